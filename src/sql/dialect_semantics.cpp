@@ -114,6 +114,7 @@ S build(DialectType d) {
                          {&S::text_boolean_cast, TextBoolean::Letters, {D::DuckDB, D::Spark, D::Databricks, D::Hive}},
                          {&S::text_boolean_cast, TextBoolean::LettersOnOff, {D::Snowflake}},
                          {&S::text_boolean_cast, TextBoolean::Number, {D::MySQL, D::SQLite}},
+                         {&S::text_boolean_cast, TextBoolean::Words, {D::BigQuery}},
                      });
   // A number cast to a truth value (the engine dialects run; the others as documented). MariaDB's cast
   // to BOOLEAN is written as its number cast, and SQLite's BOOLEAN is a number's column type.

@@ -97,6 +97,7 @@ enum class TextBoolean : std::uint8_t {
   Letters,      // true, t, yes, y, 1 and false, f, no, n, 0, nothing else
   LettersOnOff, // the letters' words and on, off
   Number,       // no words: the number the text begins with, true where it is not 0
+  Words,        // true and false alone, any case
 };
 
 // What a cast of a number to the dialect's truth type gives.

@@ -1300,7 +1300,7 @@ std::string show(TextInteger v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Refused", "Truncated", "Rounded"});
 }
 std::string show(TextBoolean v) {
-  return show_enum(v, std::array<std::string_view, 5>{"Unstated", "Prefixes", "Letters", "LettersOnOff", "Number"});
+  return show_enum(v, std::array<std::string_view, 6>{"Unstated", "Prefixes", "Letters", "LettersOnOff", "Number", "Words"});
 }
 std::string show(NumberTruth v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Boolean", "Bit", "Kept"});

@@ -111,7 +111,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::BigQuery, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "bigquery-arrays-of-struct", "source-null-arguments", "cross-dialect-rewrite",
                                 "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
                                 "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},
-      {T::BigQuery, T::Redshift, {"source-transform", "source-null-placement", "expand-group-by-all", "bigquery-arrays-of-struct", "source-null-arguments", "exact-date-difference-division", "cross-dialect-rewrite",
+      {T::BigQuery, T::Redshift, {"source-transform", "source-null-placement", "expand-group-by-all", "truncating-integer-casts", "bigquery-arrays-of-struct", "source-null-arguments", "exact-date-difference-division", "cross-dialect-rewrite",
                                   "bigquery-unnest-for-bigquery-and-redshift", "bigquery-select-for-redshift",
                                   "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "generate"}},
       {T::BigQuery, T::BigQuery, {"cross-dialect-rewrite", "bigquery-unnest-for-bigquery-and-redshift",

@@ -237,6 +237,9 @@ OLD_FORM_REFUSALS = (
     ("rownum", ("oracle", "exasol"), "SELECT id FROM items WHERE ROWNUM <= 3 ORDER BY id", "ROWNUM"),
     ("rownum", ("oracle", "exasol"), "SELECT COUNT(*) FROM items WHERE ROWNUM <= 3", "ROWNUM"),
     ("rownum", ("oracle", "exasol"), "SELECT ROWNUM, id FROM items", "ROWNUM"),
+    ("keep", ("oracle",), "SELECT MIN(id) KEEP (DENSE_RANK FIRST ORDER BY qty DESC) AS m FROM items", "KEEP (DENSE_RANK"),
+    ("keep", ("oracle",), "SELECT shop_id, MAX(name) KEEP (DENSE_RANK LAST ORDER BY price) AS m FROM items GROUP BY shop_id",
+     "KEEP (DENSE_RANK"),
 )
 
 
@@ -359,7 +362,7 @@ SAFE_CASTS = (
 _TEXT_TYPE = {"bigquery": "STRING", "spark": "STRING", "databricks": "STRING", "hive": "STRING"}
 _TYPE_NAMES = {
     ("int", "bigquery"): "INT64", ("decimal", "bigquery"): "NUMERIC", ("double", "bigquery"): "FLOAT64",
-    ("double", "tsql"): "FLOAT", ("double", "fabric"): "FLOAT",
+    ("double", "tsql"): "FLOAT", ("double", "fabric"): "FLOAT", ("bool", "bigquery"): "BOOL",
 }
 _TYPES = {"int": "INT", "decimal": "DECIMAL(10,2)", "double": "DOUBLE", "date": "DATE"}
 # (type, operand with {text} the source's text type, PostgreSQL reference of the cast): every note is a word,
@@ -447,6 +450,63 @@ def safe_cast_refusals(facts):
             for target in ENGINES if _refuses_untestable(facts, target)]
 
 
+# A safe cast of a text to a double or a decimal, as literals (exponents, a word) and as a computed text: each
+# source with the cast; the texts are numbers (or not) alike in every dialect.
+_TRY_NUMBER_TEXTS = "CASE id WHEN 1 THEN '12' WHEN 2 THEN 'abc' WHEN 3 THEN '-2.5' WHEN 4 THEN 'x1' WHEN 5 THEN '+8' END"
+TRY_NUMBER_KINDS = (
+    ("double", ("'1e3'", "'-2.5e-1'", "'abc'"), "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 END, 1000, -0.25, "
+                                                "CAST(NULL AS INT)"),
+    ("decimal", ("'3.75'", "'abc'", "'-0.5'"), "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 END, 3.75, "
+                                                "CAST(NULL AS INT), -0.5"),
+)
+
+
+def try_number_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            for kind, literals, reference in TRY_NUMBER_KINDS:
+                t = _TYPE_NAMES.get((kind, source), _TYPES[kind])
+                cast = lambda x: template.format(x=x, t=t)
+                sql = (f"SELECT id, {cast(_TRY_NUMBER_TEXTS)} AS v, " +
+                       ", ".join(f"{cast(x)} AS l{i}" for i, x in enumerate(literals)) + " FROM items WHERE id < 7")
+                out.append(case("try-number", f"{form}-{kind}", source, sql,
+                                None if source in ENGINES else f"SELECT id, {reference} FROM items WHERE id < 7"))
+    # Snowflake's TRY_TO_NUMBER is NUMBER(38, 0) by default: a fraction rounds half away from zero.
+    out.append(case("try-number", "try-to-number", "snowflake",
+                    f"SELECT id, TRY_TO_NUMBER({_TRY_NUMBER_TEXTS}) AS v, TRY_TO_NUMBER('abc') AS a, "
+                    "TRY_TO_NUMBER('3.5') AS b, TRY_TO_NUMBER(price) AS p FROM items",
+                    "SELECT id, CASE id WHEN 1 THEN 12 WHEN 3 THEN -3 WHEN 5 THEN 8 END, CAST(NULL AS INT), 4, "
+                    "ROUND(price) FROM items"))
+    return out
+
+
+# A safe cast of a text to BOOLEAN, from each source with one whose cast reads words (text_boolean_cast): the
+# words it reads, and one it does not, which gives NULL; literals and a computed text.
+def try_boolean_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            words = BOOLEAN_WORDS.get(facts[source].get("text_boolean_cast"))
+            if not words:
+                continue
+            t = _TYPE_NAMES.get(("bool", source), "BOOLEAN")
+            cast = lambda x: template.format(x=x, t=t)
+            listed = words + (("maybe", None),)
+            sql = "SELECT " + ", ".join(f"{cast(_sq(w))} AS w{i}" for i, (w, _) in enumerate(listed))
+            reference = "SELECT " + ", ".join({True: "TRUE", False: "FALSE", None: "CAST(NULL AS BOOLEAN)"}[v]
+                                              for _, v in listed)
+            out.append(case("try-boolean", f"{form}-literals", source, sql, None if source in ENGINES else reference))
+            true_word = next(w for w, v in words if v)
+            false_word = next(w for w, v in words if v is False)
+            computed = f"CASE WHEN qty > 5 THEN '{true_word}' WHEN qty > 2 THEN 'maybe' ELSE '{false_word}' END"
+            out.append(case("try-boolean", f"{form}-computed", source,
+                            f"SELECT id, {cast(computed)} AS b FROM items",
+                            None if source in ENGINES else
+                            "SELECT id, CASE WHEN qty > 5 THEN TRUE WHEN qty > 2 THEN NULL ELSE FALSE END FROM items"))
+    return out
+
+
 # ---------------------------------------------------------------- casts of a fraction to an integer
 
 # What CAST of an exact number with a fraction to an integer type gives, as each dialect documents it:
@@ -517,18 +577,22 @@ def text_integer_cases(facts):
 DOCUMENTED_TEXT_BOOLEAN = {
     "postgres": "Prefixes", "redshift": "Prefixes", "cockroachdb": "Prefixes", "materialize": "Prefixes",
     "risingwave": "Prefixes", "duckdb": "Letters", "spark": "Letters", "databricks": "Letters", "hive": "Letters",
-    "snowflake": "LettersOnOff", "mysql": "Number", "sqlite": "Number",
+    "snowflake": "LettersOnOff", "mysql": "Number", "sqlite": "Number", "bigquery": "Words",
 }
 BOOLEAN_WORDS = {
     "Prefixes": (("yes", True), ("On", True), ("t", True), ("1", True), ("off", False), ("N", False),
                  ("tru", True), (" false ", False), ("of", False)),
     "Letters": (("yes", True), ("t", True), ("Y", True), ("0", False), ("no", False), ("FALSE", False)),
     "LettersOnOff": (("on", True), ("OFF", False), ("yes", True), ("f", False), ("y", True)),
+    "Words": (("true", True), ("FALSE", False), ("True", True)),
 }
 # A computed text: {w} and {v} a word read as true and one read as false.
 BOOLEAN_COMPUTED = ("SELECT id, CAST(CASE WHEN qty > 3 THEN '{w}' ELSE '{v}' END AS BOOLEAN) AS b, "
                     "CAST(CAST(qty % 2 AS {text}) AS BOOLEAN) AS z FROM items")
 BOOLEAN_COMPUTED_REFERENCE = "SELECT id, qty > 3, qty % 2 <> 0 FROM items"
+# A reading of words alone refuses the digits: its computed text is the words'.
+BOOLEAN_COMPUTED_WORDS = "SELECT id, CAST(CASE WHEN qty > 3 THEN '{w}' ELSE '{v}' END AS BOOLEAN) AS b FROM items"
+BOOLEAN_COMPUTED_WORDS_REFERENCE = "SELECT id, qty > 3 FROM items"
 
 
 def text_boolean_cases(facts):
@@ -541,9 +605,11 @@ def text_boolean_cases(facts):
         out.append(case("text-boolean", "literals", source, sql, reference))
         true_word = next(w for w, v in words if v)
         false_word = next(w for w, v in words if not v)
+        digits = reading != "Words"
         out.append(case("text-boolean", "computed", source,
-                        BOOLEAN_COMPUTED.format(w=true_word, v=false_word, text=_TEXT_TYPE.get(source, "VARCHAR(10)")),
-                        BOOLEAN_COMPUTED_REFERENCE))
+                        (BOOLEAN_COMPUTED if digits else BOOLEAN_COMPUTED_WORDS).format(
+                            w=true_word, v=false_word, text=_TEXT_TYPE.get(source, "VARCHAR(10)")),
+                        BOOLEAN_COMPUTED_REFERENCE if digits else BOOLEAN_COMPUTED_WORDS_REFERENCE))
     return out
 
 
@@ -662,6 +728,47 @@ def double_whole_number_cases(facts):
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
     return out
+
+
+# ROUND of a double to digits, which PostgreSQL has only for NUMERIC: a double the text shows, and a column of a
+# derived table whose type the text does not show. No value is a tie at the digits kept.
+ROUND_DIGITS_SOURCES = ("duckdb", "mysql", "sqlite", "tsql", "snowflake", "bigquery", "spark")
+ROUND_DIGITS_SQL = ("SELECT id, ROUND(v, 2) AS r, ROUND(CAST(price AS {d}) / 7, 3) AS s "
+                    "FROM (SELECT id, price, CAST(price AS {d}) / 7 AS v FROM items) AS d")
+ROUND_DIGITS_REFERENCE = "SELECT id, ROUND(price / 7, 2), ROUND(price / 7, 3) FROM items"
+
+
+def round_digits_cases(facts):
+    return [case("round-digits", "double", source, ROUND_DIGITS_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
+                 None if source in ENGINES else ROUND_DIGITS_REFERENCE)
+            for source in ROUND_DIGITS_SOURCES]
+
+
+# A bare FLOAT where the dialect documents it as a double (FLOAT(53)): 2^24 + 1 is a double exactly and no
+# single-precision value. The reference is each odd and even quantity kept whole.
+FLOAT_IS_DOUBLE = ("tsql", "fabric", "postgres", "snowflake", "redshift")
+FLOAT_WIDTH_SQL = "SELECT id, CAST(qty + 16777217 AS FLOAT) - 16777216 AS d FROM items"
+
+
+def float_width_cases(facts):
+    return [case("float-width", "bare", source, FLOAT_WIDTH_SQL, None if source in ENGINES else
+                 "SELECT id, qty + 1 FROM items") for source in FLOAT_IS_DOUBLE]
+
+
+# BigQuery's BIGNUMERIC holds 76 digits, 38 after the point: the targets whose decimals hold as many (or that
+# keep no size) get it, the others refuse it by name.
+BIGNUMERIC_TARGETS = ("postgres", "sqlite")
+BIGNUMERIC_SQL = ("SELECT id, CAST(price AS BIGNUMERIC) / 3 > 0.5 AS a, CAST(-1 AS BIGNUMERIC) / 3 < 0 AS b, "
+                  "CAST(CAST(qty AS BIGNUMERIC) * 2 AS INT64) AS c FROM items")
+
+
+def bignumeric_cases(facts):
+    return [case("bignumeric", "values", "bigquery", BIGNUMERIC_SQL,
+                 "SELECT id, price / 3 > 0.5, TRUE, qty * 2 FROM items", targets=BIGNUMERIC_TARGETS)]
+
+
+def bignumeric_refusals(facts):
+    return [("bigquery", target, BIGNUMERIC_SQL, "BIGNUMERIC") for target in ENGINES if target not in BIGNUMERIC_TARGETS]
 
 
 # ---------------------------------------------------------------- FULL OUTER JOIN ordered
@@ -1042,6 +1149,11 @@ DIVISION_FORMS = (
      "SELECT id, 2, ROW_NUMBER() OVER (ORDER BY id) / 4 FROM orders"),
     ("subquery", "SELECT id, (SELECT COUNT(*) FROM items) / 4 AS q FROM orders WHERE (SELECT COUNT(*) FROM orders) / 5 = 2",
      "SELECT id, 2.5 FROM orders WHERE false", "SELECT id, 2 FROM orders"),
+    # A derived table's column whose select list shows it whole, plain and qualified.
+    ("derived", "SELECT id, q / 4 AS a, d.c / 5 AS b FROM (SELECT id, CAST(amount AS INT) AS q, COUNT(*) OVER () AS c "
+     "FROM orders) d WHERE q / 2 >= 1",
+     "SELECT id, amount / 4.0, 2.4 FROM orders WHERE amount / 2.0 >= 1",
+     "SELECT id, amount / 4, 2 FROM orders WHERE amount / 2 >= 1"),
 )
 # A difference of dates counts days, a whole number, in the dialects whose date less a date is one (as
 # documented): it divides as integers do.
@@ -1760,6 +1872,11 @@ FAMILIES = {
     "decimal-size": decimal_size_cases,
     "json-value-cast": json_value_cast_cases,
     "try-integer": try_integer_cases,
+    "try-number": try_number_cases,
+    "try-boolean": try_boolean_cases,
+    "round-digits": round_digits_cases,
+    "float-width": float_width_cases,
+    "bignumeric": bignumeric_cases,
     "percent-limit": percent_limit_cases,
     "quantified-array": quantified_array_cases,
     "json-key": json_key_cases,

@@ -804,6 +804,7 @@ Built tsql_type_names(Expression node, const Pair& pair) {
   } else if (auto* f = t->get_if<DT::Float>()) {
     if (f->real_spelling) *t = DataType(DT::Float{});
     else if (f->precision) *t = *f->precision > (hive ? 32u : 24u) ? double_type() : DataType(DT::Float{});
+    else *t = double_type();
   } else if (const auto* c = t->get_if<DT::Custom>()) {
     const std::string n = quorlane::base::ascii_lower(c->name);
     if (n == "bit") *t = DataType(DT::Boolean{});

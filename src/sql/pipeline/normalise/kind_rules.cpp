@@ -2491,10 +2491,28 @@ Outcome decode_as_case(Expression& node, const Pair& pair) {
   return run_action(Action::DecodeAsCase, node, pair);
 }
 
+Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
+Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair);
+
+// TRY_TO_NUMBER without a format or size is a TRY_CAST to NUMBER(38, 0), the call's own default (a
+// fraction rounds), written as TRY_CAST's rules write it: a text that is no number gives NULL.
+Outcome try_to_number_as_try_cast(Expression x, const Pair& pair) {
+  Cast c;
+  c.this_ = std::move(x);
+  c.to = DataType(DT::Decimal{38u, 0u});
+  Expression cast = Expression::make<Kind::TryCast>(std::move(c));
+  for (Rule rule : {&try_cast_number_as_guarded_cast, &try_cast_refused_where_untestable}) {
+    Outcome o = rule(cast, pair);
+    if (!o.declined()) return o;
+  }
+  return Outcome::done(std::move(cast));
+}
+
 Outcome to_number_as_double(Expression& node, const Pair& pair) {
   ToNumber& t = node.get<Kind::ToNumber>();
   if (t.format || t.precision || t.scale || pair.to(DialectSet::of(D::Snowflake, D::Oracle, D::Teradata)))
     return Outcome::decline();
+  if (t.safe) return try_to_number_as_try_cast(std::move(t.this_), pair);
   return Outcome::done(cast_node(std::move(t.this_), DataType(DT::Double{})));
 }
 
@@ -3842,7 +3860,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const NumberGrammar grammar = reading == TextInteger::Refused ? NumberGrammar::Integer : NumberGrammar::Number;
   if (text && blank_zero && all_blanks(*text)) return Outcome::done(cast_node(int_lit(0), std::move(c.to)));
   const bool reads = text && (grammar == NumberGrammar::Integer ? reads_as_integer(*text)
-                                                                 : reads_as_number(*text, !pair.to(kSQLite)));
+                                                                 : reads_as_number(*text, !pair.to(kSQLite) || !integer));
   if (text && !reads) return Outcome::done(cast_node(null_node(), std::move(c.to)));
   // A number literal casts without a test.
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);
@@ -3866,6 +3884,10 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
     value = Expression::make<Kind::TryCast>(std::move(kept));
   } else if (!integer || grammar == NumberGrammar::Integer) {
     value = cast_node(std::move(x), to());
+    // SQLite's DECIMAL(p, s) applies no scale: the rounding is written out.
+    const std::optional<std::uint32_t> scale = decimal_scale(c.to);
+    if (pair.to(kSQLite) && !pair.from(kSQLite) && scale)
+      value = call("ROUND", args_of(std::move(value), int_lit(static_cast<std::int64_t>(*scale))));
   } else if (reading == TextInteger::Truncated) {
     value = cut_to_integer(std::move(x), to(), pair);
   } else if (pair.to(kSQLite)) {

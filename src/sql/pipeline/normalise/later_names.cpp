@@ -527,6 +527,18 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// PostgreSQL rounds no double to digits: its ROUND(x, d) takes a NUMERIC. A value that may be a
+// double there (one the text shows, or a column whose type the text does not show) is rounded as a
+// NUMERIC, which holds a double's value as it prints.
+Outcome round_digits_as_numeric(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kPostgreSQL) || pair.from(kPostgresPair)) return Outcome::decline();
+  Expression& x = arg(node, 0);
+  if (!x.is(Kind::Column) && !rounds_as_double(x, pair.target)) return Outcome::decline();
+  Expression value = std::move(x);
+  x = cast_node(std::move(value), DataType(DT::Decimal{}));
+  return Outcome::done(std::move(node));
+}
+
 // LPAD and RPAD with an empty pad and a constant length: PostgreSQL cuts or keeps the text, MySQL
 // gives NULL where the text would need padding, DuckDB fails there.
 Outcome empty_pad_as_source(Expression& node, const Pair& pair) {
@@ -1135,7 +1147,7 @@ constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
 constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
-constexpr std::array kRound{&round_ties_as_source, &round_to_tens, &round_digits_of_exact_quotient};
+constexpr std::array kRound{&round_ties_as_source, &round_to_tens, &round_digits_of_exact_quotient, &round_digits_as_numeric};
 constexpr std::array kPrintf{&printf_integer_conversions};
 constexpr std::array kPad{&empty_pad_as_source};
 constexpr std::array kStrToMap{&str_to_map};

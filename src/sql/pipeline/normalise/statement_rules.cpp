@@ -317,6 +317,21 @@ Outcome bigquery_type_names(Expression& node, const Pair& pair) {
   return run_action(Action::BigqueryTypeNames, node, pair);
 }
 
+// The sources whose every floating type is a double (SQLite's REAL, FLOAT and DOUBLE hold 8 bytes), and
+// those whose bare FLOAT is FLOAT(53), a double, where a target's FLOAT or REAL is single precision.
+constexpr DialectSet kFloatsAreDoubles = DialectSet::of(D::SQLite, D::Snowflake);
+constexpr DialectSet kBareFloatIsDouble =
+    kFloatsAreDoubles | kTsqlFamily | DialectSet::of(D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave);
+
+Outcome floats_as_doubles(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target) return Outcome::decline();
+  const auto* f = node.get<Kind::DataType>().get_if<DT::Float>();
+  if (!f) return Outcome::decline();
+  const bool bare = !f->real_spelling && !f->precision;
+  if (!pair.from(kFloatsAreDoubles) && !(bare && pair.from(kBareFloatIsDouble))) return Outcome::decline();
+  return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Double{})));
+}
+
 // BigQuery's NUMERIC has 9 decimals and BIGNUMERIC 38; a bare DECIMAL elsewhere takes the
 // target's own scale (DuckDB's 3, say) and drops digits. PostgreSQL's bare NUMERIC keeps every
 // digit and stays.
@@ -326,6 +341,9 @@ Outcome bigquery_numeric_precision(Expression& node, const Pair& pair) {
   if (pair.to(kPostgreSQL) && type.is<DataType::Decimal>()) return Outcome::decline();
   const bool wide = pair.to(DialectSet::of(D::PostgreSQL, D::SQLite));
   std::optional<DataType> t = bigquery_decimal_with_precision(type, wide);
+  // A target whose decimals hold fewer digits than BIGNUMERIC's 76 (38 after the point) has no type for it.
+  if (!t && !wide && bigquery_decimal_with_precision(type, true))
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("BIGNUMERIC", dialect_name(pair.target)))));
   if (!t) return Outcome::decline();
   return Outcome::done(Expression::make<Kind::DataType>(std::move(*t)));
 }
@@ -339,13 +357,13 @@ bool is_tsql_type_name(std::string_view name) {
 
 // T-SQL's type names and spellings for other engines. Between T-SQL dialects they stay: REAL
 // spelled FLOAT there would be a double, MONEY a narrower decimal. REAL keeps its spelling
-// everywhere: a bare FLOAT is a double where the target reads FLOAT as T-SQL does.
+// everywhere. A bare FLOAT is FLOAT(53), a double.
 Outcome tsql_type_names(Expression& node, const Pair& pair) {
   if (!pair.from(DialectSet::of(D::TSQL)) || pair.to(kTsqlFamily)) return Outcome::decline();
   const DataType& t = node.get<Kind::DataType>();
   bool holds = t.is<DT::TinyInt>();
   if (const auto* i = t.get_if<DT::Int>()) holds = i->integer_spelling && pair.to(kSparkPair);
-  if (const auto* f = t.get_if<DT::Float>()) holds = !f->real_spelling && f->precision.has_value();
+  if (const auto* f = t.get_if<DT::Float>()) holds = !f->real_spelling;
   if (const auto* c = t.get_if<DT::Custom>()) holds = is_tsql_type_name(c->name);
   return holds ? run_action(Action::TsqlTypeNames, node, pair) : Outcome::decline();
 }
@@ -513,6 +531,15 @@ Outcome respect_nulls_dropped(Expression& node, const Pair& pair) {
                                                                                    : Outcome::decline();
 }
 
+// An aggregate's KEEP (DENSE_RANK FIRST | LAST ORDER BY ...) takes the rows of the first or last rank
+// alone; a target without the clause would aggregate every row, so it is refused by name.
+constexpr DialectSet kKeepDenseRank = kOracle;
+
+Outcome keep_refused_elsewhere(Expression& node, const Pair& pair) {
+  if (!node.get<Kind::WindowFunction>().keep || pair.to(kKeepDenseRank)) return Outcome::decline();
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported("KEEP (DENSE_RANK ...)", dialect_name(pair.target)))));
+}
+
 // ---- table samples without a method
 
 // Snowflake prints a sample without a method keyword and without percent or unit markers.
@@ -562,9 +589,9 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
              &create_like_for_clickhouse, &comments_dropped_for_duckdb)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
-QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
+QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
              &oracle_number_type, &binary_character_set, &custom_rows_as_builtin)
-QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
+QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST
 
@@ -607,7 +634,7 @@ bool spells_tsql_type(const Expression& node) {
   const DataType* t = type_of(node);
   if (!t) return false;
   if (const auto* i = t->get_if<DT::Int>()) return i->integer_spelling;
-  if (const auto* f = t->get_if<DT::Float>()) return !f->real_spelling && f->precision.has_value();
+  if (const auto* f = t->get_if<DT::Float>()) return !f->real_spelling;
   if (const auto* c = t->get_if<DT::Custom>()) return is_tsql_type_name(c->name);
   return t->is<DT::TinyInt>();
 }

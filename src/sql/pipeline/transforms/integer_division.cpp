@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -68,11 +71,25 @@ const Expression* argument_of(const Expression& e) {
   return nullptr;
 }
 
+// The columns of a query's FROM items whose select list shows them whole: (the name the query
+// reads the item by, the column's name), read while that query's own expressions are divided.
+using WholeColumns = std::vector<std::pair<std::string, std::string>>;
+thread_local const WholeColumns* whole_columns = nullptr;
+
+bool whole_column(const Column& c) {
+  const auto& table = c.table();
+  return std::ranges::any_of(*whole_columns, [&](const auto& k) {
+    return normalise::iequals(k.second, c.name.name) && (!table || normalise::iequals(k.first, table->name));
+  });
+}
+
 }  // namespace
 
 // Only what the text itself types counts: a column's type needs a schema the transpile call
-// does not have, so a column operand keeps the division as written.
+// does not have, so a column operand keeps the division as written; a derived table's column
+// whose select list shows it whole is whole.
 bool is_known_integer(const Expression& e) {
+  if (const Column* c = e.get_if<Kind::Column>()) return whole_columns && whole_column(*c);
   if (const CompactText* n = normalise::number_text(e))
     return !n->empty() && n->find_first_of(".eE") == std::string::npos;
   if (const Cast* c = e.get_if<Kind::Cast>()) return normalise::is_whole_type(c->to, normalise::WholeReader::Division);
@@ -141,8 +158,52 @@ Expression truncating_division(Expression node) {
   return binary_func<Kind::IntDiv>(std::move(op->left), std::move(op->right));
 }
 
+namespace {
+
+void add_whole_outputs(const Expression& item, WholeColumns& out) {
+  const Subquery* sq = item.get_if<Kind::Subquery>();
+  if (!sq || !sq->alias || !sq->column_aliases.empty()) return;
+  const Select* q = sq->this_.get_if<Kind::Select>();
+  if (!q) return;
+  for (const Expression& e : q->expressions)
+    if (const Alias* a = e.get_if<Kind::Alias>(); a && a->column_aliases.empty() && is_known_integer(a->this_))
+      out.emplace_back(std::string(sq->alias->name), std::string(a->alias.name));
+}
+
+// Bottom-up over one query's expressions, never into a query of its own scope; a chain deeper than
+// any written by hand is left as it is.
+void divide_in(Expression& e, int depth) {
+  if (depth > 256 || e.is(Kind::Select) || e.is(Kind::Subquery) || e.is(Kind::Union) || e.is(Kind::Intersect) ||
+      e.is(Kind::Except))
+    return;
+  for_each_child(e, [&](Expression& child) { divide_in(child, depth + 1); });
+  if (e.is(Kind::Div)) e = truncating_division(std::move(e));
+}
+
+// A query over derived tables divides their whole columns as whole numbers.
+void divide_derived_integers(Select& s) {
+  WholeColumns known;
+  if (s.from)
+    for (const Expression& item : s.from->expressions) add_whole_outputs(item, known);
+  for (const Join& j : s.joins) add_whole_outputs(j.this_, known);
+  if (known.empty()) return;
+  whole_columns = &known;
+  for (Expression& item : s.expressions) divide_in(item, 0);
+  if (s.where_clause) divide_in(s.where_clause->this_, 0);
+  if (s.having) divide_in(s.having->this_, 0);
+  whole_columns = nullptr;
+}
+
+}  // namespace
+
 Result<Expression> walk_truncating_division(Expression statement) {
-  return rewrite_walk(std::move(statement), truncating_division);
+  return rewrite_walk(std::move(statement), [](Expression node) {
+    if (Select* s = node.get_if<Kind::Select>()) {
+      divide_derived_integers(*s);
+      return node;
+    }
+    return truncating_division(std::move(node));
+  });
 }
 
 namespace {

@@ -145,12 +145,15 @@ constexpr std::string_view kLetterTrue[] = {"t", "true", "y", "yes", "1"};
 constexpr std::string_view kLetterFalse[] = {"f", "false", "n", "no", "0"};
 constexpr std::string_view kOnOffTrue[] = {"t", "true", "y", "yes", "on", "1"};
 constexpr std::string_view kOnOffFalse[] = {"f", "false", "n", "no", "off", "0"};
+constexpr std::string_view kWordTrue[] = {"true"};
+constexpr std::string_view kWordFalse[] = {"false"};
 
 std::optional<BooleanWords> boolean_words(TextBoolean b) {
   switch (b) {
     case TextBoolean::Prefixes: return BooleanWords{kPrefixTrue, kPrefixFalse};
     case TextBoolean::Letters: return BooleanWords{kLetterTrue, kLetterFalse};
     case TextBoolean::LettersOnOff: return BooleanWords{kOnOffTrue, kOnOffFalse};
+    case TextBoolean::Words: return BooleanWords{kWordTrue, kWordFalse};
     case TextBoolean::Number: return BooleanWords{};
     case TextBoolean::Unstated: return std::nullopt;
   }
@@ -175,11 +178,18 @@ bool boolean_casts_differ(DialectType source, DialectType target) {
 
 namespace {
 
+// BOOLEAN, or BigQuery's BOOL read by its name.
+bool is_truth_type(const DataType& t) {
+  const DataType::Custom* named = t.get_if<DataType::Custom>();
+  return t.is<DataType::Boolean>() ||
+         (named && (normalise::iequals(named->name, "BOOL") || normalise::iequals(named->name, "BOOLEAN")));
+}
+
 // CAST(text AS BOOLEAN) as the words the source reads: a literal folded, a computed text tested
 // against them (NULL for any other text, which the source refuses or answers NULL for).
 Expression boolean_cast_as_source(Expression node, DialectType source) {
   Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !c->to.is<DataType::Boolean>() || !shows_text(c->this_)) return node;
+  if (!c || c->format || c->default_ || !is_truth_type(c->to) || !shows_text(c->this_)) return node;
   const BooleanWords words = *boolean_words(dialect_semantics(source).text_boolean_cast);
   auto lower = [](std::string_view t) {
     std::string out(t);
@@ -208,6 +218,26 @@ Expression boolean_cast_as_source(Expression node, DialectType source) {
   whens.emplace_back(test(x.clone(), words.truths), normalise::bool_node(true));
   whens.emplace_back(test(std::move(x), words.falsehoods), normalise::bool_node(false));
   return case_node(std::nullopt, std::move(whens), std::nullopt);
+}
+
+// TRY_CAST (or SAFE_CAST) of a text to BOOLEAN as the words the source reads, NULL for any other
+// text as the source answers: a literal folded, a computed text tested against the words.
+Expression try_boolean_cast_as_source(Expression node, DialectType source) {
+  if (!node.is(Kind::TryCast) && !node.is(Kind::SafeCast)) return node;
+  Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
+  if (c.format || c.default_ || !is_truth_type(c.to) || !shows_text(c.this_)) return node;
+  Expression read = boolean_cast_as_source(cast_node(std::move(c.this_), DataType(DataType::Boolean{})), source);
+  // A literal the source reads as no word stays a cast: its TRY_CAST answers NULL.
+  if (read.is(Kind::Cast)) return normalise::null_node();
+  return read;
+}
+
+// The source's TRY_CAST to BOOLEAN reads words that the target cannot test for (it has no TRY_CAST)
+// or reads otherwise.
+bool try_boolean_casts_differ(DialectType source, DialectType target) {
+  const std::optional<BooleanWords> s = boolean_words(dialect_semantics(source).text_boolean_cast);
+  if (!s || s->truths.empty() || generator_dialect_facts(source).try_cast_form == TryCastForm::Cast) return false;
+  return generator_dialect_facts(target).try_cast_form == TryCastForm::Cast || boolean_casts_differ(source, target);
 }
 
 // The sources that read a text cast to an integer by the number it begins with ('12abc' is 12, 'abc'
@@ -340,7 +370,7 @@ Expression truth_cast_as_source(Expression node, DialectType source, DialectType
 bool number_casts_differ(DialectType source, DialectType target) {
   return decimal_casts_differ(source, target) || failed_number_casts_differ(source, target) ||
          boolean_casts_differ(source, target) || leading_number_casts_differ(source, target) ||
-         truth_casts_differ(source, target);
+         truth_casts_differ(source, target) || try_boolean_casts_differ(source, target);
 }
 
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target) {
@@ -349,8 +379,10 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
   const bool booleans = boolean_casts_differ(source, target);
   const bool leading = leading_number_casts_differ(source, target);
   const bool truths = truth_casts_differ(source, target);
+  const bool try_booleans = try_boolean_casts_differ(source, target);
   return rewrite_walk(std::move(statement), [=](Expression node) {
     node = convert_as_cast(std::move(node));
+    if (try_booleans) node = try_boolean_cast_as_source(std::move(node), source);
     if (booleans) node = boolean_cast_as_source(std::move(node), source);
     if (truths) node = truth_cast_as_source(std::move(node), source, target);
     if (leading && leading_integer_cast(node, target)) return node;
