@@ -1,5 +1,7 @@
 #include "sql/bare_names.hpp"
 
+#include "sql/quoted_text.hpp"
+
 namespace vernatic {
 
 bool reads_bare(std::string_view name, const BareNames& rules) {
@@ -20,13 +22,7 @@ std::string name_for_engine(std::string_view name, DialectType d) {
   const BareNames rules{.reserved = reserved_words(d), .words_only = true, .capitals_fold = name_fold(d) == NameFold::Lower};
   if (reads_bare(name, rules)) return std::string(name);
   const auto [open, close] = name_quote_chars(name_quote(d));
-  std::string out(1, open);
-  for (char c : name) {
-    out += c;
-    if (c == close) out += c;
-  }
-  out += close;
-  return out;
+  return quoted_text(name, open, close);
 }
 
 }  // namespace vernatic

@@ -37,6 +37,15 @@ def ordered(rows):
     return sorted((plain(r) for r in rows), key=lambda r: tuple((v is None, str(v)) for v in r))
 
 
+def gives_rows_or_refuses(engine_servers, sql, source, target, expected):
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in REFUSED_NAMES), r["error"]
+        return
+    text = ";\n".join(r["transpiled_sql"])
+    assert ordered(engine_servers.get(target).database("grouping").run(text)) == expected, f"{sql}\n-> {text}"
+
+
 @pytest.mark.parametrize("target", ENGINES)
 @pytest.mark.parametrize("source", SOURCES)
 @pytest.mark.parametrize("sql", QUERIES, ids=[f"q{i}" for i in range(len(QUERIES))])
@@ -44,12 +53,7 @@ def test_grouping_gives_the_sources_rows(engine_servers, source, sql, target):
     if source == target:
         pytest.skip("a dialect's own text written back into it")
     expected = ordered(engine_servers.get(source).database("grouping").run(sql))
-    r = q.transpile(sql, source, target)
-    if not r["success"]:
-        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in REFUSED_NAMES), r["error"]
-        return
-    text = ";\n".join(r["transpiled_sql"])
-    assert ordered(engine_servers.get(target).database("grouping").run(text)) == expected, f"{sql}\n-> {text}"
+    gives_rows_or_refuses(engine_servers, sql, source, target, expected)
 
 
 # The WITH CUBE and WITH ROLLUP modifiers of a whole GROUP BY list, from the dialects that read them,
@@ -69,9 +73,4 @@ def test_group_by_modifier_gives_the_calls_rows(engine_servers, modifier, call, 
     reference = f"SELECT {keys}, SUM(v) AS s FROM {ROWS} GROUP BY {call}({keys})"
     expected = ordered(engine_servers.get("postgres").database("grouping").run(reference))
     sql = f"SELECT {keys}, SUM(v) AS s FROM {ROWS} GROUP BY {keys} {modifier}"
-    r = q.transpile(sql, source, target)
-    if not r["success"]:
-        assert r["error"].startswith("Unsupported: ") and any(n in r["error"] for n in REFUSED_NAMES), r["error"]
-        return
-    text = ";\n".join(r["transpiled_sql"])
-    assert ordered(engine_servers.get(target).database("grouping").run(text)) == expected, f"{sql}\n-> {text}"
+    gives_rows_or_refuses(engine_servers, sql, source, target, expected)
