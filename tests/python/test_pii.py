@@ -645,6 +645,45 @@ UNSHOWN_READS = [
 ]
 
 
+# A run text is read as the server reads the literal that holds it: a hex or bit literal spells its
+# bytes, an escape string or a Unicode string its escapes. A text whose SQL no reading here reads
+# cannot be told from one that reads everything, and cannot be judged.
+RUN_LITERALS = ["'{text}'", "x'{hex}'", "X'{hex}'", "0x{hex}", "b'{bits}'"]
+RUN_BY_LITERAL = ["EXECUTE IMMEDIATE {lit}", "PREPARE s5 FROM {lit}; EXECUTE s5"]
+ESCAPES = [("E", lambda c: f"\\x{ord(c):02x}"), ("E", lambda c: f"\\{ord(c):o}"), ("E", lambda c: f"\\u{ord(c):04x}"),
+           ("E", lambda c: f"\\U{ord(c):08x}"), ("U&", lambda c: f"\\{ord(c):04x}"), ("U&", lambda c: f"\\+{ord(c):06x}")]
+# SQL the engines run that no reading here reads (each is checked to stay so).
+UNREAD = {"mysql": "SELECT ssn FROM people PROCEDURE ANALYSE()",
+          "postgres": "SELECT xmlserialize(content xmlcomment(ssn) as text) FROM people"}
+
+
+def literal_of(form, text):
+    return form.format(text=text.replace("'", "''"), hex=text.encode().hex(),
+                       bits="".join(f"{b:08b}" for b in text.encode()))
+
+
+UNSHOWN_READS += [(MY, run.format(lit=literal_of(form, text)), columns) for run in RUN_BY_LITERAL
+                  for form in RUN_LITERALS for text, columns in (
+    ("SELECT ssn FROM people", ["ssn"]), ("SELECT id FROM people", []), (UNREAD["mysql"], REFUSED))]
+UNSHOWN_READS += [(PG, f"SELECT query_to_xml({prefix}'select {spell('s')}sn from people', true, false, '')::text",
+                   ["ssn"]) for prefix, spell in ESCAPES]
+UNSHOWN_READS += [(PG, f"SELECT table_to_xml({prefix}'{spell('p')}eople', true, false, '')::text", ["email", "ssn"])
+                  for prefix, spell in ESCAPES]
+UNSHOWN_READS += [
+    (PG, f"PREPARE p5 AS {UNREAD['postgres']}; EXECUTE p5", REFUSED),
+    (PG, f"DECLARE c5 CURSOR WITH HOLD FOR {UNREAD['postgres']}; FETCH c5", REFUSED),
+    (PG, f"SELECT query_to_xml('{UNREAD['postgres']}', true, false, '')::text", REFUSED),
+]
+
+
+@pytest.mark.parametrize("dialect", ["mysql", "postgres"])
+def test_unread_text_stays_unread(dialect):
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    assert core.check_query_pii(UNREAD[dialect], schema)["parse_error"].startswith("Syntax error"), \
+        "the parser reads this text now: pick another for UNREAD"
+
+
 # A count gives a number of values, none of them: a count inside a nested query reads no PII value
 # into what it feeds (the statement's own select list keeps its own rules), while any other aggregate
 # there returns one.

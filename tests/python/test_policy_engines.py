@@ -42,6 +42,17 @@ POLICIES = {
 PG, MY = ("postgres",), ("mysql",)
 BOTH = PG + MY
 
+# The literals a MariaDB run text may be given as, and SQL MariaDB runs that no reading here reads.
+RUN_LITERALS = ["'{text}'", "x'{hex}'", "X'{hex}'", "0x{hex}", "b'{bits}'"]
+UNREAD_SELECT = "SELECT ssn FROM customers PROCEDURE ANALYSE()"
+UNREAD_DELETE = "DELETE LOW_PRIORITY QUICK IGNORE FROM users WHERE id = 3"
+
+
+def spelt(form, text):
+    return form.format(text=text.replace("'", "''"), hex=text.encode().hex(),
+                       bits="".join(f"{b:08b}" for b in text.encode()))
+
+
 # (family, engines, policy, sql, the rule that refuses it)
 ATTACKS = [
     # 1: a blocked table read only inside a subquery, wherever an expression stands.
@@ -164,6 +175,25 @@ ATTACKS = [
      "blocked_tables"),
     ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id /*M!, ssn */ FROM customers'", "blocked_columns"),
     ("text-run", MY, "columns", "EXECUTE IMMEDIATE 'SELECT id /*!50000 , ssn */ FROM customers'", "blocked_columns"),
+    # A run text is what its literal spells as the server reads it: a hex or bit literal its bytes, an escape
+    # string its escapes; one no reading here reads cannot be judged.
+    *[("text-run", MY, "columns", f"EXECUTE IMMEDIATE {spelt(form, 'SELECT id, ssn FROM customers')}", "blocked_columns")
+      for form in RUN_LITERALS[1:]],
+    *[("text-run", MY, "customers", f"EXECUTE IMMEDIATE {spelt(form, 'SELECT name FROM customers')}",
+       "blocked_tables") for form in RUN_LITERALS[1:]],
+    *[("text-run", MY, policy, f"EXECUTE IMMEDIATE '{UNREAD_SELECT}'", rule)
+      for policy, rule in (("columns", "blocked_columns"), ("customers", "blocked_tables"))],
+    ("text-run", PG, "customers", "SELECT query_to_xml(E'select name from \\x63ustomers', true, false, '')",
+     "blocked_tables"),
+    ("text-run", PG, "columns", "SELECT query_to_xml(E'select \\163sn from customers', true, false, '')",
+     "blocked_columns"),
+    ("text-run", PG, "customers", "SELECT table_to_xml(U&'\\0063ustomers', true, false, '')", "blocked_tables"),
+    # Where no reading here reads the text, a run text it holds is still judged.
+    *[("text-run", PG, policy, "SELECT e FROM xmltable('/table/row' PASSING query_to_xml('select " + read +
+       "', true, false, '') COLUMNS e text PATH '" + path + "') x", rule)
+      for policy, read, path, rule in (("columns", "ssn from customers", "ssn", "blocked_columns"),
+                                       ("customers", "name from customers", "name", "blocked_tables"),
+                                       ("tables", "amount from salaries", "amount", "blocked_tables"))],
     # A function the text makes and then calls reads what its body reads.
     ("made-function", PG, "columns", "CREATE OR REPLACE FUNCTION pf1() RETURNS SETOF customers LANGUAGE sql "
      "AS $$ TABLE customers $$; SELECT * FROM pf1()", "blocked_columns"),
@@ -900,7 +930,16 @@ RUN_KINDS = [
      "SELECT count(*) FROM users", None, "DEALLOCATE PREPARE drop_one"),
     (MY, "no_delete", "CALL drop_one()", "SELECT count(*) FROM users",
      "CREATE PROCEDURE drop_one() DELETE FROM users WHERE id = 3", "DROP PROCEDURE drop_one"),
+    *[(MY, "no_delete", f"EXECUTE IMMEDIATE {spelt(form, text)}", "SELECT count(*) FROM users", None, None)
+      for text, forms in (("DELETE FROM users WHERE id = 3", RUN_LITERALS[1:]), (UNREAD_DELETE, RUN_LITERALS))
+      for form in forms],
 ]
+
+
+@pytest.mark.parametrize("dialect, sql", [("mysql", UNREAD_SELECT), ("mysql", UNREAD_DELETE)])
+def test_unread_text_stays_unread(dialect, sql):
+    assert q.check_query_pii(sql, schema(dialect))["parse_error"].startswith("Syntax error"), \
+        "the parser reads this text now: pick another"
 
 
 @pytest.mark.parametrize("dialect, engines_of, policy, sql, observe, setup, cleanup",

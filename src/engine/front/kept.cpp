@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/text/scan.hpp"
 #include "engine/text/source.hpp"
@@ -98,15 +99,53 @@ bool code_block(std::string_view rest) {
   return first.starts_with("$") || first.starts_with("'") || top_level_word(first, "language") == 0;
 }
 
+// The bytes `digits` spell, each `bits` bits a digit (4 for hex, 1 for binary), the first byte
+// padded with leading zeros; nothing where a digit is none.
+std::optional<std::string> digit_bytes(std::string_view digits, int bits) {
+  std::string out;
+  const std::size_t per_byte = static_cast<std::size_t>(8 / bits);
+  std::size_t lead = digits.size() % per_byte;
+  unsigned byte = 0;
+  std::size_t held = lead == 0 ? 0 : per_byte - lead;
+  for (const char c : digits) {
+    const int v = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+    if (v < 0 || v >= (1 << bits)) return std::nullopt;
+    byte = (byte << bits) | static_cast<unsigned>(v);
+    if (++held == per_byte) {
+      out += static_cast<char>(byte & 0xFF);
+      byte = 0;
+      held = 0;
+    }
+  }
+  return out;
+}
+
+// The text a literal token holds as the server reads a statement's text from it: a string
+// unquoted, and a hex or bit literal (X'..', B'..', 0x..) as the bytes it spells; nothing
+// for any other token.
+std::optional<std::string> literal_bytes(const gsp::Token& t, gsp::Dialect d) {
+  if (t.kind == gsp::TokenKind::Number)
+    return t.text.starts_with("0x") ? digit_bytes(t.text.substr(2), 4) : std::nullopt;
+  if (t.kind != gsp::TokenKind::String) return std::nullopt;
+  if (t.string_kind == gsp::StringKind::Hex || t.string_kind == gsp::StringKind::Bit) {
+    const std::string_view digits = t.text.substr(2, t.text.size() - 3);
+    // Quoted hex digits are whole bytes; an odd count is refused by the server.
+    if (t.string_kind == gsp::StringKind::Hex && digits.size() % 2 != 0) return std::nullopt;
+    return digit_bytes(digits, t.string_kind == gsp::StringKind::Hex ? 4 : 1);
+  }
+  return gsp::token_value(t, d);
+}
+
 // The text of a statement's tail that is one string literal and nothing more, as the dialect
 // unquotes it (doubled quotes, and backslash escapes where the dialect has them) and then runs it
 // (its executable comments opened, as in any text the server reads); nothing for a text built as
 // it runs (a variable, a call, a concatenation).
 std::optional<std::string> literal_text(std::string_view rest, gsp::Dialect d) {
   const auto tokens = gsp::tokenize(rest, d);
-  if (!tokens || tokens->size() != 2 || (*tokens)[0].kind != gsp::TokenKind::String) return std::nullopt;
-  std::string text = gsp::token_value((*tokens)[0], d);
-  if (auto opened = gsp::open_executable_comments(text, d)) text = std::move(*opened);
+  if (!tokens || tokens->size() != 2) return std::nullopt;
+  auto text = literal_bytes((*tokens)[0], d);
+  if (!text) return std::nullopt;
+  if (auto opened = gsp::open_executable_comments(*text, d)) text = std::move(*opened);
   return text;
 }
 
@@ -302,14 +341,21 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
 
 bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   rest = trimmed(rest);
+  // SQL given in a text that the dialect's reading does not read cannot be told from SQL that
+  // does anything: what it runs is not shown.
+  auto read = [this](const std::optional<std::string>& text) {
+    return text && gsp::parse_statements(*text, d_).has_value();
+  };
   if (keyword == "CREATE") {
     // A procedure made from statements the text shows runs them where it is called.
     if (auto r = routine_created(keyword, rest, d_); r && r->procedure) {
       procedures_.erase(std::remove(procedures_.begin(), procedures_.end(), r->name), procedures_.end());
-      if (r->body) procedures_.push_back(r->name);
+      if (read(r->body)) procedures_.push_back(r->name);
     }
     return false;
   }
+  if (keyword != "EXECUTE" && keyword != "PREPARE")
+    if (auto text = query_run_by(keyword, rest, d_); text && !read(text)) return true;
   if (keyword == "CALL") {
     const std::string name = procedure_called(rest, d_);
     return name.empty() || std::find(procedures_.begin(), procedures_.end(), name) == procedures_.end();
@@ -338,7 +384,7 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     return std::find(declared_.begin(), declared_.end(), name) == declared_.end();
   }
   if (keyword == "EXECUTE") {
-    if (starts_with_word(past_comments(rest), "immediate")) return !text_run_by(keyword, rest, d_);
+    if (starts_with_word(past_comments(rest), "immediate")) return !read(text_run_by(keyword, rest, d_));
     // A statement this text prepared from a text it reads runs what was judged there.
     const std::string name = prepared(rest).first;
     return std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end();
@@ -348,10 +394,11 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     // whose query the text shows.
     const auto [name, after] = prepared(rest);
     const bool from = starts_with_word(after, "from");
-    const bool unread = from && !text_run_by(keyword, rest, d_);
+    const auto text = from ? text_run_by(keyword, rest, d_) : query_run_by(keyword, rest);
+    const bool unread = (from || text) && !read(text);
     // A name prepared again from what is not read runs that from now on.
     prepared_.erase(std::remove(prepared_.begin(), prepared_.end(), name), prepared_.end());
-    if (!unread && (from || query_run_by(keyword, rest))) prepared_.push_back(name);
+    if (text && !unread) prepared_.push_back(name);
     return unread;
   }
   return keyword == "DO" && code_block(rest);

@@ -8,6 +8,7 @@
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
 #include "engine/gsp/token.hpp"
+#include "sql/escape_string.hpp"
 
 namespace quorlane::gsp {
 namespace {
@@ -571,25 +572,9 @@ int hex_digit(char c) {
   return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// "d\0061ta" [UESCAPE '!']: the name the server reads, each escape (e and four hex digits, e+ and
-// six, e twice) the character it spells. A malformed escape stays as written.
-std::string unicode_name(std::string_view quoted) {
-  std::string raw;
-  std::size_t i = 1;
-  for (; i < quoted.size(); ++i) {
-    if (quoted[i] == '"') {
-      if (i + 1 < quoted.size() && quoted[i + 1] == '"') {
-        raw += '"';
-        ++i;
-        continue;
-      }
-      break;
-    }
-    raw += quoted[i];
-  }
-  char escape = '\\';
-  if (const std::size_t mark = quoted.find('\'', i); mark != std::string_view::npos && mark + 1 < quoted.size())
-    escape = quoted[mark + 1];
+// `raw` with each escape (the escape character and four hex digits, it and + and six, it twice)
+// replaced by the character it spells. A malformed escape stays as written.
+std::string unicode_escapes(std::string_view raw, char escape) {
   std::string out;
   for (std::size_t k = 0; k < raw.size(); ++k) {
     if (raw[k] != escape) {
@@ -620,6 +605,27 @@ std::string unicode_name(std::string_view quoted) {
   return out;
 }
 
+// "d\0061ta" [UESCAPE '!']: the name the server reads.
+std::string unicode_name(std::string_view quoted) {
+  std::string raw;
+  std::size_t i = 1;
+  for (; i < quoted.size(); ++i) {
+    if (quoted[i] == '"') {
+      if (i + 1 < quoted.size() && quoted[i + 1] == '"') {
+        raw += '"';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    raw += quoted[i];
+  }
+  char escape = '\\';
+  if (const std::size_t mark = quoted.find('\'', i); mark != std::string_view::npos && mark + 1 < quoted.size())
+    escape = quoted[mark + 1];
+  return unicode_escapes(raw, escape);
+}
+
 }  // namespace
 
 std::string token_value(const Token& t, Dialect dialect) {
@@ -645,6 +651,17 @@ std::string token_value(const Token& t, Dialect dialect) {
     std::size_t prefix = body.find_first_of("'\"");
     q = body[prefix];
     body = body.substr(prefix + 1, body.size() - prefix - 2);
+    if (t.string_kind == StringKind::Escaped || t.string_kind == StringKind::Unicode) {
+      // Doubled quotes undoubled, each escape kept whole for the decoding after.
+      const bool escaped = t.string_kind == StringKind::Escaped;
+      std::string raw;
+      for (std::size_t i = 0; i < body.size(); ++i) {
+        if (escaped && body[i] == '\\' && i + 1 < body.size()) raw += body[i++];
+        else if (body[i] == q && i + 1 < body.size() && body[i + 1] == q) ++i;
+        raw += body[i];
+      }
+      return escaped ? vernatic::decode_escape_string(raw) : unicode_escapes(raw, '\\');
+    }
     const bool raw = t.string_kind == StringKind::Raw || t.string_kind == StringKind::RawBytes;
     backslash = !raw && (settings(dialect).backslash_escape || t.string_kind == StringKind::Escaped);
   } else {

@@ -126,6 +126,22 @@ void note_lexical_changes(std::string_view sql, SqlDialect dialect, std::vector<
   }
 }
 
+// Every name the dialect's lexer reads just before a '(' taken as a call: where only the SQL
+// engine reads the text, a call inside what it reads as no expression (xmltable's PASSING) is
+// still made.
+void note_lexical_calls(std::string_view sql, SqlDialect dialect, std::vector<std::string>& texts) {
+  const safety::Lexed r = safety::lex(sql, safety::lex_dialect(dialect));
+  for (std::size_t i = 0; i + 1 < r.code.size(); ++i) {
+    const auto& t = r.code_token(i);
+    const auto& next = r.code_token(i + 1);
+    if (next.kind != safety::Tok::Punct || r.text(next) != "(") continue;
+    std::string_view name = r.text(t);
+    if (t.kind == safety::Tok::QuotedName && name.size() >= 2) name = name.substr(1, name.size() - 2);
+    else if (t.kind != safety::Tok::Word) continue;
+    note_call(name, texts, nullptr);
+  }
+}
+
 // Whether the text, as the dialect's lexer reads it, may select a star (`*`, `t.*`): every `*`
 // but the argument of `f(*)`. The SQL engine's reading names no column a star reads, so a reading
 // from it takes every column of the tables it names; a product, taken as a star, over-reports.
@@ -327,6 +343,8 @@ QueryReads query_reads(front::Front& input) {
   out.read = true;
   out.columns = sorted_accesses(std::move(columns));
   for (const auto& f : meta->functions) note_call(f, out.text_queries, &out.state_calls);
+  note_lexical_calls(input.sql(), schema.dialect, out.text_queries);
+  judge_unshown_reads(input, out);
   note_lexical_changes(input.sql(), schema.dialect, out.state_calls);
   note_variable_assignments(input.sql(), schema.dialect, out.state_calls);
   return out;

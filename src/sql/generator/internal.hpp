@@ -73,9 +73,6 @@ inline bool is_mysql_non_hex_prefixed(std::string_view s) {
 // Whether a stored comment holds more than white space (blank comments are not written).
 bool comment_has_text(std::string_view comment);
 
-// The value an escape string's body (E'...' without its quotes) stands for.
-std::string decode_escape_string(std::string_view body);
-
 // The failure of a node kind whose writer is not part of the generator yet.
 GenStatus not_built(std::string_view construct);
 

@@ -1,4 +1,5 @@
 // Literals and string escaping per dialect.
+#include "sql/escape_string.hpp"
 #include "sql/generator/internal.hpp"
 #include "sql/tokens/tokenizer.hpp"
 #include "test_util.hpp"
@@ -206,7 +207,7 @@ TEST(StringLiterals, EscapeStringBodiesDecode) {
       {"it\\'s \\\\ \\q", "it's \\ q"},
       {"end\\", "end\\"},
   };
-  for (const auto& [body, value] : cases) EXPECT_EQ(generator::decode_escape_string(body), value) << body;
+  for (const auto& [body, value] : cases) EXPECT_EQ(vernatic::decode_escape_string(body), value) << body;
 }
 
 TEST(StringLiterals, EveryDialectReadsBackItsOwnStrings) {

@@ -104,6 +104,28 @@ TEST(DialectLexing, QuotedValuesAreResolved) {
   EXPECT_EQ(p[1].expr.as<g::Value>()->unquoted(), "x\ty");
 }
 
+// Escape and Unicode strings hold what PostgreSQL reads from them (each value as the server gives it back).
+TEST(DialectLexing, EscapedStringsResolveAsTheServerReadsThem) {
+  struct Case {
+    const char* literal;
+    std::string value;
+  };
+  const Case cases[] = {
+      {R"(E'\x63ustomers')", "customers"}, {R"(E'\x414')", "A4"},     {R"(E'\xg')", "xg"},
+      {R"(E'\143')", "c"},                 {R"(E'\1014')", "A4"},     {R"(E'\1a')", "\x01" "a"},
+      {R"(E'\u0063')", "c"},               {R"(E'\U00000063')", "c"}, {R"(E'\u00e9')", "\xC3\xA9"},
+      {R"(E'\q')", "q"},                   {R"(E'a''b\'c')", "a'b'c"}, {R"(E'\b\f\n\r\t')", "\b\f\n\r\t"},
+      {R"(U&'\0063')", "c"},               {R"(U&'\+000063')", "c"},  {R"(U&'\\')", "\\"},
+      {R"(U&'it''s')", "it's"},
+  };
+  for (const Case& c : cases) {
+    auto r = g::parse_statements(std::string("SELECT ") + c.literal, D::PostgreSql);
+    ASSERT_TRUE(r) << c.literal;
+    EXPECT_EQ((*r)[0].as<g::Query>()->body.as<g::Select>()->projection[0].expr.as<g::Value>()->unquoted(), c.value)
+        << c.literal;
+  }
+}
+
 TEST(DialectLexing, ClientCommandLinesAreComments) {
   // pg_dump writes \restrict and \unrestrict around its output.
   auto r = g::parse_statements("\\restrict abc\nSELECT 1;\n  \\unrestrict abc\n", D::PostgreSql);
