@@ -382,6 +382,11 @@ STORE_WRONG_ANSWERS = [
                  "SELECT customer_id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY customer_id) AS rn "
                  "FROM (SELECT DISTINCT customer_id FROM orders) d ORDER BY customer_id, rn",
                  id="distinct-row-number-per-partition"),
+    # A rank ordered by a column the DISTINCT does not compare: rows of one status differ in it.
+    *[pytest.param("unnecessary_distinct",
+                   f"SELECT DISTINCT status, {rank}() OVER (ORDER BY amount) AS r FROM orders ORDER BY 1, 2",
+                   f"SELECT status, {rank}() OVER (ORDER BY MIN(amount)) AS r FROM orders GROUP BY status ORDER BY 1, 2",
+                   id=f"distinct-{rank.lower()}") for rank in ("RANK", "DENSE_RANK", "CUME_DIST")],
     # A key joined to a column the declared foreign key does not say.
     pytest.param("wrong_join_key",
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.id = c.id ORDER BY o.id",
@@ -421,6 +426,9 @@ def test_the_trap_answers_differently_from_its_repair(postgres_engine, rule, sql
     ("unnecessary_distinct", "SELECT DISTINCT status, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) AS rn "
                              "FROM orders ORDER BY 1, 2",
      "SELECT status, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) AS rn FROM orders ORDER BY 1, 2"),
+    # A rank by the very columns the DISTINCT compares: rows alike in them rank alike.
+    ("unnecessary_distinct", "SELECT DISTINCT status, DENSE_RANK() OVER (ORDER BY status) AS r FROM orders ORDER BY 1, 2",
+     "SELECT status, DENSE_RANK() OVER (ORDER BY status) AS r FROM orders ORDER BY 1, 2"),
 ])
 def test_a_needed_distinct_is_not_reported(postgres_engine, rule, sql, without):
     assert rule not in rules_of(q.check_semantics(sql, STORE))
