@@ -1062,6 +1062,10 @@ SHOWN_AS_SQL = [
      "DATE '2024-03-02'", ["postgres", "duckdb"]),
     ("SELECT id FROM orders o WHERE customer_id > 1 AND CURRENT_DATE > '2000-01-01'", FANOUT_ENGINES),
     ("SELECT id FROM orders o WHERE status GLOB 'o*' OR status NOT GLOB '*e'", ["sqlite"]),
+    # The operators a dialect spells its own way.
+    ("SELECT id FROM orders o WHERE (status REGEXP '^o' AND status NOT REGEXP 'x') OR customer_id <=> NULL", ["mysql"]),
+    ("SELECT id FROM orders o WHERE (status ~ '^o' AND status !~ 'x') OR customer_id IS NOT DISTINCT FROM NULL",
+     ["postgres"]),
 ]
 
 

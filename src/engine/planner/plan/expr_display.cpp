@@ -11,6 +11,7 @@
 #include "engine/planner/plan/expr.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "engine/planner/plan/sql_spelling.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::planner {
@@ -42,6 +43,14 @@ bool wrap_right(Operator parent, const ExprPtr& child) {
   if (!b) return false;
   const int pc = operator_precedence(b->op), pp = operator_precedence(parent);
   return pc < pp || (pc == pp && !(b->op == parent && operator_row(parent).associative));
+}
+
+thread_local std::span<const OperatorSpelling> shown_spellings;
+
+std::string_view shown_operator(Operator op) {
+  for (const OperatorSpelling& s : shown_spellings)
+    if (s.op == op) return s.text;
+  return operator_text(op);
 }
 
 // An identifier as a query writes one, not a text the planner made of an expression.
@@ -202,7 +211,7 @@ class Printer {
 
   void right_operand(const BinaryExpr& b) {
     out_ += ' ';
-    out_ += operator_text(b.op);
+    out_ += sql_ ? shown_operator(b.op) : operator_text(b.op);
     out_ += ' ';
     if (wrap_right(b.op, b.right)) {
       out_ += '(';
@@ -611,6 +620,11 @@ class Printer {
 };
 
 }  // namespace
+
+SqlSpellingScope::SqlSpellingScope(std::span<const OperatorSpelling> spellings) : saved_(shown_spellings) {
+  shown_spellings = spellings;
+}
+SqlSpellingScope::~SqlSpellingScope() { shown_spellings = saved_; }
 
 void append_display(std::string& out, const Expr& e) {
   Printer p(out, Printer::Form::Display);
