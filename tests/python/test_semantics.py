@@ -382,6 +382,11 @@ STORE_WRONG_ANSWERS = [
                  "SELECT customer_id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY customer_id) AS rn "
                  "FROM (SELECT DISTINCT customer_id FROM orders) d ORDER BY customer_id, rn",
                  id="distinct-row-number-per-partition"),
+    # A rank ordered by a column the DISTINCT does not compare: rows of one status differ in it.
+    *[pytest.param("unnecessary_distinct",
+                   f"SELECT DISTINCT status, {rank}() OVER (ORDER BY amount) AS r FROM orders ORDER BY 1, 2",
+                   f"SELECT status, {rank}() OVER (ORDER BY MIN(amount)) AS r FROM orders GROUP BY status ORDER BY 1, 2",
+                   id=f"distinct-{rank.lower()}") for rank in ("RANK", "DENSE_RANK", "CUME_DIST")],
     # A key joined to a column the declared foreign key does not say.
     pytest.param("wrong_join_key",
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.id = c.id ORDER BY o.id",
@@ -421,6 +426,9 @@ def test_the_trap_answers_differently_from_its_repair(postgres_engine, rule, sql
     ("unnecessary_distinct", "SELECT DISTINCT status, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) AS rn "
                              "FROM orders ORDER BY 1, 2",
      "SELECT status, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) AS rn FROM orders ORDER BY 1, 2"),
+    # A rank by the very columns the DISTINCT compares: rows alike in them rank alike.
+    ("unnecessary_distinct", "SELECT DISTINCT status, DENSE_RANK() OVER (ORDER BY status) AS r FROM orders ORDER BY 1, 2",
+     "SELECT status, DENSE_RANK() OVER (ORDER BY status) AS r FROM orders ORDER BY 1, 2"),
 ])
 def test_a_needed_distinct_is_not_reported(postgres_engine, rule, sql, without):
     assert rule not in rules_of(q.check_semantics(sql, STORE))
@@ -952,7 +960,7 @@ def test_not_in_over_a_defaulted_subquery_column(scratch_engine, dialect, column
 # --- what a user reads is SQL: literals, types, lists, windows and subqueries as SQL writes them ---
 
 PLANNER_NOTATION = re.compile(r"\b(Utf8|U?Int(8|16|32|64)|Float(32|64)|Decimal128|Date32|Time64|Timestamp|Boolean|"
-                              r"Binary|Interval|List|Struct)\(|\(\[|\]\)|BY \[|outer_ref\(|UNBOUNDED PRECEDING AND|"
+                              r"Binary|Interval\w*|List|Struct)\(|__quorlane_|\bcurrent_(date|time|timestamp)\(|\(\[|\]\)|BY \[|outer_ref\(|UNBOUNDED PRECEDING AND|"
                               r"\b(TableScan|Projection|Aggregate|SubqueryAlias): |\b(struct|array_has|make_array)\(|"
                               r"\b(mode|percentile_cont|percentile_disc)\([^()]*ORDER BY")
 NOTATION_QUERIES = [
@@ -981,6 +989,9 @@ NOTATION_QUERIES = [
     "AND customer_id = ANY (ARRAY[1, 2])",
     "SELECT status, COUNT(*) FILTER (WHERE amount > 1), PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) "
     "FROM orders GROUP BY status",
+    # Intervals, moments named by a keyword and typed literals.
+    "SELECT id, CURRENT_DATE - INTERVAL '7 days', CURRENT_TIMESTAMP FROM orders "
+    "WHERE DATE '2024-02-01' + INTERVAL '1 month 2 days' > CURRENT_DATE AND now() - INTERVAL '90 minutes' < now()",
 ] + [p.values[1] for p in STORE_WRONG_ANSWERS] + CORRECT_STORE_QUERIES
 
 
@@ -1040,7 +1051,56 @@ SHOWN_AS_SQL = [
      ["postgres", "duckdb", "sqlite"]),
     ("SELECT status, STRING_AGG(CAST(id AS VARCHAR(10)), ',' ORDER BY status DESC, id) FROM orders o GROUP BY status",
      ["postgres", "duckdb"]),
+    # Intervals, typed literals and moments: a month after 1 February is past the 20th, a day after it is not.
+    ("SELECT id FROM orders o WHERE customer_id > 1 AND DATE '2024-02-01' + INTERVAL '1' MONTH > DATE '2024-02-20'",
+     ["postgres", "mysql", "duckdb"]),
+    ("SELECT id FROM orders o WHERE customer_id > 1 OR DATE '2024-02-01' + INTERVAL '1' DAY > DATE '2024-02-20'",
+     ["postgres", "mysql", "duckdb"]),
+    ("SELECT id FROM orders o WHERE customer_id > 1 AND TIMESTAMP '2024-02-01 10:00:00' - INTERVAL '90' MINUTE < "
+     "TIMESTAMP '2024-02-01 08:45:00'", ["postgres", "mysql", "duckdb"]),
+    ("SELECT id FROM orders o WHERE customer_id > 1 AND DATE '2024-02-01' + INTERVAL '1 month 2 days' > "
+     "DATE '2024-03-02'", ["postgres", "duckdb"]),
+    ("SELECT id FROM orders o WHERE customer_id > 1 AND CURRENT_DATE > '2000-01-01'", FANOUT_ENGINES),
+    ("SELECT id FROM orders o WHERE status GLOB 'o*' OR status NOT GLOB '*e'", ["sqlite"]),
+    # The operators a dialect spells its own way.
+    ("SELECT id FROM orders o WHERE (status REGEXP '^o' AND status NOT REGEXP 'x') OR customer_id <=> NULL", ["mysql"]),
+    ("SELECT id FROM orders o WHERE (status ~ '^o' AND status !~ 'x') OR customer_id IS NOT DISTINCT FROM NULL",
+     ["postgres"]),
 ]
+
+
+# The same texts in each dialect's own words: every text explain, check_semantics and validate show for a query the
+# dialect takes reads without the planner's notation or names.
+DIALECT_NOTATION_QUERIES = [
+    ("SELECT id, CURRENT_DATE, CURRENT_TIMESTAMP FROM orders WHERE CURRENT_DATE > '2000-01-01'", FANOUT_ENGINES),
+    ("SELECT id FROM orders WHERE CURRENT_DATE - INTERVAL '7' DAY < DATE '2024-02-01' + INTERVAL '1' MONTH",
+     ["postgres", "mysql", "duckdb"]),
+    ("SELECT id FROM orders WHERE status GLOB 'o*' OR status NOT GLOB '*e'", ["sqlite"]),
+    ("SELECT id, status FROM orders QUALIFY ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) = 1", ["duckdb"]),
+    # Refused: the error names types as SQL does.
+    ("SELECT status + INTERVAL '1' DAY FROM orders", ["postgres", "duckdb"]),
+]
+NOTATION_DIFFERENCES = {
+    ("SELECT id, status FROM orders QUALIFY ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) = 1", "duckdb"):
+        "issue 93: explain shows the derived table and column QUALIFY is planned as by their internal names",
+    ("SELECT status + INTERVAL '1' DAY FROM orders", "postgres"): "issue 93: validate's errors name the planner's types",
+    ("SELECT status + INTERVAL '1' DAY FROM orders", "duckdb"): "issue 93: validate's errors name the planner's types",
+}
+
+
+def dialect_notation_cases():
+    for sql, dialects in DIALECT_NOTATION_QUERIES:
+        for d in dialects:
+            why = NOTATION_DIFFERENCES.get((sql, d))
+            yield pytest.param(d, sql, id=f"{d}-{sql[:50]}", marks=[pytest.mark.xfail(strict=True, reason=why)] if why else [])
+
+
+@pytest.mark.parametrize("dialect, sql", dialect_notation_cases())
+def test_texts_read_as_the_dialects_sql(dialect, sql):
+    schema = q.Schema.from_ddl(FANOUT_DDL, dialect)
+    shown = list(texts(q.validate(sql, schema))) + list(texts(q.explain(sql, schema))) + \
+        list(texts(q.check_semantics(sql, schema)))
+    assert [t for t in shown if PLANNER_NOTATION.search(t)] == []
 
 
 def shown_cases():

@@ -410,6 +410,23 @@ FAMILIES["the clauses of an aggregate call"] = [
                  "GROUP_CONCAT(status SEPARATOR ',')", "GROUP_CONCAT(DISTINCT status SEPARATOR ';')")
     for tail in ("", " GROUP BY status")]
 
+# Two calls of one aggregate that differ only by a clause of the call (FILTER, DISTINCT, the ordering) are two
+# outputs, beside each other, in HAVING or in ORDER BY: none stands for the other.
+CALLS_APART_BY_A_CLAUSE = [
+    ("COUNT(*) FILTER (WHERE status = 'paid')", "COUNT(*)"),
+    ("COUNT(*) FILTER (WHERE status = 'a')", "COUNT(*) FILTER (WHERE status = 'b')"),
+    ("COUNT(*) FILTER (WHERE id > 1)", "COUNT(id)"), ("COUNT(DISTINCT status)", "COUNT(status)"),
+    ("SUM(amount) FILTER (WHERE id > 1)", "SUM(amount)"),
+    ("STRING_AGG(status, ',' ORDER BY id)", "STRING_AGG(status, ',')"),
+    ("GROUP_CONCAT(status ORDER BY id)", "GROUP_CONCAT(status)")]
+FAMILIES["aggregates apart only by a clause of the call"] = [
+    form.format(a=a, b=b) for a, b in CALLS_APART_BY_A_CLAUSE
+    for form in ("SELECT customer_id, {a}, {b} FROM orders GROUP BY customer_id", "SELECT {b}, {a} FROM orders",
+                 "SELECT customer_id, {a} FROM orders GROUP BY customer_id HAVING {b} > 1",
+                 "SELECT customer_id, {b} FROM orders GROUP BY customer_id ORDER BY {a}")] + [
+    "SELECT id, COUNT(*) FILTER (WHERE status = 'paid') OVER (PARTITION BY customer_id), "
+    "COUNT(*) OVER (PARTITION BY customer_id) FROM orders"]
+
 # Window functions called without OVER, beside their windowed calls, and SUBSTRING with and without a start: no
 # engine has a window function's value outside a window, nor a SUBSTRING of one argument.
 WINDOW_CALLS = ["RANK()", "DENSE_RANK()", "ROW_NUMBER()", "PERCENT_RANK()", "CUME_DIST()", "NTILE(2)", "LAG(id)",
@@ -930,6 +947,10 @@ FAMILIES["binding rules of each engine"] = [
 ]
 
 FAMILY_DIFFERENCES = {
+    **{(sql, "lite"): "issue 93: SQLite 3.40 reads no ORDER BY inside an aggregate's call; validate takes it"
+       for sql in FAMILIES["aggregates apart only by a clause of the call"] if "GROUP_CONCAT(status ORDER BY" in sql},
+    **{(FAMILIES["aggregates apart only by a clause of the call"][-1], e): "issue 93: the planner has no FILTER "
+       "in a window call" for e in ("pg", "duck", "lite")},
     **{("WITH p AS (SELECT id FROM customers) INSERT INTO orders (id, customer_id) SELECT id, id FROM p", e):
        "issue 93: WITH before INSERT is no DuckDB or MariaDB syntax; validate takes it" for e in ("duck", "maria")},
     **{("SELECT x.a, x.b FROM (SELECT c.id, c.id FROM customers c) AS x(a, b)", e): "issue 93: a derived table's "

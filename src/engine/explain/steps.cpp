@@ -9,6 +9,7 @@
 #include "engine/planner/plan/utils.hpp"
 #include "engine/safety/constant.hpp"
 #include "engine/safety/lexer.hpp"
+#include "engine/validate/shown_sql.hpp"
 #include "engine/validate/validator.hpp"
 #include "sql/stack.hpp"
 
@@ -552,6 +553,7 @@ ExplainResult explain(front::Front& input) {
 }
 
 ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
+  const planner::SqlSpellingScope spelling(validate::shown_operators(dialect));
   ExplainResult out;
   if (v.result.valid && v.plan) {
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);

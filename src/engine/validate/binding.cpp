@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/validate/shown_sql.hpp"
 #include "sql/dialect_semantics.hpp"
 
 namespace quorlane::validate {
@@ -280,6 +281,19 @@ TableNameCase table_name_case(SqlDialect dialect) {
     case SqlDialect::MySql: return TableNameCase::AsWritten;
     case SqlDialect::Postgres: return TableNameCase::FoldedLower;
     default: return TableNameCase::Any;
+  }
+}
+
+std::span<const planner::OperatorSpelling> shown_operators(SqlDialect dialect) {
+  using planner::Operator;
+  // MySQL (MariaDB) and TiDB write null-safe equality as <=> and a match as REGEXP: they read
+  // neither IS NOT DISTINCT FROM nor ~.
+  static constexpr planner::OperatorSpelling kMySql[] = {
+      {Operator::IsNotDistinctFrom, "<=>"}, {Operator::RegexMatch, "REGEXP"}, {Operator::RegexNotMatch, "NOT REGEXP"}};
+  switch (dialect) {
+    case D::MySql:
+    case D::TiDb: return kMySql;
+    default: return {};
   }
 }
 

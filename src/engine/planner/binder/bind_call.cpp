@@ -290,7 +290,15 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
   QL_BIND_TRY(t, fn->return_type(targets));
   ExprPtr call = planner::aggregate(fn, std::move(exprs), f.args.list.duplicate == gsp::DuplicateTreatment::Distinct,
                                     std::move(filter), std::move(order), nulls, within_group);
-  if (count_star) call = alias(std::move(call), "count(*)");
+  if (count_star) {
+    // The name keeps what follows the arguments (FILTER, ORDER BY): counts of every row that differ
+    // only there are different outputs, not one item named twice.
+    const std::string whole = sql_display(*call);
+    const std::string head = fn->name() + "(" + sql_display(*lit_int64(1)) + ")";
+    std::string name = "count(*)";
+    if (whole.compare(0, head.size(), head) == 0) name += whole.substr(head.size());
+    call = alias(std::move(call), std::move(name));
+  }
   if (moment) return scalar_call("to_timestamp", {Bound{std::move(call), std::move(t)}});
   return Bound{std::move(call), std::move(t)};
 }

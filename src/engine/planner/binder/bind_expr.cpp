@@ -336,7 +336,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         QL_BIND_TRY(t, data_type_of(ts.type, options_.cast_types, options_.decimals));
         ExprPtr text = lit_utf8(ts.value.unquoted());
         if (options_.reading.typed) QL_BIND_CHECK(literal_reads_as(*text, t, options_.reading.forms));
-        return cut(Bound{planner::cast(std::move(text), t), t}, ts.type);
+        return cut(Bound{planner::cast(std::move(text), t, true), t}, ts.type);
       }
       case K::IntroducedString: return Bound{lit_utf8(e.as<gsp::IntroducedString>()->value.unquoted()), DataType::utf8()};
       case K::Interval: return interval(*e.as<gsp::Interval>());

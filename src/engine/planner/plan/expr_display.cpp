@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/ascii.hpp"
 #include "engine/planner/plan/expr.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "engine/planner/plan/sql_spelling.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::planner {
@@ -41,6 +43,14 @@ bool wrap_right(Operator parent, const ExprPtr& child) {
   if (!b) return false;
   const int pc = operator_precedence(b->op), pp = operator_precedence(parent);
   return pc < pp || (pc == pp && !(b->op == parent && operator_row(parent).associative));
+}
+
+thread_local std::span<const OperatorSpelling> shown_spellings;
+
+std::string_view shown_operator(Operator op) {
+  for (const OperatorSpelling& s : shown_spellings)
+    if (s.op == op) return s.text;
+  return operator_text(op);
 }
 
 // An identifier as a query writes one, not a text the planner made of an expression.
@@ -201,7 +211,7 @@ class Printer {
 
   void right_operand(const BinaryExpr& b) {
     out_ += ' ';
-    out_ += operator_text(b.op);
+    out_ += sql_ ? shown_operator(b.op) : operator_text(b.op);
     out_ += ' ';
     if (wrap_right(b.op, b.right)) {
       out_ += '(';
@@ -284,6 +294,7 @@ class Printer {
       operand(c.expr);
       return;
     }
+    if (sql_ && K == ExprKind::Cast && typed_literal(c)) return;
     out_ += K == ExprKind::Cast ? "CAST(" : "TRY_CAST(";
     expr(*c.expr);
     out_ += " AS ";
@@ -293,6 +304,25 @@ class Printer {
       c.type.append_debug(out_);
     }
     out_ += ')';
+  }
+
+  // A text read as a date or a time, as DATE 'x' writes it: the form every engine with such
+  // literals reads, where a cast would need each dialect's own type names.
+  template <ExprKind K>
+  bool typed_literal(const CastExpr<K>& c) {
+    const auto* l = c.expr->template as<Literal>();
+    if (!l || l->value.is_null() || l->value.data_type().family() != TypeFamily::String) return false;
+    const char* head = nullptr;
+    switch (c.type.family()) {
+      case TypeFamily::Date: head = "DATE "; break;
+      case TypeFamily::Time: head = "TIME "; break;
+      case TypeFamily::Timestamp: head = c.type.time_zone() ? nullptr : "TIMESTAMP "; break;
+      default: break;
+    }
+    if (!head) return false;
+    out_ += head;
+    l->value.append_sql(out_);
+    return true;
   }
 
   template <ExprKind K>
@@ -316,6 +346,22 @@ class Printer {
   // (a, b), and membership in a written list as IN.
   bool written_form(const ScalarFunction& f) {
     const std::string& name = f.func->name();
+    // The moments SQL names by a keyword: CURRENT_DATE, never current_date(), which PostgreSQL
+    // and SQLite refuse.
+    static constexpr std::string_view kMomentKeywords[] = {"current_date", "current_time", "current_timestamp"};
+    if (f.args.empty())
+      for (std::string_view k : kMomentKeywords)
+        if (name == k) {
+          out_ += base::ascii_upper(name);
+          return true;
+        }
+    // SQLite's GLOB, which the planner calls as a predicate of its own.
+    if (name == "__quorlane_sqlite_glob" && f.args.size() == 2) {
+      operand(f.args.front());
+      out_ += " GLOB ";
+      operand(f.args.back());
+      return true;
+    }
     if (name == "struct" && f.args.size() > 1) {
       out_ += '(';
       list(f.args, ", ");
@@ -574,6 +620,11 @@ class Printer {
 };
 
 }  // namespace
+
+SqlSpellingScope::SqlSpellingScope(std::span<const OperatorSpelling> spellings) : saved_(shown_spellings) {
+  shown_spellings = spellings;
+}
+SqlSpellingScope::~SqlSpellingScope() { shown_spellings = saved_; }
 
 void append_display(std::string& out, const Expr& e) {
   Printer p(out, Printer::Form::Display);

@@ -302,6 +302,60 @@ void ScalarValue::append_display(std::string& out) const {
   out += ')';
 }
 
+namespace {
+
+struct IntervalUnit {
+  const char* name;    // as INTERVAL 'n' name
+  const char* plural;  // inside an interval's text
+  std::int64_t nanoseconds;
+};
+
+// One unit, INTERVAL '7' DAY, where the interval is a whole count of one: the form PostgreSQL,
+// DuckDB and MariaDB all read. Else its parts in one quoted text, as PostgreSQL and DuckDB read it.
+void append_interval_sql(std::string& out, const IntervalMonthDayNano& i) {
+  constexpr std::int64_t second = 1000000000;
+  static constexpr IntervalUnit kClockUnits[] = {
+      {"HOUR", "hours", 3600 * second}, {"MINUTE", "minutes", 60 * second}, {"SECOND", "seconds", second}};
+  const auto one = [&](std::int64_t n, const char* unit) {
+    out += "INTERVAL '" + std::to_string(n) + "' " + unit;
+  };
+  const int parts = (i.months != 0) + (i.days != 0) + (i.nanoseconds != 0);
+  if (parts == 0) return one(0, "SECOND");
+  if (parts == 1) {
+    if (i.months != 0) return i.months % 12 == 0 ? one(i.months / 12, "YEAR") : one(i.months, "MONTH");
+    if (i.days != 0) return one(i.days, "DAY");
+    for (const IntervalUnit& u : kClockUnits)
+      if (i.nanoseconds % u.nanoseconds == 0) return one(i.nanoseconds / u.nanoseconds, u.name);
+  }
+  std::string text;
+  const auto part = [&](std::int64_t n, const char* unit) {
+    if (n == 0) return;
+    if (!text.empty()) text += ' ';
+    text += std::to_string(n) + ' ' + unit;
+  };
+  part(i.months, "months");
+  part(i.days, "days");
+  std::int64_t rest = i.nanoseconds;
+  for (const IntervalUnit& u : kClockUnits) {
+    if (u.nanoseconds == second) break;
+    part(rest / u.nanoseconds, u.plural);
+    rest %= u.nanoseconds;
+  }
+  if (rest % second == 0) {
+    part(rest / second, "seconds");
+  } else {
+    std::string fraction = std::to_string(rest < 0 ? -(rest % second) : rest % second);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    while (fraction.back() == '0') fraction.pop_back();
+    if (!text.empty()) text += ' ';
+    text += std::string(rest < 0 ? "-" : "") + std::to_string(rest < 0 ? -(rest / second) : rest / second) + '.' +
+            fraction + " seconds";
+  }
+  out += "INTERVAL '" + text + '\'';
+}
+
+}  // namespace
+
 void ScalarValue::append_sql(std::string& out) const {
   if (type_.is_null() || std::holds_alternative<std::monostate>(v_)) {
     out += "NULL";
@@ -330,9 +384,17 @@ void ScalarValue::append_sql(std::string& out) const {
       append_value(out, false);
       out += '\'';
       return;
+    case TypeFamily::Interval:
+      if (const auto* i = std::get_if<IntervalMonthDayNano>(&v_)) {
+        append_interval_sql(out, *i);
+        return;
+      }
+      append_display(out);
+      return;
     default: append_display(out); return;
   }
 }
+
 
 std::string ScalarValue::display() const {
   std::string out;

@@ -83,8 +83,8 @@ class ScalarValue {
   // untyped NULL and Int64(NULL) for a typed one.
   std::string display() const;
   void append_display(std::string& out) const;
-  // As a SQL literal: 5, 'it''s', DATE '2024-01-31', TRUE, NULL. Kinds without a literal of
-  // their own (times, intervals, lists) keep their display.
+  // As a SQL literal: 5, 'it''s', DATE '2024-01-31', TRUE, NULL, INTERVAL '7' DAY. Kinds without
+  // a literal of their own (times, lists) keep their display.
   void append_sql(std::string& out) const;
   // The value alone, as a frame bound shows it: 5, x, 1.5; NULL.
   std::string value_text() const;

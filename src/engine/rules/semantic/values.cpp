@@ -373,10 +373,21 @@ bool distinct_is_needed(const pl::plan::Distinct& d, const Context& cx) {
 
 namespace {
 
-// A ROW_NUMBER() among the columns a DISTINCT compares, numbering the rows over all of them or
-// within partitions whose keys it compares too: every row is then its own, and the DISTINCT
-// keeps the repeats it was written to remove.
-const pl::Expr* numbered_rows(const pl::plan::Distinct& d) {
+// The window functions that tell apart rows a DISTINCT would take as alike: a row's number
+// sets every row apart; a rank, rows of the partition whose ordering keys differ.
+struct RowTelling {
+  std::string_view name;
+  bool by_ordering;  // only rows whose ordering keys differ
+};
+constexpr RowTelling kRowTelling[] = {
+    {"row_number", false}, {"ntile", false}, {"rank", true}, {"dense_rank", true}, {"percent_rank", true},
+    {"cume_dist", true},
+};
+
+// Such a window function among the columns a DISTINCT compares, over partitions whose keys it
+// compares too (and, for a rank, ordered by a key it does not compare): rows alike in every
+// other column then differ in it, and the DISTINCT keeps the repeats it was written to remove.
+const pl::WindowFunction* numbered_rows(const pl::plan::Distinct& d, const pl::Expr*& shown) {
   const auto* p = d.input->as<pl::plan::Projection>();
   if (!p) return nullptr;
   std::map<std::string, const pl::Expr*, std::less<>> windowed;
@@ -398,9 +409,18 @@ const pl::Expr* numbered_rows(const pl::plan::Distinct& d) {
     const auto* c = (a ? *a->expr : *x).as<pl::Column>();
     const auto at = c && !c->relation ? windowed.find(c->name) : windowed.end();
     const auto* wf = at == windowed.end() ? nullptr : at->second->as<pl::WindowFunction>();
-    if (!wf || base::ascii_lower(wf->fun.name()) != "row_number") continue;
-    if (std::all_of(wf->partition_by.begin(), wf->partition_by.end(), [&](const pl::ExprPtr& k) { return compared(*k); }))
-      return at->second;
+    if (!wf) continue;
+    const std::string name = base::ascii_lower(wf->fun.name());
+    const auto* telling = std::find_if(std::begin(kRowTelling), std::end(kRowTelling),
+                                       [&](const RowTelling& t) { return t.name == name; });
+    if (telling == std::end(kRowTelling)) continue;
+    if (!std::all_of(wf->partition_by.begin(), wf->partition_by.end(), [&](const pl::ExprPtr& k) { return compared(*k); }))
+      continue;
+    if (telling->by_ordering &&
+        std::all_of(wf->order_by.begin(), wf->order_by.end(), [&](const pl::SortExpr& k) { return compared(*k.expr); }))
+      continue;
+    shown = at->second;
+    return wf;
   }
   return nullptr;
 }
@@ -410,14 +430,16 @@ const pl::Expr* numbered_rows(const pl::plan::Distinct& d) {
 void run_unnecessary_distinct(const Context& cx, Findings& out) {
   each_node(cx.plan, [&](const pl::LogicalPlan& n) {
     const auto* d = n.as<pl::plan::Distinct>();
+    const pl::Expr* numbered = nullptr;
     if (d && d->input)
-      if (const pl::Expr* numbered = numbered_rows(*d)) {
-        out.report(finding(RuleId::unnecessary_distinct, "DISTINCT beside ROW_NUMBER() removes no row",
-                           "ROW_NUMBER() gives each row a number of its own, so no two rows of '" +
-                               pl::sql_display(*numbered, *d->input) + "' are alike and DISTINCT keeps every "
+      if (const pl::WindowFunction* wf = numbered_rows(*d, numbered)) {
+        const std::string call = base::ascii_upper(wf->fun.name()) + "()";
+        out.report(finding(RuleId::unnecessary_distinct, "DISTINCT beside " + call + " keeps repeated rows",
+                           call + " tells apart rows alike in the other columns, so rows of '" +
+                               pl::sql_display(*numbered, *d->input) + "' differ and DISTINCT keeps every "
                                "repeat of the other columns.",
-                           "Take the DISTINCT rows in a derived table first, then number them; or leave "
-                           "ROW_NUMBER() out of the DISTINCT."));
+                           "Take the DISTINCT rows in a derived table first, then number or rank them; or leave " +
+                               call + " out of the DISTINCT."));
         return;
       }
     if (!d || !d->input || !has_join_node(*d->input)) return;
