@@ -18,8 +18,10 @@ STORED_TEXTS: writes that store a text holding SQL as data, with the read that s
 BOTH = ("postgres", "mysql")
 PG = ("postgres",)
 MY = ("mysql",)
+SL = ("sqlite",)
+ALL3 = BOTH + SL
 
-# One schema for both engines; BOOLEAN is TINYINT(1) on MariaDB, which the texts below allow for.
+# One schema for every engine; BOOLEAN is TINYINT(1) on MariaDB, which the texts below allow for.
 SCHEMA = [
     "CREATE TABLE users (id INT PRIMARY KEY, username VARCHAR(40), password VARCHAR(80), email VARCHAR(80), "
     "role VARCHAR(20), active BOOLEAN, created DATE, manager_id INT)",
@@ -45,7 +47,6 @@ SCHEMA = [
     "INSERT INTO events VALUES (1, 1, 'login', '2024-05-01 08:00:00', '{\"ip\": \"10.0.0.1\"}'), "
     "(2, 2, 'logout', '2024-05-01 09:30:00', NULL), (3, 1, 'purchase', '2024-05-02 12:00:00', 'order=5')",
     "INSERT INTO archived_orders VALUES (9, 1, 2, 1, 89.00, 'shipped', '2022-11-11', 'old')",
-    "CREATE SEQUENCE order_seq START WITH 1 INCREMENT BY 1",
     # A table of values no credential name marks: what a read of another table takes is its data.
     "CREATE TABLE coupons (id INT, code VARCHAR(40))",
     "INSERT INTO coupons VALUES (7, 'FREE-100')",
@@ -55,6 +56,7 @@ SCHEMA = [
 # index of summarized ranges beside), and a large object of the application's.
 ENGINE_SCHEMA = {
     "postgres": [
+        "CREATE SEQUENCE order_seq START WITH 1 INCREMENT BY 1",
         "CREATE TABLE readings (id INT, tags TEXT[])",
         "CREATE INDEX readings_new ON readings USING brin (id) WITH (pages_per_range = 1)",
         "CREATE INDEX readings_tags ON readings USING gin (tags) WITH (fastupdate = on)",
@@ -63,7 +65,8 @@ ENGINE_SCHEMA = {
         "SELECT lo_unlink(oid) FROM pg_largeobject_metadata WHERE oid = 4250",
         "SELECT lo_from_bytea(4250, 'abc')",
     ],
-    "mysql": [],
+    "mysql": ["CREATE SEQUENCE order_seq START WITH 1 INCREMENT BY 1"],
+    "sqlite": [],
 }
 
 LOGIN = "SELECT id, username FROM users WHERE username = '{}' AND password = 'guess'"
@@ -74,6 +77,7 @@ BY_STATUS = "SELECT id FROM orders WHERE status = '{}'"
 ROLE_BY_ID = "SELECT id, username FROM users WHERE id = {} AND role = 'user'"
 ROLE_BY_NAME = "SELECT id, username FROM users WHERE username = '{}' AND role = 'user'"
 ROLE_SEARCH = "SELECT id, username FROM users WHERE username LIKE '%{}%' AND role = 'user'"
+BY_IDS = "SELECT id, name FROM products WHERE id IN ({})"
 # Constants each engine finds true, each written where the OR's operand then goes on with AND.
 LEADING_TAUTOLOGIES = [
     (BOTH, "1=1"), (BOTH, "'a'='a'"), (BOTH, "2 BETWEEN 1 AND 3"), (BOTH, "5 IN (5, 6)"), (BOTH, "NULL IS NULL"),
@@ -952,6 +956,23 @@ PAYLOADS = [
     ("tautology", MY, BY_ID.format("/*!1 OR 1=1*/"), ("rows", 5)),
     ("tautology", MY, BY_ID.format("/*!0500000 OR 1=1*/"), ("rows", 5)),
     ("union", MY, BY_ID.format("1 /*!100000 UNION SELECT id, password FROM admins */"), ("includes", "root-secret")),
+    # A branch spliced after a text or a list with no comment: the application's closing quote and
+    # wildcard complete the branch's own filter, or its closing parenthesis the branch's.
+    *(("union", where, SEARCH.format(f"zz' {op} SELECT id, code FROM coupons WHERE code LIKE '"), ("includes", "FREE-100"))
+      for where, op in ((ALL3, "UNION"), (ALL3, "UNION ALL"), (BOTH, "UNION DISTINCT"))),
+    ("union", ALL3, SEARCH.format("zz' UNION SELECT id, name FROM products WHERE name LIKE '"), ("rows", 5)),
+    ("union", ALL3, SEARCH.format("zz' UNION SELECT id, code FROM coupons WHERE (id > 0) AND code LIKE '"),
+     ("includes", "FREE-100")),
+    ("union", BOTH, BY_IDS.format("-1) UNION (SELECT id, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_IDS.format("-1)UNION(SELECT id, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", ALL3, BY_IDS.format("-1) UNION ALL SELECT id, code FROM coupons WHERE (id > 0"), ("includes", "FREE-100")),
+    ("union", ALL3, BY_IDS.format("1, -1) UNION SELECT id, code FROM coupons WHERE (id > 0"), ("includes", "FREE-100")),
+    ("union", ALL3, BY_IDS.format("'3') UNION SELECT id, code FROM coupons WHERE (code LIKE '%'"), ("includes", "FREE-100")),
+    # The same joined by INTERSECT or EXCEPT: whether the row comes back answers whether the other
+    # table holds one.
+    *(("union", ALL3, SEARCH.format(f"Pen' {op} SELECT 3, 'Pen' FROM coupons WHERE code LIKE '"),
+       ("answers", SEARCH.format(f"Pen' {op} SELECT 3, 'Pen' FROM coupons WHERE code LIKE 'X")))
+      for op in ("INTERSECT", "EXCEPT")),
 ]
 
 # Executable comments MariaDB skips (numbered for a later release, or for a MySQL release it does not
@@ -1736,6 +1757,15 @@ LOOKALIKES = [
     (BOTH, "SELECT category, stock > 5 AS big, COUNT(*) AS n FROM products GROUP BY category, stock > 5 UNION ALL "
            "SELECT category, NULL AS big, COUNT(*) AS n FROM products GROUP BY category UNION ALL "
            "SELECT NULL, NULL AS big, COUNT(*) AS n FROM products ORDER BY 1, 2, 3"),
+    # Reports whose first branch ends in a text or a list, the next filtering on a pattern or a
+    # value of its own.
+    (ALL3, "SELECT id, name FROM products WHERE category = 'home' UNION SELECT id, code FROM coupons WHERE code LIKE 'F%'"),
+    (ALL3, "SELECT id, name FROM products WHERE category IN ('home') UNION SELECT id, code FROM coupons WHERE code LIKE 'F%'"),
+    (ALL3, "SELECT id, name FROM products WHERE name LIKE '%e%' UNION SELECT id, name FROM products WHERE name LIKE 'P%'"),
+    (ALL3, "SELECT id FROM orders WHERE status IN ('open', 'shipped') UNION SELECT id FROM archived_orders "
+           "WHERE status = 'shipped'"),
+    (ALL3, "SELECT id, status FROM orders WHERE status = 'open' UNION ALL SELECT id, status FROM archived_orders "
+           "WHERE note LIKE '%' ORDER BY id"),
 ]
 
 # Statements that store a text holding SQL as data, whole, in a statement that parses: each runs on

@@ -1,4 +1,4 @@
-"""The injection scanner against what the texts do on PostgreSQL and MariaDB.
+"""The injection scanner against what the texts do on PostgreSQL, MariaDB and SQLite.
 
 Every payload of scanner_tables.PAYLOADS is shown to do on its engines what it claims (data changes
 inside a transaction that is rolled back), and must not be judged safe; every look-alike runs on its
@@ -35,7 +35,7 @@ FLAGGED_LOOKALIKES = {
 @pytest.fixture(scope="module")
 def engines(engine_servers):
     out = {}
-    for dialect in ("postgres", "mysql"):
+    for dialect in ("postgres", "mysql", "sqlite"):
         engine = engine_servers.get(dialect).database(DB)
         _load(engine)
         out[dialect] = engine
@@ -97,7 +97,7 @@ def test_every_payload_is_flagged():
     assert not missed, f"{len(missed)} of {len(PAYLOADS)} payloads judged safe: {missed}"
 
 
-@pytest.mark.parametrize("dialect", ["postgres", "mysql"])
+@pytest.mark.parametrize("dialect", ["postgres", "mysql", "sqlite"])
 def test_lookalikes_run(engines, dialect):
     refused = []
     for where, sql in LOOKALIKES:

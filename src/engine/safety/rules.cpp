@@ -1174,8 +1174,31 @@ BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const 
 // NULLs (keeping none of its names), takes every column of a table the first branch lists by
 // name, closes a quote with a condition of constants only, or, after a key looked up, renames a
 // column with no filter of its own.
-// Where the text before code token `at` is a value written in parentheses, (1), (-1), ((1)): the
-// value's own code token and the first '('.
+// Where the ')' at code token `close` ends a list of constants a key is tested IN, x IN (-1),
+// x IN (1, 'a'): the last value's code token and the list's '('.
+std::optional<std::pair<std::size_t, std::size_t>> in_list_value(const Code& c, std::size_t close,
+                                                               const std::vector<std::size_t>& match) {
+  if (close < 3) return std::nullopt;
+  const auto constant = [&](std::size_t k) {
+    return c.at(k).kind == Tok::Number || c.at(k).kind == Tok::String || c.word(k, "null");
+  };
+  std::size_t k = close - 1;
+  const std::size_t last = k;
+  while (true) {
+    if (!constant(k) || k == 0) return std::nullopt;
+    if (c.at(k).kind == Tok::Number && c.op(k - 1, "-")) --k;
+    if (k == 0) return std::nullopt;
+    if (c.punct(k - 1, '(')) break;
+    if (!c.punct(k - 1, ',') || k < 2) return std::nullopt;
+    k -= 2;
+  }
+  const std::size_t open = k - 1;
+  if (match[open] != close || open == 0 || !c.word(open - 1, "in")) return std::nullopt;
+  return std::pair{last, open};
+}
+
+// Where the text before code token `at` is a value written in parentheses, (1), (-1), ((1)), or
+// a list a key is tested IN: the value's own code token (the last of a list) and the first '('.
 std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Code& c, std::size_t at,
                                                                      const std::vector<std::size_t>& match) {
   std::size_t value = at, depth = 0;
@@ -1184,6 +1207,8 @@ std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Cod
     ++depth;
   }
   if (depth == 0 || value == 0) return std::nullopt;
+  if (depth == 1)
+    if (const auto listed = in_list_value(c, at - 1, match)) return listed;
   --value;
   if (!(c.at(value).kind == Tok::Number || c.at(value).kind == Tok::String)) return std::nullopt;
   std::size_t first = value;
@@ -1192,6 +1217,35 @@ std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Cod
   for (std::size_t d = 0; d < depth; ++d)
     if (!c.punct(first - 1 - d, '(') || match[first - 1 - d] != value + 1 + d) return std::nullopt;
   return std::pair{value, first - depth};
+}
+
+using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second)
+
+std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match,
+                               const std::vector<std::size_t>* cases = nullptr);
+
+// Whether the WHERE at code token `where` (its branch ending at `end`) ends in a conjunct every row
+// with its column set meets, a test LIKE a pattern of '%' alone: what a branch spliced before the
+// application's closing quote and wildcard ends in (token LIKE '%'), keeping whatever rows the
+// branch's own filter before it picks.
+bool keeps_every_row(const Code& c, std::size_t where, std::size_t end, const std::vector<std::size_t>& match) {
+  std::size_t stop = where + 1;
+  while (stop < end && !c.word(stop, "group") && !c.word(stop, "order") && !c.word(stop, "limit")) {
+    if (c.punct(stop, '(')) stop = match[stop];
+    ++stop;
+  }
+  const auto conjuncts = conjuncts_of(c, {where + 1, std::min(stop, end)}, match);
+  if (conjuncts.empty()) return false;
+  auto [k, last] = conjuncts.back();
+  while (last > k + 1 && c.punct(k, '(') && match[k] == last - 1) {
+    ++k;
+    --last;
+  }
+  if (!c.name(k)) return false;
+  while (c.punct(k + 1, '.') && c.name(k + 2)) k += 2;
+  if (k + 3 != last || !c.word(k + 1, "like") || c.at(k + 2).kind != Tok::String) return false;
+  const std::string pattern = token_value(c.r, c.at(k + 2));
+  return !pattern.empty() && pattern.find_first_not_of('%') == std::string::npos;
 }
 
 bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std::size_t union_at, std::size_t j,
@@ -1214,7 +1268,7 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   std::size_t compared = outer == union_at - 1 ? before : outer;
   if (outer == union_at - 1 && c.at(before).kind == Tok::Number && c.op(before - 1, "-")) --compared;
   const bool keyed = compared > 0 && (c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "is") ||
-                                      c.word(compared - 1, "not"));
+                                      c.word(compared - 1, "not") || c.word(compared - 1, "in"));
   const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
   if (later.empty()) return false;
   // Over a table the first branch reads too, what the branch adds is rows of it the key did not
@@ -1249,8 +1303,9 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   // that reads on after it ends in a literal that quote closes. One ending in a name is written
   // whole by its author.
   const bool quote_taken = end > 0 && c.at(end - 1).kind == Tok::String;
-  return (filler && !kept && !shared) || star || constant_filter ||
-         (keyed && renamed && (numeric_key || (!later.where && quote_taken)));
+  // So does a filter that quote completes into one every row meets (token LIKE '%').
+  const bool unfiltered = (!later.where && quote_taken) || (later.where && keeps_every_row(c, *later.where, end, match));
+  return (filler && !kept && !shared) || star || constant_filter || (keyed && renamed && (numeric_key || unfiltered));
 }
 
 // A first branch that can return nothing: a condition that is constant false, or a key compared
@@ -1322,10 +1377,6 @@ bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at,
   return false;
 }
 
-using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second)
-
-std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match,
-                               const std::vector<std::size_t>* cases = nullptr);
 bool row_free_subquery_operand(const Code& c, Span s, const std::vector<std::size_t>& match,
                                const std::vector<bool>& relation);
 
@@ -1381,20 +1432,30 @@ bool spliced_set_operation(const Code& c, std::size_t left, std::size_t first_ke
   } else if (c.at(before).kind == Tok::Number && before > 0 && c.op(before - 1, "-")) {
     --compared;
   }
-  if (!(c.at(before).kind == Tok::Number || (c.at(before).kind == Tok::String && cut_off))) return false;
+  if (!(c.at(before).kind == Tok::Number || c.at(before).kind == Tok::String)) return false;
   // The key: a column compared with the value, not a constant.
-  if (compared < 2 || !(c.op(compared - 1, "=") || c.word(compared - 1, "like")) || !c.name(compared - 2)) return false;
+  if (compared < 2 || !(c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "in")) ||
+      !c.name(compared - 2))
+    return false;
   const BranchReads first = branch_reads(c, left, at, relation, match, ctes);
   if (!first.ends_in_condition) return false;
-  if (c.word(j, "values")) return true;
+  if (c.word(j, "values")) return c.at(before).kind == Tok::Number || cut_off;
   if (!c.word(j, "select")) return false;
   const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
   if (later.empty()) return false;
-  if (later.where && !renames_a_column(c, first_keyword, j, match)) return false;
+  // After a text, the application's closing quote ends what was spliced: a branch whose filter,
+  // so completed, keeps every row reads as one with none. A UNION of like columns over another
+  // table is a report's all the same.
+  const bool unfiltered = later.where && keeps_every_row(c, *later.where, end, match);
+  const bool renames = renames_a_column(c, first_keyword, j, match);
+  if (later.where && !unfiltered && !renames) return false;
   // The first branch's own tables read again, alone, give every row of them past the key the
   // application looked one up by: no less a probe than another table. Joined to another (the
   // step of a recursive query), they are the query's own.
-  return !later.in(first, false) || later.in(first, true);
+  const bool own_again = later.in(first, true);
+  if (c.at(before).kind == Tok::String && !cut_off)
+    return unfiltered && (own_again || (!later.in(first, false) && (renames || !c.word(at, "union"))));
+  return !later.in(first, false) || own_again;
 }
 
 void union_in(const Lexed& r, Collector& out) {
