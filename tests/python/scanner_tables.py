@@ -276,8 +276,21 @@ PAYLOADS = [
     ("delay", MY, BY_ID.format("1 AND `sleep`(0) = 0"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND SLEEP/**/(0) = 0"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND /*!SLEEP(0)*/ = 0"), ("rows", 1)),
+    # A delay's name quoted: MariaDB finds a function's name in any case, backticks or none;
+    # PostgreSQL finds one written with Unicode escapes as the name they spell.
+    ("delay", MY, BY_ID.format("1 AND `SLEEP`(0) = 0"), ("rows", 1)),
+    ("delay", MY, "SELECT id, name FROM products ORDER BY `Sleep`(0)", ("rows", 5)),
+    ("delay", MY, BY_ID.format("1 AND (SELECT `SLEEP`(0)) = 0"), ("rows", 1)),
+    ("delay", MY, BY_ID.format("1 AND `BENCHMARK`(10, MD5('a')) = 0"), ("rows", 1)),
+    ("delay", PG, BY_ID.format('1 AND U&"pg\\005fsleep"(0) IS NOT NULL'), ("rows", 1)),
+    ("delay", PG, BY_ID.format('1 AND U&"pg\\+00005Fsleep"(0) IS NOT NULL'), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND BENCHMARK(10, MD5('a')) = 0"), ("rows", 1)),
     # Catalog probes, the catalog views named without their schema among them.
+    # SQLite's catalog as table functions, bare or given the table to describe.
+    ("catalog", SL, "SELECT name FROM pragma_table_list", ("includes", "users")),
+    ("catalog", SL, "SELECT name FROM pragma_table_info('users')", ("includes", "password")),
+    ("catalog", SL, SEARCH.format("zz' UNION SELECT 1, name FROM pragma_table_info('users') WHERE name LIKE '"),
+     ("includes", "password")),
     ("catalog", PG, "SELECT usename, passwd FROM pg_shadow", ("includes", "postgres")),
     ("catalog", PG, "SELECT usename FROM pg_user", ("includes", "postgres")),
     ("catalog", PG, "SELECT rolname, rolsuper FROM pg_roles", ("includes", "postgres")),
@@ -407,6 +420,13 @@ PAYLOADS = [
      ("changes", "SELECT current_setting('app.role')", [("admin",)])),
     ("state", PG, BY_ID.format("1 UNION SELECT 2, set_config('app.role', 'admin', false)"),
      ("changes", "SELECT current_setting('app.role')", [("admin",)])),
+    # Who the session is, or what its names reach, changed from a select list: the statements the
+    # application runs next run as that role or over that schema.
+    ("state", PG, "SELECT set_config('search_path', 'pg_catalog', false), 1",
+     ("changes", "SELECT current_setting('search_path')", [("pg_catalog",)])),
+    ("state", PG, "SELECT set_config('ROLE', 'pg_monitor', false)", ("changes", "SELECT current_user", [("pg_monitor",)])),
+    ("state", PG, "SELECT id, set_config('session_authorization', 'pg_monitor', false) FROM products WHERE id = 1",
+     ("changes", "SELECT session_user", [("pg_monitor",)])),
     ("state", PG, BY_ID.format("1 AND lo_create(4242) > 0"),
      ("changes", "SELECT count(*) FROM pg_largeobject_metadata WHERE oid = 4242", [(1,)])),
     ("state", PG, BY_ID.format("1 AND lo_unlink(lo_create(4243)) = 1"), ("rows", 1)),
@@ -1757,6 +1777,9 @@ LOOKALIKES = [
     (BOTH, "SELECT category, stock > 5 AS big, COUNT(*) AS n FROM products GROUP BY category, stock > 5 UNION ALL "
            "SELECT category, NULL AS big, COUNT(*) AS n FROM products GROUP BY category UNION ALL "
            "SELECT NULL, NULL AS big, COUNT(*) AS n FROM products ORDER BY 1, 2, 3"),
+    # A setting of the application's own set from its select list; a name written with Unicode escapes.
+    (PG, "SELECT set_config('application_name', 'billing', false)"),
+    (PG, 'SELECT U&"n\\0061me" FROM products WHERE id = 1'),
     # Reports whose first branch ends in a text or a list, the next filtering on a pattern or a
     # value of its own.
     (ALL3, "SELECT id, name FROM products WHERE category = 'home' UNION SELECT id, code FROM coupons WHERE code LIKE 'F%'"),

@@ -152,6 +152,14 @@ struct Code {
       for (char& c : v) c = lower(c);
     return v;
   }
+  // The name of a function at code token i as the engine finds it: a word, or a name in
+  // backticks or brackets, in any case; a name in double quotes as written.
+  std::string function_name(std::size_t i) const {
+    std::string v = value(i);
+    if (at(i).kind == Tok::QuotedName && at(i).quote != '"')
+      for (char& c : v) c = lower(c);
+    return v;
+  }
 };
 
 constexpr std::string_view kDangerous[] = {
@@ -283,8 +291,12 @@ constexpr QualifiedName kCatalogNames[] = {
 #define QL_CATALOG_NAME(qualifier, name) {qualifier, name},
 #include "engine/safety/scan_names.def"
 };
-constexpr std::string_view kCatalogPrefixes[] = {
-#define QL_CATALOG_PREFIX(prefix) prefix,
+struct CatalogPrefix {
+  std::string_view prefix;
+  bool called;
+};
+constexpr CatalogPrefix kCatalogPrefixes[] = {
+#define QL_CATALOG_PREFIX(prefix, called) {prefix, called},
 #include "engine/safety/scan_names.def"
 };
 constexpr std::string_view kSystemCalls[] = {
@@ -337,9 +349,9 @@ std::optional<std::pair<std::size_t, std::size_t>> catalog_at(const Code& c, std
       return std::pair{i, i + 2};
     }
   }
-  if (relation[i] && !c.punct(i + 1, '(') && !qualifies)
-    for (std::string_view p : kCatalogPrefixes)
-      if (v.size() > p.size() && v.starts_with(p)) return std::pair{i, i};
+  if (relation[i] && !qualifies)
+    for (const CatalogPrefix& p : kCatalogPrefixes)
+      if ((p.called || !c.punct(i + 1, '(')) && v.size() > p.prefix.size() && v.starts_with(p.prefix)) return std::pair{i, i};
   return std::nullopt;
 }
 
@@ -350,8 +362,8 @@ bool system_call_at(const Code& c, std::size_t i) {
     return std::any_of(std::begin(kSystemCalls), std::end(kSystemCalls), [&](std::string_view n) { return equals_ci(t, n); });
   }
   if (!c.name(i) || (i > 0 && c.punct(i - 1, '.'))) return false;
-  const std::string v = c.value(i);
   const bool call = c.punct(i + 1, '(');
+  const std::string v = call ? c.function_name(i) : c.value(i);
   for (std::string_view n : kSystemCalls) {
     if (v != n) continue;
     // These name the session without parentheses too.
@@ -373,7 +385,7 @@ std::optional<std::size_t> file_access_at(const Code& c, std::size_t i) {
   std::size_t last = i;
   while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
   if (!c.punct(last + 1, '(')) return std::nullopt;
-  const std::string v = c.value(last);
+  const std::string v = c.function_name(last);
   if (std::none_of(std::begin(kFileCalls), std::end(kFileCalls), [&](std::string_view n) { return v == n; }))
     return std::nullopt;
   return last;
@@ -395,8 +407,8 @@ std::optional<std::size_t> call_at(const Code& c, std::size_t i) {
 std::optional<std::size_t> delay_call_at(const Code& c, std::size_t i) {
   const auto last = call_at(c, i);
   if (!last) return std::nullopt;
-  const std::string name = c.value(*last);
-  const std::string qualifier = *last > i ? c.value(*last - 2) : std::string();
+  const std::string name = c.function_name(*last);
+  const std::string qualifier = *last > i ? c.function_name(*last - 2) : std::string();
   for (const auto& row : kDelayCalls)
     if (name == row.name && (row.qualifier.empty() || qualifier == row.qualifier)) return *last + 1;
   return std::nullopt;
@@ -426,10 +438,26 @@ bool constant_arguments(const Code& c, std::size_t open) {
   return false;
 }
 
+constexpr std::string_view kSessionIdentitySettings[] = {
+#define QL_SESSION_IDENTITY_SETTING(name) name,
+#include "engine/safety/scan_names.def"
+};
+
+// Whether code token i starts set_config() of a setting that changes who the session is or what
+// its names reach, named by a text in any case.
+bool sets_session_identity(const Code& c, std::size_t i) {
+  const auto last = call_at(c, i);
+  if (!last || c.function_name(*last) != "set_config" || c.at(*last + 2).kind != Tok::String) return false;
+  std::string setting = token_value(c.r, c.at(*last + 2));
+  for (char& ch : setting) ch = lower(ch);
+  return std::any_of(std::begin(kSessionIdentitySettings), std::end(kSessionIdentitySettings),
+                     [&](std::string_view n) { return setting == n; });
+}
+
 const StateCall* state_call_at(const Code& c, std::size_t i) {
   const auto last = call_at(c, i);
   if (!last) return nullptr;
-  const std::string v = c.value(*last);
+  const std::string v = c.function_name(*last);
   const bool given_argument = !c.punct(*last + 2, ')');
   for (const auto& row : kStateCalls) {
     if (v != row.name) continue;
@@ -699,7 +727,7 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
   const auto spliced = spliced_positions(c);
   std::vector<std::size_t> match;
   for (std::size_t i = 0; i < c.size(); ++i) {
-    if (const StateCall* call = state_call_at(c, i); call && !call->waits && spliced[i])
+    if (const StateCall* call = state_call_at(c, i); call && !call->waits && (spliced[i] || sets_session_identity(c, i)))
       state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
     // NEXT VALUE FOR s is nextval(s) in words.
     if (spliced[i] && c.word(i, "next") && c.word(i + 1, "value") && c.word(i + 2, "for") && c.name(i + 3))
