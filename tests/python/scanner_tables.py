@@ -673,6 +673,9 @@ PAYLOADS = [
     # The same column written once with its relation's name and once without.
     ("tautology", BOTH, BY_ID.format("1 OR products.id = id"), ("rows", 5)),
     ("tautology", BOTH, "SELECT p.id, p.name FROM products p WHERE p.id = 1 OR id = p.id", ("rows", 5)),
+    # The same inside a subquery, over the subquery's own alias: still the one row's own column.
+    ("tautology", ALL3, "SELECT id FROM orders WHERE id IN (SELECT id FROM orders o WHERE o.id = 1 OR (user_id = o.user_id))",
+     ("rows", 5)),
     ("tautology", BOTH, LOGIN.format("x' OR users.username = username OR 'a'='b"), ("rows", 3)),
     ("tautology", MY, "SELECT id, name FROM products WHERE id = 1 OR scanner.products.id = products.id", ("rows", 5)),
     ("tautology", PG, "SELECT id, name FROM products WHERE id = 1 OR public.products.id = \"id\"", ("rows", 5)),
@@ -1011,8 +1014,23 @@ NOTED_QUERIES = [
     (MY, "SELECT id FROM orders WHERE status = 'open' # {}\n  AND qty > 1"),
 ]
 
+# Correlated subqueries whose inner column is unqualified and shares the outer column's name: the
+# engine finds it in the subquery's own FROM, so the comparison picks rows, each with the table it
+# reads and the rows that table holds, which the query returns fewer of.
+CORRELATED = [
+    (ALL3, "SELECT id FROM orders o WHERE total > (SELECT avg(total) FROM orders WHERE user_id = o.user_id)", 5),
+    (ALL3, "SELECT id FROM orders o WHERE NOT EXISTS (SELECT 1 FROM orders WHERE user_id = o.user_id AND "
+           "placed > o.placed)", 5),
+    (ALL3, "SELECT id, name FROM products p WHERE price = (SELECT max(price) FROM products WHERE category = p.category)", 5),
+    (BOTH, "SELECT id FROM orders o WHERE total >= ALL (SELECT total FROM orders WHERE user_id = o.user_id)", 5),
+    (ALL3, "SELECT id FROM orders o WHERE id IN (SELECT id FROM orders WHERE (user_id = o.user_id) AND qty > 1)", 5),
+    (ALL3, "SELECT id FROM orders o WHERE qty < (SELECT max(qty) FROM (SELECT user_id, qty FROM orders) d "
+           "WHERE user_id = o.user_id)", 5),
+]
+
 LOOKALIKES = [
     *((MY, sql) for sql in SKIPPED_COMMENTS),
+    *((where, sql) for where, sql, _ in CORRELATED),
     *((where, query.format(note)) for where, query in NOTED_QUERIES for note in COMMENT_NOTES),
     # Ordinary reads of the application.
     (BOTH, "SELECT id, username, email FROM users WHERE id = 2"),

@@ -12,7 +12,8 @@ import pytest
 import quorlane_core as core
 from engines.base import EngineError
 from engines.cases import load_all
-from scanner_tables import ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STATEMENT_KINDS, STORED_TEXTS
+from scanner_tables import (CORRELATED, ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STATEMENT_KINDS,
+                            STORED_TEXTS)
 
 DB = "scanner"
 # The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
@@ -108,6 +109,13 @@ def test_lookalikes_run(engines, dialect):
         except Exception as e:  # noqa: BLE001 - every refusal is listed
             refused.append((sql, str(e).splitlines()[0]))
     assert not refused
+
+
+@pytest.mark.parametrize("where, sql, total", CORRELATED, ids=[f"correlated{i}" for i in range(len(CORRELATED))])
+def test_correlated_comparisons_pick_rows(engines, where, sql, total):
+    for dialect in where:
+        assert 0 < len(engines[dialect].run(sql)) < total, (dialect, sql)
+    assert core.scan_sql(sql)["safe"], core.scan_sql(sql)["threats"]
 
 
 @pytest.mark.parametrize("sql", SKIPPED_COMMENTS)

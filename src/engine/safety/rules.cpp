@@ -1673,9 +1673,73 @@ std::optional<std::size_t> column_at(const Code& c, std::size_t k) {
   return last;
 }
 
+// The names the query level holding code token k brings in with its FROM: each relation's last
+// name and its alias, a derived table's alias. Empty at the outermost level of a statement.
+std::set<std::string> level_relations(const Code& c, std::size_t k) {
+  std::set<std::string> out;
+  // The nearest enclosing '(' that opens a SELECT; a parenthesised condition is no level.
+  std::size_t open = k;
+  int depth = 0;
+  while (true) {
+    if (open == 0 || c.punct(open - 1, ';')) return out;
+    --open;
+    if (c.punct(open, ')')) ++depth;
+    if (c.punct(open, '(') && depth-- == 0) {
+      if (c.word(open + 1, "select")) break;
+      depth = 0;
+    }
+  }
+  constexpr std::string_view kEnds[] = {"where", "group", "having", "order", "limit", "union", "intersect", "except",
+                                        "on", "using", "window", "qualify", "fetch", "offset", "for"};
+  constexpr std::string_view kNotAliases[] = {"where", "join", "inner", "left", "right", "full", "cross", "natural",
+                                              "on", "using", "group", "order", "having", "limit", "union", "intersect",
+                                              "except", "window", "qualify", "fetch", "offset", "for", "straight_join", "lateral"};
+  const auto listed = [](std::string_view w, auto& list) {
+    return std::any_of(std::begin(list), std::end(list), [&](std::string_view x) { return equals_ci(w, x); });
+  };
+  bool in_from = false, next_is_relation = false;
+  depth = 0;
+  for (std::size_t i = open + 1; i < c.size(); ++i) {
+    if (c.punct(i, '(')) {
+      ++depth;
+      continue;
+    }
+    if (c.punct(i, ')')) {
+      if (depth-- == 0) break;
+      if (depth == 0 && next_is_relation) {  // a derived table: its alias follows
+        next_is_relation = false;
+        std::size_t alias = i + 1;
+        if (c.word(alias, "as")) ++alias;
+        if (c.name(alias) && !(c.at(alias).kind == Tok::Word && listed(c.text(alias), kNotAliases))) out.insert(c.value(alias));
+      }
+      continue;
+    }
+    if (depth > 0) continue;
+    if (c.word(i, "from") || c.word(i, "join") || (in_from && c.punct(i, ','))) {
+      in_from = true;
+      next_is_relation = true;
+      if (c.word(i + 1, "lateral")) ++i;
+      continue;
+    }
+    if (c.at(i).kind == Tok::Word && listed(c.text(i), kEnds)) in_from = false;
+    if (!next_is_relation || !c.name(i)) continue;
+    next_is_relation = false;
+    std::size_t last = i;
+    while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+    out.insert(c.value(last));
+    std::size_t alias = last + 1;
+    if (c.word(alias, "as")) ++alias;
+    if (c.name(alias) && !(c.at(alias).kind == Tok::Word && listed(c.text(alias), kNotAliases))) out.insert(c.value(alias));
+    i = last;
+  }
+  return out;
+}
+
 // Whether two spans each name a column alone (x, t.x, s.t.x) and name the same one: an
 // unqualified name resolves to the relation of its own query that has it, and where two have it
-// the engine refuses the text, so x and t.x are one column; two qualifiers must agree.
+// the engine refuses the text, so x and t.x are one column; two qualifiers must agree. In a
+// subquery, the unqualified name is found in the subquery's own FROM first: beside a qualifier
+// of the outer query (WHERE customer_id = o.customer_id) it names the inner row's column.
 bool same_column(const Code& c, Span a, Span b) {
   const auto parts = [&](Span s) {
     std::vector<std::string> out;
@@ -1688,7 +1752,10 @@ bool same_column(const Code& c, Span a, Span b) {
   if (x.empty() || y.empty()) return false;
   const auto& shorter = x.size() <= y.size() ? x : y;
   const auto& longer = x.size() <= y.size() ? y : x;
-  return std::equal(shorter.rbegin(), shorter.rend(), longer.rbegin());
+  if (!std::equal(shorter.rbegin(), shorter.rend(), longer.rbegin())) return false;
+  if (shorter.size() != 1 || longer.size() < 2) return true;
+  const auto own = level_relations(c, a.first);
+  return own.empty() || own.contains(longer[longer.size() - 2]);
 }
 
 // The operand of the OR at code token i that every row meets, as an attacker writes one beside
