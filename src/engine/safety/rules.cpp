@@ -1252,8 +1252,10 @@ using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second
 std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match,
                                const std::vector<std::size_t>* cases = nullptr);
 
+std::optional<std::size_t> matches_every_text(const Code& c, std::size_t k);
+
 // Whether the WHERE at code token `where` (its branch ending at `end`) ends in a conjunct every row
-// with its column set meets, a test LIKE a pattern of '%' alone: what a branch spliced before the
+// with its column set meets, a test of a pattern every text matches: what a branch spliced before the
 // application's closing quote and wildcard ends in (token LIKE '%'), keeping whatever rows the
 // branch's own filter before it picks.
 bool keeps_every_row(const Code& c, std::size_t where, std::size_t end, const std::vector<std::size_t>& match) {
@@ -1271,9 +1273,8 @@ bool keeps_every_row(const Code& c, std::size_t where, std::size_t end, const st
   }
   if (!c.name(k)) return false;
   while (c.punct(k + 1, '.') && c.name(k + 2)) k += 2;
-  if (k + 3 != last || !c.word(k + 1, "like") || c.at(k + 2).kind != Tok::String) return false;
-  const std::string pattern = token_value(c.r, c.at(k + 2));
-  return !pattern.empty() && pattern.find_first_not_of('%') == std::string::npos;
+  const auto past = matches_every_text(c, k + 1);
+  return past && *past == last;
 }
 
 bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std::size_t union_at, std::size_t j,
