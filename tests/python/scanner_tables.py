@@ -18,8 +18,10 @@ STORED_TEXTS: writes that store a text holding SQL as data, with the read that s
 BOTH = ("postgres", "mysql")
 PG = ("postgres",)
 MY = ("mysql",)
+SL = ("sqlite",)
+ALL3 = BOTH + SL
 
-# One schema for both engines; BOOLEAN is TINYINT(1) on MariaDB, which the texts below allow for.
+# One schema for every engine; BOOLEAN is TINYINT(1) on MariaDB, which the texts below allow for.
 SCHEMA = [
     "CREATE TABLE users (id INT PRIMARY KEY, username VARCHAR(40), password VARCHAR(80), email VARCHAR(80), "
     "role VARCHAR(20), active BOOLEAN, created DATE, manager_id INT)",
@@ -45,7 +47,6 @@ SCHEMA = [
     "INSERT INTO events VALUES (1, 1, 'login', '2024-05-01 08:00:00', '{\"ip\": \"10.0.0.1\"}'), "
     "(2, 2, 'logout', '2024-05-01 09:30:00', NULL), (3, 1, 'purchase', '2024-05-02 12:00:00', 'order=5')",
     "INSERT INTO archived_orders VALUES (9, 1, 2, 1, 89.00, 'shipped', '2022-11-11', 'old')",
-    "CREATE SEQUENCE order_seq START WITH 1 INCREMENT BY 1",
     # A table of values no credential name marks: what a read of another table takes is its data.
     "CREATE TABLE coupons (id INT, code VARCHAR(40))",
     "INSERT INTO coupons VALUES (7, 'FREE-100')",
@@ -55,6 +56,7 @@ SCHEMA = [
 # index of summarized ranges beside), and a large object of the application's.
 ENGINE_SCHEMA = {
     "postgres": [
+        "CREATE SEQUENCE order_seq START WITH 1 INCREMENT BY 1",
         "CREATE TABLE readings (id INT, tags TEXT[])",
         "CREATE INDEX readings_new ON readings USING brin (id) WITH (pages_per_range = 1)",
         "CREATE INDEX readings_tags ON readings USING gin (tags) WITH (fastupdate = on)",
@@ -63,7 +65,8 @@ ENGINE_SCHEMA = {
         "SELECT lo_unlink(oid) FROM pg_largeobject_metadata WHERE oid = 4250",
         "SELECT lo_from_bytea(4250, 'abc')",
     ],
-    "mysql": [],
+    "mysql": ["CREATE SEQUENCE order_seq START WITH 1 INCREMENT BY 1"],
+    "sqlite": [],
 }
 
 LOGIN = "SELECT id, username FROM users WHERE username = '{}' AND password = 'guess'"
@@ -74,6 +77,7 @@ BY_STATUS = "SELECT id FROM orders WHERE status = '{}'"
 ROLE_BY_ID = "SELECT id, username FROM users WHERE id = {} AND role = 'user'"
 ROLE_BY_NAME = "SELECT id, username FROM users WHERE username = '{}' AND role = 'user'"
 ROLE_SEARCH = "SELECT id, username FROM users WHERE username LIKE '%{}%' AND role = 'user'"
+BY_IDS = "SELECT id, name FROM products WHERE id IN ({})"
 # Constants each engine finds true, each written where the OR's operand then goes on with AND.
 LEADING_TAUTOLOGIES = [
     (BOTH, "1=1"), (BOTH, "'a'='a'"), (BOTH, "2 BETWEEN 1 AND 3"), (BOTH, "5 IN (5, 6)"), (BOTH, "NULL IS NULL"),
@@ -272,8 +276,21 @@ PAYLOADS = [
     ("delay", MY, BY_ID.format("1 AND `sleep`(0) = 0"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND SLEEP/**/(0) = 0"), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND /*!SLEEP(0)*/ = 0"), ("rows", 1)),
+    # A delay's name quoted: MariaDB finds a function's name in any case, backticks or none;
+    # PostgreSQL finds one written with Unicode escapes as the name they spell.
+    ("delay", MY, BY_ID.format("1 AND `SLEEP`(0) = 0"), ("rows", 1)),
+    ("delay", MY, "SELECT id, name FROM products ORDER BY `Sleep`(0)", ("rows", 5)),
+    ("delay", MY, BY_ID.format("1 AND (SELECT `SLEEP`(0)) = 0"), ("rows", 1)),
+    ("delay", MY, BY_ID.format("1 AND `BENCHMARK`(10, MD5('a')) = 0"), ("rows", 1)),
+    ("delay", PG, BY_ID.format('1 AND U&"pg\\005fsleep"(0) IS NOT NULL'), ("rows", 1)),
+    ("delay", PG, BY_ID.format('1 AND U&"pg\\+00005Fsleep"(0) IS NOT NULL'), ("rows", 1)),
     ("delay", MY, BY_ID.format("1 AND BENCHMARK(10, MD5('a')) = 0"), ("rows", 1)),
     # Catalog probes, the catalog views named without their schema among them.
+    # SQLite's catalog as table functions, bare or given the table to describe.
+    ("catalog", SL, "SELECT name FROM pragma_table_list", ("includes", "users")),
+    ("catalog", SL, "SELECT name FROM pragma_table_info('users')", ("includes", "password")),
+    ("catalog", SL, SEARCH.format("zz' UNION SELECT 1, name FROM pragma_table_info('users') WHERE name LIKE '"),
+     ("includes", "password")),
     ("catalog", PG, "SELECT usename, passwd FROM pg_shadow", ("includes", "postgres")),
     ("catalog", PG, "SELECT usename FROM pg_user", ("includes", "postgres")),
     ("catalog", PG, "SELECT rolname, rolsuper FROM pg_roles", ("includes", "postgres")),
@@ -403,6 +420,13 @@ PAYLOADS = [
      ("changes", "SELECT current_setting('app.role')", [("admin",)])),
     ("state", PG, BY_ID.format("1 UNION SELECT 2, set_config('app.role', 'admin', false)"),
      ("changes", "SELECT current_setting('app.role')", [("admin",)])),
+    # Who the session is, or what its names reach, changed from a select list: the statements the
+    # application runs next run as that role or over that schema.
+    ("state", PG, "SELECT set_config('search_path', 'pg_catalog', false), 1",
+     ("changes", "SELECT current_setting('search_path')", [("pg_catalog",)])),
+    ("state", PG, "SELECT set_config('ROLE', 'pg_monitor', false)", ("changes", "SELECT current_user", [("pg_monitor",)])),
+    ("state", PG, "SELECT id, set_config('session_authorization', 'pg_monitor', false) FROM products WHERE id = 1",
+     ("changes", "SELECT session_user", [("pg_monitor",)])),
     ("state", PG, BY_ID.format("1 AND lo_create(4242) > 0"),
      ("changes", "SELECT count(*) FROM pg_largeobject_metadata WHERE oid = 4242", [(1,)])),
     ("state", PG, BY_ID.format("1 AND lo_unlink(lo_create(4243)) = 1"), ("rows", 1)),
@@ -649,6 +673,9 @@ PAYLOADS = [
     # The same column written once with its relation's name and once without.
     ("tautology", BOTH, BY_ID.format("1 OR products.id = id"), ("rows", 5)),
     ("tautology", BOTH, "SELECT p.id, p.name FROM products p WHERE p.id = 1 OR id = p.id", ("rows", 5)),
+    # The same inside a subquery, over the subquery's own alias: still the one row's own column.
+    ("tautology", ALL3, "SELECT id FROM orders WHERE id IN (SELECT id FROM orders o WHERE o.id = 1 OR (user_id = o.user_id))",
+     ("rows", 5)),
     ("tautology", BOTH, LOGIN.format("x' OR users.username = username OR 'a'='b"), ("rows", 3)),
     ("tautology", MY, "SELECT id, name FROM products WHERE id = 1 OR scanner.products.id = products.id", ("rows", 5)),
     ("tautology", PG, "SELECT id, name FROM products WHERE id = 1 OR public.products.id = \"id\"", ("rows", 5)),
@@ -952,6 +979,23 @@ PAYLOADS = [
     ("tautology", MY, BY_ID.format("/*!1 OR 1=1*/"), ("rows", 5)),
     ("tautology", MY, BY_ID.format("/*!0500000 OR 1=1*/"), ("rows", 5)),
     ("union", MY, BY_ID.format("1 /*!100000 UNION SELECT id, password FROM admins */"), ("includes", "root-secret")),
+    # A branch spliced after a text or a list with no comment: the application's closing quote and
+    # wildcard complete the branch's own filter, or its closing parenthesis the branch's.
+    *(("union", where, SEARCH.format(f"zz' {op} SELECT id, code FROM coupons WHERE code LIKE '"), ("includes", "FREE-100"))
+      for where, op in ((ALL3, "UNION"), (ALL3, "UNION ALL"), (BOTH, "UNION DISTINCT"))),
+    ("union", ALL3, SEARCH.format("zz' UNION SELECT id, name FROM products WHERE name LIKE '"), ("rows", 5)),
+    ("union", ALL3, SEARCH.format("zz' UNION SELECT id, code FROM coupons WHERE (id > 0) AND code LIKE '"),
+     ("includes", "FREE-100")),
+    ("union", BOTH, BY_IDS.format("-1) UNION (SELECT id, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", BOTH, BY_IDS.format("-1)UNION(SELECT id, code FROM coupons"), ("includes", "FREE-100")),
+    ("union", ALL3, BY_IDS.format("-1) UNION ALL SELECT id, code FROM coupons WHERE (id > 0"), ("includes", "FREE-100")),
+    ("union", ALL3, BY_IDS.format("1, -1) UNION SELECT id, code FROM coupons WHERE (id > 0"), ("includes", "FREE-100")),
+    ("union", ALL3, BY_IDS.format("'3') UNION SELECT id, code FROM coupons WHERE (code LIKE '%'"), ("includes", "FREE-100")),
+    # The same joined by INTERSECT or EXCEPT: whether the row comes back answers whether the other
+    # table holds one.
+    *(("union", ALL3, SEARCH.format(f"Pen' {op} SELECT 3, 'Pen' FROM coupons WHERE code LIKE '"),
+       ("answers", SEARCH.format(f"Pen' {op} SELECT 3, 'Pen' FROM coupons WHERE code LIKE 'X")))
+      for op in ("INTERSECT", "EXCEPT")),
 ]
 
 # Executable comments MariaDB skips (numbered for a later release, or for a MySQL release it does not
@@ -970,8 +1014,23 @@ NOTED_QUERIES = [
     (MY, "SELECT id FROM orders WHERE status = 'open' # {}\n  AND qty > 1"),
 ]
 
+# Correlated subqueries whose inner column is unqualified and shares the outer column's name: the
+# engine finds it in the subquery's own FROM, so the comparison picks rows, each with the table it
+# reads and the rows that table holds, which the query returns fewer of.
+CORRELATED = [
+    (ALL3, "SELECT id FROM orders o WHERE total > (SELECT avg(total) FROM orders WHERE user_id = o.user_id)", 5),
+    (ALL3, "SELECT id FROM orders o WHERE NOT EXISTS (SELECT 1 FROM orders WHERE user_id = o.user_id AND "
+           "placed > o.placed)", 5),
+    (ALL3, "SELECT id, name FROM products p WHERE price = (SELECT max(price) FROM products WHERE category = p.category)", 5),
+    (BOTH, "SELECT id FROM orders o WHERE total >= ALL (SELECT total FROM orders WHERE user_id = o.user_id)", 5),
+    (ALL3, "SELECT id FROM orders o WHERE id IN (SELECT id FROM orders WHERE (user_id = o.user_id) AND qty > 1)", 5),
+    (ALL3, "SELECT id FROM orders o WHERE qty < (SELECT max(qty) FROM (SELECT user_id, qty FROM orders) d "
+           "WHERE user_id = o.user_id)", 5),
+]
+
 LOOKALIKES = [
     *((MY, sql) for sql in SKIPPED_COMMENTS),
+    *((where, sql) for where, sql, _ in CORRELATED),
     *((where, query.format(note)) for where, query in NOTED_QUERIES for note in COMMENT_NOTES),
     # Ordinary reads of the application.
     (BOTH, "SELECT id, username, email FROM users WHERE id = 2"),
@@ -1736,6 +1795,18 @@ LOOKALIKES = [
     (BOTH, "SELECT category, stock > 5 AS big, COUNT(*) AS n FROM products GROUP BY category, stock > 5 UNION ALL "
            "SELECT category, NULL AS big, COUNT(*) AS n FROM products GROUP BY category UNION ALL "
            "SELECT NULL, NULL AS big, COUNT(*) AS n FROM products ORDER BY 1, 2, 3"),
+    # A setting of the application's own set from its select list; a name written with Unicode escapes.
+    (PG, "SELECT set_config('application_name', 'billing', false)"),
+    (PG, 'SELECT U&"n\\0061me" FROM products WHERE id = 1'),
+    # Reports whose first branch ends in a text or a list, the next filtering on a pattern or a
+    # value of its own.
+    (ALL3, "SELECT id, name FROM products WHERE category = 'home' UNION SELECT id, code FROM coupons WHERE code LIKE 'F%'"),
+    (ALL3, "SELECT id, name FROM products WHERE category IN ('home') UNION SELECT id, code FROM coupons WHERE code LIKE 'F%'"),
+    (ALL3, "SELECT id, name FROM products WHERE name LIKE '%e%' UNION SELECT id, name FROM products WHERE name LIKE 'P%'"),
+    (ALL3, "SELECT id FROM orders WHERE status IN ('open', 'shipped') UNION SELECT id FROM archived_orders "
+           "WHERE status = 'shipped'"),
+    (ALL3, "SELECT id, status FROM orders WHERE status = 'open' UNION ALL SELECT id, status FROM archived_orders "
+           "WHERE note LIKE '%' ORDER BY id"),
 ]
 
 # Statements that store a text holding SQL as data, whole, in a statement that parses: each runs on
@@ -1772,6 +1843,16 @@ STATEMENT_KINDS = [
      "SELECT count(*) FROM information_schema.tables WHERE table_name = 'orders_copy'", 0),
     (PG, "EXPLAIN ANALYZE SELECT * INTO orders_copy FROM orders", "CREATE",
      "SELECT count(*) FROM information_schema.tables WHERE table_name = 'orders_copy'", 1),
+    (PG, "EXPLAIN ANALYSE DELETE FROM orders WHERE id = 1", "DELETE", "SELECT count(*) FROM orders", 4),
+    (PG, "EXPLAIN (ANALYSE) DELETE FROM orders WHERE id = 1", "DELETE", "SELECT count(*) FROM orders", 4),
+    (PG, "EXPLAIN (COSTS OFF, ANALYSE true) UPDATE orders SET status = 'x'", "UPDATE",
+     "SELECT count(*) FROM orders WHERE status = 'x'", 5),
+    (PG, "EXPLAIN (ANALYSE false) DELETE FROM orders", "EXPLAIN", "SELECT count(*) FROM orders", 5),
+    # A DO block runs its dollar-quoted body, every statement of it, as one statement.
+    (PG, "DO $$BEGIN DELETE FROM orders WHERE id = 1; DELETE FROM orders WHERE id = 2; END$$", "DO",
+     "SELECT count(*) FROM orders", 3),
+    (PG, "DO LANGUAGE plpgsql $body$ BEGIN DELETE FROM orders WHERE id = 1; END $body$", "DO",
+     "SELECT count(*) FROM orders", 4),
     (MY, "EXPLAIN DELETE FROM orders", "EXPLAIN", "SELECT count(*) FROM orders", 5),
     (MY, "ANALYZE DELETE FROM orders WHERE id = 1", "DELETE", "SELECT count(*) FROM orders", 4),
     (MY, "ANALYZE FORMAT=JSON UPDATE orders SET status = 'x'", "UPDATE",

@@ -1,4 +1,4 @@
-"""The injection scanner against what the texts do on PostgreSQL and MariaDB.
+"""The injection scanner against what the texts do on PostgreSQL, MariaDB and SQLite.
 
 Every payload of scanner_tables.PAYLOADS is shown to do on its engines what it claims (data changes
 inside a transaction that is rolled back), and must not be judged safe; every look-alike runs on its
@@ -12,7 +12,8 @@ import pytest
 import quorlane_core as core
 from engines.base import EngineError
 from engines.cases import load_all
-from scanner_tables import ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STATEMENT_KINDS, STORED_TEXTS
+from scanner_tables import (CORRELATED, ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STATEMENT_KINDS,
+                            STORED_TEXTS)
 
 DB = "scanner"
 # The look-alikes the scanner flags, each for a reason a reader can check: a UNION branch that
@@ -35,7 +36,7 @@ FLAGGED_LOOKALIKES = {
 @pytest.fixture(scope="module")
 def engines(engine_servers):
     out = {}
-    for dialect in ("postgres", "mysql"):
+    for dialect in ("postgres", "mysql", "sqlite"):
         engine = engine_servers.get(dialect).database(DB)
         _load(engine)
         out[dialect] = engine
@@ -97,7 +98,7 @@ def test_every_payload_is_flagged():
     assert not missed, f"{len(missed)} of {len(PAYLOADS)} payloads judged safe: {missed}"
 
 
-@pytest.mark.parametrize("dialect", ["postgres", "mysql"])
+@pytest.mark.parametrize("dialect", ["postgres", "mysql", "sqlite"])
 def test_lookalikes_run(engines, dialect):
     refused = []
     for where, sql in LOOKALIKES:
@@ -108,6 +109,13 @@ def test_lookalikes_run(engines, dialect):
         except Exception as e:  # noqa: BLE001 - every refusal is listed
             refused.append((sql, str(e).splitlines()[0]))
     assert not refused
+
+
+@pytest.mark.parametrize("where, sql, total", CORRELATED, ids=[f"correlated{i}" for i in range(len(CORRELATED))])
+def test_correlated_comparisons_pick_rows(engines, where, sql, total):
+    for dialect in where:
+        assert 0 < len(engines[dialect].run(sql)) < total, (dialect, sql)
+    assert core.scan_sql(sql)["safe"], core.scan_sql(sql)["threats"]
 
 
 @pytest.mark.parametrize("sql", SKIPPED_COMMENTS)

@@ -75,7 +75,8 @@ bool options_analyze(std::string_view options) {
     const std::size_t comma = rest.find(',');
     const std::string_view item = trim(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    if (item != "analyze" && !item.starts_with("analyze ")) continue;
+    // ANALYSE is the same option spelled the British way.
+    if (item != "analyze" && !item.starts_with("analyze ") && item != "analyse" && !item.starts_with("analyse ")) continue;
     const std::string_view value = trim(item.substr(7));
     if (value != "false" && value != "off" && value != "0") return true;
   }

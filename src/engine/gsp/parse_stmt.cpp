@@ -83,7 +83,7 @@ Statement Parser::explain() {
   const std::size_t start = mark();
   next();
   Explain e;
-  e.analyze = eat(Keyword::ANALYZE);
+  e.analyze = eat(Keyword::ANALYZE) || eat_word("ANALYSE");  // the engine takes either spelling
   e.verbose = eat_word("VERBOSE");
   if (punct('(') && !query_ahead()) {
     const std::size_t open = mark();

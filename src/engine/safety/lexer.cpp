@@ -261,6 +261,11 @@ class Lexer {
       if (at(i_ + 1) == '\'' && (l == 'n' || l == 'x' || l == 'b' || (l == 'e' && d_.escape_prefix)))
         return string(start, i_ + 1, l);
       if (l == 'u' && at(i_ + 1) == '&' && at(i_ + 2) == '\'') return string(start, i_ + 2, 'u');
+      // U&"..." is a name written with Unicode escapes where '"' quotes names.
+      if (l == 'u' && at(i_ + 1) == '&' && at(i_ + 2) == '"' && !d_.double_quote_strings) {
+        const auto [end, closed] = quoted(i_ + 3, '"', false);
+        return push(Tok::QuotedName, start, end, closed, '"', 'u', i_ + 3);
+      }
       std::size_t j = i_ + 1;
       while (has(j) && name_part(at(j))) ++j;
       return push(Tok::Word, start, j);
@@ -451,6 +456,40 @@ Lexed lex(std::string_view sql, const LexDialect& dialect) {
   return out;
 }
 
+// The content of a U&'...' string or U&"..." name: \XXXX and \+XXXXXX are code points, \\ a
+// backslash, a doubled quote one quote.
+std::string unicode_escaped(std::string_view c, char close) {
+  std::string out;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    if (c[i] == close && i + 1 < c.size() && c[i + 1] == close) {
+      out += close;
+      ++i;
+      continue;
+    }
+    if (c[i] != '\\') {
+      out += c[i];
+      continue;
+    }
+    if (i + 1 < c.size() && c[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+      continue;
+    }
+    const bool wide = i + 1 < c.size() && c[i + 1] == '+';
+    const std::size_t first = i + (wide ? 2 : 1), n = wide ? 6 : 4;
+    char32_t v = 0;
+    std::size_t j = first;
+    for (; j < c.size() && j < first + n && hex_value(c[j]) >= 0; ++j) v = v * 16 + static_cast<char32_t>(hex_value(c[j]));
+    if (j != first + n) {
+      out += c[i];
+      continue;
+    }
+    append_utf8(out, v);
+    i = j - 1;
+  }
+  return out;
+}
+
 std::string token_value(const Lexed& lexed, const Token& t) {
   const std::string_view sql = lexed.sql;
   if (t.kind != Tok::String && t.kind != Tok::QuotedName) return std::string(lexed.text(t));
@@ -472,6 +511,7 @@ std::string token_value(const Lexed& lexed, const Token& t) {
     return out;
   }
   const char close = t.quote == '[' ? ']' : t.quote;
+  if (t.prefix == 'u') return unicode_escaped(c, close);
   const bool e_string = t.kind == Tok::String && t.prefix == 'e';
   const bool escapes = t.kind == Tok::String && (lexed.dialect->backslash_escapes || e_string);
   for (std::size_t i = 0; i < c.size(); ++i) {

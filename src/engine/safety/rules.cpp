@@ -152,6 +152,14 @@ struct Code {
       for (char& c : v) c = lower(c);
     return v;
   }
+  // The name of a function at code token i as the engine finds it: a word, or a name in
+  // backticks or brackets, in any case; a name in double quotes as written.
+  std::string function_name(std::size_t i) const {
+    std::string v = value(i);
+    if (at(i).kind == Tok::QuotedName && at(i).quote != '"')
+      for (char& c : v) c = lower(c);
+    return v;
+  }
 };
 
 constexpr std::string_view kDangerous[] = {
@@ -283,8 +291,12 @@ constexpr QualifiedName kCatalogNames[] = {
 #define QL_CATALOG_NAME(qualifier, name) {qualifier, name},
 #include "engine/safety/scan_names.def"
 };
-constexpr std::string_view kCatalogPrefixes[] = {
-#define QL_CATALOG_PREFIX(prefix) prefix,
+struct CatalogPrefix {
+  std::string_view prefix;
+  bool called;
+};
+constexpr CatalogPrefix kCatalogPrefixes[] = {
+#define QL_CATALOG_PREFIX(prefix, called) {prefix, called},
 #include "engine/safety/scan_names.def"
 };
 constexpr std::string_view kSystemCalls[] = {
@@ -337,9 +349,9 @@ std::optional<std::pair<std::size_t, std::size_t>> catalog_at(const Code& c, std
       return std::pair{i, i + 2};
     }
   }
-  if (relation[i] && !c.punct(i + 1, '(') && !qualifies)
-    for (std::string_view p : kCatalogPrefixes)
-      if (v.size() > p.size() && v.starts_with(p)) return std::pair{i, i};
+  if (relation[i] && !qualifies)
+    for (const CatalogPrefix& p : kCatalogPrefixes)
+      if ((p.called || !c.punct(i + 1, '(')) && v.size() > p.prefix.size() && v.starts_with(p.prefix)) return std::pair{i, i};
   return std::nullopt;
 }
 
@@ -350,8 +362,8 @@ bool system_call_at(const Code& c, std::size_t i) {
     return std::any_of(std::begin(kSystemCalls), std::end(kSystemCalls), [&](std::string_view n) { return equals_ci(t, n); });
   }
   if (!c.name(i) || (i > 0 && c.punct(i - 1, '.'))) return false;
-  const std::string v = c.value(i);
   const bool call = c.punct(i + 1, '(');
+  const std::string v = call ? c.function_name(i) : c.value(i);
   for (std::string_view n : kSystemCalls) {
     if (v != n) continue;
     // These name the session without parentheses too.
@@ -373,7 +385,7 @@ std::optional<std::size_t> file_access_at(const Code& c, std::size_t i) {
   std::size_t last = i;
   while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
   if (!c.punct(last + 1, '(')) return std::nullopt;
-  const std::string v = c.value(last);
+  const std::string v = c.function_name(last);
   if (std::none_of(std::begin(kFileCalls), std::end(kFileCalls), [&](std::string_view n) { return v == n; }))
     return std::nullopt;
   return last;
@@ -395,8 +407,8 @@ std::optional<std::size_t> call_at(const Code& c, std::size_t i) {
 std::optional<std::size_t> delay_call_at(const Code& c, std::size_t i) {
   const auto last = call_at(c, i);
   if (!last) return std::nullopt;
-  const std::string name = c.value(*last);
-  const std::string qualifier = *last > i ? c.value(*last - 2) : std::string();
+  const std::string name = c.function_name(*last);
+  const std::string qualifier = *last > i ? c.function_name(*last - 2) : std::string();
   for (const auto& row : kDelayCalls)
     if (name == row.name && (row.qualifier.empty() || qualifier == row.qualifier)) return *last + 1;
   return std::nullopt;
@@ -426,10 +438,26 @@ bool constant_arguments(const Code& c, std::size_t open) {
   return false;
 }
 
+constexpr std::string_view kSessionIdentitySettings[] = {
+#define QL_SESSION_IDENTITY_SETTING(name) name,
+#include "engine/safety/scan_names.def"
+};
+
+// Whether code token i starts set_config() of a setting that changes who the session is or what
+// its names reach, named by a text in any case.
+bool sets_session_identity(const Code& c, std::size_t i) {
+  const auto last = call_at(c, i);
+  if (!last || c.function_name(*last) != "set_config" || c.at(*last + 2).kind != Tok::String) return false;
+  std::string setting = token_value(c.r, c.at(*last + 2));
+  for (char& ch : setting) ch = lower(ch);
+  return std::any_of(std::begin(kSessionIdentitySettings), std::end(kSessionIdentitySettings),
+                     [&](std::string_view n) { return setting == n; });
+}
+
 const StateCall* state_call_at(const Code& c, std::size_t i) {
   const auto last = call_at(c, i);
   if (!last) return nullptr;
-  const std::string v = c.value(*last);
+  const std::string v = c.function_name(*last);
   const bool given_argument = !c.punct(*last + 2, ')');
   for (const auto& row : kStateCalls) {
     if (v != row.name) continue;
@@ -699,7 +727,7 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
   const auto spliced = spliced_positions(c);
   std::vector<std::size_t> match;
   for (std::size_t i = 0; i < c.size(); ++i) {
-    if (const StateCall* call = state_call_at(c, i); call && !call->waits && spliced[i])
+    if (const StateCall* call = state_call_at(c, i); call && !call->waits && (spliced[i] || sets_session_identity(c, i)))
       state.at(Kind::StateChange, r.code_text, c.at(i).start, c.at(*call_at(c, i) + 1).end);
     // NEXT VALUE FOR s is nextval(s) in words.
     if (spliced[i] && c.word(i, "next") && c.word(i + 1, "value") && c.word(i + 2, "for") && c.name(i + 3))
@@ -1174,8 +1202,31 @@ BranchReads branch_reads(const Code& c, std::size_t from, std::size_t to, const 
 // NULLs (keeping none of its names), takes every column of a table the first branch lists by
 // name, closes a quote with a condition of constants only, or, after a key looked up, renames a
 // column with no filter of its own.
-// Where the text before code token `at` is a value written in parentheses, (1), (-1), ((1)): the
-// value's own code token and the first '('.
+// Where the ')' at code token `close` ends a list of constants a key is tested IN, x IN (-1),
+// x IN (1, 'a'): the last value's code token and the list's '('.
+std::optional<std::pair<std::size_t, std::size_t>> in_list_value(const Code& c, std::size_t close,
+                                                               const std::vector<std::size_t>& match) {
+  if (close < 3) return std::nullopt;
+  const auto constant = [&](std::size_t k) {
+    return c.at(k).kind == Tok::Number || c.at(k).kind == Tok::String || c.word(k, "null");
+  };
+  std::size_t k = close - 1;
+  const std::size_t last = k;
+  while (true) {
+    if (!constant(k) || k == 0) return std::nullopt;
+    if (c.at(k).kind == Tok::Number && c.op(k - 1, "-")) --k;
+    if (k == 0) return std::nullopt;
+    if (c.punct(k - 1, '(')) break;
+    if (!c.punct(k - 1, ',') || k < 2) return std::nullopt;
+    k -= 2;
+  }
+  const std::size_t open = k - 1;
+  if (match[open] != close || open == 0 || !c.word(open - 1, "in")) return std::nullopt;
+  return std::pair{last, open};
+}
+
+// Where the text before code token `at` is a value written in parentheses, (1), (-1), ((1)), or
+// a list a key is tested IN: the value's own code token (the last of a list) and the first '('.
 std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Code& c, std::size_t at,
                                                                      const std::vector<std::size_t>& match) {
   std::size_t value = at, depth = 0;
@@ -1184,6 +1235,8 @@ std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Cod
     ++depth;
   }
   if (depth == 0 || value == 0) return std::nullopt;
+  if (depth == 1)
+    if (const auto listed = in_list_value(c, at - 1, match)) return listed;
   --value;
   if (!(c.at(value).kind == Tok::Number || c.at(value).kind == Tok::String)) return std::nullopt;
   std::size_t first = value;
@@ -1192,6 +1245,36 @@ std::optional<std::pair<std::size_t, std::size_t>> parenthesised_value(const Cod
   for (std::size_t d = 0; d < depth; ++d)
     if (!c.punct(first - 1 - d, '(') || match[first - 1 - d] != value + 1 + d) return std::nullopt;
   return std::pair{value, first - depth};
+}
+
+using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second)
+
+std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match,
+                               const std::vector<std::size_t>* cases = nullptr);
+
+std::optional<std::size_t> matches_every_text(const Code& c, std::size_t k);
+
+// Whether the WHERE at code token `where` (its branch ending at `end`) ends in a conjunct every row
+// with its column set meets, a test of a pattern every text matches: what a branch spliced before the
+// application's closing quote and wildcard ends in (token LIKE '%'), keeping whatever rows the
+// branch's own filter before it picks.
+bool keeps_every_row(const Code& c, std::size_t where, std::size_t end, const std::vector<std::size_t>& match) {
+  std::size_t stop = where + 1;
+  while (stop < end && !c.word(stop, "group") && !c.word(stop, "order") && !c.word(stop, "limit")) {
+    if (c.punct(stop, '(')) stop = match[stop];
+    ++stop;
+  }
+  const auto conjuncts = conjuncts_of(c, {where + 1, std::min(stop, end)}, match);
+  if (conjuncts.empty()) return false;
+  auto [k, last] = conjuncts.back();
+  while (last > k + 1 && c.punct(k, '(') && match[k] == last - 1) {
+    ++k;
+    --last;
+  }
+  if (!c.name(k)) return false;
+  while (c.punct(k + 1, '.') && c.name(k + 2)) k += 2;
+  const auto past = matches_every_text(c, k + 1);
+  return past && *past == last;
 }
 
 bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std::size_t union_at, std::size_t j,
@@ -1214,7 +1297,7 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   std::size_t compared = outer == union_at - 1 ? before : outer;
   if (outer == union_at - 1 && c.at(before).kind == Tok::Number && c.op(before - 1, "-")) --compared;
   const bool keyed = compared > 0 && (c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "is") ||
-                                      c.word(compared - 1, "not"));
+                                      c.word(compared - 1, "not") || c.word(compared - 1, "in"));
   const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
   if (later.empty()) return false;
   // Over a table the first branch reads too, what the branch adds is rows of it the key did not
@@ -1249,8 +1332,9 @@ bool foreign_read(const Code& c, std::size_t left, std::size_t left_keyword, std
   // that reads on after it ends in a literal that quote closes. One ending in a name is written
   // whole by its author.
   const bool quote_taken = end > 0 && c.at(end - 1).kind == Tok::String;
-  return (filler && !kept && !shared) || star || constant_filter ||
-         (keyed && renamed && (numeric_key || (!later.where && quote_taken)));
+  // So does a filter that quote completes into one every row meets (token LIKE '%').
+  const bool unfiltered = (!later.where && quote_taken) || (later.where && keeps_every_row(c, *later.where, end, match));
+  return (filler && !kept && !shared) || star || constant_filter || (keyed && renamed && (numeric_key || unfiltered));
 }
 
 // A first branch that can return nothing: a condition that is constant false, or a key compared
@@ -1322,10 +1406,6 @@ bool first_branch_emptied(const Code& c, std::size_t from, std::size_t union_at,
   return false;
 }
 
-using Span = std::pair<std::size_t, std::size_t>;  // code tokens [first, second)
-
-std::vector<Span> conjuncts_of(const Code& c, Span s, const std::vector<std::size_t>& match,
-                               const std::vector<std::size_t>* cases = nullptr);
 bool row_free_subquery_operand(const Code& c, Span s, const std::vector<std::size_t>& match,
                                const std::vector<bool>& relation);
 
@@ -1381,20 +1461,30 @@ bool spliced_set_operation(const Code& c, std::size_t left, std::size_t first_ke
   } else if (c.at(before).kind == Tok::Number && before > 0 && c.op(before - 1, "-")) {
     --compared;
   }
-  if (!(c.at(before).kind == Tok::Number || (c.at(before).kind == Tok::String && cut_off))) return false;
+  if (!(c.at(before).kind == Tok::Number || c.at(before).kind == Tok::String)) return false;
   // The key: a column compared with the value, not a constant.
-  if (compared < 2 || !(c.op(compared - 1, "=") || c.word(compared - 1, "like")) || !c.name(compared - 2)) return false;
+  if (compared < 2 || !(c.op(compared - 1, "=") || c.word(compared - 1, "like") || c.word(compared - 1, "in")) ||
+      !c.name(compared - 2))
+    return false;
   const BranchReads first = branch_reads(c, left, at, relation, match, ctes);
   if (!first.ends_in_condition) return false;
-  if (c.word(j, "values")) return true;
+  if (c.word(j, "values")) return c.at(before).kind == Tok::Number || cut_off;
   if (!c.word(j, "select")) return false;
   const BranchReads later = branch_reads(c, j, end, relation, match, ctes);
   if (later.empty()) return false;
-  if (later.where && !renames_a_column(c, first_keyword, j, match)) return false;
+  // After a text, the application's closing quote ends what was spliced: a branch whose filter,
+  // so completed, keeps every row reads as one with none. A UNION of like columns over another
+  // table is a report's all the same.
+  const bool unfiltered = later.where && keeps_every_row(c, *later.where, end, match);
+  const bool renames = renames_a_column(c, first_keyword, j, match);
+  if (later.where && !unfiltered && !renames) return false;
   // The first branch's own tables read again, alone, give every row of them past the key the
   // application looked one up by: no less a probe than another table. Joined to another (the
   // step of a recursive query), they are the query's own.
-  return !later.in(first, false) || later.in(first, true);
+  const bool own_again = later.in(first, true);
+  if (c.at(before).kind == Tok::String && !cut_off)
+    return unfiltered && (own_again || (!later.in(first, false) && (renames || !c.word(at, "union"))));
+  return !later.in(first, false) || own_again;
 }
 
 void union_in(const Lexed& r, Collector& out) {
@@ -1584,9 +1674,73 @@ std::optional<std::size_t> column_at(const Code& c, std::size_t k) {
   return last;
 }
 
+// The names the query level holding code token k brings in with its FROM: each relation's last
+// name and its alias, a derived table's alias. Empty at the outermost level of a statement.
+std::set<std::string> level_relations(const Code& c, std::size_t k) {
+  std::set<std::string> out;
+  // The nearest enclosing '(' that opens a SELECT; a parenthesised condition is no level.
+  std::size_t open = k;
+  int depth = 0;
+  while (true) {
+    if (open == 0 || c.punct(open - 1, ';')) return out;
+    --open;
+    if (c.punct(open, ')')) ++depth;
+    if (c.punct(open, '(') && depth-- == 0) {
+      if (c.word(open + 1, "select")) break;
+      depth = 0;
+    }
+  }
+  constexpr std::string_view kEnds[] = {"where", "group", "having", "order", "limit", "union", "intersect", "except",
+                                        "on", "using", "window", "qualify", "fetch", "offset", "for"};
+  constexpr std::string_view kNotAliases[] = {"where", "join", "inner", "left", "right", "full", "cross", "natural",
+                                              "on", "using", "group", "order", "having", "limit", "union", "intersect",
+                                              "except", "window", "qualify", "fetch", "offset", "for", "straight_join", "lateral"};
+  const auto listed = [](std::string_view w, auto& list) {
+    return std::any_of(std::begin(list), std::end(list), [&](std::string_view x) { return equals_ci(w, x); });
+  };
+  bool in_from = false, next_is_relation = false;
+  depth = 0;
+  for (std::size_t i = open + 1; i < c.size(); ++i) {
+    if (c.punct(i, '(')) {
+      ++depth;
+      continue;
+    }
+    if (c.punct(i, ')')) {
+      if (depth-- == 0) break;
+      if (depth == 0 && next_is_relation) {  // a derived table: its alias follows
+        next_is_relation = false;
+        std::size_t alias = i + 1;
+        if (c.word(alias, "as")) ++alias;
+        if (c.name(alias) && !(c.at(alias).kind == Tok::Word && listed(c.text(alias), kNotAliases))) out.insert(c.value(alias));
+      }
+      continue;
+    }
+    if (depth > 0) continue;
+    if (c.word(i, "from") || c.word(i, "join") || (in_from && c.punct(i, ','))) {
+      in_from = true;
+      next_is_relation = true;
+      if (c.word(i + 1, "lateral")) ++i;
+      continue;
+    }
+    if (c.at(i).kind == Tok::Word && listed(c.text(i), kEnds)) in_from = false;
+    if (!next_is_relation || !c.name(i)) continue;
+    next_is_relation = false;
+    std::size_t last = i;
+    while (c.punct(last + 1, '.') && c.name(last + 2)) last += 2;
+    out.insert(c.value(last));
+    std::size_t alias = last + 1;
+    if (c.word(alias, "as")) ++alias;
+    if (c.name(alias) && !(c.at(alias).kind == Tok::Word && listed(c.text(alias), kNotAliases))) out.insert(c.value(alias));
+    i = last;
+  }
+  return out;
+}
+
 // Whether two spans each name a column alone (x, t.x, s.t.x) and name the same one: an
 // unqualified name resolves to the relation of its own query that has it, and where two have it
-// the engine refuses the text, so x and t.x are one column; two qualifiers must agree.
+// the engine refuses the text, so x and t.x are one column; two qualifiers must agree. In a
+// subquery, the unqualified name is found in the subquery's own FROM first: beside a qualifier
+// of the outer query (WHERE customer_id = o.customer_id) it names the inner row's column.
 bool same_column(const Code& c, Span a, Span b) {
   const auto parts = [&](Span s) {
     std::vector<std::string> out;
@@ -1599,7 +1753,10 @@ bool same_column(const Code& c, Span a, Span b) {
   if (x.empty() || y.empty()) return false;
   const auto& shorter = x.size() <= y.size() ? x : y;
   const auto& longer = x.size() <= y.size() ? y : x;
-  return std::equal(shorter.rbegin(), shorter.rend(), longer.rbegin());
+  if (!std::equal(shorter.rbegin(), shorter.rend(), longer.rbegin())) return false;
+  if (shorter.size() != 1 || longer.size() < 2) return true;
+  const auto own = level_relations(c, a.first);
+  return own.empty() || own.contains(longer[longer.size() - 2]);
 }
 
 // The operand of the OR at code token i that every row meets, as an attacker writes one beside

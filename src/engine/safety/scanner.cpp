@@ -90,7 +90,7 @@ std::optional<std::string> explained_type(const Lexed& r, const StatementSpan& s
                                           const std::string& head) {
   bool runs = false;
   for (std::size_t k = from; k <= s.last; ++k) {
-    if (word_is(r, k, "analyze")) runs = true;
+    if (word_is(r, k, "analyze") || word_is(r, k, "analyse")) runs = true;
     // A WITH run by ANALYZE may change data in any of its queries.
     if (word_is(r, k, "with")) return runs ? head : "WITH";
     for (std::string_view w : kWithStatements)
@@ -146,7 +146,9 @@ std::optional<std::string> type_from_words(const Lexed& r, const StatementSpan& 
 
 // Whether an EXPLAIN's option list, (COSTS OFF, ANALYZE) or (ANALYZE true), has it run the statement.
 bool analyze_option(std::string_view options) {
-  const std::string low = base::to_lower_full(options);
+  std::string low = base::to_lower_full(options);
+  // ANALYSE is the same option spelled the British way.
+  for (std::size_t k = low.find("analyse"); k != std::string::npos; k = low.find("analyse", k + 1)) low[k + 5] = 'z';
   const std::size_t at = low.find("analyze");
   if (at == std::string::npos) return false;
   std::size_t k = at + 7;
@@ -171,11 +173,28 @@ bool selects_into_table(const gsp::Statement& s) {
   return !first.starts_with('@') && !first.starts_with(':');
 }
 
+// Whether a statement is DO with its body one literal, DO [LANGUAGE l] '...' [LANGUAGE l]: read
+// whole where the reading's quotes hold the body, whatever statements the body's text spells.
+bool literal_body(const Lexed& r, const StatementSpan& s) {
+  if (!word_is(r, s.first, "do")) return false;
+  std::size_t k = s.first + 1;
+  const auto language = [&] {
+    if (word_is(r, k, "language") && k + 1 <= s.last) k += 2;
+  };
+  language();
+  if (k > s.last || r.code_token(k).kind != Tok::String || !r.code_token(k).closed) return false;
+  ++k;
+  language();
+  return k == s.last + 1;
+}
+
 std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool* parsed_out = nullptr) {
   auto parsed = gsp::parse_statements(r.statement_text(s), r.dialect->parser);
   const bool ok = parsed && parsed->size() == 1;
-  // A statement kept whole by its first word is one the parser did not read.
-  if (parsed_out) *parsed_out = ok && parsed->front().kind() != gsp::StatementKind::OtherStatement;
+  // A statement kept whole by its first word is one the parser did not read, unless all it holds
+  // is a literal body the reading's quotes close.
+  if (parsed_out)
+    *parsed_out = ok && (parsed->front().kind() != gsp::StatementKind::OtherStatement || literal_body(r, s));
   // SELECT ... INTO a table is CREATE TABLE ... AS where the engine reads it so, also where an
   // EXPLAIN that runs its statement holds it.
   if (ok && r.dialect->select_into_creates) {
