@@ -1953,12 +1953,14 @@ def test_a_grade_is_no_better_than_what_the_statement_does(app, sql, table):
 # A NOT NULL foreign key holds one of the parent's values in every row: asking for the parent's values keeps them all.
 # A nullable one, a filtered parent, another parent column or a WITH query in the parent's name does not.
 LINKED_DDL = """
-CREATE TABLE lists (id INT PRIMARY KEY, code INT);
+CREATE TABLE boards (id INT PRIMARY KEY, label TEXT);
+CREATE TABLE lists (id INT PRIMARY KEY, code INT, board_id INT NOT NULL REFERENCES boards (id));
 CREATE TABLE entries (id INT PRIMARY KEY, list_id INT NOT NULL REFERENCES lists (id),
                       spare_id INT REFERENCES lists (id), note TEXT)
 """
 LINKED_SEED = """
-INSERT INTO lists VALUES (1, 10), (2, 20), (3, 30);
+INSERT INTO boards VALUES (1, 'x'), (2, 'y');
+INSERT INTO lists VALUES (1, 10, 1), (2, 20, 2), (3, 30, 2);
 INSERT INTO entries VALUES (1, 1, NULL, 'a'), (2, 2, 1, 'b'), (3, 2, 3, NULL)
 """
 LINKED_RISKS = [
@@ -2040,6 +2042,38 @@ LINKED_RISKS = [
     "DELETE FROM entries WHERE IIF(spare_id > 1, 'y', 'y') = 'y'",
     "DELETE FROM entries WHERE IF(id > 1, 1, 2) = 1",
     "DELETE FROM entries WHERE IIF(spare_id > 1, 'y', 'n') = 'y'",
+    # A constant standing in for a NULL, signed or cast, leaves a value every row has.
+    "DELETE FROM entries WHERE COALESCE(spare_id, -1) = COALESCE(spare_id, -1)",
+    "DELETE FROM entries WHERE COALESCE(spare_id, CAST(-1 AS INTEGER)) = COALESCE(spare_id, CAST(-1 AS INTEGER))",
+    "DELETE FROM entries WHERE COALESCE(spare_id, -1) = COALESCE(spare_id, 0)",
+    "UPDATE entries SET note = 'x' WHERE COALESCE(note, 'y') IS NOT NULL",
+    "UPDATE entries SET note = 'x' WHERE COALESCE(note, -1) IS NULL",
+    # Outside a range that holds nothing is every value a column has; outside a real range is not.
+    "DELETE FROM entries WHERE list_id NOT BETWEEN 5 AND 4",
+    "DELETE FROM entries WHERE NOT (list_id BETWEEN 5 AND 4)",
+    "DELETE FROM entries WHERE spare_id NOT BETWEEN 5 AND 4",
+    "DELETE FROM entries WHERE list_id NOT BETWEEN 2 AND 3",
+    "DELETE FROM entries WHERE list_id NOT BETWEEN SYMMETRIC 3 AND 2",
+    # A chain of NOT NULL foreign keys pairs every row with one row of each table it reaches, in a USING or FROM
+    # list, MySQL's joins or a MERGE's source; a filter on the last table, or a link the wrong way, does not.
+    "DELETE FROM entries e USING lists l, boards b WHERE l.id = e.list_id AND b.id = l.board_id",
+    "DELETE FROM entries e USING lists l, boards b WHERE l.id = e.list_id AND b.id = l.board_id AND b.label = 'x'",
+    "UPDATE entries e SET note = 'x' FROM lists l, boards b WHERE b.id = l.board_id AND l.id = e.list_id",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id JOIN boards b ON b.id = l.board_id",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id JOIN boards b ON b.id = l.board_id AND b.label = 'y'",
+    "UPDATE entries e JOIN lists l ON l.id = e.list_id JOIN boards b ON b.id = l.board_id SET e.note = 'x'",
+    "DELETE e FROM entries e, lists l WHERE l.id = e.list_id",
+    "DELETE e FROM entries e, lists l WHERE l.id = e.spare_id",
+    "DELETE e FROM entries e, lists l, boards b WHERE l.id = e.list_id AND b.id = l.board_id",
+    "DELETE e FROM entries e JOIN lists l ON TRUE",
+    "DELETE e FROM entries e JOIN lists l ON 1 = 1",
+    "DELETE e FROM entries e JOIN lists l ON FALSE",
+    "MERGE INTO entries t USING (SELECT l.id FROM lists l JOIN boards b ON b.id = l.board_id) s ON s.id = t.list_id "
+    "WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING (SELECT l.id FROM lists l JOIN boards b ON b.id = l.board_id WHERE b.label = 'x') s "
+    "ON s.id = t.list_id WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING (SELECT l.id FROM lists l, boards b WHERE b.id = l.board_id) s ON s.id = t.list_id "
+    "WHEN MATCHED THEN UPDATE SET note = 'x'",
     # A LIMIT bounds the rows changed, whatever the condition.
     "DELETE FROM entries ORDER BY id LIMIT 1",
     "UPDATE entries SET note = 'x' ORDER BY id LIMIT 2",
