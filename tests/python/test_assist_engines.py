@@ -288,8 +288,10 @@ def test_every_completion_inserted_runs(app, engine, text, tail, first):
 QUOTED_DDL = """
 CREATE TABLE "Customer" ("CustId" INT PRIMARY KEY, "Full Name" TEXT, "select" INT, plain INT);
 CREATE TABLE "order lines" (id INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), qty INT);
+CREATE TABLE "Event Log" ("EventId" INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), kind TEXT);
 INSERT INTO "Customer" VALUES (1, 'ann', 2, 3);
-INSERT INTO "order lines" VALUES (1, 1, 4)
+INSERT INTO "order lines" VALUES (1, 1, 4);
+INSERT INTO "Event Log" VALUES (1, 1, 'click'), (2, 1, 'view')
 """
 
 
@@ -2320,6 +2322,51 @@ def test_a_wrapped_filter_column_is_reported_once(sql, codes, named):
     for f in found:
         if f["code"] == "L027":
             assert f["message"].lower().endswith(": " + named), f
+
+
+# One fault, one finding: a join key that is a cast is L050's; the tag finding of calls on join columns names only
+# the other calls. (query, the codes found, the calls L028 names)
+CAST_JOIN_KEYS = [
+    ("SELECT u.name FROM users u JOIN orders o ON u.id::text = o.user_id::text", ["L050"], None),
+    ("SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) = CAST(o.user_id AS TEXT)", ["L050"], None),
+    ("SELECT u.name FROM users u JOIN orders o ON u.id::text = o.status AND lower(u.name) = o.status",
+     ["L028", "L050"], "lower(u.name)"),
+    ("SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) || 'x' = o.status", ["L028"],
+     "cast(u.id as text) || 'x'"),
+]
+
+
+@pytest.mark.parametrize("sql, codes, named", CAST_JOIN_KEYS, ids=[c[0] for c in CAST_JOIN_KEYS])
+def test_a_cast_join_key_is_reported_once(app, sql, codes, named):
+    found = [f for f in q.lint(sql, APP)["findings"] if f["code"] in ("L028", "L050")]
+    assert sorted(f["code"] for f in found) == codes, found
+    for f in found:
+        if f["code"] == "L028":
+            assert f["message"].lower().endswith(": " + named), f
+    app["postgres"].run(sql)
+
+
+# A quoted table name is the name the schema knows the table by: a join beside another fans the sum out as one of
+# unquoted names does. (query, the query meant)
+QUOTED_FAN_OUTS = [
+    ('SELECT c."CustId", sum(ol.qty) FROM "Customer" c JOIN "order lines" ol ON ol."CustId" = c."CustId" '
+     'JOIN "Event Log" e ON e."CustId" = c."CustId" GROUP BY c."CustId"',
+     'SELECT "CustId", sum(qty) FROM "order lines" GROUP BY "CustId"'),
+    ('SELECT c."CustId", sum(ol.qty), count(DISTINCT e."EventId") FROM "Customer" c JOIN "order lines" ol '
+     'ON ol."CustId" = c."CustId" JOIN "Event Log" e ON e."CustId" = c."CustId" GROUP BY c."CustId"',
+     'SELECT "CustId", sum(qty), 2 FROM "order lines" GROUP BY "CustId"'),
+    ('SELECT c."CustId", sum(ol.qty) FROM "Customer" c JOIN "order lines" ol ON ol."CustId" = c."CustId" '
+     'GROUP BY c."CustId"', 'SELECT "CustId", sum(qty) FROM "order lines" GROUP BY "CustId"'),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("sql, meant", QUOTED_FAN_OUTS, ids=[f[0][:70] for f in QUOTED_FAN_OUTS])
+def test_a_quoted_table_fans_out_as_any_does(quoted, engine, sql, meant):
+    dbs, schemas = quoted
+    sql, meant = _backticked(sql, engine), _backticked(meant, engine)
+    codes = [f["code"] for f in q.lint(sql, schemas[engine])["findings"]]
+    assert ("L037" in codes) == (_bag(dbs[engine], sql) != _bag(dbs[engine], meant)), codes
 
 
 # A finding that says what LIKE or || does holds only where the engine does it: LIKE that ignores letter case gives
