@@ -1010,7 +1010,12 @@ EXTRACT_FIELDS = ["YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "
 @pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql"])
 @pytest.mark.parametrize("text", ["SELECT extract(| FROM starts_on) FROM events",
                                   "SELECT extract(| FROM e.seen_at) FROM events e",
-                                  "SELECT id FROM events e WHERE extract(| FROM e.starts_on) = 1"])
+                                  "SELECT id FROM events e WHERE extract(| FROM e.starts_on) = 1",
+                                  "SELECT extract(| FROM CURRENT_DATE) FROM events",
+                                  "SELECT extract(| FROM DATE '2024-01-02') FROM events",
+                                  "SELECT extract(| FROM CAST(e.seen_at AS DATE)) FROM events e",
+                                  "SELECT extract(| FROM CAST(e.seen_at AS TIME)) FROM events e",
+                                  "SELECT extract(| FROM now()) FROM events"])
 def test_extract_offers_the_fields_its_value_has(events, engine, text):
     r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(EVENTS_DDL, engine))
     offered = [i["label"] for i in r["items"]]

@@ -1570,13 +1570,101 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
 
 namespace {
 
+struct ValueType {
+  std::string_view word, type;
+};
+constexpr ValueType kValueTypes[] = {
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#define QL_VALUE_TYPE(word, type) {word, type},
+#include "engine/assist/completer_words.def"
+#undef QL_VALUE_TYPE
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+};
+
+// The type a value written at [from, to) says it has: a cast's (CAST(x AS DATE), x::date), a typed
+// literal's (DATE '2024-01-01'), or that of a word of kValueTypes or a call of one (CURRENT_DATE,
+// now()).
+std::optional<std::string> written_type(std::string_view written) {
+  while (!written.empty() && is_blank_byte(written.front())) written.remove_prefix(1);
+  while (!written.empty() && is_blank_byte(written.back())) written.remove_suffix(1);
+  if (written.empty()) return std::nullopt;
+  const std::string upper = base::ascii_upper(written);
+  // The parenthesis depth at each byte, literals and quoted names skipped.
+  const auto top_level = [&](std::string_view needle, bool last) -> std::size_t {
+    int depth = 0;
+    char quote = 0;
+    std::size_t found = std::string::npos;
+    for (std::size_t k = 0; k < upper.size(); ++k) {
+      const char c = upper[k];
+      if (quote) {
+        quote = c == quote ? 0 : quote;
+        continue;
+      }
+      if (c == '\'' || c == '"' || c == '`') quote = c;
+      else if (c == '(') ++depth;
+      else if (c == ')') --depth;
+      else if (depth == 0 && upper.compare(k, needle.size(), needle) == 0) {
+        found = k;
+        if (!last) return found;
+      }
+    }
+    return found;
+  };
+  const auto trimmed = [](std::string_view t) {
+    while (!t.empty() && is_blank_byte(t.front())) t.remove_prefix(1);
+    while (!t.empty() && is_blank_byte(t.back())) t.remove_suffix(1);
+    return std::string(t);
+  };
+  if (upper.starts_with("CAST") && upper.back() == ')') {
+    const std::size_t open = upper.find('(');
+    if (open != std::string::npos && trimmed(std::string_view(upper).substr(4, open - 4)).empty()) {
+      const std::string inner = upper.substr(open + 1, upper.size() - open - 2);
+      int depth = 0;
+      std::size_t as = std::string::npos;
+      for (std::size_t k = 0; k + 4 <= inner.size(); ++k) {
+        depth += inner[k] == '(' ? 1 : inner[k] == ')' ? -1 : 0;
+        if (depth == 0 && is_blank_byte(inner[k]) && inner.compare(k + 1, 2, "AS") == 0 && is_blank_byte(inner[k + 3]))
+          as = k;
+      }
+      if (as != std::string::npos) return trimmed(std::string_view(inner).substr(as + 4));
+    }
+  }
+  if (const std::size_t colons = top_level("::", true); colons != std::string::npos)
+    return trimmed(std::string_view(upper).substr(colons + 2));
+  // A type's name, then one string literal.
+  if (const std::size_t quote = upper.find('\''); quote != std::string::npos && quote > 0 && upper.back() == '\'' &&
+                                                   upper.find('\'', quote + 1) == upper.size() - 1) {
+    const std::string type = trimmed(std::string_view(upper).substr(0, quote));
+    if (!type.empty() && std::all_of(type.begin(), type.end(), [](char c) { return is_ident(static_cast<unsigned char>(c)); }))
+      return type;
+  }
+  std::string_view name = upper;
+  if (name.ends_with(")")) {
+    const std::size_t open = name.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    name = name.substr(0, open);
+    while (!name.empty() && is_blank_byte(name.back())) name.remove_suffix(1);
+  }
+  for (const ValueType& v : kValueTypes)
+    if (name == v.word) return std::string(v.type);
+  return std::nullopt;
+}
+
 // The class of a call's value written at [from, to) of its parenthesis where it is a column alone
 // (CAST(o.total AS |), EXTRACT(| FROM o.day)), by the FROM items of the first query level around
-// the call that has any; of arithmetic on number columns and numbers alone (CAST(total + 1 AS |)),
-// a number's.
+// the call that has any; of a value whose type is written (EXTRACT(| FROM CAST(x AS DATE))), that
+// type's; of arithmetic on number columns and numbers alone (CAST(total + 1 AS |)), a number's.
 std::optional<schema::TypeClass> call_value_class(std::string_view sql, const schema::SchemaDefinition& schema,
                                                   const std::vector<Level>& levels, std::size_t from, std::size_t to) {
   if (to <= from) return std::nullopt;
+  if (const std::optional<std::string> type = written_type(sql.substr(from, to - from)))
+    return schema::type_class(*type, schema.dialect);
   const auto column_class = [&](std::string_view written) -> std::optional<schema::TypeClass> {
     const std::vector<std::string> parts = name_parts(written);
     if (parts.empty() || parts.back().empty()) return std::nullopt;
