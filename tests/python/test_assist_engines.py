@@ -158,6 +158,11 @@ COMPLETIONS = [
     ("postgres", "SELECT * FROM orders o JOIN order_items oi ON oi.order_id = o.id JOIN products p ON |", "",
      "oi.product_id = p.id"),
     ("postgres", "SELECT * FROM products p JOIN order_items oi ON |", "", "oi.product_id = p.id"),
+    # A WINDOW clause's PARTITION BY takes the FROM items' values, never a table.
+    ("postgres", "SELECT id, rank() OVER w FROM orders WINDOW w AS (PARTITION BY |)", "", None),
+    ("duckdb", "SELECT o.id, rank() OVER w FROM orders o JOIN users u ON u.id = o.user_id WINDOW w AS (PARTITION BY |)",
+     "", None),
+    ("mysql", "SELECT id, rank() OVER w FROM orders WINDOW w AS (PARTITION BY | ORDER BY id)", "", None),
     # A WITH query or a derived table passes its columns' foreign keys on, either way, under their new names.
     ("postgres", "WITH t AS (SELECT user_id AS uid, count(*) AS n FROM orders GROUP BY user_id) "
      "SELECT * FROM users u JOIN t ON |", "", "t.uid = u.id"),
@@ -475,7 +480,7 @@ def test_just_outside_a_literal_or_comment_the_place_is_offered(app, text, tail)
 
 # After a finished item (a FROM item, a whole condition, a sort key) the next word is a keyword of its clause. Each
 # keyword offered is written with a continuation that makes a statement, and the statement runs.
-CONTINUATIONS = {"FROM": " orders", "AS": " x", "WHERE": " TRUE", "AND": " TRUE", "OR": " TRUE", "ON": " TRUE",
+CONTINUATIONS = {"OVER": " (ORDER BY id)", "FROM": " orders", "AS": " x", "WHERE": " TRUE", "AND": " TRUE", "OR": " TRUE", "ON": " TRUE",
                  "USING": " (id)", "JOIN": " teams jt ON TRUE", "LEFT JOIN": " teams jt ON TRUE",
                  "INNER JOIN": " teams jt ON TRUE", "GROUP BY": " 1", "ORDER BY": " 1", "LIMIT": " 1",
                  "OFFSET": " 1", "HAVING": " TRUE", "ASC": "", "DESC": "", "UNION": " SELECT status FROM orders"}
@@ -499,6 +504,10 @@ AFTER_ITEMS = [
     (ALL_THREE, "SELECT status FROM orders ORDER BY status |", "ASC"),
     (ALL_THREE, "SELECT status FROM orders ORDER BY status DESC |", "LIMIT"),
     (ALL_THREE, "SELECT status FROM orders LIMIT 2 |", "OFFSET"),
+    # A call computed only over a window goes on with its OVER alone.
+    (ALL_THREE, "SELECT id, rank() | FROM orders", "OVER"),
+    (ALL_THREE, "SELECT id, row_number() | FROM orders", "OVER"),
+    (ALL_THREE, "SELECT id, dense_rank( ) O| FROM orders", "OVER"),
     # MariaDB takes no LIMIT in an IN subquery.
     (("postgres", "duckdb"), "SELECT name FROM users WHERE name IN (SELECT status FROM orders |)", "WHERE"),
 ]

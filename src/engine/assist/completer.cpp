@@ -497,8 +497,10 @@ bool unmatched_paren(std::string_view prefix) {
 }
 
 Context clause_context(std::string_view upper) {
-  static constexpr std::array<std::string_view, 8> kClause = {"SELECT", "WHERE",    "HAVING",   "SET",
-                                                              "ON",     "GROUP BY", "ORDER BY", "QUALIFY"};
+  // A window's PARTITION BY takes values, in OVER (...) or a WINDOW clause after the FROM items.
+  static constexpr std::array<std::string_view, 9> kClause = {"SELECT",   "WHERE",    "HAVING",  "SET",
+                                                              "ON",       "GROUP BY", "ORDER BY", "QUALIFY",
+                                                              "PARTITION BY"};
   std::optional<std::pair<std::size_t, std::string_view>> k;
   for (std::string_view w : kClause) {
     const std::size_t at = upper.rfind(w);
@@ -1532,7 +1534,7 @@ bool takes_a_count(std::string_view sql, const Level& here, std::size_t word_sta
 bool in_from_clause(std::string_view upper) {
   const std::size_t from = upper.rfind("FROM");
   if (from == std::string_view::npos) return false;
-  static const RE2 kEnds(R"(\b(?:WHERE|GROUP|ORDER|HAVING|QUALIFY|LIMIT|JOIN|UNION|EXCEPT|INTERSECT)\b)");
+  static const RE2 kEnds(R"(\b(?:WHERE|GROUP|ORDER|HAVING|QUALIFY|WINDOW|LIMIT|JOIN|UNION|EXCEPT|INTERSECT)\b)");
   return !RE2::PartialMatch(upper.substr(from), kEnds);
 }
 
@@ -2802,10 +2804,47 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         bool whole = false;
         for (const Follows& f : kFollows)
           whole = whole || (f.clause == *clause && f.word.size() == typed.size() && starts_with_ci(f.word, typed));
+        // A select item that is a call the dialect computes over a window goes on with OVER; one
+        // computed only so (rank()) with nothing else.
+        const fv::Entry* call = nullptr;
+        if (*clause == Clause::Select) {
+          std::size_t end = item_end;
+          while (end > here.start && is_blank_byte(sql[end - 1])) --end;
+          if (end > here.start && sql[end - 1] == ')') {
+            std::size_t open = end - 1;
+            for (long depth = 0; open-- > here.start;) {
+              depth += sql[open] == ')' ? 1 : sql[open] == '(' ? -1 : 0;
+              if (depth < 0) break;
+            }
+            if (open < end && sql[open] == '(') {
+              std::size_t name = open;
+              while (name > here.start && is_blank_byte(sql[name - 1])) --name;
+              const std::size_t name_end = name;
+              while (name > here.start && is_ident(static_cast<unsigned char>(sql[name - 1]))) --name;
+              if (name < name_end)
+                call = fv::find(to_dialect_type(schema.dialect), base::ascii_upper(sql.substr(name, name_end - name)));
+            }
+          }
+        }
+        // rank() with no arguments is no aggregate: that one takes its row's values (rank(3)).
+        bool bare = false;
+        if (call) {
+          std::size_t close = item_end;
+          while (close > here.start && sql[close - 1] != ')') --close;
+          std::size_t open = close - 1;
+          while (open > here.start && sql[open - 1] != '(') --open;
+          bare = std::all_of(sql.begin() + static_cast<std::ptrdiff_t>(open), sql.begin() + static_cast<std::ptrdiff_t>(close - 1),
+                             [](char c) { return is_blank_byte(c); });
+        }
+        const bool windowed = call && call->is(fv::Window);
+        const bool window_only = windowed && !call->is(fv::Scalar) && (!call->is(fv::Aggregate) || bare);
         for (const Follows& f : kFollows)
-          if (!whole && f.clause == *clause && starts_with_ci(f.word, typed))
+          if (!whole && !window_only && f.clause == *clause && starts_with_ci(f.word, typed))
             words.push_back({std::string(f.word), CompletionKind::Keyword, "SQL keyword", std::nullopt,
                              typed.empty() ? 1.0 : schema::name_similarity(f.word, typed)});
+        if (windowed && starts_with_ci("OVER", typed) && typed.size() < 4)
+          words.push_back({"OVER", CompletionKind::Keyword, "SQL keyword", std::nullopt,
+                           typed.empty() ? 1.0 : schema::name_similarity("OVER", typed)});
         if (!words.empty()) {
           r.context = "keyword";
           r.items = std::move(words);
