@@ -158,6 +158,11 @@ COMPLETIONS = [
     ("postgres", "SELECT * FROM orders o JOIN order_items oi ON oi.order_id = o.id JOIN products p ON |", "",
      "oi.product_id = p.id"),
     ("postgres", "SELECT * FROM products p JOIN order_items oi ON |", "", "oi.product_id = p.id"),
+    # A WINDOW clause's PARTITION BY takes the FROM items' values, never a table.
+    ("postgres", "SELECT id, rank() OVER w FROM orders WINDOW w AS (PARTITION BY |)", "", None),
+    ("duckdb", "SELECT o.id, rank() OVER w FROM orders o JOIN users u ON u.id = o.user_id WINDOW w AS (PARTITION BY |)",
+     "", None),
+    ("mysql", "SELECT id, rank() OVER w FROM orders WINDOW w AS (PARTITION BY | ORDER BY id)", "", None),
     # A WITH query or a derived table passes its columns' foreign keys on, either way, under their new names.
     ("postgres", "WITH t AS (SELECT user_id AS uid, count(*) AS n FROM orders GROUP BY user_id) "
      "SELECT * FROM users u JOIN t ON |", "", "t.uid = u.id"),
@@ -288,8 +293,10 @@ def test_every_completion_inserted_runs(app, engine, text, tail, first):
 QUOTED_DDL = """
 CREATE TABLE "Customer" ("CustId" INT PRIMARY KEY, "Full Name" TEXT, "select" INT, plain INT);
 CREATE TABLE "order lines" (id INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), qty INT);
+CREATE TABLE "Event Log" ("EventId" INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), kind TEXT);
 INSERT INTO "Customer" VALUES (1, 'ann', 2, 3);
-INSERT INTO "order lines" VALUES (1, 1, 4)
+INSERT INTO "order lines" VALUES (1, 1, 4);
+INSERT INTO "Event Log" VALUES (1, 1, 'click'), (2, 1, 'view')
 """
 
 
@@ -473,7 +480,7 @@ def test_just_outside_a_literal_or_comment_the_place_is_offered(app, text, tail)
 
 # After a finished item (a FROM item, a whole condition, a sort key) the next word is a keyword of its clause. Each
 # keyword offered is written with a continuation that makes a statement, and the statement runs.
-CONTINUATIONS = {"FROM": " orders", "AS": " x", "WHERE": " TRUE", "AND": " TRUE", "OR": " TRUE", "ON": " TRUE",
+CONTINUATIONS = {"OVER": " (ORDER BY id)", "FROM": " orders", "AS": " x", "WHERE": " TRUE", "AND": " TRUE", "OR": " TRUE", "ON": " TRUE",
                  "USING": " (id)", "JOIN": " teams jt ON TRUE", "LEFT JOIN": " teams jt ON TRUE",
                  "INNER JOIN": " teams jt ON TRUE", "GROUP BY": " 1", "ORDER BY": " 1", "LIMIT": " 1",
                  "OFFSET": " 1", "HAVING": " TRUE", "ASC": "", "DESC": "", "UNION": " SELECT status FROM orders"}
@@ -497,6 +504,10 @@ AFTER_ITEMS = [
     (ALL_THREE, "SELECT status FROM orders ORDER BY status |", "ASC"),
     (ALL_THREE, "SELECT status FROM orders ORDER BY status DESC |", "LIMIT"),
     (ALL_THREE, "SELECT status FROM orders LIMIT 2 |", "OFFSET"),
+    # A call computed only over a window goes on with its OVER alone.
+    (ALL_THREE, "SELECT id, rank() | FROM orders", "OVER"),
+    (ALL_THREE, "SELECT id, row_number() | FROM orders", "OVER"),
+    (ALL_THREE, "SELECT id, dense_rank( ) O| FROM orders", "OVER"),
     # MariaDB takes no LIMIT in an IN subquery.
     (("postgres", "duckdb"), "SELECT name FROM users WHERE name IN (SELECT status FROM orders |)", "WHERE"),
 ]
@@ -1009,7 +1020,12 @@ EXTRACT_FIELDS = ["YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE", "
 @pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql"])
 @pytest.mark.parametrize("text", ["SELECT extract(| FROM starts_on) FROM events",
                                   "SELECT extract(| FROM e.seen_at) FROM events e",
-                                  "SELECT id FROM events e WHERE extract(| FROM e.starts_on) = 1"])
+                                  "SELECT id FROM events e WHERE extract(| FROM e.starts_on) = 1",
+                                  "SELECT extract(| FROM CURRENT_DATE) FROM events",
+                                  "SELECT extract(| FROM DATE '2024-01-02') FROM events",
+                                  "SELECT extract(| FROM CAST(e.seen_at AS DATE)) FROM events e",
+                                  "SELECT extract(| FROM CAST(e.seen_at AS TIME)) FROM events e",
+                                  "SELECT extract(| FROM now()) FROM events"])
 def test_extract_offers_the_fields_its_value_has(events, engine, text):
     r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(EVENTS_DDL, engine))
     offered = [i["label"] for i in r["items"]]
@@ -1954,12 +1970,14 @@ def test_a_grade_is_no_better_than_what_the_statement_does(app, sql, table):
 # A NOT NULL foreign key holds one of the parent's values in every row: asking for the parent's values keeps them all.
 # A nullable one, a filtered parent, another parent column or a WITH query in the parent's name does not.
 LINKED_DDL = """
-CREATE TABLE lists (id INT PRIMARY KEY, code INT);
+CREATE TABLE boards (id INT PRIMARY KEY, label TEXT);
+CREATE TABLE lists (id INT PRIMARY KEY, code INT, board_id INT NOT NULL REFERENCES boards (id));
 CREATE TABLE entries (id INT PRIMARY KEY, list_id INT NOT NULL REFERENCES lists (id),
                       spare_id INT REFERENCES lists (id), note TEXT)
 """
 LINKED_SEED = """
-INSERT INTO lists VALUES (1, 10), (2, 20), (3, 30);
+INSERT INTO boards VALUES (1, 'x'), (2, 'y');
+INSERT INTO lists VALUES (1, 10, 1), (2, 20, 2), (3, 30, 2);
 INSERT INTO entries VALUES (1, 1, NULL, 'a'), (2, 2, 1, 'b'), (3, 2, 3, NULL)
 """
 LINKED_RISKS = [
@@ -2041,6 +2059,38 @@ LINKED_RISKS = [
     "DELETE FROM entries WHERE IIF(spare_id > 1, 'y', 'y') = 'y'",
     "DELETE FROM entries WHERE IF(id > 1, 1, 2) = 1",
     "DELETE FROM entries WHERE IIF(spare_id > 1, 'y', 'n') = 'y'",
+    # A constant standing in for a NULL, signed or cast, leaves a value every row has.
+    "DELETE FROM entries WHERE COALESCE(spare_id, -1) = COALESCE(spare_id, -1)",
+    "DELETE FROM entries WHERE COALESCE(spare_id, CAST(-1 AS INTEGER)) = COALESCE(spare_id, CAST(-1 AS INTEGER))",
+    "DELETE FROM entries WHERE COALESCE(spare_id, -1) = COALESCE(spare_id, 0)",
+    "UPDATE entries SET note = 'x' WHERE COALESCE(note, 'y') IS NOT NULL",
+    "UPDATE entries SET note = 'x' WHERE COALESCE(note, -1) IS NULL",
+    # Outside a range that holds nothing is every value a column has; outside a real range is not.
+    "DELETE FROM entries WHERE list_id NOT BETWEEN 5 AND 4",
+    "DELETE FROM entries WHERE NOT (list_id BETWEEN 5 AND 4)",
+    "DELETE FROM entries WHERE spare_id NOT BETWEEN 5 AND 4",
+    "DELETE FROM entries WHERE list_id NOT BETWEEN 2 AND 3",
+    "DELETE FROM entries WHERE list_id NOT BETWEEN SYMMETRIC 3 AND 2",
+    # A chain of NOT NULL foreign keys pairs every row with one row of each table it reaches, in a USING or FROM
+    # list, MySQL's joins or a MERGE's source; a filter on the last table, or a link the wrong way, does not.
+    "DELETE FROM entries e USING lists l, boards b WHERE l.id = e.list_id AND b.id = l.board_id",
+    "DELETE FROM entries e USING lists l, boards b WHERE l.id = e.list_id AND b.id = l.board_id AND b.label = 'x'",
+    "UPDATE entries e SET note = 'x' FROM lists l, boards b WHERE b.id = l.board_id AND l.id = e.list_id",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id JOIN boards b ON b.id = l.board_id",
+    "DELETE e FROM entries e JOIN lists l ON l.id = e.list_id JOIN boards b ON b.id = l.board_id AND b.label = 'y'",
+    "UPDATE entries e JOIN lists l ON l.id = e.list_id JOIN boards b ON b.id = l.board_id SET e.note = 'x'",
+    "DELETE e FROM entries e, lists l WHERE l.id = e.list_id",
+    "DELETE e FROM entries e, lists l WHERE l.id = e.spare_id",
+    "DELETE e FROM entries e, lists l, boards b WHERE l.id = e.list_id AND b.id = l.board_id",
+    "DELETE e FROM entries e JOIN lists l ON TRUE",
+    "DELETE e FROM entries e JOIN lists l ON 1 = 1",
+    "DELETE e FROM entries e JOIN lists l ON FALSE",
+    "MERGE INTO entries t USING (SELECT l.id FROM lists l JOIN boards b ON b.id = l.board_id) s ON s.id = t.list_id "
+    "WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING (SELECT l.id FROM lists l JOIN boards b ON b.id = l.board_id WHERE b.label = 'x') s "
+    "ON s.id = t.list_id WHEN MATCHED THEN DELETE",
+    "MERGE INTO entries t USING (SELECT l.id FROM lists l, boards b WHERE b.id = l.board_id) s ON s.id = t.list_id "
+    "WHEN MATCHED THEN UPDATE SET note = 'x'",
     # A LIMIT bounds the rows changed, whatever the condition.
     "DELETE FROM entries ORDER BY id LIMIT 1",
     "UPDATE entries SET note = 'x' ORDER BY id LIMIT 2",
@@ -2287,6 +2337,51 @@ def test_a_wrapped_filter_column_is_reported_once(sql, codes, named):
     for f in found:
         if f["code"] == "L027":
             assert f["message"].lower().endswith(": " + named), f
+
+
+# One fault, one finding: a join key that is a cast is L050's; the tag finding of calls on join columns names only
+# the other calls. (query, the codes found, the calls L028 names)
+CAST_JOIN_KEYS = [
+    ("SELECT u.name FROM users u JOIN orders o ON u.id::text = o.user_id::text", ["L050"], None),
+    ("SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) = CAST(o.user_id AS TEXT)", ["L050"], None),
+    ("SELECT u.name FROM users u JOIN orders o ON u.id::text = o.status AND lower(u.name) = o.status",
+     ["L028", "L050"], "lower(u.name)"),
+    ("SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) || 'x' = o.status", ["L028"],
+     "cast(u.id as text) || 'x'"),
+]
+
+
+@pytest.mark.parametrize("sql, codes, named", CAST_JOIN_KEYS, ids=[c[0] for c in CAST_JOIN_KEYS])
+def test_a_cast_join_key_is_reported_once(app, sql, codes, named):
+    found = [f for f in q.lint(sql, APP)["findings"] if f["code"] in ("L028", "L050")]
+    assert sorted(f["code"] for f in found) == codes, found
+    for f in found:
+        if f["code"] == "L028":
+            assert f["message"].lower().endswith(": " + named), f
+    app["postgres"].run(sql)
+
+
+# A quoted table name is the name the schema knows the table by: a join beside another fans the sum out as one of
+# unquoted names does. (query, the query meant)
+QUOTED_FAN_OUTS = [
+    ('SELECT c."CustId", sum(ol.qty) FROM "Customer" c JOIN "order lines" ol ON ol."CustId" = c."CustId" '
+     'JOIN "Event Log" e ON e."CustId" = c."CustId" GROUP BY c."CustId"',
+     'SELECT "CustId", sum(qty) FROM "order lines" GROUP BY "CustId"'),
+    ('SELECT c."CustId", sum(ol.qty), count(DISTINCT e."EventId") FROM "Customer" c JOIN "order lines" ol '
+     'ON ol."CustId" = c."CustId" JOIN "Event Log" e ON e."CustId" = c."CustId" GROUP BY c."CustId"',
+     'SELECT "CustId", sum(qty), 2 FROM "order lines" GROUP BY "CustId"'),
+    ('SELECT c."CustId", sum(ol.qty) FROM "Customer" c JOIN "order lines" ol ON ol."CustId" = c."CustId" '
+     'GROUP BY c."CustId"', 'SELECT "CustId", sum(qty) FROM "order lines" GROUP BY "CustId"'),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("sql, meant", QUOTED_FAN_OUTS, ids=[f[0][:70] for f in QUOTED_FAN_OUTS])
+def test_a_quoted_table_fans_out_as_any_does(quoted, engine, sql, meant):
+    dbs, schemas = quoted
+    sql, meant = _backticked(sql, engine), _backticked(meant, engine)
+    codes = [f["code"] for f in q.lint(sql, schemas[engine])["findings"]]
+    assert ("L037" in codes) == (_bag(dbs[engine], sql) != _bag(dbs[engine], meant)), codes
 
 
 # A finding that says what LIKE or || does holds only where the engine does it: LIKE that ignores letter case gives

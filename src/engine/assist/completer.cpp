@@ -496,8 +496,10 @@ bool unmatched_paren(std::string_view prefix) {
 }
 
 Context clause_context(std::string_view upper) {
-  static constexpr std::array<std::string_view, 8> kClause = {"SELECT", "WHERE",    "HAVING",   "SET",
-                                                              "ON",     "GROUP BY", "ORDER BY", "QUALIFY"};
+  // A window's PARTITION BY takes values, in OVER (...) or a WINDOW clause after the FROM items.
+  static constexpr std::array<std::string_view, 9> kClause = {"SELECT",   "WHERE",    "HAVING",  "SET",
+                                                              "ON",       "GROUP BY", "ORDER BY", "QUALIFY",
+                                                              "PARTITION BY"};
   std::optional<std::pair<std::size_t, std::string_view>> k;
   for (std::string_view w : kClause) {
     const std::size_t at = upper.rfind(w);
@@ -1532,7 +1534,7 @@ bool takes_a_count(std::string_view sql, const Level& here, std::size_t word_sta
 bool in_from_clause(std::string_view upper) {
   const std::size_t from = upper.rfind("FROM");
   if (from == std::string_view::npos) return false;
-  static const RE2 kEnds(R"(\b(?:WHERE|GROUP|ORDER|HAVING|QUALIFY|LIMIT|JOIN|UNION|EXCEPT|INTERSECT)\b)");
+  static const RE2 kEnds(R"(\b(?:WHERE|GROUP|ORDER|HAVING|QUALIFY|WINDOW|LIMIT|JOIN|UNION|EXCEPT|INTERSECT)\b)");
   return !RE2::PartialMatch(upper.substr(from), kEnds);
 }
 
@@ -1570,13 +1572,101 @@ std::vector<CompletionItem> qualified_column_items(const std::string& name, cons
 
 namespace {
 
+struct ValueType {
+  std::string_view word, type;
+};
+constexpr ValueType kValueTypes[] = {
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#define QL_VALUE_TYPE(word, type) {word, type},
+#include "engine/assist/completer_words.def"
+#undef QL_VALUE_TYPE
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+};
+
+// The type a value written at [from, to) says it has: a cast's (CAST(x AS DATE), x::date), a typed
+// literal's (DATE '2024-01-01'), or that of a word of kValueTypes or a call of one (CURRENT_DATE,
+// now()).
+std::optional<std::string> written_type(std::string_view written) {
+  while (!written.empty() && is_blank_byte(written.front())) written.remove_prefix(1);
+  while (!written.empty() && is_blank_byte(written.back())) written.remove_suffix(1);
+  if (written.empty()) return std::nullopt;
+  const std::string upper = base::ascii_upper(written);
+  // The parenthesis depth at each byte, literals and quoted names skipped.
+  const auto top_level = [&](std::string_view needle, bool last) -> std::size_t {
+    int depth = 0;
+    char quote = 0;
+    std::size_t found = std::string::npos;
+    for (std::size_t k = 0; k < upper.size(); ++k) {
+      const char c = upper[k];
+      if (quote) {
+        quote = c == quote ? 0 : quote;
+        continue;
+      }
+      if (c == '\'' || c == '"' || c == '`') quote = c;
+      else if (c == '(') ++depth;
+      else if (c == ')') --depth;
+      else if (depth == 0 && upper.compare(k, needle.size(), needle) == 0) {
+        found = k;
+        if (!last) return found;
+      }
+    }
+    return found;
+  };
+  const auto trimmed = [](std::string_view t) {
+    while (!t.empty() && is_blank_byte(t.front())) t.remove_prefix(1);
+    while (!t.empty() && is_blank_byte(t.back())) t.remove_suffix(1);
+    return std::string(t);
+  };
+  if (upper.starts_with("CAST") && upper.back() == ')') {
+    const std::size_t open = upper.find('(');
+    if (open != std::string::npos && trimmed(std::string_view(upper).substr(4, open - 4)).empty()) {
+      const std::string inner = upper.substr(open + 1, upper.size() - open - 2);
+      int depth = 0;
+      std::size_t as = std::string::npos;
+      for (std::size_t k = 0; k + 4 <= inner.size(); ++k) {
+        depth += inner[k] == '(' ? 1 : inner[k] == ')' ? -1 : 0;
+        if (depth == 0 && is_blank_byte(inner[k]) && inner.compare(k + 1, 2, "AS") == 0 && is_blank_byte(inner[k + 3]))
+          as = k;
+      }
+      if (as != std::string::npos) return trimmed(std::string_view(inner).substr(as + 4));
+    }
+  }
+  if (const std::size_t colons = top_level("::", true); colons != std::string::npos)
+    return trimmed(std::string_view(upper).substr(colons + 2));
+  // A type's name, then one string literal.
+  if (const std::size_t quote = upper.find('\''); quote != std::string::npos && quote > 0 && upper.back() == '\'' &&
+                                                   upper.find('\'', quote + 1) == upper.size() - 1) {
+    const std::string type = trimmed(std::string_view(upper).substr(0, quote));
+    if (!type.empty() && std::all_of(type.begin(), type.end(), [](char c) { return is_ident(static_cast<unsigned char>(c)); }))
+      return type;
+  }
+  std::string_view name = upper;
+  if (name.ends_with(")")) {
+    const std::size_t open = name.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    name = name.substr(0, open);
+    while (!name.empty() && is_blank_byte(name.back())) name.remove_suffix(1);
+  }
+  for (const ValueType& v : kValueTypes)
+    if (name == v.word) return std::string(v.type);
+  return std::nullopt;
+}
+
 // The class of a call's value written at [from, to) of its parenthesis where it is a column alone
 // (CAST(o.total AS |), EXTRACT(| FROM o.day)), by the FROM items of the first query level around
-// the call that has any; of arithmetic on number columns and numbers alone (CAST(total + 1 AS |)),
-// a number's.
+// the call that has any; of a value whose type is written (EXTRACT(| FROM CAST(x AS DATE))), that
+// type's; of arithmetic on number columns and numbers alone (CAST(total + 1 AS |)), a number's.
 std::optional<schema::TypeClass> call_value_class(std::string_view sql, const schema::SchemaDefinition& schema,
                                                   const std::vector<Level>& levels, std::size_t from, std::size_t to) {
   if (to <= from) return std::nullopt;
+  if (const std::optional<std::string> type = written_type(sql.substr(from, to - from)))
+    return schema::type_class(*type, schema.dialect);
   const auto column_class = [&](std::string_view written) -> std::optional<schema::TypeClass> {
     const std::vector<std::string> parts = name_parts(written);
     if (parts.empty() || parts.back().empty()) return std::nullopt;
@@ -2714,10 +2804,47 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         bool whole = false;
         for (const Follows& f : kFollows)
           whole = whole || (f.clause == *clause && f.word.size() == typed.size() && starts_with_ci(f.word, typed));
+        // A select item that is a call the dialect computes over a window goes on with OVER; one
+        // computed only so (rank()) with nothing else.
+        const fv::Entry* call = nullptr;
+        if (*clause == Clause::Select) {
+          std::size_t end = item_end;
+          while (end > here.start && is_blank_byte(sql[end - 1])) --end;
+          if (end > here.start && sql[end - 1] == ')') {
+            std::size_t open = end - 1;
+            for (long depth = 0; open-- > here.start;) {
+              depth += sql[open] == ')' ? 1 : sql[open] == '(' ? -1 : 0;
+              if (depth < 0) break;
+            }
+            if (open < end && sql[open] == '(') {
+              std::size_t name = open;
+              while (name > here.start && is_blank_byte(sql[name - 1])) --name;
+              const std::size_t name_end = name;
+              while (name > here.start && is_ident(static_cast<unsigned char>(sql[name - 1]))) --name;
+              if (name < name_end)
+                call = fv::find(to_dialect_type(schema.dialect), base::ascii_upper(sql.substr(name, name_end - name)));
+            }
+          }
+        }
+        // rank() with no arguments is no aggregate: that one takes its row's values (rank(3)).
+        bool bare = false;
+        if (call) {
+          std::size_t close = item_end;
+          while (close > here.start && sql[close - 1] != ')') --close;
+          std::size_t open = close - 1;
+          while (open > here.start && sql[open - 1] != '(') --open;
+          bare = std::all_of(sql.begin() + static_cast<std::ptrdiff_t>(open), sql.begin() + static_cast<std::ptrdiff_t>(close - 1),
+                             [](char c) { return is_blank_byte(c); });
+        }
+        const bool windowed = call && call->is(fv::Window);
+        const bool window_only = windowed && !call->is(fv::Scalar) && (!call->is(fv::Aggregate) || bare);
         for (const Follows& f : kFollows)
-          if (!whole && f.clause == *clause && starts_with_ci(f.word, typed))
+          if (!whole && !window_only && f.clause == *clause && starts_with_ci(f.word, typed))
             words.push_back({std::string(f.word), CompletionKind::Keyword, "SQL keyword", std::nullopt,
                              typed.empty() ? 1.0 : schema::name_similarity(f.word, typed)});
+        if (windowed && starts_with_ci("OVER", typed) && typed.size() < 4)
+          words.push_back({"OVER", CompletionKind::Keyword, "SQL keyword", std::nullopt,
+                           typed.empty() ? 1.0 : schema::name_similarity("OVER", typed)});
         if (!words.empty()) {
           r.context = "keyword";
           r.items = std::move(words);

@@ -155,26 +155,119 @@ std::optional<std::string> column_name(const gsp::Expr& e) {
   return std::nullopt;
 }
 
+// Whether a condition is a constant the engine finds true (TRUE, 1 = 1), valued as the scanner
+// values a WHERE every row meets.
+bool constant_true(const gsp::Expr& e) {
+  const std::string text = gsp::to_sql(e);
+  const safety::Lexed lexed = safety::lex(text, safety::lex_dialect(gsp::Dialect::Generic));
+  const auto c = safety::always_true_operand(lexed, 0);
+  return c && c->end == lexed.code.size();
+}
+
+// Whether the changed table's inner joins with others (a DELETE's USING or FROM list, an UPDATE's
+// FROM or joins, what a MERGE's source selects from) keep every row of it: each condition is a
+// constant the engine finds true, or t.x = p.y with t reached and t.x a NOT NULL foreign key to
+// p.y, p not yet reached, so a chain of them pairs each row with one row of each parent. A table
+// no condition links pairs each row with all of its own.
+bool joins_keep_every_row(const gsp::NamedTable& target, const std::vector<const gsp::TableWithJoins*>& items,
+                          const gsp::Expr* where, const Keys& keys) {
+  std::vector<std::pair<std::string, std::string>> unreached;  // the name a table answers to, its table
+  std::vector<std::pair<std::string, std::string>> reached{{answers_to(target), lowered_name(target)}};
+  std::vector<const gsp::Expr*> conditions;
+  if (where) conditions.push_back(where);
+  const auto add = [&](const gsp::TableFactor& f) {
+    const gsp::NamedTable* t = named_table(f);
+    if (!t) return false;
+    if (t == &target) return true;
+    unreached.emplace_back(answers_to(*t), lowered_name(*t));
+    return true;
+  };
+  for (const gsp::TableWithJoins* item : items) {
+    if (!add(item->relation)) return false;
+    for (const gsp::Join& j : item->joins) {
+      using O = gsp::JoinOperator;
+      if ((j.op != O::Join && j.op != O::Inner && j.op != O::Cross) || !add(j.relation) ||
+          (j.constraint.kind != gsp::JoinConstraint::Kind::On && j.constraint.kind != gsp::JoinConstraint::Kind::None))
+        return false;
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::On) conditions.push_back(&j.constraint.on);
+    }
+  }
+  if (unreached.empty()) return false;
+  for (const auto& u : unreached)
+    if (std::count_if(unreached.begin(), unreached.end(), [&](const auto& v) { return v.first == u.first; }) > 1 ||
+        u.first == reached.front().first)
+      return false;
+  std::vector<const gsp::Expr*> links;
+  for (std::size_t k = 0; k < conditions.size() && k < 256; ++k) {
+    const gsp::Expr* e = conditions[k];
+    while (const auto* n = e->as<gsp::Nested>()) {
+      if (!n->expr) return false;
+      e = n->expr.get();
+    }
+    if (const auto* b = e->as<gsp::BinaryOp>(); b && b->op == gsp::BinaryOperator::And && b->left && b->right) {
+      conditions.push_back(b->left.get());
+      conditions.push_back(b->right.get());
+    } else if (!constant_true(*e)) {
+      links.push_back(e);
+    }
+  }
+  const auto find = [](const std::vector<std::pair<std::string, std::string>>& in, const std::string& name) {
+    return std::find_if(in.begin(), in.end(), [&](const auto& v) { return v.first == name; });
+  };
+  // Each pass takes the links from a reached table to one not yet reached.
+  while (!links.empty()) {
+    const std::size_t before = links.size();
+    for (auto it = links.begin(); it != links.end();) {
+      const auto* eq = (*it)->as<gsp::BinaryOp>();
+      auto l = eq && eq->op == gsp::BinaryOperator::Eq && eq->left && eq->right ? qualified_column(*eq->left) : std::nullopt;
+      auto r = l ? qualified_column(*eq->right) : std::nullopt;
+      if (r && find(reached, r->first) != reached.end()) std::swap(l, r);
+      const auto from = l ? find(reached, l->first) : reached.end();
+      const auto to = r ? find(unreached, r->first) : unreached.end();
+      if (from != reached.end() && to != unreached.end() &&
+          keys.references(from->second, l->second, to->second, r->second)) {
+        reached.push_back(*to);
+        unreached.erase(to);
+        it = links.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (links.size() == before) return false;
+  }
+  return true;
+}
+
 // The source, where it is a table, or a derived table that selects columns of one table with
-// nothing to filter, group or cut its rows: (SELECT [DISTINCT] id, x AS y FROM t).
-std::optional<WholeTable> whole_table(const gsp::TableFactor& f) {
+// nothing to filter, group or cut its rows: (SELECT [DISTINCT] id, x AS y FROM t), or whose joins
+// and WHERE keep every row of t (FROM t JOIN p ON p.id = t.p_id on a NOT NULL foreign key).
+std::optional<WholeTable> whole_table(const gsp::TableFactor& f, const Keys& keys) {
   if (const gsp::NamedTable* t = named_table(f)) return WholeTable{lowered_name(*t), answers_to(*t), {}, true};
   const auto* d = f.as<gsp::DerivedTable>();
   if (!d || !d->alias || d->lateral || !d->subquery) return std::nullopt;
   const gsp::Query& q = *d->subquery;
   const auto* sel = q.body.as<gsp::Select>();
-  if (q.with || !sel || q.limit || q.offset || q.fetch || sel->top || sel->from.size() != 1 ||
-      !sel->from.front().joins.empty() || sel->selection || sel->group_by || sel->having || sel->qualify ||
-      sel->prewhere || sel->connect_by || (sel->distinct && sel->distinct->kind == gsp::Distinct::Kind::On))
+  if (q.with || !sel || q.limit || q.offset || q.fetch || sel->top || sel->from.empty() || sel->group_by ||
+      sel->having || sel->qualify || sel->prewhere || sel->connect_by ||
+      (sel->distinct && sel->distinct->kind == gsp::Distinct::Kind::On))
     return std::nullopt;
   const gsp::NamedTable* t = named_table(sel->from.front().relation);
   if (!t || !d->alias->columns.empty()) return std::nullopt;
+  const bool joined = sel->from.size() > 1 || !sel->from.front().joins.empty();
+  if (joined || sel->selection) {
+    std::vector<const gsp::TableWithJoins*> items;
+    for (const gsp::TableWithJoins& item : sel->from) items.push_back(&item);
+    if (!joins_keep_every_row(*t, items, sel->selection.get(), keys)) return std::nullopt;
+  }
   WholeTable out{lowered_name(*t), base::to_lower_full(d->alias->name.value), {}, false};
   for (const gsp::SelectItem& item : sel->projection) {
     if (item.kind == gsp::SelectItem::Kind::Wildcard) {
-      out.all = true;
+      out.all = !joined;
       continue;
     }
+    // Beside joins, only a column qualified by t's name is one of t's.
+    const auto q_of = qualified_column(item.expr);
+    if (joined && (!q_of || q_of->first != answers_to(*t))) continue;
     const auto of = item.kind == gsp::SelectItem::Kind::QualifiedWildcard ? std::nullopt : column_name(item.expr);
     if (!of) continue;
     out.columns.emplace_back(item.kind == gsp::SelectItem::Kind::ExprWithAlias ? base::to_lower_full(item.alias.value) : *of,
@@ -193,7 +286,7 @@ bool every_row_matches(const gsp::Merge& m, const Keys& keys) {
   const safety::Lexed lexed = safety::lex(on, safety::lex_dialect(gsp::Dialect::Generic));
   if (const auto c = safety::always_true_operand(lexed, 0); c && c->end == lexed.code.size()) return true;
   const gsp::NamedTable* target = named_table(m.table);
-  const std::optional<WholeTable> source = whole_table(m.source);
+  const std::optional<WholeTable> source = whole_table(m.source, keys);
   const auto* eq = m.on.as<gsp::BinaryOp>();
   if (!target || !source || !eq || eq->op != gsp::BinaryOperator::Eq || !eq->left || !eq->right) return false;
   auto l = qualified_column(*eq->left);
@@ -275,7 +368,9 @@ bool reads_every_row_with_others(const gsp::Statement& s, const Keys& keys) {
     std::vector<const gsp::TableWithJoins*> items{&u->table};
     if (u->from)
       for (const gsp::TableWithJoins& t : u->from->tables) items.push_back(&t);
-    return unlinked_to_target(named_table(u->table.relation), items, u->selection.get(), keys);
+    const gsp::NamedTable* target = named_table(u->table.relation);
+    return unlinked_to_target(target, items, u->selection.get(), keys) ||
+           (target && joins_keep_every_row(*target, items, u->selection.get(), keys));
   }
   const auto* d = s.as<gsp::Delete>();
   if (!d || d->limit || d->from.empty()) return false;
@@ -287,7 +382,8 @@ bool reads_every_row_with_others(const gsp::Statement& s, const Keys& keys) {
   std::vector<const gsp::TableWithJoins*> items;
   for (const gsp::TableWithJoins& t : d->from) items.push_back(&t);
   for (const gsp::TableWithJoins& t : d->using_) items.push_back(&t);
-  return unlinked_to_target(target, items, d->selection.get(), keys);
+  return unlinked_to_target(target, items, d->selection.get(), keys) ||
+         joins_keep_every_row(*target, items, d->selection.get(), keys);
 }
 
 // A number written as a literal, a sign before it or not.
@@ -341,10 +437,30 @@ bool takes_whole_range(const gsp::Expr& where, const gsp::NamedTable& target, co
       if (!n->expr) return false;
       e = n->expr.get();
     }
+    // NOT (x BETWEEN ...) is x NOT BETWEEN ...
+    bool negated = false;
+    if (const auto* u = e->as<gsp::UnaryOp>(); u && u->op == gsp::UnaryOperator::Not && u->expr) {
+      e = u->expr.get();
+      while (const auto* n = e->as<gsp::Nested>()) {
+        if (!n->expr) return false;
+        e = n->expr.get();
+      }
+      negated = true;
+      if (!e->as<gsp::Between>()) return false;
+    }
     if (const auto* b = e->as<gsp::Between>()) {
-      if (b->negated || !b->expr || !b->low || !b->high || !same_column(*b->expr)) return false;
+      if (!b->expr || !b->low || !b->high || !same_column(*b->expr)) return false;
       const auto lo = literal_number(*b->low), hi = literal_number(*b->high);
       if (!lo || !hi) return false;
+      if (b->negated != negated) {
+        // Outside a range that holds nothing (5 AND 4, not SYMMETRIC) or none of the type's values
+        // is every value; any other leaves some out.
+        const bool empty = !b->symmetric && *lo > *hi;
+        const auto range = empty ? std::nullopt : keys.range_of(lowered_name(target), *column);
+        if (!empty && !(range && (std::max(*lo, *hi) < range->first || std::min(*lo, *hi) > range->second)))
+          return false;
+        continue;
+      }
       if (b->symmetric) {
         raise(std::min(*lo, *hi), false);
         lower(std::max(*lo, *hi), false);
@@ -379,6 +495,8 @@ bool takes_whole_range(const gsp::Expr& where, const gsp::NamedTable& target, co
     else lower(*v, open);
   }
   if (!column || !keys.not_null(*column)) return false;
+  // Only conditions every value meets, of a column of any type.
+  if (low == -HUGE_VALL && high == HUGE_VALL) return true;
   const auto range = keys.range_of(lowered_name(target), *column);
   if (!range) return false;
   return (low < range->first || (low == range->first && !low_open)) &&
@@ -440,9 +558,14 @@ double own_penalty(const gsp::Statement& s, const Keys& keys) {
 }
 
 // A DELETE behind a WITH, or one a WITH query runs, empties its table as one standing alone does.
-double statement_penalty(const gsp::Statement& s, const Keys& keys) {
+// `every_row` is set where a DELETE, UPDATE or MERGE among them was found to change every row.
+double statement_penalty(const gsp::Statement& s, const Keys& keys, bool& every_row) {
   double penalty = 0.0;
-  gsp::for_each_run_statement(s, [&](const gsp::Statement& st) { penalty += own_penalty(st, keys); });
+  gsp::for_each_run_statement(s, [&](const gsp::Statement& st) {
+    const double own = own_penalty(st, keys);
+    every_row = every_row || (own == kEveryRow && (st.as<gsp::Delete>() || st.as<gsp::Update>() || st.as<gsp::Merge>()));
+    penalty += own;
+  });
   return penalty;
 }
 
@@ -517,10 +640,13 @@ double safety_score(front::Front& input) {
   const front::Reading& parsed = input.statements(gsp::Dialect::Generic);
   // Statements that each change at most the rows their LIMIT allows touch no table whole.
   bool bounded = false;
+  // The scan of the text below reads the same fault again: a change already found to reach every
+  // row costs once.
+  bool every_row = false;
   if (parsed && !parsed->empty()) {
     bounded = true;
     for (const gsp::Statement& s : *parsed) {
-      score -= statement_penalty(s, keys);
+      score -= statement_penalty(s, keys, every_row);
       gsp::for_each_run_statement(s, [&](const gsp::Statement& st) {
         const auto* u = st.as<gsp::Update>();
         const auto* d = st.as<gsp::Delete>();
@@ -542,7 +668,7 @@ double safety_score(front::Front& input) {
   // A DELETE or UPDATE whose whole WHERE every row meets (1=1, id IS NOT NULL on a key) changes
   // what one with no WHERE does.
   const safety::ScanText tokens(sql, safety::ScanText::TokensOnly{});
-  if (!bounded &&
+  if (!bounded && !every_row &&
       (!safety::rule_every_row_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references)))
     score -= kEveryRow;
   return score < 0.0 ? 0.0 : score;

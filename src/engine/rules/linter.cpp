@@ -78,7 +78,8 @@ LintResult lint(front::Front& input) {
   r.findings = run_rules(input);
   // The tag engine's own SELECT * tag is left out: L001 reports SELECT *.
   static const std::vector<std::string> kSkip = {"select_star"};
-  const rules::tags::TagOptions options{.spans = false, .keyed_aggregates = false, .folded_matches = false};
+  const rules::tags::TagOptions options{.spans = false, .keyed_aggregates = false, .folded_matches = false,
+                                                .cast_join_keys = false};
   std::vector<std::string> wrapped;
   for (const LintFinding& f : r.findings)
     if (f.code == "L014")

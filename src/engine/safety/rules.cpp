@@ -2593,6 +2593,36 @@ constexpr std::string_view kNullReplacing[] = {
 #include "engine/safety/scan_names.def"
 };
 
+std::optional<double> constant_number(const Code& c, std::size_t from, std::size_t to);
+
+// Whether [from, to) is a constant that is never NULL: a string literal or the constant arithmetic
+// constant_number reads, either under casts (CAST(-1 AS INT), 'x'::text).
+bool non_null_constant(const Code& c, std::size_t from, std::size_t to, const std::vector<std::size_t>& match) {
+  for (int n = 0; n < 64 && from < to; ++n) {
+    if (c.word(from, "cast") && c.punct(from + 1, '(') && match[from + 1] + 1 == to) {
+      std::size_t as = from + 2;
+      while (as < to - 1 && !c.word(as, "as")) as = c.punct(as, '(') ? match[as] + 1 : as + 1;
+      if (as >= to - 1) return false;
+      to = as;
+      from += 2;
+      continue;
+    }
+    if (to - from >= 3 && c.op(to - 2, "::") && c.name(to - 1)) {
+      to -= 2;
+      continue;
+    }
+    if (c.punct(from, '(') && match[from] + 1 == to) {
+      ++from;
+      --to;
+      continue;
+    }
+    break;
+  }
+  if (from >= to) return false;
+  if (to == from + 1 && c.at(from).kind == Tok::String && c.at(from).closed) return true;
+  return constant_number(c, from, to).has_value();
+}
+
 // What a condition is for every row of the table the DELETE or UPDATE before the WHERE at w
 // changes, read by its logic: true for all of them, false for all of them (never NULL), or no one
 // answer. Its pieces are judged as the scanner judges an operand every row meets (a constant the
@@ -2749,17 +2779,22 @@ class RowTruth {
     return std::pair{key, holds};
   }
 
-  // Whether code token k calls one of kNullReplacing with a literal other than NULL for an
-  // argument: its value is never NULL.
+  // Whether code token k calls one of kNullReplacing with a constant other than NULL for an
+  // argument (0, -1, 'x', CAST(-1 AS INT)): its value is never NULL.
   bool replaced_null(std::size_t k) const {
     if (!c_.name(k) || !c_.punct(k + 1, '(') ||
         std::none_of(std::begin(kNullReplacing), std::end(kNullReplacing), [&](std::string_view n) { return c_.word(k, n); }))
       return false;
     const std::size_t close = match_[k + 1];
-    for (std::size_t a = k + 2; a + 1 <= close; ++a) {
-      const bool alone = (c_.punct(a - 1, '(') || c_.punct(a - 1, ',')) && (c_.punct(a + 1, ',') || a + 1 == close);
-      if (alone && (c_.at(a).kind == Tok::Number || (c_.at(a).kind == Tok::String && c_.at(a).closed))) return true;
-      if (c_.punct(a, '(')) a = match_[a];
+    if (close >= c_.size()) return false;
+    for (std::size_t a = k + 2, first = k + 2; a <= close; ++a) {
+      if (c_.punct(a, '(')) {
+        a = match_[a];
+        continue;
+      }
+      if (!c_.punct(a, ',') && a != close) continue;
+      if (non_null_constant(c_, first, a, match_)) return true;
+      first = a + 1;
     }
     return false;
   }
@@ -2816,6 +2851,12 @@ class RowTruth {
     if (const auto col = column_at(c_, from); col && c_.word(*col + 1, "is") && not_null_(c_.value(*col))) {
       if (*col + 4 == end && c_.word(*col + 2, "not") && c_.word(*col + 3, "null")) return true;
       if (*col + 3 == end && c_.word(*col + 2, "null")) return false;
+    }
+    // COALESCE(x, 'y') IS NOT NULL: a value a constant stands in for where it has none.
+    if (replaced_null(from)) {
+      const std::size_t is = match_[from + 1] + 1;
+      if (is + 3 == end && c_.word(is, "is") && c_.word(is + 1, "not") && c_.word(is + 2, "null")) return true;
+      if (is + 2 == end && c_.word(is, "is") && c_.word(is + 1, "null")) return false;
     }
     if (valued(s) && every_row_conjunct(c_, s, match_, false)) return true;
     if (null_safe_self_comparison(s)) return true;
@@ -2954,6 +2995,15 @@ std::optional<double> constant_number(const Code& c, std::size_t from, std::size
       if (!exponent || !c.punct(i, ')') || *exponent > 64) return std::nullopt;
       ++i;
       v = std::pow(*base, *exponent);
+    } else if (i + 1 < to && c.word(i, "cast") && c.punct(i + 1, '(')) {
+      // CAST(v AS type): the value, whatever type holds it.
+      i += 2;
+      v = sum();
+      if (!v || !c.word(i, "as")) return std::nullopt;
+      for (int depth = 0; i < to && (depth > 0 || !c.punct(i, ')')); ++i)
+        depth += c.punct(i, '(') ? 1 : c.punct(i, ')') ? -1 : 0;
+      if (!c.punct(i, ')')) return std::nullopt;
+      ++i;
     } else if (i < to && (c.at(i).kind == Tok::Number || c.at(i).kind == Tok::String) && c.at(i).prefix == 0) {
       const std::string t = c.at(i).kind == Tok::String ? token_value(c.r, c.at(i)) : std::string(c.text(i));
       char* end = nullptr;

@@ -37,7 +37,7 @@ OuterSides outer_sides(const g::Select& s, const LintInput& in) {
   for_each_relation(s.from, [&](const g::TableFactor& rel, const g::Join* join) {
     const bool outer = join && is_left_or_right(join->op);
     const g::NamedTable* t = named_table(rel);
-    const schema::TableDef* table = t ? in.schema_table(display_name(t->name)) : nullptr;
+    const schema::TableDef* table = t ? in.schema_table(name_text(t->name)) : nullptr;
     if (table) {
       for (const schema::ColumnDef& c : table->columns) (outer ? o.outer_columns : o.inner_columns).insert(lower(c.name));
     } else {
@@ -45,7 +45,7 @@ OuterSides outer_sides(const g::Select& s, const LintInput& in) {
     }
     if (outer && t) {
       if (t->alias) o.outer_names.push_back(lower(t->alias->name.value));
-      o.outer_names.push_back(last_part(lower(display_name(t->name))));
+      o.outer_names.push_back(name_tail(t->name));
     }
   });
   return o;

@@ -396,7 +396,7 @@ void check_join_fan_out(const LintInput& in, Report& out) {
           const g::NamedTable* t = named_table(j.relation);
           const auto* d = j.relation.as<g::DerivedTable>();
           if (t && t->alias) x.names.push_back(lower(t->alias->name.value));
-          if (t) x.names.push_back(lower(last_part(display_name(t->name))));
+          if (t) x.names.push_back(name_tail(t->name));
           if (d && d->alias) x.names.push_back(lower(d->alias->name.value));
           std::vector<std::pair<const g::Expr*, const g::Expr*>> pairs;
           if (j.constraint.kind == g::JoinConstraint::Kind::On) join_equalities(j.constraint.on, pairs);
@@ -410,7 +410,7 @@ void check_join_fan_out(const LintInput& in, Report& out) {
                   x.reads.push_back(*ref->qualifier);
               }
           using J = g::JoinOperator;
-          const schema::TableDef* table = t ? in.schema_table(display_name(t->name)) : nullptr;
+          const schema::TableDef* table = t ? in.schema_table(name_text(t->name)) : nullptr;
           if ((j.op == J::Join || j.op == J::Inner || j.op == J::Left || j.op == J::LeftOuter) &&
               j.constraint.kind == g::JoinConstraint::Kind::On && table && table->primary_key &&
               !table->primary_key->empty() && !keys.empty()) {

@@ -104,8 +104,8 @@ bool proven_not_null(const g::Query& sub, const LintInput& in) {
   if (s->projection.size() != 1 || s->from.size() != 1 || !s->from[0].joins.empty()) return false;
   const g::NamedTable* t = named_table(s->from[0].relation);
   if (!t) return false;
-  const std::string name = display_name(t->name);
-  if (r->qualifier && *r->qualifier != lower(last_part(name)) &&
+  const std::string name = name_text(t->name);
+  if (r->qualifier && *r->qualifier != name_tail(t->name) &&
       !(t->alias && *r->qualifier == lower(t->alias->name.value)))
     return false;
   const schema::TableDef* table = in.schema_table(name);
@@ -168,8 +168,8 @@ std::vector<std::string> outer_filled_names(const std::vector<g::TableWithJoins>
   std::vector<std::string> out;
   auto names_of = [&](const g::TableFactor& rel) {
     if (const g::NamedTable* t = named_table(rel)) {
-      out.push_back(t->alias ? lower(t->alias->name.value) : lower(last_part(display_name(t->name))));
-      if (t->alias) out.push_back(lower(display_name(t->name)));
+      out.push_back(t->alias ? lower(t->alias->name.value) : name_tail(t->name));
+      if (t->alias) out.push_back(lower(name_text(t->name)));
     } else if (const auto* d = rel.as<g::DerivedTable>(); d && d->alias) {
       out.push_back(lower(d->alias->name.value));
     }

@@ -284,6 +284,17 @@ Near near(const g::ObjectName& n, bool before) { return n.parts.empty() ? Near{}
 
 std::string display_name(const g::ObjectName& n) { return g::to_sql(n); }
 
+std::string name_text(const g::ObjectName& n) {
+  std::string out;
+  for (const g::Ident& p : n.parts) {
+    if (!out.empty()) out += '.';
+    out += p.value;
+  }
+  return out;
+}
+
+std::string name_tail(const g::ObjectName& n) { return n.last() ? lower(n.last()->value) : std::string(); }
+
 std::string last_part(std::string_view dotted) {
   const std::size_t dot = dotted.rfind('.');
   return std::string(dot == std::string_view::npos ? dotted : dotted.substr(dot + 1));
@@ -311,7 +322,7 @@ std::vector<std::pair<std::string, std::string>> relation_names(const std::vecto
   for_each_relation(from, [&](const g::TableFactor& rel, const g::Join*) {
     const g::NamedTable* t = named_table(rel);
     if (!t) return;
-    std::string name = lower(display_name(t->name));
+    std::string name = lower(name_text(t->name));
     if (t->alias) out.emplace_back(lower(t->alias->name.value), name);
     out.emplace_back(name, name);
   });

@@ -129,6 +129,10 @@ std::optional<std::uint64_t> cast_line(const LintInput& in, const g::Cast& c);
 
 // ---- names
 std::string display_name(const g::ObjectName& n);  // parts as written, quotes kept, joined by "."
+// The name a schema and a qualifier know a table by: its parts' values, unquoted, joined by ".".
+std::string name_text(const g::ObjectName& n);
+// Its last part's value, lower-cased: what a column's qualifier names it by.
+std::string name_tail(const g::ObjectName& n);
 // The call's displayed name lower-cased, cut to the text after its last ".".
 std::string function_name(const g::FunctionCall& f);
 std::string function_full_name(const g::FunctionCall& f);  // lower-cased, every part

@@ -26,6 +26,7 @@ struct TagInput {
   bool spans;  // false when only whether a tag triggers (and its functions) is wanted
   bool keyed_aggregates = true;  // TagOptions::keyed_aggregates
   bool folded_matches = true;    // TagOptions::folded_matches
+  bool cast_join_keys = true;    // TagOptions::cast_join_keys
 
   // The statement's nodes as the statement walk reaches them, walked once for all the rules.
   const std::vector<const Expression*>& nodes() const;

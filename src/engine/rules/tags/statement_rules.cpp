@@ -55,16 +55,37 @@ std::unordered_set<const Expression*> folded_match_operands(const Expression& co
   return out;
 }
 
+// The casts that are a side of an equality in a join condition's AND and OR chain (a.id::text =
+// b.id), as the lint's cast-in-join-key rule reads a SELECT's join keys.
+void key_casts(const Expression& e, std::unordered_set<const Expression*>& out) {
+  vernatic::maybe_grow([&] {
+    if (e.is(Kind::Paren)) return key_casts(e.get<Kind::Paren>().this_, out);
+    if (e.is(Kind::And) || e.is(Kind::Or)) {
+      key_casts(e.get_as<v::BinaryOp>()->left, out);
+      return key_casts(e.get_as<v::BinaryOp>()->right, out);
+    }
+    if (!e.is(Kind::Eq)) return;
+    const auto* b = e.get_as<v::BinaryOp>();
+    for (const Expression* side : {&b->left, &b->right})
+      if (side->is(Kind::Cast) || side->is(Kind::TryCast) || side->is(Kind::SafeCast)) out.insert(side);
+  });
+}
+
 // One report for a condition whose column-wrapping calls render; `wrap` gives the text of the
 // condition as the report shows it.
 template <class Wrap>
 void condition_report(const Expression& condition, v::DialectType dialect, const Wrap& wrap, Reports& out,
-                      bool folded_matches = true) {
+                      bool folded_matches = true, bool cast_keys = true) {
   std::vector<const Expression*> calls;
   collect_column_functions(condition, calls);
   if (!folded_matches) {
     const auto folded = folded_match_operands(condition);
     std::erase_if(calls, [&](const Expression* c) { return folded.contains(c); });
+  }
+  if (!cast_keys) {
+    std::unordered_set<const Expression*> casts;
+    key_casts(condition, casts);
+    std::erase_if(calls, [&](const Expression* c) { return casts.contains(c); });
   }
   if (calls.empty()) return;
   std::string span = wrap(condition);
@@ -163,18 +184,18 @@ bool check_filter_has_func(const TagInput& in, Reports& out) {
 
 bool check_join_has_func(const TagInput& in, Reports& out) {
   auto as_is = [&](const Expression& c) { return v::generate_or_empty(c, in.dialect); };
-  auto report = [&](const std::optional<Expression>& c) {
-    if (c) condition_report(*c, in.dialect, as_is, out);
+  auto report = [&](const std::optional<Expression>& c, bool cast_keys = true) {
+    if (c) condition_report(*c, in.dialect, as_is, out, true, cast_keys);
   };
-  auto joins = [&](const std::vector<v::Join>& list) {
+  auto joins = [&](const std::vector<v::Join>& list, bool cast_keys = true) {
     for (const v::Join& j : list) {
-      report(j.on);
+      report(j.on, cast_keys);
       report(j.match_condition);
     }
   };
   for (const Expression* n : collect_joined_statements(in.nodes())) {
     if (const auto* s = n->get_if<Kind::Select>()) {
-      joins(s->joins);
+      joins(s->joins, in.cast_join_keys);
     } else if (const auto* u = n->get_if<Kind::Update>()) {
       joins(u->from_joins);
       joins(u->table_joins);

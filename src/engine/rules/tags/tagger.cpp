@@ -73,6 +73,7 @@ TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, s
     TagInput in{sql, dialect, &(*statements)[i], options.spans};
     in.keyed_aggregates = options.keyed_aggregates;
     in.folded_matches = options.folded_matches;
+    in.cast_join_keys = options.cast_join_keys;
     std::size_t slot = 0;
     for (const TagRule& rule : kTags) {
       if (rule.reads != Reads::Statement || skipped(rule, skip)) continue;

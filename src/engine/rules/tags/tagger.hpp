@@ -71,6 +71,9 @@ struct TagOptions {
   // Off: filter_has_func leaves out lower() or upper() of a LIKE's or ILIKE's operands, the
   // case-insensitive match the lint's LIKE rule recommends, which no index choice can spare.
   bool folded_matches = true;
+  // Off: join_has_func leaves out a SELECT join's keys that are casts (a.id::text = b.id), which
+  // the lint's cast-in-join-key rule reports.
+  bool cast_join_keys = true;
 };
 
 // Runs the analysis with the stack the SQL engine's parser and the walks need (32 MiB) and waits
