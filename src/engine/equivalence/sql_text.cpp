@@ -396,10 +396,22 @@ namespace {
 // A subquery as its FROM list and what picks its rows (conditions, the order a row count
 // follows, the count), which tell two subqueries over one table apart.
 std::string subquery_sql(const LogicalPlan& plan) {
-  std::vector<std::string> conditions, order;
+  std::vector<std::string> conditions, groups, having, order;
   std::string limit;
+  bool grouped = false;
+  // A filter over the grouping is its HAVING.
+  const auto over_grouping = [](const plan::Filter& f) {
+    const LogicalPlan* n = f.input.get();
+    while (n->is<plan::Projection>()) n = n->inputs()[0].get();
+    return n->is<plan::Aggregate>();
+  };
   walk_plan(plan, [&](const LogicalPlan& p) {
-    if (const auto* f = p.as<plan::Filter>()) conditions.push_back(sql_text(f->predicate));
+    if (const auto* f = p.as<plan::Filter>())
+      (!grouped && over_grouping(*f) ? having : conditions).push_back(sql_text(f->predicate));
+    if (const auto* a = p.as<plan::Aggregate>(); a && !grouped) {
+      grouped = true;
+      for (const auto& g : a->group_exprs) groups.push_back(sql_text(strip_aliases(g)));
+    }
     if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner && j->filter)
       conditions.push_back(sql_text(j->filter));
     if (const auto* o = p.as<plan::Sort>())
@@ -436,6 +448,8 @@ std::string subquery_sql(const LogicalPlan& plan) {
   }
   std::string out = "SELECT " + selected + " FROM " + from_list(plan);
   for (std::size_t i = 0; i < conditions.size(); ++i) out += (i ? " AND " : " WHERE ") + conditions[i];
+  for (std::size_t i = 0; i < groups.size(); ++i) out += (i ? ", " : " GROUP BY ") + groups[i];
+  for (std::size_t i = 0; i < having.size(); ++i) out += (i ? " AND " : " HAVING ") + having[i];
   for (std::size_t i = 0; i < order.size(); ++i) out += (i ? ", " : " ORDER BY ") + order[i];
   return out + limit;
 }
