@@ -321,7 +321,8 @@ TEXTS = [
     ("fetch-with-ties-vs-limit", "rank() OVER (ORDER BY orders.order_date) <= 2", r"CAST\(rank|DECIMAL\(20, 0\)"),
     # A grouped derived table with its grouping.
     ("join-to-filtered-grouping-vs-window",
-     "(SELECT orders.channel, count(*) FROM orders WHERE orders.status = 'paid' GROUP BY orders.channel) t", r"^$"),
+     "(SELECT orders.channel, count(*) FROM orders WHERE orders.status = 'paid' GROUP BY orders.channel) t",
+     r"'paid'\) t"),
     # What is missing is said so, not listed as an empty side or an order.
     ("limit-without-order-vs-ordered", "LIMIT without ORDER BY keeps rows of the engine's choice", r"ties of no"),
     ("unqualified-column-binds-inner", "Computed output expressions differ", r"nothing else"),
