@@ -1248,6 +1248,10 @@ class Forms {
   // of the partition is FIRST_VALUE(x) over the reversed order. FIRST_VALUE(x) of a frame that
   // starts at the partition and holds the current row is that of the whole partition. Each
   // keeps the name the columns above read it by.
+  // Where the dialect puts NULLs unasked: the one spelling of a key that is never NULL, so that it
+  // reads as written.
+  bool unasked_nulls_first(bool asc) const { return validate::binding_options(dialect_).default_nulls_first(asc); }
+
   PlanPtr window_calls_turned(const PlanPtr& node) const {
     const auto* w = node->as<plan::Window>();
     if (!w) return nullptr;
@@ -1262,9 +1266,10 @@ class Forms {
       if (f)
         for (const SortExpr& k : f->order_by) {
           const auto may_be_null = nullable(*k.expr, w->input->schema());
-          if (!may_be_null || *may_be_null || k.nulls_first == !k.asc) continue;
+          if (!may_be_null || *may_be_null || k.nulls_first == unasked_nulls_first(k.asc)) continue;
           if (!spelt) spelt = *f;
-          spelt->order_by[static_cast<std::size_t>(&k - f->order_by.data())].nulls_first = !k.asc;
+          const auto at = static_cast<std::size_t>(&k - f->order_by.data());
+          spelt->order_by[at].nulls_first = unasked_nulls_first(k.asc);
         }
       if (spelt) {
         bare = make_expr(WindowFunction(*spelt));
@@ -1309,7 +1314,7 @@ class Forms {
       for (SortExpr& k : turned->order_by) {
         k.asc = !k.asc;
         const auto may_be_null = nullable(*k.expr, w->input->schema());
-        k.nulls_first = may_be_null && !*may_be_null ? !k.asc : !k.nulls_first;
+        k.nulls_first = may_be_null && !*may_be_null ? unasked_nulls_first(k.asc) : !k.nulls_first;
       }
       calls.push_back(alias(make_expr(std::move(*turned)), node->schema().at(w->input->schema().size() + i).field.name()));
       changed = true;
@@ -1819,8 +1824,8 @@ class Forms {
       bool changed = n < order.size();
       for (SortExpr& k : keys) {
         const auto may_be_null = nullable(*k.expr, input.schema());
-        if (may_be_null && !*may_be_null && k.nulls_first != !k.asc) {
-          k.nulls_first = !k.asc;
+        if (may_be_null && !*may_be_null && k.nulls_first != unasked_nulls_first(k.asc)) {
+          k.nulls_first = unasked_nulls_first(k.asc);
           changed = true;
         }
       }
