@@ -317,6 +317,20 @@ TEXTS = [
      r"CAST\(fact_sales\.sold_at|CAST\(CAST\("),
     ("year-of-instant-at-least-vs-after", "fact_sales.sold_at >= ", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
+    # A rank read through the name its derived table gives it, without the cast the planner puts on it.
+    ("fetch-with-ties-vs-limit", "rank() OVER (ORDER BY orders.order_date) <= 2", r"CAST\(rank|DECIMAL\(20, 0\)"),
+    # A grouped derived table with its grouping.
+    ("join-to-filtered-grouping-vs-window",
+     "(SELECT orders.channel, count(*) FROM orders WHERE orders.status = 'paid' GROUP BY orders.channel) t",
+     r"'paid'\) t"),
+    # What is missing is said so, not listed as an empty side or an order.
+    ("limit-without-order-vs-ordered", "LIMIT without ORDER BY keeps rows of the engine's choice", r"ties of no"),
+    ("unqualified-column-binds-inner", "Computed output expressions differ", r"nothing else"),
+    # NULLs placed as the dialect places them unasked show no NULLS, those placed otherwise do.
+    ("window-desc-vs-desc-nulls-first", "row_number() OVER (ORDER BY orders.discount DESC, orders.order_id) in A",
+     r"DESC NULLS LAST"),
+    ("window-desc-vs-desc-nulls-last", "row_number() OVER (ORDER BY orders.discount DESC, orders.order_id) in A",
+     r"DESC NULLS FIRST"),
     # An aggregate over grouping sets, as the query computes it.
     ("rollup-sum-of-flags-vs-filtered-count", "column 2 is sum(CASE WHEN fact_sales.qty > 1 THEN 1 ELSE 0 END) in A",
      r"CAST\(fact_sales\.qty"),

@@ -17,10 +17,12 @@ Each engine answers one batched query per family; a pair called equivalent whose
 wrong verdict, and a pair the engines agree on is counted as recognised or missed."""
 import itertools
 import json
+import re
 
 import pytest
 
 import quorlane_core as q
+from engines import EngineError
 
 COLUMNS = {"i": "INTEGER", "n": "DECIMAL(10,2)", "f": "DOUBLE PRECISION"}
 SCHEMA = q.Schema.from_json(json.dumps({"tables": {"t": {"primary_key": ["id"], "columns": [
@@ -213,3 +215,63 @@ def test_a_sign_moved_across_an_order_comparison_keeps_nan_rows_apart(engine_ser
     verdict = q.check_equivalence(f"SELECT id FROM tn WHERE {a}", f"SELECT id FROM tn WHERE {b}", schema, dialect)
     assert verdict["decidable"], verdict["validation_errors"]
     assert verdict["equivalent"] == same, verdict["differences"]
+
+
+# An integer sum or product that leaves its type fails on the engine, where the filter with the constant moved
+# across the comparison runs: the two are one only where every value the type holds near the constants (each
+# constant, its negation and zero, one step either way) computes. A small constant is an everyday rewrite; one
+# past the square root of the type's largest value fails on such values on some engine (DuckDB moves a summand
+# itself, PostgreSQL never does). (column type, filter a, filter b, read as one)
+OVERFLOW_MOVES = [
+    ("INTEGER", "x * 2 >= 10", "x >= 5", True),
+    ("INTEGER", "x + 1 > 3", "x > 2", True),
+    ("INTEGER", "x - 1 >= 0", "x >= 1", True),
+    ("INTEGER", "3 * x < -7", "x < -2", True),
+    ("INTEGER", "x * 46340 > 5", "x > 0", True),
+    ("BIGINT", "x * 1000000000 > 5", "x > 0", True),
+    ("INTEGER", "x + 2147483647 > 2147483648", "x > 1", False),
+    ("INTEGER", "x * 1000000000 > 5", "x > 0", False),
+    ("INTEGER", "x * 46341 > 5", "x > 0", False),
+    ("INTEGER", "x + 2000000000 > 2000000002", "x > 2", False),
+    ("INTEGER", "x - 2147483647 < 0", "x < 2147483647", False),
+    ("INTEGER", "-2147483647 + x = 0", "x = 2147483647", False),
+    ("INTEGER", "x * -1000000 <= 3000000", "x >= -3", False),
+    ("BIGINT", "x * 4000000000 > 5", "x > 0", False),
+]
+TYPE_RANGES = {"INTEGER": (-2**31, 2**31 - 1), "BIGINT": (-2**63, 2**63 - 1)}
+
+
+def values_near_constants(type_, *filters):
+    low, high = TYPE_RANGES[type_]
+    constants = {int(c) for f in filters for c in re.findall(r"\d+", f)}
+    near = {s * c + d for c in constants | {0} for s in (1, -1) for d in (-1, 0, 1)}
+    return sorted(v for v in near if low <= v <= high)
+
+
+def rows_or_failure(engine, sql):
+    try:
+        return engine.run(sql)
+    except EngineError as e:
+        return f"fails: {e}"
+
+
+@pytest.mark.parametrize("type_,a,b,moved", OVERFLOW_MOVES, ids=[f"{t}-{a}-vs-{b}" for t, a, b, _ in OVERFLOW_MOVES])
+def test_arithmetic_moved_across_a_comparison_only_where_it_cannot_overflow_near_the_constants(
+        engine_servers, type_, a, b, moved):
+    schema = q.Schema.from_json(json.dumps({"tables": {"tv": {"primary_key": ["id"], "columns": [
+        {"name": "id", "type": "INTEGER", "nullable": False}, {"name": "x", "type": type_}]}}}))
+    values = values_near_constants(type_, a, b)
+    differ = {}
+    for dialect in ENGINES:
+        engine = engine_servers.get(dialect).database("equiv_overflow")
+        engine.reset()
+        engine.script(f"CREATE TABLE tv (id INTEGER NOT NULL PRIMARY KEY, x {type_})")
+        engine.script("INSERT INTO tv VALUES " + ", ".join(f"({k}, {v})" for k, v in enumerate(values)) +
+                      ", (-1, NULL)")
+        rows = [rows_or_failure(engine, f"SELECT id FROM tv WHERE {f} ORDER BY id") for f in (a, b)]
+        if rows[0] != rows[1] or isinstance(rows[0], str):
+            differ[dialect] = rows
+        verdict = q.check_equivalence(f"SELECT id FROM tv WHERE {a}", f"SELECT id FROM tv WHERE {b}", schema, dialect)
+        assert verdict["decidable"], verdict["validation_errors"]
+        assert verdict["equivalent"] == moved, f"{dialect}: {verdict['differences']}"
+    assert bool(differ) != moved, f"over {values}: {differ}"

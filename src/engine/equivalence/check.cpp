@@ -22,6 +22,7 @@
 #include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
+#include "engine/validate/binding.hpp"
 #include "engine/validate/validator.hpp"
 #include "sql/worker.hpp"
 
@@ -283,12 +284,14 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
   // items of B over a table A also scans several times are tried in each order (up to a bound):
   // each order is only a renaming of B, so any order under which nothing differs proves the pair.
   // Nothing when the items could not be named; an empty list when some order proves the pair.
+  const planner::BindOptions& binding = validate::binding_options(dialect);
+  const NullsUnasked nulls_unasked{binding.nulls_first_ascending, binding.nulls_first_descending};
   const auto paired = [&](const PlanPtr& pa, const PlanPtr& pb) -> std::optional<std::pair<Differences, bool>> {
     ItemNames names_a;
     const PlanPtr na = name_items(pa, {}, &names_a);
     if (!na) return std::nullopt;
     const ItemNames aliases_a = names_a;
-    WrittenNames written_a(*na, std::move(names_a));
+    WrittenNames written_a(*na, std::move(names_a), nulls_unasked);
     const auto counts = item_counts(pb);
     std::optional<std::pair<Differences, bool>> first;
     std::size_t best = 0;  // items paired with the item of their alias
@@ -299,7 +302,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
       std::size_t alike = 0;
       for (const auto& [item, written] : names_b)
         if (auto it = aliases_a.find(item); it != aliases_a.end() && it->second == written) ++alike;
-      WrittenNames written_b(*nb, std::move(names_b));
+      WrittenNames written_b(*nb, std::move(names_b), nulls_unasked);
       auto r = compare(*na, *nb);
       if (r.first.empty() && r.second) return std::make_pair(Differences{}, true);
       // What differs is told under the pairing a reader makes: items of one alias in both texts

@@ -1054,10 +1054,15 @@ void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differ
     std::vector<std::string> d;
     for (const auto& k : x)
       if (!y.count(k)) d.push_back(sql[k]);
-    return d.empty() ? std::string("nothing else") : join_texts(d, ", ");
+    return join_texts(d, ", ");
   };
-  append(out, "projection", "Computed output expressions differ (SELECT-list or window functions): only in A: " +
-                                only(ka, kb) + "; only in B: " + only(kb, ka),
+  // A side with nothing of its own is left out, not told as an empty list.
+  std::string told;
+  for (const bool in_a : {true, false}) {
+    const std::string mine = in_a ? only(ka, kb) : only(kb, ka);
+    if (!mine.empty()) told += (told.empty() ? "" : "; ") + std::string(in_a ? "only in A: " : "only in B: ") + mine;
+  }
+  append(out, "projection", "Computed output expressions differ (SELECT-list or window functions): " + told,
          DifferenceSeverity::Semantic);
 }
 
@@ -1167,8 +1172,10 @@ std::string dedup_sql(const LogicalPlan& plan) {
       }
       std::vector<std::string> on;
       for (const auto& e : d->on_expr) on.push_back(sql_text(e));
-      out.push_back("DISTINCT ON (" + join_texts(on, ", ") + ") keeping the first row by " +
-                    (d->sort_expr ? sort_sql(*d->sort_expr) : std::string("no ORDER BY")) + capped_sql(*d->input));
+      out.push_back("DISTINCT ON (" + join_texts(on, ", ") + ")" +
+                    (d->sort_expr ? " keeping the first row by " + sort_sql(*d->sort_expr)
+                                  : std::string(" keeping any row")) +
+                    capped_sql(*d->input));
     } else if (const auto* a = p.as<plan::Aggregate>()) {
       std::vector<std::string> keys;
       for (const auto& g : a->group_exprs) keys.push_back(sql_text(strip_aliases(g)));

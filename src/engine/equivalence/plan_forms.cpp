@@ -1248,6 +1248,10 @@ class Forms {
   // of the partition is FIRST_VALUE(x) over the reversed order. FIRST_VALUE(x) of a frame that
   // starts at the partition and holds the current row is that of the whole partition. Each
   // keeps the name the columns above read it by.
+  // Where the dialect puts NULLs unasked: the one spelling of a key that is never NULL, so that it
+  // reads as written.
+  bool unasked_nulls_first(bool asc) const { return validate::binding_options(dialect_).default_nulls_first(asc); }
+
   PlanPtr window_calls_turned(const PlanPtr& node) const {
     const auto* w = node->as<plan::Window>();
     if (!w) return nullptr;
@@ -1262,9 +1266,10 @@ class Forms {
       if (f)
         for (const SortExpr& k : f->order_by) {
           const auto may_be_null = nullable(*k.expr, w->input->schema());
-          if (!may_be_null || *may_be_null || k.nulls_first == !k.asc) continue;
+          if (!may_be_null || *may_be_null || k.nulls_first == unasked_nulls_first(k.asc)) continue;
           if (!spelt) spelt = *f;
-          spelt->order_by[static_cast<std::size_t>(&k - f->order_by.data())].nulls_first = !k.asc;
+          const auto at = static_cast<std::size_t>(&k - f->order_by.data());
+          spelt->order_by[at].nulls_first = unasked_nulls_first(k.asc);
         }
       if (spelt) {
         bare = make_expr(WindowFunction(*spelt));
@@ -1309,7 +1314,7 @@ class Forms {
       for (SortExpr& k : turned->order_by) {
         k.asc = !k.asc;
         const auto may_be_null = nullable(*k.expr, w->input->schema());
-        k.nulls_first = may_be_null && !*may_be_null ? !k.asc : !k.nulls_first;
+        k.nulls_first = may_be_null && !*may_be_null ? unasked_nulls_first(k.asc) : !k.nulls_first;
       }
       calls.push_back(alias(make_expr(std::move(*turned)), node->schema().at(w->input->schema().size() + i).field.name()));
       changed = true;
@@ -1416,6 +1421,41 @@ class Forms {
 
   // --- integer arithmetic across a comparison ---
 
+  // The engine computes x + a or x * k in the narrower of x's declared integer type and the
+  // arithmetic's, and fails where the result leaves it, while x compared with the moved bound never
+  // fails. The texts are taken for one another only where the constant is at most the square root
+  // of that type's largest value: then a sum overflows only at the type's very edge and a product
+  // only beyond that root, never near the constants everyday filters use (qty * 2 >= 10), while
+  // qty * 1000000000 > 5 (failing at qty = 3) or qty + 2000000000 > 2000000002 stay apart. An
+  // unsigned value goes below zero at once, so only an upward step moves there.
+  static bool moves_without_overflow(const ExprPtr& x, const Expr& arithmetic, std::int64_t constant,
+                                     const PlanSchema& s) {
+    int bits = 64;
+    bool is_signed = true;
+    const auto narrow_to = [&](const auto& t) {
+      if (!t || !t->is_integer() || t->integer_bits() - (t->is_signed_integer() ? 1 : 0) >= bits - (is_signed ? 1 : 0))
+        return;
+      bits = t->integer_bits();
+      is_signed = t->is_signed_integer();
+    };
+    narrow_to(data_type(arithmetic, s));
+    // A cast the planner added to make the operands alike is not the engine's arithmetic.
+    for (const Expr* e = x.get();; e = e->as<Cast>()->expr.get()) {
+      narrow_to(data_type(*e, s));
+      if (!e->is<Cast>()) break;
+    }
+    if (!is_signed && constant < 0) return false;
+    const int value_bits = bits - (is_signed ? 1 : 0);
+    const std::uint64_t largest = value_bits >= 64 ? std::numeric_limits<std::uint64_t>::max()
+                                                   : (std::uint64_t{1} << value_bits) - 1;
+    auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(largest)));
+    while (root + 1 <= largest / (root + 1)) ++root;
+    while (root > largest / root) --root;
+    const std::uint64_t magnitude =
+        constant < 0 ? static_cast<std::uint64_t>(-(constant + 1)) + 1 : static_cast<std::uint64_t>(constant);
+    return magnitude <= root;
+  }
+
   // x + a compared with b is x compared with b - a, and x - a with b + a, where x and the
   // constants are integers: whole numbers keep their order when a constant moves.
   static ExprPtr constant_moved_across(const ExprPtr& node, const PlanSchema& s) {
@@ -1424,10 +1464,11 @@ class Forms {
                b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
       return nullptr;
     for (int side = 0; side < 2; ++side) {
-      const auto* sum = under_casts(side == 0 ? *b->left : *b->right).as<BinaryExpr>();
+      const Expr& arithmetic = under_casts(side == 0 ? *b->left : *b->right);
+      const auto* sum = arithmetic.as<BinaryExpr>();
       const std::optional<std::int64_t> bound = integer_constant(side == 0 ? b->right : b->left);
       if (sum && bound && sum->op == Operator::Multiply)
-        if (ExprPtr r = factor_moved_across(*sum, b->op, *bound, side == 1, s)) return r;
+        if (ExprPtr r = factor_moved_across(arithmetic, *sum, b->op, *bound, side == 1, s)) return r;
       if (!sum || !bound || (sum->op != Operator::Plus && sum->op != Operator::Minus)) continue;
       ExprPtr x;
       std::optional<std::int64_t> step = integer_constant(sum->right);
@@ -1440,6 +1481,8 @@ class Forms {
       }
       const auto t = data_type(*x, s);
       if (!t || !t->is_integer() || integer_constant(x)) continue;
+      const std::int64_t added = sum->op == Operator::Plus ? *step : -*step;
+      if (!moves_without_overflow(x, arithmetic, added, s)) continue;
       std::int64_t moved = 0;
       if (sum->op == Operator::Plus ? __builtin_sub_overflow(*bound, *step, &moved)
                                     : __builtin_add_overflow(*bound, *step, &moved))
@@ -1452,8 +1495,8 @@ class Forms {
   // x * k compared with b, for an integer x and a whole k other than 0, is x compared with b / k
   // rounded to the whole numbers on the side the comparison keeps (the order turned where k < 0).
   // An equality whose b is no multiple of k holds for no x, and is left as written.
-  static ExprPtr factor_moved_across(const BinaryExpr& product, Operator op, std::int64_t bound, bool bound_first,
-                                     const PlanSchema& s) {
+  static ExprPtr factor_moved_across(const Expr& arithmetic, const BinaryExpr& product, Operator op,
+                                     std::int64_t bound, bool bound_first, const PlanSchema& s) {
     ExprPtr x;
     std::optional<std::int64_t> k = integer_constant(product.right);
     if (k) {
@@ -1465,7 +1508,7 @@ class Forms {
     }
     const auto t = data_type(*x, s);
     if (!t || !t->is_integer() || integer_constant(x) || *k == 0 || *k == std::numeric_limits<std::int64_t>::min() ||
-        bound == std::numeric_limits<std::int64_t>::min())
+        bound == std::numeric_limits<std::int64_t>::min() || !moves_without_overflow(x, arithmetic, *k, s))
       return nullptr;
     // The comparison read as x * k op b.
     if (bound_first)
@@ -1781,8 +1824,8 @@ class Forms {
       bool changed = n < order.size();
       for (SortExpr& k : keys) {
         const auto may_be_null = nullable(*k.expr, input.schema());
-        if (may_be_null && !*may_be_null && k.nulls_first != !k.asc) {
-          k.nulls_first = !k.asc;
+        if (may_be_null && !*may_be_null && k.nulls_first != unasked_nulls_first(k.asc)) {
+          k.nulls_first = unasked_nulls_first(k.asc);
           changed = true;
         }
       }

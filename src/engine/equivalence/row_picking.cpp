@@ -287,9 +287,10 @@ struct Finder {
     if (s && keys_cover_items(*s->input, key_columns(*s->input, keys), pks)) return;
     if (s && rows_unique_in(*s->input, key_positions(*s->input, keys))) return;
     if (s && outputs_are_keys(*l.input, key_columns(*s->input, keys))) return;
-    add("limit", std::string(l.skip && !l.fetch ? "OFFSET" : "LIMIT") + " keeps rows chosen among ties of " +
-                     (s ? order_sql(s->exprs) : std::string("no ORDER BY")) +
-                     ": which rows it keeps is the engine's choice");
+    const std::string cap = l.skip && !l.fetch ? "OFFSET" : "LIMIT";
+    add("limit", s ? cap + " keeps rows chosen among ties of " + order_sql(s->exprs) +
+                         ": which rows it keeps is the engine's choice"
+                   : cap + " without ORDER BY keeps rows of the engine's choice");
   }
 
   void distinct_on(const plan::Distinct& d) {
@@ -297,9 +298,10 @@ struct Finder {
     if (d.sort_expr)
       for (const auto& e : *d.sort_expr) keys.push_back(e.expr);
     if (keys_cover_items(*d.input, key_columns(*d.input, keys), pks)) return;
-    add("distinct", "DISTINCT ON keeps one row per group chosen among ties of " +
-                        (d.sort_expr ? order_sql(*d.sort_expr) : std::string("no ORDER BY")) +
-                        ": which row it keeps is the engine's choice");
+    add("distinct", d.sort_expr ? "DISTINCT ON keeps one row per group chosen among ties of " +
+                                      order_sql(*d.sort_expr) + ": which row it keeps is the engine's choice"
+                                : std::string("DISTINCT ON without ORDER BY keeps one row per group of the engine's "
+                                              "choice"));
   }
 
   void window(const plan::Window& w) {
@@ -317,7 +319,9 @@ struct Finder {
       std::vector<ExprPtr> keys = f->partition_by;
       for (const auto& o : f->order_by) keys.push_back(o.expr);
       if (keys_cover_items(*w.input, key_columns(*w.input, keys), pks)) continue;
-      add("projection", sql_text(bare) + " depends on the order of rows tied in " + order_sql(f->order_by) +
+      add("projection", sql_text(bare) +
+                            (f->order_by.empty() ? std::string(" depends on an order of rows no ORDER BY fixes")
+                                                 : " depends on the order of rows tied in " + order_sql(f->order_by)) +
                             ": its value is the engine's choice");
     }
   }
@@ -332,8 +336,11 @@ struct Finder {
       std::vector<ExprPtr> keys = a.group_exprs;
       for (const auto& o : f->order_by) keys.push_back(o.expr);
       if (keys_cover_items(*a.input, key_columns(*a.input, keys), pks)) continue;
-      add("aggregation", sql_text(bare) + " lists its rows in the order of " + order_sql(f->order_by) +
-                             ", which leaves ties: the order of its result is the engine's choice");
+      add("aggregation", sql_text(bare) + (f->order_by.empty()
+                                                ? std::string(" lists its rows in no order")
+                                                : " lists its rows in the order of " + order_sql(f->order_by) +
+                                                      ", which leaves ties") +
+                             ": the order of its result is the engine's choice");
     }
   }
 };

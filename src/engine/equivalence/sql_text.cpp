@@ -119,6 +119,7 @@ struct Names {
   std::unordered_map<std::string, DataType> types;
   // A column the planner names after the call that computes it, to that call.
   std::unordered_map<std::string, ExprPtr> computed;
+  NullsUnasked nulls;
 };
 thread_local std::map<const LogicalPlan*, Names> tl_registry;
 thread_local const Names* tl_current = nullptr;
@@ -188,11 +189,16 @@ ExprPtr written_column(const Column& c) {
   return make_expr(c);
 }
 
+std::string nulls_sql(const SortExpr& k) {
+  const NullsUnasked unasked = tl_current ? tl_current->nulls : NullsUnasked{};
+  if (k.nulls_first == (k.asc ? unasked.first_ascending : unasked.first_descending)) return "";
+  return k.nulls_first ? " NULLS FIRST" : " NULLS LAST";
+}
+
 std::string sort_keys(const std::vector<SortExpr>& order) {
   std::string out;
   for (std::size_t i = 0; i < order.size(); ++i)
-    out += (i ? ", " : "") + display(*order[i].expr) + (order[i].asc ? "" : " DESC") +
-           (order[i].nulls_first == !order[i].asc ? "" : order[i].nulls_first ? " NULLS FIRST" : " NULLS LAST");
+    out += (i ? ", " : "") + display(*order[i].expr) + (order[i].asc ? "" : " DESC") + nulls_sql(order[i]);
   return out;
 }
 
@@ -270,6 +276,15 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
     if (const auto* l = c ? c->expr->as<Literal>() : nullptr; l && !l->value.is_null() && l->value.data_type().is_integer())
       return widens(l->value.data_type(), c->type) ? c->expr : n;
     const auto* column = c ? c->expr->as<Column>() : nullptr;
+    // A call whose type no column decides (row_number(), count(*)), read under the name the planner
+    // gave it, cast to the other operand's type.
+    if (auto it = column ? tl_current->computed.find(column->name) : tl_current->computed.end();
+        it != tl_current->computed.end()) {
+      ExprPtr call = it->second;
+      while (const auto* a = call->as<Alias>()) call = a->expr;
+      const auto from = data_type(*call, PlanSchema{});
+      return from && widens(*from, c->type) ? c->expr : n;
+    }
     if (!column || !column->relation) return n;
     auto it = tl_current->types.find(column->relation->to_string() + "." + column->name);
     return it != tl_current->types.end() && widens(it->second, c->type) ? c->expr : n;
@@ -290,9 +305,11 @@ bool default_frame(const WindowFunction& w) {
 
 }  // namespace
 
-WrittenNames::WrittenNames(const LogicalPlan& plan, std::map<std::string, std::string> items) : plan_(&plan) {
+WrittenNames::WrittenNames(const LogicalPlan& plan, std::map<std::string, std::string> items, NullsUnasked nulls)
+    : plan_(&plan) {
   Names names;
   names.items = std::move(items);
+  names.nulls = nulls;
   walk_plan(plan, [&](const LogicalPlan& p) {
     register_computed(p, names);
     if (p.is<plan::TableScan>() || p.is<plan::SubqueryAlias>())
@@ -379,15 +396,27 @@ namespace {
 // A subquery as its FROM list and what picks its rows (conditions, the order a row count
 // follows, the count), which tell two subqueries over one table apart.
 std::string subquery_sql(const LogicalPlan& plan) {
-  std::vector<std::string> conditions, order;
+  std::vector<std::string> conditions, groups, having, order;
   std::string limit;
+  bool grouped = false;
+  // A filter over the grouping is its HAVING.
+  const auto over_grouping = [](const plan::Filter& f) {
+    const LogicalPlan* n = f.input.get();
+    while (n->is<plan::Projection>()) n = n->inputs()[0].get();
+    return n->is<plan::Aggregate>();
+  };
   walk_plan(plan, [&](const LogicalPlan& p) {
-    if (const auto* f = p.as<plan::Filter>()) conditions.push_back(sql_text(f->predicate));
+    if (const auto* f = p.as<plan::Filter>())
+      (!grouped && over_grouping(*f) ? having : conditions).push_back(sql_text(f->predicate));
+    if (const auto* a = p.as<plan::Aggregate>(); a && !grouped) {
+      grouped = true;
+      for (const auto& g : a->group_exprs) groups.push_back(sql_text(strip_aliases(g)));
+    }
     if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner && j->filter)
       conditions.push_back(sql_text(j->filter));
     if (const auto* o = p.as<plan::Sort>())
       for (const auto& k : o->exprs)
-        order.push_back(sql_text(k.expr) + (k.asc ? "" : " DESC") + (k.nulls_first ? " NULLS FIRST" : " NULLS LAST"));
+        order.push_back(sql_text(k.expr) + (k.asc ? "" : " DESC") + nulls_sql(k));
     if (const auto* l = p.as<plan::Limit>(); l && limit.empty()) {
       if (l->fetch) limit += " LIMIT " + sql_text(l->fetch);
       if (l->skip) limit += " OFFSET " + sql_text(l->skip);
@@ -419,6 +448,8 @@ std::string subquery_sql(const LogicalPlan& plan) {
   }
   std::string out = "SELECT " + selected + " FROM " + from_list(plan);
   for (std::size_t i = 0; i < conditions.size(); ++i) out += (i ? " AND " : " WHERE ") + conditions[i];
+  for (std::size_t i = 0; i < groups.size(); ++i) out += (i ? ", " : " GROUP BY ") + groups[i];
+  for (std::size_t i = 0; i < having.size(); ++i) out += (i ? " AND " : " HAVING ") + having[i];
   for (std::size_t i = 0; i < order.size(); ++i) out += (i ? ", " : " ORDER BY ") + order[i];
   return out + limit;
 }

@@ -14,9 +14,15 @@ std::string sql_text(const planner::ExprPtr& e);
 // The names a plan's parts show as SQL: the FROM items the comparison renamed, under the names the
 // text gave them, and the columns the planner names after a call (an aggregate, a window, a
 // grouping expression) as that call. Registered per plan for the lifetime of the registration.
+// An order key shows its NULLS placement only where it is not where the dialect puts NULLs unasked.
+struct NullsUnasked {
+  bool first_ascending = false;
+  bool first_descending = true;
+};
+
 class WrittenNames {
  public:
-  WrittenNames(const planner::LogicalPlan& plan, std::map<std::string, std::string> items);
+  WrittenNames(const planner::LogicalPlan& plan, std::map<std::string, std::string> items, NullsUnasked nulls);
   ~WrittenNames();
   WrittenNames(const WrittenNames&) = delete;
   WrittenNames& operator=(const WrittenNames&) = delete;
