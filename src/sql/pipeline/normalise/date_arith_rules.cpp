@@ -2397,11 +2397,7 @@ struct DateColumnWalk {
   std::vector<std::pair<std::string, QueryColumns>> ctes;  // the visible ones, innermost last
   std::vector<const std::vector<NamedColumns>*> scopes;   // the enclosing queries' sources, innermost last
 
-  static std::string folded(std::string_view v) {
-    std::string out(v);
-    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return out;
-  }
+  static std::string folded(std::string_view v) { return folded_name(v); }
 
   const QueryColumns* cte(std::string_view name) const {
     const std::string key = folded(name);
