@@ -37,6 +37,8 @@ CASES = [
     ("bigquery", "DATE_ADD(d, INTERVAL 7 DAY)", ["2024-02-17", "2024-01-07", None]),
     ("bigquery", "DATE_TRUNC(d, QUARTER)", ["2024-01-01", "2023-10-01", None]),
     ("mysql", "DATE_ADD(d, INTERVAL 1 MONTH)", ["2024-03-10", "2024-01-31", None]),
+    ("mysql", "d + 0", [20240210, 20231231, None]),
+    ("mysql", "d + 1", [20240211, 20231232, None]),
     ("clickhouse", "addMonths(d, 1)", ["2024-03-10", "2024-01-31", None]),
     ("clickhouse", "subtractMonths(d, 1)", ["2024-01-10", "2023-11-30", None]),
 ]
