@@ -64,7 +64,7 @@ Result<bool> rewrite_column_types(Expression& statement, DialectType source, Dia
     any = true;
     auto out = cross_dialect_type_rewrite(std::move(type), source, target);
     if (!out) return unexpected(std::move(out).error());
-    type = std::move(*out);
+    type = normalise::column_type_for_target(std::move(*out), source, target);
     return {};
   };
   if (CreateTable* table = statement.get_if<Kind::CreateTable>())
@@ -288,6 +288,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   bool changed = false;
   if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     normalise::rewrite_partition_columns(*table, source, target);
+    if (auto kept = rewrite_storage_clauses(*table, source, target); !kept) return unexpected(std::move(kept).error());
     rewrite_table_properties(*table, target);
     changed = true;
   }

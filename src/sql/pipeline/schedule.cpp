@@ -503,9 +503,13 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   const bool generic_pair = writes_as_read(s) && writes_as_read(t);
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;
+  // The tables the text creates, whose date columns its later queries read.
+  normalise::TextCatalogue catalogue;
+  const normalise::TextCatalogueScope catalogue_scope(catalogue);
   // A statement may need others around it (the sequences of its identity columns before it): those
   // come in `out` beside it, already in the target's form.
   const auto finish = [&](Expression statement) -> Result<std::string> {
+    catalogue.learn(statement);
     pipeline::Numbering numbering;
     if (identity_as_sequence) {
       auto needed = pipeline::identity_columns_as_sequences(statement);

@@ -11,6 +11,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "sql/dialects/parser_features.hpp"
 #include "sql/pipeline/collections.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/list_steps.hpp"
@@ -321,6 +322,43 @@ Expression property_value_expression(std::string_view text) {
     return Expression::make<Kind::Function>(make_function("ARRAY", std::move(items)));
   }
   return Expression::identifier(t);
+}
+
+namespace {
+
+// The table engines whose rows are those written and read back as they are: elsewhere the engine
+// names only where and how they are stored. Any other engine changes the rows (merges away
+// duplicates, sums, discards) or reads them from another place.
+constexpr std::string_view kStorageOnlyEngines[] = {"Memory", "MergeTree", "ReplicatedMergeTree", "Log",
+                                                    "TinyLog", "StripeLog"};
+
+std::string_view engine_name(const Expression& engine) {
+  const Expression* named = &engine;
+  if (const Anonymous* call = engine.get_if<Kind::Anonymous>()) named = &call->this_;
+  const Identifier* id = named->get_if<Kind::Identifier>();
+  return id ? std::string_view(id->name) : std::string_view();
+}
+
+}  // namespace
+
+Result<void> rewrite_storage_clauses(CreateTable& table, DialectType source, DialectType target) {
+  const ParserFeatures& to = parser_features(target);
+  if (!parser_features(source).engine_table_options || to.engine_table_options || to.engine_clauses_after_engine_option)
+    return {};
+  for (const Expression& p : table.properties) {
+    if (p.is(Kind::MergeTreeTTL)) return unexpected(Error::unsupported("TTL", dialect_name(target)));
+    const EngineProperty* engine = p.get_if<Kind::EngineProperty>();
+    if (!engine) continue;
+    const std::string_view name = engine_name(engine->this_);
+    if (std::ranges::none_of(kStorageOnlyEngines, [&](std::string_view e) { return e == name; }))
+      return unexpected(Error::unsupported("ENGINE = " + std::string(name.empty() ? "?" : name), dialect_name(target)));
+  }
+  // The key, order, partitions, sample and settings of a storage engine shape only how the rows are kept.
+  std::erase_if(table.properties, [](const Expression& p) {
+    return p.is(Kind::EngineProperty) || p.is(Kind::OrderBy) || p.is(Kind::PrimaryKey) ||
+           p.is(Kind::PartitionedByProperty) || p.is(Kind::SampleProperty) || p.is(Kind::SettingsProperty);
+  });
+  return {};
 }
 
 void rewrite_table_properties(CreateTable& table, DialectType target) {

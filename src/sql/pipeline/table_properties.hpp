@@ -6,11 +6,16 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
 
 namespace vernatic::dialects {
 
 // Rewrites the WITH pairs and the property nodes of `table` for `target`; never fails.
 void rewrite_table_properties(CreateTable& table, DialectType target);
+
+// Where the source's table engine clauses meet a target that reads none: those that name only
+// storage are dropped, an engine that changes the rows or a TTL is refused by name.
+Result<void> rewrite_storage_clauses(CreateTable& table, DialectType source, DialectType target);
 
 // A property value text as an expression: text in single quotes as a string, a number as a
 // number, ARRAY[...] as an ARRAY call of strings, anything else as an identifier.

@@ -2381,6 +2381,14 @@ struct NamedColumns {
   QueryColumns columns;
 };
 
+thread_local const TextCatalogue* active_catalogue = nullptr;
+
+std::string folded_name(std::string_view v) {
+  std::string out(v);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
 // What the sources of one query say of a column: a date, something else or not known, or that
 // none of them gives it (a correlated reference, which an enclosing query's sources answer).
 enum class Reading : std::uint8_t { Date, Other, Absent };
@@ -2389,11 +2397,7 @@ struct DateColumnWalk {
   std::vector<std::pair<std::string, QueryColumns>> ctes;  // the visible ones, innermost last
   std::vector<const std::vector<NamedColumns>*> scopes;   // the enclosing queries' sources, innermost last
 
-  static std::string folded(std::string_view v) {
-    std::string out(v);
-    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return out;
-  }
+  static std::string folded(std::string_view v) { return folded_name(v); }
 
   const QueryColumns* cte(std::string_view name) const {
     const std::string key = folded(name);
@@ -2429,6 +2433,9 @@ struct DateColumnWalk {
     } else if (TableRef* t = at->get_if<Kind::Table>()) {
       const QueryColumns* c = t->schema || t->catalog ? nullptr : cte(t->name.name.view());
       if (c) out.columns = *c;
+      else if (const auto* created = t->schema || t->catalog || !active_catalogue ? nullptr
+                                                                                  : active_catalogue->columns(t->name.name.view()))
+        out.columns = *created;
       rename(out.columns, t->column_aliases);
       out.name = folded((t->alias ? *t->alias : t->name).name.view());
     } else {
@@ -2585,6 +2592,43 @@ struct DateColumnWalk {
 bool day_sums_differ(DialectType source, DialectType target) {
   return source != target && kDayCountDateMinusSources.has(source) && kDaySumTargets.has(target);
 }
+
+void TextCatalogue::learn(const Expression& statement) {
+  const TableRef* named = nullptr;
+  if (const CreateTable* c = statement.get_if<Kind::CreateTable>()) named = &c->name;
+  else if (const AlterTable* a = statement.get_if<Kind::AlterTable>()) named = &a->name;
+  auto forget = [&](const TableRef& t) {
+    const std::string key = folded_name(t.name.name.view());
+    std::erase_if(tables_, [&](const auto& table) { return table.first == key; });
+  };
+  if (const DropTable* d = statement.get_if<Kind::DropTable>())
+    for (const TableRef& t : d->names) forget(t);
+  if (!named) return;
+  forget(*named);
+  const CreateTable* c = statement.get_if<Kind::CreateTable>();
+  if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
+  std::vector<std::pair<std::string, bool>> columns;
+  for (const ColumnDef& col : c->columns) {
+    if (col.no_type) return;
+    const DataType* type = &col.data_type;
+    while (const auto* n = type->get_if<DataType::Nullable>()) type = &*n->inner;
+    columns.emplace_back(folded_name(col.name.name.view()), type->is<DataType::Date>());
+  }
+  tables_.emplace_back(folded_name(named->name.name.view()), std::move(columns));
+}
+
+const std::vector<std::pair<std::string, bool>>* TextCatalogue::columns(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const auto& t : tables_)
+    if (t.first == key) return &t.second;
+  return nullptr;
+}
+
+TextCatalogueScope::TextCatalogueScope(const TextCatalogue& catalogue) : outer_(active_catalogue) {
+  active_catalogue = &catalogue;
+}
+
+TextCatalogueScope::~TextCatalogueScope() { active_catalogue = outer_; }
 
 Result<Expression> show_query_date_columns(Expression statement) {
   DateColumnWalk w;
@@ -2749,6 +2793,10 @@ struct DateKeeping {
 
 bool date_steps_widen(DialectType source, DialectType target) {
   return source != target && kDateStepKeepsDate.has(source) && (kDateStepWidens | kDateTextTargets).has(target);
+}
+
+bool date_operands_read(DialectType source, DialectType target) {
+  return day_sums_differ(source, target) || date_steps_widen(source, target);
 }
 
 Result<Expression> walk_dates_stay_dates(Expression statement, DialectType source, DialectType target) {

@@ -103,15 +103,6 @@ Outcome safe_cast_with_format(Expression& node, const Pair& pair) {
 // ---- plain casts
 
 // A timestamp without a zone is a DATETIME in BigQuery and in the MySQL pair of StarRocks.
-// The digits of a second MySQL's DATETIME or TIME cast keeps for a source's type: what the source
-// names, else what its bare type holds (none where the source is whole seconds itself); MySQL
-// keeps six at most, and a bare DATETIME or TIME none.
-std::optional<std::uint32_t> mysql_fraction_digits(std::optional<std::uint32_t> precision, const Pair& pair) {
-  if (!precision && pair.from(kWholeSecondDateTimes)) return std::nullopt;
-  const std::uint32_t digits = std::min<std::uint32_t>(precision.value_or(6), 6);
-  return digits ? std::optional<std::uint32_t>(digits) : std::nullopt;
-}
-
 Outcome timestamp_as_datetime(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
   if (!is_plain_timestamp(c.to)) return Outcome::decline();
@@ -509,6 +500,12 @@ Outcome duckdb_decimal_default(Expression& node, const Pair& pair) {
 Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair);
 
 }  // namespace
+
+std::optional<std::uint32_t> mysql_fraction_digits(std::optional<std::uint32_t> precision, const Pair& pair) {
+  if (!precision && pair.from(kWholeSecondDateTimes)) return std::nullopt;
+  const std::uint32_t digits = std::min<std::uint32_t>(precision.value_or(6), 6);
+  return digits ? std::optional<std::uint32_t>(digits) : std::nullopt;
+}
 
 std::optional<DataType> any_size_decimal(const Pair& pair) {
   static constexpr DialectSet kMysqlWidth = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);

@@ -2,6 +2,10 @@
 // that reads them.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
@@ -10,10 +14,39 @@ namespace vernatic::normalise {
 
 // Where the source's date plus a number moves it by days and the target's own sum does not.
 bool day_sums_differ(DialectType source, DialectType target);
+// Where a rule reads whether an operand is a date: the day sums above, or the steps of a date
+// that stay dates below.
+bool date_operands_read(DialectType source, DialectType target);
 // Each reference to a column that a WITH query or derived table of the statement computes as a
 // date (DATE '2024-01-31' AS d) is typed a date, as the rules read an operand the text shows;
 // a name that may come from a table, whose types are not known, stays unknown.
 Result<Expression> show_query_date_columns(Expression statement);
+
+// The date columns of the tables that earlier statements of one text create: a later query that
+// reads such a table knows them as it knows a WITH query's. A table altered or dropped is
+// forgotten, since its columns are then no longer those it was created with.
+class TextCatalogue {
+ public:
+  void learn(const Expression& statement);
+  // Each column by its lower-cased name, whether it is a date; nothing for a table not known.
+  const std::vector<std::pair<std::string, bool>>* columns(std::string_view table) const;
+
+ private:
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, bool>>>> tables_;
+};
+
+// While alive, the query-date-columns step of this thread reads `catalogue` for a table that no
+// query of the statement gives.
+class TextCatalogueScope {
+ public:
+  explicit TextCatalogueScope(const TextCatalogue& catalogue);
+  ~TextCatalogueScope();
+  TextCatalogueScope(const TextCatalogueScope&) = delete;
+  TextCatalogueScope& operator=(const TextCatalogueScope&) = delete;
+
+ private:
+  const TextCatalogue* outer_;
+};
 
 // Where the source's date moved by whole days or more, or truncated to a day or longer, stays a
 // date and the target's form of it is a timestamp.

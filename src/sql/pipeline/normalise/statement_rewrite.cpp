@@ -7,6 +7,7 @@
 
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/statement_rules.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -121,6 +122,24 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType, DialectTyp
   if (kSnowflake.has(target))
     for (ColumnDef& col : table.columns)
       if (col.data_type.is<DT::Array>()) col.data_type = custom_type("ARRAY");
+}
+
+// MySQL's TIMESTAMP column holds 1970 to 2038 only, in whole seconds, and sets itself to the time
+// of each update; a zoneless timestamp of the source holds any date, so it is a DATETIME with the
+// digits of a second the source keeps. Between the dialects that share that TIMESTAMP it stays.
+// A source's own DATETIME is such a timestamp too, of its own digits: T-SQL's milliseconds, the
+// microseconds of the others that are not whole seconds.
+DataType column_type_for_target(DataType type, DialectType source, DialectType target) {
+  static constexpr DialectSet kInstantTimestamps = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+  const Pair pair{source, target};
+  if (!pair.to(kMySQL) || pair.from(kInstantTimestamps)) return type;
+  std::optional<std::uint32_t> named;
+  if (const auto* c = type.get_if<DT::Custom>(); c && iequals(c->name, "DATETIME") && !pair.from(kWholeSecondDateTimes))
+    named = pair.from(kTsqlFamily) ? 3u : 6u;
+  const auto* ts = type.get_if<DT::Timestamp>();
+  if (!named && (!ts || ts->timezone)) return type;
+  const std::optional<std::uint32_t> digits = mysql_fraction_digits(named ? named : ts->precision, pair);
+  return custom_type(digits ? "DATETIME(" + std::to_string(*digits) + ")" : "DATETIME");
 }
 
 void rewrite_create_view_for_target(CreateView& view, DialectType target) {

@@ -20,6 +20,10 @@ void rewrite_partition_columns(CreateTable& table, DialectType source, DialectTy
 // table properties have been rewritten).
 void rewrite_create_table_for_target(CreateTable& table, DialectType source, DialectType target);
 
+// A column's declared type, after the type rules a cast's type meets, where a column differs: a
+// zoneless timestamp becomes MySQL's DATETIME, never its TIMESTAMP.
+DataType column_type_for_target(DataType type, DialectType source, DialectType target);
+
 // The Trino pair names a view's columns from its query.
 void rewrite_create_view_for_target(CreateView& view, DialectType target);
 

@@ -26,4 +26,9 @@ extern const std::span<const Rule> kFunctionArmRules;
 // DECIMAL has a fixed size; nothing where a bare DECIMAL is the nearest (PostgreSQL's holds any).
 std::optional<DataType> any_size_decimal(const Pair& pair);
 
+// The digits of a second MySQL's DATETIME or TIME keeps for a source's type: what the source
+// names, else what its bare type holds (none where the source is whole seconds itself); MySQL
+// keeps six at most, and a bare DATETIME or TIME none.
+std::optional<std::uint32_t> mysql_fraction_digits(std::optional<std::uint32_t> precision, const Pair& pair);
+
 }  // namespace vernatic::normalise

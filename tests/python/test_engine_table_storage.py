@@ -1,0 +1,88 @@
+"""A table's declared storage proved on the engines: a zoneless timestamp column holds any date with the
+digits of a second its source keeps, and a table engine's clauses reach an engine without them only where
+they name nothing but how the rows are stored."""
+import pytest
+
+import quorlane_core as q
+
+ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
+DIALECT = {"postgres": "postgresql"}
+
+# (source dialect, column type, digits of a second the column keeps)
+TIMESTAMP_COLUMNS = [
+    ("postgresql", "TIMESTAMP", 6), ("postgresql", "TIMESTAMP(3)", 3), ("postgresql", "TIMESTAMP(0)", 0),
+    ("postgresql", "TIMESTAMP WITHOUT TIME ZONE", 6),
+    ("tsql", "DATETIME2", 6), ("tsql", "DATETIME2(3)", 3), ("tsql", "DATETIME", 3),
+    ("spark", "TIMESTAMP", 6), ("spark", "TIMESTAMP_NTZ", 6),
+    ("bigquery", "DATETIME", 6),
+    ("oracle", "TIMESTAMP", 6), ("oracle", "TIMESTAMP(3)", 3),
+    ("snowflake", "TIMESTAMP_NTZ", 6), ("snowflake", "TIMESTAMP", 6),
+    ("duckdb", "TIMESTAMP", 6), ("duckdb", "DATETIME", 6),
+    ("sqlite", "TIMESTAMP", 6), ("sqlite", "DATETIME", 6),
+    ("clickhouse", "DateTime", 0),
+]
+# Outside 1970 to 2038, with more digits than any column keeps.
+MOMENTS = ["2040-06-01 12:00:00.123456", "1965-03-01 23:59:59.987654"]
+
+
+@pytest.mark.parametrize("source,column,digits", TIMESTAMP_COLUMNS, ids=lambda v: str(v))
+def test_timestamp_column_on_mysql(scratch_engine, source, column, digits):
+    result = q.transpile(f"CREATE TABLE ts_t (id INT, ts {column})", source, "mysql")
+    assert result["success"], result.get("error")
+    engine = scratch_engine("mysql", "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO ts_t VALUES " + ", ".join(f"({i}, '{m}')" for i, m in enumerate(MOMENTS)))
+    # An update of another column leaves the time as it was.
+    engine.script("UPDATE ts_t SET id = id + 10")
+    got = [row[0] for row in engine.run("SELECT CAST(ts AS CHAR) FROM ts_t ORDER BY id")]
+    # MariaDB cuts the digits a column does not keep; the moments' kept digits round the same way.
+    assert got == [m[:20 + digits] if digits else m[:19] for m in MOMENTS], result["transpiled_sql"]
+
+
+# ClickHouse storage clauses that shape only how the rows are kept.
+STORAGE_ONLY = [
+    "ENGINE = Memory",
+    "ENGINE = MergeTree ORDER BY id",
+    "ENGINE = MergeTree() PARTITION BY id ORDER BY (id, v) PRIMARY KEY id SETTINGS index_granularity = 8192",
+    "ENGINE = MergeTree ORDER BY id SAMPLE BY id",
+    "ENGINE = ReplicatedMergeTree('/t/ts_t', 'r1') ORDER BY id",
+    "ENGINE = Log", "ENGINE = TinyLog", "ENGINE = StripeLog",
+]
+# Clauses that change the rows or read them from elsewhere, and the name the refusal gives.
+ROW_CHANGING = [
+    ("ENGINE = ReplacingMergeTree ORDER BY id", "ReplacingMergeTree"),
+    ("ENGINE = SummingMergeTree(v) ORDER BY id", "SummingMergeTree"),
+    ("ENGINE = CollapsingMergeTree(v) ORDER BY id", "CollapsingMergeTree"),
+    ("ENGINE = AggregatingMergeTree ORDER BY id", "AggregatingMergeTree"),
+    ("ENGINE = Null", "Null"),
+    ("ENGINE = Distributed(c, db, other)", "Distributed"),
+    ("ENGINE = Buffer(db, other, 1, 10, 100, 1, 10, 1, 10)", "Buffer"),
+    ("ENGINE = Set", "Set"),
+    ("ENGINE = MergeTree ORDER BY id TTL d + INTERVAL 1 DAY", "TTL"),
+]
+TABLE = "CREATE TABLE ch_t (id Int32, v Int32, d Date) "
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("clauses", STORAGE_ONLY)
+def test_storage_clauses_dropped(scratch_engine, clauses, target):
+    result = q.transpile(TABLE + clauses, "clickhouse", DIALECT.get(target, target))
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO ch_t VALUES (2, 5, '2024-02-29'), (1, 5, '2024-02-29'), (2, 5, '2024-02-29')")
+    assert [tuple(r) for r in engine.run("SELECT id, v FROM ch_t ORDER BY id")] == [(1, 5), (2, 5), (2, 5)]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("clauses,name", ROW_CHANGING)
+def test_row_changing_clauses_refused(clauses, name, target):
+    result = q.transpile(TABLE + clauses, "clickhouse", DIALECT.get(target, target))
+    assert not result["success"], result["transpiled_sql"]
+    assert name in result["error"]
+
+
+def test_storage_clauses_kept_for_clickhouse():
+    for clauses, _ in ROW_CHANGING[:1] + [(c, None) for c in STORAGE_ONLY[:2]]:
+        result = q.transpile(TABLE + clauses, "clickhouse", "clickhouse")
+        assert result["success"] and "ENGINE" in result["transpiled_sql"][0], result
