@@ -18,6 +18,7 @@
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
+#include "sql/pipeline/normalise/regexp_arguments.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/time.hpp"
 
@@ -1361,6 +1362,7 @@ constexpr std::array kRules{
     KindRule{&set_operation_distinct_implied, kSetOperations},
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
+    KindRule{&regexp_call_arguments, KindSet{Kind::Function}, kRegexpLayoutDialects, kRegexpLayoutDialects},
     KindRule{&text_arithmetic_operands, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg}, kAny,
              kAny, &reads_leading_numbers, &has_text_operand},
     KindRule{&generic_division, KindSet{Kind::Div}, kGeneric, kDoubleTargets | kTsqlFamily},
