@@ -869,6 +869,21 @@ Outcome intersect_all_for_clickhouse(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// ARRAY_SORT ordered by a function of two elements: the targets outside this set sort by the
+// elements' own order only, so the comparator has no spelling there.
+constexpr DialectSet kSortsByComparator = kTrinoFamily | kSparkPair | DialectSet::of(D::Dune);
+
+bool sorts_by_a_function(const Expression& node) {
+  if (const ArraySortFunc* a = node.get_if<Kind::ArraySort>()) return a->comparator && a->comparator->is(Kind::Lambda);
+  const Function* f = call_named(node, "ARRAY_SORT");
+  return f && f->args.size() >= 2 && f->args[1].is(Kind::Lambda);
+}
+
+Outcome array_sort_comparator_refused(Expression& node, const Pair& pair) {
+  if (!sorts_by_a_function(node)) return Outcome::decline();
+  return Outcome::done(unexpected(Error::unsupported("ARRAY_SORT with a comparator", dialect_name(pair.target))));
+}
+
 // ClickHouse's map constructor is spelled in lower case.
 Outcome map_call_for_clickhouse(Expression& node, const Pair& pair) {
   Function* f = node.get_if<Kind::Function>();
@@ -1362,6 +1377,8 @@ constexpr std::array kRules{
     KindRule{&set_operation_distinct_implied, kSetOperations},
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
+    KindRule{&array_sort_comparator_refused, KindSet{Kind::Function, Kind::ArraySort}, kAny, ~kSortsByComparator, nullptr,
+             &sorts_by_a_function},
     KindRule{&regexp_call_arguments, KindSet{Kind::Function}, kRegexpLayoutDialects, kRegexpLayoutDialects},
     KindRule{&text_arithmetic_operands, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg}, kAny,
              kAny, &reads_leading_numbers, &has_text_operand},
