@@ -244,6 +244,8 @@ TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
       "SELECT * FROM (SELECT 1) AS s(v)",
       // bytes literals
       "SELECT b'a', X'41' FROM t",
+      // arrays sorted by their elements and by a comparator
+      "SELECT ARRAY_SORT(a), ARRAY_SORT(a, (x, y) -> x - y) FROM t",
       // a part of an interval literal, and of a value
       "SELECT EXTRACT(DAY FROM INTERVAL '3 days 4 hours'), EXTRACT(DAY FROM d) FROM t",
   };

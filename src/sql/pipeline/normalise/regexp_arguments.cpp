@@ -2,6 +2,7 @@
 #include "sql/pipeline/normalise/regexp_arguments.hpp"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sql/function_vocabulary.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::normalise {
@@ -98,6 +100,33 @@ Outcome refused(std::string_view name, std::string_view what, const Pair& pair) 
   return Outcome::done(unexpected(Error::unsupported(upper(name) + " with " + std::string(what), dialect_name(pair.target))));
 }
 
+bool self_contained_pattern(const Expression& pattern) {
+  const CompactText* t = string_text(pattern);
+  if (!t) return false;
+  const std::string_view p = t->view();
+  return p.find('^') == std::string_view::npos && p.find("\\b") == std::string_view::npos &&
+         p.find("\\B") == std::string_view::npos && p.find("\\A") == std::string_view::npos &&
+         p.find("(?<") == std::string_view::npos;
+}
+
+// SUBSTRING(s, 1, pos - 1) || call(SUBSTRING(s, pos), ...): the call on the text from pos on.
+Expression kept_before(Expression node, Expression pos) {
+  Function& f = node.get<Kind::Function>();
+  Expression s = std::move(f.args[0]);
+  Expression before;
+  const CompactText* n = number_text(pos);
+  std::int64_t at = 0;
+  if (n && std::from_chars(n->view().data(), n->view().data() + n->view().size(), at).ec == std::errc() && at > 1)
+    before = int_lit(at - 1);
+  else
+    before = binary<Kind::Sub>(pos.clone(), int_lit(1));
+  f.args[0] = call("SUBSTRING", args_of(s.clone(), std::move(pos)));
+  DPipe d;
+  d.this_ = call("SUBSTRING", args_of(std::move(s), int_lit(1), std::move(before)));
+  d.expression = std::move(node);
+  return Expression::make<Kind::DPipe>(std::move(d));
+}
+
 // The target's default occurrence for a REGEXP_REPLACE given the slots it writes.
 bool writes_occurrence_default(const Layout& l, const Expression& occurrence) {
   return is_number(occurrence, l.first_by_default ? "1" : "0");
@@ -182,9 +211,18 @@ Outcome regexp_call_arguments(Expression& node, const Pair& pair) {
       if (to->slots[i] == s) return i;
     return std::nullopt;
   };
+  // A REGEXP_REPLACE from a start position the target's call lacks: the text before it kept, the
+  // call on the rest, where the pattern cannot tell the rest from the whole (no anchor, no look
+  // behind, no word boundary) and the text is read twice alike.
+  const std::size_t occ = static_cast<std::size_t>(Slot::Occurrence);
+  std::optional<Expression> prefix_at;
+  if (replace && needed[0] && !index_in_target(Slot::Position) && self_contained_pattern(args[1]) &&
+      (args[0].is(Kind::Column) || args[0].is(Kind::Literal))) {
+    needed[0] = false;
+    prefix_at = std::move(*v[Slot::Position]);
+  }
   // A REGEXP_REPLACE of every match where the target's default is the first: the flag g, where the
   // occurrence is not written.
-  const std::size_t occ = static_cast<std::size_t>(Slot::Occurrence);
   bool g = false;
   if (replace && needed[occ] && to->g_flag && is_number(*v[Slot::Occurrence], "0") && !needed[0]) {
     needed[occ] = false;
@@ -206,7 +244,7 @@ Outcome regexp_call_arguments(Expression& node, const Pair& pair) {
   const auto flags_text = [&] { return str_lit(std::string(case_flag ? "i" : "") + (g ? "g" : "")); };
   if (!last) {
     if (flags_needed) args.push_back(flags_text());
-    return Outcome::done(std::move(node));
+    return Outcome::done(prefix_at ? kept_before(std::move(node), std::move(*prefix_at)) : std::move(node));
   }
   for (std::size_t i = 0; i <= *last; ++i) {
     const Slot s = to->slots[i];
@@ -219,7 +257,7 @@ Outcome regexp_call_arguments(Expression& node, const Pair& pair) {
       case Slot::Group: args.push_back(e ? std::move(*e) : int_lit(0)); break;
     }
   }
-  return Outcome::done(std::move(node));
+  return Outcome::done(prefix_at ? kept_before(std::move(node), std::move(*prefix_at)) : std::move(node));
 }
 
 }  // namespace vernatic::normalise
