@@ -127,6 +127,15 @@ Expression kept_before(Expression node, Expression pos) {
   return Expression::make<Kind::DPipe>(std::move(d));
 }
 
+// The call on the text from `pos` on; a replacement keeps the text before it.
+Expression from_position(Expression node, std::optional<Expression> pos, bool replace) {
+  if (!pos) return node;
+  if (replace) return kept_before(std::move(node), std::move(*pos));
+  Function& f = node.get<Kind::Function>();
+  f.args[0] = call("SUBSTRING", args_of(std::move(f.args[0]), std::move(*pos)));
+  return node;
+}
+
 // The target's default occurrence for a REGEXP_REPLACE given the slots it writes.
 bool writes_occurrence_default(const Layout& l, const Expression& occurrence) {
   return is_number(occurrence, l.first_by_default ? "1" : "0");
@@ -216,7 +225,9 @@ Outcome regexp_call_arguments(Expression& node, const Pair& pair) {
   // behind, no word boundary) and the text is read twice alike.
   const std::size_t occ = static_cast<std::size_t>(Slot::Occurrence);
   std::optional<Expression> prefix_at;
-  if (replace && needed[0] && !index_in_target(Slot::Position) && self_contained_pattern(args[1]) &&
+  // REGEXP_SUBSTR and REGEXP_COUNT from a start position read the rest alone.
+  const bool reads_the_rest = replace || iequals(f->name, "REGEXP_SUBSTR") || iequals(f->name, "REGEXP_COUNT");
+  if (reads_the_rest && needed[0] && !index_in_target(Slot::Position) && self_contained_pattern(args[1]) &&
       (args[0].is(Kind::Column) || args[0].is(Kind::Literal))) {
     needed[0] = false;
     prefix_at = std::move(*v[Slot::Position]);
@@ -244,7 +255,7 @@ Outcome regexp_call_arguments(Expression& node, const Pair& pair) {
   const auto flags_text = [&] { return str_lit(std::string(case_flag ? "i" : "") + (g ? "g" : "")); };
   if (!last) {
     if (flags_needed) args.push_back(flags_text());
-    return Outcome::done(prefix_at ? kept_before(std::move(node), std::move(*prefix_at)) : std::move(node));
+    return Outcome::done(from_position(std::move(node), std::move(prefix_at), replace));
   }
   for (std::size_t i = 0; i <= *last; ++i) {
     const Slot s = to->slots[i];
@@ -257,7 +268,7 @@ Outcome regexp_call_arguments(Expression& node, const Pair& pair) {
       case Slot::Group: args.push_back(e ? std::move(*e) : int_lit(0)); break;
     }
   }
-  return Outcome::done(prefix_at ? kept_before(std::move(node), std::move(*prefix_at)) : std::move(node));
+  return Outcome::done(from_position(std::move(node), std::move(prefix_at), replace));
 }
 
 }  // namespace vernatic::normalise
