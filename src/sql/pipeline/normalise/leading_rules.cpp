@@ -884,6 +884,31 @@ Outcome array_sort_comparator_refused(Expression& node, const Pair& pair) {
   return Outcome::done(unexpected(Error::unsupported("ARRAY_SORT with a comparator", dialect_name(pair.target))));
 }
 
+// A SUM of no rows (or of no value) is the type's default, 0, in these dialects; NULL in the others.
+constexpr DialectSet kSumOfNothingIsZero = DialectSet::of(D::ClickHouse);
+
+Expression zero_if_null(Expression e) { return call("COALESCE", args_of(std::move(e), int_lit(0))); }
+
+// COALESCE(SUM(...), 0) as the sum rule writes it.
+Function* zero_default_sum(Expression& e) {
+  Function* f = e.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "COALESCE") || f->args.size() != 2 || !f->args[0].is(Kind::Sum)) return nullptr;
+  const CompactText* zero = number_text(f->args[1]);
+  return zero && *zero == "0" ? f : nullptr;
+}
+
+Outcome sum_of_nothing_is_zero(Expression& node, const Pair& pair) {
+  if (pair.to(kSumOfNothingIsZero)) return Outcome::decline();
+  if (node.is(Kind::Sum)) return Outcome::done(zero_if_null(std::move(node)));
+  // A window's sum: the default around the window, where the sum's rule put it inside.
+  WindowFunction* w = node.get_if<Kind::WindowFunction>();
+  Function* inner = w ? zero_default_sum(w->this_) : nullptr;
+  if (!inner) return Outcome::decline();
+  Expression sum = std::move(inner->args[0]);
+  w->this_ = std::move(sum);
+  return Outcome::done(zero_if_null(std::move(node)));
+}
+
 // ClickHouse's map constructor is spelled in lower case.
 Outcome map_call_for_clickhouse(Expression& node, const Pair& pair) {
   Function* f = node.get_if<Kind::Function>();
@@ -1377,6 +1402,7 @@ constexpr std::array kRules{
     KindRule{&set_operation_distinct_implied, kSetOperations},
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
+    KindRule{&sum_of_nothing_is_zero, KindSet{Kind::Sum, Kind::WindowFunction}, kSumOfNothingIsZero, ~kSumOfNothingIsZero},
     KindRule{&array_sort_comparator_refused, KindSet{Kind::Function, Kind::ArraySort}, kAny, ~kSortsByComparator, nullptr,
              &sorts_by_a_function},
     KindRule{&regexp_call_arguments, KindSet{Kind::Function}, kRegexpLayoutDialects, kRegexpLayoutDialects},

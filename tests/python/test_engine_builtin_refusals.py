@@ -1,0 +1,24 @@
+"""Builtins of a source that no engine has, and no form computes: each is refused by its name, never
+written through as a call the engine would read as the user's own (or refuse when run)."""
+import pytest
+
+import quorlane_core as q
+from engines import ENGINES
+
+# (source, query, the name the refusal gives)
+CASES = [
+    ("bigquery", "SELECT IFERROR(1 / 0, 2)", "IFERROR"),
+    ("bigquery", "SELECT NULLIFERROR(1 / 0)", "NULLIFERROR"),
+    ("bigquery", "SELECT ISERROR(1 / 0)", "ISERROR"),
+    ("databricks", "SELECT is_valid_utf8('abc')", "IS_VALID_UTF8"),
+    ("spark", "SELECT is_valid_utf8('abc')", "IS_VALID_UTF8"),
+    ("clickhouse", "SELECT sumOrNull(x) FROM (SELECT 1 AS x) AS t", "sumOrNull"),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, sql, name", CASES, ids=[f"{s}:{n}" for s, _, n in CASES])
+def test_builtin_without_a_translation_is_refused_by_name(source, sql, name, target):
+    r = q.transpile(sql, source, target)
+    assert not r["success"], r["transpiled_sql"]
+    assert r["error"].startswith("Unsupported: ") and name.lower() in r["error"].lower(), r["error"]
