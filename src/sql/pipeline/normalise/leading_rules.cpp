@@ -880,7 +880,7 @@ bool sorts_by_a_function(const Expression& node) {
 }
 
 Outcome array_sort_comparator_refused(Expression& node, const Pair& pair) {
-  if (!sorts_by_a_function(node)) return Outcome::decline();
+  if (pair.to(kSortsByComparator) || !sorts_by_a_function(node)) return Outcome::decline();
   return Outcome::done(unexpected(Error::unsupported("ARRAY_SORT with a comparator", dialect_name(pair.target))));
 }
 
@@ -898,7 +898,7 @@ Function* zero_default_sum(Expression& e) {
 }
 
 Outcome sum_of_nothing_is_zero(Expression& node, const Pair& pair) {
-  if (pair.to(kSumOfNothingIsZero)) return Outcome::decline();
+  if (!pair.from(kSumOfNothingIsZero) || pair.to(kSumOfNothingIsZero)) return Outcome::decline();
   if (node.is(Kind::Sum)) return Outcome::done(zero_if_null(std::move(node)));
   // A window's sum: the default around the window, where the sum's rule put it inside.
   WindowFunction* w = node.get_if<Kind::WindowFunction>();
@@ -907,6 +907,20 @@ Outcome sum_of_nothing_is_zero(Expression& node, const Pair& pair) {
   Expression sum = std::move(inner->args[0]);
   w->this_ = std::move(sum);
   return Outcome::done(zero_if_null(std::move(node)));
+}
+
+// Spark's UNIFORM with a seed draws a repeatable sequence, a new value for each row; the targets
+// outside these read a third argument as one value's generator.
+constexpr DialectSet kSeededUniformSequence = kSparkPair | DialectSet::of(D::Snowflake);
+
+bool seeded_uniform(const Expression& node) {
+  const Function* f = call_named(node, "UNIFORM");
+  return f && f->args.size() == 3;
+}
+
+Outcome seeded_uniform_refused(Expression& node, const Pair& pair) {
+  if (!pair.from(kSparkPair) || pair.to(kSeededUniformSequence) || !seeded_uniform(node)) return Outcome::decline();
+  return Outcome::done(unexpected(Error::unsupported("UNIFORM with a seed", dialect_name(pair.target))));
 }
 
 // ClickHouse's map constructor is spelled in lower case.
@@ -1403,6 +1417,7 @@ constexpr std::array kRules{
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
     KindRule{&sum_of_nothing_is_zero, KindSet{Kind::Sum, Kind::WindowFunction}, kSumOfNothingIsZero, ~kSumOfNothingIsZero},
+    KindRule{&seeded_uniform_refused, KindSet{Kind::Function}, kSparkPair, ~kSeededUniformSequence, nullptr, &seeded_uniform},
     KindRule{&array_sort_comparator_refused, KindSet{Kind::Function, Kind::ArraySort}, kAny, ~kSortsByComparator, nullptr,
              &sorts_by_a_function},
     KindRule{&regexp_call_arguments, KindSet{Kind::Function}, kRegexpLayoutDialects, kRegexpLayoutDialects},
