@@ -10,6 +10,9 @@ CASES = [
     ("bigquery", "SELECT IFERROR(1 / 0, 2)", "IFERROR"),
     ("bigquery", "SELECT NULLIFERROR(1 / 0)", "NULLIFERROR"),
     ("bigquery", "SELECT ISERROR(1 / 0)", "ISERROR"),
+    # the builtin's NULL in place of its error
+    ("bigquery", "SELECT SAFE.SUBSTR('abc', 1, 2)", "SAFE.SUBSTR"),
+    ("bigquery", "SELECT SAFE.PARSE_DATE('%Y', 'x')", "SAFE.PARSE_DATE"),
     ("databricks", "SELECT is_valid_utf8('abc')", "IS_VALID_UTF8"),
     ("spark", "SELECT is_valid_utf8('abc')", "IS_VALID_UTF8"),
     ("clickhouse", "SELECT sumOrNull(x) FROM (SELECT 1 AS x) AS t", "sumOrNull"),

@@ -9,6 +9,7 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
@@ -923,6 +924,22 @@ Outcome seeded_uniform_refused(Expression& node, const Pair& pair) {
   return Outcome::done(unexpected(Error::unsupported("UNIFORM with a seed", dialect_name(pair.target))));
 }
 
+// BigQuery's SAFE. prefix: the builtin's NULL where it would raise an error, which no other
+// dialect's call says.
+bool safe_prefixed_builtin(const Expression& node) {
+  const MethodCall* m = node.get_if<Kind::MethodCall>();
+  const Column* c = m ? m->this_.get_if<Kind::Column>() : nullptr;
+  const Identifier* id = m ? m->this_.get_if<Kind::Identifier>() : nullptr;
+  const bool safe = (c && !c->table() && iequals(c->name.name.view(), "SAFE")) || (id && iequals(id->name.view(), "SAFE"));
+  return safe && function_vocabulary::has(D::BigQuery, m->method.name.view());
+}
+
+Outcome safe_prefix_refused(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || pair.to(kBigQuery) || !safe_prefixed_builtin(node)) return Outcome::decline();
+  const std::string name = "SAFE." + upper(node.get<Kind::MethodCall>().method.name.view());
+  return Outcome::done(unexpected(Error::unsupported(name, dialect_name(pair.target))));
+}
+
 // ClickHouse's map constructor is spelled in lower case.
 Outcome map_call_for_clickhouse(Expression& node, const Pair& pair) {
   Function* f = node.get_if<Kind::Function>();
@@ -1417,6 +1434,7 @@ constexpr std::array kRules{
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
     KindRule{&sum_of_nothing_is_zero, KindSet{Kind::Sum, Kind::WindowFunction}, kSumOfNothingIsZero, ~kSumOfNothingIsZero},
+    KindRule{&safe_prefix_refused, KindSet{Kind::MethodCall}, kBigQuery, ~kBigQuery, nullptr, &safe_prefixed_builtin},
     KindRule{&seeded_uniform_refused, KindSet{Kind::Function}, kSparkPair, ~kSeededUniformSequence, nullptr, &seeded_uniform},
     KindRule{&array_sort_comparator_refused, KindSet{Kind::Function, Kind::ArraySort}, kAny, ~kSortsByComparator, nullptr,
              &sorts_by_a_function},
