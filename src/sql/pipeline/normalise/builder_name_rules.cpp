@@ -99,7 +99,7 @@ Outcome group_concat_parameterized(Expression& node, const Pair& pair) {
   if (!callee || !iequals(callee->name, "groupConcat") || c.expressions.size() != 1) {
     // Only ClickHouse (and the generic dialect, which runs nowhere) reads an aggregate's parameters apart from its arguments: a call of the same
     // name elsewhere (DuckDB's quantile) reads other arguments.
-    if (pair.to(kClickHouse | kGeneric) || !callee) return Outcome::keep();
+    if (pair.to(kClickHouse | kGeneric) || !callee || iequals(callee->name, "groupConcat")) return Outcome::keep();
     return Outcome::done(unexpected(Error::unsupported(callee->name.str() + " with parameters", dialect_name(pair.target))));
   }
   std::optional<Expression> separator;
