@@ -313,7 +313,7 @@ TEST(Builders, RegularExpressions) {
       {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 1, 2)",
        "ARRAY_EXTRACT(REGEXP_EXTRACT_ALL(s, 'a+'), 2)"},
       {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 3, 2, 'i')",
-       "NULLIF(REGEXP_EXTRACT(s, 'a+'), '')"},
+       "ARRAY_EXTRACT(REGEXP_EXTRACT_ALL(SUBSTRING(s, 3), '(?i)' || 'a+'), 2)"},
       {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a(b)', 1, 1, 'c', 1)",
        "NULLIF(REGEXP_EXTRACT(s, 'a(b)', 1), '')"},
       {Action::RegexpGroupZeroRemoved, T::Snowflake, T::Snowflake, "REGEXP_SUBSTR(s, 'a', 1, 1, 'c', 0)",

@@ -36,8 +36,9 @@ TEST(FirstNameMatch, TestsBeforeTheNameTables) {
        "SELECT ARRAY_GENERATE_RANGE(0, 5) FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT TO_DATE(c), TO_DATE('2024-01-01') FROM t",
        "SELECT CAST(c AS DATE), CAST('2024-01-01' AS DATE) FROM t"},
+      // The fourth argument is the start position: the text before it is kept.
       {T::Snowflake, T::DuckDB, "SELECT REGEXP_REPLACE(s, 'a', 'b', p) FROM t",
-       "SELECT REGEXP_REPLACE(s, 'a', 'b', 'g') FROM t"},
+       "SELECT SUBSTRING(s, 1, p - 1) || REGEXP_REPLACE(SUBSTRING(s, p), 'a', 'b', 'g') FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT REGEXP_REPLACE(s, 'a', 'b', 1, 0) FROM t",
        "SELECT REGEXP_REPLACE(s, 'a', 'b', 'g') FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT REGEXP_SUBSTR(s, 'a', 1, 2) FROM t",

@@ -515,7 +515,10 @@ TEST(LaterNames, PatternsHashesAndEncodings) {
       // Snowflake to DuckDB is taken by the first name match's builder, which keeps no match NULL.
       {T::Snowflake, T::DuckDB, "REGEXP_SUBSTR", {"s", "p", "3"}, "NULLIF(REGEXP_EXTRACT(SUBSTRING(s, 3), p), '')"},
       {T::Generic, T::DuckDB, "REGEXP_SUBSTR", {"s", "p", "3"}, "REGEXP_EXTRACT(SUBSTRING(s, 3), p)"},
-      {T::Snowflake, T::MySQL, "REGEXP_SUBSTR", {"s", "p", "3"}, "REGEXP_SUBSTR(s, p, 3)"},
+      // MariaDB's call takes no start position, and a pattern that is no literal may be anchored.
+      {T::Snowflake, T::MySQL, "REGEXP_SUBSTR", {"s", "p", "3"},
+       "error: Unsupported: REGEXP_SUBSTR with a start position is not supported in mysql"},
+      {T::Snowflake, T::MySQL, "REGEXP_SUBSTR", {"s", "'[0-9]'", "3"}, "REGEXP_SUBSTR(SUBSTRING(s, 3), '[0-9]')"},
       {T::TSQL, T::Databricks, "HASHBYTES", {"'sha1'", "x"}, "SHA(x)"},
       {T::TSQL, T::PostgreSQL, "HASHBYTES", {"'sha1'", "x"}, "SHA1(x)"},
       {T::TSQL, T::PostgreSQL, "HASHBYTES", {"'sha2_256'", "x"}, "SHA2(x, 256)"},

@@ -244,6 +244,10 @@ TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
       "SELECT * FROM (SELECT 1) AS s(v)",
       // bytes literals
       "SELECT b'a', X'41' FROM t",
+      // arrays sorted by their elements and by a comparator
+      "SELECT ARRAY_SORT(a), ARRAY_SORT(a, (x, y) -> x - y) FROM t",
+      "SELECT UNIFORM(1, 10), UNIFORM(1, 10, 7) FROM t",
+      "SELECT SAFE.SUBSTR(a, 1, 2), SAFE.NOT_A_BUILTIN(a), s.SUBSTR(a, 1, 2) FROM t",
       // a part of an interval literal, and of a value
       "SELECT EXTRACT(DAY FROM INTERVAL '3 days 4 hours'), EXTRACT(DAY FROM d) FROM t",
       // a date beside a number, and the clock and fixed formats of SQLite's time calls

@@ -52,8 +52,11 @@ TEST(PostgresFunctions, NamesAndArgumentOrders) {
       // their type to sort as the source sorts them.
       {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x), GROUP_CONCAT(DISTINCT y ORDER BY y SEPARATOR '-') FROM t",
        "SELECT STRING_AGG(CAST(x AS TEXT), ','), ARRAY_TO_STRING(ARRAY_AGG(DISTINCT y ORDER BY y), '-') FROM t"},
-      {T::Snowflake, T::PostgreSQL, "SELECT EDITDISTANCE(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'i'), REGEXP_REPLACE(s, p, r, 1, 0, f), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t",
-       "SELECT LEVENSHTEIN_LESS_EQUAL(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'ig'), REGEXP_REPLACE(s, p, r, 1, 0, 'g'), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT EDITDISTANCE(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'i'), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t",
+       "SELECT LEVENSHTEIN_LESS_EQUAL(a, b, 3), REGEXP_REPLACE(s, p, r, 'ig'), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t"},
+      // Flags that are no literal may hold letters PostgreSQL reads otherwise.
+      {T::Snowflake, T::PostgreSQL, "SELECT REGEXP_REPLACE(s, p, r, 1, 0, f) FROM t",
+       "error: Unsupported: REGEXP_REPLACE with match flags that are no literal text is not supported in postgresql"},
       {T::Snowflake, T::PostgreSQL, "SELECT EDITDISTANCE(a, b) FROM t", "error: Unsupported: EDITDISTANCE (written as LEVENSHTEIN) is not supported in postgresql"},
   };
   expect_cases(kCases);

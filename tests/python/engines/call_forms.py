@@ -176,6 +176,7 @@ PROBES = {
     "NEGATIVE": [(("2",), -2), (("-3",), 3), (("NULL",), None)],
     "SQUARE": [(("3",), 9), (("-1.5",), 2.25), (("NULL",), None)],
     "uniqExact": [(_aggregate(["1", "1", "2", "NULL"]), 2), (_aggregate(["NULL"]), 0)],
+    "sumOrDefault": [(_aggregate(["1", "2", "NULL"]), 3), (_aggregate(["4"]), 4)],
     "toYear": [((LEAP,), 2024), ((YEAR_END,), 2023), ((NULL_TS,), None)],
     "toQuarter": [((LEAP,), 1), ((YEAR_END,), 4), ((NULL_TS,), None)],
     "toMonth": [((LEAP,), 2), ((YEAR_END,), 12), ((NULL_TS,), None)],

@@ -368,8 +368,9 @@ Outcome boolean_tests(Expression& node, const Pair& pair) {
 
 // Snowflake replaces every match; PostgreSQL and DuckDB only with the 'g' flag. So do these
 // dialects (the dialect transforms' rows), in the three-argument form.
-constexpr DialectSet kReplaceEveryMatch = DialectSet::of(D::BigQuery, D::MySQL, D::Hive, D::Spark, D::Databricks, D::Trino,
-                                                         D::Presto, D::Athena, D::Oracle, D::Redshift);
+constexpr DialectSet kReplaceEveryMatch = DialectSet::of(D::BigQuery, D::MySQL, D::TiDB, D::SingleStore, D::Hive, D::Spark,
+                                                         D::Databricks, D::Trino, D::Presto, D::Athena, D::Oracle,
+                                                         D::Redshift);
 
 // The replacement text in backslash references, or nothing when it has a form they lack. A
 // backslash escapes the next character in the source's text.

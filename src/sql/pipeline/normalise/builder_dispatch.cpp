@@ -1831,7 +1831,9 @@ Expression array_slice_node(Expression arr, std::optional<Expression> start, std
 // past the end).
 Expression first_match(std::vector<Expression> args) { return nullif_empty(call("REGEXP_EXTRACT", std::move(args))); }
 
-Built regexp_first_match(Expression node, const Pair&) {
+Expression pattern_with_flags(Expression p, const Expression* flags);
+
+Built regexp_first_match(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f) return node;
   std::vector<Expression>& a = f->args;
@@ -1847,10 +1849,20 @@ Built regexp_first_match(Expression node, const Pair&) {
       if (is_number(a[3], "1")) return first_match(args_of(std::move(t), std::move(p)));
       return call("ARRAY_EXTRACT", args_of(call("REGEXP_EXTRACT_ALL", args_of(std::move(t), std::move(p))), std::move(a[3])));
     }
-    case 5: return first_match(args_of(std::move(s), std::move(p)));
-    default:
-      if (is_number(a[5], "0")) return first_match(args_of(std::move(s), std::move(p)));
-      return first_match(args_of(std::move(s), std::move(p), std::move(a[5])));
+    default: {
+      // Flags, and a group: the group's text of the occurrence-th match from the start position.
+      const CompactText* flags = string_text(a[4]);
+      if (!flags) return unexpected(Error::unsupported("REGEXP_SUBSTR with match flags that are no literal text", dialect_name(pair.target)));
+      std::optional<Expression> group;
+      if (a.size() >= 6 && !is_number(a[5], "0")) group = std::move(a[5]);
+      else if (a.size() < 6 && flags->view().find('e') != std::string_view::npos) group = int_lit(1);
+      Expression t = is_number(a[2], "1") ? std::move(s) : substring_from(std::move(s), std::move(a[2]));
+      Expression pattern = pattern_with_flags(std::move(p), &a[4]);
+      std::vector<Expression> args = args_of(std::move(t), std::move(pattern));
+      if (group) args.push_back(std::move(*group));
+      if (is_number(a[3], "1")) return first_match(std::move(args));
+      return call("ARRAY_EXTRACT", args_of(call("REGEXP_EXTRACT_ALL", std::move(args)), std::move(a[3])));
+    }
   }
 }
 
@@ -1888,8 +1900,16 @@ Built regexp_all_matches(Expression node, const Pair&) {
 Expression pattern_with_flags(Expression p, const Expression* flags) {
   const CompactText* f = flags ? string_text(*flags) : nullptr;
   if (!f || f->empty()) return p;
+  // The source's flags as the target's: c (case kept) undoes an earlier i, e (a group's text) is
+  // the caller's; the others are read alike.
+  std::string kept;
+  for (char c : f->view()) {
+    if (c == 'c') std::erase(kept, 'i');
+    else if (c != 'e' && kept.find(c) == std::string::npos) kept += c;
+  }
+  if (kept.empty()) return p;
   DPipe d;
-  d.this_ = Expression::string_literal_owned("(?" + *f + ")");
+  d.this_ = Expression::string_literal_owned("(?" + kept + ")");
   d.expression = std::move(p);
   return Expression::make<Kind::DPipe>(std::move(d));
 }
@@ -2792,7 +2812,7 @@ Expression lengths_sum(Expression list) {
 
 // REGEXP_INSTR as arithmetic over the pieces of the subject split at its matches: the start of
 // match occ is one past the lengths of the pieces and matches before it.
-Built regexp_match_position(Expression node, const Pair&) {
+Built regexp_match_position(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f || f->args.size() < 2) return node;
   std::vector<Expression>& a = f->args;
@@ -2800,6 +2820,10 @@ Built regexp_match_position(Expression node, const Pair&) {
     if (i < a.size()) return std::move(a[i]);
     return std::nullopt;
   };
+  // The end of a match, and a group's place in it, are not read out of the pieces.
+  if (a.size() >= 5 && !is_number(a[4], "0"))
+    return unexpected(Error::unsupported("REGEXP_INSTR with a return option", dialect_name(pair.target)));
+  if (a.size() >= 7 && !is_number(a[6], "0")) return unexpected(Error::unsupported("REGEXP_INSTR with a group", dialect_name(pair.target)));
   Expression s = std::move(a[0]), p = std::move(a[1]);
   std::optional<Expression> pos = opt(2), occ = opt(3), o = opt(4), fl = opt(5);
   const bool pos_one = !pos || is_number(*pos, "1");

@@ -96,7 +96,12 @@ Outcome array_max_by_target(Expression& node, const Pair& pair) {
 Outcome group_concat_parameterized(Expression& node, const Pair& pair) {
   CombinedParameterizedAgg& c = node.get<Kind::CombinedParameterizedAgg>();
   const Identifier* callee = c.this_.get_if<Kind::Identifier>();
-  if (!callee || !iequals(callee->name, "groupConcat") || c.expressions.size() != 1) return Outcome::keep();
+  if (!callee || !iequals(callee->name, "groupConcat") || c.expressions.size() != 1) {
+    // Only ClickHouse (and the generic dialect, which runs nowhere) reads an aggregate's parameters apart from its arguments: a call of the same
+    // name elsewhere (DuckDB's quantile) reads other arguments.
+    if (pair.to(kClickHouse | kGeneric) || !callee || iequals(callee->name, "groupConcat")) return Outcome::keep();
+    return Outcome::done(unexpected(Error::unsupported(callee->name.str() + " with parameters", dialect_name(pair.target))));
+  }
   std::optional<Expression> separator;
   if (!c.params.empty()) separator = c.params[0].clone();
   if (pair.to(kMysqlPair)) {

@@ -9,6 +9,7 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
@@ -18,6 +19,7 @@
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
+#include "sql/pipeline/normalise/regexp_arguments.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/time.hpp"
 
@@ -868,6 +870,76 @@ Outcome intersect_all_for_clickhouse(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// ARRAY_SORT ordered by a function of two elements: the targets outside this set sort by the
+// elements' own order only, so the comparator has no spelling there.
+constexpr DialectSet kSortsByComparator = kTrinoFamily | kSparkPair | DialectSet::of(D::Dune);
+
+bool sorts_by_a_function(const Expression& node) {
+  if (const ArraySortFunc* a = node.get_if<Kind::ArraySort>()) return a->comparator && a->comparator->is(Kind::Lambda);
+  const Function* f = call_named(node, "ARRAY_SORT");
+  return f && f->args.size() >= 2 && f->args[1].is(Kind::Lambda);
+}
+
+Outcome array_sort_comparator_refused(Expression& node, const Pair& pair) {
+  if (pair.to(kSortsByComparator) || !sorts_by_a_function(node)) return Outcome::decline();
+  return Outcome::done(unexpected(Error::unsupported("ARRAY_SORT with a comparator", dialect_name(pair.target))));
+}
+
+// A SUM of no rows (or of no value) is the type's default, 0, in these dialects; NULL in the others.
+constexpr DialectSet kSumOfNothingIsZero = DialectSet::of(D::ClickHouse);
+
+Expression zero_if_null(Expression e) { return call("COALESCE", args_of(std::move(e), int_lit(0))); }
+
+// COALESCE(SUM(...), 0) as the sum rule writes it.
+Function* zero_default_sum(Expression& e) {
+  Function* f = e.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "COALESCE") || f->args.size() != 2 || !f->args[0].is(Kind::Sum)) return nullptr;
+  const CompactText* zero = number_text(f->args[1]);
+  return zero && *zero == "0" ? f : nullptr;
+}
+
+Outcome sum_of_nothing_is_zero(Expression& node, const Pair& pair) {
+  if (!pair.from(kSumOfNothingIsZero) || pair.to(kSumOfNothingIsZero)) return Outcome::decline();
+  if (node.is(Kind::Sum)) return Outcome::done(zero_if_null(std::move(node)));
+  // A window's sum: the default around the window, where the sum's rule put it inside.
+  WindowFunction* w = node.get_if<Kind::WindowFunction>();
+  Function* inner = w ? zero_default_sum(w->this_) : nullptr;
+  if (!inner) return Outcome::decline();
+  Expression sum = std::move(inner->args[0]);
+  w->this_ = std::move(sum);
+  return Outcome::done(zero_if_null(std::move(node)));
+}
+
+// Spark's UNIFORM with a seed draws a repeatable sequence, a new value for each row; the targets
+// outside these read a third argument as one value's generator.
+constexpr DialectSet kSeededUniformSequence = kSparkPair | DialectSet::of(D::Snowflake);
+
+bool seeded_uniform(const Expression& node) {
+  const Function* f = call_named(node, "UNIFORM");
+  return f && f->args.size() == 3;
+}
+
+Outcome seeded_uniform_refused(Expression& node, const Pair& pair) {
+  if (!pair.from(kSparkPair) || pair.to(kSeededUniformSequence) || !seeded_uniform(node)) return Outcome::decline();
+  return Outcome::done(unexpected(Error::unsupported("UNIFORM with a seed", dialect_name(pair.target))));
+}
+
+// BigQuery's SAFE. prefix: the builtin's NULL where it would raise an error, which no other
+// dialect's call says.
+bool safe_prefixed_builtin(const Expression& node) {
+  const MethodCall* m = node.get_if<Kind::MethodCall>();
+  const Column* c = m ? m->this_.get_if<Kind::Column>() : nullptr;
+  const Identifier* id = m ? m->this_.get_if<Kind::Identifier>() : nullptr;
+  const bool safe = (c && !c->table() && iequals(c->name.name.view(), "SAFE")) || (id && iequals(id->name.view(), "SAFE"));
+  return safe && function_vocabulary::has(D::BigQuery, m->method.name.view());
+}
+
+Outcome safe_prefix_refused(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || pair.to(kBigQuery) || !safe_prefixed_builtin(node)) return Outcome::decline();
+  const std::string name = "SAFE." + upper(node.get<Kind::MethodCall>().method.name.view());
+  return Outcome::done(unexpected(Error::unsupported(name, dialect_name(pair.target))));
+}
+
 // ClickHouse's map constructor is spelled in lower case.
 Outcome map_call_for_clickhouse(Expression& node, const Pair& pair) {
   Function* f = node.get_if<Kind::Function>();
@@ -1403,6 +1475,12 @@ constexpr std::array kRules{
     KindRule{&set_operation_distinct_implied, kSetOperations},
     KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}, kAny, kClickHouse},
     KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}, kAny, kClickHouse},
+    KindRule{&sum_of_nothing_is_zero, KindSet{Kind::Sum, Kind::WindowFunction}, kSumOfNothingIsZero, ~kSumOfNothingIsZero},
+    KindRule{&safe_prefix_refused, KindSet{Kind::MethodCall}, kBigQuery, ~kBigQuery, nullptr, &safe_prefixed_builtin},
+    KindRule{&seeded_uniform_refused, KindSet{Kind::Function}, kSparkPair, ~kSeededUniformSequence, nullptr, &seeded_uniform},
+    KindRule{&array_sort_comparator_refused, KindSet{Kind::Function, Kind::ArraySort}, kAny, ~kSortsByComparator, nullptr,
+             &sorts_by_a_function},
+    KindRule{&regexp_call_arguments, KindSet{Kind::Function}, kRegexpLayoutDialects, kRegexpLayoutDialects},
     KindRule{&text_arithmetic_operands, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg}, kAny,
              kAny, &reads_leading_numbers, &has_text_operand},
     KindRule{&generic_division, KindSet{Kind::Div}, kGeneric, kDoubleTargets | kTsqlFamily},

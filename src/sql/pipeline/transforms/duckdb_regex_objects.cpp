@@ -40,12 +40,19 @@ Expression regexp_replace(Function&& f) {
     f.args.push_back(str_lit(""));
     return renamed(std::move(f), "REGEXP_REPLACE");
   }
+  // A start position and an occurrence other than the first or every match have no spelling
+  // here: the call is kept, and refused for its count of arguments.
+  const auto from_the_start = [&] {
+    const CompactText* p = number_text(f.args[3]);
+    return p && *p == "1";
+  };
   if (n == 4) {
-    if (!number_text(f.args[3])) return unchanged(std::move(f));
+    if (!number_text(f.args[3]) || !from_the_start()) return unchanged(std::move(f));
     f.args[3] = str_lit("g");
     return renamed(std::move(f), "REGEXP_REPLACE");
   }
-  if (n < 5) return unchanged(std::move(f));
+  if (n < 5 || !from_the_start()) return unchanged(std::move(f));
+  if (const CompactText* o = number_text(f.args[4]); !o || (*o != "0" && *o != "1")) return unchanged(std::move(f));
   std::string flags;
   if (n >= 6)
     if (const CompactText* p = string_text(f.args[5])) flags = *p;

@@ -415,7 +415,8 @@ Expression transform_function(Function f) {
   if (name == "JSON_EXTRACT" || name == "JSON_EXTRACT_SCALAR") return renamed("JSON_VALUE");
   if (name == "JSON_QUERY" && n == 1) return json_either(std::move(a[0]), str_lit("$"));
   if (name == "LENGTH" && n == 1) return renamed("LEN");
-  if (name == "LN" && n == 1) return renamed("LOG");
+  // The natural logarithm's node, which T-SQL writes as LOG(x) and every other target as its own.
+  if (name == "LN" && n == 1) return unary_func<Kind::Ln>(std::move(a[0]));
   if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
   if ((name == "POSITION" || name == "STRPOS") && n >= 2) return renamed("CHARINDEX");
   if (name == "RANDOM") return Expression::make<Kind::Rand>();
@@ -474,7 +475,6 @@ Result<Expression> transform_expr(Expression node) {
       RepeatFunc& r = node.get<Kind::Repeat>();
       return call("REPLICATE", args_of(std::move(r.this_), std::move(r.times)));
     }
-    case Kind::Ln: return call("LOG", args_of(std::move(node.get<Kind::Ln>().this_)));
     case Kind::CurrentDate: return current_date();
     case Kind::CurrentTimestamp: return getdate();
     case Kind::DateAdd: {
@@ -555,7 +555,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::DropView: case Kind::Explode: case Kind::Function: case Kind::GroupConcat: case Kind::ILike:
     case Kind::In: case Kind::IsFalse: case Kind::IsTrue: case Kind::JSONExtract:
     case Kind::JsonQuery: case Kind::JsonValue: case Kind::LastDay: case Kind::Length: case Kind::ListAgg:
-    case Kind::Ln: case Kind::MD5Digest: case Kind::Nvl: case Kind::Random: case Kind::Repeat:
+    case Kind::MD5Digest: case Kind::Nvl: case Kind::Random: case Kind::Repeat:
     case Kind::SHA: case Kind::SHA1Digest: case Kind::SafeCast: case Kind::Select: case Kind::Stddev:
     case Kind::Unnest: case Kind::Uuid: case Kind::VarPop: case Kind::Variance:
       return true;
