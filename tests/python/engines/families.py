@@ -404,14 +404,18 @@ def safe_cast_cases(facts):
 
 # How each dialect's cast that answers NULL reads a text as an integer, as documented (DuckDB runs): "whole"
 # takes a whole number alone (a fraction or an exponent gives NULL), "away" rounds the number the text
-# holds half away from zero; the facts must name the same. SQL Server reads a text of blanks as 0.
-DOCUMENTED_TRY_INTEGER = {**{d: "whole" for d in ("tsql", "fabric", "bigquery", "trino", "presto", "athena", "spark",
-                                                  "databricks")}, "duckdb": "away", "snowflake": "away"}
+# holds half away from zero, "cut" drops its fraction and reads no exponent; the facts must name the same.
+# SQL Server reads a text of blanks as 0.
+DOCUMENTED_TRY_INTEGER = {**{d: "whole" for d in ("tsql", "fabric", "bigquery", "trino", "presto", "athena")},
+                          "spark": "cut", "databricks": "cut", "duckdb": "away", "snowflake": "away"}
 DOCUMENTED_BLANK_ZERO = ("fabric", "tsql")
-_TRY_INTEGER_FACT = {"Refused": "whole", "Rounded": "away"}
+_TRY_INTEGER_FACT = {"Refused": "whole", "Rounded": "away", "Truncated": "cut"}
 # The texts as a computed CASE (each id one text) and as literals; the reference gives each reading's value.
-_TRY_TEXTS = "CASE id WHEN 1 THEN '-2.5' WHEN 2 THEN '' WHEN 3 THEN 'x' WHEN 4 THEN ' 7 ' WHEN 5 THEN '+12' WHEN 6 THEN '2.5' END"
-_TRY_VALUES = {"whole": {4: 7, 5: 12}, "away": {1: -3, 4: 7, 5: 12, 6: 3}}
+_TRY_TEXT_IDS = {1: "-2.5", 2: "", 3: "x", 4: " 7 ", 5: "+12", 6: "2.5", 7: "3.7", 8: "1e3"}
+_TRY_TEXTS = "CASE id " + " ".join(f"WHEN {k} THEN '{v}'" for k, v in _TRY_TEXT_IDS.items()) + " END"
+_TRY_LITERAL_IDS = (1, 2, 4, 7, 8)
+_TRY_VALUES = {"whole": {4: 7, 5: 12}, "away": {1: -3, 4: 7, 5: 12, 6: 3, 7: 4, 8: 1000},
+               "cut": {1: -2, 4: 7, 5: 12, 6: 2, 7: 3}}
 
 
 def try_integer_readings(facts):
@@ -424,9 +428,8 @@ def _try_integer_reference(reading, blank):
     if blank:
         values[2] = 0
     computed = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in sorted(values.items())) + " END"
-    literal = {"'-2.5'": values.get(1), "''": values.get(2), "' 7 '": 7}
-    lits = ", ".join("CAST(NULL AS INT)" if v is None else str(v) for v in literal.values())
-    return f"SELECT id, {computed}, {lits} FROM items WHERE id < 8"
+    lits = ", ".join("CAST(NULL AS INT)" if values.get(k) is None else str(values[k]) for k in _TRY_LITERAL_IDS)
+    return f"SELECT id, {computed}, {lits} FROM items WHERE id < 10"
 
 
 def try_integer_cases(facts):
@@ -436,8 +439,8 @@ def try_integer_cases(facts):
         for source in sources:
             t = _TYPE_NAMES.get(("int", source), "INT")
             cast = lambda x: template.format(x=x, t=t)
-            sql = (f"SELECT id, {cast(_TRY_TEXTS)} AS v, " + ", ".join(f"{cast(x)} AS l{i}"
-                   for i, x in enumerate(("'-2.5'", "''", "' 7 '"))) + " FROM items WHERE id < 8")
+            sql = (f"SELECT id, {cast(_TRY_TEXTS)} AS v, " + ", ".join(f"{cast(_sq(_TRY_TEXT_IDS[k]))} AS l{k}"
+                   for k in _TRY_LITERAL_IDS) + " FROM items WHERE id < 10")
             reference = _try_integer_reference(DOCUMENTED_TRY_INTEGER[source], source in DOCUMENTED_BLANK_ZERO)
             out.append(case("try-integer", form, source, sql, None if source in ENGINES else reference))
     return out
@@ -452,12 +455,15 @@ def safe_cast_refusals(facts):
 
 # A safe cast of a text to a double or a decimal, as literals (exponents, a word) and as a computed text: each
 # source with the cast; the texts are numbers (or not) alike in every dialect.
-_TRY_NUMBER_TEXTS = "CASE id WHEN 1 THEN '12' WHEN 2 THEN 'abc' WHEN 3 THEN '-2.5' WHEN 4 THEN 'x1' WHEN 5 THEN '+8' END"
+_TRY_NUMBER_TEXTS = "CASE id WHEN 1 THEN '12' WHEN 2 THEN 'abc' WHEN 3 THEN '-2.5' WHEN 4 THEN 'x1' WHEN 5 THEN '+8'{more} END"
+# A double reads exponents in computed texts as well ('1e3', '2.5E-1'), and not a malformed one ('1e').
 TRY_NUMBER_KINDS = (
-    ("double", ("'1e3'", "'-2.5e-1'", "'abc'"), "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 END, 1000, -0.25, "
-                                                "CAST(NULL AS INT)"),
-    ("decimal", ("'3.75'", "'abc'", "'-0.5'"), "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 END, 3.75, "
-                                                "CAST(NULL AS INT), -0.5"),
+    ("double", ("'1e3'", "'-2.5e-1'", "'abc'"),
+     " WHEN 6 THEN '1e3' WHEN 7 THEN '2.5E-1' WHEN 8 THEN '1e'",
+     "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 WHEN 6 THEN 1000 WHEN 7 THEN 0.25 END, 1000, -0.25, "
+     "CAST(NULL AS INT)"),
+    ("decimal", ("'3.75'", "'abc'", "'-0.5'"), "",
+     "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 END, 3.75, CAST(NULL AS INT), -0.5"),
 )
 
 
@@ -465,16 +471,16 @@ def try_number_cases(facts):
     out = []
     for form, template, sources in SAFE_CASTS:
         for source in sources:
-            for kind, literals, reference in TRY_NUMBER_KINDS:
+            for kind, literals, more, reference in TRY_NUMBER_KINDS:
                 t = _TYPE_NAMES.get((kind, source), _TYPES[kind])
                 cast = lambda x: template.format(x=x, t=t)
-                sql = (f"SELECT id, {cast(_TRY_NUMBER_TEXTS)} AS v, " +
-                       ", ".join(f"{cast(x)} AS l{i}" for i, x in enumerate(literals)) + " FROM items WHERE id < 7")
+                sql = (f"SELECT id, {cast(_TRY_NUMBER_TEXTS.format(more=more))} AS v, " +
+                       ", ".join(f"{cast(x)} AS l{i}" for i, x in enumerate(literals)) + " FROM items WHERE id < 10")
                 out.append(case("try-number", f"{form}-{kind}", source, sql,
-                                None if source in ENGINES else f"SELECT id, {reference} FROM items WHERE id < 7"))
+                                None if source in ENGINES else f"SELECT id, {reference} FROM items WHERE id < 10"))
     # Snowflake's TRY_TO_NUMBER is NUMBER(38, 0) by default: a fraction rounds half away from zero.
     out.append(case("try-number", "try-to-number", "snowflake",
-                    f"SELECT id, TRY_TO_NUMBER({_TRY_NUMBER_TEXTS}) AS v, TRY_TO_NUMBER('abc') AS a, "
+                    f"SELECT id, TRY_TO_NUMBER({_TRY_NUMBER_TEXTS.format(more='')}) AS v, TRY_TO_NUMBER('abc') AS a, "
                     "TRY_TO_NUMBER('3.5') AS b, TRY_TO_NUMBER(price) AS p FROM items",
                     "SELECT id, CASE id WHEN 1 THEN 12 WHEN 3 THEN -3 WHEN 5 THEN 8 END, CAST(NULL AS INT), 4, "
                     "ROUND(price) FROM items"))

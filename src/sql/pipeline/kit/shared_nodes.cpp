@@ -32,26 +32,41 @@ constexpr std::string_view kNumberPattern =
     "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
 // A whole number's text: sign and digits, between blanks.
 constexpr std::string_view kIntegerPattern = "^[[:space:]]*[-+]?[0-9]+[[:space:]]*$";
+// A number's text without an exponent: sign, digits, point.
+constexpr std::string_view kFractionPattern = "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)[[:space:]]*$";
 
 Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
 
 // For a target without regular expressions: a trimmed text of digits, at most one point (none for a
-// whole number) and a leading sign only (no exponent).
+// whole number), a leading sign, and where the grammar takes one an exponent: one `e` with digits on
+// both sides, a sign only right after it, no point after it.
 Expression glob_number_test(const Expression& x, NumberGrammar grammar) {
   auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
   auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
   const bool whole = grammar == NumberGrammar::Integer;
+  const bool exponent = grammar == NumberGrammar::Number;
   Expression test = glob(t(), "*[0-9]*");
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), whole ? "*[^0-9+-]*" : "*[^0-9.+-]*")));
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
+  auto refuse = [&](std::string_view p) { test = binary<Kind::And>(std::move(test), not_node(glob(t(), p))); };
+  refuse(whole ? "*[^0-9+-]*" : exponent ? "*[^0-9.eE+-]*" : "*[^0-9.+-]*");
+  refuse(exponent ? "*[^eE][+-]*" : "?*[+-]*");
   if (whole) return test;
-  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
+  refuse("*.*.*");
+  if (!exponent) return test;
+  // The mantissa holds a digit, the exponent digits alone.
+  for (std::string_view p : {"*[eE]*[eE]*", "*[eE]*.*", "[eE]*", "[.+-][eE]*", "[+-].[eE]*", "*[eE]", "*[eE][+-]"})
+    refuse(p);
+  return test;
 }
 
 }  // namespace
 
 std::string_view number_text_pattern(NumberGrammar grammar) {
-  return grammar == NumberGrammar::Integer ? kIntegerPattern : kNumberPattern;
+  switch (grammar) {
+    case NumberGrammar::Integer: return kIntegerPattern;
+    case NumberGrammar::Fraction: return kFractionPattern;
+    case NumberGrammar::Number: break;
+  }
+  return kNumberPattern;
 }
 
 std::optional<Expression> number_text_test(const Expression& x, DialectType target, NumberGrammar grammar) {

@@ -16,9 +16,9 @@ namespace vernatic::normalise {
 // A RegexpLike node: `x` matches `pattern`, with the flags when given.
 Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags);
 
-// Which texts a number test lets through: any number (sign, digits, point, exponent), or a whole
-// number alone (sign and digits).
-enum class NumberGrammar : std::uint8_t { Number, Integer };
+// Which texts a number test lets through: any number (sign, digits, point, exponent), a whole
+// number alone (sign and digits), or a number without an exponent (sign, digits, point).
+enum class NumberGrammar : std::uint8_t { Number, Integer, Fraction };
 
 // The regular expression of the texts a grammar lets through.
 std::string_view number_text_pattern(NumberGrammar grammar);
