@@ -619,6 +619,32 @@ def text_boolean_cases(facts):
     return out
 
 
+# A cast to BOOLEAN of columns, whose type the text does not show: a derived table's column of the source's
+# words, and an integer column; a safe cast gives NULL for a text that is no word ('maybe').
+_COLUMN_WORDS = ("(SELECT id, qty, CASE WHEN qty > 5 THEN '{w}' WHEN qty > 2 THEN {other} ELSE '{v}' END AS w "
+                 "FROM items) AS d")
+
+
+def column_boolean_cases(facts):
+    out = []
+    safe = {source: template for _, template, sources in SAFE_CASTS for source in sources}
+    for source, reading in sorted((d, v["text_boolean_cast"]) for d, v in facts.items()
+                                  if v.get("text_boolean_cast") in BOOLEAN_WORDS):
+        words = BOOLEAN_WORDS[reading]
+        w = next(x for x, v in words if v)
+        v = next(x for x, t in words if t is False)
+        t = _TYPE_NAMES.get(("bool", source), "BOOLEAN")
+        out.append(case("column-boolean", "cast", source,
+                        f"SELECT id, CAST(w AS {t}) AS b, CAST(qty - 3 AS {t}) AS q FROM "
+                        + _COLUMN_WORDS.format(w=w, v=v, other=_sq(w)),
+                        "SELECT id, qty > 2, qty - 3 <> 0 FROM items"))
+        if source in safe:
+            out.append(case("column-boolean", "safe-cast", source,
+                            f"SELECT id, {safe[source].format(x='w', t=t)} AS b FROM "
+                            + _COLUMN_WORDS.format(w=w, v=v, other="'maybe'"),
+                            "SELECT id, CASE WHEN qty > 5 THEN TRUE WHEN qty > 2 THEN NULL ELSE FALSE END FROM items"))
+    return out
+
 
 # What a cast of a number to the truth type gives, as each dialect documents it (the engine dialects run); the
 # facts must name the same. Every source whose cast gives a truth value casts 0, 1, 2, -7 and NULL, a
@@ -1879,6 +1905,7 @@ FAMILIES = {
     "json-value-cast": json_value_cast_cases,
     "try-integer": try_integer_cases,
     "try-number": try_number_cases,
+    "column-boolean": column_boolean_cases,
     "try-boolean": try_boolean_cases,
     "round-digits": round_digits_cases,
     "float-width": float_width_cases,

@@ -24,9 +24,12 @@ enum class NumberGrammar : std::uint8_t { Number, Integer, Fraction };
 std::string_view number_text_pattern(NumberGrammar grammar);
 
 // A test that `x`, read as text, is a number the target's CAST reads, in the target's
-// `number_text_test` form; nothing where it has none. `x` is read, not taken.
+// `number_text_test` form; nothing where it has none. `x` is read, not taken. A pattern is spelt as
+// `spelt_in` reads it, for a step that runs before the source's patterns are respelt for the target.
 std::optional<Expression> number_text_test(const Expression& x, DialectType target,
                                            NumberGrammar grammar = NumberGrammar::Number);
+std::optional<Expression> number_text_test(const Expression& x, DialectType target, NumberGrammar grammar,
+                                           DialectType spelt_in);
 
 // Whether the text shows `e` to be text: a string, a cast to a text type, a concatenation, a
 // choice among strings (a column's type is not in the text).
