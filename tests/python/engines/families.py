@@ -645,6 +645,36 @@ def column_boolean_cases(facts):
                             "SELECT id, CASE WHEN qty > 5 THEN TRUE WHEN qty > 2 THEN NULL ELSE FALSE END FROM items"))
     return out
 
+# A condition made text, as each dialect writes it (the engine dialects run): its words where conditions are
+# booleans, the 1 or 0 it is where they are numbers (conditions_are_numbers); a NULL stays NULL. {t} is a text type.
+CONDITION_TEXT_TYPES = {"postgres": ("TEXT", "VARCHAR(5)"), "duckdb": ("TEXT", "VARCHAR"), "mysql": ("CHAR",),
+                        "sqlite": ("TEXT",), "bigquery": ("STRING",), "snowflake": ("VARCHAR", "TEXT"),
+                        "spark": ("STRING",), "databricks": ("STRING",)}
+# Joined to a text where a condition is a number: CONCAT, or || for SQLite.
+_CONDITION_JOINS = {"mysql": "CONCAT('v=', {c})", "sqlite": "'v=' || ({c})"}
+
+
+def condition_text_cases(facts):
+    out = []
+    conditions = ("qty > 3", "shop_id > 1")
+    for source, types in CONDITION_TEXT_TYPES.items():
+        numbers = facts[source].get("conditions_are_numbers") is True
+        true_text, false_text = ("1", "0") if numbers else ("true", "false")
+        texts = [f"CASE WHEN {c} THEN '{true_text}' WHEN NOT ({c}) THEN '{false_text}' END" for c in conditions]
+        for t in types:
+            sql = "SELECT id, " + ", ".join(f"CAST({c} AS {t}) AS c{i}" for i, c in enumerate(conditions)) + " FROM items"
+            reference = "SELECT id, " + ", ".join(texts) + " FROM items"
+            if t == "VARCHAR(5)":
+                reference = "SELECT id, " + ", ".join(f"SUBSTR({x}, 1, 5)" for x in texts) + " FROM items"
+            out.append(case("condition-text", t.split("(")[0].lower(), source, sql,
+                            None if source in ENGINES else reference))
+        if source in _CONDITION_JOINS:
+            join = _CONDITION_JOINS[source]
+            out.append(case("condition-text", "joined", source,
+                            "SELECT id, " + ", ".join(join.format(c=c) + f" AS j{i}" for i, c in enumerate(conditions))
+                            + " FROM items"))
+    return out
+
 
 # What a cast of a number to the truth type gives, as each dialect documents it (the engine dialects run); the
 # facts must name the same. Every source whose cast gives a truth value casts 0, 1, 2, -7 and NULL, a
@@ -1906,6 +1936,7 @@ FAMILIES = {
     "try-integer": try_integer_cases,
     "try-number": try_number_cases,
     "column-boolean": column_boolean_cases,
+    "condition-text": condition_text_cases,
     "try-boolean": try_boolean_cases,
     "round-digits": round_digits_cases,
     "float-width": float_width_cases,

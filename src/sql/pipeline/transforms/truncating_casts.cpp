@@ -18,6 +18,7 @@
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/condition_numbers.hpp"
 
 namespace vernatic::transforms {
 namespace {
@@ -421,7 +422,8 @@ Expression truth_cast_as_source(Expression node, DialectType source, DialectType
 bool number_casts_differ(DialectType source, DialectType target) {
   return decimal_casts_differ(source, target) || failed_number_casts_differ(source, target) ||
          boolean_casts_differ(source, target) || leading_number_casts_differ(source, target) ||
-         truth_casts_differ(source, target) || try_boolean_casts_differ(source, target);
+         truth_casts_differ(source, target) || try_boolean_casts_differ(source, target) ||
+         condition_texts_differ(source, target);
 }
 
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target) {
@@ -431,7 +433,9 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
   const bool leading = leading_number_casts_differ(source, target);
   const bool truths = truth_casts_differ(source, target);
   const bool try_booleans = try_boolean_casts_differ(source, target);
+  const bool condition_texts = condition_texts_differ(source, target);
   return rewrite_walk(std::move(statement), [=](Expression node) {
+    if (condition_texts) node = condition_text_as_source(std::move(node), source);
     node = convert_as_cast(std::move(node));
     if (try_booleans) node = try_boolean_cast_as_source(std::move(node), source, target);
     if (booleans) node = boolean_cast_as_source(std::move(node), source, target);
