@@ -10,6 +10,7 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 
@@ -161,8 +162,10 @@ void condition_as_text(Expression& e, bool numbers) {
 
 }  // namespace
 
+// The generic dialect states no reading of its own.
 bool condition_texts_differ(DialectType source, DialectType target) {
-  return dialect_semantics(source).conditions_are_numbers != dialect_semantics(target).conditions_are_numbers;
+  return !normalise::sets::kGeneric.has(source) && !normalise::sets::kGeneric.has(target) &&
+         dialect_semantics(source).conditions_are_numbers != dialect_semantics(target).conditions_are_numbers;
 }
 
 Expression condition_text_as_source(Expression node, DialectType source) {

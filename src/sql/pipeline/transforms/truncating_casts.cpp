@@ -111,7 +111,10 @@ std::optional<Expression> failure_test(const Expression& node, DialectType targe
   if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_) ||
       float_word(c->this_, c->to))
     return std::nullopt;
-  return normalise::number_text_test(c->this_, target);
+  // An integer cast reads no exponent ('1e3' fails, or is 1 where a leading number is read).
+  return normalise::number_text_test(c->this_, target,
+                                     is_integer_type(c->to) ? normalise::NumberGrammar::Fraction
+                                                            : normalise::NumberGrammar::Number);
 }
 
 // A target whose CAST takes a default for a failed conversion needs no test.
