@@ -96,12 +96,13 @@ S build(DialectType d) {
                            D::Athena}},
                      });
   // The same text given to a cast that answers NULL where it fails (DuckDB runs; the others as documented):
-  // Spark's TRY_CAST reads as its ANSI cast does, which takes no fraction.
+  // Spark's TRY_CAST cuts a text's fraction ('3.7' is 3) and reads no exponent.
   apply<TextInteger>(s, d,
                      {
                          {&S::try_text_integer_cast, TextInteger::Rounded, {D::DuckDB, D::Snowflake}},
                          {&S::try_text_integer_cast, TextInteger::Refused,
-                          {D::TSQL, D::Fabric, D::BigQuery, D::Trino, D::Presto, D::Athena, D::Spark, D::Databricks}},
+                          {D::TSQL, D::Fabric, D::BigQuery, D::Trino, D::Presto, D::Athena}},
+                         {&S::try_text_integer_cast, TextInteger::Truncated, {D::Spark, D::Databricks}},
                      });
   // SQL Server reads a text of blanks as 0 for its integer and float types (not for DECIMAL).
   apply<bool>(s, d, {{&S::blank_text_is_zero, true, {D::TSQL, D::Fabric}}});

@@ -136,7 +136,10 @@ TEST(AggregateArms, AggregatesTheTargetLacks) {
       {T::Snowflake, T::SQLite, "SELECT ANY_VALUE(x) FROM t", "SELECT MAX(x) FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT ANY_VALUE(x) FROM t", "SELECT ANY_VALUE(x) FROM t"},
       {T::DuckDB, T::MySQL, "SELECT BOOL_AND(b), BOOL_OR(b) FILTER (WHERE c), LOGICAL_AND(b) FROM t",
-       "SELECT MIN(b), MAX(CASE WHEN c THEN b END), MIN((b <> 0)) FROM t"},
+       "SELECT MIN(b), MAX(CASE WHEN c THEN b END), MIN(CASE WHEN LOWER(TRIM(CAST(b AS CHAR))) IN ('t', 'tru"
+       "e', 'y', 'yes', '1') THEN TRUE WHEN LOWER(TRIM(CAST(b AS CHAR))) IN ('f', 'false', 'n', 'no', '0') T"
+       "HEN FALSE WHEN b RLIKE '(?-i)^(?:^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?["
+       "[:space:]]*$)$' THEN CAST(CAST(b AS CHAR) AS DOUBLE) <> 0 END) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT BOOL_AND(b), BOOL_OR(b) FROM t", "SELECT MIN(b), MAX(b) FROM t"},
       {T::PostgreSQL, T::PostgreSQL, "SELECT BOOL_AND(b) FROM t", "SELECT BOOL_AND(b) FROM t"},
       // COUNT of a value where the condition holds still counts 0 over no rows.

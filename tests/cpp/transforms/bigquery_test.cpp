@@ -76,7 +76,10 @@ TEST(BigqueryCasts, TypeNamesJsonAndFormats) {
        "SELECT CAST(x AS VARCHAR(10)), CAST(x AS TIMESTAMPTZ), CAST(x AS JSON), CAST(x AS JSONB), TRY_CAST(x AS DATE), "
        "CAST(a AS SMALLINT), CAST(d AS BOOLEAN) FROM t",
        "SELECT CAST(x AS STRING), CAST(x AS TIMESTAMP), PARSE_JSON(x), PARSE_JSON(x), SAFE_CAST(x AS DATE), "
-       "CAST(a AS INT64), CAST(d AS BOOL) FROM t"},
+       "CAST(a AS INT64), CASE WHEN LOWER(TRIM(CAST(d AS STRING))) IN ('t', 'tr', 'tru', 'true', 'y', 'ye', "
+       "'yes', 'on', '1') THEN TRUE WHEN LOWER(TRIM(CAST(d AS STRING))) IN ('f', 'fa', 'fal', 'fals', 'false"
+       "', 'n', 'no', 'of', 'off', '0') THEN FALSE ELSE SAFE_CAST(CAST(d AS STRING) AS FLOAT64) <> 0 END FRO"
+       "M t"},
       {T::BigQuery, T::BigQuery,
        "SELECT CAST(s AS TIMESTAMP FORMAT 'YYYY-MM-DD HH24:MI:SS' AT TIME ZONE 'UTC'), CAST(s AS TIME FORMAT 'HH24:MI'), "
        "CAST(s AS DATE FORMAT 'yyyy-mm-dd')",

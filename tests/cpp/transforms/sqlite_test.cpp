@@ -31,8 +31,12 @@ TEST(SqliteNodes, KindsSqliteLacks) {
       {T::PostgreSQL, T::SQLite, "SELECT SUBSTRING(s FROM 2 FOR 3), TRIM(LEADING 'x' FROM s), TRIM(s) FROM t",
        "SELECT SUBSTR(s, 2, 3), LTRIM(s, 'x'), TRIM(s) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS INT) FROM t",
-       "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB "
-       "'*[^0-9.+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN "
+       "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CASE WHEN TRIM(CAST"
+       "(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[^0-9.eE+-]*' AND NOT TRIM(CAST(a A"
+       "S TEXT)) GLOB '*[^eE][+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' AND NOT TRIM(CAST(a AS TEXT))"
+       " GLOB '*[eE]*[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]*.*' AND NOT TRIM(CAST(a AS TEXT)) GLOB"
+       " '[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '[.+-][eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '[+-].[e"
+       "E]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE][+-]' THEN "
        "CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS TEXT) FROM t",
        "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CAST(a AS TEXT) FROM t"},
@@ -49,14 +53,21 @@ TEST(SqliteNodes, KindsSqliteLacks) {
 TEST(SqliteNodes, TryCastToNumbersIsNullForOtherText) {
   static constexpr Case kCases[] = {
       {T::DuckDB, T::SQLite, "SELECT TRY_CAST(a AS INT), TRY_CAST(a AS VARCHAR), TRY_CAST('7' AS DATE) FROM t",
-       "SELECT CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[^0-9.+-]"
-       "*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN CAST"
-       "(ROUND(CAST(a AS REAL)) AS INTEGER) END, CAST(a AS TEXT), CASE WHEN DATE('7', '+0 days') = DATE('7') THEN "
-       "DATE('7') END FROM t"},
+       "SELECT CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[^0-9.eE+"
+       "-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[^eE][+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' AND"
+       " NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]*[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]*.*' AND NOT "
+       "TRIM(CAST(a AS TEXT)) GLOB '[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '[.+-][eE]*' AND NOT TRIM(CAST"
+       "(a AS TEXT)) GLOB '[+-].[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]' AND NOT TRIM(CAST(a AS TEX"
+       "T)) GLOB '*[eE][+-]' THEN CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END, CAST(a AS TEXT), CASE WHEN DA"
+       "TE('7', '+0 days') = DATE('7') THEN DATE('7') END FROM t"},
       {T::BigQuery, T::SQLite, "SELECT SAFE_CAST(SUBSTR(a, 2) AS FLOAT64) FROM t",
-       "SELECT CASE WHEN TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(SUBSTR(a, 2"
-       ") AS TEXT)) GLOB '*[^0-9.+-]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '?*[+-]*' AND NOT TR"
-       "IM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*.*.*' THEN CAST(SUBSTR(a, 2) AS REAL) END FROM t"},
+       "SELECT CASE WHEN TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS T"
+       "EXT)) GLOB '*[^0-9.eE+-]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[^eE][+-]*' AND NOT TRIM("
+       "CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*.*.*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[eE]*[eE]*'"
+       " AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[eE]*.*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) G"
+       "LOB '[eE]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '[.+-][eE]*' AND NOT TRIM(CAST(SUBSTR(a, 2"
+       ") AS TEXT)) GLOB '[+-].[eE]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[eE]' AND NOT TRIM(CAS"
+       "T(SUBSTR(a, 2) AS TEXT)) GLOB '*[eE][+-]' THEN CAST(SUBSTR(a, 2) AS REAL) END FROM t"},
       {T::DuckDB, T::SQLite, "SELECT TRY_CAST(12 AS INT)",
        "SELECT CAST(ROUND(CAST(12 AS REAL)) AS INTEGER)"},
   };

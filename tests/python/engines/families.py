@@ -404,14 +404,18 @@ def safe_cast_cases(facts):
 
 # How each dialect's cast that answers NULL reads a text as an integer, as documented (DuckDB runs): "whole"
 # takes a whole number alone (a fraction or an exponent gives NULL), "away" rounds the number the text
-# holds half away from zero; the facts must name the same. SQL Server reads a text of blanks as 0.
-DOCUMENTED_TRY_INTEGER = {**{d: "whole" for d in ("tsql", "fabric", "bigquery", "trino", "presto", "athena", "spark",
-                                                  "databricks")}, "duckdb": "away", "snowflake": "away"}
+# holds half away from zero, "cut" drops its fraction and reads no exponent; the facts must name the same.
+# SQL Server reads a text of blanks as 0.
+DOCUMENTED_TRY_INTEGER = {**{d: "whole" for d in ("tsql", "fabric", "bigquery", "trino", "presto", "athena")},
+                          "spark": "cut", "databricks": "cut", "duckdb": "away", "snowflake": "away"}
 DOCUMENTED_BLANK_ZERO = ("fabric", "tsql")
-_TRY_INTEGER_FACT = {"Refused": "whole", "Rounded": "away"}
+_TRY_INTEGER_FACT = {"Refused": "whole", "Rounded": "away", "Truncated": "cut"}
 # The texts as a computed CASE (each id one text) and as literals; the reference gives each reading's value.
-_TRY_TEXTS = "CASE id WHEN 1 THEN '-2.5' WHEN 2 THEN '' WHEN 3 THEN 'x' WHEN 4 THEN ' 7 ' WHEN 5 THEN '+12' WHEN 6 THEN '2.5' END"
-_TRY_VALUES = {"whole": {4: 7, 5: 12}, "away": {1: -3, 4: 7, 5: 12, 6: 3}}
+_TRY_TEXT_IDS = {1: "-2.5", 2: "", 3: "x", 4: " 7 ", 5: "+12", 6: "2.5", 7: "3.7", 8: "1e3"}
+_TRY_TEXTS = "CASE id " + " ".join(f"WHEN {k} THEN '{v}'" for k, v in _TRY_TEXT_IDS.items()) + " END"
+_TRY_LITERAL_IDS = (1, 2, 4, 7, 8)
+_TRY_VALUES = {"whole": {4: 7, 5: 12}, "away": {1: -3, 4: 7, 5: 12, 6: 3, 7: 4, 8: 1000},
+               "cut": {1: -2, 4: 7, 5: 12, 6: 2, 7: 3}}
 
 
 def try_integer_readings(facts):
@@ -424,9 +428,8 @@ def _try_integer_reference(reading, blank):
     if blank:
         values[2] = 0
     computed = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in sorted(values.items())) + " END"
-    literal = {"'-2.5'": values.get(1), "''": values.get(2), "' 7 '": 7}
-    lits = ", ".join("CAST(NULL AS INT)" if v is None else str(v) for v in literal.values())
-    return f"SELECT id, {computed}, {lits} FROM items WHERE id < 8"
+    lits = ", ".join("CAST(NULL AS INT)" if values.get(k) is None else str(values[k]) for k in _TRY_LITERAL_IDS)
+    return f"SELECT id, {computed}, {lits} FROM items WHERE id < 10"
 
 
 def try_integer_cases(facts):
@@ -436,8 +439,8 @@ def try_integer_cases(facts):
         for source in sources:
             t = _TYPE_NAMES.get(("int", source), "INT")
             cast = lambda x: template.format(x=x, t=t)
-            sql = (f"SELECT id, {cast(_TRY_TEXTS)} AS v, " + ", ".join(f"{cast(x)} AS l{i}"
-                   for i, x in enumerate(("'-2.5'", "''", "' 7 '"))) + " FROM items WHERE id < 8")
+            sql = (f"SELECT id, {cast(_TRY_TEXTS)} AS v, " + ", ".join(f"{cast(_sq(_TRY_TEXT_IDS[k]))} AS l{k}"
+                   for k in _TRY_LITERAL_IDS) + " FROM items WHERE id < 10")
             reference = _try_integer_reference(DOCUMENTED_TRY_INTEGER[source], source in DOCUMENTED_BLANK_ZERO)
             out.append(case("try-integer", form, source, sql, None if source in ENGINES else reference))
     return out
@@ -452,12 +455,15 @@ def safe_cast_refusals(facts):
 
 # A safe cast of a text to a double or a decimal, as literals (exponents, a word) and as a computed text: each
 # source with the cast; the texts are numbers (or not) alike in every dialect.
-_TRY_NUMBER_TEXTS = "CASE id WHEN 1 THEN '12' WHEN 2 THEN 'abc' WHEN 3 THEN '-2.5' WHEN 4 THEN 'x1' WHEN 5 THEN '+8' END"
+_TRY_NUMBER_TEXTS = "CASE id WHEN 1 THEN '12' WHEN 2 THEN 'abc' WHEN 3 THEN '-2.5' WHEN 4 THEN 'x1' WHEN 5 THEN '+8'{more} END"
+# A double reads exponents in computed texts as well ('1e3', '2.5E-1'), and not a malformed one ('1e').
 TRY_NUMBER_KINDS = (
-    ("double", ("'1e3'", "'-2.5e-1'", "'abc'"), "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 END, 1000, -0.25, "
-                                                "CAST(NULL AS INT)"),
-    ("decimal", ("'3.75'", "'abc'", "'-0.5'"), "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 END, 3.75, "
-                                                "CAST(NULL AS INT), -0.5"),
+    ("double", ("'1e3'", "'-2.5e-1'", "'abc'"),
+     " WHEN 6 THEN '1e3' WHEN 7 THEN '2.5E-1' WHEN 8 THEN '1e'",
+     "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 WHEN 6 THEN 1000 WHEN 7 THEN 0.25 END, 1000, -0.25, "
+     "CAST(NULL AS INT)"),
+    ("decimal", ("'3.75'", "'abc'", "'-0.5'"), "",
+     "CASE id WHEN 1 THEN 12 WHEN 3 THEN -2.5 WHEN 5 THEN 8 END, 3.75, CAST(NULL AS INT), -0.5"),
 )
 
 
@@ -465,16 +471,16 @@ def try_number_cases(facts):
     out = []
     for form, template, sources in SAFE_CASTS:
         for source in sources:
-            for kind, literals, reference in TRY_NUMBER_KINDS:
+            for kind, literals, more, reference in TRY_NUMBER_KINDS:
                 t = _TYPE_NAMES.get((kind, source), _TYPES[kind])
                 cast = lambda x: template.format(x=x, t=t)
-                sql = (f"SELECT id, {cast(_TRY_NUMBER_TEXTS)} AS v, " +
-                       ", ".join(f"{cast(x)} AS l{i}" for i, x in enumerate(literals)) + " FROM items WHERE id < 7")
+                sql = (f"SELECT id, {cast(_TRY_NUMBER_TEXTS.format(more=more))} AS v, " +
+                       ", ".join(f"{cast(x)} AS l{i}" for i, x in enumerate(literals)) + " FROM items WHERE id < 10")
                 out.append(case("try-number", f"{form}-{kind}", source, sql,
-                                None if source in ENGINES else f"SELECT id, {reference} FROM items WHERE id < 7"))
+                                None if source in ENGINES else f"SELECT id, {reference} FROM items WHERE id < 10"))
     # Snowflake's TRY_TO_NUMBER is NUMBER(38, 0) by default: a fraction rounds half away from zero.
     out.append(case("try-number", "try-to-number", "snowflake",
-                    f"SELECT id, TRY_TO_NUMBER({_TRY_NUMBER_TEXTS}) AS v, TRY_TO_NUMBER('abc') AS a, "
+                    f"SELECT id, TRY_TO_NUMBER({_TRY_NUMBER_TEXTS.format(more='')}) AS v, TRY_TO_NUMBER('abc') AS a, "
                     "TRY_TO_NUMBER('3.5') AS b, TRY_TO_NUMBER(price) AS p FROM items",
                     "SELECT id, CASE id WHEN 1 THEN 12 WHEN 3 THEN -3 WHEN 5 THEN 8 END, CAST(NULL AS INT), 4, "
                     "ROUND(price) FROM items"))
@@ -612,6 +618,62 @@ def text_boolean_cases(facts):
                         BOOLEAN_COMPUTED_REFERENCE if digits else BOOLEAN_COMPUTED_WORDS_REFERENCE))
     return out
 
+
+# A cast to BOOLEAN of columns, whose type the text does not show: a derived table's column of the source's
+# words, and an integer column; a safe cast gives NULL for a text that is no word ('maybe').
+_COLUMN_WORDS = ("(SELECT id, qty, CASE WHEN qty > 5 THEN '{w}' WHEN qty > 2 THEN {other} ELSE '{v}' END AS w "
+                 "FROM items) AS d")
+
+
+def column_boolean_cases(facts):
+    out = []
+    safe = {source: template for _, template, sources in SAFE_CASTS for source in sources}
+    for source, reading in sorted((d, v["text_boolean_cast"]) for d, v in facts.items()
+                                  if v.get("text_boolean_cast") in BOOLEAN_WORDS):
+        words = BOOLEAN_WORDS[reading]
+        w = next(x for x, v in words if v)
+        v = next(x for x, t in words if t is False)
+        t = _TYPE_NAMES.get(("bool", source), "BOOLEAN")
+        out.append(case("column-boolean", "cast", source,
+                        f"SELECT id, CAST(w AS {t}) AS b, CAST(qty - 3 AS {t}) AS q FROM "
+                        + _COLUMN_WORDS.format(w=w, v=v, other=_sq(w)),
+                        "SELECT id, qty > 2, qty - 3 <> 0 FROM items"))
+        if source in safe:
+            out.append(case("column-boolean", "safe-cast", source,
+                            f"SELECT id, {safe[source].format(x='w', t=t)} AS b FROM "
+                            + _COLUMN_WORDS.format(w=w, v=v, other="'maybe'"),
+                            "SELECT id, CASE WHEN qty > 5 THEN TRUE WHEN qty > 2 THEN NULL ELSE FALSE END FROM items"))
+    return out
+
+# A condition made text, as each dialect writes it (the engine dialects run): its words where conditions are
+# booleans, the 1 or 0 it is where they are numbers (conditions_are_numbers); a NULL stays NULL. {t} is a text type.
+CONDITION_TEXT_TYPES = {"postgres": ("TEXT", "VARCHAR(5)"), "duckdb": ("TEXT", "VARCHAR"), "mysql": ("CHAR",),
+                        "sqlite": ("TEXT",), "bigquery": ("STRING",), "snowflake": ("VARCHAR", "TEXT"),
+                        "spark": ("STRING",), "databricks": ("STRING",)}
+# Joined to a text where a condition is a number: CONCAT, or || for SQLite.
+_CONDITION_JOINS = {"mysql": "CONCAT('v=', {c})", "sqlite": "'v=' || ({c})"}
+
+
+def condition_text_cases(facts):
+    out = []
+    conditions = ("qty > 3", "shop_id > 1")
+    for source, types in CONDITION_TEXT_TYPES.items():
+        numbers = facts[source].get("conditions_are_numbers") is True
+        true_text, false_text = ("1", "0") if numbers else ("true", "false")
+        texts = [f"CASE WHEN {c} THEN '{true_text}' WHEN NOT ({c}) THEN '{false_text}' END" for c in conditions]
+        for t in types:
+            sql = "SELECT id, " + ", ".join(f"CAST({c} AS {t}) AS c{i}" for i, c in enumerate(conditions)) + " FROM items"
+            reference = "SELECT id, " + ", ".join(texts) + " FROM items"
+            if t == "VARCHAR(5)":
+                reference = "SELECT id, " + ", ".join(f"SUBSTR({x}, 1, 5)" for x in texts) + " FROM items"
+            out.append(case("condition-text", t.split("(")[0].lower(), source, sql,
+                            None if source in ENGINES else reference))
+        if source in _CONDITION_JOINS:
+            join = _CONDITION_JOINS[source]
+            out.append(case("condition-text", "joined", source,
+                            "SELECT id, " + ", ".join(join.format(c=c) + f" AS j{i}" for i, c in enumerate(conditions))
+                            + " FROM items"))
+    return out
 
 
 # What a cast of a number to the truth type gives, as each dialect documents it (the engine dialects run); the
@@ -1873,6 +1935,8 @@ FAMILIES = {
     "json-value-cast": json_value_cast_cases,
     "try-integer": try_integer_cases,
     "try-number": try_number_cases,
+    "column-boolean": column_boolean_cases,
+    "condition-text": condition_text_cases,
     "try-boolean": try_boolean_cases,
     "round-digits": round_digits_cases,
     "float-width": float_width_cases,

@@ -250,6 +250,8 @@ inline constexpr DialectSet kMySQL = DialectSet::of(D::MySQL);
 inline constexpr DialectSet kBigQuery = DialectSet::of(D::BigQuery);
 inline constexpr DialectSet kSnowflake = DialectSet::of(D::Snowflake);
 inline constexpr DialectSet kDuckDB = DialectSet::of(D::DuckDB);
+// The dialects whose GLOB negates a set with [!..] (SQLite writes [^..]).
+inline constexpr DialectSet kGlobNegatesWithBang = kDuckDB;
 inline constexpr DialectSet kSQLite = DialectSet::of(D::SQLite);
 // Targets whose length calls take texts (and bytes) only: a number is refused.
 inline constexpr DialectSet kTextCallsTakeTextOnly = DialectSet::of(D::PostgreSQL, D::DuckDB);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/function_registry.hpp"
 #include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
@@ -32,32 +34,55 @@ constexpr std::string_view kNumberPattern =
     "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
 // A whole number's text: sign and digits, between blanks.
 constexpr std::string_view kIntegerPattern = "^[[:space:]]*[-+]?[0-9]+[[:space:]]*$";
+// A number's text without an exponent: sign, digits, point.
+constexpr std::string_view kFractionPattern = "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)[[:space:]]*$";
 
 Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
 
 // For a target without regular expressions: a trimmed text of digits, at most one point (none for a
-// whole number) and a leading sign only (no exponent).
-Expression glob_number_test(const Expression& x, NumberGrammar grammar) {
+// whole number), a leading sign, and where the grammar takes one an exponent: one `e` with digits on
+// both sides, a sign only right after it, no point after it.
+Expression glob_number_test(const Expression& x, NumberGrammar grammar, char negate) {
   auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
-  auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
   const bool whole = grammar == NumberGrammar::Integer;
-  Expression test = glob(t(), "*[0-9]*");
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), whole ? "*[^0-9+-]*" : "*[^0-9.+-]*")));
-  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
+  const bool exponent = grammar == NumberGrammar::Number;
+  Expression test = binary<Kind::Glob>(t(), str_lit("*[0-9]*"));
+  auto refuse = [&](std::string p) {
+    Expression g = binary<Kind::Glob>(t(), Expression::string_literal_owned(std::move(p)));
+    test = binary<Kind::And>(std::move(test), not_node(std::move(g)));
+  };
+  auto unlike = [negate](std::string_view set) { return std::string("*[") + negate + std::string(set); };
+  refuse(unlike(whole ? "0-9+-]*" : exponent ? "0-9.eE+-]*" : "0-9.+-]*"));
+  refuse(exponent ? unlike("eE][+-]*") : std::string("?*[+-]*"));
   if (whole) return test;
-  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
+  refuse("*.*.*");
+  if (!exponent) return test;
+  // The mantissa holds a digit, the exponent digits alone.
+  for (std::string_view p : {"*[eE]*[eE]*", "*[eE]*.*", "[eE]*", "[.+-][eE]*", "[+-].[eE]*", "*[eE]", "*[eE][+-]"})
+    refuse(std::string(p));
+  return test;
 }
 
 }  // namespace
 
 std::string_view number_text_pattern(NumberGrammar grammar) {
-  return grammar == NumberGrammar::Integer ? kIntegerPattern : kNumberPattern;
+  switch (grammar) {
+    case NumberGrammar::Integer: return kIntegerPattern;
+    case NumberGrammar::Fraction: return kFractionPattern;
+    case NumberGrammar::Number: break;
+  }
+  return kNumberPattern;
 }
 
 std::optional<Expression> number_text_test(const Expression& x, DialectType target, NumberGrammar grammar) {
+  return number_text_test(x, target, grammar, target);
+}
+
+std::optional<Expression> number_text_test(const Expression& x, DialectType target, NumberGrammar grammar,
+                                           DialectType spelt_in) {
   const std::string_view pattern = number_text_pattern(grammar);
   switch (dialect_semantics(target).number_text_test) {
-    case NumberTextTest::Glob: return glob_number_test(x, grammar);
+    case NumberTextTest::Glob: return glob_number_test(x, grammar, sets::kGlobNegatesWithBang.has(spelt_in) ? '!' : '^');
     case NumberTextTest::RegexpOfText: return regexp_like_of(text_of(x.clone()), str_lit(pattern), std::nullopt);
     case NumberTextTest::Regexp: return regexp_like_of(x.clone(), str_lit(pattern), std::nullopt);
     case NumberTextTest::None: break;

@@ -16,17 +16,20 @@ namespace vernatic::normalise {
 // A RegexpLike node: `x` matches `pattern`, with the flags when given.
 Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags);
 
-// Which texts a number test lets through: any number (sign, digits, point, exponent), or a whole
-// number alone (sign and digits).
-enum class NumberGrammar : std::uint8_t { Number, Integer };
+// Which texts a number test lets through: any number (sign, digits, point, exponent), a whole
+// number alone (sign and digits), or a number without an exponent (sign, digits, point).
+enum class NumberGrammar : std::uint8_t { Number, Integer, Fraction };
 
 // The regular expression of the texts a grammar lets through.
 std::string_view number_text_pattern(NumberGrammar grammar);
 
 // A test that `x`, read as text, is a number the target's CAST reads, in the target's
-// `number_text_test` form; nothing where it has none. `x` is read, not taken.
+// `number_text_test` form; nothing where it has none. `x` is read, not taken. A pattern is spelt as
+// `spelt_in` reads it, for a step that runs before the source's patterns are respelt for the target.
 std::optional<Expression> number_text_test(const Expression& x, DialectType target,
                                            NumberGrammar grammar = NumberGrammar::Number);
+std::optional<Expression> number_text_test(const Expression& x, DialectType target, NumberGrammar grammar,
+                                           DialectType spelt_in);
 
 // Whether the text shows `e` to be text: a string, a cast to a text type, a concatenation, a
 // choice among strings (a column's type is not in the text).

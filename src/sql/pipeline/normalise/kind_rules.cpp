@@ -3851,13 +3851,20 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
        !(string_text(c.this_) || shows_text(c.this_))))
     return Outcome::decline();
   const auto* text = string_text(c.this_);
-  // A column's type is not in the text: its cast reads it as the number it may be.
+  // A column's type is not in the text: its cast reads it as the number it may be. A source that cuts
+  // the fraction of a text cuts a number's too, so its reading holds for a column as well.
   const bool is_text = text || shows_text(c.this_);
-  const TextInteger reading = integer && is_text ? try_integer_reading(pair.source) : TextInteger::Rounded;
-  const NumberGrammar grammar = reading == TextInteger::Refused ? NumberGrammar::Integer : NumberGrammar::Number;
+  const TextInteger source_reading = try_integer_reading(pair.source);
+  const TextInteger reading = integer && (is_text || source_reading == TextInteger::Truncated)
+                                  ? source_reading
+                                  : TextInteger::Rounded;
+  // A source that takes whole numbers alone tests for one; one that cuts reads no exponent.
+  const NumberGrammar grammar = reading == TextInteger::Refused     ? NumberGrammar::Integer
+                                : reading == TextInteger::Truncated ? NumberGrammar::Fraction
+                                                                    : NumberGrammar::Number;
   if (text && blank_zero && all_blanks(*text)) return Outcome::done(cast_node(int_lit(0), std::move(c.to)));
   const bool reads = text && (grammar == NumberGrammar::Integer ? reads_as_integer(*text)
-                                                                 : reads_as_number(*text, !pair.to(kSQLite) || !integer));
+                                                                 : reads_as_number(*text, grammar == NumberGrammar::Number));
   if (text && !reads) return Outcome::done(cast_node(null_node(), std::move(c.to)));
   // A number literal casts without a test.
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);

@@ -6,9 +6,11 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 
@@ -139,7 +141,53 @@ Expression conditions_as_numbers(Expression node) {
   return node;
 }
 
+bool is_text_type(const DataType& t) {
+  return t.is<DataType::Text>() || t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::String>() ||
+         t.is<DataType::TextWithLength>();
+}
+
+// A condition made text as the source writes it: its words, or the 1 or 0 it is; NULL stays NULL.
+void condition_as_text(Expression& e, bool numbers) {
+  if (!is_condition(e)) return;
+  Expression c = std::move(e);
+  while (c.is(Kind::Paren)) {
+    Expression inner = std::move(c.get<Kind::Paren>().this_);
+    c = std::move(inner);
+  }
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(c.clone(), str_lit(numbers ? "1" : "true"));
+  whens.emplace_back(not_node(paren(std::move(c))), str_lit(numbers ? "0" : "false"));
+  e = case_node(std::nullopt, std::move(whens), std::nullopt);
+}
+
 }  // namespace
+
+// The generic dialect states no reading of its own.
+bool condition_texts_differ(DialectType source, DialectType target) {
+  return !normalise::sets::kGeneric.has(source) && !normalise::sets::kGeneric.has(target) &&
+         dialect_semantics(source).conditions_are_numbers != dialect_semantics(target).conditions_are_numbers;
+}
+
+Expression condition_text_as_source(Expression node, DialectType source) {
+  const bool numbers = dialect_semantics(source).conditions_are_numbers;
+  if (Cast* c = node.get_if<Kind::Cast>(); c && !c->format && is_text_type(c->to)) {
+    condition_as_text(c->this_, numbers);
+  } else if (!numbers) {
+    // A word-reading source's text of a condition joined to a text is its output form ('t' in some),
+    // not its cast's: only a cast is read.
+    return node;
+  } else if (Function* f = node.get_if<Kind::Function>();
+             f && (normalise::iequals(f->name, "CONCAT") || normalise::iequals(f->name, "CONCAT_WS"))) {
+    for (Expression& a : f->args) condition_as_text(a, numbers);
+  } else if (DPipe* d = node.get_if<Kind::DPipe>()) {
+    condition_as_text(d->this_, numbers);
+    condition_as_text(d->expression, numbers);
+  } else if (BinaryOp* b = node.get_if<Kind::Concat>()) {
+    condition_as_text(b->left, numbers);
+    condition_as_text(b->right, numbers);
+  }
+  return node;
+}
 
 bool conditions_as_numbers_differ(DialectType source, DialectType target) {
   return dialect_semantics(source).conditions_are_numbers && !dialect_semantics(target).conditions_are_numbers &&

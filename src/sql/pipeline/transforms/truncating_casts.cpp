@@ -18,6 +18,7 @@
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/condition_numbers.hpp"
 
 namespace vernatic::transforms {
 namespace {
@@ -110,7 +111,10 @@ std::optional<Expression> failure_test(const Expression& node, DialectType targe
   if (!c || c->format || c->default_ || !is_number_type(c->to) || casts_without_text(c->this_) ||
       float_word(c->this_, c->to))
     return std::nullopt;
-  return normalise::number_text_test(c->this_, target);
+  // An integer cast reads no exponent ('1e3' fails, or is 1 where a leading number is read).
+  return normalise::number_text_test(c->this_, target,
+                                     is_integer_type(c->to) ? normalise::NumberGrammar::Fraction
+                                                            : normalise::NumberGrammar::Number);
 }
 
 // A target whose CAST takes a default for a failed conversion needs no test.
@@ -185,11 +189,54 @@ bool is_truth_type(const DataType& t) {
          (named && (normalise::iequals(named->name, "BOOL") || normalise::iequals(named->name, "BOOLEAN")));
 }
 
+// The truth the source gives an operand whose type the text does not show (a column), which may
+// hold a text or a number: the words the source reads in its text, else a number's truth (not 0),
+// NULL for any other text. Nothing where the source reads no words or the target cannot test a
+// number's text.
+std::optional<Expression> truth_of_unknown(const Expression& x, DialectType source, DialectType target) {
+  const std::optional<BooleanWords> words = boolean_words(dialect_semantics(source).text_boolean_cast);
+  if (!words || words->truths.empty()) return std::nullopt;
+  // This step runs before the source's patterns are respelt for the target.
+  std::optional<Expression> number =
+      normalise::number_text_test(x, target, normalise::NumberGrammar::Number, source);
+  const bool try_cast = generator_dialect_facts(target).try_cast_form == TryCastForm::TryCast;
+  if (!number && !try_cast) return std::nullopt;
+  auto text = [&] { return cast_node(x.clone(), DataType(DataType::Text{})); };
+  auto test = [&](std::span<const std::string_view> list) {
+    In in;
+    in.this_ = call("LOWER", args_of(call("TRIM", args_of(text()))));
+    for (std::string_view w : list) in.expressions.push_back(str_lit(w));
+    return Expression::make<Kind::In>(std::move(in));
+  };
+  // A number's truth: tested where the target can test its text, else its TRY_CAST (NULL for a text).
+  BinaryOp ne;
+  if (number) {
+    ne.left = cast_node(text(), DataType(DataType::Double{}));
+  } else {
+    Cast tried;
+    tried.this_ = text();
+    tried.to = DataType(DataType::Double{});
+    ne.left = Expression::make<Kind::TryCast>(std::move(tried));
+  }
+  ne.right = int_lit(0);
+  Expression truth = Expression::make<Kind::Neq>(std::move(ne));
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(test(words->truths), normalise::bool_node(true));
+  whens.emplace_back(test(words->falsehoods), normalise::bool_node(false));
+  if (!number) return case_node(std::nullopt, std::move(whens), std::move(truth));
+  whens.emplace_back(std::move(*number), std::move(truth));
+  return case_node(std::nullopt, std::move(whens), std::nullopt);
+}
+
 // CAST(text AS BOOLEAN) as the words the source reads: a literal folded, a computed text tested
 // against them (NULL for any other text, which the source refuses or answers NULL for).
-Expression boolean_cast_as_source(Expression node, DialectType source) {
+Expression boolean_cast_as_source(Expression node, DialectType source, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !is_truth_type(c->to) || !shows_text(c->this_)) return node;
+  if (!c || c->format || c->default_ || !is_truth_type(c->to) || casts_without_text(c->this_)) return node;
+  if (!shows_text(c->this_)) {
+    std::optional<Expression> truth = truth_of_unknown(c->this_, source, target);
+    return truth ? std::move(*truth) : std::move(node);
+  }
   const BooleanWords words = *boolean_words(dialect_semantics(source).text_boolean_cast);
   auto lower = [](std::string_view t) {
     std::string out(t);
@@ -221,12 +268,18 @@ Expression boolean_cast_as_source(Expression node, DialectType source) {
 }
 
 // TRY_CAST (or SAFE_CAST) of a text to BOOLEAN as the words the source reads, NULL for any other
-// text as the source answers: a literal folded, a computed text tested against the words.
-Expression try_boolean_cast_as_source(Expression node, DialectType source) {
+// text as the source answers: a literal folded, a computed text tested against the words, a column
+// read as the text or the number it may be.
+Expression try_boolean_cast_as_source(Expression node, DialectType source, DialectType target) {
   if (!node.is(Kind::TryCast) && !node.is(Kind::SafeCast)) return node;
   Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
-  if (c.format || c.default_ || !is_truth_type(c.to) || !shows_text(c.this_)) return node;
-  Expression read = boolean_cast_as_source(cast_node(std::move(c.this_), DataType(DataType::Boolean{})), source);
+  if (c.format || c.default_ || !is_truth_type(c.to) || casts_without_text(c.this_)) return node;
+  if (!shows_text(c.this_)) {
+    std::optional<Expression> truth = truth_of_unknown(c.this_, source, target);
+    return truth ? std::move(*truth) : std::move(node);
+  }
+  Expression read =
+      boolean_cast_as_source(cast_node(std::move(c.this_), DataType(DataType::Boolean{})), source, target);
   // A literal the source reads as no word stays a cast: its TRY_CAST answers NULL.
   if (read.is(Kind::Cast)) return normalise::null_node();
   return read;
@@ -357,6 +410,8 @@ Expression truth_cast_as_source(Expression node, DialectType source, DialectType
     ne.right = int_lit(0);
     return paren(Expression::make<Kind::Neq>(std::move(ne)));
   };
+  if (!bit && !shows_number(c->this_))
+    if (std::optional<Expression> truth = truth_of_unknown(c->this_, source, target)) return std::move(*truth);
   if (!bit || dialect_semantics(target).conditions_are_numbers) return not_zero(std::move(c->this_));
   Expression x = std::move(c->this_);
   std::vector<std::pair<Expression, Expression>> whens;
@@ -370,7 +425,8 @@ Expression truth_cast_as_source(Expression node, DialectType source, DialectType
 bool number_casts_differ(DialectType source, DialectType target) {
   return decimal_casts_differ(source, target) || failed_number_casts_differ(source, target) ||
          boolean_casts_differ(source, target) || leading_number_casts_differ(source, target) ||
-         truth_casts_differ(source, target) || try_boolean_casts_differ(source, target);
+         truth_casts_differ(source, target) || try_boolean_casts_differ(source, target) ||
+         condition_texts_differ(source, target);
 }
 
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target) {
@@ -380,10 +436,12 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
   const bool leading = leading_number_casts_differ(source, target);
   const bool truths = truth_casts_differ(source, target);
   const bool try_booleans = try_boolean_casts_differ(source, target);
+  const bool condition_texts = condition_texts_differ(source, target);
   return rewrite_walk(std::move(statement), [=](Expression node) {
+    if (condition_texts) node = condition_text_as_source(std::move(node), source);
     node = convert_as_cast(std::move(node));
-    if (try_booleans) node = try_boolean_cast_as_source(std::move(node), source);
-    if (booleans) node = boolean_cast_as_source(std::move(node), source);
+    if (try_booleans) node = try_boolean_cast_as_source(std::move(node), source, target);
+    if (booleans) node = boolean_cast_as_source(std::move(node), source, target);
     if (truths) node = truth_cast_as_source(std::move(node), source, target);
     if (leading && leading_integer_cast(node, target)) return node;
     std::optional<Expression> test;
