@@ -2544,12 +2544,20 @@ struct DateColumnWalk {
     return out;
   }
 
+  // A chain of member accesses may be as deep as the text: read it with a list, not the stack.
   static bool star(const Expression& item) {
-    if (item.is(Kind::Star)) return true;
-    if (const Column* c = item.get_if<Kind::Column>()) return c->name.name.view() == "*";
-    bool any = false;
-    if (item.is(Kind::Dot)) for_each_child(item, [&](const Expression& child) { any = any || star(child); });
-    return any;
+    std::vector<const Expression*> todo{&item};
+    while (!todo.empty()) {
+      const Expression* e = todo.back();
+      todo.pop_back();
+      if (e->is(Kind::Star)) return true;
+      if (const Column* c = e->get_if<Kind::Column>()) {
+        if (c->name.name.view() == "*") return true;
+        continue;
+      }
+      if (e->is(Kind::Dot)) for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+    }
+    return false;
   }
 
   QueryColumns select(Expression& node) {
