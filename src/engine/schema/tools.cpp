@@ -9,6 +9,7 @@
 #include "base/number_list.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
+#include "sql/quoted_text.hpp"
 #include "sql/reserved.hpp"
 
 namespace quorlane::schema {
@@ -69,13 +70,7 @@ bool is_plain_name(std::string_view n, const ExportTarget& target = {}) {
 
 // A name as SQL reads it: quoted, with its closing quotes doubled, unless it is plain.
 std::string sql_name(std::string_view n, const ExportTarget& target = {}) {
-  if (is_plain_name(n, target)) return std::string(n);
-  std::string out(1, target.quote_open);
-  for (char c : n) {
-    out += c;
-    if (c == target.quote_close) out += c;
-  }
-  return out + target.quote_close;
+  return is_plain_name(n, target) ? std::string(n) : vernatic::quoted_text(n, target.quote_open, target.quote_close);
 }
 
 std::string sql_names(const std::vector<std::string>& names, const ExportTarget& target) {
