@@ -887,7 +887,13 @@ enum class FileFormatForm : std::uint8_t {
   /* it, on a derived table */                                              \
   X(bool, rollup_with_order_by, true)                                        \
   /* a set operation's operands are plain queries, never in parentheses */  \
-  X(bool, set_operands_bare, false)
+  X(bool, set_operands_bare, false)                                          \
+  /* a column DEFAULT other than a literal is written in parentheses */      \
+  X(bool, default_expression_parens, false)                                  \
+  /* ORDER BY inside an aggregate's parentheses is read */                    \
+  X(bool, aggregate_order_by, true)                                          \
+  /* x -> body lambdas are read as arguments of calls */                     \
+  X(bool, lambda_expressions, true)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

@@ -1064,6 +1064,12 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::subquery_column_list_unaliased, true, {D::ClickHouse}},
       {&F::cte_materialized_hint, false, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}},
       {&F::set_operands_bare, true, {D::SQLite}},
+      // SQLite reads only a literal bare after DEFAULT
+      {&F::default_expression_parens, true, {D::SQLite}},
+      // SQLite 3.40 reads no ORDER BY inside an aggregate call
+      {&F::aggregate_order_by, false, {D::SQLite}},
+      {&F::lambda_expressions, false,
+       {D::PostgreSQL, D::MySQL, D::TiDB, D::SQLite, D::TSQL, D::Fabric, D::Oracle, D::Redshift}},
       {&F::intersect_except_all, false, {D::SQLite}},
       {&F::window_frame_exclude, false, {D::MySQL}},
   };

@@ -92,6 +92,7 @@ const std::vector<Row>& rows() {
       {&F::join_keywords_as_aliases, true, {D::ClickHouse}},
       {&F::string_aliases, true, {D::DuckDB, D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::SQLite, D::TSQL, D::Fabric}},
       {&F::adjacent_strings_apart, true, {D::SQLite}},
+      {&F::equals_column_alias, true, {D::TSQL, D::Fabric}},
       {&F::implicit_string_aliases, true, {D::SQLite}},
       {&F::adjacent_strings_across_lines, true, {D::PostgreSQL, D::DuckDB}},
       {&F::digit_leading_names, true, {D::MySQL}},
