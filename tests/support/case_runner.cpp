@@ -7,14 +7,20 @@
 
 namespace cases {
 
-Ops::Ops(std::vector<Op> rows) : rows_(std::move(rows)) {}
+Ops::Ops(std::vector<Op> rows, std::string on_difference)
+    : rows_(std::move(rows)), on_difference_(std::move(on_difference)) {}
 
 OpCheck Ops::line_check() const {
   return [this](const std::vector<std::string>& words) -> std::optional<std::string> {
     const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const Op& o) { return o.name == words[0]; });
-    if (it == rows_.end()) return "unknown operation " + words[0];
+    if (it == rows_.end()) {
+      std::string names;
+      for (const Op& o : rows_) names += (names.empty() ? "" : ", ") + o.name;
+      return "unknown operation " + words[0] + " (the operations are " + names + ")";
+    }
     const std::size_t n = words.size() - 1;
     if (n < it->min_args || n > it->max_args) return it->name + " takes " + it->usage;
+    if (it->args) return it->args(std::vector<std::string>(words.begin() + 1, words.end()));
     return std::nullopt;
   };
 }
@@ -40,7 +46,7 @@ void Ops::run(const Case& c, std::string_view where, const std::string& expected
     *actual = got.text;
     return;
   }
-  EXPECT_EQ(got.text, expected) << where << ": case " << c.id << "\ninput:\n" << c.input;
+  EXPECT_EQ(got.text, expected) << where << ": case " << c.id << "\ninput:\n" << c.input << on_difference_;
 }
 
 namespace {

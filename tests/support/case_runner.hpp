@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,15 @@ struct Op {
   std::string usage;  // what the arguments are, for the fault of a line that gives others
   std::function<Outcome(const Case&)> text;  // the case's text, compared with the expected block
   std::function<void(const Case&)> check;    // or a check of its own against the block
+  // A check of the arguments beyond their count: the fault of a line that gives others, or nothing.
+  std::function<std::optional<std::string>(const std::vector<std::string>& args)> args;
 };
 
 // The rows of a runner's operations, each name once.
 class Ops {
  public:
-  explicit Ops(std::vector<Op> rows);
+  // `on_difference` ends the message of a text that differs from its expected block.
+  explicit Ops(std::vector<Op> rows, std::string on_difference = {});
 
   // The reader's check of an operation line: the row it names, and its count of arguments.
   OpCheck line_check() const;
@@ -52,6 +56,7 @@ class Ops {
 
  private:
   std::vector<Op> rows_;
+  std::string on_difference_;
 };
 
 // Registers a test that runs `fn`, at `file`:`line` for the test's listing.
