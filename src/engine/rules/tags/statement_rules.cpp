@@ -6,6 +6,7 @@
 #include "engine/rules/tags/rule_checks.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::rules::tags {
@@ -98,16 +99,14 @@ void condition_report(const Expression& condition, v::DialectType dialect, const
 }
 
 bool contains_aggregate(const Expression& e) {
+  // A window, a subquery and EXISTS give the outer query no aggregate of their own.
   switch (e.kind()) {
-    case Kind::AggregateFunction: case Kind::Count: case Kind::Sum: case Kind::Avg: case Kind::Min: case Kind::Max:
-    case Kind::GroupConcat: case Kind::StringAgg: case Kind::ListAgg: case Kind::ArrayAgg: case Kind::CountIf:
-    case Kind::SumIf:
-      return true;
     case Kind::Exists: case Kind::WindowFunction: case Kind::Select: case Kind::Subquery:
       return false;
     default:
       break;
   }
+  if (v::duckdb::is_aggregate_node(e)) return true;
   return vernatic::maybe_grow([&] {
     for (const Expression* c : v::direct_children(e))
       if (contains_aggregate(*c)) return true;
