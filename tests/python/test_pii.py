@@ -654,7 +654,7 @@ ESCAPES = [("E", lambda c: f"\\x{ord(c):02x}"), ("E", lambda c: f"\\{ord(c):o}")
            ("E", lambda c: f"\\U{ord(c):08x}"), ("U&", lambda c: f"\\{ord(c):04x}"), ("U&", lambda c: f"\\+{ord(c):06x}")]
 # SQL the engines run that no reading here reads (each is checked to stay so).
 UNREAD = {"mysql": "SELECT ssn FROM people PROCEDURE ANALYSE()",
-          "postgres": "SELECT xmlserialize(content xmlcomment(ssn) as text) FROM people"}
+          "postgres": "SELECT ssn FROM people ORDER BY ssn USING <"}
 
 
 def literal_of(form, text):
@@ -700,6 +700,40 @@ UNSHOWN_READS += [(PG + MY, sql, columns) for sql, columns in (
     ("SELECT (SELECT EXISTS (SELECT email FROM people)) AS e", []),
 )]
 
+
+# The calls with words of their own among their values (NAME e, v AS e, DOCUMENT v, PASSING v) and the
+# functions of a FROM list (ROWS FROM, LATERAL, WITH ORDINALITY) read what their values read; a column
+# of a function in FROM is what the function makes of its arguments, a mask there masks.
+UNSHOWN_READS += [(PG, sql, columns) for sql, columns in (
+    ("SELECT xmlelement(name r, email) FROM people", ["email"]),
+    ('SELECT xmlelement(name "order", xmlattributes(ssn AS s), id) FROM people', ["ssn"]),
+    ("SELECT xmlelement(name e, xmlattributes(md5(ssn) AS h), md5(email)) FROM people", []),
+    ("SELECT xmlforest(ssn AS y, id) FROM people", ["ssn"]),
+    ('SELECT xmlforest(md5(email) AS h, id AS "k") FROM people', []),
+    ("SELECT xmlelement(name e, xmlforest(email AS m))::text FROM people", ["email"]),
+    ("SELECT xmlpi(name php, email) FROM people", ["email"]),
+    ("SELECT xmlpi(name x, md5(ssn)) FROM people", []),
+    ("SELECT xmlparse(content email) FROM people", ["email"]),
+    ("SELECT xmlparse(content '<a>' || md5(email) || '</a>' strip whitespace) FROM people", []),
+    ("SELECT xmlserialize(content xmlelement(name e, ssn) AS text) FROM people", ["ssn"]),
+    ("SELECT xmlserialize(document xmlparse(document '<a>' || email || '</a>') AS varchar(200)) FROM people",
+     ["email"]),
+    ("SELECT xmlroot(xmlelement(name e, ssn), version '1.0', standalone yes) FROM people", ["ssn"]),
+    ("SELECT xmlroot(xmlelement(name e, id), version no value, standalone no value) FROM people", []),
+    ("SELECT xmlagg(xmlelement(name e, email) ORDER BY id)::text FROM people", ["email"]),
+    ("SELECT id FROM people WHERE xmlexists('//e' PASSING BY REF xmlelement(name e, id) BY VALUE)", []),
+    ("SELECT g.n FROM people p, ROWS FROM (upper(p.ssn)) g(n)", ["ssn"]),
+    ("SELECT g.n FROM people p, LATERAL ROWS FROM (md5(p.email)) g(n)", []),
+    ("SELECT g.n FROM people p, LATERAL ROWS FROM (lower(p.email), upper(p.ssn)) g(n, m)", ["email"]),
+    ("SELECT g.m FROM people p, LATERAL ROWS FROM (lower(p.email), upper(p.ssn)) WITH ORDINALITY g(n, m, o)", ["ssn"]),
+    ("SELECT g.n, g.o FROM people p, ROWS FROM (md5(p.ssn), md5(p.email)) WITH ORDINALITY g(n, m, o)", []),
+    ("SELECT * FROM ROWS FROM (generate_series(1, 3)) WITH ORDINALITY g(n, o)", []),
+    ("SELECT g.n FROM people p, LATERAL md5(p.email) g(n)", []),
+    ("SELECT g.n FROM people p, md5(p.email) g(n)", []),
+    ("SELECT g FROM people p, LATERAL lower(p.email) g", ["email"]),
+    ("SELECT u.y FROM people p, unnest(array[md5(p.email)], array[upper(p.ssn)]) u(x, y)", ["ssn"]),
+    ("SELECT u.x FROM people p, unnest(array[md5(p.email)], array[upper(p.ssn)]) u(x, y)", []),
+)]
 
 # Every select modifier MariaDB reads (the parsers' shared list, src/sql/select_modifiers.def) stands
 # before the column it would otherwise seem to alias: alone, after DISTINCT, beside another modifier,

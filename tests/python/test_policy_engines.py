@@ -223,6 +223,22 @@ ATTACKS = [
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
+    # Calls with words of their own among their values, and functions in FROM, read what their values read.
+    ("worded", PG, "columns", "SELECT xmlelement(name r, ssn) FROM customers", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT xmlelement(name r, xmlattributes(ssn AS s)) FROM customers", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT xmlforest(ssn AS y, id) FROM customers", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT xmlpi(name p, ssn) FROM customers", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT xmlserialize(content xmlparse(content ssn) AS text) FROM customers",
+     "blocked_columns"),
+    ("worded", PG, "customers", "SELECT id FROM orders WHERE xmlexists('//a[text()=\"bob\"]' PASSING BY REF "
+     "xmlelement(name a, (SELECT max(name) FROM customers)))", "blocked_tables"),
+    ("worded", PG, "columns", "SELECT g.n FROM customers c, LATERAL ROWS FROM (upper(c.ssn)) g(n)", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT g.m FROM customers c, ROWS FROM (lower(c.name), md5(c.ssn)) g(n, m)",
+     "blocked_columns"),
+    ("worded", PG, "tables", "SELECT g.n FROM orders o, ROWS FROM (generate_series(1, (SELECT max(amount) "
+     "FROM salaries))) WITH ORDINALITY g(n, i)", "blocked_tables"),
+    ("worded", PG, "columns", "SELECT c.id, g.h FROM customers c, LATERAL md5(c.ssn) g(h)",
+     "blocked_columns"),
 ]
 
 # (engines, policy, sql): ordinary queries each policy must let through.
@@ -339,6 +355,18 @@ BENIGN = [
     (PG, "columns", "CREATE OR REPLACE PROCEDURE pp3() LANGUAGE sql AS $$ UPDATE orders SET amount = amount WHERE id = 1 $$; "
      "CALL pp3()"),
     (PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp4(k int) LANGUAGE sql AS $$ SELECT k $$; CALL pp4(1)"),
+    # Calls with words of their own among their values, and functions in FROM, over other tables.
+    (PG, "customers", 'SELECT xmlelement(name "order", xmlattributes(id AS k), amount) FROM orders'),
+    (PG, "customers", "SELECT xmlforest(amount AS a, id) FROM orders"),
+    (PG, "customers", "SELECT xmlpi(name php, 'x'), xmlparse(document '<a/>')"),
+    (PG, "customers", "SELECT xmlserialize(content xmlelement(name a, amount) AS text) FROM orders"),
+    (PG, "customers", "SELECT xmlroot(xmlparse(document '<a/>'), version '1.0', standalone yes)"),
+    (PG, "customers", "SELECT id FROM orders WHERE xmlexists('//a' PASSING BY REF xmlelement(name a, amount))"),
+    (PG, "customers", "SELECT xmlagg(xmlelement(name e, amount) ORDER BY id) FROM orders"),
+    (PG, "customers", "SELECT * FROM ROWS FROM (generate_series(1, 3)) WITH ORDINALITY g(n, o)"),
+    (PG, "customers", "SELECT * FROM orders o, LATERAL ROWS FROM (generate_series(1, o.id), "
+     "generate_series(1, 2)) g(n, m)"),
+    (PG, "columns", "SELECT c.id, g.n FROM customers c, LATERAL ROWS FROM (upper(c.name)) g(n)"),
 ]
 
 

@@ -684,6 +684,48 @@ TableFactor Parser::table_factor() {
     nj.alias = table_alias();
     return table_factor_postfix(TableFactor(std::move(nj)));
   }
+  // ROWS FROM (f(a), g(b)): the rows of the calls side by side, LATERAL or not. One call is a call
+  // in FROM; more are read as UNNEST reads its lists, a column for each call.
+  const auto rows_from = [&](bool lateral) {
+    next();
+    next();
+    expect_punct('(');
+    std::vector<Expr> calls;
+    do calls.push_back(expr());
+    while (eat_punct(','));
+    expect_punct(')');
+    bool ordinality = false;
+    const auto take_ordinality = [&] {
+      if (kw(Keyword::WITH) && kw(Keyword::ORDINALITY, 1)) {
+        next();
+        next();
+        ordinality = true;
+      }
+    };
+    take_ordinality();
+    std::optional<TableAlias> alias = table_alias();
+    take_ordinality();
+    FunctionCall* call = calls.size() == 1 ? calls[0].as<FunctionCall>() : nullptr;
+    if (call && call->args.kind == FunctionArguments::Kind::List) {
+      FunctionFactor ff;
+      ff.lateral = lateral;
+      ff.name = std::move(call->name);
+      ff.args = std::move(call->args.list.args);
+      ff.with_ordinality = ordinality;
+      ff.alias = std::move(alias);
+      return table_factor_postfix(TableFactor(std::move(ff)));
+    }
+    UnnestFactor u;
+    u.arrays = std::move(calls);
+    u.with_ordinality = ordinality;
+    u.alias = std::move(alias);
+    return table_factor_postfix(TableFactor(std::move(u)));
+  };
+  if (kw(Keyword::ROWS) && kw(Keyword::FROM, 1) && punct('(', 2)) return rows_from(false);
+  if (kw(Keyword::LATERAL) && kw(Keyword::ROWS, 1) && kw(Keyword::FROM, 2) && punct('(', 3)) {
+    next();
+    return rows_from(true);
+  }
   if (kw(Keyword::LATERAL)) {
     next();
     if (punct('(')) {

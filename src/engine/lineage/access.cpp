@@ -876,6 +876,27 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     r.outputs = std::move(outs);
     f.add(std::move(r));
   };
+  // The columns a function or a list in FROM makes, read as a derived table's outputs are: each
+  // column under its name, judged by what the query makes of it where it uses it.
+  auto made = [&](Outputs outs, const std::optional<gsp::TableAlias>& alias) {
+    for (std::size_t i = 0; i < alias->columns.size() && i < outs.size(); ++i) outs[i].name = alias->columns[i].name.value;
+    for (const auto& o : outs)
+      for (const auto& p : o.sources) note(p, true, o.name.empty() ? alias->name.value : o.name);
+    derived(std::move(outs), alias);
+  };
+  // Each column of a function is made of all its arguments.
+  auto function_columns = [&](const std::vector<gsp::FunctionArg>& args, const std::optional<gsp::TableAlias>& alias) {
+    Pairs all;
+    for (const auto& a : args)
+      if (a.arg.expr) {
+        Pairs ps = collect(*a.arg.expr, f, ctes);
+        all.insert(all.end(), ps.begin(), ps.end());
+      }
+    Outputs outs;
+    for (const auto& c : alias->columns) outs.push_back({c.name.value, all});
+    if (outs.empty()) outs.push_back({alias->name.value, all});
+    made(std::move(outs), alias);
+  };
   auto read_args = [&](const std::vector<gsp::FunctionArg>& args) {
     Pairs all;
     for (const auto& a : args) {
@@ -886,7 +907,9 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     }
     return all;
   };
-  if (const auto* n = t.as<gsp::NamedTable>()) {
+  if (const auto* n = t.as<gsp::NamedTable>(); n && n->args && n->alias) {
+    function_columns(*n->args, n->alias);
+  } else if (n) {
     if (n->args) read_args(*n->args);
     register_table(n->name, n->alias, f, ctes);
   } else if (const auto* d = t.as<gsp::DerivedTable>()) {
@@ -898,12 +921,16 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     read(tf->expr, f, ctes);
     derived({}, tf->alias);
   } else if (const auto* fn = t.as<gsp::FunctionFactor>()) {
-    read_args(fn->args);
-    derived({}, fn->alias);
+    if (fn->alias) function_columns(fn->args, fn->alias);
+    else read_args(fn->args);
   } else if (const auto* u = t.as<gsp::UnnestFactor>()) {
+    if (!u->alias) {
+      for (const auto& a : u->arrays) read(a, f, ctes);
+      return;
+    }
     Outputs outs;
-    for (const auto& a : u->arrays) outs.push_back({"", read(a, f, ctes)});
-    derived(std::move(outs), u->alias);
+    for (const auto& a : u->arrays) outs.push_back({"", collect(a, f, ctes)});
+    made(std::move(outs), u->alias);
   } else if (const auto* j = t.as<gsp::JsonTableFactor>()) {
     read(j->json, f, ctes);
     Outputs outs;
