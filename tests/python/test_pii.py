@@ -733,6 +733,13 @@ UNSHOWN_READS += [(PG, sql, columns) for sql, columns in (
     ("SELECT g FROM people p, LATERAL lower(p.email) g", ["email"]),
     ("SELECT u.y FROM people p, unnest(array[md5(p.email)], array[upper(p.ssn)]) u(x, y)", ["ssn"]),
     ("SELECT u.x FROM people p, unnest(array[md5(p.email)], array[upper(p.ssn)]) u(x, y)", []),
+    ("SELECT x.s FROM people, xmltable('/r' PASSING xmlelement(name r, ssn) COLUMNS s text PATH '.') x", ["ssn"]),
+    ("SELECT x.s, x.n FROM people, xmltable('/r' PASSING BY REF xmlelement(name r, md5(ssn)) BY REF "
+     "COLUMNS s text PATH '.' DEFAULT upper('a'), n FOR ORDINALITY) x", []),
+    ("SELECT x.* FROM xmltable(xmlnamespaces('http://x' AS a), '/r' PASSING xmlparse(document '<r/>') "
+     "COLUMNS s text PATH '.' NOT NULL) AS x", []),
+    ("SELECT e FROM xmltable('/table/row' PASSING query_to_xml('select email from people', true, false, '') "
+     "COLUMNS e text PATH 'email') x", ["email"]),
 )]
 
 # Every select modifier MariaDB reads (the parsers' shared list, src/sql/select_modifiers.def) stands

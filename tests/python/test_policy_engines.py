@@ -237,6 +237,10 @@ ATTACKS = [
      "blocked_columns"),
     ("worded", PG, "tables", "SELECT g.n FROM orders o, ROWS FROM (generate_series(1, (SELECT max(amount) "
      "FROM salaries))) WITH ORDINALITY g(n, i)", "blocked_tables"),
+    ("worded", PG, "columns", "SELECT x.s FROM customers c, xmltable('/r' PASSING xmlelement(name r, c.ssn) "
+     "COLUMNS s text PATH '.') x", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT id FROM customers WHERE (CASE WHEN ssn LIKE '1%' THEN '<a/>' ELSE 'x' END)::xml "
+     "IS DOCUMENT", "blocked_columns"),
     ("worded", PG, "columns", "SELECT c.id, g.h FROM customers c, LATERAL md5(c.ssn) g(h)",
      "blocked_columns"),
 ]
@@ -367,6 +371,9 @@ BENIGN = [
     (PG, "customers", "SELECT * FROM orders o, LATERAL ROWS FROM (generate_series(1, o.id), "
      "generate_series(1, 2)) g(n, m)"),
     (PG, "columns", "SELECT c.id, g.n FROM customers c, LATERAL ROWS FROM (upper(c.name)) g(n)"),
+    (PG, "customers", "SELECT x.s FROM orders o, xmltable('/r' PASSING xmlelement(name r, o.amount) "
+     "COLUMNS s text PATH '.', n FOR ORDINALITY) x"),
+    (PG, "customers", "SELECT id FROM orders WHERE amount::text::xml IS NOT DOCUMENT"),
 ]
 
 

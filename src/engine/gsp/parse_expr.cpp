@@ -329,6 +329,20 @@ Expr Parser::infix(Expr left, int p) {
         d.right = Own<Expr>(subexpr(prec::kIs));
         return Expr(std::move(d));
       }
+      // x IS DOCUMENT: whether the XML value is a document, read as the function that tells.
+      if (eat_word("DOCUMENT")) {
+        FunctionCall f;
+        f.name.parts.push_back(Ident{"xml_is_well_formed_document", 0, {}});
+        f.args.kind = FunctionArguments::Kind::List;
+        FunctionArg arg;
+        arg.arg.expr = Own<Expr>(std::move(left));
+        f.args.list.args.push_back(std::move(arg));
+        if (!negated) return Expr(std::move(f));
+        UnaryOp u;
+        u.op = UnaryOperator::Not;
+        u.expr = Own<Expr>(Expr(std::move(f)));
+        return Expr(std::move(u));
+      }
       IsCheck c;
       c.negated = negated;
       if (eat(Keyword::NULL_)) c.test = IsTest::Null;

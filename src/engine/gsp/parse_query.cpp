@@ -789,6 +789,10 @@ TableFactor Parser::table_factor() {
     return table_factor_postfix(TableFactor(std::move(u)));
   }
   if (kw(Keyword::JSON_TABLE) && punct('(', 1)) return table_factor_postfix(json_table());
+  // The standard form only: XMLTABLE(doc) is a call of a table function of that name.
+  if (word("XMLTABLE") && punct('(', 1) &&
+      (word("XMLNAMESPACES", 2) || (peek(2).kind == TokenKind::String && word("PASSING", 3))))
+    return table_factor_postfix(xml_table());
   NamedTable t;
   // ONLY t or ONLY (t); ONLY before a word that ends the item is a table of that name.
   const Token& after = peek(1);
@@ -1109,6 +1113,57 @@ TableFactor Parser::json_table() {
     j.columns.push_back(std::move(c));
   } while (eat_punct(','));
   expect_punct(')');
+  expect_punct(')');
+  j.alias = table_alias();
+  return TableFactor(std::move(j));
+}
+
+TableFactor Parser::xml_table() {
+  next();
+  expect_punct('(');
+  // Up to the next comma or closing parenthesis at this depth, as written.
+  const auto skip_to_end_of_item = [&] {
+    int depth = 0;
+    while (!at_end() && (depth > 0 || (!punct(',') && !punct(')')))) {
+      if (punct('(')) ++depth;
+      else if (punct(')')) --depth;
+      next();
+    }
+  };
+  const auto passing_mode = [&] {
+    if (word("BY") && (word("REF", 1) || word("VALUE", 1))) {
+      next();
+      next();
+    }
+  };
+  if (word("XMLNAMESPACES") && punct('(', 1)) {
+    next();
+    skip_to_end_of_item();
+    expect_punct(',');
+  }
+  JsonTableFactor j;
+  j.path = string_value();
+  if (!eat_word("PASSING")) fail("PASSING");
+  passing_mode();
+  j.json = expr();
+  passing_mode();
+  expect(Keyword::COLUMNS);
+  do {
+    JsonTableColumn c;
+    c.name = ident();
+    if (kw(Keyword::FOR) && kw(Keyword::ORDINALITY, 1)) {
+      next();
+      next();
+      c.for_ordinality = true;
+    } else {
+      c.type = data_type();
+      if (eat_word("PATH") && peek().kind == TokenKind::String) c.path = string_value();
+      const std::size_t start = mark();
+      skip_to_end_of_item();
+      c.tail = std::string(source_between(start, mark()));
+    }
+    j.columns.push_back(std::move(c));
+  } while (eat_punct(','));
   expect_punct(')');
   j.alias = table_alias();
   return TableFactor(std::move(j));

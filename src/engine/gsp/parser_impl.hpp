@@ -203,6 +203,8 @@ class Parser {
   TableFactor unpivot(TableFactor source);
   TableFactor match_recognize(TableFactor source);
   TableFactor json_table();
+  // XMLTABLE(row PASSING doc COLUMNS ...): the rows of an XML document, read as JSON_TABLE's are.
+  TableFactor xml_table();
   GroupBy group_by();
 
   // --- statements (parse_stmt.cpp) ---

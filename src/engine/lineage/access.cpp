@@ -932,10 +932,15 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     for (const auto& a : u->arrays) outs.push_back({"", collect(a, f, ctes)});
     made(std::move(outs), u->alias);
   } else if (const auto* j = t.as<gsp::JsonTableFactor>()) {
-    read(j->json, f, ctes);
+    if (!j->alias) {
+      read(j->json, f, ctes);
+      return;
+    }
+    // Each column but a row number is taken out of the document.
+    const Pairs document = collect(j->json, f, ctes);
     Outputs outs;
-    for (const auto& c : j->columns) outs.push_back({c.name.value, {}});
-    derived(std::move(outs), j->alias);
+    for (const auto& c : j->columns) outs.push_back({c.name.value, c.for_ordinality ? Pairs{} : document});
+    made(std::move(outs), j->alias);
   } else if (const auto* nj = t.as<gsp::NestedJoin>()) {
     if (nj->table) from_item(*nj->table, f, ctes);
   } else if (const auto* p = t.as<gsp::PivotFactor>()) {
