@@ -539,6 +539,12 @@ UNSHOWN_READS = [
     (PG, "CREATE OR REPLACE PROCEDURE rp1() LANGUAGE sql AS $$ SELECT id FROM people $$; CALL rp1()", []),
     (PG, "CREATE OR REPLACE PROCEDURE rp2() LANGUAGE plpgsql AS $$ BEGIN PERFORM ssn FROM people; END $$; CALL rp2()",
      REFUSED),
+    # A MariaDB procedure's body may be one statement written bare after its characteristics.
+    (MY, "CREATE OR REPLACE PROCEDURE rp3() SELECT ssn FROM people; CALL rp3()", ["ssn"]),
+    (MY, "CREATE OR REPLACE PROCEDURE rp4() READS SQL DATA COMMENT 'ids' SELECT id FROM people; CALL rp4()", []),
+    (MY, "CREATE OR REPLACE PROCEDURE rp5(k INT) NOT DETERMINISTIC SQL SECURITY INVOKER "
+         "SELECT email FROM people WHERE id = k; CALL rp5(7)", ["email"]),
+    (MY, "CREATE OR REPLACE PROCEDURE rp6() LANGUAGE SQL CONTAINS SQL SELECT md5(email) FROM people; CALL rp6()", []),
     # Session state carries raw values to a later statement of the text: a cursor, a setting, a temporary
     # table, a variable. A cursor the text did not declare cannot be judged (shown on the engines by the
     # policy rows, since here it would not run).
@@ -784,6 +790,40 @@ def test_reads_the_words_do_not_show(request, fixture, dialect):
         shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
         assert "parse_error" not in result, (dialect, sql, result)
         assert sorted(c["column"] for c in result["pii_columns"]) == shown == expected, (dialect, sql, rows)
+
+
+# A relation the text drops holds nothing after: one made again of that name holds only what goes into
+# it then. The last statement's x shows no PII value on its engine, and no PII column reaches x.
+DROPPED = [
+    (PG, "CREATE TEMP TABLE rd1 AS SELECT ssn AS s FROM people; DROP TABLE rd1; CREATE TEMP TABLE rd1 (s text); "
+         "SELECT s AS x FROM rd1"),
+    (PG, "CREATE TEMP VIEW rd2 AS SELECT email AS m FROM people; DROP VIEW rd2; "
+         "CREATE TEMP VIEW rd2 AS SELECT 'x'::text AS m; SELECT m AS x FROM rd2"),
+    (MY, "CREATE TEMPORARY TABLE rd3 SELECT ssn AS s FROM people; DROP TEMPORARY TABLE rd3; "
+         "CREATE TEMPORARY TABLE rd3 (s TEXT); SELECT s AS x FROM rd3"),
+    (PG + MY, "CREATE TABLE rd4 AS SELECT email AS e FROM people; DROP TABLE IF EXISTS rd4; "
+              "CREATE TABLE rd4 AS SELECT id AS e FROM people; SELECT e AS x FROM rd4"),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_dropped_relation_holds_nothing(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for engines, sql in DROPPED:
+        if dialect not in engines:
+            continue
+        *earlier, last = sql.split("; ")
+        for statement in earlier:
+            engine.script(statement)
+        rows = engine.run(last)
+        assert not any(RAW[c] in str(v) for c in ("email", "ssn") for row in rows for v in row), (sql, rows)
+        result = core.check_query_pii(sql, schema)
+        assert "parse_error" not in result, (sql, result)
+        assert all("x" not in c["query_targets"] for c in result["pii_columns"]), (sql, result["pii_columns"])
 
 
 # A data-changing WITH query's rows are its RETURNING list, read from the changed table: the query

@@ -356,6 +356,8 @@ BENIGN = [
     (PG, "tables", "CREATE OR REPLACE FUNCTION pf11() RETURNS int LANGUAGE sql AS 'SELECT 1'; SELECT pf11() + 1 AS n"),
     (MY, "columns", "CREATE OR REPLACE FUNCTION mf1() RETURNS INT RETURN (SELECT count(*) FROM orders); SELECT mf1()"),
     (MY, "no_delete", "CREATE OR REPLACE FUNCTION mf2(k INT) RETURNS INT RETURN k + 1; SELECT mf2(id) FROM orders"),
+    (MY, "no_delete", "CREATE OR REPLACE PROCEDURE mp1() READS SQL DATA SELECT id FROM orders; CALL mp1()"),
+    (MY, "columns", "CREATE OR REPLACE PROCEDURE mp2(k INT) SELECT name FROM customers WHERE id = k; CALL mp2(1)"),
     (PG, "columns", "CREATE OR REPLACE PROCEDURE pp3() LANGUAGE sql AS $$ UPDATE orders SET amount = amount WHERE id = 1 $$; "
      "CALL pp3()"),
     (PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp4(k int) LANGUAGE sql AS $$ SELECT k $$; CALL pp4(1)"),
@@ -965,6 +967,11 @@ RUN_KINDS = [
      "SELECT count(*) FROM users", None, "DEALLOCATE PREPARE drop_one"),
     (MY, "no_delete", "CALL drop_one()", "SELECT count(*) FROM users",
      "CREATE PROCEDURE drop_one() DELETE FROM users WHERE id = 3", "DROP PROCEDURE drop_one"),
+    # A procedure the text makes with a bare body runs that statement; the making ends the transaction, so
+    # the row is put back by hand.
+    (MY, "no_delete", "CREATE OR REPLACE PROCEDURE drop_own() MODIFIES SQL DATA DELETE FROM users WHERE id = 3; "
+     "CALL drop_own()", "SELECT count(*) FROM users", None,
+     "DELETE FROM users WHERE id = 3; INSERT INTO users VALUES (3, 'c@x'); DROP PROCEDURE IF EXISTS drop_own"),
     *[(MY, "no_delete", f"EXECUTE IMMEDIATE {spelt(form, text)}", "SELECT count(*) FROM users", None, None)
       for text, forms in (("DELETE FROM users WHERE id = 3", RUN_LITERALS[1:]), (UNREAD_DELETE, RUN_LITERALS))
       for form in forms],

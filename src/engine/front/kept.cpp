@@ -210,6 +210,31 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
     i += 2;
   }
   if (out.name.empty()) return std::nullopt;
+  // A procedure's body may be one statement written bare after its parameters and characteristics
+  // (CREATE PROCEDURE p() READS SQL DATA SELECT ...).
+  if (out.procedure && i + 1 < t.size() && t[i + 1].is_punct('(')) {
+    std::size_t j = i + 1;
+    for (int open = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+      if (t[j].is_punct('(')) ++open;
+      else if (t[j].is_punct(')') && --open == 0) break;
+    }
+    ++j;
+    for (;;) {
+      if (word(j, "comment") && j + 1 < t.size() && t[j + 1].kind == gsp::TokenKind::String) j += 2;
+      else if (word(j, "language") && word(j + 1, "sql")) j += 2;
+      else if (word(j, "not") && word(j + 1, "deterministic")) j += 2;
+      else if (word(j, "deterministic")) j += 1;
+      else if ((word(j, "contains") || word(j, "no")) && word(j + 1, "sql")) j += 2;
+      else if ((word(j, "reads") || word(j, "modifies")) && word(j + 1, "sql") && word(j + 2, "data")) j += 3;
+      else if (word(j, "sql") && word(j + 1, "security")) j += 3;
+      else break;
+    }
+    for (std::string_view first : {"select", "with", "table", "values", "insert", "update", "delete", "replace", "call"})
+      if (word(j, first)) {
+        out.body = std::string(rest.substr(t[j].offset));
+        return out;
+      }
+  }
   // The body, where it is a query the text shows: RETURN e, or a SQL-language body given as one
   // literal text. Any other body (another language, a block of code) cannot be read.
   int depth = 0;

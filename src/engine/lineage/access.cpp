@@ -293,6 +293,11 @@ class Walker {
     made_[lower(dotted(name))] = held;
     made_[ident_key(name.parts.back())] = std::move(held);
   }
+  void forget_rows(const gsp::ObjectName& name) {
+    if (name.parts.empty()) return;
+    made_.erase(lower(dotted(name)));
+    made_.erase(ident_key(name.parts.back()));
+  }
   const Outputs* made(const gsp::ObjectName& name) const {
     if (name.parts.empty()) return nullptr;
     for (const std::string& key : {lower(dotted(name)), ident_key(name.parts.back())})
@@ -1121,6 +1126,11 @@ void Walker::statement(const gsp::Statement& s) {
     std::vector<std::string> names;
     for (const auto& c : t->columns) names.push_back(c.name.value);
     keep_rows(t->name, names, t->query ? query(*t->query, nullptr, none, true) : Outputs{});
+  } else if (const auto* d = s.as<gsp::Drop>(); d && (d->object == gsp::ObjectKind::Table ||
+                                                       d->object == gsp::ObjectKind::View ||
+                                                       d->object == gsp::ObjectKind::MaterializedView)) {
+    // A dropped relation holds nothing: one made again of that name holds only what goes into it then.
+    for (const auto& name : d->names) forget_rows(name);
   }
 }
 
