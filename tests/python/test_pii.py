@@ -704,7 +704,25 @@ UNSHOWN_READS += [(PG + MY, sql, columns) for sql, columns in (
     ("SELECT m FROM (SELECT count(email) AS n, max(ssn) AS m FROM people) z", ["ssn"]),
     ("SELECT EXISTS (SELECT ssn FROM people) AS e", []),
     ("SELECT (SELECT EXISTS (SELECT email FROM people)) AS e", []),
+    # A value made of counts alone is a number too, in the statement's own select list as well; one that
+    # also names a column outside a count shows it.
+    ("SELECT count(email) > 0 AS b FROM people", []),
+    ("SELECT count(email) + count(ssn) AS n FROM people", []),
+    ("SELECT sum(count(email)) OVER () AS n FROM people", []),
+    ("SELECT concat(count(id), max(ssn)) AS n FROM people", ["ssn"]),
+    ("SELECT count(email) AS n, max(email) AS m FROM people", ["email"]),
 )]
+UNSHOWN_READS += [
+    (PG, "SELECT count(email) FILTER (WHERE id > 0) AS n FROM people", []),
+    (PG, "SELECT count(ssn) FILTER (WHERE id > 0) > 0 AS b, count(*) FILTER (WHERE id < 0) AS n FROM people", []),
+    # A value given to a variable is not shown: a count there gives the variable a number; SET and DO
+    # return no rows, and a mask of the variable read later masks it.
+    (MY, "SELECT COUNT(email) INTO @n FROM people; SELECT @n", []),
+    (MY, "SELECT count(ssn), max(email) INTO @n1, @m1 FROM people; SELECT @n1, @m1", ["email"]),
+    (MY, "SET @a1 = (SELECT email FROM people LIMIT 1); SELECT SHA2(@a1, 256)", []),
+    (MY, "SET @a2 = (SELECT email FROM people LIMIT 1); SELECT md5(@a2) AS h, @a2 AS e", ["email"]),
+    (MY, "DO @d1 := (SELECT ssn FROM people LIMIT 1); SELECT md5(@d1)", []),
+]
 
 
 # The calls with words of their own among their values (NAME e, v AS e, DOCUMENT v, PASSING v) and the

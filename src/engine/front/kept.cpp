@@ -304,6 +304,14 @@ std::optional<CopyStatement> read_copy(std::string_view rest) {
   return out;
 }
 
+namespace {
+
+// SET and DO compute their values and return no rows: their query stands where nothing it makes is
+// shown, and what it gives a variable is still given.
+std::string shown_by_none(const std::string& select) { return "SELECT 1 FROM (" + select + ") AS assigned"; }
+
+}  // namespace
+
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, bool assigns) {
   rest = trimmed(rest);
   if (keyword == "COPY") {
@@ -343,9 +351,9 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
       select += (select.empty() ? "SELECT " : ", ") + (user ? std::string(name) + " := " : std::string()) +
                 std::string(trimmed(item.substr(eq + 1)));
     }
-    return select.empty() ? std::nullopt : std::optional(select);
+    return select.empty() ? std::nullopt : std::optional(shown_by_none(select));
   }
-  if (keyword == "DO" && !rest.empty() && !code_block(rest)) return "SELECT " + std::string(rest);
+  if (keyword == "DO" && !rest.empty() && !code_block(rest)) return shown_by_none("SELECT " + std::string(rest));
   if (keyword == "HANDLER") {
     // HANDLER t OPEN [AS h] opens t's rows and HANDLER t READ ... returns them whole, every column.
     const std::string bare = without_comments(rest);

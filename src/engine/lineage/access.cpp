@@ -770,7 +770,11 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
   if (s.distinct) read_all(s.distinct->on, f, ctes);
   read_opt(s.prewhere, f, ctes);
   unrun_items_ += unrun ? 1 : 0;
+  // Values a query gives variables are not shown: a count there gives a number, as in a nested query.
+  const bool into_variables = s.into && !s.into->variables.empty();
+  nested_ += into_variables ? 1 : 0;
   Outputs outs = items(s.projection, f, ctes, top);
+  nested_ -= into_variables ? 1 : 0;
   unrun_items_ -= unrun ? 1 : 0;
   if (s.into) {
     for (std::size_t i = 0; i < s.into->variables.size() && i < outs.size(); ++i)
