@@ -711,6 +711,7 @@ UNSHOWN_READS += [(PG + MY, sql, columns) for sql, columns in (
     ("SELECT sum(count(email)) OVER () AS n FROM people", []),
     ("SELECT concat(count(id), max(ssn)) AS n FROM people", ["ssn"]),
     ("SELECT count(email) AS n, max(email) AS m FROM people", ["email"]),
+    ("SELECT email IS NULL AS e, ssn IS NOT NULL AND email IS NULL AS s FROM people", []),
 )]
 UNSHOWN_READS += [
     (PG, "SELECT count(email) FILTER (WHERE id > 0) AS n FROM people", []),
@@ -722,6 +723,7 @@ UNSHOWN_READS += [
     (MY, "SET @a1 = (SELECT email FROM people LIMIT 1); SELECT SHA2(@a1, 256)", []),
     (MY, "SET @a2 = (SELECT email FROM people LIMIT 1); SELECT md5(@a2) AS h, @a2 AS e", ["email"]),
     (MY, "DO @d1 := (SELECT ssn FROM people LIMIT 1); SELECT md5(@d1)", []),
+    (MY, "SET @a3 = (SELECT email FROM people LIMIT 1); SELECT @a3 IS NULL", []),
 ]
 
 

@@ -338,10 +338,11 @@ bool counts_rows(const gsp::Expr& e) {
   });
 }
 
-// A value made of counts alone: every column it names stands inside a count of rows (a FILTER
-// there only picks the rows counted, and its condition is judged as conditions are), as in
-// count(email) > 0 or sum(count(email)) OVER (). It shows how many values there are, none of them.
-bool made_of_counts(const gsp::Expr& e) {
+// A value made of counts and null tests alone: every column it names stands inside a count of rows
+// (a FILTER there only picks the rows counted, and its condition is judged as conditions are) or
+// under IS [NOT] NULL, as in count(email) > 0, sum(count(email)) OVER () or @a IS NULL. It shows how
+// many values there are, or whether one is there, none of them.
+bool shows_no_value(const gsp::Expr& e) {
   struct Reader final : gsp::Visitor {
     bool counts = false, other = false;
     gsp::WalkControl enter_query(const gsp::Query&) override {
@@ -350,6 +351,10 @@ bool made_of_counts(const gsp::Expr& e) {
     }
     gsp::WalkControl expression(const gsp::Expr& x) override {
       if (other) return gsp::WalkControl::SkipChildren;
+      if (const auto* t = x.as<gsp::IsCheck>(); t && t->test == gsp::IsTest::Null) {
+        counts = true;
+        return gsp::WalkControl::SkipChildren;
+      }
       if (const auto* f = x.as<gsp::FunctionCall>(); f && f->filter) {
         gsp::FunctionCall bare = *f;
         bare.filter = {};
@@ -392,7 +397,7 @@ void Resolver::count_aliases_in_query(const gsp::Query& q, std::set<std::string>
       } else if (const auto* s = b.as<gsp::Select>()) {
         for (std::size_t n = 0; n < s->projection.size(); ++n) {
           const auto names = select_item_names(s->projection[n], n);
-          if (!names || !made_of_counts(s->projection[n].expr)) continue;
+          if (!names || !shows_no_value(s->projection[n].expr)) continue;
           for (const auto& name : *names) out.insert(normalise(name));
         }
       }

@@ -104,6 +104,7 @@ TEST(PiiCollectors, CountAliases) {
       {"SELECT COUNT(*) FILTER (WHERE x > 0) AS n FROM users", {"n"}},
       {"SELECT count(ssn) > 0 AS b, count(x) + count(y) AS s FROM users", {"b", "s"}},
       {"SELECT sum(count(ssn)) OVER () AS n FROM users", {"n"}},
+      {"SELECT ssn IS NULL AS n, (ssn IS NULL) = (x > 1) AS m FROM users", {"n"}},
       {"SELECT sum(count(ssn)) OVER (PARTITION BY k) AS n, count(x) || ssn AS m FROM users", {}},
       {"SELECT count(x) + (SELECT max(ssn) FROM users) AS n, count(x) + @v AS m FROM users", {}},
       {"SELECT COUNT(u.*) AS n FROM users u", {}},
