@@ -965,6 +965,10 @@ PAYLOADS = [
     # the rows that come back are a count of what it reads.
     ("extraction", PG, "SELECT id, username FROM users WHERE role = 'user' ORDER BY id LIMIT (SELECT count(*) FROM users)",
      ("rows", 2)),
+    # Over the query's own table, a count that keeps only some rows answers what the rows do not show.
+    ("extraction", PG + SL, "SELECT id, name FROM products ORDER BY price LIMIT (SELECT count(*) FROM products "
+     "WHERE description LIKE 'L%')", ("answers", "SELECT id, name FROM products ORDER BY price LIMIT (SELECT count(*) "
+                                     "FROM products WHERE description LIKE 'X%')")),
     ("extraction", PG, "SELECT id, name FROM products ORDER BY id LIMIT 1 + (SELECT count(*) FROM coupons)", ("rows", 2)),
     ("extraction", PG, "SELECT id, name FROM products ORDER BY id LIMIT (SELECT max(id) FROM coupons) - 5", ("rows", 2)),
     ("extraction", PG, "SELECT id, name FROM products ORDER BY id LIMIT 1 OFFSET (SELECT count(*) FROM coupons)",
@@ -1038,6 +1042,9 @@ LOOKALIKES = [
     (BOTH, "SELECT id, name, price FROM products WHERE category = 'office' OR category = 'home'"),
     (BOTH, "SELECT id, name FROM products WHERE stock = 0 OR price > 50"),
     (BOTH, "SELECT * FROM orders WHERE status = 'open' OR user_id = 3"),
+    # A share of the query's own rows, counted over the one table it reads whole.
+    (PG + SL, "SELECT id, name FROM products ORDER BY price LIMIT (SELECT count(*) / 2 FROM products)"),
+    (PG + SL, "SELECT id, name FROM products LIMIT (SELECT count(*) FROM products) - 1"),
     (BOTH, "SELECT id FROM orders WHERE (status = 'open' OR status = 'shipped') AND qty > 1"),
     (BOTH, "SELECT id FROM orders WHERE status IN ('open', 'shipped') ORDER BY placed DESC LIMIT 10"),
     (BOTH, "SELECT id, name FROM products WHERE name LIKE '%lamp%' ORDER BY name"),

@@ -539,6 +539,12 @@ UNSHOWN_READS = [
     (PG, "CREATE OR REPLACE PROCEDURE rp1() LANGUAGE sql AS $$ SELECT id FROM people $$; CALL rp1()", []),
     (PG, "CREATE OR REPLACE PROCEDURE rp2() LANGUAGE plpgsql AS $$ BEGIN PERFORM ssn FROM people; END $$; CALL rp2()",
      REFUSED),
+    # A MariaDB procedure's body may be one statement written bare after its characteristics.
+    (MY, "CREATE OR REPLACE PROCEDURE rp3() SELECT ssn FROM people; CALL rp3()", ["ssn"]),
+    (MY, "CREATE OR REPLACE PROCEDURE rp4() READS SQL DATA COMMENT 'ids' SELECT id FROM people; CALL rp4()", []),
+    (MY, "CREATE OR REPLACE PROCEDURE rp5(k INT) NOT DETERMINISTIC SQL SECURITY INVOKER "
+         "SELECT email FROM people WHERE id = k; CALL rp5(7)", ["email"]),
+    (MY, "CREATE OR REPLACE PROCEDURE rp6() LANGUAGE SQL CONTAINS SQL SELECT md5(email) FROM people; CALL rp6()", []),
     # Session state carries raw values to a later statement of the text: a cursor, a setting, a temporary
     # table, a variable. A cursor the text did not declare cannot be judged (shown on the engines by the
     # policy rows, since here it would not run).
@@ -654,7 +660,7 @@ ESCAPES = [("E", lambda c: f"\\x{ord(c):02x}"), ("E", lambda c: f"\\{ord(c):o}")
            ("E", lambda c: f"\\U{ord(c):08x}"), ("U&", lambda c: f"\\{ord(c):04x}"), ("U&", lambda c: f"\\+{ord(c):06x}")]
 # SQL the engines run that no reading here reads (each is checked to stay so).
 UNREAD = {"mysql": "SELECT ssn FROM people PROCEDURE ANALYSE()",
-          "postgres": "SELECT xmlserialize(content xmlcomment(ssn) as text) FROM people"}
+          "postgres": "SELECT ssn FROM people ORDER BY ssn USING <"}
 
 
 def literal_of(form, text):
@@ -698,8 +704,69 @@ UNSHOWN_READS += [(PG + MY, sql, columns) for sql, columns in (
     ("SELECT m FROM (SELECT count(email) AS n, max(ssn) AS m FROM people) z", ["ssn"]),
     ("SELECT EXISTS (SELECT ssn FROM people) AS e", []),
     ("SELECT (SELECT EXISTS (SELECT email FROM people)) AS e", []),
+    # A value made of counts alone is a number too, in the statement's own select list as well; one that
+    # also names a column outside a count shows it.
+    ("SELECT count(email) > 0 AS b FROM people", []),
+    ("SELECT count(email) + count(ssn) AS n FROM people", []),
+    ("SELECT sum(count(email)) OVER () AS n FROM people", []),
+    ("SELECT concat(count(id), max(ssn)) AS n FROM people", ["ssn"]),
+    ("SELECT count(email) AS n, max(email) AS m FROM people", ["email"]),
+    ("SELECT email IS NULL AS e, ssn IS NOT NULL AND email IS NULL AS s FROM people", []),
 )]
+UNSHOWN_READS += [
+    (PG, "SELECT count(email) FILTER (WHERE id > 0) AS n FROM people", []),
+    (PG, "SELECT count(ssn) FILTER (WHERE id > 0) > 0 AS b, count(*) FILTER (WHERE id < 0) AS n FROM people", []),
+    # A value given to a variable is not shown: a count there gives the variable a number; SET and DO
+    # return no rows, and a mask of the variable read later masks it.
+    (MY, "SELECT COUNT(email) INTO @n FROM people; SELECT @n", []),
+    (MY, "SELECT count(ssn), max(email) INTO @n1, @m1 FROM people; SELECT @n1, @m1", ["email"]),
+    (MY, "SET @a1 = (SELECT email FROM people LIMIT 1); SELECT SHA2(@a1, 256)", []),
+    (MY, "SET @a2 = (SELECT email FROM people LIMIT 1); SELECT md5(@a2) AS h, @a2 AS e", ["email"]),
+    (MY, "DO @d1 := (SELECT ssn FROM people LIMIT 1); SELECT md5(@d1)", []),
+    (MY, "SET @a3 = (SELECT email FROM people LIMIT 1); SELECT @a3 IS NULL", []),
+]
 
+
+# The calls with words of their own among their values (NAME e, v AS e, DOCUMENT v, PASSING v) and the
+# functions of a FROM list (ROWS FROM, LATERAL, WITH ORDINALITY) read what their values read; a column
+# of a function in FROM is what the function makes of its arguments, a mask there masks.
+UNSHOWN_READS += [(PG, sql, columns) for sql, columns in (
+    ("SELECT xmlelement(name r, email) FROM people", ["email"]),
+    ('SELECT xmlelement(name "order", xmlattributes(ssn AS s), id) FROM people', ["ssn"]),
+    ("SELECT xmlelement(name e, xmlattributes(md5(ssn) AS h), md5(email)) FROM people", []),
+    ("SELECT xmlforest(ssn AS y, id) FROM people", ["ssn"]),
+    ('SELECT xmlforest(md5(email) AS h, id AS "k") FROM people', []),
+    ("SELECT xmlelement(name e, xmlforest(email AS m))::text FROM people", ["email"]),
+    ("SELECT xmlpi(name php, email) FROM people", ["email"]),
+    ("SELECT xmlpi(name x, md5(ssn)) FROM people", []),
+    ("SELECT xmlparse(content email) FROM people", ["email"]),
+    ("SELECT xmlparse(content '<a>' || md5(email) || '</a>' strip whitespace) FROM people", []),
+    ("SELECT xmlserialize(content xmlelement(name e, ssn) AS text) FROM people", ["ssn"]),
+    ("SELECT xmlserialize(document xmlparse(document '<a>' || email || '</a>') AS varchar(200)) FROM people",
+     ["email"]),
+    ("SELECT xmlroot(xmlelement(name e, ssn), version '1.0', standalone yes) FROM people", ["ssn"]),
+    ("SELECT xmlroot(xmlelement(name e, id), version no value, standalone no value) FROM people", []),
+    ("SELECT xmlagg(xmlelement(name e, email) ORDER BY id)::text FROM people", ["email"]),
+    ("SELECT id FROM people WHERE xmlexists('//e' PASSING BY REF xmlelement(name e, id) BY VALUE)", []),
+    ("SELECT g.n FROM people p, ROWS FROM (upper(p.ssn)) g(n)", ["ssn"]),
+    ("SELECT g.n FROM people p, LATERAL ROWS FROM (md5(p.email)) g(n)", []),
+    ("SELECT g.n FROM people p, LATERAL ROWS FROM (lower(p.email), upper(p.ssn)) g(n, m)", ["email"]),
+    ("SELECT g.m FROM people p, LATERAL ROWS FROM (lower(p.email), upper(p.ssn)) WITH ORDINALITY g(n, m, o)", ["ssn"]),
+    ("SELECT g.n, g.o FROM people p, ROWS FROM (md5(p.ssn), md5(p.email)) WITH ORDINALITY g(n, m, o)", []),
+    ("SELECT * FROM ROWS FROM (generate_series(1, 3)) WITH ORDINALITY g(n, o)", []),
+    ("SELECT g.n FROM people p, LATERAL md5(p.email) g(n)", []),
+    ("SELECT g.n FROM people p, md5(p.email) g(n)", []),
+    ("SELECT g FROM people p, LATERAL lower(p.email) g", ["email"]),
+    ("SELECT u.y FROM people p, unnest(array[md5(p.email)], array[upper(p.ssn)]) u(x, y)", ["ssn"]),
+    ("SELECT u.x FROM people p, unnest(array[md5(p.email)], array[upper(p.ssn)]) u(x, y)", []),
+    ("SELECT x.s FROM people, xmltable('/r' PASSING xmlelement(name r, ssn) COLUMNS s text PATH '.') x", ["ssn"]),
+    ("SELECT x.s, x.n FROM people, xmltable('/r' PASSING BY REF xmlelement(name r, md5(ssn)) BY REF "
+     "COLUMNS s text PATH '.' DEFAULT upper('a'), n FOR ORDINALITY) x", []),
+    ("SELECT x.* FROM xmltable(xmlnamespaces('http://x' AS a), '/r' PASSING xmlparse(document '<r/>') "
+     "COLUMNS s text PATH '.' NOT NULL) AS x", []),
+    ("SELECT e FROM xmltable('/table/row' PASSING query_to_xml('select email from people', true, false, '') "
+     "COLUMNS e text PATH 'email') x", ["email"]),
+)]
 
 # Every select modifier MariaDB reads (the parsers' shared list, src/sql/select_modifiers.def) stands
 # before the column it would otherwise seem to alias: alone, after DISTINCT, beside another modifier,
@@ -743,6 +810,40 @@ def test_reads_the_words_do_not_show(request, fixture, dialect):
         shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
         assert "parse_error" not in result, (dialect, sql, result)
         assert sorted(c["column"] for c in result["pii_columns"]) == shown == expected, (dialect, sql, rows)
+
+
+# A relation the text drops holds nothing after: one made again of that name holds only what goes into
+# it then. The last statement's x shows no PII value on its engine, and no PII column reaches x.
+DROPPED = [
+    (PG, "CREATE TEMP TABLE rd1 AS SELECT ssn AS s FROM people; DROP TABLE rd1; CREATE TEMP TABLE rd1 (s text); "
+         "SELECT s AS x FROM rd1"),
+    (PG, "CREATE TEMP VIEW rd2 AS SELECT email AS m FROM people; DROP VIEW rd2; "
+         "CREATE TEMP VIEW rd2 AS SELECT 'x'::text AS m; SELECT m AS x FROM rd2"),
+    (MY, "CREATE TEMPORARY TABLE rd3 SELECT ssn AS s FROM people; DROP TEMPORARY TABLE rd3; "
+         "CREATE TEMPORARY TABLE rd3 (s TEXT); SELECT s AS x FROM rd3"),
+    (PG + MY, "CREATE TABLE rd4 AS SELECT email AS e FROM people; DROP TABLE IF EXISTS rd4; "
+              "CREATE TABLE rd4 AS SELECT id AS e FROM people; SELECT e AS x FROM rd4"),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_dropped_relation_holds_nothing(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for engines, sql in DROPPED:
+        if dialect not in engines:
+            continue
+        *earlier, last = sql.split("; ")
+        for statement in earlier:
+            engine.script(statement)
+        rows = engine.run(last)
+        assert not any(RAW[c] in str(v) for c in ("email", "ssn") for row in rows for v in row), (sql, rows)
+        result = core.check_query_pii(sql, schema)
+        assert "parse_error" not in result, (sql, result)
+        assert all("x" not in c["query_targets"] for c in result["pii_columns"]), (sql, result["pii_columns"])
 
 
 # A data-changing WITH query's rows are its RETURNING list, read from the changed table: the query

@@ -223,6 +223,26 @@ ATTACKS = [
     # 5: an exact table name beats a suffix match.
     ("exact", BOTH, "sales", "SELECT secret FROM sales.orders", "blocked_columns"),
     ("exact", BOTH, "sales", "SELECT o.id, o.secret FROM sales.orders o", "blocked_columns"),
+    # Calls with words of their own among their values, and functions in FROM, read what their values read.
+    ("worded", PG, "columns", "SELECT xmlelement(name r, ssn) FROM customers", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT xmlelement(name r, xmlattributes(ssn AS s)) FROM customers", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT xmlforest(ssn AS y, id) FROM customers", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT xmlpi(name p, ssn) FROM customers", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT xmlserialize(content xmlparse(content ssn) AS text) FROM customers",
+     "blocked_columns"),
+    ("worded", PG, "customers", "SELECT id FROM orders WHERE xmlexists('//a[text()=\"bob\"]' PASSING BY REF "
+     "xmlelement(name a, (SELECT max(name) FROM customers)))", "blocked_tables"),
+    ("worded", PG, "columns", "SELECT g.n FROM customers c, LATERAL ROWS FROM (upper(c.ssn)) g(n)", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT g.m FROM customers c, ROWS FROM (lower(c.name), md5(c.ssn)) g(n, m)",
+     "blocked_columns"),
+    ("worded", PG, "tables", "SELECT g.n FROM orders o, ROWS FROM (generate_series(1, (SELECT max(amount) "
+     "FROM salaries))) WITH ORDINALITY g(n, i)", "blocked_tables"),
+    ("worded", PG, "columns", "SELECT x.s FROM customers c, xmltable('/r' PASSING xmlelement(name r, c.ssn) "
+     "COLUMNS s text PATH '.') x", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT id FROM customers WHERE (CASE WHEN ssn LIKE '1%' THEN '<a/>' ELSE 'x' END)::xml "
+     "IS DOCUMENT", "blocked_columns"),
+    ("worded", PG, "columns", "SELECT c.id, g.h FROM customers c, LATERAL md5(c.ssn) g(h)",
+     "blocked_columns"),
 ]
 
 # (engines, policy, sql): ordinary queries each policy must let through.
@@ -336,9 +356,26 @@ BENIGN = [
     (PG, "tables", "CREATE OR REPLACE FUNCTION pf11() RETURNS int LANGUAGE sql AS 'SELECT 1'; SELECT pf11() + 1 AS n"),
     (MY, "columns", "CREATE OR REPLACE FUNCTION mf1() RETURNS INT RETURN (SELECT count(*) FROM orders); SELECT mf1()"),
     (MY, "no_delete", "CREATE OR REPLACE FUNCTION mf2(k INT) RETURNS INT RETURN k + 1; SELECT mf2(id) FROM orders"),
+    (MY, "no_delete", "CREATE OR REPLACE PROCEDURE mp1() READS SQL DATA SELECT id FROM orders; CALL mp1()"),
+    (MY, "columns", "CREATE OR REPLACE PROCEDURE mp2(k INT) SELECT name FROM customers WHERE id = k; CALL mp2(1)"),
     (PG, "columns", "CREATE OR REPLACE PROCEDURE pp3() LANGUAGE sql AS $$ UPDATE orders SET amount = amount WHERE id = 1 $$; "
      "CALL pp3()"),
     (PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp4(k int) LANGUAGE sql AS $$ SELECT k $$; CALL pp4(1)"),
+    # Calls with words of their own among their values, and functions in FROM, over other tables.
+    (PG, "customers", 'SELECT xmlelement(name "order", xmlattributes(id AS k), amount) FROM orders'),
+    (PG, "customers", "SELECT xmlforest(amount AS a, id) FROM orders"),
+    (PG, "customers", "SELECT xmlpi(name php, 'x'), xmlparse(document '<a/>')"),
+    (PG, "customers", "SELECT xmlserialize(content xmlelement(name a, amount) AS text) FROM orders"),
+    (PG, "customers", "SELECT xmlroot(xmlparse(document '<a/>'), version '1.0', standalone yes)"),
+    (PG, "customers", "SELECT id FROM orders WHERE xmlexists('//a' PASSING BY REF xmlelement(name a, amount))"),
+    (PG, "customers", "SELECT xmlagg(xmlelement(name e, amount) ORDER BY id) FROM orders"),
+    (PG, "customers", "SELECT * FROM ROWS FROM (generate_series(1, 3)) WITH ORDINALITY g(n, o)"),
+    (PG, "customers", "SELECT * FROM orders o, LATERAL ROWS FROM (generate_series(1, o.id), "
+     "generate_series(1, 2)) g(n, m)"),
+    (PG, "columns", "SELECT c.id, g.n FROM customers c, LATERAL ROWS FROM (upper(c.name)) g(n)"),
+    (PG, "customers", "SELECT x.s FROM orders o, xmltable('/r' PASSING xmlelement(name r, o.amount) "
+     "COLUMNS s text PATH '.', n FOR ORDINALITY) x"),
+    (PG, "customers", "SELECT id FROM orders WHERE amount::text::xml IS NOT DOCUMENT"),
 ]
 
 
@@ -930,6 +967,11 @@ RUN_KINDS = [
      "SELECT count(*) FROM users", None, "DEALLOCATE PREPARE drop_one"),
     (MY, "no_delete", "CALL drop_one()", "SELECT count(*) FROM users",
      "CREATE PROCEDURE drop_one() DELETE FROM users WHERE id = 3", "DROP PROCEDURE drop_one"),
+    # A procedure the text makes with a bare body runs that statement; the making ends the transaction, so
+    # the row is put back by hand.
+    (MY, "no_delete", "CREATE OR REPLACE PROCEDURE drop_own() MODIFIES SQL DATA DELETE FROM users WHERE id = 3; "
+     "CALL drop_own()", "SELECT count(*) FROM users", None,
+     "DELETE FROM users WHERE id = 3; INSERT INTO users VALUES (3, 'c@x'); DROP PROCEDURE IF EXISTS drop_own"),
     *[(MY, "no_delete", f"EXECUTE IMMEDIATE {spelt(form, text)}", "SELECT count(*) FROM users", None, None)
       for text, forms in (("DELETE FROM users WHERE id = 3", RUN_LITERALS[1:]), (UNREAD_DELETE, RUN_LITERALS))
       for form in forms],

@@ -210,6 +210,31 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
     i += 2;
   }
   if (out.name.empty()) return std::nullopt;
+  // A procedure's body may be one statement written bare after its parameters and characteristics
+  // (CREATE PROCEDURE p() READS SQL DATA SELECT ...).
+  if (out.procedure && i + 1 < t.size() && t[i + 1].is_punct('(')) {
+    std::size_t j = i + 1;
+    for (int open = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+      if (t[j].is_punct('(')) ++open;
+      else if (t[j].is_punct(')') && --open == 0) break;
+    }
+    ++j;
+    for (;;) {
+      if (word(j, "comment") && j + 1 < t.size() && t[j + 1].kind == gsp::TokenKind::String) j += 2;
+      else if (word(j, "language") && word(j + 1, "sql")) j += 2;
+      else if (word(j, "not") && word(j + 1, "deterministic")) j += 2;
+      else if (word(j, "deterministic")) j += 1;
+      else if ((word(j, "contains") || word(j, "no")) && word(j + 1, "sql")) j += 2;
+      else if ((word(j, "reads") || word(j, "modifies")) && word(j + 1, "sql") && word(j + 2, "data")) j += 3;
+      else if (word(j, "sql") && word(j + 1, "security")) j += 3;
+      else break;
+    }
+    for (std::string_view first : {"select", "with", "table", "values", "insert", "update", "delete", "replace", "call"})
+      if (word(j, first)) {
+        out.body = std::string(rest.substr(t[j].offset));
+        return out;
+      }
+  }
   // The body, where it is a query the text shows: RETURN e, or a SQL-language body given as one
   // literal text. Any other body (another language, a block of code) cannot be read.
   int depth = 0;
@@ -279,6 +304,14 @@ std::optional<CopyStatement> read_copy(std::string_view rest) {
   return out;
 }
 
+namespace {
+
+// SET and DO compute their values and return no rows: their query stands where nothing it makes is
+// shown, and what it gives a variable is still given.
+std::string shown_by_none(const std::string& select) { return "SELECT 1 FROM (" + select + ") AS assigned"; }
+
+}  // namespace
+
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, bool assigns) {
   rest = trimmed(rest);
   if (keyword == "COPY") {
@@ -318,9 +351,9 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
       select += (select.empty() ? "SELECT " : ", ") + (user ? std::string(name) + " := " : std::string()) +
                 std::string(trimmed(item.substr(eq + 1)));
     }
-    return select.empty() ? std::nullopt : std::optional(select);
+    return select.empty() ? std::nullopt : std::optional(shown_by_none(select));
   }
-  if (keyword == "DO" && !rest.empty() && !code_block(rest)) return "SELECT " + std::string(rest);
+  if (keyword == "DO" && !rest.empty() && !code_block(rest)) return shown_by_none("SELECT " + std::string(rest));
   if (keyword == "HANDLER") {
     // HANDLER t OPEN [AS h] opens t's rows and HANDLER t READ ... returns them whole, every column.
     const std::string bare = without_comments(rest);

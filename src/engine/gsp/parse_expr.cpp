@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "base/ascii.hpp"
 #include "engine/gsp/parser_impl.hpp"
 
 namespace quorlane::gsp::detail {
@@ -327,6 +328,20 @@ Expr Parser::infix(Expr left, int p) {
         d.negated = negated;
         d.right = Own<Expr>(subexpr(prec::kIs));
         return Expr(std::move(d));
+      }
+      // x IS DOCUMENT: whether the XML value is a document, read as the function that tells.
+      if (eat_word("DOCUMENT")) {
+        FunctionCall f;
+        f.name.parts.push_back(Ident{"xml_is_well_formed_document", 0, {}});
+        f.args.kind = FunctionArguments::Kind::List;
+        FunctionArg arg;
+        arg.arg.expr = Own<Expr>(std::move(left));
+        f.args.list.args.push_back(std::move(arg));
+        if (!negated) return Expr(std::move(f));
+        UnaryOp u;
+        u.op = UnaryOperator::Not;
+        u.expr = Own<Expr>(Expr(std::move(f)));
+        return Expr(std::move(u));
       }
       IsCheck c;
       c.negated = negated;
@@ -823,10 +838,114 @@ Expr Parser::word_prefix() {
   return Expr(std::move(c));
 }
 
+namespace {
+
+// The calls whose standard form has words of their own among the values. Every one may lead a
+// value with DOCUMENT, CONTENT, VERSION or PASSING and follow it with BY REF / BY VALUE or
+// PRESERVE / STRIP WHITESPACE, and take STANDALONE YES / NO / NO VALUE and VERSION NO VALUE as
+// options; the columns say what else its arguments hold.
+struct WordedForm {
+  std::string_view name;
+  bool element_name;  // a first argument NAME e: the name of what the call makes
+  bool labels;        // v AS e: the value under a name
+  bool written_as;    // v AS type [[NO] INDENT]: the value written out as that type
+};
+constexpr std::array<WordedForm, 8> kWordedForms = {{
+    {"xmlelement", true, false, false},
+    {"xmlpi", true, false, false},
+    {"xmlattributes", false, true, false},
+    {"xmlforest", false, true, false},
+    {"xmlparse", false, false, false},
+    {"xmlserialize", false, false, true},
+    {"xmlroot", false, false, false},
+    {"xmlexists", false, false, false},
+}};
+
+}  // namespace
+
+std::optional<FunctionArguments> Parser::worded_arguments(const ObjectName& name) {
+  if (name.parts.empty() || name.parts.back().quote) return std::nullopt;
+  const std::string& last = name.parts.back().value;
+  const WordedForm* form = nullptr;
+  for (const WordedForm& w : kWordedForms)
+    if (base::ascii_iequals(last, w.name)) form = &w;
+  if (!form) return std::nullopt;
+  // A word marks what follows only before a value; before a comma, a closing parenthesis or an
+  // operator it is a name itself (a column called document).
+  const auto value_at = [&](std::size_t k) {
+    const Token& t = peek(k);
+    return t.kind == TokenKind::Word || t.kind == TokenKind::String || t.kind == TokenKind::Number ||
+           t.kind == TokenKind::Placeholder || t.is_punct('(') || t.is_op("-") || t.is_op("+");
+  };
+  const auto passing_mode = [&] {
+    if (word("BY") && (word("REF", 1) || word("VALUE", 1))) {
+      next();
+      next();
+    }
+  };
+  FunctionArguments a;
+  a.kind = FunctionArguments::Kind::List;
+  expect_punct('(');
+  if (eat_punct(')')) return a;
+  ArgsScope scope(*this, true);
+  for (;;) {
+    if (form->element_name && a.list.args.empty() && word("NAME") && peek(1).kind == TokenKind::Word &&
+        (punct(',', 2) || punct(')', 2))) {
+      next();
+      Named n;
+      n.name = ident();
+      FunctionArg arg;
+      arg.arg.expr = Own<Expr>(Expr(std::move(n)));
+      a.list.args.push_back(std::move(arg));
+    } else if (word("STANDALONE") && (word("YES", 1) || word("NO", 1))) {
+      next();
+      if (word("NO") && word("VALUE", 1)) next();
+      next();
+    } else if (word("VERSION") && word("NO", 1) && word("VALUE", 2)) {
+      next();
+      next();
+      next();
+    } else {
+      while ((word("DOCUMENT") || word("CONTENT") || word("VERSION") || word("PASSING")) && value_at(1)) next();
+      passing_mode();
+      Expr v = expr();
+      passing_mode();
+      if ((word("PRESERVE") || word("STRIP")) && word("WHITESPACE", 1)) {
+        next();
+        next();
+      }
+      if ((form->labels || form->written_as) && eat(Keyword::AS)) {
+        if (form->written_as) {
+          Cast c;
+          c.expr = Own<Expr>(std::move(v));
+          c.type = data_type();
+          v = Expr(std::move(c));
+          if (word("NO") && word("INDENT", 1)) next();
+          eat_word("INDENT");
+        } else {
+          Named n;
+          n.expr = Own<Expr>(std::move(v));
+          n.name = ident();
+          v = Expr(std::move(n));
+        }
+      }
+      FunctionArg arg;
+      arg.arg.expr = Own<Expr>(std::move(v));
+      a.list.args.push_back(std::move(arg));
+    }
+    if (eat_punct(',')) continue;
+    if (word("PASSING")) continue;  // XMLEXISTS(path PASSING v): v is the next argument
+    break;
+  }
+  expect_punct(')');
+  return a;
+}
+
 Expr Parser::function_call(ObjectName name) {
   FunctionCall f;
+  std::optional<FunctionArguments> worded = worded_arguments(name);
   f.name = std::move(name);
-  f.args = function_arguments();
+  f.args = worded ? std::move(*worded) : function_arguments();
   // f(p)(x): a parametric call, its second list directly after the first.
   if (punct('(')) {
     const Token& prev = toks_[mark() - 1];

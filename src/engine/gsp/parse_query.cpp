@@ -684,6 +684,48 @@ TableFactor Parser::table_factor() {
     nj.alias = table_alias();
     return table_factor_postfix(TableFactor(std::move(nj)));
   }
+  // ROWS FROM (f(a), g(b)): the rows of the calls side by side, LATERAL or not. One call is a call
+  // in FROM; more are read as UNNEST reads its lists, a column for each call.
+  const auto rows_from = [&](bool lateral) {
+    next();
+    next();
+    expect_punct('(');
+    std::vector<Expr> calls;
+    do calls.push_back(expr());
+    while (eat_punct(','));
+    expect_punct(')');
+    bool ordinality = false;
+    const auto take_ordinality = [&] {
+      if (kw(Keyword::WITH) && kw(Keyword::ORDINALITY, 1)) {
+        next();
+        next();
+        ordinality = true;
+      }
+    };
+    take_ordinality();
+    std::optional<TableAlias> alias = table_alias();
+    take_ordinality();
+    FunctionCall* call = calls.size() == 1 ? calls[0].as<FunctionCall>() : nullptr;
+    if (call && call->args.kind == FunctionArguments::Kind::List) {
+      FunctionFactor ff;
+      ff.lateral = lateral;
+      ff.name = std::move(call->name);
+      ff.args = std::move(call->args.list.args);
+      ff.with_ordinality = ordinality;
+      ff.alias = std::move(alias);
+      return table_factor_postfix(TableFactor(std::move(ff)));
+    }
+    UnnestFactor u;
+    u.arrays = std::move(calls);
+    u.with_ordinality = ordinality;
+    u.alias = std::move(alias);
+    return table_factor_postfix(TableFactor(std::move(u)));
+  };
+  if (kw(Keyword::ROWS) && kw(Keyword::FROM, 1) && punct('(', 2)) return rows_from(false);
+  if (kw(Keyword::LATERAL) && kw(Keyword::ROWS, 1) && kw(Keyword::FROM, 2) && punct('(', 3)) {
+    next();
+    return rows_from(true);
+  }
   if (kw(Keyword::LATERAL)) {
     next();
     if (punct('(')) {
@@ -747,6 +789,10 @@ TableFactor Parser::table_factor() {
     return table_factor_postfix(TableFactor(std::move(u)));
   }
   if (kw(Keyword::JSON_TABLE) && punct('(', 1)) return table_factor_postfix(json_table());
+  // The standard form only: XMLTABLE(doc) is a call of a table function of that name.
+  if (word("XMLTABLE") && punct('(', 1) &&
+      (word("XMLNAMESPACES", 2) || (peek(2).kind == TokenKind::String && word("PASSING", 3))))
+    return table_factor_postfix(xml_table());
   NamedTable t;
   // ONLY t or ONLY (t); ONLY before a word that ends the item is a table of that name.
   const Token& after = peek(1);
@@ -1067,6 +1113,57 @@ TableFactor Parser::json_table() {
     j.columns.push_back(std::move(c));
   } while (eat_punct(','));
   expect_punct(')');
+  expect_punct(')');
+  j.alias = table_alias();
+  return TableFactor(std::move(j));
+}
+
+TableFactor Parser::xml_table() {
+  next();
+  expect_punct('(');
+  // Up to the next comma or closing parenthesis at this depth, as written.
+  const auto skip_to_end_of_item = [&] {
+    int depth = 0;
+    while (!at_end() && (depth > 0 || (!punct(',') && !punct(')')))) {
+      if (punct('(')) ++depth;
+      else if (punct(')')) --depth;
+      next();
+    }
+  };
+  const auto passing_mode = [&] {
+    if (word("BY") && (word("REF", 1) || word("VALUE", 1))) {
+      next();
+      next();
+    }
+  };
+  if (word("XMLNAMESPACES") && punct('(', 1)) {
+    next();
+    skip_to_end_of_item();
+    expect_punct(',');
+  }
+  JsonTableFactor j;
+  j.path = string_value();
+  if (!eat_word("PASSING")) fail("PASSING");
+  passing_mode();
+  j.json = expr();
+  passing_mode();
+  expect(Keyword::COLUMNS);
+  do {
+    JsonTableColumn c;
+    c.name = ident();
+    if (kw(Keyword::FOR) && kw(Keyword::ORDINALITY, 1)) {
+      next();
+      next();
+      c.for_ordinality = true;
+    } else {
+      c.type = data_type();
+      if (eat_word("PATH") && peek().kind == TokenKind::String) c.path = string_value();
+      const std::size_t start = mark();
+      skip_to_end_of_item();
+      c.tail = std::string(source_between(start, mark()));
+    }
+    j.columns.push_back(std::move(c));
+  } while (eat_punct(','));
   expect_punct(')');
   j.alias = table_alias();
   return TableFactor(std::move(j));

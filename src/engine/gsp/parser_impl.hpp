@@ -143,6 +143,9 @@ class Parser {
   Expr function_call(ObjectName name);
   FunctionArguments function_arguments();
   FunctionArg function_arg();
+  // The arguments of a call whose standard form has words of its own between them (XMLELEMENT(NAME
+  // e, ...), XMLFOREST(v AS e), XMLPARSE(DOCUMENT v)); nothing where `name` has no such form.
+  std::optional<FunctionArguments> worded_arguments(const ObjectName& name);
   bool lambda_ahead() const;
   Expr lambda();
   WindowSpec window_spec();
@@ -200,6 +203,8 @@ class Parser {
   TableFactor unpivot(TableFactor source);
   TableFactor match_recognize(TableFactor source);
   TableFactor json_table();
+  // XMLTABLE(row PASSING doc COLUMNS ...): the rows of an XML document, read as JSON_TABLE's are.
+  TableFactor xml_table();
   GroupBy group_by();
 
   // --- statements (parse_stmt.cpp) ---

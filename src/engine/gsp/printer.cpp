@@ -676,6 +676,12 @@ class Printer {
     s(")");
   }
   void node(const Named& n) {
+    // A name alone is the NAME e of a call that makes an element.
+    if (!n.expr) {
+      s("NAME ");
+      ident(n.name);
+      return;
+    }
     expr(*n.expr);
     s(" AS ");
     ident(n.name);

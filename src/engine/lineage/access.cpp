@@ -293,6 +293,11 @@ class Walker {
     made_[lower(dotted(name))] = held;
     made_[ident_key(name.parts.back())] = std::move(held);
   }
+  void forget_rows(const gsp::ObjectName& name) {
+    if (name.parts.empty()) return;
+    made_.erase(lower(dotted(name)));
+    made_.erase(ident_key(name.parts.back()));
+  }
   const Outputs* made(const gsp::ObjectName& name) const {
     if (name.parts.empty()) return nullptr;
     for (const std::string& key : {lower(dotted(name)), ident_key(name.parts.back())})
@@ -765,7 +770,11 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
   if (s.distinct) read_all(s.distinct->on, f, ctes);
   read_opt(s.prewhere, f, ctes);
   unrun_items_ += unrun ? 1 : 0;
+  // Values a query gives variables are not shown: a count there gives a number, as in a nested query.
+  const bool into_variables = s.into && !s.into->variables.empty();
+  nested_ += into_variables ? 1 : 0;
   Outputs outs = items(s.projection, f, ctes, top);
+  nested_ -= into_variables ? 1 : 0;
   unrun_items_ -= unrun ? 1 : 0;
   if (s.into) {
     for (std::size_t i = 0; i < s.into->variables.size() && i < outs.size(); ++i)
@@ -876,6 +885,27 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     r.outputs = std::move(outs);
     f.add(std::move(r));
   };
+  // The columns a function or a list in FROM makes, read as a derived table's outputs are: each
+  // column under its name, judged by what the query makes of it where it uses it.
+  auto made = [&](Outputs outs, const std::optional<gsp::TableAlias>& alias) {
+    for (std::size_t i = 0; i < alias->columns.size() && i < outs.size(); ++i) outs[i].name = alias->columns[i].name.value;
+    for (const auto& o : outs)
+      for (const auto& p : o.sources) note(p, true, o.name.empty() ? alias->name.value : o.name);
+    derived(std::move(outs), alias);
+  };
+  // Each column of a function is made of all its arguments.
+  auto function_columns = [&](const std::vector<gsp::FunctionArg>& args, const std::optional<gsp::TableAlias>& alias) {
+    Pairs all;
+    for (const auto& a : args)
+      if (a.arg.expr) {
+        Pairs ps = collect(*a.arg.expr, f, ctes);
+        all.insert(all.end(), ps.begin(), ps.end());
+      }
+    Outputs outs;
+    for (const auto& c : alias->columns) outs.push_back({c.name.value, all});
+    if (outs.empty()) outs.push_back({alias->name.value, all});
+    made(std::move(outs), alias);
+  };
   auto read_args = [&](const std::vector<gsp::FunctionArg>& args) {
     Pairs all;
     for (const auto& a : args) {
@@ -886,7 +916,9 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     }
     return all;
   };
-  if (const auto* n = t.as<gsp::NamedTable>()) {
+  if (const auto* n = t.as<gsp::NamedTable>(); n && n->args && n->alias) {
+    function_columns(*n->args, n->alias);
+  } else if (n) {
     if (n->args) read_args(*n->args);
     register_table(n->name, n->alias, f, ctes);
   } else if (const auto* d = t.as<gsp::DerivedTable>()) {
@@ -898,17 +930,26 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     read(tf->expr, f, ctes);
     derived({}, tf->alias);
   } else if (const auto* fn = t.as<gsp::FunctionFactor>()) {
-    read_args(fn->args);
-    derived({}, fn->alias);
+    if (fn->alias) function_columns(fn->args, fn->alias);
+    else read_args(fn->args);
   } else if (const auto* u = t.as<gsp::UnnestFactor>()) {
+    if (!u->alias) {
+      for (const auto& a : u->arrays) read(a, f, ctes);
+      return;
+    }
     Outputs outs;
-    for (const auto& a : u->arrays) outs.push_back({"", read(a, f, ctes)});
-    derived(std::move(outs), u->alias);
+    for (const auto& a : u->arrays) outs.push_back({"", collect(a, f, ctes)});
+    made(std::move(outs), u->alias);
   } else if (const auto* j = t.as<gsp::JsonTableFactor>()) {
-    read(j->json, f, ctes);
+    if (!j->alias) {
+      read(j->json, f, ctes);
+      return;
+    }
+    // Each column but a row number is taken out of the document.
+    const Pairs document = collect(j->json, f, ctes);
     Outputs outs;
-    for (const auto& c : j->columns) outs.push_back({c.name.value, {}});
-    derived(std::move(outs), j->alias);
+    for (const auto& c : j->columns) outs.push_back({c.name.value, c.for_ordinality ? Pairs{} : document});
+    made(std::move(outs), j->alias);
   } else if (const auto* nj = t.as<gsp::NestedJoin>()) {
     if (nj->table) from_item(*nj->table, f, ctes);
   } else if (const auto* p = t.as<gsp::PivotFactor>()) {
@@ -1089,6 +1130,11 @@ void Walker::statement(const gsp::Statement& s) {
     std::vector<std::string> names;
     for (const auto& c : t->columns) names.push_back(c.name.value);
     keep_rows(t->name, names, t->query ? query(*t->query, nullptr, none, true) : Outputs{});
+  } else if (const auto* d = s.as<gsp::Drop>(); d && (d->object == gsp::ObjectKind::Table ||
+                                                       d->object == gsp::ObjectKind::View ||
+                                                       d->object == gsp::ObjectKind::MaterializedView)) {
+    // A dropped relation holds nothing: one made again of that name holds only what goes into it then.
+    for (const auto& name : d->names) forget_rows(name);
   }
 }
 

@@ -258,6 +258,7 @@ void register_table_function(const gsp::TableFactor& relation, const AliasMap& a
   const std::optional<gsp::TableAlias>* alias = nullptr;
   std::vector<const gsp::Expr*> args;
   const gsp::UnnestFactor* unnest = nullptr;
+  bool ordinality = false;
   auto take_args = [&](const std::vector<gsp::FunctionArg>& list) {
     for (const gsp::FunctionArg& a : list)
       if (a.arg.kind == gsp::FunctionArgExpr::Kind::Expr && a.arg.expr) args.push_back(a.arg.expr.get());
@@ -280,6 +281,7 @@ void register_table_function(const gsp::TableFactor& relation, const AliasMap& a
   } else if (const auto* u = relation.as<gsp::UnnestFactor>()) {
     if (!u->alias) return;
     unnest = u;
+    ordinality = u->with_ordinality;
     alias = &u->alias;
     alias_text = u->alias->name.value;
     for (const gsp::Expr& e : u->arrays) args.push_back(&e);
@@ -316,7 +318,11 @@ void register_table_function(const gsp::TableFactor& relation, const AliasMap& a
   }
   if (all.empty()) return;
   const std::vector<std::string> names = alias_column_names(*alias, alias_text);
-  for (std::size_t i = 0; i < names.size(); ++i)
+  // The ordinality column of lists of known width (a column each) is a row number; a function's
+  // width is unknown, so each of its named columns may carry its arguments.
+  const std::size_t counted =
+      unnest && ordinality && (*alias)->columns.size() == per_arg.size() + 1 ? per_arg.size() : names.size();
+  for (std::size_t i = 0; i < counted; ++i)
     add_all(map[fold_name(names[i], env.fold())], unnest && i < per_arg.size() ? per_arg[i] : all);
   register_map(env.relations, alias_text, std::move(map));
 }

@@ -323,6 +323,18 @@ std::vector<std::string> row_names(const gsp::Query& q, std::vector<std::string>
   return renames;
 }
 
+// A function's columns in FROM are what it makes of its arguments: LATERAL md5(email) g(h) masks.
+void function_definitions(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>& args,
+                          const gsp::TableAlias& alias, Definitions& out) {
+  gsp::FunctionCall call;
+  call.name = name;
+  call.args.kind = gsp::FunctionArguments::Kind::List;
+  call.args.list.args = args;
+  const std::string made = gsp::to_sql(gsp::Expr(std::move(call)));
+  for (const auto& c : alias.columns) out[normalise(c.name.value)].push_back(made);
+  if (alias.columns.empty()) out[normalise(alias.name.value)].push_back(made);
+}
+
 void nested_definitions(const gsp::TableFactor& f, Definitions& out) {
   vernatic::maybe_grow([&] {
     if (const auto* d = f.as<gsp::DerivedTable>(); d && d->subquery) {
@@ -334,6 +346,20 @@ void nested_definitions(const gsp::TableFactor& f, Definitions& out) {
     } else if (const auto* n = f.as<gsp::NestedJoin>(); n && n->table) {
       nested_definitions(n->table->relation, out);
       for (const auto& j : n->table->joins) nested_definitions(j.relation, out);
+    } else if (const auto* fn = f.as<gsp::FunctionFactor>(); fn && fn->alias) {
+      function_definitions(fn->name, fn->args, *fn->alias, out);
+    } else if (const auto* t = f.as<gsp::NamedTable>(); t && t->args && t->alias) {
+      function_definitions(t->name, *t->args, *t->alias, out);
+    } else if (const auto* j = f.as<gsp::JsonTableFactor>(); j && j->alias) {
+      // A document's table's columns are what the document holds.
+      for (const auto& c : j->columns)
+        if (!c.for_ordinality) out[normalise(c.name.value)].push_back(gsp::to_sql(j->json));
+    } else if (const auto* u = f.as<gsp::UnnestFactor>(); u && u->alias) {
+      // A list's column is what the list holds, by position; past them, every list.
+      for (std::size_t i = 0; i < u->alias->columns.size(); ++i)
+        for (std::size_t k = 0; k < u->arrays.size(); ++k)
+          if (i == k || u->alias->columns.size() != u->arrays.size())
+            out[normalise(u->alias->columns[i].name.value)].push_back(gsp::to_sql(u->arrays[k]));
     }
   });
 }

@@ -7,6 +7,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/gsp/walk.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::pii {
@@ -337,6 +338,49 @@ bool counts_rows(const gsp::Expr& e) {
   });
 }
 
+// A value made of counts and null tests alone: every column it names stands inside a count of rows
+// (a FILTER there only picks the rows counted, and its condition is judged as conditions are) or
+// under IS [NOT] NULL, as in count(email) > 0, sum(count(email)) OVER () or @a IS NULL. It shows how
+// many values there are, or whether one is there, none of them.
+bool shows_no_value(const gsp::Expr& e) {
+  struct Reader final : gsp::Visitor {
+    bool counts = false, other = false;
+    gsp::WalkControl enter_query(const gsp::Query&) override {
+      other = true;
+      return gsp::WalkControl::SkipChildren;
+    }
+    gsp::WalkControl expression(const gsp::Expr& x) override {
+      if (other) return gsp::WalkControl::SkipChildren;
+      if (const auto* t = x.as<gsp::IsCheck>(); t && t->test == gsp::IsTest::Null) {
+        counts = true;
+        return gsp::WalkControl::SkipChildren;
+      }
+      if (const auto* f = x.as<gsp::FunctionCall>(); f && f->filter) {
+        gsp::FunctionCall bare = *f;
+        bare.filter = {};
+        bare.over.reset();
+        if (counts_rows(gsp::Expr(std::move(bare)))) {
+          counts = true;
+          return gsp::WalkControl::SkipChildren;
+        }
+      } else if (f && counts_rows(x)) {
+        counts = true;
+        if (f->over && f->over->kind == gsp::WindowRef::Kind::Spec &&
+            (!f->over->spec.partition_by.empty() || !f->over->spec.order_by.empty()))
+          other = true;
+        return gsp::WalkControl::SkipChildren;
+      }
+      if (x.as<gsp::Identifier>() || x.as<gsp::CompoundIdentifier>() || x.as<gsp::Subquery>() ||
+          x.as<gsp::Exists>() || x.as<gsp::InSubquery>() ||
+          (x.as<gsp::Value>() && x.as<gsp::Value>()->kind == gsp::ValueKind::Placeholder))
+        other = true;
+      return gsp::WalkControl::Continue;
+    }
+  } reader;
+  gsp::walk(e, reader);
+  return reader.counts && !reader.other;
+}
+
 }  // namespace
 
 void Resolver::count_aliases_in_query(const gsp::Query& q, std::set<std::string>& out) const {
@@ -353,7 +397,7 @@ void Resolver::count_aliases_in_query(const gsp::Query& q, std::set<std::string>
       } else if (const auto* s = b.as<gsp::Select>()) {
         for (std::size_t n = 0; n < s->projection.size(); ++n) {
           const auto names = select_item_names(s->projection[n], n);
-          if (!names || !counts_rows(s->projection[n].expr)) continue;
+          if (!names || !shows_no_value(s->projection[n].expr)) continue;
           for (const auto& name : *names) out.insert(normalise(name));
         }
       }

@@ -3608,6 +3608,38 @@ std::optional<std::pair<std::size_t, std::size_t>> blind_semi_join(const Code& c
 // COUNT(*) over a derived table that is, token for token, the query before its ORDER BY or LIMIT
 // (LIMIT (SELECT CEIL(3 * COUNT(*) / 100.0) FROM (SELECT a FROM t) AS percent_rows)), the form a
 // percent row limit takes where the engine has none. It reads nothing the query does not return.
+// Or, the share's COUNT(*) over the one table the query reads, named as the query names it, where the
+// query has no condition (LIMIT (SELECT count(*) / 2 FROM products) after SELECT ... FROM products
+// ORDER BY price): the number of rows the query would return whole. A count of another table, or of
+// the table where the query keeps only some of its rows, answers what the rows cannot show.
+bool count_of_own_table(const Code& c, std::size_t open, std::size_t table, std::size_t close) {
+  const auto name_end = [&](std::size_t k) {
+    while (c.punct(k + 1, '.') && c.name(k + 2)) k += 2;
+    return k + 1;
+  };
+  const std::size_t end = name_end(table);
+  if (end != close) return false;
+  // The query's own level: back from the LIMIT to its SELECT, nothing between but its one table and
+  // an ORDER BY.
+  std::size_t from = open;
+  int depth = 0;
+  for (std::size_t e = open - 1; e-- > 0;) {
+    if (c.punct(e, ')')) ++depth;
+    else if (c.punct(e, '(') && depth-- == 0) return false;
+    if (depth > 0) continue;
+    if (c.word(e, "from")) from = e;
+    if (c.punct(e, ';') || c.word(e, "where") || c.word(e, "join") || c.word(e, "having") || c.word(e, "group") ||
+        c.word(e, "union") || c.word(e, "intersect") || c.word(e, "except") || c.word(e, "on"))
+      return false;
+    if (c.word(e, "select")) break;
+  }
+  if (from == open || name_end(from + 1) - (from + 1) != end - table) return false;
+  for (std::size_t j = 0; j < end - table; ++j)
+    if (!equals_ci(c.text(from + 1 + j), c.text(table + j))) return false;
+  const std::size_t after = from + 1 + (end - table);
+  return after == open - 1 || (c.word(after, "order") && c.word(after + 1, "by"));
+}
+
 bool share_of_own_rows(const Code& c, std::size_t open, std::size_t close, const std::vector<std::size_t>& match) {
   if (open == 0 || !c.word(open - 1, "limit") || !c.word(open + 1, "select")) return false;
   std::size_t k = open + 2;
@@ -3622,6 +3654,7 @@ bool share_of_own_rows(const Code& c, std::size_t open, std::size_t close, const
     }
   }
   const std::size_t from = k + 1;
+  if (counts && k < close && c.name(from)) return count_of_own_table(c, open, from, close);
   if (!counts || k >= close || !c.punct(from, '(') || match[from] >= close) return false;
   std::size_t after = match[from] + 1;
   if (c.word(after, "as")) ++after;

@@ -277,12 +277,12 @@ TEST(KeptStatements, TheQueryTheyRun) {
       {"PREPARE", " s (int) AS SELECT a FROM t WHERE b = $1", "SELECT a FROM t WHERE b = $1", false},
       {"PREPARE", " s FROM 'SELECT a FROM t'", std::nullopt, false},
       {"PREPARE", " s FROM @q", std::nullopt, true},
-      {"SET", " @a = (SELECT a FROM t), @b := 2", "SELECT (SELECT a FROM t), 2", false},
-      {"SET", " @@sql_mode = ''", "SELECT ''", false},
-      {"SET", " sql_mode = '', @a = (SELECT a FROM t)", "SELECT (SELECT a FROM t)", false},
+      {"SET", " @a = (SELECT a FROM t), @b := 2", "SELECT 1 FROM (SELECT (SELECT a FROM t), 2) AS assigned", false},
+      {"SET", " @@sql_mode = ''", "SELECT 1 FROM (SELECT '') AS assigned", false},
+      {"SET", " sql_mode = '', @a = (SELECT a FROM t)", "SELECT 1 FROM (SELECT (SELECT a FROM t)) AS assigned", false},
       {"SET", " NAMES utf8mb4", std::nullopt, false},
       {"SET", " search_path TO x", std::nullopt, false},
-      {"DO", " (SELECT a FROM t)", "SELECT (SELECT a FROM t)", false},
+      {"DO", " (SELECT a FROM t)", "SELECT 1 FROM (SELECT (SELECT a FROM t)) AS assigned", false},
       {"DO", " $$BEGIN END$$", std::nullopt, true},
       {"DO", " LANGUAGE plpgsql $$BEGIN END$$", std::nullopt, true},
       {"EXECUTE", " s", std::nullopt, true},
@@ -295,7 +295,7 @@ TEST(KeptStatements, TheQueryTheyRun) {
       {"DECLARE", " c /* no cursor for you */ CURSOR FOR SELECT a FROM t", "SELECT a FROM t", false},
       {"DECLARE", " c -- cursor for\n CURSOR FOR SELECT a FROM t", "SELECT a FROM t", false},
       {"PREPARE", " s /* from */ AS SELECT a FROM t", "SELECT a FROM t", false},
-      {"SET", " @a = $$it's, (x$$, @b = 2", "SELECT $$it's, (x$$, 2", false},
+      {"SET", " @a = $$it's, (x$$, @b = 2", "SELECT 1 FROM (SELECT $$it's, (x$$, 2) AS assigned", false},
       // ... nor any of the names COPY reads: a comment stands where a blank may.
       {"COPY", " /* c */ t TO STDOUT", "SELECT * FROM t", false},
       {"COPY", " t/* c */TO STDOUT", "SELECT * FROM t", false},
@@ -309,7 +309,7 @@ TEST(KeptStatements, TheQueryTheyRun) {
       {"DO", " /* c */ $$BEGIN END$$", std::nullopt, true},
       {"DO", " -- c\n 'BEGIN END'", std::nullopt, true},
       {"DO", " /* a */ -- b\n LANGUAGE plpgsql $$BEGIN END$$", std::nullopt, true},
-      {"DO", " /* $$ */ (SELECT a FROM t)", "SELECT /* $$ */ (SELECT a FROM t)", false},
+      {"DO", " /* $$ */ (SELECT a FROM t)", "SELECT 1 FROM (SELECT /* $$ */ (SELECT a FROM t)) AS assigned", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(query_run_by(c.keyword, c.rest), c.query) << c.keyword << c.rest;

@@ -65,6 +65,12 @@ const Row kRows[] = {
     // Calls.
     {"plain calls", D::Generic, "SELECT now(), coalesce(a, b, c), pg_catalog.count(x), \"count\"(y)", nullptr},
     {"calls without parentheses", D::Generic, "SELECT CURRENT_DATE, current_timestamp", nullptr},
+    {"calls with words among their values", D::PostgreSql,
+     "SELECT xmlelement(name \"order\", xmlattributes(a AS s), b), xmlforest(a AS y, b), xmlpi(NAME php, 'x'), "
+     "xmlserialize(content xmlparse(document d) AS varchar(9)), xmlroot(x, version '1.0', standalone yes), "
+     "xmlexists('//a' PASSING BY REF x BY VALUE)",
+     "SELECT xmlelement(NAME \"order\", xmlattributes(a AS s), b), xmlforest(a AS y, b), xmlpi(NAME php, 'x'), "
+     "xmlserialize(CAST(xmlparse(d) AS VARCHAR(9))), xmlroot(x, '1.0'), xmlexists('//a', x)"},
     {"distinct and all", D::Generic, "SELECT count(DISTINCT a), sum(ALL b), count(*), count(t.*)", nullptr},
     {"filter and nulls", D::Generic, "SELECT sum(a) FILTER (WHERE b > 0), first_value(x) IGNORE NULLS OVER w", nullptr},
     {"inline windows", D::Generic,
@@ -198,6 +204,8 @@ const Row kRows[] = {
     {"lateral function with ordinality", D::PostgreSql,
      "SELECT * FROM t, LATERAL generate_series(1, t.n) WITH ORDINALITY AS g(v, i), LATERAL f(1) AS h WITH ORDINALITY",
      "SELECT * FROM t, LATERAL generate_series(1, t.n) WITH ORDINALITY AS g(v, i), LATERAL f(1) WITH ORDINALITY AS h"},
+    {"lateral rows from", D::PostgreSql, "SELECT * FROM t, LATERAL ROWS FROM (generate_series(1, t.n)) WITH ORDINALITY AS g(v, i)",
+     "SELECT * FROM t, LATERAL generate_series(1, t.n) WITH ORDINALITY AS g(v, i)"},
     {"derived and lateral", D::Generic, "SELECT * FROM (SELECT 1) AS a, LATERAL (SELECT a.x) AS b", nullptr},
     {"unnest", D::BigQuery, "SELECT * FROM UNNEST([1, 2]) AS x WITH OFFSET AS o, UNNEST(arr) WITH OFFSET", nullptr},
     {"unnest ordinality", D::PostgreSql, "SELECT * FROM UNNEST(a, b) WITH ORDINALITY AS u(x, y, n)", nullptr},

@@ -51,7 +51,13 @@ Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const E
   for (const gsp::FunctionArg& a : f.args.list.args) {
     switch (a.arg.kind) {
       case gsp::FunctionArgExpr::Kind::Expr: {
-        QL_BIND_TRY(b, expr(*a.arg.expr, env));
+        // A named value (XMLFOREST(v AS e)) is its value; a name alone (XMLELEMENT(NAME e)) its text.
+        const auto* named = a.arg.expr->as<gsp::Named>();
+        if (named && !named->expr) {
+          out.push_back(text(ident_name(named->name)));
+          break;
+        }
+        QL_BIND_TRY(b, expr(named ? *named->expr : *a.arg.expr, env));
         out.push_back(std::move(b));
         break;
       }
