@@ -3,6 +3,7 @@ queries and their single-fault mutants, validated in the generic dialect and in 
 or refused as PostgreSQL, DuckDB, SQLite and MariaDB accept or refuse them, for the same class of fault. The corpus,
 the tables and the engines' classes are those of test_binder_engines.py."""
 import json
+import re
 
 import pytest
 import yaml
@@ -898,6 +899,42 @@ FAMILIES["FETCH ... WITH TIES"] = [
     "SELECT id FROM orders FETCH FIRST 3 ROWS WITH TIES",
 ]
 
+# Statement forms and clauses that some engines' grammars lack, beside the forms every engine reads: a write after
+# WITH, a column list after a FROM item's alias, a derived table without an alias, LIMIT in a quantified subquery,
+# INSERT ... SET, RETURNING, an INSERT target's alias, locking clauses, TABLE, GROUPS frames, NULLS FIRST in a
+# window, VALUES ROW, SELECT * REPLACE, a join without a condition, ONLY, index hints, XOR and an empty IN list.
+WITH_P = "WITH p AS (SELECT id FROM customers) "
+FAMILIES["statement forms and clauses an engine lacks"] = [
+    WITH_P + "UPDATE orders SET status = 'x' WHERE customer_id IN (SELECT id FROM p)",
+    WITH_P + "DELETE FROM orders WHERE customer_id IN (SELECT id FROM p)",
+    "INSERT INTO orders (id, customer_id) " + WITH_P + "SELECT id, id FROM p",
+    "SELECT x.a FROM customers AS x(a, b)", "SELECT x.a FROM customers x(a)",
+    "SELECT v.a FROM (VALUES (1), (2)) AS v(a)", "SELECT * FROM (VALUES (1), (2)) v",
+    "SELECT s.id FROM (SELECT id FROM customers) s", "SELECT * FROM (SELECT id FROM customers)",
+    "SELECT 1 FROM customers WHERE id IN (SELECT id FROM orders LIMIT 3)",
+    "SELECT 1 FROM customers WHERE id = ANY (SELECT id FROM orders LIMIT 3)",
+    "SELECT 1 FROM customers WHERE id IN (SELECT s.id FROM (SELECT id FROM orders LIMIT 3) s)",
+    "SELECT 1 FROM customers WHERE EXISTS (SELECT id FROM orders LIMIT 3)",
+    "INSERT INTO customers SET id = 1, name = 'a'",
+    "INSERT INTO customers (id, name) VALUES (1, 'a') RETURNING id",
+    "UPDATE customers SET name = 'b' WHERE id = 1 RETURNING id", "DELETE FROM customers WHERE id = 1 RETURNING id",
+    "INSERT INTO customers AS c (id, name) VALUES (1, 'a')",
+    "SELECT id FROM orders FOR UPDATE", "SELECT id FROM orders FOR SHARE",
+    "SELECT id FROM orders FOR UPDATE SKIP LOCKED", "SELECT id FROM orders LOCK IN SHARE MODE",
+    "TABLE customers",
+    "SELECT id, SUM(amount) OVER (ORDER BY id GROUPS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM orders",
+    "SELECT id, SUM(amount) OVER (ORDER BY id ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM orders",
+    "SELECT id, SUM(amount) OVER (ORDER BY id NULLS FIRST) FROM orders",
+    "SELECT id, SUM(amount) OVER w FROM orders WINDOW w AS (ORDER BY id DESC NULLS LAST)",
+    "INSERT INTO customers (id, name) VALUES ROW(1, 'a')",
+    "SELECT * REPLACE (id + 1 AS id) FROM orders",
+    "SELECT o.id FROM orders o JOIN customers c", "SELECT o.id FROM orders o INNER JOIN customers c",
+    "SELECT o.id FROM orders o LEFT JOIN customers c", "SELECT o.id FROM orders o CROSS JOIN customers c",
+    "SELECT id FROM ONLY orders", "SELECT id FROM orders USE INDEX ()",
+    "SELECT id FROM orders WHERE id = 1 XOR id = 2",
+    "SELECT id FROM orders WHERE id IN ()", "SELECT id FROM orders WHERE id NOT IN ()",
+]
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
@@ -951,10 +988,6 @@ FAMILY_DIFFERENCES = {
        for sql in FAMILIES["aggregates apart only by a clause of the call"] if "GROUP_CONCAT(status ORDER BY" in sql},
     **{(FAMILIES["aggregates apart only by a clause of the call"][-1], e): "issue 93: the planner has no FILTER "
        "in a window call" for e in ("pg", "duck", "lite")},
-    **{("WITH p AS (SELECT id FROM customers) INSERT INTO orders (id, customer_id) SELECT id, id FROM p", e):
-       "issue 93: WITH before INSERT is no DuckDB or MariaDB syntax; validate takes it" for e in ("duck", "maria")},
-    **{("SELECT x.a, x.b FROM (SELECT c.id, c.id FROM customers c) AS x(a, b)", e): "issue 93: a derived table's "
-       "column list is no SQLite or MariaDB syntax; validate takes it" for e in ("lite", "maria")},
     **{(f"SELECT RANK(2) WITHIN GROUP (ORDER BY id) FROM orders{tail}", "pg"): "issue 93: the planner has no "
        "hypothetical-set RANK(x) WITHIN GROUP, only the window function" for tail in ("", " GROUP BY status")},
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
@@ -971,6 +1004,8 @@ FAMILY_DIFFERENCES = {
            "INSERT INTO orders (id, customer_id) VALUES (NULL, 1)", "INSERT INTO orders (customer_id, id) VALUES (1, NULL)",
            "INSERT INTO orders (id, customer_id) VALUES (8, 1), (NULL, 2)",
            "INSERT INTO orders VALUES (NULL, 1, 2.5, 'x', NULL)")},
+    ("SELECT * FROM (SELECT id FROM customers)", "pg"): "PostgreSQL 16 reads a derived table without an alias; "
+    "validate takes it in PostgreSQL, whose 15 refuses it",
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
      "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
             "included; validate lets them meet as a set operation's branches do (#93)",
@@ -1015,11 +1050,24 @@ def family_cases():
     return out
 
 
+def leading_verb(sql):
+    """The statement's first word, past a leading WITH and its entries: WITH ... INSERT is a write."""
+    words = re.findall(r"'(?:[^']|'')*'|\"[^\"]*\"|[()]|[A-Za-z_]+", sql)
+    if not words or words[0].upper() != "WITH":
+        return words[0].upper() if words else ""
+    depth = 0
+    for w in words[1:]:
+        depth += (w == "(") - (w == ")")
+        if depth == 0 and w.upper() in ("SELECT", "INSERT", "UPDATE", "DELETE", "MERGE", "VALUES"):
+            return w.upper()
+    return "WITH"
+
+
 def statement_verdict(databases, engine, sql):
     """The engine's class for one statement, planned without running it: a statement that changes rows is
     explained, a query described (DuckDB) or explained."""
     dialect, prefix, classify = ENGINES[engine]
-    first = sql.lstrip().split(None, 1)[0].upper()
+    first = leading_verb(sql)
     if first in ("INSERT", "UPDATE", "DELETE", "MERGE"):
         prefix = "EXPLAIN (COSTS OFF) " if engine == "pg" else "EXPLAIN "
     # Not every engine explains a TRUNCATE: run it, the tables being empty.
