@@ -1593,3 +1593,24 @@ def test_array_columns_agree_with_engine(tagged, engine, index, sql, source):
     theirs = run_verdict(tagged, engine, sql)
     result = q.validate(sql, array_schema(engine, index, source))
     assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+
+
+# --------------------------------------------------------------------------- T-SQL's name = expr
+#
+# A T-SQL select item written name = expr names its value: validate binds the name, and its translation into each
+# engine's SQL runs there with the name, reached by ORDER BY and by the outer query.
+EQUALS_ALIASES = [
+    "SELECT total = amount + 1, id FROM orders ORDER BY total",
+    "SELECT s.total FROM (SELECT total = SUM(amount), [n] = COUNT(*) FROM orders GROUP BY customer_id) s "
+    "WHERE s.n > 1",
+]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("sql", EQUALS_ALIASES)
+def test_equals_alias_translates_and_runs(databases, engine, sql):
+    assert validate_class(sql, "tsql")[0] == "ok"
+    out = q.transpile(sql, "tsql", ENGINES[engine][0])
+    assert out["success"], out
+    verdict = run_verdict(databases, engine, out["transpiled_sql"][0])
+    assert verdict[0] == "ok", (out["transpiled_sql"], verdict)

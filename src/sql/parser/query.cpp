@@ -323,6 +323,16 @@ Result<Expression> Parser::parse_expression_item() {
   // Nearly every item has no comments: the lists are copied only when there are some.
   std::vector<std::string> leading;
   if (const Comments& c = peek().leading_comments; !c.empty()) leading = c;
+  // name = expr: the name before a lone = is the alias of the value after it. A variable's
+  // assignment (@v = expr) names no column.
+  if (features_.equals_column_alias && !at_end() && (is_name_token(peek().token_type) || is_non_reserved_keyword()) &&
+      check_next(TokenType::Eq) && !peek().text.str().starts_with('@')) {
+    const Token& name = advance();
+    const bool quoted = name.token_type == TokenType::QuotedIdentifier;
+    advance();
+    QL_TRY(value, parse_expression());
+    return alias_expr(std::move(value), ident(name.text.str(), quoted), {}, previous_trailing_comments());
+  }
   QL_TRY(e, parse_expression());
   if (features_.apply_transformers && is_columns_like(e)) {
     QL_TRY_ASSIGN(e, parse_apply_chain(std::move(e)));
