@@ -935,6 +935,129 @@ FAMILIES["statement forms and clauses an engine lacks"] = [
     "SELECT id FROM orders WHERE id IN ()", "SELECT id FROM orders WHERE id NOT IN ()",
 ]
 
+# Everyday application SQL: lookups, pages, reports, joins, windows, WITH and the writes of an application.
+FAMILIES["everyday application SQL"] = [
+    "SELECT id, name FROM customers WHERE city = 'Berlin' ORDER BY name LIMIT 20",
+    "SELECT id, name FROM customers WHERE name LIKE 'A%' ORDER BY id LIMIT 10 OFFSET 20",
+    "SELECT COUNT(*) FROM orders WHERE status = 'paid'",
+    "SELECT customer_id, COUNT(*) AS n, SUM(amount) AS total FROM orders GROUP BY customer_id HAVING COUNT(*) > 1 ORDER BY total DESC",
+    "SELECT c.name, o.id, o.amount FROM customers c JOIN orders o ON o.customer_id = c.id WHERE o.amount > 100",
+    "SELECT c.name, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.name",
+    "SELECT c.id, c.name FROM customers c WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id)",
+    "SELECT id FROM orders WHERE customer_id IN (SELECT id FROM customers WHERE city = 'Paris')",
+    "SELECT id, amount, CASE WHEN amount > 100 THEN 'big' WHEN amount > 10 THEN 'mid' ELSE 'small' END AS size FROM orders",
+    "SELECT COALESCE(city, 'unknown') AS city, COUNT(*) FROM customers GROUP BY COALESCE(city, 'unknown')",
+    "SELECT DISTINCT status FROM orders ORDER BY status",
+    "SELECT MAX(amount), MIN(amount), AVG(amount) FROM orders",
+    "SELECT id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY ordered_at DESC) AS rn FROM orders",
+    "SELECT * FROM (SELECT id, customer_id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY ordered_at DESC) AS rn FROM orders) t WHERE rn = 1",
+    "WITH recent AS (SELECT * FROM orders WHERE ordered_at > '2024-01-01') SELECT customer_id, COUNT(*) FROM recent GROUP BY customer_id",
+    "WITH totals AS (SELECT customer_id, SUM(amount) AS total FROM orders GROUP BY customer_id) SELECT c.name, t.total FROM customers c JOIN totals t ON t.customer_id = c.id ORDER BY t.total DESC LIMIT 5",
+    "SELECT id, amount, SUM(amount) OVER (ORDER BY ordered_at ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS running FROM orders",
+    "SELECT id, LAG(amount) OVER (ORDER BY ordered_at) AS prev, LEAD(amount, 1) OVER (ORDER BY ordered_at) AS next FROM orders",
+    "SELECT id, RANK() OVER (ORDER BY amount DESC), DENSE_RANK() OVER (ORDER BY amount DESC) FROM orders",
+    "SELECT customer_id, amount / SUM(amount) OVER (PARTITION BY customer_id) AS share FROM orders",
+    "INSERT INTO customers (id, name, city) VALUES (1, 'Ann', 'Oslo')",
+    "INSERT INTO customers (id, name, city) VALUES (1, 'Ann', 'Oslo'), (2, 'Bob', NULL)",
+    "INSERT INTO orders (id, customer_id, amount, status) SELECT id + 1000, id, 0, 'new' FROM customers",
+    "UPDATE orders SET status = 'shipped' WHERE id = 5",
+    "UPDATE orders SET amount = amount * 1.1, status = 'repriced' WHERE status = 'open'",
+    "UPDATE customers SET city = NULL WHERE city = ''",
+    "DELETE FROM orders WHERE status = 'cancelled'",
+    "DELETE FROM orders WHERE customer_id NOT IN (SELECT id FROM customers)",
+    "DELETE FROM customers WHERE id = 3",
+    "SELECT UPPER(name), LOWER(city), LENGTH(name) FROM customers",
+    "SELECT TRIM(name), SUBSTR(name, 1, 3), REPLACE(name, 'a', 'b') FROM customers",
+    "SELECT name || ' from ' || city FROM customers",
+    "SELECT CONCAT(name, ' ', city) FROM customers",
+    "SELECT ROUND(amount, 1), ABS(amount), CEIL(amount), FLOOR(amount) FROM orders",
+    "SELECT CAST(amount AS INTEGER) FROM orders",
+    "SELECT CAST(id AS VARCHAR(10)) FROM orders",
+    "SELECT id FROM orders WHERE amount BETWEEN 10 AND 20",
+    "SELECT id FROM orders WHERE status IS NULL OR status = ''",
+    "SELECT id FROM orders WHERE status IN ('open', 'paid') AND amount >= 5",
+    "SELECT id FROM orders WHERE ordered_at >= '2024-01-01' AND ordered_at < '2024-02-01'",
+    "SELECT id FROM customers WHERE signup_date > '2023-06-30'",
+    "SELECT NULLIF(city, ''), id FROM customers",
+    "SELECT id, amount FROM orders ORDER BY amount DESC, id ASC",
+    "SELECT id FROM orders ORDER BY 1",
+    "SELECT customer_id, status, COUNT(*) FROM orders GROUP BY customer_id, status ORDER BY 1, 2",
+    "SELECT COUNT(DISTINCT customer_id) FROM orders",
+    "SELECT status, COUNT(*) AS n FROM orders GROUP BY status ORDER BY n DESC",
+    "SELECT c.city, SUM(o.amount) FROM orders o JOIN customers c ON c.id = o.customer_id GROUP BY c.city",
+    "SELECT o.id, i.qty * i.price AS line FROM orders o JOIN items i ON i.order_id = o.id",
+    "SELECT o.id, SUM(i.qty * i.price) AS total FROM orders o JOIN items i ON i.order_id = o.id GROUP BY o.id",
+    "SELECT p.name, SUM(i.qty) FROM products p JOIN items i ON i.product_id = p.id GROUP BY p.name ORDER BY 2 DESC LIMIT 3",
+    "SELECT p.category, AVG(p.weight) FROM products p WHERE p.active = TRUE GROUP BY p.category",
+    "SELECT id FROM products WHERE active",
+    "SELECT id FROM products WHERE NOT active",
+    "SELECT id FROM products WHERE active = FALSE",
+    "SELECT id, name FROM products WHERE category IS NOT NULL ORDER BY weight DESC LIMIT 1",
+    "SELECT a.id, b.id FROM customers a JOIN customers b ON a.city = b.city AND a.id < b.id",
+    "SELECT id FROM customers UNION SELECT customer_id FROM orders",
+    "SELECT id FROM customers UNION ALL SELECT customer_id FROM orders ORDER BY 1",
+    "SELECT id FROM customers EXCEPT SELECT customer_id FROM orders",
+    "SELECT id FROM customers INTERSECT SELECT customer_id FROM orders",
+    "SELECT c.id, (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.id) AS n FROM customers c",
+    "SELECT c.id, (SELECT MAX(o.ordered_at) FROM orders o WHERE o.customer_id = c.id) AS last_order FROM customers c",
+    "SELECT id FROM orders o WHERE amount > (SELECT AVG(amount) FROM orders)",
+    "SELECT id FROM orders o WHERE amount > (SELECT AVG(o2.amount) FROM orders o2 WHERE o2.customer_id = o.customer_id)",
+    "SELECT customer_id FROM orders GROUP BY customer_id HAVING SUM(amount) > 1000",
+    "SELECT customer_id, MAX(ordered_at) FROM orders GROUP BY customer_id",
+    "SELECT COUNT(*) FILTER (WHERE status = 'paid') AS paid FROM orders",
+    "SELECT SUM(CASE WHEN status = 'paid' THEN amount ELSE 0 END) AS paid FROM orders",
+    "SELECT COUNT(CASE WHEN status = 'paid' THEN 1 END) FROM orders",
+    "SELECT id FROM orders WHERE LOWER(status) = 'paid'",
+    "SELECT id FROM customers WHERE name LIKE '%son%' ESCAPE '!'",
+    "SELECT id FROM customers WHERE city NOT LIKE 'B%'",
+    "SELECT EXISTS (SELECT 1 FROM orders WHERE status = 'x')",
+    "SELECT 1",
+    "SELECT CURRENT_DATE",
+    "SELECT CURRENT_TIMESTAMP",
+    "SELECT id FROM orders WHERE ordered_at < CURRENT_TIMESTAMP",
+    "SELECT id FROM customers WHERE signup_date <= CURRENT_DATE",
+    "SELECT id FROM orders LIMIT 1",
+    "SELECT o.* FROM orders o WHERE o.id = 1",
+    "SELECT c.*, o.amount FROM customers c JOIN orders o ON o.customer_id = c.id",
+    "SELECT * FROM orders WHERE id = 1",
+    "SELECT id, amount FROM orders WHERE id IN (1, 2, 3)",
+    "SELECT id FROM orders WHERE customer_id = 1 AND (status = 'a' OR status = 'b')",
+    "SELECT customer_id, GROUP_CONCAT(status) FROM orders GROUP BY customer_id",
+    "SELECT customer_id, STRING_AGG(status, ',') FROM orders GROUP BY customer_id",
+    "SELECT MAX(id) + 1 FROM orders",
+    "SELECT id, amount * 0.2 AS tax, amount + amount * 0.2 AS gross FROM orders",
+    "SELECT id, amount % 3 FROM orders",
+    "SELECT id, id / 2, id * 2 - 1 FROM orders",
+    "SELECT COUNT(*) AS n FROM customers c JOIN orders o ON o.customer_id = c.id WHERE c.city = 'Rome'",
+    "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o.id IS NULL",
+    "SELECT c.id FROM customers c RIGHT JOIN orders o ON o.customer_id = c.id",
+    "SELECT c.id FROM customers c CROSS JOIN products p",
+    "SELECT id FROM customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id AND o.amount > 50)",
+    "UPDATE orders SET status = 'vip' WHERE customer_id IN (SELECT id FROM customers WHERE city = 'Oslo')",
+    "UPDATE products SET active = FALSE WHERE weight > 10",
+    "UPDATE items SET price = price - 1 WHERE qty > 10 AND price > 1",
+    "DELETE FROM items WHERE order_id IN (SELECT id FROM orders WHERE status = 'cancelled')",
+    "INSERT INTO products (id, name, category, weight, active) VALUES (9, 'pen', 'office', 0.1, TRUE)",
+    "INSERT INTO items (id, order_id, product_id, qty, price) VALUES (1, 1, 9, 2, 1.50)",
+    "SELECT id, CASE status WHEN 'paid' THEN 1 WHEN 'open' THEN 2 ELSE 3 END FROM orders ORDER BY 2",
+    "SELECT id, amount FROM orders ORDER BY CASE WHEN status = 'open' THEN 0 ELSE 1 END, id",
+    "SELECT status, AVG(amount) AS avg_amount FROM orders GROUP BY status HAVING AVG(amount) > 10",
+    "SELECT c.name FROM customers c WHERE c.id = (SELECT customer_id FROM orders ORDER BY amount DESC LIMIT 1)",
+    "SELECT id, NTILE(4) OVER (ORDER BY amount) FROM orders",
+    "SELECT id, FIRST_VALUE(amount) OVER (PARTITION BY customer_id ORDER BY ordered_at) FROM orders",
+    "SELECT id, COUNT(*) OVER () FROM orders",
+    "SELECT id, AVG(amount) OVER (PARTITION BY status) FROM orders",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) SELECT i FROM n",
+    "SELECT COUNT(*), status FROM orders GROUP BY status",
+    "SELECT id FROM orders WHERE amount IS NOT NULL AND amount <> 0",
+    "SELECT id FROM orders WHERE amount != 0",
+    "SELECT name FROM customers ORDER BY name DESC NULLS LAST",
+    "SELECT id FROM customers WHERE id NOT IN (1, 2)",
+    "SELECT SUM(amount) AS s FROM orders WHERE customer_id = 3 GROUP BY customer_id",
+    "SELECT MIN(ordered_at), MAX(ordered_at) FROM orders",
+    "SELECT id FROM orders WHERE status <> 'x' ORDER BY ordered_at DESC LIMIT 50",
+]
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
@@ -1614,3 +1737,33 @@ def test_equals_alias_translates_and_runs(databases, engine, sql):
     assert out["success"], out
     verdict = run_verdict(databases, engine, out["transpiled_sql"][0])
     assert verdict[0] == "ok", (out["transpiled_sql"], verdict)
+
+
+# --------------------------------------------------------------------------- type names in errors
+#
+# A refusal over the types of its operands names them as the schema's dialect writes types: each name the message
+# shows is one the engine takes in a CAST, and none is the planner's own (Utf8, Int64, Interval(MonthDayNano)).
+TYPE_FAULTS = [
+    "SELECT status + INTERVAL '1' DAY FROM orders", "SELECT ordered_at + status FROM orders",
+    "SELECT abs(status) FROM orders", "SELECT sum(status) FROM orders", "SELECT amount - ordered_at FROM orders",
+    "SELECT signup_date * 2 FROM customers", "SELECT id FROM orders WHERE status = true",
+    "SELECT id FROM orders WHERE NOT status", "SELECT -status FROM orders",
+]
+TYPES_SHOWN = re.compile(r"expression (?P<a>.+) [-+*/%] (?P<b>.+) to valid types|argument types '\w+\((?P<c>.+)\)'|"
+                         r"common type of (?P<d>.+) and (?P<e>.+) for|operand, got (?P<f>.+)$|value of type (?P<g>.+)$")
+PLANNER_TYPES = re.compile(r"\b(Utf8|U?Int(8|16|32|64)|Float(32|64)|Decimal128|Date32|Time64|MonthDayNano|Field \{)")
+
+
+@pytest.mark.parametrize("engine", ["pg", "duck"])
+@pytest.mark.parametrize("sql", TYPE_FAULTS)
+def test_type_errors_name_the_dialects_types(databases, engine, sql):
+    ours, errors = validate_class(sql, ENGINES[engine][0])
+    if ours == "ok":
+        assert statement_verdict(databases, engine, sql)[0] == "ok", sql
+        return
+    message = errors[0]["message"]
+    assert not PLANNER_TYPES.search(message), message
+    shown = TYPES_SHOWN.search(message)
+    assert shown, message
+    for name in filter(None, shown.groupdict().values()):
+        assert statement_verdict(databases, engine, f"SELECT CAST(NULL AS {name})")[0] == "ok", (name, message)
