@@ -1083,8 +1083,6 @@ DIALECT_NOTATION_QUERIES = [
 NOTATION_DIFFERENCES = {
     ("SELECT id, status FROM orders QUALIFY ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) = 1", "duckdb"):
         "issue 93: explain shows the derived table and column QUALIFY is planned as by their internal names",
-    ("SELECT status + INTERVAL '1' DAY FROM orders", "postgres"): "issue 93: validate's errors name the planner's types",
-    ("SELECT status + INTERVAL '1' DAY FROM orders", "duckdb"): "issue 93: validate's errors name the planner's types",
 }
 
 

@@ -195,6 +195,27 @@ def test_documented_dialects(dialect, sql, code):
     assert [e["code"] for e in result["errors"]] == ([code] if code else []), result["errors"]
 
 
+# T-SQL names a select item by `name = expr`: validate binds the alias (ORDER BY reaches it, a fault names the
+# value's column), and the output names and the lineage carry it. A variable's assignment and a comparison elsewhere
+# are no alias; the generic dialect reads the same text as a comparison.
+@pytest.mark.parametrize("dialect, sql, missing, names", [
+    ("tsql", "SELECT total = amount + 1, id FROM orders ORDER BY total", None, ["total", "id"]),
+    ("tsql", "SELECT [the total] = amount * 2 FROM orders WHERE status = 'x'", None, ["the total"]),
+    ("tsql", "SELECT id FROM orders o WHERE EXISTS (SELECT n = c.id FROM customers c WHERE c.id = o.customer_id)",
+     None, ["id"]),
+    ("tsql", "SELECT s.total FROM (SELECT total = SUM(amount) FROM orders GROUP BY customer_id) s", None, ["total"]),
+    ("tsql", "SELECT total = nope + 1 FROM orders", "nope", None),
+    ("tsql", "SELECT total = amount FROM orders ORDER BY nope", "nope", None),
+    ("postgres", "SELECT total = amount + 1 FROM orders", "total", None),
+])
+def test_equals_alias(dialect, sql, missing, names):
+    result = q.validate(sql, SHOP_IN[dialect])
+    assert [e["message"] for e in result["errors"]] == ([f"Column '{missing}' not found"] if missing else [])
+    if names:
+        assert q.extract_output_columns(sql, dialect) == names
+        assert sorted(q.column_lineage(sql, dialect=dialect)["column_dict"]) == sorted(names)
+
+
 # A table declared in mixed case is found by its quoted name as declared in every dialect (the catalogue keys tables
 # lower-cased), and by the bare name, which folds: on PostgreSQL to lower case, so there the schema's "UserEvents" (a
 # name only a quoted declaration stores) is missing, with its spelling suggested.

@@ -3,6 +3,7 @@ queries and their single-fault mutants, validated in the generic dialect and in 
 or refused as PostgreSQL, DuckDB, SQLite and MariaDB accept or refuse them, for the same class of fault. The corpus,
 the tables and the engines' classes are those of test_binder_engines.py."""
 import json
+import re
 
 import pytest
 import yaml
@@ -898,6 +899,165 @@ FAMILIES["FETCH ... WITH TIES"] = [
     "SELECT id FROM orders FETCH FIRST 3 ROWS WITH TIES",
 ]
 
+# Statement forms and clauses that some engines' grammars lack, beside the forms every engine reads: a write after
+# WITH, a column list after a FROM item's alias, a derived table without an alias, LIMIT in a quantified subquery,
+# INSERT ... SET, RETURNING, an INSERT target's alias, locking clauses, TABLE, GROUPS frames, NULLS FIRST in a
+# window, VALUES ROW, SELECT * REPLACE, a join without a condition, ONLY, index hints, XOR and an empty IN list.
+WITH_P = "WITH p AS (SELECT id FROM customers) "
+FAMILIES["statement forms and clauses an engine lacks"] = [
+    WITH_P + "UPDATE orders SET status = 'x' WHERE customer_id IN (SELECT id FROM p)",
+    WITH_P + "DELETE FROM orders WHERE customer_id IN (SELECT id FROM p)",
+    "INSERT INTO orders (id, customer_id) " + WITH_P + "SELECT id, id FROM p",
+    "SELECT x.a FROM customers AS x(a, b)", "SELECT x.a FROM customers x(a)",
+    "SELECT v.a FROM (VALUES (1), (2)) AS v(a)", "SELECT * FROM (VALUES (1), (2)) v",
+    "SELECT s.id FROM (SELECT id FROM customers) s", "SELECT * FROM (SELECT id FROM customers)",
+    "SELECT 1 FROM customers WHERE id IN (SELECT id FROM orders LIMIT 3)",
+    "SELECT 1 FROM customers WHERE id = ANY (SELECT id FROM orders LIMIT 3)",
+    "SELECT 1 FROM customers WHERE id IN (SELECT s.id FROM (SELECT id FROM orders LIMIT 3) s)",
+    "SELECT 1 FROM customers WHERE EXISTS (SELECT id FROM orders LIMIT 3)",
+    "INSERT INTO customers SET id = 1, name = 'a'",
+    "INSERT INTO customers (id, name) VALUES (1, 'a') RETURNING id",
+    "UPDATE customers SET name = 'b' WHERE id = 1 RETURNING id", "DELETE FROM customers WHERE id = 1 RETURNING id",
+    "INSERT INTO customers AS c (id, name) VALUES (1, 'a')",
+    "SELECT id FROM orders FOR UPDATE", "SELECT id FROM orders FOR SHARE",
+    "SELECT id FROM orders FOR UPDATE SKIP LOCKED", "SELECT id FROM orders LOCK IN SHARE MODE",
+    "TABLE customers",
+    "SELECT id, SUM(amount) OVER (ORDER BY id GROUPS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM orders",
+    "SELECT id, SUM(amount) OVER (ORDER BY id ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM orders",
+    "SELECT id, SUM(amount) OVER (ORDER BY id NULLS FIRST) FROM orders",
+    "SELECT id, SUM(amount) OVER w FROM orders WINDOW w AS (ORDER BY id DESC NULLS LAST)",
+    "INSERT INTO customers (id, name) VALUES ROW(1, 'a')",
+    "SELECT * REPLACE (id + 1 AS id) FROM orders",
+    "SELECT o.id FROM orders o JOIN customers c", "SELECT o.id FROM orders o INNER JOIN customers c",
+    "SELECT o.id FROM orders o LEFT JOIN customers c", "SELECT o.id FROM orders o CROSS JOIN customers c",
+    "SELECT id FROM ONLY orders", "SELECT id FROM orders USE INDEX ()",
+    "SELECT id FROM orders WHERE id = 1 XOR id = 2",
+    "SELECT id FROM orders WHERE id IN ()", "SELECT id FROM orders WHERE id NOT IN ()",
+]
+
+# Everyday application SQL: lookups, pages, reports, joins, windows, WITH and the writes of an application.
+FAMILIES["everyday application SQL"] = [
+    "SELECT id, name FROM customers WHERE city = 'Berlin' ORDER BY name LIMIT 20",
+    "SELECT id, name FROM customers WHERE name LIKE 'A%' ORDER BY id LIMIT 10 OFFSET 20",
+    "SELECT COUNT(*) FROM orders WHERE status = 'paid'",
+    "SELECT customer_id, COUNT(*) AS n, SUM(amount) AS total FROM orders GROUP BY customer_id HAVING COUNT(*) > 1 ORDER BY total DESC",
+    "SELECT c.name, o.id, o.amount FROM customers c JOIN orders o ON o.customer_id = c.id WHERE o.amount > 100",
+    "SELECT c.name, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.name",
+    "SELECT c.id, c.name FROM customers c WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id)",
+    "SELECT id FROM orders WHERE customer_id IN (SELECT id FROM customers WHERE city = 'Paris')",
+    "SELECT id, amount, CASE WHEN amount > 100 THEN 'big' WHEN amount > 10 THEN 'mid' ELSE 'small' END AS size FROM orders",
+    "SELECT COALESCE(city, 'unknown') AS city, COUNT(*) FROM customers GROUP BY COALESCE(city, 'unknown')",
+    "SELECT DISTINCT status FROM orders ORDER BY status",
+    "SELECT MAX(amount), MIN(amount), AVG(amount) FROM orders",
+    "SELECT id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY ordered_at DESC) AS rn FROM orders",
+    "SELECT * FROM (SELECT id, customer_id, ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY ordered_at DESC) AS rn FROM orders) t WHERE rn = 1",
+    "WITH recent AS (SELECT * FROM orders WHERE ordered_at > '2024-01-01') SELECT customer_id, COUNT(*) FROM recent GROUP BY customer_id",
+    "WITH totals AS (SELECT customer_id, SUM(amount) AS total FROM orders GROUP BY customer_id) SELECT c.name, t.total FROM customers c JOIN totals t ON t.customer_id = c.id ORDER BY t.total DESC LIMIT 5",
+    "SELECT id, amount, SUM(amount) OVER (ORDER BY ordered_at ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS running FROM orders",
+    "SELECT id, LAG(amount) OVER (ORDER BY ordered_at) AS prev, LEAD(amount, 1) OVER (ORDER BY ordered_at) AS next FROM orders",
+    "SELECT id, RANK() OVER (ORDER BY amount DESC), DENSE_RANK() OVER (ORDER BY amount DESC) FROM orders",
+    "SELECT customer_id, amount / SUM(amount) OVER (PARTITION BY customer_id) AS share FROM orders",
+    "INSERT INTO customers (id, name, city) VALUES (1, 'Ann', 'Oslo')",
+    "INSERT INTO customers (id, name, city) VALUES (1, 'Ann', 'Oslo'), (2, 'Bob', NULL)",
+    "INSERT INTO orders (id, customer_id, amount, status) SELECT id + 1000, id, 0, 'new' FROM customers",
+    "UPDATE orders SET status = 'shipped' WHERE id = 5",
+    "UPDATE orders SET amount = amount * 1.1, status = 'repriced' WHERE status = 'open'",
+    "UPDATE customers SET city = NULL WHERE city = ''",
+    "DELETE FROM orders WHERE status = 'cancelled'",
+    "DELETE FROM orders WHERE customer_id NOT IN (SELECT id FROM customers)",
+    "DELETE FROM customers WHERE id = 3",
+    "SELECT UPPER(name), LOWER(city), LENGTH(name) FROM customers",
+    "SELECT TRIM(name), SUBSTR(name, 1, 3), REPLACE(name, 'a', 'b') FROM customers",
+    "SELECT name || ' from ' || city FROM customers",
+    "SELECT CONCAT(name, ' ', city) FROM customers",
+    "SELECT ROUND(amount, 1), ABS(amount), CEIL(amount), FLOOR(amount) FROM orders",
+    "SELECT CAST(amount AS INTEGER) FROM orders",
+    "SELECT CAST(id AS VARCHAR(10)) FROM orders",
+    "SELECT id FROM orders WHERE amount BETWEEN 10 AND 20",
+    "SELECT id FROM orders WHERE status IS NULL OR status = ''",
+    "SELECT id FROM orders WHERE status IN ('open', 'paid') AND amount >= 5",
+    "SELECT id FROM orders WHERE ordered_at >= '2024-01-01' AND ordered_at < '2024-02-01'",
+    "SELECT id FROM customers WHERE signup_date > '2023-06-30'",
+    "SELECT NULLIF(city, ''), id FROM customers",
+    "SELECT id, amount FROM orders ORDER BY amount DESC, id ASC",
+    "SELECT id FROM orders ORDER BY 1",
+    "SELECT customer_id, status, COUNT(*) FROM orders GROUP BY customer_id, status ORDER BY 1, 2",
+    "SELECT COUNT(DISTINCT customer_id) FROM orders",
+    "SELECT status, COUNT(*) AS n FROM orders GROUP BY status ORDER BY n DESC",
+    "SELECT c.city, SUM(o.amount) FROM orders o JOIN customers c ON c.id = o.customer_id GROUP BY c.city",
+    "SELECT o.id, i.qty * i.price AS line FROM orders o JOIN items i ON i.order_id = o.id",
+    "SELECT o.id, SUM(i.qty * i.price) AS total FROM orders o JOIN items i ON i.order_id = o.id GROUP BY o.id",
+    "SELECT p.name, SUM(i.qty) FROM products p JOIN items i ON i.product_id = p.id GROUP BY p.name ORDER BY 2 DESC LIMIT 3",
+    "SELECT p.category, AVG(p.weight) FROM products p WHERE p.active = TRUE GROUP BY p.category",
+    "SELECT id FROM products WHERE active",
+    "SELECT id FROM products WHERE NOT active",
+    "SELECT id FROM products WHERE active = FALSE",
+    "SELECT id, name FROM products WHERE category IS NOT NULL ORDER BY weight DESC LIMIT 1",
+    "SELECT a.id, b.id FROM customers a JOIN customers b ON a.city = b.city AND a.id < b.id",
+    "SELECT id FROM customers UNION SELECT customer_id FROM orders",
+    "SELECT id FROM customers UNION ALL SELECT customer_id FROM orders ORDER BY 1",
+    "SELECT id FROM customers EXCEPT SELECT customer_id FROM orders",
+    "SELECT id FROM customers INTERSECT SELECT customer_id FROM orders",
+    "SELECT c.id, (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.id) AS n FROM customers c",
+    "SELECT c.id, (SELECT MAX(o.ordered_at) FROM orders o WHERE o.customer_id = c.id) AS last_order FROM customers c",
+    "SELECT id FROM orders o WHERE amount > (SELECT AVG(amount) FROM orders)",
+    "SELECT id FROM orders o WHERE amount > (SELECT AVG(o2.amount) FROM orders o2 WHERE o2.customer_id = o.customer_id)",
+    "SELECT customer_id FROM orders GROUP BY customer_id HAVING SUM(amount) > 1000",
+    "SELECT customer_id, MAX(ordered_at) FROM orders GROUP BY customer_id",
+    "SELECT COUNT(*) FILTER (WHERE status = 'paid') AS paid FROM orders",
+    "SELECT SUM(CASE WHEN status = 'paid' THEN amount ELSE 0 END) AS paid FROM orders",
+    "SELECT COUNT(CASE WHEN status = 'paid' THEN 1 END) FROM orders",
+    "SELECT id FROM orders WHERE LOWER(status) = 'paid'",
+    "SELECT id FROM customers WHERE name LIKE '%son%' ESCAPE '!'",
+    "SELECT id FROM customers WHERE city NOT LIKE 'B%'",
+    "SELECT EXISTS (SELECT 1 FROM orders WHERE status = 'x')",
+    "SELECT 1",
+    "SELECT CURRENT_DATE",
+    "SELECT CURRENT_TIMESTAMP",
+    "SELECT id FROM orders WHERE ordered_at < CURRENT_TIMESTAMP",
+    "SELECT id FROM customers WHERE signup_date <= CURRENT_DATE",
+    "SELECT id FROM orders LIMIT 1",
+    "SELECT o.* FROM orders o WHERE o.id = 1",
+    "SELECT c.*, o.amount FROM customers c JOIN orders o ON o.customer_id = c.id",
+    "SELECT * FROM orders WHERE id = 1",
+    "SELECT id, amount FROM orders WHERE id IN (1, 2, 3)",
+    "SELECT id FROM orders WHERE customer_id = 1 AND (status = 'a' OR status = 'b')",
+    "SELECT customer_id, GROUP_CONCAT(status) FROM orders GROUP BY customer_id",
+    "SELECT customer_id, STRING_AGG(status, ',') FROM orders GROUP BY customer_id",
+    "SELECT MAX(id) + 1 FROM orders",
+    "SELECT id, amount * 0.2 AS tax, amount + amount * 0.2 AS gross FROM orders",
+    "SELECT id, amount % 3 FROM orders",
+    "SELECT id, id / 2, id * 2 - 1 FROM orders",
+    "SELECT COUNT(*) AS n FROM customers c JOIN orders o ON o.customer_id = c.id WHERE c.city = 'Rome'",
+    "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o.id IS NULL",
+    "SELECT c.id FROM customers c RIGHT JOIN orders o ON o.customer_id = c.id",
+    "SELECT c.id FROM customers c CROSS JOIN products p",
+    "SELECT id FROM customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id AND o.amount > 50)",
+    "UPDATE orders SET status = 'vip' WHERE customer_id IN (SELECT id FROM customers WHERE city = 'Oslo')",
+    "UPDATE products SET active = FALSE WHERE weight > 10",
+    "UPDATE items SET price = price - 1 WHERE qty > 10 AND price > 1",
+    "DELETE FROM items WHERE order_id IN (SELECT id FROM orders WHERE status = 'cancelled')",
+    "INSERT INTO products (id, name, category, weight, active) VALUES (9, 'pen', 'office', 0.1, TRUE)",
+    "INSERT INTO items (id, order_id, product_id, qty, price) VALUES (1, 1, 9, 2, 1.50)",
+    "SELECT id, CASE status WHEN 'paid' THEN 1 WHEN 'open' THEN 2 ELSE 3 END FROM orders ORDER BY 2",
+    "SELECT id, amount FROM orders ORDER BY CASE WHEN status = 'open' THEN 0 ELSE 1 END, id",
+    "SELECT status, AVG(amount) AS avg_amount FROM orders GROUP BY status HAVING AVG(amount) > 10",
+    "SELECT c.name FROM customers c WHERE c.id = (SELECT customer_id FROM orders ORDER BY amount DESC LIMIT 1)",
+    "SELECT id, NTILE(4) OVER (ORDER BY amount) FROM orders",
+    "SELECT id, FIRST_VALUE(amount) OVER (PARTITION BY customer_id ORDER BY ordered_at) FROM orders",
+    "SELECT id, COUNT(*) OVER () FROM orders",
+    "SELECT id, AVG(amount) OVER (PARTITION BY status) FROM orders",
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) SELECT i FROM n",
+    "SELECT COUNT(*), status FROM orders GROUP BY status",
+    "SELECT id FROM orders WHERE amount IS NOT NULL AND amount <> 0",
+    "SELECT id FROM orders WHERE amount != 0",
+    "SELECT name FROM customers ORDER BY name DESC NULLS LAST",
+    "SELECT id FROM customers WHERE id NOT IN (1, 2)",
+    "SELECT SUM(amount) AS s FROM orders WHERE customer_id = 3 GROUP BY customer_id",
+    "SELECT MIN(ordered_at), MAX(ordered_at) FROM orders",
+    "SELECT id FROM orders WHERE status <> 'x' ORDER BY ordered_at DESC LIMIT 50",
+]
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
@@ -951,10 +1111,6 @@ FAMILY_DIFFERENCES = {
        for sql in FAMILIES["aggregates apart only by a clause of the call"] if "GROUP_CONCAT(status ORDER BY" in sql},
     **{(FAMILIES["aggregates apart only by a clause of the call"][-1], e): "issue 93: the planner has no FILTER "
        "in a window call" for e in ("pg", "duck", "lite")},
-    **{("WITH p AS (SELECT id FROM customers) INSERT INTO orders (id, customer_id) SELECT id, id FROM p", e):
-       "issue 93: WITH before INSERT is no DuckDB or MariaDB syntax; validate takes it" for e in ("duck", "maria")},
-    **{("SELECT x.a, x.b FROM (SELECT c.id, c.id FROM customers c) AS x(a, b)", e): "issue 93: a derived table's "
-       "column list is no SQLite or MariaDB syntax; validate takes it" for e in ("lite", "maria")},
     **{(f"SELECT RANK(2) WITHIN GROUP (ORDER BY id) FROM orders{tail}", "pg"): "issue 93: the planner has no "
        "hypothetical-set RANK(x) WITHIN GROUP, only the window function" for tail in ("", " GROUP BY status")},
     ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
@@ -971,6 +1127,8 @@ FAMILY_DIFFERENCES = {
            "INSERT INTO orders (id, customer_id) VALUES (NULL, 1)", "INSERT INTO orders (customer_id, id) VALUES (1, NULL)",
            "INSERT INTO orders (id, customer_id) VALUES (8, 1), (NULL, 2)",
            "INSERT INTO orders VALUES (NULL, 1, 2.5, 'x', NULL)")},
+    ("SELECT * FROM (SELECT id FROM customers)", "pg"): "PostgreSQL 16 reads a derived table without an alias; "
+    "validate takes it in PostgreSQL, whose 15 refuses it",
     ("WITH RECURSIVE r(n) AS (SELECT amount FROM orders UNION ALL SELECT n * 2 FROM r WHERE n < 100) SELECT n FROM r",
      "pg"): "PostgreSQL holds the recursive term to the starting term's exact column types, precision and scale "
             "included; validate lets them meet as a set operation's branches do (#93)",
@@ -1015,11 +1173,24 @@ def family_cases():
     return out
 
 
+def leading_verb(sql):
+    """The statement's first word, past a leading WITH and its entries: WITH ... INSERT is a write."""
+    words = re.findall(r"'(?:[^']|'')*'|\"[^\"]*\"|[()]|[A-Za-z_]+", sql)
+    if not words or words[0].upper() != "WITH":
+        return words[0].upper() if words else ""
+    depth = 0
+    for w in words[1:]:
+        depth += (w == "(") - (w == ")")
+        if depth == 0 and w.upper() in ("SELECT", "INSERT", "UPDATE", "DELETE", "MERGE", "VALUES"):
+            return w.upper()
+    return "WITH"
+
+
 def statement_verdict(databases, engine, sql):
     """The engine's class for one statement, planned without running it: a statement that changes rows is
     explained, a query described (DuckDB) or explained."""
     dialect, prefix, classify = ENGINES[engine]
-    first = sql.lstrip().split(None, 1)[0].upper()
+    first = leading_verb(sql)
     if first in ("INSERT", "UPDATE", "DELETE", "MERGE"):
         prefix = "EXPLAIN (COSTS OFF) " if engine == "pg" else "EXPLAIN "
     # Not every engine explains a TRUNCATE: run it, the tables being empty.
@@ -1545,3 +1716,54 @@ def test_array_columns_agree_with_engine(tagged, engine, index, sql, source):
     theirs = run_verdict(tagged, engine, sql)
     result = q.validate(sql, array_schema(engine, index, source))
     assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+
+
+# --------------------------------------------------------------------------- T-SQL's name = expr
+#
+# A T-SQL select item written name = expr names its value: validate binds the name, and its translation into each
+# engine's SQL runs there with the name, reached by ORDER BY and by the outer query.
+EQUALS_ALIASES = [
+    "SELECT total = amount + 1, id FROM orders ORDER BY total",
+    "SELECT s.total FROM (SELECT total = SUM(amount), [n] = COUNT(*) FROM orders GROUP BY customer_id) s "
+    "WHERE s.n > 1",
+]
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("sql", EQUALS_ALIASES)
+def test_equals_alias_translates_and_runs(databases, engine, sql):
+    assert validate_class(sql, "tsql")[0] == "ok"
+    out = q.transpile(sql, "tsql", ENGINES[engine][0])
+    assert out["success"], out
+    verdict = run_verdict(databases, engine, out["transpiled_sql"][0])
+    assert verdict[0] == "ok", (out["transpiled_sql"], verdict)
+
+
+# --------------------------------------------------------------------------- type names in errors
+#
+# A refusal over the types of its operands names them as the schema's dialect writes types: each name the message
+# shows is one the engine takes in a CAST, and none is the planner's own (Utf8, Int64, Interval(MonthDayNano)).
+TYPE_FAULTS = [
+    "SELECT status + INTERVAL '1' DAY FROM orders", "SELECT ordered_at + status FROM orders",
+    "SELECT abs(status) FROM orders", "SELECT sum(status) FROM orders", "SELECT amount - ordered_at FROM orders",
+    "SELECT signup_date * 2 FROM customers", "SELECT id FROM orders WHERE status = true",
+    "SELECT id FROM orders WHERE NOT status", "SELECT -status FROM orders",
+]
+TYPES_SHOWN = re.compile(r"expression (?P<a>.+) [-+*/%] (?P<b>.+) to valid types|argument types '\w+\((?P<c>.+)\)'|"
+                         r"common type of (?P<d>.+) and (?P<e>.+) for|operand, got (?P<f>.+)$|value of type (?P<g>.+)$")
+PLANNER_TYPES = re.compile(r"\b(Utf8|U?Int(8|16|32|64)|Float(32|64)|Decimal128|Date32|Time64|MonthDayNano|Field \{)")
+
+
+@pytest.mark.parametrize("engine", ["pg", "duck"])
+@pytest.mark.parametrize("sql", TYPE_FAULTS)
+def test_type_errors_name_the_dialects_types(databases, engine, sql):
+    ours, errors = validate_class(sql, ENGINES[engine][0])
+    if ours == "ok":
+        assert statement_verdict(databases, engine, sql)[0] == "ok", sql
+        return
+    message = errors[0]["message"]
+    assert not PLANNER_TYPES.search(message), message
+    shown = TYPES_SHOWN.search(message)
+    assert shown, message
+    for name in filter(None, shown.groupdict().values()):
+        assert statement_verdict(databases, engine, f"SELECT CAST(NULL AS {name})")[0] == "ok", (name, message)

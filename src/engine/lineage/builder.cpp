@@ -8,6 +8,7 @@
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/lineage/state.hpp"
+#include "engine/textnorm/tree.hpp"
 #include "sql/worker.hpp"
 
 namespace quorlane::lineage {
@@ -65,7 +66,10 @@ void after_phase(const Build& b, std::string_view phase) {
 std::optional<std::vector<gsp::Statement>> parse_library(const std::string& text, SqlDialect dialect) {
   const gsp::ParseOptions options{.recursion_limit = kParseRecursionLimit};
   auto first = gsp::parse_statements(text, gsp::dialect_for_queries(dialect), options);
-  if (first) return std::move(*first);
+  if (first) {
+    for (gsp::Statement& st : *first) textnorm::read_equals_aliases(st, dialect);
+    return std::move(*first);
+  }
   auto second = gsp::parse_statements(text, gsp::Dialect::BigQuery, options);
   if (second) return std::move(*second);
   return std::nullopt;

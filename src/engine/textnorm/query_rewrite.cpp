@@ -233,7 +233,39 @@ WalkControl ParsedRewriteVisitor::enter_query(Query& q) {
   return WalkControl::Continue;
 }
 
+namespace {
+
+// The dialects whose parser reads name = expr in a select list as an alias.
+constexpr std::uint64_t kEqualsAliasDialects = dialects({D::TSql, D::Fabric});
+
+class EqualsAliases final : public MutVisitor {
+ public:
+  void enter_select(Select& s) override {
+    for (SelectItem& item : s.projection) {
+      if (item.kind != SelectItem::Kind::Expr) continue;
+      auto* b = item.expr.as<BinaryOp>();
+      if (!b || b->op != BinaryOperator::Eq || !b->left || !b->right) continue;
+      const auto* name = b->left->as<Identifier>();
+      if (!name) continue;
+      Ident alias = name->ident;
+      Expr value = std::move(*b->right);
+      item.expr = std::move(value);
+      item.alias = std::move(alias);
+      item.kind = SelectItem::Kind::ExprWithAlias;
+    }
+  }
+};
+
+}  // namespace
+
+void read_equals_aliases(Statement& statement, SqlDialect dialect) {
+  if (!((kEqualsAliasDialects >> static_cast<unsigned>(dialect)) & 1)) return;
+  EqualsAliases v;
+  walk(statement, v);
+}
+
 void prepare_parsed_statement(Statement& statement, SqlDialect dialect) {
+  read_equals_aliases(statement, dialect);
   Query* q = statement.as<Query>();
   if (q) rewrite_parsed_query(*q);
   ParsedRewriteVisitor v(dialect);

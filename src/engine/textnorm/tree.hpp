@@ -74,6 +74,10 @@ void alias_duplicate_outputs(std::vector<gsp::SelectItem>& items, std::string_vi
 // rename_duplicate_select_items with "__quorlane_dup_output_" over each SELECT of a body.
 void rename_duplicate_outputs(gsp::SetExpr& body);
 
+// T-SQL's select item `name = expr` (dialects whose parser reads it so): expr under the alias
+// name, in every SELECT of the statement. The general parser reads it as a comparison.
+void read_equals_aliases(gsp::Statement& statement, SqlDialect dialect);
+
 // All of the above for one parsed statement, in the validator's order.
 void prepare_parsed_statement(gsp::Statement& statement, SqlDialect dialect);
 

@@ -297,4 +297,31 @@ std::span<const planner::OperatorSpelling> shown_operators(SqlDialect dialect) {
   }
 }
 
+std::span<const planner::TypeSpelling> shown_types(SqlDialect dialect) {
+  using K = planner::TypeKind;
+  static constexpr planner::TypeSpelling kPostgres[] = {
+      {K::Null, "unknown"}, {K::Boolean, "boolean"}, {K::Int8, "smallint"}, {K::Int16, "smallint"},
+      {K::Int32, "integer"}, {K::Int64, "bigint"}, {K::Float32, "real"}, {K::Float64, "double precision"},
+      {K::Decimal128, "numeric"}, {K::Utf8, "text"}, {K::Binary, "bytea"}, {K::Date32, "date"},
+      {K::Time64, "time without time zone"}, {K::Interval, "interval"},
+      {K::Timestamp, "timestamp without time zone", "timestamp with time zone"}};
+  static constexpr planner::TypeSpelling kDuckDb[] = {
+      {K::Null, "NULL"}, {K::Int32, "INTEGER"}, {K::UInt8, "UTINYINT"}, {K::UInt16, "USMALLINT"},
+      {K::UInt32, "UINTEGER"}, {K::UInt64, "UBIGINT"}, {K::Float32, "FLOAT"}, {K::Float64, "DOUBLE"},
+      {K::Utf8, "VARCHAR"}, {K::Timestamp, "TIMESTAMP", "TIMESTAMP WITH TIME ZONE"}};
+  static constexpr planner::TypeSpelling kMySql[] = {
+      {K::Int32, "INT"}, {K::Float32, "FLOAT"}, {K::Float64, "DOUBLE"}, {K::Utf8, "VARCHAR"},
+      {K::Timestamp, "DATETIME", "TIMESTAMP"}};
+  static constexpr planner::TypeSpelling kSqlite[] = {
+      {K::Int8, "INTEGER"}, {K::Int16, "INTEGER"}, {K::Int32, "INTEGER"}, {K::Int64, "INTEGER"},
+      {K::Float32, "REAL"}, {K::Float64, "REAL"}, {K::Decimal128, "NUMERIC"}};
+  switch (dialect) {
+    case D::Postgres: return kPostgres;
+    case D::DuckDb: return kDuckDb;
+    case D::MySql: return kMySql;
+    case D::Sqlite: return kSqlite;
+    default: return {};
+  }
+}
+
 }  // namespace quorlane::validate

@@ -21,7 +21,9 @@ enum class Construct : std::uint8_t {
   DefaultValues, Glob, SubstringFrom, Convert, Merge, NotGlob, Interval, IntervalText, IntervalExpression,
   IntervalBareExpression, IntervalRange, Apply, JsonArrow, JsonPath, JsonContains, DeleteUsing, Extract,
   CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray,
-  DistinctArguments, Separator
+  DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
+  InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
+  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList
 };
 
 struct Row {
@@ -105,6 +107,29 @@ constexpr Row kRows[] = {
     {Construct::DeleteAliasNoAs, "a DELETE target's alias without AS", {D::Sqlite}},
     // PostgreSQL builds an array only as ARRAY[...]; a bare [...] is no expression there.
     {Construct::BracketArray, "an array in brackets without ARRAY", {D::Postgres}},
+    // MariaDB reads WITH only before a SELECT (an INSERT takes one before its SELECT).
+    {Construct::WithWrite, "WITH before INSERT, UPDATE or DELETE", {D::MySql}},
+    {Construct::AliasColumns, "a column list after a FROM item's alias", {D::Sqlite, D::MySql}},
+    // PostgreSQL 16 takes a derived table without an alias, so only MariaDB's refusal is kept.
+    {Construct::DerivedNoAlias, "a derived table without an alias", {D::MySql}},
+    {Construct::LimitInSubquery, "LIMIT in an IN, ANY, ALL or SOME subquery", {D::MySql}},
+    {Construct::InsertSet, "INSERT ... SET", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::UpdateReturning, "RETURNING on an UPDATE", {D::MySql}},
+    {Construct::InsertAlias, "an alias on an INSERT's table", {D::MySql}},
+    {Construct::Locking, "FOR UPDATE or FOR SHARE", {D::Sqlite, D::DuckDb}},
+    {Construct::ForShare, "FOR SHARE", {D::MySql}},
+    {Construct::ShareMode, "LOCK IN SHARE MODE", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::TableStatement, "TABLE as a query", {D::Sqlite, D::MySql}},
+    {Construct::GroupsFrame, "a GROUPS frame", {D::MySql}},
+    {Construct::ValuesRow, "VALUES ROW(...)", {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
+    {Construct::StarReplace, "SELECT * REPLACE", {D::Postgres, D::MySql, D::Sqlite}},
+    // SQLite joins without a condition as a cross join; MariaDB only an inner join.
+    {Construct::JoinNoCondition, "an inner JOIN without ON or USING", {D::Postgres, D::DuckDb}},
+    {Construct::OuterJoinNoCondition, "an outer JOIN without ON or USING", {D::Postgres, D::MySql, D::DuckDb}},
+    {Construct::Only, "ONLY before a table", {D::MySql, D::Sqlite}},
+    {Construct::IndexHints, "an index hint", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::Xor, "XOR", {D::Postgres, D::Sqlite, D::DuckDb}},
+    {Construct::EmptyInList, "an empty IN list", {D::Postgres, D::MySql, D::DuckDb}},
 };
 
 bool is_default(const gsp::Expr& e) {
@@ -138,6 +163,10 @@ class Finder final : public gsp::Visitor {
       if (in->has_on_duplicate) note(Construct::OnDuplicateKey);
       if (in->on_conflict) note(Construct::OnConflict);
       if (in->default_values) note(Construct::DefaultValues);
+      if (!in->set_assignments.empty()) note(Construct::InsertSet);
+      if (in->alias) note_written(Construct::InsertAlias);
+      if (const auto* v = in->source ? in->source->body.as<gsp::Values>() : nullptr; v && v->explicit_row)
+        note(Construct::ValuesRow);
       if (const auto* v = in->source ? in->source->body.as<gsp::Values>() : nullptr)
         for (const auto& row : v->rows)
           for (const gsp::Expr& e : row)
@@ -156,6 +185,7 @@ class Finder final : public gsp::Visitor {
       if (const gsp::TableAlias* a = target_alias(up->table); a && !a->as_keyword)
         note_written(Construct::UpdateAliasNoAs);
       if (up->from) note(Construct::UpdateFrom);
+      if (!up->returning.empty()) note(Construct::UpdateReturning);
       for (const gsp::Assignment& a : up->assignments)
         if (is_default(a.value)) note(Construct::DefaultValue);
     }
@@ -165,6 +195,13 @@ class Finder final : public gsp::Visitor {
     if (q.with)
       for (const gsp::Cte& c : q.with->ctes)
         if (c.materialized) note_written(Construct::CteMaterialized);
+    if (q.with && q.body.as<gsp::StatementBody>()) note_written(Construct::WithWrite);
+    if (q.body.as<gsp::TableStatement>()) note(Construct::TableStatement);
+    for (const gsp::LockClause& l : q.locks) {
+      const bool share_mode = base::ascii_lower(l.text).starts_with("lock");
+      note(share_mode ? Construct::ShareMode : Construct::Locking);
+      if (!share_mode && base::ascii_lower(l.text).find("share") != std::string::npos) note(Construct::ForShare);
+    }
     if (q.limit_comma) note(Construct::LimitComma);
     if (q.fetch) note(Construct::Fetch);
     if (q.fetch && q.fetch->with_ties) note_written(Construct::WithTies);
@@ -185,10 +222,13 @@ class Finder final : public gsp::Visitor {
         if (m == "WITH ROLLUP") note(Construct::WithRollup);
     if (s.distinct && s.distinct->kind == gsp::Distinct::Kind::On) note(Construct::DistinctOn);
     if (s.group_by && s.group_by->grouping_sets) note(Construct::GroupingSets);
-    for (const gsp::SelectItem& item : s.projection)
+    for (const gsp::SelectItem& item : s.projection) {
       if (item.options.exclude_form != gsp::WildcardOptions::ExcludeForm::None) note(Construct::StarExclude);
+      if (item.options.has_replace) note(Construct::StarReplace);
+    }
     for (const gsp::TableWithJoins& t : s.from)
       for (const gsp::Join& j : t.joins) {
+        if (j.constraint.kind == gsp::JoinConstraint::Kind::None) join_without_condition(j.op);
         if (j.op == gsp::JoinOperator::StraightJoin) note(Construct::StraightJoin);
         if (j.op == gsp::JoinOperator::Full || j.op == gsp::JoinOperator::FullOuter) note(Construct::FullJoin);
         if (j.op == gsp::JoinOperator::CrossApply || j.op == gsp::JoinOperator::OuterApply)
@@ -197,7 +237,16 @@ class Finder final : public gsp::Visitor {
     for (const gsp::NamedWindow& w : s.named_windows) window(w.window);
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
-    if (const auto* d = t.as<gsp::DerivedTable>(); d && d->lateral) note(Construct::Lateral);
+    if (const auto* d = t.as<gsp::DerivedTable>()) {
+      if (d->lateral) note(Construct::Lateral);
+      if (!d->alias) note_written(Construct::DerivedNoAlias);
+      if (d->alias && !d->alias->columns.empty()) note_written(Construct::AliasColumns);
+    }
+    if (const auto* n = t.as<gsp::NamedTable>()) {
+      if (n->alias && !n->alias->columns.empty()) note_written(Construct::AliasColumns);
+      if (n->only) note(Construct::Only);
+      if (!n->index_hints.empty()) note(Construct::IndexHints);
+    }
     return go();
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
@@ -212,6 +261,10 @@ class Finder final : public gsp::Visitor {
     }
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->over) window(*f->over);
     if (e.as<gsp::Extract>()) note_written(Construct::Extract);
+    if (const auto* in = e.as<gsp::InSubquery>(); in && in->subquery) limited_subquery(*in->subquery);
+    if (const auto* q = e.as<gsp::AnyAll>(); q && q->right)
+      if (const auto* sub = q->right->as<gsp::Subquery>(); sub && sub->query) limited_subquery(*sub->query);
+    if (const auto* in = e.as<gsp::InList>(); in && in->list.empty()) note(Construct::EmptyInList);
     if (const auto* a = e.as<gsp::ArrayLiteral>(); a && !a->keyword) note_written(Construct::BracketArray);
     if (const auto* sub = e.as<gsp::Substring>(); sub && !sub->comma && (sub->from || sub->for_))
       note(Construct::SubstringFrom);
@@ -233,6 +286,7 @@ class Finder final : public gsp::Visitor {
     if (const auto* b = e.as<gsp::BinaryOp>()) {
       if (b->op == gsp::BinaryOperator::Spaceship) note(Construct::NullSafeEqual);
       if (b->op == gsp::BinaryOperator::DoubleEq) note(Construct::DoubleEqual);
+      if (b->op == gsp::BinaryOperator::Xor) note(Construct::Xor);
       if (b->op == gsp::BinaryOperator::RegexMatch || b->op == gsp::BinaryOperator::RegexIMatch ||
           b->op == gsp::BinaryOperator::RegexNotMatch || b->op == gsp::BinaryOperator::RegexNotIMatch)
         note(Construct::RegexOperator);
@@ -262,9 +316,23 @@ class Finder final : public gsp::Visitor {
       set_operations(**side);
     }
   }
+  void join_without_condition(gsp::JoinOperator op) {
+    using J = gsp::JoinOperator;
+    if (op == J::Join || op == J::Inner) note_written(Construct::JoinNoCondition);
+    if (op == J::Left || op == J::LeftOuter || op == J::Right || op == J::RightOuter || op == J::Full ||
+        op == J::FullOuter)
+      note_written(Construct::OuterJoinNoCondition);
+  }
+  void limited_subquery(const gsp::Query& q) {
+    if (q.limit || q.fetch) note(Construct::LimitInSubquery);
+  }
   void window(const gsp::WindowRef& w) {
-    if (w.kind != gsp::WindowRef::Kind::Spec || !w.spec.frame) return;
+    if (w.kind != gsp::WindowRef::Kind::Spec) return;
+    for (const gsp::OrderByItem& o : w.spec.order_by)
+      if (o.nulls_first) note(Construct::NullsOrder);
+    if (!w.spec.frame) return;
     const gsp::WindowFrame& f = *w.spec.frame;
+    if (f.units == gsp::FrameUnits::Groups) note(Construct::GroupsFrame);
     for (const gsp::FrameBound* b : {&f.start, f.end ? &*f.end : nullptr})
       if (b && b->offset && b->offset->as<gsp::Interval>()) note_written(Construct::IntervalFrame);
   }

@@ -22,6 +22,7 @@
 #include "engine/validate/misspelt.hpp"
 #include "engine/validate/names.hpp"
 #include "engine/validate/stubs.hpp"
+#include "engine/validate/shown_sql.hpp"
 #include "engine/validate/syntax.hpp"
 #include "engine/sqlbridge/extract.hpp"
 #include "sql/function_vocabulary.hpp"
@@ -365,6 +366,8 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
   const schema::SchemaDefinition& schema = input.schema();
   const std::string_view sql = input.sql();
   const SqlDialect dialect = dialect_opt.value_or(schema.dialect);
+  // Errors name types as the dialect writes them, not in the planner's words.
+  const planner::TypeNamingScope type_names(shown_types(dialect));
   Validation out;
   planner::SessionState session = validation_session(schema, schema_key);
 

@@ -323,6 +323,19 @@ Result<Expression> Parser::parse_expression_item() {
   // Nearly every item has no comments: the lists are copied only when there are some.
   std::vector<std::string> leading;
   if (const Comments& c = peek().leading_comments; !c.empty()) leading = c;
+  // name = expr: the name before a lone = is the alias of the value after it. A variable's
+  // assignment (@v = expr) names no column, and an item that goes on to an alias of its own
+  // (a = b AS c) is a comparison.
+  if (features_.equals_column_alias && !at_end() && (is_name_token(peek().token_type) || is_non_reserved_keyword()) &&
+      check_next(TokenType::Eq) && !peek().text.str().starts_with('@')) {
+    const std::size_t start = position();
+    const Token& name = advance();
+    const bool quoted = name.token_type == TokenType::QuotedIdentifier;
+    advance();
+    if (auto value = parse_expression(); value && !check(TokenType::As) && !check_implicit_item_alias())
+      return alias_expr(std::move(*value), ident(name.text.str(), quoted), {}, previous_trailing_comments());
+    set_position(start);
+  }
   QL_TRY(e, parse_expression());
   if (features_.apply_transformers && is_columns_like(e)) {
     QL_TRY_ASSIGN(e, parse_apply_chain(std::move(e)));

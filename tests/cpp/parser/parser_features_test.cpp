@@ -343,8 +343,13 @@ TEST(ParserFeatures, QueryFeaturesTurnTheirForms) {
            {"SELECT * FROM generate_series(1, 3) AS g", &ParserFeatures::generate_series_alias_column},
            {"SELECT * FROM UNNEST(a) WITH OFFSET AS o", &ParserFeatures::unnest_offset_alias},
            {"SELECT * FROM t FOR SYSTEM_TIME ALL", &ParserFeatures::system_time_before_alias},
+           {"SELECT n = a + 1, b FROM t", &ParserFeatures::equals_column_alias},
        })
     EXPECT_NE(tree(sql, feature, true), tree(sql, feature, false)) << sql;
+  // A comparison that takes an alias of its own names no column by its left side.
+  for (const char* sql : {"SELECT a = b AS c FROM t", "SELECT @v = a FROM t"})
+    EXPECT_EQ(tree(sql, &ParserFeatures::equals_column_alias, true),
+              tree(sql, &ParserFeatures::equals_column_alias, false)) << sql;
 }
 
 // A statement feature decides the statement's node, whatever the dialect.

@@ -3,6 +3,7 @@
 #include "base/ascii.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/functions/signature.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -159,7 +160,7 @@ Result<void> Binder::text_arguments(std::string_view function, const Signature& 
   for (std::size_t i = 0; i < args.size() && i < targets.size(); ++i) {
     if (!typed_text(args[i]) || targets[i].is_null() || targets[i].family() == TypeFamily::String) continue;
     std::string types;
-    for (const Bound& a : args) types += (types.empty() ? "" : ", ") + a.type.debug();
+    for (const Bound& a : args) types += (types.empty() ? "" : ", ") + shown_type(a.type);
     return fail(PlanError::make(Msg::no_function_matches, function, types));
   }
   return {};
@@ -259,7 +260,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
     if ((name == "sum" && booleans.sum) || (name == "avg" && booleans.avg))
       a = Bound{planner::cast(std::move(a.expr), DataType::int64()), DataType::int64()};
     else if ((name == "min" || name == "max") && !booleans.min_max)
-      return fail(PlanError::make(Msg::no_function_matches, name, a.type.debug()));
+      return fail(PlanError::make(Msg::no_function_matches, name, shown_type(a.type)));
   }
   QL_BIND_TRY(moment, moment_average(name, args));
   QL_BIND_TRY(targets, matched_arguments(fn->name(), fn->signature(), args));

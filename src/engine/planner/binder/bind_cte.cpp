@@ -4,6 +4,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -180,7 +181,7 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
         QL_BIND_CHECK(text_meets(terms, false, "UNION"));
       }
       if (!meeting_type(f.field.data_type(), want, &MeetPlaces::set_operation))
-        return fail(PlanError::make(Msg::common_type, want.debug(), f.field.data_type().debug(), "UNION"));
+        return fail(PlanError::make(Msg::common_type, shown_type(want), shown_type(f.field.data_type()), "UNION"));
       if (options_.literals_read) QL_BIND_CHECK(literal_reads_as(*branch_column(step, c).expr, want, options_.reading.forms));
       differs = true;
       exprs.push_back(alias(coerce(column_of(f), f.field.data_type(), want), f.field.name()));

@@ -7,6 +7,7 @@
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
 #include "engine/planner/types/literal.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -229,10 +230,10 @@ Result<DataType> Binder::common_type_of(std::span<const Bound> members, std::str
   DataType acc = DataType::null();
   for (const DataType& t : types) {
     if (t.is_null()) continue;
-    if (!comparison_type(acc, t)) return fail(PlanError::make(Msg::common_type, acc.debug(), t.debug(), what));
+    if (!comparison_type(acc, t)) return fail(PlanError::make(Msg::common_type, shown_type(acc), shown_type(t), what));
     acc = *comparison_type(acc, t);
   }
-  return fail(PlanError::make(Msg::common_type, types.front().debug(), types.back().debug(), what));
+  return fail(PlanError::make(Msg::common_type, shown_type(types.front()), shown_type(types.back()), what));
 }
 
 namespace {
@@ -313,7 +314,7 @@ Result<void> Binder::text_meets(std::span<const Bound> members, bool allowed, st
     if (!other && other_than_text(m.type)) other = &m;
   }
   if (!text || !other) return {};
-  return fail(PlanError::make(Msg::common_type, text->type.debug(), other->type.debug(), what));
+  return fail(PlanError::make(Msg::common_type, shown_type(text->type), shown_type(other->type), what));
 }
 
 bool is_row_value(const gsp::Expr& e) {
@@ -386,11 +387,11 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         QL_BIND_TRY(b, expr(*c->expr, env));
         if (!c->type) {
           if (!b.type.is_null() && b.type.family() != TypeFamily::String)
-            return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), "a charset"));
+            return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), "a charset"));
           return b;
         }
         QL_BIND_TRY(t, data_type_of(*c->type, options_.cast_types, options_.decimals));
-        if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
+        if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
         return cut(Bound{planner::cast(b.expr, t), t}, *c->type);
       }
       case K::AtTimeZone: {
@@ -399,7 +400,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         QL_BIND_TRY(zone, expr(*a.zone, env));
         (void)zone;
         const DataType to = DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
-        if (!can_cast(ts.type, to)) return fail(PlanError::make(Msg::cast_unsupported, ts.type.debug(), to.debug()));
+        if (!can_cast(ts.type, to)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(ts.type), shown_type(to)));
         return Bound{planner::cast(ts.expr, to), to};
       }
       case K::Extract:
@@ -466,7 +467,7 @@ Result<Bound> Binder::predicate(const gsp::Expr& e, const ExprEnv& env) {
   if (!is_boolean_or_null(b.type))
     return fail(PlanError::make(env.context == ExprContext::JoinOn ? Msg::join_filter_not_boolean
                                                                    : Msg::filter_not_boolean,
-                                b.type.debug()));
+                                shown_type(b.type)));
   return b;
 }
 
@@ -626,7 +627,7 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
     }
     // PostgreSQL takes the remainder of integers and NUMERIC only.
     if (op == Operator::Modulo && !options_.float_modulo && (l.type.is_float() || r.type.is_float()))
-      return fail(PlanError::make(Msg::arithmetic_types, l.type.debug(), operator_text(op), r.type.debug()));
+      return fail(PlanError::make(Msg::arithmetic_types, shown_type(l.type), operator_text(op), shown_type(r.type)));
     // Where text computes as a number (SQLite, MariaDB), a text operand is the number it reads as.
     if (options_.text_arithmetic)
       for (Bound* side : {&l, &r})
@@ -645,7 +646,7 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
       l = std::move(sides[0]);
       r = std::move(sides[1]);
       if (adds_days(l.type, op, r.type) && !counts_days(l, r))
-        return fail(PlanError::make(Msg::arithmetic_types, l.type.debug(), operator_text(op), r.type.debug()));
+        return fail(PlanError::make(Msg::arithmetic_types, shown_type(l.type), operator_text(op), shown_type(r.type)));
     }
   }
   if (op == Operator::Divide && l.type.is_integer() && r.type.is_integer() &&
@@ -702,7 +703,7 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
     case gsp::UnaryOperator::Not: {
       QL_BIND_TRY(bound, expr(*u.expr, env));
       Bound b = condition(std::move(bound));
-      if (!is_boolean_or_null(b.type)) return fail(PlanError::make(Msg::not_boolean, "NOT", b.type.debug()));
+      if (!is_boolean_or_null(b.type)) return fail(PlanError::make(Msg::not_boolean, "NOT", shown_type(b.type)));
       return Bound{not_(b.expr), DataType::boolean()};
     }
     case gsp::UnaryOperator::Minus: {
@@ -718,7 +719,7 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
       if (b.type.kind() == TypeKind::Boolean && options_.integers_meet_booleans.arithmetic)
         b = Bound{planner::cast(std::move(b.expr), DataType::int64()), DataType::int64()};
       if (!b.type.is_null() && !b.type.is_numeric() && b.type.kind() != TypeKind::Interval)
-        return fail(PlanError::make(Msg::negation_types, b.type.debug()));
+        return fail(PlanError::make(Msg::negation_types, shown_type(b.type)));
       return Bound{negative(b.expr), b.type};
     }
     case gsp::UnaryOperator::Plus: {
@@ -726,7 +727,7 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
       // engine refuses it; dropping it would plan a query the engine never runs.
       QL_BIND_TRY(b, expr(*u.expr, env));
       if (!options_.plus_on_any_type && !b.type.is_null() && !b.type.is_numeric())
-        return fail(PlanError::make(Msg::unary_plus_types, b.type.debug()));
+        return fail(PlanError::make(Msg::unary_plus_types, shown_type(b.type)));
       return b;
     }
     default: return unsupported(std::string("operator ") + std::string(gsp::unary_operator_text(u.op)));
@@ -739,7 +740,7 @@ Result<Bound> Binder::is_check(const gsp::IsCheck& c, const ExprEnv& env) {
   Bound b = c.test == gsp::IsTest::Null ? std::move(bound) : condition(std::move(bound));
   if (c.test != gsp::IsTest::Null && !is_boolean_or_null(b.type)) {
     const char* test = c.test == gsp::IsTest::True ? "IS TRUE" : c.test == gsp::IsTest::False ? "IS FALSE" : "IS UNKNOWN";
-    return fail(PlanError::make(Msg::not_boolean, test, b.type.debug()));
+    return fail(PlanError::make(Msg::not_boolean, test, shown_type(b.type)));
   }
   ExprPtr out;
   switch (c.test) {
@@ -896,7 +897,7 @@ Result<Bound> Binder::like(const gsp::Like& l, const ExprEnv& env) {
     for (Bound* side : {&e, &p}) {
       if (side->type.family() == TypeFamily::String || side->type.is_null()) continue;
       if (options_.glob == GlobOperands::Text)
-        return fail(PlanError::make(Msg::pattern_types, e.type.debug(), p.type.debug()));
+        return fail(PlanError::make(Msg::pattern_types, shown_type(e.type), shown_type(p.type)));
       *side = coerce_to(std::move(*side), DataType::utf8());
     }
     // The validation catalogue's GLOB predicate, the one SQLite's GLOB is written as.
@@ -933,7 +934,7 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
     QL_BIND_TRY(bound, expr(*w.condition, env));
     Bound cond = operand ? std::move(bound) : condition(std::move(bound));
     if (!operand && !is_boolean_or_null(cond.type))
-      return fail(PlanError::make(Msg::not_boolean, "CASE WHEN", cond.type.debug()));
+      return fail(PlanError::make(Msg::not_boolean, "CASE WHEN", shown_type(cond.type)));
     whens.push_back(std::move(cond));
     QL_BIND_TRY(then, expr(*w.result, env));
     results.push_back(std::move(then));
@@ -968,7 +969,7 @@ Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
   QL_BIND_TRY(b, expr(*c.expr, env));
   QL_BIND_TRY(t, data_type_of(c.type, options_.cast_types, options_.decimals));
-  if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
+  if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   // A text cut to a length needs no cast to text first: the cut is the whole reading.
   if (b.type == t && t.kind() == TypeKind::Utf8 && cut_length(c.type, options_.cast_types)) return cut(std::move(b), c.type);
@@ -1005,7 +1006,7 @@ Result<Bound> Binder::access(const gsp::CompoundFieldAccess& a, const ExprEnv& e
       }
       case gsp::AccessElement::Kind::Subscript: {
         if (acc.type.kind() != TypeKind::List && !acc.type.is_null())
-          return fail(PlanError::make(Msg::needs_list, "A subscript", acc.type.debug()));
+          return fail(PlanError::make(Msg::needs_list, "A subscript", shown_type(acc.type)));
         QL_BIND_TRY(index, expr(*el.index, env));
         QL_BIND_TRY(next, scalar_call("array_element", {acc, std::move(index)}));
         acc = std::move(next);

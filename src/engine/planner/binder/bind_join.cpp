@@ -5,6 +5,7 @@
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -209,7 +210,7 @@ Result<FromBinding> Binder::join_using(FromBinding left, FromBinding right, Join
     const Bound sides[] = {l, r};
     QL_BIND_CHECK(text_meets(sides, options_.text_meets.equality, "USING"));
     const auto t = meeting_type(l.type, r.type, &MeetPlaces::equality);
-    if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), "=", r.type.debug()));
+    if (!t) return fail(PlanError::make(Msg::comparison_types, shown_type(l.type), "=", shown_type(r.type)));
     pairs.emplace_back(*lc.expr->as<Column>(), *rc.expr->as<Column>());
     // The name's value in the join's output: the left's where the left's rows are all kept, the
     // right's where only the right's are, and under FULL the one of the two that is not NULL.

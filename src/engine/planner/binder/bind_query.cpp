@@ -9,6 +9,7 @@
 #include "base/unicode.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -204,8 +205,8 @@ Result<std::vector<PlanPtr>> coerce_branches(const Binder& binder, std::vector<P
     if (!t) {
       for (std::size_t i = 1; i < types.size(); ++i)
         if (!comparison_type(types[0], types[i]))
-          return fail(PlanError::make(Msg::common_type, types[0].debug(), types[i].debug(), set_word(kind)));
-      return fail(PlanError::make(Msg::common_type, types.front().debug(), types.back().debug(), set_word(kind)));
+          return fail(PlanError::make(Msg::common_type, shown_type(types[0]), shown_type(types[i]), set_word(kind)));
+      return fail(PlanError::make(Msg::common_type, shown_type(types.front()), shown_type(types.back()), set_word(kind)));
     }
     if (binder.options().literals_read)
       for (const PlanPtr& b : branches) QL_BIND_CHECK(literal_reads_as(*branch_column(b, c).expr, *t, binder.options().reading.forms));

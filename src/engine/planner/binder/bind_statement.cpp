@@ -10,6 +10,7 @@
 
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -68,7 +69,7 @@ Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptio
   const bool text_elsewhere = typed_text && !options.text_assigns_others && to.family() != TypeFamily::String;
   const bool any = options.assignments_convert_any || (options.computed_assignments_convert_any && !constant);
   if ((!any && !can_cast(value.type, to)) || text_elsewhere || (crosses && !options.booleans_assign_numbers))
-    return fail(PlanError::make(Msg::cast_unsupported, value.type.debug(), to.debug()));
+    return fail(PlanError::make(Msg::cast_unsupported, shown_type(value.type), shown_type(to)));
   // A value no cast reads as the column's type is stored as it is, where the dialect converts it.
   if (!can_cast(value.type, to)) return alias(std::move(value.expr), column.name());
   return alias(coerce(value.expr, value.type, column.data_type()), column.name());
@@ -397,7 +398,7 @@ Result<void> Binder::ordered_limit(const std::vector<gsp::OrderByItem>& order, c
   if (limit) {
     QL_BIND_TRY(n, expr(*limit, env.with(ExprContext::Limit)));
     if (!n.type.is_integer() && !n.type.is_null())
-      return fail(PlanError::make(Msg::not_integer_literal, std::string(statement) + " ... LIMIT", n.type.debug()));
+      return fail(PlanError::make(Msg::not_integer_literal, std::string(statement) + " ... LIMIT", shown_type(n.type)));
   }
   return {};
 }

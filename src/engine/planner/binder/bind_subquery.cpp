@@ -2,6 +2,7 @@
 // outer references in their plans.
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -22,7 +23,7 @@ Result<Bound> Binder::in_subquery(const gsp::Expr& left, const gsp::Query& q, bo
       const Bound pair[] = {row[i], Bound{column_of(f), f.field.data_type()}};
       QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, "IN"));
       const auto t = meeting_type(row[i].type, f.field.data_type(), &MeetPlaces::quantified);
-      if (!t) return fail(PlanError::make(Msg::comparison_types, row[i].type.debug(), "IN", f.field.data_type().debug()));
+      if (!t) return fail(PlanError::make(Msg::comparison_types, shown_type(row[i].type), "IN", shown_type(f.field.data_type())));
       mine.push_back(coerce_to(std::move(row[i]), *t));
       theirs.push_back(Bound{coerce(column_of(f), f.field.data_type(), *t), *t});
     }
@@ -45,7 +46,7 @@ Result<std::pair<Bound, PlanPtr>> Binder::one_column_compared(const gsp::Expr& l
   const Bound pair[] = {l, Bound{column_of(f), f.field.data_type()}};
   QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, op));
   const auto t = meeting_type(l.type, f.field.data_type(), &MeetPlaces::quantified);
-  if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), op, f.field.data_type().debug()));
+  if (!t) return fail(PlanError::make(Msg::comparison_types, shown_type(l.type), op, shown_type(f.field.data_type())));
   if (!(f.field.data_type() == *t)) {
     // The subquery's column takes the common type in a projection of its own.
     QL_BIND_TRY(cast, make_projection(plan, {alias(coerce(column_of(f), f.field.data_type(), *t), f.field.name())}));
@@ -83,7 +84,7 @@ Result<Bound> Binder::any_all_array(const gsp::AnyAll& a, Operator op, bool all,
   QL_BIND_TRY(r, expr(*a.right, env));
   const std::string text = std::string(gsp::binary_operator_text(a.op)) + (all ? " ALL" : " ANY");
   if (r.type.kind() != TypeKind::List && !r.type.is_null())
-    return fail(PlanError::make(Msg::needs_list, text, r.type.debug()));
+    return fail(PlanError::make(Msg::needs_list, text, shown_type(r.type)));
   if (r.type.kind() == TypeKind::List) {
     const DataType& item = r.type.list_item().data_type();
     // An array's elements have its element type, whatever literals built it.
@@ -91,7 +92,7 @@ Result<Bound> Binder::any_all_array(const gsp::AnyAll& a, Operator op, bool all,
     QL_BIND_CHECK(text_meets(pair, options_.text_meets.quantified, text));
     if (!meeting_type(l.type, item, op == Operator::Eq || op == Operator::NotEq ? &MeetPlaces::equality
                                                                                 : &MeetPlaces::ordering))
-      return fail(PlanError::make(Msg::comparison_types, l.type.debug(), text, item.debug()));
+      return fail(PlanError::make(Msg::comparison_types, shown_type(l.type), text, shown_type(item)));
   }
   std::vector<Bound> args;
   if (!member && !not_member) {

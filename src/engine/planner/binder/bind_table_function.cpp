@@ -6,6 +6,7 @@
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -95,7 +96,7 @@ class SeriesFunction final : public ScalarUDF {
     std::string out;
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (i) out += ", ";
-      args[i].append_debug(out);
+      append_shown_type(out, args[i]);
     }
     return out;
   }

@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/literal.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner::bind {
 
@@ -274,9 +275,9 @@ Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextFor
   while (const auto* a = x->as<Alias>()) x = a->expr.get();
   const auto* l = x->as<Literal>();
   const std::string* text = l ? l->value.as_string() : nullptr;
-  if (text && !reads_as(*text, type, forms)) return fail(PlanError::make(Msg::literal_unreadable, *text, type.debug()));
+  if (text && !reads_as(*text, type, forms)) return fail(PlanError::make(Msg::literal_unreadable, *text, shown_type(type)));
   if (l && !text && !number_fits(l->value, type))
-    return fail(PlanError::make(Msg::number_out_of_range, number_text(l->value), type.debug()));
+    return fail(PlanError::make(Msg::number_out_of_range, number_text(l->value), shown_type(type)));
   return {};
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/planner/types/shown_type.hpp"
+
 namespace quorlane::planner {
 
 namespace {
@@ -33,13 +35,13 @@ Result<DataType> sum_type(const DataType& t) {
   if (t.is_unsigned_integer()) return DataType::uint64();
   if (t.is_float()) return DataType::float64();
   if (t.is_decimal()) return capped_decimal(t.precision() + 10, t.scale());
-  return fail(PlanError::make(Msg::no_function_matches, "sum", t.debug()));
+  return fail(PlanError::make(Msg::no_function_matches, "sum", shown_type(t)));
 }
 
 Result<DataType> avg_type(const DataType& t) {
   if (t.is_integer() || t.is_float() || t.is_null()) return DataType::float64();
   if (t.is_decimal()) return capped_decimal(t.precision() + 4, t.scale() + 4);
-  return fail(PlanError::make(Msg::no_function_matches, "avg", t.debug()));
+  return fail(PlanError::make(Msg::no_function_matches, "avg", shown_type(t)));
 }
 
 // The text of a literal argument, for the functions that name struct fields.
@@ -60,7 +62,7 @@ Result<DataType> apply(const Returns& r, std::string_view name, std::span<const 
     case Rule::ItemOfArg0: {
       const DataType& t = arg_or_null(args, 0);
       if (t.is_null()) return t;
-      if (t.kind() != TypeKind::List) return fail(PlanError::make(Msg::needs_list, name, t.debug()));
+      if (t.kind() != TypeKind::List) return fail(PlanError::make(Msg::needs_list, name, shown_type(t)));
       return t.list_item().data_type();
     }
     case Rule::Struct: {
@@ -86,7 +88,7 @@ Result<DataType> apply(const Returns& r, std::string_view name, std::span<const 
       if (!field) return fail(PlanError::make(Msg::struct_field_name, name));
       for (const Field& f : t.struct_fields())
         if (f.name() == *field) return f.data_type();
-      return fail(PlanError::make(Msg::struct_has_no_field, t.debug(), *field));
+      return fail(PlanError::make(Msg::struct_has_no_field, shown_type(t), *field));
     }
     case Rule::TimestampOfArg1: {
       const DataType& t = arg_or_null(args, 1);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner {
 
@@ -109,7 +110,7 @@ Result<std::vector<DataType>> coerce_arguments(std::string_view function, const 
   std::string types;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (i) types += ", ";
-    args[i].append_debug(types);
+    append_shown_type(types, args[i]);
   }
   return fail(PlanError::make(Msg::no_function_matches, function, types));
 }

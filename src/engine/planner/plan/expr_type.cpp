@@ -5,6 +5,7 @@
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
 #include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/shown_type.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::planner {
@@ -122,7 +123,7 @@ class Typer {
       results.push_back(std::move(*t));
     }
     auto common = common_type(results);
-    if (!common) return fail(PlanError::make(Msg::common_type, results.front().debug(), results.back().debug(), "CASE"));
+    if (!common) return fail(PlanError::make(Msg::common_type, shown_type(results.front()), shown_type(results.back()), "CASE"));
     return *common;
   }
 
@@ -130,7 +131,7 @@ class Typer {
   Result<DataType> type_of(const CastExpr<K>& c) {
     auto from = type(*c.expr);
     if (!from) return from;
-    if (!can_cast(*from, c.type)) return fail(PlanError::make(Msg::cast_unsupported, from->debug(), c.type.debug()));
+    if (!can_cast(*from, c.type)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(*from), shown_type(c.type)));
     return c.type;
   }
 

@@ -11,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "engine/planner/plan/lifetime.hpp"
 #include "engine/planner/plan/utils.hpp"
+#include "engine/planner/types/shown_type.hpp"
 
 namespace quorlane::planner {
 
@@ -78,7 +79,7 @@ Result<PlanSchema> output_fields(const std::vector<ExprPtr>& exprs, const Logica
 Result<void> check_boolean(const ExprPtr& predicate, const PlanSchema& schema, Msg refusal) {
   auto t = data_type(*predicate, schema);
   if (!t) return fail(std::move(t).error());
-  if (t->kind() != TypeKind::Boolean && !t->is_null()) return fail(PlanError::make(refusal, t->debug()));
+  if (t->kind() != TypeKind::Boolean && !t->is_null()) return fail(PlanError::make(refusal, shown_type(*t)));
   return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/planner/types/shown_type.hpp"
+
 namespace quorlane::planner {
 
 namespace {
@@ -163,7 +165,7 @@ DataType decimal_result(Operator op, const DataType& a, const DataType& b) {
 }
 
 Result<BinaryTypes> arithmetic(const DataType& l, Operator op, const DataType& r) {
-  auto refuse = [&] { return fail(PlanError::make(Msg::arithmetic_types, l.debug(), operator_text(op), r.debug())); };
+  auto refuse = [&] { return fail(PlanError::make(Msg::arithmetic_types, shown_type(l), operator_text(op), shown_type(r))); };
   if (l.is_null() || r.is_null()) {
     const DataType& other = l.is_null() ? r : l;
     if (!other.is_null() && !other.is_numeric() && !other.is_temporal()) return refuse();
@@ -256,23 +258,23 @@ Result<BinaryTypes> binary_types(const DataType& l, Operator op, const DataType&
   switch (operator_class(op)) {
     case OperatorClass::Comparison: {
       auto t = comparison_type(l, r);
-      if (!t) return fail(PlanError::make(Msg::comparison_types, l.debug(), operator_text(op), r.debug()));
+      if (!t) return fail(PlanError::make(Msg::comparison_types, shown_type(l), operator_text(op), shown_type(r)));
       return BinaryTypes{nullable_side(l, *t), nullable_side(r, *t), DataType::boolean()};
     }
     case OperatorClass::Containment: {
       auto t = comparison_type(l, r);
       if (!t || !(t->kind() == TypeKind::List || t->is_null()))
-        return fail(PlanError::make(Msg::comparison_types, l.debug(), operator_text(op), r.debug()));
+        return fail(PlanError::make(Msg::comparison_types, shown_type(l), operator_text(op), shown_type(r)));
       return BinaryTypes{nullable_side(l, *t), nullable_side(r, *t), DataType::boolean()};
     }
     case OperatorClass::Logic: {
       const auto ok = [](const DataType& t) { return t.is_null() || t.kind() == TypeKind::Boolean; };
-      if (!ok(l) || !ok(r)) return fail(PlanError::make(Msg::logic_types, l.debug(), operator_text(op), r.debug()));
+      if (!ok(l) || !ok(r)) return fail(PlanError::make(Msg::logic_types, shown_type(l), operator_text(op), shown_type(r)));
       return BinaryTypes{l, r, DataType::boolean()};
     }
     case OperatorClass::Regex: {
       const auto ok = [](const DataType& t) { return t.is_null() || t.kind() == TypeKind::Utf8; };
-      if (!ok(l) || !ok(r)) return fail(PlanError::make(Msg::pattern_types, l.debug(), r.debug()));
+      if (!ok(l) || !ok(r)) return fail(PlanError::make(Msg::pattern_types, shown_type(l), shown_type(r)));
       return BinaryTypes{l, r, DataType::boolean()};
     }
     case OperatorClass::Concat:
@@ -280,7 +282,7 @@ Result<BinaryTypes> binary_types(const DataType& l, Operator op, const DataType&
     case OperatorClass::Bitwise: {
       const auto ok = [](const DataType& t) { return t.is_null() || t.is_integer(); };
       if (!ok(l) || !ok(r))
-        return fail(PlanError::make(Msg::arithmetic_types, l.debug(), operator_text(op), r.debug()));
+        return fail(PlanError::make(Msg::arithmetic_types, shown_type(l), operator_text(op), shown_type(r)));
       if (l.is_null() || r.is_null()) return BinaryTypes{l, r, l.is_null() ? r : l};
       DataType t = widen_integer(l, r);
       if (t.is_decimal()) t = DataType::int64();  // a signed and a UInt64 operand: the bits, read signed
