@@ -432,6 +432,10 @@ for dialect, template, first in (
     row("difference", "weeks crossed " + template.format(a="a", b="b"), dialect, template, kind,
         None if first is None else week_boundaries(first))
 
+# DuckDB counts whole weeks of the days between, under either spelling of its difference: Sunday to Monday is none.
+for template in ("DATEDIFF('week', {a}, {b})", "DATE_DIFF('week', {a}, {b})", "datediff('weeks', {a}, {b})"):
+    row("difference", "weeks whole " + template.format(a="a", b="b"), "duckdb", template, "date pair")
+
 # Month steps: interval and DATEADD steps clamp to the month's end; ADD_MONTHS of Oracle, Snowflake and Redshift
 # keeps a month's last day at the new month's end, Spark's clamps.
 for n in (1, -1, 12):

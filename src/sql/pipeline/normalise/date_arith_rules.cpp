@@ -545,12 +545,13 @@ Outcome datediff_days(Expression& node, const Pair& pair) {
 }
 
 
-Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start, Expression end) {
+// Snowflake's and ClickHouse's DATEDIFF count the boundaries crossed, Monday weeks among them,
+// where DuckDB's counts whole weeks elapsed.
+Expression boundary_datediff_for_duckdb(const std::string& u, Expression start, Expression end) {
   if (u == "NANOSECOND")
     return binary<Kind::Sub>(call("EPOCH_NS", args_of(cast_to_timestamp_ns(std::move(end)))),
                              call("EPOCH_NS", args_of(cast_to_timestamp_ns(std::move(start)))));
   if (u == "WEEK") {
-    // Snowflake counts the week boundaries crossed.
     Expression s = call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_to_date_unless_date(std::move(start))));
     Expression e = call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_to_date_unless_date(std::move(end))));
     return call("DATE_DIFF", args_of(str_lit("WEEK"), std::move(s), std::move(e)));
@@ -924,7 +925,7 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
       if (unit == "YEAR" || unit == "QUARTER" || unit == "MONTH") return duckdb_whole_months(unit, std::move(s), std::move(e), pair);
       return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(s), std::move(e))));
     }
-    if (pair.from(kSnowflake)) return Outcome::done(snowflake_datediff_for_duckdb(u, std::move(start), std::move(end)));
+    if (pair.from(kSnowflake | kClickHouse)) return Outcome::done(boundary_datediff_for_duckdb(u, std::move(start), std::move(end)));
     return unit_call("DATEDIFF", std::move(start), std::move(end));
   }
   if (pair.to(kHive)) {

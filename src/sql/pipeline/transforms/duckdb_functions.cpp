@@ -323,10 +323,6 @@ Expression rewrite_timestamp_diff(Args a) {
   const std::string word = unit_word(a[0]).value_or("");
   Expression start = std::move(a[1]);
   Expression end = std::move(a[2]);
-  if (word == "WEEK" || word == "WK") {
-    auto week = [](Expression x) { return call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_node(std::move(x), date_type()))); };
-    return call("DATE_DIFF", args_of(str_lit("WEEK"), week(std::move(start)), week(std::move(end))));
-  }
   if (word == "NANOSECOND" || word == "NS") {
     auto ns = [](Expression x) { return call("EPOCH_NS", args_of(timestamp_ns(std::move(x)))); };
     return binary<Kind::Sub>(ns(std::move(end)), ns(std::move(start)));
