@@ -1021,7 +1021,12 @@ for dialect, template, kind, rule in (
         ("mysql", "DAYNAME(pts)", "precise timestamp column", None),
         ("duckdb", "dayofweek(pts)", "precise timestamp column", None),
         ("spark", "dayofweek(pts)", "precise timestamp column", lambda v: weekday(v, 6, 1)),
-        ("spark", "unix_timestamp(ts)", "timestamp column", lambda v: int((v - T(1970, 1, 1)).total_seconds() // 1))):
+        ("spark", "unix_timestamp(ts)", "timestamp column", lambda v: int((v - T(1970, 1, 1)).total_seconds() // 1)),
+        # A month's last day stays the last day whatever the time of day, which is kept.
+        ("snowflake", "ADD_MONTHS(ts, 1)", "timestamp column", lambda v: add_months(v, 1, keep_end=True)),
+        ("redshift", "ADD_MONTHS(ts, -1)", "timestamp column", lambda v: add_months(v, -1, keep_end=True)),
+        ("snowflake", "ADD_MONTHS(d, 1)", "date column", lambda v: add_months(v, 1, keep_end=True)),
+        ("oracle", "ADD_MONTHS(d, -1)", "date column", lambda v: add_months(v, -1, keep_end=True))):
     row("columns", template, dialect, template, kind, rule)
 
 
