@@ -759,10 +759,13 @@ class FormatCalls {
       style = style * 10 + static_cast<std::uint32_t>(c - '0');
     }
     const std::string call = "CONVERT with style " + number->str();
+    // The ISO 8601 styles write a fraction of a second only where it is not zero, which no
+    // pattern writes: their rows hold the whole seconds, all a text of 19 characters keeps.
+    const bool fraction_when_not_zero = style == 126 || style == 127;
     if (type->is<DataType::Date>() || type->is<DataType::Timestamp>() ||
         (type->is<DataType::Custom>() && is_datetime_name(type->get_if<DataType::Custom>()->name))) {
       std::optional<std::vector<TimePiece>> pieces = time::tsql_style(style, false);
-      if (!pieces) return node;
+      if (!pieces || fraction_when_not_zero) return node;
       return parse(std::move(f.args[1]), *pieces, !type->is<DataType::Date>(), call);
     }
     std::optional<TextType> text = text_type(*type);
@@ -772,6 +775,8 @@ class FormatCalls {
     if ((style == 1 || style == 2) && is_binary(value)) return node;
     std::optional<std::vector<TimePiece>> pieces = time::tsql_style(style, is_date(value));
     if (!pieces) return node;
+    if (fraction_when_not_zero && !is_date(value) && text->length > 19)
+      return unexpected(refusal(call + " to more than 19 characters, whose fraction of a second shows only where it is not zero", target_));
     // The styles write a DATETIME's milliseconds; of a DATETIME2 they write its seven digits.
     if (is_datetime2(value))
       for (std::size_t i = 0; i < pieces->size(); ++i)
