@@ -20,9 +20,11 @@ MATRICES = {
 
 
 def _refusal_expected(matrix, probe, target):
-    """What SQLite cannot compute: MySQL's week of four days, and reading names or 12-hour clocks; and
+    """What no target computes: the ISO 8601 styles of a timestamp past its whole seconds. What SQLite cannot compute: MySQL's week of four days, and reading names or 12-hour clocks; and
     PostgreSQL's readers, which fail on a text that is no date, for a safe reader of a computed text. Every
     other probe must give the source's value."""
+    if matrix == "styles" and date_formats.style_refused(probe.id):
+        return True
     unread = any(e in probe.id for e in ("{MonthShort}", "{Hour12}", "{AmPm}"))
     if target == "postgres":
         return (matrix == "reading" and " safe " in probe.id and not probe.id.endswith("#null")

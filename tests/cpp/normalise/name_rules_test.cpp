@@ -786,9 +786,11 @@ TEST(LaterNames, DateArithmetic) {
       {T::Spark, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "d + INTERVAL 1 MONTH"},
       {T::Snowflake, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
       {T::Spark, T::MySQL, "ADD_MONTHS", {"d", "n"}, "DATE_ADD(d, INTERVAL n MONTH)"},
-      // MariaDB's ADD_MONTHS clamps: Snowflake's month ends are kept by hand.
+      // MariaDB's ADD_MONTHS clamps: Snowflake's month ends are kept by hand, with the time of day
+      // of a value whose type the text does not show.
       {T::Snowflake, T::MySQL, "ADD_MONTHS", {"d", "1"},
-       "CASE WHEN d = LAST_DAY(d) THEN LAST_DAY(DATE_ADD(d, INTERVAL 1 MONTH)) ELSE DATE_ADD(d, INTERVAL 1 MONTH) END"},
+       "CASE WHEN DAY(d) = DAY(LAST_DAY(d)) THEN DATE_ADD(d, INTERVAL 1 MONTH) + (DAY(LAST_DAY(DATE_ADD(d, INTERVAL 1 "
+       "MONTH))) - DAY(DATE_ADD(d, INTERVAL 1 MONTH))) * INTERVAL 1 DAY ELSE DATE_ADD(d, INTERVAL 1 MONTH) END"},
       {T::Snowflake, T::MySQL, "ADD_MONTHS", {"d + 1", "1"}, "ADD_MONTHS(d + 1, 1)"},
       {T::MySQL, T::MySQL, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
       {T::TSQL, T::MySQL, "DATEADD", {"mm", "2", "d"}, "DATE_ADD(d, INTERVAL 2 MONTH)"},

@@ -222,6 +222,8 @@ PROBES = {
     # A Thursday, a Sunday (its week's first day) and a Saturday (its last); weeks from Sunday.
     "toLastDayOfWeek": [((LEAP,), D(2024, 3, 2)), ((YEAR_END,), D(2024, 1, 6)), ((_date("2024-03-02"),), D(2024, 3, 2)),
                         ((NULL_TS,), None)],
+    "toLastDayOfMonth": [((LEAP,), D(2024, 2, 29)), ((_date("2023-02-01"),), D(2023, 2, 28)), ((YEAR_END,), YEAR_END_D),
+                         ((_ts("2024-04-30 23:59:59"),), D(2024, 4, 30)), ((NULL_TS,), None)],
     "toRelativeMonthNum": [((LEAP,), 2024 * 12 + 2), ((YEAR_END,), 2023 * 12 + 12), ((NULL_TS,), None)],
     "toRelativeQuarterNum": [((LEAP,), 2024 * 4), ((YEAR_END,), 2023 * 4 + 3), ((_date("2024-05-31"),), 2024 * 4 + 1),
                              ((NULL_TS,), None)],

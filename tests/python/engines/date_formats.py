@@ -369,6 +369,17 @@ def read_styles(path=TABLE):
     return styles
 
 
+# The ISO 8601 styles write a fraction of a second only where it is not zero: a timestamp's text of more than 19
+# characters is refused by name.
+FRACTION_WHEN_NOT_ZERO = (126, 127)
+
+
+def style_refused(probe_id):
+    """Whether a style probe is one the translation refuses: a timestamp by a style above, longer than 19."""
+    m = re.match(r"tsql:style (\d+) (\w+) varchar\((\d+)\)#", probe_id)
+    return bool(m) and int(m[1]) in FRACTION_WHEN_NOT_ZERO and m[2] != "DATE" and int(m[3]) > 19
+
+
 # DATETIME holds a second in steps of 1/300: values whose fractions it keeps as written.
 STYLE_VALUES = ("2024-01-07 15:04:05.123", "2023-12-31 00:00:00", "2024-02-29 09:05:07", "2021-01-01 12:00:00",
                 None)
@@ -390,7 +401,8 @@ def style_probes():
                                                for e, _ in elements_of(pattern)):
                     continue
                 lit = "NULL" if literal is None else string_literal(literal)
-                for length in (30, 10):
+                # 19 characters: a timestamp's text to its whole seconds.
+                for length in (30, 19, 10):
                     expr = f"CONVERT(varchar({length}), CAST({lit} AS {type_name}), {style})"
                     want = None if ts is None else pattern_text(pattern, ts)[:length]
                     out.append(Probe(id=f"tsql:style {style} {type_name} varchar({length})#{k}", source="tsql",

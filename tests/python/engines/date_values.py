@@ -432,6 +432,10 @@ for dialect, template, first in (
     row("difference", "weeks crossed " + template.format(a="a", b="b"), dialect, template, kind,
         None if first is None else week_boundaries(first))
 
+# DuckDB counts whole weeks of the days between, under either spelling of its difference: Sunday to Monday is none.
+for template in ("DATEDIFF('week', {a}, {b})", "DATE_DIFF('week', {a}, {b})", "datediff('weeks', {a}, {b})"):
+    row("difference", "weeks whole " + template.format(a="a", b="b"), "duckdb", template, "date pair")
+
 # Month steps: interval and DATEADD steps clamp to the month's end; ADD_MONTHS of Oracle, Snowflake and Redshift
 # keeps a month's last day at the new month's end, Spark's clamps.
 for n in (1, -1, 12):
@@ -940,6 +944,20 @@ for template in ("CASE WHEN DATE('now') > DATE('2024-01-01') THEN 1 ELSE 0 END",
 # MySQL reads a date in arithmetic with a number as its digits, YYYYMMDD.
 for template in ("{v} + 0", "{v} - 1", "CAST({v} AS DATE) + 1", "10 + {v}", "LAST_DAY({v}) + 0"):
     row("parts", "digits " + template.format(v="x"), "mysql", template, "date")
+# A format call's text in arithmetic, which SQLite and MySQL read as the number its digits write: each numeric
+# element of the date and of the time of day under each operator, and a pattern with other text, which only a
+# prefix of it reads as a number.
+for dialect, call, of_date, of_time in (
+        ("sqlite", "STRFTIME('{p}', {v})", ("%Y", "%m", "%d", "%j", "%w", "%s", "%Y-%m"), ("%H", "%M", "%S", "%f")),
+        ("mysql", "DATE_FORMAT({v}, '{p}')", ("%Y", "%m", "%d", "%j", "%w", "%Y-%m"), ("%H", "%i", "%s", "%f"))):
+    operators = ("{x} + 1", "{x} * 2", "{x} / 7", "-{x}", "10 - {x}", "{x} % 7")
+    for k, element in enumerate(of_date + of_time):
+        x = call.replace("{p}", element)
+        kind = "date" if element in of_date else "timestamp"
+        for op in (operators if element == "%m" else (operators[k % len(operators)],)):
+            template = op.replace("{x}", x)
+            row("format-arithmetic", template.format(v="x"), dialect, template, kind)
+row("format-arithmetic", "x DIV 7", "mysql", "DATE_FORMAT({v}, '%j') DIV 7", "date")
 
 # PostgreSQL's interval text with signs apart from their counts.
 for template in ("CAST({v} + INTERVAL '1 month - 1 day' AS DATE)", "{v} + INTERVAL '1 year - 2 months + 3 days'"):
@@ -1003,7 +1021,12 @@ for dialect, template, kind, rule in (
         ("mysql", "DAYNAME(pts)", "precise timestamp column", None),
         ("duckdb", "dayofweek(pts)", "precise timestamp column", None),
         ("spark", "dayofweek(pts)", "precise timestamp column", lambda v: weekday(v, 6, 1)),
-        ("spark", "unix_timestamp(ts)", "timestamp column", lambda v: int((v - T(1970, 1, 1)).total_seconds() // 1))):
+        ("spark", "unix_timestamp(ts)", "timestamp column", lambda v: int((v - T(1970, 1, 1)).total_seconds() // 1)),
+        # A month's last day stays the last day whatever the time of day, which is kept.
+        ("snowflake", "ADD_MONTHS(ts, 1)", "timestamp column", lambda v: add_months(v, 1, keep_end=True)),
+        ("redshift", "ADD_MONTHS(ts, -1)", "timestamp column", lambda v: add_months(v, -1, keep_end=True)),
+        ("snowflake", "ADD_MONTHS(d, 1)", "date column", lambda v: add_months(v, 1, keep_end=True)),
+        ("oracle", "ADD_MONTHS(d, -1)", "date column", lambda v: add_months(v, -1, keep_end=True))):
     row("columns", template, dialect, template, kind, rule)
 
 

@@ -545,12 +545,13 @@ Outcome datediff_days(Expression& node, const Pair& pair) {
 }
 
 
-Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start, Expression end) {
+// Snowflake's and ClickHouse's DATEDIFF count the boundaries crossed, Monday weeks among them,
+// where DuckDB's counts whole weeks elapsed.
+Expression boundary_datediff_for_duckdb(const std::string& u, Expression start, Expression end) {
   if (u == "NANOSECOND")
     return binary<Kind::Sub>(call("EPOCH_NS", args_of(cast_to_timestamp_ns(std::move(end)))),
                              call("EPOCH_NS", args_of(cast_to_timestamp_ns(std::move(start)))));
   if (u == "WEEK") {
-    // Snowflake counts the week boundaries crossed.
     Expression s = call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_to_date_unless_date(std::move(start))));
     Expression e = call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_to_date_unless_date(std::move(end))));
     return call("DATE_DIFF", args_of(str_lit("WEEK"), std::move(s), std::move(e)));
@@ -924,7 +925,7 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
       if (unit == "YEAR" || unit == "QUARTER" || unit == "MONTH") return duckdb_whole_months(unit, std::move(s), std::move(e), pair);
       return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(s), std::move(e))));
     }
-    if (pair.from(kSnowflake)) return Outcome::done(snowflake_datediff_for_duckdb(u, std::move(start), std::move(end)));
+    if (pair.from(kSnowflake | kClickHouse)) return Outcome::done(boundary_datediff_for_duckdb(u, std::move(start), std::move(end)));
     return unit_call("DATEDIFF", std::move(start), std::move(end));
   }
   if (pair.to(kHive)) {
@@ -1838,8 +1839,7 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
   // others only clamp, as date + INTERVAL does.
   if (pair.to(kDuckDB)) {
     if (!pair.from(kMonthEndAddMonths)) return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
-    // That transform compares the value with its month's last day, a date: a timestamp with a
-    // time of day takes the form below.
+    // That transform keeps a time of day; a timestamp the text shows takes the form below.
     if (!shows_timestamp(x)) return std::nullopt;
   }
   // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
@@ -1852,18 +1852,23 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
     if (pair.to(kSparkPair)) return call("ADD_MONTHS", args_of(std::move(date), std::move(amount)));
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
     if (pair.to(kMySQL)) return date_add_node(std::move(date), std::move(amount), IntervalUnit::Month);
+    // A negative count is grouped: INTERVAL -1 MONTH does not read as an interval everywhere.
+    const CompactText* digits = number_text(amount);
+    if (amount.is(Kind::Neg) || (digits && digits->starts_with("-"))) amount = paren(std::move(amount));
     return binary<Kind::Add>(std::move(date), interval_node(std::move(amount), IntervalUnit::Month));
   };
   if (!pair.from(kMonthEndAddMonths)) return shifted(std::move(x), std::move(n));
   // The date is repeated, so that nested calls cannot grow the statement exponentially.
   if (!repeatable_operand(x)) return std::nullopt;
-  if (!shows_date_or_time(x) || shows_date(x)) {
+  // Spark's ADD_MONTHS gives a date whatever it is given.
+  if (shows_date(x) || (!shows_date_or_time(x) && pair.to(kSparkPair))) {
     Expression at_end = binary<Kind::Eq>(deep_copy(x), last_day_of(deep_copy(x)));
     Expression to_end = last_day_of(shifted(deep_copy(x), deep_copy(n)));
     return case_node(std::nullopt, when_of(std::move(at_end), std::move(to_end)), shifted(std::move(x), std::move(n)));
   }
   // A timestamp on its month's last day lands on the last day with its time of day: the days the
-  // shifted day is short of its month's end are added.
+  // shifted day is short of its month's end are added. A value of a type the text does not show
+  // takes this form too, which holds for a date as well.
   const auto day_of = [](Expression v) {
     UnaryFunc f;
     f.this_ = std::move(v);

@@ -323,10 +323,6 @@ Expression rewrite_timestamp_diff(Args a) {
   const std::string word = unit_word(a[0]).value_or("");
   Expression start = std::move(a[1]);
   Expression end = std::move(a[2]);
-  if (word == "WEEK" || word == "WK") {
-    auto week = [](Expression x) { return call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_node(std::move(x), date_type()))); };
-    return call("DATE_DIFF", args_of(str_lit("WEEK"), week(std::move(start)), week(std::move(end))));
-  }
   if (word == "NANOSECOND" || word == "NS") {
     auto ns = [](Expression x) { return call("EPOCH_NS", args_of(timestamp_ns(std::move(x)))); };
     return binary<Kind::Sub>(ns(std::move(end)), ns(std::move(start)));
@@ -491,11 +487,23 @@ Expression add_months(Function&& f) {
   }
   // Copies are taken in statements of their own: the order in which a call's arguments are
   // built is unspecified, and a copy must not see a node already moved away.
+  // A month's last day, whatever its time of day, lands on the last day of the month it is moved
+  // to with that time of day: the days the sum is short of that month's end are added.
   Expression sum = binary<Kind::Add>(d.clone(), std::move(months));
   Expression last_of_d = call("LAST_DAY", args_of(d.clone()));
-  Expression on_last = binary<Kind::Eq>(std::move(last_of_d), std::move(d));
-  Expression last_of_sum = call("LAST_DAY", args_of(sum.clone()));
-  Expression result = case_node(std::nullopt, when_of(std::move(on_last), std::move(last_of_sum)), std::move(sum));
+  const Literal* written = d.get_if<Kind::Literal>();
+  if ((final_type && final_type->is<DataType::Date>()) || (written && written->is<Literal::Date>())) {
+    // A date lands on the last day itself.
+    Expression on_last = binary<Kind::Eq>(std::move(last_of_d), std::move(d));
+    Expression last_of_sum = call("LAST_DAY", args_of(sum.clone()));
+    Expression result = case_node(std::nullopt, when_of(std::move(on_last), std::move(last_of_sum)), std::move(sum));
+    if (final_type) return cast_node(std::move(result), std::move(*final_type));
+    return result;
+  }
+  Expression on_last = binary<Kind::Eq>(std::move(last_of_d), cast_node(std::move(d), date_type()));
+  Expression short_of_end = binary<Kind::Sub>(call("LAST_DAY", args_of(sum.clone())), cast_node(sum.clone(), date_type()));
+  Expression to_end = binary<Kind::Add>(sum.clone(), call("TO_DAYS", args_of(cast_node(std::move(short_of_end), int_type()))));
+  Expression result = case_node(std::nullopt, when_of(std::move(on_last), std::move(to_end)), std::move(sum));
   if (final_type) return cast_node(std::move(result), std::move(*final_type));
   return result;
 }

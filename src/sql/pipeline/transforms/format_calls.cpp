@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -758,10 +759,13 @@ class FormatCalls {
       style = style * 10 + static_cast<std::uint32_t>(c - '0');
     }
     const std::string call = "CONVERT with style " + number->str();
+    // The ISO 8601 styles write a fraction of a second only where it is not zero, which no
+    // pattern writes: their rows hold the whole seconds, all a text of 19 characters keeps.
+    const bool fraction_when_not_zero = style == 126 || style == 127;
     if (type->is<DataType::Date>() || type->is<DataType::Timestamp>() ||
         (type->is<DataType::Custom>() && is_datetime_name(type->get_if<DataType::Custom>()->name))) {
       std::optional<std::vector<TimePiece>> pieces = time::tsql_style(style, false);
-      if (!pieces) return node;
+      if (!pieces || fraction_when_not_zero) return node;
       return parse(std::move(f.args[1]), *pieces, !type->is<DataType::Date>(), call);
     }
     std::optional<TextType> text = text_type(*type);
@@ -771,6 +775,8 @@ class FormatCalls {
     if ((style == 1 || style == 2) && is_binary(value)) return node;
     std::optional<std::vector<TimePiece>> pieces = time::tsql_style(style, is_date(value));
     if (!pieces) return node;
+    if (fraction_when_not_zero && !is_date(value) && text->length > 19)
+      return unexpected(refusal(call + " to more than 19 characters, whose fraction of a second shows only where it is not zero", target_));
     // The styles write a DATETIME's milliseconds; of a DATETIME2 they write its seven digits.
     if (is_datetime2(value))
       for (std::size_t i = 0; i < pieces->size(); ++i)
@@ -959,6 +965,78 @@ class FormatCalls {
   const Target& t_;
 };
 
+// A source that reads a text in arithmetic by its leading number ('2024' + 1 is 2025) meets a
+// target that refuses text there: a format call's text standing as an operand is cast to the
+// number its digits write. Digits alone are a whole number, digits around one point a real one;
+// a pattern with other text or names reads as a prefix, which no cast gives, and is refused.
+class FormatTextArithmetic {
+ public:
+  FormatTextArithmetic(D source, D target) : source_(source), target_(target) {}
+
+  // Whether the target refuses text in arithmetic, or reads it as the source does but divides its
+  // whole numbers otherwise (a text's kind of number decides the source's division).
+  static bool refuses_text(D target) { return dialect_semantics(target).text_arithmetic == TextArithmetic::Refused; }
+  static bool divides_otherwise(D source, D target) {
+    return dialect_semantics(source).integer_division == IntegerDivision::Truncating &&
+           dialect_semantics(target).integer_division != IntegerDivision::Truncating;
+  }
+  static bool needed(D source, D target) {
+    return dialect_semantics(source).text_arithmetic == TextArithmetic::LeadingNumber &&
+           (refuses_text(target) || divides_otherwise(source, target));
+  }
+
+  Result<Expression> operator()(Expression node) {
+    if (!refuses_text(target_) && !node.is(Kind::Div)) return node;
+    if (UnaryOp* neg = node.get_if<Kind::Neg>()) {
+      if (Result<void> r = operand(neg->this_); !r) return unexpected(std::move(r.error()));
+      return node;
+    }
+    if (BinaryFunc* div = node.is(Kind::IntDiv) ? node.get_as<BinaryFunc>() : nullptr) {
+      for (Expression* side : {&div->this_, &div->expression})
+        if (Result<void> r = operand(*side); !r) return unexpected(std::move(r.error()));
+      return node;
+    }
+    if (!node.is(Kind::Add) && !node.is(Kind::Sub) && !node.is(Kind::Mul) && !node.is(Kind::Div) && !node.is(Kind::Mod))
+      return node;
+    BinaryOp* b = node.get_as<BinaryOp>();
+    for (Expression* side : {&b->left, &b->right})
+      if (Result<void> r = operand(*side); !r) return unexpected(std::move(r.error()));
+    return node;
+  }
+
+ private:
+  Result<void> operand(Expression& side) {
+    Expression& x = without_parens(side);
+    const Function* f = x.get_if<Kind::Function>();
+    const SourceCall* c = f ? source_call(*f, source_) : nullptr;
+    if (!c || (c->direction != Direction::Format && c->direction != Direction::FormatSeconds)) return {};
+    const CompactText* pattern = xform::string_text(f->args[c->pattern]);
+    if (!pattern) return {};
+    const time::ReadPattern read = time::read_pattern(c->notation, *pattern);
+    if (!read.unknown.empty()) return {};  // the format step names it
+    std::size_t points = 0;
+    bool digits = false;
+    for (const TimePiece& p : read.pieces) {
+      if (p.token == TimeToken::Literal && p.text == "." && digits && points == 0) {
+        ++points;
+        digits = false;
+        continue;
+      }
+      if (p.token == TimeToken::Literal || time::is_name(p.token) || p.token == TimeToken::TimeZone ||
+          p.token == TimeToken::AmPm)
+        return unexpected(refusal("arithmetic on the text of " + f->name + " whose pattern writes more than a number",
+                                  target_));
+      digits = true;
+    }
+    if (!digits) return unexpected(refusal("arithmetic on the text of " + f->name + " whose pattern writes no number", target_));
+    x = xform::cast_node(std::move(x), points ? DataType(DataType::Double{}) : DataType(DataType::BigInt{}));
+    return {};
+  }
+
+  D source_;
+  D target_;
+};
+
 }  // namespace
 
 bool writes_format_calls(DialectType source, DialectType target) {
@@ -971,6 +1049,12 @@ bool writes_format_calls(DialectType source, DialectType target) {
 Result<Expression> walk_format_calls(Expression statement, DialectType source, DialectType target) {
   // Only the engine targets have format and parse calls of their own; another is left as it is.
   if (!target_of(target)) return statement;
+  if (FormatTextArithmetic::needed(source, target)) {
+    FormatTextArithmetic numbers(source, target);
+    Result<Expression> read = rewrite_walk(std::move(statement), [&numbers](Expression node) { return numbers(std::move(node)); });
+    if (!read) return read;
+    statement = std::move(*read);
+  }
   FormatCalls pass(source, target);
   return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass(std::move(node)); });
 }

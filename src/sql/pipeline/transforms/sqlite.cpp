@@ -459,7 +459,10 @@ Expression shifted_as(Expression date, Expression amount, const ShiftUnit& unit,
 bool column_of_unknown_type(const Expression& date, const Expression& amount) {
   const Expression* x = &date;
   x = &without_parens(*x);
-  return x->is(Kind::Column) && is_repeatable_operand(amount);
+  // A negative count (-1, (-n)) is read twice as its operand is.
+  const Expression* n = &without_parens(amount);
+  while (const UnaryOp* neg = n->get_if<Kind::Neg>()) n = &without_parens(neg->this_);
+  return x->is(Kind::Column) && is_repeatable_operand(*n);
 }
 
 // The operands are taken only when the unit has a modifier.
