@@ -354,11 +354,12 @@ constexpr ArrayLengthForm kJsonArrayLengthForms[] = {
 Outcome json_array_length_by_target(Expression& node, const Pair& pair) {
   UnaryFunc* u = node.get_as<UnaryFunc>();
   if (!u) return Outcome::decline();
-  // An array count of a parsed document counts the document's array.
+  // An array count of a parsed document counts the document's array. Where the target holds JSON
+  // as text the parse is already gone, and the count reads the document as it stands.
   if (!node.is(Kind::JsonArrayLength)) {
-    UnaryFunc* parsed = u->this_.get_as<UnaryFunc>();
-    if (!pair.from(kSnowflake) || !parsed || !u->this_.is(Kind::ParseJson)) return Outcome::decline();
-    u = parsed;
+    if (!pair.from(kSnowflake)) return Outcome::decline();
+    if (UnaryFunc* parsed = u->this_.get_as<UnaryFunc>(); parsed && u->this_.is(Kind::ParseJson)) u = parsed;
+    else if (!pair.to(kJsonHeldAsText) || shown_list(u->this_)) return Outcome::decline();
   }
   for (const ArrayLengthForm& row : kJsonArrayLengthForms) {
     if (!pair.from(row.sources) || !pair.to(row.targets)) continue;
