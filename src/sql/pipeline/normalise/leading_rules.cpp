@@ -1,4 +1,5 @@
 // Stage 1: the rules tried on every node before its kind is looked at.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -315,9 +316,17 @@ bool shown_list(const Expression& x) {
   static constexpr std::string_view kLists[] = {"RANGE", "GENERATE_SERIES", "LIST_VALUE", "ARRAY", "SPLITBYCHAR",
                                                 "SPLITBYSTRING", "STRING_SPLIT", "STR_SPLIT", "LIST_DISTINCT",
                                                 "ARRAY_DISTINCT", "LIST_FILTER", "ARRAYFILTER", "ARRAYDISTINCT"};
+  if (x.is(Kind::Comprehension)) return true;
   const Function* f = x.get_if<Kind::Function>();
   for (std::string_view n : kLists)
     if (f && iequals(f->name, n)) return true;
+  // The list calls of a lambda, which earlier rules may have renamed for the target.
+  static constexpr std::string_view kLambdaLists[] = {"FILTER", "TRANSFORM", "LIST_TRANSFORM", "LIST_APPLY",
+                                                      "ARRAY_FILTER", "ARRAY_TRANSFORM", "ARRAYMAP"};
+  if (!f || std::none_of(f->args.begin(), f->args.end(), [](const Expression& a) { return a.is(Kind::Lambda); }))
+    return false;
+  for (std::string_view n : kLambdaLists)
+    if (iequals(f->name, n)) return true;
   return false;
 }
 
