@@ -3,6 +3,7 @@
 // aggregates held under their name, the conditional, sketch and statistical aggregates, and the
 // percentiles and approximate aggregates.
 #include "sql/generator/internal.hpp"
+#include "sql/order_free_aggregates.hpp"
 
 namespace vernatic {
 
@@ -17,28 +18,11 @@ GenStatus ordered_items(Generator& g, const std::vector<Ordered>& items) {
   return g.list(items, ", ", [&g](const Ordered& o) { return g.generate_ordered(o); });
 }
 
-// Aggregates whose value does not depend on the order of their rows: their ORDER BY is left out,
-// since several targets read one only in the aggregates that join their rows. Where the target
-// reads no ORDER BY inside an aggregate, any other aggregate's is refused.
-constexpr std::string_view kOrderFreeAggregates[] = {
-    "SUM", "AVG", "MIN", "MAX", "COUNT", "COUNT_IF", "COUNTIF", "TOTAL", "STDDEV", "STDDEV_POP", "STDDEV_SAMP",
-    "STDEV", "STDEVP", "VARIANCE", "VAR_POP", "VAR_SAMP", "VAR", "VARP", "MEDIAN", "SKEWNESS", "KURTOSIS",
-    "BOOL_AND", "BOOL_OR", "EVERY", "LOGICAL_AND", "LOGICAL_OR", "BIT_AND", "BIT_OR", "BIT_XOR",
-    "APPROX_DISTINCT", "APPROX_COUNT_DISTINCT", "CORR", "COVAR_POP", "COVAR_SAMP", "REGR_SLOPE",
-    "REGR_INTERCEPT", "REGR_COUNT", "REGR_R2", "REGR_AVGX", "REGR_AVGY", "REGR_SXX", "REGR_SYY", "REGR_SXY",
-};
-
-bool aggregate_ignores_order(std::string_view name) {
-  for (std::string_view n : kOrderFreeAggregates)
-    if (generator::name_is(name, n)) return true;
-  return false;
-}
-
 // " ORDER BY " and the items of the aggregate NAME, or nothing (its value ignores the order) or a
 // refusal where the target reads no ordering inside an aggregate.
 GenStatus write_inner_order_by(Generator& g, std::string_view name, const std::vector<Ordered>& items) {
-  if (aggregate_ignores_order(name)) return {};
   if (!g.facts().aggregate_order_by) {
+    if (aggregate_ignores_order(name)) return {};
     return g.refuse(generator::convert_case(FunctionNameCase::Upper, name) + " with ORDER BY");
   }
   g.sp_kw_sp("ORDER BY");

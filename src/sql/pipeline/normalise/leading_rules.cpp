@@ -11,6 +11,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
+#include "sql/order_free_aggregates.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
@@ -1446,6 +1447,24 @@ bool lists_an_unnest(const Expression& node) {
   return false;
 }
 
+// An ORDER BY inside an aggregate whose value ignores the order of its rows is left out between
+// dialects: several targets read one only in the aggregates that join their rows.
+constexpr KindSet kOrderFreeAggregateKinds{
+    Kind::Sum,          Kind::Avg,         Kind::Min,           Kind::Max,           Kind::CountIf,
+    Kind::Stddev,       Kind::StddevPop,   Kind::StddevSamp,    Kind::Variance,      Kind::VarPop,
+    Kind::VarSamp,      Kind::Median,      Kind::ApproxDistinct, Kind::ApproxCountDistinct,
+    Kind::LogicalAnd,   Kind::LogicalOr,   Kind::Skewness,      Kind::BitwiseAndAgg, Kind::BitwiseOrAgg,
+    Kind::BitwiseXorAgg, Kind::AggregateFunction};
+Outcome order_free_aggregate_unordered(Expression& node, const Pair&) {
+  // The edit is the node's own: the aggregate's other rules read it after.
+  if (AggregateFunction* f = node.get_if<Kind::AggregateFunction>()) {
+    if (aggregate_ignores_order(f->name)) f->order_by.clear();
+  } else if (AggFunc* a = node.get_as<AggFunc>()) {
+    a->order_by.clear();
+  }
+  return Outcome::decline();
+}
+
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
 constexpr std::array kRules{
@@ -1458,6 +1477,7 @@ constexpr std::array kRules{
     KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kSnowflake},
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
+    KindRule{&order_free_aggregate_unordered, kOrderFreeAggregateKinds, kAny, kAny, &between_dialects},
     KindRule{&json_array_length_by_target, KindSet{Kind::JsonArrayLength, Kind::ArraySize}, kAny,
              DialectSet::of(D::MySQL, D::PostgreSQL, D::SQLite, D::DuckDB)},
     KindRule{&length_of_a_list, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kLengthCountsElements},
