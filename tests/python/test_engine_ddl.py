@@ -173,13 +173,11 @@ DEFAULTS = [
     ("(1 + 2)", ("postgres", "duckdb", "mysql", "sqlite"), 3),
     ("-3", ("postgres", "duckdb", "mysql", "sqlite"), -3),
     ("ABS(-3)", ("postgres", "duckdb", "snowflake"), 3),
+    ("1 + 2", ("postgres", "duckdb", "snowflake", "tsql"), 3),
+    ("ABS(-2) * 3 - 1", ("postgres", "duckdb", "snowflake"), 5),
     ("NULL", ("postgres", "duckdb", "mysql", "sqlite"), None),
 ]
-_BARE_ON_SQLITE = pytest.mark.xfail(strict=True, reason="issue 88: a column DEFAULT that is a call reaches SQLite "
-                                    "without the parentheses it reads it in")
-DEFAULT_CASES = [pytest.param(value, source, want, target, marks=_BARE_ON_SQLITE, id=f"{source}:{value}-{target}")
-                 if target == "sqlite" and "(" in value and not value.startswith("(") else
-                 pytest.param(value, source, want, target, id=f"{source}:{value}-{target}")
+DEFAULT_CASES = [pytest.param(value, source, want, target, id=f"{source}:{value}-{target}")
                  for value, sources, want in DEFAULTS for source in sources for target in ENGINES]
 
 

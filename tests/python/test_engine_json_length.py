@@ -107,11 +107,7 @@ COUNTS = [(d, "json_array_length(d)") for d in sorted(vocabularies()) if "JSON_A
           and d in ("trino", "presto", "athena", "spark", "databricks")] + [("snowflake", "ARRAY_SIZE(PARSE_JSON(d))")]
 
 
-# SQLite holds a parsed document as its text, which the walk reads before the count of it.
-_PARSED_ON_SQLITE = pytest.mark.xfail(strict=True, reason="issue 88: Snowflake's ARRAY_SIZE of a parsed document "
-                                      "that is no array counts 0 on SQLite")
-COUNT_CASES = [pytest.param(s, c, t, marks=_PARSED_ON_SQLITE) if s == "snowflake" and t == "sqlite" else (s, c, t)
-               for s, c in COUNTS for t in ENGINES]
+COUNT_CASES = [(s, c, t) for s, c in COUNTS for t in ENGINES]
 
 
 @pytest.mark.parametrize("source, count, target", COUNT_CASES)

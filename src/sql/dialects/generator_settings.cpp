@@ -1064,8 +1064,9 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::subquery_column_list_unaliased, true, {D::ClickHouse}},
       {&F::cte_materialized_hint, false, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}},
       {&F::set_operands_bare, true, {D::SQLite}},
-      // SQLite reads only a literal bare after DEFAULT
-      {&F::default_expression_parens, true, {D::SQLite}},
+      // SQLite reads only a literal bare after DEFAULT; MySQL and MariaDB read an operator only
+      // in parentheses
+      {&F::default_expression_parens, true, {D::SQLite, D::MySQL}},
       // SQLite 3.40 reads no ORDER BY inside an aggregate call
       {&F::aggregate_order_by, false, {D::SQLite}},
       {&F::lambda_expressions, false,

@@ -74,6 +74,7 @@ GenStatus Generator::visit_MethodCall(const MethodCall& m) {
 }
 
 GenStatus Generator::visit_Lambda(const LambdaExpr& l) {
+  if (!facts_->lambda_expressions) return refuse("a lambda expression (x -> ...)");
   auto params = [&] {
     return list(l.parameters, ", ", [this](const Identifier& p) { return generate_identifier(p); });
   };

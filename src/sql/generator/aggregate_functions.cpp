@@ -3,6 +3,7 @@
 // aggregates held under their name, the conditional, sketch and statistical aggregates, and the
 // percentiles and approximate aggregates.
 #include "sql/generator/internal.hpp"
+#include "sql/order_free_aggregates.hpp"
 
 namespace vernatic {
 
@@ -17,8 +18,13 @@ GenStatus ordered_items(Generator& g, const std::vector<Ordered>& items) {
   return g.list(items, ", ", [&g](const Ordered& o) { return g.generate_ordered(o); });
 }
 
-// " ORDER BY " and the items.
-GenStatus write_inner_order_by(Generator& g, const std::vector<Ordered>& items) {
+// " ORDER BY " and the items of the aggregate NAME, or nothing (its value ignores the order) or a
+// refusal where the target reads no ordering inside an aggregate.
+GenStatus write_inner_order_by(Generator& g, std::string_view name, const std::vector<Ordered>& items) {
+  if (!g.facts().aggregate_order_by) {
+    if (aggregate_ignores_order(name)) return {};
+    return g.refuse(generator::convert_case(FunctionNameCase::Upper, name) + " with ORDER BY");
+  }
   g.sp_kw_sp("ORDER BY");
   return ordered_items(g, items);
 }
@@ -136,7 +142,7 @@ GenStatus Generator::generate_agg_call(std::string_view name, const AggFunc& f) 
     sp();
     QL_GEN_TRY(generate_subexpression(f.having_max->first));
   }
-  if (!f.order_by.empty()) QL_GEN_TRY(write_inner_order_by(*this, f.order_by));
+  if (!f.order_by.empty()) QL_GEN_TRY(write_inner_order_by(*this, name, f.order_by));
   if (f.limit) QL_GEN_TRY(write_inner_limit(*this, *f.limit));
   output += ')';
   if (null_treatment && !config_->null_treatment_inside_call) write_null_treatment(*this, f.ignore_nulls);
@@ -288,13 +294,13 @@ GenStatus Generator::visit_GroupConcat(const GroupConcatFunc& g) {
     const Literal* lit = g.separator->get_if<Kind::Literal>();
     const Literal::String* s = lit ? lit->get_if<Literal::String>() : nullptr;
     if (!s || std::string_view(s->_0) != ",")
-      return unexpected(Error::unsupported("GROUP_CONCAT(DISTINCT ...) with a separator other than ','",
+      return unexpected(Error::unsupported("GROUP_CONCAT with DISTINCT and a separator other than ','",
                                            config_->dialect ? dialect_name(*config_->dialect) : "generic"));
   } else if (g.separator && comma) {
     output += ", ";
     QL_GEN_TRY(generate_subexpression(*g.separator));
   }
-  if (g.order_by) QL_GEN_TRY(write_inner_order_by(*this, *g.order_by));
+  if (g.order_by) QL_GEN_TRY(write_inner_order_by(*this, "GROUP_CONCAT", *g.order_by));
   if (g.separator && !comma) {
     // SEPARATOR takes a string as written: a column or an expression has no spelling there.
     if (!g.separator->is(Kind::Literal))
@@ -321,7 +327,7 @@ GenStatus Generator::visit_StringAgg(const StringAggFunc& s) {
     QL_GEN_TRY(generate_subexpression(*s.separator));
   }
   const bool within_group = facts_->string_agg_within_group;
-  if (s.order_by && !within_group) QL_GEN_TRY(write_inner_order_by(*this, *s.order_by));
+  if (s.order_by && !within_group) QL_GEN_TRY(write_inner_order_by(*this, "STRING_AGG", *s.order_by));
   QL_GEN_TRY(sp_kw_value("LIMIT", s.limit));
   output += ')';
   if (s.order_by && within_group) {
@@ -354,7 +360,7 @@ GenStatus Generator::visit_AggregateFunction(const AggregateFunction& a) {
   }
   const bool null_treatment = facts_->aggregate_null_treatment;
   if (null_treatment && config_->null_treatment_inside_call) write_null_treatment(*this, a.ignore_nulls);
-  if (!a.order_by.empty()) QL_GEN_TRY(write_inner_order_by(*this, a.order_by));
+  if (!a.order_by.empty()) QL_GEN_TRY(write_inner_order_by(*this, a.name, a.order_by));
   if (a.limit) QL_GEN_TRY(write_inner_limit(*this, *a.limit));
   output += ')';
   if (null_treatment && !config_->null_treatment_inside_call) write_null_treatment(*this, a.ignore_nulls);

@@ -18,6 +18,36 @@ using generator::ascii_lower;
 
 namespace {
 
+// A column's DEFAULT value. Where the target reads only a literal bare after DEFAULT, any other
+// value (a call, an operator) is written in parentheses.
+bool default_reads_bare(const Expression& v) {
+  switch (v.kind()) {
+    case Kind::Literal:
+    case Kind::Boolean:
+    case Kind::Null:
+    case Kind::Paren:
+    case Kind::CurrentDate:
+    case Kind::CurrentTime:
+    case Kind::CurrentTimestamp: return true;
+    case Kind::Neg: return v.get<Kind::Neg>().this_.is(Kind::Literal);
+    case Kind::Function: {
+      // CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP are read bare as literals are.
+      const std::string_view n = v.get<Kind::Function>().name;
+      return generator::name_is(n, "CURRENT_DATE") || generator::name_is(n, "CURRENT_TIME") ||
+             generator::name_is(n, "CURRENT_TIMESTAMP");
+    }
+    default: return false;
+  }
+}
+
+GenStatus write_default_value(Generator& g, const Expression& v) {
+  if (!g.facts().default_expression_parens || default_reads_bare(v)) return g.generate_subexpression(v);
+  g.write_text("(");
+  QL_GEN_TRY(g.generate_subexpression(v));
+  g.write_text(")");
+  return {};
+}
+
 // (seed, step) of an IDENTITY column, 0 and 1 standing for the absent ones.
 GenStatus write_seed_and_step(Generator& g, const Expression* seed, const Expression* step) {
   g.write_text("(");
@@ -396,7 +426,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
     if (c.nullable) sp_kw(*c.nullable ? "NULL" : "NOT NULL");
     if (c.default_) {
       sp_kw_sp("DEFAULT");
-      QL_GEN_TRY(generate_subexpression(*c.default_));
+      QL_GEN_TRY(write_default_value(*this, *c.default_));
     }
     if (c.auto_increment) {
       sp();
@@ -453,7 +483,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
       case K::Default:
         if (c.default_) {
           sp_kw_sp("DEFAULT");
-          QL_GEN_TRY(generate_subexpression(*c.default_));
+          QL_GEN_TRY(write_default_value(*this, *c.default_));
         }
         break;
       case K::AutoIncrement:
@@ -672,7 +702,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
   if (c.nullable == false && !has_entry<ColumnConstraint::NotNull>(c)) sp_kw("NOT NULL");
   if (c.default_ && !has_entry<ColumnConstraint::Default>(c)) {
     sp_kw_sp("DEFAULT");
-    QL_GEN_TRY(generate_subexpression(*c.default_));
+    QL_GEN_TRY(write_default_value(*this, *c.default_));
   }
   for (const ColumnConstraint& k : c.constraints) {
     if (k.is<ColumnConstraint::NotNull>()) {
@@ -685,7 +715,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
       sp_kw("UNIQUE");
     } else if (const auto* d = k.get_if<ColumnConstraint::Default>()) {
       sp_kw_sp("DEFAULT");
-      QL_GEN_TRY(generate_subexpression(d->_0));
+      QL_GEN_TRY(write_default_value(*this, d->_0));
     } else {
       QL_GEN_TRY(write_constraint_entry(k, false));
     }
@@ -751,7 +781,7 @@ GenStatus Generator::visit_ColumnConstraint(const ColumnConstraint& k) {
   if (const auto* x = k.get_if<ColumnConstraint::Default>()) {
     kw("DEFAULT");
     sp();
-    return generate_subexpression(x->_0);
+    return write_default_value(*this, x->_0);
   }
   if (const auto* x = k.get_if<ColumnConstraint::References>()) {
     const ForeignKeyRef& r = x->_0;

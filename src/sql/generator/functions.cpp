@@ -536,6 +536,11 @@ GenStatus Generator::visit_Function(const Function& f) {
   if (!facts_->array_values && !f.quoted && name_is(f.name, "ARRAY")) return refuse("ARRAY");
   // Where the target has no maps an unqualified MAP(...) is no function of its own either.
   if (!facts_->map_values && !f.quoted && name_is(f.name, "MAP")) return refuse("MAP");
+  // A call that still holds a lambda where the target reads none has no form there: it is
+  // refused by the call's name rather than written as text the target rejects.
+  if (!facts_->lambda_expressions)
+    for (const Expression& a : f.args)
+      if (a.is(Kind::Lambda)) return refuse(generator::convert_case(FunctionNameCase::Upper, f.name) + " with a lambda");
   const std::string converted = generator::convert_case(config_->function_name_case, f.name);
   if (auto form = generate_dialect_call_form(f)) return *form;
 

@@ -923,6 +923,8 @@ GenStatus Generator::visit_SemanticView(const SemanticView& v) {
 }
 
 GenStatus Generator::visit_Comprehension(const Comprehension& c) {
+  // A comprehension binds its variable as a lambda does: a target that reads no lambda reads none.
+  if (!facts_->lambda_expressions) return refuse("a list comprehension ([x FOR x IN ...])");
   output += '[';
   QL_GEN_TRY(generate_subexpression(c.this_));
   sp_kw_sp("FOR");

@@ -138,7 +138,9 @@ Result<bool> Parser::parse_column_option(ColumnDef& c) {
       if (features_.full_column_defaults) {
         QL_TRY_ASSIGN(c.default_, parse_expression());
       } else {
-        QL_TRY_ASSIGN(c.default_, parse_unary());
+        // Operators up to the bitwise ones (DEFAULT 1 + 2); a comparison, IS or NOT would take
+        // the NOT NULL that may follow as its operand.
+        QL_TRY_ASSIGN(c.default_, parse_bitwise_or());
       }
       // DEFAULT 'x' COLLATE c collates the column, not the value (a collated value is bracketed):
       // the COLLATE is read again as the column's.

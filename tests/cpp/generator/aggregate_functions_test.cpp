@@ -270,7 +270,7 @@ TEST(StringAggregation, GroupConcatAndStringAgg) {
   };
   check_cases({
       {"separator clause", group_concat(true, true), D::MySQL, "GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR '-')"},
-      {"comma separator", group_concat(false, true), D::SQLite, "GROUP_CONCAT(x, '-' ORDER BY y)"},
+      {"comma separator", group_concat(false, true), D::DuckDB, "GROUP_CONCAT(x, '-' ORDER BY y)"},
       {"no separator", group_concat(false, false), D::MySQL, "GROUP_CONCAT(x ORDER BY y)"},
       {"limit and filter", [] { return node_of<Kind::GroupConcat>([](GroupConcatFunc& g) {
          g.this_ = col("x");
@@ -285,6 +285,11 @@ TEST(StringAggregation, GroupConcatAndStringAgg) {
        }); },
        D::MySQL, "group_concat(distinct x separator '-')", lower_kw},
       {"ordering inside", string_agg, D::PostgreSQL, "STRING_AGG(x, ',' ORDER BY y)"},
+      {"no ordering read", [] { return node_of<Kind::Sum>([](AggFunc& f) {
+         f.this_ = col("x");
+         f.order_by = order_by(col("y"));
+       }); },
+       D::SQLite, "SUM(x)"},
       {"ordering inside", string_agg, D::Fabric, "STRING_AGG(x, ',' ORDER BY y)"},
       {"within group", string_agg, D::TSQL, "STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y)"},
       {"distinct, limit, filter", [] { return node_of<Kind::StringAgg>([](StringAggFunc& s) {
@@ -295,6 +300,10 @@ TEST(StringAggregation, GroupConcatAndStringAgg) {
        }); },
        D::DuckDB, "STRING_AGG(DISTINCT x LIMIT 2) FILTER(WHERE z)"},
   });
+  // Where the target reads no ordering inside an aggregate, one whose value depends on it is refused.
+  EXPECT_EQ(gen_error(group_concat(false, true)(), D::SQLite),
+            "Unsupported: GROUP_CONCAT with ORDER BY is not supported in sqlite");
+  EXPECT_EQ(gen_error(string_agg(), D::SQLite), "Unsupported: STRING_AGG with ORDER BY is not supported in sqlite");
 }
 
 Expression named(std::string_view name, std::vector<Expression> args, std::function<void(AggregateFunction&)> fill = {}) {

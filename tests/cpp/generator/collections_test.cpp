@@ -183,7 +183,9 @@ TEST(CallSyntax, MethodsLambdasNamedArguments) {
   EXPECT_EQ(gen(lambda({ident("x"), ident("y")}, true)), "LAMBDA x, y : x + 1");
   EXPECT_EQ(gen(lambda({}, true)), "LAMBDA  : x + 1");
   EXPECT_EQ(gen_with(lambda({ident("x")}, true), lower_keywords()), "lambda x : x + 1");
-  EXPECT_EQ(gen(lambda({ident("select")}, false), D::PostgreSQL), "\"select\" -> x + 1");
+  EXPECT_EQ(gen(lambda({ident("select")}, false), D::DuckDB), "\"select\" -> x + 1");
+  EXPECT_EQ(gen_error(lambda({ident("x")}, false), D::PostgreSQL),
+            "Unsupported: a lambda expression (x -> ...) is not supported in postgresql");
 
   const std::pair<NamedArgSeparator, const char*> separators[] = {
       {NamedArgSeparator::DArrow, "a => 1"}, {NamedArgSeparator::ColonEq, "a := 1"}, {NamedArgSeparator::Eq, "a = 1"}};

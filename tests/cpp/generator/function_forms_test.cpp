@@ -27,8 +27,15 @@ void check_forms(const std::vector<Forms>& table) {
           if (d == x) want = text;
       GeneratorConfig cfg = config_of(d);
       if (f.tweak) f.tweak(cfg);
-      EXPECT_EQ(gen_with(f.make(), cfg), want)
-          << f.what << " for " << (d ? std::string(dialect_name(*d)) : std::string("no dialect"));
+      const std::string where = std::string(f.what) + " for " + (d ? std::string(dialect_name(*d)) : "no dialect");
+      // A form "error: ..." is the refusal the dialect gives.
+      if (want.rfind("error: ", 0) == 0) {
+        Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(std::move(cfg)));
+        auto r = g.generate(f.make());
+        EXPECT_EQ(r ? *r : "error: " + r.error().to_string(), want) << where;
+        continue;
+      }
+      EXPECT_EQ(gen_with(f.make(), cfg), want) << where;
     }
   }
 }
@@ -95,7 +102,9 @@ TEST(FunctionForms, Aggregates) {
          s.order_by->push_back(ordered(col("y")));
          return Expression::make<Kind::StringAgg>(std::move(s));
        },
-       {{{D::TSQL}, "STRING_AGG(x) WITHIN GROUP (ORDER BY y)"}}, "STRING_AGG(x ORDER BY y)"},
+       {{{D::TSQL}, "STRING_AGG(x) WITHIN GROUP (ORDER BY y)"},
+        {{D::SQLite}, "error: Unsupported: STRING_AGG with ORDER BY is not supported in sqlite"}},
+       "STRING_AGG(x ORDER BY y)"},
   });
 }
 

@@ -57,14 +57,13 @@ TEST(AggregateArms, StringAggregation) {
        "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
       {T::PostgreSQL, T::Spark, "SELECT STRING_AGG(x, ',' ORDER BY y) FILTER (WHERE c) FROM t",
        "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y NULLS LAST) FILTER(WHERE c) FROM t"},
-      // SQLite reads the ordering inside the aggregate since 3.44; it is kept rather than lost, and
-      // it keeps the source's NULLs last.
+      // SQLite 3.40 reads no ordering inside an aggregate: an ordered one is refused by its name.
       {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
-       "SELECT GROUP_CONCAT(x, ',' ORDER BY y NULLS LAST) FROM t"},
+       "error: Unsupported: STRING_AGG (written as GROUP_CONCAT with ORDER BY) is not supported in sqlite"},
       {T::TSQL, T::PostgreSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y DESC) FROM t",
        "SELECT STRING_AGG(x, ',' ORDER BY y DESC NULLS LAST) FROM t"},
       {T::TSQL, T::SQLite, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
-       "SELECT GROUP_CONCAT(x, ',' ORDER BY y) FROM t"},
+       "error: Unsupported: STRING_AGG (written as GROUP_CONCAT with ORDER BY) is not supported in sqlite"},
       {T::TSQL, T::TSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
        "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT LISTAGG(x, ', ') WITHIN GROUP (ORDER BY y) FROM t",
@@ -221,7 +220,8 @@ TEST(AggregateArms, NullPlacementOfOrderedKeys) {
       {T::DuckDB, T::PostgreSQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t", "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t"},
       {T::PostgreSQL, T::Snowflake, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
        "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
-      {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(x ORDER BY y) FROM t", "SELECT GROUP_CONCAT(x ORDER BY y) FROM t"},
+      {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(x ORDER BY y) FROM t",
+       "error: Unsupported: GROUP_CONCAT with ORDER BY is not supported in sqlite"},
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC NULLS LAST, z) FROM t",
        "SELECT ARRAY_AGG(x ORDER BY y DESC, z) FILTER(WHERE x IS NOT NULL) FROM t"},
       // Targets without the clause that cannot sort on a test keep the ordering as written.

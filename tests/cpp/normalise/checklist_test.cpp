@@ -374,7 +374,8 @@ TEST(NormaliserChecklist, NullPlacementAndXorRows) {
        "SELECT STRING_AGG(CAST(x AS TEXT), ',' ORDER BY y DESC NULLS LAST) FROM t"},
       {T::SQLite, T::PostgreSQL, "SELECT GROUP_CONCAT(x, ';' ORDER BY y) FROM t",
        "SELECT STRING_AGG(CAST(x AS TEXT), ';' ORDER BY y NULLS FIRST) FROM t"},
-      {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t", "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t"},
+      {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t",
+       "error: Unsupported: GROUP_CONCAT with ORDER BY is not supported in sqlite"},
       // WITHIN GROUP over ARRAY_AGG from Snowflake to DuckDB: descending keys NULLS FIRST
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC, z) FROM t",
        "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST, z) FILTER(WHERE x IS NOT NULL) FROM t"},

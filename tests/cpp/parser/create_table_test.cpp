@@ -88,7 +88,14 @@ TEST(CreateTableColumns, OptionLoop) {
       {D::Generic, "CREATE TABLE t (a, b)",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "" }, no_type: true }, ColumnDef { name: b, data_type: Custom { name: "" }, no_type: true }] }))~"},
       {D::Generic, "CREATE TABLE t (a INT DEFAULT 1 + 2)",
-       "error: Parse error at line 1, column 34: Expected RParen, got Plus ('+') near [INT DEFAULT 1 + 2)]"},
+       "CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, "
+       "default: Some(Add(BinaryOp { left: Literal(Number(\"1\")), right: Literal(Number(\"2\")) })), "
+       "constraint_order: [Default] }] })"},
+      // A comparison would take the NOT NULL after it as its operand.
+      {D::Generic, "CREATE TABLE t (a INT DEFAULT 1 + 2 NOT NULL)",
+       "CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, "
+       "nullable: Some(false), default: Some(Add(BinaryOp { left: Literal(Number(\"1\")), right: "
+       "Literal(Number(\"2\")) })), constraint_order: [Default, NotNull] }] })"},
       {D::ClickHouse, "CREATE TABLE t (a INT CHECK x > 0)",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, constraints: [Check(Gt(BinaryOp { left: Column(Column { name: x }), right: Literal(Number("0")) }))], constraint_order: [Check] }] }))~"},
       {D::Generic, "CREATE TABLE t (a INT CONSTRAINT c CHECK x > 0)",

@@ -611,6 +611,14 @@ SEMANTICS = {
         "snowflake": [("ARRAY_SIZE(PARSE_JSON('[1, 2, 3]'))", 3), ("ARRAY_SIZE(PARSE_JSON('[]'))", 0),
                       ("ARRAY_SIZE(PARSE_JSON(NULL))", None)],
     }),
+    "SPLIT at a plain separator, at an empty one and of the empty text": ((), {
+        "bigquery": [("ARRAY_TO_STRING(SPLIT('a,b,,c', ','), '|')", "a|b||c"), ("ARRAY_TO_STRING(SPLIT('a,b'), '|')", "a|b"),
+                     ("ARRAY_TO_STRING(SPLIT('a.b', '.'), '|')", "a|b"), ("ARRAY_LENGTH(SPLIT('', ','))", 1),
+                     ("ARRAY_TO_STRING(SPLIT('abc', ''), '|')", "a|b|c"), ("ARRAY_LENGTH(SPLIT(NULL, ','))", None),
+                     (_over_row("bigquery", "ARRAY_TO_STRING(SPLIT(s, d), '|')", s="'a-b'", d="''"), "a|-|b"),
+                     (_over_row("bigquery", "ARRAY_TO_STRING(SPLIT(s, d), '|')", s="'a-b'", d="'-'"), "a|b"),
+                     (_over_row("bigquery", "ARRAY_LENGTH(SPLIT(s, d))", s="''", d="'-'"), 1)],
+    }),
     "SPLIT_PART past the last part": (("kSplitPartPastEndNull",), {
         d: [("split_part('a-b', '-', 3)", None), ("split_part('a--b', '-', 2)", ""), ("split_part('a-b', '-', 2)", "b")]
         for d in ("trino", "presto", "athena")}),

@@ -47,6 +47,8 @@ inline constexpr DialectSet kTrinoFamily = DialectSet::of(D::Trino, D::Presto, D
 inline constexpr DialectSet kTsqlFamily = DialectSet::of(D::TSQL, D::Fabric);
 inline constexpr DialectSet kSparkPair = DialectSet::of(D::Spark, D::Databricks);
 inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
+// Dialects that hold a JSON document as its text: a parse of one is dropped for them.
+inline constexpr DialectSet kJsonHeldAsText = DialectSet::of(D::MySQL, D::SQLite, D::Doris, D::StarRocks);
 // Dialects whose whole quotient cut toward zero is the DIV operator, whose readers take no DIV call.
 inline constexpr DialectSet kDivOperatorOnly =
     DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Spark, D::Databricks, D::Hive);

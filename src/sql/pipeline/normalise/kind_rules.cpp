@@ -2073,7 +2073,7 @@ Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
 
 // These targets keep JSON as text: the parse is dropped.
 Outcome parse_json_as_text(Expression& node, const Pair& pair) {
-  if (!pair.to(DialectSet::of(D::MySQL, D::SQLite, D::Doris, D::StarRocks))) return Outcome::decline();
+  if (!pair.to(kJsonHeldAsText)) return Outcome::decline();
   return Outcome::done(std::move(node.get_as<UnaryFunc>()->this_));
 }
 
@@ -3441,6 +3441,33 @@ constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_
 constexpr std::array kSubscriptRules{&subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
+// SPLIT read as a split at a plain separator (BigQuery's). PostgreSQL's STRING_TO_ARRAY reads one,
+// but keeps the whole text at an empty separator, where SPLIT gives the characters, as
+// REGEXP_SPLIT_TO_ARRAY at '' does; and it splits '' into no element where the source may give one.
+Outcome split_for_postgres(Expression& node, const Pair& pair) {
+  if (!pair.to(kPostgreSQL)) return Outcome::decline();
+  SplitFunc& f = node.get<Kind::Split>();
+  const CompactText* d = string_text(f.delimiter);
+  if (d && d->empty()) return Outcome::done(call("REGEXP_SPLIT_TO_ARRAY", args_of(std::move(f.this_), str_lit(""))));
+  const SplitOfEmpty source = dialect_semantics(pair.source).split_of_empty;
+  const bool guard_empty = source == SplitOfEmpty::OneEmptyElement && dialect_semantics(pair.target).split_of_empty != source;
+  if (transforms::unrepeatable(f.this_) || (!d && transforms::unrepeatable(f.delimiter)))
+    return Outcome::done(Result<Expression>(unexpected(
+        Error::unsupported("SPLIT of a value that cannot be repeated", dialect_name(pair.target)))));
+  std::vector<std::pair<Expression, Expression>> whens;
+  if (guard_empty) {
+    Array one;
+    one.expressions.push_back(str_lit(""));
+    whens.emplace_back(binary<Kind::Eq>(f.this_.clone(), str_lit("")), Expression::make<Kind::Array>(std::move(one)));
+  }
+  if (!d)
+    whens.emplace_back(binary<Kind::Eq>(f.delimiter.clone(), str_lit("")),
+                       call("REGEXP_SPLIT_TO_ARRAY", args_of(f.this_.clone(), str_lit(""))));
+  Expression split = call("STRING_TO_ARRAY", args_of(std::move(f.this_), std::move(f.delimiter)));
+  if (whens.empty()) return Outcome::done(std::move(split));
+  return Outcome::done(case_node(std::nullopt, std::move(whens), std::move(split)));
+}
+constexpr std::array kSplitRules{&split_for_postgres};
 constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,
                                          &array_contains_for_trino, &array_contains_for_snowflake};
 constexpr std::array kContainsRules{&text_contains_as_position};
@@ -4004,6 +4031,7 @@ const std::array kArms{
     KindArm{Kind::DataType, kDataTypeRules},
     KindArm{Kind::WindowFunction, kWindowRules},
     KindArm{Kind::ParseJson, kParseJsonRules},
+    KindArm{Kind::Split, kSplitRules},
     KindArm{Kind::Subscript, kSubscriptRules},
     KindArm{Kind::ArrayContains, kArrayContainsRules},
     KindArm{Kind::Contains, kContainsRules},

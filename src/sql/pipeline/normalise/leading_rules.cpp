@@ -1,4 +1,5 @@
 // Stage 1: the rules tried on every node before its kind is looked at.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
+#include "sql/order_free_aggregates.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
@@ -315,9 +317,17 @@ bool shown_list(const Expression& x) {
   static constexpr std::string_view kLists[] = {"RANGE", "GENERATE_SERIES", "LIST_VALUE", "ARRAY", "SPLITBYCHAR",
                                                 "SPLITBYSTRING", "STRING_SPLIT", "STR_SPLIT", "LIST_DISTINCT",
                                                 "ARRAY_DISTINCT", "LIST_FILTER", "ARRAYFILTER", "ARRAYDISTINCT"};
+  if (x.is(Kind::Comprehension)) return true;
   const Function* f = x.get_if<Kind::Function>();
   for (std::string_view n : kLists)
     if (f && iequals(f->name, n)) return true;
+  // The list calls of a lambda, which earlier rules may have renamed for the target.
+  static constexpr std::string_view kLambdaLists[] = {"FILTER", "TRANSFORM", "LIST_TRANSFORM", "LIST_APPLY",
+                                                      "ARRAY_FILTER", "ARRAY_TRANSFORM", "ARRAYMAP"};
+  if (!f || std::none_of(f->args.begin(), f->args.end(), [](const Expression& a) { return a.is(Kind::Lambda); }))
+    return false;
+  for (std::string_view n : kLambdaLists)
+    if (iequals(f->name, n)) return true;
   return false;
 }
 
@@ -354,11 +364,12 @@ constexpr ArrayLengthForm kJsonArrayLengthForms[] = {
 Outcome json_array_length_by_target(Expression& node, const Pair& pair) {
   UnaryFunc* u = node.get_as<UnaryFunc>();
   if (!u) return Outcome::decline();
-  // An array count of a parsed document counts the document's array.
+  // An array count of a parsed document counts the document's array. Where the target holds JSON
+  // as text the parse is already gone, and the count reads the document as it stands.
   if (!node.is(Kind::JsonArrayLength)) {
-    UnaryFunc* parsed = u->this_.get_as<UnaryFunc>();
-    if (!pair.from(kSnowflake) || !parsed || !u->this_.is(Kind::ParseJson)) return Outcome::decline();
-    u = parsed;
+    if (!pair.from(kSnowflake)) return Outcome::decline();
+    if (UnaryFunc* parsed = u->this_.get_as<UnaryFunc>(); parsed && u->this_.is(Kind::ParseJson)) u = parsed;
+    else if (!pair.to(kJsonHeldAsText) || shown_list(u->this_)) return Outcome::decline();
   }
   for (const ArrayLengthForm& row : kJsonArrayLengthForms) {
     if (!pair.from(row.sources) || !pair.to(row.targets)) continue;
@@ -1436,6 +1447,24 @@ bool lists_an_unnest(const Expression& node) {
   return false;
 }
 
+// An ORDER BY inside an aggregate whose value ignores the order of its rows is left out between
+// dialects: several targets read one only in the aggregates that join their rows.
+constexpr KindSet kOrderFreeAggregateKinds{
+    Kind::Sum,          Kind::Avg,         Kind::Min,           Kind::Max,           Kind::CountIf,
+    Kind::Stddev,       Kind::StddevPop,   Kind::StddevSamp,    Kind::Variance,      Kind::VarPop,
+    Kind::VarSamp,      Kind::Median,      Kind::ApproxDistinct, Kind::ApproxCountDistinct,
+    Kind::LogicalAnd,   Kind::LogicalOr,   Kind::Skewness,      Kind::BitwiseAndAgg, Kind::BitwiseOrAgg,
+    Kind::BitwiseXorAgg, Kind::AggregateFunction};
+Outcome order_free_aggregate_unordered(Expression& node, const Pair&) {
+  // The edit is the node's own: the aggregate's other rules read it after.
+  if (AggregateFunction* f = node.get_if<Kind::AggregateFunction>()) {
+    if (aggregate_ignores_order(f->name)) f->order_by.clear();
+  } else if (AggFunc* a = node.get_as<AggFunc>()) {
+    a->order_by.clear();
+  }
+  return Outcome::decline();
+}
+
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
 constexpr std::array kRules{
@@ -1448,6 +1477,7 @@ constexpr std::array kRules{
     KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kSnowflake},
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}, kBigQuery, ~kBigQuery},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
+    KindRule{&order_free_aggregate_unordered, kOrderFreeAggregateKinds, kAny, kAny, &between_dialects},
     KindRule{&json_array_length_by_target, KindSet{Kind::JsonArrayLength, Kind::ArraySize}, kAny,
              DialectSet::of(D::MySQL, D::PostgreSQL, D::SQLite, D::DuckDB)},
     KindRule{&length_of_a_list, KindSet{Kind::Length, Kind::ByteLength, Kind::Function}, kLengthCountsElements},

@@ -237,16 +237,28 @@ Result<Expression> reduce_list(Function&& f) {
   return spark::replace_parameter(std::move(l->body), l->parameters[0].name, reduced);
 }
 
-// EXISTS(a, x -> p) and FORALL(a, x -> p) by the count of elements that pass, or fail, the test.
+// EXISTS(a, x -> p) and FORALL(a, x -> p) by the count of elements that pass, or fail, the test;
+// where none decides it, an element whose test is NULL makes the answer NULL, as a NULL array does.
 template <bool All>
 Result<Expression> any_or_all(Function&& f) {
   if (argc(f) != 2 || !is_lambda(f.args[1])) return unchanged(std::move(f));
   Expression fn = spark::untyped_lambda(std::move(f.args[1]));
+  Expression unknown = fn.clone();
   LambdaExpr& l = fn.get<Kind::Lambda>();
+  LambdaExpr& u = unknown.get<Kind::Lambda>();
+  IsNull test;
+  test.this_ = paren(std::move(u.body));
+  u.body = Expression::make<Kind::IsNull>(std::move(test));
   if (All) l.body = not_node(paren(std::move(l.body)));
-  Expression passing = call("LENGTH", args_of(call("LIST_FILTER", args_of(std::move(f.args[0]), std::move(fn)))));
-  if (All) return binary<Kind::Eq>(std::move(passing), int_lit(0));
-  return binary<Kind::Gt>(std::move(passing), int_lit(0));
+  auto count = [](Expression a, Expression test) {
+    return call("LENGTH", args_of(call("LIST_FILTER", args_of(std::move(a), std::move(test)))));
+  };
+  Expression deciding = binary<Kind::Gt>(count(f.args[0].clone(), std::move(fn)), int_lit(0));
+  Expression none_unknown = binary<Kind::Eq>(count(std::move(f.args[0]), std::move(unknown)), int_lit(0));
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(std::move(deciding), normalise::bool_node(!All));
+  whens.emplace_back(std::move(none_unknown), normalise::bool_node(All));
+  return case_node(std::nullopt, std::move(whens), std::nullopt);
 }
 
 constexpr FallibleRow kRows[] = {

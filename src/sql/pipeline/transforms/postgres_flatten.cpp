@@ -71,8 +71,15 @@ constexpr HigherOrder kHigherOrder[] = {
      "SELECT ARRAY(SELECT _l.x FROM UNNEST(__lambda_input) WITH ORDINALITY AS _l(x, _n) WHERE __lambda_body ORDER BY "
      "_l._n)",
      true},
-    {"EXISTS", "SELECT EXISTS(SELECT 1 FROM UNNEST(__lambda_input) AS _l(x) WHERE __lambda_body)", false},
-    {"FORALL", "SELECT NOT EXISTS(SELECT 1 FROM UNNEST(__lambda_input) AS _l(x) WHERE NOT (__lambda_body))", false},
+    // Three-valued: a test that is NULL for an element, and true (for FORALL false) for none, gives NULL.
+    {"EXISTS",
+     "SELECT (SELECT CASE WHEN BOOL_OR(__lambda_body) THEN TRUE WHEN BOOL_OR((__lambda_body) IS NULL) THEN NULL "
+     "ELSE FALSE END FROM UNNEST(__lambda_input) AS _l(x))",
+     false},
+    {"FORALL",
+     "SELECT (SELECT CASE WHEN BOOL_OR(NOT (__lambda_body)) THEN FALSE WHEN BOOL_OR((__lambda_body) IS NULL) THEN "
+     "NULL ELSE TRUE END FROM UNNEST(__lambda_input) AS _l(x))",
+     false},
 };
 
 const HigherOrder* higher_order_of(const Function& f) {

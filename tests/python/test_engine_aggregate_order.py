@@ -1,0 +1,51 @@
+"""ORDER BY inside an aggregate's parentheses, from the dialects that write one, into each engine. An
+aggregate whose value ignores the order of its rows keeps its value where the target reads no such
+ORDER BY (SQLite 3.40); one whose value depends on it gives the ordered value or is refused by its
+name. The values are by hand, from each source's documentation, over the rows below."""
+import pytest
+
+import quorlane_core as q
+from engines import ENGINES
+
+ROWS = ("CREATE TABLE agg_rows (g INTEGER, x VARCHAR(5), n INTEGER);\n"
+        "INSERT INTO agg_rows VALUES (1, 'b', 2), (2, 'a', 1), (3, 'c', NULL)")
+
+# (sources, call, value over all rows, value over no row, whether the value ignores the order)
+CALLS = [
+    (("postgres", "duckdb"), "SUM(n ORDER BY g)", 3, None, True),
+    (("postgres", "duckdb"), "AVG(n ORDER BY g DESC)", 1.5, None, True),
+    (("postgres", "duckdb"), "MAX(x ORDER BY g)", "c", None, True),
+    (("postgres", "duckdb"), "MIN(n ORDER BY x DESC)", 1, None, True),
+    (("postgres", "duckdb", "bigquery"), "STRING_AGG(x, '|' ORDER BY g DESC)", "c|a|b", None, False),
+    (("postgres", "duckdb"), "STRING_AGG(DISTINCT x, '|' ORDER BY x)", "a|b|c", None, False),
+    (("mysql",), "GROUP_CONCAT(x ORDER BY g DESC SEPARATOR '|')", "c|a|b", None, False),
+    # MySQL sorts a NULL key first in ascending order.
+    (("mysql",), "GROUP_CONCAT(x ORDER BY n)", "c,a,b", None, False),
+    (("snowflake", "oracle"), "LISTAGG(x, '|') WITHIN GROUP (ORDER BY g DESC)", "c|a|b", None, False),
+]
+CASES = [pytest.param(source, call, rows, empty, free, id=f"{source}:{call}")
+         for sources, call, rows, empty, free in CALLS for source in sources]
+
+
+def _same(got, want):
+    if want is None or got is None:
+        return got is want
+    if isinstance(want, (int, float)):
+        return abs(float(got) - want) < 1e-9
+    return got == want
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, call, rows, empty, order_free", CASES)
+def test_ordered_aggregate(scratch_engine, source, call, rows, empty, order_free, target):
+    sql = f"SELECT {call} AS v FROM agg_rows UNION ALL SELECT {call} AS v FROM agg_rows WHERE g > 9"
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert not order_free or "ORDER BY" not in r["error"], r["error"]
+        assert r["error"].startswith("Unsupported: "), r["error"]
+        assert call.split("(")[0] in r["error"], r["error"]
+        return
+    engine = scratch_engine(target, "agg_order")
+    engine.script(ROWS)
+    got = [v for (v,) in engine.run(";\n".join(r["transpiled_sql"]))]
+    assert len(got) == 2 and _same(got[0], rows) and _same(got[1], empty), (r["transpiled_sql"], got)
