@@ -553,7 +553,7 @@ ExplainResult explain(front::Front& input) {
 }
 
 ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
-  const planner::SqlSpellingScope spelling(validate::shown_operators(dialect));
+  const planner::SqlSpellingScope spelling(validate::shown_spellings(dialect));
   ExplainResult out;
   if (v.result.valid && v.plan) {
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);

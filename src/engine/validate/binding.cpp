@@ -284,15 +284,30 @@ TableNameCase table_name_case(SqlDialect dialect) {
   }
 }
 
-std::span<const planner::OperatorSpelling> shown_operators(SqlDialect dialect) {
+planner::SqlSpellings shown_spellings(SqlDialect dialect) {
+  using planner::CallForm;
   using planner::Operator;
+  using planner::TypeKind;
   // MySQL (MariaDB) and TiDB write null-safe equality as <=> and a match as REGEXP: they read
-  // neither IS NOT DISTINCT FROM nor ~.
-  static constexpr planner::OperatorSpelling kMySql[] = {
+  // neither IS NOT DISTINCT FROM nor ~. Integer division is their DIV operator, the separator
+  // of GROUP_CONCAT its SEPARATOR clause (a second argument is a second value), and CAST takes
+  // only their own type names.
+  static constexpr planner::OperatorSpelling kMySqlOperators[] = {
       {Operator::IsNotDistinctFrom, "<=>"}, {Operator::RegexMatch, "REGEXP"}, {Operator::RegexNotMatch, "NOT REGEXP"}};
+  static constexpr planner::CallSpelling kMySqlCalls[] = {{"div", CallForm::Infix, "DIV"},
+                                                          {"group_concat", CallForm::SeparatorLast, "SEPARATOR"}};
+  static constexpr planner::TypeSpelling kMySqlTypes[] = {
+      {TypeKind::Int8, "SIGNED"},    {TypeKind::Int16, "SIGNED"},    {TypeKind::Int32, "SIGNED"},
+      {TypeKind::Int64, "SIGNED"},   {TypeKind::UInt8, "UNSIGNED"},  {TypeKind::UInt16, "UNSIGNED"},
+      {TypeKind::UInt32, "UNSIGNED"}, {TypeKind::UInt64, "UNSIGNED"}, {TypeKind::Float32, "FLOAT"},
+      {TypeKind::Float64, "DOUBLE"}, {TypeKind::Utf8, "CHAR"},       {TypeKind::Binary, "BINARY"},
+      {TypeKind::Timestamp, "DATETIME"}};
+  // PostgreSQL names its byte strings BYTEA.
+  static constexpr planner::TypeSpelling kPostgresTypes[] = {{TypeKind::Binary, "BYTEA"}};
   switch (dialect) {
     case D::MySql:
-    case D::TiDb: return kMySql;
+    case D::TiDb: return {kMySqlOperators, kMySqlCalls, kMySqlTypes};
+    case D::Postgres: return {{}, {}, kPostgresTypes};
     default: return {};
   }
 }
