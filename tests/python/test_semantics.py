@@ -1138,12 +1138,12 @@ DIALECT_NOTATION_QUERIES = [
      ["postgres", "mysql", "duckdb"]),
     ("SELECT id FROM orders WHERE status GLOB 'o*' OR status NOT GLOB '*e'", ["sqlite"]),
     ("SELECT id, status FROM orders QUALIFY ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) = 1", ["duckdb"]),
+    ("SELECT id, amount * 2 AS a2 FROM orders o QUALIFY SUM(amount) OVER (PARTITION BY customer_id) > 10 ORDER BY a2",
+     ["duckdb"]),
     # Refused: the error names types as SQL does.
     ("SELECT status + INTERVAL '1' DAY FROM orders", ["postgres", "duckdb"]),
 ]
 NOTATION_DIFFERENCES = {
-    ("SELECT id, status FROM orders QUALIFY ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) = 1", "duckdb"):
-        "issue 93: explain shows the derived table and column QUALIFY is planned as by their internal names",
     ("SELECT status + INTERVAL '1' DAY FROM orders", "postgres"): "issue 93: validate's errors name the planner's types",
     ("SELECT status + INTERVAL '1' DAY FROM orders", "duckdb"): "issue 93: validate's errors name the planner's types",
 }

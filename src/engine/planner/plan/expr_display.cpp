@@ -123,6 +123,10 @@ bool plain_name(std::string_view n) {
   });
 }
 
+// A name the planner's own rewrites gave a derived table or a column (QUALIFY's), which no
+// query wrote.
+bool internal_name(std::string_view n) { return n.substr(0, 11) == "__quorlane_"; }
+
 // The grouping key, aggregate, window call or computed projection below `reading` (through the
 // nodes that pass their input's fields on) whose field the column is, and the node it reads.
 std::optional<std::pair<const Expr*, const LogicalPlan*>> made_by(const LogicalPlan& reading, const Column& c) {
@@ -145,7 +149,7 @@ std::optional<std::pair<const Expr*, const LogicalPlan*>> made_by(const LogicalP
     // it passes on from below.
     if (const auto* p = n->as<plan::Projection>()) {
       for (const ExprPtr& x : p->exprs)
-        if (!x->is<Alias>() && own(x)) return std::make_pair(x.get(), p->input.get());
+        if ((!x->is<Alias>() || internal_name(c.name)) && own(x)) return std::make_pair(under(x), p->input.get());
       return std::nullopt;
     }
     if (const auto* w = n->as<plan::Window>()) {
@@ -225,7 +229,7 @@ class Printer {
     }
     // As SQL, a name the planner made of the item's text (count(*)) is no alias anyone wrote;
     // over a column of such a name it is the name the query gave the item.
-    if (sql_ && !plain_name(a.name)) {
+    if (sql_ && (!plain_name(a.name) || internal_name(a.name))) {
       if (a.expr->is<Column>()) {
         out_ += a.name;
       } else {
@@ -239,14 +243,15 @@ class Printer {
   }
 
   void node(const Column& c) {
-    if (sql_ && reading_ && !plain_name(c.name))
+    if (sql_ && reading_ && (!plain_name(c.name) || internal_name(c.name)))
       if (const auto made = made_by(*reading_, c)) {
         Printer inner(out_, Form::Sql);
         inner.reading_ = made->second;
         inner.expr(*made->first);
         return;
       }
-    if (c.relation) {
+    // A derived table of the planner's own passes the query's columns on under their names.
+    if (c.relation && !(sql_ && internal_name(c.relation->table()))) {
       c.relation->append_to(out_);
       out_ += '.';
     }
