@@ -1110,6 +1110,8 @@ SHOWN_AS_SQL = [
     ("SELECT id FROM orders o WHERE customer_id > 1 AND id > 2 XOR status = 'open'", ["mysql"]),
     ("SELECT id FROM orders o WHERE ARRAY[customer_id, 9] && ARRAY[1, 3] AND status IS NFC NORMALIZED", ["postgres"]),
     ("SELECT id FROM orders o WHERE ~id < -3 AND ~customer_id > -3", ["sqlite"]),
+    ("SELECT id FROM orders o WHERE customer_id // 2 = 1 OR id // 3 = 2", ["duckdb"]),
+    ("SELECT id FROM orders o WHERE (status REGEXP '^o' AND status NOT REGEXP 'n$') OR customer_id IS 3", ["sqlite"]),
     ("SELECT status, GROUP_CONCAT(id ORDER BY id DESC SEPARATOR ';') FROM orders o GROUP BY status", ["mysql"]),
     ("SELECT status, GROUP_CONCAT(DISTINCT customer_id SEPARATOR '') FROM orders o GROUP BY status", ["mysql"]),
     ("SELECT status, GROUP_CONCAT(id, ';') FROM orders o GROUP BY status", ["sqlite"]),

@@ -304,10 +304,17 @@ planner::SqlSpellings shown_spellings(SqlDialect dialect) {
       {TypeKind::Timestamp, "DATETIME"}};
   // PostgreSQL names its byte strings BYTEA.
   static constexpr planner::TypeSpelling kPostgresTypes[] = {{TypeKind::Binary, "BYTEA"}};
+  // DuckDB divides integers with //, and has no div().
+  static constexpr planner::CallSpelling kDuckDbCalls[] = {{"div", CallForm::Infix, "//"}};
+  // SQLite reads a match as REGEXP (a function the application supplies); a ~ b is no SQL of its.
+  static constexpr planner::OperatorSpelling kSqliteOperators[] = {{Operator::RegexMatch, "REGEXP"},
+                                                                   {Operator::RegexNotMatch, "NOT REGEXP"}};
   switch (dialect) {
     case D::MySql:
     case D::TiDb: return {kMySqlOperators, kMySqlCalls, kMySqlTypes};
     case D::Postgres: return {{}, {}, kPostgresTypes};
+    case D::DuckDb: return {{}, kDuckDbCalls, {}};
+    case D::Sqlite: return {kSqliteOperators, {}, {}};
     default: return {};
   }
 }
