@@ -1114,6 +1114,7 @@ SHOWN_AS_SQL = [
     ("SELECT id FROM orders o WHERE (status REGEXP '^o' AND status NOT REGEXP 'n$') OR customer_id IS 3", ["sqlite"]),
     ("SELECT status, GROUP_CONCAT(id ORDER BY id DESC SEPARATOR ';') FROM orders o GROUP BY status", ["mysql"]),
     ("SELECT status, GROUP_CONCAT(DISTINCT customer_id SEPARATOR '') FROM orders o GROUP BY status", ["mysql"]),
+    ("SELECT status, GROUP_CONCAT(id, '-', amount ORDER BY id) FROM orders o GROUP BY status", ["mysql"]),
     ("SELECT status, GROUP_CONCAT(id, ';') FROM orders o GROUP BY status", ["sqlite"]),
     ("SELECT id, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY customer_id) FROM orders o",
      ["mysql"]),

@@ -67,6 +67,8 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_anywhere = v; }, {{true, {D::Sqlite, D::MySql}}});
   // MariaDB's HAVING finds a column outside the grouping only among the select list's items.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.having_reads_selected_columns = v; }, {{true, {D::MySql}}});
+  // MariaDB's GROUP_CONCAT(a, b) joins a and b in each row; TiDB's likewise.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.separator_clause_only = v; }, {{true, {D::MySql, D::TiDb}}});
   // SQLite refuses HAVING in a query that neither groups nor aggregates.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.having_needs_aggregation = v; }, {{true, {D::Sqlite}}});
   // DuckDB, SQLite and MariaDB order SELECT DISTINCT by values outside its select list.

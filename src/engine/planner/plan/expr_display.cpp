@@ -100,6 +100,8 @@ std::optional<std::string> carried_text(std::string_view name, std::string_view 
       if (d < 0) return std::nullopt;
       byte = byte * 16 + d;
     }
+    // A name a query wrote itself may look like one: only printable text is taken as carried.
+    if (byte < 0x20 || byte > 0x7e) return std::nullopt;
     out += static_cast<char>(byte);
   }
   return out;
@@ -230,7 +232,7 @@ class Printer {
     // As SQL, a name the planner made of the item's text (count(*)) is no alias anyone wrote;
     // over a column of such a name it is the name the query gave the item.
     if (sql_ && (!plain_name(a.name) || internal_name(a.name))) {
-      if (a.expr->is<Column>()) {
+      if (a.expr->is<Column>() && !internal_name(a.name)) {
         out_ += a.name;
       } else {
         expr(*a.expr);
