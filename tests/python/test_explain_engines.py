@@ -375,15 +375,15 @@ def scan_aliases(node):
     return own.union(*[scan_aliases(child) for child in node.get("Plans", [])])
 
 
-@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in OUTPUT_SOURCES.items()])
-def test_output_sources_agree_with_postgres(tpch_pg, sql):
-    plan = tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF, FORMAT JSON) " + sql)[0][0]
+def pg_output(engine, sql):
+    """The top node of PostgreSQL's plan of `sql`, and the aliases of its scans."""
+    plan = engine.run("EXPLAIN (VERBOSE, COSTS OFF, FORMAT JSON) " + sql)[0][0]
     plan = json.loads(plan) if isinstance(plan, str) else plan
-    theirs = plan[0]["Plan"]["Output"]
+    return plan[0]["Plan"], scan_aliases(plan[0]["Plan"])
+
+
+def assert_sources(ours, theirs, scans):
     # A plan of one table leaves its columns unqualified.
-    scans = scan_aliases(plan[0]["Plan"])
-    ours = our_joins(sql)[4]["lineage"]["columns_output"]
-    assert len(theirs) >= len(ours), theirs
     for column, pg in zip(ours, theirs):
         source = column["source"]
         if m := PLAIN_COLUMN.match(pg):
@@ -391,6 +391,14 @@ def test_output_sources_agree_with_postgres(tpch_pg, sql):
             assert source == {"type": "direct_ref", "table": table, "column": m["column"]}, (pg, ours)
         else:
             assert source["type"] == "expression", (pg, ours)
+
+
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in OUTPUT_SOURCES.items()])
+def test_output_sources_agree_with_postgres(tpch_pg, sql):
+    top, scans = pg_output(tpch_pg, sql)
+    ours = our_joins(sql)[4]["lineage"]["columns_output"]
+    assert len(top["Output"]) >= len(ours), top["Output"]
+    assert_sources(ours, top["Output"], scans)
 
 
 # A write uses its target as well as every table it reads: PostgreSQL's plan names the target (Insert on, Update
@@ -413,6 +421,43 @@ def test_tables_of_a_write_agree_with_postgres(tpch_pg, sql):
     assert e["lineage"]["columns_output"] == [] and not lines[1].lstrip().startswith("Output:"), lines
     (target,) = targets
     assert e["summary"].startswith(f"write to table '{target}'"), e["summary"]
+
+
+# A write's RETURNING list is its output: PostgreSQL's plan gives the write's node that list, each item the column
+# of a table it returns or a value computed from the rows written.
+RETURNING = {
+    "insert_values": "INSERT INTO region (r_regionkey, r_name) VALUES (9, 'MOON') RETURNING r_regionkey, "
+                     "r_name || '!' AS shout",
+    "insert_select_star": "INSERT INTO region SELECT n_nationkey, n_name, n_comment FROM nation RETURNING *",
+    "update": "UPDATE orders SET o_comment = 'x' WHERE o_totalprice > 10 RETURNING o_orderkey, o_totalprice * 2",
+    "update_alias": "UPDATE orders o SET o_comment = 'late' RETURNING o.o_orderkey AS k, o.o_comment",
+    "update_from": "UPDATE orders SET o_totalprice = c.c_acctbal FROM customer c WHERE c.c_custkey = orders.o_custkey "
+                   "RETURNING orders.o_orderkey, c.c_name, orders.o_totalprice",
+    "update_from_star": "UPDATE nation n SET n_comment = 'x' FROM region r WHERE r.r_regionkey = n.n_regionkey "
+                        "RETURNING r.*",
+    "delete": "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM customer WHERE c_acctbal < 0) "
+              "RETURNING o_orderkey, o_custkey",
+    "delete_using": "DELETE FROM orders USING customer c WHERE c.c_custkey = orders.o_custkey AND c.c_acctbal < 0 "
+                    "RETURNING orders.o_orderkey, c.c_name",
+    "returned_subquery": "DELETE FROM orders o WHERE o.o_totalprice < 0 RETURNING o.o_orderkey, "
+                         "(SELECT MAX(l.l_extendedprice) FROM lineitem l WHERE l.l_orderkey = o.o_orderkey)",
+    "with_delete": "WITH poor AS (SELECT c_custkey FROM customer WHERE c_acctbal < 0) "
+                   "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM poor) RETURNING o_orderkey",
+}
+
+
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in RETURNING.items()])
+def test_returned_columns_agree_with_postgres(tpch_pg, sql):
+    lines = [row[0] for row in tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF) " + sql)]
+    targets = {m["table"] for line in lines if (m := TARGET.match(line))}
+    top, scans = pg_output(tpch_pg, sql)
+    r = q.explain(sql, SCHEMA)
+    assert r["valid"], r["validation"]["errors"]
+    lineage = r["explanation"]["lineage"]
+    assert set(lineage["tables"]) == pg_joins(lines)[0] | targets, "\n".join(lines)
+    ours = lineage["columns_output"]
+    assert len(ours) == len(top["Output"]), (ours, top["Output"])
+    assert_sources(ours, top["Output"], scans)
 
 
 WRITTEN = [re.compile(r"INSERT INTO (?P<table>\w+) \((?P<columns>[^)]*)\)"),

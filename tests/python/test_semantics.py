@@ -328,6 +328,27 @@ STORE_WRONG_ANSWERS = [
                  "SELECT DISTINCT c.id, SUM(o.amount) OVER (PARTITION BY c.id) FROM customers c "
                  "JOIN orders o ON o.customer_id = c.id WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id) "
                  "ORDER BY c.id", id="fan-out-in-a-window"),
+    # A fan-out inside a WITH query or derived table that is joined to other tables, and a WITH query whose
+    # parent rows a join outside it repeats.
+    pytest.param("duplicate_counting",
+                 "WITH d AS (SELECT o.customer_id, o.amount FROM orders o JOIN items i ON i.order_id = o.id) "
+                 "SELECT c.id, SUM(d.amount) FROM customers c JOIN d ON d.customer_id = c.id GROUP BY c.id ORDER BY c.id",
+                 "WITH d AS (SELECT o.customer_id, o.amount FROM orders o WHERE EXISTS (SELECT 1 FROM items i "
+                 "WHERE i.order_id = o.id)) SELECT c.id, SUM(d.amount) FROM customers c JOIN d ON d.customer_id = c.id "
+                 "GROUP BY c.id ORDER BY c.id", id="fan-out-in-a-joined-cte"),
+    pytest.param("duplicate_counting",
+                 "SELECT c.name, COUNT(*) FROM (SELECT cu.id FROM customers cu JOIN orders o "
+                 "ON o.customer_id = cu.id JOIN tickets t ON t.customer_id = cu.id) d JOIN customers c ON d.id = c.id "
+                 "GROUP BY c.name ORDER BY 1",
+                 "SELECT c.name, COUNT(*) FROM (SELECT cu.id FROM customers cu JOIN orders o "
+                 "ON o.customer_id = cu.id) d JOIN customers c ON d.id = c.id GROUP BY c.name ORDER BY 1",
+                 id="count-star-over-a-joined-derived-chasm"),
+    pytest.param("duplicate_counting",
+                 "WITH d AS (SELECT o.id, o.amount, cu.name FROM orders o JOIN customers cu ON cu.id = o.customer_id) "
+                 "SELECT d.name, SUM(d.amount) FROM d JOIN items i ON i.order_id = d.id GROUP BY d.name ORDER BY 1",
+                 "WITH d AS (SELECT o.id, o.amount, cu.name FROM orders o JOIN customers cu ON cu.id = o.customer_id) "
+                 "SELECT d.name, SUM(d.amount) FROM d WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = d.id) "
+                 "GROUP BY d.name ORDER BY 1", id="cte-parent-repeated-outside"),
     # Grouped by a child's key, a parent is still repeated by a second fan-out past it.
     pytest.param("duplicate_counting",
                  "SELECT i.id, SUM(c.credit) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c "
@@ -523,6 +544,14 @@ CORRECT_STORE_QUERIES = [
     "SELECT id FROM customers WHERE NOT (id NOT IN (SELECT customer_id FROM orders))",
     "SELECT id FROM orders WHERE status IN ('open', NULL)",
     *PER_ITEM_THROUGH_DERIVED,
+    # A WITH query or derived table of many-to-one joins, joined beside others: each row is one row of its child.
+    "WITH d AS (SELECT o.customer_id, o.amount FROM orders o JOIN customers cu ON cu.id = o.customer_id "
+    "WHERE cu.name <> 'x') SELECT c.name, SUM(d.amount), COUNT(*) FROM customers c JOIN d ON d.customer_id = c.id "
+    "GROUP BY c.name",
+    "SELECT c.name, SUM(d.qty), AVG(d.qty) FROM (SELECT o.customer_id, i.qty FROM orders o JOIN items i "
+    "ON i.order_id = o.id) d JOIN customers c ON c.id = d.customer_id GROUP BY c.name",
+    "WITH d AS (SELECT i.id AS iid, i.order_id, o.amount FROM items i JOIN orders o ON o.id = i.order_id) "
+    "SELECT d.iid, SUM(d.amount) FROM d JOIN orders o2 ON o2.id = d.order_id GROUP BY d.iid",
     # A star in a derived table or WITH query stands for every column of what it reads.
     "SELECT COUNT(*) FROM (SELECT * FROM customers) d",
     "SELECT d.name, SUM(d.credit) FROM (SELECT * FROM customers) d GROUP BY d.name",
@@ -1025,6 +1054,17 @@ def test_findings_and_explanations_read_as_sql(sql):
     assert [t for t in shown if PLANNER_NOTATION.search(t)] == []
 
 
+# What each cast of the family below converts, and the condition on its value.
+CAST_OPERANDS = {t: ("id", "<> '4'") for t in ["TEXT", "VARCHAR(3)", "CHAR", "CHAR(3)", "VARCHAR"]} | {
+    t: ("status", "= CAST('open' AS " + t + ")") for t in ["BYTEA", "BINARY", "BLOB"]} | {
+    "DATETIME": ("CONCAT('2024-01-0', id)", "> TIMESTAMP '2024-01-04 00:00:00'"),
+    "TIME": ("CONCAT('10:0', id)", "< TIME '10:04:00'")}
+SHOWN_DIFFERENCES = {
+    ("SELECT id, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY customer_id) FROM orders o",
+     "mysql"): "issue 93: a windowed ordered-set aggregate is planned without its WITHIN GROUP ordering",
+}
+
+
 # The expressions explain shows are SQL the engine runs with the query's meaning: a grouping step rebuilt from its
 # keys and calls, and a filter step from its condition, answer as the query does. Each case is written in the
 # dialects that take it.
@@ -1066,6 +1106,30 @@ SHOWN_AS_SQL = [
     ("SELECT id FROM orders o WHERE (status REGEXP '^o' AND status NOT REGEXP 'x') OR customer_id <=> NULL", ["mysql"]),
     ("SELECT id FROM orders o WHERE (status ~ '^o' AND status !~ 'x') OR customer_id IS NOT DISTINCT FROM NULL",
      ["postgres"]),
+    ("SELECT id FROM orders o WHERE customer_id DIV 2 = 1 OR amount * (7 DIV customer_id) > 10", ["mysql"]),
+    ("SELECT id FROM orders o WHERE customer_id > 1 AND id > 2 XOR status = 'open'", ["mysql"]),
+    ("SELECT id FROM orders o WHERE ARRAY[customer_id, 9] && ARRAY[1, 3] AND status IS NFC NORMALIZED", ["postgres"]),
+    ("SELECT id FROM orders o WHERE ~id < -3 AND ~customer_id > -3", ["sqlite"]),
+    ("SELECT id FROM orders o WHERE customer_id // 2 = 1 OR id // 3 = 2", ["duckdb"]),
+    ("SELECT id FROM orders o WHERE (status REGEXP '^o' AND status NOT REGEXP 'n$') OR customer_id IS 3", ["sqlite"]),
+    ("SELECT status, GROUP_CONCAT(id ORDER BY id DESC SEPARATOR ';') FROM orders o GROUP BY status", ["mysql"]),
+    ("SELECT status, GROUP_CONCAT(DISTINCT customer_id SEPARATOR '') FROM orders o GROUP BY status", ["mysql"]),
+    ("SELECT status, GROUP_CONCAT(id, '-', amount ORDER BY id) FROM orders o GROUP BY status", ["mysql"]),
+    ("SELECT status, GROUP_CONCAT(id, ';') FROM orders o GROUP BY status", ["sqlite"]),
+    ("SELECT id, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY customer_id) FROM orders o",
+     ["mysql"]),
+] + [
+    # Casts to each type a dialect writes, as that dialect names it.
+    (f"SELECT id FROM orders o WHERE CAST({value} AS {type_}) {test}", [dialect])
+    for dialect, casts in {
+        "postgres": ["BIGINT", "SMALLINT", "TEXT", "VARCHAR(3)", "DECIMAL(10, 1)", "DOUBLE PRECISION", "REAL", "BYTEA"],
+        "mysql": ["SIGNED", "UNSIGNED", "SIGNED INTEGER", "CHAR", "CHAR(3)", "DECIMAL(10, 1)", "DOUBLE", "FLOAT",
+                  "BINARY", "DATETIME", "TIME"],
+        "sqlite": ["INTEGER", "TEXT", "REAL", "NUMERIC", "BLOB"],
+        "duckdb": ["BIGINT", "TINYINT", "UTINYINT", "VARCHAR", "DECIMAL(10, 1)", "DOUBLE", "FLOAT", "BLOB"],
+    }.items()
+    for type_ in casts
+    for value, test in [CAST_OPERANDS.get(type_, ("amount", "> 6"))]
 ]
 
 
@@ -1077,12 +1141,12 @@ DIALECT_NOTATION_QUERIES = [
      ["postgres", "mysql", "duckdb"]),
     ("SELECT id FROM orders WHERE status GLOB 'o*' OR status NOT GLOB '*e'", ["sqlite"]),
     ("SELECT id, status FROM orders QUALIFY ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) = 1", ["duckdb"]),
+    ("SELECT id, amount * 2 AS a2 FROM orders o QUALIFY SUM(amount) OVER (PARTITION BY customer_id) > 10 ORDER BY a2",
+     ["duckdb"]),
     # Refused: the error names types as SQL does.
     ("SELECT status + INTERVAL '1' DAY FROM orders", ["postgres", "duckdb"]),
 ]
 NOTATION_DIFFERENCES = {
-    ("SELECT id, status FROM orders QUALIFY ROW_NUMBER() OVER (PARTITION BY customer_id ORDER BY id) = 1", "duckdb"):
-        "issue 93: explain shows the derived table and column QUALIFY is planned as by their internal names",
 }
 
 
@@ -1104,7 +1168,9 @@ def test_texts_read_as_the_dialects_sql(dialect, sql):
 def shown_cases():
     for sql, dialects in SHOWN_AS_SQL:
         for d in dialects:
-            yield pytest.param(d, sql, id=f"{d}-{sql[:60]}")
+            why = SHOWN_DIFFERENCES.get((sql, d))
+            yield pytest.param(d, sql, id=f"{d}-{sql[:60]}",
+                               marks=[pytest.mark.xfail(strict=True, reason=why)] if why else [])
 
 
 @pytest.mark.parametrize("dialect, sql", shown_cases())

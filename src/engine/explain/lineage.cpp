@@ -273,15 +273,19 @@ ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   ExplainLineage out;
   LineageWalk walk{out, {}, {}, planned_join_kinds(plan), scan_reads(plan), {}};
   walk.node(plan, nullptr);
+  // A write outputs what its RETURNING lists, else no rows: the count of rows it writes is no
+  // column of a table's.
+  const auto* write = plan.as<pl::plan::Dml>();
+  const pl::LogicalPlan* output = write ? write->returning.get() : &plan;
+  if (write && output) walk.subqueries_of(*output);
   for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
-  // A write outputs no rows: the count of rows it writes is no column of a table's.
   const std::span<const pl::QualifiedField> fields =
-      plan.is<pl::plan::Dml>() ? std::span<const pl::QualifiedField>() : plan.schema().fields();
+      output ? output->schema().fields() : std::span<const pl::QualifiedField>();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const pl::QualifiedField& f = fields[i];
     OutputColumnLineage c;
     c.alias = f.field.name();
-    if (std::optional<OutputSource> found = source_of(plan, i)) {
+    if (std::optional<OutputSource> found = source_of(*output, i)) {
       c.source = std::move(found->source);
       if (found->name) c.alias = std::move(*found->name);
     } else if (f.qualifier) {

@@ -284,7 +284,8 @@ class StepWalk {
   void node(const pl::LogicalPlan& plan, const SharedPairs& pairs, bool under, std::vector<PlanStepEntry>& out) {
     if (const auto* alias = plan.as<pl::plan::SubqueryAlias>()) {
       std::vector<PlanStepEntry> inner = walk(*alias->input, nullptr, false);
-      if (alias->input->is<pl::plan::TableScan>()) {
+      // A derived table the planner's rewrites made (QUALIFY's) is no subquery of the query's.
+      if (alias->input->is<pl::plan::TableScan>() || alias->alias.table().rfind("__quorlane_", 0) == 0) {
         for (PlanStepEntry& e : inner) out.push_back(std::move(e));
         return;
       }
@@ -553,7 +554,7 @@ ExplainResult explain(front::Front& input) {
 }
 
 ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
-  const planner::SqlSpellingScope spelling(validate::shown_operators(dialect));
+  const planner::SqlSpellingScope spelling(validate::shown_spellings(dialect));
   ExplainResult out;
   if (v.result.valid && v.plan) {
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);

@@ -67,6 +67,8 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_columns_anywhere = v; }, {{true, {D::Sqlite, D::MySql}}});
   // MariaDB's HAVING finds a column outside the grouping only among the select list's items.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.having_reads_selected_columns = v; }, {{true, {D::MySql}}});
+  // MariaDB's GROUP_CONCAT(a, b) joins a and b in each row; TiDB's likewise.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.separator_clause_only = v; }, {{true, {D::MySql, D::TiDb}}});
   // SQLite refuses HAVING in a query that neither groups nor aggregates.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.having_needs_aggregation = v; }, {{true, {D::Sqlite}}});
   // DuckDB, SQLite and MariaDB order SELECT DISTINCT by values outside its select list.
@@ -284,15 +286,37 @@ TableNameCase table_name_case(SqlDialect dialect) {
   }
 }
 
-std::span<const planner::OperatorSpelling> shown_operators(SqlDialect dialect) {
+planner::SqlSpellings shown_spellings(SqlDialect dialect) {
+  using planner::CallForm;
   using planner::Operator;
+  using planner::TypeKind;
   // MySQL (MariaDB) and TiDB write null-safe equality as <=> and a match as REGEXP: they read
-  // neither IS NOT DISTINCT FROM nor ~.
-  static constexpr planner::OperatorSpelling kMySql[] = {
+  // neither IS NOT DISTINCT FROM nor ~. Integer division is their DIV operator, the separator
+  // of GROUP_CONCAT its SEPARATOR clause (a second argument is a second value), and CAST takes
+  // only their own type names.
+  static constexpr planner::OperatorSpelling kMySqlOperators[] = {
       {Operator::IsNotDistinctFrom, "<=>"}, {Operator::RegexMatch, "REGEXP"}, {Operator::RegexNotMatch, "NOT REGEXP"}};
+  static constexpr planner::CallSpelling kMySqlCalls[] = {{"div", CallForm::Infix, "DIV"},
+                                                          {"group_concat", CallForm::SeparatorLast, "SEPARATOR"}};
+  static constexpr planner::CastSpelling kMySqlCasts[] = {
+      {TypeKind::Int8, "SIGNED"},    {TypeKind::Int16, "SIGNED"},    {TypeKind::Int32, "SIGNED"},
+      {TypeKind::Int64, "SIGNED"},   {TypeKind::UInt8, "UNSIGNED"},  {TypeKind::UInt16, "UNSIGNED"},
+      {TypeKind::UInt32, "UNSIGNED"}, {TypeKind::UInt64, "UNSIGNED"}, {TypeKind::Float32, "FLOAT"},
+      {TypeKind::Float64, "DOUBLE"}, {TypeKind::Utf8, "CHAR"},       {TypeKind::Binary, "BINARY"},
+      {TypeKind::Timestamp, "DATETIME"}};
+  // PostgreSQL names its byte strings BYTEA.
+  static constexpr planner::CastSpelling kPostgresCasts[] = {{TypeKind::Binary, "BYTEA"}};
+  // DuckDB divides integers with //, and has no div().
+  static constexpr planner::CallSpelling kDuckDbCalls[] = {{"div", CallForm::Infix, "//"}};
+  // SQLite reads a match as REGEXP (a function the application supplies); a ~ b is no SQL of its.
+  static constexpr planner::OperatorSpelling kSqliteOperators[] = {{Operator::RegexMatch, "REGEXP"},
+                                                                   {Operator::RegexNotMatch, "NOT REGEXP"}};
   switch (dialect) {
     case D::MySql:
-    case D::TiDb: return kMySql;
+    case D::TiDb: return {kMySqlOperators, kMySqlCalls, kMySqlCasts};
+    case D::Postgres: return {{}, {}, kPostgresCasts};
+    case D::DuckDb: return {{}, kDuckDbCalls, {}};
+    case D::Sqlite: return {kSqliteOperators, {}, {}};
     default: return {};
   }
 }

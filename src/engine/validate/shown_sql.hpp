@@ -1,6 +1,6 @@
 #pragma once
-// How the SQL shown for a dialect's query spells the operators that dialect writes its own way,
-// and how its errors name types.
+// How the SQL shown for a dialect's query spells what that dialect writes its own way, and how
+// its errors name types.
 #include <span>
 
 #include "engine/planner/plan/sql_spelling.hpp"
@@ -9,7 +9,7 @@
 
 namespace quorlane::validate {
 
-std::span<const planner::OperatorSpelling> shown_operators(SqlDialect dialect);
+planner::SqlSpellings shown_spellings(SqlDialect dialect);
 // How the dialect's own messages name each type; a kind without a row has its SQL name.
 std::span<const planner::TypeSpelling> shown_types(SqlDialect dialect);
 

@@ -245,6 +245,12 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
                                      bool count_star, const ExprEnv& env) {
   // COUNT(*) counts the literal 1 and keeps its written name.
   if (count_star) args.push_back(Bound{lit_int64(1), DataType::int64()});
+  // Where the separator is only a clause, the values of a row are joined into one.
+  if (options_.separator_clause_only && fn->name() == "group_concat" && args.size() > 1) {
+    QL_BIND_TRY(joined, scalar_call("concat", std::move(args)));
+    args.clear();
+    args.push_back(std::move(joined));
+  }
   // x SEPARATOR s is the trailing argument s, as the two-argument spelling writes it.
   for (const gsp::ArgClause& c : f.args.list.clauses)
     if (c.kind == gsp::ArgClause::Kind::Separator && c.expr) {

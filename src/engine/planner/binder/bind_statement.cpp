@@ -183,15 +183,35 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
     QL_BIND_TRY(p, make_projection(std::move(source), std::move(exprs)));
     source = std::move(p);
   }
+  PlanPtr returned;
   if (!s.returning.empty()) {
+    // The rows written, read as the target's.
     QL_BIND_TRY(scan, make_table_scan(name, provider));
     Scope scope{&scan->schema(), nullptr, nullptr};
-    ExprEnv env{&scope, ExprContext::SelectList};
-    for (const gsp::SelectItem& item : s.returning)
-      if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
-        QL_BIND_CHECK(expr(item.expr, env));
+    QL_BIND_TRY(r, returning(s.returning, scan, ExprEnv{&scope, ExprContext::SelectList}));
+    returned = std::move(r);
   }
-  return make_dml(std::move(name), table, WriteOp::Insert, std::move(source));
+  return make_dml(std::move(name), table, WriteOp::Insert, std::move(source), std::move(returned));
+}
+
+Result<PlanPtr> Binder::returning(const std::vector<gsp::SelectItem>& items, PlanPtr rows, const ExprEnv& env) {
+  if (items.empty()) return PlanPtr{};
+  std::vector<ExprPtr> exprs;
+  for (const gsp::SelectItem& item : items) {
+    if (item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
+      QL_BIND_TRY(w, wildcard(item, env));
+      exprs.push_back(std::move(w));
+      continue;
+    }
+    QL_BIND_TRY(v, expr(item.expr, env));
+    exprs.push_back(item.kind == gsp::SelectItem::Kind::ExprWithAlias ? alias(std::move(v.expr), ident_name(item.alias))
+                                                                      : std::move(v.expr));
+  }
+  // Names RETURNING repeats are legal there, yet no one schema holds them: such a list stays
+  // bound but unplanned.
+  auto projected = make_projection(std::move(rows), std::move(exprs));
+  if (!projected) return PlanPtr{};
+  return std::move(*projected);
 }
 
 Result<PlanPtr> Binder::update(const gsp::Update& s) {
@@ -233,14 +253,12 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
     QL_BIND_TRY(filtered, make_filter(std::move(plan), std::move(p.expr)));
     plan = std::move(filtered);
   }
-  for (const gsp::SelectItem& item : s.returning)
-    if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
-      QL_BIND_CHECK(expr(item.expr, env.with(ExprContext::SelectList)));
+  QL_BIND_TRY(returned, returning(s.returning, plan, env.with(ExprContext::SelectList)));
   const TableReference qualifier = target->alias ? TableReference::bare(ident_name(target->alias->name)) : name;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (!values[i]) values[i] = col(qualifier, table->fields[i].name());
   QL_BIND_TRY(projected, make_projection(std::move(plan), std::move(values)));
-  return make_dml(std::move(name), table, WriteOp::Update, std::move(projected));
+  return make_dml(std::move(name), table, WriteOp::Update, std::move(projected), std::move(returned));
 }
 
 // MERGE: the target and the source joined by ON. A clause for matched rows reads both and sets
@@ -384,10 +402,8 @@ Result<PlanPtr> Binder::delete_(const gsp::Delete& s) {
     plan = std::move(filtered);
   }
   QL_BIND_CHECK(ordered_limit(s.order_by, s.limit.get(), env, "DELETE"));
-  for (const gsp::SelectItem& item : s.returning)
-    if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
-      QL_BIND_CHECK(expr(item.expr, env.with(ExprContext::SelectList)));
-  return make_dml(std::move(name), provider->schema(), WriteOp::Delete, std::move(plan));
+  QL_BIND_TRY(returned, returning(s.returning, plan, env.with(ExprContext::SelectList)));
+  return make_dml(std::move(name), provider->schema(), WriteOp::Delete, std::move(plan), std::move(returned));
 }
 
 Result<void> Binder::ordered_limit(const std::vector<gsp::OrderByItem>& order, const gsp::Expr* limit,

@@ -178,6 +178,9 @@ struct BindOptions {
   // Where bare columns stand anywhere, HAVING reads only the grouping, aggregates and the
   // columns of the select list (MariaDB): another column is not found there.
   bool having_reads_selected_columns = false;
+  // GROUP_CONCAT's separator is only its SEPARATOR clause: more arguments are values joined in
+  // each row (MariaDB), not a separator as SQLite's second argument is.
+  bool separator_clause_only = false;
   // HAVING only in a query that groups or aggregates (SQLite).
   bool having_needs_aggregation = false;
   // SELECT DISTINCT ordered by a value outside its select list, taken from some row of each

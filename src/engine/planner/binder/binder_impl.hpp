@@ -218,6 +218,8 @@ class Binder {
   Result<PlanPtr> delete_of_items(const gsp::Delete& s);
   Result<PlanPtr> merge(const gsp::Merge& s);
   Result<PlanPtr> truncate(const gsp::Truncate& s);
+  // RETURNING's items as a projection over `rows`, the rows the write changes; null for none.
+  Result<PlanPtr> returning(const std::vector<gsp::SelectItem>& items, PlanPtr rows, const ExprEnv& env);
   Result<void> ordered_limit(const std::vector<gsp::OrderByItem>& order, const gsp::Expr* limit, const ExprEnv& env,
                              std::string_view statement);
   Result<PlanPtr> create_table(const gsp::CreateTable& s);

@@ -45,12 +45,76 @@ bool wrap_right(Operator parent, const ExprPtr& child) {
   return pc < pp || (pc == pp && !(b->op == parent && operator_row(parent).associative));
 }
 
-thread_local std::span<const OperatorSpelling> shown_spellings;
+thread_local SqlSpellings shown_spellings;
 
 std::string_view shown_operator(Operator op) {
-  for (const OperatorSpelling& s : shown_spellings)
+  for (const OperatorSpelling& s : shown_spellings.operators)
     if (s.op == op) return s.text;
   return operator_text(op);
+}
+
+// The calls the planner makes of the operators and predicates it has none of, as the query
+// wrote them: only the dialects that have the operator make the call.
+constexpr CallSpelling kWrittenOperators[] = {
+    {"__quorlane_sqlop_xor", CallForm::Infix, "XOR"},
+    {"__quorlane_pgop_overlap", CallForm::Infix, "&&"},
+    {"__quorlane_pg_trgm_match", CallForm::Infix, "%"},
+    {"__quorlane_range_adjacent", CallForm::Infix, "-|-"},
+    {"__quorlane_sqlite_glob", CallForm::Infix, "GLOB"},
+    {"__quorlane_sqlite_match", CallForm::Infix, "MATCH"},
+    {"__quorlane_jsonop_arrow", CallForm::Infix, "->"},
+    {"__quorlane_jsonop_long_arrow", CallForm::Infix, "->>"},
+    {"__quorlane_jsonop_hash_arrow", CallForm::Infix, "#>"},
+    {"__quorlane_jsonop_hash_long_arrow", CallForm::Infix, "#>>"},
+    {"__quorlane_jsonop_hash_minus", CallForm::Infix, "#-"},
+    {"__quorlane_jsonop_at_at", CallForm::Infix, "@@"},
+    {"__quorlane_jsonop_at_arrow", CallForm::Infix, "@>"},
+    {"__quorlane_jsonop_arrow_at", CallForm::Infix, "<@"},
+    {"__quorlane_jsonop_at_question", CallForm::Infix, "@?"},
+    {"__quorlane_jsonop_question", CallForm::Infix, "?"},
+    {"__quorlane_jsonop_question_and", CallForm::Infix, "?&"},
+    {"__quorlane_jsonop_question_pipe", CallForm::Infix, "?|"},
+    {"__quorlane_sqlite_bitnot", CallForm::Prefix, "~"},
+    {"__quorlane_pg_is_normalized", CallForm::Postfix, "IS NORMALIZED"},
+    {"__quorlane_pg_is_nfc_normalized", CallForm::Postfix, "IS NFC NORMALIZED"},
+    {"__quorlane_pg_is_nfd_normalized", CallForm::Postfix, "IS NFD NORMALIZED"},
+    {"__quorlane_pg_is_nfkc_normalized", CallForm::Postfix, "IS NFKC NORMALIZED"},
+    {"__quorlane_pg_is_nfkd_normalized", CallForm::Postfix, "IS NFKD NORMALIZED"},
+    {"__quorlane_pg_is_not_normalized", CallForm::Postfix, "IS NOT NORMALIZED"},
+    {"__quorlane_pg_is_not_nfc_normalized", CallForm::Postfix, "IS NOT NFC NORMALIZED"},
+    {"__quorlane_pg_is_not_nfd_normalized", CallForm::Postfix, "IS NOT NFD NORMALIZED"},
+    {"__quorlane_pg_is_not_nfkc_normalized", CallForm::Postfix, "IS NOT NFKC NORMALIZED"},
+    {"__quorlane_pg_is_not_nfkd_normalized", CallForm::Postfix, "IS NOT NFKD NORMALIZED"},
+};
+
+// The text a helper call carries after its prefix, hex-encoded: none when it is not hex.
+std::optional<std::string> carried_text(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view hex = name.substr(name.rfind('_') + 1);
+  if (hex.empty() || hex.size() % 2) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int byte = 0;
+    for (const char c : hex.substr(i, 2)) {
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) return std::nullopt;
+      byte = byte * 16 + d;
+    }
+    // A name a query wrote itself may look like one: only printable text is taken as carried.
+    if (byte < 0x20 || byte > 0x7e) return std::nullopt;
+    out += static_cast<char>(byte);
+  }
+  return out;
+}
+
+// How shown SQL writes a call of `function`: the dialect's own spelling, else the operator
+// the planner's call stands for.
+const CallSpelling* shown_call(std::string_view function) {
+  for (const CallSpelling& s : shown_spellings.calls)
+    if (s.function == function) return &s;
+  for (const CallSpelling& s : kWrittenOperators)
+    if (s.function == function) return &s;
+  return nullptr;
 }
 
 // An identifier as a query writes one, not a text the planner made of an expression.
@@ -60,6 +124,10 @@ bool plain_name(std::string_view n) {
            static_cast<unsigned char>(c) >= 0x80;
   });
 }
+
+// A name the planner's own rewrites gave a derived table or a column (QUALIFY's), which no
+// query wrote.
+bool internal_name(std::string_view n) { return n.substr(0, 11) == "__quorlane_"; }
 
 // The grouping key, aggregate, window call or computed projection below `reading` (through the
 // nodes that pass their input's fields on) whose field the column is, and the node it reads.
@@ -83,7 +151,7 @@ std::optional<std::pair<const Expr*, const LogicalPlan*>> made_by(const LogicalP
     // it passes on from below.
     if (const auto* p = n->as<plan::Projection>()) {
       for (const ExprPtr& x : p->exprs)
-        if (!x->is<Alias>() && own(x)) return std::make_pair(x.get(), p->input.get());
+        if ((!x->is<Alias>() || internal_name(c.name)) && own(x)) return std::make_pair(under(x), p->input.get());
       return std::nullopt;
     }
     if (const auto* w = n->as<plan::Window>()) {
@@ -163,8 +231,8 @@ class Printer {
     }
     // As SQL, a name the planner made of the item's text (count(*)) is no alias anyone wrote;
     // over a column of such a name it is the name the query gave the item.
-    if (sql_ && !plain_name(a.name)) {
-      if (a.expr->is<Column>()) {
+    if (sql_ && (!plain_name(a.name) || internal_name(a.name))) {
+      if (a.expr->is<Column>() && !internal_name(a.name)) {
         out_ += a.name;
       } else {
         expr(*a.expr);
@@ -177,14 +245,15 @@ class Printer {
   }
 
   void node(const Column& c) {
-    if (sql_ && reading_ && !plain_name(c.name))
+    if (sql_ && reading_ && (!plain_name(c.name) || internal_name(c.name)))
       if (const auto made = made_by(*reading_, c)) {
         Printer inner(out_, Form::Sql);
         inner.reading_ = made->second;
         inner.expr(*made->first);
         return;
       }
-    if (c.relation) {
+    // A derived table of the planner's own passes the query's columns on under their names.
+    if (c.relation && !(sql_ && internal_name(c.relation->table()))) {
       c.relation->append_to(out_);
       out_ += '.';
     }
@@ -299,11 +368,21 @@ class Printer {
     expr(*c.expr);
     out_ += " AS ";
     if (sql_) {
-      c.type.append_sql(out_);
+      sql_type(c.type);
     } else {
       c.type.append_debug(out_);
     }
     out_ += ')';
+  }
+
+  void sql_type(const DataType& t) {
+    for (const CastSpelling& s : shown_spellings.casts)
+      if (s.kind == t.kind()) {
+        out_ += s.text;
+        if (t.kind() == TypeKind::Decimal128) out_ += "(" + std::to_string(t.precision()) + ", " + std::to_string(t.scale()) + ")";
+        return;
+      }
+    t.append_sql(out_);
   }
 
   // A text read as a date or a time, as DATE 'x' writes it: the form every engine with such
@@ -355,12 +434,61 @@ class Printer {
           out_ += base::ascii_upper(name);
           return true;
         }
-    // SQLite's GLOB, which the planner calls as a predicate of its own.
-    if (name == "__quorlane_sqlite_glob" && f.args.size() == 2) {
+    // A cast to a type the planner lacks carries its kind and the type as written; a type the
+    // text names in SQL's words is shown so.
+    if (const auto cast = f.args.size() == 1 ? carried_text(name, "__quorlane_cast_") : std::nullopt) {
+      const std::size_t bar = cast->find('|');
+      const std::string_view kind = std::string_view(*cast).substr(0, bar);
+      const std::string_view type = bar == std::string::npos ? std::string_view() : std::string_view(*cast).substr(bar + 1);
+      const bool words = !type.empty() && std::all_of(type.begin(), type.end(), [](char c) {
+        return c == ' ' || c == '(' || c == ')' || c == ',' || plain_name(std::string_view(&c, 1));
+      });
+      const char* head = kind == "Cast" || kind == "DoubleColon" ? "CAST(" : kind == "TryCast" ? "TRY_CAST(" : nullptr;
+      if (words && head) {
+        out_ += head;
+        expr(*f.args.front());
+        out_ += " AS ";
+        out_ += base::ascii_upper(type);
+        out_ += ')';
+        return true;
+      }
+    }
+    // An operator of the dialect's own the planner has none of, carried as written.
+    if (const auto op = f.args.size() == 2 ? carried_text(name, "__quorlane_binop_custom_") : std::nullopt) {
+      out_ += '(';
       operand(f.args.front());
-      out_ += " GLOB ";
+      out_ += ' ';
+      out_ += *op;
+      out_ += ' ';
       operand(f.args.back());
+      out_ += ')';
       return true;
+    }
+    // Array literals, as SQL writes them.
+    if (name == "make_array") {
+      out_ += "ARRAY[";
+      list(f.args, ", ");
+      out_ += ']';
+      return true;
+    }
+    // An operator the call stands for, in parentheses so that it binds as one operand.
+    if (const CallSpelling* op = shown_call(name)) {
+      const std::size_t arity = op->form == CallForm::Infix ? 2 : op->form == CallForm::SeparatorLast ? 0 : 1;
+      if (f.args.size() == arity) {
+        out_ += '(';
+        if (op->form == CallForm::Prefix) out_ += op->text;
+        operand(f.args.front());
+        if (op->form != CallForm::Prefix) {
+          out_ += ' ';
+          out_ += op->text;
+        }
+        if (op->form == CallForm::Infix) {
+          out_ += ' ';
+          operand(f.args.back());
+        }
+        out_ += ')';
+        return true;
+      }
     }
     if (name == "struct" && f.args.size() > 1) {
       out_ += '(';
@@ -404,12 +532,24 @@ class Printer {
     out_ += a.func->name();
     out_ += '(';
     if (a.distinct) out_ += "DISTINCT ";
-    list(a.args, ", ");
+    // The separator the dialect writes after the ordering, where the planner holds it last.
+    const CallSpelling* separator = sql_ && a.args.size() > 1 ? shown_call(a.func->name()) : nullptr;
+    if (separator && separator->form != CallForm::SeparatorLast) separator = nullptr;
+    for (std::size_t i = 0; i + (separator ? 1 : 0) < a.args.size(); ++i) {
+      if (i) out_ += ", ";
+      expr(*a.args[i]);
+    }
     const bool within = sql_ && a.within_group && !a.order_by.empty();
     if (!a.order_by.empty() && !within) {
       out_ += sql_ ? " ORDER BY " : " ORDER BY [";
       sorts(a.order_by);
       if (!sql_) out_ += ']';
+    }
+    if (separator) {
+      out_ += ' ';
+      out_ += separator->text;
+      out_ += ' ';
+      expr(*a.args.back());
     }
     out_ += ')';
     if (within) {
@@ -621,7 +761,7 @@ class Printer {
 
 }  // namespace
 
-SqlSpellingScope::SqlSpellingScope(std::span<const OperatorSpelling> spellings) : saved_(shown_spellings) {
+SqlSpellingScope::SqlSpellingScope(const SqlSpellings& spellings) : saved_(shown_spellings) {
   shown_spellings = spellings;
 }
 SqlSpellingScope::~SqlSpellingScope() { shown_spellings = saved_; }

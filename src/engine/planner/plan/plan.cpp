@@ -536,10 +536,12 @@ Result<PlanPtr> make_recursive_query(std::string name, PlanPtr static_term, Plan
                    std::move(schema));
 }
 
-PlanPtr make_dml(TableReference table_name, TableSchemaPtr table_schema, WriteOp op, PlanPtr input) {
+PlanPtr make_dml(TableReference table_name, TableSchemaPtr table_schema, WriteOp op, PlanPtr input,
+                 PlanPtr returning) {
   static const PlanSchemaPtr kCount =
       share(std::move(PlanSchema::make({{std::nullopt, Field("count", DataType::uint64(), false)}})).value());
-  return make_node(plan::Dml{std::move(table_name), std::move(table_schema), op, std::move(input)}, kCount);
+  return make_node(plan::Dml{std::move(table_name), std::move(table_schema), op, std::move(input), std::move(returning)},
+                   kCount);
 }
 
 PlanPtr make_ddl(DdlKind kind, TableReference name, PlanPtr input, bool or_replace) {

@@ -239,6 +239,9 @@ struct Dml {
   TableSchemaPtr table_schema;
   WriteOp op = WriteOp::Insert;
   PlanPtr input;
+  // What RETURNING lists, as a projection over the rows it reads; null without RETURNING. Not
+  // an input: its rows are the write's own, read once by the plan above.
+  PlanPtr returning;
   template <typename S, typename F> static void inputs(S& s, F&& f) { f(s.input); }
   template <typename S, typename F> static void exprs_of(S&, F&&) {}
   auto attrs() const { return std::make_tuple(table_name, op); }
@@ -357,7 +360,8 @@ Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns,
                             std::optional<std::string> offset = std::nullopt, bool ordinality = false);
 Result<PlanPtr> make_recursive_query(std::string name, PlanPtr static_term, PlanPtr recursive_term, bool is_distinct);
 // Outputs one UInt64 "count".
-PlanPtr make_dml(TableReference table_name, TableSchemaPtr table_schema, WriteOp op, PlanPtr input);
+PlanPtr make_dml(TableReference table_name, TableSchemaPtr table_schema, WriteOp op, PlanPtr input,
+                 PlanPtr returning = nullptr);
 PlanPtr make_ddl(DdlKind kind, TableReference name, PlanPtr input, bool or_replace);
 PlanPtr make_explain(PlanPtr plan, bool verbose);
 PlanPtr make_statement(std::string description);

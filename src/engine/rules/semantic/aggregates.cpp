@@ -106,8 +106,11 @@ std::vector<pl::TableReference> keyed_groups(const std::vector<pl::ExprPtr>& gro
     if (const auto* scan = p->as<pl::plan::TableScan>()) {
       judge(scan->table_name, *scan);
     } else if (const auto* al = p->as<pl::plan::SubqueryAlias>()) {
+      // A derived table joined beside others is read as its own joins.
       if (const auto* under = al->input->as<pl::plan::TableScan>()) judge(al->alias, *under);
-    } else if (p->is<pl::plan::Join>() || p->is<pl::plan::Filter>()) {
+      else todo.push_back(al->input.get());
+    } else if (p->is<pl::plan::Join>() || p->is<pl::plan::Filter>() || p->is<pl::plan::Projection>() ||
+               p->is<pl::plan::Sort>()) {
       for (const pl::PlanPtr& in : p->inputs()) todo.push_back(in.get());
     }
   }

@@ -96,8 +96,13 @@ void value_columns(const pl::Expr& arg, std::vector<pl::Column>& out) {
 const pl::LogicalPlan& JoinFanout::look_through(const pl::LogicalPlan& root) {
   const pl::LogicalPlan* n = &root;
   while (n->is<pl::plan::Filter>() || n->is<pl::plan::Sort>()) n = n->inputs().front().get();
-  const auto* alias = n->as<pl::plan::SubqueryAlias>();
-  if (!alias) return root;
+  const pl::LogicalPlan* joined = n->is<pl::plan::SubqueryAlias>() ? pass_through(*n) : nullptr;
+  return joined ? *joined : root;
+}
+
+const pl::LogicalPlan* JoinFanout::pass_through(const pl::LogicalPlan& n) {
+  const auto* alias = n.as<pl::plan::SubqueryAlias>();
+  if (!alias) return nullptr;
   // Each of the alias's fields as the fields of the node below that give it its values.
   std::vector<std::vector<std::size_t>> at(alias->input->schema().size());
   for (std::size_t i = 0; i < at.size(); ++i) at[i] = {i};
@@ -109,14 +114,14 @@ const pl::LogicalPlan& JoinFanout::look_through(const pl::LogicalPlan& root) {
       const pl::PlanSchema& in = p->input->schema();
       // One expression per field: a wildcard stands for several.
       const auto exprs = pl::projection_field_exprs(*p);
-      if (!exprs) return root;
+      if (!exprs) return nullptr;
       for (std::size_t i = 0; i < at.size(); ++i) {
         std::vector<std::size_t>& fields = at[i];
         plain[i] = plain[i] && fields.size() == 1 && fields.front() < exprs->size() &&
                    strip_aliases(*(*exprs)[fields.front()]).is<pl::Column>();
         std::vector<std::size_t> below;
         for (std::size_t k : fields) {
-          if (k >= exprs->size()) return root;
+          if (k >= exprs->size()) return nullptr;
           std::vector<pl::Column> cols;
           value_columns(*(*exprs)[k], cols);
           for (const pl::Column& c : cols)
@@ -131,19 +136,37 @@ const pl::LogicalPlan& JoinFanout::look_through(const pl::LogicalPlan& root) {
       m = m->inputs().front().get();
       continue;
     }
-    return root;  // grouped, distinct, limited: the rows are not passed on one for one
+    return nullptr;  // grouped, distinct, limited: the rows are not passed on one for one
   }
-  const pl::PlanSchema& out = n->schema();
+  const pl::PlanSchema& out = n.schema();
   const pl::PlanSchema& region = m->schema();
   for (std::size_t i = 0; i < at.size() && i < out.size(); ++i) {
     std::vector<pl::Column>& cols = passed_[{alias->alias.table(), out.at(i).field.name()}];
     for (std::size_t k : at[i]) cols.push_back(pl::Column{region.at(k).qualifier, region.at(k).field.name()});
     if (plain[i] && cols.size() == 1) renamed_.emplace(std::make_pair(alias->alias.table(), out.at(i).field.name()), cols.front());
   }
-  return *m;
+  return m;
 }
 
 JoinFanout::JoinFanout(const pl::LogicalPlan& root, const Context& cx, bool through_derived) : cx_(cx) {
+  build(root, through_derived, through_derived);
+  // A derived table joined beside others is read as its joins only while the names of what
+  // they join stay apart from the query's own.
+  if (!through_derived || !opened_) return;
+  std::set<std::string, std::less<>> names;
+  for (const Relation& r : relations_)
+    if (!names.insert(r.name).second) {
+      relations_.clear();
+      edges_.clear();
+      outer_.clear();
+      passed_.clear();
+      renamed_.clear();
+      build(root, true, false);
+      return;
+    }
+}
+
+void JoinFanout::build(const pl::LogicalPlan& root, bool through_derived, bool open_joined) {
   std::vector<std::pair<pl::Column, pl::Column>> equalities;
   std::vector<const pl::plan::Join*> outer_joins;
   joined_ = through_derived ? &look_through(root) : &root;
@@ -151,6 +174,14 @@ JoinFanout::JoinFanout(const pl::LogicalPlan& root, const Context& cx, bool thro
   while (!todo.empty()) {
     const pl::LogicalPlan* n = todo.back();
     todo.pop_back();
+    // A derived table or WITH query joined to others that passes each of its joined rows on
+    // is read as its joins: a fan-out inside it repeats rows as one outside would.
+    if (open_joined && n != joined_)
+      if (const pl::LogicalPlan* inner = n->is<pl::plan::SubqueryAlias>() ? pass_through(*n) : nullptr) {
+        opened_ = true;
+        todo.push_back(inner);
+        continue;
+      }
     if (const auto* f = n->as<pl::plan::Filter>()) {
       for (const pl::ExprPtr& t : pl::split_conjunction(f->predicate))
         if (const auto* b = t->as<pl::BinaryExpr>(); b && b->op == pl::Operator::Eq) add_equality(*b->left, *b->right, equalities);
@@ -173,7 +204,8 @@ JoinFanout::JoinFanout(const pl::LogicalPlan& root, const Context& cx, bool thro
   }
   // The equalities between two relations, by pair of relations.
   std::map<std::pair<std::size_t, std::size_t>, std::vector<std::pair<std::string, std::string>>> between;
-  for (const auto& [l, r] : equalities) {
+  for (const auto& [joined_l, joined_r] : equalities) {
+    const pl::Column l = through_renames(joined_l), r = through_renames(joined_r);
     const auto a = relation_of(l), b = relation_of(r);
     if (!a || !b || *a == *b) continue;
     if (*a < *b) between[{*a, *b}].emplace_back(l.name, r.name);
@@ -298,13 +330,27 @@ std::optional<JoinFanout::KeptParent> JoinFanout::kept_parent() const {
   return std::nullopt;
 }
 
+pl::Column JoinFanout::through_renames(pl::Column c) const {
+  // Derived tables nest: each level renames once, and no level names itself.
+  for (std::size_t level = 0; level <= renamed_.size() && c.relation; ++level) {
+    const auto it = renamed_.find({c.relation->table(), c.name});
+    if (it == renamed_.end()) break;
+    c = it->second;
+  }
+  return c;
+}
+
 std::set<std::size_t> JoinFanout::relations_read(const pl::Expr& e) const {
   std::set<std::size_t> out;
-  for (const pl::Column& c : pl::expr_columns(e)) {
+  std::vector<pl::Column> todo = pl::expr_columns(e);
+  // A derived table's column is read from the columns that give it its values, down through
+  // the derived tables opened inside it.
+  for (std::size_t steps = 0; !todo.empty() && steps <= 4096; ++steps) {
+    const pl::Column c = std::move(todo.back());
+    todo.pop_back();
     const auto passed = c.relation ? passed_.find({c.relation->table(), c.name}) : passed_.end();
     if (passed != passed_.end()) {
-      for (const pl::Column& x : passed->second)
-        if (auto r = relation_of(x)) out.insert(*r);
+      todo.insert(todo.end(), passed->second.begin(), passed->second.end());
     } else if (auto r = relation_of(c)) {
       out.insert(*r);
     }
@@ -317,8 +363,7 @@ std::vector<pl::ExprPtr> JoinFanout::as_joined(const std::vector<pl::ExprPtr>& e
   out.reserve(exprs.size());
   for (const pl::ExprPtr& e : exprs) {
     const auto* c = strip_aliases(*e).as<pl::Column>();
-    const auto it = c && c->relation ? renamed_.find({c->relation->table(), c->name}) : renamed_.end();
-    out.push_back(it == renamed_.end() ? e : pl::col(it->second));
+    out.push_back(c && c->relation && renamed_.count({c->relation->table(), c->name}) ? pl::col(through_renames(*c)) : e);
   }
   return out;
 }

@@ -65,8 +65,14 @@ class JoinFanout {
     Direction dir;                                          // from a to b
     std::vector<std::pair<std::string, std::string>> pairs;  // joined columns: a's, b's
   };
+  void build(const pl::LogicalPlan& root, bool through_derived, bool open_joined);
   void add_relation(const pl::LogicalPlan& n);
   const pl::LogicalPlan& look_through(const pl::LogicalPlan& root);
+  // The node whose joined rows a derived table passes on one for one, its columns recorded as
+  // theirs; null when it groups, removes or limits rows.
+  const pl::LogicalPlan* pass_through(const pl::LogicalPlan& alias);
+  // A derived table's column that is a joined column renamed, as that column.
+  pl::Column through_renames(pl::Column c) const;
   void add_equality(const pl::Expr& l, const pl::Expr& r, std::vector<std::pair<pl::Column, pl::Column>>& out) const;
   Direction direction(std::size_t a, std::size_t b, const std::vector<std::pair<std::string, std::string>>& pairs) const;
 
@@ -80,6 +86,7 @@ class JoinFanout {
   // Those of them that are a joined column itself, renamed at most.
   std::map<std::pair<std::string, std::string>, pl::Column> renamed_;
   const pl::LogicalPlan* joined_ = nullptr;
+  bool opened_ = false;  // a derived table beside others was read as its joins
 };
 
 }  // namespace quorlane::rules::semantic

@@ -36,7 +36,7 @@ const SemanticRule& semantic_rule(RuleId id) { return kRules[static_cast<std::si
 const SemanticRule* find_semantic_rule(std::string_view name) { return rules::find_by_name(semantic_rules(), name); }
 
 SemanticRunOutput run_semantic_rules(const planner::LogicalPlan& plan, const schema::SchemaDefinition& schema) {
-  const planner::SqlSpellingScope spelling(validate::shown_operators(schema.dialect));
+  const planner::SqlSpellingScope spelling(validate::shown_spellings(schema.dialect));
   const Context cx{plan, schema, foreign_key_links(schema)};
   SemanticRunOutput out;
   for (const SemanticRule& rule : kRules) {
