@@ -228,6 +228,9 @@ DUAL_FORMS = (
 )
 
 
+# The dialects with an aggregate's KEEP (DENSE_RANK ...) (the keep_dense_rank fact); no engine has it.
+KEEP_SOURCES = tuple(sorted(d for d, v in load_facts().items() if v.get("keep_dense_rank") == "true"))
+
 # What the translations refuse, by name, for every engine target: (family, sources, text, name in the error).
 OLD_FORM_REFUSALS = (
     ("join-marks", ("oracle",), "SELECT i.id FROM items i, shops s WHERE i.shop_id = s.id(+) OR s.id(+) = 1", "OR"),
@@ -237,9 +240,9 @@ OLD_FORM_REFUSALS = (
     ("rownum", ("oracle", "exasol"), "SELECT id FROM items WHERE ROWNUM <= 3 ORDER BY id", "ROWNUM"),
     ("rownum", ("oracle", "exasol"), "SELECT COUNT(*) FROM items WHERE ROWNUM <= 3", "ROWNUM"),
     ("rownum", ("oracle", "exasol"), "SELECT ROWNUM, id FROM items", "ROWNUM"),
-    ("keep", ("oracle",), "SELECT MIN(id) KEEP (DENSE_RANK FIRST ORDER BY qty DESC) AS m FROM items", "KEEP (DENSE_RANK"),
-    ("keep", ("oracle",), "SELECT shop_id, MAX(name) KEEP (DENSE_RANK LAST ORDER BY price) AS m FROM items GROUP BY shop_id",
-     "KEEP (DENSE_RANK"),
+    ("keep", KEEP_SOURCES, "SELECT MIN(id) KEEP (DENSE_RANK FIRST ORDER BY qty DESC) AS m FROM items", "KEEP (DENSE_RANK"),
+    ("keep", KEEP_SOURCES, "SELECT shop_id, MAX(name) KEEP (DENSE_RANK LAST ORDER BY price) AS m FROM items "
+     "GROUP BY shop_id", "KEEP (DENSE_RANK"),
 )
 
 
@@ -650,8 +653,11 @@ def column_boolean_cases(facts):
 CONDITION_TEXT_TYPES = {"postgres": ("TEXT", "VARCHAR(5)"), "duckdb": ("TEXT", "VARCHAR"), "mysql": ("CHAR",),
                         "sqlite": ("TEXT",), "bigquery": ("STRING",), "snowflake": ("VARCHAR", "TEXT"),
                         "spark": ("STRING",), "databricks": ("STRING",)}
-# Joined to a text where a condition is a number: CONCAT, or || for SQLite.
-_CONDITION_JOINS = {"mysql": "CONCAT('v=', {c})", "sqlite": "'v=' || ({c})"}
+# Joined to a text: CONCAT, or ||, which PostgreSQL's CONCAT writes by its initial (concat_condition_initial)
+# where its || writes the word.
+_CONDITION_JOINS = {"mysql": ("CONCAT('v=', {c})",), "sqlite": ("'v=' || ({c})",),
+                    "postgres": ("CONCAT('v=', {c})", "'v=' || ({c})", "CONCAT_WS('-', 'v', {c})"),
+                    "duckdb": ("CONCAT('v=', {c})", "'v=' || ({c})")}
 
 
 def condition_text_cases(facts):
@@ -668,9 +674,8 @@ def condition_text_cases(facts):
                 reference = "SELECT id, " + ", ".join(f"SUBSTR({x}, 1, 5)" for x in texts) + " FROM items"
             out.append(case("condition-text", t.split("(")[0].lower(), source, sql,
                             None if source in ENGINES else reference))
-        if source in _CONDITION_JOINS:
-            join = _CONDITION_JOINS[source]
-            out.append(case("condition-text", "joined", source,
+        for n, join in enumerate(_CONDITION_JOINS.get(source, ())):
+            out.append(case("condition-text", "joined" if n == 0 else f"joined{n + 1}", source,
                             "SELECT id, " + ", ".join(join.format(c=c) + f" AS j{i}" for i, c in enumerate(conditions))
                             + " FROM items"))
     return out
@@ -808,13 +813,34 @@ def round_digits_cases(facts):
 
 # A bare FLOAT where the dialect documents it as a double (FLOAT(53)): 2^24 + 1 is a double exactly and no
 # single-precision value. The reference is each odd and even quantity kept whole.
-FLOAT_IS_DOUBLE = ("tsql", "fabric", "postgres", "snowflake", "redshift")
+FLOAT_IS_DOUBLE = ("cockroachdb", "fabric", "materialize", "postgres", "redshift", "risingwave", "snowflake", "sqlite",
+                   "tsql")
 FLOAT_WIDTH_SQL = "SELECT id, CAST(qty + 16777217 AS FLOAT) - 16777216 AS d FROM items"
+# FLOAT(p) where the dialect counts p in bits (float_precision_in_bits): a single float up to 24, which
+# rounds 2^24 + an odd number to even, and a double above. SQLite has no single float: its REAL is a
+# double, so the narrow form is proven on the other engines. MariaDB runs no CAST to FLOAT(p), so its
+# reference is written by hand.
+FLOAT_PRECISION_IN_BITS = ("cockroachdb", "duckdb", "fabric", "materialize", "mysql", "postgres", "redshift",
+                           "risingwave", "singlestore", "tidb", "tsql")
+FLOAT_PRECISION_FORMS = (
+    ("single", "SELECT id, CAST(qty + 16777217 AS FLOAT(24)) - 16777216 AS s, CAST(qty + 16777217 AS FLOAT(10)) "
+               "- 16777216 AS t FROM items",
+     "SELECT id, CAST(qty + 16777217 AS REAL) - 16777216, CAST(qty + 16777217 AS REAL) - 16777216 FROM items",
+     ("postgres", "mysql", "duckdb")),
+    ("double", "SELECT id, CAST(qty + 16777217 AS FLOAT(25)) - 16777216 AS d, CAST(qty + 16777217 AS FLOAT(53)) "
+               "- 16777216 AS e FROM items", "SELECT id, qty + 1, qty + 1 FROM items", ENGINES),
+)
 
 
 def float_width_cases(facts):
-    return [case("float-width", "bare", source, FLOAT_WIDTH_SQL, None if source in ENGINES else
-                 "SELECT id, qty + 1 FROM items") for source in FLOAT_IS_DOUBLE]
+    out = [case("float-width", "bare", source, FLOAT_WIDTH_SQL, None if source in ENGINES else
+                "SELECT id, qty + 1 FROM items")
+           for source in sorted(d for d, v in facts.items() if v.get("bare_float_is_double") == "true")]
+    for source in sorted(d for d, v in facts.items() if v.get("float_precision_in_bits") == "true"):
+        for form, sql, reference, targets in FLOAT_PRECISION_FORMS:
+            out.append(case("float-width", form, source, sql,
+                            None if source in ENGINES and source != "mysql" else reference, targets=targets))
+    return out
 
 
 # BigQuery's BIGNUMERIC holds 76 digits, 38 after the point: the targets whose decimals hold as many (or that
@@ -982,6 +1008,10 @@ UNSIGNED_TEXT_REFUSED = ("sqlite",)
 
 # The same cast of a value that is no text: a negative whole number wraps modulo 2 to the 64th.
 UNSIGNED_VALUE_SQL = "SELECT id, CAST(qty - 5 AS UNSIGNED) AS a, CAST(-qty AS UNSIGNED) AS b, CAST(qty AS UNSIGNED) AS c FROM items"
+# The same cast of an exact number or a double: below zero it is 0, whatever its fraction (-2.5, -3.0).
+UNSIGNED_FRACTION_SQL = ("SELECT id, CAST(CAST(price AS DECIMAL(8, 2)) - 2 AS UNSIGNED) AS a, CAST(-2.5 AS UNSIGNED) AS b, "
+                         "CAST(CAST(qty - 5 AS DECIMAL(6, 1)) AS UNSIGNED) AS c, CAST(-CAST(qty AS DOUBLE) AS UNSIGNED) AS d, "
+                         "CAST(price + 1 AS UNSIGNED) AS e FROM items")
 # A cast to DECIMAL(p, s) where the source applies no size (the decimal_size_ignored fact): SQLite runs.
 DECIMAL_SIZE_SQL = ("SELECT id, CAST(price AS DECIMAL(10,0)) AS a, CAST(price * 3 AS NUMERIC(6,1)) AS b, "
                     "CAST(price AS DECIMAL) AS c, CAST(qty AS DECIMAL(4,2)) + 0.5 AS d FROM items")
@@ -1005,11 +1035,13 @@ def decimal_size_cases(facts):
 def unsigned_text_cases(facts):
     targets = [t for t in ENGINES if t not in UNSIGNED_TEXT_REFUSED]
     return [case("unsigned-text", "negative", "mysql", UNSIGNED_TEXT_SQL, targets=targets),
-            case("unsigned-text", "values", "mysql", UNSIGNED_VALUE_SQL, targets=targets)]
+            case("unsigned-text", "values", "mysql", UNSIGNED_VALUE_SQL, targets=targets),
+            case("unsigned-text", "fractions", "mysql", UNSIGNED_FRACTION_SQL, targets=targets)]
 
 
 def unsigned_text_refusals(facts):
-    return [("mysql", t, sql, "UNSIGNED") for t in UNSIGNED_TEXT_REFUSED for sql in (UNSIGNED_TEXT_SQL, UNSIGNED_VALUE_SQL)]
+    return [("mysql", t, sql, "UNSIGNED") for t in UNSIGNED_TEXT_REFUSED
+            for sql in (UNSIGNED_TEXT_SQL, UNSIGNED_VALUE_SQL, UNSIGNED_FRACTION_SQL)]
 
 
 # A row limit of a percentage of the rows, from each dialect that has one (the percent_rows fact): DuckDB's

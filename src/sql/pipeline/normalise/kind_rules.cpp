@@ -1348,6 +1348,25 @@ Expression as_unsigned(Expression r) {
   return paren(binary<Kind::Add>(paren(std::move(r)), std::move(lift)));
 }
 
+// An operand the text shows to be an exact number with a fraction or a double: a number literal
+// with a point or an exponent, a cast to such a type, MySQL's quotient, arithmetic over one.
+bool shows_fractional_number(const Expression& e, int depth = 0) {
+  if (depth > 64) return false;
+  const Expression* inner = &e;
+  while (const Paren* p = inner->get_if<Kind::Paren>()) inner = &p->this_;
+  const Expression& x = *inner;
+  if (const UnaryOp* n = x.get_if<Kind::Neg>()) return shows_fractional_number(n->this_, depth + 1);
+  if (x.is(Kind::Div)) return true;
+  if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul)) {
+    const BinaryOp& op = *x.get_as<BinaryOp>();
+    return shows_fractional_number(op.left, depth + 1) || shows_fractional_number(op.right, depth + 1);
+  }
+  if (const Cast* c = x.get_if<Kind::Cast>())
+    return c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>();
+  const CompactText* text = x.is(Kind::Literal) ? number_text(x) : nullptr;
+  return text && text->view().find_first_of(".eE") != std::string_view::npos;
+}
+
 // MySQL's CAST(x AS UNSIGNED) of a value that is no literal text (those have their own rule) takes a
 // negative whole number modulo 2 to the 64th (-7 gives 18446744073709551609): where the target has an
 // exact number past 64 bits, the signed cast lifted as MySQL reads it; a target with no type that
@@ -1359,6 +1378,12 @@ Outcome mysql_unsigned_of_value(Expression& node, const Pair& pair) {
   if (c.format || c.default_ || !custom || !iequals(custom->name, "UNSIGNED") || string_text(c.this_) ||
       (c.this_.is(Kind::Literal) && number_text(c.this_)))
     return Outcome::decline();
+  // An exact number or a double below zero is 0 (-2.5 and -3.0 alike); it wraps for integers alone.
+  if (shows_fractional_number(c.this_)) {
+    Expression below = binary<Kind::Lt>(paren(c.this_.clone()), int_lit(0));
+    c.to = DataType(DT::BigInt{});
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(below), int_lit(0)), std::move(node)));
+  }
   const std::string_view upper_name = "UINT64";
   if (custom_type_spelling(pair.target, upper_name, upper_name).action == CustomTypeSpelling::Action::Refuse)
     return Outcome::done(Result<Expression>(

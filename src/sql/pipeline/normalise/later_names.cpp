@@ -328,13 +328,13 @@ bool rounds_as_double(const Expression& x, DialectType d) { return shows_double_
 namespace {
 
 // The integer types a cast of a double can name, in their own spellings too (BigQuery's INT64,
-// MySQL's SIGNED and UNSIGNED reach the casts' step under the source's names).
+// ClickHouse's Int32, MySQL's SIGNED and UNSIGNED reach the casts' step under the source's names).
 bool is_cast_integer_type(const DataType& t) {
   if (t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>()) return true;
   const auto* custom = t.get_if<DT::Custom>();
   if (!custom) return false;
-  for (std::string_view name : {"int", "integer", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64",
-                                "signed", "unsigned"})
+  for (std::string_view name : {"int", "integer", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int16",
+                                "int32", "int64", "signed", "unsigned"})
     if (iequals(custom->name, name)) return true;
   return false;
 }
@@ -362,11 +362,20 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || c->format || c->default_ || !is_cast_integer_type(c->to)) return node;
   const std::optional<RoundTies> reading = source_cast_reading(c->this_, source, target);
-  if (!reading || (*reading != RoundTies::ToEven && *reading != RoundTies::AwayFromZero)) return node;
+  if (!reading || *reading == RoundTies::Unstated) return node;
   const RoundTies from = *reading;
+  const RoundTies to = dialect_semantics(target).double_integer_cast;
+  if (from == RoundTies::TowardZero && (to == RoundTies::TowardZero || to == RoundTies::Unstated)) return node;
   Expression x = std::move(c->this_);
   if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div)) x = paren(std::move(x));
   auto floor_of = [](Expression v) { return call("FLOOR", args_of(std::move(v))); };
+  if (from == RoundTies::TowardZero) {
+    // The fraction cut: the whole number toward zero, which the target's rounding cast keeps.
+    Expression below = binary<Kind::Lt>(x.clone(), int_lit(0));
+    Expression up = call("CEIL", args_of(x.clone()));
+    c->this_ = case_node(std::nullopt, when_of(std::move(below), std::move(up)), floor_of(std::move(x)));
+    return node;
+  }
   Expression tie = binary<Kind::Eq>(binary<Kind::Sub>(x.clone(), floor_of(x.clone())), num_lit("0.5"));
   // Of x = k + 0.5, the even one of k and k + 1 is twice the floor of (k + 1) / 2.
   Expression neighbour =
@@ -386,8 +395,7 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
 bool double_casts_differ(DialectType source, DialectType target) {
   const RoundTies from = dialect_semantics(source).double_integer_cast;
   const RoundTies to = dialect_semantics(target).double_integer_cast;
-  if ((from == RoundTies::ToEven || from == RoundTies::AwayFromZero) && to != RoundTies::Unstated && to != from)
-    return true;
+  if (from != RoundTies::Unstated && to != RoundTies::Unstated && to != from) return true;
   // An exponent literal the source reads exact and the target as a double.
   const RoundTies exact = dialect_semantics(source).decimal_integer_cast;
   return dialect_semantics(source).exponent_literal == ExponentLiteral::Exact &&
