@@ -208,6 +208,14 @@ S build(DialectType d) {
                             {&S::number_text_test, NumberTextTest::Regexp, {D::MySQL}},
                             {&S::number_text_test, NumberTextTest::Glob, {D::SQLite}},
                         });
+  // The engines run: a text column's value is told from a number column's by its type.
+  apply<TextValueTest>(s, d,
+                       {
+                           {&S::text_value_test, TextValueTest::TypeNameOfType, {D::PostgreSQL}},
+                           {&S::text_value_test, TextValueTest::TypeofText, {D::SQLite}},
+                           {&S::text_value_test, TextValueTest::TypeofVarchar, {D::DuckDB}},
+                           {&S::text_value_test, TextValueTest::CollationNotBinary, {D::MySQL}},
+                       });
   // The statement forms as each dialect documents them. Without the schema no target could know
   // the columns a star modifier leaves out, so a target that lacks one refuses it.
   apply<bool>(s, d,

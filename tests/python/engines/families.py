@@ -449,6 +449,34 @@ def try_integer_cases(facts):
     return out
 
 
+# The same casts of columns, whose type no text shows: a text column and a number column (a derived table's, and
+# the decimal price: its 0.50 and 1.50 are ties). A source that takes whole numbers alone from a text still converts
+# a number, as its cast of an exact number does (DOCUMENTED_DECIMAL_CAST): each value is read by its own type.
+_TRY_COLUMN_SQL = ("SELECT id, {v} AS v, {p} AS p, {n} AS n FROM (SELECT id, price, {texts} AS s, "
+                   "CASE id WHEN 1 THEN -2.5 WHEN 2 THEN 3.7 END AS n FROM items) AS d WHERE id < 10")
+_TRY_COLUMN_NUMBERS = {"cut": ("TRUNC(price)", "CASE id WHEN 1 THEN -2 WHEN 2 THEN 3 END"),
+                       "away": ("ROUND(price)", "CASE id WHEN 1 THEN -3 WHEN 2 THEN 4 END")}
+
+
+def try_integer_column_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            if DOCUMENTED_TRY_INTEGER[source] != "whole":
+                continue
+            t = _TYPE_NAMES.get(("int", source), "INT")
+            cast = lambda x: template.format(x=x, t=t)
+            sql = _TRY_COLUMN_SQL.format(v=cast("s"), p=cast("price"), n=cast("n"), texts=_TRY_TEXTS)
+            values = dict(_TRY_VALUES["whole"])
+            if source in DOCUMENTED_BLANK_ZERO:
+                values[2] = 0
+            computed = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in sorted(values.items())) + " END"
+            price, numbers = _TRY_COLUMN_NUMBERS[DOCUMENTED_DECIMAL_CAST[source]]
+            out.append(case("try-integer", form + "-column", source, sql,
+                            f"SELECT id, {computed}, {price}, {numbers} FROM items WHERE id < 10"))
+    return out
+
+
 def safe_cast_refusals(facts):
     """(source, target, text, name in the error) of every cast that answers NULL that a target cannot test."""
     return [(source, target, sql, f"{'SAFE_CAST' if form == 'safe-cast' else 'TRY_CAST'} to DATE")
@@ -1966,6 +1994,7 @@ FAMILIES = {
     "decimal-size": decimal_size_cases,
     "json-value-cast": json_value_cast_cases,
     "try-integer": try_integer_cases,
+    "try-integer-column": try_integer_column_cases,
     "try-number": try_number_cases,
     "column-boolean": column_boolean_cases,
     "condition-text": condition_text_cases,

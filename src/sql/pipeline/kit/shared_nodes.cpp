@@ -90,6 +90,24 @@ std::optional<Expression> number_text_test(const Expression& x, DialectType targ
   return std::nullopt;
 }
 
+std::optional<Expression> text_value_test(const Expression& x, DialectType target) {
+  switch (dialect_semantics(target).text_value_test) {
+    case TextValueTest::TypeNameOfType: {
+      Expression name = text_of(call("PG_TYPEOF", args_of(x.clone())));
+      Expression test = binary<Kind::Eq>(name.clone(), str_lit("text"));
+      for (std::string_view other : {"character varying", "character"})
+        test = binary<Kind::Or>(std::move(test), binary<Kind::Eq>(name.clone(), str_lit(other)));
+      return paren(std::move(test));
+    }
+    case TextValueTest::TypeofText: return binary<Kind::Eq>(call("TYPEOF", args_of(x.clone())), str_lit("text"));
+    case TextValueTest::TypeofVarchar: return binary<Kind::Eq>(call("TYPEOF", args_of(x.clone())), str_lit("VARCHAR"));
+    case TextValueTest::CollationNotBinary:
+      return binary<Kind::Neq>(call("COLLATION", args_of(x.clone())), str_lit("binary"));
+    case TextValueTest::None: break;
+  }
+  return std::nullopt;
+}
+
 // An operand whose text shows it to be text: a string, a cast to a text type, a concatenation, a
 // choice among strings. A column's type is not in the text, and its cast stays as written.
 bool shows_text(const Expression& e) {

@@ -3860,15 +3860,55 @@ Expression cut_to_integer(Expression x, DataType to, const Pair& pair) {
   return cast_node(std::move(cut), std::move(to));
 }
 
+// The whole number nearest a number, a half away from zero, through an exact decimal wide enough
+// for a double's fraction (SQLite's ROUND breaks ties so itself).
+Expression rounded_to_integer(Expression x, DataType to, const Pair& pair) {
+  if (pair.to(kSQLite)) return cast_node(call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Double{})))), std::move(to));
+  DT::Decimal exact;
+  if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
+  if (pair.to(kDuckDB)) exact = DT::Decimal{38u, 10u};
+  return cast_node(cast_node(std::move(x), DataType(std::move(exact))), std::move(to));
+}
+
 // The value where the text reads as a number, NULL elsewhere, as TRY_CAST and SAFE_CAST answer. The
 // source's grammar decides which texts read as an integer (try_text_integer_cast): a rounding source goes
 // through an exact decimal first, so that '3.7' rounds as it does there; a source that takes whole
 // numbers alone tests for one. Where the source reads a text of blanks as 0 (blank_text_is_zero), so
 // does the translation. DuckDB keeps its own TRY_CAST where it reads the texts as the source does.
+Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
+
+// A source that takes whole numbers alone from a text still converts a number with a fraction (T-SQL
+// cuts 3.7 to 3, BigQuery rounds it to 4). A column may hold either, so where the target can tell a
+// text from a number as the query runs, each gets its own reading: the text its test for a whole
+// number, the number the source's cast of an exact number.
+std::optional<Outcome> try_cast_of_column_by_value(Expression& node, const Pair& pair) {
+  Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
+  if (!is_integer_type(c.to) || try_integer_reading(pair.source) != TextInteger::Refused || string_text(c.this_) ||
+      shows_text(c.this_) || (c.this_.is(Kind::Literal) && number_text(c.this_)) || c.this_.is(Kind::Null))
+    return std::nullopt;
+  std::optional<Expression> is_text = text_value_test(c.this_, pair.target);
+  if (!is_text) return std::nullopt;
+  Cast as_text;
+  as_text.this_ = cast_node(c.this_.clone(), DataType(DT::Text{}));
+  as_text.to = deep_copy(c.to);
+  Expression text_cast = node.is(Kind::SafeCast) ? Expression::make<Kind::SafeCast>(std::move(as_text))
+                                                 : Expression::make<Kind::TryCast>(std::move(as_text));
+  Outcome of_text = try_cast_number_as_guarded_cast(text_cast, pair);
+  if (of_text.declined()) return std::nullopt;
+  Result<Expression> text_value = std::move(of_text).take(text_cast);
+  if (!text_value) return Outcome::done(std::move(text_value));
+  Expression number_value = dialect_semantics(pair.source).decimal_integer_cast == RoundTies::TowardZero
+                                ? cut_to_integer(std::move(c.this_), deep_copy(c.to), pair)
+                                : rounded_to_integer(std::move(c.this_), deep_copy(c.to), pair);
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(*is_text), std::move(*text_value)),
+                                 std::move(number_value)));
+}
+
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets = kPostgreSQL | kMySQL | kSQLite | kDuckDB;
   Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
   if (!pair.to(kTargets) || !is_number_type(c.to) || c.format || c.default_) return Outcome::decline();
+  if (std::optional<Outcome> by_value = try_cast_of_column_by_value(node, pair)) return std::move(*by_value);
   const bool integer = is_integer_type(c.to);
   const bool blank_zero = dialect_semantics(pair.source).blank_text_is_zero && !c.to.is<DT::Decimal>();
   if (pair.to(kDuckDB) && !blank_zero &&
