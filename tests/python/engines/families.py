@@ -800,6 +800,17 @@ DOUBLE_CAST_SQL = ("SELECT id, CAST(CAST(price AS {d}) AS {i}) AS c, CAST(-CAST(
                    "CAST(CAST(price AS {d}) + 1 AS {i}) AS p FROM items")
 
 
+# ROUND of a double to one place, whose ties (2.25, 5.25 and their negations; 0.75 goes up either way) fall as the
+# same rule puts them; PostgreSQL's ROUND takes no double with places, so its family is left out.
+DOUBLE_PLACES_SQL = "SELECT id, ROUND(CAST(price AS {d}), 1) AS r, ROUND(-CAST(price AS {d}), 1) AS n FROM items"
+_PLACES_REFERENCE = {
+    "even": "SELECT id, CASE id WHEN 2 THEN 2.2 WHEN 8 THEN 5.2 ELSE ROUND(price, 1) END, "
+            "CASE id WHEN 2 THEN -2.2 WHEN 8 THEN -5.2 ELSE ROUND(-price, 1) END FROM items",
+    "away": "SELECT id, ROUND(price, 1), ROUND(-price, 1) FROM items",
+}
+_NO_DOUBLE_PLACES = ("postgres", "cockroachdb")
+
+
 def documented_ties(facts, fact):
     """{dialect: its ties} as the facts state them."""
     return {d: _FACT_TIES[v[fact]] for d, v in facts.items() if v.get(fact, "Unstated") in _FACT_TIES}
@@ -820,6 +831,9 @@ def double_whole_number_cases(facts):
             text = sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), i=_INT_TYPES.get(source, "INT"),
                               z=_ROUND_DIGITS.get(source, ""))
             out.append(case("double-ties", form, source, text, _TIE_REFERENCE[documented[source]]))
+    out += [case("double-ties", "places", source, DOUBLE_PLACES_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
+                 None if source in ENGINES else _PLACES_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
+            for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
     return out

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "sql/ast/date_time_fields.hpp"
 #include "sql/dialect_semantics.hpp"
@@ -425,6 +426,9 @@ const Cast* carried_quotient_cast(const Expression& x, const Pair& pair) {
 // ROUND(x) where the source and the target break a tie (x.5) otherwise. A tie is the one case
 // where ROUND moves x by exactly one half; the source's way is then written out: 2 * ROUND(x / 2)
 // (x / 2 is never a tie) for the even neighbour, x + SIGN(x) * 0.5 away from zero.
+// PostgreSQL's ROUND(x, d) takes a NUMERIC alone (round_digits_as_numeric casts a double to one).
+constexpr DialectSet kNoDoubleRoundToPlaces = kPostgreSQL;
+
 Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   const RoundTies from = dialect_semantics(pair.source).double_round_ties;
   const RoundTies to = dialect_semantics(pair.target).double_round_ties;
@@ -432,7 +436,12 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   const bool exact_source = dialect_semantics(pair.source).exponent_literal == ExponentLiteral::Exact;
   // ROUND(x, 0) rounds to a whole number as ROUND(x) does.
   const bool zero_digits = argc(node) == 2 && number_text(arg(node, 1)) && number_text(arg(node, 1))->view() == "0";
-  if ((argc(node) != 1 && !zero_digits) || (from == RoundTies::Unstated && !exact_source) || to == RoundTies::Unstated)
+  // To d places the same ties fall on x * 10^d (MariaDB rounds a double so, by its whole number).
+  std::int64_t places = 0;
+  if (argc(node) == 2 && !zero_digits) places = numeric_literal_sign_value(arg(node, 1)).value_or(0);
+  const bool to_places = places >= 1 && places <= 15;
+  if ((argc(node) != 1 && !zero_digits && !to_places) || (from == RoundTies::Unstated && !exact_source) ||
+      to == RoundTies::Unstated)
     return Outcome::decline();
   const Expression& x = arg(node, 0);
   if (from == RoundTies::Unstated && rounds_as_double(x, pair.source)) return Outcome::decline();
@@ -440,18 +449,29 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   // A MySQL quotient is a double where the dividend was one already (the cast then wraps it).
   const bool even = from == RoundTies::ToEven &&
                     (quotient ? rounds_as_double(quotient->this_, pair.source) : rounds_as_double(x, pair.source));
-  const bool target_even = to == RoundTies::ToEven && (quotient || rounds_as_double(x, pair.target));
+  // Rounded to places through NUMERIC where the target has no ROUND of a double to places, a tie goes away from zero.
+  const bool target_even = to == RoundTies::ToEven && (quotient || rounds_as_double(x, pair.target)) &&
+                           !(to_places && pair.to(kNoDoubleRoundToPlaces));
   if (even == target_even) return Outcome::decline();
   // The digits go: PostgreSQL has no ROUND of a double to digits.
   if (zero_digits) fn_of(node).args.pop_back();
   auto round_of = [](Expression v) { return call("ROUND", args_of(std::move(v))); };
+  const std::string scale = to_places ? "1" + std::string(static_cast<std::size_t>(places), '0') : std::string();
+  Expression y = x.clone();
+  if (to_places) {
+    if (y.is(Kind::Add) || y.is(Kind::Sub) || y.is(Kind::Mul) || y.is(Kind::Div)) y = paren(std::move(y));
+    y = binary<Kind::Mul>(std::move(y), num_lit(scale));
+  }
   UnaryFunc distance;
-  distance.this_ = binary<Kind::Sub>(x.clone(), round_of(x.clone()));
+  distance.this_ = binary<Kind::Sub>(y.clone(), round_of(y.clone()));
   Expression tie = binary<Kind::Eq>(Expression::make<Kind::Abs>(std::move(distance)), num_lit("0.5"));
   Expression tie_value =
-      even ? binary<Kind::Mul>(int_lit(2), round_of(binary<Kind::Div>(x.clone(), int_lit(2))))
-           : binary<Kind::Add>(x.clone(), binary<Kind::Mul>(call("SIGN", args_of(x.clone())), num_lit("0.5")));
-  return Outcome::done(case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), std::move(node)));
+      even ? binary<Kind::Mul>(int_lit(2), round_of(binary<Kind::Div>(y.clone(), int_lit(2))))
+           : binary<Kind::Add>(y.clone(), binary<Kind::Mul>(call("SIGN", args_of(y.clone())), num_lit("0.5")));
+  if (!to_places)
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), std::move(node)));
+  Expression whole = case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), round_of(std::move(y)));
+  return Outcome::done(binary<Kind::Div>(std::move(whole), num_lit(scale + ".0")));
 }
 
 // SQLite's printf cuts a number with a fraction to its integer for %d and %i; DuckDB's refuses
@@ -539,7 +559,7 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
 // double there (one the text shows, or a column whose type the text does not show) is rounded as a
 // NUMERIC, which holds a double's value as it prints.
 Outcome round_digits_as_numeric(Expression& node, const Pair& pair) {
-  if (argc(node) != 2 || !pair.to(kPostgreSQL) || pair.from(kPostgresPair)) return Outcome::decline();
+  if (argc(node) != 2 || !pair.to(kNoDoubleRoundToPlaces) || pair.from(kPostgresPair)) return Outcome::decline();
   Expression& x = arg(node, 0);
   if (!x.is(Kind::Column) && !rounds_as_double(x, pair.target)) return Outcome::decline();
   Expression value = std::move(x);
