@@ -19,6 +19,11 @@
 
 namespace vernatic::normalise {
 
+Expression text_of(Expression x) {
+  if (const Cast* c = x.get_if<Kind::Cast>(); c && !c->format && c->to.is<DataType::Text>()) return x;
+  return cast_node(std::move(x), DataType(DataType::Text{}));
+}
+
 Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags) {
   RegexpFunc r;
   r.this_ = std::move(x);
@@ -37,7 +42,6 @@ constexpr std::string_view kIntegerPattern = "^[[:space:]]*[-+]?[0-9]+[[:space:]
 // A number's text without an exponent: sign, digits, point.
 constexpr std::string_view kFractionPattern = "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)[[:space:]]*$";
 
-Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
 
 // For a target without regular expressions: a trimmed text of digits, at most one point (none for a
 // whole number), a leading sign, and where the grammar takes one an exponent: one `e` with digits on

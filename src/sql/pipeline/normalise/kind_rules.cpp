@@ -3937,14 +3937,14 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   std::optional<Expression> test;
   if (!number && !text) {
     // DuckDB's own TRY_CAST needs no test where it reads the texts as the source does (declined above).
-    test = pair.to(kDuckDB) ? regexp_like_of(cast_node(x.clone(), DataType(DT::Text{})),
+    test = pair.to(kDuckDB) ? regexp_like_of(text_of(x.clone()),
                                              str_lit(number_text_pattern(grammar)), std::nullopt)
                : number_text_test(x, pair.target, grammar);
   }
   auto to = [&c] { return deep_copy(c.to); };
   std::optional<Expression> blank;
   if (blank_zero && !number && !text)
-    blank = binary<Kind::Eq>(call("TRIM", args_of(cast_node(x.clone(), DataType(DT::Text{})))), str_lit(""));
+    blank = binary<Kind::Eq>(call("TRIM", args_of(text_of(x.clone()))), str_lit(""));
   Expression value;
   if (pair.to(kDuckDB) && reading != TextInteger::Truncated) {
     Cast kept;

@@ -332,7 +332,7 @@ Outcome floats_as_doubles(Expression& node, const Pair& pair) {
 
 // FLOAT(p) counted in bits is a single float up to 24 and a double above: the width is written
 // as a type, for a target that reads the precision otherwise or refuses it (REAL(10) is no type,
-// and MariaDB's CAST takes no FLOAT(p)); the dialect's own text too, as some of its readers refuse it.
+// and MariaDB's CAST takes no FLOAT(p)), in the dialect's own text as well.
 Outcome float_precision_as_width(Expression& node, const Pair& pair) {
   const auto* f = node.get<Kind::DataType>().get_if<DT::Float>();
   if (!f || !f->precision || !dialect_semantics(pair.source).float_precision_in_bits)
