@@ -371,10 +371,11 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
   if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div)) x = paren(std::move(x));
   auto floor_of = [](Expression v) { return call("FLOOR", args_of(std::move(v))); };
   if (from == RoundTies::TowardZero) {
-    // The fraction cut: the whole number toward zero, which the target's rounding cast keeps.
-    Expression below = binary<Kind::Lt>(x.clone(), int_lit(0));
-    Expression up = call("CEIL", args_of(x.clone()));
-    c->this_ = case_node(std::nullopt, when_of(std::move(below), std::move(up)), floor_of(std::move(x)));
+    // The fraction cut, SIGN(x) * FLOOR(ABS(x)): a whole number, which the target's rounding cast keeps.
+    UnaryFunc magnitude;
+    magnitude.this_ = x.clone();
+    c->this_ = binary<Kind::Mul>(call("SIGN", args_of(std::move(x))),
+                                 floor_of(Expression::make<Kind::Abs>(std::move(magnitude))));
     return node;
   }
   Expression tie = binary<Kind::Eq>(binary<Kind::Sub>(x.clone(), floor_of(x.clone())), num_lit("0.5"));
