@@ -58,6 +58,17 @@ S build(DialectType d) {
                              {&S::exponent_literal, ExponentLiteral::Exact,
                               {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::Oracle}},
                          });
+  // SQLite's REAL, FLOAT and DOUBLE hold 8 bytes, as Snowflake's floating types do; the FLOAT of
+  // these others is FLOAT(53) where it has no precision, and FLOAT(p) a REAL up to p = 24.
+  apply<bool>(s, d, {{&S::floats_are_doubles, true, {D::SQLite, D::Snowflake}}});
+  apply<bool>(s, d,
+              {{&S::bare_float_is_double, true,
+                {D::SQLite, D::Snowflake, D::TSQL, D::Fabric, D::PostgreSQL, D::Redshift, D::CockroachDB,
+                 D::Materialize, D::RisingWave}}});
+  apply<bool>(s, d,
+              {{&S::float_precision_in_bits, true,
+                {D::TSQL, D::Fabric, D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave,
+                 D::MySQL, D::TiDB, D::SingleStore, D::DuckDB}}});
   // The math functions' results (the engine dialects run).
   apply<MathResults>(s, d,
                      {
@@ -143,6 +154,9 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::whole_quotient_divides_fractions, true, {D::DuckDB}}});
   // SQLite's % works on integers, its MOD() on the values as they are.
   apply<bool>(s, d, {{&S::remainder_cuts_operands, true, {D::SQLite}}});
+  // PostgreSQL's CONCAT writes a boolean by its output form, t or f (its || and casts write the word).
+  apply<bool>(s, d,
+              {{&S::concat_condition_initial, true, {D::PostgreSQL}}});
   apply<CommaBinding>(s, d,
                       {
                           {&S::comma_binding, CommaBinding::LeftToRight, {D::SQLite}},
@@ -194,6 +208,14 @@ S build(DialectType d) {
                             {&S::number_text_test, NumberTextTest::Regexp, {D::MySQL}},
                             {&S::number_text_test, NumberTextTest::Glob, {D::SQLite}},
                         });
+  // The engines run: a text column's value is told from a number column's by its type.
+  apply<TextValueTest>(s, d,
+                       {
+                           {&S::text_value_test, TextValueTest::TypeNameOfType, {D::PostgreSQL}},
+                           {&S::text_value_test, TextValueTest::TypeofText, {D::SQLite}},
+                           {&S::text_value_test, TextValueTest::TypeofVarchar, {D::DuckDB}},
+                           {&S::text_value_test, TextValueTest::CollationNotBinary, {D::MySQL}},
+                       });
   // The statement forms as each dialect documents them. Without the schema no target could know
   // the columns a star modifier leaves out, so a target that lacks one refuses it.
   apply<bool>(s, d,
@@ -215,6 +237,7 @@ S build(DialectType d) {
                          {&S::percent_rows, PercentRows::Ceiling, {D::Oracle, D::TSQL, D::Fabric, D::Teradata}},
                          {&S::percent_rows, PercentRows::Floor, {D::DuckDB}},
                      });
+  apply<bool>(s, d, {{&S::keep_dense_rank, true, {D::Oracle}}});
   apply<bool>(s, d, {{&S::limit_takes_query, true, {D::PostgreSQL, D::SQLite, D::DuckDB}}});
   // MariaDB's and Oracle's FOR UPDATE WAIT n (MariaDB runs); PostgreSQL has NOWAIT and no timed wait.
   apply<bool>(s, d, {{&S::lock_wait_seconds, true, {D::MySQL, D::Oracle}}});

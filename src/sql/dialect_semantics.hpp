@@ -132,6 +132,15 @@ enum class NumberTextTest : std::uint8_t {
   Glob,          // GLOB patterns, for an engine without regular expressions
 };
 
+// How a value is told to be a text, not a number, as the query runs (a column's type is in no text).
+enum class TextValueTest : std::uint8_t {
+  None,              // no test the engine can write
+  TypeNameOfType,    // the name of pg_typeof(x) is a text type's
+  TypeofText,        // typeof(x) = 'text'
+  TypeofVarchar,     // typeof(x) = 'VARCHAR'
+  CollationNotBinary,  // COLLATION(x) is a character set's, a number's being binary
+};
+
 // What splitting '' at a separator gives (a plain separator; splitting at a pattern gives one
 // empty element everywhere).
 enum class SplitOfEmpty : std::uint8_t {

@@ -10,7 +10,8 @@ from engines.families import (DOCUMENTED_DECIMAL_CAST, DOCUMENTED_DOUBLE_CAST, D
                                float_text_refusals, json_refusals, load_facts, load_family_cases, reach_refusals,
                                documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals,
                                with_ties_refusals, json_key_refusals, percent_limit_refusals,
-                               unsigned_text_refusals, bignumeric_refusals)
+                               unsigned_text_refusals, bignumeric_refusals, FLOAT_IS_DOUBLE, FLOAT_PRECISION_IN_BITS,
+                               KEEP_SOURCES)
 
 FACTS = load_facts()
 CASES = load_family_cases(FACTS)
@@ -36,6 +37,14 @@ def test_the_text_cast_facts_say_what_the_dialects_document():
     assert stated == DOCUMENTED_TEXT_BOOLEAN
     truths = {d: v["number_truth_cast"] for d, v in FACTS.items() if v.get("number_truth_cast", "Unstated") != "Unstated"}
     assert truths == DOCUMENTED_NUMBER_TRUTH
+
+
+def test_the_float_width_facts_say_what_the_dialects_document():
+    doubles = tuple(sorted(d for d, v in FACTS.items() if v.get("bare_float_is_double") == "true"))
+    assert doubles == FLOAT_IS_DOUBLE
+    bits = tuple(sorted(d for d, v in FACTS.items() if v.get("float_precision_in_bits") == "true"))
+    assert bits == FLOAT_PRECISION_IN_BITS
+    assert KEEP_SOURCES == ("oracle",)
 
 
 def test_null_placement_reaches_every_dialect_but_generic():

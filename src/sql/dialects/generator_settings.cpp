@@ -1356,6 +1356,10 @@ std::string show(SpatialTypeForm v) {
 std::string show(NumberTextTest v) {
   return show_enum(v, std::array<std::string_view, 4>{"None", "Regexp", "RegexpOfText", "Glob"});
 }
+std::string show(TextValueTest v) {
+  return show_enum(v, std::array<std::string_view, 5>{"None", "TypeNameOfType", "TypeofText", "TypeofVarchar",
+                                                      "CollationNotBinary"});
+}
 std::string show(TryCastForm v) { return show_enum(v, std::array<std::string_view, 3>{"TryCast", "Cast", "TryCastWord"}); }
 std::string show(IfForm v) { return show_enum(v, std::array<std::string_view, 3>{"CaseWhen", "Call", "ThenEndif"}); }
 std::string show(ConcatForm v) {

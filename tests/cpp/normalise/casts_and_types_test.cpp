@@ -77,16 +77,16 @@ TEST(NormaliserTypes, SourceTypeNames) {
       {T::TSQL, T::DuckDB, "SELECT CAST(x AS TINYINT), CAST(x AS SMALLMONEY), CAST(x AS IMAGE), CAST(x AS TIME(3))",
        "SELECT CAST(TRUNC(CAST(x AS DECIMAL(38, 10))) AS UTINYINT), CAST(x AS DECIMAL(10, 4)), CAST(x AS BLOB), "
        "CAST(x AS TIME(3))"},
-      // Spark's FLOAT is 32 bits wide: FLOAT(30) stays a FLOAT there.
+      // T-SQL's FLOAT(30) holds 8 bytes (25 bits and more), which Spark's 32-bit FLOAT does not.
       {T::TSQL, T::Spark,
        "SELECT CAST(x AS INTEGER), CAST(x AS FLOAT(30)), CAST(x AS DATETIMEOFFSET), CAST(x AS UNIQUEIDENTIFIER)",
-       "SELECT CAST(x AS INT), CAST(x AS FLOAT), CAST(x AS TIMESTAMP), CAST(x AS STRING)"},
+       "SELECT CAST(x AS INT), CAST(x AS DOUBLE), CAST(x AS TIMESTAMP), CAST(x AS STRING)"},
       // REAL is four bytes in T-SQL and keeps its spelling; a bare FLOAT would be a double here.
       {T::TSQL, T::PostgreSQL, "SELECT CAST(x AS REAL)", "SELECT CAST(x AS REAL)"},
       {T::TSQL, T::DuckDB, "SELECT CAST(x AS REAL)", "SELECT CAST(x AS REAL)"},
-      // Between T-SQL dialects the names stay as written.
+      // Between T-SQL dialects the names stay as written; FLOAT(53) is the double FLOAT is.
       {T::TSQL, T::TSQL, "SELECT CAST(x AS MONEY), CAST(x AS REAL), CAST(x AS FLOAT(53)), CAST(x AS TINYINT)",
-       "SELECT CAST(x AS MONEY), CAST(x AS REAL), CAST(x AS FLOAT(53)), CAST(x AS TINYINT)"},
+       "SELECT CAST(x AS MONEY), CAST(x AS REAL), CAST(x AS FLOAT), CAST(x AS TINYINT)"},
       {T::Oracle, T::PostgreSQL,
        "SELECT CAST(x AS VARCHAR2(20 CHAR)), CAST(x AS NVARCHAR2(20)), CAST(x AS VARCHAR2(MAX))",
        "SELECT CAST(x AS VARCHAR(20)), CAST(x AS VARCHAR(20)), CAST(x AS TEXT)"},

@@ -615,10 +615,11 @@ TEST(LaterNames, UnixSeconds) {
 TEST(LaterNames, ConvertStyles) {
   run({
       {T::TSQL, T::TSQL, "CONVERT", {"int", "x"}, "CONVERT(INTEGER, x)"},
+      // A column may hold a text or a number: each is read by its own rule.
       {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "x"},
-       "CASE WHEN TRIM(CAST(x AS CHAR)) = '' THEN CAST(0 AS INT) WHEN x RLIKE "
-       "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN "
-       "CAST(CAST(x AS DECIMAL(65, 30)) AS INT) END"},
+       "CASE WHEN COLLATION(x) <> 'binary' THEN CASE WHEN TRIM(CAST(x AS CHAR)) = '' THEN CAST(0 AS INT) "
+       "WHEN CAST(x AS CHAR) RLIKE '^[[:space:]]*[-+]?[0-9]+[[:space:]]*$' THEN CAST(CAST(x AS CHAR) AS INT) END "
+       "ELSE CAST(TRUNCATE(CAST(x AS DECIMAL(65, 30)), 0) AS INT) END"},
       // A text takes a whole number alone, and blanks are 0.
       {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "CONCAT(a, 'x')"},
        "CASE WHEN TRIM(CAST(CONCAT(a, 'x') AS CHAR)) = '' THEN CAST(0 AS INT) WHEN CONCAT(a, 'x') RLIKE "

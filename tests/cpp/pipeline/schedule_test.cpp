@@ -106,7 +106,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                  "snowflake-generators-for-duckdb", "source-null-arguments", "query-date-columns", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
                                  "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
-      {T::Hive, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "text-meanings", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
+      {T::Hive, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "text-meanings", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
                                 "postgres-json-text-documents", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
       {T::BigQuery, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "bigquery-arrays-of-struct", "source-null-arguments", "query-date-columns", "cross-dialect-rewrite",
                                 "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
@@ -149,7 +149,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::PostgreSQL, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "text-meanings", "query-date-columns", "cross-dialect-rewrite",
                                   "unnest-call-to-cross-join", "eliminate-distinct-on",
                                   "truncating-division", "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
-      {T::TSQL, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings",
+      {T::TSQL, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings",
                                 "query-date-columns", "cross-dialect-rewrite", "postgres-json-text-documents", "eliminate-distinct-on", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
       {T::TSQL, T::Fabric, {"tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "emulate-absent-calls", "target-transform",
                             "generate"}},

@@ -62,7 +62,7 @@ TEST(DuckdbLikeQuantifiers, ExpandedWhereverTheyStand) {
 TEST(DuckdbNodes, DataTypesAndIntervals) {
   static constexpr Case kCases[] = {
       {T::PostgreSQL, T::DuckDB, "SELECT CAST(x AS INT8), CAST(x AS BYTEA), CAST(x AS JSONB), CAST(x AS FLOAT(10))",
-       "SELECT CAST(x AS BIGINT), CAST(x AS BLOB), CAST(x AS JSON), CAST(x AS REAL(10))"},
+       "SELECT CAST(x AS BIGINT), CAST(x AS BLOB), CAST(x AS JSON), CAST(x AS REAL)"},
       {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)",
        "SELECT CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)"},
       // PostgreSQL has no 128-bit integer.

@@ -228,6 +228,9 @@ DUAL_FORMS = (
 )
 
 
+# The dialects with an aggregate's KEEP (DENSE_RANK ...) (the keep_dense_rank fact); no engine has it.
+KEEP_SOURCES = tuple(sorted(d for d, v in load_facts().items() if v.get("keep_dense_rank") == "true"))
+
 # What the translations refuse, by name, for every engine target: (family, sources, text, name in the error).
 OLD_FORM_REFUSALS = (
     ("join-marks", ("oracle",), "SELECT i.id FROM items i, shops s WHERE i.shop_id = s.id(+) OR s.id(+) = 1", "OR"),
@@ -237,9 +240,9 @@ OLD_FORM_REFUSALS = (
     ("rownum", ("oracle", "exasol"), "SELECT id FROM items WHERE ROWNUM <= 3 ORDER BY id", "ROWNUM"),
     ("rownum", ("oracle", "exasol"), "SELECT COUNT(*) FROM items WHERE ROWNUM <= 3", "ROWNUM"),
     ("rownum", ("oracle", "exasol"), "SELECT ROWNUM, id FROM items", "ROWNUM"),
-    ("keep", ("oracle",), "SELECT MIN(id) KEEP (DENSE_RANK FIRST ORDER BY qty DESC) AS m FROM items", "KEEP (DENSE_RANK"),
-    ("keep", ("oracle",), "SELECT shop_id, MAX(name) KEEP (DENSE_RANK LAST ORDER BY price) AS m FROM items GROUP BY shop_id",
-     "KEEP (DENSE_RANK"),
+    ("keep", KEEP_SOURCES, "SELECT MIN(id) KEEP (DENSE_RANK FIRST ORDER BY qty DESC) AS m FROM items", "KEEP (DENSE_RANK"),
+    ("keep", KEEP_SOURCES, "SELECT shop_id, MAX(name) KEEP (DENSE_RANK LAST ORDER BY price) AS m FROM items "
+     "GROUP BY shop_id", "KEEP (DENSE_RANK"),
 )
 
 
@@ -443,6 +446,34 @@ def try_integer_cases(facts):
                    for k in _TRY_LITERAL_IDS) + " FROM items WHERE id < 10")
             reference = _try_integer_reference(DOCUMENTED_TRY_INTEGER[source], source in DOCUMENTED_BLANK_ZERO)
             out.append(case("try-integer", form, source, sql, None if source in ENGINES else reference))
+    return out
+
+
+# The same casts of columns, whose type no text shows: a text column and a number column (a derived table's, and
+# the decimal price: its 0.50 and 1.50 are ties). A source that takes whole numbers alone from a text still converts
+# a number, as its cast of an exact number does (DOCUMENTED_DECIMAL_CAST): each value is read by its own type.
+_TRY_COLUMN_SQL = ("SELECT id, {v} AS v, {p} AS p, {n} AS n FROM (SELECT id, price, {texts} AS s, "
+                   "CASE id WHEN 1 THEN -2.5 WHEN 2 THEN 3.7 END AS n FROM items) AS d WHERE id < 10")
+_TRY_COLUMN_NUMBERS = {"cut": ("TRUNC(price)", "CASE id WHEN 1 THEN -2 WHEN 2 THEN 3 END"),
+                       "away": ("ROUND(price)", "CASE id WHEN 1 THEN -3 WHEN 2 THEN 4 END")}
+
+
+def try_integer_column_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            if DOCUMENTED_TRY_INTEGER[source] != "whole":
+                continue
+            t = _TYPE_NAMES.get(("int", source), "INT")
+            cast = lambda x: template.format(x=x, t=t)
+            sql = _TRY_COLUMN_SQL.format(v=cast("s"), p=cast("price"), n=cast("n"), texts=_TRY_TEXTS)
+            values = dict(_TRY_VALUES["whole"])
+            if source in DOCUMENTED_BLANK_ZERO:
+                values[2] = 0
+            computed = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in sorted(values.items())) + " END"
+            price, numbers = _TRY_COLUMN_NUMBERS[DOCUMENTED_DECIMAL_CAST[source]]
+            out.append(case("try-integer", form + "-column", source, sql,
+                            f"SELECT id, {computed}, {price}, {numbers} FROM items WHERE id < 10"))
     return out
 
 
@@ -650,8 +681,11 @@ def column_boolean_cases(facts):
 CONDITION_TEXT_TYPES = {"postgres": ("TEXT", "VARCHAR(5)"), "duckdb": ("TEXT", "VARCHAR"), "mysql": ("CHAR",),
                         "sqlite": ("TEXT",), "bigquery": ("STRING",), "snowflake": ("VARCHAR", "TEXT"),
                         "spark": ("STRING",), "databricks": ("STRING",)}
-# Joined to a text where a condition is a number: CONCAT, or || for SQLite.
-_CONDITION_JOINS = {"mysql": "CONCAT('v=', {c})", "sqlite": "'v=' || ({c})"}
+# Joined to a text: CONCAT, or ||, which PostgreSQL's CONCAT writes by its initial (concat_condition_initial)
+# where its || writes the word.
+_CONDITION_JOINS = {"mysql": ("CONCAT('v=', {c})",), "sqlite": ("'v=' || ({c})",),
+                    "postgres": ("CONCAT('v=', {c})", "'v=' || ({c})", "CONCAT_WS('-', 'v', {c})"),
+                    "duckdb": ("CONCAT('v=', {c})", "'v=' || ({c})")}
 
 
 def condition_text_cases(facts):
@@ -668,9 +702,8 @@ def condition_text_cases(facts):
                 reference = "SELECT id, " + ", ".join(f"SUBSTR({x}, 1, 5)" for x in texts) + " FROM items"
             out.append(case("condition-text", t.split("(")[0].lower(), source, sql,
                             None if source in ENGINES else reference))
-        if source in _CONDITION_JOINS:
-            join = _CONDITION_JOINS[source]
-            out.append(case("condition-text", "joined", source,
+        for n, join in enumerate(_CONDITION_JOINS.get(source, ())):
+            out.append(case("condition-text", "joined" if n == 0 else f"joined{n + 1}", source,
                             "SELECT id, " + ", ".join(join.format(c=c) + f" AS j{i}" for i, c in enumerate(conditions))
                             + " FROM items"))
     return out
@@ -767,6 +800,17 @@ DOUBLE_CAST_SQL = ("SELECT id, CAST(CAST(price AS {d}) AS {i}) AS c, CAST(-CAST(
                    "CAST(CAST(price AS {d}) + 1 AS {i}) AS p FROM items")
 
 
+# ROUND of a double to one place, whose ties (2.25, 5.25 and their negations; 0.75 goes up either way) fall as the
+# same rule puts them; PostgreSQL's ROUND takes no double with places, so its family is left out.
+DOUBLE_PLACES_SQL = "SELECT id, ROUND(CAST(price AS {d}), 1) AS r, ROUND(-CAST(price AS {d}), 1) AS n FROM items"
+_PLACES_REFERENCE = {
+    "even": "SELECT id, CASE id WHEN 2 THEN 2.2 WHEN 8 THEN 5.2 ELSE ROUND(price, 1) END, "
+            "CASE id WHEN 2 THEN -2.2 WHEN 8 THEN -5.2 ELSE ROUND(-price, 1) END FROM items",
+    "away": "SELECT id, ROUND(price, 1), ROUND(-price, 1) FROM items",
+}
+_NO_DOUBLE_PLACES = ("postgres", "cockroachdb")
+
+
 def documented_ties(facts, fact):
     """{dialect: its ties} as the facts state them."""
     return {d: _FACT_TIES[v[fact]] for d, v in facts.items() if v.get(fact, "Unstated") in _FACT_TIES}
@@ -787,6 +831,9 @@ def double_whole_number_cases(facts):
             text = sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), i=_INT_TYPES.get(source, "INT"),
                               z=_ROUND_DIGITS.get(source, ""))
             out.append(case("double-ties", form, source, text, _TIE_REFERENCE[documented[source]]))
+    out += [case("double-ties", "places", source, DOUBLE_PLACES_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
+                 None if source in ENGINES else _PLACES_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
+            for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
     return out
@@ -808,13 +855,34 @@ def round_digits_cases(facts):
 
 # A bare FLOAT where the dialect documents it as a double (FLOAT(53)): 2^24 + 1 is a double exactly and no
 # single-precision value. The reference is each odd and even quantity kept whole.
-FLOAT_IS_DOUBLE = ("tsql", "fabric", "postgres", "snowflake", "redshift")
+FLOAT_IS_DOUBLE = ("cockroachdb", "fabric", "materialize", "postgres", "redshift", "risingwave", "snowflake", "sqlite",
+                   "tsql")
 FLOAT_WIDTH_SQL = "SELECT id, CAST(qty + 16777217 AS FLOAT) - 16777216 AS d FROM items"
+# FLOAT(p) where the dialect counts p in bits (float_precision_in_bits): a single float up to 24, which
+# rounds 2^24 + an odd number to even, and a double above. SQLite has no single float: its REAL is a
+# double, so the narrow form is proven on the other engines. MariaDB runs no CAST to FLOAT(p), so its
+# reference is written by hand.
+FLOAT_PRECISION_IN_BITS = ("cockroachdb", "duckdb", "fabric", "materialize", "mysql", "postgres", "redshift",
+                           "risingwave", "singlestore", "tidb", "tsql")
+FLOAT_PRECISION_FORMS = (
+    ("single", "SELECT id, CAST(qty + 16777217 AS FLOAT(24)) - 16777216 AS s, CAST(qty + 16777217 AS FLOAT(10)) "
+               "- 16777216 AS t FROM items",
+     "SELECT id, CAST(qty + 16777217 AS REAL) - 16777216, CAST(qty + 16777217 AS REAL) - 16777216 FROM items",
+     ("postgres", "mysql", "duckdb")),
+    ("double", "SELECT id, CAST(qty + 16777217 AS FLOAT(25)) - 16777216 AS d, CAST(qty + 16777217 AS FLOAT(53)) "
+               "- 16777216 AS e FROM items", "SELECT id, qty + 1, qty + 1 FROM items", ENGINES),
+)
 
 
 def float_width_cases(facts):
-    return [case("float-width", "bare", source, FLOAT_WIDTH_SQL, None if source in ENGINES else
-                 "SELECT id, qty + 1 FROM items") for source in FLOAT_IS_DOUBLE]
+    out = [case("float-width", "bare", source, FLOAT_WIDTH_SQL, None if source in ENGINES else
+                "SELECT id, qty + 1 FROM items")
+           for source in sorted(d for d, v in facts.items() if v.get("bare_float_is_double") == "true")]
+    for source in sorted(d for d, v in facts.items() if v.get("float_precision_in_bits") == "true"):
+        for form, sql, reference, targets in FLOAT_PRECISION_FORMS:
+            out.append(case("float-width", form, source, sql,
+                            None if source in ENGINES and source != "mysql" else reference, targets=targets))
+    return out
 
 
 # BigQuery's BIGNUMERIC holds 76 digits, 38 after the point: the targets whose decimals hold as many (or that
@@ -982,6 +1050,10 @@ UNSIGNED_TEXT_REFUSED = ("sqlite",)
 
 # The same cast of a value that is no text: a negative whole number wraps modulo 2 to the 64th.
 UNSIGNED_VALUE_SQL = "SELECT id, CAST(qty - 5 AS UNSIGNED) AS a, CAST(-qty AS UNSIGNED) AS b, CAST(qty AS UNSIGNED) AS c FROM items"
+# The same cast of an exact number or a double: below zero it is 0, whatever its fraction (-2.5, -3.0).
+UNSIGNED_FRACTION_SQL = ("SELECT id, CAST(CAST(price AS DECIMAL(8, 2)) - 2 AS UNSIGNED) AS a, CAST(-2.5 AS UNSIGNED) AS b, "
+                         "CAST(CAST(qty - 5 AS DECIMAL(6, 1)) AS UNSIGNED) AS c, CAST(-CAST(qty AS DOUBLE) AS UNSIGNED) AS d, "
+                         "CAST(price + 1 AS UNSIGNED) AS e FROM items")
 # A cast to DECIMAL(p, s) where the source applies no size (the decimal_size_ignored fact): SQLite runs.
 DECIMAL_SIZE_SQL = ("SELECT id, CAST(price AS DECIMAL(10,0)) AS a, CAST(price * 3 AS NUMERIC(6,1)) AS b, "
                     "CAST(price AS DECIMAL) AS c, CAST(qty AS DECIMAL(4,2)) + 0.5 AS d FROM items")
@@ -1005,11 +1077,13 @@ def decimal_size_cases(facts):
 def unsigned_text_cases(facts):
     targets = [t for t in ENGINES if t not in UNSIGNED_TEXT_REFUSED]
     return [case("unsigned-text", "negative", "mysql", UNSIGNED_TEXT_SQL, targets=targets),
-            case("unsigned-text", "values", "mysql", UNSIGNED_VALUE_SQL, targets=targets)]
+            case("unsigned-text", "values", "mysql", UNSIGNED_VALUE_SQL, targets=targets),
+            case("unsigned-text", "fractions", "mysql", UNSIGNED_FRACTION_SQL, targets=targets)]
 
 
 def unsigned_text_refusals(facts):
-    return [("mysql", t, sql, "UNSIGNED") for t in UNSIGNED_TEXT_REFUSED for sql in (UNSIGNED_TEXT_SQL, UNSIGNED_VALUE_SQL)]
+    return [("mysql", t, sql, "UNSIGNED") for t in UNSIGNED_TEXT_REFUSED
+            for sql in (UNSIGNED_TEXT_SQL, UNSIGNED_VALUE_SQL, UNSIGNED_FRACTION_SQL)]
 
 
 # A row limit of a percentage of the rows, from each dialect that has one (the percent_rows fact): DuckDB's
@@ -1934,6 +2008,7 @@ FAMILIES = {
     "decimal-size": decimal_size_cases,
     "json-value-cast": json_value_cast_cases,
     "try-integer": try_integer_cases,
+    "try-integer-column": try_integer_column_cases,
     "try-number": try_number_cases,
     "column-boolean": column_boolean_cases,
     "condition-text": condition_text_cases,

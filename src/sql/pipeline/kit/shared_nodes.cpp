@@ -19,6 +19,11 @@
 
 namespace vernatic::normalise {
 
+Expression text_of(Expression x) {
+  if (const Cast* c = x.get_if<Kind::Cast>(); c && !c->format && c->to.is<DataType::Text>()) return x;
+  return cast_node(std::move(x), DataType(DataType::Text{}));
+}
+
 Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags) {
   RegexpFunc r;
   r.this_ = std::move(x);
@@ -37,7 +42,6 @@ constexpr std::string_view kIntegerPattern = "^[[:space:]]*[-+]?[0-9]+[[:space:]
 // A number's text without an exponent: sign, digits, point.
 constexpr std::string_view kFractionPattern = "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)[[:space:]]*$";
 
-Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DataType::Text{})); }
 
 // For a target without regular expressions: a trimmed text of digits, at most one point (none for a
 // whole number), a leading sign, and where the grammar takes one an exponent: one `e` with digits on
@@ -86,6 +90,24 @@ std::optional<Expression> number_text_test(const Expression& x, DialectType targ
     case NumberTextTest::RegexpOfText: return regexp_like_of(text_of(x.clone()), str_lit(pattern), std::nullopt);
     case NumberTextTest::Regexp: return regexp_like_of(x.clone(), str_lit(pattern), std::nullopt);
     case NumberTextTest::None: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<Expression> text_value_test(const Expression& x, DialectType target) {
+  switch (dialect_semantics(target).text_value_test) {
+    case TextValueTest::TypeNameOfType: {
+      Expression name = text_of(call("PG_TYPEOF", args_of(x.clone())));
+      Expression test = binary<Kind::Eq>(name.clone(), str_lit("text"));
+      for (std::string_view other : {"character varying", "character"})
+        test = binary<Kind::Or>(std::move(test), binary<Kind::Eq>(name.clone(), str_lit(other)));
+      return paren(std::move(test));
+    }
+    case TextValueTest::TypeofText: return binary<Kind::Eq>(call("TYPEOF", args_of(x.clone())), str_lit("text"));
+    case TextValueTest::TypeofVarchar: return binary<Kind::Eq>(call("TYPEOF", args_of(x.clone())), str_lit("VARCHAR"));
+    case TextValueTest::CollationNotBinary:
+      return binary<Kind::Neq>(call("COLLATION", args_of(x.clone())), str_lit("binary"));
+    case TextValueTest::None: break;
   }
   return std::nullopt;
 }

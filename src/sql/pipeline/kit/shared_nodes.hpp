@@ -31,6 +31,13 @@ std::optional<Expression> number_text_test(const Expression& x, DialectType targ
 std::optional<Expression> number_text_test(const Expression& x, DialectType target, NumberGrammar grammar,
                                            DialectType spelt_in);
 
+// `x` cast to TEXT, unless it is such a cast already.
+Expression text_of(Expression x);
+
+// A test, as the query runs, that the value `x` is a text and not a number, in the target's
+// `text_value_test` form; nothing where it has none. `x` is read, not taken.
+std::optional<Expression> text_value_test(const Expression& x, DialectType target);
+
 // Whether the text shows `e` to be text: a string, a cast to a text type, a concatenation, a
 // choice among strings (a column's type is not in the text).
 bool shows_text(const Expression& e);

@@ -1348,6 +1348,25 @@ Expression as_unsigned(Expression r) {
   return paren(binary<Kind::Add>(paren(std::move(r)), std::move(lift)));
 }
 
+// An operand the text shows to be an exact number with a fraction or a double: a number literal
+// with a point or an exponent, a cast to such a type, MySQL's quotient, arithmetic over one.
+bool shows_fractional_number(const Expression& e, int depth = 0) {
+  if (depth > 64) return false;
+  const Expression* inner = &e;
+  while (const Paren* p = inner->get_if<Kind::Paren>()) inner = &p->this_;
+  const Expression& x = *inner;
+  if (const UnaryOp* n = x.get_if<Kind::Neg>()) return shows_fractional_number(n->this_, depth + 1);
+  if (x.is(Kind::Div)) return true;
+  if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul)) {
+    const BinaryOp& op = *x.get_as<BinaryOp>();
+    return shows_fractional_number(op.left, depth + 1) || shows_fractional_number(op.right, depth + 1);
+  }
+  if (const Cast* c = x.get_if<Kind::Cast>())
+    return c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>();
+  const CompactText* text = x.is(Kind::Literal) ? number_text(x) : nullptr;
+  return text && text->view().find_first_of(".eE") != std::string_view::npos;
+}
+
 // MySQL's CAST(x AS UNSIGNED) of a value that is no literal text (those have their own rule) takes a
 // negative whole number modulo 2 to the 64th (-7 gives 18446744073709551609): where the target has an
 // exact number past 64 bits, the signed cast lifted as MySQL reads it; a target with no type that
@@ -1359,6 +1378,12 @@ Outcome mysql_unsigned_of_value(Expression& node, const Pair& pair) {
   if (c.format || c.default_ || !custom || !iequals(custom->name, "UNSIGNED") || string_text(c.this_) ||
       (c.this_.is(Kind::Literal) && number_text(c.this_)))
     return Outcome::decline();
+  // An exact number or a double below zero is 0 (-2.5 and -3.0 alike); it wraps for integers alone.
+  if (shows_fractional_number(c.this_)) {
+    Expression below = binary<Kind::Lt>(paren(c.this_.clone()), int_lit(0));
+    c.to = DataType(DT::BigInt{});
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(below), int_lit(0)), std::move(node)));
+  }
   const std::string_view upper_name = "UINT64";
   if (custom_type_spelling(pair.target, upper_name, upper_name).action == CustomTypeSpelling::Action::Refuse)
     return Outcome::done(Result<Expression>(
@@ -3862,15 +3887,55 @@ Expression cut_to_integer(Expression x, DataType to, const Pair& pair) {
   return cast_node(std::move(cut), std::move(to));
 }
 
+// The whole number nearest a number, a half away from zero, through an exact decimal wide enough
+// for a double's fraction (SQLite's ROUND breaks ties so itself).
+Expression rounded_to_integer(Expression x, DataType to, const Pair& pair) {
+  if (pair.to(kSQLite)) return cast_node(call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Double{})))), std::move(to));
+  DT::Decimal exact;
+  if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
+  if (pair.to(kDuckDB)) exact = DT::Decimal{38u, 10u};
+  return cast_node(cast_node(std::move(x), DataType(std::move(exact))), std::move(to));
+}
+
 // The value where the text reads as a number, NULL elsewhere, as TRY_CAST and SAFE_CAST answer. The
 // source's grammar decides which texts read as an integer (try_text_integer_cast): a rounding source goes
 // through an exact decimal first, so that '3.7' rounds as it does there; a source that takes whole
 // numbers alone tests for one. Where the source reads a text of blanks as 0 (blank_text_is_zero), so
 // does the translation. DuckDB keeps its own TRY_CAST where it reads the texts as the source does.
+Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
+
+// A source that takes whole numbers alone from a text still converts a number with a fraction (T-SQL
+// cuts 3.7 to 3, BigQuery rounds it to 4). A column may hold either, so where the target can tell a
+// text from a number as the query runs, each gets its own reading: the text its test for a whole
+// number, the number the source's cast of an exact number.
+std::optional<Outcome> try_cast_of_column_by_value(Expression& node, const Pair& pair) {
+  Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
+  if (!is_integer_type(c.to) || try_integer_reading(pair.source) != TextInteger::Refused || string_text(c.this_) ||
+      shows_text(c.this_) || (c.this_.is(Kind::Literal) && number_text(c.this_)) || c.this_.is(Kind::Null))
+    return std::nullopt;
+  std::optional<Expression> is_text = text_value_test(c.this_, pair.target);
+  if (!is_text) return std::nullopt;
+  Cast as_text;
+  as_text.this_ = cast_node(c.this_.clone(), DataType(DT::Text{}));
+  as_text.to = deep_copy(c.to);
+  Expression text_cast = node.is(Kind::SafeCast) ? Expression::make<Kind::SafeCast>(std::move(as_text))
+                                                 : Expression::make<Kind::TryCast>(std::move(as_text));
+  Outcome of_text = try_cast_number_as_guarded_cast(text_cast, pair);
+  if (of_text.declined()) return std::nullopt;
+  Result<Expression> text_value = std::move(of_text).take(text_cast);
+  if (!text_value) return Outcome::done(std::move(text_value));
+  Expression number_value = dialect_semantics(pair.source).decimal_integer_cast == RoundTies::TowardZero
+                                ? cut_to_integer(std::move(c.this_), deep_copy(c.to), pair)
+                                : rounded_to_integer(std::move(c.this_), deep_copy(c.to), pair);
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(*is_text), std::move(*text_value)),
+                                 std::move(number_value)));
+}
+
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets = kPostgreSQL | kMySQL | kSQLite | kDuckDB;
   Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
   if (!pair.to(kTargets) || !is_number_type(c.to) || c.format || c.default_) return Outcome::decline();
+  if (std::optional<Outcome> by_value = try_cast_of_column_by_value(node, pair)) return std::move(*by_value);
   const bool integer = is_integer_type(c.to);
   const bool blank_zero = dialect_semantics(pair.source).blank_text_is_zero && !c.to.is<DT::Decimal>();
   if (pair.to(kDuckDB) && !blank_zero &&
@@ -3899,14 +3964,14 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   std::optional<Expression> test;
   if (!number && !text) {
     // DuckDB's own TRY_CAST needs no test where it reads the texts as the source does (declined above).
-    test = pair.to(kDuckDB) ? regexp_like_of(cast_node(x.clone(), DataType(DT::Text{})),
+    test = pair.to(kDuckDB) ? regexp_like_of(text_of(x.clone()),
                                              str_lit(number_text_pattern(grammar)), std::nullopt)
                : number_text_test(x, pair.target, grammar);
   }
   auto to = [&c] { return deep_copy(c.to); };
   std::optional<Expression> blank;
   if (blank_zero && !number && !text)
-    blank = binary<Kind::Eq>(call("TRIM", args_of(cast_node(x.clone(), DataType(DT::Text{})))), str_lit(""));
+    blank = binary<Kind::Eq>(call("TRIM", args_of(text_of(x.clone()))), str_lit(""));
   Expression value;
   if (pair.to(kDuckDB) && reading != TextInteger::Truncated) {
     Cast kept;

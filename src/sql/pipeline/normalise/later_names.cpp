@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "sql/ast/date_time_fields.hpp"
 #include "sql/dialect_semantics.hpp"
@@ -328,13 +329,13 @@ bool rounds_as_double(const Expression& x, DialectType d) { return shows_double_
 namespace {
 
 // The integer types a cast of a double can name, in their own spellings too (BigQuery's INT64,
-// MySQL's SIGNED and UNSIGNED reach the casts' step under the source's names).
+// ClickHouse's Int32, MySQL's SIGNED and UNSIGNED reach the casts' step under the source's names).
 bool is_cast_integer_type(const DataType& t) {
   if (t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>()) return true;
   const auto* custom = t.get_if<DT::Custom>();
   if (!custom) return false;
-  for (std::string_view name : {"int", "integer", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int64",
-                                "signed", "unsigned"})
+  for (std::string_view name : {"int", "integer", "smallint", "bigint", "tinyint", "int2", "int4", "int8", "int16",
+                                "int32", "int64", "signed", "unsigned"})
     if (iequals(custom->name, name)) return true;
   return false;
 }
@@ -362,11 +363,21 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || c->format || c->default_ || !is_cast_integer_type(c->to)) return node;
   const std::optional<RoundTies> reading = source_cast_reading(c->this_, source, target);
-  if (!reading || (*reading != RoundTies::ToEven && *reading != RoundTies::AwayFromZero)) return node;
+  if (!reading || *reading == RoundTies::Unstated) return node;
   const RoundTies from = *reading;
+  const RoundTies to = dialect_semantics(target).double_integer_cast;
+  if (from == RoundTies::TowardZero && (to == RoundTies::TowardZero || to == RoundTies::Unstated)) return node;
   Expression x = std::move(c->this_);
   if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div)) x = paren(std::move(x));
   auto floor_of = [](Expression v) { return call("FLOOR", args_of(std::move(v))); };
+  if (from == RoundTies::TowardZero) {
+    // The fraction cut, SIGN(x) * FLOOR(ABS(x)): a whole number, which the target's rounding cast keeps.
+    UnaryFunc magnitude;
+    magnitude.this_ = x.clone();
+    c->this_ = binary<Kind::Mul>(call("SIGN", args_of(std::move(x))),
+                                 floor_of(Expression::make<Kind::Abs>(std::move(magnitude))));
+    return node;
+  }
   Expression tie = binary<Kind::Eq>(binary<Kind::Sub>(x.clone(), floor_of(x.clone())), num_lit("0.5"));
   // Of x = k + 0.5, the even one of k and k + 1 is twice the floor of (k + 1) / 2.
   Expression neighbour =
@@ -386,8 +397,7 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
 bool double_casts_differ(DialectType source, DialectType target) {
   const RoundTies from = dialect_semantics(source).double_integer_cast;
   const RoundTies to = dialect_semantics(target).double_integer_cast;
-  if ((from == RoundTies::ToEven || from == RoundTies::AwayFromZero) && to != RoundTies::Unstated && to != from)
-    return true;
+  if (from != RoundTies::Unstated && to != RoundTies::Unstated && to != from) return true;
   // An exponent literal the source reads exact and the target as a double.
   const RoundTies exact = dialect_semantics(source).decimal_integer_cast;
   return dialect_semantics(source).exponent_literal == ExponentLiteral::Exact &&
@@ -417,6 +427,9 @@ const Cast* carried_quotient_cast(const Expression& x, const Pair& pair) {
 // ROUND(x) where the source and the target break a tie (x.5) otherwise. A tie is the one case
 // where ROUND moves x by exactly one half; the source's way is then written out: 2 * ROUND(x / 2)
 // (x / 2 is never a tie) for the even neighbour, x + SIGN(x) * 0.5 away from zero.
+// PostgreSQL's ROUND(x, d) takes a NUMERIC alone (round_digits_as_numeric casts a double to one).
+constexpr DialectSet kNoDoubleRoundToPlaces = kPostgreSQL;
+
 Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   const RoundTies from = dialect_semantics(pair.source).double_round_ties;
   const RoundTies to = dialect_semantics(pair.target).double_round_ties;
@@ -424,7 +437,12 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   const bool exact_source = dialect_semantics(pair.source).exponent_literal == ExponentLiteral::Exact;
   // ROUND(x, 0) rounds to a whole number as ROUND(x) does.
   const bool zero_digits = argc(node) == 2 && number_text(arg(node, 1)) && number_text(arg(node, 1))->view() == "0";
-  if ((argc(node) != 1 && !zero_digits) || (from == RoundTies::Unstated && !exact_source) || to == RoundTies::Unstated)
+  // To d places the same ties fall on x * 10^d (MariaDB rounds a double so, by its whole number).
+  std::int64_t places = 0;
+  if (argc(node) == 2 && !zero_digits) places = numeric_literal_sign_value(arg(node, 1)).value_or(0);
+  const bool to_places = places >= 1 && places <= 15;
+  if ((argc(node) != 1 && !zero_digits && !to_places) || (from == RoundTies::Unstated && !exact_source) ||
+      to == RoundTies::Unstated)
     return Outcome::decline();
   const Expression& x = arg(node, 0);
   if (from == RoundTies::Unstated && rounds_as_double(x, pair.source)) return Outcome::decline();
@@ -432,18 +450,29 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   // A MySQL quotient is a double where the dividend was one already (the cast then wraps it).
   const bool even = from == RoundTies::ToEven &&
                     (quotient ? rounds_as_double(quotient->this_, pair.source) : rounds_as_double(x, pair.source));
-  const bool target_even = to == RoundTies::ToEven && (quotient || rounds_as_double(x, pair.target));
+  // Rounded to places through NUMERIC where the target has no ROUND of a double to places, a tie goes away from zero.
+  const bool target_even = to == RoundTies::ToEven && (quotient || rounds_as_double(x, pair.target)) &&
+                           !(to_places && pair.to(kNoDoubleRoundToPlaces));
   if (even == target_even) return Outcome::decline();
   // The digits go: PostgreSQL has no ROUND of a double to digits.
   if (zero_digits) fn_of(node).args.pop_back();
   auto round_of = [](Expression v) { return call("ROUND", args_of(std::move(v))); };
+  const std::string scale = to_places ? "1" + std::string(static_cast<std::size_t>(places), '0') : std::string();
+  Expression y = x.clone();
+  if (to_places) {
+    if (y.is(Kind::Add) || y.is(Kind::Sub) || y.is(Kind::Mul) || y.is(Kind::Div)) y = paren(std::move(y));
+    y = binary<Kind::Mul>(std::move(y), num_lit(scale));
+  }
   UnaryFunc distance;
-  distance.this_ = binary<Kind::Sub>(x.clone(), round_of(x.clone()));
+  distance.this_ = binary<Kind::Sub>(y.clone(), round_of(y.clone()));
   Expression tie = binary<Kind::Eq>(Expression::make<Kind::Abs>(std::move(distance)), num_lit("0.5"));
   Expression tie_value =
-      even ? binary<Kind::Mul>(int_lit(2), round_of(binary<Kind::Div>(x.clone(), int_lit(2))))
-           : binary<Kind::Add>(x.clone(), binary<Kind::Mul>(call("SIGN", args_of(x.clone())), num_lit("0.5")));
-  return Outcome::done(case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), std::move(node)));
+      even ? binary<Kind::Mul>(int_lit(2), round_of(binary<Kind::Div>(y.clone(), int_lit(2))))
+           : binary<Kind::Add>(y.clone(), binary<Kind::Mul>(call("SIGN", args_of(y.clone())), num_lit("0.5")));
+  if (!to_places)
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), std::move(node)));
+  Expression whole = case_node(std::nullopt, when_of(std::move(tie), std::move(tie_value)), round_of(std::move(y)));
+  return Outcome::done(binary<Kind::Div>(std::move(whole), num_lit(scale + ".0")));
 }
 
 // SQLite's printf cuts a number with a fraction to its integer for %d and %i; DuckDB's refuses
@@ -531,7 +560,7 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
 // double there (one the text shows, or a column whose type the text does not show) is rounded as a
 // NUMERIC, which holds a double's value as it prints.
 Outcome round_digits_as_numeric(Expression& node, const Pair& pair) {
-  if (argc(node) != 2 || !pair.to(kPostgreSQL) || pair.from(kPostgresPair)) return Outcome::decline();
+  if (argc(node) != 2 || !pair.to(kNoDoubleRoundToPlaces) || pair.from(kPostgresPair)) return Outcome::decline();
   Expression& x = arg(node, 0);
   if (!x.is(Kind::Column) && !rounds_as_double(x, pair.target)) return Outcome::decline();
   Expression value = std::move(x);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/unicode.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
@@ -317,19 +318,29 @@ Outcome bigquery_type_names(Expression& node, const Pair& pair) {
   return run_action(Action::BigqueryTypeNames, node, pair);
 }
 
-// The sources whose every floating type is a double (SQLite's REAL, FLOAT and DOUBLE hold 8 bytes), and
-// those whose bare FLOAT is FLOAT(53), a double, where a target's FLOAT or REAL is single precision.
-constexpr DialectSet kFloatsAreDoubles = DialectSet::of(D::SQLite, D::Snowflake);
-constexpr DialectSet kBareFloatIsDouble =
-    kFloatsAreDoubles | kTsqlFamily | DialectSet::of(D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave);
-
+// A source's double where the target's FLOAT or REAL is single precision: every floating type of
+// some sources, a bare FLOAT (FLOAT(53)) of others.
 Outcome floats_as_doubles(Expression& node, const Pair& pair) {
   if (pair.source == pair.target) return Outcome::decline();
   const auto* f = node.get<Kind::DataType>().get_if<DT::Float>();
   if (!f) return Outcome::decline();
   const bool bare = !f->real_spelling && !f->precision;
-  if (!pair.from(kFloatsAreDoubles) && !(bare && pair.from(kBareFloatIsDouble))) return Outcome::decline();
+  const DialectSemantics& from = dialect_semantics(pair.source);
+  if (!from.floats_are_doubles && !(bare && from.bare_float_is_double)) return Outcome::decline();
   return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Double{})));
+}
+
+// FLOAT(p) counted in bits is a single float up to 24 and a double above: the width is written
+// as a type, for a target that reads the precision otherwise or refuses it (REAL(10) is no type,
+// and MariaDB's CAST takes no FLOAT(p)), in the dialect's own text as well.
+Outcome float_precision_as_width(Expression& node, const Pair& pair) {
+  const auto* f = node.get<Kind::DataType>().get_if<DT::Float>();
+  if (!f || !f->precision || !dialect_semantics(pair.source).float_precision_in_bits)
+    return Outcome::decline();
+  if (*f->precision > 24) return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Double{})));
+  DT::Float single;
+  single.real_spelling = true;
+  return Outcome::done(Expression::make<Kind::DataType>(DataType(std::move(single))));
 }
 
 // BigQuery's NUMERIC has 9 decimals and BIGNUMERIC 38; a bare DECIMAL elsewhere takes the
@@ -533,10 +544,9 @@ Outcome respect_nulls_dropped(Expression& node, const Pair& pair) {
 
 // An aggregate's KEEP (DENSE_RANK FIRST | LAST ORDER BY ...) takes the rows of the first or last rank
 // alone; a target without the clause would aggregate every row, so it is refused by name.
-constexpr DialectSet kKeepDenseRank = kOracle;
 
 Outcome keep_refused_elsewhere(Expression& node, const Pair& pair) {
-  if (!node.get<Kind::WindowFunction>().keep || pair.to(kKeepDenseRank)) return Outcome::decline();
+  if (!node.get<Kind::WindowFunction>().keep || dialect_semantics(pair.target).keep_dense_rank) return Outcome::decline();
   return Outcome::done(Result<Expression>(unexpected(Error::unsupported("KEEP (DENSE_RANK ...)", dialect_name(pair.target)))));
 }
 
@@ -589,7 +599,7 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
              &create_like_for_clickhouse, &comments_dropped_for_duckdb)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
-QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
+QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
              &oracle_number_type, &binary_character_set, &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)

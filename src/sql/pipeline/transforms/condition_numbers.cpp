@@ -146,8 +146,24 @@ bool is_text_type(const DataType& t) {
          t.is<DataType::TextWithLength>();
 }
 
-// A condition made text as the source writes it: its words, or the 1 or 0 it is; NULL stays NULL.
-void condition_as_text(Expression& e, bool numbers) {
+// The texts a source writes of a true and a false condition.
+struct ConditionWords {
+  std::string_view yes, no;
+};
+
+ConditionWords cast_words(DialectType d) {
+  return dialect_semantics(d).conditions_are_numbers ? ConditionWords{"1", "0"} : ConditionWords{"true", "false"};
+}
+
+// CONCAT's: the cast's words, or the initials some write there.
+ConditionWords concat_words(DialectType d) {
+  return dialect_semantics(d).concat_condition_initial ? ConditionWords{"t", "f"} : cast_words(d);
+}
+
+bool words_differ(ConditionWords a, ConditionWords b) { return a.yes != b.yes || a.no != b.no; }
+
+// A condition made text as the source writes it; NULL stays NULL.
+void condition_as_text(Expression& e, ConditionWords words) {
   if (!is_condition(e)) return;
   Expression c = std::move(e);
   while (c.is(Kind::Paren)) {
@@ -155,8 +171,8 @@ void condition_as_text(Expression& e, bool numbers) {
     c = std::move(inner);
   }
   std::vector<std::pair<Expression, Expression>> whens;
-  whens.emplace_back(c.clone(), str_lit(numbers ? "1" : "true"));
-  whens.emplace_back(not_node(paren(std::move(c))), str_lit(numbers ? "0" : "false"));
+  whens.emplace_back(c.clone(), str_lit(words.yes));
+  whens.emplace_back(not_node(paren(std::move(c))), str_lit(words.no));
   e = case_node(std::nullopt, std::move(whens), std::nullopt);
 }
 
@@ -165,26 +181,27 @@ void condition_as_text(Expression& e, bool numbers) {
 // The generic dialect states no reading of its own.
 bool condition_texts_differ(DialectType source, DialectType target) {
   return !normalise::sets::kGeneric.has(source) && !normalise::sets::kGeneric.has(target) &&
-         dialect_semantics(source).conditions_are_numbers != dialect_semantics(target).conditions_are_numbers;
+         (words_differ(cast_words(source), cast_words(target)) ||
+          words_differ(concat_words(source), concat_words(target)));
 }
 
-Expression condition_text_as_source(Expression node, DialectType source) {
-  const bool numbers = dialect_semantics(source).conditions_are_numbers;
+Expression condition_text_as_source(Expression node, DialectType source, DialectType target) {
+  const bool casts = words_differ(cast_words(source), cast_words(target));
   if (Cast* c = node.get_if<Kind::Cast>(); c && !c->format && is_text_type(c->to)) {
-    condition_as_text(c->this_, numbers);
-  } else if (!numbers) {
-    // A word-reading source's text of a condition joined to a text is its output form ('t' in some),
-    // not its cast's: only a cast is read.
-    return node;
+    if (casts) condition_as_text(c->this_, cast_words(source));
   } else if (Function* f = node.get_if<Kind::Function>();
              f && (normalise::iequals(f->name, "CONCAT") || normalise::iequals(f->name, "CONCAT_WS"))) {
-    for (Expression& a : f->args) condition_as_text(a, numbers);
+    if (words_differ(concat_words(source), concat_words(target)))
+      for (Expression& a : f->args) condition_as_text(a, concat_words(source));
+  } else if (!casts) {
+    return node;
   } else if (DPipe* d = node.get_if<Kind::DPipe>()) {
-    condition_as_text(d->this_, numbers);
-    condition_as_text(d->expression, numbers);
+    // || writes a condition as its cast does.
+    condition_as_text(d->this_, cast_words(source));
+    condition_as_text(d->expression, cast_words(source));
   } else if (BinaryOp* b = node.get_if<Kind::Concat>()) {
-    condition_as_text(b->left, numbers);
-    condition_as_text(b->right, numbers);
+    condition_as_text(b->left, cast_words(source));
+    condition_as_text(b->right, cast_words(source));
   }
   return node;
 }

@@ -14,10 +14,10 @@ bool conditions_as_numbers_differ(DialectType source, DialectType target);
 // an integer.
 Result<Expression> walk_conditions_as_numbers(Expression statement);
 
-// The source's conditions made text are 1 and 0, the target's words, or the other way.
+// The source's conditions made text (cast, or joined by CONCAT or ||) are other texts than the
+// target's: 1 and 0, words, or initials.
 bool condition_texts_differ(DialectType source, DialectType target);
-// A condition cast to a text type (or, where it is 1 or 0, joined to a text by CONCAT or ||) as the
-// text the source writes of it.
-Expression condition_text_as_source(Expression node, DialectType source);
+// A condition cast to a text type or joined to a text as the text the source writes of it.
+Expression condition_text_as_source(Expression node, DialectType source, DialectType target);
 
 }  // namespace vernatic::transforms

@@ -438,7 +438,7 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
   const bool try_booleans = try_boolean_casts_differ(source, target);
   const bool condition_texts = condition_texts_differ(source, target);
   return rewrite_walk(std::move(statement), [=](Expression node) {
-    if (condition_texts) node = condition_text_as_source(std::move(node), source);
+    if (condition_texts) node = condition_text_as_source(std::move(node), source, target);
     node = convert_as_cast(std::move(node));
     if (try_booleans) node = try_boolean_cast_as_source(std::move(node), source, target);
     if (booleans) node = boolean_cast_as_source(std::move(node), source, target);
