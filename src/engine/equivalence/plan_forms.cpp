@@ -17,6 +17,7 @@
 #include "engine/equivalence/check.hpp"
 #include "engine/equivalence/number_values.hpp"
 #include "engine/equivalence/row_picking.hpp"
+#include "engine/equivalence/sql_text.hpp"
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
@@ -1227,18 +1228,6 @@ class Forms {
   }
 
   // --- window calls over an order read backwards ---
-
-  static WindowFunctionDefinition builtin_like(const WindowFunctionDefinition& of, std::string_view name) {
-    WindowFunctionDefinition out;
-    if (of.window) {
-      for (const auto& f : builtin_window_functions())
-        if (base::ascii_lower(f->name()) == name) out.window = f;
-    } else if (of.aggregate) {
-      for (const auto& f : builtin_aggregate_functions())
-        if (base::ascii_lower(f->name()) == name) out.aggregate = f;
-    }
-    return out;
-  }
 
   static bool unbounded(const FrameBound& b, FrameBound::Kind kind) { return b.kind == kind && b.offset.is_null(); }
 
