@@ -1187,7 +1187,11 @@ class Forms {
       if (facts.date_meets_timestamp_at_midnight)
         if (ExprPtr r = date_against_timestamp(node, s)) return r;
       if (ExprPtr r = whole_second_in_instant_unit(node, s)) return r;
-      if (ExprPtr r = constant_moved_across(node, s)) return r;
+      if (ExprPtr r = constant_moved_across(node, s)) {
+        if (ExprPtr w = widened_integer_compared(r, s)) return w;
+        return r;
+      }
+      if (ExprPtr r = widened_integer_compared(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
         if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return r;
@@ -1477,6 +1481,32 @@ class Forms {
                                     : __builtin_add_overflow(*bound, *step, &moved))
         continue;
       return side == 0 ? binary(x, b->op, lit_int64(moved)) : binary(lit_int64(moved), b->op, x);
+    }
+    return nullptr;
+  }
+
+  // A written cast of an integer to a wider integer type is kept apart where arithmetic over it
+  // would fail at the narrower width; compared with an integer constant it keeps every value, so
+  // the comparison is the plain cast's.
+  static ExprPtr widened_integer_compared(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt &&
+               b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
+      return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const auto* f = (side == 0 ? b->left : b->right)->as<ScalarFunction>();
+      if (!f || f->args.size() != 2 || f->func->name() != "__quorlane_typed" ||
+          !integer_constant(side == 0 ? b->right : b->left))
+        continue;
+      const auto* c = f->args[0]->as<Cast>();
+      if (!c) continue;
+      const auto from = data_type(*c->expr, s);
+      if (!from || !from->is_integer() || !c->type.is_integer() ||
+          c->type.integer_bits() - (c->type.is_signed_integer() ? 1 : 0) <
+              from->integer_bits() - (from->is_signed_integer() ? 1 : 0) ||
+          (from->is_signed_integer() && !c->type.is_signed_integer()))
+        continue;
+      return side == 0 ? binary(f->args[0], b->op, b->right) : binary(b->left, b->op, f->args[0]);
     }
     return nullptr;
   }
