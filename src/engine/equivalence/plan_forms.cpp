@@ -1708,12 +1708,39 @@ class Forms {
   }
 
   // Days are whole, so a date's bounds take one form: d <= D is d < D + 1, d > D is d >= D + 1,
-  // BETWEEN is its two bounds, and a year is the range of its days. Each keeps its NULLs.
+  // BETWEEN is its two bounds, and a year is the range of its days (another year outside it).
+  // Each keeps its NULLs.
   static ExprPtr date_bounds_form(const ExprPtr& node, const PlanSchema& s) {
     if (const auto* b = node->as<Between>(); b && !b->negated && is_date(b->expr, s))
       if (const auto high = date_constant(b->high))
         if (const auto after = next_day(*high))
           return and_(binary(b->expr, Operator::GtEq, b->low), binary(b->expr, Operator::Lt, date_value(*after)));
+    // A year in a list of whole numbers is in the ranges of those years, a run of years one range;
+    // one not in the list is outside each run.
+    if (const auto* in = node->as<InList>(); in && !in->list.empty())
+      if (const auto x = year_start(in->expr, s)) {
+        std::set<int> years;
+        for (const auto& item : in->list) {
+          const auto year = whole_number(item);
+          if (!year || *year < 1 || *year > 9998) return nullptr;
+          years.insert(static_cast<int>(*year));
+        }
+        const auto& [at, start] = *x;
+        ExprPtr out;
+        for (auto it = years.begin(); it != years.end();) {
+          int last = *it;
+          const int first = last;
+          while (++it != years.end() && *it == last + 1) last = *it;
+          if (in->negated) {
+            ExprPtr outside = or_(binary(at, Operator::Lt, start(first)), binary(at, Operator::GtEq, start(last + 1)));
+            out = out ? and_(std::move(out), std::move(outside)) : std::move(outside);
+            continue;
+          }
+          ExprPtr run = and_(binary(at, Operator::GtEq, start(first)), binary(at, Operator::Lt, start(last + 1)));
+          out = out ? or_(std::move(out), std::move(run)) : std::move(run);
+        }
+        return out;
+      }
     const auto* b = node->as<BinaryExpr>();
     if (!b) return nullptr;
     const auto flipped = [](Operator op) {
@@ -1731,6 +1758,7 @@ class Forms {
       const auto& [at, start] = *x;
       switch (side ? flipped(b->op) : b->op) {
         case Operator::Eq: return and_(binary(at, Operator::GtEq, start(y)), binary(at, Operator::Lt, start(y + 1)));
+        case Operator::NotEq: return or_(binary(at, Operator::Lt, start(y)), binary(at, Operator::GtEq, start(y + 1)));
         case Operator::GtEq: return binary(at, Operator::GtEq, start(y));
         case Operator::Gt: return binary(at, Operator::GtEq, start(y + 1));
         case Operator::Lt: return binary(at, Operator::Lt, start(y));
