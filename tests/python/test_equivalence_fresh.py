@@ -469,6 +469,31 @@ def test_row_order_alone_is_a_minor_difference(a, b):
             assert not planner_internals(v), v
 
 
+# The ORDER BY inside a derived table orders nothing the query above reads, though the derived table keeps one row
+# per key: a LIMIT over it keeps rows of the engine's choice, never those of the query's own ordered DISTINCT ON.
+# Kept out of PAIRS: one DuckDB thread and PostgreSQL happen to keep the inner order on the data sets, and several
+# DuckDB threads do not. (id, the query's own, over the derived table)
+UNORDERED_OVER_DERIVED = [
+    ("first-row-per-partition",
+     "SELECT DISTINCT ON (customer_id) customer_id, order_id FROM orders ORDER BY customer_id, order_id DESC LIMIT 2",
+     "SELECT customer_id, order_id FROM (SELECT customer_id, order_id, ROW_NUMBER() OVER (PARTITION BY customer_id "
+     "ORDER BY order_id DESC) AS rn FROM orders) t WHERE rn = 1 LIMIT 2"),
+    ("distinct-on",
+     "SELECT DISTINCT ON (customer_id) customer_id, order_id FROM orders ORDER BY customer_id, order_id DESC LIMIT 2",
+     "SELECT t.customer_id, t.order_id FROM (SELECT DISTINCT ON (customer_id) customer_id, order_id FROM orders "
+     "ORDER BY customer_id, order_id DESC) t LIMIT 2"),
+]
+
+
+@pytest.mark.parametrize("a,b", [u[1:] for u in UNORDERED_OVER_DERIVED], ids=[u[0] for u in UNORDERED_OVER_DERIVED])
+def test_limit_over_ordered_derived_table_is_unordered(a, b):
+    for dialect in ENGINES:
+        for x, y in ((a, b), (b, a)):
+            v = q.check_equivalence(x, y, SCHEMA, dialect)
+            assert not v["equivalent"], (dialect, x)
+            assert [d for d in v["differences"] if d["description"].startswith("LIMIT without ORDER BY")], v
+
+
 # Rows picked by an order over joins: the order tells every row apart when it holds a primary key of each FROM
 # item or keys that follow from it, an item joined on its whole primary key to a known column being known (a LEFT
 # JOIN carries that only from its kept side). Each join is written with its ON condition either way round, under each

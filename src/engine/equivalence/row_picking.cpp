@@ -290,15 +290,19 @@ struct Finder {
 
   void limit(const plan::Limit& l) {
     const LogicalPlan* n = l.input.get();
-    while (n->is<plan::Projection>() || n->is<plan::SubqueryAlias>()) n = n->inputs()[0].get();
+    bool derived = false;  // a derived table's rows reach the query above in no order
+    while (n->is<plan::Projection>() || n->is<plan::SubqueryAlias>()) {
+      derived = derived || n->is<plan::SubqueryAlias>();
+      n = n->inputs()[0].get();
+    }
     if (one_row(*n)) return;
     const auto* s = n->as<plan::Sort>();
     std::vector<ExprPtr> keys;
     if (s)
       for (const auto& e : s->exprs) keys.push_back(e.expr);
-    // DISTINCT ON's ORDER BY orders the rows it keeps, one per value of its keys: an order that
-    // holds those keys leaves no ties among them.
-    if (const auto* d = n->as<plan::Distinct>(); d && d->form == plan::Distinct::Form::On && d->sort_expr) {
+    // The ORDER BY of a query's own DISTINCT ON orders the rows it keeps, one per value of its keys:
+    // an order that holds those keys leaves no ties among them.
+    if (const auto* d = n->as<plan::Distinct>(); d && !derived && d->form == plan::Distinct::Form::On && d->sort_expr) {
       std::set<std::string> ordered;
       for (const auto& e : *d->sort_expr) {
         ordered.insert(bare_text(e.expr));
