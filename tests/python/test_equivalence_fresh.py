@@ -277,8 +277,7 @@ def sides_told_alike(verdict):
 
 # Two readings of one table (or two derived tables over it) without aliases both write the table's name.
 SIDES_WAIT = {"except-of-one-table-branches-swapped": "two unaliased readings of one table are written alike",
-              "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike",
-              "lead-reversed-in-filter-of-derived-table": "a filter reads a window call by the name of the one written"}
+              "two-derived-tables-filters-swapped": "two unaliased readings of one table are written alike"}
 
 
 @pytest.mark.parametrize("pair", [
@@ -334,6 +333,20 @@ TEXTS = [
     # An aggregate over grouping sets, as the query computes it.
     ("rollup-sum-of-flags-vs-filtered-count", "column 2 is sum(CASE WHEN fact_sales.qty > 1 THEN 1 ELSE 0 END) in A",
      r"CAST\(fact_sales\.qty"),
+    # A subquery's table and conditions stay inside the condition that holds it.
+    ("except-vs-not-in-nullable-column",
+     "B: DISTINCT referred_by over customers WHERE customers.referred_by NOT IN (SELECT orders.customer_id FROM orders",
+     r"over customers, orders|AND orders\.channel"),
+    # A call read backwards to compare it shows as written.
+    ("lead-reversed-in-filter-other-offset",
+     "Filters only in query A: lead(orders.order_date, 2) OVER (PARTITION BY orders.customer_id ORDER BY orders.order_id)",
+     r"lag\(orders\.order_date, 2\)|ORDER BY orders\.order_id DESC\) computed over orders; only in B: lag"),
+    ("lag-vs-lead-same-order", "lead(orders.discount) OVER (PARTITION BY orders.customer_id ORDER BY orders.order_id)",
+     r"lag\(orders\.discount\) OVER \(PARTITION BY orders\.customer_id ORDER BY orders\.order_id DESC"),
+    # The cast the planner puts on a sum to meet COALESCE's other operand.
+    ("coalesced-sum-having-vs-sum-having", "Filters only in query A: coalesce(sum(fact_sales.amount), 0)", r"CAST\(sum"),
+    # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
+    ("distinct-on-limit-vs-first-row-per-partition-limit", "ORDER BY differs under LIMIT", r"ties of|without ORDER BY"),
 ]
 
 
@@ -454,6 +467,31 @@ def test_row_order_alone_is_a_minor_difference(a, b):
             told = [(d["aspect"], d["severity"]) for d in v["differences"]]
             assert v["equivalent"] and told and set(told) == {("ordering", "minor")}, (dialect, v)
             assert not planner_internals(v), v
+
+
+# The ORDER BY inside a derived table orders nothing the query above reads, though the derived table keeps one row
+# per key: a LIMIT over it keeps rows of the engine's choice, never those of the query's own ordered DISTINCT ON.
+# Kept out of PAIRS: one DuckDB thread and PostgreSQL happen to keep the inner order on the data sets, and several
+# DuckDB threads do not. (id, the query's own, over the derived table)
+UNORDERED_OVER_DERIVED = [
+    ("first-row-per-partition",
+     "SELECT DISTINCT ON (customer_id) customer_id, order_id FROM orders ORDER BY customer_id, order_id DESC LIMIT 2",
+     "SELECT customer_id, order_id FROM (SELECT customer_id, order_id, ROW_NUMBER() OVER (PARTITION BY customer_id "
+     "ORDER BY order_id DESC) AS rn FROM orders) t WHERE rn = 1 LIMIT 2"),
+    ("distinct-on",
+     "SELECT DISTINCT ON (customer_id) customer_id, order_id FROM orders ORDER BY customer_id, order_id DESC LIMIT 2",
+     "SELECT t.customer_id, t.order_id FROM (SELECT DISTINCT ON (customer_id) customer_id, order_id FROM orders "
+     "ORDER BY customer_id, order_id DESC) t LIMIT 2"),
+]
+
+
+@pytest.mark.parametrize("a,b", [u[1:] for u in UNORDERED_OVER_DERIVED], ids=[u[0] for u in UNORDERED_OVER_DERIVED])
+def test_limit_over_ordered_derived_table_is_unordered(a, b):
+    for dialect in ENGINES:
+        for x, y in ((a, b), (b, a)):
+            v = q.check_equivalence(x, y, SCHEMA, dialect)
+            assert not v["equivalent"], (dialect, x)
+            assert [d for d in v["differences"] if d["description"].startswith("LIMIT without ORDER BY")], v
 
 
 # Rows picked by an order over joins: the order tells every row apart when it holds a primary key of each FROM

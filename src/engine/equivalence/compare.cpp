@@ -107,6 +107,13 @@ void walk_plan(const LogicalPlan& plan, const std::function<void(const LogicalPl
   });
 }
 
+void walk_rows(const LogicalPlan& plan, const std::function<void(const LogicalPlan&)>& visit) {
+  vernatic::maybe_grow([&] {
+    visit(plan);
+    for (const auto& in : plan.inputs()) walk_rows(*in, visit);
+  });
+}
+
 // --- output columns and tables ---
 
 const std::vector<ExprPtr>* top_projection(const LogicalPlan& plan) {
@@ -454,17 +461,34 @@ bool is_trivial_group_count(const plan::Filter& f) {
 }  // namespace
 
 namespace {
+// A filter over a window's output compares by the window's call: the call may be kept under the
+// name of another one that reads the rows in the other order.
+ExprPtr window_calls_read(const ExprPtr& predicate, const LogicalPlan& input) {
+  const LogicalPlan* n = &input;
+  while (n && (n->is<plan::Filter>() || n->is<plan::Sort>())) n = single_input(*n);
+  const auto* w = n ? n->as<plan::Window>() : nullptr;
+  if (!w) return predicate;
+  const std::size_t below = w->input->schema().size();
+  auto r = transform_up(predicate, [&](const ExprPtr& e) -> planner::Result<ExprPtr> {
+    const auto* c = e->as<Column>();
+    const auto at = c ? n->schema().find(c->relation, c->name) : std::nullopt;
+    if (!at || *at < below || *at - below >= w->window_exprs.size()) return e;
+    return strip_aliases(w->window_exprs[*at - below]);
+  });
+  return r ? *r : predicate;
+}
+
 // Each filter predicate's comparison text and the predicate itself.
-std::vector<std::pair<std::string, ExprPtr>> collect_filters(const LogicalPlan& plan) {
+std::vector<std::pair<std::string, ExprPtr>> collect_filters(const LogicalPlan& plan, bool into_subqueries = true) {
   std::vector<std::pair<std::string, ExprPtr>> out;
-  walk_plan(plan, [&](const LogicalPlan& p) {
+  (into_subqueries ? walk_plan : walk_rows)(plan, [&](const LogicalPlan& p) {
     if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner && j->filter) {
       if (auto t = predicate_text(j->filter)) out.emplace_back(*t, j->filter);
     } else if (const auto* f = p.as<plan::Filter>()) {
       if (is_trivial_group_count(*f)) return;
       // A HAVING keeps or drops whole groups: over grouping sets or over no keys at all it is never
       // the WHERE of the same text, which keeps or drops rows before any group is made.
-      if (auto t = predicate_text(f->predicate))
+      if (auto t = predicate_text(window_calls_read(f->predicate, *f->input)))
         out.emplace_back(f->input->is<plan::Aggregate>() ? "having:" + *t : *t, f->predicate);
     }
   });
@@ -1363,12 +1387,13 @@ std::string capped_sql(const LogicalPlan& input) {
       return " over UNION ALL of " + join_texts(branches, ", ");
     }
   }
-  std::string d = " over " + from_list(input);
+  // A subquery's tables and conditions are its own: they show in the condition that holds it.
+  std::string d = " over " + from_list(input, false);
   std::vector<std::string> filters;
-  for (const auto& [t, e] : collect_filters(input)) filters.push_back(sql_text(e));
+  for (const auto& [t, e] : collect_filters(input, false)) filters.push_back(sql_text(e));
   // Over inner joins alone the join keys are conditions of the rows capped, as the label reads them.
   if (!has_non_inner_join(input))
-    walk_plan(input, [&](const LogicalPlan& p) {
+    walk_rows(input, [&](const LogicalPlan& p) {
       if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner)
         for (const auto& [l, r] : j->on) filters.push_back(sql_text(l) + " = " + sql_text(r));
     });

@@ -27,6 +27,8 @@ using PrimaryKeyMap = std::map<std::string, std::set<std::string>>;
 
 // The node, its inputs in order, then the plans of the subqueries in its expressions.
 void walk_plan(const LogicalPlan& plan, const std::function<void(const LogicalPlan&)>& visit);
+// The nodes whose rows reach `plan`'s, leaving out the plans of subqueries in its expressions.
+void walk_rows(const LogicalPlan& plan, const std::function<void(const LogicalPlan&)>& visit);
 
 bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
 // Position by position; the primary keys let COUNT(DISTINCT key) read as COUNT(key).

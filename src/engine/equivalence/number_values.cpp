@@ -326,6 +326,61 @@ std::optional<ByValue> in_finer_type(const ExprPtr& x, const std::vector<ExprPtr
   return out;
 }
 
+// x + a, a + x or x - a compared with b, for a decimal x and exact numbers a and b, is x compared
+// with b - a (b + a): decimal arithmetic is exact, and a value and numbers of at most 18 digits
+// never reach the 38 where an engine's decimal overflows.
+ExprPtr decimal_constant_moved(const ExprPtr& node, const PlanSchema& s) {
+  const auto* b = node->as<BinaryExpr>();
+  if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt && b->op != Operator::LtEq &&
+             b->op != Operator::Gt && b->op != Operator::GtEq))
+    return nullptr;
+  constexpr int kDigits = 18;
+  const auto exact = [&](const ExprPtr& e) -> std::optional<Exact> {
+    bool through_double = false;
+    auto v = number(e, through_double);
+    if (!v || through_double || digit_count(v->unscaled) > kDigits || v->scale > kDigits) return std::nullopt;
+    return v;
+  };
+  for (const bool number_right : {true, false}) {
+    const auto bound = exact(number_right ? b->right : b->left);
+    if (!bound) continue;
+    ExprPtr arithmetic = number_right ? b->left : b->right;
+    while (const auto* c = arithmetic->as<Cast>()) {
+      const auto from = data_type(*c->expr, s);
+      if (!from || !widens(*from, c->type) || c->type.is_float()) break;
+      arithmetic = c->expr;
+    }
+    const auto* sum = arithmetic->as<BinaryExpr>();
+    if (!sum || (sum->op != Operator::Plus && sum->op != Operator::Minus)) continue;
+    ExprPtr x;
+    std::optional<Exact> step = exact(sum->right);
+    if (step) {
+      x = sum->left;
+    } else if (sum->op == Operator::Plus && (step = exact(sum->left))) {
+      x = sum->right;
+    } else {
+      continue;
+    }
+    bool through_double = false;
+    const ExprPtr stored = bare_value(x, s, through_double);
+    const auto t = data_type(*x, s);
+    const auto kept = data_type(*stored, s);
+    if (through_double || !t || !t->is_decimal() || !kept || !kept->is_decimal() || kept->precision() > kDigits ||
+        kept->scale() < 0 || exact(stored))
+      continue;
+    const int scale = std::max(bound->scale, step->scale);
+    Int128 k = bound->unscaled, a = step->unscaled;
+    for (int i = bound->scale; i < scale; ++i) k *= 10;
+    for (int i = step->scale; i < scale; ++i) a *= 10;
+    const Exact moved = trimmed(Exact{sum->op == Operator::Plus ? k - a : k + a, scale});
+    const int precision = std::max(digit_count(moved.unscaled), moved.scale + 1);
+    ExprPtr n = lit(ScalarValue::decimal128(moved.unscaled, static_cast<std::uint8_t>(precision),
+                                            static_cast<std::int8_t>(moved.scale)));
+    return number_right ? binary(x, b->op, std::move(n)) : binary(std::move(n), b->op, x);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool cast_keeps_values(const DataType& from, const DataType& to) { return widens(from, to); }
@@ -391,7 +446,8 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
 
 ExprPtr numbers_by_value(const ExprPtr& e, const PlanSchema& s) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
-    const ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return numbers_by_value(k, s); });
+    ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return numbers_by_value(k, s); });
+    if (ExprPtr r = decimal_constant_moved(node, s)) node = std::move(r);
     if (ExprPtr r = compared_by_value(node, s)) return r;
     if (ExprPtr r = without_neutral_operand(node, s)) return r;
     return node;

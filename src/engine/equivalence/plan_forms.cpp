@@ -17,6 +17,7 @@
 #include "engine/equivalence/check.hpp"
 #include "engine/equivalence/number_values.hpp"
 #include "engine/equivalence/row_picking.hpp"
+#include "engine/equivalence/sql_text.hpp"
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
@@ -1186,7 +1187,11 @@ class Forms {
       if (facts.date_meets_timestamp_at_midnight)
         if (ExprPtr r = date_against_timestamp(node, s)) return r;
       if (ExprPtr r = whole_second_in_instant_unit(node, s)) return r;
-      if (ExprPtr r = constant_moved_across(node, s)) return r;
+      if (ExprPtr r = constant_moved_across(node, s)) {
+        if (ExprPtr w = widened_integer_compared(r, s)) return w;
+        return r;
+      }
+      if (ExprPtr r = widened_integer_compared(node, s)) return r;
       if (facts.like_compares_as_equality) {
         if (ExprPtr r = prefix_as_like(node)) return r;
         if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return r;
@@ -1227,18 +1232,6 @@ class Forms {
   }
 
   // --- window calls over an order read backwards ---
-
-  static WindowFunctionDefinition builtin_like(const WindowFunctionDefinition& of, std::string_view name) {
-    WindowFunctionDefinition out;
-    if (of.window) {
-      for (const auto& f : builtin_window_functions())
-        if (base::ascii_lower(f->name()) == name) out.window = f;
-    } else if (of.aggregate) {
-      for (const auto& f : builtin_aggregate_functions())
-        if (base::ascii_lower(f->name()) == name) out.aggregate = f;
-    }
-    return out;
-  }
 
   static bool unbounded(const FrameBound& b, FrameBound::Kind kind) { return b.kind == kind && b.offset.is_null(); }
 
@@ -1492,6 +1485,32 @@ class Forms {
     return nullptr;
   }
 
+  // A written cast of an integer to a wider integer type is kept apart where arithmetic over it
+  // would fail at the narrower width; compared with an integer constant it keeps every value, so
+  // the comparison is the plain cast's.
+  static ExprPtr widened_integer_compared(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || (b->op != Operator::Eq && b->op != Operator::NotEq && b->op != Operator::Lt &&
+               b->op != Operator::LtEq && b->op != Operator::Gt && b->op != Operator::GtEq))
+      return nullptr;
+    for (int side = 0; side < 2; ++side) {
+      const auto* f = (side == 0 ? b->left : b->right)->as<ScalarFunction>();
+      if (!f || f->args.size() != 2 || f->func->name() != "__quorlane_typed" ||
+          !integer_constant(side == 0 ? b->right : b->left))
+        continue;
+      const auto* c = f->args[0]->as<Cast>();
+      if (!c) continue;
+      const auto from = data_type(*c->expr, s);
+      if (!from || !from->is_integer() || !c->type.is_integer() ||
+          c->type.integer_bits() - (c->type.is_signed_integer() ? 1 : 0) <
+              from->integer_bits() - (from->is_signed_integer() ? 1 : 0) ||
+          (from->is_signed_integer() && !c->type.is_signed_integer()))
+        continue;
+      return side == 0 ? binary(f->args[0], b->op, b->right) : binary(b->left, b->op, f->args[0]);
+    }
+    return nullptr;
+  }
+
   // x * k compared with b, for an integer x and a whole k other than 0, is x compared with b / k
   // rounded to the whole numbers on the side the comparison keeps (the order turned where k < 0).
   // An equality whose b is no multiple of k holds for no x, and is left as written.
@@ -1689,12 +1708,39 @@ class Forms {
   }
 
   // Days are whole, so a date's bounds take one form: d <= D is d < D + 1, d > D is d >= D + 1,
-  // BETWEEN is its two bounds, and a year is the range of its days. Each keeps its NULLs.
+  // BETWEEN is its two bounds, and a year is the range of its days (another year outside it).
+  // Each keeps its NULLs.
   static ExprPtr date_bounds_form(const ExprPtr& node, const PlanSchema& s) {
     if (const auto* b = node->as<Between>(); b && !b->negated && is_date(b->expr, s))
       if (const auto high = date_constant(b->high))
         if (const auto after = next_day(*high))
           return and_(binary(b->expr, Operator::GtEq, b->low), binary(b->expr, Operator::Lt, date_value(*after)));
+    // A year in a list of whole numbers is in the ranges of those years, a run of years one range;
+    // one not in the list is outside each run.
+    if (const auto* in = node->as<InList>(); in && !in->list.empty())
+      if (const auto x = year_start(in->expr, s)) {
+        std::set<int> years;
+        for (const auto& item : in->list) {
+          const auto year = whole_number(item);
+          if (!year || *year < 1 || *year > 9998) return nullptr;
+          years.insert(static_cast<int>(*year));
+        }
+        const auto& [at, start] = *x;
+        ExprPtr out;
+        for (auto it = years.begin(); it != years.end();) {
+          int last = *it;
+          const int first = last;
+          while (++it != years.end() && *it == last + 1) last = *it;
+          if (in->negated) {
+            ExprPtr outside = or_(binary(at, Operator::Lt, start(first)), binary(at, Operator::GtEq, start(last + 1)));
+            out = out ? and_(std::move(out), std::move(outside)) : std::move(outside);
+            continue;
+          }
+          ExprPtr run = and_(binary(at, Operator::GtEq, start(first)), binary(at, Operator::Lt, start(last + 1)));
+          out = out ? or_(std::move(out), std::move(run)) : std::move(run);
+        }
+        return out;
+      }
     const auto* b = node->as<BinaryExpr>();
     if (!b) return nullptr;
     const auto flipped = [](Operator op) {
@@ -1712,6 +1758,7 @@ class Forms {
       const auto& [at, start] = *x;
       switch (side ? flipped(b->op) : b->op) {
         case Operator::Eq: return and_(binary(at, Operator::GtEq, start(y)), binary(at, Operator::Lt, start(y + 1)));
+        case Operator::NotEq: return or_(binary(at, Operator::Lt, start(y)), binary(at, Operator::GtEq, start(y + 1)));
         case Operator::GtEq: return binary(at, Operator::GtEq, start(y));
         case Operator::Gt: return binary(at, Operator::GtEq, start(y + 1));
         case Operator::Lt: return binary(at, Operator::Lt, start(y));

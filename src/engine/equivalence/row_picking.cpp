@@ -197,13 +197,25 @@ std::set<std::string> key_columns(const LogicalPlan& input, const std::vector<Ex
   return out;
 }
 
+std::string bare_text(ExprPtr e) {
+  while (const auto* a = e->as<Alias>()) e = a->expr;
+  return display(*e);
+}
+
 // Whether the rows of `plan` differ in the columns at `positions` of its output: a DISTINCT's rows
 // in all of its columns, a GROUP BY's in its keys, seen through the nodes that pass columns on.
 bool rows_unique_in(const LogicalPlan& plan, std::set<std::size_t> positions) {
   const LogicalPlan* n = &plan;
   for (;;) {
-    if (const auto* d = n->as<plan::Distinct>())
-      return d->form == plan::Distinct::Form::All && positions.size() == n->schema().size();
+    if (const auto* d = n->as<plan::Distinct>()) {
+      if (d->form == plan::Distinct::Form::All) return positions.size() == n->schema().size();
+      // DISTINCT ON keeps one row per value of its keys: rows differ where each key is output.
+      return !d->on_expr.empty() && std::all_of(d->on_expr.begin(), d->on_expr.end(), [&](const ExprPtr& k) {
+        return std::any_of(positions.begin(), positions.end(), [&](std::size_t i) {
+          return i < d->select_expr.size() && bare_text(d->select_expr[i]) == bare_text(k);
+        });
+      });
+    }
     if (const auto* a = n->as<plan::Aggregate>()) {
       if (a->group_exprs.empty()) return false;
       for (std::size_t i = 0; i < a->group_exprs.size(); ++i)
@@ -278,12 +290,32 @@ struct Finder {
 
   void limit(const plan::Limit& l) {
     const LogicalPlan* n = l.input.get();
-    while (n->is<plan::Projection>() || n->is<plan::SubqueryAlias>()) n = n->inputs()[0].get();
+    bool derived = false;  // a derived table's rows reach the query above in no order
+    while (n->is<plan::Projection>() || n->is<plan::SubqueryAlias>()) {
+      derived = derived || n->is<plan::SubqueryAlias>();
+      n = n->inputs()[0].get();
+    }
     if (one_row(*n)) return;
     const auto* s = n->as<plan::Sort>();
     std::vector<ExprPtr> keys;
     if (s)
       for (const auto& e : s->exprs) keys.push_back(e.expr);
+    // The ORDER BY of a query's own DISTINCT ON orders the rows it keeps, one per value of its keys:
+    // an order that holds those keys leaves no ties among them.
+    if (const auto* d = n->as<plan::Distinct>(); d && !derived && d->form == plan::Distinct::Form::On && d->sort_expr) {
+      std::set<std::string> ordered;
+      for (const auto& e : *d->sort_expr) {
+        ordered.insert(bare_text(e.expr));
+        keys.push_back(e.expr);
+      }
+      if (std::all_of(d->on_expr.begin(), d->on_expr.end(),
+                      [&](const ExprPtr& k) { return ordered.count(bare_text(k)) > 0; }) ||
+          keys_cover_items(*d->input, key_columns(*d->input, keys), pks))
+        return;
+      add("limit", std::string(l.skip && !l.fetch ? "OFFSET" : "LIMIT") + " keeps rows chosen among ties of " +
+                       order_sql(*d->sort_expr) + ": which rows it keeps is the engine's choice");
+      return;
+    }
     if (s && keys_cover_items(*s->input, key_columns(*s->input, keys), pks)) return;
     if (s && rows_unique_in(*s->input, key_positions(*s->input, keys))) return;
     if (s && outputs_are_keys(*l.input, key_columns(*s->input, keys))) return;

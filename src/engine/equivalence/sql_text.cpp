@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/equivalence/compare.hpp"
+#include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
 
@@ -119,6 +120,10 @@ struct Names {
   std::unordered_map<std::string, DataType> types;
   // A column the planner names after the call that computes it, to that call.
   std::unordered_map<std::string, ExprPtr> computed;
+  // The type the plan gives each such column.
+  std::unordered_map<std::string, DataType> computed_types;
+  // A window call read backwards, under the column name of the call written, to that call.
+  std::unordered_map<std::string, ExprPtr> written_calls;
   NullsUnasked nulls;
 };
 thread_local std::map<const LogicalPlan*, Names> tl_registry;
@@ -149,21 +154,55 @@ std::vector<ExprPtr> aggregate_outputs(const plan::Aggregate& a) {
   return out;
 }
 
+bool unasked_first(const NullsUnasked& n, bool asc) { return asc ? n.first_ascending : n.first_descending; }
+
+// A call the comparison reads backwards (LEAD as LAG, LAST_VALUE to the partition's end as
+// FIRST_VALUE, each over the reversed order) keeps the column name of the call written, which
+// starts with that call's name: the call turned back, as the text wrote it. Null for any other.
+ExprPtr call_as_written(const ExprPtr& e, const std::string& name, const PlanSchema& input, const NullsUnasked& nulls) {
+  const auto* f = strip_aliases(e)->as<WindowFunction>();
+  if (!f) return nullptr;
+  const std::string call = base::ascii_lower(f->fun.name());
+  const std::string written = base::ascii_lower(name.substr(0, name.find('(')));
+  const bool turned = (call == "lag" && written == "lead") || (call == "first_value" && written == "last_value");
+  if (!turned) return nullptr;
+  WindowFunction back = *f;
+  back.fun = builtin_like(f->fun, written);
+  if (!back.fun.window && !back.fun.aggregate) return nullptr;
+  for (SortExpr& k : back.order_by) {
+    k.asc = !k.asc;
+    const auto may_be_null = nullable(*k.expr, input);
+    k.nulls_first = may_be_null && !*may_be_null ? unasked_first(nulls, k.asc) : !k.nulls_first;
+  }
+  return make_expr(std::move(back));
+}
+
 void register_computed(const LogicalPlan& p, Names& names) {
   const auto& fields = p.schema().fields();
   // A column passed through (a projection over an aggregate's output) computes nothing there: the
   // call below it does, and the name must lead to that call.
   const auto add = [&](std::size_t at, const ExprPtr& e) {
     ExprPtr x = strip_aliases(e);
-    if (at < fields.size() && made_of_display(fields[at].field.name()) && !x->is<Column>())
+    if (at < fields.size() && made_of_display(fields[at].field.name()) && !x->is<Column>()) {
       names.computed.emplace(fields[at].field.name(), std::move(x));
+      names.computed_types.emplace(fields[at].field.name(), fields[at].field.data_type());
+    }
   };
   if (const auto* a = p.as<plan::Aggregate>()) {
     std::size_t at = 0;
     for (const auto& e : aggregate_outputs(*a)) add(at++, e);
   } else if (const auto* w = p.as<plan::Window>()) {
     std::size_t at = w->input->schema().size();
-    for (const auto& e : w->window_exprs) add(at++, e);
+    for (const auto& e : w->window_exprs) {
+      if (ExprPtr written = at < fields.size() ? call_as_written(e, fields[at].field.name(), w->input->schema(), names.nulls)
+                                               : nullptr) {
+        names.written_calls.emplace(fields[at].field.name(), written);
+        names.computed_types.emplace(fields[at].field.name(), fields[at].field.data_type());
+        names.computed.emplace(fields[at++].field.name(), std::move(written));
+        continue;
+      }
+      add(at++, e);
+    }
   } else if (const auto* pr = p.as<plan::Projection>()) {
     // An ORDER BY expression the query does not output is projected under its display, which
     // the sort then reads as a column.
@@ -282,7 +321,11 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
         it != tl_current->computed.end()) {
       ExprPtr call = it->second;
       while (const auto* a = call->as<Alias>()) call = a->expr;
-      const auto from = data_type(*call, PlanSchema{});
+      std::optional<DataType> from;
+      if (auto t = data_type(*call, PlanSchema{})) from = *t;
+      // A call over columns (sum(amount)) has the type its plan gives it.
+      if (auto t = tl_current->computed_types.find(column->name); !from && t != tl_current->computed_types.end())
+        from = t->second;
       return from && widens(*from, c->type) ? c->expr : n;
     }
     if (!column || !column->relation) return n;
@@ -333,6 +376,18 @@ AsWritten::AsWritten(const LogicalPlan& plan) : saved_(tl_current) {
 
 AsWritten::~AsWritten() { tl_current = static_cast<const Names*>(saved_); }
 
+WindowFunctionDefinition builtin_like(const WindowFunctionDefinition& of, std::string_view name) {
+  WindowFunctionDefinition out;
+  if (of.window) {
+    for (const auto& f : builtin_window_functions())
+      if (base::ascii_lower(f->name()) == name) out.window = f;
+  } else if (of.aggregate) {
+    for (const auto& f : builtin_aggregate_functions())
+      if (base::ascii_lower(f->name()) == name) out.aggregate = f;
+  }
+  return out;
+}
+
 std::string sql_type(const DataType& t) {
   if (t.kind() == TypeKind::Decimal128)
     return "DECIMAL(" + std::to_string(t.precision()) + ", " + std::to_string(t.scale()) + ")";
@@ -370,10 +425,10 @@ std::string written_item(const std::string& item) {
   return item;
 }
 
-std::string from_list(const LogicalPlan& plan) {
+std::string from_list(const LogicalPlan& plan, bool into_subqueries) {
   std::string out;
   const LogicalPlan* aliased = nullptr;
-  walk_plan(plan, [&](const LogicalPlan& p) {
+  (into_subqueries ? walk_plan : walk_rows)(plan, [&](const LogicalPlan& p) {
     if (p.is<plan::SubqueryAlias>() && p.inputs()[0]->is<plan::TableScan>()) {
       aliased = &p;
       return;
@@ -508,6 +563,13 @@ std::string sql_text(const ExprPtr& planned) {
     // A name the planner gives (NULL, count(*)) is no identifier as it stands.
     // A window call kept under the name of the one it stands for (the planner's display of a window,
     // which writes its frame) shows as itself.
+    if (const auto* a = n->as<Alias>(); a && tl_current && tl_expanding < 16)
+      if (auto it = tl_current->written_calls.find(a->name); it != tl_current->written_calls.end()) {
+        ++tl_expanding;
+        std::string t = sql_text(it->second);
+        --tl_expanding;
+        return as_text(std::move(t));
+      }
     if (const auto* a = n->as<Alias>(); a && made_of_display(a->name) &&
                                         (a->name.find("ROWS BETWEEN") != std::string::npos ||
                                          a->name.find("RANGE BETWEEN") != std::string::npos ||

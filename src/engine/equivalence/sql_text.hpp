@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "engine/planner/plan/expr.hpp"
 
@@ -43,6 +44,8 @@ class AsWritten {
   const void* saved_;
 };
 std::string sql_type(const planner::DataType& t);
+// The builtin window or aggregate function of that name, of the kind `of` is (none if it has none).
+planner::WindowFunctionDefinition builtin_like(const planner::WindowFunctionDefinition& of, std::string_view name);
 // Whether a column's name is one the planner made of its expression, not one the text gave.
 bool planner_named(const std::string& name);
 // Whether values of the two types read alike on the engines. The planner's integer widths and
@@ -52,7 +55,7 @@ bool same_value_class(const planner::DataType& a, const planner::DataType& b);
 // The type as that class: "an integer", "a number with a fraction", else its SQL name.
 std::string value_class_text(const planner::DataType& t);
 // The tables a plan reads, as a FROM list: "orders, customers".
-std::string from_list(const planner::LogicalPlan& plan);
+std::string from_list(const planner::LogicalPlan& plan, bool into_subqueries = true);
 // A FROM item's name as the text gave it, where the comparison renamed it.
 std::string written_item(const std::string& item);
 // A query as SELECT, its FROM list and what picks its rows: "SELECT o.id FROM orders o WHERE o.n > 1".
