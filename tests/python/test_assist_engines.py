@@ -191,6 +191,10 @@ COMPLETIONS = [
     ("postgres", "UPDATE users AS u SET name = 'x', |", " = u.{}", "id"),
     ("postgres", "UPDATE orders SET status = 'x' WHERE |", " IS NULL", "id"),
     ("mysql", "UPDATE `orders` SET |", " = {}", "id"),
+    # MariaDB's UPDATE of joined tables: a name another of them has is written with the target's qualifier.
+    ("mysql", "UPDATE orders o JOIN users u ON u.id = o.user_id SET |", " = {}", "o.id"),
+    ("mysql", "UPDATE orders o, users u SET |", " = {}", "o.id"),
+    ("mysql", "UPDATE orders o JOIN users u ON u.id = o.user_id SET o.status = 'x', total = |", "", "o.id"),
     # Inside a subquery, wherever one stands: its own FROM, and a value that compares with what it is compared with.
     ("postgres", "SELECT name FROM users WHERE id IN (SELECT | FROM orders)", "", None),
     ("postgres", "SELECT name FROM users u WHERE u.team_id NOT IN (SELECT | FROM teams WHERE name <> 'ann')", "", "id"),
@@ -363,6 +367,53 @@ def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
         # A folding engine's bare name reads as the name where it has no capital.
         assert r["transpiled_sql"][0] in meant | {"SELECT plain FROM t", "SELECT CustId FROM t", "SELECT custid FROM t"}, \
             (label, r)
+
+
+# A column named as a word the completer writes as a keyword (its own word lists), or as a word some dialect's reader
+# takes as a keyword where a name stands, is written so that every dialect's reader takes it as that name, and so
+# that the engines run it.
+KEYWORD_COLUMNS = sorted({w.lower() for phrase in re.findall(
+    r'QL_(?:KEYWORD|STATEMENT|NEXT)\("([^"]+)"', (ROOT / "src/engine/assist/completer_words.def").read_text())
+    for w in phrase.split() if w.isalpha() and len(w) > 1} | {
+    "alter", "both", "cross", "drop", "inner", "insert", "into", "lateral", "leading", "natural", "on", "prior",
+    "qualify", "rownum", "top", "trailing", "using", "key", "filter", "user", "window"})
+
+
+def _keyword_labels(dialect, names):
+    labels = []
+    for k in range(0, len(names), 20):
+        part = names[k:k + 20]
+        schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+            {"name": n, "type": "INT"} for n in part]}}}))
+        got = {i["label"] for i in q.complete("SELECT  FROM t", 7, schema)["items"] if i["kind"] == "column"}
+        assert len(got) == len(part), (part, got)
+        labels += sorted(got)
+    return labels
+
+
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect):
+    for label in _keyword_labels(dialect, KEYWORD_COLUMNS):
+        # The readers take these names, even quoted in places, as the calls of the same words: a fault of the
+        # reader's, not of how the name is written (the engines run each, below).
+        if label.strip('"`[]') in ("now", "user", "localtimestamp"):
+            continue
+        r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
+        assert r["success"], (label, r)
+        out = r["transpiled_sql"][0]
+        assert out[len("SELECT "):-len(" FROM t")].strip('"') == label.strip('"`[]'), (label, out)
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+def test_keyword_named_columns_completed_run(engine_servers, engine):
+    db = engine_servers.get(engine).database("assist_keywords")
+    db.reset()
+    labels = _keyword_labels(engine, KEYWORD_COLUMNS)
+    quote = "`" if engine == "mysql" else '"'
+    db.run("CREATE TABLE t (" + ", ".join(f"{quote}{n}{quote} INT" for n in KEYWORD_COLUMNS) + ")")
+    db.run("INSERT INTO t VALUES (" + ", ".join(str(i) for i in range(len(KEYWORD_COLUMNS))) + ")")
+    row = db.run("SELECT " + ", ".join(labels) + " FROM t")[0]
+    assert list(row) == [KEYWORD_COLUMNS.index(label.strip('"`')) for label in labels], labels
 
 
 # A WITH query's column list renames every item of its select list in order, expressions included.
