@@ -564,6 +564,30 @@ AFTER_ITEMS = [
 ]
 
 
+# An aggregate goes on with OVER where the engine computes it over a window too, and without it where it does not
+# (MariaDB's GROUP_CONCAT, an ordered-set aggregate): the engine's verdict on the windowed call decides.
+WINDOWED_AGGREGATES = ["sum(total)", "count(*)", "count(id)", "avg(total)", "max(status)", "group_concat(status)",
+                       "string_agg(status, ',')", "bool_and(total > 1)", "array_agg(id)", "stddev(total)",
+                       "json_agg(id)", "bit_or(id)"]
+AFTER_WINDOWED = {"OVER": " () FROM orders", "FROM": " orders", "AS": " x FROM orders"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+def test_an_aggregate_goes_on_with_over_where_the_engine_windows_it(app, engine):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    checked = 0
+    for call in WINDOWED_AGGREGATES:
+        if not _engine_accepts(app[engine], f"SELECT {call} FROM orders"):
+            continue  # not this engine's aggregate
+        text = f"SELECT {call} "
+        labels = [i["label"] for i in q.complete(text, len(text), schema)["items"]]
+        assert ("OVER" in labels) == _engine_accepts(app[engine], f"SELECT {call} OVER () FROM orders"), (call, labels)
+        for label in labels:
+            app[engine].run(text + label + AFTER_WINDOWED[label])
+        checked += 1
+    assert checked >= 4
+
+
 @pytest.mark.parametrize("engines, text, first", AFTER_ITEMS, ids=[c[1] for c in AFTER_ITEMS])
 def test_keywords_after_a_finished_item_run(app, engines, text, first):
     cursor = text.index("|")
@@ -1113,6 +1137,9 @@ CALL_NAMES = [
     ("postgres", "SELECT id FROM orders WHERE low| = 'open'", "LOWER", "lower(status)", True),
     ("postgres", "SELECT status FROM orders GROUP BY status HAVING cou| > 1", "COUNT", "count(*)", True),
     ("postgres", "SELECT status FROM orders GROUP BY cou|", "COUNT", "count(*)", False),
+    # PostgreSQL lists RANK as an aggregate too, but only over WITHIN GROUP: a group's condition takes no rank().
+    ("postgres", "SELECT status FROM orders GROUP BY status HAVING ran| > 1", "RANK", "rank()", False),
+    ("postgres", "SELECT status FROM orders GROUP BY status HAVING dense_ra| > 1", "DENSE_RANK", "dense_rank()", False),
     ("postgres", "SELECT status, sum(cou|) OVER () FROM orders GROUP BY status", "COUNT", "count(*)", True),
     ("postgres", "SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id AND cou| > 1", "COUNT", "count(*)", False),
     ("postgres", "SELECT id, row_n| FROM orders", "ROW_NUMBER", "row_number() OVER (ORDER BY id)", True),

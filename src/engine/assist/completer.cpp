@@ -2294,6 +2294,11 @@ constexpr std::string_view kOrderedSets[] = {
 #include "engine/assist/completer_words.def"
 #undef QL_ORDERED_SET
 };
+constexpr std::string_view kHypotheticalSets[] = {
+#define QL_HYPOTHETICAL_SET(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_HYPOTHETICAL_SET
+};
 #undef QL_ARGUMENT
 #undef QL_VALUE
 #undef QL_FUNCTION
@@ -2569,10 +2574,17 @@ struct CallPlace {
   bool in_aggregate = false;  // an aggregate's argument: not even a call that is a scalar besides
 };
 
-bool only_aggregate(const fv::Entry* e) { return e && e->is(fv::Aggregate) && !e->is(fv::Scalar); }
+// Whether the dialect lists the call as an aggregate that completion writes as one: not a window
+// function that aggregates only WITHIN GROUP.
+bool plain_aggregate(const fv::Entry* e) {
+  return e && e->is(fv::Aggregate) &&
+         std::none_of(std::begin(kHypotheticalSets), std::end(kHypotheticalSets),
+                      [&](std::string_view w) { return base::ascii_upper(e->name) == w; });
+}
+bool only_aggregate(const fv::Entry* e) { return plain_aggregate(e) && !e->is(fv::Scalar); }
 // An aggregate of the dialect (also a scalar or window function there or not): what a group's
 // condition reads.
-bool group_call(const fv::Entry* e) { return e && e->is(fv::Aggregate); }
+bool group_call(const fv::Entry* e) { return plain_aggregate(e); }
 
 // Whether the word at `at` (blanks before it skipped) is `word`, whole.
 bool word_follows(std::string_view sql, std::size_t at, std::string_view word) {
@@ -2611,7 +2623,7 @@ bool call_fits(std::string_view word, SqlDialect dialect, const CallPlace& place
   if (!e) return fv::is_open(type);
   if (place.in_aggregate && e->is(fv::Aggregate)) return false;
   if (only_aggregate(e)) return place.aggregates;
-  if (e->is(fv::Window) && !e->is(fv::Aggregate) && !e->is(fv::Scalar)) return place.windows;
+  if (e->is(fv::Window) && !plain_aggregate(e) && !e->is(fv::Scalar)) return place.windows;
   return true;
 }
 
@@ -2863,7 +2875,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
                              [](char c) { return is_blank_byte(c); });
         }
         const bool windowed = call && call->is(fv::Window);
-        const bool window_only = windowed && !call->is(fv::Scalar) && (!call->is(fv::Aggregate) || bare);
+        const bool window_only = windowed && !call->is(fv::Scalar) && (!plain_aggregate(call) || bare);
         for (const Follows& f : kFollows)
           if (!whole && !window_only && f.clause == *clause && starts_with_ci(f.word, typed))
             words.push_back({std::string(f.word), CompletionKind::Keyword, "SQL keyword", std::nullopt,
