@@ -1007,6 +1007,23 @@ def events(engine_servers):
     return dbs
 
 
+# A call whose first argument is of one kind is offered only the columns of that kind, each of which the engine takes:
+# PostgreSQL's string_agg takes no number or date, bool_and no number, ntile no text.
+KIND_TAKING_CALLS = ["string_agg(|, ',')", "bool_and(|)", "bool_or(|)", "ntile(|) OVER (ORDER BY id)", "sum(|)",
+                     "lower(|)", "avg(|)"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb"])
+@pytest.mark.parametrize("call", KIND_TAKING_CALLS)
+def test_a_call_is_offered_the_columns_it_takes(events, engine, call):
+    text = f"SELECT {call} FROM events"
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(EVENTS_DDL, engine))
+    columns = [i["label"] for i in r["items"] if i["kind"] == "column"]
+    assert columns, r
+    for label in columns:
+        assert _engine_accepts(events[engine], text.replace("|", label)), (label, columns)
+
+
 # (engine, text with the cursor at "|", what follows the insertion ("{}" the label), the labels offered)
 INSERTS = [
     ("postgres", "INSERT INTO events (|", ") SELECT {} FROM events WHERE 1 = 0",
