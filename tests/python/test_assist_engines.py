@@ -2406,6 +2406,27 @@ def test_a_constant_join_is_reported_where_cross_join_keeps_its_rows(app, engine
         assert not same  # the user without orders
 
 
+# A constant ON's advice names CROSS JOIN only where the CROSS JOIN keeps the rows; an outer join's preserved rows stay
+# when the other side is empty, which a CROSS JOIN drops. The other side here is empty on purpose.
+EMPTY_SIDE_JOINS = [
+    "SELECT u.id, t.name FROM users u JOIN (SELECT * FROM teams WHERE id < 0) t ON TRUE",
+    "SELECT u.id, t.name FROM users u LEFT JOIN (SELECT * FROM teams WHERE id < 0) t ON TRUE",
+    "SELECT u.id, t.name FROM users u LEFT OUTER JOIN (SELECT * FROM teams WHERE id < 0) t ON 1 = 1",
+    "SELECT u.id, t.name FROM (SELECT * FROM teams WHERE id < 0) t RIGHT JOIN users u ON TRUE",
+    "SELECT u.id, t.name FROM users u FULL JOIN (SELECT * FROM teams WHERE id < 0) t ON TRUE",
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb"])
+@pytest.mark.parametrize("sql", EMPTY_SIDE_JOINS)
+def test_a_constant_joins_advice_keeps_the_rows(app, engine, sql):
+    found = [f for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"] if f["code"] == "L052"]
+    assert len(found) == 1, found
+    crossed = re.sub(r"(?:INNER |LEFT |RIGHT |FULL )?(?:OUTER )?JOIN (.*) ON (?:TRUE|1 = 1)$", r"CROSS JOIN \1", sql)
+    assert ("use CROSS JOIN" in found[0]["suggestion"]) == (_bag(app[engine], crossed) == _bag(app[engine], sql)), \
+        found[0]["suggestion"]
+
+
 @pytest.mark.parametrize("sql, reported, meant", GROUP_COUNTS, ids=[g[0][:60] for g in GROUP_COUNTS])
 def test_a_count_per_group_is_fanned_out_only_by_a_second_join(app, sql, reported, meant):
     codes = [f["code"] for f in q.lint(sql, APP)["findings"]]

@@ -365,13 +365,19 @@ void check_join_without_condition(const LintInput& in, Report& out) {
           const auto kind = j.constraint.kind;
           const bool report = kind == g::JoinConstraint::Kind::None ||
                               (kind == g::JoinConstraint::Kind::On && is_constant_condition(j.constraint.on));
-          if (report)
-            out.add("A JOIN has no real condition (no ON, or ON a constant like `1=1`/`true`), so it produces a "
-                    "CARTESIAN PRODUCT — every left row × every right row. Row counts explode (and any downstream "
-                    "aggregate is wrong).",
-                    "Add a real ON predicate joining the keys, or use CROSS JOIN explicitly if a cartesian product "
-                    "is intended.",
-                    "join", join_near(s, j));
+          if (!report) continue;
+          // An outer join keeps its preserved side's rows when the other side is empty, which a CROSS JOIN
+          // would drop: its intended form stays as written.
+          const bool outer = is_left_or_right(j.op) || is_full_outer(j.op);
+          out.add("A JOIN has no real condition (no ON, or ON a constant like `1=1`/`true`), so it produces a "
+                  "CARTESIAN PRODUCT — every left row × every right row. Row counts explode (and any downstream "
+                  "aggregate is wrong).",
+                  outer ? "Add a real ON predicate joining the keys. If every row of the preserved side is meant to "
+                          "meet every row of the other, keep the outer join ON TRUE: a CROSS JOIN would drop the "
+                          "preserved rows whenever the other side is empty."
+                        : "Add a real ON predicate joining the keys, or use CROSS JOIN explicitly if a cartesian "
+                          "product is intended.",
+                  "join", join_near(s, j));
         }
     });
   });
