@@ -2458,23 +2458,34 @@ def test_a_wrapped_filter_column_is_reported_once(sql, codes, named):
 # One fault, one finding: a join key that is a cast is L050's; the tag finding of calls on join columns names only
 # the other calls. (query, the codes found, the calls L028 names)
 CAST_JOIN_KEYS = [
-    ("SELECT u.name FROM users u JOIN orders o ON u.id::text = o.user_id::text", ["L050"], None),
-    ("SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) = CAST(o.user_id AS TEXT)", ["L050"], None),
-    ("SELECT u.name FROM users u JOIN orders o ON u.id::text = o.status AND lower(u.name) = o.status",
+    ("postgres", "SELECT u.name FROM users u JOIN orders o ON u.id::text = o.user_id::text", ["L050"], None),
+    ("postgres", "SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) = CAST(o.user_id AS TEXT)", ["L050"],
+     None),
+    ("postgres", "SELECT u.name FROM users u JOIN orders o ON u.id::text = o.status AND lower(u.name) = o.status",
      ["L028", "L050"], "lower(u.name)"),
-    ("SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) || 'x' = o.status", ["L028"],
+    ("postgres", "SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) || 'x' = o.status", ["L028"],
      "cast(u.id as text) || 'x'"),
+    # Wherever a statement joins: an UPDATE's joined target or its FROM, a DELETE's FROM or USING.
+    ("mysql", "UPDATE orders o JOIN users u ON CAST(u.id AS CHAR) = CAST(o.user_id AS CHAR) SET o.status = 'x'",
+     ["L050"], None),
+    ("postgres", "UPDATE orders o SET total = 1 FROM users u JOIN teams t ON t.id::text = u.team_id::text "
+     "WHERE u.id = o.user_id", ["L050"], None),
+    ("postgres", "DELETE FROM order_items oi USING orders o JOIN users u ON CAST(u.id AS TEXT) = CAST(o.user_id AS TEXT) "
+     "WHERE o.id = oi.order_id", ["L050"], None),
+    ("mysql", "DELETE oi FROM order_items oi JOIN orders o ON CAST(o.id AS CHAR) = CAST(oi.order_id AS CHAR)", ["L050"],
+     None),
+    ("mysql", "UPDATE orders o JOIN users u ON lower(u.name) = o.status SET o.total = 1", ["L028"], "lower(u.name)"),
 ]
 
 
-@pytest.mark.parametrize("sql, codes, named", CAST_JOIN_KEYS, ids=[c[0] for c in CAST_JOIN_KEYS])
-def test_a_cast_join_key_is_reported_once(app, sql, codes, named):
-    found = [f for f in q.lint(sql, APP)["findings"] if f["code"] in ("L028", "L050")]
+@pytest.mark.parametrize("engine, sql, codes, named", CAST_JOIN_KEYS, ids=[c[1] for c in CAST_JOIN_KEYS])
+def test_a_cast_join_key_is_reported_once(app, engine, sql, codes, named):
+    found = [f for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"] if f["code"] in ("L028", "L050")]
     assert sorted(f["code"] for f in found) == codes, found
     for f in found:
         if f["code"] == "L028":
             assert f["message"].lower().endswith(": " + named), f
-    app["postgres"].run(sql)
+    assert _engine_accepts(app[engine], sql)
 
 
 # A quoted table name is the name the schema knows the table by: a join beside another fans the sum out as one of
