@@ -1024,6 +1024,31 @@ def test_a_call_is_offered_the_columns_it_takes(events, engine, call):
         assert _engine_accepts(events[engine], text.replace("|", label)), (label, columns)
 
 
+# A dedup that keeps the first row of a window ordered by a time alone keeps any of its ties, wherever the window
+# stands: a WITH query, a derived table, one inside another, one joined. A unique tiebreaker settles it.
+DEDUP_FORMS = [
+    "WITH d AS (SELECT id, title, row_number() OVER (PARTITION BY title ORDER BY {keys}) AS rn FROM events) "
+    "SELECT id FROM d WHERE rn = 1",
+    "SELECT id FROM (SELECT id, title, row_number() OVER (PARTITION BY title ORDER BY {keys}) AS rn FROM events) d "
+    "WHERE rn = 1",
+    "SELECT x.id FROM (SELECT id FROM (SELECT id, rank() OVER (PARTITION BY title ORDER BY {keys}) AS r FROM events) i "
+    "WHERE r = 1) x",
+    "SELECT e.id FROM events e JOIN (SELECT id, row_number() OVER (PARTITION BY title ORDER BY {keys}) AS rn "
+    "FROM events) d ON d.id = e.id WHERE d.rn = 1",
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql"])
+@pytest.mark.parametrize("form", DEDUP_FORMS)
+def test_a_dedup_by_time_alone_is_reported_wherever_it_stands(events, engine, form):
+    schema = q.Schema.from_ddl(EVENTS_DDL, engine)
+    for keys, reported in (("seen_at", True), ("seen_at DESC", True), ("seen_at, id", False)):
+        sql = form.format(keys=keys)
+        codes = [f["code"] for f in q.lint(sql, schema)["findings"]]
+        assert ("L039" in codes) == reported, (sql, codes)
+        assert _engine_accepts(events[engine], sql), sql
+
+
 # (engine, text with the cursor at "|", what follows the insertion ("{}" the label), the labels offered)
 INSERTS = [
     ("postgres", "INSERT INTO events (|", ") SELECT {} FROM events WHERE 1 = 0",
