@@ -458,6 +458,37 @@ def test_nothing_is_offered_where_nothing_goes(text):
     assert r["items"] == [], r
 
 
+# Databricks reads "ann" as a string, as its own reader does: fix, correct and complete read the user's text so. The fixed
+# text, as Databricks's reader takes it to PostgreSQL, gives the meant rows. (text, the text meant)
+DATABRICKS_REPAIRS = [
+    ('SELECT nme FROM users WHERE name = "ann"', 'SELECT name FROM users WHERE name = "ann"'),
+    ('SELECT id FROM users WHERE nme = "ann" OR email = "b@x"', 'SELECT id FROM users WHERE name = "ann" OR email = "b@x"'),
+    ('SELECT u.id FROM users u JOIN teams t ON t.id = u.team_id WHERE t.nme = "admin"',
+     'SELECT u.id FROM users u JOIN teams t ON t.id = u.team_id WHERE t.name = "admin"'),
+]
+
+
+@pytest.mark.xfail(strict=True, reason="issue 94: the assist functions read Databricks text with the generic reader")
+@pytest.mark.parametrize("text, meant", DATABRICKS_REPAIRS, ids=[r[0] for r in DATABRICKS_REPAIRS])
+def test_databricks_text_is_read_as_databricks_reads_it(app, text, meant):
+    schema = q.Schema.from_ddl(APP_DDL, "databricks")
+    f = q.fix(text, schema)
+    assert (f["fixed"], f["fixed_sql"], f["post_fix_valid"], f["unfixable_errors"]) == (True, meant, True, []), f
+    c = q.correct(text, schema)
+    assert (c["status"], c["corrected_sql"]) == ("fixed", meant), c
+    on_postgres = q.transpile(meant, "databricks", "postgres")["transpiled_sql"][0]
+    assert _bag(app["postgres"], on_postgres) == _bag(app["postgres"], meant.replace('"', "'"))
+    # Inside the string nothing is offered; after it, the columns, each as Databricks reads a name.
+    inside = text.index('"') + 2
+    assert q.complete(text, inside, schema)["items"] == []
+    after = f"{meant} AND "
+    labels = [i["label"] for i in q.complete(after, len(after), schema)["items"] if i["kind"] == "column"]
+    assert labels
+    for label in labels:
+        assert _engine_accepts(app["postgres"], q.transpile(f"{meant} AND {label} IS NULL", "databricks",
+                                                            "postgres")["transpiled_sql"][0]), label
+
+
 # A literal or a comment as the dialect writes it: MariaDB's double-quoted strings, backslash escapes and # comments,
 # PostgreSQL's dollar-quoted bodies and E'' strings. Inside, nothing; just after, the place's items, which run there.
 # (engine, text, what follows an item to make a statement; None where nothing is offered)
