@@ -18,9 +18,34 @@ bool reads_bare(std::string_view name, const BareNames& rules) {
   return !(rules.reserved && name.size() <= 128 && rules.reserved->contains_folded(name));
 }
 
+namespace {
+
+// Words some dialect's reader takes as a keyword where a name stands, though that dialect's
+// reserved list (or its lack of one) lets them through: the words that open a statement or a
+// clause, set operators, constants, join and trim words, and the row-limit and hierarchy words. A name given from outside
+// is quoted as any other name that may not stand bare; quoting never changes which name it is.
+constexpr std::string_view kKeywordsAtNames[] = {
+    "all", "alter", "as", "both", "case", "cast", "create", "cross", "delete", "distinct", "drop",
+    "except", "exists", "false", "from", "having", "inner", "insert", "intersect", "into", "join",
+    "lateral", "leading", "limit", "localtimestamp", "natural", "not", "null", "offset", "on", "order",
+    "prior", "qualify", "rownum", "select", "set", "top", "trailing", "true", "union", "using", "where",
+    "with"};
+
+const ReservedWordSet& keywords_at_names() {
+  static const ReservedWordSet s = [] {
+    ReservedWordSet r;
+    for (std::string_view w : kKeywordsAtNames) r.add(w);
+    return r;
+  }();
+  return s;
+}
+
+}  // namespace
+
 std::string name_for_engine(std::string_view name, DialectType d) {
   const BareNames rules{.reserved = reserved_words(d), .words_only = true, .capitals_fold = name_fold(d) == NameFold::Lower};
-  if (reads_bare(name, rules)) return std::string(name);
+  if (reads_bare(name, rules) && !(name.size() <= 128 && keywords_at_names().contains_folded(name)))
+    return std::string(name);
   const auto [open, close] = name_quote_chars(name_quote(d));
   return quoted_text(name, open, close);
 }

@@ -48,7 +48,6 @@ const ReservedWordSet& mysql_set() {
   static const ReservedWordSet s = [] {
     ReservedWordSet r = base_set();
     insert_all(r, kMySQLWords);
-    remove_all(r, kMySQLRemoved);
     return r;
   }();
   return s;

@@ -191,6 +191,10 @@ COMPLETIONS = [
     ("postgres", "UPDATE users AS u SET name = 'x', |", " = u.{}", "id"),
     ("postgres", "UPDATE orders SET status = 'x' WHERE |", " IS NULL", "id"),
     ("mysql", "UPDATE `orders` SET |", " = {}", "id"),
+    # MariaDB's UPDATE of joined tables: a name another of them has is written with the target's qualifier.
+    ("mysql", "UPDATE orders o JOIN users u ON u.id = o.user_id SET |", " = {}", "o.id"),
+    ("mysql", "UPDATE orders o, users u SET |", " = {}", "o.id"),
+    ("mysql", "UPDATE orders o JOIN users u ON u.id = o.user_id SET o.status = 'x', total = |", "", "o.id"),
     # Inside a subquery, wherever one stands: its own FROM, and a value that compares with what it is compared with.
     ("postgres", "SELECT name FROM users WHERE id IN (SELECT | FROM orders)", "", None),
     ("postgres", "SELECT name FROM users u WHERE u.team_id NOT IN (SELECT | FROM teams WHERE name <> 'ann')", "", "id"),
@@ -365,6 +369,53 @@ def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
             (label, r)
 
 
+# A column named as a word the completer writes as a keyword (its own word lists), or as a word some dialect's reader
+# takes as a keyword where a name stands, is written so that every dialect's reader takes it as that name, and so
+# that the engines run it.
+KEYWORD_COLUMNS = sorted({w.lower() for phrase in re.findall(
+    r'QL_(?:KEYWORD|STATEMENT|NEXT)\("([^"]+)"', (ROOT / "src/engine/assist/completer_words.def").read_text())
+    for w in phrase.split() if w.isalpha() and len(w) > 1} | {
+    "alter", "both", "cross", "drop", "inner", "insert", "into", "lateral", "leading", "natural", "on", "prior",
+    "qualify", "rownum", "top", "trailing", "using", "key", "filter", "user", "window"})
+
+
+def _keyword_labels(dialect, names):
+    labels = []
+    for k in range(0, len(names), 20):
+        part = names[k:k + 20]
+        schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+            {"name": n, "type": "INT"} for n in part]}}}))
+        got = {i["label"] for i in q.complete("SELECT  FROM t", 7, schema)["items"] if i["kind"] == "column"}
+        assert len(got) == len(part), (part, got)
+        labels += sorted(got)
+    return labels
+
+
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect):
+    for label in _keyword_labels(dialect, KEYWORD_COLUMNS):
+        # The readers take these names, even quoted in places, as the calls of the same words: a fault of the
+        # reader's, not of how the name is written (the engines run each, below).
+        if label.strip('"`[]') in ("now", "user", "localtimestamp"):
+            continue
+        r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
+        assert r["success"], (label, r)
+        out = r["transpiled_sql"][0]
+        assert out[len("SELECT "):-len(" FROM t")].strip('"') == label.strip('"`[]'), (label, out)
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+def test_keyword_named_columns_completed_run(engine_servers, engine):
+    db = engine_servers.get(engine).database("assist_keywords")
+    db.reset()
+    labels = _keyword_labels(engine, KEYWORD_COLUMNS)
+    quote = "`" if engine == "mysql" else '"'
+    db.run("CREATE TABLE t (" + ", ".join(f"{quote}{n}{quote} INT" for n in KEYWORD_COLUMNS) + ")")
+    db.run("INSERT INTO t VALUES (" + ", ".join(str(i) for i in range(len(KEYWORD_COLUMNS))) + ")")
+    row = db.run("SELECT " + ", ".join(labels) + " FROM t")[0]
+    assert list(row) == [KEYWORD_COLUMNS.index(label.strip('"`')) for label in labels], labels
+
+
 # A WITH query's column list renames every item of its select list in order, expressions included.
 @pytest.mark.parametrize("text, labels", [
     ("WITH t (cid, n) AS (SELECT user_id, count(*) FROM orders GROUP BY user_id) SELECT t.| FROM t", ["cid", "n"]),
@@ -405,6 +456,37 @@ SOMETHING = [("SELECT id FROM orders WHERE status = 'open' AND |", " IS NULL"), 
 def test_nothing_is_offered_where_nothing_goes(text):
     r, _ = _items(text)
     assert r["items"] == [], r
+
+
+# Databricks reads "ann" as a string, as its own reader does: fix, correct and complete read the user's text so. The fixed
+# text, as Databricks's reader takes it to PostgreSQL, gives the meant rows. (text, the text meant)
+DATABRICKS_REPAIRS = [
+    ('SELECT nme FROM users WHERE name = "ann"', 'SELECT name FROM users WHERE name = "ann"'),
+    ('SELECT id FROM users WHERE nme = "ann" OR email = "b@x"', 'SELECT id FROM users WHERE name = "ann" OR email = "b@x"'),
+    ('SELECT u.id FROM users u JOIN teams t ON t.id = u.team_id WHERE t.nme = "admin"',
+     'SELECT u.id FROM users u JOIN teams t ON t.id = u.team_id WHERE t.name = "admin"'),
+]
+
+
+@pytest.mark.xfail(strict=True, reason="issue 94: the assist functions read Databricks text with the generic reader")
+@pytest.mark.parametrize("text, meant", DATABRICKS_REPAIRS, ids=[r[0] for r in DATABRICKS_REPAIRS])
+def test_databricks_text_is_read_as_databricks_reads_it(app, text, meant):
+    schema = q.Schema.from_ddl(APP_DDL, "databricks")
+    f = q.fix(text, schema)
+    assert (f["fixed"], f["fixed_sql"], f["post_fix_valid"], f["unfixable_errors"]) == (True, meant, True, []), f
+    c = q.correct(text, schema)
+    assert (c["status"], c["corrected_sql"]) == ("fixed", meant), c
+    on_postgres = q.transpile(meant, "databricks", "postgres")["transpiled_sql"][0]
+    assert _bag(app["postgres"], on_postgres) == _bag(app["postgres"], meant.replace('"', "'"))
+    # Inside the string nothing is offered; after it, the columns, each as Databricks reads a name.
+    inside = text.index('"') + 2
+    assert q.complete(text, inside, schema)["items"] == []
+    after = f"{meant} AND "
+    labels = [i["label"] for i in q.complete(after, len(after), schema)["items"] if i["kind"] == "column"]
+    assert labels
+    for label in labels:
+        assert _engine_accepts(app["postgres"], q.transpile(f"{meant} AND {label} IS NULL", "databricks",
+                                                            "postgres")["transpiled_sql"][0]), label
 
 
 # A literal or a comment as the dialect writes it: MariaDB's double-quoted strings, backslash escapes and # comments,
@@ -511,6 +593,30 @@ AFTER_ITEMS = [
     # MariaDB takes no LIMIT in an IN subquery.
     (("postgres", "duckdb"), "SELECT name FROM users WHERE name IN (SELECT status FROM orders |)", "WHERE"),
 ]
+
+
+# An aggregate goes on with OVER where the engine computes it over a window too, and without it where it does not
+# (MariaDB's GROUP_CONCAT, an ordered-set aggregate): the engine's verdict on the windowed call decides.
+WINDOWED_AGGREGATES = ["sum(total)", "count(*)", "count(id)", "avg(total)", "max(status)", "group_concat(status)",
+                       "string_agg(status, ',')", "bool_and(total > 1)", "array_agg(id)", "stddev(total)",
+                       "json_agg(id)", "bit_or(id)"]
+AFTER_WINDOWED = {"OVER": " () FROM orders", "FROM": " orders", "AS": " x FROM orders"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+def test_an_aggregate_goes_on_with_over_where_the_engine_windows_it(app, engine):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    checked = 0
+    for call in WINDOWED_AGGREGATES:
+        if not _engine_accepts(app[engine], f"SELECT {call} FROM orders"):
+            continue  # not this engine's aggregate
+        text = f"SELECT {call} "
+        labels = [i["label"] for i in q.complete(text, len(text), schema)["items"]]
+        assert ("OVER" in labels) == _engine_accepts(app[engine], f"SELECT {call} OVER () FROM orders"), (call, labels)
+        for label in labels:
+            app[engine].run(text + label + AFTER_WINDOWED[label])
+        checked += 1
+    assert checked >= 4
 
 
 @pytest.mark.parametrize("engines, text, first", AFTER_ITEMS, ids=[c[1] for c in AFTER_ITEMS])
@@ -932,6 +1038,48 @@ def events(engine_servers):
     return dbs
 
 
+# A call whose first argument is of one kind is offered only the columns of that kind, each of which the engine takes:
+# PostgreSQL's string_agg takes no number or date, bool_and no number, ntile no text.
+KIND_TAKING_CALLS = ["string_agg(|, ',')", "bool_and(|)", "bool_or(|)", "ntile(|) OVER (ORDER BY id)", "sum(|)",
+                     "lower(|)", "avg(|)"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb"])
+@pytest.mark.parametrize("call", KIND_TAKING_CALLS)
+def test_a_call_is_offered_the_columns_it_takes(events, engine, call):
+    text = f"SELECT {call} FROM events"
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(EVENTS_DDL, engine))
+    columns = [i["label"] for i in r["items"] if i["kind"] == "column"]
+    assert columns, r
+    for label in columns:
+        assert _engine_accepts(events[engine], text.replace("|", label)), (label, columns)
+
+
+# A dedup that keeps the first row of a window ordered by a time alone keeps any of its ties, wherever the window
+# stands: a WITH query, a derived table, one inside another, one joined. A unique tiebreaker settles it.
+DEDUP_FORMS = [
+    "WITH d AS (SELECT id, title, row_number() OVER (PARTITION BY title ORDER BY {keys}) AS rn FROM events) "
+    "SELECT id FROM d WHERE rn = 1",
+    "SELECT id FROM (SELECT id, title, row_number() OVER (PARTITION BY title ORDER BY {keys}) AS rn FROM events) d "
+    "WHERE rn = 1",
+    "SELECT x.id FROM (SELECT id FROM (SELECT id, rank() OVER (PARTITION BY title ORDER BY {keys}) AS r FROM events) i "
+    "WHERE r = 1) x",
+    "SELECT e.id FROM events e JOIN (SELECT id, row_number() OVER (PARTITION BY title ORDER BY {keys}) AS rn "
+    "FROM events) d ON d.id = e.id WHERE d.rn = 1",
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql"])
+@pytest.mark.parametrize("form", DEDUP_FORMS)
+def test_a_dedup_by_time_alone_is_reported_wherever_it_stands(events, engine, form):
+    schema = q.Schema.from_ddl(EVENTS_DDL, engine)
+    for keys, reported in (("seen_at", True), ("seen_at DESC", True), ("seen_at, id", False)):
+        sql = form.format(keys=keys)
+        codes = [f["code"] for f in q.lint(sql, schema)["findings"]]
+        assert ("L039" in codes) == reported, (sql, codes)
+        assert _engine_accepts(events[engine], sql), sql
+
+
 # (engine, text with the cursor at "|", what follows the insertion ("{}" the label), the labels offered)
 INSERTS = [
     ("postgres", "INSERT INTO events (|", ") SELECT {} FROM events WHERE 1 = 0",
@@ -1062,6 +1210,9 @@ CALL_NAMES = [
     ("postgres", "SELECT id FROM orders WHERE low| = 'open'", "LOWER", "lower(status)", True),
     ("postgres", "SELECT status FROM orders GROUP BY status HAVING cou| > 1", "COUNT", "count(*)", True),
     ("postgres", "SELECT status FROM orders GROUP BY cou|", "COUNT", "count(*)", False),
+    # PostgreSQL lists RANK as an aggregate too, but only over WITHIN GROUP: a group's condition takes no rank().
+    ("postgres", "SELECT status FROM orders GROUP BY status HAVING ran| > 1", "RANK", "rank()", False),
+    ("postgres", "SELECT status FROM orders GROUP BY status HAVING dense_ra| > 1", "DENSE_RANK", "dense_rank()", False),
     ("postgres", "SELECT status, sum(cou|) OVER () FROM orders GROUP BY status", "COUNT", "count(*)", True),
     ("postgres", "SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id AND cou| > 1", "COUNT", "count(*)", False),
     ("postgres", "SELECT id, row_n| FROM orders", "ROW_NUMBER", "row_number() OVER (ORDER BY id)", True),
@@ -2311,6 +2462,27 @@ def test_a_constant_join_is_reported_where_cross_join_keeps_its_rows(app, engine
         assert not same  # the user without orders
 
 
+# A constant ON's advice names CROSS JOIN only where the CROSS JOIN keeps the rows; an outer join's preserved rows stay
+# when the other side is empty, which a CROSS JOIN drops. The other side here is empty on purpose.
+EMPTY_SIDE_JOINS = [
+    "SELECT u.id, t.name FROM users u JOIN (SELECT * FROM teams WHERE id < 0) t ON TRUE",
+    "SELECT u.id, t.name FROM users u LEFT JOIN (SELECT * FROM teams WHERE id < 0) t ON TRUE",
+    "SELECT u.id, t.name FROM users u LEFT OUTER JOIN (SELECT * FROM teams WHERE id < 0) t ON 1 = 1",
+    "SELECT u.id, t.name FROM (SELECT * FROM teams WHERE id < 0) t RIGHT JOIN users u ON TRUE",
+    "SELECT u.id, t.name FROM users u FULL JOIN (SELECT * FROM teams WHERE id < 0) t ON TRUE",
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb"])
+@pytest.mark.parametrize("sql", EMPTY_SIDE_JOINS)
+def test_a_constant_joins_advice_keeps_the_rows(app, engine, sql):
+    found = [f for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"] if f["code"] == "L052"]
+    assert len(found) == 1, found
+    crossed = re.sub(r"(?:INNER |LEFT |RIGHT |FULL )?(?:OUTER )?JOIN (.*) ON (?:TRUE|1 = 1)$", r"CROSS JOIN \1", sql)
+    assert ("use CROSS JOIN" in found[0]["suggestion"]) == (_bag(app[engine], crossed) == _bag(app[engine], sql)), \
+        found[0]["suggestion"]
+
+
 @pytest.mark.parametrize("sql, reported, meant", GROUP_COUNTS, ids=[g[0][:60] for g in GROUP_COUNTS])
 def test_a_count_per_group_is_fanned_out_only_by_a_second_join(app, sql, reported, meant):
     codes = [f["code"] for f in q.lint(sql, APP)["findings"]]
@@ -2342,23 +2514,34 @@ def test_a_wrapped_filter_column_is_reported_once(sql, codes, named):
 # One fault, one finding: a join key that is a cast is L050's; the tag finding of calls on join columns names only
 # the other calls. (query, the codes found, the calls L028 names)
 CAST_JOIN_KEYS = [
-    ("SELECT u.name FROM users u JOIN orders o ON u.id::text = o.user_id::text", ["L050"], None),
-    ("SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) = CAST(o.user_id AS TEXT)", ["L050"], None),
-    ("SELECT u.name FROM users u JOIN orders o ON u.id::text = o.status AND lower(u.name) = o.status",
+    ("postgres", "SELECT u.name FROM users u JOIN orders o ON u.id::text = o.user_id::text", ["L050"], None),
+    ("postgres", "SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) = CAST(o.user_id AS TEXT)", ["L050"],
+     None),
+    ("postgres", "SELECT u.name FROM users u JOIN orders o ON u.id::text = o.status AND lower(u.name) = o.status",
      ["L028", "L050"], "lower(u.name)"),
-    ("SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) || 'x' = o.status", ["L028"],
+    ("postgres", "SELECT u.name FROM users u JOIN orders o ON CAST(u.id AS TEXT) || 'x' = o.status", ["L028"],
      "cast(u.id as text) || 'x'"),
+    # Wherever a statement joins: an UPDATE's joined target or its FROM, a DELETE's FROM or USING.
+    ("mysql", "UPDATE orders o JOIN users u ON CAST(u.id AS CHAR) = CAST(o.user_id AS CHAR) SET o.status = 'x'",
+     ["L050"], None),
+    ("postgres", "UPDATE orders o SET total = 1 FROM users u JOIN teams t ON t.id::text = u.team_id::text "
+     "WHERE u.id = o.user_id", ["L050"], None),
+    ("postgres", "DELETE FROM order_items oi USING orders o JOIN users u ON CAST(u.id AS TEXT) = CAST(o.user_id AS TEXT) "
+     "WHERE o.id = oi.order_id", ["L050"], None),
+    ("mysql", "DELETE oi FROM order_items oi JOIN orders o ON CAST(o.id AS CHAR) = CAST(oi.order_id AS CHAR)", ["L050"],
+     None),
+    ("mysql", "UPDATE orders o JOIN users u ON lower(u.name) = o.status SET o.total = 1", ["L028"], "lower(u.name)"),
 ]
 
 
-@pytest.mark.parametrize("sql, codes, named", CAST_JOIN_KEYS, ids=[c[0] for c in CAST_JOIN_KEYS])
-def test_a_cast_join_key_is_reported_once(app, sql, codes, named):
-    found = [f for f in q.lint(sql, APP)["findings"] if f["code"] in ("L028", "L050")]
+@pytest.mark.parametrize("engine, sql, codes, named", CAST_JOIN_KEYS, ids=[c[1] for c in CAST_JOIN_KEYS])
+def test_a_cast_join_key_is_reported_once(app, engine, sql, codes, named):
+    found = [f for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"] if f["code"] in ("L028", "L050")]
     assert sorted(f["code"] for f in found) == codes, found
     for f in found:
         if f["code"] == "L028":
             assert f["message"].lower().endswith(": " + named), f
-    app["postgres"].run(sql)
+    assert _engine_accepts(app[engine], sql)
 
 
 # A quoted table name is the name the schema knows the table by: a join beside another fans the sum out as one of

@@ -458,9 +458,35 @@ std::optional<FromItem> update_target(std::string_view level) {
   std::vector<std::string_view> rest;
   for (; i < words.size() && rest.size() < 3; ++i) {
     if (base::to_upper_full(words[i]) == "SET") break;
+    // A comma ends the target: MariaDB's `UPDATE t a, p SET` lists more tables after it.
+    if (const std::size_t comma = words[i].find(','); comma != std::string_view::npos) {
+      if (comma > 0) rest.push_back(words[i].substr(0, comma));
+      break;
+    }
     rest.push_back(words[i]);
   }
   return from_item(rest);
+}
+
+// The tables an UPDATE joins to its target before its SET list (`UPDATE t JOIN p ON ... SET`,
+// `UPDATE t, p SET`), the target first; empty where it names its target alone.
+std::vector<FromItem> update_joined(std::string_view level) {
+  const std::string masked = quoted_names_masked(level);
+  static const RE2 kWords(R"((?i)\b(UPDATE|SET|SELECT)\b)");
+  re2::StringPiece input(masked), word;
+  std::size_t update = std::string_view::npos;
+  while (RE2::FindAndConsume(&input, kWords, &word)) {
+    const auto at = static_cast<std::size_t>(word.data() - masked.data());
+    const std::string w = base::ascii_upper(std::string_view(word.data(), word.size()));
+    if (w == "SELECT") return {};
+    if (w == "UPDATE") update = at + word.size();
+    if (w == "SET" && update != std::string_view::npos) {
+      std::vector<FromItem> items = from_items("FROM " + std::string(level.substr(update, at - update)));
+      if (items.size() < 2) return {};
+      return items;
+    }
+  }
+  return {};
 }
 
 const schema::TableDef* find_table(const schema::SchemaDefinition& schema, const FromItem& item,
@@ -2268,6 +2294,11 @@ constexpr std::string_view kOrderedSets[] = {
 #include "engine/assist/completer_words.def"
 #undef QL_ORDERED_SET
 };
+constexpr std::string_view kHypotheticalSets[] = {
+#define QL_HYPOTHETICAL_SET(w) w,
+#include "engine/assist/completer_words.def"
+#undef QL_HYPOTHETICAL_SET
+};
 #undef QL_ARGUMENT
 #undef QL_VALUE
 #undef QL_FUNCTION
@@ -2543,10 +2574,17 @@ struct CallPlace {
   bool in_aggregate = false;  // an aggregate's argument: not even a call that is a scalar besides
 };
 
-bool only_aggregate(const fv::Entry* e) { return e && e->is(fv::Aggregate) && !e->is(fv::Scalar); }
+// Whether the dialect lists the call as an aggregate that completion writes as one: not a window
+// function that aggregates only WITHIN GROUP.
+bool plain_aggregate(const fv::Entry* e) {
+  return e && e->is(fv::Aggregate) &&
+         std::none_of(std::begin(kHypotheticalSets), std::end(kHypotheticalSets),
+                      [&](std::string_view w) { return base::ascii_upper(e->name) == w; });
+}
+bool only_aggregate(const fv::Entry* e) { return plain_aggregate(e) && !e->is(fv::Scalar); }
 // An aggregate of the dialect (also a scalar or window function there or not): what a group's
 // condition reads.
-bool group_call(const fv::Entry* e) { return e && e->is(fv::Aggregate); }
+bool group_call(const fv::Entry* e) { return plain_aggregate(e); }
 
 // Whether the word at `at` (blanks before it skipped) is `word`, whole.
 bool word_follows(std::string_view sql, std::size_t at, std::string_view word) {
@@ -2585,7 +2623,7 @@ bool call_fits(std::string_view word, SqlDialect dialect, const CallPlace& place
   if (!e) return fv::is_open(type);
   if (place.in_aggregate && e->is(fv::Aggregate)) return false;
   if (only_aggregate(e)) return place.aggregates;
-  if (e->is(fv::Window) && !e->is(fv::Aggregate) && !e->is(fv::Scalar)) return place.windows;
+  if (e->is(fv::Window) && !plain_aggregate(e) && !e->is(fv::Scalar)) return place.windows;
   return true;
 }
 
@@ -2837,7 +2875,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
                              [](char c) { return is_blank_byte(c); });
         }
         const bool windowed = call && call->is(fv::Window);
-        const bool window_only = windowed && !call->is(fv::Scalar) && (!call->is(fv::Aggregate) || bare);
+        const bool window_only = windowed && !call->is(fv::Scalar) && (!plain_aggregate(call) || bare);
         for (const Follows& f : kFollows)
           if (!whole && !window_only && f.clause == *clause && starts_with_ci(f.word, typed))
             words.push_back({std::string(f.word), CompletionKind::Keyword, "SQL keyword", std::nullopt,
@@ -2902,6 +2940,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       // A column the SET list assigns already cannot be assigned twice.
       std::unordered_set<std::string> assigned;
       if (set_list) assigned = assigned_columns(typed_level);
+      const std::vector<FromItem> joined = set_list ? update_joined(here.text) : std::vector<FromItem>{};
       // A subquery's value must compare with what it is compared with.
       ValueKind wanted = in_select_list(typed_level) ? compared_kind(schema, levels) : ValueKind::Unknown;
       if (wanted == ValueKind::Unknown && in_select_list(typed_level)) wanted = branch_place_kind(schema, here, cursor);
@@ -2966,10 +3005,14 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
           if (const ValueKind k = value_kind(c.type, schema.dialect); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
             continue;
           if (cast_to && !casts_to(schema::type_class(c.type, schema.dialect), *cast_to)) continue;
-          // A name two FROM items have is written with its qualifier, which alone the engine takes.
+          // A name two FROM items have is written with its qualifier, which alone the engine takes;
+          // in a SET list, the tables joined to the target count (MariaDB's `UPDATE t JOIN p ... SET`).
           std::size_t holders = 0;
           for (const auto& other : known)
             for (const schema::ColumnDef& oc : other.second.second->columns) holders += same_ci(oc.name, c.name);
+          for (std::size_t j = 1; j < joined.size(); ++j)
+            if (const schema::TableDef* def = find_table(schema, joined[j]))
+              for (const schema::ColumnDef& oc : def->columns) holders += same_ci(oc.name, c.name);
           std::string label = item && holders > 1 ? item->qualifier + "." + c.name : c.name;
           kinds.emplace(label, value_kind(c.type, schema.dialect));
           owner.emplace(label, std::make_pair(item, base::to_lower_full(c.name)));

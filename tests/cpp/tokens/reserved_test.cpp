@@ -17,8 +17,8 @@ TEST(ReservedWordsTest, SetSizes) {
     D dialect;
     std::size_t size;
   };
-  for (auto [d, n] : {Row{D::Druid, 117}, Row{D::PostgreSQL, 135}, Row{D::DuckDB, 147}, Row{D::MySQL, 263},
-                      Row{D::SingleStore, 543}, Row{D::Doris, 376}, Row{D::Trino, 137}, Row{D::BigQuery, 134},
+  for (auto [d, n] : {Row{D::Druid, 117}, Row{D::PostgreSQL, 137}, Row{D::DuckDB, 148}, Row{D::MySQL, 265},
+                      Row{D::SingleStore, 545}, Row{D::Doris, 378}, Row{D::Trino, 137}, Row{D::BigQuery, 134},
                       Row{D::SQLite, 144}, Row{D::StarRocks, 151}, Row{D::Redshift, 157}, Row{D::TSQL, 184}}) {
     ASSERT_NE(reserved_words(d), nullptr) << dialect_name(d);
     EXPECT_EQ(reserved_words(d)->size(), n) << dialect_name(d);
@@ -37,10 +37,13 @@ TEST(ReservedWordsTest, Membership) {
     for (auto w : {"Select", "SELECT", "select"}) EXPECT_TRUE(is_reserved_word(d, w)) << dialect_name(d);
     EXPECT_FALSE(is_reserved_word(d, "")) << dialect_name(d);
   }
-  for (D d : {D::Druid, D::Tableau, D::DuckDB, D::Trino, D::SQLite, D::StarRocks, D::Redshift})
+  // PostgreSQL and MariaDB refuse a bare `table` or `offset` where a name stands; MariaDB `recursive` too.
+  for (D d : {D::Druid, D::Tableau, D::DuckDB, D::Trino, D::SQLite, D::StarRocks, D::Redshift, D::PostgreSQL,
+              D::MySQL, D::SingleStore, D::Doris})
     EXPECT_TRUE(is_reserved_word(d, "table")) << dialect_name(d);
-  for (D d : {D::PostgreSQL, D::MySQL, D::SingleStore, D::Doris, D::BigQuery})
-    EXPECT_FALSE(is_reserved_word(d, "table")) << dialect_name(d);
+  EXPECT_FALSE(is_reserved_word(D::BigQuery, "table"));
+  for (D d : {D::PostgreSQL, D::DuckDB}) EXPECT_TRUE(is_reserved_word(d, "offset")) << dialect_name(d);
+  EXPECT_TRUE(is_reserved_word(D::MySQL, "recursive"));
   EXPECT_TRUE(is_reserved_word(D::PostgreSQL, "key"));
   EXPECT_TRUE(is_reserved_word(D::MySQL, "KEY"));
   for (D d : {D::DuckDB, D::Trino, D::BigQuery}) EXPECT_FALSE(is_reserved_word(d, "key")) << dialect_name(d);

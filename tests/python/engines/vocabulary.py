@@ -519,15 +519,35 @@ def mariadb_candidates(engine):
     return names
 
 
+def _mark_windowed_aggregates(engine, entries):
+    """An aggregate the engine also computes over a window (sum(x) OVER (...)) is a window function besides:
+    each is called so with the fewest arguments it takes (one at least, where it takes one), NULLs, numbers or strings (PostgreSQL finds no one
+    sum of a NULL); one the engine refuses so whatever they are (an ordered-set aggregate, MariaDB's
+    GROUP_CONCAT) stays an aggregate alone."""
+    for e in entries.values():
+        if "a" not in e.kinds or "w" in e.kinds:
+            continue
+        calls = [f"{e.name}({', '.join([value] * n)})" for n in sorted({e.lo, max(e.lo, 1)})
+                 for value in ("NULL", "1", "'1'")]
+        for call in calls:
+            try:
+                engine.run(f"SELECT {call} OVER ()")
+            except EngineError:
+                continue
+            e.widen([], "w")
+            break
+    return entries
+
+
 def engine_vocabulary(servers, dialect):
     engine = servers.get(dialect).database("vocabulary")
     if dialect == "postgres":
-        return postgres_vocabulary(engine)
+        return _mark_windowed_aggregates(engine, postgres_vocabulary(engine))
     if dialect == "duckdb":
-        return duckdb_vocabulary(engine)
+        return _mark_windowed_aggregates(engine, duckdb_vocabulary(engine))
     if dialect == "sqlite":
-        return sqlite_vocabulary(engine)
-    return mariadb_vocabulary(engine, mariadb_candidates(engine))
+        return _mark_windowed_aggregates(engine, sqlite_vocabulary(engine))
+    return _mark_windowed_aggregates(engine, mariadb_vocabulary(engine, mariadb_candidates(engine)))
 
 
 HOW = {

@@ -220,10 +220,30 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 // The JOIN keyword of a join stands before its relation's name, or before its condition.
-Near join_near(const g::Select& s, const g::Join& j) {
+Near join_near(const g::Join& j, Near otherwise) {
   if (const g::NamedTable* t = named_table(j.relation)) return near(t->name, true);
   if (j.constraint.kind == g::JoinConstraint::Kind::On) return near(j.constraint.on, true);
-  return near(s);
+  return otherwise;
+}
+Near join_near(const g::Select& s, const g::Join& j) { return join_near(j, near(s)); }
+
+// f(from list, where a finding on it stands without a better place) for every list of joined
+// relations of the text: each SELECT scope's FROM, an UPDATE's target with its joins and its FROM
+// (MariaDB's `UPDATE t JOIN p ON ...`, `UPDATE t ... FROM a JOIN b ON ...`), a DELETE's FROM and
+// USING lists.
+template <class F>
+void for_each_join_list(const LintInput& in, F&& f) {
+  for (const g::Statement& st : in.statements()) {
+    if (const g::Query* q = as_query(st)) {
+      walk_query_selects(*q, [&](const g::Select& s) { f(s.from, near(s)); });
+    } else if (const auto* u = st.as<g::Update>()) {
+      f(std::span<const g::TableWithJoins>(&u->table, 1), Near{});
+      if (u->from) f(std::span<const g::TableWithJoins>(u->from->tables), Near{});
+    } else if (const auto* d = st.as<g::Delete>()) {
+      f(std::span<const g::TableWithJoins>(d->from), Near{});
+      f(std::span<const g::TableWithJoins>(d->using_), Near{});
+    }
+  }
 }
 
 // The FROM keyword of a SELECT stands before its first relation's name.
@@ -317,27 +337,22 @@ void check_or_in_join(const LintInput& in, Report& out) {
 void check_cast_in_join_key(const LintInput& in, Report& out) {
   // One finding for the text, placed at the first join that casts a key.
   bool reported = false;
-  for_each_query(in, [&](const g::Query& q) {
-    walk_query_selects(q, [&](const g::Select& s) {
-      for (const g::TableWithJoins& item : s.from)
-        for (const g::Join& j : item.joins) {
-          const g::Expr* on = joining_on(j);
-          if (!on) continue;
-          std::vector<std::pair<const g::Expr*, const g::Expr*>> pairs;
-          join_equalities(*on, pairs);
-          for (const auto& [l, r] : pairs) {
-            if (!is_cast(*l) && !is_cast(*r)) continue;
-            if (!reported)
-              out.add("A CAST on a JOIN key hides type mismatches (precision/charset/timezone → silent non-matches), "
-                      "and defeats partition/zone-map pruning. Align the column types upstream and join on the raw "
-                      "columns.",
-                      "Cast the column in its source model so both sides share a type, then join without a cast.",
-                      "join", join_near(s, j));
-            reported = true;
-            break;
-          }
-        }
-    });
+  for_each_join_list(in, [&](std::span<const g::TableWithJoins> from, Near otherwise) {
+    for (const g::TableWithJoins& item : from)
+      for (const g::Join& j : item.joins) {
+        const g::Expr* on = joining_on(j);
+        if (!on || reported) continue;
+        std::vector<std::pair<const g::Expr*, const g::Expr*>> pairs;
+        join_equalities(*on, pairs);
+        if (std::none_of(pairs.begin(), pairs.end(), [](const auto& p) { return is_cast(*p.first) || is_cast(*p.second); }))
+          continue;
+        out.add("A CAST on a JOIN key hides type mismatches (precision/charset/timezone → silent non-matches), "
+                "and defeats partition/zone-map pruning. Align the column types upstream and join on the raw "
+                "columns.",
+                "Cast the column in its source model so both sides share a type, then join without a cast.",
+                "join", join_near(j, otherwise));
+        reported = true;
+      }
   });
 }
 
@@ -365,13 +380,19 @@ void check_join_without_condition(const LintInput& in, Report& out) {
           const auto kind = j.constraint.kind;
           const bool report = kind == g::JoinConstraint::Kind::None ||
                               (kind == g::JoinConstraint::Kind::On && is_constant_condition(j.constraint.on));
-          if (report)
-            out.add("A JOIN has no real condition (no ON, or ON a constant like `1=1`/`true`), so it produces a "
-                    "CARTESIAN PRODUCT — every left row × every right row. Row counts explode (and any downstream "
-                    "aggregate is wrong).",
-                    "Add a real ON predicate joining the keys, or use CROSS JOIN explicitly if a cartesian product "
-                    "is intended.",
-                    "join", join_near(s, j));
+          if (!report) continue;
+          // An outer join keeps its preserved side's rows when the other side is empty, which a CROSS JOIN
+          // would drop: its intended form stays as written.
+          const bool outer = is_left_or_right(j.op) || is_full_outer(j.op);
+          out.add("A JOIN has no real condition (no ON, or ON a constant like `1=1`/`true`), so it produces a "
+                  "CARTESIAN PRODUCT — every left row × every right row. Row counts explode (and any downstream "
+                  "aggregate is wrong).",
+                  outer ? "Add a real ON predicate joining the keys. If every row of the preserved side is meant to "
+                          "meet every row of the other, keep the outer join ON TRUE: a CROSS JOIN would drop the "
+                          "preserved rows whenever the other side is empty."
+                        : "Add a real ON predicate joining the keys, or use CROSS JOIN explicitly if a cartesian "
+                          "product is intended.",
+                  "join", join_near(s, j));
         }
     });
   });

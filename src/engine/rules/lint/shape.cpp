@@ -210,9 +210,10 @@ bool filters_on_alias(const g::Expr& e, std::string_view alias) {
     using B = g::BinaryOperator;
     if (b->op == B::And || b->op == B::Or) return filters_on_alias(*b->left, alias) || filters_on_alias(*b->right, alias);
     if (b->op != B::Eq && b->op != B::Lt && b->op != B::Gt && b->op != B::LtEq && b->op != B::GtEq) return false;
+    // Bare or behind the derived table's name (d.rn = 1).
     auto is_alias = [&](const g::Expr& x) {
-      const auto* id = x.as<g::Identifier>();
-      return id && ascii_iequal(id->ident.value, alias);
+      const auto ref = column_ref(x);
+      return ref && ascii_iequal(ref->column, alias);
     };
     return (is_alias(*b->left) && is_small_integer_literal(*b->right)) ||
            (is_alias(*b->right) && is_small_integer_literal(*b->left));
@@ -385,8 +386,22 @@ void check_group_by_primary_key(const LintInput& in, Report& out) {
   });
 }
 
+namespace {
+
+// The SELECT blocks of the derived tables the FROM lists of `from` read, and of theirs in turn:
+// the dedup is as often written over a derived table as over a WITH query.
+std::vector<const g::Select*> with_derived_tables(std::vector<const g::Select*> from) {
+  for (std::size_t i = 0; i < from.size(); ++i)
+    for_each_relation(from[i]->from, [&](const g::TableFactor& f, const g::Join*) {
+      if (const auto* d = f.as<g::DerivedTable>(); d && d->subquery) collect_selects(*d->subquery, from);
+    });
+  return from;
+}
+
+}  // namespace
+
 void check_non_deterministic_dedup(const LintInput& in, Report& out) {
-  const std::vector<const g::Select*>& scopes = in.scopes();
+  const std::vector<const g::Select*> scopes = with_derived_tables(in.scopes());
   auto filtered_anywhere = [&](std::string_view alias) {
     for (const g::Select* s : scopes)
       for (const g::Own<g::Expr>* c : {&s->selection, &s->having, &s->qualify})

@@ -196,10 +196,10 @@ bool check_join_has_func(const TagInput& in, Reports& out) {
     if (const auto* s = n->get_if<Kind::Select>()) {
       joins(s->joins, in.cast_join_keys);
     } else if (const auto* u = n->get_if<Kind::Update>()) {
-      joins(u->from_joins);
-      joins(u->table_joins);
+      joins(u->from_joins, in.cast_join_keys);
+      joins(u->table_joins, in.cast_join_keys);
     } else if (const auto* d = n->get_if<Kind::Delete>()) {
-      joins(d->joins);
+      joins(d->joins, in.cast_join_keys);
     } else if (const auto* m = n->get_if<Kind::Merge>()) {
       report(m->on);
       report(m->using_cond);

@@ -71,8 +71,8 @@ struct TagOptions {
   // Off: filter_has_func leaves out lower() or upper() of a LIKE's or ILIKE's operands, the
   // case-insensitive match the lint's LIKE rule recommends, which no index choice can spare.
   bool folded_matches = true;
-  // Off: join_has_func leaves out a SELECT join's keys that are casts (a.id::text = b.id), which
-  // the lint's cast-in-join-key rule reports.
+  // Off: join_has_func leaves out the keys of a join of a SELECT, an UPDATE or a DELETE that are
+  // casts (a.id::text = b.id), which the lint's cast-in-join-key rule reports.
   bool cast_join_keys = true;
 };
 
