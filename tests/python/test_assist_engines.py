@@ -468,7 +468,6 @@ DATABRICKS_REPAIRS = [
 ]
 
 
-@pytest.mark.xfail(strict=True, reason="issue 94: the assist functions read Databricks text with the generic reader")
 @pytest.mark.parametrize("text, meant", DATABRICKS_REPAIRS, ids=[r[0] for r in DATABRICKS_REPAIRS])
 def test_databricks_text_is_read_as_databricks_reads_it(app, text, meant):
     schema = q.Schema.from_ddl(APP_DDL, "databricks")

@@ -347,7 +347,7 @@ const TableRow kTables[] = {
     {SqlDialect::Generic, D::Generic, D::Generic, D::Generic, D::Generic},
     {SqlDialect::Postgres, D::PostgreSql, D::PostgreSql, D::PostgreSql, D::PostgreSql},
     {SqlDialect::Materialize, D::Generic, D::Generic, D::Generic, D::PostgreSql},
-    {SqlDialect::Databricks, D::Generic, D::Generic, D::Databricks, D::Hive},
+    {SqlDialect::Databricks, D::Databricks, D::Generic, D::Databricks, D::Hive},
     {SqlDialect::ClickHouse, D::Generic, D::Generic, D::ClickHouse, D::ClickHouse},
     {SqlDialect::SingleStore, D::SingleStore, D::SingleStore, D::SingleStore, D::Generic},
     {SqlDialect::Fabric, D::Generic, D::Generic, D::Generic, D::MsSql},
