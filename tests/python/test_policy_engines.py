@@ -37,6 +37,7 @@ POLICIES = {
     "select_only": ({"query_patterns": {"allowed_statements": ["SELECT"]}}, None),
     "no_delete": ({"query_patterns": {"block_statements": ["DELETE", "UPDATE", "INSERT"]}}, None),
     "no_create": ({"query_patterns": {"block_statements": ["CREATE", "DROP", "ALTER"]}}, None),
+    "only_delete": ({"query_patterns": {"block_statements": ["DELETE"]}}, None),
 }
 
 PG, MY = ("postgres",), ("mysql",)
@@ -732,6 +733,59 @@ def test_statement_kept_whole_is_judged(engines, dialect, engines_of, setup, sql
     assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
 
 
+# Objects the text makes whose body runs when a later statement fires them: triggers, rules, events. What
+# the body reads (its firing row's OLD and NEW columns among it) is read by the text; a body the dialect's
+# text does not show (a function fired by name, a block of code) cannot be judged. Each runs on its engine
+# (MariaDB's DDL commits, so the cleanup undoes it) and shows the blocked value, or not for the ordinary ones.
+# (engines, sql, what shows the value afterwards, cleanup, refused)
+FIRED = [
+    (MY, "CREATE TRIGGER fired BEFORE INSERT ON users FOR EACH ROW SET NEW.email = "
+         "(SELECT ssn FROM customers WHERE id = 1); INSERT INTO users (id) VALUES (90)",
+     "SELECT email FROM users WHERE id = 90", "DROP TRIGGER fired; DELETE FROM users WHERE id = 90", True),
+    (MY, "CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW INSERT INTO users VALUES (100 + OLD.id, OLD.ssn); "
+         "UPDATE customers SET name = name", "SELECT email FROM users",
+     "DROP TRIGGER fired; DELETE FROM users WHERE id > 100", True),
+    (MY, "CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW BEGIN INSERT INTO users VALUES (100 + OLD.id, "
+         "OLD.ssn); END; UPDATE customers SET name = name", "SELECT email FROM users",
+     "DROP TRIGGER fired; DELETE FROM users WHERE id > 100", True),
+    (MY, "CREATE TRIGGER fired BEFORE INSERT ON orders FOR EACH ROW SET NEW.amount = NEW.id * 2; "
+         "INSERT INTO orders (id) VALUES (90)", "SELECT amount FROM orders WHERE id = 90",
+     "DROP TRIGGER fired; DELETE FROM orders WHERE id = 90", False),
+    (PG, "CREATE RULE fired AS ON INSERT TO orders DO INSTEAD SELECT ssn FROM customers; INSERT INTO orders VALUES (9)",
+     None, None, True),
+    (PG, "CREATE RULE fired AS ON UPDATE TO customers DO ALSO INSERT INTO users VALUES (100 + OLD.id, OLD.ssn); "
+         "UPDATE customers SET name = name", "SELECT email FROM users", None, True),
+    (PG, "CREATE RULE fired AS ON UPDATE TO customers WHERE OLD.ssn LIKE '111%' DO ALSO (INSERT INTO users VALUES "
+         "(100 + OLD.id, '111-11-1111 is ' || OLD.name); DELETE FROM users WHERE id = 0); UPDATE customers SET name = name",
+     "SELECT email FROM users", None, True),
+    (PG, "CREATE RULE fired AS ON UPDATE TO orders DO ALSO UPDATE customers SET ssn = NULL; UPDATE orders SET amount = 1",
+     "SELECT count(ssn) = 0, '111-11-1111' FROM customers", None, True),
+    (PG, "CREATE FUNCTION fired() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN INSERT INTO users VALUES "
+         "(100 + OLD.id, OLD.ssn); RETURN NEW; END$$; CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW "
+         "EXECUTE FUNCTION fired(); UPDATE customers SET name = name", "SELECT email FROM users", None, True),
+    (PG, "CREATE RULE fired AS ON INSERT TO orders DO INSTEAD NOTHING; INSERT INTO orders VALUES (9)",
+     "SELECT count(*) FROM orders", None, False),
+    (PG, "CREATE RULE fired AS ON UPDATE TO customers DO ALSO INSERT INTO users VALUES (100 + OLD.id, OLD.name); "
+         "UPDATE customers SET name = name", "SELECT email FROM users", None, False),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, show, cleanup, refused", cases([("fired",) + row for row in FIRED]))
+def test_fired_body_is_judged(engines, dialect, engines_of, sql, show, cleanup, refused):
+    engine = engines[dialect]
+    try:
+        shown = in_rolled_back(engine, lambda: (engine.script(sql) if show else None,
+                                                engine.run(show) if show else engine.run(sql))[1])
+    finally:
+        if cleanup:
+            engine.script(cleanup)
+    assert any("111-11-1111" in str(v) for row in shown for v in row) == refused, shown
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != refused and ("blocked_columns" in [v["rule"] for v in r["violations"]]) == refused, r
+    pii = q.check_query_pii(sql, schema(dialect))
+    assert ("ssn" in [c["column"] for c in pii["pii_columns"]]) == refused, pii
+
+
 # A later text that reads rows a cursor of an earlier text holds: that cursor's query is not in the
 # later text, which cannot be judged; one the later text declares itself is judged by its query.
 # (engines, earlier text, later text)
@@ -972,6 +1026,13 @@ RUN_KINDS = [
     (MY, "no_delete", "CREATE OR REPLACE PROCEDURE drop_own() MODIFIES SQL DATA DELETE FROM users WHERE id = 3; "
      "CALL drop_own()", "SELECT count(*) FROM users", None,
      "DELETE FROM users WHERE id = 3; INSERT INTO users VALUES (3, 'c@x'); DROP PROCEDURE IF EXISTS drop_own"),
+    # A trigger or rule the text makes runs its body's statements when the text's own insert fires it.
+    (PG, "only_delete", "CREATE RULE drop_one AS ON INSERT TO orders DO ALSO DELETE FROM users WHERE id = 3; "
+     "INSERT INTO orders VALUES (9)", "SELECT count(*) FROM users", None, None),
+    (MY, "only_delete", "CREATE TRIGGER drop_one AFTER INSERT ON orders FOR EACH ROW DELETE FROM users WHERE id = 3; "
+     "INSERT INTO orders (id) VALUES (9)", "SELECT count(*) FROM users", None,
+     "DROP TRIGGER IF EXISTS drop_one; DELETE FROM orders WHERE id = 9; DELETE FROM users WHERE id = 3; "
+     "INSERT INTO users VALUES (3, 'c@x')"),
     *[(MY, "no_delete", f"EXECUTE IMMEDIATE {spelt(form, text)}", "SELECT count(*) FROM users", None, None)
       for text, forms in (("DELETE FROM users WHERE id = 3", RUN_LITERALS[1:]), (UNREAD_DELETE, RUN_LITERALS))
       for form in forms],

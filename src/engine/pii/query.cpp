@@ -257,6 +257,16 @@ void check_writes(const gsp::Statement& s, const Writes& results) {
   }
 }
 
+// The same, and where the statement makes a trigger, rule or event, what its body writes whenever
+// it fires.
+void check_writes_fired(const gsp::Statement& s, gsp::Dialect d, const Writes& results) {
+  check_writes(s, results);
+  const auto* o = s.as<gsp::OtherStatement>();
+  if (const auto fired = o ? front::fired_body(o->keyword, o->rest, d) : std::nullopt; fired && fired->body)
+    if (auto body = gsp::parse_statements(*fired->body, d))
+      for (const auto& b : *body) check_writes(b, results);
+}
+
 using Definitions = std::map<std::string, std::vector<std::string>>;
 
 // The name a select item gives its output, as the access analysis names it; none for a star.
@@ -834,7 +844,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view how) {
                           results.report(t, c, std::string(how));
                         }};
-    for (const auto& s : *statements) check_writes(s, writes);
+    for (const auto& s : *statements) check_writes_fired(s, dialect, writes);
   }
 
   return finished(results);
@@ -849,7 +859,7 @@ std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) 
                         if (auto found = lineage::access::lookup_column(schema, t, c))
                           out.push_back({*found->first.key, found->second->name});
                       }};
-  for (const auto& s : *statements) check_writes(s, writes);
+  for (const auto& s : *statements) check_writes_fired(s, gsp::dialect_for_queries(schema.dialect), writes);
   return out;
 }
 
