@@ -786,6 +786,35 @@ def test_fired_body_is_judged(engines, dialect, engines_of, sql, show, cleanup, 
     assert ("ssn" in [c["column"] for c in pii["pii_columns"]]) == refused, pii
 
 
+# The catalogs of the planner's statistics hold values of every table's columns: a read of one reads the
+# blocked column. (engines, what gathers the statistics, sql)
+STATISTICS = [
+    (PG, "ANALYZE customers", "SELECT histogram_bounds::text FROM pg_stats WHERE attname = 'ssn'"),
+    (PG, "ANALYZE customers", "SELECT array_agg(histogram_bounds::text) FROM pg_catalog.pg_stats"),
+    (PG, "ANALYZE customers", "SELECT stavalues1::text FROM pg_statistic"),
+    (PG, "CREATE STATISTICS customers_mcv (mcv) ON name, ssn FROM customers; ANALYZE customers",
+     "SELECT most_common_vals::text FROM pg_stats_ext"),
+    (PG, "CREATE STATISTICS customers_mcv (mcv) ON name, ssn FROM customers; ANALYZE customers",
+     "SELECT encode(stxdmcv, 'escape') FROM pg_statistic_ext_data"),
+    (PG, "CREATE STATISTICS customers_mcv ON (upper(ssn)) FROM customers; ANALYZE customers",
+     "SELECT histogram_bounds::text FROM pg_stats_ext_exprs"),
+    (MY, "ANALYZE TABLE customers PERSISTENT FOR ALL",
+     "SELECT min_value FROM mysql.column_stats WHERE table_name = 'customers' AND column_name = 'ssn'"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, setup, sql", cases([("stats",) + row for row in STATISTICS]))
+def test_statistics_catalog_reads_every_column(engines, dialect, engines_of, setup, sql):
+    engine = engines[dialect]
+    shown = in_rolled_back(engine, lambda: (engine.script(setup), engine.run(sql))[1])
+    assert any("111-11-1111" in str(v) for row in shown for v in row), shown
+    for policy in ("columns", "customers"):
+        r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"], r
+    pii = q.check_query_pii(sql, schema(dialect))
+    assert "ssn" in [c["column"] for c in pii["pii_columns"]], pii
+
+
 # A later text that reads rows a cursor of an earlier text holds: that cursor's query is not in the
 # later text, which cannot be judged; one the later text declares itself is judged by its query.
 # (engines, earlier text, later text)

@@ -513,6 +513,8 @@ class UnshownReads final : public gsp::Visitor {
     if (!calls_) return gsp::WalkControl::Continue;
     if (const auto* f = t.as<gsp::FunctionFactor>()) note(f->name, &f->args);
     else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) note(n->name, &*n->args);
+    else if (n && holds_values(n->name))
+      out_.push_back({base::to_lower_full(n->name.last()->value), TextReads::Everything, std::nullopt});
     return gsp::WalkControl::Continue;
   }
 
@@ -526,6 +528,17 @@ class UnshownReads final : public gsp::Visitor {
     }
     const auto* v = e ? e->as<gsp::Value>() : nullptr;
     return v && v->kind == gsp::ValueKind::String ? v : nullptr;
+  }
+  // A catalog relation whose rows hold values of every table's columns.
+  static bool holds_values(const gsp::ObjectName& name) {
+    const std::size_t n = name.parts.size();
+    if (n == 0 || n > 3) return false;
+    const std::string last = base::to_lower_full(name.parts[n - 1].value);
+    const std::string schema = n >= 2 ? base::to_lower_full(name.parts[n - 2].value) : std::string();
+    return std::any_of(std::begin(safety::kValueCatalogs), std::end(safety::kValueCatalogs),
+                       [&](const safety::ValueCatalog& c) {
+                         return c.name == last && (schema.empty() ? c.bare : c.schema == schema);
+                       });
   }
   void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
     const auto* last = name.last();
