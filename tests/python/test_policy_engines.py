@@ -244,6 +244,16 @@ ATTACKS = [
      "IS DOCUMENT", "blocked_columns"),
     ("worded", PG, "columns", "SELECT c.id, g.h FROM customers c, LATERAL md5(c.ssn) g(h)",
      "blocked_columns"),
+    # A function of rows in FROM whose arguments decide its rows, and a count of a value computed from a
+    # condition, read the column as the condition does, whatever of it the query shows.
+    ("row condition", PG, "columns", "SELECT c.id FROM customers c, XMLTABLE('/r[starts-with(., \"1\")]' "
+     "PASSING xmlelement(name r, c.ssn) COLUMNS n FOR ORDINALITY) x", "blocked_columns"),
+    ("row condition", MY, "columns", "SELECT c.id FROM customers c, JSON_TABLE(CONCAT('[', REPEAT('1,', "
+     "c.ssn LIKE '1%'), '1]'), '$[*]' COLUMNS (n FOR ORDINALITY)) x", "blocked_columns"),
+    ("row condition", PG, "columns", "SELECT c.id FROM customers c WHERE EXISTS (SELECT 1 FROM "
+     "regexp_matches(c.ssn, '^1') m)", "blocked_columns"),
+    ("row condition", BOTH, "columns", "SELECT count(CASE WHEN ssn LIKE '1%' THEN 1 END) FROM customers",
+     "blocked_columns"),
 ]
 
 # (engines, policy, sql): ordinary queries each policy must let through.
@@ -377,6 +387,9 @@ BENIGN = [
     (PG, "customers", "SELECT x.s FROM orders o, xmltable('/r' PASSING xmlelement(name r, o.amount) "
      "COLUMNS s text PATH '.', n FOR ORDINALITY) x"),
     (PG, "customers", "SELECT id FROM orders WHERE amount::text::xml IS NOT DOCUMENT"),
+    (PG, "columns", "SELECT c.id FROM customers c, XMLTABLE('/r[starts-with(., \"a\")]' PASSING "
+     "xmlelement(name r, c.name) COLUMNS n FOR ORDINALITY) x"),
+    (BOTH, "columns", "SELECT count(CASE WHEN name LIKE 'a%' THEN 1 END), count(name) FROM customers"),
 ]
 
 

@@ -361,9 +361,11 @@ void nested_definitions(const gsp::TableFactor& f, Definitions& out) {
     } else if (const auto* t = f.as<gsp::NamedTable>(); t && t->args && t->alias) {
       function_definitions(t->name, *t->args, *t->alias, out);
     } else if (const auto* j = f.as<gsp::JsonTableFactor>(); j && j->alias) {
-      // A document's table's columns are what the document holds.
+      // A document's table's columns are what the document holds; its rows are what its name
+      // stands for in a condition.
       for (const auto& c : j->columns)
         if (!c.for_ordinality) out[normalise(c.name.value)].push_back(gsp::to_sql(j->json));
+      out[normalise(j->alias->name.value)].push_back(gsp::to_sql(j->json));
     } else if (const auto* u = f.as<gsp::UnnestFactor>(); u && u->alias) {
       // A list's column is what the list holds, by position; past them, every list.
       for (std::size_t i = 0; i < u->alias->columns.size(); ++i)
