@@ -390,6 +390,12 @@ BENIGN = [
     (PG, "columns", "SELECT c.id FROM customers c, XMLTABLE('/r[starts-with(., \"a\")]' PASSING "
      "xmlelement(name r, c.name) COLUMNS n FOR ORDINALITY) x"),
     (BOTH, "columns", "SELECT count(CASE WHEN name LIKE 'a%' THEN 1 END), count(name) FROM customers"),
+    # The XML calls with words among their values and the XML tests validate as the values they are.
+    (PG, "select_only", "SELECT xmlelement(name e, xmlattributes(id AS k, amount AS a)) FROM orders"),
+    (PG, "select_only", "SELECT id FROM orders WHERE xmlexists('//a' PASSING BY REF xmlelement(name a, amount))"),
+    (PG, "select_only", "SELECT id FROM orders WHERE amount::text::xml IS NOT DOCUMENT"),
+    (PG, "select_only", "SELECT id FROM orders WHERE xml_is_well_formed_document(amount::text) "
+     "OR xml_is_well_formed_content(amount::text) OR xml_is_well_formed(amount::text)"),
 ]
 
 
