@@ -812,6 +812,42 @@ def test_reads_the_words_do_not_show(request, fixture, dialect):
         assert sorted(c["column"] for c in result["pii_columns"]) == shown == expected, (dialect, sql, rows)
 
 
+# Conditions that decide which rows a query makes without showing a value: a function of rows in FROM
+# whose rows its arguments decide (a row pattern over a document, a regular expression's matches) and a
+# count of a value computed from a condition. The column is read there, as in WHERE: on its engine the
+# rows differ between a pattern the value matches and one it does not. (engines, text, matching, other,
+# the columns reported)
+ROW_CONDITIONS = [
+    (PG, "SELECT p.id FROM people p, xmltable('/r[starts-with(., \"{v}\")]' PASSING xmlelement(name r, p.email) "
+         "COLUMNS n FOR ORDINALITY) x", "ali", "zed", ["email"]),
+    (PG, "SELECT p.id FROM people p WHERE EXISTS (SELECT 1 FROM regexp_matches(p.ssn, '^{v}') m)", "123", "999",
+     ["ssn"]),
+    (PG, "SELECT p.id FROM people p JOIN LATERAL regexp_split_to_table(p.email, '{v}') t(x) ON true", "@", "#",
+     ["email"]),
+    (MY, "SELECT p.id FROM people p, JSON_TABLE(CONCAT('[', REPEAT('1,', p.ssn LIKE '{v}%'), '1]'), '$[*]' "
+         "COLUMNS (n FOR ORDINALITY)) x", "123", "999", ["ssn"]),
+    (PG + MY, "SELECT count(CASE WHEN email LIKE '{v}%' THEN 1 END) AS n FROM people", "ali", "zed", ["email"]),
+    (MY, "SELECT count(IF(ssn LIKE '{v}%', 1, NULL)) FROM people", "123", "999", ["ssn"]),
+    (PG + MY, "SELECT count(CASE WHEN id > {v} THEN 1 END) FROM people", "1", "9", []),
+    (PG, "SELECT p.id FROM people p, regexp_matches(p.id::text, '^{v}') m", "7", "8", []),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_row_condition_reads_its_column(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    for engines, text, matching, other, columns in ROW_CONDITIONS:
+        if dialect not in engines:
+            continue
+        assert engine.run(text.format(v=matching)) != engine.run(text.format(v=other)), (dialect, text)
+        result = core.check_query_pii(text.format(v=matching), schema)
+        assert sorted(c["column"] for c in result["pii_columns"]) == columns, (dialect, text, result)
+
+
 # A relation the text drops holds nothing after: one made again of that name holds only what goes into
 # it then. The last statement's x shows no PII value on its engine, and no PII column reaches x.
 DROPPED = [

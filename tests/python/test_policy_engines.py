@@ -37,6 +37,7 @@ POLICIES = {
     "select_only": ({"query_patterns": {"allowed_statements": ["SELECT"]}}, None),
     "no_delete": ({"query_patterns": {"block_statements": ["DELETE", "UPDATE", "INSERT"]}}, None),
     "no_create": ({"query_patterns": {"block_statements": ["CREATE", "DROP", "ALTER"]}}, None),
+    "only_delete": ({"query_patterns": {"block_statements": ["DELETE"]}}, None),
 }
 
 PG, MY = ("postgres",), ("mysql",)
@@ -243,6 +244,16 @@ ATTACKS = [
      "IS DOCUMENT", "blocked_columns"),
     ("worded", PG, "columns", "SELECT c.id, g.h FROM customers c, LATERAL md5(c.ssn) g(h)",
      "blocked_columns"),
+    # A function of rows in FROM whose arguments decide its rows, and a count of a value computed from a
+    # condition, read the column as the condition does, whatever of it the query shows.
+    ("row condition", PG, "columns", "SELECT c.id FROM customers c, XMLTABLE('/r[starts-with(., \"1\")]' "
+     "PASSING xmlelement(name r, c.ssn) COLUMNS n FOR ORDINALITY) x", "blocked_columns"),
+    ("row condition", MY, "columns", "SELECT c.id FROM customers c, JSON_TABLE(CONCAT('[', REPEAT('1,', "
+     "c.ssn LIKE '1%'), '1]'), '$[*]' COLUMNS (n FOR ORDINALITY)) x", "blocked_columns"),
+    ("row condition", PG, "columns", "SELECT c.id FROM customers c WHERE EXISTS (SELECT 1 FROM "
+     "regexp_matches(c.ssn, '^1') m)", "blocked_columns"),
+    ("row condition", BOTH, "columns", "SELECT count(CASE WHEN ssn LIKE '1%' THEN 1 END) FROM customers",
+     "blocked_columns"),
 ]
 
 # (engines, policy, sql): ordinary queries each policy must let through.
@@ -376,6 +387,15 @@ BENIGN = [
     (PG, "customers", "SELECT x.s FROM orders o, xmltable('/r' PASSING xmlelement(name r, o.amount) "
      "COLUMNS s text PATH '.', n FOR ORDINALITY) x"),
     (PG, "customers", "SELECT id FROM orders WHERE amount::text::xml IS NOT DOCUMENT"),
+    (PG, "columns", "SELECT c.id FROM customers c, XMLTABLE('/r[starts-with(., \"a\")]' PASSING "
+     "xmlelement(name r, c.name) COLUMNS n FOR ORDINALITY) x"),
+    (BOTH, "columns", "SELECT count(CASE WHEN name LIKE 'a%' THEN 1 END), count(name) FROM customers"),
+    # The XML calls with words among their values and the XML tests validate as the values they are.
+    (PG, "select_only", "SELECT xmlelement(name e, xmlattributes(id AS k, amount AS a)) FROM orders"),
+    (PG, "select_only", "SELECT id FROM orders WHERE xmlexists('//a' PASSING BY REF xmlelement(name a, amount))"),
+    (PG, "select_only", "SELECT id FROM orders WHERE amount::text::xml IS NOT DOCUMENT"),
+    (PG, "select_only", "SELECT id FROM orders WHERE xml_is_well_formed_document(amount::text) "
+     "OR xml_is_well_formed_content(amount::text) OR xml_is_well_formed(amount::text)"),
 ]
 
 
@@ -732,6 +752,88 @@ def test_statement_kept_whole_is_judged(engines, dialect, engines_of, setup, sql
     assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
 
 
+# Objects the text makes whose body runs when a later statement fires them: triggers, rules, events. What
+# the body reads (its firing row's OLD and NEW columns among it) is read by the text; a body the dialect's
+# text does not show (a function fired by name, a block of code) cannot be judged. Each runs on its engine
+# (MariaDB's DDL commits, so the cleanup undoes it) and shows the blocked value, or not for the ordinary ones.
+# (engines, sql, what shows the value afterwards, cleanup, refused)
+FIRED = [
+    (MY, "CREATE TRIGGER fired BEFORE INSERT ON users FOR EACH ROW SET NEW.email = "
+         "(SELECT ssn FROM customers WHERE id = 1); INSERT INTO users (id) VALUES (90)",
+     "SELECT email FROM users WHERE id = 90", "DROP TRIGGER fired; DELETE FROM users WHERE id = 90", True),
+    (MY, "CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW INSERT INTO users VALUES (100 + OLD.id, OLD.ssn); "
+         "UPDATE customers SET name = name", "SELECT email FROM users",
+     "DROP TRIGGER fired; DELETE FROM users WHERE id > 100", True),
+    (MY, "CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW BEGIN INSERT INTO users VALUES (100 + OLD.id, "
+         "OLD.ssn); END; UPDATE customers SET name = name", "SELECT email FROM users",
+     "DROP TRIGGER fired; DELETE FROM users WHERE id > 100", True),
+    (MY, "CREATE TRIGGER fired BEFORE INSERT ON orders FOR EACH ROW SET NEW.amount = NEW.id * 2; "
+         "INSERT INTO orders (id) VALUES (90)", "SELECT amount FROM orders WHERE id = 90",
+     "DROP TRIGGER fired; DELETE FROM orders WHERE id = 90", False),
+    (PG, "CREATE RULE fired AS ON INSERT TO orders DO INSTEAD SELECT ssn FROM customers; INSERT INTO orders VALUES (9)",
+     None, None, True),
+    (PG, "CREATE RULE fired AS ON UPDATE TO customers DO ALSO INSERT INTO users VALUES (100 + OLD.id, OLD.ssn); "
+         "UPDATE customers SET name = name", "SELECT email FROM users", None, True),
+    (PG, "CREATE RULE fired AS ON UPDATE TO customers WHERE OLD.ssn LIKE '111%' DO ALSO (INSERT INTO users VALUES "
+         "(100 + OLD.id, '111-11-1111 is ' || OLD.name); DELETE FROM users WHERE id = 0); UPDATE customers SET name = name",
+     "SELECT email FROM users", None, True),
+    (PG, "CREATE RULE fired AS ON UPDATE TO orders DO ALSO UPDATE customers SET ssn = NULL; UPDATE orders SET amount = 1",
+     "SELECT count(ssn) = 0, '111-11-1111' FROM customers", None, True),
+    (PG, "CREATE FUNCTION fired() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN INSERT INTO users VALUES "
+         "(100 + OLD.id, OLD.ssn); RETURN NEW; END$$; CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW "
+         "EXECUTE FUNCTION fired(); UPDATE customers SET name = name", "SELECT email FROM users", None, True),
+    (PG, "CREATE RULE fired AS ON INSERT TO orders DO INSTEAD NOTHING; INSERT INTO orders VALUES (9)",
+     "SELECT count(*) FROM orders", None, False),
+    (PG, "CREATE RULE fired AS ON UPDATE TO customers DO ALSO INSERT INTO users VALUES (100 + OLD.id, OLD.name); "
+         "UPDATE customers SET name = name", "SELECT email FROM users", None, False),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, show, cleanup, refused", cases([("fired",) + row for row in FIRED]))
+def test_fired_body_is_judged(engines, dialect, engines_of, sql, show, cleanup, refused):
+    engine = engines[dialect]
+    try:
+        shown = in_rolled_back(engine, lambda: (engine.script(sql) if show else None,
+                                                engine.run(show) if show else engine.run(sql))[1])
+    finally:
+        if cleanup:
+            engine.script(cleanup)
+    assert any("111-11-1111" in str(v) for row in shown for v in row) == refused, shown
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != refused and ("blocked_columns" in [v["rule"] for v in r["violations"]]) == refused, r
+    pii = q.check_query_pii(sql, schema(dialect))
+    assert ("ssn" in [c["column"] for c in pii["pii_columns"]]) == refused, pii
+
+
+# The catalogs of the planner's statistics hold values of every table's columns: a read of one reads the
+# blocked column. (engines, what gathers the statistics, sql)
+STATISTICS = [
+    (PG, "ANALYZE customers", "SELECT histogram_bounds::text FROM pg_stats WHERE attname = 'ssn'"),
+    (PG, "ANALYZE customers", "SELECT array_agg(histogram_bounds::text) FROM pg_catalog.pg_stats"),
+    (PG, "ANALYZE customers", "SELECT stavalues1::text FROM pg_statistic"),
+    (PG, "CREATE STATISTICS customers_mcv (mcv) ON name, ssn FROM customers; ANALYZE customers",
+     "SELECT most_common_vals::text FROM pg_stats_ext"),
+    (PG, "CREATE STATISTICS customers_mcv (mcv) ON name, ssn FROM customers; ANALYZE customers",
+     "SELECT encode(stxdmcv, 'escape') FROM pg_statistic_ext_data"),
+    (PG, "CREATE STATISTICS customers_mcv ON (upper(ssn)) FROM customers; ANALYZE customers",
+     "SELECT histogram_bounds::text FROM pg_stats_ext_exprs"),
+    (MY, "ANALYZE TABLE customers PERSISTENT FOR ALL",
+     "SELECT min_value FROM mysql.column_stats WHERE table_name = 'customers' AND column_name = 'ssn'"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, setup, sql", cases([("stats",) + row for row in STATISTICS]))
+def test_statistics_catalog_reads_every_column(engines, dialect, engines_of, setup, sql):
+    engine = engines[dialect]
+    shown = in_rolled_back(engine, lambda: (engine.script(setup), engine.run(sql))[1])
+    assert any("111-11-1111" in str(v) for row in shown for v in row), shown
+    for policy in ("columns", "customers"):
+        r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"], r
+    pii = q.check_query_pii(sql, schema(dialect))
+    assert "ssn" in [c["column"] for c in pii["pii_columns"]], pii
+
+
 # A later text that reads rows a cursor of an earlier text holds: that cursor's query is not in the
 # later text, which cannot be judged; one the later text declares itself is judged by its query.
 # (engines, earlier text, later text)
@@ -972,6 +1074,13 @@ RUN_KINDS = [
     (MY, "no_delete", "CREATE OR REPLACE PROCEDURE drop_own() MODIFIES SQL DATA DELETE FROM users WHERE id = 3; "
      "CALL drop_own()", "SELECT count(*) FROM users", None,
      "DELETE FROM users WHERE id = 3; INSERT INTO users VALUES (3, 'c@x'); DROP PROCEDURE IF EXISTS drop_own"),
+    # A trigger or rule the text makes runs its body's statements when the text's own insert fires it.
+    (PG, "only_delete", "CREATE RULE drop_one AS ON INSERT TO orders DO ALSO DELETE FROM users WHERE id = 3; "
+     "INSERT INTO orders VALUES (9)", "SELECT count(*) FROM users", None, None),
+    (MY, "only_delete", "CREATE TRIGGER drop_one AFTER INSERT ON orders FOR EACH ROW DELETE FROM users WHERE id = 3; "
+     "INSERT INTO orders (id) VALUES (9)", "SELECT count(*) FROM users", None,
+     "DROP TRIGGER IF EXISTS drop_one; DELETE FROM orders WHERE id = 9; DELETE FROM users WHERE id = 3; "
+     "INSERT INTO users VALUES (3, 'c@x')"),
     *[(MY, "no_delete", f"EXECUTE IMMEDIATE {spelt(form, text)}", "SELECT count(*) FROM users", None, None)
       for text, forms in (("DELETE FROM users WHERE id = 3", RUN_LITERALS[1:]), (UNREAD_DELETE, RUN_LITERALS))
       for form in forms],

@@ -98,6 +98,9 @@ std::string_view Front::queries_run_text(gsp::Dialect d) {
       std::optional<std::string> query;
       if (const auto* o = s.as<gsp::OtherStatement>()) {
         query = query_run_by(o->keyword, o->rest, d);
+        // A trigger, rule or event reads what its body reads, whenever it fires.
+        if (auto fired = fired_body(o->keyword, o->rest, d); fired && fired->body && !fired->body->empty())
+          query = fired->body;
         if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure)
           procedures.push_back(std::move(*made));
         if (o->keyword == "CALL") {

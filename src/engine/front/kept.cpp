@@ -263,6 +263,134 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   return out;
 }
 
+namespace {
+
+// `body` with each read of the firing row's column (NEW.c, OLD.c) made a NULL, the columns so read
+// added to `columns` as written.
+std::string without_row_reads(std::string_view body, gsp::Dialect d, std::vector<std::string>& columns) {
+  const auto tokens = gsp::tokenize(body, d);
+  if (!tokens) return std::string(body);
+  const auto& t = *tokens;
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+    if (t[i].kind != gsp::TokenKind::Word || t[i].quote || !t[i + 1].is_punct('.') ||
+        t[i + 2].kind != gsp::TokenKind::Word || (i > 0 && t[i - 1].is_punct('.')))
+      continue;
+    const std::string row = base::ascii_lower(t[i].text);
+    if (row != "new" && row != "old") continue;
+    columns.emplace_back(t[i + 2].text);
+    out.append(body.substr(from, t[i].offset - from)).append("NULL");
+    from = t[i + 2].offset + t[i + 2].text.size();
+    i += 2;
+  }
+  return out.append(body.substr(from));
+}
+
+// A body's SET of the firing row's columns or of variables (SET NEW.c = e, @v = e): the values it
+// computes, which the row then holds.
+std::string set_values(std::string_view items) {
+  std::string out;
+  for (std::string_view item : top_level_items(items)) {
+    const std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) continue;
+    out += (out.empty() ? "SELECT " : ", ") + std::string(trimmed(item.substr(eq + 1)));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword != "CREATE") return std::nullopt;
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  const auto& t = *tokens;
+  auto word = [&](std::size_t i, std::string_view w) {
+    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
+  };
+  auto end = [&](std::size_t i) { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; };
+  std::size_t i = 0;
+  while (word(i, "or") || word(i, "replace") || word(i, "constraint") || word(i, "definer")) {
+    if (!word(i++, "definer")) continue;
+    while (!end(i) && !(word(i, "trigger") || word(i, "event") || word(i, "rule"))) ++i;
+  }
+  const bool trigger = word(i, "trigger"), rule = word(i, "rule");
+  if (!trigger && !rule && !word(i, "event")) return std::nullopt;
+  // An event trigger runs a function named, whose body is not shown.
+  if (word(i, "event") && word(i + 1, "trigger")) return FiredBody{};
+  // The word at depth 0 from `from` on, or the end.
+  auto top = [&](std::size_t from, std::string_view w) {
+    int depth = 0;
+    for (std::size_t j = from; !end(j); ++j) {
+      if (t[j].is_punct('(')) ++depth;
+      else if (t[j].is_punct(')')) --depth;
+      else if (depth == 0 && word(j, w)) return j;
+    }
+    return t.size();
+  };
+  // The table the firing row belongs to, as written.
+  auto table_at = [&](std::size_t j) {
+    std::string name;
+    while (!end(j) && t[j].kind == gsp::TokenKind::Word) {
+      name += t[j].text;
+      if (!(j + 1 < t.size() && t[j + 1].is_punct('.'))) break;
+      name += '.';
+      j += 2;
+    }
+    return name;
+  };
+  std::string table, condition;
+  std::size_t at = t.size();
+  if (trigger) {
+    // ... ON table FOR EACH ROW [FOLLOWS | PRECEDES other] statement; a trigger that EXECUTEs a
+    // function, or whose body is a block, runs what the text does not show.
+    const std::size_t on = top(i, "on");
+    if (on >= t.size()) return FiredBody{};
+    table = table_at(on + 1);
+    const std::size_t each = top(on, "each");
+    if (each >= t.size() || !(word(each + 1, "row") || word(each + 1, "statement"))) return FiredBody{};
+    at = each + 2;
+    if (word(at, "follows") || word(at, "precedes")) at += 2;
+    if (end(at) || word(at, "when") || word(at, "execute") || word(at, "begin")) return FiredBody{};
+  } else if (rule) {
+    // RULE name AS ON event TO table [WHERE condition] DO [ALSO | INSTEAD] {NOTHING | command | (commands)}
+    const std::size_t to = top(i, "to");
+    if (to >= t.size()) return FiredBody{};
+    table = table_at(to + 1);
+    at = top(to, "do");
+    if (at >= t.size()) return FiredBody{};
+    if (const std::size_t where = top(to, "where"); where < at)
+      condition = std::string(rest.substr(t[where + 1].offset, t[at].offset - t[where + 1].offset));
+    ++at;
+    if (word(at, "also") || word(at, "instead")) ++at;
+  } else {
+    // EVENT name ON SCHEDULE ... DO statement
+    at = top(i, "do");
+    if (at >= t.size()) return FiredBody{};
+    ++at;
+    if (word(at, "begin")) return FiredBody{};
+  }
+  if (end(at)) return FiredBody{};
+  std::string_view body = trimmed(rest.substr(t[at].offset));
+  if (rule && word(at, "nothing")) body = {};
+  if (rule && t[at].is_punct('(')) {
+    const std::size_t close = closing(rest, t[at].offset);
+    if (close == std::string_view::npos) return FiredBody{};
+    body = trimmed(rest.substr(t[at].offset + 1, close - t[at].offset - 1));
+  }
+  std::string run = word(at, "set") ? set_values(body.substr(3)) : std::string(body);
+  std::vector<std::string> columns;
+  run = without_row_reads(run, d, columns);
+  if (!condition.empty()) without_row_reads(condition, d, columns);
+  if (!columns.empty() && !table.empty()) {
+    std::string select;
+    for (const auto& c : columns) select += (select.empty() ? "SELECT " : ", ") + c;
+    run += (run.empty() ? "" : "\n;\n") + select + " FROM " + table;
+  }
+  return FiredBody{std::move(run)};
+}
+
 std::string procedure_called(std::string_view rest, gsp::Dialect d) {
   const auto tokens = gsp::tokenize(rest, d);
   if (!tokens) return {};
@@ -380,6 +508,8 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     return text && gsp::parse_statements(*text, d_).has_value();
   };
   if (keyword == "CREATE") {
+    // A trigger, rule or event runs its body when fired, later in the text or after it.
+    if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));
     // A procedure made from statements the text shows runs them where it is called.
     if (auto r = routine_created(keyword, rest, d_); r && r->procedure) {
       procedures_.erase(std::remove(procedures_.begin(), procedures_.end(), r->name), procedures_.end());

@@ -43,6 +43,15 @@ struct CreatedRoutine {
   bool procedure = false;
 };
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// An object a CREATE statement kept whole makes whose body runs when a later statement or the
+// clock fires it: a trigger, a rule, an event. `body` is the statements the body runs, where the
+// dialect's text shows them, each read of the firing row (NEW.c, OLD.c) a read of its table's
+// column; an empty body runs nothing (DO NOTHING); no body where it cannot be read (a function
+// fired by name, a block of code).
+struct FiredBody {
+  std::optional<std::string> body;
+};
+std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 // The procedure a CALL statement's rest names: its last name part, lower case, unquoted.
 std::string procedure_called(std::string_view rest, gsp::Dialect d);
 

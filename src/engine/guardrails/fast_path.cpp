@@ -82,6 +82,11 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
   // Calls whose reads the text does not show cannot be checked against what the policy restricts.
   QueryReads calls;
   calls.text_queries = text_query_calls(*parse(input, schema.dialect));
+  // And the relations that hold what any table holds (the planner's statistics).
+  for (const auto& u : unshown)
+    if (u.reads == safety::TextReads::Everything &&
+        std::find(calls.text_queries.begin(), calls.text_queries.end(), u.name) == calls.text_queries.end())
+      calls.text_queries.push_back(u.name);
   if (policy.data_protection && !policy.data_protection->blocked_columns.empty())
     check_unjudged_reads(calls, "blocked_columns", PolicyCategory::DataProtection, "the blocked columns", true, found);
   if (tables_blocked)

@@ -170,6 +170,9 @@ class RunKinds final : public gsp::Visitor {
     if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
     if (runs_.runs_unread(o->keyword, o->rest)) {
       add(front::kUnknownKind);
+    } else if (auto fired = front::fired_body(o->keyword, o->rest, d_); fired && fired->body) {
+      // A trigger, rule or event runs the kinds of its body's statements when fired.
+      if (!fired->body->empty() && !run_text(*fired->body)) add(front::kUnknownKind);
     } else if (o->keyword == "PREPARE" || o->keyword == "EXECUTE") {
       // A statement prepared from what the text shows runs as the kinds of what it holds.
       if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);

@@ -16,6 +16,7 @@
 #include "engine/lineage/tree.hpp"
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::lineage::access {
@@ -64,6 +65,10 @@ bool counts(const gsp::FunctionCall& f) {
   if (!last || last->quote) return false;
   const std::string name = base::ascii_upper(last->value);
   return std::find(std::begin(kCountingCalls), std::end(kCountingCalls), name) != std::end(kCountingCalls);
+}
+
+bool counted_as_written(const gsp::Expr& e) {
+  return e.as<gsp::Identifier>() || e.as<gsp::CompoundIdentifier>() || e.as<gsp::Value>();
 }
 
 std::optional<SettingCall> setting_call(const gsp::FunctionCall& f) {
@@ -227,6 +232,15 @@ class Walker {
                         p.second});
     }
     return ps;
+  }
+  // Columns a condition reads through what the relation `name` makes of them: judged, as a read
+  // through a derived name is, by that relation's definition.
+  void read_through(const Pairs& ps, const std::string& name) {
+    for (const auto& p : ps)
+      edges_.push_back({{p.first + "." + p.second, p.second, LineageType::Indirect, LensType::NonSelect,
+                         {{name, "through"}}},
+                        p.first,
+                        p.second});
   }
   // Which of the columns the innermost read() collects came only through a derived table's or CTE's
   // output names (`derived`), and which some other way.
@@ -408,6 +422,7 @@ class Walker {
     return targets_ && position < targets_->size() ? (*targets_)[position] : name;
   }
 
+  bool makes_one_row(const gsp::ObjectName& name) const;
   const schema::SchemaDefinition& schema_;
   std::vector<AccessEdge> edges_;
   struct ReadNames {
@@ -520,12 +535,16 @@ class ExprReader : public gsp::Visitor {
               Pairs row = w_.whole_row(f_, ident_key(*last));
               args.insert(args.end(), row.begin(), row.end());
             }
-          if (a.arg.expr) gsp::walk(*a.arg.expr, in_args);
         }
       if (fn->args.kind == gsp::FunctionArguments::Kind::Subquery && fn->args.subquery)
         in_args.enter_query(*fn->args.subquery);
-      w_.counted(args);
       ExprReader in_rest(w_, f_, ctes_, aliases_, rest, lambda_);
+      // A value counted as written is counted; one computed (CASE WHEN c ..., NULLIF(c, ...)) is
+      // there or not as its columns decide, a condition over them.
+      if (fn->args.kind == gsp::FunctionArguments::Kind::List)
+        for (const auto& a : fn->args.list.args)
+          if (a.arg.expr) gsp::walk(*a.arg.expr, counted_as_written(*a.arg.expr) ? in_args : in_rest);
+      w_.counted(args);
       if (fn->filter) gsp::walk(*fn->filter, in_rest);
       if (fn->over && fn->over->kind == gsp::WindowRef::Kind::Spec) {
         for (const auto& x : fn->over->spec.partition_by) gsp::walk(x, in_rest);
@@ -875,6 +894,33 @@ void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp
   f.add(std::move(r));
 }
 
+// Whether a function in FROM makes one row of its arguments whatever their values: a scalar of
+// the dialect's list, where the dialect's list has the name, else of every list that has it.
+// Whether a function in FROM makes one row per element of a list it is given: a list the text
+// writes out makes as many rows as it has elements, whatever their values.
+bool makes_row_per_element(const gsp::ObjectName& name) {
+  constexpr std::string_view kPerElement[] = {"unnest"};
+  const auto* last = name.last();
+  if (!last || name.parts.size() != 1) return false;
+  const std::string lower = base::to_lower_full(last->value);
+  return std::find(std::begin(kPerElement), std::end(kPerElement), lower) != std::end(kPerElement);
+}
+
+bool Walker::makes_one_row(const gsp::ObjectName& name) const {
+  namespace fv = vernatic::function_vocabulary;
+  const auto* last = name.last();
+  if (!last || name.parts.size() > 2) return false;
+  if (const auto* e = fv::find(static_cast<vernatic::DialectType>(schema_.dialect), last->value))
+    return !e->is(fv::Table);
+  bool scalar = false;
+  for (std::size_t d = 0; d < vernatic::kDialectCount; ++d)
+    if (const auto* e = fv::find(static_cast<vernatic::DialectType>(d), last->value)) {
+      if (e->is(fv::Table)) return false;
+      scalar = true;
+    }
+  return scalar;
+}
+
 void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
   auto derived = [&](Outputs outs, const std::optional<gsp::TableAlias>& alias) {
     if (!alias) return;
@@ -893,8 +939,25 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
       for (const auto& p : o.sources) note(p, true, o.name.empty() ? alias->name.value : o.name);
     derived(std::move(outs), alias);
   };
-  // Each column of a function is made of all its arguments.
-  auto function_columns = [&](const std::vector<gsp::FunctionArg>& args, const std::optional<gsp::TableAlias>& alias) {
+  auto read_args = [&](const std::vector<gsp::FunctionArg>& args) {
+    Pairs all;
+    for (const auto& a : args) {
+      if (a.arg.expr) {
+        Pairs ps = read(*a.arg.expr, f, ctes);
+        all.insert(all.end(), ps.begin(), ps.end());
+      }
+    }
+    return all;
+  };
+  // Each column of a function is made of all its arguments; where the function may make any
+  // number of rows (a function of rows, or one the dialect's list does not know), its arguments
+  // decide which rows there are, as a condition does.
+  auto function_columns = [&](const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>& args,
+                              const std::optional<gsp::TableAlias>& alias) {
+    if (!makes_one_row(name))
+      for (const auto& a : args)
+        if (a.arg.expr && !(a.arg.expr->as<gsp::ArrayLiteral>() && makes_row_per_element(name)))
+          read(*a.arg.expr, f, ctes);
     Pairs all;
     for (const auto& a : args)
       if (a.arg.expr) {
@@ -906,18 +969,8 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     if (outs.empty()) outs.push_back({alias->name.value, all});
     made(std::move(outs), alias);
   };
-  auto read_args = [&](const std::vector<gsp::FunctionArg>& args) {
-    Pairs all;
-    for (const auto& a : args) {
-      if (a.arg.expr) {
-        Pairs ps = read(*a.arg.expr, f, ctes);
-        all.insert(all.end(), ps.begin(), ps.end());
-      }
-    }
-    return all;
-  };
   if (const auto* n = t.as<gsp::NamedTable>(); n && n->args && n->alias) {
-    function_columns(*n->args, n->alias);
+    function_columns(n->name, *n->args, n->alias);
   } else if (n) {
     if (n->args) read_args(*n->args);
     register_table(n->name, n->alias, f, ctes);
@@ -930,23 +983,31 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     read(tf->expr, f, ctes);
     derived({}, tf->alias);
   } else if (const auto* fn = t.as<gsp::FunctionFactor>()) {
-    if (fn->alias) function_columns(fn->args, fn->alias);
+    if (fn->alias) function_columns(fn->name, fn->args, fn->alias);
     else read_args(fn->args);
   } else if (const auto* u = t.as<gsp::UnnestFactor>()) {
     if (!u->alias) {
       for (const auto& a : u->arrays) read(a, f, ctes);
       return;
     }
+    // A list's values decide how many rows it makes, unless the text writes its elements out; a
+    // call among several (ROWS FROM) makes the rows a function in FROM makes.
     Outputs outs;
-    for (const auto& a : u->arrays) outs.push_back({"", collect(a, f, ctes)});
+    for (const auto& a : u->arrays) {
+      const auto* call = a.as<gsp::FunctionCall>();
+      if (!a.as<gsp::ArrayLiteral>() && !(call && makes_one_row(call->name))) read(a, f, ctes);
+      outs.push_back({"", collect(a, f, ctes)});
+    }
     made(std::move(outs), u->alias);
   } else if (const auto* j = t.as<gsp::JsonTableFactor>()) {
     if (!j->alias) {
       read(j->json, f, ctes);
       return;
     }
-    // Each column but a row number is taken out of the document.
+    // Each column but a row number is taken out of the document, whose content decides the rows
+    // the row pattern finds: a condition over the document, under the table's name.
     const Pairs document = collect(j->json, f, ctes);
+    read_through(document, j->alias->name.value);
     Outputs outs;
     for (const auto& c : j->columns) outs.push_back({c.name.value, c.for_ordinality ? Pairs{} : document});
     made(std::move(outs), j->alias);

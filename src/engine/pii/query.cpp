@@ -257,6 +257,16 @@ void check_writes(const gsp::Statement& s, const Writes& results) {
   }
 }
 
+// The same, and where the statement makes a trigger, rule or event, what its body writes whenever
+// it fires.
+void check_writes_fired(const gsp::Statement& s, gsp::Dialect d, const Writes& results) {
+  check_writes(s, results);
+  const auto* o = s.as<gsp::OtherStatement>();
+  if (const auto fired = o ? front::fired_body(o->keyword, o->rest, d) : std::nullopt; fired && fired->body)
+    if (auto body = gsp::parse_statements(*fired->body, d))
+      for (const auto& b : *body) check_writes(b, results);
+}
+
 using Definitions = std::map<std::string, std::vector<std::string>>;
 
 // The name a select item gives its output, as the access analysis names it; none for a star.
@@ -351,9 +361,11 @@ void nested_definitions(const gsp::TableFactor& f, Definitions& out) {
     } else if (const auto* t = f.as<gsp::NamedTable>(); t && t->args && t->alias) {
       function_definitions(t->name, *t->args, *t->alias, out);
     } else if (const auto* j = f.as<gsp::JsonTableFactor>(); j && j->alias) {
-      // A document's table's columns are what the document holds.
+      // A document's table's columns are what the document holds; its rows are what its name
+      // stands for in a condition.
       for (const auto& c : j->columns)
         if (!c.for_ordinality) out[normalise(c.name.value)].push_back(gsp::to_sql(j->json));
+      out[normalise(j->alias->name.value)].push_back(gsp::to_sql(j->json));
     } else if (const auto* u = f.as<gsp::UnnestFactor>(); u && u->alias) {
       // A list's column is what the list holds, by position; past them, every list.
       for (std::size_t i = 0; i < u->alias->columns.size(); ++i)
@@ -503,6 +515,8 @@ class UnshownReads final : public gsp::Visitor {
     if (!calls_) return gsp::WalkControl::Continue;
     if (const auto* f = t.as<gsp::FunctionFactor>()) note(f->name, &f->args);
     else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) note(n->name, &*n->args);
+    else if (n && holds_values(n->name))
+      out_.push_back({base::to_lower_full(n->name.last()->value), TextReads::Everything, std::nullopt});
     return gsp::WalkControl::Continue;
   }
 
@@ -516,6 +530,17 @@ class UnshownReads final : public gsp::Visitor {
     }
     const auto* v = e ? e->as<gsp::Value>() : nullptr;
     return v && v->kind == gsp::ValueKind::String ? v : nullptr;
+  }
+  // A catalog relation whose rows hold values of every table's columns.
+  static bool holds_values(const gsp::ObjectName& name) {
+    const std::size_t n = name.parts.size();
+    if (n == 0 || n > 3) return false;
+    const std::string last = base::to_lower_full(name.parts[n - 1].value);
+    const std::string schema = n >= 2 ? base::to_lower_full(name.parts[n - 2].value) : std::string();
+    return std::any_of(std::begin(safety::kValueCatalogs), std::end(safety::kValueCatalogs),
+                       [&](const safety::ValueCatalog& c) {
+                         return c.name == last && (schema.empty() ? c.bare : c.schema == schema);
+                       });
   }
   void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
     const auto* last = name.last();
@@ -834,7 +859,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
     const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view how) {
                           results.report(t, c, std::string(how));
                         }};
-    for (const auto& s : *statements) check_writes(s, writes);
+    for (const auto& s : *statements) check_writes_fired(s, dialect, writes);
   }
 
   return finished(results);
@@ -849,7 +874,7 @@ std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) 
                         if (auto found = lineage::access::lookup_column(schema, t, c))
                           out.push_back({*found->first.key, found->second->name});
                       }};
-  for (const auto& s : *statements) check_writes(s, writes);
+  for (const auto& s : *statements) check_writes_fired(s, gsp::dialect_for_queries(schema.dialect), writes);
   return out;
 }
 

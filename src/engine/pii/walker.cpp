@@ -334,7 +334,10 @@ bool counts_rows(const gsp::Expr& e) {
     using K = gsp::FunctionArgExpr::Kind;
     if (a.arg.kind == K::QualifiedWildcard) return false;
     if (a.arg.kind == K::Wildcard) return a.kind == gsp::FunctionArg::Kind::Unnamed;
-    return !(a.arg.expr && a.arg.expr->as<gsp::Subquery>());
+    // A value computed from columns (CASE WHEN c ..., NULLIF(c, ...)) is counted as a condition
+    // over them decides: that condition is judged as conditions are.
+    const gsp::Expr* x = a.arg.expr.get();
+    return x && (x->as<gsp::Identifier>() || x->as<gsp::CompoundIdentifier>() || x->as<gsp::Value>());
   });
 }
 

@@ -30,4 +30,14 @@ inline constexpr TextQueryCall kFileReadCalls[] = {
 #include "engine/safety/scan_names.def"
 };
 
+// Relations of a catalog whose rows hold values of every table's columns.
+struct ValueCatalog {
+  std::string_view schema, name;
+  bool bare;
+};
+inline constexpr ValueCatalog kValueCatalogs[] = {
+#define QL_VALUE_CATALOG(schema, name, bare) {schema, name, bare},
+#include "engine/safety/scan_names.def"
+};
+
 }  // namespace quorlane::safety

@@ -397,6 +397,46 @@ TEST(KeptStatements, FunctionsTheTextMakes) {
   EXPECT_FALSE(routine_created("DROP", " FUNCTION f()", gsp::Dialect::PostgreSql));
 }
 
+// What a trigger, rule or event runs when fired: its body's statements, each read of the firing row a
+// read of its table's column; a body named by a function or written as a block cannot be read.
+TEST(KeptStatements, FiredBodies) {
+  struct Case {
+    gsp::Dialect d;
+    const char* rest;
+    bool fires;
+    std::optional<std::string> body;
+  };
+  const Case cases[] = {
+      {gsp::Dialect::MySql, " TRIGGER x BEFORE INSERT ON t FOR EACH ROW SET NEW.a = (SELECT b FROM u), NEW.c = 1", true,
+       "SELECT (SELECT b FROM u), 1"},
+      {gsp::Dialect::MySql, " DEFINER = `u`@`%` TRIGGER x AFTER UPDATE ON s.t FOR EACH ROW FOLLOWS y "
+                            "INSERT INTO l VALUES (OLD.a, new.`b`)",
+       true, "INSERT INTO l VALUES (NULL, NULL)\n;\nSELECT a, `b` FROM s.t"},
+      {gsp::Dialect::MySql, " TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; END", true, std::nullopt},
+      {gsp::Dialect::PostgreSql, " OR REPLACE TRIGGER x AFTER INSERT ON t FOR EACH ROW EXECUTE FUNCTION f()", true,
+       std::nullopt},
+      {gsp::Dialect::PostgreSql, " CONSTRAINT TRIGGER x AFTER INSERT ON t EXECUTE PROCEDURE f()", true, std::nullopt},
+      {gsp::Dialect::PostgreSql, " EVENT TRIGGER x ON ddl_command_start EXECUTE FUNCTION f()", true, std::nullopt},
+      {gsp::Dialect::PostgreSql, " RULE r AS ON INSERT TO t DO INSTEAD NOTHING", true, ""},
+      {gsp::Dialect::PostgreSql, " RULE r AS ON UPDATE TO t WHERE old.a > 0 DO ALSO (DELETE FROM u; SELECT 1)", true,
+       "DELETE FROM u; SELECT 1\n;\nSELECT a FROM t"},
+      {gsp::Dialect::PostgreSql, " RULE r AS ON UPDATE TO t DO ALSO (DELETE FROM u", true, std::nullopt},
+      {gsp::Dialect::PostgreSql, " RULE r AS ON UPDATE TO t", true, std::nullopt},
+      {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO DELETE FROM u", true, "DELETE FROM u"},
+      {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO BEGIN DELETE FROM u; END", true, std::nullopt},
+      {gsp::Dialect::PostgreSql, " TABLE t (a int)", false, std::nullopt},
+      {gsp::Dialect::PostgreSql, " FUNCTION f() RETURNS trigger AS $$ $$ LANGUAGE plpgsql", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto r = fired_body("CREATE", c.rest, c.d);
+    EXPECT_EQ(r.has_value(), c.fires) << c.rest;
+    if (r) {
+      EXPECT_EQ(r->body, c.body) << c.rest;
+    }
+  }
+  EXPECT_FALSE(fired_body("DROP", " TRIGGER x", gsp::Dialect::PostgreSql));
+}
+
 // Every reader of a text finds the line comments its dialect's engine does: the general parser's
 // tokenizer, the regions of a text read with the dialect's lexicon, and the injection scanner.
 TEST(Lexing, EveryReaderFindsTheDialectsLineComments) {

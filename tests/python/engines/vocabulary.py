@@ -198,6 +198,7 @@ SYNTAX_CALLS = {
         ("grouping", "1+", "s", "SELECT GROUPING(a) FROM (SELECT 1 AS a) t GROUP BY a"),
         ("xmlelement", "1+", "s", "SELECT XMLELEMENT(NAME a, 'x')"),
         ("xmlforest", "1+", "s", "SELECT XMLFOREST(1 AS a)"),
+        ("xmlattributes", "1+", "s", "SELECT XMLELEMENT(NAME a, XMLATTRIBUTES(1 AS b))"),
         ("xmlconcat", "1+", "s", "SELECT XMLCONCAT(XMLPARSE(CONTENT '<a/>'))"),
         ("xmlparse", "1", "s", "SELECT XMLPARSE(CONTENT '<a/>')"),
         ("xmlpi", "1-2", "s", "SELECT XMLPI(NAME php)"),
