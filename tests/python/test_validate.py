@@ -195,6 +195,29 @@ def test_documented_dialects(dialect, sql, code):
     assert [e["code"] for e in result["errors"]] == ([code] if code else []), result["errors"]
 
 
+# The joins of a derived table or a parenthesised group standing after JOIN are its own: the generic dialect reads
+# them as every named dialect does. It also reads a chain of joins with their conditions after them (a JOIN b JOIN c
+# ON x ON y), there and inside the derived table.
+JOINED_RELATIONS = [
+    ("SELECT o.id, d.name FROM orders o JOIN (SELECT c.id, c.name FROM customers c JOIN orders x ON x.customer_id = c.id "
+     "JOIN customers e ON e.id = c.id) d ON d.id = o.customer_id", None, ("generic", "postgres")),
+    ("SELECT o.id FROM orders o JOIN (customers c JOIN orders x ON x.customer_id = c.id JOIN customers e "
+     "ON e.id = c.id) ON c.id = o.customer_id", None, ("generic", "postgres")),
+    ("SELECT o.id FROM orders o JOIN (SELECT c.id FROM customers c JOIN orders x ON x.customer_id = c.nope "
+     "JOIN customers e ON e.id = c.id) d ON d.id = o.customer_id", "E002", ("generic", "postgres")),
+    ("SELECT o.id FROM orders o JOIN (SELECT c.id FROM customers c JOIN customers e JOIN orders x "
+     "ON x.customer_id = e.id ON e.id = c.id) d ON d.id = o.customer_id", None, ("generic",)),
+    ("SELECT o.id FROM orders o JOIN customers c JOIN orders x ON x.customer_id = c.id ON c.id = o.customer_id", None,
+     ("generic",)),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, code", [(d, sql, code) for sql, code, ds in JOINED_RELATIONS for d in ds])
+def test_joins_inside_a_joined_relation(dialect, sql, code):
+    result = q.validate(sql, SHOP if dialect == "generic" else SHOP_IN[dialect])
+    assert [e["code"] for e in result["errors"]] == ([code] if code else []), result["errors"]
+
+
 # T-SQL names a select item by `name = expr`: validate binds the alias (ORDER BY reaches it, a fault names the
 # value's column), and the output names and the lineage carry it. A variable's assignment and a comparison elsewhere
 # are no alias; the generic dialect reads the same text as a comparison.
