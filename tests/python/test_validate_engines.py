@@ -1127,6 +1127,18 @@ FAMILIES["|| beside comparisons"] = [
     "SELECT id FROM orders WHERE status = 'a' || 'b'",
 ]
 
+# A number assigned to a date or a timestamp: PostgreSQL has no such assignment cast, DuckDB none for the constants it
+# converts when it plans; SQLite and MariaDB store it.
+FAMILIES["a number into a date or timestamp column"] = [
+    "INSERT INTO orders (id, ordered_at) VALUES (950, 42)",
+    "INSERT INTO customers (id, signup_date) VALUES (1, 20240105)",
+    "INSERT INTO orders (id, ordered_at) VALUES (950, 4.5)",
+    "UPDATE orders SET ordered_at = 42",
+    "UPDATE customers SET signup_date = id",
+    "INSERT INTO orders (id, ordered_at) SELECT 1, id FROM orders",
+    "INSERT INTO orders (id, ordered_at) VALUES (950, '2024-01-01')",
+]
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
