@@ -1139,6 +1139,16 @@ FAMILIES["a number into a date or timestamp column"] = [
     "INSERT INTO orders (id, ordered_at) VALUES (950, '2024-01-01')",
 ]
 
+# The length of a text, a binary value or a list; PostgreSQL and DuckDB have none of a number or a moment, SQLite and
+# MariaDB take its text.
+FAMILIES["the length of a value"] = [
+    f"SELECT length({e}) FROM orders" for e in ("status", "amount", "id", "ordered_at", "NULL", "lower(status)")] + [
+    "SELECT length(status) + 1 AS n FROM orders ORDER BY n"]
+DIALECT_FAMILIES["the length of a list, DuckDB"] = ("duck", [
+    "SELECT length([1, 2])", "SELECT length(list(id)) FROM orders", "SELECT status, length(list(id)) FROM orders GROUP BY status"])
+DIALECT_FAMILIES["the length of a binary value, PostgreSQL"] = ("pg", [
+    "SELECT length(CAST(status AS BYTEA)) FROM orders", "SELECT length(CAST(status AS BYTEA), 'UTF8') FROM orders"])
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads

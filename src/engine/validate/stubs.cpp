@@ -153,14 +153,16 @@ void register_missing_stubs(planner::SessionState& session, const std::vector<st
     return e && e->is(k) && !e->is(k == fv::Scalar ? fv::Aggregate : fv::Scalar);
   };
   // A builtin of the dialect without a row of its own is of a type the catalogue does not know:
-  // typed as its first argument it would refuse what the engine runs (to_char of a timestamp).
+  // typed as its first argument it would refuse what the engine runs (to_char of a timestamp,
+  // the length of DuckDB's list of integers).
   const auto scalar_stub = [&](const std::string& n) {
     const bool listed = fv::has(dialect, n);
     session.register_scalar(
         std::make_shared<StubScalar>(n, listed ? fixed(DataType::null()) : arg(0), zero_or_any_signature(), true));
   };
   const auto aggregate_stub = [&](const std::string& n) {
-    session.register_aggregate(std::make_shared<StubAggregate>(n, arg(0), zero_or_any_signature()));
+    session.register_aggregate(std::make_shared<StubAggregate>(
+        n, fv::has(dialect, n) ? fixed(DataType::null()) : arg(0), zero_or_any_signature()));
   };
   // A window function the session has (row_number, rank) stays itself: an aggregate stub of its
   // name would take its place under OVER and type it as its first argument, NULL without one.
