@@ -195,6 +195,57 @@ def test_documented_dialects(dialect, sql, code):
     assert [e["code"] for e in result["errors"]] == ([code] if code else []), result["errors"]
 
 
+# T-SQL, by its documentation: rows are counted by TOP or by OFFSET ... FETCH after an ORDER BY, rows locked by table
+# hints; the other dialects' LIMIT, ILIKE, QUALIFY, ::, ON CONFLICT, DISTINCT ON and FOR UPDATE are syntax errors.
+@pytest.mark.parametrize("sql, shown", [
+    ("SELECT id FROM orders LIMIT 5", "LIMIT"),
+    ("SELECT id FROM orders WHERE status ILIKE 'a%'", "ILIKE"),
+    ("SELECT id FROM orders QUALIFY ROW_NUMBER() OVER (ORDER BY id) = 1", "QUALIFY"),
+    ("SELECT id::int FROM orders", "the :: cast"),
+    ("INSERT INTO orders (id) VALUES (1) ON CONFLICT DO NOTHING", "ON CONFLICT"),
+    ("SELECT DISTINCT ON (status) id FROM orders", "DISTINCT ON"),
+    ("SELECT id FROM orders FOR UPDATE", "FOR UPDATE or FOR SHARE"),
+    ("SELECT id FROM orders FETCH FIRST 5 ROWS ONLY", "FETCH without ORDER BY and OFFSET"),
+    ("SELECT id FROM orders ORDER BY id FETCH FIRST 5 ROWS ONLY", "FETCH without ORDER BY and OFFSET"),
+    ("SELECT TOP 5 id FROM orders ORDER BY id", None),
+    ("SELECT TOP (10) PERCENT id FROM orders ORDER BY id", None),
+    ("SELECT id FROM orders ORDER BY id OFFSET 10 ROWS FETCH NEXT 5 ROWS ONLY", None),
+    ("SELECT id FROM orders ORDER BY id OFFSET 10 ROWS", None),
+    ("SELECT id FROM orders WITH (UPDLOCK) WHERE id = 1", None),
+    ("SELECT id FROM orders FOR XML PATH('r')", None),
+    ("SELECT CAST(id AS int) FROM orders WHERE status LIKE 'a%'", None),
+])
+def test_tsql_refuses_other_dialects_syntax(sql, shown):
+    errors = q.validate(sql, SHOP_IN["tsql"])["errors"]
+    if shown is None:
+        assert errors == []
+        return
+    assert [(e["code"], e["message"]) for e in errors] == [("E000", f"Syntax error: {shown} is not tsql syntax")]
+
+
+# The joins of a derived table or a parenthesised group standing after JOIN are its own: the generic dialect reads
+# them as every named dialect does. It also reads a chain of joins with their conditions after them (a JOIN b JOIN c
+# ON x ON y), there and inside the derived table.
+JOINED_RELATIONS = [
+    ("SELECT o.id, d.name FROM orders o JOIN (SELECT c.id, c.name FROM customers c JOIN orders x ON x.customer_id = c.id "
+     "JOIN customers e ON e.id = c.id) d ON d.id = o.customer_id", None, ("generic", "postgres")),
+    ("SELECT o.id FROM orders o JOIN (customers c JOIN orders x ON x.customer_id = c.id JOIN customers e "
+     "ON e.id = c.id) ON c.id = o.customer_id", None, ("generic", "postgres")),
+    ("SELECT o.id FROM orders o JOIN (SELECT c.id FROM customers c JOIN orders x ON x.customer_id = c.nope "
+     "JOIN customers e ON e.id = c.id) d ON d.id = o.customer_id", "E002", ("generic", "postgres")),
+    ("SELECT o.id FROM orders o JOIN (SELECT c.id FROM customers c JOIN customers e JOIN orders x "
+     "ON x.customer_id = e.id ON e.id = c.id) d ON d.id = o.customer_id", None, ("generic",)),
+    ("SELECT o.id FROM orders o JOIN customers c JOIN orders x ON x.customer_id = c.id ON c.id = o.customer_id", None,
+     ("generic",)),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, code", [(d, sql, code) for sql, code, ds in JOINED_RELATIONS for d in ds])
+def test_joins_inside_a_joined_relation(dialect, sql, code):
+    result = q.validate(sql, SHOP if dialect == "generic" else SHOP_IN[dialect])
+    assert [e["code"] for e in result["errors"]] == ([code] if code else []), result["errors"]
+
+
 # T-SQL names a select item by `name = expr`: validate binds the alias (ORDER BY reaches it, a fault names the
 # value's column), and the output names and the lineage carry it. A variable's assignment and a comparison elsewhere
 # are no alias; the generic dialect reads the same text as a comparison.

@@ -1058,6 +1058,97 @@ FAMILIES["everyday application SQL"] = [
     "SELECT id FROM orders WHERE status <> 'x' ORDER BY ordered_at DESC LIMIT 50",
 ]
 
+# A builtin's value is of the type its engine gives it, not its first argument's: a part or a name of a moment
+# meets numbers and texts, a text of a date meets texts, also as a select alias the query groups by; and the
+# engines' own aggregates are aggregates beside COUNT(*), whether or not the planner has them. Beside each, the
+# fault the result type shows, which the engine refuses.
+DIALECT_FAMILIES["a builtin's result type, PostgreSQL"] = ("pg", [
+    "SELECT id FROM orders WHERE to_char(ordered_at, 'YYYY') = '2024'",
+    "SELECT upper(to_char(ordered_at, 'Mon')) FROM orders",
+    "SELECT to_char(ordered_at, 'YYYY') AS y, COUNT(*) FROM orders GROUP BY y",
+    "SELECT to_char(ordered_at, 'YYYY') + INTERVAL '1 day' FROM orders",
+    "SELECT id FROM orders WHERE age(now(), ordered_at) > INTERVAL '30 days'",
+    "SELECT justify_days(age(now(), ordered_at)) > INTERVAL '1 day' FROM orders",
+    "SELECT age(now(), ordered_at) > 1 FROM orders",
+    "SELECT quote_ident(status) || 'x' FROM orders",
+    "SELECT every(amount > 0), COUNT(*) FROM orders",
+    "SELECT status, every(amount > 0) FROM orders GROUP BY status",
+    "SELECT bit_and(id), COUNT(*) FROM orders",
+])
+DIALECT_FAMILIES["a builtin's result type, DuckDB"] = ("duck", [
+    "SELECT year(ordered_at) + 1 FROM orders",
+    "SELECT hour(ordered_at) * 60 + minute(ordered_at) FROM orders",
+    "SELECT upper(dayname(ordered_at)) FROM orders",
+    "SELECT upper(strftime(ordered_at, '%Y')) FROM orders",
+    "SELECT epoch(ordered_at) / 60 FROM orders",
+    "SELECT monthname(ordered_at) AS m, COUNT(*) FROM orders GROUP BY m",
+    "SELECT year(ordered_at) AS y, COUNT(*) FROM orders GROUP BY y",
+    "SELECT age(ordered_at) > INTERVAL 1 DAY FROM orders",
+    "SELECT dayname(ordered_at) + INTERVAL 1 DAY FROM orders",
+    "SELECT list(id), COUNT(*) FROM orders",
+    "SELECT status, list(id) FROM orders GROUP BY status",
+    "SELECT arg_max(id, amount), COUNT(*) FROM orders",
+    "SELECT max_by(id, amount), COUNT(*) FROM orders",
+    "SELECT quantile_cont(amount, 0.5), COUNT(*) FROM orders",
+    "SELECT histogram(status), COUNT(*) FROM orders",
+    "SELECT first(id ORDER BY ordered_at) FROM orders",
+    "SELECT first(id ORDER BY ordered_at), COUNT(*) FROM orders GROUP BY status",
+    "SELECT id, list(id) FROM orders",
+])
+DIALECT_FAMILIES["a builtin's result type, SQLite"] = ("lite", [
+    "SELECT id FROM orders WHERE julianday('now') - julianday(ordered_at) > 1",
+    "SELECT strftime('%Y', ordered_at) AS y, COUNT(*) FROM orders GROUP BY y",
+    "SELECT upper(strftime('%m', ordered_at)) FROM orders",
+    "SELECT unixepoch(ordered_at) / 60 FROM orders",
+    "SELECT upper(printf('%d', id)) FROM orders",
+    "SELECT instr(status, 'a') + 1 FROM orders",
+])
+DIALECT_FAMILIES["a builtin's result type, MariaDB"] = ("maria", [
+    "SELECT id FROM orders WHERE ordered_at >= CURDATE() - INTERVAL 7 DAY",
+    "SELECT YEAR(ordered_at) AS y, COUNT(*) FROM orders GROUP BY y",
+    "SELECT DATE_FORMAT(ordered_at, '%Y') AS y, COUNT(*) FROM orders GROUP BY y",
+    "SELECT MONTHNAME(ordered_at) AS m, COUNT(*) FROM orders GROUP BY m",
+    "SELECT UPPER(DAYNAME(ordered_at)) FROM orders",
+    "SELECT LAST_DAY(ordered_at) + INTERVAL 1 DAY FROM orders",
+    "SELECT TIMESTAMPDIFF(DAY, ordered_at, NOW()) > 1 FROM orders",
+    "SELECT LOCATE('a', status) + 1 FROM orders",
+    "SELECT HOUR(ordered_at) * 60 + MINUTE(ordered_at) FROM orders",
+])
+
+# MariaDB's default mode reads || as OR, with OR's precedence; the other engines join texts with it.
+DIALECT_FAMILIES["|| as OR, MariaDB"] = ("maria", [
+    "SELECT id FROM orders WHERE status = 'a' || status = 'b'",
+    "SELECT id FROM orders WHERE id = 1 || amount > 2 ORDER BY id",
+    "SELECT status = 'a' || id > 1 AS v FROM orders",
+    "SELECT id FROM orders WHERE status = 'a' || nope = 'b'",
+])
+FAMILIES["|| beside comparisons"] = [
+    "SELECT id FROM orders WHERE status || 'x' = 'ax'",
+    "SELECT id FROM orders WHERE status = 'a' || 'b'",
+]
+
+# A number assigned to a date or a timestamp: PostgreSQL has no such assignment cast, DuckDB none for the constants it
+# converts when it plans; SQLite and MariaDB store it.
+FAMILIES["a number into a date or timestamp column"] = [
+    "INSERT INTO orders (id, ordered_at) VALUES (950, 42)",
+    "INSERT INTO customers (id, signup_date) VALUES (1, 20240105)",
+    "INSERT INTO orders (id, ordered_at) VALUES (950, 4.5)",
+    "UPDATE orders SET ordered_at = 42",
+    "UPDATE customers SET signup_date = id",
+    "INSERT INTO orders (id, ordered_at) SELECT 1, id FROM orders",
+    "INSERT INTO orders (id, ordered_at) VALUES (950, '2024-01-01')",
+]
+
+# The length of a text, a binary value or a list; PostgreSQL and DuckDB have none of a number or a moment, SQLite and
+# MariaDB take its text.
+FAMILIES["the length of a value"] = [
+    f"SELECT length({e}) FROM orders" for e in ("status", "amount", "id", "ordered_at", "NULL", "lower(status)")] + [
+    "SELECT length(status) + 1 AS n FROM orders ORDER BY n"]
+DIALECT_FAMILIES["the length of a list, DuckDB"] = ("duck", [
+    "SELECT length([1, 2])", "SELECT length(list(id)) FROM orders", "SELECT status, length(list(id)) FROM orders GROUP BY status"])
+DIALECT_FAMILIES["the length of a binary value, PostgreSQL"] = ("pg", [
+    "SELECT length(CAST(status AS BYTEA)) FROM orders", "SELECT length(CAST(status AS BYTEA), 'UTF8') FROM orders"])
+
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
@@ -1767,3 +1858,54 @@ def test_type_errors_name_the_dialects_types(databases, engine, sql):
     assert shown, message
     for name in filter(None, shown.groupdict().values()):
         assert statement_verdict(databases, engine, f"SELECT CAST(NULL AS {name})")[0] == "ok", (name, message)
+
+
+# --------------------------------------------------------------------------- result types against the catalogues
+#
+# Each fixed result type of the planner's scalar functions (src/engine/planner/functions/builtins.def) and of the
+# validator's rows (src/engine/validate/stubs.def) is of the family of every result type the engine's catalogue gives
+# a scalar function of that name; generic results (anyelement, ANY, T), names the engine lacks and overloads the
+# rows' signatures do not take (over binary values, or PostgreSQL's own transaction ids: age(xid)) say nothing.
+SOURCES = FIXTURES.parents[2] / "src" / "engine"
+ROW_FAMILIES = {"I64": "number", "I32": "number", "F64": "number", "BOOL": "boolean", "UTF8": "text", "BIN": "binary",
+                "DATE": "date", "TIME": "time", "TS_NS": "timestamp", "INTERVAL": "interval",
+                "INT64": "number", "UINT64": "number", "FLOAT64": "number", "BOOLEAN": "boolean", "DATE32": "date",
+                "TIME_NS": "time", "TIMESTAMP_NS": "timestamp", "TIMESTAMP_NS_UTC": "timestamp"}
+RESULT_TYPES = {
+    "pg": "SELECT DISTINCT format_type(prorettype, NULL) FROM pg_proc WHERE lower(proname) = '{name}' "
+          "AND prokind = 'f' AND NOT proretset AND NOT proargtypes::regtype[] && ARRAY['xid', 'xid8', 'bytea']::regtype[]",
+    "duck": "SELECT DISTINCT return_type FROM duckdb_functions() WHERE lower(function_name) = '{name}' "
+            "AND function_type = 'scalar' AND return_type IS NOT NULL "
+            "AND NOT list_contains(parameter_types, 'BLOB')",
+}
+ENGINE_TYPE_FAMILIES = [
+    (r"smallint|integer|bigint|numeric|real|double precision|tinyint|hugeint|ubigint|uinteger|usmallint|utinyint"
+     r"|uhugeint|double|float|decimal.*", "number"),
+    (r"text|character varying|varchar|json|name", "text"), (r"bytea|blob", "binary"), (r"boolean", "boolean"),
+    (r"date", "date"), (r"time( without time zone)?", "time"), (r"timestamp.*", "timestamp"),
+    (r"interval", "interval"),
+]
+
+
+def engine_type_family(name):
+    low = name.lower()
+    return next((family for pattern, family in ENGINE_TYPE_FAMILIES if re.fullmatch(pattern, low)), None)
+
+
+def fixed_result_rows():
+    rows = re.findall(r'^QL_SCALAR_STUB\("([a-z_0-9]+)", ([A-Z_0-9]+),', (SOURCES / "validate" / "stubs.def").read_text(),
+                      re.M)
+    rows += re.findall(r'^QL_SCALAR\("([a-z_0-9]+)", .*, N?T\(([A-Z_0-9]+)\), \w+\)$',
+                       (SOURCES / "planner" / "functions" / "builtins.def").read_text(), re.M)
+    return [(name, ROW_FAMILIES[kind]) for name, kind in rows if kind in ROW_FAMILIES and not name.startswith("__")]
+
+
+@pytest.mark.parametrize("engine", list(RESULT_TYPES))
+def test_fixed_result_types_agree_with_catalogue(databases, engine):
+    wrong = []
+    for name, family in fixed_result_rows():
+        for (shown,) in databases[engine].run(RESULT_TYPES[engine].format(name=name)):
+            theirs = engine_type_family(shown)
+            if theirs and theirs != family:
+                wrong.append((name, family, shown))
+    assert not wrong, wrong

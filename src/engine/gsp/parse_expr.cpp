@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/gsp/parser_impl.hpp"
+#include "sql/dialect_semantics.hpp"
 
 namespace quorlane::gsp::detail {
 namespace {
@@ -51,6 +52,39 @@ const BinaryRow* symbol_operator(const Token& t) {
        i = kFirstCharChains.next[i])
     if (kBinary[i].text == t.text) return &kBinary[i];
   return nullptr;
+}
+
+// || is OR where the engine dialect a dialect object is made for reads it so in its default
+// mode (MySQL's), and joins texts elsewhere.
+bool double_pipe_is_or(Dialect d) {
+  static const std::array<bool, kDialectCount> kOr = [] {
+    std::array<bool, kDialectCount> out{};
+#define QL_GSP_OWN(enumerator, index, name) own = index;
+#define QL_GSP_NONE own = kDialectCount;
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, ...)                      \
+  {                                                                                             \
+    std::size_t own = kDialectCount;                                                            \
+    QL_GSP_##parser                                                                             \
+    if (own < kDialectCount)                                                                    \
+      out[own] = !vernatic::dialect_semantics(vernatic::DialectType::type).pipes_concatenate;   \
+  }
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+#undef QL_GSP_NONE
+#undef QL_GSP_OWN
+    return out;
+  }();
+  return kOr[static_cast<std::size_t>(d)];
+}
+
+const BinaryRow* symbol_operator(const Token& t, Dialect d) {
+  static const BinaryRow* const kOrRow = [] {
+    for (const BinaryRow& r : kBinary)
+      if (r.op == BinaryOperator::Or) return &r;
+    return static_cast<const BinaryRow*>(nullptr);
+  }();
+  if (t.text == "||" && t.kind == TokenKind::Operator && double_pipe_is_or(d)) return kOrRow;
+  return symbol_operator(t);
 }
 
 bool is_comparison(BinaryOperator op) {
@@ -143,7 +177,7 @@ int Parser::next_precedence() const {
         return 0;
       }
       // := is no infix operator: only a variable takes it, as a prefix form.
-      if (const BinaryRow* r = symbol_operator(t)) return r->op == BinaryOperator::Assign ? 0 : r->prec;
+      if (const BinaryRow* r = symbol_operator(t, dialect_)) return r->op == BinaryOperator::Assign ? 0 : r->prec;
       return 0;
     }
     case TokenKind::Placeholder:
@@ -244,7 +278,7 @@ Expr Parser::infix(Expr left, int p) {
       return Expr(std::move(c));
     }
     if (t.text == ":") return colon_path(std::move(left));
-    const BinaryRow* r = symbol_operator(t);
+    const BinaryRow* r = symbol_operator(t, dialect_);
     const Span op_span{t.line, t.column};
     next();
     // a = ANY (...), a > ALL (...)

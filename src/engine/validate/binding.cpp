@@ -168,6 +168,8 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.computed_assignments_convert_any = v; }, {{true, {D::DuckDb}}});
   // PostgreSQL has no assignment cast between booleans and numbers.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.booleans_assign_numbers = v; }, {{false, {D::Postgres}}});
+  // Nor one from a number to a date, time or timestamp; neither has DuckDB a cast between them.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.numbers_assign_moments = v; }, {{false, {D::Postgres, D::DuckDb}}});
   // PostgreSQL, DuckDB and SQLite compute a LIMIT or OFFSET count (LIMIT 1 + 1, LIMIT '2');
   // SQLite reads a negative one as no limit. MariaDB takes a literal or a parameter only.
   // PostgreSQL and DuckDB round a count with a fraction (LIMIT 3.5 keeps 4 rows).

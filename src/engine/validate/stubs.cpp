@@ -3,6 +3,8 @@
 #include <memory>
 #include <string_view>
 
+#include "sql/function_vocabulary.hpp"
+
 namespace quorlane::validate {
 
 using planner::DataType;
@@ -19,7 +21,8 @@ StubReturn arg(std::size_t i) { return {i}; }
 // The name that takes no arguments in some dialects, so its stub must accept none.
 bool takes_no_arguments(std::string_view name) {
   return name == "current_date" || name == "current_time" || name == "current_datetime" ||
-         name == "current_timestamp" || name == "generate_uuid";
+         name == "current_timestamp" || name == "generate_uuid" || name == "curdate" || name == "curtime" ||
+         name == "sysdate" || name == "localtimestamp" || name == "utc_timestamp";
 }
 
 struct ScalarRow {
@@ -38,8 +41,9 @@ const std::vector<ScalarRow>& scalar_rows() {
   static const auto* rows = [] {
     const StubReturn I64 = fixed(DataType::int64()), I32 = fixed(DataType::int32()), F64 = fixed(DataType::float64()),
                      BOOL = fixed(DataType::boolean()), UTF8 = fixed(DataType::utf8()), BIN = fixed(DataType::binary()),
-                     DATE = fixed(DataType::date32()),
+                     DATE = fixed(DataType::date32()), TIME = fixed(DataType::time64(planner::TimeUnit::Nanosecond)),
                      TS_NS = fixed(DataType::timestamp(planner::TimeUnit::Nanosecond)),
+                     INTERVAL = fixed(DataType::interval_month_day_nano()),
                      UTF8_LIST = fixed(DataType::list_of(DataType::utf8()));
 #define ARG(n) arg(n)
 #define QL_SCALAR_STUB(name, ret, replaces) ScalarRow{name, ret, replaces},
@@ -138,16 +142,43 @@ void register_stub_functions(planner::SessionState& session) {
 }
 
 void register_missing_stubs(planner::SessionState& session, const std::vector<std::string>& scalar_names,
-                            const std::vector<std::string>& aggregate_names) {
+                            const std::vector<std::string>& aggregate_names, vernatic::DialectType dialect) {
+  namespace fv = vernatic::function_vocabulary;
   const planner::SessionState known = session.snapshot();
   const auto unknown = [&](const std::string& n) { return !known.scalar_function(n) && !known.aggregate_function(n); };
+  // The dialect's own builtins are of the class its engine lists them in, however the call
+  // stands; only a name the engine lists as both, or not at all, is guessed from its use.
+  const auto listed_as = [&](const std::string& n, fv::Kind k) {
+    const fv::Entry* e = fv::find(dialect, n);
+    return e && e->is(k) && !e->is(k == fv::Scalar ? fv::Aggregate : fv::Scalar);
+  };
+  // A builtin of the dialect without a row of its own is of a type the catalogue does not know:
+  // typed as its first argument it would refuse what the engine runs (to_char of a timestamp,
+  // the length of DuckDB's list of integers).
+  const auto scalar_stub = [&](const std::string& n) {
+    const bool listed = fv::has(dialect, n);
+    session.register_scalar(
+        std::make_shared<StubScalar>(n, listed ? fixed(DataType::null()) : arg(0), zero_or_any_signature(), true));
+  };
+  const auto aggregate_stub = [&](const std::string& n) {
+    session.register_aggregate(std::make_shared<StubAggregate>(
+        n, fv::has(dialect, n) ? fixed(DataType::null()) : arg(0), zero_or_any_signature()));
+  };
   // A window function the session has (row_number, rank) stays itself: an aggregate stub of its
   // name would take its place under OVER and type it as its first argument, NULL without one.
-  for (const std::string& n : aggregate_names)
-    if (unknown(n) && !known.window_function(n))
-      session.register_aggregate(std::make_shared<StubAggregate>(n, arg(0), zero_or_any_signature()));
-  for (const std::string& n : scalar_names)
-    if (unknown(n)) session.register_scalar(std::make_shared<StubScalar>(n, arg(0), zero_or_any_signature(), true));
+  for (const std::string& n : aggregate_names) {
+    if (!unknown(n) || known.window_function(n)) continue;
+    if (listed_as(n, fv::Scalar)) scalar_stub(n);
+    else aggregate_stub(n);
+  }
+  for (const std::string& n : scalar_names) {
+    if (!unknown(n)) continue;
+    if (listed_as(n, fv::Aggregate)) {
+      if (!known.window_function(n)) aggregate_stub(n);
+    } else {
+      scalar_stub(n);
+    }
+  }
 }
 
 }  // namespace quorlane::validate

@@ -10,6 +10,7 @@
 
 #include "engine/planner/catalog/session.hpp"
 #include "engine/planner/plan/function.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace quorlane::validate {
 
@@ -65,9 +66,9 @@ class StubAggregate final : public planner::AggregateUDF {
 // The fixed catalogue. A name the planner already knows keeps the planner's function unless
 // the row replaces it.
 void register_stub_functions(planner::SessionState& session);
-// A stub typed as its first argument for every name the session knows neither as a scalar
-// nor as an aggregate; aggregates first, then scalars.
+// A stub for every name the session knows neither as a scalar nor as an aggregate, of the class
+// the dialect's vocabulary lists it in (else of its use), typed loosely; aggregates first.
 void register_missing_stubs(planner::SessionState& session, const std::vector<std::string>& scalar_names,
-                            const std::vector<std::string>& aggregate_names);
+                            const std::vector<std::string>& aggregate_names, vernatic::DialectType dialect);
 
 }  // namespace quorlane::validate

@@ -23,7 +23,7 @@ enum class Construct : std::uint8_t {
   CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray,
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
-  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList
+  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered
 };
 
 struct Row {
@@ -38,12 +38,12 @@ constexpr Row kRows[] = {
     {Construct::Top, "SELECT TOP", {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
     {Construct::LimitComma, "LIMIT offset, count", {D::Postgres, D::DuckDb}},
     {Construct::Fetch, "FETCH FIRST", {D::Sqlite}},
-    {Construct::DoubleColon, "the :: cast", {D::MySql, D::Sqlite}},
-    {Construct::ILike, "ILIKE", {D::MySql, D::Sqlite}},
+    {Construct::DoubleColon, "the :: cast", {D::MySql, D::Sqlite, D::TSql, D::Fabric}},
+    {Construct::ILike, "ILIKE", {D::MySql, D::Sqlite, D::TSql, D::Fabric}},
     {Construct::NullSafeEqual, "the <=> operator", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::TrailingComma, "a comma before FROM", {D::Postgres, D::MySql, D::Sqlite}},
     {Construct::Minus, "MINUS", {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
-    {Construct::Qualify, "QUALIFY", {D::Postgres, D::MySql, D::Sqlite}},
+    {Construct::Qualify, "QUALIFY", {D::Postgres, D::MySql, D::Sqlite, D::TSql, D::Fabric}},
     {Construct::GroupByAll, "GROUP BY ALL", {D::Postgres, D::MySql, D::Sqlite}},
     {Construct::StraightJoin, "STRAIGHT_JOIN", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::WithRollup, "GROUP BY ... WITH ROLLUP", {D::Postgres, D::Sqlite, D::DuckDb}},
@@ -51,10 +51,10 @@ constexpr Row kRows[] = {
     {Construct::InsertIgnore, "INSERT IGNORE", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::InsertOrReplace, "INSERT OR REPLACE", {D::Postgres, D::MySql}},
     {Construct::OnDuplicateKey, "ON DUPLICATE KEY UPDATE", {D::Postgres, D::Sqlite, D::DuckDb}},
-    {Construct::OnConflict, "ON CONFLICT", {D::MySql}},
+    {Construct::OnConflict, "ON CONFLICT", {D::MySql, D::TSql, D::Fabric}},
     {Construct::UpdateJoin, "UPDATE ... JOIN", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::UpdateFrom, "UPDATE ... FROM", {D::MySql}},
-    {Construct::DistinctOn, "DISTINCT ON", {D::MySql, D::Sqlite}},
+    {Construct::DistinctOn, "DISTINCT ON", {D::MySql, D::Sqlite, D::TSql, D::Fabric}},
     {Construct::StarExclude, "SELECT * EXCLUDE", {D::Postgres, D::MySql, D::Sqlite}},
     {Construct::TryCast, "TRY_CAST", {D::Postgres, D::MySql, D::Sqlite}},
     {Construct::SimilarTo, "SIMILAR TO", {D::MySql, D::Sqlite}},
@@ -116,7 +116,11 @@ constexpr Row kRows[] = {
     {Construct::InsertSet, "INSERT ... SET", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::UpdateReturning, "RETURNING on an UPDATE", {D::MySql}},
     {Construct::InsertAlias, "an alias on an INSERT's table", {D::MySql}},
-    {Construct::Locking, "FOR UPDATE or FOR SHARE", {D::Sqlite, D::DuckDb}},
+    // T-SQL locks by table hints (WITH (UPDLOCK)); FOR UPDATE belongs to its cursors only.
+    {Construct::Locking, "FOR UPDATE or FOR SHARE", {D::Sqlite, D::DuckDb, D::TSql, D::Fabric}},
+    // T-SQL counts rows by TOP, or by OFFSET ... FETCH after an ORDER BY.
+    {Construct::Limit, "LIMIT", {D::TSql, D::Fabric}},
+    {Construct::FetchUnordered, "FETCH without ORDER BY and OFFSET", {D::TSql, D::Fabric}},
     {Construct::ForShare, "FOR SHARE", {D::MySql}},
     {Construct::ShareMode, "LOCK IN SHARE MODE", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::TableStatement, "TABLE as a query", {D::Sqlite, D::MySql}},
@@ -203,6 +207,8 @@ class Finder final : public gsp::Visitor {
       if (!share_mode && base::ascii_lower(l.text).find("share") != std::string::npos) note(Construct::ForShare);
     }
     if (q.limit_comma) note(Construct::LimitComma);
+    if (q.limit || q.limit_all) note_written(Construct::Limit);
+    if (q.fetch && (q.order_by.empty() || !q.offset)) note_written(Construct::FetchUnordered);
     if (q.fetch) note(Construct::Fetch);
     if (q.fetch && q.fetch->with_ties) note_written(Construct::WithTies);
     if (q.limit_all) note(Construct::LimitAll);

@@ -443,7 +443,7 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
         out.result.errors.push_back(std::move(*windows.found));
         continue;
       }
-      register_missing_stubs(statement_session, called.scalar, called.aggregate);
+      register_missing_stubs(statement_session, called.scalar, called.aggregate, to_dialect_type(dialect));
       auto plan = planner::plan_statement(statement_session, st, options);
       if (!plan) {
         side_maps();

@@ -251,6 +251,30 @@ TEST(DialectLexing, ColonGtCastsBindLikeDoubleColon) {
             "SELECT a + CAST(CAST(b AS BIGINT) AS TEXT), ':>', `x:>y` FROM t WHERE TRY_CAST(c AS DATE) > '2024-01-01'");
 }
 
+// || is OR, with OR's precedence, where the engine's default mode reads it so (MySQL's); it joins
+// texts, binding tighter than a comparison, elsewhere.
+TEST(DialectReading, DoublePipeIsOrWhereTheEngineReadsItSo) {
+  const struct {
+    D dialect;
+    const char* printed;
+  } rows[] = {
+      {D::MySql, "a = 1 OR b = 2 AND c"},
+      {D::PostgreSql, "a = 1 || b = 2 AND c"},
+      {D::Generic, "a = 1 || b = 2 AND c"},
+      {D::SingleStore, "a = 1 || b = 2 AND c"},
+  };
+  for (const auto& row : rows) {
+    auto e = g::parse_expression("a = 1 || b = 2 AND c", row.dialect);
+    ASSERT_TRUE(e) << g::dialect_name(row.dialect);
+    EXPECT_EQ(g::to_sql(*e), row.printed) << g::dialect_name(row.dialect);
+    const auto* top = e->as<g::BinaryOp>();
+    ASSERT_TRUE(top) << g::dialect_name(row.dialect);
+    // OR is the loosest: AND binds b = 2 and c first. As a text operator || sits inside a = (1 || b) = 2.
+    EXPECT_EQ(top->op, row.dialect == D::MySql ? g::BinaryOperator::Or : g::BinaryOperator::And)
+        << g::dialect_name(row.dialect);
+  }
+}
+
 // A query that starts with FROM: DuckDB reads it as the SELECT it stands for (every column where
 // it names none), wherever a query stands; a dialect without the form refuses it.
 TEST(DialectReading, FromFirstQueriesWhereTheDialectHasThem) {

@@ -526,7 +526,7 @@ TEST(PlannerFunctions, LibraryNamesAreUniquePerKindAndApartFromTheStubCatalogue)
   EXPECT_EQ(unique(builtin_window_functions()), "");
   // Names the validator's stub catalogue lists, which a built-in would shadow with weaker
   // typing; array_agg and string_agg are kept on purpose.
-  for (const char* name : {"length", "if", "mod", "div", "date", "date_add", "to_hex", "element_at", "regexp_replace",
+  for (const char* name : {"year", "to_char", "if", "mod", "div", "date", "date_add", "to_hex", "element_at", "regexp_replace",
                            "split", "safe_cast", "any_value", "count_if", "listagg", "max_by", "percentile_cont"}) {
     SessionState s;
     EXPECT_EQ(s.scalar_function(name), nullptr) << name;

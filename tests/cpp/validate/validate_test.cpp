@@ -386,7 +386,7 @@ TEST(Stubs, ReturnRulesSignaturesAndRefusal) {
   EXPECT_TRUE(dynamic_cast<const v::StubScalar*>(session.scalar_function("to_hex").get()));
   EXPECT_TRUE(dynamic_cast<const v::StubScalar*>(session.scalar_function("__quorlane_pg_trgm_match").get()));
   EXPECT_TRUE(session.aggregate_function("countif"));
-  v::register_missing_stubs(session, {"both", "safe_divide"}, {"both"});
+  v::register_missing_stubs(session, {"both", "safe_divide"}, {"both"}, vernatic::DialectType::Generic);
   EXPECT_TRUE(session.scalar_function("both"));
   EXPECT_TRUE(session.aggregate_function("both"));
   EXPECT_EQ(session.scalar_function("both")->signature(), v::zero_or_any_signature());

@@ -68,7 +68,12 @@ Result<ExprPtr> as_column_type(Bound value, const Field& column, const BindOptio
                        (value.type.is_numeric() && to.kind() == TypeKind::Boolean);
   const bool text_elsewhere = typed_text && !options.text_assigns_others && to.family() != TypeFamily::String;
   const bool any = options.assignments_convert_any || (options.computed_assignments_convert_any && !constant);
-  if ((!any && !can_cast(value.type, to)) || text_elsewhere || (crosses && !options.booleans_assign_numbers))
+  const TypeFamily to_family = to.family();
+  const bool number_to_moment = value.type.is_numeric() && (to_family == TypeFamily::Date ||
+                                                            to_family == TypeFamily::Timestamp ||
+                                                            to_family == TypeFamily::Time);
+  if ((!any && !can_cast(value.type, to)) || text_elsewhere || (crosses && !options.booleans_assign_numbers) ||
+      (!any && number_to_moment && !options.numbers_assign_moments))
     return fail(PlanError::make(Msg::cast_unsupported, shown_type(value.type), shown_type(to)));
   // A value no cast reads as the column's type is stored as it is, where the dialect converts it.
   if (!can_cast(value.type, to)) return alias(std::move(value.expr), column.name());

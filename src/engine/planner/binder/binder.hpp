@@ -235,6 +235,9 @@ struct BindOptions {
   // Whether an INSERT or UPDATE assigns a boolean to a number column and a number to a boolean
   // column without a CAST (not PostgreSQL).
   bool booleans_assign_numbers = true;
+  // Whether an INSERT or UPDATE assigns a number to a date, time or timestamp column without a
+  // CAST (not PostgreSQL; DuckDB not for a VALUES constant, which it converts when it plans).
+  bool numbers_assign_moments = true;
   // Whether an INSERT or UPDATE assigns text of a type of its own (a column, a call; not a bare
   // literal) to a column of another kind (not PostgreSQL), and any value to any column, read as
   // the column's type when it is stored (SQLite, MariaDB).

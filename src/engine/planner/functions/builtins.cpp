@@ -168,6 +168,9 @@ Library build_library() {
   const DataType TIMESTAMP_NS = DataType::timestamp(TimeUnit::Nanosecond);
   const DataType TIMESTAMP_NS_UTC = DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
   const DataType INTERVAL = DataType::interval_month_day_nano();
+  const DataType BINARY = DataType::binary();
+  // Of the list family: a list of any item.
+  const DataType LIST = DataType::list_of(DataType::null());
   const auto S = [](std::size_t n) { return TypeSignature::string(n); };
   const auto N = [](std::size_t n) { return TypeSignature::numeric(n); };
   const auto C = [](std::size_t n) { return TypeSignature::comparable(n); };

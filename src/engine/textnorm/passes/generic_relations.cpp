@@ -49,8 +49,11 @@ PassResult rewrite_generic_chained_join_constraints(const Source& src) {
   const auto& w = src.words();
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
     if (w[i].word() != "join") continue;
+    // The chain is of one FROM: the joins of a derived table or a group inside it are their own.
+    const std::uint32_t depth = w[i].depth;
     std::optional<std::size_t> second;
-    for (std::size_t k = i + 1; k < w.size(); ++k) {
+    for (std::size_t k = i + 1; k < w.size() && w[k].depth >= depth; ++k) {
+      if (w[k].depth > depth) continue;
       if (w[k].word() == "join") {
         second = k;
         break;
@@ -59,9 +62,9 @@ PassResult rewrite_generic_chained_join_constraints(const Source& src) {
     }
     if (!second) continue;
     const auto inner = is_join_clause_word(src, *second + 1);
-    if (!inner.found) continue;
+    if (!inner.found || w[inner.index].depth != depth) continue;
     const auto outer = is_join_clause_word(src, inner.index + 1);
-    if (!outer.found) continue;
+    if (!outer.found || w[outer.index].depth != depth) continue;
     const auto s = next_pos(src, w[i].end);
     if (!s) return unchanged(src);
     if (t[*s] == '(') {
