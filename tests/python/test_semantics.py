@@ -1119,6 +1119,27 @@ SHOWN_AS_SQL = [
     ("SELECT id, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY customer_id) FROM orders o",
      ["mysql"]),
 ] + [
+    # The calls and notations each dialect writes its own way: units as words, EXTRACT, POSITION, TRIM's forms,
+    # subscripts, slices and escaped patterns. Each condition keeps some rows of the seed and drops others.
+    (f"SELECT id FROM orders o WHERE {condition}", dialects)
+    for condition, dialects in {
+        "TIMESTAMPDIFF(HOUR, TIMESTAMP '2024-01-01 00:00:00', "
+        "TIMESTAMPADD(MINUTE, id * 90, TIMESTAMP '2024-01-01 00:00:00')) > 4": ["mysql"],
+        "EXTRACT(DAY FROM TIMESTAMPADD(DAY, id, TIMESTAMP '2024-01-28 00:00:00')) < 4": ["mysql"],
+        "EXTRACT(MONTH FROM TIMESTAMP '2024-01-28 00:00:00' + id * INTERVAL '1' DAY) = 2": ["postgres", "duckdb"],
+        "POSITION('e' IN status) = 3": FANOUT_ENGINES[:2] + ["duckdb"],
+        "TRIM(LEADING 'o' FROM status) = 'pen'": ["postgres", "mysql", "duckdb"],
+        "TRIM(TRAILING 'n' FROM status) = 'ope' OR TRIM(BOTH 'd' FROM status) = 'one'": ["postgres", "mysql", "duckdb"],
+        "TRIM(CONCAT(' ', status)) = 'open'": ["postgres", "mysql", "duckdb"],
+        "trim(' ' || status) = 'open' OR trim(status, 'do') = 'ne'": ["sqlite"],
+        "ltrim(status, 'o') = 'pen' OR rtrim(status, 'e') = 'don'": ["postgres", "sqlite", "duckdb"],
+        "(ARRAY[1, 2, 3])[customer_id] = 2": ["postgres"],
+        "[1, 2, 3][customer_id] = 2 OR status[1:2] = 'do' OR status[3:] = 'en'": ["duckdb"],
+        r"status NOT LIKE 'o\_%' ESCAPE '\\' AND customer_id = 1": ["mysql"],
+        r"status NOT LIKE 'o\_%' AND customer_id = 1": ["mysql"],
+        "status NOT LIKE 'o!_%' ESCAPE '!' AND customer_id = 1": FANOUT_ENGINES,
+    }.items()
+] + [
     # Casts to each type a dialect writes, as that dialect names it.
     (f"SELECT id FROM orders o WHERE CAST({value} AS {type_}) {test}", [dialect])
     for dialect, casts in {
@@ -1195,3 +1216,12 @@ def test_explained_expressions_run_with_the_query_meaning(scratch_engine, dialec
     assert rebuilt, steps
     for text in rebuilt:
         assert sorted(rows(db, text), key=repr) == written, text
+
+
+@pytest.mark.parametrize("span", ["YEAR_MONTH", "DAY_HOUR", "HOUR_MINUTE"])
+def test_an_extracted_span_is_not_read_as_its_last_part(span):
+    # EXTRACT(YEAR_MONTH FROM x) is 202402, never the month alone: a plan without the span is refused.
+    sql = f"SELECT id FROM orders o WHERE EXTRACT({span} FROM TIMESTAMP '2024-02-03 04:05:06') > id"
+    r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, "mysql"))
+    last = span.split("_")[1].lower()
+    assert not r["valid"] or f"'{last}'" not in " ".join(texts(r["explanation"]))
