@@ -434,6 +434,12 @@ def test_the_trap_answers_differently_from_its_repair(postgres_engine, rule, sql
                              "JOIN items i ON i.order_id = o.id ORDER BY c.name",
      "SELECT c.name FROM customers c JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id "
      "ORDER BY c.name"),
+    # A child joined to its parent repeats nothing, but the child's own rows repeat in columns that hold no key.
+    ("unnecessary_distinct", "SELECT DISTINCT i.qty FROM items i JOIN orders o ON i.order_id = o.id ORDER BY 1",
+     "SELECT i.qty FROM items i JOIN orders o ON i.order_id = o.id ORDER BY 1"),
+    ("unnecessary_distinct", "SELECT DISTINCT o.customer_id FROM orders o JOIN customers c ON o.customer_id = c.id "
+                             "WHERE c.credit > 20 ORDER BY 1",
+     "SELECT o.customer_id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE c.credit > 20 ORDER BY 1"),
     # A window passes every joined row on: the DISTINCT removes the repeats of its parent's rows.
     ("unnecessary_distinct", "SELECT DISTINCT c.id, COUNT(*) OVER (PARTITION BY c.id) FROM customers c "
                              "JOIN orders o ON o.customer_id = c.id ORDER BY c.id",
