@@ -518,7 +518,13 @@ PER_ITEM_THROUGH_DERIVED = [
     "JOIN items i ON i.order_id = o.id) d ORDER BY d.iid",
 ]
 
+# A recursive WITH query joined to its own rows: its columns are its table's, under the query's name.
+RECURSIVE_CHAIN = ("WITH RECURSIVE chain AS (SELECT id, customer_id, 1 AS depth FROM orders WHERE customer_id = 1 "
+                   "UNION ALL SELECT o.id, o.customer_id, c.depth + 1 FROM orders o JOIN chain c ON o.customer_id = c.id "
+                   "WHERE c.depth < 3) SELECT id, depth FROM chain ORDER BY 1, 2")
 CORRECT_STORE_QUERIES = [
+    RECURSIVE_CHAIN,
+    "SELECT DISTINCT i.qty FROM items i JOIN orders o ON i.order_id = o.id WHERE o.status = 'open'",
     "SELECT c.name, SUM(o.amount) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.name",
     f"SELECT c.name, o.amount FROM customers c JOIN {PER_CUSTOMER} o ON o.customer_id = c.id",
     "SELECT c.id, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
@@ -594,6 +600,12 @@ def test_correct_queries_give_no_error_or_warning(schema, sql):
     r = q.check_semantics(sql, schema)
     assert r["valid"], r["validation_errors"]
     assert [f for f in r["findings"] if f["severity"] in ("error", "warning")] == [], r["findings"]
+
+
+def test_a_recursive_query_reads_only_its_tables(postgres_engine):
+    postgres_engine.script(STORE_SEED)
+    assert postgres_engine.run(RECURSIVE_CHAIN)
+    assert q.explain(RECURSIVE_CHAIN, STORE)["explanation"]["lineage"]["tables"] == ["orders"]
 
 
 # --- a column outside the grouping, where the dialect takes one: the value of some row of the group ---
