@@ -278,13 +278,16 @@ std::optional<OutputSource> source_of(const pl::LogicalPlan& plan, std::size_t i
 
 ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   ExplainLineage out;
-  LineageWalk walk{out, {}, {}, planned_join_kinds(plan), scan_reads(plan), {}, {}};
-  walk.node(plan, nullptr);
   // A write outputs what its RETURNING lists, else no rows: the count of rows it writes is no
-  // column of a table's.
+  // column of a table's. What RETURNING lists of the rows written is read of them too.
   const auto* write = plan.as<pl::plan::Dml>();
   const pl::LogicalPlan* output = write ? write->returning.get() : &plan;
-  if (write && output) walk.subqueries_of(*output);
+  ScanReads read = scan_reads(plan);
+  if (write && output)
+    for (auto& [scan, columns] : scan_reads(*output)) read[scan].insert(columns.begin(), columns.end());
+  LineageWalk walk{out, {}, {}, planned_join_kinds(plan), std::move(read), {}, {}};
+  walk.node(plan, nullptr);
+  if (write && output) walk.reads(*output);
   for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
   const std::span<const pl::QualifiedField> fields =
       output ? output->schema().fields() : std::span<const pl::QualifiedField>();
