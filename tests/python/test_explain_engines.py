@@ -88,6 +88,12 @@ WRITES = {
                            "(SELECT 1 FROM lineitem l WHERE l.l_orderkey = o.o_orderkey AND l.l_shipdate > l.l_commitdate)",
     "delete_in": "DELETE FROM orders WHERE o_custkey IN (SELECT c_custkey FROM customer WHERE c_acctbal < 0)",
 }
+# Writes whose RETURNING lists columns of the rows written: those are read of them.
+RETURNING_READS = {
+    "delete_returning": "DELETE FROM orders WHERE o_totalprice < 0 RETURNING o_orderkey, o_custkey * 2",
+    "insert_returning": "INSERT INTO region (r_regionkey, r_name) VALUES (9, 'MOON') RETURNING r_regionkey, r_comment",
+    "update_returning": "UPDATE orders SET o_comment = 'x' WHERE o_totalprice > 10 RETURNING o_orderkey, o_comment",
+}
 # Writes whose tables and output are compared with PostgreSQL's plan (not the columns they read).
 OTHER_WRITES = {
     "delete_using": "DELETE FROM orders USING customer c WHERE c.c_custkey = orders.o_custkey AND c.c_acctbal < 0",
@@ -476,7 +482,7 @@ def plans_over(engine, sql, columns, drop=None):
 
 # What a write reads is what it needs beside the columns it writes: it plans over copies holding only those, and
 # not without any one of them. An UPDATE writes back the columns it sets nothing into without reading them.
-@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in WRITES.items()])
+@pytest.mark.parametrize("sql", [pytest.param(sql, id=k) for k, sql in {**WRITES, **RETURNING_READS}.items()])
 def test_columns_a_write_reads_agree_with_postgres(tpch_pg, sql):
     lineage = q.explain(sql, SCHEMA)["explanation"]["lineage"]
     reads = {t: [] for t in lineage["tables"]}

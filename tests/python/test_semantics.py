@@ -434,6 +434,12 @@ def test_the_trap_answers_differently_from_its_repair(postgres_engine, rule, sql
                              "JOIN items i ON i.order_id = o.id ORDER BY c.name",
      "SELECT c.name FROM customers c JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id "
      "ORDER BY c.name"),
+    # A child joined to its parent repeats nothing, but the child's own rows repeat in columns that hold no key.
+    ("unnecessary_distinct", "SELECT DISTINCT i.qty FROM items i JOIN orders o ON i.order_id = o.id ORDER BY 1",
+     "SELECT i.qty FROM items i JOIN orders o ON i.order_id = o.id ORDER BY 1"),
+    ("unnecessary_distinct", "SELECT DISTINCT o.customer_id FROM orders o JOIN customers c ON o.customer_id = c.id "
+                             "WHERE c.credit > 20 ORDER BY 1",
+     "SELECT o.customer_id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE c.credit > 20 ORDER BY 1"),
     # A window passes every joined row on: the DISTINCT removes the repeats of its parent's rows.
     ("unnecessary_distinct", "SELECT DISTINCT c.id, COUNT(*) OVER (PARTITION BY c.id) FROM customers c "
                              "JOIN orders o ON o.customer_id = c.id ORDER BY c.id",
@@ -512,7 +518,13 @@ PER_ITEM_THROUGH_DERIVED = [
     "JOIN items i ON i.order_id = o.id) d ORDER BY d.iid",
 ]
 
+# A recursive WITH query joined to its own rows: its columns are its table's, under the query's name.
+RECURSIVE_CHAIN = ("WITH RECURSIVE chain AS (SELECT id, customer_id, 1 AS depth FROM orders WHERE customer_id = 1 "
+                   "UNION ALL SELECT o.id, o.customer_id, c.depth + 1 FROM orders o JOIN chain c ON o.customer_id = c.id "
+                   "WHERE c.depth < 3) SELECT id, depth FROM chain ORDER BY 1, 2")
 CORRECT_STORE_QUERIES = [
+    RECURSIVE_CHAIN,
+    "SELECT DISTINCT i.qty FROM items i JOIN orders o ON i.order_id = o.id WHERE o.status = 'open'",
     "SELECT c.name, SUM(o.amount) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.name",
     f"SELECT c.name, o.amount FROM customers c JOIN {PER_CUSTOMER} o ON o.customer_id = c.id",
     "SELECT c.id, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
@@ -588,6 +600,12 @@ def test_correct_queries_give_no_error_or_warning(schema, sql):
     r = q.check_semantics(sql, schema)
     assert r["valid"], r["validation_errors"]
     assert [f for f in r["findings"] if f["severity"] in ("error", "warning")] == [], r["findings"]
+
+
+def test_a_recursive_query_reads_only_its_tables(postgres_engine):
+    postgres_engine.script(STORE_SEED)
+    assert postgres_engine.run(RECURSIVE_CHAIN)
+    assert q.explain(RECURSIVE_CHAIN, STORE)["explanation"]["lineage"]["tables"] == ["orders"]
 
 
 # --- a column outside the grouping, where the dialect takes one: the value of some row of the group ---
@@ -1119,6 +1137,27 @@ SHOWN_AS_SQL = [
     ("SELECT id, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY customer_id) FROM orders o",
      ["mysql"]),
 ] + [
+    # The calls and notations each dialect writes its own way: units as words, EXTRACT, POSITION, TRIM's forms,
+    # subscripts, slices and escaped patterns. Each condition keeps some rows of the seed and drops others.
+    (f"SELECT id FROM orders o WHERE {condition}", dialects)
+    for condition, dialects in {
+        "TIMESTAMPDIFF(HOUR, TIMESTAMP '2024-01-01 00:00:00', "
+        "TIMESTAMPADD(MINUTE, id * 90, TIMESTAMP '2024-01-01 00:00:00')) > 4": ["mysql"],
+        "EXTRACT(DAY FROM TIMESTAMPADD(DAY, id, TIMESTAMP '2024-01-28 00:00:00')) < 4": ["mysql"],
+        "EXTRACT(MONTH FROM TIMESTAMP '2024-01-28 00:00:00' + id * INTERVAL '1' DAY) = 2": ["postgres", "duckdb"],
+        "POSITION('e' IN status) = 3": FANOUT_ENGINES[:2] + ["duckdb"],
+        "TRIM(LEADING 'o' FROM status) = 'pen'": ["postgres", "mysql", "duckdb"],
+        "TRIM(TRAILING 'n' FROM status) = 'ope' OR TRIM(BOTH 'd' FROM status) = 'one'": ["postgres", "mysql", "duckdb"],
+        "TRIM(CONCAT(' ', status)) = 'open'": ["postgres", "mysql", "duckdb"],
+        "trim(' ' || status) = 'open' OR trim(status, 'do') = 'ne'": ["sqlite"],
+        "ltrim(status, 'o') = 'pen' OR rtrim(status, 'e') = 'don'": ["postgres", "sqlite", "duckdb"],
+        "(ARRAY[1, 2, 3])[customer_id] = 2": ["postgres"],
+        "[1, 2, 3][customer_id] = 2 OR status[1:2] = 'do' OR status[3:] = 'en'": ["duckdb"],
+        r"status NOT LIKE 'o\_%' ESCAPE '\\' AND customer_id = 1": ["mysql"],
+        r"status NOT LIKE 'o\_%' AND customer_id = 1": ["mysql"],
+        "status NOT LIKE 'o!_%' ESCAPE '!' AND customer_id = 1": FANOUT_ENGINES,
+    }.items()
+] + [
     # Casts to each type a dialect writes, as that dialect names it.
     (f"SELECT id FROM orders o WHERE CAST({value} AS {type_}) {test}", [dialect])
     for dialect, casts in {
@@ -1193,3 +1232,12 @@ def test_explained_expressions_run_with_the_query_meaning(scratch_engine, dialec
     assert rebuilt, steps
     for text in rebuilt:
         assert sorted(rows(db, text), key=repr) == written, text
+
+
+@pytest.mark.parametrize("span", ["YEAR_MONTH", "DAY_HOUR", "HOUR_MINUTE"])
+def test_an_extracted_span_is_not_read_as_its_last_part(span):
+    # EXTRACT(YEAR_MONTH FROM x) is 202402, never the month alone: a plan without the span is refused.
+    sql = f"SELECT id FROM orders o WHERE EXTRACT({span} FROM TIMESTAMP '2024-02-03 04:05:06') > id"
+    r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, "mysql"))
+    last = span.split("_")[1].lower()
+    assert not r["valid"] or f"'{last}'" not in " ".join(texts(r["explanation"]))

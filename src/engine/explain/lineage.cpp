@@ -115,6 +115,9 @@ struct LineageWalk {
 
   void scan(const pl::LogicalPlan& plan, const pl::plan::TableScan& s) {
     const std::string& t = s.table_name.table();
+    // A recursive WITH query reading its own rows reads no table.
+    if (s.table_name.part_count() == 1 && std::find(work_tables.begin(), work_tables.end(), t) != work_tables.end())
+      return;
     if (seen_tables.insert(t).second) out.tables.push_back(t);
     const auto read = read_columns.find(&plan);
     if (read == read_columns.end()) return;
@@ -138,13 +141,17 @@ struct LineageWalk {
         passed = EqualityPairs::extended(pairs, *f->predicate);
       }
       subqueries_of(plan);
+      const auto* recursive = plan.as<pl::plan::RecursiveQuery>();
+      if (recursive) work_tables.push_back(recursive->name);
       for (const pl::PlanPtr& input : plan.inputs()) node(*input, passed);
+      if (recursive) work_tables.pop_back();
     });
   }
 
   // The IN, EXISTS and scalar subqueries of a node's expressions, wherever they stand in them,
   // read tables too, listed after the query's own; their joins are their own and not the query's.
   std::vector<const pl::LogicalPlan*> subqueries;
+  std::vector<std::string> work_tables;  // the recursive WITH queries being walked
 
   void subqueries_of(const pl::LogicalPlan& plan) {
     for (const pl::PlanPtr& p : node_subquery_plans(plan)) subqueries.push_back(p.get());
@@ -271,13 +278,16 @@ std::optional<OutputSource> source_of(const pl::LogicalPlan& plan, std::size_t i
 
 ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   ExplainLineage out;
-  LineageWalk walk{out, {}, {}, planned_join_kinds(plan), scan_reads(plan), {}};
-  walk.node(plan, nullptr);
   // A write outputs what its RETURNING lists, else no rows: the count of rows it writes is no
-  // column of a table's.
+  // column of a table's. What RETURNING lists of the rows written is read of them too.
   const auto* write = plan.as<pl::plan::Dml>();
   const pl::LogicalPlan* output = write ? write->returning.get() : &plan;
-  if (write && output) walk.subqueries_of(*output);
+  ScanReads read = scan_reads(plan);
+  if (write && output)
+    for (auto& [scan, columns] : scan_reads(*output)) read[scan].insert(columns.begin(), columns.end());
+  LineageWalk walk{out, {}, {}, planned_join_kinds(plan), std::move(read), {}, {}};
+  walk.node(plan, nullptr);
+  if (write && output) walk.reads(*output);
   for (std::size_t i = 0; i < walk.subqueries.size(); ++i) walk.reads(*walk.subqueries[i]);
   const std::span<const pl::QualifiedField> fields =
       output ? output->schema().fields() : std::span<const pl::QualifiedField>();

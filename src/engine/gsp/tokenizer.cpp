@@ -680,6 +680,9 @@ std::string token_value(const Token& t, Dialect dialect) {
         case '0': out += '\0'; break;
         case 'b': out += '\b'; break;
         case 'Z': out += '\x1A'; break;
+        // A pattern's escaped wildcards keep their backslash: LIKE 'a\_%' reads an underscore.
+        case '%':
+        case '_': out += '\\', out += n; break;
         default: out += n;
       }
       continue;

@@ -298,8 +298,19 @@ planner::SqlSpellings shown_spellings(SqlDialect dialect) {
   // only their own type names.
   static constexpr planner::OperatorSpelling kMySqlOperators[] = {
       {Operator::IsNotDistinctFrom, "<=>"}, {Operator::RegexMatch, "REGEXP"}, {Operator::RegexNotMatch, "NOT REGEXP"}};
-  static constexpr planner::CallSpelling kMySqlCalls[] = {{"div", CallForm::Infix, "DIV"},
-                                                          {"group_concat", CallForm::SeparatorLast, "SEPARATOR"}};
+  // Their TIMESTAMPDIFF and TIMESTAMPADD take the unit as a word; they have no date_part,
+  // strpos or btrim, and their ltrim and rtrim take no characters.
+  static constexpr planner::CallSpelling kMySqlCalls[] = {
+      {"div", CallForm::Infix, "DIV"},
+      {"group_concat", CallForm::SeparatorLast, "SEPARATOR"},
+      {"timestampdiff", CallForm::UnitFirst, "TIMESTAMPDIFF"},
+      {"timestampadd", CallForm::UnitFirst, "TIMESTAMPADD"},
+      {"date_part", CallForm::UnitFrom, "EXTRACT"},
+      {"strpos", CallForm::InReversed, "POSITION"},
+      {"btrim", CallForm::Named, "TRIM", 1},
+      {"btrim", CallForm::TrimFrom, "BOTH"},
+      {"ltrim", CallForm::TrimFrom, "LEADING"},
+      {"rtrim", CallForm::TrimFrom, "TRAILING"}};
   static constexpr planner::CastSpelling kMySqlCasts[] = {
       {TypeKind::Int8, "SIGNED"},    {TypeKind::Int16, "SIGNED"},    {TypeKind::Int32, "SIGNED"},
       {TypeKind::Int64, "SIGNED"},   {TypeKind::UInt8, "UNSIGNED"},  {TypeKind::UInt16, "UNSIGNED"},
@@ -309,16 +320,19 @@ planner::SqlSpellings shown_spellings(SqlDialect dialect) {
   // PostgreSQL names its byte strings BYTEA.
   static constexpr planner::CastSpelling kPostgresCasts[] = {{TypeKind::Binary, "BYTEA"}};
   // DuckDB divides integers with //, and has no div().
-  static constexpr planner::CallSpelling kDuckDbCalls[] = {{"div", CallForm::Infix, "//"}};
+  // Neither DuckDB nor SQLite has btrim: their trim takes the characters.
+  static constexpr planner::CallSpelling kDuckDbCalls[] = {{"div", CallForm::Infix, "//"},
+                                                           {"btrim", CallForm::Named, "trim"}};
+  static constexpr planner::CallSpelling kSqliteCalls[] = {{"btrim", CallForm::Named, "trim"}};
   // SQLite reads a match as REGEXP (a function the application supplies); a ~ b is no SQL of its.
   static constexpr planner::OperatorSpelling kSqliteOperators[] = {{Operator::RegexMatch, "REGEXP"},
                                                                    {Operator::RegexNotMatch, "NOT REGEXP"}};
   switch (dialect) {
     case D::MySql:
-    case D::TiDb: return {kMySqlOperators, kMySqlCalls, kMySqlCasts};
+    case D::TiDb: return {kMySqlOperators, kMySqlCalls, kMySqlCasts, true};
     case D::Postgres: return {{}, {}, kPostgresCasts};
     case D::DuckDb: return {{}, kDuckDbCalls, {}};
-    case D::Sqlite: return {kSqliteOperators, {}, {}};
+    case D::Sqlite: return {kSqliteOperators, kSqliteCalls, {}};
     default: return {};
   }
 }

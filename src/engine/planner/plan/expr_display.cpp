@@ -107,13 +107,30 @@ std::optional<std::string> carried_text(std::string_view name, std::string_view 
   return out;
 }
 
-// How shown SQL writes a call of `function`: the dialect's own spelling, else the operator
-// the planner's call stands for.
-const CallSpelling* shown_call(std::string_view function) {
+// The argument count a spelling writes: none where it writes any.
+std::size_t spelled_arity(const CallSpelling& s) {
+  if (s.arity) return s.arity;
+  switch (s.form) {
+    case CallForm::Infix:
+    case CallForm::UnitFrom:
+    case CallForm::InReversed:
+    case CallForm::TrimFrom: return 2;
+    case CallForm::Prefix:
+    case CallForm::Postfix: return 1;
+    default: return 0;
+  }
+}
+
+// How shown SQL writes a call of `function` with `args` arguments: the dialect's own spelling,
+// else the operator the planner's call stands for.
+const CallSpelling* shown_call(std::string_view function, std::size_t args) {
+  const auto fits = [&](const CallSpelling& s) {
+    return s.function == function && (!spelled_arity(s) || spelled_arity(s) == args);
+  };
   for (const CallSpelling& s : shown_spellings.calls)
-    if (s.function == function) return &s;
+    if (fits(s)) return &s;
   for (const CallSpelling& s : kWrittenOperators)
-    if (s.function == function) return &s;
+    if (fits(s)) return &s;
   return nullptr;
 }
 
@@ -224,6 +241,11 @@ class Printer {
     }
   }
 
+  void doubled_backslashes(std::size_t from) {
+    for (std::size_t i = from; i < out_.size(); ++i)
+      if (out_[i] == '\\') out_.insert(i++, 1, '\\');
+  }
+
   void node(const Alias& a) {
     if (schema_) {
       out_ += a.name;
@@ -272,7 +294,9 @@ class Printer {
 
   void node(const Literal& l) {
     if (sql_) {
+      const std::size_t from = out_.size();
       l.value.append_sql(out_);
+      if (shown_spellings.backslash_escapes && l.value.data_type().family() == TypeFamily::String) doubled_backslashes(from);
     } else {
       l.value.append_display(out_);
     }
@@ -416,7 +440,9 @@ class Printer {
     operand(p.pattern);
     if (p.escape) {
       out_ += " ESCAPE '";
-      out_ += *p.escape;
+      const std::size_t from = out_.size();
+      for (const char c : *p.escape) out_ += c == '\'' ? "''" : std::string(1, c);
+      if (sql_ && shown_spellings.backslash_escapes) doubled_backslashes(from);
       out_ += '\'';
     }
   }
@@ -471,25 +497,110 @@ class Printer {
       out_ += ']';
       return true;
     }
-    // An operator the call stands for, in parentheses so that it binds as one operand.
-    if (const CallSpelling* op = shown_call(name)) {
-      const std::size_t arity = op->form == CallForm::Infix ? 2 : op->form == CallForm::SeparatorLast ? 0 : 1;
-      if (f.args.size() == arity) {
+    // A subscript and a slice, as the dialects with arrays write them: (a)[i], (a)[lo:hi].
+    if (name == "array_element" && f.args.size() == 2) {
+      subscripted(*f.args.front());
+      expr(*f.args.back());
+      out_ += ']';
+      return true;
+    }
+    if (name == "__quorlane_slice" && f.args.size() == 4) {
+      subscripted(*f.args.front());
+      for (std::size_t i = 1; i < 4; ++i) {
+        const auto* l = f.args[i]->as<Literal>();
+        const bool absent = l && l->value.is_null();
+        if (i == 3 && absent) break;
+        if (i > 1) out_ += ':';
+        if (!absent) expr(*f.args[i]);
+      }
+      out_ += ']';
+      return true;
+    }
+    if (const CallSpelling* op = shown_call(name, f.args.size()); op && spelled(*op, f)) return true;
+    return row_or_membership(f);
+  }
+
+  void subscripted(const Expr& e) {
+    out_ += '(';
+    expr(e);
+    out_ += ")[";
+  }
+
+  // A call in the dialect's own words, or as the operator it stands for (in parentheses, so
+  // that it binds as one operand).
+  bool spelled(const CallSpelling& op, const ScalarFunction& f) {
+    const auto unit = [&](const ExprPtr& x) {
+      const auto* l = x->as<Literal>();
+      const std::string* text = l && l->value.data_type().family() == TypeFamily::String ? l->value.as_string() : nullptr;
+      if (!text || !plain_name(*text)) return false;
+      out_ += base::ascii_upper(*text);
+      return true;
+    };
+    const std::size_t mark = out_.size();
+    switch (op.form) {
+      case CallForm::SeparatorLast: return false;
+      case CallForm::Named:
+        out_ += op.text;
         out_ += '(';
-        if (op->form == CallForm::Prefix) out_ += op->text;
-        operand(f.args.front());
-        if (op->form != CallForm::Prefix) {
-          out_ += ' ';
-          out_ += op->text;
+        list(f.args, ", ");
+        out_ += ')';
+        return true;
+      case CallForm::UnitFirst:
+        out_ += op.text;
+        out_ += '(';
+        if (f.args.empty() || !unit(f.args.front())) break;
+        for (std::size_t i = 1; i < f.args.size(); ++i) {
+          out_ += ", ";
+          expr(*f.args[i]);
         }
-        if (op->form == CallForm::Infix) {
+        out_ += ')';
+        return true;
+      case CallForm::UnitFrom:
+        out_ += op.text;
+        out_ += '(';
+        if (!unit(f.args.front())) break;
+        out_ += " FROM ";
+        expr(*f.args.back());
+        out_ += ')';
+        return true;
+      case CallForm::InReversed:
+        out_ += op.text;
+        out_ += '(';
+        operand(f.args.back());
+        out_ += " IN ";
+        operand(f.args.front());
+        out_ += ')';
+        return true;
+      case CallForm::TrimFrom:
+        out_ += "TRIM(";
+        out_ += op.text;
+        out_ += ' ';
+        expr(*f.args.back());
+        out_ += " FROM ";
+        expr(*f.args.front());
+        out_ += ')';
+        return true;
+      default:
+        out_ += '(';
+        if (op.form == CallForm::Prefix) out_ += op.text;
+        operand(f.args.front());
+        if (op.form != CallForm::Prefix) {
+          out_ += ' ';
+          out_ += op.text;
+        }
+        if (op.form == CallForm::Infix) {
           out_ += ' ';
           operand(f.args.back());
         }
         out_ += ')';
         return true;
-      }
     }
+    out_.resize(mark);  // a unit the query did not write as a word: the plain call
+    return false;
+  }
+
+  bool row_or_membership(const ScalarFunction& f) {
+    const std::string& name = f.func->name();
     if (name == "struct" && f.args.size() > 1) {
       out_ += '(';
       list(f.args, ", ");
@@ -533,7 +644,7 @@ class Printer {
     out_ += '(';
     if (a.distinct) out_ += "DISTINCT ";
     // The separator the dialect writes after the ordering, where the planner holds it last.
-    const CallSpelling* separator = sql_ && a.args.size() > 1 ? shown_call(a.func->name()) : nullptr;
+    const CallSpelling* separator = sql_ && a.args.size() > 1 ? shown_call(a.func->name(), a.args.size()) : nullptr;
     if (separator && separator->form != CallForm::SeparatorLast) separator = nullptr;
     for (std::size_t i = 0; i + (separator ? 1 : 0) < a.args.size(); ++i) {
       if (i) out_ += ", ";

@@ -286,6 +286,17 @@ JoinFanout::Direction JoinFanout::direction(std::size_t a, std::size_t b,
   return Direction::Unknown;
 }
 
+bool JoinFanout::keyed(std::size_t r, const std::vector<std::string>& columns) const {
+  const Relation& rel = relations_[r];
+  const auto has = [&](std::string_view k) {
+    return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return same_name(c, k); });
+  };
+  if (std::any_of(rel.unique.begin(), rel.unique.end(), has)) return true;
+  const schema::TableDef* t = rel.table.empty() || !rel.unique.empty() ? nullptr : table_named(cx_.schema, rel.table);
+  if (!t || !t->primary_key || t->primary_key->empty()) return rel.unique.empty();
+  return std::all_of(t->primary_key->begin(), t->primary_key->end(), has);
+}
+
 std::optional<std::pair<std::string, std::string>> JoinFanout::repeats(std::size_t from) const {
   const auto shown = [&](std::size_t i) { return relations_[i].table.empty() ? relations_[i].name : relations_[i].table; };
   std::vector<bool> seen(relations_.size(), false);

@@ -32,6 +32,10 @@ class JoinFanout {
   // the rows of what is walked from: (the parent's name, the child's name). None when every
   // join reached keeps them.
   std::optional<std::pair<std::string, std::string>> repeats(std::size_t r) const;
+  // Whether `columns` of relation `r` tell its rows apart: one it is grouped by, or the whole
+  // primary key of the table it reads. Of a relation with no known key nothing is known: it is
+  // taken as keyed.
+  bool keyed(std::size_t r, const std::vector<std::string>& columns) const;
   // Whether some relation has each of its rows once in the joined rows: every join walked
   // out from it goes child to parent.
   bool has_grain() const;

@@ -291,11 +291,12 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
   };
   for (const JoinKeyPair& k : keys) {
     if (same_name(k.t1, k.t2) && same_name(k.c1, k.c2)) continue;
+    // Both must be the tables' own columns: a derived table's or a WITH query's (a recursive
+    // one's rows are its table's) may be any column renamed.
+    if (!has_column(k.t1, k.c1) || !has_column(k.t2, k.c2)) continue;
     const ForeignKeyLink* a = first_link(k.t1, k.c1);
     const ForeignKeyLink* b = first_link(k.t2, k.c2);
     if (!a && !b) {
-      // Both must be the tables' own columns: a derived table's renamed one is not.
-      if (!has_column(k.t1, k.c1) || !has_column(k.t2, k.c2)) continue;
       // Neither column is a foreign key, but one is the key a foreign key of the other table
       // references (orders.id = users.id with orders.user_id -> users.id declared): the link the
       // schema declares is a different column, and this join does not use it.

@@ -368,7 +368,17 @@ bool distinct_is_needed(const pl::plan::Distinct& d, const Context& cx) {
       if (const auto w = c.relation ? windowed.end() : windowed.find(c.name); w != windowed.end())
         for (std::size_t r : fanout.relations_read(*w->second)) read.insert(r);
   }
-  return std::any_of(read.begin(), read.end(), [&](std::size_t r) { return fanout.repeats(r).has_value(); });
+  if (std::any_of(read.begin(), read.end(), [&](std::size_t r) { return fanout.repeats(r).has_value(); })) return true;
+  // Rows of a table alike in every compared column repeat without any join: the DISTINCT
+  // removes them unless it compares a key of each table it reads.
+  return std::any_of(read.begin(), read.end(), [&](std::size_t r) {
+    std::vector<std::string> compared;
+    for (const pl::ExprPtr& e : p->exprs) {
+      const auto* a = e->as<pl::Alias>();
+      if (const auto* c = (a ? *a->expr : *e).as<pl::Column>(); c && fanout.relation_of(*c) == r) compared.push_back(c->name);
+    }
+    return !fanout.keyed(r, compared);
+  });
 }
 
 namespace {

@@ -150,7 +150,7 @@ PassResult rewrite_generic_mysql_backslash_escaped_strings(const Source& src) {
         edits.push_back({k, k + 1, std::string(1, c)});
         k += 2;
       } else if (t[k] == '\\') {
-        ++k;
+        k += 2;  // the character it escapes, a backslash too, ends nothing
       } else if (c == '\'' && t[k] == '\'' && k + 1 < t.size() && t[k + 1] == '\'') {
         k += 2;
       } else if (t[k] == c) {
@@ -167,10 +167,14 @@ PassResult rewrite_generic_mysql_backslash_escaped_strings(const Source& src) {
 PassResult rewrite_compound_interval_units(const Source& src) {
   static constexpr auto kLastParts = word_set("day", "hour", "month", "second", "minute", "microsecond");
   std::vector<Replacement> edits;
-  for (const WordToken& w : src.words()) {
+  const auto& words = src.words();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const WordToken& w = words[i];
     const std::string_view word = w.word();
     const std::size_t u = word.rfind('_');
     if (u == std::string_view::npos || !is_compound_interval_unit(word)) continue;
+    // EXTRACT of a span is a value of both its parts (YEAR_MONTH: 202402), not of its last one.
+    if (i > 0 && words[i - 1].word() == "extract") continue;
     const std::string_view last = word.substr(u + 1);
     if (!kLastParts.contains(last)) continue;
     std::string upper(last);
