@@ -619,6 +619,58 @@ def test_an_aggregate_goes_on_with_over_where_the_engine_windows_it(app, engine)
     assert checked >= 4
 
 
+# Inside a window's parenthesis: the places of a definition (what is written before the cursor, what the test writes
+# after the item to finish it) in four kinds of statement, each item inserted and run on each engine. A window
+# takes no LIMIT and no window function; in a grouped query its keys are the group's values.
+WINDOW_STATEMENTS = {
+    "over": "SELECT id, sum(total) OVER ({}) FROM orders",
+    "defined": "SELECT id, sum(total) OVER w FROM orders WINDOW w AS ({})",
+    "based": "SELECT id, sum(total) OVER ({}) FROM orders WINDOW b AS (PARTITION BY user_id)",
+    "grouped": "SELECT user_id, sum(count(*)) OVER ({}) FROM orders GROUP BY user_id",
+}
+WINDOW_PLACES = [
+    ("", ""), ("P", ""), ("PARTITION ", ""), ("PARTITION BY ", ""), ("PARTITION BY user_id ", ""),
+    ("PARTITION BY user_id O", ""), ("PARTITION BY user_id, ", ""), ("ORDER BY ", ""), ("ORDER BY user_id ", ""),
+    ("ORDER BY user_id D", ""), ("ORDER BY user_id DESC ", ""), ("ORDER BY user_id NULLS ", ""),
+    ("ORDER BY user_id DESC NULLS LAST ", ""), ("PARTITION BY user_id ORDER BY user_id, ", ""),
+    ("ORDER BY user_id ROWS ", ""), ("ORDER BY user_id R", ""), ("ORDER BY user_id ROWS BETWEEN ", " AND UNBOUNDED FOLLOWING"),
+    ("ORDER BY user_id ROWS BETWEEN 1 ", " AND CURRENT ROW"), ("ORDER BY user_id ROWS BETWEEN CURRENT ROW ", ""),
+    ("ORDER BY user_id ROWS BETWEEN UNBOUNDED PRECEDING AND ", ""), ("ORDER BY user_id ROWS BETWEEN CURRENT ROW AND 1 ", ""),
+]
+# What the test writes after an item that asks for more.
+WINDOW_CONTINUATIONS = {"PARTITION BY": " user_id", "ORDER BY": " user_id", "BY": " user_id",
+                        "ROWS": " UNBOUNDED PRECEDING", "RANGE": " UNBOUNDED PRECEDING", "GROUPS": " UNBOUNDED PRECEDING",
+                        "BETWEEN": " UNBOUNDED PRECEDING AND CURRENT ROW", "AND": " CURRENT ROW"}
+# A text that finishes each place as the engine's own grammar has it: where the engine refuses this, it lacks the
+# construct (MariaDB's NULLS LAST) and offers nothing of it.
+WINDOW_FINISH = {"PARTITION ": "BY user_id", "ORDER BY user_id NULLS ": "LAST"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("statement", WINDOW_STATEMENTS)
+def test_a_windows_parenthesis_is_offered_what_the_engine_takes_there(app, engine, statement):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    template = WINDOW_STATEMENTS[statement]
+    ran = 0
+    for written, tail in WINDOW_PLACES:
+        typed = re.search(r"\w*$", written).group(0)
+        finish = WINDOW_FINISH.get(written, "user_id" if written.endswith((" BY ", ", ")) else "")
+        if typed or not _engine_accepts(app[engine], template.format(written + finish + tail)):
+            finish = None
+        text = template.format(written + "\x00" + tail)
+        cursor = text.index("\x00")
+        text = text.replace("\x00", "")
+        labels = [(i["label"], i["kind"]) for i in q.complete(text, cursor, schema)["items"]]
+        if finish is None and not typed:
+            continue  # the engine refuses what is written already
+        assert labels, (written, statement)
+        for label, kind in labels:
+            sql = text[:cursor - len(typed)] + label + WINDOW_CONTINUATIONS.get(label, "") + text[cursor:]
+            assert _engine_accepts(app[engine], sql), (written, label, kind, sql)
+            ran += 1
+    assert ran >= 20  # most places run on every engine
+
+
 @pytest.mark.parametrize("engines, text, first", AFTER_ITEMS, ids=[c[1] for c in AFTER_ITEMS])
 def test_keywords_after_a_finished_item_run(app, engines, text, first):
     cursor = text.index("|")
