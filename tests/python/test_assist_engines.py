@@ -2543,6 +2543,38 @@ def test_a_count_per_group_is_fanned_out_only_by_a_second_join(app, sql, reporte
         assert _bag(app["postgres"], sql) == _bag(app["postgres"], meant)
 
 
+# A subquery's ORDER BY is only its cost where nothing picks rows by it; where something does (a DISTINCT ON keeping each
+# key's first row, an OFFSET, a LIMIT of the query reading it unsorted) the advice to drop it, or to add a LIMIT,
+# changes the rows. (engines, the query with "{}" for its sort, the sort, whether the sort is reported)
+ROW_PICKING_SORTS = [
+    (("postgres", "duckdb"), "SELECT t.user_id, t.id FROM (SELECT DISTINCT ON (user_id) user_id, id FROM orders{}) t",
+     " ORDER BY user_id, id", False),
+    (("postgres", "duckdb"), "SELECT t.id FROM (SELECT id FROM orders{} OFFSET 2) t", " ORDER BY id", False),
+    (("postgres", "duckdb", "sqlite"), "SELECT t.id FROM (SELECT id FROM orders{}) t LIMIT 2", " ORDER BY id", False),
+    (("postgres", "duckdb"), "SELECT id FROM users WHERE id IN (SELECT user_id FROM orders{} OFFSET 2)", " ORDER BY id",
+     False),
+    (("postgres", "duckdb", "mysql", "sqlite"), "SELECT t.id FROM (SELECT id FROM orders{}) t", " ORDER BY id", True),
+    (("postgres", "duckdb", "sqlite"), "SELECT id FROM users WHERE id IN (SELECT user_id FROM orders{})",
+     " ORDER BY id", True),
+    (("postgres", "duckdb", "mysql", "sqlite"), "SELECT u.id FROM users u JOIN (SELECT user_id FROM orders{}) t "
+     "ON t.user_id = u.id", " ORDER BY user_id", True),
+]
+
+
+@pytest.mark.parametrize("engines, sql, sort, reported", ROW_PICKING_SORTS, ids=[r[1][:60] for r in ROW_PICKING_SORTS])
+def test_a_subquery_sort_is_reported_only_where_dropping_it_keeps_the_rows(app, engines, sql, sort, reported):
+    for engine in engines:
+        found = [f for f in q.lint(sql.format(sort), q.Schema.from_ddl(APP_DDL, engine))["findings"]
+                 if f["code"] in ("L006", "L021")]
+        assert bool(found) == reported, (engine, found)
+        assert not any("add LIMIT" in f["suggestion"].lower() or "Add LIMIT" in f["suggestion"] for f in found), found
+        db = app[engine]
+        if reported:
+            assert _bag(db, sql.format(sort)) == _bag(db, sql.format(""))
+        else:
+            assert _bag(db, sql.format(sort)) != _bag(db, sql.format(sort + " DESC")), engine  # the sort picks
+
+
 # One fault, one finding: a column wrapped in a call of a WHERE comparison is L014's; the tag finding of calls on
 # filtered columns names only the calls L014 does not. (query, the codes found, the calls L027 names)
 WRAPPED_FILTERS = [

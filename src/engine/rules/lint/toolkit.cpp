@@ -70,7 +70,13 @@ std::vector<const g::Select*> all_scopes(const LintInput& in) {
   return out;
 }
 
-bool sorts_without_limit(const g::Query& q) { return !q.order_by.empty() && !q.limit && !q.offset && !q.fetch; }
+bool order_picks_rows(const g::Query& q) {
+  if (q.limit || q.offset || q.fetch || !q.limit_by.empty()) return true;
+  const g::Select* s = plain_select(q);
+  return s && (s->top || (s->distinct && s->distinct->kind == g::Distinct::Kind::On));
+}
+
+bool sorts_without_picking(const g::Query& q) { return !q.order_by.empty() && !order_picks_rows(q); }
 
 // ---------------------------------------------------------------- joins
 

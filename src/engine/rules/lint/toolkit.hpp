@@ -43,8 +43,11 @@ void collect_set_expr_selects(const g::SetExpr& body, std::vector<const g::Selec
 void collect_body_selects(const g::SetExpr& body, std::vector<const g::Select*>& out);
 // The scopes of every query statement of the text, statement by statement.
 std::vector<const g::Select*> all_scopes(const LintInput& in);
-// A query sorts without limit: ORDER BY and no LIMIT, OFFSET or FETCH.
-bool sorts_without_limit(const g::Query& q);
+// Whether the order of a query's rows picks which of them it gives: a LIMIT, OFFSET, FETCH, LIMIT BY
+// or TOP, or a DISTINCT ON that keeps each key's first row.
+bool order_picks_rows(const g::Query& q);
+// A query sorts and nothing picks its rows by the sort: ORDER BY is then only its cost.
+bool sorts_without_picking(const g::Query& q);
 
 // ---- joins
 // JOIN, INNER, LEFT [OUTER], RIGHT [OUTER], FULL [OUTER], SEMI, ANTI and their sided forms.
