@@ -262,6 +262,14 @@ COMPLETIONS = [
     ("duckdb", "SELECT id, row_number() OVER (ORDER BY id) AS n FROM orders QUALIFY |", " IS NOT NULL", None),
     ("duckdb", "SELECT id FROM orders WHERE total > 1 QUALIFY row_number() OVER (ORDER BY id) = 1 AND |", " IS NULL",
      None),
+    # A MERGE reads its target and its source alone, a name both have written with its table's alias.
+    ("postgres", "MERGE INTO orders t USING users s ON |", " IS NULL WHEN MATCHED THEN DO NOTHING", None),
+    ("duckdb", "MERGE INTO orders t USING users s ON |", " IS NULL WHEN MATCHED THEN DO NOTHING", None),
+    ("postgres", "MERGE INTO orders AS t USING (SELECT * FROM users) AS s ON |", " IS NULL WHEN MATCHED THEN DO NOTHING",
+     None),
+    ("postgres", "MERGE INTO orders t USING users s ON t.user_id = s.id WHEN MATCHED AND | THEN DO NOTHING", " IS NULL",
+     None),
+    ("postgres", "MERGE INTO orders t USING users s ON s.|", " IS NULL WHEN MATCHED THEN DO NOTHING", None),
 ]
 
 
@@ -376,7 +384,8 @@ KEYWORD_COLUMNS = sorted({w.lower() for phrase in re.findall(
     r'QL_(?:KEYWORD|STATEMENT|NEXT)\("([^"]+)"', (ROOT / "src/engine/assist/completer_words.def").read_text())
     for w in phrase.split() if w.isalpha() and len(w) > 1} | {
     "alter", "both", "cross", "drop", "inner", "insert", "into", "lateral", "leading", "natural", "on", "prior",
-    "qualify", "rownum", "top", "trailing", "using", "key", "filter", "user", "window"})
+    "qualify", "rownum", "top", "trailing", "using", "key", "filter", "user", "window", "outer", "values", "table",
+    "update", "fetch", "for", "check", "collate", "constraint", "primary", "references", "unique", "escape"})
 
 
 def _keyword_labels(dialect, names):
@@ -402,6 +411,24 @@ def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect)
         assert r["success"], (label, r)
         out = r["transpiled_sql"][0]
         assert out[len("SELECT "):-len(" FROM t")].strip('"') == label.strip('"`[]'), (label, out)
+
+
+# The module's own analyses read a completed keyword-named column as that column too: validate finds it in the
+# table.
+@pytest.mark.parametrize("dialect", [pytest.param(d, marks=pytest.mark.xfail(
+    strict=True, reason="issue 94: the analyses read this dialect's text with the generic reader, which takes no "
+    "bracketed name")) if d in ("fabric", "tableau") else d for d in EVERY_DIALECT])
+def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
+    refused = []
+    for name in KEYWORD_COLUMNS:
+        schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+            {"name": name, "type": "INT"}]}}}))
+        label = _keyword_labels(dialect, [name])[0]
+        if label.strip('"`[]') in ("now", "user", "localtimestamp", "escape"):
+            continue  # read as calls or an operator's word, as above
+        if not q.validate(f"SELECT {label} FROM t", schema)["valid"]:
+            refused.append(label)
+    assert not refused, refused
 
 
 @pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])

@@ -468,6 +468,25 @@ std::optional<FromItem> update_target(std::string_view level) {
   return from_item(rest);
 }
 
+// The target and the source of a MERGE at this level (MERGE INTO t USING s ON ...), when it is
+// one: the statement's only tables, whose columns its conditions and actions read.
+std::vector<FromItem> merge_items(std::string_view level) {
+  const auto words = split_white(level);
+  std::vector<FromItem> out;
+  if (words.empty() || base::to_upper_full(words[0]) != "MERGE") return out;
+  std::size_t i = 1;
+  if (i < words.size() && base::to_upper_full(words[i]) == "INTO") ++i;
+  for (const std::string_view end : {std::string_view("USING"), std::string_view("ON")}) {
+    std::vector<std::string_view> named;
+    for (; i < words.size() && base::to_upper_full(words[i]) != end; ++i)
+      if (named.size() < 3) named.push_back(words[i]);
+    if (auto item = from_item(named)) out.push_back(std::move(*item));
+    if (i == words.size()) break;
+    ++i;
+  }
+  return out;
+}
+
 // The tables an UPDATE joins to its target before its SET list (`UPDATE t JOIN p ON ... SET`,
 // `UPDATE t, p SET`), the target first; empty where it names its target alone.
 std::vector<FromItem> update_joined(std::string_view level) {
@@ -619,6 +638,7 @@ std::optional<FromItem> resolve_qualifier(const std::vector<Level>& levels, cons
   for (const Level& level : levels) {
     std::vector<FromItem> items = from_items(level.text);
     if (auto target = update_target(level.text)) items.insert(items.begin(), std::move(*target));
+    for (FromItem& item : merge_items(level.text)) items.push_back(std::move(item));
     for (const FromItem& item : items)
       if (item.alias && *item.alias == q) return item;
     for (const FromItem& item : items)
@@ -3170,6 +3190,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
       const auto target = update_target(here.text);
       if (target) items.push_back(*target);
+      for (FromItem& item : merge_items(here.text)) items.push_back(std::move(item));
       const bool set_list = target && in_set_list(base::to_upper_full(typed_level));
       if (!set_list)
         for (FromItem& item : from_items(here.text)) items.push_back(std::move(item));
