@@ -1134,6 +1134,41 @@ def test_a_call_is_offered_the_columns_it_takes(events, engine, call):
         assert _engine_accepts(events[engine], text.replace("|", label)), (label, columns)
 
 
+# A call's argument that is a count or a fraction the query writes (NTILE's buckets, a percentile's fraction) is
+# offered only the columns the engine takes there: MariaDB's NTILE and every engine's percentile none, PostgreSQL's
+# NTILE whole numbers. (the call with "|" for the argument, the same call with a number there)
+MEASURES_DDL = "CREATE TABLE m (id INT PRIMARY KEY, qty INT, amt DECIMAL(10,2), f DOUBLE PRECISION, tag TEXT)"
+NUMBER_ARGUMENT_CALLS = [
+    ("ntile(|) OVER (ORDER BY id)", "2"),
+    ("percentile_cont(|) WITHIN GROUP (ORDER BY amt)", "0.5"),
+    ("percentile_disc(|) WITHIN GROUP (ORDER BY amt)", "0.5"),
+    ("lag(amt, |) OVER (ORDER BY id)", "1"),
+]
+
+
+@pytest.fixture(scope="module")
+def measures(engine_servers):
+    dbs = {}
+    for dialect in ("postgres", "duckdb", "mysql", "sqlite"):
+        db = engine_servers.get(dialect).database("assist_measures")
+        db.reset()
+        db.script(MEASURES_DDL + "; INSERT INTO m VALUES (1, 2, 1.5, 0.5, 'a'), (2, 3, 2.5, 0.5, 'b')")
+        dbs[dialect] = db
+    return dbs
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("call, number", NUMBER_ARGUMENT_CALLS, ids=[c[0] for c in NUMBER_ARGUMENT_CALLS])
+def test_a_number_argument_is_offered_only_the_columns_the_engine_takes(measures, engine, call, number):
+    text = f"SELECT {call} FROM m"
+    if not _engine_accepts(measures[engine], text.replace("|", number)):
+        pytest.skip("not this engine's call")
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(MEASURES_DDL, engine))
+    offered = [i["label"] for i in r["items"] if i["kind"] == "column"]
+    refused = [c for c in offered if not _engine_accepts(measures[engine], text.replace("|", c))]
+    assert not refused, (refused, offered)
+
+
 # A dedup that keeps the first row of a window ordered by a time alone keeps any of its ties, wherever the window
 # stands: a WITH query, a derived table, one inside another, one joined. A unique tiebreaker settles it.
 DEDUP_FORMS = [

@@ -672,6 +672,28 @@ struct ArgumentKind {
   std::string_view call;
   ValueKind kind;
 };
+struct ConstantArgument {
+  std::string_view call;
+  std::optional<SqlDialect> on;  // every dialect when empty
+};
+#define QL_ARGUMENT(w, kind)
+#define QL_CONSTANT_ARGUMENT(w) {w, std::nullopt},
+#define QL_CONSTANT_ARGUMENT_ON(w, d) {w, SqlDialect::d},
+constexpr ConstantArgument kConstantArguments[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_CONSTANT_ARGUMENT_ON
+#undef QL_CONSTANT_ARGUMENT
+struct WholeArgument {
+  std::string_view call;
+  std::size_t position;
+};
+#define QL_WHOLE_ARGUMENT(w, position) {w, position},
+constexpr WholeArgument kWholeArguments[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_WHOLE_ARGUMENT
+#undef QL_ARGUMENT
 #define QL_ARGUMENT(w, kind) {w, ValueKind::kind},
 constexpr ArgumentKind kArgumentKinds[] = {
 #include "engine/assist/completer_words.def"
@@ -3203,6 +3225,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       if (wanted == ValueKind::Unknown && in_select_list(typed_level)) wanted = branch_place_kind(schema, here, cursor);
       if (window_key) wanted = ValueKind::Unknown;
       // A call's first argument is of the kind the call takes.
+      bool whole = false;  // a whole number
       if (d.context == Context::FunctionArgument) {
         wanted = ValueKind::Unknown;
         const Level& call = levels.front();
@@ -3211,6 +3234,15 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         const std::string name = words.empty() ? std::string() : base::ascii_upper(words.back());
         const std::string_view args_before = std::string_view(call.text).substr(0, cursor - call.start);
         const bool first = args_before.find(',') == std::string_view::npos;
+        // A number the query writes stands there: nothing of the schema or the language is offered.
+        for (const ConstantArgument& c : kConstantArguments)
+          if (first && !call.outermost && c.call == name && (!c.on || *c.on == schema.dialect)) {
+            r.context = "keyword";
+            return r;
+          }
+        const auto position = static_cast<std::size_t>(std::count(args_before.begin(), args_before.end(), ',')) + 1;
+        for (const WholeArgument& w : kWholeArguments)
+          whole = whole || (!call.outermost && w.call == name && w.position == position);
         for (const ArgumentKind& a : kArgumentKinds)
           if (first && !call.outermost && a.call == name) wanted = a.kind;
         // A list of values x IN (...) holds what compares with x.
@@ -3263,6 +3295,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
           if (const ValueKind k = value_kind(c.type, schema.dialect); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
             continue;
           if (cast_to && !casts_to(schema::type_class(c.type, schema.dialect), *cast_to)) continue;
+          if (whole && schema::type_class(c.type, schema.dialect) != schema::TypeClass::Integer) continue;
           // A name two FROM items have is written with its qualifier, which alone the engine takes;
           // in a SET list, the tables joined to the target count (MariaDB's `UPDATE t JOIN p ... SET`).
           std::size_t holders = 0;
