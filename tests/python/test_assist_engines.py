@@ -350,6 +350,30 @@ def test_completions_quote_the_names_the_engine_needs_quoted(quoted, engine, tex
     assert len(labels) >= 2 or first is not None, labels
 
 
+# A misspelt name mended to one the engine takes only quoted is written quoted; one the text quoted keeps its quotes.
+# (the text, the meant text; double quotes are backticks on MariaDB)
+QUOTED_REPAIRS = [
+    ('SELECT full_nme FROM "Customer"', 'SELECT "Full Name" FROM "Customer"'),
+    ('SELECT c.full_nme FROM "Customer" c', 'SELECT c."Full Name" FROM "Customer" c'),
+    ('SELECT "Full Nme" FROM "Customer"', 'SELECT "Full Name" FROM "Customer"'),
+    ('SELECT selct FROM "Customer"', 'SELECT "select" FROM "Customer"'),
+    ("SELECT qty FROM order_lnes", 'SELECT qty FROM "order lines"'),
+    ('SELECT kind FROM "Event Lg"', 'SELECT kind FROM "Event Log"'),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text, meant", QUOTED_REPAIRS, ids=[r[0] for r in QUOTED_REPAIRS])
+def test_a_mended_name_is_written_as_the_engine_reads_it(quoted, engine, text, meant):
+    dbs, schemas = quoted
+    text, meant = _backticked(text, engine), _backticked(meant, engine)
+    f = q.fix(text, schemas[engine])
+    assert (f["fixed_sql"], f["post_fix_valid"]) == (meant, True), f
+    c = q.correct(text, schemas[engine])
+    assert c["corrected_sql"] == meant, c
+    dbs[engine].run(meant)
+
+
 # Where no engine here runs the dialect, its own reader takes each column name the completion writes as that name,
 # never as a string: a blank, a capital a folding engine would lose, a quote of either kind inside.
 QUOTED_COLUMNS = ["Full Name", "CustId", 'it"s', "it`s", "plain"]
