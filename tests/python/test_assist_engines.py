@@ -2661,6 +2661,85 @@ def test_a_subquery_sort_is_reported_only_where_dropping_it_keeps_the_rows(app, 
             assert _bag(db, sql.format(sort)) != _bag(db, sql.format(sort + " DESC")), engine  # the sort picks
 
 
+# An UPDATE or DELETE without WHERE is reported where it changes every row of its target, and only there: an inner
+# join of the target on a condition, or a LIMIT, picks the rows as a WHERE does; an outer join or a constant ON does
+# not. (engine, statement, its target, the rule)
+WHERELESS_CHANGES = [
+    ("mysql", "UPDATE orders o JOIN teams t ON t.id = o.user_id SET o.status = 'zz'", "orders", "L002"),
+    ("mysql", "UPDATE orders o LEFT JOIN teams t ON t.id = o.user_id SET o.status = 'zz'", "orders", "L002"),
+    ("mysql", "UPDATE orders o JOIN teams t ON TRUE SET o.status = 'zz'", "orders", "L002"),
+    ("mysql", "UPDATE orders SET status = 'zz' LIMIT 2", "orders", "L002"),
+    ("mysql", "UPDATE orders SET status = 'zz'", "orders", "L002"),
+    ("postgres", "UPDATE orders SET status = 'zz' FROM teams", "orders", "L002"),
+    ("mysql", "DELETE oi FROM order_items oi JOIN products p ON p.id = oi.product_id AND p.price > 2", "order_items",
+     "L003"),
+    ("mysql", "DELETE oi FROM order_items oi LEFT JOIN products p ON p.id = oi.product_id", "order_items", "L003"),
+    ("mysql", "DELETE FROM order_items LIMIT 2", "order_items", "L003"),
+    ("sqlite", "DELETE FROM order_items", "order_items", "L003"),
+]
+
+
+@pytest.mark.parametrize("engine, sql, target, code", WHERELESS_CHANGES, ids=[w[1] for w in WHERELESS_CHANGES])
+def test_a_whereless_change_is_reported_where_it_changes_every_row(app, engine, sql, target, code):
+    reported = code in [f["code"] for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"]]
+    db = app[engine]
+    total = db.run(f"SELECT count(*) FROM {target}")[0][0]
+    db.run("BEGIN")
+    try:
+        db.run(sql)
+        left = db.run(f"SELECT count(*) FROM {target} WHERE status = 'zz'" if code == "L002"
+                      else f"SELECT {total} - count(*) FROM {target}")[0][0]
+    finally:
+        db.run("ROLLBACK")
+    assert reported == (left == total), (reported, left, total)
+
+
+# A join without a real condition is reported where it repeats rows: not to a derived table of one row (an aggregate
+# of all its rows, a select of constants).
+ONE_ROW_JOINS = [
+    "SELECT u.id, x.c FROM users u LEFT JOIN (SELECT count(*) AS c FROM orders) x ON TRUE",
+    "SELECT u.id, x.c FROM users u JOIN (SELECT max(total) AS c FROM orders) x ON 1 = 1",
+    "SELECT u.id, x.k FROM (SELECT 1 AS k) x JOIN users u ON TRUE",
+    "SELECT u.id, x.c FROM users u JOIN (SELECT user_id, count(*) AS c FROM orders GROUP BY user_id) x ON TRUE",
+    "SELECT u.id, x.c FROM users u JOIN (SELECT total AS c FROM orders) x ON TRUE",
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("sql", ONE_ROW_JOINS)
+def test_a_constant_join_is_reported_where_it_repeats_rows(app, engine, sql):
+    reported = "L052" in [f["code"] for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"]]
+    users = app[engine].run("SELECT count(*) FROM users")[0][0]
+    assert reported == (len(app[engine].run(sql)) > users)
+
+
+# A grouped derived table joined on its grouping keys gives each row one match, in a SELECT and in an UPDATE's joins
+# alike; joined on anything else it may repeat them. (engine, statement, the same join as a SELECT, reported)
+KEYED_AGGREGATE_JOINS = [
+    ("mysql", "UPDATE orders o JOIN (SELECT order_id, sum(qty) AS s FROM order_items GROUP BY order_id) t "
+     "ON t.order_id = o.id SET o.total = t.s WHERE o.id > 0", False),
+    ("mysql", "UPDATE orders o JOIN (SELECT product_id, sum(qty) AS s FROM order_items GROUP BY product_id) t "
+     "ON t.product_id = o.user_id SET o.total = t.s WHERE o.id > 0", False),
+    ("mysql", "UPDATE orders o JOIN (SELECT order_id, sum(qty) AS s FROM order_items GROUP BY order_id) t "
+     "ON t.s = o.user_id SET o.status = 'zz' WHERE o.id > 0", True),
+    ("postgres", "UPDATE orders o SET total = t.s FROM (SELECT order_id, sum(qty) AS s FROM order_items "
+     "GROUP BY order_id) t WHERE t.order_id = o.id", False),
+]
+
+
+@pytest.mark.parametrize("engine, sql, reported", KEYED_AGGREGATE_JOINS, ids=[k[1][:70] for k in KEYED_AGGREGATE_JOINS])
+def test_an_aggregate_joined_on_its_keys_is_no_fan_out(app, engine, sql, reported):
+    found = [f for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"] if f["code"] == "L029"]
+    assert bool(found) == reported, found
+    if not reported:
+        # Each target row meets one row of the aggregate at most.
+        joined = re.sub(r"^UPDATE orders o (JOIN .*) SET .*$", r"SELECT o.id FROM orders o \1", sql)
+        if joined != sql:
+            ids = [r[0] for r in app[engine].run(joined)]
+            assert len(ids) == len(set(ids)), ids
+        assert _engine_accepts(app[engine], sql)
+
+
 # One fault, one finding: a column wrapped in a call of a WHERE comparison is L014's; the tag finding of calls on
 # filtered columns names only the calls L014 does not. (query, the codes found, the calls L027 names)
 WRAPPED_FILTERS = [

@@ -56,6 +56,8 @@ bool is_joining_kind(g::JoinOperator op);
 bool is_condition_kind(g::JoinOperator op);
 bool is_full_outer(g::JoinOperator op);
 bool is_left_or_right(g::JoinOperator op);
+// A condition that holds for every row: a true literal, or a literal equal to itself (1 = 1).
+bool is_constant_condition(const g::Expr& on);
 // The ON condition of a join of a joining kind, or null.
 const g::Expr* joining_on(const g::Join& j);
 // The ON condition of a join of a condition kind, or null.
