@@ -296,33 +296,31 @@ bool joined_on_keys(const std::vector<const Expression*>& items, const std::vect
   return any;
 }
 
-bool joined_on_keys(const v::Select& s, const Names& aggregated,
-                    const std::map<std::string, std::vector<std::string>>& keyed) {
+// The FROM items and the joined relations of a SELECT or an UPDATE, with the joins: an UPDATE's
+// joins to its target (MariaDB's UPDATE t JOIN p ON ... SET) and in its FROM list are joined as a
+// SELECT's are, so that a grouped one joined on its keys fans nothing out there too.
+bool joined_on_keys(const v::From* from, std::initializer_list<const std::vector<v::Join>*> lists,
+                    const Names& aggregated, const std::map<std::string, std::vector<std::string>>& keyed) {
   std::vector<const Expression*> items;
   std::vector<const v::Join*> joins;
-  if (s.from)
-    for (const Expression& item : s.from->expressions) items.push_back(&item);
-  for (const v::Join& j : s.joins) {
-    items.push_back(&j.this_);
-    joins.push_back(&j);
-  }
-  return joined_on_keys(items, joins, aggregated, keyed);
-}
-
-// An UPDATE's joined relations, to its target (MariaDB's UPDATE t JOIN p ON ... SET) or in its
-// FROM list, are joined as a SELECT's are: on the keys of a grouped one, nothing fans out.
-bool joined_on_keys(const v::Update& u, const Names& aggregated,
-                    const std::map<std::string, std::vector<std::string>>& keyed) {
-  std::vector<const Expression*> items;
-  std::vector<const v::Join*> joins;
-  if (u.from_clause)
-    for (const Expression& item : u.from_clause->expressions) items.push_back(&item);
-  for (const std::vector<v::Join>* list : {&u.table_joins, &u.from_joins})
+  if (from)
+    for (const Expression& item : from->expressions) items.push_back(&item);
+  for (const std::vector<v::Join>* list : lists)
     for (const v::Join& j : *list) {
       items.push_back(&j.this_);
       joins.push_back(&j);
     }
   return joined_on_keys(items, joins, aggregated, keyed);
+}
+
+bool joined_on_keys(const v::Select& s, const Names& aggregated,
+                    const std::map<std::string, std::vector<std::string>>& keyed) {
+  return joined_on_keys(s.from ? &*s.from : nullptr, {&s.joins}, aggregated, keyed);
+}
+
+bool joined_on_keys(const v::Update& u, const Names& aggregated,
+                    const std::map<std::string, std::vector<std::string>>& keyed) {
+  return joined_on_keys(u.from_clause ? &*u.from_clause : nullptr, {&u.table_joins, &u.from_joins}, aggregated, keyed);
 }
 
 }  // namespace
