@@ -22,14 +22,18 @@ namespace {
 
 // Words some dialect's reader takes as a keyword where a name stands, though that dialect's
 // reserved list (or its lack of one) lets them through: the words that open a statement or a
-// clause, set operators, constants, join and trim words, and the row-limit and hierarchy words. A name given from outside
-// is quoted as any other name that may not stand bare; quoting never changes which name it is.
+// clause, set operators, constants, join and trim words, the row-limit and hierarchy words, the
+// operators spelt as words, CASE's own words, the window and literal words, and the words of a
+// table's constraints. A name given from outside is quoted as any other name that may not stand
+// bare; quoting never changes which name it is.
 constexpr std::string_view kKeywordsAtNames[] = {
-    "all", "alter", "as", "both", "case", "cast", "create", "cross", "delete", "distinct", "drop",
-    "except", "exists", "false", "from", "having", "inner", "insert", "intersect", "into", "join",
-    "lateral", "leading", "limit", "localtimestamp", "natural", "not", "null", "offset", "on", "order",
-    "prior", "qualify", "rownum", "select", "set", "top", "trailing", "true", "union", "using", "where",
-    "with"};
+    "all", "alter", "and", "as", "between", "both", "case", "cast", "check", "collate", "constraint",
+    "create", "cross", "delete", "distinct", "drop", "else", "end", "except", "exists", "false", "fetch",
+    "for", "from", "full", "group", "having", "in", "inner", "insert", "intersect", "interval", "into", "is",
+    "join", "lateral", "leading", "left", "like", "limit", "localtimestamp", "natural", "not", "null",
+    "offset", "on", "or", "order", "outer", "over", "primary", "prior", "qualify", "references", "right",
+    "rownum", "select", "set", "table", "then", "top", "trailing", "true", "union", "unique", "update",
+    "using", "values", "when", "where", "window", "with"};
 
 const ReservedWordSet& keywords_at_names() {
   static const ReservedWordSet s = [] {

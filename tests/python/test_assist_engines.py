@@ -262,6 +262,14 @@ COMPLETIONS = [
     ("duckdb", "SELECT id, row_number() OVER (ORDER BY id) AS n FROM orders QUALIFY |", " IS NOT NULL", None),
     ("duckdb", "SELECT id FROM orders WHERE total > 1 QUALIFY row_number() OVER (ORDER BY id) = 1 AND |", " IS NULL",
      None),
+    # A MERGE reads its target and its source alone, a name both have written with its table's alias.
+    ("postgres", "MERGE INTO orders t USING users s ON |", " IS NULL WHEN MATCHED THEN DO NOTHING", None),
+    ("duckdb", "MERGE INTO orders t USING users s ON |", " IS NULL WHEN MATCHED THEN DO NOTHING", None),
+    ("postgres", "MERGE INTO orders AS t USING (SELECT * FROM users) AS s ON |", " IS NULL WHEN MATCHED THEN DO NOTHING",
+     None),
+    ("postgres", "MERGE INTO orders t USING users s ON t.user_id = s.id WHEN MATCHED AND | THEN DO NOTHING", " IS NULL",
+     None),
+    ("postgres", "MERGE INTO orders t USING users s ON s.|", " IS NULL WHEN MATCHED THEN DO NOTHING", None),
 ]
 
 
@@ -342,6 +350,30 @@ def test_completions_quote_the_names_the_engine_needs_quoted(quoted, engine, tex
     assert len(labels) >= 2 or first is not None, labels
 
 
+# A misspelt name mended to one the engine takes only quoted is written quoted; one the text quoted keeps its quotes.
+# (the text, the meant text; double quotes are backticks on MariaDB)
+QUOTED_REPAIRS = [
+    ('SELECT full_nme FROM "Customer"', 'SELECT "Full Name" FROM "Customer"'),
+    ('SELECT c.full_nme FROM "Customer" c', 'SELECT c."Full Name" FROM "Customer" c'),
+    ('SELECT "Full Nme" FROM "Customer"', 'SELECT "Full Name" FROM "Customer"'),
+    ('SELECT selct FROM "Customer"', 'SELECT "select" FROM "Customer"'),
+    ("SELECT qty FROM order_lnes", 'SELECT qty FROM "order lines"'),
+    ('SELECT kind FROM "Event Lg"', 'SELECT kind FROM "Event Log"'),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text, meant", QUOTED_REPAIRS, ids=[r[0] for r in QUOTED_REPAIRS])
+def test_a_mended_name_is_written_as_the_engine_reads_it(quoted, engine, text, meant):
+    dbs, schemas = quoted
+    text, meant = _backticked(text, engine), _backticked(meant, engine)
+    f = q.fix(text, schemas[engine])
+    assert (f["fixed_sql"], f["post_fix_valid"]) == (meant, True), f
+    c = q.correct(text, schemas[engine])
+    assert c["corrected_sql"] == meant, c
+    dbs[engine].run(meant)
+
+
 # Where no engine here runs the dialect, its own reader takes each column name the completion writes as that name,
 # never as a string: a blank, a capital a folding engine would lose, a quote of either kind inside.
 QUOTED_COLUMNS = ["Full Name", "CustId", 'it"s', "it`s", "plain"]
@@ -376,7 +408,8 @@ KEYWORD_COLUMNS = sorted({w.lower() for phrase in re.findall(
     r'QL_(?:KEYWORD|STATEMENT|NEXT)\("([^"]+)"', (ROOT / "src/engine/assist/completer_words.def").read_text())
     for w in phrase.split() if w.isalpha() and len(w) > 1} | {
     "alter", "both", "cross", "drop", "inner", "insert", "into", "lateral", "leading", "natural", "on", "prior",
-    "qualify", "rownum", "top", "trailing", "using", "key", "filter", "user", "window"})
+    "qualify", "rownum", "top", "trailing", "using", "key", "filter", "user", "window", "outer", "values", "table",
+    "update", "fetch", "for", "check", "collate", "constraint", "primary", "references", "unique", "escape"})
 
 
 def _keyword_labels(dialect, names):
@@ -402,6 +435,24 @@ def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect)
         assert r["success"], (label, r)
         out = r["transpiled_sql"][0]
         assert out[len("SELECT "):-len(" FROM t")].strip('"') == label.strip('"`[]'), (label, out)
+
+
+# The module's own analyses read a completed keyword-named column as that column too: validate finds it in the
+# table.
+@pytest.mark.parametrize("dialect", [pytest.param(d, marks=pytest.mark.xfail(
+    strict=True, reason="issue 94: the analyses read this dialect's text with the generic reader, which takes no "
+    "bracketed name")) if d in ("fabric", "tableau") else d for d in EVERY_DIALECT])
+def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
+    refused = []
+    for name in KEYWORD_COLUMNS:
+        schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+            {"name": name, "type": "INT"}]}}}))
+        label = _keyword_labels(dialect, [name])[0]
+        if label.strip('"`[]') in ("now", "user", "localtimestamp", "escape"):
+            continue  # read as calls or an operator's word, as above
+        if not q.validate(f"SELECT {label} FROM t", schema)["valid"]:
+            refused.append(label)
+    assert not refused, refused
 
 
 @pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
@@ -616,6 +667,58 @@ def test_an_aggregate_goes_on_with_over_where_the_engine_windows_it(app, engine)
             app[engine].run(text + label + AFTER_WINDOWED[label])
         checked += 1
     assert checked >= 4
+
+
+# Inside a window's parenthesis: the places of a definition (what is written before the cursor, what the test writes
+# after the item to finish it) in four kinds of statement, each item inserted and run on each engine. A window
+# takes no LIMIT and no window function; in a grouped query its keys are the group's values.
+WINDOW_STATEMENTS = {
+    "over": "SELECT id, sum(total) OVER ({}) FROM orders",
+    "defined": "SELECT id, sum(total) OVER w FROM orders WINDOW w AS ({})",
+    "based": "SELECT id, sum(total) OVER ({}) FROM orders WINDOW b AS (PARTITION BY user_id)",
+    "grouped": "SELECT user_id, sum(count(*)) OVER ({}) FROM orders GROUP BY user_id",
+}
+WINDOW_PLACES = [
+    ("", ""), ("P", ""), ("PARTITION ", ""), ("PARTITION BY ", ""), ("PARTITION BY user_id ", ""),
+    ("PARTITION BY user_id O", ""), ("PARTITION BY user_id, ", ""), ("ORDER BY ", ""), ("ORDER BY user_id ", ""),
+    ("ORDER BY user_id D", ""), ("ORDER BY user_id DESC ", ""), ("ORDER BY user_id NULLS ", ""),
+    ("ORDER BY user_id DESC NULLS LAST ", ""), ("PARTITION BY user_id ORDER BY user_id, ", ""),
+    ("ORDER BY user_id ROWS ", ""), ("ORDER BY user_id R", ""), ("ORDER BY user_id ROWS BETWEEN ", " AND UNBOUNDED FOLLOWING"),
+    ("ORDER BY user_id ROWS BETWEEN 1 ", " AND CURRENT ROW"), ("ORDER BY user_id ROWS BETWEEN CURRENT ROW ", ""),
+    ("ORDER BY user_id ROWS BETWEEN UNBOUNDED PRECEDING AND ", ""), ("ORDER BY user_id ROWS BETWEEN CURRENT ROW AND 1 ", ""),
+]
+# What the test writes after an item that asks for more.
+WINDOW_CONTINUATIONS = {"PARTITION BY": " user_id", "ORDER BY": " user_id", "BY": " user_id",
+                        "ROWS": " UNBOUNDED PRECEDING", "RANGE": " UNBOUNDED PRECEDING", "GROUPS": " UNBOUNDED PRECEDING",
+                        "BETWEEN": " UNBOUNDED PRECEDING AND CURRENT ROW", "AND": " CURRENT ROW"}
+# A text that finishes each place as the engine's own grammar has it: where the engine refuses this, it lacks the
+# construct (MariaDB's NULLS LAST) and offers nothing of it.
+WINDOW_FINISH = {"PARTITION ": "BY user_id", "ORDER BY user_id NULLS ": "LAST"}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("statement", WINDOW_STATEMENTS)
+def test_a_windows_parenthesis_is_offered_what_the_engine_takes_there(app, engine, statement):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    template = WINDOW_STATEMENTS[statement]
+    ran = 0
+    for written, tail in WINDOW_PLACES:
+        typed = re.search(r"\w*$", written).group(0)
+        finish = WINDOW_FINISH.get(written, "user_id" if written.endswith((" BY ", ", ")) else "")
+        if typed or not _engine_accepts(app[engine], template.format(written + finish + tail)):
+            finish = None
+        text = template.format(written + "\x00" + tail)
+        cursor = text.index("\x00")
+        text = text.replace("\x00", "")
+        labels = [(i["label"], i["kind"]) for i in q.complete(text, cursor, schema)["items"]]
+        if finish is None and not typed:
+            continue  # the engine refuses what is written already
+        assert labels, (written, statement)
+        for label, kind in labels:
+            sql = text[:cursor - len(typed)] + label + WINDOW_CONTINUATIONS.get(label, "") + text[cursor:]
+            assert _engine_accepts(app[engine], sql), (written, label, kind, sql)
+            ran += 1
+    assert ran >= 20  # most places run on every engine
 
 
 @pytest.mark.parametrize("engines, text, first", AFTER_ITEMS, ids=[c[1] for c in AFTER_ITEMS])
@@ -1052,6 +1155,41 @@ def test_a_call_is_offered_the_columns_it_takes(events, engine, call):
     assert columns, r
     for label in columns:
         assert _engine_accepts(events[engine], text.replace("|", label)), (label, columns)
+
+
+# A call's argument that is a count or a fraction the query writes (NTILE's buckets, a percentile's fraction) is
+# offered only the columns the engine takes there: MariaDB's NTILE and every engine's percentile none, PostgreSQL's
+# NTILE whole numbers. (the call with "|" for the argument, the same call with a number there)
+MEASURES_DDL = "CREATE TABLE m (id INT PRIMARY KEY, qty INT, amt DECIMAL(10,2), f DOUBLE PRECISION, tag TEXT)"
+NUMBER_ARGUMENT_CALLS = [
+    ("ntile(|) OVER (ORDER BY id)", "2"),
+    ("percentile_cont(|) WITHIN GROUP (ORDER BY amt)", "0.5"),
+    ("percentile_disc(|) WITHIN GROUP (ORDER BY amt)", "0.5"),
+    ("lag(amt, |) OVER (ORDER BY id)", "1"),
+]
+
+
+@pytest.fixture(scope="module")
+def measures(engine_servers):
+    dbs = {}
+    for dialect in ("postgres", "duckdb", "mysql", "sqlite"):
+        db = engine_servers.get(dialect).database("assist_measures")
+        db.reset()
+        db.script(MEASURES_DDL + "; INSERT INTO m VALUES (1, 2, 1.5, 0.5, 'a'), (2, 3, 2.5, 0.5, 'b')")
+        dbs[dialect] = db
+    return dbs
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("call, number", NUMBER_ARGUMENT_CALLS, ids=[c[0] for c in NUMBER_ARGUMENT_CALLS])
+def test_a_number_argument_is_offered_only_the_columns_the_engine_takes(measures, engine, call, number):
+    text = f"SELECT {call} FROM m"
+    if not _engine_accepts(measures[engine], text.replace("|", number)):
+        pytest.skip("not this engine's call")
+    r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(MEASURES_DDL, engine))
+    offered = [i["label"] for i in r["items"] if i["kind"] == "column"]
+    refused = [c for c in offered if not _engine_accepts(measures[engine], text.replace("|", c))]
+    assert not refused, (refused, offered)
 
 
 # A dedup that keeps the first row of a window ordered by a time alone keeps any of its ties, wherever the window
@@ -2488,6 +2626,117 @@ def test_a_count_per_group_is_fanned_out_only_by_a_second_join(app, sql, reporte
     assert ("L037" in codes) == reported, codes
     if meant is not None:
         assert _bag(app["postgres"], sql) == _bag(app["postgres"], meant)
+
+
+# A subquery's ORDER BY is only its cost where nothing picks rows by it; where something does (a DISTINCT ON keeping each
+# key's first row, an OFFSET, a LIMIT of the query reading it unsorted) the advice to drop it, or to add a LIMIT,
+# changes the rows. (engines, the query with "{}" for its sort, the sort, whether the sort is reported)
+ROW_PICKING_SORTS = [
+    (("postgres", "duckdb"), "SELECT t.user_id, t.id FROM (SELECT DISTINCT ON (user_id) user_id, id FROM orders{}) t",
+     " ORDER BY user_id, id", False),
+    (("postgres", "duckdb"), "SELECT t.id FROM (SELECT id FROM orders{} OFFSET 2) t", " ORDER BY id", False),
+    (("postgres", "duckdb", "sqlite"), "SELECT t.id FROM (SELECT id FROM orders{}) t LIMIT 2", " ORDER BY id", False),
+    (("postgres", "duckdb"), "SELECT id FROM users WHERE id IN (SELECT user_id FROM orders{} OFFSET 2)", " ORDER BY id",
+     False),
+    (("postgres", "duckdb", "mysql", "sqlite"), "SELECT t.id FROM (SELECT id FROM orders{}) t", " ORDER BY id", True),
+    (("postgres", "duckdb", "sqlite"), "SELECT id FROM users WHERE id IN (SELECT user_id FROM orders{})",
+     " ORDER BY id", True),
+    (("postgres", "duckdb", "mysql", "sqlite"), "SELECT u.id FROM users u JOIN (SELECT user_id FROM orders{}) t "
+     "ON t.user_id = u.id", " ORDER BY user_id", True),
+]
+
+
+@pytest.mark.parametrize("engines, sql, sort, reported", ROW_PICKING_SORTS, ids=[r[1][:60] for r in ROW_PICKING_SORTS])
+def test_a_subquery_sort_is_reported_only_where_dropping_it_keeps_the_rows(app, engines, sql, sort, reported):
+    for engine in engines:
+        found = [f for f in q.lint(sql.format(sort), q.Schema.from_ddl(APP_DDL, engine))["findings"]
+                 if f["code"] in ("L006", "L021")]
+        assert bool(found) == reported, (engine, found)
+        assert not any("add LIMIT" in f["suggestion"].lower() or "Add LIMIT" in f["suggestion"] for f in found), found
+        db = app[engine]
+        if reported:
+            assert _bag(db, sql.format(sort)) == _bag(db, sql.format(""))
+        else:
+            assert _bag(db, sql.format(sort)) != _bag(db, sql.format(sort + " DESC")), engine  # the sort picks
+
+
+# An UPDATE or DELETE without WHERE is reported where it changes every row of its target, and only there: an inner
+# join of the target on a condition, or a LIMIT, picks the rows as a WHERE does; an outer join or a constant ON does
+# not. (engine, statement, its target, the rule)
+WHERELESS_CHANGES = [
+    ("mysql", "UPDATE orders o JOIN teams t ON t.id = o.user_id SET o.status = 'zz'", "orders", "L002"),
+    ("mysql", "UPDATE orders o LEFT JOIN teams t ON t.id = o.user_id SET o.status = 'zz'", "orders", "L002"),
+    ("mysql", "UPDATE orders o JOIN teams t ON TRUE SET o.status = 'zz'", "orders", "L002"),
+    ("mysql", "UPDATE orders SET status = 'zz' LIMIT 2", "orders", "L002"),
+    ("mysql", "UPDATE orders SET status = 'zz'", "orders", "L002"),
+    ("postgres", "UPDATE orders SET status = 'zz' FROM teams", "orders", "L002"),
+    ("mysql", "DELETE oi FROM order_items oi JOIN products p ON p.id = oi.product_id AND p.price > 2", "order_items",
+     "L003"),
+    ("mysql", "DELETE oi FROM order_items oi LEFT JOIN products p ON p.id = oi.product_id", "order_items", "L003"),
+    ("mysql", "DELETE FROM order_items LIMIT 2", "order_items", "L003"),
+    ("sqlite", "DELETE FROM order_items", "order_items", "L003"),
+]
+
+
+@pytest.mark.parametrize("engine, sql, target, code", WHERELESS_CHANGES, ids=[w[1] for w in WHERELESS_CHANGES])
+def test_a_whereless_change_is_reported_where_it_changes_every_row(app, engine, sql, target, code):
+    reported = code in [f["code"] for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"]]
+    db = app[engine]
+    total = db.run(f"SELECT count(*) FROM {target}")[0][0]
+    db.run("BEGIN")
+    try:
+        db.run(sql)
+        left = db.run(f"SELECT count(*) FROM {target} WHERE status = 'zz'" if code == "L002"
+                      else f"SELECT {total} - count(*) FROM {target}")[0][0]
+    finally:
+        db.run("ROLLBACK")
+    assert reported == (left == total), (reported, left, total)
+
+
+# A join without a real condition is reported where it repeats rows: not to a derived table of one row (an aggregate
+# of all its rows, a select of constants).
+ONE_ROW_JOINS = [
+    "SELECT u.id, x.c FROM users u LEFT JOIN (SELECT count(*) AS c FROM orders) x ON TRUE",
+    "SELECT u.id, x.c FROM users u JOIN (SELECT max(total) AS c FROM orders) x ON 1 = 1",
+    "SELECT u.id, x.k FROM (SELECT 1 AS k) x JOIN users u ON TRUE",
+    "SELECT u.id, x.c FROM users u JOIN (SELECT user_id, count(*) AS c FROM orders GROUP BY user_id) x ON TRUE",
+    "SELECT u.id, x.c FROM users u JOIN (SELECT total AS c FROM orders) x ON TRUE",
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("sql", ONE_ROW_JOINS)
+def test_a_constant_join_is_reported_where_it_repeats_rows(app, engine, sql):
+    reported = "L052" in [f["code"] for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"]]
+    users = app[engine].run("SELECT count(*) FROM users")[0][0]
+    assert reported == (len(app[engine].run(sql)) > users)
+
+
+# A grouped derived table joined on its grouping keys gives each row one match, in a SELECT and in an UPDATE's joins
+# alike; joined on anything else it may repeat them. (engine, statement, the same join as a SELECT, reported)
+KEYED_AGGREGATE_JOINS = [
+    ("mysql", "UPDATE orders o JOIN (SELECT order_id, sum(qty) AS s FROM order_items GROUP BY order_id) t "
+     "ON t.order_id = o.id SET o.total = t.s WHERE o.id > 0", False),
+    ("mysql", "UPDATE orders o JOIN (SELECT product_id, sum(qty) AS s FROM order_items GROUP BY product_id) t "
+     "ON t.product_id = o.user_id SET o.total = t.s WHERE o.id > 0", False),
+    ("mysql", "UPDATE orders o JOIN (SELECT order_id, sum(qty) AS s FROM order_items GROUP BY order_id) t "
+     "ON t.s = o.user_id SET o.status = 'zz' WHERE o.id > 0", True),
+    ("postgres", "UPDATE orders o SET total = t.s FROM (SELECT order_id, sum(qty) AS s FROM order_items "
+     "GROUP BY order_id) t WHERE t.order_id = o.id", False),
+]
+
+
+@pytest.mark.parametrize("engine, sql, reported", KEYED_AGGREGATE_JOINS, ids=[k[1][:70] for k in KEYED_AGGREGATE_JOINS])
+def test_an_aggregate_joined_on_its_keys_is_no_fan_out(app, engine, sql, reported):
+    found = [f for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"] if f["code"] == "L029"]
+    assert bool(found) == reported, found
+    if not reported:
+        # Each target row meets one row of the aggregate at most.
+        joined = re.sub(r"^UPDATE orders o (JOIN .*) SET .*$", r"SELECT o.id FROM orders o \1", sql)
+        if joined != sql:
+            ids = [r[0] for r in app[engine].run(joined)]
+            assert len(ids) == len(set(ids)), ids
+        assert _engine_accepts(app[engine], sql)
 
 
 # One fault, one finding: a column wrapped in a call of a WHERE comparison is L014's; the tag finding of calls on

@@ -468,6 +468,25 @@ std::optional<FromItem> update_target(std::string_view level) {
   return from_item(rest);
 }
 
+// The target and the source of a MERGE at this level (MERGE INTO t USING s ON ...), when it is
+// one: the statement's only tables, whose columns its conditions and actions read.
+std::vector<FromItem> merge_items(std::string_view level) {
+  const auto words = split_white(level);
+  std::vector<FromItem> out;
+  if (words.empty() || base::to_upper_full(words[0]) != "MERGE") return out;
+  std::size_t i = 1;
+  if (i < words.size() && base::to_upper_full(words[i]) == "INTO") ++i;
+  for (const std::string_view end : {std::string_view("USING"), std::string_view("ON")}) {
+    std::vector<std::string_view> named;
+    for (; i < words.size() && base::to_upper_full(words[i]) != end; ++i)
+      if (named.size() < 3) named.push_back(words[i]);
+    if (auto item = from_item(named)) out.push_back(std::move(*item));
+    if (i == words.size()) break;
+    ++i;
+  }
+  return out;
+}
+
 // The tables an UPDATE joins to its target before its SET list (`UPDATE t JOIN p ON ... SET`,
 // `UPDATE t, p SET`), the target first; empty where it names its target alone.
 std::vector<FromItem> update_joined(std::string_view level) {
@@ -619,6 +638,7 @@ std::optional<FromItem> resolve_qualifier(const std::vector<Level>& levels, cons
   for (const Level& level : levels) {
     std::vector<FromItem> items = from_items(level.text);
     if (auto target = update_target(level.text)) items.insert(items.begin(), std::move(*target));
+    for (FromItem& item : merge_items(level.text)) items.push_back(std::move(item));
     for (const FromItem& item : items)
       if (item.alias && *item.alias == q) return item;
     for (const FromItem& item : items)
@@ -652,6 +672,28 @@ struct ArgumentKind {
   std::string_view call;
   ValueKind kind;
 };
+struct ConstantArgument {
+  std::string_view call;
+  std::optional<SqlDialect> on;  // every dialect when empty
+};
+#define QL_ARGUMENT(w, kind)
+#define QL_CONSTANT_ARGUMENT(w) {w, std::nullopt},
+#define QL_CONSTANT_ARGUMENT_ON(w, d) {w, SqlDialect::d},
+constexpr ConstantArgument kConstantArguments[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_CONSTANT_ARGUMENT_ON
+#undef QL_CONSTANT_ARGUMENT
+struct WholeArgument {
+  std::string_view call;
+  std::size_t position;
+};
+#define QL_WHOLE_ARGUMENT(w, position) {w, position},
+constexpr WholeArgument kWholeArguments[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_WHOLE_ARGUMENT
+#undef QL_ARGUMENT
 #define QL_ARGUMENT(w, kind) {w, ValueKind::kind},
 constexpr ArgumentKind kArgumentKinds[] = {
 #include "engine/assist/completer_words.def"
@@ -2076,7 +2118,15 @@ void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, cons
   const Level& here = levels[query_at];
   const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
   auto bare_label = [](const CompletionItem& i) { return base::to_lower_full(i.label.substr(i.label.rfind('.') + 1)); };
-  const std::string clause = last_clause(typed_level);
+  // A window's parenthesis (OVER (...), a WINDOW clause's AS (...)) opens no call: its keys are
+  // the grouped rows' values wherever the window stands.
+  bool window = false;
+  for (std::size_t k = 0; k < query_at; ++k)
+    if (levels[k].start > 0) {
+      const std::string opener = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels[k].start - 1)));
+      window = window || opener == "OVER" || opener == "AS";
+    }
+  const std::string clause = window ? std::string("SELECT") : last_clause(typed_level);
   if (clause == "GROUP") {
     const std::unordered_set<std::string> selected = selected_columns(here.text);
     const std::unordered_set<std::string> listed = grouping_keys(typed_level);
@@ -2093,7 +2143,8 @@ void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, cons
     for (std::size_t k = 0; k < query_at; ++k) {
       std::size_t p = levels[k].start > 0 ? levels[k].start - 1 : 0;
       while (p > 0 && is_blank_byte(sql[p - 1])) --p;
-      in_call = in_call || (p > 0 && is_ident(static_cast<unsigned char>(sql[p - 1])));
+      const std::string opener = base::ascii_upper(word_before(sql, p));
+      in_call = in_call || (p > 0 && is_ident(static_cast<unsigned char>(sql[p - 1])) && opener != "OVER" && opener != "AS");
     }
     // A key written qualified is that FROM item's column alone: another item's of the same name is
     // not grouped.
@@ -2627,6 +2678,196 @@ bool call_fits(std::string_view word, SqlDialect dialect, const CallPlace& place
   return true;
 }
 
+
+// ---------------------------------------------------------------- inside a window's parenthesis
+
+// The places of a window's parenthesis that go on with its own words; `Key` is where a partition
+// or sort key is written, a value of the query's rows.
+enum class WindowAt : std::uint8_t {
+  Start, By, Named, NamedSorted, Partitioned, Ordered, Sorted, Nulls, Placed, Unit, Between, Offset, Bound, And,
+  EndOffset, Framed, Key
+};
+struct WindowFollows {
+  WindowAt at;
+  std::string_view word;
+};
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+constexpr WindowFollows kWindowFollows[] = {
+#define QL_WINDOW_FOLLOWS(at, w) {WindowAt::at, w},
+#include "engine/assist/completer_words.def"
+#undef QL_WINDOW_FOLLOWS
+};
+struct WindowLacks {
+  SqlDialect dialect;
+  std::string_view word;
+};
+constexpr WindowLacks kWindowLacks[] = {
+#define QL_WINDOW_LACKS(d, w) {SqlDialect::d, w},
+#include "engine/assist/completer_words.def"
+#undef QL_WINDOW_LACKS
+};
+constexpr WindowLacks kWindowOnly[] = {
+#define QL_WINDOW_ONLY(w, d) {SqlDialect::d, w},
+#include "engine/assist/completer_words.def"
+#undef QL_WINDOW_ONLY
+};
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+bool window_word_fits(std::string_view word, SqlDialect dialect) {
+  for (const WindowLacks& l : kWindowLacks)
+    if (l.dialect == dialect && l.word == word) return false;
+  bool listed = false;
+  for (const WindowLacks& o : kWindowOnly)
+    if (o.word == word) {
+      if (o.dialect == dialect) return true;
+      listed = true;
+    }
+  return !listed;
+}
+
+// A window the query's WINDOW clause names, and whether its definition sorts or frames its rows.
+struct NamedWindow {
+  std::string name;  // as written
+  std::size_t at = 0;
+  bool sorts = false, frames = false;
+};
+
+// The windows the WINDOW clause of the query at [from, to) defines.
+std::vector<NamedWindow> named_windows(std::string_view sql, const std::vector<Byte>& kind, std::size_t from,
+                                       std::size_t to) {
+  std::vector<NamedWindow> out;
+  long depth = 0;
+  std::size_t clause = std::string_view::npos;
+  for (std::size_t p = from; p < to; ++p) {
+    if (kind[p] != Byte::Code) continue;
+    depth += sql[p] == '(' ? 1 : sql[p] == ')' ? -1 : 0;
+    if (depth == 0 && word_follows(sql, p, "WINDOW") && (p == 0 || !is_ident(static_cast<unsigned char>(sql[p - 1])))) {
+      clause = p + 6;
+      break;
+    }
+  }
+  if (clause == std::string_view::npos) return out;
+  // name AS (definition), parted by commas.
+  for (std::size_t p = clause; p < to;) {
+    while (p < to && (is_blank_byte(sql[p]) || sql[p] == ',')) ++p;
+    std::size_t e = p;
+    while (e < to && is_ident(static_cast<unsigned char>(sql[e]))) ++e;
+    if (e == p) break;
+    NamedWindow w{std::string(sql.substr(p, e - p)), p};
+    std::size_t a = e;
+    while (a < to && is_blank_byte(sql[a])) ++a;
+    if (!word_follows(sql, a, "AS")) break;
+    std::size_t open = a + 2;
+    while (open < to && is_blank_byte(sql[open])) ++open;
+    if (open >= to || sql[open] != '(') break;
+    std::size_t close = open;
+    for (long d = 0; close < to; ++close) {
+      if (kind[close] != Byte::Code) continue;
+      if (sql[close] == '(') ++d;
+      if (sql[close] == ')' && --d == 0) break;
+    }
+    const std::vector<std::string> t = level_tokens(sql, kind, open + 1, std::min(close, to));
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      w.sorts = w.sorts || (t[k] == "ORDER" && k + 1 < t.size() && t[k + 1] == "BY");
+      w.frames = w.frames || t[k] == "ROWS" || t[k] == "RANGE" || t[k] == "GROUPS";
+    }
+    out.push_back(std::move(w));
+    p = close + 1;
+  }
+  return out;
+}
+
+// Whether the level is a window's parenthesis: OVER (...), or a WINDOW clause's name AS (...)
+// (Defined), which builds only on the windows defined before it.
+enum class WindowParen : std::uint8_t { None, Over, Defined };
+WindowParen window_paren(std::string_view sql, const std::vector<Byte>& kind, const std::vector<Level>& levels,
+                         const std::vector<NamedWindow>& named) {
+  const Level& l = levels.front();
+  if (l.outermost || l.start == 0 || levels.size() < 2) return WindowParen::None;
+  const std::size_t before = skip_blanks_back(sql, l.start - 1);
+  if (before == 0 || kind[before - 1] != Byte::Code) return WindowParen::None;
+  const std::string opener = base::ascii_upper(word_before(sql, before));
+  if (opener == "OVER") return WindowParen::Over;
+  if (opener != "AS") return WindowParen::None;
+  for (const NamedWindow& w : named)
+    if (w.at < l.start && sql.substr(w.at, before - w.at).find_first_of("(),") == std::string_view::npos)
+      return WindowParen::Defined;
+  return WindowParen::None;
+}
+
+// Where in a window's parenthesis the text before `to` stands.
+WindowAt window_place(const std::vector<std::string>& t, const std::vector<NamedWindow>& named) {
+  if (t.empty()) return WindowAt::Start;
+  if (t.back() == "PARTITION" || t.back() == "ORDER") return WindowAt::By;
+  // The last section of the definition and where its items begin.
+  enum class Section : std::uint8_t { None, Named, Partition, Order, Frame } section = Section::None;
+  std::size_t items = 0;
+  bool named_sorts = false;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const std::string& w = t[k];
+    const bool by = k + 1 < t.size() && t[k + 1] == "BY";
+    if (k == 0 && is_word_token(w) && w != "PARTITION" && w != "ORDER" && w != "ROWS" && w != "RANGE" &&
+        w != "GROUPS") {
+      section = Section::Named;
+      for (const NamedWindow& n : named)
+        if (base::ascii_upper(n.name) == w) named_sorts = n.sorts;
+      items = 1;
+    } else if ((w == "PARTITION" || w == "ORDER") && by) {
+      section = w == "PARTITION" ? Section::Partition : Section::Order;
+      items = k + 2;
+      ++k;
+    } else if ((w == "ROWS" || w == "RANGE" || w == "GROUPS") && section != Section::Frame) {
+      section = Section::Frame;
+      items = k + 1;
+    }
+  }
+  const std::vector<std::string> rest(t.begin() + static_cast<std::ptrdiff_t>(std::min(items, t.size())), t.end());
+  const auto number = [](std::string_view w) { return !w.empty() && w[0] >= '0' && w[0] <= '9'; };
+  const auto bound_done = [](std::string_view w) { return w == "PRECEDING" || w == "FOLLOWING" || w == "ROW"; };
+  switch (section) {
+    case Section::None: return WindowAt::Framed;  // nothing this knows: no word of its own
+    case Section::Named:
+      return rest.empty() ? (named_sorts ? WindowAt::NamedSorted : WindowAt::Named) : WindowAt::Framed;
+    case Section::Partition:
+    case Section::Order: {
+      if (rest.empty() || rest.back() == ",") return WindowAt::Key;
+      const std::string& last = rest.back();
+      if (section == Section::Order) {
+        if (last == "ASC" || last == "DESC") return WindowAt::Sorted;
+        if (last == "NULLS") return WindowAt::Nulls;
+        if ((last == "FIRST" || last == "LAST") && rest.size() >= 2 && rest[rest.size() - 2] == "NULLS")
+          return WindowAt::Placed;
+      }
+      if (!ends_value(last) || (last == "*" && rest.size() >= 2)) return WindowAt::Key;
+      return section == Section::Partition ? WindowAt::Partitioned : WindowAt::Ordered;
+    }
+    case Section::Frame: {
+      if (rest.empty()) return WindowAt::Unit;
+      if (rest.front() != "BETWEEN") {
+        if (rest.size() == 1 && number(rest[0])) return WindowAt::Offset;
+        return WindowAt::Framed;
+      }
+      const auto and_at = std::find(rest.begin(), rest.end(), "AND");
+      if (and_at == rest.end()) {
+        if (rest.size() == 1) return WindowAt::Between;
+        if (rest.size() == 2 && number(rest[1])) return WindowAt::Offset;
+        return bound_done(rest.back()) ? WindowAt::Bound : WindowAt::Framed;
+      }
+      const std::size_t after = static_cast<std::size_t>(rest.end() - and_at) - 1;
+      if (after == 0) return WindowAt::And;
+      if (after == 1 && number(rest.back())) return WindowAt::EndOffset;
+      return WindowAt::Framed;
+    }
+  }
+  return WindowAt::Framed;
+}
+
 }  // namespace
 
 namespace {
@@ -2721,6 +2962,43 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         if (auto item = keyword_item(f.word, typed)) r.items.push_back(std::move(*item));
     sort_by_score(r.items);
     return r;
+  }
+  // Inside a window's parenthesis its own words go on; at a key, a value of the query's rows,
+  // which no window function computes.
+  bool window_key = false;
+  if (d.context != Context::QualifiedColumn && levels.size() >= 2) {
+    const std::vector<Byte> kinds = byte_kinds(sql);
+    const Level& spec = levels.front();
+    const Level& query = levels[1];
+    const std::vector<NamedWindow> named = named_windows(sql, kinds, query.start, query.start + query.text.size());
+    if (const WindowParen paren = window_paren(sql, kinds, levels, named); paren != WindowParen::None) {
+      const WindowAt at = window_place(level_tokens(sql, kinds, spec.start, cursor - typed.size()), named);
+      if (at == WindowAt::Key) {
+        window_key = true;
+        d.context = Context::ColumnName;
+      } else {
+        r.context = "keyword";
+        for (const WindowFollows& f : kWindowFollows)
+          if (f.at == at && window_word_fits(f.word, schema.dialect) && starts_with_ci(f.word, typed) &&
+              (at != WindowAt::Nulls || window_word_fits("NULLS " + std::string(f.word), schema.dialect)))
+            if (auto item = keyword_item(f.word, typed)) r.items.push_back(std::move(*item));
+        // A window defined with a frame is no base of another; a WINDOW clause's definition builds
+        // only on the ones before it.
+        if (at == WindowAt::Start)
+          for (const NamedWindow& w : named) {
+            const bool before = paren == WindowParen::Over || w.at + w.name.size() < spec.start;
+            const bool itself = paren == WindowParen::Defined &&
+                                std::none_of(named.begin(), named.end(), [&](const NamedWindow& o) {
+                                  return o.at > w.at && o.at < spec.start;
+                                });
+            if (before && !itself && !w.frames && starts_with_ci(w.name, typed))
+              r.items.push_back({w.name, CompletionKind::Alias, "window", std::nullopt,
+                                 typed.empty() ? 1.0 : schema::name_similarity(w.name, typed)});
+          }
+        sort_by_score(r.items);
+        return r;
+      }
+    }
   }
   // A test begun with IS goes on with its own words only.
   {
@@ -2934,6 +3212,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
       const auto target = update_target(here.text);
       if (target) items.push_back(*target);
+      for (FromItem& item : merge_items(here.text)) items.push_back(std::move(item));
       const bool set_list = target && in_set_list(base::to_upper_full(typed_level));
       if (!set_list)
         for (FromItem& item : from_items(here.text)) items.push_back(std::move(item));
@@ -2944,7 +3223,9 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       // A subquery's value must compare with what it is compared with.
       ValueKind wanted = in_select_list(typed_level) ? compared_kind(schema, levels) : ValueKind::Unknown;
       if (wanted == ValueKind::Unknown && in_select_list(typed_level)) wanted = branch_place_kind(schema, here, cursor);
+      if (window_key) wanted = ValueKind::Unknown;
       // A call's first argument is of the kind the call takes.
+      bool whole = false;  // a whole number
       if (d.context == Context::FunctionArgument) {
         wanted = ValueKind::Unknown;
         const Level& call = levels.front();
@@ -2953,6 +3234,15 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         const std::string name = words.empty() ? std::string() : base::ascii_upper(words.back());
         const std::string_view args_before = std::string_view(call.text).substr(0, cursor - call.start);
         const bool first = args_before.find(',') == std::string_view::npos;
+        // A number the query writes stands there: nothing of the schema or the language is offered.
+        for (const ConstantArgument& c : kConstantArguments)
+          if (first && !call.outermost && c.call == name && (!c.on || *c.on == schema.dialect)) {
+            r.context = "keyword";
+            return r;
+          }
+        const auto position = static_cast<std::size_t>(std::count(args_before.begin(), args_before.end(), ',')) + 1;
+        for (const WholeArgument& w : kWholeArguments)
+          whole = whole || (!call.outermost && w.call == name && w.position == position);
         for (const ArgumentKind& a : kArgumentKinds)
           if (first && !call.outermost && a.call == name) wanted = a.kind;
         // A list of values x IN (...) holds what compares with x.
@@ -3005,6 +3295,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
           if (const ValueKind k = value_kind(c.type, schema.dialect); wanted != ValueKind::Unknown && k != ValueKind::Unknown && k != wanted)
             continue;
           if (cast_to && !casts_to(schema::type_class(c.type, schema.dialect), *cast_to)) continue;
+          if (whole && schema::type_class(c.type, schema.dialect) != schema::TypeClass::Integer) continue;
           // A name two FROM items have is written with its qualifier, which alone the engine takes;
           // in a SET list, the tables joined to the target count (MariaDB's `UPDATE t JOIN p ... SET`).
           std::size_t holders = 0;
@@ -3039,7 +3330,9 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       if (windowed) r.items.clear();
       if (d.context == Context::FunctionArgument || !typed.empty() || having || windowed) {
         if (d.context == Context::FunctionArgument || windowed) r.context = "function";
-        const CallPlace place = call_place(sql, levels, query_at, cursor, schema.dialect);
+        CallPlace place = call_place(sql, levels, query_at, cursor, schema.dialect);
+        // A window's key is computed before the windows are: an aggregate only in a grouped query.
+        if (window_key) place = {find_ascii_ci(here.text, "GROUP BY") != std::string_view::npos, false, false};
         const vernatic::DialectType type = to_dialect_type(schema.dialect);
         const auto windows = [&](std::string_view w) {
           const fv::Entry* e = fv::find(type, w);

@@ -225,10 +225,11 @@ CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinitio
   assist::fixer::ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
   auto tables = [&](std::string_view text) { return assist::fixer::referenced_tables(text, schema.dialect); };
   auto names = [&](std::string_view text) { return assist::fixer::query_names(text, schema.dialect); };
+  auto write = [&](std::string_view name) { return assist::fixer::name_for_dialect(name, schema.dialect); };
   return correct_sql(sql, config,
                      CorrectionServices{&memo,
                                         [&](std::string_view text, const assist::fixer::FixConfig& c) {
-                                          return assist::fixer::fix_sql(text, c, assist::fixer::FixServices{&memo, tables, names});
+                                          return assist::fixer::fix_sql(text, c, assist::fixer::FixServices{&memo, tables, names, write});
                                         },
                                         [&](std::string_view text) { return score_candidate(text, schema, config); }});
 }

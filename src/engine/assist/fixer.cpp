@@ -10,6 +10,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/sqlbridge/extract.hpp"
 #include "engine/validate/validator.hpp"
+#include "sql/bare_names.hpp"
 
 namespace quorlane::assist::fixer {
 
@@ -351,7 +352,7 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
       r.unfixable_errors = std::move(unfixable);
       return finish(std::move(r));
     }
-    FixRewriter rewriter(current);
+    FixRewriter rewriter(current, services.write_name);
     for (Fix& f : fixes) {
       const std::size_t placed = rewriter.edits().size();
       rewriter.add_fix(f);
@@ -485,11 +486,16 @@ QueryNames query_names(std::string_view sql, SqlDialect dialect) {
   return std::move(v.out);
 }
 
+std::string name_for_dialect(std::string_view name, SqlDialect dialect) {
+  return vernatic::name_for_engine(name, to_dialect_type(dialect));
+}
+
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config) {
   ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
   return fix_sql(sql, config,
                  FixServices{&memo, [&](std::string_view text) { return referenced_tables(text, schema.dialect); },
-                             [&](std::string_view text) { return query_names(text, schema.dialect); }});
+                             [&](std::string_view text) { return query_names(text, schema.dialect); },
+                             [&](std::string_view name) { return name_for_dialect(name, schema.dialect); }});
 }
 
 }  // namespace quorlane::assist::fixer

@@ -69,6 +69,8 @@ struct FixServices {
   std::function<TableSet(std::string_view)> referenced_tables;
   // May be empty: then nothing settles a tie and every column name is a column's.
   std::function<QueryNames(std::string_view)> query_names = {};
+  // May be empty: then a replacement name is written as the schema spells it.
+  std::function<std::string(std::string_view)> write_name = {};
 };
 
 // A tie among the best suggestions is no fix; the FROM item the select list reads settles a tie
@@ -96,6 +98,8 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
 // the SQL engine.
 TableSet referenced_tables(std::string_view sql, SqlDialect dialect);
 QueryNames query_names(std::string_view sql, SqlDialect dialect);
+// A name as the dialect's engine must read it: bare where it reads the bare word as the name.
+std::string name_for_dialect(std::string_view name, SqlDialect dialect);
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config);
 
 }  // namespace quorlane::assist::fixer

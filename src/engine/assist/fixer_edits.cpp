@@ -108,7 +108,8 @@ std::vector<bool> scope_mask(std::string_view text, const std::vector<bool>& cod
   return eligible;
 }
 
-FixRewriter::FixRewriter(std::string text) : text_(std::move(text)) {}
+FixRewriter::FixRewriter(std::string text, NameWriter write_name)
+    : text_(std::move(text)), write_name_(std::move(write_name)) {}
 
 std::optional<std::size_t> FixRewriter::place_by_location(const Fix& fix) const {
   if (!fix.location || fix.location->line < 1 || fix.location->column < 1) return std::nullopt;
@@ -163,9 +164,28 @@ std::optional<std::size_t> FixRewriter::place_by_search(const Fix& fix) {
 void FixRewriter::add_fix(const Fix& fix) {
   std::optional<std::size_t> start = place_by_location(fix);
   if (!start) start = place_by_search(fix);
+  if (!start) return;
+  // A replaced name is written as the engine reads it (a schema's `Full Name` quoted), unless it
+  // stands inside the quotes the text gave the name it replaces. A qualifier stays as written.
+  std::string replacement = fix.replacement;
+  const bool quoted = *start > 0 && (text_[*start - 1] == '"' || text_[*start - 1] == '`' || text_[*start - 1] == '[');
+  if (write_name_ && !quoted && (fix.action == FixAction::ReplaceColumn || fix.action == FixAction::ReplaceTable)) {
+    const std::size_t dot = fix.action == FixAction::ReplaceColumn ? replacement.rfind('.') : std::string::npos;
+    const std::size_t from = dot == std::string::npos ? 0 : dot + 1;
+    std::string written = replacement.substr(0, from);
+    // A table's name is written part by part (schema.table).
+    for (std::size_t at = from;;) {
+      const std::size_t next = fix.action == FixAction::ReplaceTable ? replacement.find('.', at) : std::string::npos;
+      written += write_name_(std::string_view(replacement).substr(at, next == std::string::npos ? std::string::npos : next - at));
+      if (next == std::string::npos) break;
+      written += '.';
+      at = next + 1;
+    }
+    replacement = std::move(written);
+  }
   // An edit that writes what stands there already changes nothing, and is no fix.
-  if (start && text_.compare(*start, fix.original.size(), fix.replacement) != 0)
-    edits_.push_back({fix.replacement, *start, fix.original.size()});
+  if (text_.compare(*start, fix.original.size(), replacement) != 0)
+    edits_.push_back({std::move(replacement), *start, fix.original.size()});
 }
 
 std::string FixRewriter::finish() && {

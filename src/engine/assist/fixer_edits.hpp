@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,10 @@ std::vector<bool> scope_mask(std::string_view text, const std::vector<bool>& cod
 
 class FixRewriter {
  public:
-  explicit FixRewriter(std::string text);
+  // `write_name` gives a name as the engine must read it (quoted where it may not stand bare);
+  // empty, a replacement is written as it is.
+  using NameWriter = std::function<std::string(std::string_view)>;
+  explicit FixRewriter(std::string text, NameWriter write_name = {});
   // Records at most one edit; a fix that has no place in the text, or writes what stands there
   // already, records nothing.
   void add_fix(const Fix& fix);
@@ -41,6 +45,7 @@ class FixRewriter {
   std::optional<std::size_t> place_by_search(const Fix& fix);
 
   std::string text_;
+  NameWriter write_name_;
   std::vector<TextEdit> edits_;
   std::optional<std::vector<bool>> code_, scope_;
 };

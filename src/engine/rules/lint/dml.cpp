@@ -128,11 +128,24 @@ void for_each_run_statement(const LintInput& in, const std::function<void(const 
   for (const g::Statement& st : in.statements()) g::for_each_run_statement(st, f);
 }
 
+// Whether a join of the statement's target picks which of its rows the statement changes: an
+// inner, right or semi/anti join on a condition (MariaDB's UPDATE t JOIN p ON ... SET); an outer
+// join that keeps every target row picks none.
+bool join_picks_rows(const g::TableWithJoins& target) {
+  return std::any_of(target.joins.begin(), target.joins.end(), [](const g::Join& j) {
+    return is_joining_kind(j.op) && !is_full_outer(j.op) && j.op != g::JoinOperator::Left &&
+           j.op != g::JoinOperator::LeftOuter && j.constraint.kind != g::JoinConstraint::Kind::None &&
+           !(j.constraint.kind == g::JoinConstraint::Kind::On && is_constant_condition(j.constraint.on));
+  });
+}
+
 }  // namespace
 
 void check_missing_where_delete(const LintInput& in, Report& out) {
   for_each_run_statement(in, [&](const g::Statement& st) {
-    if (const auto* d = st.as<g::Delete>(); d && !d->selection) {
+    // A LIMIT or a join of the target picks the rows as a WHERE does.
+    if (const auto* d = st.as<g::Delete>();
+        d && !d->selection && !d->limit && std::none_of(d->from.begin(), d->from.end(), join_picks_rows)) {
       const g::NamedTable* t = d->from.empty() ? nullptr : named_table(d->from[0].relation);
       const Near at = !d->tables.empty() ? near(d->tables[0], true) : t ? near(t->name, true) : Near{};
       out.add("DELETE without WHERE clause will delete all rows", "Add a WHERE clause to limit affected rows", "DELETE",
@@ -143,7 +156,7 @@ void check_missing_where_delete(const LintInput& in, Report& out) {
 
 void check_missing_where_update(const LintInput& in, Report& out) {
   for_each_run_statement(in, [&](const g::Statement& st) {
-    if (const auto* u = st.as<g::Update>(); u && !u->selection) {
+    if (const auto* u = st.as<g::Update>(); u && !u->selection && !u->limit && !join_picks_rows(u->table)) {
       const g::NamedTable* t = named_table(u->table.relation);
       out.add("UPDATE without WHERE clause will modify all rows", "Add a WHERE clause to limit affected rows", "UPDATE",
               t ? near(t->name, true) : Near{});

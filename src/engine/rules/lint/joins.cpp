@@ -78,41 +78,6 @@ bool contains_or(const g::Expr& e) {
 
 // ---- L052: a constant ON
 
-bool number_is_true(std::string_view text) {
-  double v = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  // Text that does not read as a number in full counts as some other constant.
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return true;
-  return v != 0;
-}
-
-bool same_literal(const g::Value& a, const g::Value& b) {
-  if (a.kind != b.kind) return false;
-  switch (a.kind) {
-    case g::ValueKind::Number: return a.text == b.text;
-    case g::ValueKind::String: return a.string_kind == b.string_kind && a.text == b.text;
-    case g::ValueKind::Boolean: return ascii_iequal(a.text, b.text);
-    case g::ValueKind::Null: return true;
-    case g::ValueKind::Placeholder: return a.text == b.text;
-  }
-  return false;
-}
-
-bool is_constant_condition(const g::Expr& on) {
-  const g::Expr& e = strip_parens(on);
-  if (const auto* v = e.as<g::Value>()) {
-    if (v->kind == g::ValueKind::Number) return number_is_true(v->text);
-    return v->kind == g::ValueKind::Boolean && ascii_iequal(v->text, "true");
-  }
-  if (const auto* id = e.as<g::Identifier>()) return ascii_iequal(id->ident.value, "true");
-  if (const auto* b = e.as<g::BinaryOp>(); b && b->op == g::BinaryOperator::Eq && b->left && b->right) {
-    const auto* l = b->left->as<g::Value>();
-    const auto* r = b->right->as<g::Value>();
-    return l && r && same_literal(*l, *r);
-  }
-  return false;
-}
-
 // A relation computed for each row before it (a LATERAL query or call, an UNNEST of that row's
 // values): a constant ON is how such a join is written, and its rows are no cartesian product.
 bool read_per_row(const g::TableFactor& f) {
@@ -371,12 +336,29 @@ void check_full_outer_join(const LintInput& in, Report& out) {
   });
 }
 
+// Whether a FROM item gives one row at most: a derived table that aggregates its rows into one (no
+// grouping) or selects from nothing. Joined to it without a condition, no row is repeated.
+bool at_most_one_row(const g::TableFactor& rel) {
+  const auto* d = rel.as<g::DerivedTable>();
+  const g::Select* s = d && d->subquery ? plain_select(*d->subquery) : nullptr;
+  if (!s) return false;
+  if (s->from.empty()) return true;
+  const bool grouped =
+      s->group_by && (s->group_by->all || !s->group_by->exprs.empty() || s->group_by->grouping_sets);
+  return !grouped && any_item(*s, [](const g::Expr& e) {
+           const auto* f = strip_parens(e).as<g::FunctionCall>();
+           return f && text::aggregates_for(text::AggregateReader::Item, function_name(*f));
+         });
+}
+
 void check_join_without_condition(const LintInput& in, Report& out) {
   for_each_query(in, [&](const g::Query& q) {
     walk_query_selects(q, [&](const g::Select& s) {
       for (const g::TableWithJoins& item : s.from)
         for (const g::Join& j : item.joins) {
-          if (!checked_for_condition(j.op) || read_per_row(j.relation)) continue;
+          if (!checked_for_condition(j.op) || read_per_row(j.relation) || at_most_one_row(j.relation) ||
+              (item.joins.size() == 1 && at_most_one_row(item.relation)))
+            continue;
           const auto kind = j.constraint.kind;
           const bool report = kind == g::JoinConstraint::Kind::None ||
                               (kind == g::JoinConstraint::Kind::On && is_constant_condition(j.constraint.on));

@@ -54,13 +54,18 @@ void walk_condition(const g::Expr& e, F&& f) {
 
 // ---- L006
 
-void order_by_in_subquery(const g::SetExpr& body, Report& out) {
-  walk_body(body, [&](const g::Select& s) {
+// A derived table's ORDER BY picks the rows too where the query reading it takes the first rows
+// of its input unsorted (SELECT * FROM (... ORDER BY x) s LIMIT 3): dropping it gives others.
+bool reads_first_rows(const g::Query& outer) { return outer.order_by.empty() && order_picks_rows(outer); }
+
+void order_by_in_subquery(const g::Query& outer, Report& out) {
+  const bool first_rows = reads_first_rows(outer);
+  walk_body(outer.body, [&](const g::Select& s) {
     for_each_derived(s, [&](const g::Query& d) {
-      if (sorts_without_limit(d))
+      if (!first_rows && sorts_without_picking(d))
         out.add("ORDER BY in subquery is usually wasteful — the outer query controls ordering",
                 "Remove ORDER BY from subquery unless used with LIMIT", "ORDER BY", order_by_near(d));
-      order_by_in_subquery(d.body, out);
+      order_by_in_subquery(d, out);
     });
     if (!s.selection) return;
     walk_condition(*s.selection, [&](const g::Expr& e, const g::Query& q) {
@@ -68,8 +73,9 @@ void order_by_in_subquery(const g::SetExpr& body, Report& out) {
         if (!q.order_by.empty())
           out.add("ORDER BY inside EXISTS subquery is wasteful", "Remove ORDER BY from EXISTS subquery", "ORDER BY",
                   order_by_near(q));
-      } else if (sorts_without_limit(q)) {
-        out.add("ORDER BY in subquery without LIMIT is wasteful", "Remove ORDER BY from subquery or add LIMIT",
+      } else if (sorts_without_picking(q)) {
+        // A LIMIT would drop rows: the advice keeps them.
+        out.add("ORDER BY in subquery without LIMIT is wasteful", "Remove ORDER BY from the subquery",
                 "ORDER BY", order_by_near(q));
       }
     });
@@ -78,14 +84,17 @@ void order_by_in_subquery(const g::SetExpr& body, Report& out) {
 
 // ---- L021
 
-void order_by_without_limit(const g::SetExpr& body, Report& out) {
+void order_by_without_limit(const g::Query& outer, Report& out) {
+  const bool first_rows = reads_first_rows(outer);
   auto report = [&](const g::Query& q) {
-    if (!q.order_by.empty() && !q.limit)
-      out.add("ORDER BY in subquery without LIMIT adds cost with no benefit",
-              "Add LIMIT or remove ORDER BY from the subquery", "ORDER BY", order_by_near(q));
+    if (sorts_without_picking(q))
+      out.add("ORDER BY in subquery without LIMIT adds cost with no benefit", "Remove ORDER BY from the subquery",
+              "ORDER BY", order_by_near(q));
   };
-  walk_body(body, [&](const g::Select& s) {
-    for_each_derived(s, report);
+  walk_body(outer.body, [&](const g::Select& s) {
+    for_each_derived(s, [&](const g::Query& d) {
+      if (!first_rows) report(d);
+    });
     if (s.selection) walk_condition(*s.selection, [&](const g::Expr&, const g::Query& q) { report(q); });
   });
 }
@@ -240,11 +249,11 @@ void correlated_subquery(const g::Expr& e, const std::vector<std::string>& outer
 }  // namespace
 
 void check_order_by_in_subquery(const LintInput& in, Report& out) {
-  for_each_query(in, [&](const g::Query& q) { order_by_in_subquery(q.body, out); });
+  for_each_query(in, [&](const g::Query& q) { order_by_in_subquery(q, out); });
 }
 
 void check_order_by_without_limit_subquery(const LintInput& in, Report& out) {
-  for_each_query(in, [&](const g::Query& q) { order_by_without_limit(q.body, out); });
+  for_each_query(in, [&](const g::Query& q) { order_by_without_limit(q, out); });
 }
 
 void check_select_star_in_subquery(const LintInput& in, Report& out) {

@@ -1,5 +1,8 @@
 #include "engine/rules/lint/toolkit.hpp"
 
+#include <charconv>
+#include <system_error>
+
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "sql/stack.hpp"
@@ -70,9 +73,55 @@ std::vector<const g::Select*> all_scopes(const LintInput& in) {
   return out;
 }
 
-bool sorts_without_limit(const g::Query& q) { return !q.order_by.empty() && !q.limit && !q.offset && !q.fetch; }
+bool order_picks_rows(const g::Query& q) {
+  if (q.limit || q.offset || q.fetch || !q.limit_by.empty()) return true;
+  const g::Select* s = plain_select(q);
+  return s && (s->top || (s->distinct && s->distinct->kind == g::Distinct::Kind::On));
+}
+
+bool sorts_without_picking(const g::Query& q) { return !q.order_by.empty() && !order_picks_rows(q); }
 
 // ---------------------------------------------------------------- joins
+
+namespace {
+
+bool number_is_true(std::string_view text) {
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  // Text that does not read as a number in full counts as some other constant.
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return true;
+  return v != 0;
+}
+
+bool same_literal(const g::Value& a, const g::Value& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case g::ValueKind::Number: return a.text == b.text;
+    case g::ValueKind::String: return a.string_kind == b.string_kind && a.text == b.text;
+    case g::ValueKind::Boolean: return ascii_iequal(a.text, b.text);
+    case g::ValueKind::Null: return true;
+    case g::ValueKind::Placeholder: return a.text == b.text;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_constant_condition(const g::Expr& on) {
+  const g::Expr& e = strip_parens(on);
+  if (const auto* v = e.as<g::Value>()) {
+    if (v->kind == g::ValueKind::Number) return number_is_true(v->text);
+    return v->kind == g::ValueKind::Boolean && ascii_iequal(v->text, "true");
+  }
+  if (const auto* id = e.as<g::Identifier>()) return ascii_iequal(id->ident.value, "true");
+  if (const auto* b = e.as<g::BinaryOp>(); b && b->op == g::BinaryOperator::Eq && b->left && b->right) {
+    const auto* l = b->left->as<g::Value>();
+    const auto* r = b->right->as<g::Value>();
+    return l && r && same_literal(*l, *r);
+  }
+  return false;
+}
+
 
 bool is_joining_kind(g::JoinOperator op) {
   using J = g::JoinOperator;

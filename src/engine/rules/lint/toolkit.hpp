@@ -43,8 +43,11 @@ void collect_set_expr_selects(const g::SetExpr& body, std::vector<const g::Selec
 void collect_body_selects(const g::SetExpr& body, std::vector<const g::Select*>& out);
 // The scopes of every query statement of the text, statement by statement.
 std::vector<const g::Select*> all_scopes(const LintInput& in);
-// A query sorts without limit: ORDER BY and no LIMIT, OFFSET or FETCH.
-bool sorts_without_limit(const g::Query& q);
+// Whether the order of a query's rows picks which of them it gives: a LIMIT, OFFSET, FETCH, LIMIT BY
+// or TOP, or a DISTINCT ON that keeps each key's first row.
+bool order_picks_rows(const g::Query& q);
+// A query sorts and nothing picks its rows by the sort: ORDER BY is then only its cost.
+bool sorts_without_picking(const g::Query& q);
 
 // ---- joins
 // JOIN, INNER, LEFT [OUTER], RIGHT [OUTER], FULL [OUTER], SEMI, ANTI and their sided forms.
@@ -53,6 +56,8 @@ bool is_joining_kind(g::JoinOperator op);
 bool is_condition_kind(g::JoinOperator op);
 bool is_full_outer(g::JoinOperator op);
 bool is_left_or_right(g::JoinOperator op);
+// A condition that holds for every row: a true literal, or a literal equal to itself (1 = 1).
+bool is_constant_condition(const g::Expr& on);
 // The ON condition of a join of a joining kind, or null.
 const g::Expr* joining_on(const g::Join& j);
 // The ON condition of a join of a condition kind, or null.

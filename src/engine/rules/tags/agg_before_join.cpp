@@ -273,15 +273,11 @@ std::optional<std::pair<std::string, std::vector<std::string>>> keyed_item(const
 // Whether every aggregated relation the SELECT joins is one row per key and some ON condition
 // equates each of its keys with a column of another item: the form that joins without fanning
 // out, which the join fan-out rule recommends.
-bool joined_on_keys(const v::Select& s, const Names& aggregated,
-                    const std::map<std::string, std::vector<std::string>>& keyed) {
+bool joined_on_keys(const std::vector<const Expression*>& items, const std::vector<const v::Join*>& joins,
+                    const Names& aggregated, const std::map<std::string, std::vector<std::string>>& keyed) {
   std::vector<std::pair<ColumnName, ColumnName>> eqs;
-  for (const v::Join& j : s.joins)
-    if (j.on) on_equalities(*j.on, eqs);
-  std::vector<const Expression*> items;
-  if (s.from)
-    for (const Expression& item : s.from->expressions) items.push_back(&item);
-  for (const v::Join& j : s.joins) items.push_back(&j.this_);
+  for (const v::Join* j : joins)
+    if (j->on) on_equalities(*j->on, eqs);
   bool any = false;
   for (const Expression* item : items) {
     const bool aggregates = references_any(Node(item), aggregated) || contains_aggregation(Node(item));
@@ -298,6 +294,33 @@ bool joined_on_keys(const v::Select& s, const Names& aggregated,
     }
   }
   return any;
+}
+
+// The FROM items and the joined relations of a SELECT or an UPDATE, with the joins: an UPDATE's
+// joins to its target (MariaDB's UPDATE t JOIN p ON ... SET) and in its FROM list are joined as a
+// SELECT's are, so that a grouped one joined on its keys fans nothing out there too.
+bool joined_on_keys(const v::From* from, std::initializer_list<const std::vector<v::Join>*> lists,
+                    const Names& aggregated, const std::map<std::string, std::vector<std::string>>& keyed) {
+  std::vector<const Expression*> items;
+  std::vector<const v::Join*> joins;
+  if (from)
+    for (const Expression& item : from->expressions) items.push_back(&item);
+  for (const std::vector<v::Join>* list : lists)
+    for (const v::Join& j : *list) {
+      items.push_back(&j.this_);
+      joins.push_back(&j);
+    }
+  return joined_on_keys(items, joins, aggregated, keyed);
+}
+
+bool joined_on_keys(const v::Select& s, const Names& aggregated,
+                    const std::map<std::string, std::vector<std::string>>& keyed) {
+  return joined_on_keys(s.from ? &*s.from : nullptr, {&s.joins}, aggregated, keyed);
+}
+
+bool joined_on_keys(const v::Update& u, const Names& aggregated,
+                    const std::map<std::string, std::vector<std::string>>& keyed) {
+  return joined_on_keys(u.from_clause ? &*u.from_clause : nullptr, {&u.table_joins, &u.from_joins}, aggregated, keyed);
 }
 
 }  // namespace
@@ -374,6 +397,7 @@ bool check_agg_before_join(const TagInput& in, Reports& out) {
       const Expression* e = expr_of(n);
       if (!e) return true;
       if (const auto* u = e->get_if<Kind::Update>()) {
+        if (!in.keyed_aggregates && joined_on_keys(*u, aggregated, keyed)) return true;
         const std::vector<Expression>* items = u->from_clause ? &u->from_clause->expressions : nullptr;
         found = find_aggregated_source(items, u->from_joins);
         if (!found) found = find_aggregated_source(items, u->table_joins);
