@@ -847,10 +847,34 @@ ROUND_DIGITS_SQL = ("SELECT id, ROUND(v, 2) AS r, ROUND(CAST(price AS {d}) / 7, 
 ROUND_DIGITS_REFERENCE = "SELECT id, ROUND(price / 7, 2), ROUND(price / 7, 3) FROM items"
 
 
+# Arithmetic over a column whose type the text does not show is a double there too.
+ROUND_ARITHMETIC_SQL = ("SELECT id, ROUND(v / 10, 2) AS r, ROUND(-v * 10, 1) AS s "
+                        "FROM (SELECT id, CAST(price AS {d}) / 7 AS v FROM items) AS d")
+ROUND_ARITHMETIC_REFERENCE = "SELECT id, ROUND(price / 70, 2), ROUND(-price * 10 / 7, 1) FROM items"
+
+
 def round_digits_cases(facts):
-    return [case("round-digits", "double", source, ROUND_DIGITS_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
-                 None if source in ENGINES else ROUND_DIGITS_REFERENCE)
+    return [case("round-digits", form, source, sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
+                 None if source in ENGINES else reference)
+            for form, sql, reference in (("double", ROUND_DIGITS_SQL, ROUND_DIGITS_REFERENCE),
+                                         ("arithmetic", ROUND_ARITHMETIC_SQL, ROUND_ARITHMETIC_REFERENCE))
             for source in ROUND_DIGITS_SOURCES]
+
+
+# DISTINCT ON and QUALIFY rebuilt over a derived table: the outer query reads each computed value of the
+# projection by a name, its own text naming columns the derived table does not have.
+_DERIVED_KEY = "CASE WHEN qty > 5 THEN 1 ELSE 0 END"
+DERIVED_DISTINCT_SQL = f"SELECT DISTINCT ON ({_DERIVED_KEY}) {_DERIVED_KEY}, price * 2, id FROM items ORDER BY {_DERIVED_KEY}, id"
+DERIVED_QUALIFY_SQL = (f"SELECT {_DERIVED_KEY}, price * 2, id FROM items "
+                       f"QUALIFY ROW_NUMBER() OVER (PARTITION BY {_DERIVED_KEY} ORDER BY id) = 1")
+
+
+def derived_value_cases(facts):
+    out = [case("derived-values", "distinct-on", source, DERIVED_DISTINCT_SQL,
+                None if source in ENGINES else DERIVED_DISTINCT_SQL) for source in DISTINCT_ON]
+    out += [case("derived-values", "qualify", source, DERIVED_QUALIFY_SQL,
+                 None if source in ENGINES else DERIVED_DISTINCT_SQL) for source in QUALIFY]
+    return out
 
 
 # A bare FLOAT where the dialect documents it as a double (FLOAT(53)): 2^24 + 1 is a double exactly and no
@@ -2014,6 +2038,7 @@ FAMILIES = {
     "condition-text": condition_text_cases,
     "try-boolean": try_boolean_cases,
     "round-digits": round_digits_cases,
+    "derived-values": derived_value_cases,
     "float-width": float_width_cases,
     "bignumeric": bignumeric_cases,
     "percent-limit": percent_limit_cases,
