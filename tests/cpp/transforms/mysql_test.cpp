@@ -20,7 +20,8 @@ TEST(MysqlNodes, TryCastToNumbersIsNullForOtherText) {
   static constexpr Case kCases[] = {
       {T::DuckDB, T::MySQL, "SELECT TRY_CAST(a AS INT), TRY_CAST(a AS VARCHAR), TRY_CAST(12 AS INT) FROM t",
        "SELECT CASE WHEN a RLIKE '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space"
-       ":]]*$' THEN CAST(CAST(a AS DECIMAL(65, 30)) AS SIGNED) END, CAST(a AS CHAR), CAST(CAST(12 AS DECIMAL"
+       ":]]*$' THEN CASE WHEN CAST(a AS DECIMAL(65, 30)) > -2147483648.5 AND CAST(a AS DECIMAL(65, 30)) < "
+       "2147483647.5 THEN CAST(CAST(a AS DECIMAL(65, 30)) AS SIGNED) END END, CAST(a AS CHAR), CAST(CAST(12 AS DECIMAL"
        "(65, 30)) AS SIGNED) FROM t"},
       {T::BigQuery, T::MySQL, "SELECT SAFE_CAST(a AS FLOAT64) FROM t",
        "SELECT CASE WHEN a RLIKE '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space"
@@ -202,7 +203,9 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
       {T::Snowflake, T::MySQL,
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
        "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CASE WHEN x RLIKE "
-       "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN CAST(CAST(x AS DECIMAL(65, 30)) AS SIGNED) END FROM t"},
+       "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN CASE WHEN CAST(x AS DECIMAL(65, 30)) "
+       ">= -9223372036854775808 AND CAST(x AS DECIMAL(65, 30)) <= 9223372036854775807 THEN CAST(CAST(x AS DECIMAL(65, "
+       "30)) AS SIGNED) END END FROM t"},
       {T::Snowflake, T::MySQL,
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS DATE) FROM t",
        "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CAST(x AS DATE) "

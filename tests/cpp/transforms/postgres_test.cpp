@@ -32,7 +32,8 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
        "SELECT JSON_EXTRACT_PATH(v, 'a', 'b'), JSON_EXTRACT_PATH(v, 'a') FROM t"},
       {T::Spark, T::PostgreSQL, "SELECT EXPLODE(a), SUBSTR(s, 1, 2), TRY_CAST(x AS INT) FROM t",
        "SELECT UNNEST(a), SUBSTRING(s FROM 1 FOR 2), CASE WHEN CAST(x AS TEXT) ~ '^[[:space:]]*[-+]?([0-9]+("
-       "[.][0-9]*)?|[.][0-9]+)[[:space:]]*$' THEN CAST(TRUNC(CAST(x AS DECIMAL)) AS INT) END FROM t"},
+       "[.][0-9]*)?|[.][0-9]+)[[:space:]]*$' THEN CASE WHEN CAST(x AS DECIMAL) > -2147483649 AND CAST(x AS DECIMAL) < "
+       "2147483648 THEN CAST(TRUNC(CAST(x AS DECIMAL)) AS INT) END END FROM t"},
       // The typed floats and XOR stay typed for other targets of a PostgreSQL source.
       {T::PostgreSQL, T::Snowflake, "SELECT CAST(x AS REAL), CAST(y AS DOUBLE PRECISION), 5 # 3, VAR_POP(x) FROM t",
        "SELECT CAST(x AS DOUBLE), CAST(y AS DOUBLE), BITXOR(5, 3), VARIANCE_POP(x) FROM t"},

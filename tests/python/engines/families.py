@@ -477,6 +477,42 @@ def try_integer_column_cases(facts):
     return out
 
 
+# A safe cast past the bounds of its type gives NULL: a number column (the derived table's, whose type no text
+# shows) and texts at and past each bound. Every number is whole, so rounding and cutting agree; 99.96 rounds
+# past DECIMAL(3, 1).
+TRY_RANGE_KINDS = (
+    ("int", "price * 1000000000", ("2147483647", "2147483648", "-2147483649", "-2147483648"),
+     "CASE WHEN price * 1000000000 <= 2147483647 THEN CAST(price * 1000000000 AS INT) END, "
+     "CASE id WHEN 1 THEN 2147483647 WHEN 4 THEN -2147483648 END"),
+    ("bigint", "price * 1000000000000000000", ("9223372036854775807", "9223372036854775808", "-9223372036854775809",
+                                               "-9223372036854775808"),
+     "CASE WHEN price < 9 THEN CAST(price * 1000000000000000000 AS BIGINT) END, "
+     "CASE id WHEN 1 THEN 9223372036854775807 WHEN 4 THEN -9223372036854775808 END"),
+    ("decimal(3, 1)", "price * 20", ("99.9", "99.96", "-99.94", "100"),
+     "CASE WHEN price * 20 < 99.95 THEN CAST(price * 20 AS DECIMAL(3, 1)) END, "
+     "CASE id WHEN 1 THEN 99.9 WHEN 3 THEN -99.9 END"),
+)
+
+
+def try_range_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            for kind, number, texts, reference in TRY_RANGE_KINDS:
+                # BigQuery's one integer is 64 bits wide.
+                if kind == "int" and source == "bigquery":
+                    continue
+                t = (_TYPE_NAMES.get(("int", source), "BIGINT") if kind == "bigint" else kind.upper() if kind == "int"
+                     else _TYPE_NAMES.get(("decimal", source), "DECIMAL") + kind[len("decimal"):])
+                cast = lambda x: template.format(x=x, t=t)
+                computed = "CASE id " + " ".join(f"WHEN {i} THEN '{v}'" for i, v in enumerate(texts, 1)) + " END"
+                sql = (f"SELECT id, {cast('p')} AS p, {cast('s')} AS s FROM (SELECT id, {number} AS p, {computed} AS s "
+                       "FROM items) AS d WHERE id < 10")
+                out.append(case("try-range", f"{form}-{kind.split('(')[0]}", source, sql,
+                                None if source in ENGINES else f"SELECT id, {reference} FROM items WHERE id < 10"))
+    return out
+
+
 def safe_cast_refusals(facts):
     """(source, target, text, name in the error) of every cast that answers NULL that a target cannot test."""
     return [(source, target, sql, f"{'SAFE_CAST' if form == 'safe-cast' else 'TRY_CAST'} to DATE")
@@ -2034,6 +2070,7 @@ FAMILIES = {
     "try-integer": try_integer_cases,
     "try-integer-column": try_integer_column_cases,
     "try-number": try_number_cases,
+    "try-range": try_range_cases,
     "column-boolean": column_boolean_cases,
     "condition-text": condition_text_cases,
     "try-boolean": try_boolean_cases,
