@@ -26,7 +26,10 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
       {T::MySQL, T::PostgreSQL, "SELECT x->'$.a' = 1, JSON_EXTRACT(doc, '$.a.b') FROM t",
        "SELECT (CAST(x AS JSON) -> 'a') = 1, JSON_EXTRACT_PATH(CAST(doc AS JSON), 'a', 'b') FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT a XOR b, 7 DIV 2, CAST(a AS TINYINT), RAND(3), UUID() FROM t",
-       "SELECT (a AND (NOT b)) OR ((NOT a) AND b), DIV(7, 2), CAST(a AS BIGINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
+       "SELECT (a AND (NOT b)) OR ((NOT a) AND b), DIV(7, 2), CASE WHEN (CAST(PG_TYPEOF(a) AS TEXT) = 'text' OR CAST"
+       "(PG_TYPEOF(a) AS TEXT) = 'character varying' OR CAST(PG_TYPEOF(a) AS TEXT) = 'character') THEN CAST(COALESCE"
+       "((REGEXP_MATCH(CAST(a AS TEXT), '^\\s*([+-]?[0-9]+)'))[1], CASE WHEN NOT CAST(a AS TEXT) IS NULL THEN '0' EN"
+       "D) AS BIGINT) ELSE CAST(a AS BIGINT) END, RANDOM(), GEN_RANDOM_UUID() FROM t"},
       // A dotted variant path is one key per step.
       {T::Snowflake, T::PostgreSQL, "SELECT v:a.b, v:a FROM t",
        "SELECT JSON_EXTRACT_PATH(v, 'a', 'b'), JSON_EXTRACT_PATH(v, 'a') FROM t"},

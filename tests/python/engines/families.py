@@ -1097,7 +1097,15 @@ def leading_number_cases(facts):
         texts = {k: join(v) for k, v in LEADING_NUMBER_PARTS.items()}
         out.append(case("leading-number", "texts", source,
                         LEADING_NUMBER_SQL.format(t=_INT_TYPES.get(source, "INT"), **texts)))
+        out.append(case("leading-number", "columns", source, LEADING_NUMBER_COLUMNS_SQL.format(t=_INT_TYPES.get(source, "INT"))))
     return out
+
+
+# The same casts of a derived table's columns, whose type no text shows: a text column read by the number it
+# begins with, and number columns read as numbers.
+LEADING_NUMBER_COLUMNS_SQL = ("SELECT id, CAST(s AS {t}) AS s, CAST(n AS {t}) AS n, CAST(p AS {t}) AS p FROM (SELECT id, "
+                              "CASE id WHEN 1 THEN 'abc' WHEN 2 THEN ' 12x' WHEN 3 THEN '-3.7' WHEN 4 THEN '1e3' "
+                              "WHEN 5 THEN '' END AS s, qty AS n, price AS p FROM items) AS d")
 
 
 # MySQL's UNSIGNED of a text that begins with a negative whole number wraps it modulo 2 to the 64th (MariaDB
