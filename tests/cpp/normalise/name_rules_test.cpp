@@ -618,12 +618,15 @@ TEST(LaterNames, ConvertStyles) {
       // A column may hold a text or a number: each is read by its own rule.
       {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "x"},
        "CASE WHEN COLLATION(x) <> 'binary' THEN CASE WHEN TRIM(CAST(x AS CHAR)) = '' THEN CAST(0 AS INT) "
-       "WHEN CAST(x AS CHAR) RLIKE '^[[:space:]]*[-+]?[0-9]+[[:space:]]*$' THEN CAST(CAST(x AS CHAR) AS INT) END "
-       "ELSE CAST(TRUNCATE(CAST(x AS DECIMAL(65, 30)), 0) AS INT) END"},
+       "WHEN CAST(x AS CHAR) RLIKE '^[[:space:]]*[-+]?[0-9]+[[:space:]]*$' THEN CASE WHEN CAST(CAST(x AS CHAR) AS "
+       "DECIMAL(65, 30)) > -2147483648.5 AND CAST(CAST(x AS CHAR) AS DECIMAL(65, 30)) < 2147483647.5 THEN "
+       "CAST(CAST(x AS CHAR) AS INT) END END ELSE CASE WHEN CAST(x AS DECIMAL(65, 30)) > -2147483649 AND "
+       "CAST(x AS DECIMAL(65, 30)) < 2147483648 THEN CAST(TRUNCATE(CAST(x AS DECIMAL(65, 30)), 0) AS INT) END END"},
       // A text takes a whole number alone, and blanks are 0.
       {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "CONCAT(a, 'x')"},
        "CASE WHEN TRIM(CAST(CONCAT(a, 'x') AS CHAR)) = '' THEN CAST(0 AS INT) WHEN CONCAT(a, 'x') RLIKE "
-       "'^[[:space:]]*[-+]?[0-9]+[[:space:]]*$' THEN CAST(CONCAT(a, 'x') AS INT) END"},
+       "'^[[:space:]]*[-+]?[0-9]+[[:space:]]*$' THEN CASE WHEN CAST(CONCAT(a, 'x') AS DECIMAL(65, 30)) > -2147483648.5 "
+       "AND CAST(CONCAT(a, 'x') AS DECIMAL(65, 30)) < 2147483647.5 THEN CAST(CONCAT(a, 'x') AS INT) END END"},
       {T::TSQL, T::MySQL, "CONVERT", {"VARCHAR(10)", "x"}, "CAST(x AS CHAR(10))"},
       {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "x"}, "CAST(x AS VARCHAR(10))"},
       {T::TSQL, T::DuckDB, "CONVERT", {"DATETIME", "s", "120"}, "STRPTIME(s, '%Y-%m-%d %H:%M:%S')"},

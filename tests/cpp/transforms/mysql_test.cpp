@@ -20,7 +20,8 @@ TEST(MysqlNodes, TryCastToNumbersIsNullForOtherText) {
   static constexpr Case kCases[] = {
       {T::DuckDB, T::MySQL, "SELECT TRY_CAST(a AS INT), TRY_CAST(a AS VARCHAR), TRY_CAST(12 AS INT) FROM t",
        "SELECT CASE WHEN a RLIKE '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space"
-       ":]]*$' THEN CAST(CAST(a AS DECIMAL(65, 30)) AS SIGNED) END, CAST(a AS CHAR), CAST(CAST(12 AS DECIMAL"
+       ":]]*$' THEN CASE WHEN CAST(a AS DECIMAL(65, 30)) > -2147483648.5 AND CAST(a AS DECIMAL(65, 30)) < "
+       "2147483647.5 THEN CAST(CAST(a AS DECIMAL(65, 30)) AS SIGNED) END END, CAST(a AS CHAR), CAST(CAST(12 AS DECIMAL"
        "(65, 30)) AS SIGNED) FROM t"},
       {T::BigQuery, T::MySQL, "SELECT SAFE_CAST(a AS FLOAT64) FROM t",
        "SELECT CASE WHEN a RLIKE '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space"
@@ -143,7 +144,8 @@ TEST(TruncatingDivision, TargetRulesReachTheOperands) {
       {T::PostgreSQL, T::MySQL, "SELECT (CAST(a AS BIGINT) + 1) / 2, a / 2 FROM t",
        "SELECT (CAST(a AS SIGNED) + 1) DIV 2, a / 2 FROM t"},
       {T::SQLite, T::MySQL, "SELECT (7 % 3) / 2, CAST(a AS INTEGER) / CAST(UPPER(b) AS INTEGER) FROM t",
-       "SELECT (7 % 3) DIV 2, CAST(TRUNCATE(a, 0) AS SIGNED) DIV CAST(TRUNCATE(UPPER(b), 0) AS SIGNED) FROM t"},
+       "SELECT (7 % 3) DIV 2, CASE WHEN COLLATION(a) <> 'binary' THEN CAST(a AS SIGNED) ELSE CAST(TRUNCATE(a, 0) AS "
+       "SIGNED) END DIV CAST(TRUNCATE(UPPER(b), 0) AS SIGNED) FROM t"},
       {T::PostgreSQL, T::DuckDB, "SELECT 1 / CAST(b AS SMALLINT), CAST(a AS DOUBLE PRECISION) / 2 FROM t",
        "SELECT 1 // CAST(b AS SMALLINT), CAST(a AS DOUBLE) / 2 FROM t"},
   };
@@ -202,7 +204,9 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
       {T::Snowflake, T::MySQL,
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
        "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CASE WHEN x RLIKE "
-       "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN CAST(CAST(x AS DECIMAL(65, 30)) AS SIGNED) END FROM t"},
+       "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN CASE WHEN CAST(x AS DECIMAL(65, 30)) "
+       ">= -9223372036854775808 AND CAST(x AS DECIMAL(65, 30)) <= 9223372036854775807 THEN CAST(CAST(x AS DECIMAL(65, "
+       "30)) AS SIGNED) END END FROM t"},
       {T::Snowflake, T::MySQL,
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS DATE) FROM t",
        "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CAST(x AS DATE) "
@@ -232,7 +236,12 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
       {T::TSQL, T::MySQL, "SELECT ISNULL(a, 0), [name] + '!', a + '1' FROM t",
        "SELECT IFNULL(a, 0), CONCAT(`name`, '!'), a + '1' FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT CAST(x AS SIGNED), CAST(y AS INTEGER) FROM t",
-       "SELECT CAST(x AS BIGINT), CAST(y AS BIGINT) FROM t"},
+       "SELECT CASE WHEN (CAST(PG_TYPEOF(x) AS TEXT) = 'text' OR CAST(PG_TYPEOF(x) AS TEXT) = 'character varying' OR"
+       " CAST(PG_TYPEOF(x) AS TEXT) = 'character') THEN CAST(COALESCE((REGEXP_MATCH(CAST(x AS TEXT), '^\\s*([+-]?[0-"
+       "9]+)'))[1], CASE WHEN NOT CAST(x AS TEXT) IS NULL THEN '0' END) AS BIGINT) ELSE CAST(x AS BIGINT) END, CASE "
+       "WHEN (CAST(PG_TYPEOF(y) AS TEXT) = 'text' OR CAST(PG_TYPEOF(y) AS TEXT) = 'character varying' OR CAST(PG_TYP"
+       "EOF(y) AS TEXT) = 'character') THEN CAST(COALESCE((REGEXP_MATCH(CAST(y AS TEXT), '^\\s*([+-]?[0-9]+)'))[1], "
+       "CASE WHEN NOT CAST(y AS TEXT) IS NULL THEN '0' END) AS BIGINT) ELSE CAST(y AS BIGINT) END FROM t"},
       {T::Snowflake, T::MySQL, "SELECT GET_PATH(v, 'a.b'), GET_PATH(v, '[0].a'), v:a.b FROM t",
        "SELECT JSON_EXTRACT(v, '$.a.b'), JSON_EXTRACT(v, '$[0].a'), JSON_EXTRACT(v, '$.a.b') FROM t"},
       {T::MySQL, T::MySQL,

@@ -26,13 +26,17 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
       {T::MySQL, T::PostgreSQL, "SELECT x->'$.a' = 1, JSON_EXTRACT(doc, '$.a.b') FROM t",
        "SELECT (CAST(x AS JSON) -> 'a') = 1, JSON_EXTRACT_PATH(CAST(doc AS JSON), 'a', 'b') FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT a XOR b, 7 DIV 2, CAST(a AS TINYINT), RAND(3), UUID() FROM t",
-       "SELECT (a AND (NOT b)) OR ((NOT a) AND b), DIV(7, 2), CAST(a AS BIGINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
+       "SELECT (a AND (NOT b)) OR ((NOT a) AND b), DIV(7, 2), CASE WHEN (CAST(PG_TYPEOF(a) AS TEXT) = 'text' OR CAST"
+       "(PG_TYPEOF(a) AS TEXT) = 'character varying' OR CAST(PG_TYPEOF(a) AS TEXT) = 'character') THEN CAST(COALESCE"
+       "((REGEXP_MATCH(CAST(a AS TEXT), '^\\s*([+-]?[0-9]+)'))[1], CASE WHEN NOT CAST(a AS TEXT) IS NULL THEN '0' EN"
+       "D) AS BIGINT) ELSE CAST(a AS BIGINT) END, RANDOM(), GEN_RANDOM_UUID() FROM t"},
       // A dotted variant path is one key per step.
       {T::Snowflake, T::PostgreSQL, "SELECT v:a.b, v:a FROM t",
        "SELECT JSON_EXTRACT_PATH(v, 'a', 'b'), JSON_EXTRACT_PATH(v, 'a') FROM t"},
       {T::Spark, T::PostgreSQL, "SELECT EXPLODE(a), SUBSTR(s, 1, 2), TRY_CAST(x AS INT) FROM t",
        "SELECT UNNEST(a), SUBSTRING(s FROM 1 FOR 2), CASE WHEN CAST(x AS TEXT) ~ '^[[:space:]]*[-+]?([0-9]+("
-       "[.][0-9]*)?|[.][0-9]+)[[:space:]]*$' THEN CAST(TRUNC(CAST(x AS DECIMAL)) AS INT) END FROM t"},
+       "[.][0-9]*)?|[.][0-9]+)[[:space:]]*$' THEN CASE WHEN CAST(x AS DECIMAL) > -2147483649 AND CAST(x AS DECIMAL) < "
+       "2147483648 THEN CAST(TRUNC(CAST(x AS DECIMAL)) AS INT) END END FROM t"},
       // The typed floats and XOR stay typed for other targets of a PostgreSQL source.
       {T::PostgreSQL, T::Snowflake, "SELECT CAST(x AS REAL), CAST(y AS DOUBLE PRECISION), 5 # 3, VAR_POP(x) FROM t",
        "SELECT CAST(x AS DOUBLE), CAST(y AS DOUBLE), BITXOR(5, 3), VARIANCE_POP(x) FROM t"},

@@ -37,7 +37,8 @@ TEST(SqliteNodes, KindsSqliteLacks) {
        " GLOB '*[eE]*[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]*.*' AND NOT TRIM(CAST(a AS TEXT)) GLOB"
        " '[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '[.+-][eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '[+-].[e"
        "E]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE][+-]' THEN "
-       "CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END FROM t"},
+       "CASE WHEN CAST(a AS DECIMAL) > -2147483648.5 AND CAST(a AS DECIMAL) < 2147483647.5 THEN "
+       "CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END END FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS TEXT) FROM t",
        "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CAST(a AS TEXT) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT IFF(a, 1, 2), NVL(a, b), COUNT_IF(x > 1), RAND(42) FROM t",
@@ -58,7 +59,8 @@ TEST(SqliteNodes, TryCastToNumbersIsNullForOtherText) {
        " NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]*[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]*.*' AND NOT "
        "TRIM(CAST(a AS TEXT)) GLOB '[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '[.+-][eE]*' AND NOT TRIM(CAST"
        "(a AS TEXT)) GLOB '[+-].[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]' AND NOT TRIM(CAST(a AS TEX"
-       "T)) GLOB '*[eE][+-]' THEN CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END, CAST(a AS TEXT), CASE WHEN DA"
+       "T)) GLOB '*[eE][+-]' THEN CASE WHEN CAST(a AS DECIMAL) > -2147483648.5 AND CAST(a AS DECIMAL) < 2147483647.5 "
+       "THEN CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END END, CAST(a AS TEXT), CASE WHEN DA"
        "TE('7', '+0 days') = DATE('7') THEN DATE('7') END FROM t"},
       {T::BigQuery, T::SQLite, "SELECT SAFE_CAST(SUBSTR(a, 2) AS FLOAT64) FROM t",
        "SELECT CASE WHEN TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS T"

@@ -477,6 +477,42 @@ def try_integer_column_cases(facts):
     return out
 
 
+# A safe cast past the bounds of its type gives NULL: a number column (the derived table's, whose type no text
+# shows) and texts at and past each bound. Every number is whole, so rounding and cutting agree; 99.96 rounds
+# past DECIMAL(3, 1).
+TRY_RANGE_KINDS = (
+    ("int", "price * 1000000000", ("2147483647", "2147483648", "-2147483649", "-2147483648"),
+     "CASE WHEN price * 1000000000 <= 2147483647 THEN CAST(price * 1000000000 AS INT) END, "
+     "CASE id WHEN 1 THEN 2147483647 WHEN 4 THEN -2147483648 END"),
+    ("bigint", "price * 1000000000000000000", ("9223372036854775807", "9223372036854775808", "-9223372036854775809",
+                                               "-9223372036854775808"),
+     "CASE WHEN price < 9 THEN CAST(price * 1000000000000000000 AS BIGINT) END, "
+     "CASE id WHEN 1 THEN 9223372036854775807 WHEN 4 THEN -9223372036854775808 END"),
+    ("decimal(3, 1)", "price * 20", ("99.9", "99.96", "-99.94", "100"),
+     "CASE WHEN price * 20 < 99.95 THEN CAST(price * 20 AS DECIMAL(3, 1)) END, "
+     "CASE id WHEN 1 THEN 99.9 WHEN 3 THEN -99.9 END"),
+)
+
+
+def try_range_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            for kind, number, texts, reference in TRY_RANGE_KINDS:
+                # BigQuery's one integer is 64 bits wide.
+                if kind == "int" and source == "bigquery":
+                    continue
+                t = (_TYPE_NAMES.get(("int", source), "BIGINT") if kind == "bigint" else kind.upper() if kind == "int"
+                     else _TYPE_NAMES.get(("decimal", source), "DECIMAL") + kind[len("decimal"):])
+                cast = lambda x: template.format(x=x, t=t)
+                computed = "CASE id " + " ".join(f"WHEN {i} THEN '{v}'" for i, v in enumerate(texts, 1)) + " END"
+                sql = (f"SELECT id, {cast('p')} AS p, {cast('s')} AS s FROM (SELECT id, {number} AS p, {computed} AS s "
+                       "FROM items) AS d WHERE id < 10")
+                out.append(case("try-range", f"{form}-{kind.split('(')[0]}", source, sql,
+                                None if source in ENGINES else f"SELECT id, {reference} FROM items WHERE id < 10"))
+    return out
+
+
 def safe_cast_refusals(facts):
     """(source, target, text, name in the error) of every cast that answers NULL that a target cannot test."""
     return [(source, target, sql, f"{'SAFE_CAST' if form == 'safe-cast' else 'TRY_CAST'} to DATE")
@@ -847,10 +883,34 @@ ROUND_DIGITS_SQL = ("SELECT id, ROUND(v, 2) AS r, ROUND(CAST(price AS {d}) / 7, 
 ROUND_DIGITS_REFERENCE = "SELECT id, ROUND(price / 7, 2), ROUND(price / 7, 3) FROM items"
 
 
+# Arithmetic over a column whose type the text does not show is a double there too.
+ROUND_ARITHMETIC_SQL = ("SELECT id, ROUND(v / 10, 2) AS r, ROUND(-v * 10, 1) AS s "
+                        "FROM (SELECT id, CAST(price AS {d}) / 7 AS v FROM items) AS d")
+ROUND_ARITHMETIC_REFERENCE = "SELECT id, ROUND(price / 70, 2), ROUND(-price * 10 / 7, 1) FROM items"
+
+
 def round_digits_cases(facts):
-    return [case("round-digits", "double", source, ROUND_DIGITS_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
-                 None if source in ENGINES else ROUND_DIGITS_REFERENCE)
+    return [case("round-digits", form, source, sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
+                 None if source in ENGINES else reference)
+            for form, sql, reference in (("double", ROUND_DIGITS_SQL, ROUND_DIGITS_REFERENCE),
+                                         ("arithmetic", ROUND_ARITHMETIC_SQL, ROUND_ARITHMETIC_REFERENCE))
             for source in ROUND_DIGITS_SOURCES]
+
+
+# DISTINCT ON and QUALIFY rebuilt over a derived table: the outer query reads each computed value of the
+# projection by a name, its own text naming columns the derived table does not have.
+_DERIVED_KEY = "CASE WHEN qty > 5 THEN 1 ELSE 0 END"
+DERIVED_DISTINCT_SQL = f"SELECT DISTINCT ON ({_DERIVED_KEY}) {_DERIVED_KEY}, price * 2, id FROM items ORDER BY {_DERIVED_KEY}, id"
+DERIVED_QUALIFY_SQL = (f"SELECT {_DERIVED_KEY}, price * 2, id FROM items "
+                       f"QUALIFY ROW_NUMBER() OVER (PARTITION BY {_DERIVED_KEY} ORDER BY id) = 1")
+
+
+def derived_value_cases(facts):
+    out = [case("derived-values", "distinct-on", source, DERIVED_DISTINCT_SQL,
+                None if source in ENGINES else DERIVED_DISTINCT_SQL) for source in DISTINCT_ON]
+    out += [case("derived-values", "qualify", source, DERIVED_QUALIFY_SQL,
+                 None if source in ENGINES else DERIVED_DISTINCT_SQL) for source in QUALIFY]
+    return out
 
 
 # A bare FLOAT where the dialect documents it as a double (FLOAT(53)): 2^24 + 1 is a double exactly and no
@@ -1037,7 +1097,15 @@ def leading_number_cases(facts):
         texts = {k: join(v) for k, v in LEADING_NUMBER_PARTS.items()}
         out.append(case("leading-number", "texts", source,
                         LEADING_NUMBER_SQL.format(t=_INT_TYPES.get(source, "INT"), **texts)))
+        out.append(case("leading-number", "columns", source, LEADING_NUMBER_COLUMNS_SQL.format(t=_INT_TYPES.get(source, "INT"))))
     return out
+
+
+# The same casts of a derived table's columns, whose type no text shows: a text column read by the number it
+# begins with, and number columns read as numbers.
+LEADING_NUMBER_COLUMNS_SQL = ("SELECT id, CAST(s AS {t}) AS s, CAST(n AS {t}) AS n, CAST(p AS {t}) AS p FROM (SELECT id, "
+                              "CASE id WHEN 1 THEN 'abc' WHEN 2 THEN ' 12x' WHEN 3 THEN '-3.7' WHEN 4 THEN '1e3' "
+                              "WHEN 5 THEN '' END AS s, qty AS n, price AS p FROM items) AS d")
 
 
 # MySQL's UNSIGNED of a text that begins with a negative whole number wraps it modulo 2 to the 64th (MariaDB
@@ -2010,10 +2078,12 @@ FAMILIES = {
     "try-integer": try_integer_cases,
     "try-integer-column": try_integer_column_cases,
     "try-number": try_number_cases,
+    "try-range": try_range_cases,
     "column-boolean": column_boolean_cases,
     "condition-text": condition_text_cases,
     "try-boolean": try_boolean_cases,
     "round-digits": round_digits_cases,
+    "derived-values": derived_value_cases,
     "float-width": float_width_cases,
     "bignumeric": bignumeric_cases,
     "percent-limit": percent_limit_cases,

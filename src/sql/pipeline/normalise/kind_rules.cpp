@@ -3897,6 +3897,89 @@ Expression rounded_to_integer(Expression x, DataType to, const Pair& pair) {
   return cast_node(cast_node(std::move(x), DataType(std::move(exact))), std::move(to));
 }
 
+// The bounds a safe cast's number must lie within for the type to hold it once rounded (or cut) to
+// the type: outside them the target's CAST fails or overflows, where the source gives NULL. A signed
+// integer by its width, DECIMAL(p, s) below 10^(p-s) less half its last place. TINYINT is left out,
+// its sign being the source's.
+struct CastBounds {
+  std::string low, high;  // written without a sign; low is negated
+  bool inclusive = false;
+};
+
+std::optional<CastBounds> cast_bounds(const DataType& to, bool cut) {
+  struct Width {
+    bool (*is)(const DataType&);
+    std::string_view low, high;  // the least and greatest value, without the least one's sign
+    bool exact;  // no number near the bounds has a fraction (a double there is whole)
+  };
+  static constexpr Width kWidths[] = {
+      {[](const DataType& t) { return t.is<DT::SmallInt>(); }, "32768", "32767", false},
+      {[](const DataType& t) { return t.is<DT::Int>(); }, "2147483648", "2147483647", false},
+      {[](const DataType& t) { return t.is<DT::BigInt>(); }, "9223372036854775808", "9223372036854775807", true},
+  };
+  for (const Width& w : kWidths) {
+    if (!w.is(to)) continue;
+    if (w.exact) return CastBounds{std::string(w.low), std::string(w.high), true};
+    // A cut keeps what lies below one past a bound (its digits counted up); a rounding, what lies
+    // below one half past it.
+    auto beyond = [cut](std::string_view v) {
+      std::string out(v);
+      if (!cut) return out + ".5";
+      std::size_t i = out.size();
+      while (i > 0 && out[i - 1] == '9') out[--i] = '0';
+      if (i == 0) out.insert(out.begin(), '1');
+      else ++out[i - 1];
+      return out;
+    };
+    return CastBounds{beyond(w.low), beyond(w.high)};
+  }
+  const auto* d = to.get_if<DT::Decimal>();
+  if (!d || !d->precision || *d->precision > 38) return std::nullopt;
+  const std::uint32_t scale = d->scale.value_or(0);
+  if (scale > *d->precision) return std::nullopt;
+  // 9.95 for DECIMAL(2, 1).
+  std::string bound = *d->precision == scale ? std::string("0") : std::string(*d->precision - scale, '9');
+  bound += "." + std::string(scale, '9') + "5";
+  return CastBounds{bound, bound};
+}
+
+// `x` tested against the type's bounds as the target reads its number exactly: NUMERIC on PostgreSQL
+// and SQLite (whose NUMERIC keeps a whole number an integer), MariaDB's widest DECIMAL, DuckDB's
+// widest safely (NULL past it, which is past every bound).
+std::optional<Expression> within_cast_bounds(const Expression& x, const DataType& to, bool cut, const Pair& pair) {
+  const std::optional<CastBounds> bounds = cast_bounds(to, cut);
+  if (!bounds) return std::nullopt;
+  auto number = [&]() {
+    if (pair.to(kMySQL)) return cast_node(x.clone(), DataType(DT::Decimal{65u, 30u}));
+    if (!pair.to(kDuckDB)) return cast_node(x.clone(), DataType(DT::Decimal{}));
+    Cast safe;
+    safe.this_ = x.clone();
+    safe.to = DataType(DT::Decimal{38u, 10u});
+    return Expression::make<Kind::TryCast>(std::move(safe));
+  };
+  Expression low = neg_node(num_lit(bounds->low));
+  Expression high = num_lit(bounds->high);
+  // SQLite holds a number past 64 bits as a double, and the least one's neighbours below round to
+  // it: its integers all lie within, a double strictly within 2^63 of zero.
+  if (bounds->inclusive && pair.to(kSQLite)) {
+    Expression whole = binary<Kind::Eq>(call("TYPEOF", args_of(number())), str_lit("integer"));
+    const std::string past = bounds->low + ".0";
+    Expression inside = binary<Kind::And>(binary<Kind::Gt>(number(), neg_node(num_lit(past))),
+                                          binary<Kind::Lt>(number(), num_lit(past)));
+    return binary<Kind::Or>(std::move(whole), std::move(inside));
+  }
+  if (bounds->inclusive)
+    return binary<Kind::And>(binary<Kind::Gte>(number(), std::move(low)), binary<Kind::Lte>(number(), std::move(high)));
+  return binary<Kind::And>(binary<Kind::Gt>(number(), std::move(low)), binary<Kind::Lt>(number(), std::move(high)));
+}
+
+// The value, NULL where the number lies outside the type's bounds.
+Expression within_bounds_or_null(Expression value, const Expression& x, const DataType& to, bool cut, const Pair& pair) {
+  std::optional<Expression> within = within_cast_bounds(x, to, cut, pair);
+  if (!within) return value;
+  return case_node(std::nullopt, when_of(std::move(*within), std::move(value)), std::nullopt);
+}
+
 // The value where the text reads as a number, NULL elsewhere, as TRY_CAST and SAFE_CAST answer. The
 // source's grammar decides which texts read as an integer (try_text_integer_cast): a rounding source goes
 // through an exact decimal first, so that '3.7' rounds as it does there; a source that takes whole
@@ -3924,9 +4007,11 @@ std::optional<Outcome> try_cast_of_column_by_value(Expression& node, const Pair&
   if (of_text.declined()) return std::nullopt;
   Result<Expression> text_value = std::move(of_text).take(text_cast);
   if (!text_value) return Outcome::done(std::move(text_value));
-  Expression number_value = dialect_semantics(pair.source).decimal_integer_cast == RoundTies::TowardZero
-                                ? cut_to_integer(std::move(c.this_), deep_copy(c.to), pair)
+  const bool cut = dialect_semantics(pair.source).decimal_integer_cast == RoundTies::TowardZero;
+  Expression x = c.this_.clone();
+  Expression number_value = cut ? cut_to_integer(std::move(c.this_), deep_copy(c.to), pair)
                                 : rounded_to_integer(std::move(c.this_), deep_copy(c.to), pair);
+  number_value = within_bounds_or_null(std::move(number_value), x, c.to, cut, pair);
   return Outcome::done(case_node(std::nullopt, when_of(std::move(*is_text), std::move(*text_value)),
                                  std::move(number_value)));
 }
@@ -3961,6 +4046,8 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   // A number literal casts without a test.
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);
   Expression x = std::move(c.this_);
+  std::optional<Expression> bounds_of;
+  if (!number && !text) bounds_of = x.clone();
   std::optional<Expression> test;
   if (!number && !text) {
     // DuckDB's own TRY_CAST needs no test where it reads the texts as the source does (declined above).
@@ -3993,6 +4080,9 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
     if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
     value = cast_node(cast_node(std::move(x), DataType(std::move(exact))), to());
   }
+  // DuckDB's own TRY_CAST gives NULL past the type's bounds itself; a literal is decided as it is read.
+  if (!number && !text && !value.is(Kind::TryCast) && bounds_of)
+    value = within_bounds_or_null(std::move(value), *bounds_of, c.to, reading == TextInteger::Truncated, pair);
   if (!test) return Outcome::done(std::move(value));
   std::vector<std::pair<Expression, Expression>> whens;
   if (blank) whens.emplace_back(std::move(*blank), cast_node(int_lit(0), to()));

@@ -556,13 +556,27 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// Whether x may be a double on d: one the text shows, a column of a type the text does not show,
+// or arithmetic over either. Past a depth no input of sense reaches it answers no.
+bool may_be_double(const Expression& x, DialectType d, int depth = 0) {
+  if (depth > 64) return false;
+  if (x.is(Kind::Column) || rounds_as_double(x, d)) return true;
+  if (const UnaryOp* neg = x.get_if<Kind::Neg>()) return may_be_double(neg->this_, d, depth + 1);
+  if (const Paren* p = x.get_if<Kind::Paren>()) return may_be_double(p->this_, d, depth + 1);
+  const BinaryOp* op = x.is(Kind::Add)   ? x.get_if<Kind::Add>()
+                       : x.is(Kind::Sub) ? x.get_if<Kind::Sub>()
+                       : x.is(Kind::Mul) ? x.get_if<Kind::Mul>()
+                       : x.is(Kind::Div) ? x.get_if<Kind::Div>()
+                                         : nullptr;
+  return op && (may_be_double(op->left, d, depth + 1) || may_be_double(op->right, d, depth + 1));
+}
+
 // PostgreSQL rounds no double to digits: its ROUND(x, d) takes a NUMERIC. A value that may be a
-// double there (one the text shows, or a column whose type the text does not show) is rounded as a
-// NUMERIC, which holds a double's value as it prints.
+// double there is rounded as a NUMERIC, which holds a double's value as it prints.
 Outcome round_digits_as_numeric(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.to(kNoDoubleRoundToPlaces) || pair.from(kPostgresPair)) return Outcome::decline();
   Expression& x = arg(node, 0);
-  if (!x.is(Kind::Column) && !rounds_as_double(x, pair.target)) return Outcome::decline();
+  if (!may_be_double(x, pair.target)) return Outcome::decline();
   Expression value = std::move(x);
   x = cast_node(std::move(value), DataType(DT::Decimal{}));
   return Outcome::done(std::move(node));

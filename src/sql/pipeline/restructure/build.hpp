@@ -183,6 +183,9 @@ inline Error not_rebuilt(std::string_view construct) {
 // The outer query's column for an item of the projection of _t: an alias by its name, a column by
 // its name without its table, any other item as it is.
 Expression outer_column(const Expression& item);
+// Each computed value of the projection of _t gets a name (_c and its position), which the outer
+// query reads it by: its own text would name columns of tables that are not in scope there.
+void name_derived_values(std::vector<Expression>& items);
 
 enum class OrderMove : std::uint8_t {
   Moved,    // the order (if any) and the row limits now stand on the outer query

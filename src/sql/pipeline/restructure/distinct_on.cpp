@@ -145,21 +145,14 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
       window.over.order_by = window_order(*select, keys, placing);
       window.over.partition_by = std::move(keys);
 
+      name_derived_values(select->expressions);
       std::vector<Expression> inner, outer;
       for (Expression& item : select->expressions) {
+        outer.push_back(outer_column(item));
         if (const Column* c = item.get_if<Kind::Column>()) {
-          Column named;
-          named.name = c->name;
-          outer.push_back(Expression::make<Kind::Column>(std::move(named)));
           Identifier name = c->name;
           inner.push_back(alias(std::move(item), std::move(name)));
-        } else if (const Alias* a = item.get_if<Kind::Alias>()) {
-          Column named;
-          named.name = a->alias;
-          outer.push_back(Expression::make<Kind::Column>(std::move(named)));
-          inner.push_back(std::move(item));
         } else {
-          outer.push_back(item.clone());
           inner.push_back(std::move(item));
         }
       }

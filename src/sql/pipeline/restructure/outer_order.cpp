@@ -2,6 +2,7 @@
 // query: a limit applied inside, before the outer filter, would keep the wrong rows, and an order
 // inside would not order the result.
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "sql/pipeline/restructure/build.hpp"
@@ -70,6 +71,18 @@ Expression outer_column(const Expression& item) {
     return Expression::make<Kind::Column>(std::move(out));
   }
   return item.clone();
+}
+
+void name_derived_values(std::vector<Expression>& items) {
+  std::size_t position = 0;
+  for (Expression& item : items) {
+    ++position;
+    if (item.is(Kind::Column) || item.is(Kind::Alias) || item.is(Kind::Star) || item.is(Kind::Literal) ||
+        item.is(Kind::Null))
+      continue;
+    Expression value = std::move(item);
+    item = alias(std::move(value), "_c" + std::to_string(position));
+  }
 }
 
 OrderMove move_order_outward(Select& inner, Select& outer, std::size_t keys, bool keep_order_inside) {

@@ -120,6 +120,7 @@ Result<Expression> eliminate_qualify(Expression statement) {
       }
     }
 
+    name_derived_values(select->expressions);
     std::vector<Expression> outer = outer_projection(select->expressions);
     if (window) {
       select->expressions.push_back(alias(std::move(*window), "_w"));

@@ -1164,9 +1164,15 @@ Expression rounding_integer_cast(Expression node) {
     const CompactText* n = number_text(c->this_);
     if (!n || n->view().find_first_of(".eE") == std::string_view::npos) return node;
   }
+  // A column may hold a text, which MySQL reads as SQLite does; only a number is rounded.
+  std::optional<Expression> is_text;
+  if (custom && !normalise::iequals(custom->name, "INT64") && c->this_.is(Kind::Column))
+    is_text = normalise::text_value_test(c->this_, DialectType::SQLite);
+  std::optional<Expression> kept = is_text ? std::optional<Expression>(node.clone()) : std::nullopt;
   // A JSON path yields JSON text, which ROUND reads as 0 for a quoted number: round its value.
   if (c->this_.is(Kind::JSONExtract)) c->this_ = cast_node(std::move(c->this_), DataType(DataType::Double{}));
   c->this_ = call("ROUND", args_of(std::move(c->this_)));
+  if (kept) return case_node(std::nullopt, when_of(std::move(*is_text), std::move(*kept)), std::move(node));
   return node;
 }
 

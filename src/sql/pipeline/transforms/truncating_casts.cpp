@@ -317,14 +317,16 @@ std::string leading_integer(std::string_view t) {
 // CAST(text AS INT) of an operand whose text shows it to be text, read by the number it begins with:
 // a literal at once, a computed text through a regular expression (NULL stays NULL, a text that
 // begins with no number is 0). An operand of unknown type keeps its cast.
+// A cast to an integer type; MySQL's SIGNED and UNSIGNED reach these steps under their own names.
+bool casts_to_whole(const Cast& c) {
+  const auto* custom = c.to.get_if<DataType::Custom>();
+  return is_integer_type(c.to) ||
+         (custom && (normalise::iequals(custom->name, "signed") || normalise::iequals(custom->name, "unsigned")));
+}
+
 bool leading_integer_cast(Expression& node, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();
-  const auto* custom = c ? c->to.get_if<DataType::Custom>() : nullptr;
-  // MySQL's SIGNED and UNSIGNED reach this step under their own names.
-  const bool mysql_whole =
-      custom && (normalise::iequals(custom->name, "signed") || normalise::iequals(custom->name, "unsigned"));
-  if (!c || c->format || c->default_ || !(is_integer_type(c->to) || mysql_whole) || !shows_text(c->this_))
-    return false;
+  if (!c || c->format || c->default_ || !casts_to_whole(*c) || !shows_text(c->this_)) return false;
   if (const CompactText* text = normalise::string_text(c->this_)) {
     c->this_ = str_lit(leading_integer(text->view()));
     return true;
@@ -351,6 +353,24 @@ bool leading_integer_cast(Expression& node, DialectType target) {
   either.expressions.push_back(case_node(std::nullopt, when_of(std::move(present), str_lit("0")), std::nullopt));
   c->this_ = Expression::make<Kind::Coalesce>(std::move(either));
   return true;
+}
+
+// CAST(column AS INT), whose type the text does not show, where the target can tell a text from a
+// number as the query runs: the test and the reading of the text by the number it begins with, the
+// cast itself being left to read a number. A target that reads a text so itself keeps its cast for
+// one. Nothing where the target cannot tell.
+std::optional<std::pair<Expression, Expression>> leading_integer_of_column(const Expression& node, DialectType target) {
+  const Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !casts_to_whole(*c) || !c->this_.is(Kind::Column)) return std::nullopt;
+  std::optional<Expression> is_text = normalise::text_value_test(c->this_, target);
+  if (!is_text) return std::nullopt;
+  if (dialect_semantics(target).failed_number_cast == FailedNumberCast::LeadingNumber)
+    return std::pair<Expression, Expression>(std::move(*is_text), node.clone());
+  Expression of_text = node.clone();
+  Cast& text_cast = of_text.get<Kind::Cast>();
+  text_cast.this_ = cast_node(std::move(text_cast.this_), DataType(DataType::Text{}));
+  if (!leading_integer_cast(of_text, target)) return std::nullopt;
+  return std::pair<Expression, Expression>(std::move(*is_text), std::move(of_text));
 }
 
 // CONVERT(type, x) with no style is CAST(x AS type) to the source; to a number type it is read so
@@ -444,6 +464,15 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
     if (booleans) node = boolean_cast_as_source(std::move(node), source, target);
     if (truths) node = truth_cast_as_source(std::move(node), source, target);
     if (leading && leading_integer_cast(node, target)) return node;
+    std::optional<std::pair<Expression, Expression>> by_value;
+    // Both read a text by the number it begins with, but a cast that the target would round or cut
+    // first would read the text as a whole number.
+    if (leading || (truncate && dialect_semantics(source).failed_number_cast == FailedNumberCast::LeadingNumber))
+      by_value = leading_integer_of_column(node, target);
+    if (by_value) {
+      if (truncate) node = truncating_cast(std::move(node), target);
+      return case_node(std::nullopt, when_of(std::move(by_value->first), std::move(by_value->second)), std::move(node));
+    }
     std::optional<Expression> test;
     if (guard) test = failure_test(node, target);
     if (guard && !test) node = null_on_conversion_error(std::move(node), target);
