@@ -22,9 +22,20 @@ CALLS = [
     # MySQL sorts a NULL key first in ascending order.
     (("mysql",), "GROUP_CONCAT(x ORDER BY n)", "c,a,b", None, False),
     (("snowflake", "oracle"), "LISTAGG(x, '|') WITHIN GROUP (ORDER BY g DESC)", "c|a|b", None, False),
+    # Numbers joined as their text; a separator left out is the source's default.
+    (("snowflake", "oracle"), "LISTAGG(n, '|') WITHIN GROUP (ORDER BY g DESC)", "1|2", None, False),
+    (("tsql",), "STRING_AGG(n, '|') WITHIN GROUP (ORDER BY g DESC)", "1|2", None, False),
+    (("postgres", "duckdb"), "STRING_AGG(CAST(n AS VARCHAR(5)), '|' ORDER BY g)", "2|1", None, False),
+    (("duckdb", "bigquery"), "STRING_AGG(x ORDER BY g DESC)", "c,a,b", None, False),
+    (("duckdb", "bigquery"), "STRING_AGG(DISTINCT x ORDER BY x)", "a,b,c", None, False),
 ]
-CASES = [pytest.param(source, call, rows, empty, free, id=f"{source}:{call}")
-         for sources, call, rows, empty, free in CALLS for source in sources]
+# Refused under the name of the call the writer chose, not the one the user wrote.
+_NAMED_ELSEWHERE = pytest.mark.xfail(strict=True, reason="issue 88: the refusal names GROUP_CONCAT, "
+                                                         "which the user did not write")
+NAMED_ELSEWHERE = {("postgres", "STRING_AGG(CAST(n AS VARCHAR(5)), '|' ORDER BY g)", "sqlite")}
+CASES = [pytest.param(source, call, rows, empty, free, target, id=f"{source}:{call}-{target}",
+                      marks=[_NAMED_ELSEWHERE] if (source, call, target) in NAMED_ELSEWHERE else [])
+         for sources, call, rows, empty, free in CALLS for source in sources for target in ENGINES]
 
 
 def _same(got, want):
@@ -35,8 +46,7 @@ def _same(got, want):
     return got == want
 
 
-@pytest.mark.parametrize("target", ENGINES)
-@pytest.mark.parametrize("source, call, rows, empty, order_free", CASES)
+@pytest.mark.parametrize("source, call, rows, empty, order_free, target", CASES)
 def test_ordered_aggregate(scratch_engine, source, call, rows, empty, order_free, target):
     sql = f"SELECT {call} AS v FROM agg_rows UNION ALL SELECT {call} AS v FROM agg_rows WHERE g > 9"
     r = q.transpile(sql, source, target)
