@@ -631,7 +631,10 @@ SEMANTICS = {
                ("json_array_length(NULL)", None)] for d in ("trino", "presto", "athena", "spark", "databricks")},
         # Its document that is no array: test_engine_json_length.py.
         "snowflake": [("ARRAY_SIZE(PARSE_JSON('[1, 2, 3]'))", 3), ("ARRAY_SIZE(PARSE_JSON('[]'))", 0),
-                      ("ARRAY_SIZE(PARSE_JSON(NULL))", None)],
+                      ("ARRAY_SIZE(PARSE_JSON(NULL))", None),
+                      ("ARRAY_SIZE(PARSE_JSON('{\"a\": [1, 2]}'):a)", 2),
+                      ("ARRAY_SIZE(PARSE_JSON('{\"a\": 3}'):a)", None),
+                      (_over_row("snowflake", "ARRAY_SIZE(PARSE_JSON(js):a)", js="'{\"a\": [5, 6, 7]}'"), 3)],
     }),
     "SPLIT at a plain separator, at an empty one and of the empty text": ((), {
         "bigquery": [("ARRAY_TO_STRING(SPLIT('a,b,,c', ','), '|')", "a|b||c"), ("ARRAY_TO_STRING(SPLIT('a,b'), '|')", "a|b"),

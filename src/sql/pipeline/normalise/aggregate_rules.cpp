@@ -373,22 +373,18 @@ Outcome keeping_order_for_sqlite(Action action, Expression& node, const Pair& pa
 
 // PostgreSQL's STRING_AGG joins text only, where the other dialects' text aggregates read any
 // value as its text: a value that may be no text is cast (the ORDER BY keeps the value's own
-// type). With DISTINCT the ORDER BY would have to name the cast itself, so that form is refused.
-Result<void> text_argument_for_postgres(Expression& value, bool distinct, bool ordered, std::string_view name,
-                                        const Pair& pair) {
-  if (!pair.to(kPostgreSQL) || pair.source == pair.target || string_text(value)) return {};
+// type). With DISTINCT the ORDER BY would have to name the cast itself: that form is left as
+// written, right for a text value.
+void text_argument_for_postgres(Expression& value, bool distinct, bool ordered, const Pair& pair) {
+  if (!pair.to(kPostgreSQL) || pair.source == pair.target || string_text(value) || (distinct && ordered)) return;
   if (const Cast* c = value.get_if<Kind::Cast>();
       c && (c->to.is<DataType::Text>() || c->to.is<DataType::VarChar>()))
-    return {};
-  if (distinct && ordered)
-    return unexpected(Error::unsupported(std::string(name) + " of DISTINCT values that may be no text, with ORDER BY",
-                                         dialect_name(pair.target)));
+    return;
   value = cast_node(std::move(value), DataType(DataType::Text{}));
-  return {};
 }
 template <typename Payload>
-Result<void> text_argument_for_postgres(Payload& a, std::string_view name, const Pair& pair) {
-  return text_argument_for_postgres(a.this_, a.distinct, a.order_by && !a.order_by->empty(), name, pair);
+void text_argument_for_postgres(Payload& a, const Pair& pair) {
+  text_argument_for_postgres(a.this_, a.distinct, a.order_by && !a.order_by->empty(), pair);
 }
 
 // LISTAGG ... WITHIN GROUP is rewritten for the dialects that do not read it (DuckDB knows LISTAGG
@@ -404,12 +400,10 @@ Outcome within_group_string_agg(Expression& node, const Pair& pair) {
       !(list_form && pair.to(kListAggWithinGroupReaders)))
     return Outcome::decline();
   WithinGroup& g = node.get<Kind::WithinGroup>();
-  Result<void> text;
   if (StringAggFunc* sa = g.this_.get_if<Kind::StringAgg>())
-    text = text_argument_for_postgres(sa->this_, sa->distinct, !g.order_by.empty(), "STRING_AGG", pair);
+    text_argument_for_postgres(sa->this_, sa->distinct, !g.order_by.empty(), pair);
   else if (ListAggFunc* la = g.this_.get_if<Kind::ListAgg>())
-    text = text_argument_for_postgres(la->this_, la->distinct, !g.order_by.empty(), "LISTAGG", pair);
-  if (!text) return Outcome::done(unexpected(std::move(text).error()));
+    text_argument_for_postgres(la->this_, la->distinct, !g.order_by.empty(), pair);
   return keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
 }
 
@@ -942,8 +936,7 @@ constexpr DialectSet kStringAggCommaByDefault = DialectSet::of(D::BigQuery, D::D
 Outcome string_agg_arm(Expression& node, const Pair& pair) {
   if (StringAggFunc& s = node.get<Kind::StringAgg>(); !s.separator && pair.from(kStringAggCommaByDefault))
     s.separator = str_lit(",");
-  if (Result<void> r = text_argument_for_postgres(node.get<Kind::StringAgg>(), "STRING_AGG", pair); !r)
-    return Outcome::done(unexpected(std::move(r).error()));
+  text_argument_for_postgres(node.get<Kind::StringAgg>(), pair);
   if (Outcome o = filter_into_case_for_mysql(node, pair); !o.declined()) {
     Result<Expression> r = std::move(o).take(node);
     if (!r) return Outcome::done(std::move(r));
@@ -955,8 +948,7 @@ Outcome group_concat_arm(Expression& node, const Pair& pair) {
   return with_source_nulls(&group_concat_node_by_target, node, pair);
 }
 Outcome list_agg_arm(Expression& node, const Pair& pair) {
-  if (Result<void> r = text_argument_for_postgres(node.get<Kind::ListAgg>(), "LISTAGG", pair); !r)
-    return Outcome::done(unexpected(std::move(r).error()));
+  text_argument_for_postgres(node.get<Kind::ListAgg>(), pair);
   return with_source_nulls([](Expression&, const Pair&) { return Outcome::decline(); }, node, pair);
 }
 constexpr std::array kStringAggArm{&string_agg_arm};
