@@ -22,9 +22,20 @@ CALLS = [
     # MySQL sorts a NULL key first in ascending order.
     (("mysql",), "GROUP_CONCAT(x ORDER BY n)", "c,a,b", None, False),
     (("snowflake", "oracle"), "LISTAGG(x, '|') WITHIN GROUP (ORDER BY g DESC)", "c|a|b", None, False),
+    # Numbers joined as their text; a separator left out is the source's default.
+    (("snowflake", "oracle"), "LISTAGG(n, '|') WITHIN GROUP (ORDER BY g DESC)", "1|2", None, False),
+    (("tsql",), "STRING_AGG(n, '|') WITHIN GROUP (ORDER BY g DESC)", "1|2", None, False),
+    (("postgres", "duckdb"), "STRING_AGG(CAST(n AS VARCHAR(5)), '|' ORDER BY g)", "2|1", None, False),
+    (("duckdb", "bigquery"), "STRING_AGG(x ORDER BY g DESC)", "c,a,b", None, False),
+    (("duckdb", "bigquery"), "STRING_AGG(DISTINCT x ORDER BY x)", "a,b,c", None, False),
 ]
-CASES = [pytest.param(source, call, rows, empty, free, id=f"{source}:{call}")
-         for sources, call, rows, empty, free in CALLS for source in sources]
+# Refused under the name of the call the writer chose, not the one the user wrote.
+_NAMED_ELSEWHERE = pytest.mark.xfail(strict=True, reason="issue 88: the refusal names GROUP_CONCAT, "
+                                                         "which the user did not write")
+NAMED_ELSEWHERE = {("postgres", "STRING_AGG(CAST(n AS VARCHAR(5)), '|' ORDER BY g)", "sqlite")}
+CASES = [pytest.param(source, call, rows, empty, free, target, id=f"{source}:{call}-{target}",
+                      marks=[_NAMED_ELSEWHERE] if (source, call, target) in NAMED_ELSEWHERE else [])
+         for sources, call, rows, empty, free in CALLS for source in sources for target in ENGINES]
 
 
 def _same(got, want):
@@ -35,8 +46,7 @@ def _same(got, want):
     return got == want
 
 
-@pytest.mark.parametrize("target", ENGINES)
-@pytest.mark.parametrize("source, call, rows, empty, order_free", CASES)
+@pytest.mark.parametrize("source, call, rows, empty, order_free, target", CASES)
 def test_ordered_aggregate(scratch_engine, source, call, rows, empty, order_free, target):
     sql = f"SELECT {call} AS v FROM agg_rows UNION ALL SELECT {call} AS v FROM agg_rows WHERE g > 9"
     r = q.transpile(sql, source, target)
@@ -49,3 +59,56 @@ def test_ordered_aggregate(scratch_engine, source, call, rows, empty, order_free
     engine.script(ROWS)
     got = [v for (v,) in engine.run(";\n".join(r["transpiled_sql"]))]
     assert len(got) == 2 and _same(got[0], rows) and _same(got[1], empty), (r["transpiled_sql"], got)
+
+
+# BigQuery's ARRAY_AGG modifiers inside the parentheses, and text aggregates over a window: (source, call,
+# value over all rows, value over no row, the name a refusal must give).
+MODIFIED = [
+    ("bigquery", "ARRAY_TO_STRING(ARRAY_AGG(x ORDER BY g DESC LIMIT 2), '|')", "c|a", None, "ARRAY_AGG"),
+    ("bigquery", "ARRAY_TO_STRING(ARRAY_AGG(x ORDER BY g LIMIT 5), '|')", "b|a|c", None, "ARRAY_AGG"),
+    ("bigquery", "ARRAY_LENGTH(ARRAY_AGG(n IGNORE NULLS ORDER BY g))", 2, None, "ARRAY_AGG"),
+    ("bigquery", "ARRAY_TO_STRING(ARRAY_AGG(CAST(n AS STRING) IGNORE NULLS ORDER BY g DESC), '|')", "1|2", None,
+     "ARRAY_AGG"),
+    ("bigquery", "ARRAY_LENGTH(ARRAY_AGG(n IGNORE NULLS ORDER BY g LIMIT 1))", 1, None, "ARRAY_AGG"),
+]
+
+
+_CAST_IN_CASE = pytest.mark.xfail(strict=True, reason="issue 88: MariaDB is given CAST(.. AS TEXT) inside the "
+                                                       "CASE that stands for the filter")
+
+
+@pytest.mark.parametrize("source, call, rows, empty, name, target", [
+    pytest.param(*m, t, id=f"{m[0]}:{m[1]}-{t}",
+                 marks=[_CAST_IN_CASE] if t == "mysql" and "CAST(n AS STRING) IGNORE NULLS" in m[1] else [])
+    for m in MODIFIED for t in ENGINES])
+def test_array_agg_modifiers(scratch_engine, source, call, rows, empty, name, target):
+    sql = f"SELECT {call} AS v FROM agg_rows UNION ALL SELECT {call} AS v FROM agg_rows WHERE g > 9"
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: "), r["error"]
+        return
+    engine = scratch_engine(target, "agg_order")
+    engine.script(ROWS)
+    got = [v for (v,) in engine.run(";\n".join(r["transpiled_sql"]))]
+    assert len(got) == 2 and _same(got[0], rows) and _same(got[1], empty), (r["transpiled_sql"], got)
+
+
+# A text aggregate over a window, its rows ordered inside it: each row's whole partition, in order.
+WINDOWED = [
+    ("snowflake", "LISTAGG(x, '|') WITHIN GROUP (ORDER BY g DESC) OVER (PARTITION BY n IS NULL)", ["b|a", "b|a", "c"]),
+]
+_WINDOW_ORDER_LOST = pytest.mark.xfail(strict=True, reason="issue 88: DuckDB's aggregate over a window joins "
+                                                           "its rows in the window's order, not its own ORDER BY")
+
+
+@pytest.mark.parametrize("source, call, values, target", [
+    pytest.param(*w, t, id=f"{w[0]}:{w[1]}-{t}", marks=[_WINDOW_ORDER_LOST] if t == "duckdb" else [])
+    for w in WINDOWED for t in ENGINES])
+def test_ordered_text_aggregate_over_a_window(scratch_engine, source, call, values, target):
+    r = q.transpile(f"SELECT {call} AS v FROM agg_rows ORDER BY g", source, target)
+    if not r["success"]:
+        assert r["error"].startswith("Unsupported: "), r["error"]
+        return
+    engine = scratch_engine(target, "agg_order")
+    engine.script(ROWS)
+    assert [v for (v,) in engine.run(";\n".join(r["transpiled_sql"]))] == values, r["transpiled_sql"]

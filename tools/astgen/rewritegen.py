@@ -133,6 +133,15 @@ def emit_rewrite(astgen, schema, outdir):
         if t.tag == 'named' and t.arg in enums and seg.startswith('@'):
             for v in enums[t.arg].variants:
                 if v.name == seg[1:]:
+                    if v.style != 'tuple' and rest:
+                        # A variant of named fields: the next segment names one of them.
+                        for f in v.fields:
+                            if f.name == rest[0]:
+                                x = fresh()
+                                return ['%sif (auto* %s = %s.get_if<%s>()) {' % (p, x, expr, v.cpp)] + \
+                                    walk('%s->%s' % (x, f.cpp), f.type, rest[1:], leaf, stop, ind + 2, where) + \
+                                    ['%s}' % p]
+                        error('%s: %s::%s has no field %s' % (where, t.arg, v.name, rest[0]))
                     if v.style != 'tuple' or len(v.fields) != 1:
                         error('%s: %s::%s does not hold one value' % (where, t.arg, v.name))
                     x = fresh()

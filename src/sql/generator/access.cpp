@@ -12,11 +12,30 @@ bool generator::is_arrow_extraction(const Expression& e, bool scalar_too) {
   return j && j->arrow_syntax;
 }
 
+namespace {
+
+// The targets whose brackets follow only a name, a parameter, another subscript or a parenthesised
+// expression: a call, a constructor or a CASE before them is a syntax error there.
+constexpr generator::DialectSet kSubscriptAfterNameOnly{DialectType::PostgreSQL};
+
+bool subscripts_as_written(const Expression& e) {
+  return e.is(Kind::Column) || e.is(Kind::Identifier) || e.is(Kind::Placeholder) || e.is(Kind::Subscript) ||
+         e.is(Kind::Paren);
+}
+
+}  // namespace
+
+// An operator before brackets would take them on its last operand, in every target.
+bool Generator::subscript_base_bracketed(const Expression& base) const {
+  if (binding_of(base) != Binding::Primary) return true;
+  return kSubscriptAfterNameOnly.contains(config_->dialect) && !subscripts_as_written(base);
+}
+
 // A target without arrays reads brackets otherwise (SQLite's [a] is a name) or not at all: a
 // subscript or slice left for it by the rules is refused, after its base (whose own refusal names
 // what it is).
 GenStatus Generator::visit_Subscript(const Subscript& s) {
-  if (generator::is_arrow_extraction(s.this_, false)) {
+  if (generator::is_arrow_extraction(s.this_, false) || subscript_base_bracketed(s.this_)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(s.this_); }));
   } else {
     QL_GEN_TRY(generate_subexpression(s.this_));
@@ -29,7 +48,7 @@ GenStatus Generator::visit_Subscript(const Subscript& s) {
 }
 
 GenStatus Generator::visit_ArraySlice(const ArraySlice& s) {
-  if (generator::is_arrow_extraction(s.this_, true)) {
+  if (generator::is_arrow_extraction(s.this_, true) || subscript_base_bracketed(s.this_)) {
     QL_GEN_TRY(parens([&] { return generate_subexpression(s.this_); }));
   } else {
     QL_GEN_TRY(generate_subexpression(s.this_));

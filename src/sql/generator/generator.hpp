@@ -574,6 +574,8 @@ class Generator {
   Binding binding_of(const Expression& e) const;
   Binding binding_as_parent(Kind parent) const;
   bool arrow_written(const Expression& e) const;
+  // Whether the array before a subscript or slice is written in parentheses (access.cpp).
+  bool subscript_base_bracketed(const Expression& base) const;
   bool reads_as_dual(const TableRef& t) const;
   GenStatus write_join_mark();
   // Whether a form the target has no spelling for is refused, rather than written as read.

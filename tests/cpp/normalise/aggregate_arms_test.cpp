@@ -61,7 +61,7 @@ TEST(AggregateArms, StringAggregation) {
       {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
        "error: Unsupported: STRING_AGG (written as GROUP_CONCAT with ORDER BY) is not supported in sqlite"},
       {T::TSQL, T::PostgreSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y DESC) FROM t",
-       "SELECT STRING_AGG(x, ',' ORDER BY y DESC NULLS LAST) FROM t"},
+       "SELECT STRING_AGG(CAST(x AS TEXT), ',' ORDER BY y DESC NULLS LAST) FROM t"},
       {T::TSQL, T::SQLite, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
        "error: Unsupported: STRING_AGG (written as GROUP_CONCAT with ORDER BY) is not supported in sqlite"},
       {T::TSQL, T::TSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
@@ -217,7 +217,8 @@ TEST(AggregateArms, NullPlacementOfOrderedKeys) {
       {T::PostgreSQL, T::DuckDB, "SELECT ARRAY_AGG(x ORDER BY y DESC) FROM t",
        "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST) FROM t"},
       // Same placement, or a written one: nothing to state.
-      {T::DuckDB, T::PostgreSQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t", "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t"},
+      {T::DuckDB, T::PostgreSQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
+       "SELECT STRING_AGG(CAST(x AS TEXT), ',' ORDER BY y) FROM t"},
       {T::PostgreSQL, T::Snowflake, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
        "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
       {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(x ORDER BY y) FROM t",

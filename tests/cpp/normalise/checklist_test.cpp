@@ -301,7 +301,7 @@ TEST(NormaliserChecklist, AggregateCatalogueRows) {
       {T::MySQL, T::Spark, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t",
        "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y DESC) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',') FROM t", "SELECT GROUP_CONCAT(x, ',') FROM t"},
-      {T::TSQL, T::PostgreSQL, "SELECT STRING_AGG(x, ',') FROM t", "SELECT STRING_AGG(x, ',') FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT STRING_AGG(x, ',') FROM t", "SELECT STRING_AGG(CAST(x AS TEXT), ',') FROM t"},
       {T::ClickHouse, T::MySQL, "SELECT groupConcat(';')(name) FROM t", "SELECT GROUP_CONCAT(name SEPARATOR ';') FROM t"},
       {T::ClickHouse, T::DuckDB, "SELECT groupConcat(';')(name) FROM t", "SELECT LISTAGG(name, ';') FROM t"},
       {T::ClickHouse, T::MySQL, "SELECT groupConcat(';')(a, b) FROM t", "error: Unsupported: groupConcat is not supported in mysql"},
@@ -386,7 +386,7 @@ TEST(NormaliserChecklist, NullPlacementAndXorRows) {
       {T::Oracle, T::PostgreSQL, "SELECT JSON_ARRAYAGG(v ORDER BY k) FROM t", "SELECT JSON_AGG(v ORDER BY k) FROM t"},
       // ARRAY_AGG with IGNORE NULLS for DuckDB: the first key NULLS FIRST whatever it had
       {T::Spark, T::DuckDB, "SELECT ARRAY_AGG(x IGNORE NULLS ORDER BY y DESC NULLS LAST, z) FROM t",
-       "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST, z NULLS FIRST) FROM t"},
+       "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST, z NULLS FIRST) FILTER(WHERE x IS NOT NULL) FROM t"},
       // FILTER clauses for Snowflake
       {T::PostgreSQL, T::Snowflake, "SELECT COUNT(*) FILTER (WHERE c), SUM(x) FILTER (WHERE c) FROM t",
        "SELECT COUNT(IFF(c, 1, NULL)), SUM(IFF(c, x, NULL)) FROM t"},

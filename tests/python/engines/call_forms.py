@@ -549,6 +549,30 @@ SPARK_BUILTINS = [("array_contains(array(1, 2, 3), 2)", 1), ("array_contains(arr
     ("skewness(x)", ["-10", "-20", "100", "1000"], 1.1135657469022011),
 ]]
 
+# Each way a dialect writes an array that is no bare name (a call, a constructor, a CASE, an operator), each
+# with each of its ways of taking an element: a target that reads brackets only after a name must have the
+# array in parentheses. (dialect, [(array, its elements)], [(subscript of a position from 1, its reach)]).
+_COMPUTED_ARRAYS = [
+    ("bigquery", [("SPLIT('a-b-c', '-')", "abc"), ("['p', 'q']", "pq"), ("CASE WHEN TRUE THEN ['x', 'y'] END", "xy"),
+                  ("ARRAY_CONCAT(['m'], ['n'])", "mn"), (_over_row("bigquery", "SPLIT(s, '-')", s="'u-v'"), "uv")],
+     ["[OFFSET({0})]", "[SAFE_OFFSET({0})]", "[ORDINAL({1})]", "[SAFE_ORDINAL({1})]"]),
+    ("duckdb", [("str_split('a-b-c', '-')", "abc"), ("['p', 'q']", "pq"), ("CASE WHEN true THEN ['x', 'y'] END", "xy"),
+                ("(['m'] || ['n'])", "mn"), ("list_value('g', 'h')", "gh")], ["[{1}]"]),
+    ("trino", [("split('a-b-c', '-')", "abc"), ("ARRAY['p', 'q']", "pq"), ("CASE WHEN true THEN ARRAY['x', 'y'] END", "xy"),
+               ("concat(ARRAY['m'], ARRAY['n'])", "mn")], ["[{1}]"]),
+    ("spark", [("split('a-b-c', '-')", "abc"), ("array('p', 'q')", "pq"), ("CASE WHEN true THEN array('x', 'y') END", "xy")],
+     ["[{0}]"]),
+]
+
+
+def computed_array_elements():
+    by_source = {}
+    for dialect, arrays, subscripts in _COMPUTED_ARRAYS:
+        by_source[dialect] = [(array + form.format(i, i + 1), elements[i]) for array, elements in arrays
+                              for form in subscripts for i in (0, len(elements) - 1)]
+    return by_source
+
+
 # Families of calls whose meaning is a dialect's setting: the sets that say so, and per source dialect its
 # probes (expression, the value its documentation gives). Every member of a family's sets has probes, and
 # they run from it into every engine target: the source's value, or a refusal by name.
@@ -609,7 +633,10 @@ SEMANTICS = {
                ("json_array_length(NULL)", None)] for d in ("trino", "presto", "athena", "spark", "databricks")},
         # Its document that is no array: test_engine_json_length.py.
         "snowflake": [("ARRAY_SIZE(PARSE_JSON('[1, 2, 3]'))", 3), ("ARRAY_SIZE(PARSE_JSON('[]'))", 0),
-                      ("ARRAY_SIZE(PARSE_JSON(NULL))", None)],
+                      ("ARRAY_SIZE(PARSE_JSON(NULL))", None),
+                      ("ARRAY_SIZE(PARSE_JSON('{\"a\": [1, 2]}'):a)", 2),
+                      ("ARRAY_SIZE(PARSE_JSON('{\"a\": 3}'):a)", None),
+                      (_over_row("snowflake", "ARRAY_SIZE(PARSE_JSON(js):a)", js="'{\"a\": [5, 6, 7]}'"), 3)],
     }),
     "SPLIT at a plain separator, at an empty one and of the empty text": ((), {
         "bigquery": [("ARRAY_TO_STRING(SPLIT('a,b,,c', ','), '|')", "a|b||c"), ("ARRAY_TO_STRING(SPLIT('a,b'), '|')", "a|b"),
@@ -619,6 +646,7 @@ SEMANTICS = {
                      (_over_row("bigquery", "ARRAY_TO_STRING(SPLIT(s, d), '|')", s="'a-b'", d="'-'"), "a|b"),
                      (_over_row("bigquery", "ARRAY_LENGTH(SPLIT(s, d))", s="''", d="'-'"), 1)],
     }),
+    "an element of a computed array": ((), computed_array_elements()),
     "SPLIT_PART past the last part": (("kSplitPartPastEndNull",), {
         d: [("split_part('a-b', '-', 3)", None), ("split_part('a--b', '-', 2)", ""), ("split_part('a-b', '-', 2)", "b")]
         for d in ("trino", "presto", "athena")}),

@@ -304,6 +304,7 @@ class RewriteWalk {
   // 8 MiB segment. Every re-entry of the walk goes through it.
   Result<Expression> maybe_grow_walk(Expression node) {
     if (auto done = walk_guarded(node); !done) return unexpected(std::move(done).error());
+    if (refusal_) return unexpected(std::move(*refusal_));
     return node;
   }
   Result<void> walk_guarded(Expression& slot) {
@@ -420,7 +421,11 @@ class RewriteWalk {
     walk_detail::WalkStore& s = stacks_;
     s.kept.push_back({&slot, Expression()});
     ++s.uncopied;
-    const bool failed = !walk_guarded(slot);
+    Result<void> done = walk_guarded(slot);
+    const bool failed = !done;
+    // A refusal is no failure to tolerate: the target lacks what the slot holds wherever it stands,
+    // so the whole walk ends with it (after the rest of the tree, as a strict form would not).
+    if (failed && !refusal_ && done.error().unsupported_feature()) refusal_ = std::move(done).error();
     // The slots opened inside this one are closed: its own is the last.
     const bool copied = s.uncopied == 0;
     if (!copied) --s.uncopied;
@@ -596,6 +601,8 @@ class RewriteWalk {
 
   Pass& pass_;
   bool changed_ = false;
+  // The first refusal a tolerant slot met: the walk ends with it once the tree is walked.
+  std::optional<Error> refusal_;
   bool answer_changed_ = false;
   std::uint32_t changes_ = 0;
   WalkWatch* watch_ = nullptr;

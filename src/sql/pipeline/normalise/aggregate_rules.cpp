@@ -371,6 +371,22 @@ Outcome keeping_order_for_sqlite(Action action, Expression& node, const Pair& pa
   return Outcome::done(std::move(r));
 }
 
+// PostgreSQL's STRING_AGG joins text only, where the other dialects' text aggregates read any
+// value as its text: a value that may be no text is cast (the ORDER BY keeps the value's own
+// type). With DISTINCT the ORDER BY would have to name the cast itself: that form is left as
+// written, right for a text value.
+void text_argument_for_postgres(Expression& value, bool distinct, bool ordered, const Pair& pair) {
+  if (!pair.to(kPostgreSQL) || pair.source == pair.target || string_text(value) || (distinct && ordered)) return;
+  if (const Cast* c = value.get_if<Kind::Cast>();
+      c && (c->to.is<DataType::Text>() || c->to.is<DataType::VarChar>()))
+    return;
+  value = cast_node(std::move(value), DataType(DataType::Text{}));
+}
+template <typename Payload>
+void text_argument_for_postgres(Payload& a, const Pair& pair) {
+  text_argument_for_postgres(a.this_, a.distinct, a.order_by && !a.order_by->empty(), pair);
+}
+
 // LISTAGG ... WITHIN GROUP is rewritten for the dialects that do not read it (DuckDB knows LISTAGG
 // but not its WITHIN GROUP); string_agg forms go for every target. An aggregate that lacks a
 // separator comes back unchanged, ending the rules.
@@ -383,6 +399,11 @@ Outcome within_group_string_agg(Expression& node, const Pair& pair) {
   if (!string_form &&
       !(list_form && pair.to(kListAggWithinGroupReaders)))
     return Outcome::decline();
+  WithinGroup& g = node.get<Kind::WithinGroup>();
+  if (StringAggFunc* sa = g.this_.get_if<Kind::StringAgg>())
+    text_argument_for_postgres(sa->this_, sa->distinct, !g.order_by.empty(), pair);
+  else if (ListAggFunc* la = g.this_.get_if<Kind::ListAgg>())
+    text_argument_for_postgres(la->this_, la->distinct, !g.order_by.empty(), pair);
   return keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
 }
 
@@ -908,7 +929,14 @@ Outcome within_group_rules(Expression& node, const Pair& pair) {
 }
 Outcome within_group_arm(Expression& node, const Pair& pair) { return with_source_nulls(&within_group_rules, node, pair); }
 constexpr std::array kWithinGroupArm{&within_group_arm};
+// The dialects whose STRING_AGG without a separator joins with a comma; a target that needs the
+// separator is given it.
+constexpr DialectSet kStringAggCommaByDefault = DialectSet::of(D::BigQuery, D::DuckDB);
+
 Outcome string_agg_arm(Expression& node, const Pair& pair) {
+  if (StringAggFunc& s = node.get<Kind::StringAgg>(); !s.separator && pair.from(kStringAggCommaByDefault))
+    s.separator = str_lit(",");
+  text_argument_for_postgres(node.get<Kind::StringAgg>(), pair);
   if (Outcome o = filter_into_case_for_mysql(node, pair); !o.declined()) {
     Result<Expression> r = std::move(o).take(node);
     if (!r) return Outcome::done(std::move(r));
@@ -920,6 +948,7 @@ Outcome group_concat_arm(Expression& node, const Pair& pair) {
   return with_source_nulls(&group_concat_node_by_target, node, pair);
 }
 Outcome list_agg_arm(Expression& node, const Pair& pair) {
+  text_argument_for_postgres(node.get<Kind::ListAgg>(), pair);
   return with_source_nulls([](Expression&, const Pair&) { return Outcome::decline(); }, node, pair);
 }
 constexpr std::array kStringAggArm{&string_agg_arm};

@@ -3789,11 +3789,41 @@ Outcome duckdb_try_cast_json_for_trino(Expression& node, const Pair& pair) {
   return action_when(holds, Action::TryCastJsonAsTryParse, node, pair);
 }
 
+// BigQuery's ARRAY_AGG reads IGNORE NULLS and LIMIT inside its parentheses. Elsewhere IGNORE NULLS
+// is a filter of the NULLs, and LIMIT n the first n elements of the array, where the target slices
+// arrays; it is refused where it does not.
+constexpr DialectSet kArrayAggModifierReaders = DialectSet::of(D::BigQuery);
+constexpr DialectSet kArrayAggLimitAsSlice = DialectSet::of(D::PostgreSQL, D::DuckDB);
+
 Outcome array_agg_by_target(Expression& node, const Pair& pair) {
-  const AggFunc& a = node.get<Kind::ArrayAgg>();
+  AggFunc& a = node.get<Kind::ArrayAgg>();
+  bool nulls_filtered = false;
+  if (!pair.to(kArrayAggModifierReaders)) {
+    if (a.ignore_nulls.value_or(false)) {
+      nulls_filtered = true;
+      a.ignore_nulls.reset();
+      IsNull present;
+      present.this_ = a.this_.clone();
+      present.not_ = true;
+      Expression test = Expression::make<Kind::IsNull>(std::move(present));
+      a.filter = a.filter ? binary<Kind::And>(std::move(*a.filter), std::move(test)) : std::move(test);
+      if (pair.to(kDuckDB) && !a.order_by.empty()) a.order_by.front().nulls_first = true;
+    }
+    if (a.limit) {
+      if (!pair.to(kArrayAggLimitAsSlice))
+        return Outcome::done(Result<Expression>(
+            unexpected(Error::unsupported("ARRAY_AGG with LIMIT", dialect_name(pair.target)))));
+      ArraySlice slice;
+      slice.start = int_lit(1);
+      slice.end = std::move(*a.limit);
+      a.limit.reset();
+      slice.this_ = std::move(node);
+      return Outcome::done(Expression::make<Kind::ArraySlice>(std::move(slice)));
+    }
+  }
   if (pair.to(kHiveFamily)) return run_action(Action::ArrayAggAsCollectListAggregate, node, pair);
   if (pair.to(kMysqlPair)) return run_action(Action::ArrayAggAsGroupConcat, node, pair);
-  if (pair.from(kHiveFamily) && pair.to(kDuckDB) && a.filter) return run_action(Action::ArrayAggAddNotNullFilter, node, pair);
+  if (pair.from(kHiveFamily) && pair.to(kDuckDB) && a.filter && !nulls_filtered) return run_action(Action::ArrayAggAddNotNullFilter, node, pair);
   if (pair.to(kDuckDB) && a.ignore_nulls.value_or(false) && !a.order_by.empty())
     return run_action(Action::ArrayAggNullsFirst, node, pair);
   // Snowflake's ARRAY_AGG skips NULLs.

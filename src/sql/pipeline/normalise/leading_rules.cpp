@@ -368,8 +368,10 @@ Outcome json_array_length_by_target(Expression& node, const Pair& pair) {
   // as text the parse is already gone, and the count reads the document as it stands.
   if (!node.is(Kind::JsonArrayLength)) {
     if (!pair.from(kSnowflake)) return Outcome::decline();
+    // A path into a parsed document is a JSON value as it stands.
+    const bool json_path = u->this_.is(Kind::JsonExtract) || u->this_.is(Kind::JSONExtract);
     if (UnaryFunc* parsed = u->this_.get_as<UnaryFunc>(); parsed && u->this_.is(Kind::ParseJson)) u = parsed;
-    else if (!pair.to(kJsonHeldAsText) || shown_list(u->this_)) return Outcome::decline();
+    else if (!json_path && (!pair.to(kJsonHeldAsText) || shown_list(u->this_))) return Outcome::decline();
   }
   for (const ArrayLengthForm& row : kJsonArrayLengthForms) {
     if (!pair.from(row.sources) || !pair.to(row.targets)) continue;

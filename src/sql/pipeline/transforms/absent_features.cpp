@@ -239,6 +239,30 @@ std::optional<std::string_view> windowed_percentile(const WindowFunction& w) {
   return std::nullopt;
 }
 
+// Text aggregates over a window. These targets read no ORDER BY inside an aggregate over a window,
+// and these have no GROUP_CONCAT over a window at all.
+constexpr DialectSet kNoOrderInWindowedAggregate = DialectSet::of(DialectType::PostgreSQL);
+constexpr DialectSet kNoWindowedGroupConcat = normalise::sets::kMysqlFamily;
+
+bool ordered(const std::optional<std::vector<Ordered>>& order) { return order && !order->empty(); }
+
+std::optional<std::string_view> windowed_text_aggregate(const WindowFunction& w, DialectType target) {
+  const Expression* inner = &w.this_;
+  const WithinGroup* g = inner->get_if<Kind::WithinGroup>();
+  if (g) inner = &g->this_;
+  if (const GroupConcatFunc* c = inner->get_if<Kind::GroupConcat>()) {
+    if (kNoWindowedGroupConcat.has(target)) return "GROUP_CONCAT over a window";
+    if (kNoOrderInWindowedAggregate.has(target) && (g || ordered(c->order_by))) return "GROUP_CONCAT with ORDER BY over a window";
+  }
+  if (const StringAggFunc* a = inner->get_if<Kind::StringAgg>();
+      a && kNoOrderInWindowedAggregate.has(target) && (g || ordered(a->order_by)))
+    return "STRING_AGG with ORDER BY over a window";
+  if (const ListAggFunc* a = inner->get_if<Kind::ListAgg>();
+      a && kNoOrderInWindowedAggregate.has(target) && (g || ordered(a->order_by)))
+    return "LISTAGG with ORDER BY over a window";
+  return std::nullopt;
+}
+
 std::optional<bool>* null_treatment(Expression& e) {
   if (ValueFunc* v = e.get_if<Kind::FirstValue>()) return &v->ignore_nulls;
   if (ValueFunc* v = e.get_if<Kind::LastValue>()) return &v->ignore_nulls;
@@ -293,6 +317,9 @@ Result<Expression> refuse_absent(Expression node, DialectType target) {
   if (const WindowFunction* w = node.get_if<Kind::WindowFunction>(); w && !facts.windowed_percentiles) {
     if (std::optional<std::string_view> p = windowed_percentile(*w)) return refused(std::string(*p) + " over a window");
   }
+  if (const WindowFunction* w = node.get_if<Kind::WindowFunction>()) {
+    if (std::optional<std::string_view> t = windowed_text_aggregate(*w, target)) return refused(std::string(*t));
+  }
   return node;
 }
 
@@ -319,7 +346,8 @@ bool may_refuse(const Expression& node) {
   if (const RegexpFunc* r = node.get_if<Kind::RegexpLike>(); r && r->flags) return true;
   if (const RegexpILike* r = node.get_if<Kind::RegexpILike>(); r && r->flag) return true;
   const WindowFunction* w = node.get_if<Kind::WindowFunction>();
-  return w && windowed_percentile(*w);
+  return w && (windowed_percentile(*w) || windowed_text_aggregate(*w, DialectType::PostgreSQL) ||
+               windowed_text_aggregate(*w, DialectType::MySQL));
 }
 
 bool lacks_refused_features(DialectType target) {

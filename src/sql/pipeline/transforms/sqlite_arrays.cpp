@@ -642,6 +642,9 @@ Result<RuleAnswer> arrays(Expression node, int base) {
   bool acted = false;
   switch (node.kind()) {
     case Kind::Function: {
+      if (const Function& f = node.get<Kind::Function>(); normalise::iequals(f.name, "CONCAT"))
+        for (const Expression& a : f.args)
+          if (call_named(a, "JSON_ARRAY")) return unexpected(refuse("CONCAT of arrays"));
       auto out = function(std::move(node), acted);
       return kept_unless(std::move(out), acted);
     }
@@ -652,6 +655,17 @@ Result<RuleAnswer> arrays(Expression node, int base) {
     case Kind::ArrayFunc: case Kind::MapFunc: case Kind::ArraySize: case Kind::ArrayLength: case Kind::Cardinality:
     case Kind::ArrayContains: case Kind::ArrayPosition: case Kind::ElementAt: case Kind::Subscript:
       return answer(array_form(std::move(node), base));
+    case Kind::DPipe:
+    case Kind::Concat: {
+      // Text concatenation of JSON arrays would join their text, not their elements.
+      const bool of_arrays = node.is(Kind::DPipe)
+                                 ? call_named(node.get<Kind::DPipe>().this_, "JSON_ARRAY") ||
+                                       call_named(node.get<Kind::DPipe>().expression, "JSON_ARRAY")
+                                 : call_named(node.get<Kind::Concat>().left, "JSON_ARRAY") ||
+                                       call_named(node.get<Kind::Concat>().right, "JSON_ARRAY");
+      if (of_arrays) return unexpected(refuse("|| of arrays"));
+      return unchanged(std::move(node));
+    }
     default: return unchanged(std::move(node));
   }
 }
@@ -818,7 +832,7 @@ Result<Expression> lateral_as_scalar(Expression node, DialectType target, bool r
 auto arrays_from(int base) {
   return acting_on({Kind::ArrayFunc, Kind::MapFunc, Kind::ArraySize, Kind::ArrayLength, Kind::Cardinality,
                     Kind::ArrayContains, Kind::ArrayPosition, Kind::ElementAt, Kind::Subscript, Kind::Function,
-                    Kind::Select},
+                    Kind::Select, Kind::DPipe, Kind::Concat},
                    [base](Expression node) { return arrays(std::move(node), base); });
 }
 
@@ -833,6 +847,7 @@ bool may_change_arrays(const Expression& node) {
     case Kind::ArrayFunc: case Kind::MapFunc: case Kind::ArraySize: case Kind::ArrayLength:
     case Kind::Cardinality: case Kind::ArrayContains: case Kind::ArrayPosition: case Kind::ElementAt:
     case Kind::Subscript: case Kind::Unnest: return true;
+    case Kind::DPipe: case Kind::Concat: return true;
     case Kind::Select: return !node.get<Kind::Select>().lateral_views.empty();
     case Kind::Function: {
       const std::string& name = node.get<Kind::Function>().name;
@@ -841,7 +856,7 @@ bool may_change_arrays(const Expression& node) {
         if (static_cast<unsigned char>(c) >= 0x80) return true;
       static constexpr std::string_view kNames[] = {"ARRAY", "LIST_VALUE", "MAP", "SIZE", "CARDINALITY",
                                                     "ARRAY_SIZE", "ARRAY_LENGTH", "ARRAY_CONTAINS", "ELEMENT_AT",
-                                                    "GENERATE_SERIES", "SEQUENCE"};
+                                                    "GENERATE_SERIES", "SEQUENCE", "CONCAT"};
       for (std::string_view n : kNames)
         if (normalise::iequals(name, n)) return true;
       return false;
