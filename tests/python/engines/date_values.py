@@ -1029,6 +1029,17 @@ for dialect, template, kind, rule in (
         ("oracle", "ADD_MONTHS(d, -1)", "date column", lambda v: add_months(v, -1, keep_end=True))):
     row("columns", template, dialect, template, kind, rule)
 
+# A text cast to an interval, with and without its fields, as a step of a column: the probe's query goes on
+# with FROM after the cast, which the type must not take for a field of its own. Fields are PostgreSQL's.
+for dialect, text, fields in (("postgres", "1 day", ""), ("duckdb", "1 day", ""), ("postgres", "2 hours", ""),
+                              ("duckdb", "1 month", ""), ("postgres", "1 month", ""), ("postgres", "3", " DAY"),
+                              ("postgres", "90", " MINUTE"), ("postgres", "1:30", " HOUR TO MINUTE"),
+                              ("postgres", "1-2", " YEAR TO MONTH"), ("postgres", "1 day 2 hours", "")):
+    for spelling in ("'{t}'::INTERVAL{f}", "CAST('{t}' AS INTERVAL{f})"):
+        cast = spelling.format(t=text, f=fields)
+        for template, kind in ((f"ts + {cast}", "timestamp column"), (f"d - {cast}", "date column")):
+            row("interval-casts", template, dialect, template, kind)
+
 
 # ---------------------------------------------------------------- probes
 
