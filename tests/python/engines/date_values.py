@@ -1039,6 +1039,10 @@ for dialect, text, fields in (("postgres", "1 day", ""), ("duckdb", "1 day", "")
         cast = spelling.format(t=text, f=fields)
         for template, kind in ((f"ts + {cast}", "timestamp column"), (f"d - {cast}", "date column")):
             row("interval-casts", template, dialect, template, kind)
+# A computed text cast to an interval, which a target without the type refuses by name.
+for dialect, template in (("postgres", "ts + CAST(id || ' days' AS INTERVAL)"), ("duckdb", "ts - CAST(id || ' days' AS INTERVAL)"),
+                          ("postgres", "ts + (id || ' hours')::INTERVAL")):
+    row("interval-casts", template, dialect, template, "timestamp column")
 
 
 # ---------------------------------------------------------------- probes
