@@ -1320,6 +1320,9 @@ std::string show(FailedNumberCast v) {
 std::string show(TextArithmetic v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeadingNumber", "Refused"});
 }
+std::string show(TextComparison v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "AsNumbers", "NumberLess", "Refused"});
+}
 std::string show(FetchAsLimit v) { return show_enum(v, std::array<std::string_view, 3>{"Never", "InSelect", "Always"}); }
 std::string show(TopClause v) {
   return show_enum(v, std::array<std::string_view, 3>{"ModifiedOnly", "Kept", "AsLimit"});
