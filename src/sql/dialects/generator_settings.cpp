@@ -196,7 +196,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::interval_span_without_keyword, true, {D::Oracle}},
       {&F::interval_integer_amount_bare, true, {D::MySQL, D::Doris, D::StarRocks, D::BigQuery, D::DuckDB}},
       {&F::interval_quarters, false, {D::PostgreSQL, D::Materialize, D::RisingWave}},
-      {&F::interval_expression_parens, true, {D::Hive}},
+      {&F::interval_expression_parens, true, {D::Hive, D::DuckDB}},
       {&F::interval_literal_amount_only, true, {D::PostgreSQL}},
       // data types
       {&F::mixed_case_type_constructors, true, {D::ClickHouse}},

@@ -1055,6 +1055,10 @@ for dialect, text, fields in (("postgres", "1 day", ""), ("duckdb", "1 day", "")
         cast = spelling.format(t=text, f=fields)
         for template, kind in ((f"ts + {cast}", "timestamp column"), (f"d - {cast}", "date column")):
             row("interval-casts", template, dialect, template, kind)
+# A step whose count is a column: DuckDB reads a computed count before the unit only in brackets.
+for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("DATE_SUB(d, INTERVAL id MONTH)", "date column"),
+                       ("ts + INTERVAL id - 3 HOUR", "timestamp column")):
+    row("columns", "count of a column " + template, "mysql", template, kind)
 # A computed text cast to an interval, which a target without the type refuses by name.
 for dialect, template in (("postgres", "ts + CAST(id || ' days' AS INTERVAL)"), ("duckdb", "ts - CAST(id || ' days' AS INTERVAL)"),
                           ("postgres", "ts + (id || ' hours')::INTERVAL")):
