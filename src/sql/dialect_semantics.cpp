@@ -173,6 +173,12 @@ S build(DialectType d) {
                             {&S::text_arithmetic, TextArithmetic::LeadingNumber, {D::SQLite, D::MySQL}},
                             {&S::text_arithmetic, TextArithmetic::Refused, {D::PostgreSQL, D::DuckDB}},
                         });
+  apply<TextComparison>(s, d,
+                        {
+                            {&S::text_comparison, TextComparison::AsNumbers, {D::MySQL}},
+                            {&S::text_comparison, TextComparison::NumberLess, {D::SQLite}},
+                            {&S::text_comparison, TextComparison::Refused, {D::PostgreSQL, D::DuckDB}},
+                        });
   apply<ConcatWsNulls>(s, d,
                        {
                            {&S::concat_ws_nulls, ConcatWsNulls::Skipped,

@@ -39,6 +39,14 @@ enum class TextArithmetic : std::uint8_t {
   Refused,        // no operator takes text and a number
 };
 
+// What a comparison of a text with a number ('02' = 2) makes of them.
+enum class TextComparison : std::uint8_t {
+  Unstated,      // not checked against the engine: comparisons stay as written
+  AsNumbers,     // the text is read as a number, as arithmetic reads it
+  NumberLess,    // they are not converted: any number is less than any text
+  Refused,       // no comparison takes text and a number
+};
+
 // What CONCAT_WS(sep, a, b, ...) makes of a NULL among the values it joins.
 enum class ConcatWsNulls : std::uint8_t {
   Unstated,    // no CONCAT_WS, or not checked

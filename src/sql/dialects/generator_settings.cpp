@@ -196,7 +196,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::interval_span_without_keyword, true, {D::Oracle}},
       {&F::interval_integer_amount_bare, true, {D::MySQL, D::Doris, D::StarRocks, D::BigQuery, D::DuckDB}},
       {&F::interval_quarters, false, {D::PostgreSQL, D::Materialize, D::RisingWave}},
-      {&F::interval_expression_parens, true, {D::Hive}},
+      {&F::interval_expression_parens, true, {D::Hive, D::DuckDB}},
       {&F::interval_literal_amount_only, true, {D::PostgreSQL}},
       // data types
       {&F::mixed_case_type_constructors, true, {D::ClickHouse}},
@@ -1320,6 +1320,9 @@ std::string show(FailedNumberCast v) {
 }
 std::string show(TextArithmetic v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeadingNumber", "Refused"});
+}
+std::string show(TextComparison v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unstated", "AsNumbers", "NumberLess", "Refused"});
 }
 std::string show(FetchAsLimit v) { return show_enum(v, std::array<std::string_view, 3>{"Never", "InSelect", "Always"}); }
 std::string show(TopClause v) {

@@ -71,6 +71,8 @@ Result<Expression> Parser::parse_cast() {
   QL_TRY_ASSIGN(c.format, parse_cast_format());
   QL_TRY_VOID(expect(TokenType::RParen));
   c.trailing_comments = previous_trailing_comments();
+  if (!c.default_ && !c.format && c.trailing_comments.empty())
+    return typed_interval_literal(std::move(c.this_), std::move(c.to), false);
   return Expression::make<Kind::Cast>(std::move(c));
 }
 
@@ -247,17 +249,7 @@ Result<Parser::TypeRead> Parser::parse_cast_type_word(const std::string& name, c
     if (n) base += "(" + std::to_string(*n) + ")";
     return TypeRead{custom(std::move(base))};
   }
-  if (w == "INTERVAL") {
-    DataType::Interval iv;
-    if (!at_end() && (check(TokenType::Identifier) || check(TokenType::Var) ||
-                      (is_non_reserved_keyword() && !check(TokenType::Not) && !check(TokenType::Null) &&
-                       !check(TokenType::As))))
-      iv.unit = upper(take_text());
-    if (match(TokenType::To) && !at_end() &&
-        (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()))
-      iv.to = upper(take_text());
-    return TypeRead{DataType(std::move(iv))};
-  }
+  if (w == "INTERVAL") return parse_interval_type_fields();
   if (w == "VECTOR") return parse_vector_type(true);
   if (w == "SIGNED" || w == "UNSIGNED") {
     if (check_identifier_word("INTEGER") || check_word("INTEGER") || check_word("INT")) skip();

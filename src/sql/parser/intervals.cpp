@@ -188,6 +188,44 @@ Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
   return std::optional<Expression>(std::move(sum));
 }
 
+// 'text'::INTERVAL [fields] is the interval literal INTERVAL 'text' [fields]: read as one, a
+// target without an interval type takes it as a step rather than as text. Any other cast stays
+// one.
+Expression Parser::typed_interval_literal(Expression operand, DataType to, bool double_colon) {
+  const auto* iv = std::get_if<DataType::Interval>(&to.v);
+  const Literal* lit = operand.get_if<Kind::Literal>();
+  const auto* text = lit ? lit->get_if<Literal::String>() : nullptr;
+  const auto field = [](const std::optional<std::string>& f) -> std::optional<IntervalUnit> {
+    if (!f) return std::nullopt;
+    const auto u = unit_word(*f);
+    return u ? std::optional<IntervalUnit>(u->first) : std::nullopt;
+  };
+  const std::optional<IntervalUnit> first = iv ? field(iv->unit) : std::nullopt;
+  const std::optional<IntervalUnit> last = iv ? field(iv->to) : std::nullopt;
+  // A field with a precision (SECOND(3)) rounds the value, which the literal does not say.
+  if (!text || !iv || first.has_value() != iv->unit.has_value() ||
+      last.has_value() != iv->to.has_value()) {
+    Cast c;
+    c.this_ = std::move(operand);
+    c.to = std::move(to);
+    c.double_colon_syntax = double_colon;
+    return Expression::make<Kind::Cast>(std::move(c));
+  }
+  std::optional<IntervalUnitSpec> unit;
+  Expression value = string_lit(text->_0.str());
+  if (first && last) {
+    unit = IntervalUnitSpec(IntervalUnitSpec::Span{IntervalSpan{*first, *last}});
+  } else if (first) {
+    unit = IntervalUnitSpec(IntervalUnitSpec::Simple{*first, false});
+  } else if (features_.interval_string_units) {
+    if (auto split = parser::split_interval_string(text->_0)) {
+      value = string_lit(std::move(split->first));
+      unit = std::move(split->second);
+    }
+  }
+  return interval_node(std::move(value), std::move(unit));
+}
+
 // The unit after an interval's value: a unit word, a span (DAY TO SECOND), or an expression
 // that stands for the unit (CURRENT_DATE, a call).
 Result<std::optional<IntervalUnitSpec>> Parser::parse_interval_unit_spec() {

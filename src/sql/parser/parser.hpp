@@ -450,6 +450,7 @@ class Parser {
   Result<TypeRead> parse_character_type(bool national);
   Result<TypeRead> parse_varying_character_type(bool national);
   Result<TypeRead> parse_temporal_type(TypeWord word);
+  Result<TypeRead> parse_interval_type_fields();
   Result<TypeRead> parse_composite_type(TypeWord word, const std::string& name);
   Result<TypeRead> parse_map_type(bool cast_type);
   Result<TypeRead> parse_object_type();
@@ -507,6 +508,7 @@ class Parser {
   // INTERVAL value [unit]; nothing, with the position unchanged, where INTERVAL is a name.
   Result<std::optional<Expression>> parse_interval(bool match_keyword);
   bool check_interval_unit_word() const;
+  Expression typed_interval_literal(Expression operand, DataType to, bool double_colon);
   // A unit word (DAY, DAYS, ...) with whether it was the plural; nothing consumed otherwise.
   std::optional<std::pair<IntervalUnit, bool>> parse_interval_unit();
 

@@ -117,7 +117,9 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
         QL_TRY(type, parse_cast_type());
         const bool try_cast = op == TokenType::NColonGt || op == TokenType::QDColon;
         const bool double_colon = op != TokenType::ColonGt && op != TokenType::NColonGt;
-        operand = cast_node(std::move(operand), std::move(type), try_cast, double_colon);
+        operand = try_cast || op == TokenType::ColonGt
+                      ? cast_node(std::move(operand), std::move(type), try_cast, double_colon)
+                      : typed_interval_literal(std::move(operand), std::move(type), double_colon);
         continue;
       }
       case TokenType::Collate: QL_TRY_ASSIGN(operand, parse_collation(std::move(operand))); continue;
@@ -142,7 +144,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
 Result<Expression> Parser::parse_double_colon_casts(Expression operand) {
   while (match(TokenType::DColon)) {
     QL_TRY(type, parse_cast_type());
-    operand = cast_node(std::move(operand), std::move(type), false, true);
+    operand = typed_interval_literal(std::move(operand), std::move(type), true);
   }
   return operand;
 }

@@ -288,12 +288,6 @@ inline constexpr TokenSet kParenSpaceTokens = {
     TokenType::Then, TokenType::Update, TokenType::Using, TokenType::Values, TokenType::View, TokenType::When,
     TokenType::Where, TokenType::Unique, TokenType::If, TokenType::Check};
 // ---------------------------------------------------------------- expression parser, part B
-// Keywords that end an INTERVAL column type instead of naming its unit (INTERVAL NOT NULL).
-inline constexpr TokenSet kIntervalTypeUnitStops = {
-    TokenType::Collate, TokenType::Comment, TokenType::Constraint, TokenType::Default, TokenType::Not,
-    TokenType::Null, TokenType::PrimaryKey, TokenType::References, TokenType::As, TokenType::Generated,
-    TokenType::Check, TokenType::Unique};
-
 // The reserved keywords, which still name a segment of a colon JSON path (v:select).
 inline constexpr TokenSet kReservedKeywords = {
     TokenType::Not, TokenType::And, TokenType::Or, TokenType::Table, TokenType::Alter, TokenType::All,

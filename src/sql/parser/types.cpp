@@ -2,6 +2,7 @@
 // parameters and words that may follow it, composite and spatial types, the closing angle
 // bracket, and the helpers the two type readers share.
 #include <algorithm>
+#include <array>
 
 #include "sql/parser/internal.hpp"
 #include "sql/parser/statement_token_sets.hpp"
@@ -380,18 +381,34 @@ Result<Parser::TypeRead> Parser::parse_varying_character_type(bool national) {
   return TypeRead{custom(base), true};
 }
 
+// The fields after INTERVAL (DAY, YEAR TO MONTH, DAY(2) TO SECOND(6)). Only a field word is
+// one: any other word belongs to what follows the type, an alias or the next clause
+// (x::interval FROM t).
+Result<Parser::TypeRead> Parser::parse_interval_type_fields() {
+  static constexpr std::array<std::string_view, 6> kFields = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+  auto field = [&]() -> Result<std::optional<std::string>> {
+    if (at_end() || check(TokenType::QuotedIdentifier) || check(TokenType::String)) return std::optional<std::string>();
+    std::string word = upper(peek().text.str());
+    if (std::find(kFields.begin(), kFields.end(), word) == kFields.end()) return std::optional<std::string>();
+    skip();
+    QL_TRY(precision, parse_type_length(false));
+    if (precision) word += "(" + std::to_string(*precision) + ")";
+    return std::optional<std::string>(std::move(word));
+  };
+  DataType::Interval iv;
+  QL_TRY_ASSIGN(iv.unit, field());
+  if (iv.unit && check(TokenType::To)) {
+    const std::size_t before = position_;
+    skip();
+    QL_TRY_ASSIGN(iv.to, field());
+    if (!iv.to) position_ = before;
+  }
+  return TypeRead{DataType(std::move(iv))};
+}
+
 // TIME, TIMESTAMP and INTERVAL.
 Result<Parser::TypeRead> Parser::parse_temporal_type(TypeWord word) {
-  if (word == W::Interval) {
-    DataType::Interval iv;
-    if (!at_end() && (check(TokenType::Identifier) || check(TokenType::Var) ||
-                      (is_non_reserved_keyword() && !check_in(parser::kIntervalTypeUnitStops))))
-      iv.unit = upper(take_text());
-    if (match(TokenType::To) && !at_end() &&
-        (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()))
-      iv.to = upper(take_text());
-    return TypeRead{DataType(std::move(iv))};
-  }
+  if (word == W::Interval) return parse_interval_type_fields();
   if (word == W::Time && features_.raw_type_arguments && check(TokenType::LParen) && check_next(TokenType::String)) {
     skip();
     std::string args = collect_type_argument_text();

@@ -958,6 +958,22 @@ for dialect, call, of_date, of_time in (
             template = op.replace("{x}", x)
             row("format-arithmetic", template.format(v="x"), dialect, template, kind)
 row("format-arithmetic", "x DIV 7", "mysql", "DATE_FORMAT({v}, '%j') DIV 7", "date")
+# The same text where a number is compared with it or a call reads a number: MySQL compares it as the number it
+# writes, SQLite puts any number below any text (which only a refusal keeps), and both read it as a number in the
+# calls. A pattern with other text compares by a prefix, which is refused.
+for dialect, call in (("mysql", "DATE_FORMAT({v}, '{p}')"), ("sqlite", "STRFTIME('{p}', {v})")):
+    m, d, j = (call.replace("{p}", p) for p in ("%m", "%d", "%j"))
+    templates = [f"ABS({d})", f"SUM({m})", f"AVG({d})", f"ROUND({d} / 7)", f"FLOOR({j} / 7)", f"POWER({m}, 2)"]
+    if dialect == "mysql":
+        templates += [f"MOD({j}, 7)"]
+    for condition in (f"{m} = 2", f"{d} < 15", f"{m} BETWEEN 1 AND 2", f"{m} IN (1, 12)", f"{d} <> 31",
+                      f"{call.replace('{p}', '%Y-%m')} > 2023"):
+        templates.append(f"CASE WHEN {condition} THEN 1 ELSE 0 END")
+    templates.append(f"CASE {m} WHEN 2 THEN 'feb' WHEN 1 THEN 'jan' ELSE 'other' END")
+    for template in templates:
+        row("format-arithmetic", template.format(v="x"), dialect, template, "date")
+    hour = call.replace("{p}", "%H")
+    row("format-arithmetic", f"{hour} >= 12", dialect, f"CASE WHEN {hour} >= 12 THEN 1 ELSE 0 END", "timestamp")
 
 # PostgreSQL's interval text with signs apart from their counts.
 for template in ("CAST({v} + INTERVAL '1 month - 1 day' AS DATE)", "{v} + INTERVAL '1 year - 2 months + 3 days'"):
@@ -1028,6 +1044,25 @@ for dialect, template, kind, rule in (
         ("snowflake", "ADD_MONTHS(d, 1)", "date column", lambda v: add_months(v, 1, keep_end=True)),
         ("oracle", "ADD_MONTHS(d, -1)", "date column", lambda v: add_months(v, -1, keep_end=True))):
     row("columns", template, dialect, template, kind, rule)
+
+# A text cast to an interval, with and without its fields, as a step of a column: the probe's query goes on
+# with FROM after the cast, which the type must not take for a field of its own. Fields are PostgreSQL's.
+for dialect, text, fields in (("postgres", "1 day", ""), ("duckdb", "1 day", ""), ("postgres", "2 hours", ""),
+                              ("duckdb", "1 month", ""), ("postgres", "1 month", ""), ("postgres", "3", " DAY"),
+                              ("postgres", "90", " MINUTE"), ("postgres", "1:30", " HOUR TO MINUTE"),
+                              ("postgres", "1-2", " YEAR TO MONTH"), ("postgres", "1 day 2 hours", "")):
+    for spelling in ("'{t}'::INTERVAL{f}", "CAST('{t}' AS INTERVAL{f})"):
+        cast = spelling.format(t=text, f=fields)
+        for template, kind in ((f"ts + {cast}", "timestamp column"), (f"d - {cast}", "date column")):
+            row("interval-casts", template, dialect, template, kind)
+# A step whose count is a column: DuckDB reads a computed count before the unit only in brackets.
+for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("DATE_SUB(d, INTERVAL id MONTH)", "date column"),
+                       ("ts + INTERVAL id - 3 HOUR", "timestamp column")):
+    row("columns", "count of a column " + template, "mysql", template, kind)
+# A computed text cast to an interval, which a target without the type refuses by name.
+for dialect, template in (("postgres", "ts + CAST(id || ' days' AS INTERVAL)"), ("duckdb", "ts - CAST(id || ' days' AS INTERVAL)"),
+                          ("postgres", "ts + (id || ' hours')::INTERVAL")):
+    row("interval-casts", template, dialect, template, "timestamp column")
 
 
 # ---------------------------------------------------------------- probes

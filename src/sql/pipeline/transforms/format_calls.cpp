@@ -980,12 +980,34 @@ class FormatTextArithmetic {
     return dialect_semantics(source).integer_division == IntegerDivision::Truncating &&
            dialect_semantics(target).integer_division != IntegerDivision::Truncating;
   }
+  // Whether the target compares a text with a number otherwise than the source ('02' = 2 is true
+  // on one, false or refused on another).
+  static bool compares_otherwise(D source, D target) {
+    const TextComparison s = dialect_semantics(source).text_comparison;
+    return s != TextComparison::Unstated && dialect_semantics(target).text_comparison != s;
+  }
   static bool needed(D source, D target) {
     return dialect_semantics(source).text_arithmetic == TextArithmetic::LeadingNumber &&
-           (refuses_text(target) || divides_otherwise(source, target));
+           (refuses_text(target) || divides_otherwise(source, target) || compares_otherwise(source, target));
   }
 
+  // The walk keeps a CASE branch its pass fails on as it was: the first refusal is kept here too,
+  // so that the whole statement is refused.
   Result<Expression> operator()(Expression node) {
+    Result<Expression> out = read(std::move(node));
+    if (!out && !failed_) failed_ = out.error();
+    return out;
+  }
+  const std::optional<Error>& failed() const { return failed_; }
+
+ private:
+  Result<Expression> read(Expression node) {
+    if (compares_otherwise(source_, target_)) {
+      if (Result<void> r = comparison(node); !r) return unexpected(std::move(r.error()));
+    }
+    if (refuses_text(target_)) {
+      if (Result<void> r = numeric_arguments(node); !r) return unexpected(std::move(r.error()));
+    }
     if (!refuses_text(target_) && !node.is(Kind::Div)) return node;
     if (UnaryOp* neg = node.get_if<Kind::Neg>()) {
       if (Result<void> r = operand(neg->this_); !r) return unexpected(std::move(r.error()));
@@ -1004,7 +1026,80 @@ class FormatTextArithmetic {
     return node;
   }
 
- private:
+  // The format call a value is, through brackets, or nothing.
+  const Function* format_call(Expression& side) const {
+    const Function* f = without_parens(side).get_if<Kind::Function>();
+    const SourceCall* c = f ? source_call(*f, source_) : nullptr;
+    return c && (c->direction == Direction::Format || c->direction == Direction::FormatSeconds) ? f : nullptr;
+  }
+  static bool is_number(const Expression& e) {
+    const Expression* x = &e;
+    while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    if (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
+    const Literal* lit = x->get_if<Kind::Literal>();
+    return lit && lit->get_if<Literal::Number>();
+  }
+
+  // A format call's text compared with numbers (=, <, BETWEEN, IN, a CASE of it): the number it
+  // writes where the source reads it so; a refusal where the source puts any number below any
+  // text, which no cast gives.
+  Result<void> compared(Expression& side, std::vector<const Expression*> others) {
+    const Function* f = format_call(side);
+    if (!f || others.empty() || !std::all_of(others.begin(), others.end(), [](const Expression* o) { return is_number(*o); }))
+      return {};
+    if (dialect_semantics(source_).text_comparison != TextComparison::AsNumbers)
+      return unexpected(refusal("a comparison of the text of " + f->name + " with a number", target_));
+    return operand(side);
+  }
+  Result<void> comparison(Expression& node) {
+    if (node.is(Kind::Eq) || node.is(Kind::Neq) || node.is(Kind::Lt) || node.is(Kind::Lte) || node.is(Kind::Gt) ||
+        node.is(Kind::Gte)) {
+      BinaryOp* b = node.get_as<BinaryOp>();
+      if (Result<void> r = compared(b->left, {&b->right}); !r) return r;
+      return compared(b->right, {&b->left});
+    }
+    if (Between* b = node.get_if<Kind::Between>()) return compared(b->this_, {&b->low, &b->high});
+    if (In* in = node.get_if<Kind::In>(); in && !in->query) {
+      std::vector<const Expression*> items;
+      for (const Expression& e : in->expressions) items.push_back(&e);
+      return compared(in->this_, std::move(items));
+    }
+    if (Case* c = node.get_if<Kind::Case>(); c && c->operand) {
+      std::vector<const Expression*> values;
+      for (const auto& w : c->whens) values.push_back(&w.first);
+      return compared(*c->operand, std::move(values));
+    }
+    return {};
+  }
+
+  // The value a call that reads numbers takes (SUM, ABS, MOD, ROUND ...), which the source
+  // gives a text's leading number.
+  Result<void> numeric_arguments(Expression& node) {
+    for (Kind k : {Kind::Sum, Kind::Avg, Kind::Stddev, Kind::StddevPop, Kind::StddevSamp, Kind::Variance})
+      if (node.is(k)) return operand(node.get_as<AggFunc>()->this_);
+    for (Kind k : {Kind::Abs, Kind::Sqrt, Kind::Ln, Kind::Exp, Kind::Sign})
+      if (node.is(k)) return operand(node.get_as<UnaryFunc>()->this_);
+    if (node.is(Kind::Power) || node.is(Kind::ModFunc)) {
+      BinaryFunc* p = node.get_as<BinaryFunc>();
+      if (Result<void> r = operand(p->this_); !r) return r;
+      return operand(p->expression);
+    }
+    if (RoundFunc* r = node.get_if<Kind::Round>()) return operand(r->this_);
+    if (FloorFunc* f = node.get_if<Kind::Floor>()) return operand(f->this_);
+    if (CeilFunc* c = node.get_if<Kind::Ceil>()) return operand(c->this_);
+    // The same calls where the source's reader keeps them by name.
+    Function* f = node.get_if<Kind::Function>();
+    if (!f) return {};
+    for (std::string_view name : {"POWER", "POW", "MOD", "ABS", "SQRT", "EXP", "LN", "SIGN", "ROUND", "FLOOR", "CEIL",
+                                  "CEILING", "LOG10"}) {
+      if (!normalise::iequals(f->name, name)) continue;
+      for (Expression& a : f->args)
+        if (Result<void> r = operand(a); !r) return r;
+      break;
+    }
+    return {};
+  }
+
   Result<void> operand(Expression& side) {
     Expression& x = without_parens(side);
     const Function* f = x.get_if<Kind::Function>();
@@ -1035,6 +1130,7 @@ class FormatTextArithmetic {
 
   D source_;
   D target_;
+  std::optional<Error> failed_;
 };
 
 }  // namespace
@@ -1053,6 +1149,7 @@ Result<Expression> walk_format_calls(Expression statement, DialectType source, D
     FormatTextArithmetic numbers(source, target);
     Result<Expression> read = rewrite_walk(std::move(statement), [&numbers](Expression node) { return numbers(std::move(node)); });
     if (!read) return read;
+    if (numbers.failed()) return unexpected(*numbers.failed());
     statement = std::move(*read);
   }
   FormatCalls pass(source, target);

@@ -876,7 +876,7 @@ Result<Expression> walk_hex_numbers_as_decimal(Expression statement, bool* chang
   return rewrite_walk(std::move(statement), acting_on({Kind::Literal}, hex_number_as_decimal));
 }
 
-// The name of a structured type MySQL's CAST has no target for: a text of it would be another
+// The name of a structured type (or an interval) MySQL's CAST has no target for: a text of it would be another
 // value (a list's text is no list), so such a cast is refused by it.
 std::optional<std::string_view> structured_type_name(const DataType& to) {
   using D = DataType;
@@ -888,6 +888,7 @@ std::optional<std::string_view> structured_type_name(const DataType& to) {
   if (t->is<D::Union>()) return "a cast to a union";
   if (t->is<D::Vector>()) return "a cast to a vector";
   if (t->is<D::Geometry>() || t->is<D::Geography>()) return "a cast to a spatial type";
+  if (t->is<D::Interval>()) return "a cast to an interval";
   return std::nullopt;
 }
 

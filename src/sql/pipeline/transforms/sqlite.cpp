@@ -1484,6 +1484,11 @@ Result<Expression> transform_expr(Expression node) {
       BinaryFunc& f = node.get<Kind::Nvl>();
       return binary_func<Kind::IfNull>(std::move(f.this_), std::move(f.expression));
     }
+    // INTERVAL has integer affinity here: CAST('1 day' AS INTERVAL) would be the number 1.
+    case Kind::Cast:
+      if (node.get<Kind::Cast>().to.is<DataType::Interval>())
+        return unexpected(Error::unsupported("a cast to an interval", dialect_name(DialectType::SQLite)));
+      return node;
     // SQLite gives a type named STRING numeric affinity: CAST(x AS STRING) would read '10' as 10.
     case Kind::TryCast: return safe_cast(std::move(node.get<Kind::TryCast>()));
     case Kind::SafeCast: return safe_cast(std::move(node.get<Kind::SafeCast>()));
@@ -1586,7 +1591,7 @@ Result<Expression> transform_expr(Expression node) {
 bool transform_acts_on(Kind k) noexcept {
   switch (k) {
     case Kind::Add: case Kind::AggregateFunction: case Kind::Alias: case Kind::All: case Kind::AlterTable:
-    case Kind::Any: case Kind::BitwiseXor: case Kind::Concat: case Kind::ConcatWs: case Kind::CountIf:
+    case Kind::Any: case Kind::BitwiseXor: case Kind::Cast: case Kind::Concat: case Kind::ConcatWs: case Kind::CountIf:
     case Kind::CreateTable: case Kind::DPipe: case Kind::DateAdd: case Kind::DateDiff: case Kind::DateSub:
     case Kind::DateTrunc: case Kind::Day: case Kind::DayOfMonth: case Kind::DayOfYear: case Kind::Extract:
     case Kind::Function: case Kind::Greatest: case Kind::Hour: case Kind::ILike: case Kind::IntDiv:
@@ -1606,6 +1611,7 @@ bool transform_acts_on(Kind k) noexcept {
 bool transform_keeps(const Expression& node) noexcept {
   switch (node.kind()) {
     case Kind::Literal: return !node.get<Kind::Literal>().get_if<Literal::Date>();
+    case Kind::Cast: return !node.get<Kind::Cast>().to.is<DataType::Interval>();
     case Kind::Table: {
       const TableRef& t = node.get<Kind::Table>();
       return std::none_of(t.hints.begin(), t.hints.end(), [](const Expression& h) { return h.is(Kind::IndexTableHint); });
