@@ -345,6 +345,11 @@ TEXTS = [
      r"lag\(orders\.discount\) OVER \(PARTITION BY orders\.customer_id ORDER BY orders\.order_id DESC"),
     # The cast the planner puts on a sum to meet COALESCE's other operand.
     ("coalesced-sum-having-vs-sum-having", "Filters only in query A: coalesce(sum(fact_sales.amount), 0)", r"CAST\(sum"),
+    # A written cast that is the whole column is shown: the rows are the same ones, the values not.
+    ("amount-cast-to-integer-vs-amount", "column 2 (amount) is CAST(fact_sales.amount AS INTEGER) in A",
+     r"in both|only in A: fact_sales\.amount AS"),
+    ("grouped-sum-cast-to-integer-vs-sum", "column 2 (total) is CAST(sum(fact_sales.amount) AS INTEGER) in A",
+     r"in both|only in A: sum\(fact_sales\.amount\) AS"),
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
     ("distinct-on-limit-vs-first-row-per-partition-limit", "ORDER BY differs under LIMIT", r"ties of|without ORDER BY"),
 ]

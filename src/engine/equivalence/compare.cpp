@@ -306,9 +306,24 @@ std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan, 
 }
 
 namespace {
+// An output column as SQL. A cast that is the whole column is written, never one the planner adds
+// where types meet: it is kept, or a change of type alone reads as the same column over other rows.
+// A union's branch is cast by the planner to the union's types, so there every cast stays hidden
+// as elsewhere.
+std::string output_text(const ExprPtr& e, bool branch) {
+  std::string text = sql_text(e);
+  const auto* c = branch ? nullptr : strip_aliases(e)->as<Cast>();
+  if (!c) return text;
+  const std::string dropped = sql_text(c->expr);
+  const std::size_t at = text.find(dropped);
+  if (text.starts_with("CAST(") || at == std::string::npos) return text;
+  return text.replace(at, dropped.size(), "CAST(" + dropped + " AS " + sql_type(c->type) + ")");
+}
+
 // The output columns as SQL, position by position, where output_sources reads them that way; a
 // UNION as its branches.
-std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool& branches, bool* distinct = nullptr) {
+std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool& branches, bool* distinct = nullptr,
+                                                   bool branch = false) {
   branches = false;
   const LogicalPlan* p = &plan;
   // A union keeps every branch's rows (UNION ALL) unless a DISTINCT stands right above it.
@@ -325,14 +340,14 @@ std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool
   if (!p) return std::nullopt;
   if (const auto* proj = p->as<plan::Projection>()) {
     std::vector<std::string> out;
-    for (const auto& f : field_exprs(*proj)) out.push_back(sql_text(strip_aliases(f)));
+    for (const auto& f : field_exprs(*proj)) out.push_back(output_text(strip_aliases(f), branch));
     return out;
   }
   branches = true;
   std::vector<std::string> out;
   for (const auto& b : p->as<plan::Union>()->branches) {
     bool nested = false;
-    auto s = output_sql(*b, nested);
+    auto s = output_sql(*b, nested, nullptr, true);
     if (!s) return std::nullopt;
     out.push_back("SELECT " + join_texts(*s, ", "));
   }
@@ -1026,8 +1041,14 @@ std::set<std::string> computed_output_keys(const LogicalPlan& plan) { return com
 namespace {
 std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::string, std::string>* sql) {
   std::set<std::string> out;
+  std::set<const LogicalPlan*> branches;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* u = p.as<plan::Union>())
+      for (const auto& b : u->branches) branches.insert(b.get());
+  });
+  const LogicalPlan* at = nullptr;
   const auto insert = [&](std::string key, const ExprPtr& e) {
-    if (sql) sql->emplace(key, sql_text(e));
+    if (sql) sql->emplace(key, output_text(e, branches.count(at) > 0));
     out.insert(std::move(key));
   };
   walk_plan(plan, [&](const LogicalPlan& p) {
@@ -1040,6 +1061,7 @@ std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::st
         out.insert(key);
       }
     } else if (const auto* proj = p.as<plan::Projection>()) {
+      at = &p;
       for (const auto& e : proj->exprs) {
         std::string name;
         ExprPtr inner = e;
