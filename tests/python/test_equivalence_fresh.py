@@ -350,6 +350,10 @@ TEXTS = [
      r"in both|only in A: fact_sales\.amount AS"),
     ("grouped-sum-cast-to-integer-vs-sum", "column 2 (total) is CAST(sum(fact_sales.amount) AS INTEGER) in A",
      r"in both|only in A: sum\(fact_sales\.amount\) AS"),
+    # EXCEPT over rows a key tells apart, told as written; EXCEPT ALL over values that repeat stays ALL.
+    ("except-of-keys-vs-not-exists-filtered",
+     "A: SELECT customers.customer_id FROM customers EXCEPT SELECT orders.customer_id FROM orders", r"EXCEPT ALL"),
+    ("except-all-of-repeating-values-vs-not-exists", "FROM customers EXCEPT ALL SELECT customers.country", r"^$"),
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
     ("distinct-on-limit-vs-first-row-per-partition-limit", "ORDER BY differs under LIMIT", r"ties of|without ORDER BY"),
 ]

@@ -784,7 +784,7 @@ std::optional<JoinBlock> inner_join_block(const LogicalPlan& plan) {
 
 namespace {
 // Each join as SQL: "orders INNER JOIN customers ON orders.customer_id = customers.id".
-std::string joins_sql(const LogicalPlan& plan) {
+std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
   std::vector<std::string> out;
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* j = p.as<plan::Join>();
@@ -794,7 +794,12 @@ std::string joins_sql(const LogicalPlan& plan) {
     const bool semi = j->join_type == JoinType::LeftSemi, anti = j->join_type == JoinType::LeftAnti;
     if (j->null_equals_null && (semi || anti)) {
       const auto* distinct = j->left->as<plan::Distinct>();
-      const bool all = !distinct || distinct->form != plan::Distinct::Form::All;
+      // Rows their keys already tell apart lose their DISTINCT when planned: one of each is the set
+      // operation as written without ALL, and means the same.
+      std::vector<ExprPtr> keys;
+      for (const QualifiedField& f : j->left->schema().fields())
+        keys.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+      const bool all = (!distinct || distinct->form != plan::Distinct::Form::All) && !tells_rows_apart(*j->left, keys, pks);
       out.push_back(select_sql(distinct && !all ? *distinct->input : *j->left) + (semi ? " INTERSECT" : " EXCEPT") +
                     (all ? " ALL " : " ") + select_sql(*j->right));
       return;
@@ -834,13 +839,13 @@ std::string joins_sql(const LogicalPlan& plan) {
 }
 }  // namespace
 
-void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
+void compare_joins(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
   const auto la = describe_joins(a);
   const auto lb = describe_joins(b);
   if (la.size() != lb.size()) {
     append(out, "joins", "Different number of joins: " + std::to_string(la.size()) + " vs " + std::to_string(lb.size()) +
-                             " (A: " + as_written(a, [&] { return joins_sql(a); }) + "; B: " +
-                             as_written(b, [&] { return joins_sql(b); }) + ")",
+                             " (A: " + as_written(a, [&] { return joins_sql(a, pks); }) + "; B: " +
+                             as_written(b, [&] { return joins_sql(b, pks); }) + ")",
            DifferenceSeverity::Structural);
     return;
   }
@@ -853,8 +858,8 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
     auto tb = inner_join_block(b);
     if (tb && *ta == *tb) return;
   }
-  append(out, "joins", "Different join structure: A: " + as_written(a, [&] { return joins_sql(a); }) + ". B: " +
-                           as_written(b, [&] { return joins_sql(b); }),
+  append(out, "joins", "Different join structure: A: " + as_written(a, [&] { return joins_sql(a, pks); }) + ". B: " +
+                           as_written(b, [&] { return joins_sql(b, pks); }),
          DifferenceSeverity::Structural);
 }
 
