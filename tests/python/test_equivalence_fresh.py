@@ -354,6 +354,12 @@ TEXTS = [
     ("except-of-keys-vs-not-exists-filtered",
      "A: SELECT customers.customer_id FROM customers EXCEPT SELECT orders.customer_id FROM orders", r"EXCEPT ALL"),
     ("except-all-of-repeating-values-vs-not-exists", "FROM customers EXCEPT ALL SELECT customers.country", r"^$"),
+    # A subquery's aggregate is computed for each outer row it reads, without the planner's cast on its sum.
+    ("correlated-coalesced-sum-vs-left-join-sum",
+     "coalesce((SELECT sum(s.amount) FROM fact_sales s WHERE s.customer_id = c.customer_id), 0)",
+     r"aggregates all rows|one row of aggregates|CAST\(\(SELECT|DECIMAL\(21"),
+    ("correlated-count-vs-left-join-count", "A aggregates, in a subquery, the rows of each outer row computing count(*)",
+     r"aggregates all rows|one row of aggregates"),
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
     ("distinct-on-limit-vs-first-row-per-partition-limit", "ORDER BY differs under LIMIT", r"ties of|without ORDER BY"),
 ]

@@ -981,6 +981,24 @@ std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const P
 }
 
 namespace {
+// The aggregate nodes of the query itself, not of the subqueries in its expressions.
+std::set<const LogicalPlan*> own_aggregates(const LogicalPlan& plan) {
+  std::set<const LogicalPlan*> out;
+  walk_rows(plan, [&](const LogicalPlan& p) {
+    if (p.is<plan::Aggregate>()) out.insert(&p);
+  });
+  return out;
+}
+
+// An aggregate in a subquery that reads the outer row aggregates anew for each.
+bool per_outer_row(const LogicalPlan& p) {
+  bool outer = false;
+  planner::visit_expressions(p, [&](const Expr& e) { outer = outer || e.is<OuterReferenceColumn>(); });
+  return outer;
+}
+}  // namespace
+
+namespace {
 bool aggregates(const LogicalPlan& plan) {
   bool found = false;
   walk_plan(plan, [&](const LogicalPlan& p) { found = found || p.is<plan::Aggregate>(); });
@@ -989,13 +1007,17 @@ bool aggregates(const LogicalPlan& plan) {
 // "groups by orders.customer_id computing count(*), sum(orders.amount)", one part per aggregate node.
 std::string aggregation_sql(const LogicalPlan& plan) {
   std::vector<std::string> out;
+  const std::set<const LogicalPlan*> own = own_aggregates(plan);
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* a = p.as<plan::Aggregate>();
     if (!a) return;
     std::vector<std::string> groups, aggs;
     for (const auto& g : a->group_exprs) groups.push_back(sql_text(strip_aliases(g)));
     for (const auto& e : a->aggr_exprs) aggs.push_back(sql_text(strip_aliases(e)));
-    std::string d = groups.empty() ? "aggregates all rows" : "groups by " + join_texts(groups, ", ");
+    const bool mine = own.count(&p) > 0, each = !mine && per_outer_row(p);
+    std::string d = groups.empty() ? (each ? "aggregates, in a subquery, the rows of each outer row" : "aggregates all rows")
+                                   : "groups by " + join_texts(groups, ", ") + (each ? ", in a subquery, per outer row" : "");
+    if (!mine && !each) d += " in a subquery";
     if (!aggs.empty()) d += " computing " + join_texts(aggs, ", ");
     out.push_back(std::move(d));
   });
@@ -1210,6 +1232,7 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
 namespace {
 std::string dedup_sql(const LogicalPlan& plan) {
   std::vector<std::string> out;
+  const std::set<const LogicalPlan*> own = own_aggregates(plan);
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* d = p.as<plan::Distinct>()) {
       if (d->form == plan::Distinct::Form::All) {
@@ -1232,7 +1255,8 @@ std::string dedup_sql(const LogicalPlan& plan) {
       for (const auto& g : a->group_exprs) keys.push_back(sql_text(strip_aliases(g)));
       std::vector<std::string> calls;
       for (const auto& e : a->aggr_exprs) calls.push_back(sql_text(strip_aliases(e)));
-      out.push_back((keys.empty() ? "one row of aggregates" : "GROUP BY " + join_texts(keys, ", ")) +
+      const std::string where = own.count(&p) ? "" : per_outer_row(p) ? " per outer row in a subquery" : " in a subquery";
+      out.push_back((keys.empty() ? "one row of aggregates" : "GROUP BY " + join_texts(keys, ", ")) + where +
                     (calls.empty() ? std::string() : " computing " + join_texts(calls, ", ")));
     }
   });

@@ -314,6 +314,10 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
     // A number the planner casts to the other operand's type (3 to DECIMAL(19, 0)).
     if (const auto* l = c ? c->expr->as<Literal>() : nullptr; l && !l->value.is_null() && l->value.data_type().is_integer())
       return widens(l->value.data_type(), c->type) ? c->expr : n;
+    // A scalar subquery cast to the other operand's type (COALESCE((SELECT sum(...)), 0)): its one
+    // column's type is the plan's.
+    if (const auto* sub = c ? c->expr->as<ScalarSubquery>() : nullptr; sub && sub->subquery.plan->schema().size() == 1)
+      return widens(sub->subquery.plan->schema().at(0).field.data_type(), c->type) ? c->expr : n;
     const auto* column = c ? c->expr->as<Column>() : nullptr;
     // A call whose type no column decides (row_number(), count(*)), read under the name the planner
     // gave it, cast to the other operand's type.
