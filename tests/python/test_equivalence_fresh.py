@@ -360,6 +360,8 @@ TEXTS = [
      r"aggregates all rows|one row of aggregates|CAST\(\(SELECT|DECIMAL\(21"),
     ("correlated-count-vs-left-join-count", "A aggregates, in a subquery, the rows of each outer row computing count(*)",
      r"aggregates all rows|one row of aggregates"),
+    ("distinct-over-left-join-vs-left-join", "DISTINCT country over customers c LEFT JOIN orders o",
+     r"customers c, orders o"),
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
     ("distinct-on-limit-vs-first-row-per-partition-limit", "ORDER BY differs under LIMIT", r"ties of|without ORDER BY"),
 ]
