@@ -345,6 +345,23 @@ TEXTS = [
      r"lag\(orders\.discount\) OVER \(PARTITION BY orders\.customer_id ORDER BY orders\.order_id DESC"),
     # The cast the planner puts on a sum to meet COALESCE's other operand.
     ("coalesced-sum-having-vs-sum-having", "Filters only in query A: coalesce(sum(fact_sales.amount), 0)", r"CAST\(sum"),
+    # A written cast that is the whole column is shown: the rows are the same ones, the values not.
+    ("amount-cast-to-integer-vs-amount", "column 2 (amount) is CAST(fact_sales.amount AS INTEGER) in A",
+     r"in both|only in A: fact_sales\.amount AS"),
+    ("grouped-sum-cast-to-integer-vs-sum", "column 2 (total) is CAST(sum(fact_sales.amount) AS INTEGER) in A",
+     r"in both|only in A: sum\(fact_sales\.amount\) AS"),
+    # EXCEPT over rows a key tells apart, told as written; EXCEPT ALL over values that repeat stays ALL.
+    ("except-of-keys-vs-not-exists-filtered",
+     "A: SELECT customers.customer_id FROM customers EXCEPT SELECT orders.customer_id FROM orders", r"EXCEPT ALL"),
+    ("except-all-of-repeating-values-vs-not-exists", "FROM customers EXCEPT ALL SELECT customers.country", r"^$"),
+    # A subquery's aggregate is computed for each outer row it reads, without the planner's cast on its sum.
+    ("correlated-coalesced-sum-vs-left-join-sum",
+     "coalesce((SELECT sum(s.amount) FROM fact_sales s WHERE s.customer_id = c.customer_id), 0)",
+     r"aggregates all rows|one row of aggregates|CAST\(\(SELECT|DECIMAL\(21"),
+    ("correlated-count-vs-left-join-count", "A aggregates, in a subquery, the rows of each outer row computing count(*)",
+     r"aggregates all rows|one row of aggregates"),
+    ("distinct-over-left-join-vs-left-join", "DISTINCT country over customers c LEFT JOIN orders o",
+     r"customers c, orders o"),
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
     ("distinct-on-limit-vs-first-row-per-partition-limit", "ORDER BY differs under LIMIT", r"ties of|without ORDER BY"),
 ]
@@ -612,3 +629,51 @@ def test_date_meets_timestamp_at_midnight(scratch_engine, dialect):
         assert sorted(engine.run(a)) == sorted(engine.run(b)) == sorted(engine.run(text)), comparison
         for x, y in ((a, b), (a, text), (text, a)):
             assert q.check_equivalence(x, y, SCHEMA, dialect)["equivalent"], (dialect, x, y)
+
+
+# Calls and clauses the engines refuse before they run: a window's default of a type its value does not
+# meet, or one that does not read as it; a DISTINCT ON whose ORDER BY does not begin with its keys. The
+# binder refuses what the engine refuses and takes what it takes, so no verdict is decided on text the
+# engine rejects. (table, key, value columns, defaults)
+STAND_INS = [
+    ("fact_sales", "sale_id", ["sold_at", "amount", "qty"],
+     ["0", "NULL", "'none'", "'2020-01-01'", "'7'", "amount", "qty", "sold_at"]),
+    ("orders", "order_id", ["order_date", "status", "discount"],
+     ["0", "'none'", "'2020-01-01'", "status", "order_date", "discount"]),
+]
+DISTINCT_ON = [
+    ("customer_id", "customer_id", ["order_id", "customer_id, order_id DESC", "1, order_id", "order_date, customer_id",
+                                    "customer_id", None]),
+    ("customer_id", "customer_id AS c", ["c, order_id", "order_id, c"]),
+    ("customer_id, channel", "customer_id, channel", ["channel, customer_id, order_id", "channel, order_id", "channel",
+                                                      "customer_id, customer_id, channel", "customer_id, order_id"]),
+]
+REFUSALS = ([f"SELECT {key}, {fn}({v}, 1, {d}) OVER (ORDER BY {key}) AS p FROM {table}"
+             for table, key, values, defaults in STAND_INS for v in values for d in defaults for fn in ("lag", "lead")] +
+            [f"SELECT DISTINCT ON ({on}) {items}, order_id FROM orders" + (f" ORDER BY {o}" if o else "")
+             for on, items, orders in DISTINCT_ON for o in orders])
+
+
+@pytest.fixture(scope="module")
+def loaded(engine_servers):
+    engines = {}
+    for dialect in ENGINES:
+        engine = engine_servers.get(dialect).database("fresh_refusals")
+        engine.reset()
+        load(engine, 2)  # facts too: a default is cast only where a row takes it
+        engines[dialect] = engine
+    return engines
+
+
+@pytest.mark.parametrize("dialect", ENGINES)
+@pytest.mark.parametrize("sql", REFUSALS)
+def test_refused_where_the_engine_refuses(loaded, dialect, sql):
+    try:
+        loaded[dialect].run(sql)
+        refused = None
+    except Exception as e:  # the engine's own error
+        refused = str(e).splitlines()[0]
+    verdict = q.check_equivalence(sql, sql, SCHEMA, dialect)
+    assert bool(verdict["validation_errors"]) == bool(refused), (refused, verdict["validation_errors"])
+    if refused:
+        assert not verdict["equivalent"] and verdict["confidence"] == 0.0

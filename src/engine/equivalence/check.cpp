@@ -269,7 +269,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     compare_output_sources(a, b, pks, diffs);
     compare_tables(a, b, *va.plan, *vb.plan, diffs);
     compare_filters(a, b, diffs);
-    compare_joins(a, b, diffs);
+    compare_joins(a, b, pks, diffs);
     compare_aggregation(a, b, pks, diffs);
     compare_deduplication(a, b, pks, diffs);
     compare_computed_outputs(a, b, diffs);

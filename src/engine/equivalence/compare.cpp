@@ -306,9 +306,24 @@ std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan, 
 }
 
 namespace {
+// An output column as SQL. A cast that is the whole column is written, never one the planner adds
+// where types meet: it is kept, or a change of type alone reads as the same column over other rows.
+// A union's branch is cast by the planner to the union's types, so there every cast stays hidden
+// as elsewhere.
+std::string output_text(const ExprPtr& e, bool branch) {
+  std::string text = sql_text(e);
+  const auto* c = branch ? nullptr : strip_aliases(e)->as<Cast>();
+  if (!c) return text;
+  const std::string dropped = sql_text(c->expr);
+  const std::size_t at = text.find(dropped);
+  if (text.starts_with("CAST(") || at == std::string::npos) return text;
+  return text.replace(at, dropped.size(), "CAST(" + dropped + " AS " + sql_type(c->type) + ")");
+}
+
 // The output columns as SQL, position by position, where output_sources reads them that way; a
 // UNION as its branches.
-std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool& branches, bool* distinct = nullptr) {
+std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool& branches, bool* distinct = nullptr,
+                                                   bool branch = false) {
   branches = false;
   const LogicalPlan* p = &plan;
   // A union keeps every branch's rows (UNION ALL) unless a DISTINCT stands right above it.
@@ -325,14 +340,14 @@ std::optional<std::vector<std::string>> output_sql(const LogicalPlan& plan, bool
   if (!p) return std::nullopt;
   if (const auto* proj = p->as<plan::Projection>()) {
     std::vector<std::string> out;
-    for (const auto& f : field_exprs(*proj)) out.push_back(sql_text(strip_aliases(f)));
+    for (const auto& f : field_exprs(*proj)) out.push_back(output_text(strip_aliases(f), branch));
     return out;
   }
   branches = true;
   std::vector<std::string> out;
   for (const auto& b : p->as<plan::Union>()->branches) {
     bool nested = false;
-    auto s = output_sql(*b, nested);
+    auto s = output_sql(*b, nested, nullptr, true);
     if (!s) return std::nullopt;
     out.push_back("SELECT " + join_texts(*s, ", "));
   }
@@ -769,7 +784,7 @@ std::optional<JoinBlock> inner_join_block(const LogicalPlan& plan) {
 
 namespace {
 // Each join as SQL: "orders INNER JOIN customers ON orders.customer_id = customers.id".
-std::string joins_sql(const LogicalPlan& plan) {
+std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
   std::vector<std::string> out;
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* j = p.as<plan::Join>();
@@ -779,7 +794,12 @@ std::string joins_sql(const LogicalPlan& plan) {
     const bool semi = j->join_type == JoinType::LeftSemi, anti = j->join_type == JoinType::LeftAnti;
     if (j->null_equals_null && (semi || anti)) {
       const auto* distinct = j->left->as<plan::Distinct>();
-      const bool all = !distinct || distinct->form != plan::Distinct::Form::All;
+      // Rows their keys already tell apart lose their DISTINCT when planned: one of each is the set
+      // operation as written without ALL, and means the same.
+      std::vector<ExprPtr> keys;
+      for (const QualifiedField& f : j->left->schema().fields())
+        keys.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+      const bool all = (!distinct || distinct->form != plan::Distinct::Form::All) && !tells_rows_apart(*j->left, keys, pks);
       out.push_back(select_sql(distinct && !all ? *distinct->input : *j->left) + (semi ? " INTERSECT" : " EXCEPT") +
                     (all ? " ALL " : " ") + select_sql(*j->right));
       return;
@@ -819,13 +839,13 @@ std::string joins_sql(const LogicalPlan& plan) {
 }
 }  // namespace
 
-void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
+void compare_joins(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
   const auto la = describe_joins(a);
   const auto lb = describe_joins(b);
   if (la.size() != lb.size()) {
     append(out, "joins", "Different number of joins: " + std::to_string(la.size()) + " vs " + std::to_string(lb.size()) +
-                             " (A: " + as_written(a, [&] { return joins_sql(a); }) + "; B: " +
-                             as_written(b, [&] { return joins_sql(b); }) + ")",
+                             " (A: " + as_written(a, [&] { return joins_sql(a, pks); }) + "; B: " +
+                             as_written(b, [&] { return joins_sql(b, pks); }) + ")",
            DifferenceSeverity::Structural);
     return;
   }
@@ -838,8 +858,8 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
     auto tb = inner_join_block(b);
     if (tb && *ta == *tb) return;
   }
-  append(out, "joins", "Different join structure: A: " + as_written(a, [&] { return joins_sql(a); }) + ". B: " +
-                           as_written(b, [&] { return joins_sql(b); }),
+  append(out, "joins", "Different join structure: A: " + as_written(a, [&] { return joins_sql(a, pks); }) + ". B: " +
+                           as_written(b, [&] { return joins_sql(b, pks); }),
          DifferenceSeverity::Structural);
 }
 
@@ -961,6 +981,24 @@ std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const P
 }
 
 namespace {
+// The aggregate nodes of the query itself, not of the subqueries in its expressions.
+std::set<const LogicalPlan*> own_aggregates(const LogicalPlan& plan) {
+  std::set<const LogicalPlan*> out;
+  walk_rows(plan, [&](const LogicalPlan& p) {
+    if (p.is<plan::Aggregate>()) out.insert(&p);
+  });
+  return out;
+}
+
+// An aggregate in a subquery that reads the outer row aggregates anew for each.
+bool per_outer_row(const LogicalPlan& p) {
+  bool outer = false;
+  planner::visit_expressions(p, [&](const Expr& e) { outer = outer || e.is<OuterReferenceColumn>(); });
+  return outer;
+}
+}  // namespace
+
+namespace {
 bool aggregates(const LogicalPlan& plan) {
   bool found = false;
   walk_plan(plan, [&](const LogicalPlan& p) { found = found || p.is<plan::Aggregate>(); });
@@ -969,13 +1007,17 @@ bool aggregates(const LogicalPlan& plan) {
 // "groups by orders.customer_id computing count(*), sum(orders.amount)", one part per aggregate node.
 std::string aggregation_sql(const LogicalPlan& plan) {
   std::vector<std::string> out;
+  const std::set<const LogicalPlan*> own = own_aggregates(plan);
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* a = p.as<plan::Aggregate>();
     if (!a) return;
     std::vector<std::string> groups, aggs;
     for (const auto& g : a->group_exprs) groups.push_back(sql_text(strip_aliases(g)));
     for (const auto& e : a->aggr_exprs) aggs.push_back(sql_text(strip_aliases(e)));
-    std::string d = groups.empty() ? "aggregates all rows" : "groups by " + join_texts(groups, ", ");
+    const bool mine = own.count(&p) > 0, each = !mine && per_outer_row(p);
+    std::string d = groups.empty() ? (each ? "aggregates, in a subquery, the rows of each outer row" : "aggregates all rows")
+                                   : "groups by " + join_texts(groups, ", ") + (each ? ", in a subquery, per outer row" : "");
+    if (!mine && !each) d += " in a subquery";
     if (!aggs.empty()) d += " computing " + join_texts(aggs, ", ");
     out.push_back(std::move(d));
   });
@@ -1026,8 +1068,14 @@ std::set<std::string> computed_output_keys(const LogicalPlan& plan) { return com
 namespace {
 std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::string, std::string>* sql) {
   std::set<std::string> out;
+  std::set<const LogicalPlan*> branches;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* u = p.as<plan::Union>())
+      for (const auto& b : u->branches) branches.insert(b.get());
+  });
+  const LogicalPlan* at = nullptr;
   const auto insert = [&](std::string key, const ExprPtr& e) {
-    if (sql) sql->emplace(key, sql_text(e));
+    if (sql) sql->emplace(key, output_text(e, branches.count(at) > 0));
     out.insert(std::move(key));
   };
   walk_plan(plan, [&](const LogicalPlan& p) {
@@ -1040,6 +1088,7 @@ std::set<std::string> computed_outputs(const LogicalPlan& plan, std::map<std::st
         out.insert(key);
       }
     } else if (const auto* proj = p.as<plan::Projection>()) {
+      at = &p;
       for (const auto& e : proj->exprs) {
         std::string name;
         ExprPtr inner = e;
@@ -1183,6 +1232,7 @@ std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const P
 namespace {
 std::string dedup_sql(const LogicalPlan& plan) {
   std::vector<std::string> out;
+  const std::set<const LogicalPlan*> own = own_aggregates(plan);
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* d = p.as<plan::Distinct>()) {
       if (d->form == plan::Distinct::Form::All) {
@@ -1205,7 +1255,8 @@ std::string dedup_sql(const LogicalPlan& plan) {
       for (const auto& g : a->group_exprs) keys.push_back(sql_text(strip_aliases(g)));
       std::vector<std::string> calls;
       for (const auto& e : a->aggr_exprs) calls.push_back(sql_text(strip_aliases(e)));
-      out.push_back((keys.empty() ? "one row of aggregates" : "GROUP BY " + join_texts(keys, ", ")) +
+      const std::string where = own.count(&p) ? "" : per_outer_row(p) ? " per outer row in a subquery" : " in a subquery";
+      out.push_back((keys.empty() ? "one row of aggregates" : "GROUP BY " + join_texts(keys, ", ")) + where +
                     (calls.empty() ? std::string() : " computing " + join_texts(calls, ", ")));
     }
   });

@@ -38,7 +38,7 @@ void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const Pr
 void compare_tables(const LogicalPlan& a, const LogicalPlan& b, const LogicalPlan& written_a,
                     const LogicalPlan& written_b, Differences& out);
 void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
-void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
+void compare_joins(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out);
 void compare_aggregation(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& keys, Differences& out);
 void compare_deduplication(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& keys, Differences& out);
 void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differences& out);

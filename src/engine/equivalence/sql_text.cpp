@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
@@ -314,6 +315,10 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
     // A number the planner casts to the other operand's type (3 to DECIMAL(19, 0)).
     if (const auto* l = c ? c->expr->as<Literal>() : nullptr; l && !l->value.is_null() && l->value.data_type().is_integer())
       return widens(l->value.data_type(), c->type) ? c->expr : n;
+    // A scalar subquery cast to the other operand's type (COALESCE((SELECT sum(...)), 0)): its one
+    // column's type is the plan's.
+    if (const auto* sub = c ? c->expr->as<ScalarSubquery>() : nullptr; sub && sub->subquery.plan->schema().size() == 1)
+      return widens(sub->subquery.plan->schema().at(0).field.data_type(), c->type) ? c->expr : n;
     const auto* column = c ? c->expr->as<Column>() : nullptr;
     // A call whose type no column decides (row_number(), count(*)), read under the name the planner
     // gave it, cast to the other operand's type.
@@ -428,14 +433,30 @@ std::string written_item(const std::string& item) {
 std::string from_list(const LogicalPlan& plan, bool into_subqueries) {
   std::string out;
   const LogicalPlan* aliased = nullptr;
-  (into_subqueries ? walk_plan : walk_rows)(plan, [&](const LogicalPlan& p) {
+  const auto walk = into_subqueries ? walk_plan : walk_rows;
+  // An outer join is no comma: the first table of its right side follows the join's word.
+  std::map<const LogicalPlan*, std::string> joined;
+  walk(plan, [&](const LogicalPlan& p) {
+    const auto* j = p.as<plan::Join>();
+    const char* word = !j                                  ? nullptr
+                       : j->join_type == JoinType::Left  ? " LEFT JOIN "
+                       : j->join_type == JoinType::Right ? " RIGHT JOIN "
+                       : j->join_type == JoinType::Full  ? " FULL JOIN "
+                                                         : nullptr;
+    if (!word) return;
+    bool first = true;
+    walk_rows(*j->right, [&](const LogicalPlan& r) {
+      if (first && r.is<plan::TableScan>()) joined.emplace(&r, word), first = false;
+    });
+  });
+  walk(plan, [&](const LogicalPlan& p) {
     if (p.is<plan::SubqueryAlias>() && p.inputs()[0]->is<plan::TableScan>()) {
       aliased = &p;
       return;
     }
     const auto* scan = p.as<plan::TableScan>();
     if (!scan) return;
-    if (!out.empty()) out += ", ";
+    if (!out.empty()) out += joined.count(&p) ? joined.at(&p) : ", ";
     const std::string table = scan->table_name.to_string();
     out += table;
     // The scan under an alias shows the alias as the text wrote it.

@@ -74,6 +74,10 @@ BindOptions build(SqlDialect d) {
   // DuckDB, SQLite and MariaDB order SELECT DISTINCT by values outside its select list.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_order_hidden = v; },
               {{true, {D::DuckDb, D::Sqlite, D::MySql}}});
+  // PostgreSQL sorts DISTINCT ON's groups by the ORDER BY it is given, so that must begin with them.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_on_leads_order = v; }, {{true, {D::Postgres}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.defaults_read = v; }, {{true, {D::Postgres, D::DuckDb}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.defaults_take_value_type = v; }, {{true, {D::DuckDb}}});
   // MariaDB's GROUP BY finds a name among the select items before the input's columns.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.group_names_output_first = v; }, {{true, {D::MySql}}});
   // ORDER BY a name: PostgreSQL and MariaDB refuse one two different select items carry; DuckDB

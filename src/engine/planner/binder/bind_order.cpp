@@ -1,5 +1,7 @@
 // ORDER BY of a SELECT (output names and positions, expressions over the input kept as hidden
 // columns), DISTINCT and DISTINCT ON, and the projection that ends the SELECT.
+#include <algorithm>
+
 #include "engine/planner/binder/binder_impl.hpp"
 
 namespace quorlane::planner::bind {
@@ -85,6 +87,26 @@ std::vector<SortExpr> sort_keys(const std::vector<OrderKey>& order, const std::v
   return sorts;
 }
 
+// The sort keys before every ON key is sorted on are ON keys; an ORDER BY that stops sooner
+// leaves the rest to the engine.
+const Expr& unaliased(const Expr& e) {
+  const Expr* x = &e;
+  while (const auto* a = x->as<Alias>()) x = a->expr.get();
+  return *x;
+}
+
+Result<void> on_keys_lead(const std::vector<ExprPtr>& on, const std::vector<SortExpr>& sort) {
+  std::vector<bool> sorted(on.size(), false);
+  for (const SortExpr& s : sort) {
+    if (std::find(sorted.begin(), sorted.end(), false) == sorted.end()) break;
+    bool key = false;
+    for (std::size_t i = 0; i < on.size(); ++i)
+      if (equal(unaliased(*on[i]), unaliased(*s.expr))) sorted[i] = key = true;
+    if (!key) return fail(PlanError::make(Msg::distinct_on_order, display(unaliased(*s.expr))));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<PlanPtr> Binder::finish_select(SelectState& st) {
@@ -105,6 +127,7 @@ Result<PlanPtr> Binder::finish_select(SelectState& st) {
       QL_BIND_TRY(columns, outputs(st));
       sort.emplace();
       for (const OrderKey& k : st.order) sort->push_back(SortExpr{k.output ? columns[*k.output].expr : k.expr, k.asc, k.nulls_first, k.nulls_written});
+      if (options_.distinct_on_leads_order) QL_BIND_CHECK(on_keys_lead(st.distinct_on, *sort));
     }
     return make_distinct_on(st.plan, st.distinct_on, std::move(exprs), std::move(sort));
   }

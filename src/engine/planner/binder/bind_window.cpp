@@ -35,7 +35,49 @@ Result<gsp::WindowSpec> resolve_spec(const gsp::WindowRef& w, const ExprEnv& env
   return out;
 }
 
+// Window calls whose argument stands in for the value where the window has no row: it is of
+// the value's type, or of one the value meets. The engines refuse a default of another type
+// (a number for a timestamp) before they run.
+struct StandIn {
+  std::string_view function;
+  std::size_t value;
+  std::size_t stand_in;
+};
+constexpr StandIn kStandIns[] = {{"lag", 0, 2}, {"lead", 0, 2}};
+
+bool literal(const ExprPtr& e) {
+  const Expr* x = e.get();
+  while (const auto* a = x->as<Alias>()) x = a->expr.get();
+  return x->is<Literal>();
+}
+
 }  // namespace
+
+Result<void> Binder::stand_in_types(std::string_view function, std::vector<Bound>& args) {
+  for (const StandIn& s : kStandIns) {
+    if (s.function != function || args.size() <= s.stand_in) continue;
+    const std::string what = std::string(function) + "'s default";
+    if (options_.defaults_take_value_type && args[s.value].type.family() == TypeFamily::String) {
+      args[s.stand_in] = coerce_to(std::move(args[s.stand_in]), args[s.value].type);
+      continue;
+    }
+    std::vector<Bound> members{args[s.value], args[s.stand_in]};
+    QL_BIND_CHECK(text_meets(members, options_.text_meets.common, what));
+    meet(members, &MeetPlaces::common);
+    QL_BIND_TRY(t, common_type_of(members, what));
+    // A text constant takes the value's type (read there, or refused when it does not read), as
+    // does a number the value's family holds; otherwise both widen to the type they meet in.
+    const bool text = members[1].type.family() == TypeFamily::String;
+    if (options_.defaults_take_value_type ||
+        (literal(members[1].expr) && (text || t.family() == members[0].type.family())))
+      t = members[0].type;
+    if (text && literal(members[1].expr) && options_.defaults_read)
+      QL_BIND_CHECK(literal_reads_as(*members[1].expr, t, options_.reading.forms));
+    args[s.value] = coerce_to(std::move(members[0]), t);
+    args[s.stand_in] = coerce_to(std::move(members[1]), t);
+  }
+  return {};
+}
 
 Result<gsp::WindowSpec> Binder::resolve_window(const gsp::WindowRef& w, const ExprEnv& env) {
   return resolve_spec(w, env, 0);
@@ -87,6 +129,7 @@ Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefi
       frame.end = FrameBound{FrameBound::Kind::CurrentRow, ScalarValue()};
     }
   }
+  QL_BIND_CHECK(stand_in_types(def.name(), args));
   std::vector<DataType> types;
   for (const Bound& a : args) types.push_back(a.type);
   const Signature& sig = def.aggregate ? def.aggregate->signature() : def.window->signature();

@@ -186,6 +186,15 @@ struct BindOptions {
   // SELECT DISTINCT ordered by a value outside its select list, taken from some row of each
   // distinct row (DuckDB, SQLite, MariaDB); elsewhere refused.
   bool distinct_order_hidden = false;
+  // DISTINCT ON's keys lead its ORDER BY: the first sort keys are ON keys until every one of
+  // them is sorted on (PostgreSQL); elsewhere any order picks the row kept.
+  bool distinct_on_leads_order = false;
+  // A text constant given as LAG's or LEAD's default is read as the value's type when the query
+  // is planned, and refused when it does not read (PostgreSQL, DuckDB).
+  bool defaults_read = false;
+  // LAG's and LEAD's default is cast to the value's type, whatever it is (DuckDB): a text value
+  // takes any default as its text. Elsewhere both widen to the type they meet in.
+  bool defaults_take_value_type = false;
   // A bare name in GROUP BY names a select item of that name before an input column (MariaDB).
   bool group_names_output_first = false;
   // What a bare name in ORDER BY finds among the select list's names.

@@ -298,6 +298,8 @@ class Binder {
   Result<void> windows(SelectState& st);
   Result<void> qualify_filter(SelectState& st);
   Result<gsp::WindowSpec> resolve_window(const gsp::WindowRef& w, const ExprEnv& env);
+  // A window call's default converted to its value's type, or refused where they do not meet.
+  Result<void> stand_in_types(std::string_view function, std::vector<Bound>& args);
   Result<Bound> window_call(const gsp::FunctionCall& f, WindowFunctionDefinition def, std::vector<Bound> args,
                             const ExprEnv& env);
 
