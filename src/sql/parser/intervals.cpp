@@ -194,7 +194,12 @@ Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
 Expression Parser::typed_interval_literal(Expression operand, DataType to, bool double_colon) {
   const auto* iv = std::get_if<DataType::Interval>(&to.v);
   const Literal* lit = operand.get_if<Kind::Literal>();
-  const auto* text = lit ? lit->get_if<Literal::String>() : nullptr;
+  // Any text literal: a national or dollar-quoted text is written back as a plain one, which
+  // must read the same.
+  const auto* plain = lit ? lit->get_if<Literal::String>() : nullptr;
+  const auto* national = lit ? lit->get_if<Literal::NationalString>() : nullptr;
+  const auto* dollar = lit ? lit->get_if<Literal::DollarString>() : nullptr;
+  const auto* text = plain ? &plain->_0 : national ? &national->_0 : dollar ? &dollar->_0 : nullptr;
   const auto field = [](const std::optional<std::string>& f) -> std::optional<IntervalUnit> {
     if (!f) return std::nullopt;
     const auto u = unit_word(*f);
@@ -212,13 +217,13 @@ Expression Parser::typed_interval_literal(Expression operand, DataType to, bool 
     return Expression::make<Kind::Cast>(std::move(c));
   }
   std::optional<IntervalUnitSpec> unit;
-  Expression value = string_lit(text->_0.str());
+  Expression value = string_lit(text->str());
   if (first && last) {
     unit = IntervalUnitSpec(IntervalUnitSpec::Span{IntervalSpan{*first, *last}});
   } else if (first) {
     unit = IntervalUnitSpec(IntervalUnitSpec::Simple{*first, false});
   } else if (features_.interval_string_units) {
-    if (auto split = parser::split_interval_string(text->_0)) {
+    if (auto split = parser::split_interval_string(*text)) {
       value = string_lit(std::move(split->first));
       unit = std::move(split->second);
     }
