@@ -285,8 +285,10 @@ S build(DialectType d) {
                            D::SQLite, D::Oracle, D::Snowflake, D::BigQuery, D::Spark, D::Databricks, D::Trino,
                            D::Presto, D::Athena, D::TSQL, D::Fabric, D::ClickHouse, D::Exasol}},
                      });
-  // || is OR in the default SQL mode of these (the parser's double_pipe_is_or reads it so).
+  // || is OR in the default SQL mode of these; both parsers read it from here.
   apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB, D::Solr}}});
+  // SELECT total = price * qty names the column total; both parsers read it from here.
+  apply<bool>(s, d, {{&S::equals_column_alias, true, {D::TSQL, D::Fabric}}});
   // As each documents it; Drill's is a function spelled in backticks, not the infix operator.
   apply<bool>(s, d,
               {{&S::ilike_operator, true,

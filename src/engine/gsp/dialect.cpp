@@ -1,5 +1,6 @@
 #include "engine/gsp/dialect.hpp"
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/lexical_facts.hpp"
 
 namespace quorlane::gsp {
@@ -23,8 +24,9 @@ constexpr std::array<DialectSettings, kDialectCount> kLexical = {{
     /* singlestore*/ {1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
 }};
 
-// Each dialect object reads comments as the engine dialect it is made for.
-constexpr std::array<DialectSettings, kDialectCount> kSettings = [] {
+// Each dialect object reads comments, and ||, as the engine dialect it is made for. Built on
+// first use: the engine's semantic facts are not constant expressions.
+std::array<DialectSettings, kDialectCount> engine_settings() {
   std::array<DialectSettings, kDialectCount> out = kLexical;
 #define QL_GSP_OWN(enumerator, index, name) own = index;
 #define QL_GSP_NONE own = kDialectCount;
@@ -41,6 +43,8 @@ constexpr std::array<DialectSettings, kDialectCount> kSettings = [] {
       out[own].executable_comment_version = facts.server_version;                   \
       out[own].foreign_comment_from = facts.foreign_from;                           \
       out[own].foreign_comment_to = facts.foreign_to;                               \
+      out[own].double_pipe_is_or =                                                  \
+          !vernatic::dialect_semantics(vernatic::DialectType::type).pipes_concatenate; \
     }                                                                               \
   }
 #include "sql/dialect_catalogue.def"
@@ -48,7 +52,7 @@ constexpr std::array<DialectSettings, kDialectCount> kSettings = [] {
 #undef QL_GSP_NONE
 #undef QL_GSP_OWN
   return out;
-}();
+}
 
 using D = Dialect;
 // One row per SqlDialect, in its order: queries, equivalence, DDL, migration.
@@ -79,7 +83,10 @@ Dialect pick(SqlDialect d, std::size_t column) {
 
 }  // namespace
 
-const DialectSettings& settings(Dialect d) { return kSettings[static_cast<std::size_t>(d) % kDialectCount]; }
+const DialectSettings& settings(Dialect d) {
+  static const std::array<DialectSettings, kDialectCount> kSettings = engine_settings();
+  return kSettings[static_cast<std::size_t>(d) % kDialectCount];
+}
 std::string_view dialect_name(Dialect d) { return kNames[static_cast<std::size_t>(d) % kDialectCount]; }
 
 std::optional<std::size_t> executable_comment_code(const DialectSettings& set, std::string_view comment) {

@@ -72,6 +72,7 @@ struct DialectSettings {
   // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment
+  bool double_pipe_is_or = false;              // || is OR (the engine's default mode), not concatenation
   // Which numbered executable comments run as code (sql/lexical_facts.def): up to this release,
   // 0 for all, less the other server's versions an unmarked /*! comment skips.
   std::uint32_t executable_comment_version = 0;

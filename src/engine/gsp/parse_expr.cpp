@@ -6,7 +6,6 @@
 
 #include "base/ascii.hpp"
 #include "engine/gsp/parser_impl.hpp"
-#include "sql/dialect_semantics.hpp"
 
 namespace quorlane::gsp::detail {
 namespace {
@@ -54,36 +53,13 @@ const BinaryRow* symbol_operator(const Token& t) {
   return nullptr;
 }
 
-// || is OR where the engine dialect a dialect object is made for reads it so in its default
-// mode (MySQL's), and joins texts elsewhere.
-bool double_pipe_is_or(Dialect d) {
-  static const std::array<bool, kDialectCount> kOr = [] {
-    std::array<bool, kDialectCount> out{};
-#define QL_GSP_OWN(enumerator, index, name) own = index;
-#define QL_GSP_NONE own = kDialectCount;
-#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, ...)                      \
-  {                                                                                             \
-    std::size_t own = kDialectCount;                                                            \
-    QL_GSP_##parser                                                                             \
-    if (own < kDialectCount)                                                                    \
-      out[own] = !vernatic::dialect_semantics(vernatic::DialectType::type).pipes_concatenate;   \
-  }
-#include "sql/dialect_catalogue.def"
-#undef QL_DIALECT
-#undef QL_GSP_NONE
-#undef QL_GSP_OWN
-    return out;
-  }();
-  return kOr[static_cast<std::size_t>(d)];
-}
-
 const BinaryRow* symbol_operator(const Token& t, Dialect d) {
   static const BinaryRow* const kOrRow = [] {
     for (const BinaryRow& r : kBinary)
       if (r.op == BinaryOperator::Or) return &r;
     return static_cast<const BinaryRow*>(nullptr);
   }();
-  if (t.text == "||" && t.kind == TokenKind::Operator && double_pipe_is_or(d)) return kOrRow;
+  if (t.text == "||" && t.kind == TokenKind::Operator && settings(d).double_pipe_is_or) return kOrRow;
   return symbol_operator(t);
 }
 

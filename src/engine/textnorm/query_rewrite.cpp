@@ -4,7 +4,9 @@
 
 #include "base/ascii.hpp"
 #include "engine/text/chars.hpp"
+#include "engine/common/sql_dialect.hpp"
 #include "engine/textnorm/tree.hpp"
+#include "sql/dialect_semantics.hpp"
 
 namespace quorlane::textnorm {
 
@@ -235,9 +237,6 @@ WalkControl ParsedRewriteVisitor::enter_query(Query& q) {
 
 namespace {
 
-// The dialects whose parser reads name = expr in a select list as an alias.
-constexpr std::uint64_t kEqualsAliasDialects = dialects({D::TSql, D::Fabric});
-
 class EqualsAliases final : public MutVisitor {
  public:
   void enter_select(Select& s) override {
@@ -259,7 +258,7 @@ class EqualsAliases final : public MutVisitor {
 }  // namespace
 
 void read_equals_aliases(Statement& statement, SqlDialect dialect) {
-  if (!((kEqualsAliasDialects >> static_cast<unsigned>(dialect)) & 1)) return;
+  if (!vernatic::dialect_semantics(to_dialect_type(dialect)).equals_column_alias) return;
   EqualsAliases v;
   walk(statement, v);
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "sql/dialect_semantics.hpp"
+
 namespace vernatic {
 
 namespace {
@@ -92,7 +94,6 @@ const std::vector<Row>& rows() {
       {&F::join_keywords_as_aliases, true, {D::ClickHouse}},
       {&F::string_aliases, true, {D::DuckDB, D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::SQLite, D::TSQL, D::Fabric}},
       {&F::adjacent_strings_apart, true, {D::SQLite}},
-      {&F::equals_column_alias, true, {D::TSQL, D::Fabric}},
       {&F::implicit_string_aliases, true, {D::SQLite}},
       {&F::adjacent_strings_across_lines, true, {D::PostgreSQL, D::DuckDB}},
       {&F::digit_leading_names, true, {D::MySQL}},
@@ -102,8 +103,6 @@ const std::vector<Row>& rows() {
       {&F::exists_as_name, true, {D::ClickHouse}},
       {&F::bare_current_timestamp, false, {D::ClickHouse}},
       // operators
-      // As in their default SQL modes (pipes_concatenate is the engine fact).
-      {&F::double_pipe_is_or, true, {D::MySQL, D::TiDB, D::Solr}},
       {&F::double_pipe_below_additive, true, {D::PostgreSQL, D::DuckDB, D::Redshift, D::CockroachDB}},
       {&F::double_pipe_above_multiplicative, true, {D::SQLite}},
       {&F::ternary_operator, true, {D::ClickHouse}},
@@ -259,6 +258,10 @@ ParserFeatures build(std::optional<DialectType> d) {
   for (const Row& row : rows())
     for (const auto& x : row.dialects)
       if (x == d) f.*row.field = row.value;
+  // Facts of the language both parsers read, kept once with the engine's semantics.
+  const DialectSemantics& s = dialect_semantics(d);
+  f.double_pipe_is_or = !s.pipes_concatenate;
+  f.equals_column_alias = s.equals_column_alias;
   return f;
 }
 
