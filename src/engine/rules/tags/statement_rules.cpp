@@ -6,7 +6,7 @@
 #include "engine/rules/tags/rule_checks.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
-#include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/ast/aggregate_scope.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::rules::tags {
@@ -106,7 +106,7 @@ bool contains_aggregate(const Expression& e) {
     default:
       break;
   }
-  if (v::duckdb::is_aggregate_node(e)) return true;
+  if (v::is_aggregate_node(e)) return true;
   return vernatic::maybe_grow([&] {
     for (const Expression* c : v::direct_children(e))
       if (contains_aggregate(*c)) return true;

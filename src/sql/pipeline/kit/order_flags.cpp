@@ -38,8 +38,8 @@ bool holds_aggregate_or_window(const Expression& item) {
   while (!work.empty()) {
     const Expression* x = work.back();
     work.pop_back();
-    if (duckdb::is_aggregate_node(*x) || x->is(Kind::WindowFunction)) return true;
-    if (duckdb::is_own_scope(*x)) continue;
+    if (is_aggregate_node(*x) || x->is(Kind::WindowFunction)) return true;
+    if (is_own_scope(*x)) continue;
     for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
   }
   return false;

@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/ast/kind_info.hpp"
 #include "sql/dialect_semantics.hpp"
-#include "sql/function_registry.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -162,46 +160,6 @@ Result<Expression> concat_with_coalesced_arguments(Expression node, const Pair& 
 
 }  // namespace vernatic::normalise
 
-namespace vernatic::duckdb {
-
-bool is_aggregate_node(const Expression& e) {
-  if (kind_family(e.kind()) == KindFamily::Aggregate) return true;
-  switch (e.kind()) {
-    case Kind::Count:
-    case Kind::GroupConcat:
-    case Kind::StringAgg:
-    case Kind::ListAgg:
-    case Kind::SumIf:
-    case Kind::Percentile:
-    case Kind::JsonArrayAgg:
-    case Kind::JsonObjectAgg:
-    case Kind::ArgMax:
-    case Kind::Quantile:
-    case Kind::ApproxQuantile:
-    case Kind::Corr:
-    case Kind::AggregateFunction:
-    case Kind::AnonymousAggFunc:
-    case Kind::CombinedAggFunc:
-    case Kind::WithinGroup: return true;
-    case Kind::Function: return function_registry::is_aggregate_function(e.get<Kind::Function>().name);
-    default: return false;
-  }
-}
-
-bool is_own_scope(const Expression& e) {
-  switch (e.kind()) {
-    case Kind::Subquery:
-    case Kind::Select:
-    case Kind::Union:
-    case Kind::Intersect:
-    case Kind::Except:
-    case Kind::Exists: return true;
-    default: return false;
-  }
-}
-
-}  // namespace vernatic::duckdb
-
 namespace vernatic::pipeline {
 
 std::optional<DataType> serial_integer(const DataType& type) {
@@ -232,7 +190,7 @@ std::optional<std::string_view> unrepeatable(const Expression& e) {
   std::size_t nodes = 0;
   if (xform::any_node_where(e, [&nodes](const Expression&) { return ++nodes > kMostRepeatedNodes; }))
     return "an expression this large";
-  if (xform::any_node_where(e, [](const Expression& n) { return duckdb::is_own_scope(n); })) return "a subquery";
+  if (xform::any_node_where(e, [](const Expression& n) { return is_own_scope(n); })) return "a subquery";
   if (xform::any_node_where(e, is_volatile)) return "a nondeterministic value";
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "sql/ast/aggregate_scope.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
@@ -49,15 +50,6 @@ Result<Expression> null_guarded_call(Expression node, const Pair& pair);
 Result<Expression> concat_with_coalesced_arguments(Expression node, const Pair& pair);
 
 }  // namespace vernatic::normalise
-
-namespace vernatic::duckdb {
-
-// An aggregate call of any spelling: an aggregate kind, or a call the registry names one.
-bool is_aggregate_node(const Expression& e);
-// A nested query: its aggregates, grouping and order belong to it, not to the query around it.
-bool is_own_scope(const Expression& e);
-
-}  // namespace vernatic::duckdb
 
 namespace vernatic::pipeline {
 

@@ -326,7 +326,7 @@ class StatisticsFromSums {
     for (Expression* a : found->args) repeated.push_back(a);
     if (filter) repeated.push_back(&*filter);
     for (const Expression* e : repeated) {
-      if (any_node_where(*e, [](const Expression& n) { return duckdb::is_own_scope(n); }))
+      if (any_node_where(*e, [](const Expression& n) { return is_own_scope(n); }))
         return refused(std::string(name) + " of a subquery");
       if (any_node_where(*e, is_volatile)) return refused(std::string(name) + " of a nondeterministic value");
     }

@@ -108,7 +108,7 @@ bool aggregates(const Select& s) {
     while (!work.empty()) {
       const Expression* e = work.back();
       work.pop_back();
-      if (duckdb::is_aggregate_node(*e) || e->is(Kind::WindowFunction)) return true;
+      if (is_aggregate_node(*e) || e->is(Kind::WindowFunction)) return true;
       if (is_query(*e)) continue;
       for_each_child(*e, [&work](const Expression& child) { work.push_back(&child); });
     }

@@ -399,7 +399,7 @@ const std::vector<Expression>* built_map_pairs(const Expression& e) {
 }  // namespace
 
 bool transform_acts_on(Kind k) noexcept {
-  if (is_date_node(k) || is_aggregate_node(k)) return true;
+  if (is_date_node(k) || has_aggregate_node_rule(k)) return true;
   // The kinds of transform_expr's cases below; keep the two lists alike.
   switch (k) {
     case Kind::Alias: case Kind::ArrayConcat: case Kind::ArrayContainedBy: case Kind::ArrayContains:
@@ -452,7 +452,7 @@ bool transform_keeps(const Expression& node) noexcept {
 Result<Expression> transform_expr(Expression node) {
   const Kind k = node.kind();
   if (is_date_node(k)) return date_node_rule(std::move(node));
-  if (is_aggregate_node(k)) return aggregate_node_rule(std::move(node));
+  if (has_aggregate_node_rule(k)) return aggregate_node_rule(std::move(node));
   switch (k) {
     case Kind::Literal: {
       const auto* bytes = node.get<Kind::Literal>().get_if<Literal::ByteString>();

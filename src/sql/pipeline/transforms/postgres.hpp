@@ -62,7 +62,7 @@ bool aggregate_kept(const AggregateFunction& call);
 // Aggregate node kinds (GroupConcat, ListAgg, CountIf, Variance ...).
 Expression aggregate_node_rule(Expression node);
 // VarPop keeps its kind: every writer names it, PostgreSQL's VAR_POP.
-constexpr bool is_aggregate_node(Kind k) noexcept {
+constexpr bool has_aggregate_node_rule(Kind k) noexcept {
   switch (k) {
     case Kind::AggregateFunction: case Kind::GroupConcat: case Kind::ListAgg: case Kind::CountIf:
     case Kind::Variance: case Kind::LogicalAnd: case Kind::LogicalOr:

@@ -84,7 +84,7 @@ std::optional<Expression> outer_key(const Expression& key, const std::vector<Exp
   while (!work.empty() && known) {
     Expression* e = work.back();
     work.pop_back();
-    if (duckdb::is_own_scope(*e)) {
+    if (is_own_scope(*e)) {
       known = false;
       break;
     }
@@ -218,7 +218,7 @@ Result<Expression> at_level(Expression e, const std::vector<Expression>& grouped
       *x = null_node();
       continue;
     }
-    if (is_key_of(*x, grouped) || duckdb::is_aggregate_node(*x) || duckdb::is_own_scope(*x)) continue;
+    if (is_key_of(*x, grouped) || is_aggregate_node(*x) || is_own_scope(*x)) continue;
     if (x->is(Kind::WindowFunction)) return unexpected(refused("window functions beside ROLLUP", target));
     if (x->is(Kind::Star)) return unexpected(refused("a star beside ROLLUP", target));
     if (x->is(Kind::Column)) return unexpected(refused("ROLLUP beside columns that are not grouping keys", target));
@@ -233,7 +233,7 @@ bool mentions_key(const Expression& e, const std::vector<Expression>& keys) {
   while (!work.empty()) {
     const Expression* x = work.back();
     work.pop_back();
-    if (grouping_args(*x) || duckdb::is_aggregate_node(*x) || duckdb::is_own_scope(*x)) continue;
+    if (grouping_args(*x) || is_aggregate_node(*x) || is_own_scope(*x)) continue;
     if (is_key_of(*x, keys)) return true;
     for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
   }
@@ -246,8 +246,8 @@ bool has_aggregate(const std::vector<Expression>& items) {
   while (!work.empty()) {
     const Expression* x = work.back();
     work.pop_back();
-    if (duckdb::is_aggregate_node(*x)) return true;
-    if (duckdb::is_own_scope(*x)) continue;
+    if (is_aggregate_node(*x)) return true;
+    if (is_own_scope(*x)) continue;
     for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
   }
   return false;
@@ -278,7 +278,7 @@ bool holds_grouping(const Select& s) {
     const Expression* x = work.back();
     work.pop_back();
     if (grouping_args(*x)) return true;
-    if (duckdb::is_own_scope(*x)) continue;
+    if (is_own_scope(*x)) continue;
     for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
   }
   return false;
@@ -302,7 +302,7 @@ Result<Expression> grouping_of_plain_keys(Expression node, DialectType target) {
       *x = int_lit(0);
       continue;
     }
-    if (duckdb::is_own_scope(*x)) continue;
+    if (is_own_scope(*x)) continue;
     for_each_child(*x, [&work](Expression& child) { work.push_back(&child); });
   }
   return node;
