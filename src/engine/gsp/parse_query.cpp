@@ -1086,6 +1086,35 @@ TableFactor Parser::match_recognize(TableFactor source) {
   return TableFactor(std::move(m));
 }
 
+void Parser::skip_to_end_of_item() {
+  int depth = 0;
+  while (!at_end() && (depth > 0 || (!punct(',') && !punct(')')))) {
+    if (punct('(')) ++depth;
+    else if (punct(')')) --depth;
+    next();
+  }
+}
+
+JsonTableColumn Parser::table_function_column(bool xml) {
+  JsonTableColumn c;
+  c.name = ident();
+  if (kw(Keyword::FOR) && kw(Keyword::ORDINALITY, 1)) {
+    next();
+    next();
+    c.for_ordinality = true;
+    return c;
+  }
+  c.type = data_type();
+  if (!xml && word("EXISTS")) next();
+  // XMLTABLE's path may be any expression; the text of one is kept with the rest.
+  if (eat_word("PATH") && (!xml || peek().kind == TokenKind::String)) c.path = string_value();
+  // The rest (DEFAULT (..) ON EMPTY, ERROR ON ERROR ...) as written, its parentheses included.
+  const std::size_t start = mark();
+  skip_to_end_of_item();
+  c.tail = std::string(source_between(start, mark()));
+  return c;
+}
+
 TableFactor Parser::json_table() {
   next();
   expect_punct('(');
@@ -1095,23 +1124,8 @@ TableFactor Parser::json_table() {
   j.path = string_value();
   expect(Keyword::COLUMNS);
   expect_punct('(');
-  do {
-    JsonTableColumn c;
-    c.name = ident();
-    if (kw(Keyword::FOR) && kw(Keyword::ORDINALITY, 1)) {
-      next();
-      next();
-      c.for_ordinality = true;
-    } else {
-      c.type = data_type();
-      if (word("EXISTS")) next();
-      if (eat_word("PATH")) c.path = string_value();
-      const std::size_t start = mark();
-      while (!at_end() && !punct(',') && !punct(')')) next();
-      c.tail = std::string(source_between(start, mark()));
-    }
-    j.columns.push_back(std::move(c));
-  } while (eat_punct(','));
+  do j.columns.push_back(table_function_column(false));
+  while (eat_punct(','));
   expect_punct(')');
   expect_punct(')');
   j.alias = table_alias();
@@ -1121,15 +1135,6 @@ TableFactor Parser::json_table() {
 TableFactor Parser::xml_table() {
   next();
   expect_punct('(');
-  // Up to the next comma or closing parenthesis at this depth, as written.
-  const auto skip_to_end_of_item = [&] {
-    int depth = 0;
-    while (!at_end() && (depth > 0 || (!punct(',') && !punct(')')))) {
-      if (punct('(')) ++depth;
-      else if (punct(')')) --depth;
-      next();
-    }
-  };
   const auto passing_mode = [&] {
     if (word("BY") && (word("REF", 1) || word("VALUE", 1))) {
       next();
@@ -1148,22 +1153,8 @@ TableFactor Parser::xml_table() {
   j.json = expr();
   passing_mode();
   expect(Keyword::COLUMNS);
-  do {
-    JsonTableColumn c;
-    c.name = ident();
-    if (kw(Keyword::FOR) && kw(Keyword::ORDINALITY, 1)) {
-      next();
-      next();
-      c.for_ordinality = true;
-    } else {
-      c.type = data_type();
-      if (eat_word("PATH") && peek().kind == TokenKind::String) c.path = string_value();
-      const std::size_t start = mark();
-      skip_to_end_of_item();
-      c.tail = std::string(source_between(start, mark()));
-    }
-    j.columns.push_back(std::move(c));
-  } while (eat_punct(','));
+  do j.columns.push_back(table_function_column(true));
+  while (eat_punct(','));
   expect_punct(')');
   j.alias = table_alias();
   return TableFactor(std::move(j));

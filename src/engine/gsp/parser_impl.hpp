@@ -203,6 +203,11 @@ class Parser {
   TableFactor unpivot(TableFactor source);
   TableFactor match_recognize(TableFactor source);
   TableFactor json_table();
+  // One column of JSON_TABLE or (`xml`) XMLTABLE: a name FOR ORDINALITY, or a name, a type, a
+  // PATH and the rest of the column as written.
+  JsonTableColumn table_function_column(bool xml);
+  // Up to the next comma or closing parenthesis at this depth, as written.
+  void skip_to_end_of_item();
   // XMLTABLE(row PASSING doc COLUMNS ...): the rows of an XML document, read as JSON_TABLE's are.
   TableFactor xml_table();
   GroupBy group_by();
