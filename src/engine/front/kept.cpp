@@ -1,6 +1,9 @@
 #include "engine/front/kept.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "engine/gsp/parser.hpp"
@@ -177,27 +180,47 @@ std::string cursor_key(std::string_view word) {
   return base::ascii_lower(word);
 }
 
+// A CREATE statement's text after the keyword, read word by word.
+struct CreateWords {
+  std::vector<gsp::Token> t;
+  bool word(std::size_t i, std::string_view w) const {
+    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
+  }
+  bool end(std::size_t i) const { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; }
+  // Where the kind of object made is named: past the words `before` it (OR REPLACE ...) and a
+  // DEFINER = user among them, whose user runs up to one of the `kinds`.
+  std::size_t kind_at(std::initializer_list<std::string_view> before,
+                      std::initializer_list<std::string_view> kinds) const {
+    const auto any = [this](std::size_t i, std::initializer_list<std::string_view> ws) {
+      return std::any_of(ws.begin(), ws.end(), [&](std::string_view w) { return word(i, w); });
+    };
+    std::size_t i = 0;
+    while (any(i, before) || word(i, "definer")) {
+      if (!word(i++, "definer")) continue;
+      while (!end(i) && !any(i, kinds)) ++i;
+    }
+    return i;
+  }
+};
+
+std::optional<CreateWords> create_words(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword != "CREATE") return std::nullopt;
+  auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  return CreateWords{std::move(*tokens)};
+}
+
 }  // namespace
 
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
-  if (keyword != "CREATE") return std::nullopt;
-  const auto tokens = gsp::tokenize(rest, d);
-  if (!tokens) return std::nullopt;
-  const auto& t = *tokens;
-  auto word = [&](std::size_t i, std::string_view w) {
-    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
-  };
+  const auto words = create_words(keyword, rest, d);
+  if (!words) return std::nullopt;
+  const auto& t = words->t;
+  auto word = [&](std::size_t i, std::string_view w) { return words->word(i, w); };
   // FUNCTION comes first, past OR REPLACE, AGGREGATE and DEFINER = user (a trigger or an event
   // that runs a function makes none).
-  std::size_t i = 0;
-  while (word(i, "or") || word(i, "replace") || word(i, "aggregate") || word(i, "definer")) {
-    if (!word(i++, "definer")) continue;
-    if (i < t.size() && t[i].is_op("=")) ++i;
-    while (i < t.size() && t[i].kind != gsp::TokenKind::Eof &&
-           !(word(i, "function") || word(i, "aggregate") || word(i, "procedure") || word(i, "trigger") ||
-              word(i, "view") || word(i, "event") || word(i, "sql")))
-      ++i;
-  }
+  std::size_t i = words->kind_at({"or", "replace", "aggregate"},
+                                 {"function", "aggregate", "procedure", "trigger", "view", "event", "sql"});
   if (!word(i, "function") && !word(i, "procedure")) return std::nullopt;
   CreatedRoutine out;
   out.procedure = word(i, "procedure");
@@ -302,19 +325,12 @@ std::string set_values(std::string_view items) {
 }  // namespace
 
 std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
-  if (keyword != "CREATE") return std::nullopt;
-  const auto tokens = gsp::tokenize(rest, d);
-  if (!tokens) return std::nullopt;
-  const auto& t = *tokens;
-  auto word = [&](std::size_t i, std::string_view w) {
-    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
-  };
-  auto end = [&](std::size_t i) { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; };
-  std::size_t i = 0;
-  while (word(i, "or") || word(i, "replace") || word(i, "constraint") || word(i, "definer")) {
-    if (!word(i++, "definer")) continue;
-    while (!end(i) && !(word(i, "trigger") || word(i, "event") || word(i, "rule"))) ++i;
-  }
+  const auto words = create_words(keyword, rest, d);
+  if (!words) return std::nullopt;
+  const auto& t = words->t;
+  auto word = [&](std::size_t i, std::string_view w) { return words->word(i, w); };
+  auto end = [&](std::size_t i) { return words->end(i); };
+  std::size_t i = words->kind_at({"or", "replace", "constraint"}, {"trigger", "event", "rule"});
   const bool trigger = word(i, "trigger"), rule = word(i, "rule");
   if (!trigger && !rule && !word(i, "event")) return std::nullopt;
   // An event trigger runs a function named, whose body is not shown.
