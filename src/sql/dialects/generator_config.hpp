@@ -893,7 +893,10 @@ enum class FileFormatForm : std::uint8_t {
   /* ORDER BY inside an aggregate's parentheses is read */                    \
   X(bool, aggregate_order_by, true)                                          \
   /* x -> body lambdas are read as arguments of calls */                     \
-  X(bool, lambda_expressions, true)
+  X(bool, lambda_expressions, true)                                          \
+  /* brackets follow only a name, a parameter, a subscript or parentheses: */ \
+  /* a call, a constructor or a CASE before them is a syntax error */         \
+  X(bool, subscript_after_name_only, false)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

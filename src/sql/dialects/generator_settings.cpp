@@ -1073,6 +1073,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
        {D::PostgreSQL, D::MySQL, D::TiDB, D::SQLite, D::TSQL, D::Fabric, D::Oracle, D::Redshift}},
       {&F::intersect_except_all, false, {D::SQLite}},
       {&F::window_frame_exclude, false, {D::MySQL}},
+      {&F::subscript_after_name_only, true, {D::PostgreSQL}},
   };
   return rows;
 }

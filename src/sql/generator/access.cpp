@@ -14,10 +14,6 @@ bool generator::is_arrow_extraction(const Expression& e, bool scalar_too) {
 
 namespace {
 
-// The targets whose brackets follow only a name, a parameter, another subscript or a parenthesised
-// expression: a call, a constructor or a CASE before them is a syntax error there.
-constexpr generator::DialectSet kSubscriptAfterNameOnly{DialectType::PostgreSQL};
-
 bool subscripts_as_written(const Expression& e) {
   return e.is(Kind::Column) || e.is(Kind::Identifier) || e.is(Kind::Placeholder) || e.is(Kind::Subscript) ||
          e.is(Kind::Paren);
@@ -28,7 +24,7 @@ bool subscripts_as_written(const Expression& e) {
 // An operator before brackets would take them on its last operand, in every target.
 bool Generator::subscript_base_bracketed(const Expression& base) const {
   if (binding_of(base) != Binding::Primary) return true;
-  return kSubscriptAfterNameOnly.contains(config_->dialect) && !subscripts_as_written(base);
+  return facts_->subscript_after_name_only && !subscripts_as_written(base);
 }
 
 // A target without arrays reads brackets otherwise (SQLite's [a] is a name) or not at all: a
