@@ -10,7 +10,7 @@
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
-#include "engine/guardrails/rules.hpp"
+#include "engine/guardrails/names.hpp"
 #include "engine/pii/query.hpp"
 #include "sql/stack.hpp"
 #include "engine/safety/lexer.hpp"
@@ -347,6 +347,24 @@ QueryReads query_reads(front::Front& input) {
   judge_unshown_reads(input, out);
   note_lexical_changes(input.sql(), schema.dialect, out.state_calls);
   note_variable_assignments(input.sql(), schema.dialect, out.state_calls);
+  return out;
+}
+
+std::vector<ColumnAccess> rule_accesses(front::Front& input) {
+  auto list = lineage::access::analyze_access(input);
+  auto filters = pii::collect_pii_accesses(input);
+  list.insert(list.end(), std::make_move_iterator(filters.begin()), std::make_move_iterator(filters.end()));
+  return sorted_accesses(std::move(list));
+}
+
+std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list) {
+  std::stable_sort(list.begin(), list.end(), [](const ColumnAccess& a, const ColumnAccess& b) {
+    return a.table != b.table ? a.table < b.table : a.column < b.column;
+  });
+  std::vector<ColumnAccess> out;
+  for (auto& a : list)
+    if (out.empty() || !same_name(out.back().table, a.table) || !same_name(out.back().column, a.column))
+      out.push_back(std::move(a));
   return out;
 }
 

@@ -31,6 +31,11 @@ inline constexpr std::string_view kEveryTable = "*";
 
 QueryReads query_reads(front::Front& input);
 
+// The accesses the rules judge: every column the text reads, sorted by bytes, repeats removed.
+std::vector<ColumnAccess> rule_accesses(front::Front& input);
+// A list of accesses sorted by bytes, repeats (ignoring case) removed.
+std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list);
+
 // The calls whose reads a query does not show, in a reading, lower case, each once.
 std::vector<std::string> text_query_calls(const front::Statements& statements);
 

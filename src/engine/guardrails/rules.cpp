@@ -402,24 +402,6 @@ RuleRun run_policy_rules(std::span<const GuardrailRule> rules, const RuleInput& 
   return run;
 }
 
-std::vector<ColumnAccess> rule_accesses(front::Front& input) {
-  auto list = lineage::access::analyze_access(input);
-  auto filters = pii::collect_pii_accesses(input);
-  list.insert(list.end(), std::make_move_iterator(filters.begin()), std::make_move_iterator(filters.end()));
-  return sorted_accesses(std::move(list));
-}
-
-std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list) {
-  std::stable_sort(list.begin(), list.end(), [](const ColumnAccess& a, const ColumnAccess& b) {
-    return a.table != b.table ? a.table < b.table : a.column < b.column;
-  });
-  std::vector<ColumnAccess> out;
-  for (auto& a : list)
-    if (out.empty() || !same_name(out.back().table, a.table) || !same_name(out.back().column, a.column))
-      out.push_back(std::move(a));
-  return out;
-}
-
 void check_tag_rules_for_access(const ColumnAccess& access, const schema::SchemaDefinition& schema,
                                 const std::vector<TagRuleConfig>& tag_rules, Findings& out) {
   const auto t = schema.tables.find(access.table);

@@ -50,13 +50,6 @@ struct RuleRun {
 };
 RuleRun run_policy_rules(std::span<const GuardrailRule> rules, const RuleInput& input);
 
-using lineage::access::ColumnAccess;
-
-// The accesses the rules judge: every column the text reads, sorted by bytes, repeats removed.
-std::vector<ColumnAccess> rule_accesses(front::Front& input);
-// A list of accesses sorted by bytes, repeats (ignoring case) removed.
-std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list);
-
 // The tag rules applied to one access; block gives a violation, warn a warning.
 void check_tag_rules_for_access(const ColumnAccess& access, const schema::SchemaDefinition& schema,
                                 const std::vector<TagRuleConfig>& tag_rules, Findings& out);

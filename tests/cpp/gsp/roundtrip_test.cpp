@@ -230,6 +230,8 @@ const Row kRows[] = {
     {"json table", D::MySql,
      "SELECT * FROM JSON_TABLE(doc, '$[*]' COLUMNS (id FOR ORDINALITY, name VARCHAR(10) PATH '$.n' NULL ON EMPTY)) AS j",
      nullptr},
+    {"json table default in parentheses", D::PostgreSql,
+     "SELECT * FROM JSON_TABLE(doc, '$[*]' COLUMNS (v INT PATH '$.v' DEFAULT (1 + 1) ON EMPTY, w TEXT)) AS j", nullptr},
 
     // Statements.
     {"insert forms", D::Generic,
