@@ -12,6 +12,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/guardrails/names.hpp"
 #include "engine/pii/query.hpp"
+#include "engine/pii/walker.hpp"
 #include "sql/stack.hpp"
 #include "engine/safety/lexer.hpp"
 #include "engine/sqlbridge/extract.hpp"
