@@ -728,7 +728,7 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   if (options.explain) {
     // Its time is the validation's and its own, as when it is asked for alone.
     out.explain = explain::explain_validation(std::move(*validation), schema.dialect,
-                                                std::chrono::steady_clock::now() - validating);
+                                                std::chrono::steady_clock::now() - validating, &input);
     s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals)
                    : unparsed || refused        ? 0.0
                                                 : complexity_score(sql);

@@ -372,8 +372,10 @@ void describe(const ExplainResult& r, W& w) {
 ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& schema);
 // The same over the call's input, in its schema's dialect.
 ExplainResult explain(front::Front& input);
-// The result for a validation already made in `dialect`, which began at `start`.
-ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start);
+// The result for a validation already made in `dialect`, which began at `start`. The output
+// columns take the engine's names from `input`, the text validated, where it is given.
+ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start,
+                                 front::Front* input = nullptr);
 
 // The explanation of an already planned query.
 Explanation explain_plan(const planner::LogicalPlan& plan);
@@ -467,5 +469,9 @@ std::vector<Suggestion> suggestions(const CostSignals& signals, const std::vecto
 std::string summary(const ExplainLineage& lineage, const CostSignals& signals, const std::string* written = nullptr);
 
 ExplainLineage analyze_plan(const planner::LogicalPlan& plan);
+
+// The name the dialect's engine gives each of the `count` output columns of the one query
+// `input` holds, where it differs from the planner's; none where it is the planner's or unknown.
+std::vector<std::optional<std::string>> engine_output_names(front::Front& input, SqlDialect dialect, std::size_t count);
 
 }  // namespace quorlane::explain

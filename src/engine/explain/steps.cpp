@@ -550,16 +550,23 @@ ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& sche
 ExplainResult explain(front::Front& input) {
   const auto start = std::chrono::steady_clock::now();
   validate::Validation v = validate::validate_sql(input);
-  return explain_validation(std::move(v), input.schema().dialect, start);
+  return explain_validation(std::move(v), input.schema().dialect, start, &input);
 }
 
-ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
+ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start,
+                                 front::Front* input) {
   const planner::SqlSpellingScope spelling(validate::shown_spellings(dialect));
   ExplainResult out;
   if (v.result.valid && v.plan) {
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);
     out.explanation = explain_plan(*v.plan);
     out.valid = true;
+    if (input && !v.plan->is<planner::plan::Dml>()) {
+      std::vector<OutputColumnLineage>& columns = out.explanation->lineage.columns_output;
+      std::vector<std::optional<std::string>> names = engine_output_names(*input, dialect, columns.size());
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (names[i]) columns[i].alias = std::move(*names[i]);
+    }
   }
   out.metadata.analysis_time_ms = elapsed_ms(start);
   out.metadata.dialect = dialect;
