@@ -201,36 +201,26 @@ std::optional<std::string> rendered(const gsp::Expr& e) {
 
 }  // namespace
 
-std::vector<std::optional<std::string>> engine_output_names(front::Front& input, SqlDialect dialect,
-                                                            std::size_t count) {
-  std::vector<std::optional<std::string>> out(count);
+ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
   const OutputNaming* naming = naming_of(dialect);
-  if (!naming) return out;
+  if (!naming) return {};
   const gsp::Dialect d = gsp::dialect_for_queries(dialect);
   const front::Reading& reading = input.statements(d);
-  if (!reading || reading->size() != 1) return out;
+  if (!reading || reading->size() != 1) return {};
   const auto* query = reading->front().as<gsp::Query>();
   const gsp::Select* select = query ? naming_select(*query) : nullptr;
-  if (!select) return out;
-  const std::vector<gsp::SelectItem>& items = select->projection;
-  // A wildcard stands for as many columns as the others leave; with two or more, only the
-  // items before the first are placed.
-  const auto wildcard = [](const gsp::SelectItem& i) {
-    return i.kind == gsp::SelectItem::Kind::Wildcard || i.kind == gsp::SelectItem::Kind::QualifiedWildcard;
-  };
-  const auto wildcards = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), wildcard));
-  if (items.size() - wildcards > count) return out;
+  if (!select) return {};
   std::optional<std::vector<std::string>> texts;
   if (naming->unnamed == UnnamedItem::Written) texts = item_texts(input.sql(), d, *select);
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < items.size() && column < count; ++i) {
-    const gsp::SelectItem& item = items[i];
-    if (wildcard(item)) {
-      if (wildcards > 1) break;
-      column += count - (items.size() - 1);
+  ItemNames out;
+  for (std::size_t i = 0; i < select->projection.size(); ++i) {
+    const gsp::SelectItem& item = select->projection[i];
+    ItemName& named = out.emplace_back();
+    std::optional<std::string>& name = named.name;
+    if (item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
+      named.wildcard = true;
       continue;
     }
-    std::optional<std::string>& name = out[column++];
     if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
       if (naming->aliases_as_written) name = item.alias.value;
       continue;
@@ -254,6 +244,25 @@ std::vector<std::optional<std::string>> engine_output_names(front::Front& input,
       }
       case UnnamedItem::Rendered: name = rendered(item.expr); break;
     }
+  }
+  return out;
+}
+
+std::vector<std::optional<std::string>> placed_names(const ItemNames& items, std::size_t count) {
+  std::vector<std::optional<std::string>> out(count);
+  // A wildcard stands for as many columns as the others leave; with two or more, only the
+  // items before the first are placed.
+  const auto wildcards =
+      static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const ItemName& i) { return i.wildcard; }));
+  if (items.size() - wildcards > count) return out;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < items.size() && column < count; ++i) {
+    if (items[i].wildcard) {
+      if (wildcards > 1) break;
+      column += count - (items.size() - 1);
+      continue;
+    }
+    out[column++] = items[i].name;
   }
   return out;
 }
