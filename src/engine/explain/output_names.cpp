@@ -31,7 +31,7 @@ struct OutputNaming {
   bool literal_value;       // a text literal is named by its value, without quotes
 };
 
-// Each engine as its result columns show (tests/python/test_explain_engines.py); the other
+// Each engine as its result columns show (tests/python/test_semantics.py); the other
 // dialects keep the planner's names.
 constexpr OutputNaming kOutputNaming[] = {
     {SqlDialect::Postgres, false, UnnamedItem::Figured, false, false},
