@@ -224,6 +224,17 @@ STORE_WRONG_ANSWERS = [
                  "JOIN tickets t ON t.customer_id = c.id GROUP BY c.id ORDER BY c.id",
                  "SELECT c.id, COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.id "
                  "ORDER BY c.id", id="count-star-chasm"),
+    # One total from the parent down its children counts the children: a customer once per order (or item).
+    pytest.param("duplicate_counting",
+                 "SELECT COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id",
+                 "SELECT COUNT(*) FROM customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = c.id)",
+                 id="count-star-from-the-parent"),
+    pytest.param("duplicate_counting",
+                 "SELECT COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id JOIN items i "
+                 "ON i.order_id = o.id WHERE o.status IS NULL OR i.qty > 0",
+                 "SELECT COUNT(*) FROM customers c WHERE EXISTS (SELECT 1 FROM orders o JOIN items i "
+                 "ON i.order_id = o.id WHERE o.customer_id = c.id AND (o.status IS NULL OR i.qty > 0))",
+                 id="count-star-from-the-parent-down-a-chain"),
     # One NULL in the subquery's column and NOT IN passes no row.
     pytest.param("null_unsafe_comparison",
                  "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders) ORDER BY id",
@@ -528,6 +539,10 @@ CORRECT_STORE_QUERIES = [
     "SELECT c.name, SUM(o.amount) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.name",
     f"SELECT c.name, o.amount FROM customers c JOIN {PER_CUSTOMER} o ON o.customer_id = c.id",
     "SELECT c.id, COUNT(o.id) FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+    # COUNT(*) through a chain counts its last table: items per customer, items of known customers.
+    "SELECT c.id, COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id JOIN items i ON i.order_id = o.id "
+    "GROUP BY c.id",
+    "SELECT COUNT(*) FROM items i JOIN orders o ON o.id = i.order_id JOIN customers c ON c.id = o.customer_id",
     "SELECT o.status, SUM(i.qty), COUNT(*) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY o.status",
     "SELECT c.name, COUNT(DISTINCT o.id), COUNT(DISTINCT t.id) FROM customers c LEFT JOIN orders o "
     "ON o.customer_id = c.id LEFT JOIN tickets t ON t.customer_id = c.id GROUP BY c.name",
@@ -1077,10 +1092,7 @@ CAST_OPERANDS = {t: ("id", "<> '4'") for t in ["TEXT", "VARCHAR(3)", "CHAR", "CH
     t: ("status", "= CAST('open' AS " + t + ")") for t in ["BYTEA", "BINARY", "BLOB"]} | {
     "DATETIME": ("CONCAT('2024-01-0', id)", "> TIMESTAMP '2024-01-04 00:00:00'"),
     "TIME": ("CONCAT('10:0', id)", "< TIME '10:04:00'")}
-SHOWN_DIFFERENCES = {
-    ("SELECT id, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY customer_id) FROM orders o",
-     "mysql"): "issue 93: a windowed ordered-set aggregate is planned without its WITHIN GROUP ordering",
-}
+SHOWN_DIFFERENCES = {}
 
 
 # The expressions explain shows are SQL the engine runs with the query's meaning: a grouping step rebuilt from its
@@ -1135,6 +1147,9 @@ SHOWN_AS_SQL = [
     ("SELECT status, GROUP_CONCAT(id, '-', amount ORDER BY id) FROM orders o GROUP BY status", ["mysql"]),
     ("SELECT status, GROUP_CONCAT(id, ';') FROM orders o GROUP BY status", ["sqlite"]),
     ("SELECT id, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY customer_id) FROM orders o",
+     ["mysql"]),
+    ("SELECT id, PERCENTILE_DISC(0.25) WITHIN GROUP (ORDER BY amount DESC) OVER () FROM orders o", ["mysql"]),
+    ("SELECT id, PERCENTILE_CONT(0.75) WITHIN GROUP (ORDER BY id * 2) OVER (PARTITION BY status) FROM orders o",
      ["mysql"]),
 ] + [
     # The calls and notations each dialect writes its own way: units as words, EXTRACT, POSITION, TRIM's forms,
@@ -1241,3 +1256,71 @@ def test_an_extracted_span_is_not_read_as_its_last_part(span):
     r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, "mysql"))
     last = span.split("_")[1].lower()
     assert not r["valid"] or f"'{last}'" not in " ".join(texts(r["explanation"]))
+
+
+# The shapes of a select item, each named by every engine its own way: PostgreSQL after the column, call or CASE
+# (else ?column?), MariaDB and SQLite after the text as written, DuckDB after the expression printed again; an
+# unquoted alias keeps its case but in PostgreSQL. {q} is the dialect's quote of a name.
+ITEM_SHAPES = ["o.Amount", "AMOUNT", "count(*)", "COUNT(*)", "Count(o.id)", "SUM( amount )", "upper(o.status)",
+               "amount+1", "amount * 2 - 1", "1", "'x'", "NULL", "-amount", "amount IS NULL", "ABS(amount)",
+               "round(amount, 1)", "count(DISTINCT status)", "max(amount) - min(amount)", "(SELECT max(id) FROM orders)",
+               "CASE WHEN amount > 1 THEN 1 ELSE 0 END", "CAST(amount AS INT)", "CAST('1' AS INT)",
+               "coalesce(status, 'n')", "position('a' IN status)", "substring(status FROM 1 FOR 2)",
+               "EXISTS (SELECT 1 FROM customers)", "trim(status)", "amount AS Total", "o.id AS OrderID",
+               "amount AS {q}Net Total{q}", "(amount) AS Gross"]
+OUTPUT_QUERIES = ["SELECT {item} FROM orders o"] + [
+    "SELECT o.*, count(*) OVER () FROM orders o", "SELECT amount AS Total, upper(status) FROM orders o UNION "
+    "SELECT id, status FROM orders", "SELECT status, COUNT(*) FROM orders o GROUP BY status ORDER BY COUNT(*) DESC"]
+OUTPUT_NAME_DIFFERENCES = {
+    **{("duckdb", item): "issue 93: DuckDB prints a CASE, a cast's type, COALESCE, a subquery and the calls of "
+                         "keyword syntax in forms of its own"
+       for item in ["CASE WHEN amount > 1 THEN 1 ELSE 0 END", "CAST(amount AS INT)", "CAST('1' AS INT)",
+                    "coalesce(status, 'n')", "(SELECT max(id) FROM orders)", "position('a' IN status)",
+                    "substring(status FROM 1 FOR 2)", "EXISTS (SELECT 1 FROM customers)", "trim(status)"]},
+    ("postgres", "CAST('1' AS INT)"): "issue 93: PostgreSQL names a cast of a literal after its type's own name (int4)",
+}
+
+
+# SQLite has no POSITION(a IN b) or SUBSTRING(a FROM b FOR c).
+OUTPUT_NAME_REFUSED = {("sqlite", "position('a' IN status)"), ("sqlite", "substring(status FROM 1 FOR 2)")}
+
+
+def output_name_cases():
+    for dialect in FANOUT_ENGINES:
+        for template in OUTPUT_QUERIES:
+            for item in ITEM_SHAPES if "{item}" in template else [None]:
+                if (dialect, item) in OUTPUT_NAME_REFUSED:
+                    continue
+                sql = template.format(item=item) if item else template
+                sql = sql.replace("{q}", "`" if dialect == "mysql" else '"')
+                why = OUTPUT_NAME_DIFFERENCES.get((dialect, item))
+                yield pytest.param(dialect, sql, id=f"{dialect}-{sql[:70]}",
+                                   marks=[pytest.mark.xfail(strict=True, reason=why)] if why else [])
+
+
+def result_names(db, dialect, sql):
+    """The names of the columns the engine's answer to `sql` carries."""
+    if dialect == "duckdb":
+        return [row[0] for row in db.run(f"DESCRIBE {sql}")]
+    cur = db.con.execute(sql) if dialect == "sqlite" else db._execute(sql)
+    try:
+        return [d[0] for d in cur.description]
+    finally:
+        cur.close()
+
+
+@pytest.mark.parametrize("dialect, sql", output_name_cases())
+def test_output_columns_are_named_as_the_engine_names_them(scratch_engine, dialect, sql):
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL)
+    theirs = result_names(db, dialect, sql)
+    r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, dialect))
+    assert r["valid"], r["validation"]["errors"]
+    assert [c["alias"] for c in r["explanation"]["lineage"]["columns_output"]] == theirs
+    # Without a schema, extraction knows the names the query gives, not a column's declared case.
+    if " AS " in sql:
+        try:
+            extracted = q.extract_output_columns(sql, dialect)
+        except RuntimeError:  # a star or an expression without a name is refused
+            return
+        assert extracted == theirs

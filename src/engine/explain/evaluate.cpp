@@ -695,6 +695,7 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   // One validation serves the syntax score and the explanation.
   std::optional<validate::Validation> validation;
   std::chrono::steady_clock::duration validating{};
+  const ItemNames names = options.explain ? engine_item_names(input, schema.dialect) : ItemNames{};
   if (options.validate || options.explain) {
     const auto began = std::chrono::steady_clock::now();
     validation = validate::validate_sql(input);
@@ -728,7 +729,7 @@ EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& sc
   if (options.explain) {
     // Its time is the validation's and its own, as when it is asked for alone.
     out.explain = explain::explain_validation(std::move(*validation), schema.dialect,
-                                                std::chrono::steady_clock::now() - validating);
+                                                std::chrono::steady_clock::now() - validating, &names);
     s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals)
                    : unparsed || refused        ? 0.0
                                                 : complexity_score(sql);

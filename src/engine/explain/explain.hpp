@@ -372,8 +372,11 @@ void describe(const ExplainResult& r, W& w) {
 ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& schema);
 // The same over the call's input, in its schema's dialect.
 ExplainResult explain(front::Front& input);
-// The result for a validation already made in `dialect`, which began at `start`.
-ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start);
+struct ItemName;
+// The result for a validation already made in `dialect`, which began at `start`. The output
+// columns take the engine's `names` of the query's items, where given.
+ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start,
+                                 const std::vector<ItemName>* names = nullptr);
 
 // The explanation of an already planned query.
 Explanation explain_plan(const planner::LogicalPlan& plan);
@@ -467,5 +470,17 @@ std::vector<Suggestion> suggestions(const CostSignals& signals, const std::vecto
 std::string summary(const ExplainLineage& lineage, const CostSignals& signals, const std::string* written = nullptr);
 
 ExplainLineage analyze_plan(const planner::LogicalPlan& plan);
+
+// The name the dialect's engine gives each select item of the one query `input` holds, where
+// it differs from the planner's (none where it is the planner's or unknown); a wildcard names
+// none. Read before validation, which may take the reading.
+struct ItemName {
+  bool wildcard = false;
+  std::optional<std::string> name;
+};
+using ItemNames = std::vector<ItemName>;
+ItemNames engine_item_names(front::Front& input, SqlDialect dialect);
+// The items' names over `count` output columns, a wildcard standing for the columns the others leave.
+std::vector<std::optional<std::string>> placed_names(const ItemNames& items, std::size_t count);
 
 }  // namespace quorlane::explain

@@ -549,17 +549,25 @@ ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& sche
 
 ExplainResult explain(front::Front& input) {
   const auto start = std::chrono::steady_clock::now();
+  const ItemNames names = engine_item_names(input, input.schema().dialect);
   validate::Validation v = validate::validate_sql(input);
-  return explain_validation(std::move(v), input.schema().dialect, start);
+  return explain_validation(std::move(v), input.schema().dialect, start, &names);
 }
 
-ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start) {
+ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std::chrono::steady_clock::time_point start,
+                                 const ItemNames* names) {
   const planner::SqlSpellingScope spelling(validate::shown_spellings(dialect));
   ExplainResult out;
   if (v.result.valid && v.plan) {
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);
     out.explanation = explain_plan(*v.plan);
     out.valid = true;
+    if (names && !v.plan->is<planner::plan::Dml>()) {
+      std::vector<OutputColumnLineage>& columns = out.explanation->lineage.columns_output;
+      std::vector<std::optional<std::string>> placed = placed_names(*names, columns.size());
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (placed[i]) columns[i].alias = std::move(*placed[i]);
+    }
   }
   out.metadata.analysis_time_ms = elapsed_ms(start);
   out.metadata.dialect = dialect;

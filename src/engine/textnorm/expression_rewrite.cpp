@@ -494,9 +494,9 @@ void call_rules(const ParsedRewriteVisitor& v, FunctionCall& f) {
   // F3: SAFE. calls.
   if (f.name.parts.size() == 2 && name_text.rfind("safe.", 0) == 0) f.name.parts.erase(f.name.parts.begin());
   // F4: WITHIN GROUP. An ordered-set aggregate's values are its ordering (PERCENTILE_CONT(0.5)
-  // WITHIN GROUP (ORDER BY x) reads x): outside a window it becomes the call's own ORDER BY,
-  // which the planner binds and reads.
-  if (!f.within_group.empty() && !f.over) {
+  // WITHIN GROUP (ORDER BY x) reads x): it becomes the call's own ORDER BY, which the planner
+  // binds and reads, in a window too (there it orders the whole partition).
+  if (!f.within_group.empty()) {
     auto& clauses = f.args.list.clauses;
     const bool ordered = std::any_of(clauses.begin(), clauses.end(),
                                      [](const ArgClause& c) { return c.kind == ArgClause::Kind::OrderBy; });

@@ -314,7 +314,10 @@ planner::SqlSpellings shown_spellings(SqlDialect dialect) {
       {"btrim", CallForm::Named, "TRIM", 1},
       {"btrim", CallForm::TrimFrom, "BOTH"},
       {"ltrim", CallForm::TrimFrom, "LEADING"},
-      {"rtrim", CallForm::TrimFrom, "TRAILING"}};
+      {"rtrim", CallForm::TrimFrom, "TRAILING"},
+      // Their ordered-set aggregates are window calls only, ordered WITHIN GROUP, never by the window.
+      {"percentile_cont", CallForm::WithinGroup, "WITHIN GROUP"},
+      {"percentile_disc", CallForm::WithinGroup, "WITHIN GROUP"}};
   static constexpr planner::CastSpelling kMySqlCasts[] = {
       {TypeKind::Int8, "SIGNED"},    {TypeKind::Int16, "SIGNED"},    {TypeKind::Int32, "SIGNED"},
       {TypeKind::Int64, "SIGNED"},   {TypeKind::UInt8, "UNSIGNED"},  {TypeKind::UInt16, "UNSIGNED"},

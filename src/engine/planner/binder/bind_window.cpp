@@ -94,13 +94,28 @@ Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefi
     partition.push_back(std::move(b.expr));
   }
   std::vector<SortExpr> order;
-  for (const gsp::OrderByItem& o : spec.order_by) {
-    QL_BIND_TRY(b, expr(o.expr, env));
-    const bool asc = o.asc.value_or(true);
-    order.push_back(SortExpr{std::move(b.expr), asc, o.nulls_first.value_or(options_.default_nulls_first(asc)),
-                               o.nulls_first.has_value()});
+  const auto sort_by = [&](const std::vector<gsp::OrderByItem>& items) -> Result<void> {
+    for (const gsp::OrderByItem& o : items) {
+      QL_BIND_TRY(b, expr(o.expr, env));
+      const bool asc = o.asc.value_or(true);
+      order.push_back(SortExpr{std::move(b.expr), asc, o.nulls_first.value_or(options_.default_nulls_first(asc)),
+                                 o.nulls_first.has_value()});
+    }
+    return {};
+  };
+  QL_BIND_CHECK(sort_by(spec.order_by));
+  // A windowed ordered-set aggregate (MariaDB's PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x)
+  // OVER (PARTITION BY p)) reads its whole partition in the WITHIN GROUP order: that order is the
+  // window's, over every row of it. The engines that take one give it no window order or frame.
+  bool within_group = false;
+  for (const gsp::ArgClause& c : f.args.list.clauses) {
+    if (c.kind != gsp::ArgClause::Kind::OrderBy || !c.within_group) continue;
+    if (!order.empty() || spec.frame || within_group)
+      return fail(PlanError::make(Msg::unsupported_expression, "WITHIN GROUP beside a window's ORDER BY or frame"));
+    within_group = true;
+    QL_BIND_CHECK(sort_by(c.order_by));
   }
-  WindowFrame frame = WindowFrame::default_for(!order.empty());
+  WindowFrame frame = WindowFrame::default_for(!order.empty() && !within_group);
   if (spec.frame) {
     if (!spec.frame->exclude.empty()) return fail(PlanError::make(Msg::unsupported_expression, "EXCLUDE in a frame"));
     const auto bound = [&](const gsp::FrameBound& b) -> Result<FrameBound> {

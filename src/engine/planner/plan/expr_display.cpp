@@ -538,7 +538,8 @@ class Printer {
     };
     const std::size_t mark = out_.size();
     switch (op.form) {
-      case CallForm::SeparatorLast: return false;
+      case CallForm::SeparatorLast:
+      case CallForm::WithinGroup: return false;
       case CallForm::Named:
         out_ += op.text;
         out_ += '(';
@@ -696,13 +697,20 @@ class Printer {
   void window_tail(const WindowFunction& w) {
     null_treatment(w.null_treatment);
     if (sql_) {
+      const CallSpelling* spelling = w.order_by.empty() ? nullptr : shown_call(w.fun.name(), w.args.size());
+      const bool within = spelling && spelling->form == CallForm::WithinGroup;
+      if (within) {
+        out_ += " WITHIN GROUP (ORDER BY ";
+        sorts(w.order_by);
+        out_ += ')';
+      }
       // OVER (PARTITION BY .. ORDER BY ..): the frame as written is not kept, only the one planned.
       out_ += " OVER (";
       if (!w.partition_by.empty()) {
         out_ += "PARTITION BY ";
         list(w.partition_by, ", ");
       }
-      if (!w.order_by.empty()) {
+      if (!w.order_by.empty() && !within) {
         out_ += w.partition_by.empty() ? "ORDER BY " : " ORDER BY ";
         sorts(w.order_by);
       }

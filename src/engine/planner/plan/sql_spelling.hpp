@@ -28,6 +28,7 @@ enum class CallForm : std::uint8_t {
   UnitFrom,       // `text`(UNIT FROM b) of a call (unit, b): EXTRACT(YEAR FROM b)
   InReversed,     // `text`(b IN a) of a call (a, b): POSITION(b IN a)
   TrimFrom,       // TRIM(`text` b FROM a) of a call (a, b): TRIM(LEADING b FROM a)
+  WithinGroup,    // a window call whose window ordering is its WITHIN GROUP: f(a) WITHIN GROUP (ORDER BY x) OVER (...)
 };
 
 struct CallSpelling {

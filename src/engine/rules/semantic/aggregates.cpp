@@ -244,7 +244,11 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
                                  kept->child_column + ")"));
           continue;
         }
-        if (fanout.has_grain()) continue;
+        // Where one table has each of its rows once, COUNT(*) counts that table's rows: through
+        // a chain of joins per parent (payments per customer) that is the count asked for. One
+        // total over the joins from the first table to its children counts the children, once
+        // per first-table row each has: the first table's rows are counted once per child.
+        if (fanout.has_grain() && !groups.empty()) continue;
         if (const auto r = fanout.repeats(0)) repeated(e, r->first, r->second);
         continue;
       }

@@ -1,0 +1,270 @@
+// The names an engine gives a query's columns, read from the query as written: the planner
+// folds every unquoted name and names an unnamed item its own way, while the engines keep an
+// alias's case or name an item after its call or its text.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/unicode.hpp"
+#include "engine/explain/explain.hpp"
+#include "engine/front/front.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/gsp/token.hpp"
+
+namespace quorlane::explain {
+
+namespace {
+
+// What an engine calls a select item that has no alias.
+enum class UnnamedItem : std::uint8_t {
+  Figured,   // the column, the call or CASE it is, else ?column? (the alias a cast of a literal gets is its type's)
+  Written,   // its text as written; a column its name, a text literal its value where `literal_value`
+  Rendered,  // its expression printed again: calls lower-cased, operations in parentheses, count(*) as count_star()
+};
+
+struct OutputNaming {
+  SqlDialect dialect;
+  bool aliases_as_written;  // an unquoted alias keeps its case
+  UnnamedItem unnamed;
+  bool column_as_written;   // a bare column keeps the case it is written in, not the declared one
+  bool literal_value;       // a text literal is named by its value, without quotes
+};
+
+// Each engine as its result columns show (tests/python/test_semantics.py); the other
+// dialects keep the planner's names.
+constexpr OutputNaming kOutputNaming[] = {
+    {SqlDialect::Postgres, false, UnnamedItem::Figured, false, false},
+    {SqlDialect::MySql, true, UnnamedItem::Written, true, true},
+    {SqlDialect::Sqlite, true, UnnamedItem::Written, false, false},
+    {SqlDialect::DuckDb, true, UnnamedItem::Rendered, false, false},
+};
+
+const OutputNaming* naming_of(SqlDialect d) {
+  for (const OutputNaming& n : kOutputNaming)
+    if (n.dialect == d) return &n;
+  return nullptr;
+}
+
+// The SELECT whose items name a query's columns: a set operation's first branch, through
+// brackets.
+const gsp::Select* naming_select(const gsp::Query& q) {
+  const gsp::SetExpr* body = &q.body;
+  for (;;) {
+    if (const auto* s = body->as<gsp::Select>()) return s;
+    if (const auto* op = body->as<gsp::SetOperation>()) body = op->left.get();
+    else if (const auto* b = body->as<gsp::QueryBody>(); b && b->query) body = &b->query->body;
+    else return nullptr;
+    if (!body) return nullptr;
+  }
+}
+
+// The text of each item of the select list, as written: split at its top-level commas from
+// the SELECT keyword to the clause after it. None when the split does not give one text per item.
+std::optional<std::vector<std::string>> item_texts(std::string_view sql, gsp::Dialect d, const gsp::Select& select) {
+  auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return std::nullopt;
+  const std::vector<gsp::Token>& ts = *tokens;
+  std::size_t i = 0;
+  while (i < ts.size() && !(ts[i].line == select.span.line && ts[i].column == select.span.column)) ++i;
+  if (i == ts.size() || !ts[i].is(gsp::Keyword::SELECT)) return std::nullopt;
+  ++i;
+  // DISTINCT, ALL and MariaDB's modifiers (SQL_NO_CACHE, STRAIGHT_JOIN) come before the items.
+  const auto modifier = [&](const gsp::Token& t) {
+    if (t.kind != gsp::TokenKind::Word || t.quote) return false;
+    if (t.is(gsp::Keyword::ALL) || t.is(gsp::Keyword::DISTINCT)) return true;
+    return std::any_of(select.modifiers.begin(), select.modifiers.end(),
+                       [&](const std::string& m) { return base::to_upper_full(t.text) == m; });
+  };
+  while (i < ts.size() && modifier(ts[i])) ++i;
+  constexpr gsp::Keyword kEnds[] = {gsp::Keyword::FROM,  gsp::Keyword::INTO,      gsp::Keyword::WHERE,
+                                    gsp::Keyword::GROUP, gsp::Keyword::HAVING,    gsp::Keyword::WINDOW,
+                                    gsp::Keyword::QUALIFY, gsp::Keyword::ORDER,   gsp::Keyword::LIMIT,
+                                    gsp::Keyword::UNION, gsp::Keyword::INTERSECT, gsp::Keyword::EXCEPT};
+  std::vector<std::string> out;
+  std::size_t first = i, depth = 0;
+  const auto cut = [&](std::size_t end) {
+    if (end == first) return false;
+    const std::size_t from = ts[first].offset, to = ts[end - 1].offset + ts[end - 1].text.size();
+    out.emplace_back(sql.substr(from, to - from));
+    return true;
+  };
+  for (; i < ts.size(); ++i) {
+    const gsp::Token& t = ts[i];
+    if (t.kind == gsp::TokenKind::Eof) break;
+    if (t.is_punct('(') || t.is_punct('[') || t.is_punct('{')) ++depth;
+    if (depth == 0 && (t.is_punct(')') || t.is_punct(';') ||
+                       std::any_of(std::begin(kEnds), std::end(kEnds), [&](gsp::Keyword k) { return t.is(k); })))
+      break;
+    if ((t.is_punct(')') || t.is_punct(']') || t.is_punct('}')) && depth) --depth;
+    if (depth == 0 && t.is_punct(',')) {
+      if (!cut(i)) return std::nullopt;
+      first = i + 1;
+    }
+  }
+  if (!cut(i) || out.size() != select.projection.size()) return std::nullopt;
+  return out;
+}
+
+// A bare or dotted column: its last part.
+const gsp::Ident* column_name(const gsp::Expr& e) {
+  if (const auto* id = e.as<gsp::Identifier>()) return &id->ident;
+  if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) return &c->parts.back();
+  return nullptr;
+}
+
+std::string folded(const gsp::Ident& id) { return id.quote ? id.value : base::to_lower_full(id.value); }
+
+// The name a call, CASE or column gives an item, as PostgreSQL figures it; none when it
+// figures none (?column?, or a cast's type, which is left to the planner's naming).
+std::optional<std::string> figured(const gsp::Expr& e, bool& unnamed) {
+  if (const gsp::Ident* c = column_name(e)) return folded(*c);
+  if (const auto* f = e.as<gsp::FunctionCall>(); f && f->name.last()) return folded(*f->name.last());
+  if (e.as<gsp::Case>()) return std::string("case");
+  if (e.as<gsp::Position>()) return std::string("position");
+  if (e.as<gsp::Substring>()) return std::string("substring");
+  if (e.as<gsp::Extract>()) return std::string("extract");
+  if (e.as<gsp::Exists>()) return std::string("exists");
+  if (const auto* t = e.as<gsp::Trim>())
+    return std::string(t->where == gsp::TrimWhere::Leading    ? "ltrim"
+                       : t->where == gsp::TrimWhere::Trailing ? "rtrim"
+                                                              : "btrim");
+  if (const auto* n = e.as<gsp::Nested>(); n && n->expr) return figured(*n->expr, unnamed);
+  if (const auto* c = e.as<gsp::Cast>(); c && c->expr) {
+    std::optional<std::string> inner = figured(*c->expr, unnamed);
+    if (!inner && unnamed) unnamed = false;  // the type names it: not known here
+    return inner;
+  }
+  if (const auto* s = e.as<gsp::Subquery>(); s && s->query)
+    if (const gsp::Select* sel = naming_select(*s->query); sel && !sel->projection.empty()) {
+      const gsp::SelectItem& item = sel->projection.front();
+      if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) return folded(item.alias);
+      if (item.kind == gsp::SelectItem::Kind::Expr) return figured(item.expr, unnamed);
+    }
+  unnamed = true;
+  return std::nullopt;
+}
+
+// An item printed again as DuckDB prints it, where that is known; none otherwise.
+std::optional<std::string> rendered(const gsp::Expr& e) {
+  if (const auto* id = e.as<gsp::Identifier>()) return gsp::to_sql(id->ident);
+  if (const auto* c = e.as<gsp::CompoundIdentifier>()) {
+    std::string out;
+    for (const gsp::Ident& p : c->parts) out += (out.empty() ? "" : ".") + gsp::to_sql(p);
+    return out;
+  }
+  if (const auto* v = e.as<gsp::Value>(); v && v->kind != gsp::ValueKind::Placeholder) return v->text;
+  if (const auto* n = e.as<gsp::Nested>(); n && n->expr) return rendered(*n->expr);
+  if (const auto* b = e.as<gsp::BinaryOp>(); b && b->left && b->right && b->custom_op.empty()) {
+    std::optional<std::string> l = rendered(*b->left), r = rendered(*b->right);
+    if (!l || !r) return std::nullopt;
+    return "(" + *l + " " + std::string(gsp::binary_operator_text(b->op)) + " " + *r + ")";
+  }
+  if (const auto* u = e.as<gsp::UnaryOp>(); u && u->expr && u->op == gsp::UnaryOperator::Minus) {
+    std::optional<std::string> x = rendered(*u->expr);
+    if (!x) return std::nullopt;
+    return "-(" + *x + ")";
+  }
+  if (const auto* is = e.as<gsp::IsCheck>(); is && is->expr && is->test == gsp::IsTest::Null && !is->postfix_keyword) {
+    std::optional<std::string> x = rendered(*is->expr);
+    if (!x) return std::nullopt;
+    return "(" + *x + (is->negated ? " IS NOT NULL)" : " IS NULL)");
+  }
+  const auto* f = e.as<gsp::FunctionCall>();
+  // Of a window, only the empty one is known: OVER ().
+  const bool empty_window = f && f->over && f->over->kind == gsp::WindowRef::Kind::Spec && !f->over->spec.base &&
+                            f->over->spec.partition_by.empty() && f->over->spec.order_by.empty() && !f->over->spec.frame;
+  if (!f || f->name.parts.size() != 1 || (f->over && !empty_window) || f->filter || !f->within_group.empty() ||
+      f->null_treatment ||
+      f->parameters.kind != gsp::FunctionArguments::Kind::None || f->args.kind != gsp::FunctionArguments::Kind::List ||
+      !f->args.list.clauses.empty())
+    return std::nullopt;
+  const std::string name = base::to_lower_full(f->name.parts.front().value);
+  const auto& args = f->args.list.args;
+  const std::string window = f->over ? " OVER ()" : "";
+  if (name == "count" && args.size() == 1 && args.front().arg.kind == gsp::FunctionArgExpr::Kind::Wildcard &&
+      f->args.list.duplicate == gsp::DuplicateTreatment::None)
+    return f->over ? std::string("count() OVER ()") : std::string("count_star()");
+  std::string out = name + "(";
+  if (f->args.list.duplicate == gsp::DuplicateTreatment::Distinct) out += "DISTINCT ";
+  else if (f->args.list.duplicate != gsp::DuplicateTreatment::None) return std::nullopt;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const gsp::FunctionArg& a = args[i];
+    if (a.kind != gsp::FunctionArg::Kind::Unnamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr || !a.arg.expr)
+      return std::nullopt;
+    std::optional<std::string> x = rendered(*a.arg.expr);
+    if (!x) return std::nullopt;
+    out += (i ? ", " : "") + *x;
+  }
+  return out + ")" + window;
+}
+
+}  // namespace
+
+ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
+  const OutputNaming* naming = naming_of(dialect);
+  if (!naming) return {};
+  const gsp::Dialect d = gsp::dialect_for_queries(dialect);
+  const front::Reading& reading = input.statements(d);
+  if (!reading || reading->size() != 1) return {};
+  const auto* query = reading->front().as<gsp::Query>();
+  const gsp::Select* select = query ? naming_select(*query) : nullptr;
+  if (!select) return {};
+  std::optional<std::vector<std::string>> texts;
+  if (naming->unnamed == UnnamedItem::Written) texts = item_texts(input.sql(), d, *select);
+  ItemNames out;
+  for (std::size_t i = 0; i < select->projection.size(); ++i) {
+    const gsp::SelectItem& item = select->projection[i];
+    ItemName& named = out.emplace_back();
+    std::optional<std::string>& name = named.name;
+    if (item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
+      named.wildcard = true;
+      continue;
+    }
+    if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
+      if (naming->aliases_as_written) name = item.alias.value;
+      continue;
+    }
+    if (const gsp::Ident* c = column_name(item.expr)) {
+      if (naming->column_as_written) name = c->value;
+      continue;
+    }
+    switch (naming->unnamed) {
+      case UnnamedItem::Figured: {
+        bool unnamed = false;
+        name = figured(item.expr, unnamed);
+        if (unnamed) name = "?column?";
+        break;
+      }
+      case UnnamedItem::Written: {
+        const auto* v = item.expr.as<gsp::Value>();
+        if (naming->literal_value && v && v->kind == gsp::ValueKind::String) name = v->unquoted();
+        else if (texts) name = (*texts)[i];
+        break;
+      }
+      case UnnamedItem::Rendered: name = rendered(item.expr); break;
+    }
+  }
+  return out;
+}
+
+std::vector<std::optional<std::string>> placed_names(const ItemNames& items, std::size_t count) {
+  std::vector<std::optional<std::string>> out(count);
+  // A wildcard stands for as many columns as the others leave; with two or more, only the
+  // items before the first are placed.
+  const auto wildcards =
+      static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const ItemName& i) { return i.wildcard; }));
+  if (items.size() - wildcards > count) return out;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < items.size() && column < count; ++i) {
+    if (items[i].wildcard) {
+      if (wildcards > 1) break;
+      column += count - (items.size() - 1);
+      continue;
+    }
+    out[column++] = items[i].name;
+  }
+  return out;
+}
+
+}  // namespace quorlane::explain
