@@ -455,6 +455,27 @@ def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
     assert not refused, refused
 
 
+# Words an engine calls only with their parentheses: written bare, each is a column on every engine, and every dialect's
+# reader takes it as that column, so the text taken to the engine reads it.
+BARE_CALL_NAMES = ["now", "getdate", "sysdatetime", "curdate", "pi"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+def test_a_call_name_written_bare_is_a_column(engine_servers, engine):
+    db = engine_servers.get(engine).database("assist_bare_calls")
+    db.reset()
+    db.run("CREATE TABLE t (" + ", ".join(f"{n} INT" for n in BARE_CALL_NAMES) + ")")
+    db.run("INSERT INTO t VALUES (" + ", ".join(str(k) for k in range(len(BARE_CALL_NAMES))) + ")")
+    misread = []
+    for k, name in enumerate(BARE_CALL_NAMES):
+        assert list(db.run(f"SELECT {name} FROM t")[0]) == [k], name
+        for dialect in EVERY_DIALECT:
+            out = q.transpile(f"SELECT {name} FROM t", dialect, engine)
+            if not out["success"] or list(db.run(out["transpiled_sql"][0])[0]) != [k]:
+                misread.append((dialect, name, out["transpiled_sql"]))
+    assert not misread, misread
+
+
 # A column named escape is a column, and a pattern's ESCAPE clause is the clause, in every dialect's reading of a text
 # for the analyses; PostgreSQL, whose reading Redshift keeps, runs each and counts the rows. (text, the rows)
 ESCAPE_FORMS = [("SELECT escape FROM t", 2), ("SELECT a, escape FROM t", 2), ("SELECT t.escape FROM t", 2),
