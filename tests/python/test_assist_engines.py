@@ -1497,7 +1497,7 @@ def test_calls_are_offered_where_the_engine_takes_them(app, engine, text, calls)
         assert _engine_accepts(app[engine], text.replace("|", written)), item
 
 
-# T-SQL and Snowflake, which no engine here runs: at each place, every item completed in the dialect and inserted
+# T-SQL and Snowflake (and for OVER, Databricks and Spark), which no engine here runs: at each place, every item completed in the dialect and inserted
 # reads in that dialect and, taken to PostgreSQL, runs there with the application's tables. (text with the cursor at
 # "|", what follows a column's label ("{}" its name), or each keyword's continuation, the dialects, and where the
 # dialect's form goes to PostgreSQL unchanged (and validate refuses it), PostgreSQL's form of it, "{}" the completed
@@ -1512,7 +1512,7 @@ FOREIGN_PLACES = [
     ("SELECT status, count(*) FROM orders GROUP BY |", "", _BOTH),
     ("SELECT status, count(*) FROM orders GROUP BY status HAVING |", " IS NOT NULL", _BOTH),
     ("SELECT id FROM orders ORDER BY |", "", _BOTH),
-    ("SELECT sum(total) |", AFTER_WINDOWED, _BOTH),
+    ("SELECT sum(total) |", AFTER_WINDOWED, _BOTH + ("databricks", "spark")),
     ("SELECT id, rank() OVER (PARTITION BY |) FROM orders", "", _BOTH),
     ("SELECT id, lag(|) OVER (ORDER BY id) FROM orders", "", _BOTH),
     ("SELECT name FROM users WHERE id IN (SELECT | FROM orders)", "", _BOTH),
@@ -1529,7 +1529,7 @@ _FOREIGN_CASES = [(p[0], p[1], d, p[3] if len(p) > 3 else None) for p in FOREIGN
 
 @pytest.mark.parametrize("text, tail, dialect, postgres_form", _FOREIGN_CASES,
                          ids=[f"{c[2]}-{c[0]}" for c in _FOREIGN_CASES])
-def test_tsql_and_snowflake_completions_run_taken_to_postgres(app, text, tail, dialect, postgres_form):
+def test_completions_in_dialects_without_an_engine_run_taken_to_postgres(app, text, tail, dialect, postgres_form):
     cursor = text.index("|")
     before, after = text[:cursor], text[cursor + 1:]
     schema = q.Schema.from_ddl(APP_DDL, dialect)
