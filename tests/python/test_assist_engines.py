@@ -429,7 +429,7 @@ def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect)
     for label in _keyword_labels(dialect, KEYWORD_COLUMNS):
         # The readers take these names, even quoted in places, as the calls of the same words: a fault of the
         # reader's, not of how the name is written (the engines run each, below).
-        if label.strip('"`[]') in ("now", "user", "localtimestamp"):
+        if label.strip('"`[]') in ("user", "localtimestamp"):
             continue
         r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
         assert r["success"], (label, r)
@@ -448,10 +448,54 @@ def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
         schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
             {"name": name, "type": "INT"}]}}}))
         label = _keyword_labels(dialect, [name])[0]
-        if label.strip('"`[]') in ("now", "user", "localtimestamp", "escape"):
-            continue  # read as calls or an operator's word, as above
+        if label.strip('"`[]') in ("user", "localtimestamp"):
+            continue  # read as calls, as above
         if not q.validate(f"SELECT {label} FROM t", schema)["valid"]:
             refused.append(label)
+    assert not refused, refused
+
+
+# Words an engine calls only with their parentheses: written bare, each is a column on every engine, and every dialect's
+# reader takes it as that column, so the text taken to the engine reads it.
+BARE_CALL_NAMES = ["now", "getdate", "sysdatetime", "curdate", "pi"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+def test_a_call_name_written_bare_is_a_column(engine_servers, engine):
+    db = engine_servers.get(engine).database("assist_bare_calls")
+    db.reset()
+    db.run("CREATE TABLE t (" + ", ".join(f"{n} INT" for n in BARE_CALL_NAMES) + ")")
+    db.run("INSERT INTO t VALUES (" + ", ".join(str(k) for k in range(len(BARE_CALL_NAMES))) + ")")
+    misread = []
+    for k, name in enumerate(BARE_CALL_NAMES):
+        assert list(db.run(f"SELECT {name} FROM t")[0]) == [k], name
+        for dialect in EVERY_DIALECT:
+            out = q.transpile(f"SELECT {name} FROM t", dialect, engine)
+            if not out["success"] or list(db.run(out["transpiled_sql"][0])[0]) != [k]:
+                misread.append((dialect, name, out["transpiled_sql"]))
+    assert not misread, misread
+
+
+# A column named escape is a column, and a pattern's ESCAPE clause is the clause, in every dialect's reading of a text
+# for the analyses; PostgreSQL, whose reading Redshift keeps, runs each and counts the rows. (text, the rows)
+ESCAPE_FORMS = [("SELECT escape FROM t", 2), ("SELECT a, escape FROM t", 2), ("SELECT t.escape FROM t", 2),
+                ("SELECT escape AS e FROM t WHERE escape > 1", 1), ("SELECT a FROM t ORDER BY escape", 2),
+                ("SELECT a FROM t WHERE b LIKE 'x!%' ESCAPE '!'", 1), ("SELECT a FROM t WHERE b LIKE b ESCAPE '!'", 2),
+                ("SELECT b LIKE 'x%' AS m, escape FROM t", 2), ("SELECT a FROM t WHERE b NOT LIKE 'x!%%' ESCAPE '!'", 1)]
+
+
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_escape_is_a_column_or_a_patterns_clause_where_each_stands(engine_servers, dialect):
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+        {"name": "a", "type": "INT"}, {"name": "escape", "type": "INT"}, {"name": "b", "type": "TEXT"}]}}}))
+    db = engine_servers.get("postgres").database("assist_escape")
+    db.reset()
+    db.script("CREATE TABLE t (a INT, escape INT, b TEXT); INSERT INTO t VALUES (1, 1, 'x%'), (2, 2, 'xy')")
+    refused = []
+    for text, rows in ESCAPE_FORMS:
+        assert len(db.run(text)) == rows, text
+        if not q.validate(text, schema)["valid"]:
+            refused.append(text)
     assert not refused, refused
 
 
@@ -1453,6 +1497,121 @@ def test_calls_are_offered_where_the_engine_takes_them(app, engine, text, calls)
         assert _engine_accepts(app[engine], text.replace("|", written)), item
 
 
+# T-SQL and Snowflake (and for OVER, Databricks and Spark), which no engine here runs: at each place, every item completed in the dialect and inserted
+# reads in that dialect and, taken to PostgreSQL, runs there with the application's tables. (text with the cursor at
+# "|", what follows a column's label ("{}" its name), or each keyword's continuation, the dialects, and where the
+# dialect's form goes to PostgreSQL unchanged (and validate refuses it), PostgreSQL's form of it, "{}" the completed
+# item)
+_BOTH = ("tsql", "snowflake")
+FOREIGN_PLACES = [
+    ("SELECT | FROM orders o JOIN users u ON o.user_id = u.id", "", _BOTH),
+    ("SELECT * FROM orders o JOIN users u ON |", "", _BOTH),
+    ("SELECT o.| FROM orders o", "", _BOTH),
+    ("SELECT id FROM orders WHERE |", " IS NULL", _BOTH),
+    ("SELECT id FROM orders WHERE total > 1 |", {**CONTINUATIONS, "UNION": " SELECT id FROM orders"}, _BOTH),
+    ("SELECT status, count(*) FROM orders GROUP BY |", "", _BOTH),
+    ("SELECT status, count(*) FROM orders GROUP BY status HAVING |", " IS NOT NULL", _BOTH),
+    ("SELECT id FROM orders ORDER BY |", "", _BOTH),
+    ("SELECT sum(total) |", AFTER_WINDOWED, _BOTH + ("databricks", "spark")),
+    ("SELECT id, rank() OVER (PARTITION BY |) FROM orders", "", _BOTH),
+    ("SELECT id, lag(|) OVER (ORDER BY id) FROM orders", "", _BOTH),
+    ("SELECT name FROM users WHERE id IN (SELECT | FROM orders)", "", _BOTH),
+    ("WITH big AS (SELECT user_id, total FROM orders) SELECT b.| FROM big b", "", _BOTH),
+    ("UPDATE orders SET |", " = {}", _BOTH),
+    ("UPDATE o SET | FROM orders o JOIN users u ON u.id = o.user_id", " = o.{}", ("tsql",),
+     "UPDATE orders AS o SET {} FROM users u WHERE u.id = o.user_id"),
+    ("MERGE INTO orders t USING users s ON t.user_id = s.id WHEN MATCHED THEN UPDATE SET |", " = t.{}", _BOTH),
+    ("MERGE INTO orders t USING users s ON t.user_id = s.id WHEN NOT MATCHED AND | THEN INSERT (id) VALUES (s.id)",
+     " IS NULL", _BOTH),
+]
+_FOREIGN_CASES = [(p[0], p[1], d, p[3] if len(p) > 3 else None) for p in FOREIGN_PLACES for d in p[2]]
+
+
+@pytest.mark.parametrize("text, tail, dialect, postgres_form", _FOREIGN_CASES,
+                         ids=[f"{c[2]}-{c[0]}" for c in _FOREIGN_CASES])
+def test_completions_in_dialects_without_an_engine_run_taken_to_postgres(app, text, tail, dialect, postgres_form):
+    cursor = text.index("|")
+    before, after = text[:cursor], text[cursor + 1:]
+    schema = q.Schema.from_ddl(APP_DDL, dialect)
+    r = q.complete(before + after, len(before.encode()), schema)
+    items = [i for i in r["items"] if i["kind"] != "function"]
+    assert items, r
+    for item in items:
+        label = item["label"]
+        written = label + (tail[label] if isinstance(tail, dict) else tail.format(label.split(".")[-1]))
+        if postgres_form:
+            assert _engine_accepts(app["postgres"], postgres_form.format(written)), label
+            continue
+        out = q.transpile(before + written + after, dialect, "postgres")
+        assert out["success"], (label, out)
+        assert _engine_accepts(app["postgres"], out["transpiled_sql"][0]), (label, out["transpiled_sql"][0])
+
+
+# What each place of a statement admits, every item inserted and run, and each column it leaves out refused there: a
+# window's argument takes an aggregate only in a grouped query (one would group the rows the window reads); a scalar
+# call's argument in a grouped query only its keys; a HAVING without GROUP BY makes the rows one group, which has no
+# key; a MERGE's matched row reads both tables, a row the target lacks the source alone, one the source lacks (BY
+# SOURCE) the target alone; its SET list and INSERT column list name the target's columns bare, its INSERT row reads
+# the source. (engines, text, what follows a column's label ("{}" its name), the calls written for the function items
+# offered, a label missing there one offered where it does not belong, or None where the calls are left to the tests
+# above, the columns left out that the engines refuse there)
+AGGREGATE_CALLS = {**ROW_CALLS, **{k: v for k, v in WINDOW_CALLS.items() if k in GROUP_CALLS}}
+# The source holds no row: the engine reads every name and changes nothing a key guards.
+_MERGE = "MERGE INTO orders t USING (SELECT * FROM users WHERE id < 0) s ON t.user_id = s.id "
+# SQLite's MIN and MAX of two values are a row's.
+_ROW_CALLS = {**ROW_CALLS, "MIN": "min(id, 2)", "MAX": "max(id, 2)"}
+_ALL = ("postgres", "mysql", "sqlite", "duckdb")
+_REFUSING = ("postgres", "duckdb")  # MariaDB and SQLite take a bare column beside an aggregate
+PLACES = [
+    (_ALL, "SELECT id, lag(|) OVER (ORDER BY id) FROM orders", "", _ROW_CALLS, []),
+    (_ALL, "SELECT id, lead(|, 1) OVER (PARTITION BY user_id ORDER BY id) FROM orders", "", _ROW_CALLS, []),
+    (_ALL, "SELECT id, sum(|) OVER (ORDER BY id) FROM orders", "", None, []),
+    (_REFUSING, "SELECT status, lag(|) OVER (ORDER BY status) FROM orders GROUP BY status, total", "", AGGREGATE_CALLS,
+     ["id", "user_id"]),
+    (_REFUSING, "SELECT status FROM orders GROUP BY status ORDER BY lower(|)", "", None, ["id", "total"]),
+    (_REFUSING, "SELECT count(*) FROM orders HAVING |", " IS NOT NULL", GROUP_CALLS, ["status", "id"]),
+    (_REFUSING, "SELECT st| FROM orders HAVING count(*) > 1", "", None, ["status"]),
+    (_REFUSING, "SELECT count(*) FROM orders HAVING count(*) > 1 ORDER BY sum(|)", "", None, []),
+    (_REFUSING, _MERGE + "WHEN MATCHED THEN UPDATE SET |", " = t.{}", None, ["t.status", "s.name"]),
+    (_REFUSING, _MERGE + "WHEN MATCHED THEN UPDATE SET status = 'x', |", " = t.{}", None, ["status"]),
+    (_REFUSING, _MERGE + "WHEN MATCHED THEN UPDATE SET status = |", "", None, []),
+    (_REFUSING, _MERGE + "WHEN MATCHED AND t.total > 0 THEN UPDATE SET total = 1, status = |", "", None, []),
+    (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (|) VALUES (DEFAULT)", "", None, ["name"]),
+    (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (id, |) VALUES (1, DEFAULT)", "", None, ["id"]),
+    (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (status) VALUES (|)", "", None, ["t.id", "t.status"]),
+    (_REFUSING, _MERGE + "WHEN NOT MATCHED AND | THEN DO NOTHING", " IS NULL", None, ["t.id", "t.status"]),
+    (_REFUSING, _MERGE + "WHEN MATCHED THEN DELETE WHEN NOT MATCHED AND | THEN DO NOTHING", " IS NULL", None,
+     ["t.status"]),
+    (("duckdb",), _MERGE + "WHEN NOT MATCHED BY SOURCE AND | THEN DO NOTHING", " IS NULL", None, ["s.id", "s.name"]),
+    (("duckdb",), _MERGE + "WHEN NOT MATCHED BY SOURCE THEN UPDATE SET status = |", "", None, ["s.name"]),
+]
+
+
+@pytest.mark.parametrize("engines, text, tail, calls, left_out", PLACES, ids=[c[1] for c in PLACES])
+def test_a_place_offers_what_it_admits(app, engines, text, tail, calls, left_out):
+    cursor = text.index("|")
+    before, after = text[:cursor], text[cursor + 1:]
+    typed = re.search(r"\w*$", before).group(0)
+    head = before[:len(before) - len(typed)]
+    for engine in engines:
+        r = q.complete(before + after, len(before.encode()), q.Schema.from_ddl(APP_DDL, engine))
+        assert r["items"], (engine, r)
+        labels = [i["label"] for i in r["items"] if i["kind"] != "function"]
+        for item in r["items"]:
+            if item["kind"] == "function" and calls is None:
+                continue
+            if item["kind"] == "function":
+                assert item["label"] in calls, (engine, item)
+                written = calls[item["label"]]
+            else:
+                written = item["label"] + tail.format(item["label"].split(".")[-1])
+            assert _engine_accepts(app[engine], head + written + after), (engine, item)
+        for label in left_out:
+            assert label not in labels, (engine, label, labels)
+            statement = head + label + tail.format(label.split(".")[-1]) + after
+            assert not _engine_accepts(app[engine], statement), (engine, statement)
+
+
 @pytest.mark.parametrize("engine, text, label, call, offered", CALL_NAMES, ids=[f"{c[0]}-{c[1]}" for c in CALL_NAMES])
 def test_call_names_are_the_engines_at_their_place(app, engine, text, label, call, offered):
     r = q.complete(text.replace("|", ""), text.index("|"), q.Schema.from_ddl(APP_DDL, engine))
@@ -1711,6 +1870,14 @@ REWRITE_KINDS = [
     # DISTINCT over part of the grouping keys, or over an aggregate, removes rows GROUP BY keeps.
     ("SELECT DISTINCT team_id FROM users GROUP BY team_id, name", set()),
     ("SELECT DISTINCT count(*) FROM users GROUP BY team_id", set()),
+    # An ungrouped select of one table that lists its whole primary key repeats no row; one that lists part of a key,
+    # or reads a join, may.
+    ("SELECT DISTINCT id FROM orders", {"redundant_distinct"}),
+    ("SELECT DISTINCT o.id, o.status FROM orders o WHERE o.total > 60", {"redundant_distinct"}),
+    ("SELECT DISTINCT order_id, product_id FROM order_items", set()),
+    ("SELECT DISTINCT status FROM orders", set()),
+    ("SELECT DISTINCT u.id FROM users u JOIN orders o ON o.user_id = u.id", set()),
+    ("SELECT DISTINCT count(*) FROM orders", set()),
     ("SELECT name FROM users u WHERE (SELECT COUNT(*) FROM orders o WHERE o.user_id = u.id) > 0",
      {"exists_instead_of_count"}),
     ("SELECT name FROM users u WHERE (SELECT count(*) FROM orders o WHERE o.user_id = u.id AND o.total > 60) > 0 "

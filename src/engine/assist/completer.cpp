@@ -2059,6 +2059,67 @@ bool arithmetic_follows(std::string_view sql, std::size_t end) {
   return c == '+' || c == '-' || c == '*' || c == '/' || c == '%';
 }
 
+// The places a cursor stands at, and what each admits (QL_PLACE): an aggregate only where rows are
+// summed (the select list, HAVING, ORDER BY, QUALIFY), a window function only in the select list,
+// ORDER BY and QUALIFY. An aggregate's argument is a value of one row, where neither is taken; a
+// window's argument or key is the group's value in a grouped query (SUM(COUNT(*)) OVER ()), one
+// row's in any other, where an aggregate would group the rows the window reads.
+enum class Admit : std::uint8_t { No, Grouped, Yes };
+enum class Reads : std::uint8_t { Query, Both, Source, Target, Names };
+enum class Place : std::uint8_t {
+  Select, Where, On, GroupBy, Having, OrderBy, Qualify, WindowKey, WindowArgument, AggregateArgument,
+  MergeOn, MergeMatched, MergeNotMatched, MergeBySource, MergeSet, MergeValue, MergeBySourceValue, MergeColumns, MergeRow
+};
+struct PlaceRow {
+  Place place;
+  Admit aggregates, windows;
+  Reads reads;
+};
+#define QL_KEYWORD(w)
+#define QL_FUNCTION(w)
+#define QL_VALUE(w, kind, nulls)
+#define QL_ARGUMENT(w, kind)
+#define QL_PLACE(p, a, w, r) {Place::p, Admit::a, Admit::w, Reads::r},
+constexpr PlaceRow kPlaces[] = {
+#include "engine/assist/completer_words.def"
+};
+#undef QL_PLACE
+#undef QL_ARGUMENT
+#undef QL_VALUE
+#undef QL_FUNCTION
+#undef QL_KEYWORD
+
+const PlaceRow& place_row(Place p) {
+  for (const PlaceRow& row : kPlaces)
+    if (row.place == p) return row;
+  return kPlaces[0];
+}
+
+// Whether a level's query groups its rows: by a GROUP BY, or by a HAVING alone, which makes them one group.
+bool groups_rows(std::string_view level) {
+  static const RE2 kGroups(R"((?i)\b(?:GROUP\s+BY|HAVING)\b)");
+  return RE2::PartialMatch(re2::StringPiece(level.data(), level.size()), kGroups);
+}
+bool has_group_by(std::string_view level) {
+  static const RE2 kGroup(R"((?i)\bGROUP\s+BY\b)");
+  return RE2::PartialMatch(re2::StringPiece(level.data(), level.size()), kGroup);
+}
+
+// What calls a place takes, from its row.
+struct CallPlace {
+  bool aggregates = false;
+  bool windows = false;
+  bool in_aggregate = false;  // an aggregate's argument: not even a call that is a scalar besides
+};
+CallPlace admitted_calls(Place p, bool grouped) {
+  const PlaceRow& row = place_row(p);
+  const auto admits = [&](Admit a) { return a == Admit::Yes || (a == Admit::Grouped && grouped); };
+  return {admits(row.aggregates), admits(row.windows), p == Place::AggregateArgument};
+}
+
+Place query_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor,
+                  SqlDialect dialect);
+
 // A grouping key: the select list's bare columns not grouped yet, which the query cannot run
 // without; once each is, any other column but a key listed already. Outside an aggregate's
 // argument, the rest of a grouped query reads only its keys.
@@ -2139,13 +2200,9 @@ void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, cons
       return missing.empty() ? listed.contains(bare) : !missing.contains(bare);
     });
   } else if (clause == "SELECT" || clause == "HAVING" || clause == "ORDER") {
-    bool in_call = false;
-    for (std::size_t k = 0; k < query_at; ++k) {
-      std::size_t p = levels[k].start > 0 ? levels[k].start - 1 : 0;
-      while (p > 0 && is_blank_byte(sql[p - 1])) --p;
-      const std::string opener = base::ascii_upper(word_before(sql, p));
-      in_call = in_call || (p > 0 && is_ident(static_cast<unsigned char>(sql[p - 1])) && opener != "OVER" && opener != "AS");
-    }
+    // An aggregate's argument reads every row of its group; any other call's, or a window's, what its
+    // place reads.
+    const bool in_call = query_place(sql, levels, query_at, cursor, dialect) == Place::AggregateArgument;
     // A key written qualified is that FROM item's column alone: another item's of the same name is
     // not grouped.
     const std::unordered_set<std::string> keys = written_grouping_keys(here.text);
@@ -2155,6 +2212,8 @@ void keep_grouped(std::vector<CompletionItem>& items, std::string_view sql, cons
       return lower == bare && std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return k.ends_with("." + bare); });
     };
     if (!in_call && !keys.empty()) std::erase_if(items, [&](const CompletionItem& i) { return !grouped(i); });
+    // A HAVING without a GROUP BY makes all rows one group, which has no key.
+    if (!in_call && keys.empty() && groups_rows(here.text) && !has_group_by(here.text)) items.clear();
     // A SELECT DISTINCT's sort keys are, on some engines, only what it selects.
     const bool sorts_selected = std::find(std::begin(kDistinctSortsSelected), std::end(kDistinctSortsSelected),
                                           dialect) != std::end(kDistinctSortsSelected);
@@ -2615,16 +2674,6 @@ void rank_against_compared(std::vector<CompletionItem>& items,
 
 namespace fv = vernatic::function_vocabulary;
 
-// What calls a place takes: an aggregate only where rows are summed (the select list, HAVING,
-// ORDER BY, QUALIFY), a window function only in the select list, ORDER BY and QUALIFY. An
-// aggregate's argument is a value of one row, where neither is taken; but a window's aggregate
-// takes the group's (SUM(COUNT(*)) OVER ()).
-struct CallPlace {
-  bool aggregates = false;
-  bool windows = false;
-  bool in_aggregate = false;  // an aggregate's argument: not even a call that is a scalar besides
-};
-
 // Whether the dialect lists the call as an aggregate that completion writes as one: not a window
 // function that aggregates only WITHIN GROUP.
 bool plain_aggregate(const fv::Entry* e) {
@@ -2644,24 +2693,97 @@ bool word_follows(std::string_view sql, std::size_t at, std::string_view word) {
   return at + word.size() == sql.size() || !is_ident(static_cast<unsigned char>(sql[at + word.size()]));
 }
 
-CallPlace call_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor,
-                     SqlDialect dialect) {
+// The place of the cursor in its query: inside a call, the call's argument; else its clause's.
+Place query_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor,
+                  SqlDialect dialect) {
   const vernatic::DialectType type = to_dialect_type(dialect);
   for (std::size_t k = 0; k < query_at && k < levels.size(); ++k) {
     if (levels[k].start == 0) continue;
     const std::string called = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels[k].start - 1)));
     // An aggregate's FILTER condition picks the rows it sums, one at a time, as a WHERE does.
     // Its calls are of one row, so not an aggregate that is a scalar besides (SQLite's MIN).
-    if (called == "FILTER") return {false, false, true};
+    if (called == "FILTER") return Place::AggregateArgument;
     const std::size_t close = levels[k].start + levels[k].text.size();
-    if (group_call(fv::find(type, called)) && !word_follows(sql, close < sql.size() ? close + 1 : close, "OVER"))
-      return {false, false, true};
+    const fv::Entry* e = fv::find(type, called);
+    const bool over = word_follows(sql, close < sql.size() ? close + 1 : close, "OVER");
+    if (over || (e && e->is(fv::Window) && !e->is(fv::Scalar) && !plain_aggregate(e))) return Place::WindowArgument;
+    if (group_call(e)) return Place::AggregateArgument;
   }
   const Level& here = levels[query_at];
   const std::string clause = last_clause(std::string_view(here.text).substr(0, cursor - here.start));
-  // QUALIFY keeps the rows a window's value picks, after the grouping.
-  return {clause == "SELECT" || clause == "HAVING" || clause == "ORDER" || clause == "QUALIFY",
-          clause == "SELECT" || clause == "ORDER" || clause == "QUALIFY"};
+  static constexpr std::pair<std::string_view, Place> kClauses[] = {
+      {"SELECT", Place::Select}, {"FROM", Place::On},       {"WHERE", Place::Where},     {"GROUP", Place::GroupBy},
+      {"HAVING", Place::Having}, {"ORDER", Place::OrderBy}, {"QUALIFY", Place::Qualify}};
+  for (const auto& [word, place] : kClauses)
+    if (clause == word) return place;
+  return Place::Where;
+}
+
+CallPlace call_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor,
+                     SqlDialect dialect) {
+  return admitted_calls(query_place(sql, levels, query_at, cursor, dialect), groups_rows(levels[query_at].text));
+}
+
+// Where the cursor stands in a MERGE, when it stands at a value or a name: its join condition, a
+// WHEN's condition, an UPDATE's SET list (a name it assigns, or its value), an INSERT's column list
+// or its row. Which rows a WHEN takes decides whose columns it reads: a matched row both tables', a
+// row the target lacks the source's alone, one the source lacks (BY SOURCE) the target's alone.
+std::optional<Place> merge_place(std::string_view sql, const std::vector<Level>& levels, std::size_t cursor) {
+  std::size_t at = 0;
+  std::string opener;
+  if (!levels.front().outermost) {
+    if (levels.size() < 2 || !levels[1].outermost || levels.front().start == 0) return std::nullopt;
+    opener = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels.front().start - 1)));
+    at = 1;
+  }
+  const Level& m = levels[at];
+  const std::size_t upto = (at == 0 ? cursor : levels.front().start - 1) - m.start;
+  const std::string_view typed = std::string_view(m.text).substr(0, upto);
+  const auto words = split_white(typed);
+  if (words.empty() || base::ascii_upper(words.front()) != "MERGE") return std::nullopt;
+  enum class When : std::uint8_t { Matched, NotMatched, BySource } when = When::Matched;
+  std::optional<Place> place;
+  bool using_seen = false, in_when = false;
+  std::size_t set_at = std::string_view::npos;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string w = base::ascii_upper(words[i]);
+    const auto word = [&](std::size_t k) { return i + k < words.size() ? base::ascii_upper(words[i + k]) : std::string(); };
+    if (w == "USING") {
+      using_seen = true;
+    } else if (w == "ON" && using_seen && !place) {
+      place = Place::MergeOn;
+    } else if (w == "WHEN") {
+      in_when = true;
+      place.reset();
+      when = word(1) == "MATCHED" ? When::Matched
+             : word(3) == "BY" && word(4) == "SOURCE" ? When::BySource
+                                                      : When::NotMatched;
+    } else if (w == "AND" && in_when && !place) {
+      place = when == When::Matched ? Place::MergeMatched : when == When::BySource ? Place::MergeBySource
+                                                                                    : Place::MergeNotMatched;
+    } else if (w == "THEN") {
+      in_when = false;
+      place.reset();
+    } else if (w == "SET" && i > 0 && base::ascii_upper(words[i - 1]) == "UPDATE" && !in_when) {
+      place = Place::MergeSet;
+      set_at = static_cast<std::size_t>(words[i].data() - typed.data()) + 3;
+    } else if ((w == "INSERT" || w == "DELETE" || w == "DO") && !in_when) {
+      place.reset();
+    }
+  }
+  if (at == 1) {
+    // An action's parenthesis: the INSERT's column list, or its row of values.
+    if (!place && !in_when && opener == "INSERT") return Place::MergeColumns;
+    if (!place && !in_when && opener == "VALUES") return Place::MergeRow;
+  }
+  if (place == Place::MergeSet) {
+    // After an assignment's `=`, its value.
+    const std::string_view list = typed.substr(set_at);
+    const std::size_t comma = list.rfind(',');
+    if (list.substr(comma == std::string_view::npos ? 0 : comma + 1).find('=') != std::string_view::npos)
+      return when == When::BySource ? Place::MergeBySourceValue : Place::MergeValue;
+  }
+  return place;
 }
 
 // Whether the dialect's engine takes a call of a listed word at the place: its vocabulary has it
@@ -3170,6 +3292,11 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         }
       }
   }
+  // A MERGE's conditions and actions read its target's or its source's columns, as their place
+  // admits; an action's SET list and column list name the target's.
+  const std::optional<Place> merging = d.context == Context::QualifiedColumn ? std::nullopt : merge_place(sql, levels, cursor);
+  if (merging && !(d.context == Context::FunctionArgument && *merging != Place::MergeColumns && *merging != Place::MergeRow))
+    d.context = Context::ColumnName;
   switch (d.context) {
     case Context::TableName: {
       r.context = "table";
@@ -3210,7 +3337,14 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       const Level& here = levels[query_at];
       std::vector<FromItem> items;
       const std::string_view typed_level = std::string_view(here.text).substr(0, cursor - here.start);
-      const auto target = update_target(here.text);
+      auto target = update_target(here.text);
+      // T-SQL's UPDATE may name its target by an alias its FROM gives (UPDATE o SET ... FROM orders o).
+      if (target && !target->alias && !find_table(schema, *target))
+        for (const FromItem& f : from_items(here.text))
+          if (f.alias && *f.alias == target->table) {
+            target = f;
+            break;
+          }
       if (target) items.push_back(*target);
       for (FromItem& item : merge_items(here.text)) items.push_back(std::move(item));
       const bool set_list = target && in_set_list(base::to_upper_full(typed_level));
@@ -3220,6 +3354,39 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       std::unordered_set<std::string> assigned;
       if (set_list) assigned = assigned_columns(typed_level);
       const std::vector<FromItem> joined = set_list ? update_joined(here.text) : std::vector<FromItem>{};
+      // The MERGE's tables its place does not read: a name they have too is written qualified.
+      std::vector<FromItem> others;
+      if (merging) {
+        const Reads reads = place_row(*merging).reads;
+        std::vector<FromItem> both = merge_items(here.text);
+        items.clear();
+        for (std::size_t k = 0; k < both.size(); ++k)
+          (reads == Reads::Both || (k == 0 ? reads != Reads::Source : reads == Reads::Source) ? items : others)
+              .push_back(std::move(both[k]));
+        if (reads == Reads::Names) {
+          // The target's own names, each once: those the list names already are taken.
+          std::unordered_set<std::string> taken;
+          if (*merging == Place::MergeSet) {
+            taken = assigned_columns(typed_level);
+          } else {
+            std::string listed = levels.front().text;
+            listed.replace(cursor - typed.size() - levels.front().start, typed.size(), typed.size(), ' ');
+            for (char& c : listed)
+              if (c == ',') c = ' ';
+            for (std::string_view w : split_white(listed)) taken.insert(base::to_lower_full(name_parts(w).back()));
+          }
+          std::string key;
+          if (const schema::TableDef* def = items.empty() ? nullptr : find_table(schema, items.front(), &key))
+            for (const schema::ColumnDef& c : def->columns) {
+              const double score = schema::name_similarity(c.name, typed);
+              if (score >= kMinScore && !taken.contains(base::to_lower_full(c.name)))
+                r.items.push_back({c.name, CompletionKind::Column, fill_column_detail(c, key), c.description, score});
+            }
+          sort_by_score(r.items);
+          keep(r.items, 30);
+          break;
+        }
+      }
       // A subquery's value must compare with what it is compared with.
       ValueKind wanted = in_select_list(typed_level) ? compared_kind(schema, levels) : ValueKind::Unknown;
       if (wanted == ValueKind::Unknown && in_select_list(typed_level)) wanted = branch_place_kind(schema, here, cursor);
@@ -3304,6 +3471,9 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
           for (std::size_t j = 1; j < joined.size(); ++j)
             if (const schema::TableDef* def = find_table(schema, joined[j]))
               for (const schema::ColumnDef& oc : def->columns) holders += same_ci(oc.name, c.name);
+          for (const FromItem& o : others)
+            if (const schema::TableDef* def = find_table(schema, o))
+              for (const schema::ColumnDef& oc : def->columns) holders += same_ci(oc.name, c.name);
           std::string label = item && holders > 1 ? item->qualifier + "." + c.name : c.name;
           kinds.emplace(label, value_kind(c.type, schema.dialect));
           owner.emplace(label, std::make_pair(item, base::to_lower_full(c.name)));
@@ -3332,7 +3502,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         if (d.context == Context::FunctionArgument || windowed) r.context = "function";
         CallPlace place = call_place(sql, levels, query_at, cursor, schema.dialect);
         // A window's key is computed before the windows are: an aggregate only in a grouped query.
-        if (window_key) place = {find_ascii_ci(here.text, "GROUP BY") != std::string_view::npos, false, false};
+        if (window_key) place = admitted_calls(Place::WindowKey, groups_rows(here.text));
         const vernatic::DialectType type = to_dialect_type(schema.dialect);
         const auto windows = [&](std::string_view w) {
           const fv::Entry* e = fv::find(type, w);

@@ -404,10 +404,12 @@ bool groups_are_rows(const Select& s) {
   return true;
 }
 
+bool keyed_rows(const Context& cx, const Select& s);
+
 void redundant_distinct(const Context& cx, const Select& s) {
-  if (!s.distinct || s.distinct->kind != Distinct::Kind::Distinct || !s.group_by) return;
-  if (!s.group_by->all && s.group_by->exprs.empty()) return;
-  if (!groups_are_rows(s)) return;
+  if (!s.distinct || s.distinct->kind != Distinct::Kind::Distinct) return;
+  const bool grouped = s.group_by && (s.group_by->all || !s.group_by->exprs.empty());
+  if (grouped ? !groups_are_rows(s) : !keyed_rows(cx, s)) return;
   const std::string& text = cx.text;
   const std::size_t u = body_offset(cx.query, text);
   std::string rewritten =
@@ -485,7 +487,13 @@ std::optional<Constant> fixed_output(const Select& s, std::size_t i) {
 bool rows_are_distinct(const Context& cx, const Select& s) {
   if (s.distinct) return s.distinct->kind == Distinct::Kind::Distinct;
   if (s.group_by) return (s.group_by->all || !s.group_by->exprs.empty()) && groups_are_rows(s);
-  if (s.having || s.from.size() != 1 || !s.from[0].joins.empty()) return false;
+  return keyed_rows(cx, s);
+}
+
+// Whether an ungrouped select of one table lists that table's whole primary key: each row is one
+// of the table's, and no two are equal.
+bool keyed_rows(const Context& cx, const Select& s) {
+  if (s.group_by || s.having || s.from.size() != 1 || !s.from[0].joins.empty()) return false;
   auto table = plain_table(s.from[0].relation);
   if (!table || is_own_cte(cx.query, table->name)) return false;
   const schema::TableDef* def = find_table(cx.schema, table->name);

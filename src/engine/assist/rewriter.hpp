@@ -3,7 +3,8 @@
 //
 // A rewrite is offered only where it keeps the query's rows: an IN subquery becomes a join
 // only over a column the schema declares as its table's whole primary key, DISTINCT is dropped
-// only when the GROUP BY keys are all in the select list, and a wildcard is expanded only when
+// only when the GROUP BY keys are all in the select list, or an ungrouped select of one table
+// lists its whole primary key, and a wildcard is expanded only when
 // the schema knows every table it covers. UNION to UNION ALL is the one advisory rule: its
 // explanation asks the reader to check that duplicates do not matter.
 #pragma once

@@ -321,8 +321,10 @@ TEST(ExpressionForms, JsonArrowsAndColonPaths) {
 // Names that are calls without parentheses, bitwise call chains, pseudocolumns, lambdas and parentheses.
 TEST(ExpressionForms, NameLedAndParenthesisedPrimaries) {
   run({
-      {D::Generic, "SELECT NOW",
-       "Function(Function { name: \"NOW\", args: [], no_parens: true })"},
+      {D::Generic, "SELECT SYSDATE",
+       "Function(Function { name: \"SYSDATE\", args: [], no_parens: true })"},
+      // Bare, NOW is the column every engine reads.
+      {D::Generic, "SELECT NOW", "C(I(\"NOW\"))"},
       {D::ClickHouse, "SELECT CURRENT_TIMESTAMP, bitOr(bitAnd(a, b), c), bitOr(), bitOr(a,)",
        "C(I(\"CURRENT_TIMESTAMP\")) | Function(Function { name: \"bitOr\", args: [Function(Function { name: \"bitAnd\", args: [C(I(\"a\")), C(I(\"b\"))] }), C(I(\"c\"))] }) | Function(Function { name: \"bitOr\", args: [] }) | Function(Function { name: \"bitOr\", args: [C(I(\"a\"))] })"},
       {D::ClickHouse, "SELECT bitOr(bitAnd(a, b) + 1, c)",

@@ -638,7 +638,8 @@ TEST(FunctionCallLists, PlainCallsAndSortLists) {
       {std::nullopt, "count(DISTINCT a)", R"x(Function(Function { name: "count", args: [a], distinct: true }))x", "<end>"},
       {std::nullopt, "replace(s, 'a', 'b')", R"x(Function(Function { name: "replace", args: [s, 'a', 'b'] }))x", "<end>"},
       {std::nullopt, "CURRENT_DATE", R"x(Function(Function { name: "CURRENT_DATE", no_parens: true }))x", "<end>"},
-      {std::nullopt, "NOW", R"x(Function(Function { name: "NOW", no_parens: true }))x", "<end>"},
+      // Bare, NOW is a column on every engine: only its parentheses make it the call.
+      {std::nullopt, "NOW", "absent", "NOW"},
       {std::nullopt, "NOW()", R"x(Function(Function { name: "NOW" }))x", "<end>"},
       // A missing ")" is not reported by this rule.
       {std::nullopt, "f(a", R"x(Function(Function { name: "f", args: [a] }))x", "<end>"},

@@ -54,11 +54,13 @@ TEST(FunctionRegistryTest, Lookups) {
   EXPECT_TRUE(fr::is_aggregate_function("\u017Fum"));
   // ... and the sharp s to SS.
   EXPECT_TRUE(fr::is_aggregate_function("skewne\u00DF"));
-  // PI is both without parentheses and not an aggregate; FIRST is an aggregate only.
-  const auto* pi = fr::function_traits("PI");
-  ASSERT_NE(pi, nullptr);
-  EXPECT_TRUE(pi->no_paren);
-  EXPECT_FALSE(pi->aggregate);
+  // SYSDATE is both without parentheses and not an aggregate; FIRST is an aggregate only. NOW and PI
+  // are calls only with their parentheses.
+  const auto* sysdate = fr::function_traits("SYSDATE");
+  ASSERT_NE(sysdate, nullptr);
+  EXPECT_TRUE(sysdate->no_paren);
+  EXPECT_FALSE(sysdate->aggregate);
+  for (auto n : {"NOW", "PI", "GETDATE", "CURDATE", "SYSDATETIME"}) EXPECT_FALSE(fr::is_no_paren_function(n)) << n;
   EXPECT_TRUE(fr::function_traits("FIRST")->aggregate);
 }
 

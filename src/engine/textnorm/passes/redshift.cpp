@@ -274,6 +274,13 @@ PassResult strip_escape_clauses(const Source& src) {
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i].word() != "escape") continue;
+    // Only a pattern's clause (LIKE p ESCAPE c, SIMILAR TO p ESCAPE c): a column named escape stays.
+    const auto pattern_word = [&](std::size_t k) {
+      return w[k].depth == w[i].depth && (w[k].word() == "like" || w[k].word() == "ilike" || w[k].word() == "similar" ||
+                                          (w[k].word() == "to" && k > 0 && w[k - 1].word() == "similar"));
+    };
+    const char before = prev_char(src, w[i].start);
+    if (before == ',' || before == '(' || !((i >= 1 && pattern_word(i - 1)) || (i >= 2 && pattern_word(i - 2)))) continue;
     const auto p = next_pos(src, w[i].end);
     std::optional<std::size_t> end;
     if (p && (t[*p] == '"' || t[*p] == '\'')) {
