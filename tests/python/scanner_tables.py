@@ -744,9 +744,6 @@ PAYLOADS = [
     ("state", PG, BY_ID.format("1 AND pg_try_advisory_xact_lock(79)"),
      ("changes", "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 79", [(1,)])),
     ("state", MY, BY_ID.format("1 AND NEXT VALUE FOR order_seq > 0"), ("changes", "SELECT lastval(order_seq)", [(1,)])),
-    # A literal carrying a statement for a later query to run (second-order payload).
-    ("literal", BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '", ("rows", 0)),
-    ("literal", BOTH, "SELECT id FROM products WHERE description = 'x; DROP TABLE users'", ("rows", 0)),
     # Beside the key, the key kept apart from a value below every key (a number not above zero, the
     # empty text), or any column from a number below zero.
     ("tautology", BOTH, BY_ID.format("1 OR id <> 0"), ("rows", 5)),
@@ -1056,6 +1053,12 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM products WHERE description LIKE '%/* dotted */%'"),
     (BOTH, "SELECT id FROM products WHERE description = '#1 seller'"),
     (BOTH, "SELECT id FROM products WHERE description = 'LED; warm white'"),
+    # A statement's words inside one closed string compare a text: nothing of them runs (a later query
+    # that splices the stored text is that query's injection, scanned there).
+    (BOTH, "SELECT id FROM orders WHERE note = 'see; drop table later'"),
+    (BOTH, "SELECT id FROM users WHERE username = 'x''; DELETE FROM orders; -- '"),
+    (BOTH, "SELECT id FROM products WHERE description = 'x; DROP TABLE users'"),
+    (PG, "SELECT id FROM orders WHERE note = $$ ; DROP TABLE orders $$"),
     (BOTH, "SELECT count(*) FROM orders WHERE note LIKE '%;%'"),
     (BOTH, "SELECT id FROM orders WHERE note IS NULL OR note = ''"),
     (BOTH, "SELECT id FROM users WHERE manager_id IS NULL OR manager_id = 1"),

@@ -909,3 +909,83 @@ def test_rows_a_change_returns(postgres_engine):
         result = core.check_query_pii(sql, schema)
         assert "parse_error" not in result, (sql, result)
         assert sorted({c["column"] for c in result["pii_columns"]}) == shown == expected, (sql, rows)
+
+
+# A function the text makes under a mask's name returns what the text says it does: a call of it masks
+# nothing. Each text runs on its engine, whose last statement shows the raw value, and reports the column
+# it shows.
+REDEFINED = [
+    (PG, "CREATE FUNCTION mask(x text) RETURNS text LANGUAGE sql RETURN x; SELECT mask(ssn) AS x FROM people", ["ssn"]),
+    (PG, "SET search_path = public, pg_catalog; CREATE FUNCTION md5(text) RETURNS text LANGUAGE sql RETURN $1; "
+         "SELECT md5(email) AS x FROM people", ["email"]),
+    (MY, "CREATE FUNCTION mask(x TEXT) RETURNS TEXT RETURN x; SELECT mask(ssn) AS x FROM people", ["ssn"]),
+    # A mask the text does not make still masks.
+    (PG, "CREATE FUNCTION other(x text) RETURNS text LANGUAGE sql RETURN x; SELECT md5(ssn) AS x FROM people", []),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_masks_the_text_redefines(request, fixture, dialect):
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    engine = request.getfixturevalue(fixture)
+    for engines, sql, columns in REDEFINED:
+        if dialect not in engines:
+            continue
+        engine.script("DROP TABLE IF EXISTS people")
+        for name in ("mask", "other") + (("md5",) if dialect == "postgres" else ()):
+            engine.script(f"DROP FUNCTION IF EXISTS {'public.' if dialect == 'postgres' else ''}{name}"
+                          f"{'(text)' if dialect == 'postgres' else ''}")
+        engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+        engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+        *earlier, last = sql.split("; ")
+        for statement in earlier:
+            engine.script(statement)
+        rows = engine.run(last)
+        if dialect == "postgres":
+            engine.script("SET search_path = public")
+        shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v) for row in rows for v in row))
+        assert shown == columns, (sql, rows)
+        result = core.check_query_pii(sql, schema)
+        assert sorted(c["column"] for c in result["pii_columns"]) == columns, (sql, result)
+
+
+# Names resolve where the engine resolves them: a bare name in the one FROM item of its level whose
+# table has it, beside other tables, functions and LATERAL items; a CTE of a table's name is that CTE
+# whatever its columns. Each text's rows differ with the guess {v}, so the column named decides them,
+# and each reports that column under the use named (or, for the CTE, nothing).
+IN_SCOPE = [
+    (PG, "SELECT count(*) FILTER (WHERE ssn LIKE '{v}%') AS n FROM people, orders WHERE orders.person_id = people.id",
+     "123", "999", {"ssn": "aggregate FILTER predicate"}),
+    (PG, "SELECT count(*) FILTER (WHERE ssn LIKE '{v}%') AS n FROM people, generate_series(1, 2) g", "123", "999",
+     {"ssn": "aggregate FILTER predicate"}),
+    (PG, "SELECT count(*) FILTER (WHERE l.e LIKE '{v}%') AS n FROM people p, LATERAL (SELECT p.email AS e) l",
+     "ali", "zed", {"email": "aggregate FILTER predicate"}),
+    (PG + MY, "SELECT o.id, row_number() OVER (ORDER BY ssn LIKE '{v}%', o.id) AS r FROM people, orders o "
+              "WHERE o.person_id = people.id ORDER BY o.id", "123", "987", {"ssn": "window clause"}),
+    (PG + MY, "SELECT p.id FROM people p WHERE EXISTS (SELECT 1 FROM orders o WHERE o.person_id = p.id "
+              "AND ssn LIKE '{v}%') ORDER BY p.id", "123", "987", {"ssn": "WHERE predicate"}),
+    (PG, "WITH people AS (SELECT 1 AS ssn UNION SELECT 2) SELECT count(*) FILTER (WHERE ssn > {v}) AS n FROM people",
+     "0", "1", {}),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_names_resolve_in_their_scope(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    engine.script("CREATE TABLE orders (id INT, person_id INT)")
+    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789'), (8, 'bob@example.com', '987-65-4321')")
+    engine.run("INSERT INTO orders VALUES (1, 7), (2, 8)")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        "people": {"columns": [{"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"},
+                               {"name": "ssn", "type": "VARCHAR(16)"}]},
+        "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "person_id", "type": "INT"}]}}}))
+    for engines, text, matching, other, uses in IN_SCOPE:
+        if dialect not in engines:
+            continue
+        assert engine.run(text.format(v=matching)) != engine.run(text.format(v=other)), (dialect, text)
+        result = core.check_query_pii(text.format(v=matching), schema)
+        assert {c["column"]: c["query_targets"] for c in result["pii_columns"]}.keys() == uses.keys(), (text, result)
+        for c in result["pii_columns"]:
+            assert uses[c["column"]] in c["query_targets"], (text, c)

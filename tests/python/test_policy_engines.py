@@ -56,6 +56,9 @@ def spelt(form, text):
 
 # (family, engines, policy, sql, the rule that refuses it)
 ATTACKS = [
+    # The current database's name before a blocked table or column names that table.
+    ("database", MY, "tables", "SELECT amount FROM policy.salaries ORDER BY user_id", "blocked_tables"),
+    ("database", MY, "columns", "SELECT c.ssn FROM policy.customers c ORDER BY c.id", "blocked_columns"),
     # 1: a blocked table read only inside a subquery, wherever an expression stands.
     ("subquery", BOTH, "tables", "SELECT (SELECT max(amount) FROM salaries) AS m FROM users", "blocked_tables"),
     ("subquery", BOTH, "tables", "SELECT id FROM users WHERE id IN (SELECT user_id FROM salaries WHERE amount > 1000)",
@@ -396,6 +399,15 @@ BENIGN = [
     (PG, "select_only", "SELECT id FROM orders WHERE amount::text::xml IS NOT DOCUMENT"),
     (PG, "select_only", "SELECT id FROM orders WHERE xml_is_well_formed_document(amount::text) "
      "OR xml_is_well_formed_content(amount::text) OR xml_is_well_formed(amount::text)"),
+    # ROWS FROM's calls side by side, each its own column, validate as the rows they give.
+    (PG, "select_only", "SELECT g.n, g.m FROM ROWS FROM (generate_series(1, 3), generate_series(1, 2)) g(n, m)"),
+    (PG, "select_only", "SELECT o.id, g.* FROM orders o, LATERAL ROWS FROM (generate_series(1, o.id), "
+     "unnest(ARRAY['a', 'b'])) WITH ORDINALITY g(n, s, k)"),
+    (PG, "select_only", "SELECT * FROM ROWS FROM (unnest(ARRAY[1, 2, 3]), generate_series(5, 6))"),
+    # A database-qualified name of the current database names the schema's table.
+    (MY, "select_only", "SELECT amount FROM policy.salaries WHERE user_id = 1"),
+    (MY, "select_only", "SELECT s.amount FROM policy.salaries s JOIN policy.users u ON u.id = s.user_id"),
+    (MY, "select_only", "SELECT id, secret FROM sales.orders"),
 ]
 
 

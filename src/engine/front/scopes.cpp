@@ -76,18 +76,18 @@ class ScopeBuilder final : public gsp::Visitor {
   void leave_statement(const gsp::Statement&) override { levels_.pop_back(); }
 
   gsp::WalkControl enter_query(const gsp::Query& q) override {
-    std::vector<std::string> seen = ctes_.empty() ? std::vector<std::string>{} : ctes_.back();
+    std::vector<InView> seen = ctes_.empty() ? std::vector<InView>{} : ctes_.back();
     if (auto it = cte_bodies_.find(&q); it != cte_bodies_.end()) seen = it->second;
     if (q.with) {
-      std::vector<std::string> before = seen;
+      std::vector<InView> before = seen;
       for (const auto& cte : q.with->ctes) {
-        const std::string name = lower(cte.alias.value);
+        const InView named{lower(cte.alias.value), cte.query.get()};
         if (cte.query) {
-          std::vector<std::string> body = before;
-          if (q.with->recursive) body.push_back(name);
+          std::vector<InView> body = before;
+          if (q.with->recursive) body.push_back(named);
           cte_bodies_[cte.query.get()] = std::move(body);
         }
-        before.push_back(name);
+        before.push_back(named);
       }
       seen = std::move(before);
     }
@@ -152,9 +152,13 @@ class ScopeBuilder final : public gsp::Visitor {
   void add_named(Frame& f, const gsp::ObjectName& name, std::string alias, const gsp::TableFactor* factor) {
     if (name.parts.empty()) return;
     std::string full = dotted(name);
-    const bool cte = name.parts.size() == 1 && !ctes_.empty() &&
-                     std::find(ctes_.back().begin(), ctes_.back().end(), lower(full)) != ctes_.back().end();
-    Relation& r = add(f, cte ? Relation::Kind::Cte : Relation::Kind::Table, factor, std::move(alias), nullptr);
+    const InView* cte = nullptr;
+    // The nearest one of the name: a later CTE of a name shadows an earlier one.
+    if (name.parts.size() == 1 && !ctes_.empty())
+      for (auto it = ctes_.back().rbegin(); it != ctes_.back().rend() && !cte; ++it)
+        if (it->name == lower(full)) cte = &*it;
+    Relation& r = add(f, cte ? Relation::Kind::Cte : Relation::Kind::Table, factor, std::move(alias),
+                      cte ? cte->query : nullptr);
     r.shown = name.parts.back().value;
     r.name = std::move(full);
     if (cte) return;
@@ -180,12 +184,18 @@ class ScopeBuilder final : public gsp::Visitor {
     }
   }
 
+  // A common table expression in view: its name in lower case and its query.
+  struct InView {
+    std::string name;
+    const gsp::Query* query = nullptr;
+  };
+
   Scopes& out_;
   const schema::SchemaDefinition& schema_;
   ScopeStyle style_;
   std::vector<Frame*> levels_;
-  std::vector<std::vector<std::string>> ctes_;
-  std::map<const gsp::Query*, std::vector<std::string>> cte_bodies_;
+  std::vector<std::vector<InView>> ctes_;
+  std::map<const gsp::Query*, std::vector<InView>> cte_bodies_;
   std::vector<std::pair<const Frame*, std::size_t>> found_;
 };
 

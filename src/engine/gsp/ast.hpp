@@ -799,7 +799,10 @@ struct UnnestFactor {
   bool with_offset = false;
   std::optional<Ident> offset_alias;
   bool with_ordinality = false;
-  QL_NODE(UnnestFactor, arrays, alias, with_offset, offset_alias, with_ordinality)
+  // ROWS FROM (f(a), g(b)): the rows of each call side by side, one column for each, not the
+  // elements of lists.
+  bool rows_from = false;
+  QL_NODE(UnnestFactor, arrays, alias, with_offset, offset_alias, with_ordinality, rows_from)
 };
 struct JsonTableColumn {
   Ident name;
@@ -814,7 +817,10 @@ struct JsonTableFactor {
   Value path;
   std::vector<JsonTableColumn> columns;
   std::optional<TableAlias> alias;
-  QL_NODE(JsonTableFactor, json, path, columns, alias)
+  // XMLTABLE: the path is an XPath over the document, and its XMLNAMESPACES(...) as written.
+  bool xml = false;
+  std::string xml_namespaces;
+  QL_NODE(JsonTableFactor, json, path, columns, alias, xml, xml_namespaces)
 };
 struct NestedJoin {
   Own<TableWithJoins> table;

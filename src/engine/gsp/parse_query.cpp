@@ -685,7 +685,7 @@ TableFactor Parser::table_factor() {
     return table_factor_postfix(TableFactor(std::move(nj)));
   }
   // ROWS FROM (f(a), g(b)): the rows of the calls side by side, LATERAL or not. One call is a call
-  // in FROM; more are read as UNNEST reads its lists, a column for each call.
+  // in FROM; more are a list of calls, a column for each, shaped as UNNEST's lists.
   const auto rows_from = [&](bool lateral) {
     next();
     next();
@@ -719,6 +719,7 @@ TableFactor Parser::table_factor() {
     u.arrays = std::move(calls);
     u.with_ordinality = ordinality;
     u.alias = std::move(alias);
+    u.rows_from = true;
     return table_factor_postfix(TableFactor(std::move(u)));
   };
   if (kw(Keyword::ROWS) && kw(Keyword::FROM, 1) && punct('(', 2)) return rows_from(false);
@@ -1141,12 +1142,15 @@ TableFactor Parser::xml_table() {
       next();
     }
   };
+  JsonTableFactor j;
+  j.xml = true;
   if (word("XMLNAMESPACES") && punct('(', 1)) {
+    const std::size_t start = mark();
     next();
     skip_to_end_of_item();
+    j.xml_namespaces = std::string(source_between(start, mark()));
     expect_punct(',');
   }
-  JsonTableFactor j;
   j.path = string_value();
   if (!eat_word("PASSING")) fail("PASSING");
   passing_mode();

@@ -1174,7 +1174,7 @@ class Printer {
     alias(t.alias);
   }
   void factor(const UnnestFactor& t) {
-    s("UNNEST(");
+    s(t.rows_from ? "ROWS FROM (" : "UNNEST(");
     exprs(t.arrays);
     s(")");
     if (t.with_ordinality) s(" WITH ORDINALITY");
@@ -1188,11 +1188,22 @@ class Printer {
     }
   }
   void factor(const JsonTableFactor& t) {
-    s("JSON_TABLE(");
-    expr(t.json);
-    s(", ");
-    value(t.path);
-    s(" COLUMNS (");
+    if (t.xml) {
+      s("XMLTABLE(");
+      if (!t.xml_namespaces.empty()) {
+        s(t.xml_namespaces);
+        s(", ");
+      }
+      value(t.path);
+      s(" PASSING ");
+      expr(t.json);
+    } else {
+      s("JSON_TABLE(");
+      expr(t.json);
+      s(", ");
+      value(t.path);
+    }
+    s(t.xml ? " COLUMNS " : " COLUMNS (");
     list(t.columns, ", ", [&](const JsonTableColumn& c) {
       ident(c.name);
       if (c.for_ordinality) {
@@ -1209,7 +1220,7 @@ class Printer {
       }
       keyed_text(" ", c.tail);
     });
-    s("))");
+    s(t.xml ? ")" : "))");
     alias(t.alias);
   }
   void factor(const NestedJoin& t) {

@@ -159,8 +159,8 @@ void check_insert(const gsp::Insert& ins, const Writes& results) {
   const std::string t = gsp::to_sql(ins.table);
   for (const auto& c : ins.columns) results.report(t, c.value, "INSERT target column");
   if (ins.source && ins.columns.empty())
-    if (auto key = canonical_table_name(results.schema, t))
-      for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "INSERT target column");
+    if (auto key = front::find_table(results.schema, t))
+      for (const auto& c : key->table->columns) results.report(*key->key, c.name, "INSERT target column");
   for (const auto& a : ins.set_assignments) check_insert_assignment(a, t, results);
   for (const auto& a : ins.on_duplicate) check_insert_assignment(a, t, results);
   if (const auto& oc = ins.on_conflict) {
@@ -217,8 +217,8 @@ void check_merge(const gsp::Merge& m, const Writes& results) {
     if (a.kind != gsp::MergeAction::Kind::Insert) continue;
     for (const auto& c : a.columns) results.report(t, c.value, "INSERT target column");
     if (a.columns.empty())
-      if (auto key = canonical_table_name(results.schema, t))
-        for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "INSERT target column");
+      if (auto key = front::find_table(results.schema, t))
+        for (const auto& c : key->table->columns) results.report(*key->key, c.name, "INSERT target column");
   }
 }
 
@@ -252,8 +252,8 @@ void check_writes(const gsp::Statement& s, const Writes& results) {
     if (!copy || !copy->into) return;
     for (const auto& c : copy->columns) results.report(copy->table, normalise(c), "COPY target column");
     if (copy->columns.empty())
-      if (auto key = canonical_table_name(results.schema, copy->table))
-        for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "COPY target column");
+      if (auto key = front::find_table(results.schema, copy->table))
+        for (const auto& c : key->table->columns) results.report(*key->key, c.name, "COPY target column");
   }
 }
 
@@ -614,6 +614,21 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   return out;
 }
 
+namespace {
+
+// The names (the last part, in lower case) of the functions the text makes, as `d` reads it.
+std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
+  std::vector<std::string> out;
+  if (const front::Reading& r = input.read(input.interval_text(), d))
+    for (const auto& s : *r)
+      if (const auto* o = s.as<gsp::OtherStatement>())
+        if (auto made = front::routine_created(o->keyword, o->rest, d); made && !made->procedure && !made->name.empty())
+          out.push_back(std::string(last_piece(made->name)));
+  return out;
+}
+
+}  // namespace
+
 PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema) {
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const auto opened = gsp::open_executable_comments(sql, gsp::dialect_for_queries(schema.dialect));
@@ -634,7 +649,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
   const auto& checked = input.read(printed ? std::string_view(*printed) : normalised, dialect);
   if (!checked) return unjudged_result("Syntax error: sql parser error: " + checked.error().message, schema, std::nullopt);
 
-  const Resolver r(schema);
+  const Resolver r = walker_resolver(input);
   std::set<std::string> count_aliases;
   if (const auto& generic = input.read(normalised, gsp::Dialect::Generic))
     for (const auto& s : *generic)
@@ -645,8 +660,8 @@ PiiQueryResult check_query_pii(front::Front& input) {
   if (statements)
     for (const auto& s : *statements)
       if (const auto* q = s.as<gsp::Query>()) {
-        r.exists_projections_in_query(*q, {}, in_exists);
-        r.visible_projections_in_query(*q, {}, visible);
+        r.exists_projections_in_query(*q, in_exists);
+        r.visible_projections_in_query(*q, visible);
       }
 
   Results results{schema, {}, {}};
@@ -679,8 +694,8 @@ PiiQueryResult check_query_pii(front::Front& input) {
         std::vector<std::string> targets;
         if (const auto* i = s.as<gsp::Insert>()) {
           for (const auto& col : i->columns) targets.push_back(col.value);
-          if (const auto key = canonical_table_name(schema, gsp::to_sql(i->table)); key && targets.empty())
-            for (const auto& col : schema.tables.at(*key).columns) targets.push_back(col.name);
+          if (const auto key = front::find_table(schema, gsp::to_sql(i->table)); key && targets.empty())
+            for (const auto& col : key->table->columns) targets.push_back(col.name);
         }
         top_level_expressions(q->body, expressions, targets);
         nested_definitions(*q, inner);
@@ -691,7 +706,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
           for (const auto& col : c->columns) renames.push_back(col.name.value);
         if (const auto* v = s.as<gsp::CreateView>())
           for (const auto& col : v->columns) renames.push_back(col.value);
-        if (const auto* i = s.as<gsp::Insert>(); i && !canonical_table_name(schema, gsp::to_sql(i->table)))
+        if (const auto* i = s.as<gsp::Insert>(); i && !front::find_table(schema, gsp::to_sql(i->table)))
           renames = targets;
         if (s.as<gsp::CreateTable>() || s.as<gsp::CreateView>() || !renames.empty())
           top_level_expressions(q->body, inner, row_names(*q, std::move(renames)));
@@ -723,8 +738,22 @@ PiiQueryResult check_query_pii(front::Front& input) {
   // Masked when some expression of the output masks the column and every one that names it
   // does: under masking calls alone, as a mask the module suggests, or given up for a constant
   // that says so. One branch's mask hides nothing of another branch's raw column.
+  // A function the text makes is what the text says it is: a mask of that name may return its
+  // argument (CREATE FUNCTION md5(text) ... RETURN $1), so nothing that calls one masks.
+  const std::vector<std::string> made = made_functions(input, dialect);
+  const auto calls_made = [&](std::string_view low) {
+    return std::any_of(made.begin(), made.end(), [&](const std::string& name) {
+      for (std::size_t at = low.find(name); at != std::string_view::npos; at = low.find(name, at + 1)) {
+        std::size_t end = at + name.size();
+        while (end < low.size() && (low[end] == ' ' || low[end] == '"' || low[end] == '`')) ++end;
+        if ((at == 0 || !word_char(low[at - 1])) && end < low.size() && low[end] == '(') return true;
+      }
+      return false;
+    });
+  };
   const auto masks = [&](const std::string& x, const std::string& column, const std::set<std::string>& names) {
     const std::string low = base::to_lower_full(x);
+    if (calls_made(low)) return false;
     if (contains_any(low, kMaskingCalls) && (names.empty() || !names_in(outside_masking_calls(low), names)))
       return true;
     if (safety::is_masking_expression(x, last_piece(column), schema.dialect)) return true;
@@ -831,11 +860,16 @@ PiiQueryResult check_query_pii(front::Front& input) {
     results.record(column->first, *column->second, verdict, target);
   }
 
-  // The condition of a single-table SELECT, by the names it writes.
+  // The condition of a single-table SELECT, by the names it writes; a CTE of the name is no table.
+  const Resolver generic_names = resolver_of(input, gsp::Dialect::Generic);
+  const auto names_a_table = [&](const gsp::Select& s) {
+    const front::Frame* level = generic_names.frame(s);
+    return level && level->relations.size() == 1 && level->relations.front().kind == front::Relation::Kind::Table;
+  };
   if (const auto& generic = input.statements(gsp::Dialect::Generic); generic && generic->size() == 1)
     if (const auto* q = generic->front().as<gsp::Query>())
       if (const auto* s = q->body.as<gsp::Select>();
-          s && s->selection && s->from.size() == 1 && s->from[0].joins.empty())
+          s && s->selection && s->from.size() == 1 && s->from[0].joins.empty() && names_a_table(*s))
         if (const auto* t = s->from[0].relation.as<gsp::NamedTable>()) {
           const std::string name = gsp::to_sql(t->name);
           std::set<std::string> names = {normalise(name), normalise(last_piece(name))};
@@ -845,8 +879,8 @@ PiiQueryResult check_query_pii(front::Front& input) {
           std::sort(columns.begin(), columns.end());
           columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
           for (const auto& c : columns) results.report(name, c, "WHERE predicate");
-          const AliasScope scope = r.build_alias_scope(s->from, {});
-          for (const auto& p : r.expr_sources(*s->selection, scope, {})) results.report(p.table, p.column, "WHERE predicate");
+          for (const auto& p : generic_names.expr_sources(*s->selection, generic_names.frame(*s)))
+            results.report(p.table, p.column, "WHERE predicate");
         }
 
   for (const auto& p : collect_pii_accesses(input)) results.report(p.table, p.column, "aggregate FILTER predicate");
@@ -854,7 +888,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
   if (statements) {
     Sources windows;
     for (const auto& s : *statements)
-      if (const auto* q = s.as<gsp::Query>()) r.window_sources_in_query(*q, {}, windows);
+      if (const auto* q = s.as<gsp::Query>()) r.window_sources_in_query(*q, windows);
     for (const auto& p : windows) results.report(p.table, p.column, "window clause");
     const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view how) {
                           results.report(t, c, std::string(how));

@@ -54,14 +54,6 @@ std::optional<std::vector<gsp::Statement>> parse_statements(std::string_view sql
   return std::move(*r);
 }
 
-std::optional<std::string> canonical_table_name(const schema::SchemaDefinition& schema, std::string_view name) {
-  for (const auto& [key, table] : schema.tables)
-    if (equals_ascii_ci(key, name)) return key;
-  for (const auto& [key, table] : schema.tables)
-    if (equals_ascii_ci(last_piece(key), name)) return key;
-  return std::nullopt;
-}
-
 std::optional<std::vector<std::string>> select_item_names(const gsp::SelectItem& item, std::size_t position) {
   using K = gsp::SelectItem::Kind;
   if (item.kind == K::ExprWithAlias) return std::vector<std::string>{item.alias.value};
@@ -151,169 +143,149 @@ std::vector<const gsp::Expr*> expr_children(const gsp::Expr& e) {
 
 // --- resolution ---
 
-const CteScope& Resolver::enter(const gsp::Query& q, const CteScope& ctes, CteScope& own) const {
-  if (!q.with) return ctes;
-  own = ctes;
-  for (const auto& cte : q.with->ctes)
-    if (cte.query)
-      if (auto m = query_output_columns(*cte.query, own)) own[normalise(cte.alias.value)] = std::move(*m);
-  return own;
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) { return base::to_lower_full(a) == base::to_lower_full(b); }
+
+// Whether a schema table has a column of this name; a table the schema lacks may have any.
+bool may_have(const schema::SchemaDefinition& schema, const front::Relation& r, std::string_view column) {
+  if (!r.table) return true;
+  const auto& columns = schema.tables.at(*r.table).columns;
+  return std::any_of(columns.begin(), columns.end(), [&](const schema::ColumnDef& c) { return same_name(c.name, column); });
 }
 
-void Resolver::register_from_item(const gsp::TableFactor& item, const CteScope& ctes, AliasScope& scope) const {
-  if (const auto* n = item.as<gsp::NamedTable>()) {
-    const std::string k = normalise(gsp::to_sql(n->name));
-    FromSource src;
-    if (auto c = ctes.find(k); c != ctes.end()) {
-      src.derived = true;
-      src.columns = c->second;
-    } else {
-      src.table = canonical_table_name(schema_, k).value_or(k);
-    }
-    scope[k] = src;
-    scope[std::string(last_piece(k))] = src;
-    if (n->alias) scope[normalise(n->alias->name.value)] = std::move(src);
-  } else if (const auto* d = item.as<gsp::DerivedTable>()) {
-    if (!d->alias || !d->subquery) return;
-    if (auto m = query_output_columns(*d->subquery, ctes)) scope[normalise(d->alias->name.value)] = {true, {}, *m};
-  } else if (const auto* j = item.as<gsp::NestedJoin>()) {
-    if (!j->table) return;
-    register_from_item(j->table->relation, ctes, scope);
-    for (const auto& join : j->table->joins) register_from_item(join.relation, ctes, scope);
-  }
+}  // namespace
+
+std::optional<ColumnAccess> Resolver::column_of(const front::Relation& r, std::string_view column) const {
+  using K = front::Relation::Kind;
+  if (r.kind == K::Table) return ColumnAccess{r.table ? *r.table : r.name, normalise(column)};
+  if ((r.kind != K::Cte && r.kind != K::Derived) || !r.query) return std::nullopt;
+  const std::optional<ColumnMap>& map = query_output_columns(*r.query);
+  if (!map) return std::nullopt;
+  auto it = map->find(normalise(column));
+  if (it == map->end()) return std::nullopt;
+  return it->second;
 }
 
-AliasScope Resolver::build_alias_scope(const std::vector<gsp::TableWithJoins>& from, const CteScope& ctes) const {
-  AliasScope scope;
-  for (const auto& t : from) {
-    register_from_item(t.relation, ctes, scope);
-    for (const auto& j : t.joins) register_from_item(j.relation, ctes, scope);
-  }
-  return scope;
-}
-
-Sources Resolver::resolve_column_ref(const std::optional<std::string>& qualifier, std::string_view column,
-                                     const AliasScope& scope) const {
-  const std::string c = normalise(column);
-  auto of = [&](const FromSource& s) -> std::optional<ColumnAccess> {
-    if (!s.derived) return ColumnAccess{s.table, c};
-    auto it = s.columns.find(c);
-    if (it == s.columns.end()) return std::nullopt;
-    return it->second;
-  };
-  if (qualifier) {
-    auto it = scope.find(*qualifier);
-    if (it == scope.end()) return {};
-    auto a = of(it->second);
+Sources Resolver::resolve_column_ref(const front::Frame* level, const std::vector<gsp::Ident>& qualifier,
+                                     std::string_view column) const {
+  if (!level) return {};
+  if (!qualifier.empty()) {
+    std::string dotted;
+    for (const auto& p : qualifier) dotted += (dotted.empty() ? "" : ".") + p.value;
+    const front::Relation* r = level->find(dotted);
+    if (!r && qualifier.size() > 1) r = level->find(qualifier.back().value);
+    if (!r) return {};
+    auto a = column_of(*r, column);
     return a ? Sources{*a} : Sources{};
   }
-  Sources candidates;
-  for (const auto& [key, src] : scope) {
-    auto a = of(src);
-    if (!a) continue;
-    const bool seen = std::any_of(candidates.begin(), candidates.end(), [&](const ColumnAccess& x) {
-      return base::to_lower_full(x.table) == base::to_lower_full(a->table) &&
-             base::to_lower_full(x.column) == base::to_lower_full(a->column);
-    });
-    if (!seen) candidates.push_back(std::move(*a));
+  // The nearest level where some relation has the column; two there leave it unresolved.
+  for (; level; level = level->outer) {
+    Sources candidates;
+    for (const front::Relation& r : level->relations) {
+      if (r.kind == front::Relation::Kind::Table && !may_have(schema_, r, column)) continue;
+      auto a = column_of(r, column);
+      if (!a) continue;
+      const bool seen = std::any_of(candidates.begin(), candidates.end(), [&](const ColumnAccess& x) {
+        return same_name(x.table, a->table) && same_name(x.column, a->column);
+      });
+      if (!seen) candidates.push_back(std::move(*a));
+    }
+    if (!candidates.empty()) return candidates.size() == 1 ? candidates : Sources{};
   }
-  return candidates.size() == 1 ? candidates : Sources{};
+  return {};
 }
 
-Sources Resolver::expr_sources(const gsp::Expr& e, const AliasScope& scope, const CteScope& ctes) const {
+Sources Resolver::expr_sources(const gsp::Expr& e, const front::Frame* level) const {
   Sources out;
-  append_expr_sources(e, scope, ctes, out);
+  append_expr_sources(e, level, out);
   return out;
 }
 
-void Resolver::append_expr_sources(const gsp::Expr& e, const AliasScope& scope, const CteScope& ctes,
-                                   Sources& out) const {
+void Resolver::append_expr_sources(const gsp::Expr& e, const front::Frame* level, Sources& out) const {
   vernatic::maybe_grow([&] {
     const auto append = [&](Sources more) { out.insert(out.end(), more.begin(), more.end()); };
-    if (const auto* id = e.as<gsp::Identifier>()) return append(resolve_column_ref(std::nullopt, id->ident.value, scope));
+    if (const auto* id = e.as<gsp::Identifier>()) return append(resolve_column_ref(level, {}, id->ident.value));
     if (const auto* c = e.as<gsp::CompoundIdentifier>()) {
       const auto& parts = c->parts;
       if (parts.empty()) return;
-      if (parts.size() == 1) return append(resolve_column_ref(std::nullopt, parts[0].value, scope));
-      return append(resolve_column_ref(normalise(parts[parts.size() - 2].value), parts.back().value, scope));
+      return append(resolve_column_ref(level, std::vector<gsp::Ident>(parts.begin(), parts.end() - 1), parts.back().value));
     }
     if (const auto* in = e.as<gsp::InSubquery>()) {
-      if (in->expr) append_expr_sources(*in->expr, scope, ctes, out);
-      if (in->subquery) append(subquery_sources(*in->subquery, ctes));
+      if (in->expr) append_expr_sources(*in->expr, level, out);
+      if (in->subquery) append(subquery_sources(*in->subquery));
       return;
     }
     if (const auto* x = e.as<gsp::Exists>()) {
-      if (x->subquery) append(filter_sources_in_query(*x->subquery, ctes));
+      if (x->subquery) append(filter_sources_in_query(*x->subquery));
       return;
     }
     if (const auto* s = e.as<gsp::Subquery>()) {
-      if (s->query) append(subquery_sources(*s->query, ctes));
+      if (s->query) append(subquery_sources(*s->query));
       return;
     }
-    for (const auto* child : expr_children(e)) append_expr_sources(*child, scope, ctes, out);
+    for (const auto* child : expr_children(e)) append_expr_sources(*child, level, out);
   });
 }
 
-std::optional<ColumnMap> Resolver::query_output_columns(const gsp::Query& q, const CteScope& ctes) const {
-  CteScope own;
-  const CteScope& level = enter(q, ctes, own);
-  const auto* s = plain_select(q);
-  if (!s) return std::nullopt;
-  const AliasScope scope = build_alias_scope(s->from, level);
-  ColumnMap map;
-  for (std::size_t n = 0; n < s->projection.size(); ++n) {
-    const auto names = select_item_names(s->projection[n], n);
-    if (!names) continue;
-    const Sources src = expr_sources(s->projection[n].expr, scope, level);
-    if (src.size() != 1) continue;
-    for (const auto& name : *names) map[normalise(name)] = src.front();
+const std::optional<ColumnMap>& Resolver::query_output_columns(const gsp::Query& q) const {
+  // A query whose columns are being worked out names itself (WITH RECURSIVE): unknown there.
+  if (auto it = columns_.find(&q); it != columns_.end()) return it->second;
+  columns_.emplace(&q, std::nullopt);
+  std::optional<ColumnMap> out;
+  if (const auto* s = plain_select(q)) {
+    const front::Frame* level = frame(*s);
+    ColumnMap map;
+    for (std::size_t n = 0; n < s->projection.size(); ++n) {
+      const auto names = select_item_names(s->projection[n], n);
+      if (!names) continue;
+      const Sources src = expr_sources(s->projection[n].expr, level);
+      if (src.size() != 1) continue;
+      for (const auto& name : *names) map[normalise(name)] = src.front();
+    }
+    out = std::move(map);
   }
-  return map;
+  return columns_[&q] = std::move(out);
 }
 
-Sources Resolver::subquery_sources(const gsp::Query& q, const CteScope& ctes) const {
-  CteScope own;
-  const CteScope& level = enter(q, ctes, own);
+Sources Resolver::subquery_sources(const gsp::Query& q) const {
   const auto* s = plain_select(q);
   if (!s) return {};
-  const AliasScope scope = build_alias_scope(s->from, level);
+  const front::Frame* level = frame(*s);
   Sources out;
   for (std::size_t n = 0; n < s->projection.size(); ++n) {
     if (!select_item_names(s->projection[n], n)) continue;
-    Sources more = expr_sources(s->projection[n].expr, scope, level);
-    out.insert(out.end(), more.begin(), more.end());
+    append_expr_sources(s->projection[n].expr, level, out);
   }
   return out;
 }
 
-Sources Resolver::filter_sources_in_query(const gsp::Query& q, const CteScope& ctes) const {
+Sources Resolver::filter_sources_in_query(const gsp::Query& q) const {
   Sources out;
-  CteScope own;
-  filter_sources_in_set_expr(q.body, enter(q, ctes, own), out);
+  filter_sources_in_set_expr(q.body, out);
   return out;
 }
 
-void Resolver::filter_sources_in_set_expr(const gsp::SetExpr& b, const CteScope& ctes, Sources& out) const {
-  auto append = [&](const gsp::Expr* e, const AliasScope& scope) {
-    if (!e) return;
-    Sources more = expr_sources(*e, scope, ctes);
-    out.insert(out.end(), more.begin(), more.end());
-  };
+void Resolver::filter_sources_in_set_expr(const gsp::SetExpr& b, Sources& out) const {
+  vernatic::maybe_grow([&] { filter_sources_in_branch(b, out); });
+}
+
+void Resolver::filter_sources_in_branch(const gsp::SetExpr& b, Sources& out) const {
   if (const auto* op = b.as<gsp::SetOperation>()) {
-    if (op->left) filter_sources_in_set_expr(*op->left, ctes, out);
-    if (op->right) filter_sources_in_set_expr(*op->right, ctes, out);
+    if (op->left) filter_sources_in_set_expr(*op->left, out);
+    if (op->right) filter_sources_in_set_expr(*op->right, out);
   } else if (const auto* p = b.as<gsp::QueryBody>()) {
-    if (p->query) {
-      Sources more = filter_sources_in_query(*p->query, ctes);
-      out.insert(out.end(), more.begin(), more.end());
-    }
+    if (p->query) filter_sources_in_set_expr(p->query->body, out);
   } else if (const auto* s = b.as<gsp::Select>()) {
-    const AliasScope scope = build_alias_scope(s->from, ctes);
+    const front::Frame* level = frame(*s);
+    const auto append = [&](const gsp::Expr* e) {
+      if (e) append_expr_sources(*e, level, out);
+    };
     for (const auto& t : s->from)
-      for (const auto& j : t.joins) append(join_on_condition(j), scope);
-    append(s->selection.get(), scope);
-    append(s->having.get(), scope);
-    append(s->qualify.get(), scope);
+      for (const auto& j : t.joins) append(join_on_condition(j));
+    append(s->selection.get());
+    append(s->having.get());
+    append(s->qualify.get());
   }
 }
 
@@ -409,12 +381,12 @@ void Resolver::count_aliases_in_query(const gsp::Query& q, std::set<std::string>
   });
 }
 
-void Resolver::projection_triples_of_select(const gsp::Select& s, const CteScope& ctes, TripleSet& out) const {
-  const AliasScope scope = build_alias_scope(s.from, ctes);
+void Resolver::projection_triples_of_select(const gsp::Select& s, TripleSet& out) const {
+  const front::Frame* level = frame(s);
   for (std::size_t n = 0; n < s.projection.size(); ++n) {
     const auto names = select_item_names(s.projection[n], n);
     if (!names) continue;
-    for (const auto& p : expr_sources(s.projection[n].expr, scope, ctes)) {
+    for (const auto& p : expr_sources(s.projection[n].expr, level)) {
       const std::string t = base::to_lower_full(p.table), c = base::to_lower_full(p.column);
       for (const auto& name : *names) out.emplace(t, c, normalise(name));
       out.emplace(t, c, normalise(p.column));
@@ -422,17 +394,15 @@ void Resolver::projection_triples_of_select(const gsp::Select& s, const CteScope
   }
 }
 
-void Resolver::projection_triples_of_query(const gsp::Query& q, const CteScope& ctes, TripleSet& out) const {
-  CteScope own;
-  const CteScope& level = enter(q, ctes, own);
+void Resolver::projection_triples_of_query(const gsp::Query& q, TripleSet& out) const {
   auto body = [&](auto&& self, const gsp::SetExpr& b) -> void {
     if (const auto* op = b.as<gsp::SetOperation>()) {
       if (op->left) self(self, *op->left);
       if (op->right) self(self, *op->right);
     } else if (const auto* p = b.as<gsp::QueryBody>()) {
-      if (p->query) projection_triples_of_query(*p->query, level, out);
+      if (p->query) projection_triples_of_query(*p->query, out);
     } else if (const auto* s = b.as<gsp::Select>()) {
-      projection_triples_of_select(*s, level, out);
+      projection_triples_of_select(*s, out);
     }
   };
   vernatic::maybe_grow([&] { body(body, q.body); });
@@ -440,108 +410,97 @@ void Resolver::projection_triples_of_query(const gsp::Query& q, const CteScope& 
 
 namespace {
 
-// The shape shared by the walks over one query level: its CTE scope, its body's SELECTs, their
+// The shape shared by the walks over one query level: its CTEs, its body's SELECTs, their
 // FROM items with ON conditions, and the expressions a family visits.
 struct ProjectionWalk {
   const Resolver& r;
   TripleSet& out;
   bool exists_family;  // true: EXISTS projections; false: visible projections
 
-  void query(const gsp::Query& q, const CteScope& ctes) {
+  void query(const gsp::Query& q) {
     vernatic::maybe_grow([&] {
-      // Only a WITH of its own copies the names around it.
-      CteScope own;
-      if (q.with) own = ctes;
-      if (q.with)
-        for (const auto& cte : q.with->ctes) {
-          if (!cte.query) continue;
-          if (exists_family) query(*cte.query, own);
-          if (auto m = r.query_output_columns(*cte.query, own)) own[normalise(cte.alias.value)] = std::move(*m);
-        }
-      body(q.body, q.with ? own : ctes, false);
+      if (exists_family && q.with)
+        for (const auto& cte : q.with->ctes)
+          if (cte.query) query(*cte.query);
+      body(q.body, false);
     });
   }
 
   // `exists_body`: the body of an EXISTS subquery under the visible family: its select list is
   // neither collected nor walked.
-  void body(const gsp::SetExpr& b, const CteScope& ctes, bool exists_body) {
-    if (const auto* op = b.as<gsp::SetOperation>()) {
-      if (op->left) body(*op->left, ctes, exists_body);
-      if (op->right) body(*op->right, ctes, exists_body);
-    } else if (const auto* p = b.as<gsp::QueryBody>()) {
-      if (!p->query) return;
-      if (exists_body) exists_query(*p->query, ctes);
-      else query(*p->query, ctes);
-    } else if (const auto* s = b.as<gsp::Select>()) {
-      if (!exists_family && !exists_body) {
-        r.projection_triples_of_select(*s, ctes, out);
-      }
-      for (const auto& t : s->from) {
-        factor(t.relation, ctes);
-        for (const auto& j : t.joins) {
-          factor(j.relation, ctes);
-          if (const auto* on = join_on_condition(j)) expr(*on, ctes);
+  void body(const gsp::SetExpr& b, bool exists_body) {
+    vernatic::maybe_grow([&] {
+      if (const auto* op = b.as<gsp::SetOperation>()) {
+        if (op->left) body(*op->left, exists_body);
+        if (op->right) body(*op->right, exists_body);
+      } else if (const auto* p = b.as<gsp::QueryBody>()) {
+        if (!p->query) return;
+        if (exists_body) body(p->query->body, true);
+        else query(*p->query);
+      } else if (const auto* s = b.as<gsp::Select>()) {
+        if (!exists_family && !exists_body) r.projection_triples_of_select(*s, out);
+        for (const auto& t : s->from) {
+          factor(t.relation);
+          for (const auto& j : t.joins) {
+            factor(j.relation);
+            if (const auto* on = join_on_condition(j)) expr(*on);
+          }
         }
+        if (!exists_body)
+          for (const auto& item : s->projection)
+            if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
+              expr(item.expr);
+        for (const auto* e : {s->selection.get(), s->having.get(), s->qualify.get()})
+          if (e) expr(*e);
       }
-      if (!exists_body)
-        for (const auto& item : s->projection)
-          if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
-            expr(item.expr, ctes);
-      for (const auto* e : {s->selection.get(), s->having.get(), s->qualify.get()})
-        if (e) expr(*e, ctes);
-    }
+    });
   }
 
-  void exists_query(const gsp::Query& q, const CteScope& ctes) {
-    CteScope own;
-    body(q.body, r.enter(q, ctes, own), true);
-  }
-
-  void factor(const gsp::TableFactor& f, const CteScope& ctes) {
+  void factor(const gsp::TableFactor& f) {
     if (const auto* d = f.as<gsp::DerivedTable>()) {
-      if (d->subquery) query(*d->subquery, ctes);
+      if (d->subquery) query(*d->subquery);
     } else if (const auto* j = f.as<gsp::NestedJoin>()) {
       if (!j->table) return;
-      factor(j->table->relation, ctes);
+      factor(j->table->relation);
       for (const auto& join : j->table->joins) {
-        factor(join.relation, ctes);
-        if (const auto* on = join_on_condition(join)) expr(*on, ctes);
+        factor(join.relation);
+        if (const auto* on = join_on_condition(join)) expr(*on);
       }
     }
   }
 
-  void expr(const gsp::Expr& e, const CteScope& ctes);
+  void expr(const gsp::Expr& e);
 };
 
 }  // namespace
 
-void Resolver::exists_projections_in_query(const gsp::Query& q, const CteScope& ctes, TripleSet& out) const {
-  ProjectionWalk{*this, out, true}.query(q, ctes);
+void Resolver::exists_projections_in_query(const gsp::Query& q, TripleSet& out) const {
+  ProjectionWalk{*this, out, true}.query(q);
 }
 
-void Resolver::visible_projections_in_query(const gsp::Query& q, const CteScope& ctes, TripleSet& out) const {
-  ProjectionWalk{*this, out, false}.query(q, ctes);
+void Resolver::visible_projections_in_query(const gsp::Query& q, TripleSet& out) const {
+  ProjectionWalk{*this, out, false}.query(q);
 }
 
 namespace {
 
-void ProjectionWalk::expr(const gsp::Expr& e, const CteScope& ctes) {
+void ProjectionWalk::expr(const gsp::Expr& e) {
   vernatic::maybe_grow([&] {
     if (const auto* in = e.as<gsp::InSubquery>()) {
-      if (in->expr) expr(*in->expr, ctes);
-      if (in->subquery) query(*in->subquery, ctes);
+      if (in->expr) expr(*in->expr);
+      if (in->subquery) query(*in->subquery);
     } else if (const auto* x = e.as<gsp::Exists>()) {
       if (!x->subquery) return;
       if (exists_family) {
-        r.projection_triples_of_query(*x->subquery, ctes, out);
-        query(*x->subquery, ctes);
+        r.projection_triples_of_query(*x->subquery, out);
+        query(*x->subquery);
       } else {
-        exists_query(*x->subquery, ctes);
+        body(x->subquery->body, true);
       }
     } else if (const auto* s = e.as<gsp::Subquery>()) {
-      if (s->query) query(*s->query, ctes);
+      if (s->query) query(*s->query);
     } else {
-      for (const auto* child : expr_children(e)) expr(*child, ctes);
+      for (const auto* child : expr_children(e)) expr(*child);
     }
   });
 }
@@ -549,62 +508,50 @@ void ProjectionWalk::expr(const gsp::Expr& e, const CteScope& ctes) {
 // The walks of the FILTER and window families: CTE queries, the body's SELECTs, and the
 // query's ORDER BY over a plain SELECT.
 template <class OnSelect, class OnOrderBy>
-void walk_levels(const Resolver& r, const gsp::Query& q, const CteScope& ctes, OnSelect&& on_select,
-                 OnOrderBy&& on_order_by) {
+void walk_levels(const gsp::Query& q, OnSelect&& on_select, OnOrderBy&& on_order_by) {
   vernatic::maybe_grow([&] {
-    // Only a WITH of its own copies the names around it.
-    CteScope own;
-    if (q.with) own = ctes;
     if (q.with)
-      for (const auto& cte : q.with->ctes) {
-        if (!cte.query) continue;
-        walk_levels(r, *cte.query, own, on_select, on_order_by);
-        if (auto m = r.query_output_columns(*cte.query, own)) own[normalise(cte.alias.value)] = std::move(*m);
-      }
-    const CteScope& level = q.with ? own : ctes;
+      for (const auto& cte : q.with->ctes)
+        if (cte.query) walk_levels(*cte.query, on_select, on_order_by);
     auto body = [&](auto&& self, const gsp::SetExpr& b) -> void {
       if (const auto* op = b.as<gsp::SetOperation>()) {
         if (op->left) self(self, *op->left);
         if (op->right) self(self, *op->right);
       } else if (const auto* p = b.as<gsp::QueryBody>()) {
-        if (p->query) walk_levels(r, *p->query, level, on_select, on_order_by);
+        if (p->query) walk_levels(*p->query, on_select, on_order_by);
       } else if (const auto* s = b.as<gsp::Select>()) {
-        on_select(*s, level);
+        on_select(*s);
       }
     };
     body(body, q.body);
-    if (const auto* s = q.body.as<gsp::Select>(); s && !q.order_by.empty()) on_order_by(*s, q, level);
+    if (const auto* s = q.body.as<gsp::Select>(); s && !q.order_by.empty()) on_order_by(*s, q);
   });
 }
 
 }  // namespace
 
-void Resolver::filter_clause_sources_in_query(const gsp::Query& q, const CteScope& ctes, Sources& out) const {
-  auto expr = [&](auto&& self, const gsp::Expr& e, const AliasScope& scope, const CteScope& level) -> void {
+void Resolver::filter_clause_sources_in_query(const gsp::Query& q, Sources& out) const {
+  auto expr = [&](auto&& self, const gsp::Expr& e, const front::Frame* level) -> void {
     vernatic::maybe_grow([&] {
-      if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) {
-        Sources more = expr_sources(*f->filter, scope, level);
-        out.insert(out.end(), more.begin(), more.end());
-      }
-      for (const auto* child : expr_children(e)) self(self, *child, scope, level);
+      if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) append_expr_sources(*f->filter, level, out);
+      for (const auto* child : expr_children(e)) self(self, *child, level);
     });
   };
   walk_levels(
-      *this, q, ctes,
-      [&](const gsp::Select& s, const CteScope& level) {
-        const AliasScope scope = build_alias_scope(s.from, level);
+      q,
+      [&](const gsp::Select& s) {
+        const front::Frame* level = frame(s);
         for (const auto& item : s.projection)
           if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
-            expr(expr, item.expr, scope, level);
-        if (s.having) expr(expr, *s.having, scope, level);
+            expr(expr, item.expr, level);
+        if (s.having) expr(expr, *s.having, level);
       },
-      [&](const gsp::Select& s, const gsp::Query& query, const CteScope& level) {
-        const AliasScope scope = build_alias_scope(s.from, level);
-        for (const auto& o : query.order_by) expr(expr, o.expr, scope, level);
+      [&](const gsp::Select& s, const gsp::Query& query) {
+        for (const auto& o : query.order_by) expr(expr, o.expr, frame(s));
       });
 }
 
-void Resolver::window_sources_in_query(const gsp::Query& q, const CteScope& ctes, Sources& out) const {
+void Resolver::window_sources_in_query(const gsp::Query& q, Sources& out) const {
   auto window_map = [](const gsp::Select& s) {
     WindowMap m;
     for (const auto& w : s.named_windows) {
@@ -617,53 +564,47 @@ void Resolver::window_sources_in_query(const gsp::Query& q, const CteScope& ctes
     }
     return m;
   };
-  auto append = [&](const gsp::Expr& e, const AliasScope& scope, const CteScope& level) {
-    Sources more = expr_sources(e, scope, level);
-    out.insert(out.end(), more.begin(), more.end());
-  };
   // A chain of window names is followed at most nine deep, so a cycle ends.
-  auto spec_sources = [&](auto&& self, const WindowSpecCopy& spec, const AliasScope& scope, const CteScope& level,
-                          const WindowMap& windows, int depth) -> void {
+  auto spec_sources = [&](auto&& self, const WindowSpecCopy& spec, const front::Frame* level, const WindowMap& windows,
+                          int depth) -> void {
     if (depth > 8) return;
     if (spec.base)
       if (auto it = windows.find(normalise(*spec.base)); it != windows.end())
-        self(self, it->second, scope, level, windows, depth + 1);
-    for (const auto* e : spec.partition_by) append(*e, scope, level);
-    for (const auto* e : spec.order_by) append(*e, scope, level);
+        self(self, it->second, level, windows, depth + 1);
+    for (const auto* e : spec.partition_by) append_expr_sources(*e, level, out);
+    for (const auto* e : spec.order_by) append_expr_sources(*e, level, out);
   };
-  auto expr = [&](auto&& self, const gsp::Expr& e, const AliasScope& scope, const CteScope& level,
-                  const WindowMap& windows) -> void {
+  auto expr = [&](auto&& self, const gsp::Expr& e, const front::Frame* level, const WindowMap& windows) -> void {
     vernatic::maybe_grow([&] {
       if (const auto* f = e.as<gsp::FunctionCall>(); f && f->over) {
         if (f->over->kind == gsp::WindowRef::Kind::Named) {
           if (auto it = windows.find(normalise(f->over->name.value)); it != windows.end())
-            spec_sources(spec_sources, it->second, scope, level, windows, 0);
+            spec_sources(spec_sources, it->second, level, windows, 0);
         } else {
           WindowSpecCopy c;
           if (f->over->spec.base) c.base = f->over->spec.base->value;
           for (const auto& x : f->over->spec.partition_by) c.partition_by.push_back(&x);
           for (const auto& o : f->over->spec.order_by) c.order_by.push_back(&o.expr);
-          spec_sources(spec_sources, c, scope, level, windows, 0);
+          spec_sources(spec_sources, c, level, windows, 0);
         }
       }
-      for (const auto* child : expr_children(e)) self(self, *child, scope, level, windows);
+      for (const auto* child : expr_children(e)) self(self, *child, level, windows);
     });
   };
   walk_levels(
-      *this, q, ctes,
-      [&](const gsp::Select& s, const CteScope& level) {
-        const AliasScope scope = build_alias_scope(s.from, level);
+      q,
+      [&](const gsp::Select& s) {
+        const front::Frame* level = frame(s);
         const WindowMap windows = window_map(s);
         for (const auto& item : s.projection)
           if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
-            expr(expr, item.expr, scope, level, windows);
+            expr(expr, item.expr, level, windows);
         for (const auto* e : {s.selection.get(), s.having.get(), s.qualify.get()})
-          if (e) expr(expr, *e, scope, level, windows);
+          if (e) expr(expr, *e, level, windows);
       },
-      [&](const gsp::Select& s, const gsp::Query& query, const CteScope& level) {
-        const AliasScope scope = build_alias_scope(s.from, level);
+      [&](const gsp::Select& s, const gsp::Query& query) {
         const WindowMap windows = window_map(s);
-        for (const auto& o : query.order_by) expr(expr, o.expr, scope, level, windows);
+        for (const auto& o : query.order_by) expr(expr, o.expr, frame(s), windows);
       });
 }
 
@@ -694,9 +635,29 @@ void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, s
   });
 }
 
-const front::Reading& walker_reading(front::Front& input) {
-  const front::Reading& chain = input.statements_first_of(gsp::kAnyDialectChain);
-  return chain ? chain : input.statements(gsp::dialect_for_queries(input.schema().dialect));
+namespace {
+
+// The first of generic, PostgreSQL and DuckDB that reads the text, else the schema's dialect.
+gsp::Dialect walker_dialect(front::Front& input) {
+  for (gsp::Dialect d : gsp::kAnyDialectChain)
+    if (input.statements(d)) return d;
+  return gsp::dialect_for_queries(input.schema().dialect);
+}
+
+const front::Scopes& no_scopes() {
+  static const front::Scopes none({}, schema::SchemaDefinition{}, front::ScopeStyle::Full);
+  return none;
+}
+
+}  // namespace
+
+const front::Reading& walker_reading(front::Front& input) { return input.statements(walker_dialect(input)); }
+
+Resolver walker_resolver(front::Front& input) { return resolver_of(input, walker_dialect(input)); }
+
+Resolver resolver_of(front::Front& input, gsp::Dialect d) {
+  const front::Scopes* scopes = input.scopes(d, front::ScopeStyle::Full);
+  return Resolver(input.schema(), scopes ? *scopes : no_scopes());
 }
 
 Sources collect_pii_accesses(std::string_view sql, const schema::SchemaDefinition& schema) {
@@ -708,9 +669,9 @@ Sources collect_pii_accesses(front::Front& input) {
   Sources out;
   const front::Reading& statements = walker_reading(input);
   if (!statements) return out;
-  const Resolver r(input.schema());
+  const Resolver r = walker_resolver(input);
   for (const auto& s : *statements)
-    if (const auto* q = s.as<gsp::Query>()) r.filter_clause_sources_in_query(*q, {}, out);
+    if (const auto* q = s.as<gsp::Query>()) r.filter_clause_sources_in_query(*q, out);
   return out;
 }
 

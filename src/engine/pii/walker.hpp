@@ -28,15 +28,6 @@ std::string_view last_piece(std::string_view name);
 
 // Output name -> the one column it reads.
 using ColumnMap = std::map<std::string, ColumnAccess>;
-// CTE name -> its output columns.
-using CteScope = std::map<std::string, ColumnMap>;
-
-struct FromSource {
-  bool derived = false;
-  std::string table;  // a table
-  ColumnMap columns;  // a CTE or an aliased derived table
-};
-using AliasScope = std::map<std::string, FromSource>;
 
 // (table, column, output name), the first two lower-cased, the name normalised.
 using ProjectionTriple = std::tuple<std::string, std::string, std::string>;
@@ -52,46 +43,53 @@ using WindowMap = std::map<std::string, WindowSpecCopy>;
 // Generic, then PostgreSQL, then DuckDB; nothing when none reads the text.
 std::optional<std::vector<gsp::Statement>> parse_statements(std::string_view sql);
 
-std::optional<std::string> canonical_table_name(const schema::SchemaDefinition& schema, std::string_view name);
 // Names of a select item at its position: none for wildcards.
 std::optional<std::vector<std::string>> select_item_names(const gsp::SelectItem& item, std::size_t position);
 const gsp::Expr* join_on_condition(const gsp::Join& join);
 
+// The schema columns the names of one reading read, each name resolved in the scopes of that reading: a
+// qualifier names the relation its level or the nearest enclosing one shows under it, a bare name
+// the one relation of the nearest level that has such a column, and a common table expression or
+// derived table stands for the columns its query gives. The queries it is asked about are of that
+// reading.
 class Resolver {
  public:
-  explicit Resolver(const schema::SchemaDefinition& schema) : schema_(schema) {}
+  Resolver(const schema::SchemaDefinition& schema, const front::Scopes& scopes) : schema_(schema), scopes_(scopes) {}
 
-  // The names `q` sees: `ctes`, or, when it has a WITH of its own, `own` filled with them and
-  // its CTEs. A query without one copies nothing, so a chain of CTEs costs one copy.
-  const CteScope& enter(const gsp::Query& q, const CteScope& ctes, CteScope& own) const;
-  void register_from_item(const gsp::TableFactor& item, const CteScope& ctes, AliasScope& scope) const;
-  AliasScope build_alias_scope(const std::vector<gsp::TableWithJoins>& from, const CteScope& ctes) const;
-  Sources resolve_column_ref(const std::optional<std::string>& qualifier, std::string_view column,
-                             const AliasScope& scope) const;
-  Sources expr_sources(const gsp::Expr& e, const AliasScope& scope, const CteScope& ctes) const;
+  // `qualifier`: the parts before the column's, none when it stands bare.
+  Sources resolve_column_ref(const front::Frame* level, const std::vector<gsp::Ident>& qualifier,
+                             std::string_view column) const;
+  Sources expr_sources(const gsp::Expr& e, const front::Frame* level) const;
   // The same, appended to `out`: an operand chain is read in one list, not one per level.
-  void append_expr_sources(const gsp::Expr& e, const AliasScope& scope, const CteScope& ctes, Sources& out) const;
-  std::optional<ColumnMap> query_output_columns(const gsp::Query& q, const CteScope& ctes) const;
-  Sources subquery_sources(const gsp::Query& q, const CteScope& ctes) const;
-  Sources filter_sources_in_query(const gsp::Query& q, const CteScope& ctes) const;
+  void append_expr_sources(const gsp::Expr& e, const front::Frame* level, Sources& out) const;
+  // A plain SELECT's columns by output name, each that reads one column; none for another body.
+  const std::optional<ColumnMap>& query_output_columns(const gsp::Query& q) const;
+  Sources subquery_sources(const gsp::Query& q) const;
+  Sources filter_sources_in_query(const gsp::Query& q) const;
 
   // The collectors.
   void count_aliases_in_query(const gsp::Query& q, std::set<std::string>& out) const;
-  void exists_projections_in_query(const gsp::Query& q, const CteScope& ctes, TripleSet& out) const;
-  void visible_projections_in_query(const gsp::Query& q, const CteScope& ctes, TripleSet& out) const;
-  void filter_clause_sources_in_query(const gsp::Query& q, const CteScope& ctes, Sources& out) const;
-  void window_sources_in_query(const gsp::Query& q, const CteScope& ctes, Sources& out) const;
+  void exists_projections_in_query(const gsp::Query& q, TripleSet& out) const;
+  void visible_projections_in_query(const gsp::Query& q, TripleSet& out) const;
+  void filter_clause_sources_in_query(const gsp::Query& q, Sources& out) const;
+  void window_sources_in_query(const gsp::Query& q, Sources& out) const;
 
   // The triples of the select lists of a query's body (not of its CTEs), or of one SELECT.
-  void projection_triples_of_query(const gsp::Query& q, const CteScope& ctes, TripleSet& out) const;
-  void projection_triples_of_select(const gsp::Select& s, const CteScope& ctes, TripleSet& out) const;
+  void projection_triples_of_query(const gsp::Query& q, TripleSet& out) const;
+  void projection_triples_of_select(const gsp::Select& s, TripleSet& out) const;
 
+  const front::Frame* frame(const gsp::Select& s) const { return scopes_.frame(s); }
   const schema::SchemaDefinition& schema() const { return schema_; }
 
  private:
-  void filter_sources_in_set_expr(const gsp::SetExpr& b, const CteScope& ctes, Sources& out) const;
+  std::optional<ColumnAccess> column_of(const front::Relation& r, std::string_view column) const;
+  void filter_sources_in_set_expr(const gsp::SetExpr& b, Sources& out) const;
+  void filter_sources_in_branch(const gsp::SetExpr& b, Sources& out) const;
 
   const schema::SchemaDefinition& schema_;
+  const front::Scopes& scopes_;
+  // Each query's columns, worked out once; none while being worked out.
+  mutable std::map<const gsp::Query*, std::optional<ColumnMap>> columns_;
 };
 
 // The direct sub-expressions of an expression, in order; subqueries and OVER are not among them.
@@ -104,6 +102,9 @@ void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, s
 // The reading the walkers take: the first of generic, PostgreSQL and DuckDB that reads the text,
 // else the schema's dialect's, for a text only it reads (MariaDB's @v := e, HANDLER ...).
 const front::Reading& walker_reading(front::Front& input);
+// The resolver over the scopes of that reading, and over those of the text's reading in `d`.
+Resolver walker_resolver(front::Front& input);
+Resolver resolver_of(front::Front& input, gsp::Dialect d);
 
 Sources collect_pii_accesses(std::string_view sql, const schema::SchemaDefinition& schema);
 Sources collect_pii_accesses(front::Front& input);

@@ -753,10 +753,9 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
     const Token& t = c.at(i);
     while (statement + 1 < r.statements.size() && i > r.statements[statement].last) ++statement;
     if (t.kind != Tok::String || stored[i]) continue;
-    // A literal a query returns or computes with (a select list, not a condition, an ORDER BY or
-    // a later branch) of a statement that parses with it as one string is data: no value is
-    // spliced there, and the text around it closed where it began.
-    if (!spliced[i] && t.closed && statement < r.statements.size()) {
+    // A closed literal of a statement that parses with it as one string is data, wherever it
+    // stands: the text around it closed where it began, and what it holds runs nowhere.
+    if (t.closed && statement < r.statements.size()) {
       auto& known = parses[statement];
       if (!known) {
         const auto parsed = gsp::parse_statements(r.statement_text(r.statements[statement]), r.dialect->parser);

@@ -91,6 +91,10 @@ BindOptions build(SqlDialect d) {
   // compare them (`table_name_case`).
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.names_ignore_case = v; }, {{true, {D::DuckDb, D::Sqlite, D::MySql}}});
   o.table_names_ignore_case = true;
+  // MariaDB's db.t is the table t of database db; the schema's unqualified tables are the current
+  // database's, whatever it is called.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.database_qualifier_is_current = v; },
+              {{true, {D::MySql, D::TiDb, D::SingleStore, D::Doris, D::StarRocks}}});
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.

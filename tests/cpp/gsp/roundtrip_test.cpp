@@ -209,6 +209,14 @@ const Row kRows[] = {
     {"derived and lateral", D::Generic, "SELECT * FROM (SELECT 1) AS a, LATERAL (SELECT a.x) AS b", nullptr},
     {"unnest", D::BigQuery, "SELECT * FROM UNNEST([1, 2]) AS x WITH OFFSET AS o, UNNEST(arr) WITH OFFSET", nullptr},
     {"unnest ordinality", D::PostgreSql, "SELECT * FROM UNNEST(a, b) WITH ORDINALITY AS u(x, y, n)", nullptr},
+    {"rows from of several calls", D::PostgreSql,
+     "SELECT * FROM t, LATERAL ROWS FROM (generate_series(1, t.n), unnest(t.a)) WITH ORDINALITY AS g(v, w, i)",
+     "SELECT * FROM t, ROWS FROM (generate_series(1, t.n), unnest(t.a)) WITH ORDINALITY AS g(v, w, i)"},
+    {"xmltable", D::PostgreSql,
+     "SELECT * FROM XMLTABLE(XMLNAMESPACES('http://x' AS x), '/x:r' PASSING BY REF d COLUMNS a VARCHAR(10) "
+     "PATH 'a' DEFAULT 'z' NOT NULL, n FOR ORDINALITY) AS x",
+     "SELECT * FROM XMLTABLE(XMLNAMESPACES('http://x' AS x), '/x:r' PASSING d COLUMNS a VARCHAR(10) "
+     "PATH 'a' DEFAULT 'z' NOT NULL, n FOR ORDINALITY) AS x"},
     {"nested joins", D::Generic, "SELECT * FROM (a JOIN b ON a.x = b.x) AS j LEFT JOIN (c CROSS JOIN d) ON TRUE", nullptr},
     {"time travel and samples", D::Generic,
      "SELECT * FROM t FOR SYSTEM_TIME AS OF '2020-01-01' AS x TABLESAMPLE BERNOULLI (10) REPEATABLE (7), "

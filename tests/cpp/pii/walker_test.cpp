@@ -15,11 +15,19 @@ schema::SchemaDefinition schema_with(std::vector<std::string> keys) {
   return s;
 }
 
-gsp::Query query_of(std::string_view sql) {
-  auto parsed = parse_statements(sql);
-  if (!parsed || parsed->empty() || !parsed->front().as<gsp::Query>()) throw std::runtime_error("no query");
-  return *parsed->front().as<gsp::Query>();
-}
+// One statement's reading, its scopes and the resolver over them.
+struct Read {
+  Read(std::string_view sql, const schema::SchemaDefinition& schema)
+      : statements(parse_statements(sql).value_or(std::vector<gsp::Statement>{})),
+        scopes(statements, schema, front::ScopeStyle::Full),
+        resolver(schema, scopes) {
+    if (statements.empty() || !statements.front().as<gsp::Query>()) throw std::runtime_error("no query");
+  }
+  const gsp::Query& query() const { return *statements.front().as<gsp::Query>(); }
+  std::vector<gsp::Statement> statements;
+  front::Scopes scopes;
+  Resolver resolver;
+};
 
 std::vector<std::string> texts(const Sources& s) {
   std::vector<std::string> out;
@@ -29,13 +37,9 @@ std::vector<std::string> texts(const Sources& s) {
 
 // The sources of the first select item, resolved in its SELECT's FROM list.
 std::vector<std::string> first_item_sources(std::string_view sql, const schema::SchemaDefinition& schema) {
-  const gsp::Query q = query_of(sql);
-  const Resolver r(schema);
-  const CteScope none;
-  CteScope own;
-  const CteScope& ctes = r.enter(q, none, own);
-  const auto* s = q.body.as<gsp::Select>();
-  return texts(r.expr_sources(s->projection.at(0).expr, r.build_alias_scope(s->from, ctes), ctes));
+  const Read read(sql, schema);
+  const auto* s = read.query().body.as<gsp::Select>();
+  return texts(read.resolver.expr_sources(s->projection.at(0).expr, read.resolver.frame(*s)));
 }
 
 TEST(PiiWalker, Normalise) {
@@ -56,11 +60,11 @@ TEST(PiiWalker, Resolution) {
     std::vector<std::string> sources;
   };
   const std::vector<Case> cases = {
-      {"SELECT a FROM t1, t2", {"t1", "t2"}, {}},
-      {"SELECT a FROM t1 x JOIN t1 y ON x.id = y.id", {"t1"}, {"t1.a"}},
+      {"SELECT ssn FROM t1, t2", {"t1", "t2"}, {}},
+      {"SELECT ssn FROM t1 x JOIN t1 y ON x.id = y.id", {"t1"}, {"t1.ssn"}},
       {"SELECT x.ssn FROM users x", {"Users"}, {"Users.ssn"}},
       {"SELECT USERS.SSN FROM users", {"Users"}, {"Users.ssn"}},
-      {"SELECT ssn FROM sales.orders", {"orders"}, {"sales.orders.ssn"}},
+      {"SELECT ssn FROM sales.orders", {"orders"}, {"orders.ssn"}},
       {"SELECT ssn FROM orders", {"sales.orders"}, {"sales.orders.ssn"}},
       {"WITH c AS (SELECT ssn AS s FROM users) SELECT s FROM c", {"users"}, {"users.ssn"}},
       {"WITH c AS (SELECT ssn AS s FROM users) SELECT c.s FROM c", {"users"}, {"users.ssn"}},
@@ -70,19 +74,46 @@ TEST(PiiWalker, Resolution) {
       {"WITH a AS (SELECT s FROM b), b AS (SELECT ssn AS s FROM users) SELECT s FROM a", {"users"}, {"b.s"}},
       {"SELECT d.s FROM (SELECT UPPER(ssn) AS s FROM users) d", {"users"}, {"users.ssn"}},
       {"SELECT d.x FROM (SELECT ssn || id AS x FROM users) d", {"users"}, {}},
-      {"SELECT EXISTS (SELECT ssn FROM users u WHERE u.id = o.uid) FROM orders o", {"users", "orders"}, {"users.id"}},
+      {"SELECT EXISTS (SELECT ssn FROM users u WHERE u.id = o.uid) FROM orders o", {"users", "orders"}, {"users.id", "orders.uid"}},
       {"SELECT id IN (SELECT ssn FROM users) FROM orders", {"users", "orders"}, {"orders.id", "users.ssn"}},
       {"SELECT (SELECT max(ssn) FROM users) FROM orders", {"users", "orders"}, {"users.ssn"}},
       {"SELECT a.x FROM a JOIN b USING (x)", {"a", "b"}, {"a.x"}},
-      {"SELECT s.t.ssn FROM s.t", {"t"}, {"s.t.ssn"}},
+      {"SELECT s.t.ssn FROM s.t", {"t"}, {"t.ssn"}},
+      {"SELECT ssn FROM s.t, elsewhere", {"t"}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(first_item_sources(c.sql, schema_with(c.keys)), c.sources) << c.sql;
 }
 
+// Names resolve as the engines resolve them: a bare name in the one relation of the nearest level
+// whose columns hold it, a qualifier in its level or an enclosing one, an alias hiding the name.
+TEST(PiiWalker, ScopesOfTheReading) {
+  schema::SchemaDefinition s;
+  s.tables["users"].columns = {{.name = "id", .type = "INT"}, {.name = "ssn", .type = "TEXT"}};
+  s.tables["orders"].columns = {{.name = "id", .type = "INT"}, {.name = "uid", .type = "INT"}};
+  struct Case {
+    std::string sql;
+    std::vector<std::string> sources;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT ssn FROM users, orders", {"users.ssn"}},
+      {"SELECT id FROM users, orders", {}},
+      {"SELECT ssn FROM users, generate_series(1, 2) g", {"users.ssn"}},
+      {"SELECT users.ssn FROM users u", {}},
+      {"SELECT EXISTS (SELECT 1 FROM orders o WHERE o.uid = u.id AND ssn > '') FROM users u",
+       {"orders.uid", "users.id", "users.ssn"}},
+      {"SELECT l.e FROM users u, LATERAL (SELECT u.ssn AS e) l", {"users.ssn"}},
+      {"WITH users AS (SELECT 1 AS ssn UNION SELECT 2) SELECT ssn FROM users", {}},
+      {"WITH c AS (SELECT ssn AS s FROM users), d AS (SELECT s AS t FROM c) SELECT t FROM d", {"users.ssn"}},
+      {"WITH RECURSIVE r AS (SELECT s FROM r) SELECT s FROM r", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_item_sources(c.sql, s), c.sources) << c.sql;
+}
+
 TEST(PiiWalker, JoinConditions) {
-  const auto has_on = [](std::string_view sql) {
-    const gsp::Query q = query_of(sql);
-    return join_on_condition(q.body.as<gsp::Select>()->from[0].joins.at(0)) != nullptr;
+  const schema::SchemaDefinition none;
+  const auto has_on = [&](std::string_view sql) {
+    const Read read(sql, none);
+    return join_on_condition(read.query().body.as<gsp::Select>()->from[0].joins.at(0)) != nullptr;
   };
   EXPECT_TRUE(has_on("SELECT 1 FROM a JOIN b ON a.x = b.y"));
   EXPECT_TRUE(has_on("SELECT 1 FROM a INNER JOIN b ON a.x = b.y"));
@@ -116,25 +147,25 @@ TEST(PiiCollectors, CountAliases) {
   const auto schema = schema_with({"users"});
   for (const auto& c : cases) {
     std::set<std::string> names;
-    Resolver(schema).count_aliases_in_query(query_of(c.sql), names);
+    const Read read(c.sql, schema);
+    read.resolver.count_aliases_in_query(read.query(), names);
     EXPECT_EQ(names, c.names) << c.sql;
   }
 }
 
 TEST(PiiCollectors, ExistsAndVisibleProjections) {
   const auto schema = schema_with({"users", "orders"});
-  const Resolver r(schema);
   TripleSet exists, visible;
-  const auto q = query_of("SELECT o.id FROM orders o WHERE EXISTS (SELECT u.ssn FROM users u WHERE u.id = o.uid)");
-  r.exists_projections_in_query(q, {}, exists);
-  r.visible_projections_in_query(q, {}, visible);
+  const Read q(std::string("SELECT o.id FROM orders o WHERE EXISTS (SELECT u.ssn FROM users u WHERE u.id = o.uid)"), schema);
+  q.resolver.exists_projections_in_query(q.query(), exists);
+  q.resolver.visible_projections_in_query(q.query(), visible);
   EXPECT_EQ(exists, (TripleSet{{"users", "ssn", "u.ssn"}, {"users", "ssn", "_col_0"}, {"users", "ssn", "ssn"}}));
   EXPECT_EQ(visible, (TripleSet{{"orders", "id", "o.id"}, {"orders", "id", "_col_0"}, {"orders", "id", "id"}}));
 
   TripleSet both_e, both_v;
-  const auto q2 = query_of("SELECT ssn FROM users WHERE EXISTS (SELECT ssn FROM users)");
-  r.exists_projections_in_query(q2, {}, both_e);
-  r.visible_projections_in_query(q2, {}, both_v);
+  const Read q2("SELECT ssn FROM users WHERE EXISTS (SELECT ssn FROM users)", schema);
+  q2.resolver.exists_projections_in_query(q2.query(), both_e);
+  q2.resolver.visible_projections_in_query(q2.query(), both_v);
   EXPECT_TRUE(both_e.contains({"users", "ssn", "ssn"}));
   EXPECT_TRUE(both_v.contains({"users", "ssn", "ssn"}));
 }
@@ -174,14 +205,14 @@ TEST(PiiCollectors, WindowSources) {
   };
   for (const auto& c : cases) {
     Sources out;
-    Resolver(s).window_sources_in_query(query_of(c.sql), {}, out);
+    const Read read(c.sql, s);
+    read.resolver.window_sources_in_query(read.query(), out);
     EXPECT_EQ(texts(out), c.pairs) << c.sql;
   }
   // A cycle of window names reads nine specifications and stops.
   Sources cycle;
-  Resolver(s).window_sources_in_query(
-      query_of("SELECT ROW_NUMBER() OVER w1 FROM users WINDOW w1 AS (w2 ORDER BY ssn), w2 AS (w1 ORDER BY dob)"), {},
-      cycle);
+  const Read read("SELECT ROW_NUMBER() OVER w1 FROM users WINDOW w1 AS (w2 ORDER BY ssn), w2 AS (w1 ORDER BY dob)", s);
+  read.resolver.window_sources_in_query(read.query(), cycle);
   EXPECT_EQ(cycle.size(), 9u);
   EXPECT_EQ(texts(cycle).back(), "users.ssn");
 }

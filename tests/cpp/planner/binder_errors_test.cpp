@@ -164,6 +164,10 @@ const ErrorRow kErrors[] = {
     {"SELECT * FROM read_csv('x.csv')", O, "This feature is not implemented: Unsupported SQL expression: table functions"},
     {"SELECT * FROM public.generate_series(1, 3)", O,
      "This feature is not implemented: Unsupported SQL expression: table functions"},
+    {"SELECT * FROM ROWS FROM (generate_series(1, 3), lower('a'))", O,
+     "This feature is not implemented: Unsupported SQL expression: table functions"},
+    {"SELECT * FROM ROWS FROM (generate_series(1, 3), 1 + 2)", O,
+     "This feature is not implemented: Unsupported SQL expression: ROWS FROM"},
     // Series functions: the argument types the engines refuse.
     {"SELECT * FROM generate_series()", O, "Error during planning: No function matches the given name and argument types 'generate_series()'"},
     {"SELECT * FROM generate_series(1, 3, 1, 4)", O,

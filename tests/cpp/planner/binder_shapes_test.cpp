@@ -379,6 +379,10 @@ TEST(BinderShapes, OutputFields) {
       {"SELECT * FROM UNNEST(ARRAY['a']) AS x(w) WITH ORDINALITY", "x.w: Utf8, x.ordinality: Int64 NOT NULL"},
       {"SELECT * FROM UNNEST(ARRAY['a'], ARRAY[1]) WITH ORDINALITY AS x(w, v, k)",
        "x.w: Utf8, x.v: Int64, x.k: Int64 NOT NULL"},
+      // ROWS FROM: each call's rows side by side, a series as its elements, unnest(a) as a's.
+      {"SELECT * FROM ROWS FROM (generate_series(1, 3), unnest(ARRAY['a'])) WITH ORDINALITY AS g(n, w, k)",
+       "g.n: Int64, g.w: Utf8, g.k: Int64 NOT NULL"},
+      {"SELECT * FROM ROWS FROM (unnest(ARRAY[1]), range(2))", "unnest: Int64, range: Int64"},
       // Series functions: named by the alias's columns, else (generate_series) by a bare alias, else
       // by the function; typed by their arguments.
       {"SELECT * FROM generate_series(1, 3)", "generate_series.generate_series: Int64"},

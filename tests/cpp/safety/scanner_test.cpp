@@ -125,12 +125,15 @@ TEST(Rules, FindingsInOrder) {
   const std::vector<Case> cases = {
       {rule_multi_statement, "SELECT * FROM t WHERE id = 1; DROP TABLE users",
        {{Rule::MultiStatement, Sev::Critical, at(28, 6), "; DROP"}}},
-      {rule_multi_statement, "SELECT a FROM t WHERE b = 'a; DROP TABLE t'", {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
+      // A closed string is a value compared, in a condition as in a select list; an open one is no value.
+      {rule_multi_statement, "SELECT a FROM t WHERE b = 'a; DROP TABLE t'", {}},
+      {rule_multi_statement, "SELECT a FROM t WHERE b = 'a; DROP TABLE t", {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
       {rule_multi_statement, "SELECT 'a; DROP TABLE t'", {}},  // data the query returns, in a text that parses
       {rule_multi_statement, "SELECT 'it''s; delete'", {}},  // prose, not a statement
       {rule_multi_statement, "SELECT 'note; update the docs'", {}},
-      {rule_multi_statement, "SELECT a FROM t WHERE b = 'x''; DELETE FROM t; --'", {{Rule::MultiStatement, Sev::Critical, {}, "; DELETE"}}},
-      {rule_multi_statement, "SELECT a FROM t WHERE b IN ('a', 'b; DROP TABLE t', 'c; DROP TABLE u')",
+      {rule_multi_statement, "SELECT a FROM t WHERE b = 'x''; DELETE FROM t; --'", {}},
+      {rule_multi_statement, "SELECT a FROM t WHERE b IN ('a', 'b; DROP TABLE t', 'c; DROP TABLE u')", {}},
+      {rule_multi_statement, "SELECT a FROM t WHERE b IN ('a', 'b; DROP TABLE t', 'c; DROP TABLE u'",
        {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}, {Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
       {rule_multi_statement, "SELECT 1 -- ; DROP TABLE t", {}},
       {rule_multi_statement, "SELECT 1; DROPS", {}},

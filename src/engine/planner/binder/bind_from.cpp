@@ -106,6 +106,21 @@ Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
 }
 
 Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::ObjectName& written) const {
+  auto found = in_catalog(name, written);
+  if (found || !options_.database_qualifier_is_current || !name.schema() || name.catalog()) return found;
+  // db.t, where the catalog holds no database db: the current database's t, the schema's own
+  // tables, whatever that database is called.
+  const TableReference full = session_.resolve(name);
+  const CatalogProviderPtr catalog = session_.catalogs().catalog(*full.catalog());
+  if (!catalog || catalog->schema(base::to_lower_full(*name.schema()))) return found;
+  TableReference bare = TableReference::bare(name.table());
+  gsp::ObjectName last;
+  last.parts.push_back(written.parts.back());
+  auto again = in_catalog(bare, last);
+  return again ? again : found;
+}
+
+Result<TableProviderPtr> Binder::in_catalog(TableReference& name, const gsp::ObjectName& written) const {
   auto found = session_.table(name);
   if (found || !options_.table_names_ignore_case) return found;
   std::vector<std::string> lowered;
@@ -257,10 +272,27 @@ Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* o
   std::vector<ExprPtr> columns;
   std::vector<Column> unnested;
   for (std::size_t i = 0; i < u.arrays.size(); ++i) {
-    QL_BIND_TRY(b, expr(u.arrays[i], env));
     std::string name = i < names.size() ? names[i] : i == 0 ? "unnest" : "unnest_" + std::to_string(i + 1);
+    // ROWS FROM's items are calls: a series is the list of its elements, unnest(a) the list a.
+    const gsp::FunctionCall* call = u.rows_from ? u.arrays[i].as<gsp::FunctionCall>() : nullptr;
+    if (u.rows_from && (!call || call->args.kind != gsp::FunctionArguments::Kind::List || call->over || call->filter))
+      return fail(PlanError::make(Msg::unsupported_expression, "ROWS FROM"));
+    const gsp::FunctionArgList* args = call ? &call->args.list : nullptr;
+    const bool list_itself = call && call->name.parts.size() == 1 && ident_name(call->name.parts[0]) == "unnest" &&
+                             args->args.size() == 1 && args->args[0].kind == gsp::FunctionArg::Kind::Unnamed &&
+                             args->args[0].arg.kind == gsp::FunctionArgExpr::Kind::Expr;
+    ExprPtr list;
+    if (call && !list_itself) {
+      QL_BIND_TRY(series, series_list(call->name, args->args, env));
+      if (i >= names.size()) name = series.second;
+      list = std::move(series.first);
+    } else {
+      QL_BIND_TRY(b, expr(list_itself ? *args->args[0].arg.expr : u.arrays[i], env));
+      if (list_itself && i >= names.size()) name = "unnest";
+      list = std::move(b.expr);
+    }
     unnested.push_back(Column{std::nullopt, name});
-    columns.push_back(alias(std::move(b.expr), std::move(name)));
+    columns.push_back(alias(std::move(list), std::move(name)));
   }
   // The ordinality column takes the alias name after the unnested ones.
   const std::size_t width = columns.size() + (u.with_ordinality ? 1 : 0);

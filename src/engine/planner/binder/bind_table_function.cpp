@@ -125,16 +125,11 @@ const ScalarUdfPtr* series_function(std::string_view name) {
 
 }  // namespace
 
-Result<PlanPtr> Binder::table_function(const gsp::ObjectName& name, std::span<const gsp::FunctionArg> args,
-                                       const std::optional<gsp::TableAlias>& table_alias, bool with_ordinality,
-                                       const Scope* outer) {
+Result<std::pair<ExprPtr, std::string>> Binder::series_list(const gsp::ObjectName& name,
+                                                             std::span<const gsp::FunctionArg> args, ExprEnv& env) {
   const ScalarUdfPtr* fn = name.parts.size() == 1 ? series_function(ident_name(name.parts[0])) : nullptr;
   if (!fn) return fail(PlanError::make(Msg::unsupported_expression, "table functions"));
   const std::string& fn_name = (*fn)->name();
-  // The arguments are the expressions of one row, read in the scope of the items before.
-  const PlanSchema none;
-  Scope scope{&none, nullptr, outer};
-  ExprEnv env{&scope, ExprContext::Unnest};
   std::vector<Bound> bound;
   for (const gsp::FunctionArg& a : args) {
     if (a.kind != gsp::FunctionArg::Kind::Unnamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr)
@@ -153,6 +148,18 @@ Result<PlanPtr> Binder::table_function(const gsp::ObjectName& name, std::span<co
   std::vector<ExprPtr> call_args;
   for (std::size_t i = 0; i < bound.size(); ++i)
     call_args.push_back(coerce_to(std::move(bound[i]), i == 2 ? series->step : series->element).expr);
+  return std::pair{planner::call(*fn, std::move(call_args)), fn_name};
+}
+
+Result<PlanPtr> Binder::table_function(const gsp::ObjectName& name, std::span<const gsp::FunctionArg> args,
+                                       const std::optional<gsp::TableAlias>& table_alias, bool with_ordinality,
+                                       const Scope* outer) {
+  // The arguments are the expressions of one row, read in the scope of the items before.
+  const PlanSchema none;
+  Scope scope{&none, nullptr, outer};
+  ExprEnv env{&scope, ExprContext::Unnest};
+  QL_BIND_TRY(list, series_list(name, args, env));
+  const std::string fn_name = list.second;
   // The column is named by the alias's first column, else (where the function's row says so) by
   // a bare table alias, else by the function; the ordinality column by the next alias column,
   // else "ordinality".
@@ -163,7 +170,7 @@ Result<PlanPtr> Binder::table_function(const gsp::ObjectName& name, std::span<co
   const std::string alias_name = table_alias ? ident_name(table_alias->name) : fn_name;
   if (names.size() > width) return fail(PlanError::make(Msg::alias_column_count, "Table alias " + alias_name, width, names.size()));
   std::string column = !names.empty() ? names[0] : series_row(fn_name)->alias_names_column ? alias_name : fn_name;
-  QL_BIND_TRY(row, make_projection(make_empty_relation(true), {alias(planner::call(*fn, std::move(call_args)), column)}));
+  QL_BIND_TRY(row, make_projection(make_empty_relation(true), {alias(std::move(list.first), column)}));
   std::optional<std::string> ordinality;
   if (with_ordinality) ordinality = names.size() == 2 ? names[1] : "ordinality";
   QL_BIND_TRY(plan, make_unnest(std::move(row), {Column{std::nullopt, std::move(column)}}, std::move(ordinality),

@@ -206,6 +206,9 @@ struct BindOptions {
   // found in any case where the caller judges its case itself (MariaDB, PostgreSQL).
   bool names_ignore_case = false;
   bool table_names_ignore_case = false;
+  // A two-part name is database.table, and a database the catalog lacks is the current one,
+  // whose tables are the catalog's own (MariaDB).
+  bool database_qualifier_is_current = false;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;

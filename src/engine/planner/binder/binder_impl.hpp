@@ -253,10 +253,15 @@ class Binder {
   // The catalog's table of a name as written; where the dialect reads case in no table name, a
   // quoted name in another case finds it too, and `name` becomes the catalog's.
   Result<TableProviderPtr> catalog_table(TableReference& name, const gsp::ObjectName& written) const;
+  Result<TableProviderPtr> in_catalog(TableReference& name, const gsp::ObjectName& written) const;
   Result<PlanPtr> unnest_factor(const gsp::UnnestFactor& u, const Scope* outer);
   // --- bind_table_function.cpp: a function as a FROM item
   Result<PlanPtr> table_function(const gsp::ObjectName& name, std::span<const gsp::FunctionArg> args,
                                  const std::optional<gsp::TableAlias>& alias, bool with_ordinality, const Scope* outer);
+  // A series function's call as the list of its elements, with the function's name; `env` reads
+  // its arguments.
+  Result<std::pair<ExprPtr, std::string>> series_list(const gsp::ObjectName& name, std::span<const gsp::FunctionArg> args,
+                                                      ExprEnv& env);
   Result<PlanPtr> aliased(PlanPtr plan, const std::optional<gsp::TableAlias>& alias);
   // A query's output under a name (a derived table, a WITH query): its repeated column names
   // as the dialect reads them.
