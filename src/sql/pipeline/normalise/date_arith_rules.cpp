@@ -1021,8 +1021,42 @@ Outcome date_diff(Expression& node, const Pair& pair) {
   return Outcome::done(dateadd_call(pair.to(kClickHouse) ? "DATE_DIFF" : "DATEDIFF", u, std::move(x), std::move(y)));
 }
 
+// Sources whose TO_<unit>(n) builds an interval of n units rather than counting from a calendar's
+// start (MySQL's TO_DAYS and TO_SECONDS).
+constexpr DialectSet kIntervalBuilderSources = DialectSet::of(D::DuckDB);
+
+// Each interval builder's unit and how many of it one counts.
+struct IntervalBuilder {
+  std::string_view name;
+  IntervalUnit unit;
+  int times;
+};
+constexpr std::array kIntervalBuilders{
+    IntervalBuilder{"TO_MILLENNIA", IntervalUnit::Year, 1000}, IntervalBuilder{"TO_CENTURIES", IntervalUnit::Year, 100},
+    IntervalBuilder{"TO_DECADES", IntervalUnit::Year, 10},     IntervalBuilder{"TO_YEARS", IntervalUnit::Year, 1},
+    IntervalBuilder{"TO_QUARTERS", IntervalUnit::Quarter, 1},  IntervalBuilder{"TO_MONTHS", IntervalUnit::Month, 1},
+    IntervalBuilder{"TO_WEEKS", IntervalUnit::Week, 1},        IntervalBuilder{"TO_DAYS", IntervalUnit::Day, 1},
+    IntervalBuilder{"TO_HOURS", IntervalUnit::Hour, 1},        IntervalBuilder{"TO_MINUTES", IntervalUnit::Minute, 1},
+    IntervalBuilder{"TO_SECONDS", IntervalUnit::Second, 1},    IntervalBuilder{"TO_MILLISECONDS", IntervalUnit::Millisecond, 1},
+    IntervalBuilder{"TO_MICROSECONDS", IntervalUnit::Microsecond, 1},
+};
+
+// An interval builder becomes the interval node, which each target writes as its own interval of a
+// computed count; the source's own dialect keeps the call.
+Outcome interval_builder(Expression& node, const Pair& pair) {
+  if (!pair.from(kIntervalBuilderSources) || pair.to(kIntervalBuilderSources) || argc(node) != 1) return Outcome::decline();
+  const Function& f = fn_of(node);
+  for (const IntervalBuilder& b : kIntervalBuilders) {
+    if (!normalise::iequals(f.name, b.name)) continue;
+    Expression n = take_arg(node, 0);
+    if (b.times != 1) n = binary<Kind::Mul>(grouped_amount(std::move(n)), int_lit(b.times));
+    return Outcome::done(interval_node(paren(std::move(n)), b.unit));
+  }
+  return Outcome::decline();
+}
+
 Outcome to_days(Expression& node, const Pair& pair) {
-  if (argc(node) != 1) return Outcome::decline();
+  if (argc(node) != 1 || pair.from(kIntervalBuilderSources)) return Outcome::decline();
   // MySQL counts days from year 0, the first day being day 1, and gives year 0 no leap day, which
   // the other calendars have (PostgreSQL has no year 0 at all): count from 1 January of year 1,
   // MySQL's day 366.
@@ -1113,7 +1147,8 @@ constexpr std::array kDateadd{&tsql_day_numbers<&dateadd, 2>, &dateadd};
 constexpr std::array kTimestampdiff{&timestampdiff};
 constexpr std::array kDatediff{&tsql_day_numbers<&datediff, 1>, &datediff};
 constexpr std::array kDateDiffRows{&date_diff};
-constexpr std::array kToDays{&to_days};
+constexpr std::array kToDays{&interval_builder, &to_days};
+constexpr std::array kIntervalBuilderRows{&interval_builder};
 constexpr std::array kDateAdd{&date_add};
 constexpr std::array kAddMonths{&add_months};
 constexpr std::array kDateSub{&date_sub};
@@ -1124,6 +1159,12 @@ constexpr std::array kRows{
     NameArm{"DATE_SUB", kDateSub},    NameArm{"MONTHS_ADD", kMonthsAdd}, NameArm{"DATEDIFF", kDatediff},
     NameArm{"DATE_DIFF", kDateDiffRows}, NameArm{"TO_DAYS", kToDays}, NameArm{"TIMESTAMPDIFF", kTimestampdiff},
     NameArm{"ADDDATE", kAddDate},     NameArm{"SUBDATE", kSubDate},
+    NameArm{"TO_MILLENNIA", kIntervalBuilderRows}, NameArm{"TO_CENTURIES", kIntervalBuilderRows},
+    NameArm{"TO_DECADES", kIntervalBuilderRows},   NameArm{"TO_YEARS", kIntervalBuilderRows},
+    NameArm{"TO_QUARTERS", kIntervalBuilderRows},  NameArm{"TO_MONTHS", kIntervalBuilderRows},
+    NameArm{"TO_WEEKS", kIntervalBuilderRows},     NameArm{"TO_HOURS", kIntervalBuilderRows},
+    NameArm{"TO_MINUTES", kIntervalBuilderRows},   NameArm{"TO_SECONDS", kIntervalBuilderRows},
+    NameArm{"TO_MILLISECONDS", kIntervalBuilderRows}, NameArm{"TO_MICROSECONDS", kIntervalBuilderRows},
 };
 
 }  // namespace
