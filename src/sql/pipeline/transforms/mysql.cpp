@@ -1120,12 +1120,14 @@ Result<Expression> transform_expr(Expression node) {
       return mod_node(std::move(f.this_), std::move(f.expression));
     }
     case Kind::Random: return rand_node();
-    // EXTRACT reads neither field: the weekday counts from Sunday as 0, DAYOFWEEK from Sunday as 1.
+    // EXTRACT reads none of these fields: the weekday counts from Sunday as 0, DAYOFWEEK from Sunday as 1.
     case Kind::Extract: {
       ExtractFunc& e = node.get<Kind::Extract>();
       if (e.field.is<DateTimeField::DayOfWeek>())
         return paren(binary<Kind::Sub>(call("DAYOFWEEK", args_of(std::move(e.this_))), int_lit(1)));
       if (e.field.is<DateTimeField::DayOfYear>()) return call("DAYOFYEAR", args_of(std::move(e.this_)));
+      // Nor the seconds since 1970, which UNIX_TIMESTAMP gives with their fraction.
+      if (e.field.is<DateTimeField::Epoch>()) return call("UNIX_TIMESTAMP", args_of(std::move(e.this_)));
       return node;
     }
     case Kind::DayOfWeek: return unary_call<Kind::DayOfWeek>("DAYOFWEEK", std::move(node));
