@@ -1043,6 +1043,13 @@ for dialect, template, kind, rule in (
         ("redshift", "ADD_MONTHS(ts, -1)", "timestamp column", lambda v: add_months(v, -1, keep_end=True)),
         ("snowflake", "ADD_MONTHS(d, 1)", "date column", lambda v: add_months(v, 1, keep_end=True)),
         ("oracle", "ADD_MONTHS(d, -1)", "date column", lambda v: add_months(v, -1, keep_end=True)),
+        # The Hive family's day steps give a date, whatever the column holds; Oracle's LAST_DAY keeps the time
+        # of day (whole seconds: its result is a DATE).
+        ("spark", "DATE_ADD(ts, 1)", "timestamp column", lambda v: v.date() + datetime.timedelta(days=1)),
+        ("spark", "DATE_SUB(pts, 1)", "precise timestamp column", lambda v: v.date() - datetime.timedelta(days=1)),
+        ("hive", "DATE_ADD(d, 7)", "date column", days(7)),
+        ("oracle", "LAST_DAY(ts)", "timestamp column", lambda v: T.combine(month_end(v), whole_seconds(v).time())),
+        ("oracle", "LAST_DAY(d)", "date column", month_end),
         # A computed count of months or years keeps the time of day as a literal count does.
         ("snowflake", "ADD_MONTHS(ts, 2 - 3)", "timestamp column", lambda v: add_months(v, -1, keep_end=True)),
         ("mysql", "DATE_ADD(ts, INTERVAL 2 * 3 MONTH)", "timestamp column", None),

@@ -287,13 +287,15 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
 }
 
 bool shows_timestamp(const Expression& e);
+bool shows_date(const Expression& e);
 
-// The Hive family's DATE_ADD and DATE_SUB give a date: a timestamp's time of day is dropped, and
-// a text is read as a timestamp or a date, its time of day dropped too (MySQL's and SQLite's
-// calls would keep the time of a text).
+// The Hive family's DATE_ADD and DATE_SUB give a date: a timestamp's time of day is dropped (a
+// value the text shows no date, a column of either type, too), and a text is read as a timestamp
+// or a date, its time of day dropped too (MySQL's and SQLite's calls would keep the time of a text).
 Expression hive_day_operand(Expression x, const Pair& pair) {
   if (pair.to(kHiveFamily)) return x;
-  if (shows_timestamp(x)) return cast_node(std::move(x), date_type());
+  if (shows_timestamp(x) || (!shows_date(x) && !is_string_literal(x) && !x.is(Kind::Null)))
+    return cast_node(std::move(x), date_type());
   if (is_string_literal(x) && pair.to(kMySQL | kSQLite)) return date_via_ts(std::move(x));
   return x;
 }
@@ -2390,17 +2392,20 @@ Outcome year_week_by_fields(Expression& node, const Pair& pair) {
 
 // Oracle's LAST_DAY keeps the time of day of what it is given: the day moves on to the month's
 // last and the time stays, which on targets whose LAST_DAY gives a date is that many days added.
+// A column whose type the text does not show may hold a time of day too (Oracle's DATE does).
 Outcome last_day_keeps_the_time(Expression& node, const Pair& pair) {
   if (!pair.from(kOracle) || pair.to(kOracle)) return Outcome::decline();
   LastDayFunc& l = node.get<Kind::LastDay>();
-  if (l.unit || !shows_timestamp(l.this_)) return Outcome::decline();
+  const bool column = without_parens(l.this_).is(Kind::Column) && !shows_date(l.this_);
+  if (l.unit || !(shows_timestamp(l.this_) || column)) return Outcome::decline();
   const auto day_of = [](Expression x) {
     UnaryFunc f;
     f.this_ = std::move(x);
     return Expression::make<Kind::Day>(std::move(f));
   };
-  // Its result is a DATE: whole seconds.
-  Expression moment = oracle_whole_seconds(std::move(l.this_), pair);
+  // Its result is a DATE: whole seconds, of a timestamp (PostgreSQL's truncation of a DATE would carry a
+  // time zone).
+  Expression moment = oracle_whole_seconds(column ? as_timestamp(std::move(l.this_)) : std::move(l.this_), pair);
   LastDayFunc end;
   end.this_ = deep_copy(moment);
   Expression days = binary<Kind::Sub>(day_of(Expression::make<Kind::LastDay>(std::move(end))), day_of(deep_copy(moment)));
