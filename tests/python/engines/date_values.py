@@ -1084,7 +1084,7 @@ for builder, kind in (("to_days(3)", "date column"), ("to_hours(id)", "timestamp
                       ("to_decades(1)", "date column"), ("to_centuries(1)", "timestamp column"), ("to_millennia(1)", "date column")):
     column = "d" if kind == "date column" else "ts"
     for template in (f"{column} + {builder}", f"{column} - {builder}"):
-        row("interval-builders", template, "duckdb", template, kind)
+        row("intervals", template, "duckdb", template, kind)
 # A step whose count is a column: DuckDB reads a computed count before the unit only in brackets.
 for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("DATE_SUB(d, INTERVAL id MONTH)", "date column"),
                        ("ts + INTERVAL id - 3 HOUR", "timestamp column")):
