@@ -909,6 +909,18 @@ row("time-of-day", "TIME_ADD", "bigquery", "TIME_ADD({v}, INTERVAL 20 MINUTE)", 
     lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(minutes=20)).time())
 row("time-of-day", "TIME_SUB", "bigquery", "TIME_SUB({v}, INTERVAL 2 HOUR)", "time",
     lambda v: (T.combine(D(2000, 1, 1), v) - datetime.timedelta(hours=2)).time())
+# Every source's step of a time of day wraps past midnight and gives a time, however the step is spelled.
+def time_step(**delta):
+    return lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(**delta)).time()
+
+
+for dialect, template, rule in (
+        ("postgres", "{v} + INTERVAL '20 minutes'", None), ("postgres", "{v} - INTERVAL '2 hours'", None),
+        ("duckdb", "{v} + INTERVAL 20 MINUTE", None), ("duckdb", "{v} - INTERVAL (2) HOUR", None),
+        ("postgres", "CAST({v} AS TIME) + INTERVAL '90 seconds'", None),
+        ("tsql", "DATEADD(minute, 20, {v})", time_step(minutes=20)), ("tsql", "DATEADD(hour, -2, {v})", time_step(hours=-2)),
+        ("snowflake", "DATEADD(second, 3600, {v})", time_step(hours=1))):
+    row("time-of-day", "time " + template.format(v="x"), dialect, template, "time", rule)
 # A safe cast of a text to a timestamp gives NULL for a text that is no timestamp.
 row("safe-cast", "TRY_TO_TIMESTAMP(x)", "snowflake", "TRY_TO_TIMESTAMP({s})", "timestamp text", lambda v: v)
 row("safe-cast", "TRY_CAST(x AS TIMESTAMP)", "duckdb", "TRY_CAST({s} AS TIMESTAMP)", "timestamp text")

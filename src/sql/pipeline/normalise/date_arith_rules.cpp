@@ -180,11 +180,24 @@ std::optional<Outcome> interval_count_refusal(const Expression& count, const Pai
   return refused(std::string(name) + " with an interval as its count", pair);
 }
 
+// Targets whose step of a time of day runs past midnight: MySQL's TIME holds more than a day
+// ('24:30:00'), SQLite writes a date before the time.
+constexpr DialectSet kTimeStepsRunOn = kMysqlPair | kSQLite;
+bool shows_time_of_day(const Expression& e);
+bool time_of_day_unit(IntervalUnit u);
+Outcome time_of_day_step(Expression& node, const Pair& pair);
+
 Outcome dateadd(Expression& node, const Pair& pair) {
   if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   if (std::optional<Outcome> nested = interval_count_refusal(arg(node, 1), pair, "DATEADD", kDateaddCalls))
     return std::move(*nested);
   std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  // A time of day's step, as the sum with an interval writes it where the target's would run on.
+  if (pair.to(kTimeStepsRunOn) && !pair.from(kTimeStepsRunOn) && shows_time_of_day(arg(node, 2)) && interval_keeps_unit(u) &&
+      time_of_day_unit(date_part_code(u))) {
+    Expression sum = binary<Kind::Add>(take_arg(node, 2), interval_node(grouped_amount(take_arg(node, 1)), date_part_code(u)));
+    return time_of_day_step(sum, pair);
+  }
   // T-SQL's DATEADD steps the day of the year and the weekday by days.
   if (pair.from(kTsqlFamily) && (u == "DAYOFYEAR" || u == "Y" || u == "WEEKDAY" || u == "DW" || u == "W")) u = "DAY";
   const bool nanoseconds_for_duckdb = u == "NANOSECOND" && pair.to(kDuckDB) && pair.from(kSnowflake);
@@ -1800,8 +1813,44 @@ Outcome date_digits_in_arithmetic(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 
+bool time_of_day_unit(IntervalUnit u) {
+  return u == IntervalUnit::Hour || u == IntervalUnit::Minute || u == IntervalUnit::Second || u == IntervalUnit::Millisecond ||
+         u == IntervalUnit::Microsecond;
+}
+
+// A time of day the text shows: a TIME literal or a cast to TIME.
+bool shows_time_of_day(const Expression& e) {
+  const Expression& x = without_parens(e);
+  if (const Literal* lit = x.get_if<Kind::Literal>()) return lit->is<Literal::Time>();
+  const Cast* c = x.get_if<Kind::Cast>();
+  return c && !c->format && c->to.is<DT::Time>();
+}
+
+// A time of day moved by hours, minutes or seconds wraps past midnight and stays a time of day, as
+// every source with a TIME type has it: the step is taken on a day's timestamp and its time kept.
+Outcome time_of_day_step(Expression& node, const Pair& pair) {
+  if (!pair.to(kTimeStepsRunOn) || pair.from(kTimeStepsRunOn)) return Outcome::decline();
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool right = b.right.is(Kind::Interval);
+  Expression& time = right ? b.left : b.right;
+  const Expression& step = right ? b.right : b.left;
+  if ((!right && minus) || !step.is(Kind::Interval) || !shows_time_of_day(time)) return Outcome::decline();
+  auto [amount, unit] = normalize_interval_unit(step);
+  if (!time_of_day_unit(unit)) return Outcome::decline();
+  DateAddFunc d;
+  d.this_ = pair.to(kSQLite) ? take_without_parens(std::move(time))
+                             : call("TIMESTAMP", args_of(str_lit("2000-01-01"), take_without_parens(std::move(time))));
+  d.interval = std::move(amount);
+  d.unit = unit;
+  Expression moved = minus ? Expression::make<Kind::DateSub>(std::move(d)) : Expression::make<Kind::DateAdd>(std::move(d));
+  if (pair.to(kSQLite)) return Outcome::done(call("SUBSTR", args_of(std::move(moved), int_lit(12))));
+  return Outcome::done(cast_node(std::move(moved), DataType(DT::Time{})));
+}
+
 constexpr std::array kDateOperators{&date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
-                                    &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle};
+                                    &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle,
+                                    &time_of_day_step};
 
 // The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
 // an interval, is what most scripts add.
@@ -1850,6 +1899,7 @@ constexpr std::array kScreens{
     RuleScreen{&timestamp_plus_days, &moves_a_timestamp_by_days},
     RuleScreen{&month_sum_for_oracle, &moves_a_date_by_months},
     RuleScreen{&interval_sum_for_oracle, &adds_an_interval},
+    RuleScreen{&time_of_day_step, &adds_an_interval},
 };
 
 }  // namespace
