@@ -336,7 +336,9 @@ Outcome date_add_days(Expression& node, const Pair& pair) {
   if (pair.to(kMySQL)) return Outcome::done(date_add_node(std::move(x), std::move(n), IntervalUnit::Day));
   if (pair.to(kBigQuery)) {
     Expression days = wrapped(n);
-    return Outcome::done(call("DATE_ADD", args_of(hive ? cast_via_datetime_to_date(std::move(x)) : std::move(x),
+    const Cast* to_date = x.get_if<Kind::Cast>();
+    const bool cast_to_date = to_date && !to_date->format && to_date->to.is<DT::Date>();
+    return Outcome::done(call("DATE_ADD", args_of(hive && !cast_to_date ? cast_via_datetime_to_date(std::move(x)) : std::move(x),
                                                   interval_node(std::move(days), IntervalUnit::Day))));
   }
   if (pair.to(kSnowflake)) return Outcome::done(dateadd_call("DATEADD", "DAY", std::move(n), hive_literal_date(std::move(x))));
