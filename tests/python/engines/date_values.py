@@ -982,6 +982,9 @@ for dialect, call in (("mysql", "DATE_FORMAT({v}, '{p}')"), ("sqlite", "STRFTIME
                       f"{call.replace('{p}', '%Y-%m')} > 2023"):
         templates.append(f"CASE WHEN {condition} THEN 1 ELSE 0 END")
     templates.append(f"CASE {m} WHEN 2 THEN 'feb' WHEN 1 THEN 'jan' ELSE 'other' END")
+    # The greatest or least of the text and numbers: compared as numbers (MySQL), or the text above any number.
+    greatest, least = ("GREATEST", "LEAST") if dialect == "mysql" else ("MAX", "MIN")
+    templates += [f"{greatest}({m}, 3)", f"{least}(15, {d})", f"{greatest}({j}, 10, 100)"]
     for template in templates:
         row("format-arithmetic", template.format(v="x"), dialect, template, "date")
     hour = call.replace("{p}", "%H")
