@@ -307,6 +307,16 @@ class Reader {
         i += n;
         continue;
       }
+      // Oracle's FM turns fill mode on for every element after it, and a later FM turns it off
+      // (PostgreSQL's applies to the next element only).
+      // Where it turns fill mode on, the element after it is read with it (FMDDth is an element).
+      if (notation_ == Notation::Oracle && iequal(p_.substr(i, 2), "FM")) {
+        fill_ = !fill_;
+        if (!fill_) {
+          i += 2;
+          continue;
+        }
+      }
       const Entry* found = nullptr;
       NameCase found_case = NameCase::Natural;
       for (const Entry& e : entries)
@@ -322,7 +332,21 @@ class Reader {
           unknown(p_.substr(i, found->spelling.size() + 2));
           return;
         }
-        element(found->token, kept_case(found->token, found_case), p_.substr(i, found->spelling.size()));
+        TimeToken token = found->token;
+        if (fill_ && !fill_mode_changes_nothing(token) && !iequal(found->spelling.substr(0, 2), "FM")) {
+          // In fill mode an element is its spelling after FM, which drops the padding.
+          const Entry* filled = nullptr;
+          for (const Entry& e : entries)
+            if (e.spelling.size() == found->spelling.size() + 2 && iequal(e.spelling.substr(0, 2), "FM") &&
+                iequal(e.spelling.substr(2), found->spelling))
+              filled = &e;
+          if (!filled) {
+            unknown(p_.substr(i, found->spelling.size()));
+            return;
+          }
+          token = filled->token;
+        }
+        element(token, kept_case(token, found_case), p_.substr(i, found->spelling.size()));
         i += found->spelling.size();
         continue;
       }
@@ -489,6 +513,7 @@ class Reader {
   Notation notation_;
   std::string_view p_;
   ReadPattern out_;
+  bool fill_ = false;  // Oracle's fill mode, which FM turns on and off
 };
 
 std::vector<TimePiece> pieces_of(std::string_view elements) {

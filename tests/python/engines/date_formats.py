@@ -223,6 +223,14 @@ def _literal_pattern_text(ts):
     return ts.strftime("%Y-%m-%d at %H:%M") + ", 100%"
 
 
+# Oracle's FM turns fill mode on for every element after it, and a second FM turns it off again.
+FILL_MODE_PATTERNS = {
+    "oracle": [("fill mode", "fmMonth DD, YYYY", lambda ts: f"{ts:%B} {ts.day}, {ts:%Y}"),
+               ("fill mode off again", "fmDD-MM fmYYYY-MM", lambda ts: f"{ts.day}-{ts.month} {ts:%Y-%m}"),
+               ("fill mode of a time", "fmHH24:MI:SS", lambda ts: f"{ts.hour}:{ts.minute}:{ts.second}")],
+}
+
+
 def _finer_than_milliseconds(value):
     """A time SQLite does not hold as written: its date functions round it to the millisecond where they count
     days or seconds, and cut it where they write its fields, so it is no source value of SQLite's."""
@@ -245,6 +253,7 @@ def probes():
                     cases.append((f"{element}:{spelling}", spelling,
                                   lambda ts, e=element, c=case: _apply_case(element_text(e, ts), c)))
             cases.append(("literal text", LITERAL_PATTERNS[notation], _literal_pattern_text))
+            cases += FILL_MODE_PATTERNS.get(notation, [])
             for name, pattern, text in cases:
                 for k, value in enumerate(VALUES):
                     if dialect == "sqlite" and _finer_than_milliseconds(value):

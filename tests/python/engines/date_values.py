@@ -909,6 +909,18 @@ row("time-of-day", "TIME_ADD", "bigquery", "TIME_ADD({v}, INTERVAL 20 MINUTE)", 
     lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(minutes=20)).time())
 row("time-of-day", "TIME_SUB", "bigquery", "TIME_SUB({v}, INTERVAL 2 HOUR)", "time",
     lambda v: (T.combine(D(2000, 1, 1), v) - datetime.timedelta(hours=2)).time())
+# Every source's step of a time of day wraps past midnight and gives a time, however the step is spelled.
+def time_step(**delta):
+    return lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(**delta)).time()
+
+
+for dialect, template, rule in (
+        ("postgres", "{v} + INTERVAL '20 minutes'", None), ("postgres", "{v} - INTERVAL '2 hours'", None),
+        ("duckdb", "{v} + INTERVAL 20 MINUTE", None), ("duckdb", "{v} - INTERVAL (2) HOUR", None),
+        ("postgres", "CAST({v} AS TIME) + INTERVAL '90 seconds'", None),
+        ("tsql", "DATEADD(minute, 20, {v})", time_step(minutes=20)), ("tsql", "DATEADD(hour, -2, {v})", time_step(hours=-2)),
+        ("snowflake", "DATEADD(second, 3600, {v})", time_step(hours=1))):
+    row("time-of-day", "time " + template.format(v="x"), dialect, template, "time", rule)
 # A safe cast of a text to a timestamp gives NULL for a text that is no timestamp.
 row("safe-cast", "TRY_TO_TIMESTAMP(x)", "snowflake", "TRY_TO_TIMESTAMP({s})", "timestamp text", lambda v: v)
 row("safe-cast", "TRY_CAST(x AS TIMESTAMP)", "duckdb", "TRY_CAST({s} AS TIMESTAMP)", "timestamp text")
@@ -970,6 +982,9 @@ for dialect, call in (("mysql", "DATE_FORMAT({v}, '{p}')"), ("sqlite", "STRFTIME
                       f"{call.replace('{p}', '%Y-%m')} > 2023"):
         templates.append(f"CASE WHEN {condition} THEN 1 ELSE 0 END")
     templates.append(f"CASE {m} WHEN 2 THEN 'feb' WHEN 1 THEN 'jan' ELSE 'other' END")
+    # The greatest or least of the text and numbers: compared as numbers (MySQL), or the text above any number.
+    greatest, least = ("GREATEST", "LEAST") if dialect == "mysql" else ("MAX", "MIN")
+    templates += [f"{greatest}({m}, 3)", f"{least}(15, {d})", f"{greatest}({j}, 10, 100)"]
     for template in templates:
         row("format-arithmetic", template.format(v="x"), dialect, template, "date")
     hour = call.replace("{p}", "%H")
@@ -1042,7 +1057,20 @@ for dialect, template, kind, rule in (
         ("snowflake", "ADD_MONTHS(ts, 1)", "timestamp column", lambda v: add_months(v, 1, keep_end=True)),
         ("redshift", "ADD_MONTHS(ts, -1)", "timestamp column", lambda v: add_months(v, -1, keep_end=True)),
         ("snowflake", "ADD_MONTHS(d, 1)", "date column", lambda v: add_months(v, 1, keep_end=True)),
-        ("oracle", "ADD_MONTHS(d, -1)", "date column", lambda v: add_months(v, -1, keep_end=True))):
+        ("oracle", "ADD_MONTHS(d, -1)", "date column", lambda v: add_months(v, -1, keep_end=True)),
+        # The Hive family's day steps give a date, whatever the column holds; Oracle's LAST_DAY keeps the time
+        # of day (whole seconds: its result is a DATE).
+        ("spark", "DATE_ADD(ts, 1)", "timestamp column", lambda v: v.date() + datetime.timedelta(days=1)),
+        ("spark", "DATE_SUB(pts, 1)", "precise timestamp column", lambda v: v.date() - datetime.timedelta(days=1)),
+        ("hive", "DATE_ADD(d, 7)", "date column", days(7)),
+        ("oracle", "LAST_DAY(ts)", "timestamp column", lambda v: T.combine(month_end(v), whole_seconds(v).time())),
+        ("oracle", "LAST_DAY(d)", "date column", month_end),
+        # A computed count of months or years keeps the time of day as a literal count does.
+        ("snowflake", "ADD_MONTHS(ts, 2 - 3)", "timestamp column", lambda v: add_months(v, -1, keep_end=True)),
+        ("mysql", "DATE_ADD(ts, INTERVAL 2 * 3 MONTH)", "timestamp column", None),
+        ("duckdb", "ts + INTERVAL (id - 4) MONTH", "timestamp column", None),
+        ("duckdb", "ts - INTERVAL (-id) YEAR", "timestamp column", None),
+        ("postgres", "ts + (1 + id) * INTERVAL '1 month'", "timestamp column", None)):
     row("columns", template, dialect, template, kind, rule)
 
 # A text cast to an interval, with and without its fields, as a step of a column: the probe's query goes on
@@ -1050,11 +1078,28 @@ for dialect, template, kind, rule in (
 for dialect, text, fields in (("postgres", "1 day", ""), ("duckdb", "1 day", ""), ("postgres", "2 hours", ""),
                               ("duckdb", "1 month", ""), ("postgres", "1 month", ""), ("postgres", "3", " DAY"),
                               ("postgres", "90", " MINUTE"), ("postgres", "1:30", " HOUR TO MINUTE"),
-                              ("postgres", "1-2", " YEAR TO MONTH"), ("postgres", "1 day 2 hours", "")):
+                              ("postgres", "1-2", " YEAR TO MONTH"), ("postgres", "1 day 2 hours", ""),
+                              # Spans whose text fills other fields: a day and a clock, a lone count of the
+                              # last field, a field finer than the last (dropped), minutes and seconds, a
+                              # fraction of a second, and a sign, which no target without spans reads alike.
+                              ("postgres", "1 2:03", " DAY TO MINUTE"), ("postgres", "5", " HOUR TO MINUTE"),
+                              ("postgres", "1:30:45", " HOUR TO MINUTE"), ("postgres", "1:30", " MINUTE TO SECOND"),
+                              ("postgres", "1:30:45.5", " HOUR TO SECOND"), ("postgres", "-1:30", " HOUR TO MINUTE"),
+                              ("postgres", "3 4", " DAY TO HOUR"), ("postgres", "14", " YEAR TO MONTH")):
     for spelling in ("'{t}'::INTERVAL{f}", "CAST('{t}' AS INTERVAL{f})"):
         cast = spelling.format(t=text, f=fields)
         for template, kind in ((f"ts + {cast}", "timestamp column"), (f"d - {cast}", "date column")):
             row("interval-casts", template, dialect, template, kind)
+# DuckDB's intervals of a count of one unit (to_days is no count of days since year 0), as steps of a column and
+# by a computed count, across a month's end and a year's; the longer units count years.
+for builder, kind in (("to_days(3)", "date column"), ("to_hours(id)", "timestamp column"), ("to_minutes(90)", "timestamp column"),
+                      ("to_seconds(1.5)", "timestamp column"), ("to_milliseconds(id)", "timestamp column"),
+                      ("to_microseconds(250)", "timestamp column"), ("to_weeks(id - 1)", "date column"),
+                      ("to_months(id)", "date column"), ("to_quarters(1)", "timestamp column"), ("to_years(2)", "date column"),
+                      ("to_decades(1)", "date column"), ("to_centuries(1)", "timestamp column"), ("to_millennia(1)", "date column")):
+    column = "d" if kind == "date column" else "ts"
+    for template in (f"{column} + {builder}", f"{column} - {builder}"):
+        row("intervals", template, "duckdb", template, kind)
 # A step whose count is a column: DuckDB reads a computed count before the unit only in brackets.
 for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("DATE_SUB(d, INTERVAL id MONTH)", "date column"),
                        ("ts + INTERVAL id - 3 HOUR", "timestamp column")):

@@ -1,10 +1,13 @@
 #include "sql/pipeline/kit/date_parts.hpp"
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <numeric>
 #include <span>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/unicode.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
@@ -375,6 +378,78 @@ bool unit_string_reads_as_word(std::string_view text) {
   if (const std::size_t open = text.find('('); open != std::string_view::npos && text.ends_with(')'))
     return word(text.substr(0, open)) && word(text.substr(open + 1, text.size() - open - 2));
   return word(text);
+}
+
+std::optional<SpanCounts> span_counts(std::string_view text, IntervalUnit from, IntervalUnit to) {
+  using U = IntervalUnit;
+  auto digits = [](std::string_view t, bool fraction) {
+    if (t.empty() || t.size() > 18) return false;
+    bool dot = false;
+    for (char c : t) {
+      if (c == '.' && fraction && !dot) {
+        dot = true;
+        continue;
+      }
+      if (c < '0' || c > '9') return false;
+    }
+    return t.front() != '.' && t.back() != '.';
+  };
+  static constexpr U kOrder[] = {U::Year, U::Month, U::Day, U::Hour, U::Minute, U::Second};
+  auto rank = [](U u) -> int {
+    for (int i = 0; i < 6; ++i)
+      if (kOrder[i] == u) return i;
+    return -1;
+  };
+  const int first = rank(from), last = rank(to);
+  if (first < 0 || last <= first) return std::nullopt;
+  const std::string_view t = quorlane::base::trim_white_space(text);
+  std::string_view counts[6];
+  if (digits(t, last == 5)) {
+    counts[last] = t;
+  } else if (from == U::Year) {
+    const std::size_t dash = t.find('-');
+    if (to != U::Month || dash == std::string_view::npos || !digits(t.substr(0, dash), false) ||
+        !digits(t.substr(dash + 1), false))
+      return std::nullopt;
+    counts[0] = t.substr(0, dash);
+    counts[1] = t.substr(dash + 1);
+  } else {
+    std::string_view clock = t;
+    if (from == U::Day) {
+      const std::size_t space = t.find(' ');
+      if (space == std::string_view::npos || !digits(t.substr(0, space), false)) return std::nullopt;
+      counts[2] = t.substr(0, space);
+      clock = quorlane::base::trim_white_space(t.substr(space + 1));
+    }
+    std::string_view parts[3];
+    std::size_t n = 0;
+    while (true) {
+      const std::size_t colon = clock.find(':');
+      parts[n++] = clock.substr(0, colon);
+      if (colon == std::string_view::npos) break;
+      if (n == 3) return std::nullopt;
+      clock.remove_prefix(colon + 1);
+    }
+    if (from == U::Day && n == 1) {
+      if (!digits(parts[0], false)) return std::nullopt;
+      counts[3] = parts[0];
+    } else {
+      // Two fields are minutes and seconds only in a span from MINUTE; else hours and minutes.
+      const std::size_t start = from == U::Minute ? 4 : 3;
+      if (n < 2 || start + n > 6) return std::nullopt;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!digits(parts[k], start + k == 5)) return std::nullopt;
+        counts[start + k] = parts[k];
+      }
+    }
+  }
+  SpanCounts out;
+  for (int i = 0; i < 6; ++i) {
+    if (counts[i].empty()) continue;
+    if (i < first) return std::nullopt;
+    if (i <= last) out[static_cast<std::size_t>(i)] = std::string(counts[i]);
+  }
+  return out;
 }
 
 }  // namespace vernatic::normalise

@@ -2,6 +2,7 @@
 // the unit of an INTERVAL or inside its string, and a MySQL truncation built from a unit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -151,5 +152,13 @@ std::optional<WeekdayNumbering> weekday_word_numbering(std::string_view word, Di
 
 // The day-of-week node's operand.
 Expression* weekday_operand(Expression& node);
+
+// The counts a unit span's text gives its fields, years to seconds (indexes 0 to 5, empty where
+// the text gives none), as the span reads it: 'Y-M' for YEAR TO MONTH, 'D H:M:S' from DAY, 'H:M:S'
+// from HOUR and 'M:S' from MINUTE, a lone number a count of the span's last field, the fields finer
+// than the last dropped; only seconds take a fraction. nullopt for any other text (a sign, other
+// separators), which has no reading here.
+using SpanCounts = std::array<std::string, 6>;
+std::optional<SpanCounts> span_counts(std::string_view text, IntervalUnit from, IntervalUnit to);
 
 }  // namespace vernatic::normalise

@@ -180,11 +180,24 @@ std::optional<Outcome> interval_count_refusal(const Expression& count, const Pai
   return refused(std::string(name) + " with an interval as its count", pair);
 }
 
+// Targets whose step of a time of day runs past midnight: MySQL's TIME holds more than a day
+// ('24:30:00'), SQLite writes a date before the time.
+constexpr DialectSet kTimeStepsRunOn = kMysqlPair | kSQLite;
+bool shows_time_of_day(const Expression& e);
+bool time_of_day_unit(IntervalUnit u);
+Outcome time_of_day_step(Expression& node, const Pair& pair);
+
 Outcome dateadd(Expression& node, const Pair& pair) {
   if (argc(node) != 3 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
   if (std::optional<Outcome> nested = interval_count_refusal(arg(node, 1), pair, "DATEADD", kDateaddCalls))
     return std::move(*nested);
   std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  // A time of day's step, as the sum with an interval writes it where the target's would run on.
+  if (pair.to(kTimeStepsRunOn) && !pair.from(kTimeStepsRunOn) && shows_time_of_day(arg(node, 2)) && interval_keeps_unit(u) &&
+      time_of_day_unit(date_part_code(u))) {
+    Expression sum = binary<Kind::Add>(take_arg(node, 2), interval_node(grouped_amount(take_arg(node, 1)), date_part_code(u)));
+    return time_of_day_step(sum, pair);
+  }
   // T-SQL's DATEADD steps the day of the year and the weekday by days.
   if (pair.from(kTsqlFamily) && (u == "DAYOFYEAR" || u == "Y" || u == "WEEKDAY" || u == "DW" || u == "W")) u = "DAY";
   const bool nanoseconds_for_duckdb = u == "NANOSECOND" && pair.to(kDuckDB) && pair.from(kSnowflake);
@@ -287,13 +300,15 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
 }
 
 bool shows_timestamp(const Expression& e);
+bool shows_date(const Expression& e);
 
-// The Hive family's DATE_ADD and DATE_SUB give a date: a timestamp's time of day is dropped, and
-// a text is read as a timestamp or a date, its time of day dropped too (MySQL's and SQLite's
-// calls would keep the time of a text).
+// The Hive family's DATE_ADD and DATE_SUB give a date: a timestamp's time of day is dropped (a
+// value the text shows no date, a column of either type, too), and a text is read as a timestamp
+// or a date, its time of day dropped too (MySQL's and SQLite's calls would keep the time of a text).
 Expression hive_day_operand(Expression x, const Pair& pair) {
   if (pair.to(kHiveFamily)) return x;
-  if (shows_timestamp(x)) return cast_node(std::move(x), date_type());
+  if (shows_timestamp(x) || (!shows_date(x) && !is_string_literal(x) && !x.is(Kind::Null)))
+    return cast_node(std::move(x), date_type());
   if (is_string_literal(x) && pair.to(kMySQL | kSQLite)) return date_via_ts(std::move(x));
   return x;
 }
@@ -321,7 +336,9 @@ Outcome date_add_days(Expression& node, const Pair& pair) {
   if (pair.to(kMySQL)) return Outcome::done(date_add_node(std::move(x), std::move(n), IntervalUnit::Day));
   if (pair.to(kBigQuery)) {
     Expression days = wrapped(n);
-    return Outcome::done(call("DATE_ADD", args_of(hive ? cast_via_datetime_to_date(std::move(x)) : std::move(x),
+    const Cast* to_date = x.get_if<Kind::Cast>();
+    const bool cast_to_date = to_date && !to_date->format && to_date->to.is<DT::Date>();
+    return Outcome::done(call("DATE_ADD", args_of(hive && !cast_to_date ? cast_via_datetime_to_date(std::move(x)) : std::move(x),
                                                   interval_node(std::move(days), IntervalUnit::Day))));
   }
   if (pair.to(kSnowflake)) return Outcome::done(dateadd_call("DATEADD", "DAY", std::move(n), hive_literal_date(std::move(x))));
@@ -1021,8 +1038,42 @@ Outcome date_diff(Expression& node, const Pair& pair) {
   return Outcome::done(dateadd_call(pair.to(kClickHouse) ? "DATE_DIFF" : "DATEDIFF", u, std::move(x), std::move(y)));
 }
 
+// Sources whose TO_<unit>(n) builds an interval of n units rather than counting from a calendar's
+// start (MySQL's TO_DAYS and TO_SECONDS).
+constexpr DialectSet kIntervalBuilderSources = DialectSet::of(D::DuckDB);
+
+// Each interval builder's unit and how many of it one counts.
+struct IntervalBuilder {
+  std::string_view name;
+  IntervalUnit unit;
+  int times;
+};
+constexpr std::array kIntervalBuilders{
+    IntervalBuilder{"TO_MILLENNIA", IntervalUnit::Year, 1000}, IntervalBuilder{"TO_CENTURIES", IntervalUnit::Year, 100},
+    IntervalBuilder{"TO_DECADES", IntervalUnit::Year, 10},     IntervalBuilder{"TO_YEARS", IntervalUnit::Year, 1},
+    IntervalBuilder{"TO_QUARTERS", IntervalUnit::Quarter, 1},  IntervalBuilder{"TO_MONTHS", IntervalUnit::Month, 1},
+    IntervalBuilder{"TO_WEEKS", IntervalUnit::Week, 1},        IntervalBuilder{"TO_DAYS", IntervalUnit::Day, 1},
+    IntervalBuilder{"TO_HOURS", IntervalUnit::Hour, 1},        IntervalBuilder{"TO_MINUTES", IntervalUnit::Minute, 1},
+    IntervalBuilder{"TO_SECONDS", IntervalUnit::Second, 1},    IntervalBuilder{"TO_MILLISECONDS", IntervalUnit::Millisecond, 1},
+    IntervalBuilder{"TO_MICROSECONDS", IntervalUnit::Microsecond, 1},
+};
+
+// An interval builder becomes the interval node, which each target writes as its own interval of a
+// computed count; the source's own dialect keeps the call.
+Outcome interval_builder(Expression& node, const Pair& pair) {
+  if (!pair.from(kIntervalBuilderSources) || pair.to(kIntervalBuilderSources) || argc(node) != 1) return Outcome::decline();
+  const Function& f = fn_of(node);
+  for (const IntervalBuilder& b : kIntervalBuilders) {
+    if (!normalise::iequals(f.name, b.name)) continue;
+    Expression n = take_arg(node, 0);
+    if (b.times != 1) n = binary<Kind::Mul>(grouped_amount(std::move(n)), int_lit(b.times));
+    return Outcome::done(interval_node(paren(std::move(n)), b.unit));
+  }
+  return Outcome::decline();
+}
+
 Outcome to_days(Expression& node, const Pair& pair) {
-  if (argc(node) != 1) return Outcome::decline();
+  if (argc(node) != 1 || pair.from(kIntervalBuilderSources)) return Outcome::decline();
   // MySQL counts days from year 0, the first day being day 1, and gives year 0 no leap day, which
   // the other calendars have (PostgreSQL has no year 0 at all): count from 1 January of year 1,
   // MySQL's day 366.
@@ -1113,7 +1164,8 @@ constexpr std::array kDateadd{&tsql_day_numbers<&dateadd, 2>, &dateadd};
 constexpr std::array kTimestampdiff{&timestampdiff};
 constexpr std::array kDatediff{&tsql_day_numbers<&datediff, 1>, &datediff};
 constexpr std::array kDateDiffRows{&date_diff};
-constexpr std::array kToDays{&to_days};
+constexpr std::array kToDays{&interval_builder, &to_days};
+constexpr std::array kIntervalBuilderRows{&interval_builder};
 constexpr std::array kDateAdd{&date_add};
 constexpr std::array kAddMonths{&add_months};
 constexpr std::array kDateSub{&date_sub};
@@ -1124,6 +1176,12 @@ constexpr std::array kRows{
     NameArm{"DATE_SUB", kDateSub},    NameArm{"MONTHS_ADD", kMonthsAdd}, NameArm{"DATEDIFF", kDatediff},
     NameArm{"DATE_DIFF", kDateDiffRows}, NameArm{"TO_DAYS", kToDays}, NameArm{"TIMESTAMPDIFF", kTimestampdiff},
     NameArm{"ADDDATE", kAddDate},     NameArm{"SUBDATE", kSubDate},
+    NameArm{"TO_MILLENNIA", kIntervalBuilderRows}, NameArm{"TO_CENTURIES", kIntervalBuilderRows},
+    NameArm{"TO_DECADES", kIntervalBuilderRows},   NameArm{"TO_YEARS", kIntervalBuilderRows},
+    NameArm{"TO_QUARTERS", kIntervalBuilderRows},  NameArm{"TO_MONTHS", kIntervalBuilderRows},
+    NameArm{"TO_WEEKS", kIntervalBuilderRows},     NameArm{"TO_HOURS", kIntervalBuilderRows},
+    NameArm{"TO_MINUTES", kIntervalBuilderRows},   NameArm{"TO_SECONDS", kIntervalBuilderRows},
+    NameArm{"TO_MILLISECONDS", kIntervalBuilderRows}, NameArm{"TO_MICROSECONDS", kIntervalBuilderRows},
 };
 
 }  // namespace
@@ -1757,8 +1815,44 @@ Outcome date_digits_in_arithmetic(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 
+bool time_of_day_unit(IntervalUnit u) {
+  return u == IntervalUnit::Hour || u == IntervalUnit::Minute || u == IntervalUnit::Second || u == IntervalUnit::Millisecond ||
+         u == IntervalUnit::Microsecond;
+}
+
+// A time of day the text shows: a TIME literal or a cast to TIME.
+bool shows_time_of_day(const Expression& e) {
+  const Expression& x = without_parens(e);
+  if (const Literal* lit = x.get_if<Kind::Literal>()) return lit->is<Literal::Time>();
+  const Cast* c = x.get_if<Kind::Cast>();
+  return c && !c->format && c->to.is<DT::Time>();
+}
+
+// A time of day moved by hours, minutes or seconds wraps past midnight and stays a time of day, as
+// every source with a TIME type has it: the step is taken on a day's timestamp and its time kept.
+Outcome time_of_day_step(Expression& node, const Pair& pair) {
+  if (!pair.to(kTimeStepsRunOn) || pair.from(kTimeStepsRunOn)) return Outcome::decline();
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool right = b.right.is(Kind::Interval);
+  Expression& time = right ? b.left : b.right;
+  const Expression& step = right ? b.right : b.left;
+  if ((!right && minus) || !step.is(Kind::Interval) || !shows_time_of_day(time)) return Outcome::decline();
+  auto [amount, unit] = normalize_interval_unit(step);
+  if (!time_of_day_unit(unit)) return Outcome::decline();
+  DateAddFunc d;
+  d.this_ = pair.to(kSQLite) ? take_without_parens(std::move(time))
+                             : call("TIMESTAMP", args_of(str_lit("2000-01-01"), take_without_parens(std::move(time))));
+  d.interval = std::move(amount);
+  d.unit = unit;
+  Expression moved = minus ? Expression::make<Kind::DateSub>(std::move(d)) : Expression::make<Kind::DateAdd>(std::move(d));
+  if (pair.to(kSQLite)) return Outcome::done(call("SUBSTR", args_of(std::move(moved), int_lit(12))));
+  return Outcome::done(cast_node(std::move(moved), DataType(DT::Time{})));
+}
+
 constexpr std::array kDateOperators{&date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
-                                    &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle};
+                                    &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle,
+                                    &time_of_day_step};
 
 // The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
 // an interval, is what most scripts add.
@@ -1807,6 +1901,7 @@ constexpr std::array kScreens{
     RuleScreen{&timestamp_plus_days, &moves_a_timestamp_by_days},
     RuleScreen{&month_sum_for_oracle, &moves_a_date_by_months},
     RuleScreen{&interval_sum_for_oracle, &adds_an_interval},
+    RuleScreen{&time_of_day_step, &adds_an_interval},
 };
 
 }  // namespace
@@ -2349,17 +2444,20 @@ Outcome year_week_by_fields(Expression& node, const Pair& pair) {
 
 // Oracle's LAST_DAY keeps the time of day of what it is given: the day moves on to the month's
 // last and the time stays, which on targets whose LAST_DAY gives a date is that many days added.
+// A column whose type the text does not show may hold a time of day too (Oracle's DATE does).
 Outcome last_day_keeps_the_time(Expression& node, const Pair& pair) {
   if (!pair.from(kOracle) || pair.to(kOracle)) return Outcome::decline();
   LastDayFunc& l = node.get<Kind::LastDay>();
-  if (l.unit || !shows_timestamp(l.this_)) return Outcome::decline();
+  const bool column = without_parens(l.this_).is(Kind::Column) && !shows_date(l.this_);
+  if (l.unit || !(shows_timestamp(l.this_) || column)) return Outcome::decline();
   const auto day_of = [](Expression x) {
     UnaryFunc f;
     f.this_ = std::move(x);
     return Expression::make<Kind::Day>(std::move(f));
   };
-  // Its result is a DATE: whole seconds.
-  Expression moment = oracle_whole_seconds(std::move(l.this_), pair);
+  // Its result is a DATE: whole seconds, of a timestamp (PostgreSQL's truncation of a DATE would carry a
+  // time zone).
+  Expression moment = oracle_whole_seconds(column ? as_timestamp(std::move(l.this_)) : std::move(l.this_), pair);
   LastDayFunc end;
   end.this_ = deep_copy(moment);
   Expression days = binary<Kind::Sub>(day_of(Expression::make<Kind::LastDay>(std::move(end))), day_of(deep_copy(moment)));

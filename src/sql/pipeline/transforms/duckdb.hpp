@@ -33,9 +33,10 @@ bool kept_without_json_arrows(Kind k) noexcept;
 Result<Expression> transform_function(Function call);
 Result<Expression> transform_aggregate(AggregateFunction call);
 
-// Types and intervals: never fail, always a DataType / Interval node.
+// Types never fail, always a DataType node; an interval fails only for a span whose text has no
+// reading as counts of its fields.
 Expression transform_data_type(DataType type);
-Expression transform_interval(Interval interval);
+Result<Expression> transform_interval(Interval interval);
 
 // JSON paths and arrow operands.
 Expression transform_json_path(Expression path);

@@ -2,8 +2,11 @@
 // paths, comma-joined UNNEST items and windows over a guarded CORR.
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
@@ -253,8 +256,32 @@ Expression transform_data_type(DataType type) {
   return out(std::move(type));
 }
 
-Expression transform_interval(Interval iv) {
+// DuckDB reads no unit span (HOUR TO MINUTE): the counts its text gives each field, as a text of
+// counts and units.
+std::optional<std::string> span_text(std::string_view text, IntervalUnit from, IntervalUnit to) {
+  static constexpr std::string_view kWords[] = {"years", "months", "days", "hours", "minutes", "seconds"};
+  std::optional<normalise::SpanCounts> counts = normalise::span_counts(text, from, to);
+  if (!counts) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < counts->size(); ++i) {
+    if ((*counts)[i].empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += (*counts)[i] + ' ' + std::string(kWords[i]);
+  }
+  return out.empty() ? "0 seconds" : out;
+}
+
+Result<Expression> transform_interval(Interval iv) {
   auto unchanged = [&] { return Expression::make<Kind::Interval>(std::move(iv)); };
+  if (iv.unit && iv.this_ && iv.unit->is<IntervalUnitSpec::Span>()) {
+    const IntervalSpan& span = iv.unit->get_if<IntervalUnitSpec::Span>()->_0;
+    const CompactText* text = string_text(*iv.this_);
+    std::optional<std::string> counts = text ? span_text(*text, span.this_, span.expression) : std::nullopt;
+    if (!counts) return unexpected(Error::unsupported("an interval of a unit span whose text is not a plain span of counts", "duckdb"));
+    Interval as_counts;
+    as_counts.this_ = str_lit(*counts);
+    return Expression::make<Kind::Interval>(std::move(as_counts));
+  }
   // DuckDB reads INTERVAL -1 YEAR and INTERVAL amount DAY as syntax errors; in parentheses the
   // amount may be any expression.
   if (iv.unit && iv.this_) {
@@ -601,7 +628,7 @@ bool transform_keeps(const Expression& node) noexcept {
       // transform_interval's amount with a unit that needs no brackets; an interval of text
       // alone is told apart only there.
       const Interval& iv = node.get<Kind::Interval>();
-      if (!iv.unit || !iv.this_) return false;
+      if (!iv.unit || !iv.this_ || iv.unit->is<IntervalUnitSpec::Span>()) return false;
       if (const CompactText* number = number_text(*iv.this_)) return number->empty() || number->front() != '-';
       return string_text(*iv.this_) || iv.this_->is(Kind::Paren);
     }

@@ -1069,6 +1069,21 @@ class FormatTextArithmetic {
       for (const auto& w : c->whens) values.push_back(&w.first);
       return compared(*c->operand, std::move(values));
     }
+    // GREATEST and LEAST (SQLite's MAX and MIN of several) compare their arguments with each other.
+    std::vector<Expression>* extremes = nullptr;
+    if (node.is(Kind::Greatest) || node.is(Kind::Least)) extremes = &node.get_as<VarArgFunc>()->expressions;
+    if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() >= 2)
+      for (std::string_view name : {"GREATEST", "LEAST", "MAX", "MIN"})
+        if (normalise::iequals(f->name, name)) extremes = &f->args;
+    if (extremes) {
+      std::vector<Expression>& args = *extremes;
+      for (Expression& a : args) {
+        std::vector<const Expression*> others;
+        for (const Expression& o : args)
+          if (&o != &a) others.push_back(&o);
+        if (Result<void> r = compared(a, std::move(others)); !r) return r;
+      }
+    }
     return {};
   }
 

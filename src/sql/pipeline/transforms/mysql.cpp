@@ -13,6 +13,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_functions.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
@@ -975,9 +976,44 @@ void limited_rows_derived(Expression& query) {
   *q = Expression::make<Kind::Select>(std::move(outer));
 }
 
+// A unit span's text as MySQL reads it: every field of the span, in its order, with none beyond
+// the span's last (MySQL gives NULL for '1:30:45' HOUR_MINUTE), and a fraction of a second as
+// microseconds, which MySQL reads only in a span to MICROSECOND. A text with no plain reading
+// stays as written.
+Expression mysql_span(Expression node) {
+  Interval* iv = node.get_if<Kind::Interval>();
+  const IntervalUnitSpec::Span* span = iv && iv->this_ && iv->unit ? iv->unit->get_if<IntervalUnitSpec::Span>() : nullptr;
+  const CompactText* text = span ? string_text(*iv->this_) : nullptr;
+  std::optional<normalise::SpanCounts> counts = text ? normalise::span_counts(*text, span->_0.this_, span->_0.expression) : std::nullopt;
+  if (!counts) return node;
+  static constexpr IntervalUnit kOrder[] = {IntervalUnit::Year, IntervalUnit::Month,  IntervalUnit::Day,
+                                            IntervalUnit::Hour, IntervalUnit::Minute, IntervalUnit::Second};
+  static constexpr std::string_view kBefore[] = {"", "-", " ", " ", ":", ":"};
+  std::string out;
+  bool fraction = false;
+  bool started = false;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const bool inside = kOrder[i] == span->_0.this_ || started;
+    if (!inside) continue;
+    if (started) out += kBefore[i];
+    started = true;
+    std::string count = (*counts)[i].empty() ? "0" : (*counts)[i];
+    if (const std::size_t dot = count.find('.'); dot != std::string::npos) {
+      fraction = true;
+      count.resize(std::max(count.size(), dot + 7), '0');
+      count.resize(dot + 7);
+    }
+    out += count;
+    if (kOrder[i] == span->_0.expression) break;
+  }
+  iv->this_ = str_lit(out);
+  if (fraction) iv->unit = IntervalUnitSpec(IntervalUnitSpec::Span{IntervalSpan{span->_0.this_, IntervalUnit::Microsecond}});
+  return node;
+}
+
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
-    case Kind::Interval:
+    case Kind::Interval: return millisecond_step(mysql_span(std::move(node)));
     case Kind::DateAdd:
     case Kind::DateSub: return millisecond_step(std::move(node));
     case Kind::Cast: return transform_cast(std::move(node.get<Kind::Cast>()));
@@ -1084,12 +1120,14 @@ Result<Expression> transform_expr(Expression node) {
       return mod_node(std::move(f.this_), std::move(f.expression));
     }
     case Kind::Random: return rand_node();
-    // EXTRACT reads neither field: the weekday counts from Sunday as 0, DAYOFWEEK from Sunday as 1.
+    // EXTRACT reads none of these fields: the weekday counts from Sunday as 0, DAYOFWEEK from Sunday as 1.
     case Kind::Extract: {
       ExtractFunc& e = node.get<Kind::Extract>();
       if (e.field.is<DateTimeField::DayOfWeek>())
         return paren(binary<Kind::Sub>(call("DAYOFWEEK", args_of(std::move(e.this_))), int_lit(1)));
       if (e.field.is<DateTimeField::DayOfYear>()) return call("DAYOFYEAR", args_of(std::move(e.this_)));
+      // Nor the seconds since 1970, which UNIX_TIMESTAMP gives with their fraction.
+      if (e.field.is<DateTimeField::Epoch>()) return call("UNIX_TIMESTAMP", args_of(std::move(e.this_)));
       return node;
     }
     case Kind::DayOfWeek: return unary_call<Kind::DayOfWeek>("DAYOFWEEK", std::move(node));
@@ -1169,7 +1207,11 @@ bool transform_keeps(const Expression& node) noexcept {
     case Kind::Not: return !is_arrow_extraction(node.get<Kind::Not>().this_);
     case Kind::In: return !is_arrow_extraction(node.get<Kind::In>().this_) && !node.get<Kind::In>().query;
     case Kind::Table: return node.get<Kind::Table>().hints.empty();
-    case Kind::Interval: case Kind::DateAdd: case Kind::DateSub: return !is_millisecond_step(node);
+    case Kind::Interval: {
+      const Interval& iv = node.get<Kind::Interval>();
+      return !is_millisecond_step(node) && !(iv.unit && iv.unit->is<IntervalUnitSpec::Span>());
+    }
+    case Kind::DateAdd: case Kind::DateSub: return !is_millisecond_step(node);
     case Kind::Add:
     case Kind::Sub: {
       const BinaryOp& op = *node.get_as<BinaryOp>();

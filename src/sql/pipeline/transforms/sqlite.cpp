@@ -456,13 +456,26 @@ Expression shifted_as(Expression date, Expression amount, const ShiftUnit& unit,
 // A column's type is not known here: its text is a date's (ten characters, which the date form
 // keeps) or a timestamp's, whose time of day the date form would drop. Either is shifted as its
 // text shows, when the column and the amount may be read twice.
+// A count read twice as its operands are: a repeatable operand, negated or in arithmetic of a few
+// such (id - 4, 0 - 1, -n), never a call or a query.
+bool repeatable_count(const Expression& amount, int depth = 0) {
+  const Expression& n = without_parens(amount);
+  if (is_repeatable_operand(n)) return true;
+  if (depth > 4) return false;
+  if (const UnaryOp* neg = n.get_if<Kind::Neg>()) return repeatable_count(neg->this_, depth + 1);
+  switch (n.kind()) {
+    case Kind::Add: case Kind::Sub: case Kind::Mul: {
+      const BinaryOp& op = *n.get_as<BinaryOp>();
+      return repeatable_count(op.left, depth + 1) && repeatable_count(op.right, depth + 1);
+    }
+    default: return false;
+  }
+}
+
 bool column_of_unknown_type(const Expression& date, const Expression& amount) {
   const Expression* x = &date;
   x = &without_parens(*x);
-  // A negative count (-1, (-n)) is read twice as its operand is.
-  const Expression* n = &without_parens(amount);
-  while (const UnaryOp* neg = n->get_if<Kind::Neg>()) n = &without_parens(neg->this_);
-  return x->is(Kind::Column) && is_repeatable_operand(*n);
+  return x->is(Kind::Column) && repeatable_count(amount);
 }
 
 // The operands are taken only when the unit has a modifier.
