@@ -117,6 +117,10 @@ S build(DialectType d) {
                      });
   // SQL Server reads a text of blanks as 0 for its integer and float types (not for DECIMAL).
   apply<bool>(s, d, {{&S::blank_text_is_zero, true, {D::TSQL, D::Fabric}}});
+  // SQL Server's TINYINT is a byte without a sign (Fabric has none), and its text-to-decimal conversion reads digits
+  // and a point alone: '1e3' reaches a decimal through a float only.
+  apply<bool>(s, d, {{&S::tinyint_unsigned, true, {D::TSQL}}});
+  apply<bool>(s, d, {{&S::decimal_text_exponent, false, {D::TSQL, D::Fabric}}});
   // The words a cast to BOOLEAN reads (the engine dialects run; the others as documented). MariaDB
   // has no cast to BOOLEAN: the number cast it is written as reads no words.
   apply<TextBoolean>(s, d,

@@ -513,6 +513,61 @@ def try_range_cases(facts):
     return out
 
 
+# A safe cast to a one-byte integer, and to DuckDB's unsigned types, past their bounds gives NULL: texts and a
+# computed number at and past each bound. TINYINT's range is the source's (the tinyint_unsigned fact: SQL Server's
+# holds 0 to 255, the others' -128 to 127); every value is whole, so rounding, cutting and whole-only readings agree.
+_WIDTH_VALUES = (0, 127, 128, 255, 256, -1, -128, -129)
+_WIDTH_SQL = ("SELECT id, {s} AS s, {p} AS p FROM (SELECT id, {texts} AS s, {numbers} AS p FROM items) AS d "
+              "WHERE id < 9")
+_UNSIGNED_HIGH = {"UTINYINT": 255, "USMALLINT": 65535, "UINTEGER": 4294967295}
+
+
+def _width_reference(low, high, values=_WIDTH_VALUES):
+    kept = " ".join(f"WHEN {i} THEN {v}" for i, v in enumerate(values, 1) if low <= v <= high)
+    return f"SELECT id, CASE id {kept} END, CASE id {kept} END FROM items WHERE id < 9"
+
+
+def _width_sql(cast, values=_WIDTH_VALUES):
+    texts = "CASE id " + " ".join(f"WHEN {i} THEN '{v}'" for i, v in enumerate(values, 1)) + " END"
+    numbers = "CASE id " + " ".join(f"WHEN {i} THEN {v}" for i, v in enumerate(values, 1)) + " END"
+    return _WIDTH_SQL.format(s=cast("s"), p=cast("p"), texts=texts, numbers=numbers)
+
+
+def try_width_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            if source in ("bigquery", "snowflake", "fabric"):
+                continue  # BigQuery's and Snowflake's TINYINT name their one wide integer; Fabric has none
+            low, high = (0, 255) if facts[source].get("tinyint_unsigned") == "true" else (-128, 127)
+            sql = _width_sql(lambda x: template.format(x=x, t="TINYINT"))
+            out.append(case("try-width", f"{form}-tinyint", source, sql,
+                            None if source in ENGINES else _width_reference(low, high)))
+    for name, high in _UNSIGNED_HIGH.items():
+        values = _WIDTH_VALUES + (high, high + 1)
+        sql = _width_sql(lambda x: f"TRY_CAST({x} AS {name})", values).replace("id < 9", "id < 11")
+        out.append(case("try-width", f"try-cast-{name.lower()}", "duckdb", sql))
+    return out
+
+
+# A safe cast of a text to a decimal where the source's decimals read no exponent (decimal_text_exponent): '1e3'
+# gives NULL there, and a plain number its value.
+_DECIMAL_TEXTS = "CASE id WHEN 1 THEN '1e3' WHEN 2 THEN '2.5' WHEN 3 THEN ' -12 ' WHEN 4 THEN '2.5E-1' WHEN 5 THEN 'x' END"
+
+
+def try_decimal_exponent_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            if facts[source].get("decimal_text_exponent") != "false":
+                continue
+            cast = template.format(x="s", t="DECIMAL(10,2)")
+            sql = f"SELECT id, {cast} AS v FROM (SELECT id, {_DECIMAL_TEXTS} AS s FROM items) AS d WHERE id < 7"
+            out.append(case("try-decimal-exponent", form, source, sql,
+                            "SELECT id, CASE id WHEN 2 THEN 2.50 WHEN 3 THEN -12.00 END FROM items WHERE id < 7"))
+    return out
+
+
 def safe_cast_refusals(facts):
     """(source, target, text, name in the error) of every cast that answers NULL that a target cannot test."""
     return [(source, target, sql, f"{'SAFE_CAST' if form == 'safe-cast' else 'TRY_CAST'} to DATE")
@@ -2079,6 +2134,8 @@ FAMILIES = {
     "try-integer-column": try_integer_column_cases,
     "try-number": try_number_cases,
     "try-range": try_range_cases,
+    "try-width": try_width_cases,
+    "try-decimal-exponent": try_decimal_exponent_cases,
     "column-boolean": column_boolean_cases,
     "condition-text": condition_text_cases,
     "try-boolean": try_boolean_cases,
