@@ -832,6 +832,30 @@ def number_truth_cases(facts):
         out.append(case("number-truth", "casts", source, sql, None if source in ENGINES else reference))
     return out
 
+# The same casts to BIT of a derived table's columns, whose type no text shows, and of a computed text: a text
+# reads as TRUE or FALSE in any case or a whole number, a number is 1 where it is not 0 (0.25 too). TRY_CAST
+# answers NULL for any other text, which CAST refuses.
+_BIT_TEXTS = {1: "true", 2: " FALSE ", 3: "True", 4: "1", 5: "0", 6: " -3 ", 7: "2.5", 8: "abc"}
+_BIT_NUMBERS = {1: 0, 2: 2, 3: -0.25, 4: 1, 5: 0.0}
+_BIT_READ = {1: 1, 2: 0, 3: 1, 4: 1, 5: 0, 6: 1}
+BIT_VALUE_SQL = ("SELECT id, {cast}(s AS BIT) AS s, {cast}(n AS BIT) AS n, {cast}(CONCAT(s, '') AS BIT) AS c "
+                 "FROM (SELECT id, {texts} AS s, {numbers} AS n FROM items) AS d WHERE id < {last}")
+
+
+def bit_value_cases(facts):
+    out = []
+    texts = "CASE id " + " ".join(f"WHEN {k} THEN '{v}'" for k, v in _BIT_TEXTS.items()) + " END"
+    numbers = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in _BIT_NUMBERS.items()) + " END"
+    read = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in _BIT_READ.items()) + " END"
+    number_read = "CASE id " + " ".join(f"WHEN {k} THEN {int(v != 0)}" for k, v in _BIT_NUMBERS.items()) + " END"
+    for source in sorted(d for d, v in facts.items() if v.get("number_truth_cast") == "Bit"):
+        for cast, last in (("CAST", 7), ("TRY_CAST", 10)):
+            sql = BIT_VALUE_SQL.format(cast=cast, texts=texts, numbers=numbers, last=last)
+            out.append(case("bit-values", cast.lower().replace("_", "-"), source, sql,
+                            f"SELECT id, {read}, {number_read}, {read} FROM items WHERE id < {last}"))
+    return out
+
+
 # The float texts of the infinities, in the dialects that read them (as documented; the engine dialects run):
 # SQLite computes them as an overflow, MariaDB has none and refuses them by name, as both refuse NaN.
 FLOAT_TEXT_SOURCES = ("postgres", "duckdb", "snowflake", "bigquery", "trino", "spark", "databricks")
@@ -2122,6 +2146,7 @@ FAMILIES = {
     "text-integer": text_integer_cases,
     "text-boolean": text_boolean_cases,
     "number-truth": number_truth_cases,
+    "bit-values": bit_value_cases,
     "limited-subquery": limited_subquery_cases,
     "with-ties": with_ties_cases,
     "lock": lock_cases,

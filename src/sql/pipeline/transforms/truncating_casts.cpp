@@ -409,6 +409,44 @@ std::optional<Expression> bit_of_text(std::string_view t) {
   return int_lit(digits.find_first_not_of('0') == std::string_view::npos ? 0 : 1);
 }
 
+// CAST (or TRY_CAST) to BIT, where BIT is the source's truth type, of a computed text or of a value
+// whose type the text does not show, as the source reads it: a text is TRUE or FALSE in any case, or
+// a whole number, 1 where it is not 0 (blanks around either), NULL otherwise; a number is 1 where it
+// is not 0 (0.001 too). A column's type is tested as the query runs; each arm casts rather than compares, as the
+// targets plan both arms of a CASE whatever the value's type. Nothing where the target cannot tell
+// a text from a number, or the cast is another step's.
+std::optional<Expression> bit_of_value(const Expression& node, DialectType source, DialectType target) {
+  if (!node.is(Kind::Cast) && !node.is(Kind::TryCast)) return std::nullopt;
+  const Cast& c = node.is(Kind::Cast) ? node.get<Kind::Cast>() : node.get<Kind::TryCast>();
+  const DataType::Bit* b = c.to.get_if<DataType::Bit>();
+  if (c.format || c.default_ || !b || b->length || dialect_semantics(source).number_truth_cast != NumberTruth::Bit ||
+      casts_without_text(c.this_) || normalise::string_text(c.this_) || shows_number(c.this_))
+    return std::nullopt;
+  const Expression& x = c.this_;
+  const bool text = shows_text(x);
+  std::optional<Expression> is_text = text ? std::nullopt : normalise::text_value_test(x, target);
+  if (!text && !is_text) return std::nullopt;
+  auto trimmed = [&] { return call("TRIM", args_of(cast_node(x.clone(), DataType(DataType::Text{})))); };
+  std::optional<Expression> whole = normalise::number_text_test(trimmed(), target, normalise::NumberGrammar::Integer, source);
+  if (!whole)
+    whole = normalise::regexp_like_of(trimmed(), str_lit(normalise::number_text_pattern(normalise::NumberGrammar::Integer)),
+                                      std::nullopt);
+  auto one_unless_zero = [](Expression number) {
+    return case_node(std::nullopt, when_of(binary<Kind::Neq>(std::move(number), int_lit(0)), int_lit(1)), int_lit(0));
+  };
+  auto word = [&](std::string_view w) { return binary<Kind::Eq>(call("UPPER", args_of(trimmed())), str_lit(w)); };
+  std::vector<std::pair<Expression, Expression>> reads;
+  reads.emplace_back(word("TRUE"), int_lit(1));
+  reads.emplace_back(word("FALSE"), int_lit(0));
+  reads.emplace_back(std::move(*whole), one_unless_zero(cast_node(trimmed(), DataType(DataType::Double{}))));
+  Expression of_text = case_node(std::nullopt, std::move(reads), std::nullopt);
+  if (text) return of_text;
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(is_null(x.clone()), cast_node(null_node(), DataType(DataType::Int{})));
+  whens.emplace_back(std::move(*is_text), std::move(of_text));
+  return case_node(std::nullopt, std::move(whens), one_unless_zero(cast_node(x.clone(), DataType(DataType::Double{}))));
+}
+
 Expression truth_cast_as_source(Expression node, DialectType source, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || c->format || c->default_) return node;
@@ -462,7 +500,10 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
     node = convert_as_cast(std::move(node));
     if (try_booleans) node = try_boolean_cast_as_source(std::move(node), source, target);
     if (booleans) node = boolean_cast_as_source(std::move(node), source, target);
-    if (truths) node = truth_cast_as_source(std::move(node), source, target);
+    if (truths) {
+      if (std::optional<Expression> bit = bit_of_value(node, source, target)) return std::move(*bit);
+      node = truth_cast_as_source(std::move(node), source, target);
+    }
     if (leading && leading_integer_cast(node, target)) return node;
     std::optional<std::pair<Expression, Expression>> by_value;
     // Both read a text by the number it begins with, but a cast that the target would round or cut
