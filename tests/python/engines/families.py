@@ -1177,7 +1177,16 @@ def leading_number_cases(facts):
         out.append(case("leading-number", "texts", source,
                         LEADING_NUMBER_SQL.format(t=_INT_TYPES.get(source, "INT"), **texts)))
         out.append(case("leading-number", "columns", source, LEADING_NUMBER_COLUMNS_SQL.format(t=_INT_TYPES.get(source, "INT"))))
+        # A fraction type reads the fraction and the exponent the text begins with as well.
+        for kind, t in (("double", _LEADING_DOUBLE.get(source, "DOUBLE")), ("decimal", "DECIMAL(10,2)")):
+            sql = LEADING_NUMBER_SQL.format(t=t, **texts).replace(
+                " FROM items", f", CAST(' -.5e1z' AS {t}) AS j, CAST('2.5E-1' AS {t}) AS k, CAST('7.' AS {t}) AS l FROM items")
+            out.append(case("leading-number", f"texts-{kind}", source, sql))
+            out.append(case("leading-number", f"columns-{kind}", source, LEADING_NUMBER_COLUMNS_SQL.format(t=t)))
     return out
+
+
+_LEADING_DOUBLE = {"sqlite": "REAL"}
 
 
 # The same casts of a derived table's columns, whose type no text shows: a text column read by the number it

@@ -314,9 +314,43 @@ std::string leading_integer(std::string_view t) {
   return std::string(t.substr(start, i - start));
 }
 
+// The number a text begins with, after blanks, as the source reads it for a cast to a fraction type:
+// a sign, digits with a point, and an exponent with digits; "0" where there are none.
+std::string leading_number(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
+  const std::size_t start = i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > from;
+  };
+  bool any = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    any = digits() || any;
+  }
+  if (!any) return "0";
+  std::size_t end = i;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits()) end = i;
+  }
+  std::string out(t.substr(start, end - start));
+  // A point with no digit after it ('3.') or before it ('.5') is read by every target once completed.
+  const std::size_t dot = out.find('.');
+  if (dot != std::string::npos && (dot + 1 == out.size() || !(out[dot + 1] >= '0' && out[dot + 1] <= '9')))
+    out.insert(dot + 1, "0");
+  if (dot != std::string::npos && (dot == 0 || !(out[dot - 1] >= '0' && out[dot - 1] <= '9'))) out.insert(dot, "0");
+  return out;
+}
+
 // CAST(text AS INT) of an operand whose text shows it to be text, read by the number it begins with:
 // a literal at once, a computed text through a regular expression (NULL stays NULL, a text that
-// begins with no number is 0). An operand of unknown type keeps its cast.
+// begins with no number is 0). A cast to a fraction type (REAL, DOUBLE, DECIMAL) reads a fraction
+// and an exponent too. An operand of unknown type keeps its cast.
 // A cast to an integer type; MySQL's SIGNED and UNSIGNED reach these steps under their own names.
 bool casts_to_whole(const Cast& c) {
   const auto* custom = c.to.get_if<DataType::Custom>();
@@ -324,16 +358,24 @@ bool casts_to_whole(const Cast& c) {
          (custom && (normalise::iequals(custom->name, "signed") || normalise::iequals(custom->name, "unsigned")));
 }
 
+bool casts_to_fraction(const Cast& c) {
+  return c.to.is<DataType::Double>() || c.to.is<DataType::Float>() || c.to.is<DataType::Decimal>();
+}
+
 bool leading_integer_cast(Expression& node, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !casts_to_whole(*c) || !shows_text(c->this_)) return false;
+  if (!c || c->format || c->default_ || !shows_text(c->this_)) return false;
+  const bool whole = casts_to_whole(*c);
+  if (!whole && !casts_to_fraction(*c)) return false;
   if (const CompactText* text = normalise::string_text(c->this_)) {
-    c->this_ = str_lit(leading_integer(text->view()));
+    c->this_ = str_lit(whole ? leading_integer(text->view()) : leading_number(text->view()));
     return true;
   }
   if (!kRegexpGroupByMatch.has(target) && !kRegexpGroupByExtract.has(target)) return false;
   Expression x = std::move(c->this_);
-  Expression pattern = str_lit("^\\s*([+-]?[0-9]+)");
+  // A fraction's pattern takes a point with digits on either side, and an exponent with digits; its
+  // digits are completed ('3.' and '.5' read as 3.0 and 0.5) by the cast, which reads both.
+  Expression pattern = str_lit(whole ? "^\\s*([+-]?[0-9]+)" : "^\\s*([+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?)");
   Expression found = null_node();
   if (kRegexpGroupByMatch.has(target)) {
     Subscript group;
@@ -361,7 +403,8 @@ bool leading_integer_cast(Expression& node, DialectType target) {
 // one. Nothing where the target cannot tell.
 std::optional<std::pair<Expression, Expression>> leading_integer_of_column(const Expression& node, DialectType target) {
   const Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !casts_to_whole(*c) || !c->this_.is(Kind::Column)) return std::nullopt;
+  if (!c || c->format || c->default_ || !(casts_to_whole(*c) || casts_to_fraction(*c)) || !c->this_.is(Kind::Column))
+    return std::nullopt;
   std::optional<Expression> is_text = normalise::text_value_test(c->this_, target);
   if (!is_text) return std::nullopt;
   if (dialect_semantics(target).failed_number_cast == FailedNumberCast::LeadingNumber)
