@@ -46,6 +46,14 @@ S build(DialectType d) {
       });
   // Elsewhere a bare DECIMAL has a fixed scale (none in T-SQL, Trino and Redshift), which would cut the fraction.
   apply<bool>(s, d, {{&S::bare_decimal_exact, true, {D::PostgreSQL, D::Materialize, D::RisingWave}}});
+  // The size a bare DECIMAL (NUMERIC) has where it has one, as each dialect documents it.
+  apply<std::string_view>(s, d,
+                          {
+                              {&S::bare_decimal_size, "18,0", {D::TSQL, D::Redshift, D::Exasol}},
+                              {&S::bare_decimal_size, "10,0", {D::MySQL, D::TiDB, D::Spark, D::Databricks, D::Hive}},
+                              {&S::bare_decimal_size, "38,0", {D::Snowflake}},
+                              {&S::bare_decimal_size, "18,3", {D::DuckDB}},
+                          });
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::decimal_size_ignored, true, {D::SQLite}}});

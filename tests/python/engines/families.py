@@ -673,7 +673,17 @@ def integer_cast_cases(facts):
                             rounded if rounds else cut))
     for source in CONVERT_SOURCES:
         out.append(case("integer-cast", CONVERT_FORM[0], source, CONVERT_FORM[1], CONVERT_FORM[2]))
+    # The integer types under the dialect's own names cast as its INT does.
+    for source, names in sorted(_INT_SPELLINGS.items()):
+        rounds = DOCUMENTED_DECIMAL_CAST[source] == "away"
+        for name in names:
+            for form, sql, rounded, cut in INTEGER_CAST_FORMS[1:]:
+                out.append(case("integer-cast", f"{form}-{name.lower()}", source, sql.format(t=name),
+                                rounded if rounds else cut))
     return out
+
+
+_INT_SPELLINGS = {"clickhouse": ("Int16", "Int32", "Int64", "Nullable(Int32)")}
 
 
 # What CAST of a text holding a number with a fraction to an integer type gives, as each dialect documents
@@ -1230,6 +1240,32 @@ def decimal_size_cases(facts):
             if facts[source].get("decimal_size_ignored") == "true"]
 
 
+# A cast to a DECIMAL written without its size, in each dialect that gives it one (the bare_decimal_size fact):
+# the value rounds, half away from zero, to the size's scale (SQL Server's 2.50 is 3, DuckDB's 1.5004 is 1.500).
+DOCUMENTED_BARE_DECIMAL = {**{d: "18,0" for d in ("tsql", "redshift", "exasol")},
+                           **{d: "10,0" for d in ("mysql", "tidb", "spark", "databricks", "hive")},
+                           "snowflake": "38,0", "duckdb": "18,3"}
+BARE_DECIMAL_SQL = ("SELECT id, CAST(price + 0.0004 AS DECIMAL) AS a, CAST(-price AS {numeric}) AS b, "
+                    "CAST(price AS DECIMAL) / 4 AS c FROM items")
+_NUMERIC_NAME = {d: "DECIMAL" for d in ("hive", "spark", "databricks", "mysql", "tidb")}
+
+
+def bare_decimal_sizes(facts):
+    return {d: v["bare_decimal_size"].strip('"') for d, v in facts.items() if v.get("bare_decimal_size", '""') != '""'}
+
+
+def bare_decimal_cases(facts):
+    out = []
+    for source, size in sorted(bare_decimal_sizes(facts).items()):
+        scale = int(size.split(",")[1])
+        sql = BARE_DECIMAL_SQL.format(numeric=_NUMERIC_NAME.get(source, "NUMERIC"))
+        # The quotient of an exact number is exact in every source here (its scale grows).
+        reference = (f"SELECT id, ROUND(price + 0.0004, {scale}), ROUND(-price, {scale}), ROUND(price, {scale}) / 4 "
+                     "FROM items")
+        out.append(case("bare-decimal", "casts", source, sql, None if source in ENGINES else reference))
+    return out
+
+
 def unsigned_text_cases(facts):
     targets = [t for t in ENGINES if t not in UNSIGNED_TEXT_REFUSED]
     return [case("unsigned-text", "negative", "mysql", UNSIGNED_TEXT_SQL, targets=targets),
@@ -1447,6 +1483,11 @@ DIVISION_FORMS = (
      "SELECT id, amount / 4.0, 2.4 FROM orders WHERE amount / 2.0 >= 1",
      "SELECT id, amount / 4, 2 FROM orders WHERE amount / 2 >= 1"),
 )
+# The same over a derived table without a name, in the dialects that allow one (as documented; the engine
+# dialects run).
+UNNAMED_DERIVED_SOURCES = ("trino", "presto", "athena", "sqlite", "duckdb", "snowflake", "spark", "databricks")
+UNNAMED_DERIVED_FORM = ("unnamed-derived", "SELECT q / 4 AS a, q / 5 AS b FROM (SELECT COUNT(*) AS q FROM orders)",
+                        "SELECT COUNT(*) / 4.0, COUNT(*) / 5.0 FROM orders", "SELECT COUNT(*) / 4, COUNT(*) / 5 FROM orders")
 # A difference of dates counts days, a whole number, in the dialects whose date less a date is one (as
 # documented): it divides as integers do.
 DATE_DIFFERENCE_SOURCES = ("postgres", "redshift", "duckdb", "snowflake", "oracle")
@@ -1578,8 +1619,9 @@ def division_cases(facts):
     for source in sorted(d for d in facts if d != "generic"):
         how = facts[source].get("integer_division")
         if how in ("Exact", "Truncating"):
-            for form, sql, exact, truncating in DIVISION_FORMS + ((DATE_DIFFERENCE_FORM,) if source in
-                                                                  DATE_DIFFERENCE_SOURCES else ()):
+            for form, sql, exact, truncating in (DIVISION_FORMS +
+                                                 ((DATE_DIFFERENCE_FORM,) if source in DATE_DIFFERENCE_SOURCES else ()) +
+                                                 ((UNNAMED_DERIVED_FORM,) if source in UNNAMED_DERIVED_SOURCES else ())):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
         if how in ("Exact", "Truncating") and source in DATE_DIFFERENCE_CALLS:
             sql, exact, truncating = DATE_DIFFERENCE_CALL_FORM
@@ -2163,6 +2205,7 @@ FAMILIES = {
     "leading-number": leading_number_cases,
     "unsigned-text": unsigned_text_cases,
     "decimal-size": decimal_size_cases,
+    "bare-decimal": bare_decimal_cases,
     "json-value-cast": json_value_cast_cases,
     "try-integer": try_integer_cases,
     "try-integer-column": try_integer_column_cases,

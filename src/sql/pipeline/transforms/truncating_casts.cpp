@@ -14,6 +14,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
@@ -37,8 +38,11 @@ constexpr DialectSet kRegexpGroupByExtract = DialectSet::of(D::DuckDB);
 constexpr DialectSet kWideDecimal = DialectSet::of(D::DuckDB);
 
 // A type of the integer family, also as a name a dialect's transform keeps in its own spelling
-// (Fabric's INT).
-bool is_integer_type(const DataType& t) { return normalise::is_whole_type(t, normalise::WholeReader::Casts); }
+// (Fabric's INT), and ClickHouse's Nullable(T) of one, which these steps meet before it reads as T.
+bool is_integer_type(const DataType& t) {
+  if (const auto* n = t.get_if<DataType::Nullable>()) return is_integer_type(*n->inner);
+  return normalise::is_whole_type(t, normalise::WholeReader::Casts);
+}
 
 bool is_number_type(const DataType& t) {
   return is_integer_type(t) || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
@@ -522,6 +526,30 @@ Expression truth_cast_as_source(Expression node, DialectType source, DialectType
 }
 
 }  // namespace
+
+bool bare_decimal_sizes_differ(DialectType source, DialectType target) {
+  const std::string_view size = dialect_semantics(source).bare_decimal_size;
+  return !size.empty() && dialect_semantics(target).bare_decimal_size != size;
+}
+
+// MySQL's bare DECIMAL holds no fraction, SQL Server's 18 digits and none after the point: 2.5 is 3
+// there, where PostgreSQL's keeps every digit.
+Result<Expression> walk_bare_decimal_sizes(Expression statement, DialectType source, DialectType) {
+  const std::string_view size = dialect_semantics(source).bare_decimal_size;
+  const std::size_t comma = size.find(',');
+  const std::optional<std::uint32_t> p = normalise::parse_decimal_u32(size.substr(0, comma));
+  const std::optional<std::uint32_t> s =
+      comma == std::string_view::npos ? std::nullopt : normalise::parse_decimal_u32(size.substr(comma + 1));
+  if (!p || !s) return statement;
+  return rewrite_walk(std::move(statement), [&](Expression node) {
+    Cast* c = node.is(Kind::Cast)       ? &node.get<Kind::Cast>()
+              : node.is(Kind::TryCast) ? &node.get<Kind::TryCast>()
+                                       : node.get_if<Kind::SafeCast>();
+    const auto* d = c ? c->to.get_if<DataType::Decimal>() : nullptr;
+    if (d && !d->precision) c->to = DataType(DataType::Decimal{*p, *s});
+    return node;
+  });
+}
 
 bool number_casts_differ(DialectType source, DialectType target) {
   return decimal_casts_differ(source, target) || failed_number_casts_differ(source, target) ||
