@@ -959,6 +959,11 @@ def double_whole_number_cases(facts):
     out += [case("double-ties", "places", source, DOUBLE_PLACES_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
                  None if source in ENGINES else _PLACES_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
             for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
+    # ROUND(x, 0) of a double breaks its ties as ROUND(x) does.
+    out += [case("double-ties", "round-zero", source,
+                 DOUBLE_ROUND_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), z=", 0"),
+                 _TIE_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
+            for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
     return out

@@ -1363,6 +1363,20 @@ bool shows_fractional_number(const Expression& e, int depth = 0) {
   }
   if (const Cast* c = x.get_if<Kind::Cast>())
     return c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>();
+  // A choice whose every value is one (a column's cast read by its text or its number).
+  if (const Case* c = x.get_if<Kind::Case>()) {
+    bool any = false;
+    for (const auto& [when, then] : c->whens) {
+      if (then.is(Kind::Null)) continue;
+      if (!shows_fractional_number(then, depth + 1)) return false;
+      any = true;
+    }
+    if (c->else_ && !c->else_->is(Kind::Null)) {
+      if (!shows_fractional_number(*c->else_, depth + 1)) return false;
+      any = true;
+    }
+    return any;
+  }
   const CompactText* text = x.is(Kind::Literal) ? number_text(x) : nullptr;
   return text && text->view().find_first_of(".eE") != std::string_view::npos;
 }

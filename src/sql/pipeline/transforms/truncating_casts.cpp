@@ -34,8 +34,9 @@ constexpr DialectSet kTruncateWithDigits = DialectSet::of(D::MySQL);
 // an array of the groups (NULL without a match), DuckDB's REGEXP_EXTRACT the group ('' without one).
 constexpr DialectSet kRegexpGroupByMatch = DialectSet::of(D::PostgreSQL);
 constexpr DialectSet kRegexpGroupByExtract = DialectSet::of(D::DuckDB);
-// The decimal an operand of unknown type is read as: DuckDB's bare DECIMAL keeps three places.
-constexpr DialectSet kWideDecimal = DialectSet::of(D::DuckDB);
+// The decimal an operand of unknown type is read as: one wide enough for a double's fraction where
+// the target's bare DECIMAL has a size (DuckDB's keeps three places, Snowflake's none).
+bool bare_decimal_is_sized(DialectType target) { return !dialect_semantics(target).bare_decimal_size.empty(); }
 
 // A type of the integer family, also as a name a dialect's transform keeps in its own spelling
 // (Fabric's INT), and ClickHouse's Nullable(T) of one, which these steps meet before it reads as T.
@@ -73,7 +74,7 @@ Expression truncated(Expression x, DialectType target) {
   if (kTruncateWithDigits.has(target)) return call("TRUNCATE", args_of(std::move(x), int_lit(0)));
   if (!shows_number(x)) {
     DataType::Decimal d;
-    if (kWideDecimal.has(target)) {
+    if (bare_decimal_is_sized(target)) {
       d.precision = 38;
       d.scale = 10;
     }
