@@ -46,6 +46,14 @@ S build(DialectType d) {
       });
   // Elsewhere a bare DECIMAL has a fixed scale (none in T-SQL, Trino and Redshift), which would cut the fraction.
   apply<bool>(s, d, {{&S::bare_decimal_exact, true, {D::PostgreSQL, D::Materialize, D::RisingWave}}});
+  // The size a bare DECIMAL (NUMERIC) has where it has one, as each dialect documents it.
+  apply<std::string_view>(s, d,
+                          {
+                              {&S::bare_decimal_size, "18,0", {D::TSQL, D::Redshift, D::Exasol}},
+                              {&S::bare_decimal_size, "10,0", {D::MySQL, D::TiDB, D::Spark, D::Databricks, D::Hive}},
+                              {&S::bare_decimal_size, "38,0", {D::Snowflake}},
+                              {&S::bare_decimal_size, "18,3", {D::DuckDB}},
+                          });
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::decimal_size_ignored, true, {D::SQLite}}});
@@ -117,6 +125,10 @@ S build(DialectType d) {
                      });
   // SQL Server reads a text of blanks as 0 for its integer and float types (not for DECIMAL).
   apply<bool>(s, d, {{&S::blank_text_is_zero, true, {D::TSQL, D::Fabric}}});
+  // SQL Server's TINYINT is a byte without a sign (Fabric has none), and its text-to-decimal conversion reads digits
+  // and a point alone: '1e3' reaches a decimal through a float only.
+  apply<bool>(s, d, {{&S::tinyint_unsigned, true, {D::TSQL}}});
+  apply<bool>(s, d, {{&S::decimal_text_exponent, false, {D::TSQL, D::Fabric}}});
   // The words a cast to BOOLEAN reads (the engine dialects run; the others as documented). MariaDB
   // has no cast to BOOLEAN: the number cast it is written as reads no words.
   apply<TextBoolean>(s, d,

@@ -11,7 +11,7 @@ from engines.families import (DOCUMENTED_DECIMAL_CAST, DOCUMENTED_DOUBLE_CAST, D
                                documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals,
                                with_ties_refusals, json_key_refusals, percent_limit_refusals,
                                unsigned_text_refusals, bignumeric_refusals, FLOAT_IS_DOUBLE, FLOAT_PRECISION_IN_BITS,
-                               KEEP_SOURCES)
+                               KEEP_SOURCES, DOCUMENTED_BARE_DECIMAL, bare_decimal_sizes)
 
 FACTS = load_facts()
 CASES = load_family_cases(FACTS)
@@ -37,6 +37,7 @@ def test_the_text_cast_facts_say_what_the_dialects_document():
     assert stated == DOCUMENTED_TEXT_BOOLEAN
     truths = {d: v["number_truth_cast"] for d, v in FACTS.items() if v.get("number_truth_cast", "Unstated") != "Unstated"}
     assert truths == DOCUMENTED_NUMBER_TRUTH
+    assert bare_decimal_sizes(FACTS) == DOCUMENTED_BARE_DECIMAL
 
 
 def test_the_float_width_facts_say_what_the_dialects_document():

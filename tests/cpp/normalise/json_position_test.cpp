@@ -139,7 +139,7 @@ TEST(BigqueryNumeric, PrecisionAndQuotientScale) {
        "SELECT ROUND(CAST(x AS DECIMAL(76, 38)), 38), ROUND(CAST(ROUND(CAST(q AS DECIMAL(38, 9)), 9) AS REAL) / 7, 9) "
        "FROM t"},
       {T::TSQL, T::SQLite, "SELECT CAST(p AS NUMERIC(10, 1)), CAST(p AS DECIMAL) FROM t",
-       "SELECT ROUND(CAST(p AS DECIMAL(10, 1)), 1), CAST(p AS DECIMAL) FROM t"},
+       "SELECT ROUND(CAST(p AS DECIMAL(10, 1)), 1), ROUND(CAST(p AS DECIMAL(18, 0)), 0) FROM t"},
       {T::SQLite, T::SQLite, "SELECT CAST(p AS DECIMAL(10, 1)) FROM t", "SELECT CAST(p AS DECIMAL(10, 1)) FROM t"},
       {T::BigQuery, T::BigQuery, "SELECT CAST(x AS NUMERIC) / 7 FROM t", "SELECT CAST(x AS NUMERIC) / 7 FROM t"},
   };

@@ -19,7 +19,8 @@ using Steps = std::vector<std::string_view>;
 TEST(Schedule, StepsInOrder) {
   std::vector<std::string_view> names;
   for (const ScheduleStep& step : transpile_schedule()) names.push_back(step.name);
-  EXPECT_EQ(names, (Steps{"remap-duckdb-type-kind",
+  EXPECT_EQ(names, (Steps{"bare-decimal-sizes",
+                         "remap-duckdb-type-kind",
                          "tsql-own-json-query",
                          "format-calls",
                          "source-transform",
@@ -101,12 +102,12 @@ TEST(Schedule, GatesOfDialectPairs) {
       // The source transform is skipped for the same dialect; the target transform still runs.
       {T::Snowflake, T::Snowflake, {"outer-join-marks", "cross-dialect-rewrite", "eliminate-distinct-on", "date-functions-for-snowflake",
                                     "target-transform", "generate"}},
-      {T::Snowflake, T::DuckDB, {"format-calls", "source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
+      {T::Snowflake, T::DuckDB, {"bare-decimal-sizes", "format-calls", "source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
                                   "truncating-integer-casts", "current-time-to-localtime",
                                  "snowflake-generators-for-duckdb", "source-null-arguments", "query-date-columns", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
                                  "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
-      {T::Hive, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "text-meanings", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
+      {T::Hive, T::PostgreSQL, {"bare-decimal-sizes", "format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "text-meanings", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
                                 "postgres-json-text-documents", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
       {T::BigQuery, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "bigquery-arrays-of-struct", "source-null-arguments", "query-date-columns", "cross-dialect-rewrite",
                                 "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
@@ -123,13 +124,13 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform",
                                   "sqlite-other-dialect-forms",
                                   "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
-      {T::MySQL, T::SQLite, {"format-calls", "source-transform", "from-dual", "double-integer-casts", "sqlite-rounding-integer-casts", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
+      {T::MySQL, T::SQLite, {"bare-decimal-sizes", "format-calls", "source-transform", "from-dual", "double-integer-casts", "sqlite-rounding-integer-casts", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
                              "sqlite-json-boolean-texts", "eliminate-distinct-on", "exact-division", "mysql-hex-literals", "sqlite-arrays-from-one", "lateral-rows-as-scalars",
                              "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform", "sqlite-other-dialect-forms", "sqlite-real-division",
                              "sqlite-date-casts", "sqlite-order-by-output-names", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // Hive numbers array positions from 0, and its casts to a number answer NULL for a text
       // that is no number.
-      {T::Hive, T::SQLite, {"format-calls", "source-transform", "truncating-integer-casts", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
+      {T::Hive, T::SQLite, {"bare-decimal-sizes", "format-calls", "source-transform", "truncating-integer-casts", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
                             "sqlite-json-boolean-texts", "eliminate-distinct-on", "exact-division",
                             "sqlite-arrays-from-zero", "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union",
                             "emulate-absent-calls", "target-transform",
@@ -138,10 +139,10 @@ TEST(Schedule, GatesOfDialectPairs) {
       // SQLite's own date casts keep their numeric meaning.
       {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "rollup-as-union", "target-transform",
                               "generate"}},
-      {T::MySQL, T::Presto, {"source-transform", "from-dual", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "conditions-as-numbers", "exact-date-difference-division", "cross-dialect-rewrite", "eliminate-distinct-on",
+      {T::MySQL, T::Presto, {"bare-decimal-sizes", "source-transform", "from-dual", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "conditions-as-numbers", "exact-date-difference-division", "cross-dialect-rewrite", "eliminate-distinct-on",
                              "exact-division", "mysql-hex-literals", "emulate-absent-calls", "target-transform", "presto-real-division", "generate"}},
       {T::Presto, T::Presto, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
-      {T::Redshift, T::Trino, {"source-transform", "outer-join-marks", "source-null-placement", "source-null-arguments", "cross-dialect-rewrite", "unnest-call-to-cross-join",
+      {T::Redshift, T::Trino, {"bare-decimal-sizes", "source-transform", "outer-join-marks", "source-null-placement", "source-null-arguments", "cross-dialect-rewrite", "unnest-call-to-cross-join",
                                "eliminate-distinct-on", "emulate-absent-calls", "target-transform", "generate"}},
       {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",
                               "target-transform", "duckdb-range", "generate"}},
@@ -149,9 +150,9 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::PostgreSQL, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "text-meanings", "query-date-columns", "cross-dialect-rewrite",
                                   "unnest-call-to-cross-join", "eliminate-distinct-on",
                                   "truncating-division", "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
-      {T::TSQL, T::PostgreSQL, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings",
+      {T::TSQL, T::PostgreSQL, {"bare-decimal-sizes", "format-calls", "source-transform", "source-null-placement", "double-integer-casts", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings",
                                 "query-date-columns", "cross-dialect-rewrite", "postgres-json-text-documents", "eliminate-distinct-on", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
-      {T::TSQL, T::Fabric, {"tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "emulate-absent-calls", "target-transform",
+      {T::TSQL, T::Fabric, {"bare-decimal-sizes", "tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "emulate-absent-calls", "target-transform",
                             "generate"}},
       {T::Generic, T::TSQL, {"exact-date-difference-division", "cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                              "count-to-count-big", "exact-division", "emulate-absent-calls", "target-transform", "generate"}},
@@ -160,7 +161,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::Generic, T::ClickHouse, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                                    "emulate-absent-calls", "target-transform", "generate"}},
       // Snowflake's FLATTEN reaches the Hive family as a lateral view before the normaliser renames it.
-      {T::Snowflake, T::Databricks, {"source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
+      {T::Snowflake, T::Databricks, {"bare-decimal-sizes", "source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
                                      "truncating-integer-casts", "current-time-to-localtime",
                                      "flatten-as-posexplode", "source-null-arguments", "cross-dialect-rewrite", "eliminate-distinct-on",
                                      "unnest-to-explode", "emulate-absent-calls", "target-transform", "generate"}},
@@ -170,7 +171,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                               "lateral-rows-as-scalars-where-possible", "statistics-from-sums", "rollup-as-union",
                               "rollup-order-outside", "emulate-absent-calls", "target-transform", "refuse-absent-features",
                               "generate"}},
-      {T::MySQL, T::Generic, {"source-transform", "from-dual", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
+      {T::MySQL, T::Generic, {"bare-decimal-sizes", "source-transform", "from-dual", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
                               "target-transform", "generate"}},
       // MySQL's family reads its own hexadecimal literals alike; TiDB lacks DATE_TRUNC, which is
       // refused where its transform wrote no form of it.

@@ -513,6 +513,61 @@ def try_range_cases(facts):
     return out
 
 
+# A safe cast to a one-byte integer, and to DuckDB's unsigned types, past their bounds gives NULL: texts and a
+# computed number at and past each bound. TINYINT's range is the source's (the tinyint_unsigned fact: SQL Server's
+# holds 0 to 255, the others' -128 to 127); every value is whole, so rounding, cutting and whole-only readings agree.
+_WIDTH_VALUES = (0, 127, 128, 255, 256, -1, -128, -129)
+_WIDTH_SQL = ("SELECT id, {s} AS s, {p} AS p FROM (SELECT id, {texts} AS s, {numbers} AS p FROM items) AS d "
+              "WHERE id < 9")
+_UNSIGNED_HIGH = {"UTINYINT": 255, "USMALLINT": 65535, "UINTEGER": 4294967295}
+
+
+def _width_reference(low, high, values=_WIDTH_VALUES):
+    kept = " ".join(f"WHEN {i} THEN {v}" for i, v in enumerate(values, 1) if low <= v <= high)
+    return f"SELECT id, CASE id {kept} END, CASE id {kept} END FROM items WHERE id < 9"
+
+
+def _width_sql(cast, values=_WIDTH_VALUES):
+    texts = "CASE id " + " ".join(f"WHEN {i} THEN '{v}'" for i, v in enumerate(values, 1)) + " END"
+    numbers = "CASE id " + " ".join(f"WHEN {i} THEN {v}" for i, v in enumerate(values, 1)) + " END"
+    return _WIDTH_SQL.format(s=cast("s"), p=cast("p"), texts=texts, numbers=numbers)
+
+
+def try_width_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            if source in ("bigquery", "snowflake", "fabric"):
+                continue  # BigQuery's and Snowflake's TINYINT name their one wide integer; Fabric has none
+            low, high = (0, 255) if facts[source].get("tinyint_unsigned") == "true" else (-128, 127)
+            sql = _width_sql(lambda x: template.format(x=x, t="TINYINT"))
+            out.append(case("try-width", f"{form}-tinyint", source, sql,
+                            None if source in ENGINES else _width_reference(low, high)))
+    for name, high in _UNSIGNED_HIGH.items():
+        values = _WIDTH_VALUES + (high, high + 1)
+        sql = _width_sql(lambda x: f"TRY_CAST({x} AS {name})", values).replace("id < 9", "id < 11")
+        out.append(case("try-width", f"try-cast-{name.lower()}", "duckdb", sql))
+    return out
+
+
+# A safe cast of a text to a decimal where the source's decimals read no exponent (decimal_text_exponent): '1e3'
+# gives NULL there, and a plain number its value.
+_DECIMAL_TEXTS = "CASE id WHEN 1 THEN '1e3' WHEN 2 THEN '2.5' WHEN 3 THEN ' -12 ' WHEN 4 THEN '2.5E-1' WHEN 5 THEN 'x' END"
+
+
+def try_decimal_exponent_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            if facts[source].get("decimal_text_exponent") != "false":
+                continue
+            cast = template.format(x="s", t="DECIMAL(10,2)")
+            sql = f"SELECT id, {cast} AS v FROM (SELECT id, {_DECIMAL_TEXTS} AS s FROM items) AS d WHERE id < 7"
+            out.append(case("try-decimal-exponent", form, source, sql,
+                            "SELECT id, CASE id WHEN 2 THEN 2.50 WHEN 3 THEN -12.00 END FROM items WHERE id < 7"))
+    return out
+
+
 def safe_cast_refusals(facts):
     """(source, target, text, name in the error) of every cast that answers NULL that a target cannot test."""
     return [(source, target, sql, f"{'SAFE_CAST' if form == 'safe-cast' else 'TRY_CAST'} to DATE")
@@ -618,7 +673,17 @@ def integer_cast_cases(facts):
                             rounded if rounds else cut))
     for source in CONVERT_SOURCES:
         out.append(case("integer-cast", CONVERT_FORM[0], source, CONVERT_FORM[1], CONVERT_FORM[2]))
+    # The integer types under the dialect's own names cast as its INT does.
+    for source, names in sorted(_INT_SPELLINGS.items()):
+        rounds = DOCUMENTED_DECIMAL_CAST[source] == "away"
+        for name in names:
+            for form, sql, rounded, cut in INTEGER_CAST_FORMS[1:]:
+                out.append(case("integer-cast", f"{form}-{name.lower()}", source, sql.format(t=name),
+                                rounded if rounds else cut))
     return out
+
+
+_INT_SPELLINGS = {"clickhouse": ("Int16", "Int32", "Int64", "Nullable(Int32)")}
 
 
 # What CAST of a text holding a number with a fraction to an integer type gives, as each dialect documents
@@ -777,6 +842,30 @@ def number_truth_cases(facts):
         out.append(case("number-truth", "casts", source, sql, None if source in ENGINES else reference))
     return out
 
+# The same casts to BIT of a derived table's columns, whose type no text shows, and of a computed text: a text
+# reads as TRUE or FALSE in any case or a whole number, a number is 1 where it is not 0 (0.25 too). TRY_CAST
+# answers NULL for any other text, which CAST refuses.
+_BIT_TEXTS = {1: "true", 2: " FALSE ", 3: "True", 4: "1", 5: "0", 6: " -3 ", 7: "2.5", 8: "abc"}
+_BIT_NUMBERS = {1: 0, 2: 2, 3: -0.25, 4: 1, 5: 0.0}
+_BIT_READ = {1: 1, 2: 0, 3: 1, 4: 1, 5: 0, 6: 1}
+BIT_VALUE_SQL = ("SELECT id, {cast}(s AS BIT) AS s, {cast}(n AS BIT) AS n, {cast}(CONCAT(s, '') AS BIT) AS c "
+                 "FROM (SELECT id, {texts} AS s, {numbers} AS n FROM items) AS d WHERE id < {last}")
+
+
+def bit_value_cases(facts):
+    out = []
+    texts = "CASE id " + " ".join(f"WHEN {k} THEN '{v}'" for k, v in _BIT_TEXTS.items()) + " END"
+    numbers = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in _BIT_NUMBERS.items()) + " END"
+    read = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in _BIT_READ.items()) + " END"
+    number_read = "CASE id " + " ".join(f"WHEN {k} THEN {int(v != 0)}" for k, v in _BIT_NUMBERS.items()) + " END"
+    for source in sorted(d for d, v in facts.items() if v.get("number_truth_cast") == "Bit"):
+        for cast, last in (("CAST", 7), ("TRY_CAST", 10)):
+            sql = BIT_VALUE_SQL.format(cast=cast, texts=texts, numbers=numbers, last=last)
+            out.append(case("bit-values", cast.lower().replace("_", "-"), source, sql,
+                            f"SELECT id, {read}, {number_read}, {read} FROM items WHERE id < {last}"))
+    return out
+
+
 # The float texts of the infinities, in the dialects that read them (as documented; the engine dialects run):
 # SQLite computes them as an overflow, MariaDB has none and refuses them by name, as both refuse NaN.
 FLOAT_TEXT_SOURCES = ("postgres", "duckdb", "snowflake", "bigquery", "trino", "spark", "databricks")
@@ -869,6 +958,11 @@ def double_whole_number_cases(facts):
             out.append(case("double-ties", form, source, text, _TIE_REFERENCE[documented[source]]))
     out += [case("double-ties", "places", source, DOUBLE_PLACES_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
                  None if source in ENGINES else _PLACES_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
+            for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
+    # ROUND(x, 0) of a double breaks its ties as ROUND(x) does.
+    out += [case("double-ties", "round-zero", source,
+                 DOUBLE_ROUND_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), z=", 0"),
+                 _TIE_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
             for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
@@ -1098,7 +1192,16 @@ def leading_number_cases(facts):
         out.append(case("leading-number", "texts", source,
                         LEADING_NUMBER_SQL.format(t=_INT_TYPES.get(source, "INT"), **texts)))
         out.append(case("leading-number", "columns", source, LEADING_NUMBER_COLUMNS_SQL.format(t=_INT_TYPES.get(source, "INT"))))
+        # A fraction type reads the fraction and the exponent the text begins with as well.
+        for kind, t in (("double", _LEADING_DOUBLE.get(source, "DOUBLE")), ("decimal", "DECIMAL(10,2)")):
+            sql = LEADING_NUMBER_SQL.format(t=t, **texts).replace(
+                " FROM items", f", CAST(' -.5e1z' AS {t}) AS j, CAST('2.5E-1' AS {t}) AS k, CAST('7.' AS {t}) AS l FROM items")
+            out.append(case("leading-number", f"texts-{kind}", source, sql))
+            out.append(case("leading-number", f"columns-{kind}", source, LEADING_NUMBER_COLUMNS_SQL.format(t=t)))
     return out
+
+
+_LEADING_DOUBLE = {"sqlite": "REAL"}
 
 
 # The same casts of a derived table's columns, whose type no text shows: a text column read by the number it
@@ -1140,6 +1243,32 @@ def json_value_cast_cases(facts):
 def decimal_size_cases(facts):
     return [case("decimal-size", "sizes", source, DECIMAL_SIZE_SQL) for source in ENGINES
             if facts[source].get("decimal_size_ignored") == "true"]
+
+
+# A cast to a DECIMAL written without its size, in each dialect that gives it one (the bare_decimal_size fact):
+# the value rounds, half away from zero, to the size's scale (SQL Server's 2.50 is 3, DuckDB's 1.5004 is 1.500).
+DOCUMENTED_BARE_DECIMAL = {**{d: "18,0" for d in ("tsql", "redshift", "exasol")},
+                           **{d: "10,0" for d in ("mysql", "tidb", "spark", "databricks", "hive")},
+                           "snowflake": "38,0", "duckdb": "18,3"}
+BARE_DECIMAL_SQL = ("SELECT id, CAST(price + 0.0004 AS DECIMAL) AS a, CAST(-price AS {numeric}) AS b, "
+                    "CAST(price AS DECIMAL) / 4 AS c FROM items")
+_NUMERIC_NAME = {d: "DECIMAL" for d in ("hive", "spark", "databricks", "mysql", "tidb")}
+
+
+def bare_decimal_sizes(facts):
+    return {d: v["bare_decimal_size"].strip('"') for d, v in facts.items() if v.get("bare_decimal_size", '""') != '""'}
+
+
+def bare_decimal_cases(facts):
+    out = []
+    for source, size in sorted(bare_decimal_sizes(facts).items()):
+        scale = int(size.split(",")[1])
+        sql = BARE_DECIMAL_SQL.format(numeric=_NUMERIC_NAME.get(source, "NUMERIC"))
+        # The quotient of an exact number is exact in every source here (its scale grows).
+        reference = (f"SELECT id, ROUND(price + 0.0004, {scale}), ROUND(-price, {scale}), ROUND(price, {scale}) / 4 "
+                     "FROM items")
+        out.append(case("bare-decimal", "casts", source, sql, None if source in ENGINES else reference))
+    return out
 
 
 def unsigned_text_cases(facts):
@@ -1359,6 +1488,11 @@ DIVISION_FORMS = (
      "SELECT id, amount / 4.0, 2.4 FROM orders WHERE amount / 2.0 >= 1",
      "SELECT id, amount / 4, 2 FROM orders WHERE amount / 2 >= 1"),
 )
+# The same over a derived table without a name, in the dialects that allow one (as documented; the engine
+# dialects run).
+UNNAMED_DERIVED_SOURCES = ("trino", "presto", "athena", "sqlite", "duckdb", "snowflake", "spark", "databricks")
+UNNAMED_DERIVED_FORM = ("unnamed-derived", "SELECT q / 4 AS a, q / 5 AS b FROM (SELECT COUNT(*) AS q FROM orders)",
+                        "SELECT COUNT(*) / 4.0, COUNT(*) / 5.0 FROM orders", "SELECT COUNT(*) / 4, COUNT(*) / 5 FROM orders")
 # A difference of dates counts days, a whole number, in the dialects whose date less a date is one (as
 # documented): it divides as integers do.
 DATE_DIFFERENCE_SOURCES = ("postgres", "redshift", "duckdb", "snowflake", "oracle")
@@ -1490,8 +1624,9 @@ def division_cases(facts):
     for source in sorted(d for d in facts if d != "generic"):
         how = facts[source].get("integer_division")
         if how in ("Exact", "Truncating"):
-            for form, sql, exact, truncating in DIVISION_FORMS + ((DATE_DIFFERENCE_FORM,) if source in
-                                                                  DATE_DIFFERENCE_SOURCES else ()):
+            for form, sql, exact, truncating in (DIVISION_FORMS +
+                                                 ((DATE_DIFFERENCE_FORM,) if source in DATE_DIFFERENCE_SOURCES else ()) +
+                                                 ((UNNAMED_DERIVED_FORM,) if source in UNNAMED_DERIVED_SOURCES else ())):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
         if how in ("Exact", "Truncating") and source in DATE_DIFFERENCE_CALLS:
             sql, exact, truncating = DATE_DIFFERENCE_CALL_FORM
@@ -2067,6 +2202,7 @@ FAMILIES = {
     "text-integer": text_integer_cases,
     "text-boolean": text_boolean_cases,
     "number-truth": number_truth_cases,
+    "bit-values": bit_value_cases,
     "limited-subquery": limited_subquery_cases,
     "with-ties": with_ties_cases,
     "lock": lock_cases,
@@ -2074,11 +2210,14 @@ FAMILIES = {
     "leading-number": leading_number_cases,
     "unsigned-text": unsigned_text_cases,
     "decimal-size": decimal_size_cases,
+    "bare-decimal": bare_decimal_cases,
     "json-value-cast": json_value_cast_cases,
     "try-integer": try_integer_cases,
     "try-integer-column": try_integer_column_cases,
     "try-number": try_number_cases,
     "try-range": try_range_cases,
+    "try-width": try_width_cases,
+    "try-decimal-exponent": try_decimal_exponent_cases,
     "column-boolean": column_boolean_cases,
     "condition-text": condition_text_cases,
     "try-boolean": try_boolean_cases,

@@ -811,7 +811,7 @@ Built tsql_type_names(Expression node, const Pair& pair) {
     else if (n == "real") *t = DataType(DT::Float{});
     else if (n == "money") *t = DataType(DT::Decimal{19, 4});
     else if (n == "smallmoney") *t = DataType(DT::Decimal{10, 4});
-    else if (n == "numeric") *t = DataType(DT::Decimal{});
+    else if (n == "numeric") *t = DataType(DT::Decimal{18, 0});  // the size of a bare NUMERIC
     else if (n.starts_with("numeric(") && n.ends_with(")")) {
       const std::string_view body = std::string_view(n).substr(8, n.size() - 9);
       const std::size_t comma = body.find(',');

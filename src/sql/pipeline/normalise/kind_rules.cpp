@@ -1363,6 +1363,20 @@ bool shows_fractional_number(const Expression& e, int depth = 0) {
   }
   if (const Cast* c = x.get_if<Kind::Cast>())
     return c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>();
+  // A choice whose every value is one (a column's cast read by its text or its number).
+  if (const Case* c = x.get_if<Kind::Case>()) {
+    bool any = false;
+    for (const auto& [when, then] : c->whens) {
+      if (then.is(Kind::Null)) continue;
+      if (!shows_fractional_number(then, depth + 1)) return false;
+      any = true;
+    }
+    if (c->else_ && !c->else_->is(Kind::Null)) {
+      if (!shows_fractional_number(*c->else_, depth + 1)) return false;
+      any = true;
+    }
+    return any;
+  }
   const CompactText* text = x.is(Kind::Literal) ? number_text(x) : nullptr;
   return text && text->view().find_first_of(".eE") != std::string_view::npos;
 }
@@ -3928,39 +3942,56 @@ Expression rounded_to_integer(Expression x, DataType to, const Pair& pair) {
 }
 
 // The bounds a safe cast's number must lie within for the type to hold it once rounded (or cut) to
-// the type: outside them the target's CAST fails or overflows, where the source gives NULL. A signed
-// integer by its width, DECIMAL(p, s) below 10^(p-s) less half its last place. TINYINT is left out,
-// its sign being the source's.
+// the type: outside them the target's CAST fails or overflows, where the source gives NULL. An
+// integer by its width (TINYINT signed or not as the source has it), DECIMAL(p, s) below 10^(p-s)
+// less half its last place.
 struct CastBounds {
   std::string low, high;  // written without a sign; low is negated
   bool inclusive = false;
 };
 
-std::optional<CastBounds> cast_bounds(const DataType& to, bool cut) {
+std::optional<CastBounds> cast_bounds(const DataType& to, bool cut, DialectType source) {
   struct Width {
-    bool (*is)(const DataType&);
+    bool (*is)(const DataType&, DialectType);
     std::string_view low, high;  // the least and greatest value, without the least one's sign
     bool exact;  // no number near the bounds has a fraction (a double there is whole)
   };
-  static constexpr Width kWidths[] = {
-      {[](const DataType& t) { return t.is<DT::SmallInt>(); }, "32768", "32767", false},
-      {[](const DataType& t) { return t.is<DT::Int>(); }, "2147483648", "2147483647", false},
-      {[](const DataType& t) { return t.is<DT::BigInt>(); }, "9223372036854775808", "9223372036854775807", true},
+  auto named = [](const DataType& t, std::string_view name) {
+    const auto* c = t.get_if<DT::Custom>();
+    return c && iequals(c->name, name);
   };
+  static constexpr Width kWidths[] = {
+      {[](const DataType& t, DialectType d) {
+         return t.is<DT::TinyInt>() && !dialect_semantics(d).tinyint_unsigned;
+       },
+       "128", "127", false},
+      {[](const DataType& t, DialectType d) { return t.is<DT::TinyInt>() && dialect_semantics(d).tinyint_unsigned; },
+       "0", "255", false},
+      {[](const DataType& t, DialectType) { return t.is<DT::SmallInt>(); }, "32768", "32767", false},
+      {[](const DataType& t, DialectType) { return t.is<DT::Int>(); }, "2147483648", "2147483647", false},
+      {[](const DataType& t, DialectType) { return t.is<DT::BigInt>(); }, "9223372036854775808", "9223372036854775807",
+       true},
+  };
+  struct Unsigned {
+    std::string_view name, high;
+  };
+  static constexpr Unsigned kUnsigned[] = {{"UTINYINT", "255"}, {"USMALLINT", "65535"}, {"UINTEGER", "4294967295"}};
+  // A cut keeps what lies below one past a bound (its digits counted up); a rounding, what lies
+  // below one half past it.
+  auto beyond = [cut](std::string_view v) {
+    std::string out(v);
+    if (!cut) return out + ".5";
+    std::size_t i = out.size();
+    while (i > 0 && out[i - 1] == '9') out[--i] = '0';
+    if (i == 0) out.insert(out.begin(), '1');
+    else ++out[i - 1];
+    return out;
+  };
+  for (const Unsigned& u : kUnsigned)
+    if (named(to, u.name)) return CastBounds{beyond("0"), beyond(u.high)};
   for (const Width& w : kWidths) {
-    if (!w.is(to)) continue;
+    if (!w.is(to, source)) continue;
     if (w.exact) return CastBounds{std::string(w.low), std::string(w.high), true};
-    // A cut keeps what lies below one past a bound (its digits counted up); a rounding, what lies
-    // below one half past it.
-    auto beyond = [cut](std::string_view v) {
-      std::string out(v);
-      if (!cut) return out + ".5";
-      std::size_t i = out.size();
-      while (i > 0 && out[i - 1] == '9') out[--i] = '0';
-      if (i == 0) out.insert(out.begin(), '1');
-      else ++out[i - 1];
-      return out;
-    };
     return CastBounds{beyond(w.low), beyond(w.high)};
   }
   const auto* d = to.get_if<DT::Decimal>();
@@ -3973,11 +4004,28 @@ std::optional<CastBounds> cast_bounds(const DataType& to, bool cut) {
   return CastBounds{bound, bound};
 }
 
+// The type a guarded cast writes: an unsigned type, whose bounds the guard has tested, as the signed
+// type one size up where the target has no unsigned one of that name.
+DataType written_cast_type(const DataType& to, const Pair& pair) {
+  struct Wider {
+    std::string_view name;
+    DataType (*signed_type)();
+  };
+  static constexpr Wider kWider[] = {{"UTINYINT", [] { return DataType(DT::SmallInt{}); }},
+                                     {"USMALLINT", [] { return DataType(DT::Int{}); }},
+                                     {"UINTEGER", [] { return DataType(DT::BigInt{}); }}};
+  const auto* c = to.get_if<DT::Custom>();
+  if (c && !pair.to(kDuckDB))
+    for (const Wider& w : kWider)
+      if (iequals(c->name, w.name)) return w.signed_type();
+  return deep_copy(to);
+}
+
 // `x` tested against the type's bounds as the target reads its number exactly: NUMERIC on PostgreSQL
 // and SQLite (whose NUMERIC keeps a whole number an integer), MariaDB's widest DECIMAL, DuckDB's
 // widest safely (NULL past it, which is past every bound).
 std::optional<Expression> within_cast_bounds(const Expression& x, const DataType& to, bool cut, const Pair& pair) {
-  const std::optional<CastBounds> bounds = cast_bounds(to, cut);
+  const std::optional<CastBounds> bounds = cast_bounds(to, cut, pair.source);
   if (!bounds) return std::nullopt;
   auto number = [&]() {
     if (pair.to(kMySQL)) return cast_node(x.clone(), DataType(DT::Decimal{65u, 30u}));
@@ -4039,8 +4087,8 @@ std::optional<Outcome> try_cast_of_column_by_value(Expression& node, const Pair&
   if (!text_value) return Outcome::done(std::move(text_value));
   const bool cut = dialect_semantics(pair.source).decimal_integer_cast == RoundTies::TowardZero;
   Expression x = c.this_.clone();
-  Expression number_value = cut ? cut_to_integer(std::move(c.this_), deep_copy(c.to), pair)
-                                : rounded_to_integer(std::move(c.this_), deep_copy(c.to), pair);
+  Expression number_value = cut ? cut_to_integer(std::move(c.this_), written_cast_type(c.to, pair), pair)
+                                : rounded_to_integer(std::move(c.this_), written_cast_type(c.to, pair), pair);
   number_value = within_bounds_or_null(std::move(number_value), x, c.to, cut, pair);
   return Outcome::done(case_node(std::nullopt, when_of(std::move(*is_text), std::move(*text_value)),
                                  std::move(number_value)));
@@ -4053,7 +4101,9 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   if (std::optional<Outcome> by_value = try_cast_of_column_by_value(node, pair)) return std::move(*by_value);
   const bool integer = is_integer_type(c.to);
   const bool blank_zero = dialect_semantics(pair.source).blank_text_is_zero && !c.to.is<DT::Decimal>();
-  if (pair.to(kDuckDB) && !blank_zero &&
+  // A source whose decimals read no exponent gives NULL for '1e3', which the targets read.
+  const bool no_exponent = c.to.is<DT::Decimal>() && !dialect_semantics(pair.source).decimal_text_exponent;
+  if (pair.to(kDuckDB) && !blank_zero && !no_exponent &&
       (!integer || try_integer_reading(pair.source) == try_integer_reading(pair.target) ||
        !(string_text(c.this_) || shows_text(c.this_))))
     return Outcome::decline();
@@ -4066,9 +4116,9 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
                                   ? source_reading
                                   : TextInteger::Rounded;
   // A source that takes whole numbers alone tests for one; one that cuts reads no exponent.
-  const NumberGrammar grammar = reading == TextInteger::Refused     ? NumberGrammar::Integer
-                                : reading == TextInteger::Truncated ? NumberGrammar::Fraction
-                                                                    : NumberGrammar::Number;
+  const NumberGrammar grammar = reading == TextInteger::Refused                  ? NumberGrammar::Integer
+                                : reading == TextInteger::Truncated || no_exponent ? NumberGrammar::Fraction
+                                                                                   : NumberGrammar::Number;
   if (text && blank_zero && all_blanks(*text)) return Outcome::done(cast_node(int_lit(0), std::move(c.to)));
   const bool reads = text && (grammar == NumberGrammar::Integer ? reads_as_integer(*text)
                                                                  : reads_as_number(*text, grammar == NumberGrammar::Number));
@@ -4085,7 +4135,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
                                              str_lit(number_text_pattern(grammar)), std::nullopt)
                : number_text_test(x, pair.target, grammar);
   }
-  auto to = [&c] { return deep_copy(c.to); };
+  auto to = [&] { return written_cast_type(c.to, pair); };
   std::optional<Expression> blank;
   if (blank_zero && !number && !text)
     blank = binary<Kind::Eq>(call("TRIM", args_of(text_of(x.clone()))), str_lit(""));

@@ -453,7 +453,13 @@ Outcome round_ties_as_source(Expression& node, const Pair& pair) {
   // Rounded to places through NUMERIC where the target has no ROUND of a double to places, a tie goes away from zero.
   const bool target_even = to == RoundTies::ToEven && (quotient || rounds_as_double(x, pair.target)) &&
                            !(to_places && pair.to(kNoDoubleRoundToPlaces));
-  if (even == target_even) return Outcome::decline();
+  if (even == target_even) {
+    // PostgreSQL's ROUND of a double takes no digits: ROUND(x, 0) of one is ROUND(x), which breaks
+    // a tie as the source does, where a NUMERIC would take it away from zero.
+    if (!zero_digits || !target_even || !pair.to(kNoDoubleRoundToPlaces)) return Outcome::decline();
+    fn_of(node).args.pop_back();
+    return Outcome::done(std::move(node));
+  }
   // The digits go: PostgreSQL has no ROUND of a double to digits.
   if (zero_digits) fn_of(node).args.pop_back();
   auto round_of = [](Expression v) { return call("ROUND", args_of(std::move(v))); };

@@ -162,12 +162,13 @@ namespace {
 
 void add_whole_outputs(const Expression& item, WholeColumns& out) {
   const Subquery* sq = item.get_if<Kind::Subquery>();
-  if (!sq || !sq->alias || !sq->column_aliases.empty()) return;
+  if (!sq || !sq->column_aliases.empty()) return;
   const Select* q = sq->this_.get_if<Kind::Select>();
   if (!q) return;
   for (const Expression& e : q->expressions)
     if (const Alias* a = e.get_if<Kind::Alias>(); a && a->column_aliases.empty() && is_known_integer(a->this_))
-      out.emplace_back(std::string(sq->alias->name), std::string(a->alias.name));
+      // A derived table without a name (Trino's, SQLite's) is read by its columns alone.
+      out.emplace_back(sq->alias ? std::string(sq->alias->name) : std::string(), std::string(a->alias.name));
 }
 
 // Bottom-up over one query's expressions, never into a query of its own scope; a chain deeper than

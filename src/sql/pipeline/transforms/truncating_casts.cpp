@@ -14,6 +14,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
@@ -33,12 +34,16 @@ constexpr DialectSet kTruncateWithDigits = DialectSet::of(D::MySQL);
 // an array of the groups (NULL without a match), DuckDB's REGEXP_EXTRACT the group ('' without one).
 constexpr DialectSet kRegexpGroupByMatch = DialectSet::of(D::PostgreSQL);
 constexpr DialectSet kRegexpGroupByExtract = DialectSet::of(D::DuckDB);
-// The decimal an operand of unknown type is read as: DuckDB's bare DECIMAL keeps three places.
-constexpr DialectSet kWideDecimal = DialectSet::of(D::DuckDB);
+// The decimal an operand of unknown type is read as: one wide enough for a double's fraction where
+// the target's bare DECIMAL has a size (DuckDB's keeps three places, Snowflake's none).
+bool bare_decimal_is_sized(DialectType target) { return !dialect_semantics(target).bare_decimal_size.empty(); }
 
 // A type of the integer family, also as a name a dialect's transform keeps in its own spelling
-// (Fabric's INT).
-bool is_integer_type(const DataType& t) { return normalise::is_whole_type(t, normalise::WholeReader::Casts); }
+// (Fabric's INT), and ClickHouse's Nullable(T) of one, which these steps meet before it reads as T.
+bool is_integer_type(const DataType& t) {
+  if (const auto* n = t.get_if<DataType::Nullable>()) return is_integer_type(*n->inner);
+  return normalise::is_whole_type(t, normalise::WholeReader::Casts);
+}
 
 bool is_number_type(const DataType& t) {
   return is_integer_type(t) || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
@@ -69,7 +74,7 @@ Expression truncated(Expression x, DialectType target) {
   if (kTruncateWithDigits.has(target)) return call("TRUNCATE", args_of(std::move(x), int_lit(0)));
   if (!shows_number(x)) {
     DataType::Decimal d;
-    if (kWideDecimal.has(target)) {
+    if (bare_decimal_is_sized(target)) {
       d.precision = 38;
       d.scale = 10;
     }
@@ -314,9 +319,43 @@ std::string leading_integer(std::string_view t) {
   return std::string(t.substr(start, i - start));
 }
 
+// The number a text begins with, after blanks, as the source reads it for a cast to a fraction type:
+// a sign, digits with a point, and an exponent with digits; "0" where there are none.
+std::string leading_number(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
+  const std::size_t start = i;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > from;
+  };
+  bool any = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    any = digits() || any;
+  }
+  if (!any) return "0";
+  std::size_t end = i;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits()) end = i;
+  }
+  std::string out(t.substr(start, end - start));
+  // A point with no digit after it ('3.') or before it ('.5') is read by every target once completed.
+  const std::size_t dot = out.find('.');
+  if (dot != std::string::npos && (dot + 1 == out.size() || !(out[dot + 1] >= '0' && out[dot + 1] <= '9')))
+    out.insert(dot + 1, "0");
+  if (dot != std::string::npos && (dot == 0 || !(out[dot - 1] >= '0' && out[dot - 1] <= '9'))) out.insert(dot, "0");
+  return out;
+}
+
 // CAST(text AS INT) of an operand whose text shows it to be text, read by the number it begins with:
 // a literal at once, a computed text through a regular expression (NULL stays NULL, a text that
-// begins with no number is 0). An operand of unknown type keeps its cast.
+// begins with no number is 0). A cast to a fraction type (REAL, DOUBLE, DECIMAL) reads a fraction
+// and an exponent too. An operand of unknown type keeps its cast.
 // A cast to an integer type; MySQL's SIGNED and UNSIGNED reach these steps under their own names.
 bool casts_to_whole(const Cast& c) {
   const auto* custom = c.to.get_if<DataType::Custom>();
@@ -324,16 +363,24 @@ bool casts_to_whole(const Cast& c) {
          (custom && (normalise::iequals(custom->name, "signed") || normalise::iequals(custom->name, "unsigned")));
 }
 
+bool casts_to_fraction(const Cast& c) {
+  return c.to.is<DataType::Double>() || c.to.is<DataType::Float>() || c.to.is<DataType::Decimal>();
+}
+
 bool leading_integer_cast(Expression& node, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !casts_to_whole(*c) || !shows_text(c->this_)) return false;
+  if (!c || c->format || c->default_ || !shows_text(c->this_)) return false;
+  const bool whole = casts_to_whole(*c);
+  if (!whole && !casts_to_fraction(*c)) return false;
   if (const CompactText* text = normalise::string_text(c->this_)) {
-    c->this_ = str_lit(leading_integer(text->view()));
+    c->this_ = str_lit(whole ? leading_integer(text->view()) : leading_number(text->view()));
     return true;
   }
   if (!kRegexpGroupByMatch.has(target) && !kRegexpGroupByExtract.has(target)) return false;
   Expression x = std::move(c->this_);
-  Expression pattern = str_lit("^\\s*([+-]?[0-9]+)");
+  // A fraction's pattern takes a point with digits on either side, and an exponent with digits; its
+  // digits are completed ('3.' and '.5' read as 3.0 and 0.5) by the cast, which reads both.
+  Expression pattern = str_lit(whole ? "^\\s*([+-]?[0-9]+)" : "^\\s*([+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?)");
   Expression found = null_node();
   if (kRegexpGroupByMatch.has(target)) {
     Subscript group;
@@ -361,7 +408,8 @@ bool leading_integer_cast(Expression& node, DialectType target) {
 // one. Nothing where the target cannot tell.
 std::optional<std::pair<Expression, Expression>> leading_integer_of_column(const Expression& node, DialectType target) {
   const Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !casts_to_whole(*c) || !c->this_.is(Kind::Column)) return std::nullopt;
+  if (!c || c->format || c->default_ || !(casts_to_whole(*c) || casts_to_fraction(*c)) || !c->this_.is(Kind::Column))
+    return std::nullopt;
   std::optional<Expression> is_text = normalise::text_value_test(c->this_, target);
   if (!is_text) return std::nullopt;
   if (dialect_semantics(target).failed_number_cast == FailedNumberCast::LeadingNumber)
@@ -409,6 +457,44 @@ std::optional<Expression> bit_of_text(std::string_view t) {
   return int_lit(digits.find_first_not_of('0') == std::string_view::npos ? 0 : 1);
 }
 
+// CAST (or TRY_CAST) to BIT, where BIT is the source's truth type, of a computed text or of a value
+// whose type the text does not show, as the source reads it: a text is TRUE or FALSE in any case, or
+// a whole number, 1 where it is not 0 (blanks around either), NULL otherwise; a number is 1 where it
+// is not 0 (0.001 too). A column's type is tested as the query runs; each arm casts rather than compares, as the
+// targets plan both arms of a CASE whatever the value's type. Nothing where the target cannot tell
+// a text from a number, or the cast is another step's.
+std::optional<Expression> bit_of_value(const Expression& node, DialectType source, DialectType target) {
+  if (!node.is(Kind::Cast) && !node.is(Kind::TryCast)) return std::nullopt;
+  const Cast& c = node.is(Kind::Cast) ? node.get<Kind::Cast>() : node.get<Kind::TryCast>();
+  const DataType::Bit* b = c.to.get_if<DataType::Bit>();
+  if (c.format || c.default_ || !b || b->length || dialect_semantics(source).number_truth_cast != NumberTruth::Bit ||
+      casts_without_text(c.this_) || normalise::string_text(c.this_) || shows_number(c.this_))
+    return std::nullopt;
+  const Expression& x = c.this_;
+  const bool text = shows_text(x);
+  std::optional<Expression> is_text = text ? std::nullopt : normalise::text_value_test(x, target);
+  if (!text && !is_text) return std::nullopt;
+  auto trimmed = [&] { return call("TRIM", args_of(cast_node(x.clone(), DataType(DataType::Text{})))); };
+  std::optional<Expression> whole = normalise::number_text_test(trimmed(), target, normalise::NumberGrammar::Integer, source);
+  if (!whole)
+    whole = normalise::regexp_like_of(trimmed(), str_lit(normalise::number_text_pattern(normalise::NumberGrammar::Integer)),
+                                      std::nullopt);
+  auto one_unless_zero = [](Expression number) {
+    return case_node(std::nullopt, when_of(binary<Kind::Neq>(std::move(number), int_lit(0)), int_lit(1)), int_lit(0));
+  };
+  auto word = [&](std::string_view w) { return binary<Kind::Eq>(call("UPPER", args_of(trimmed())), str_lit(w)); };
+  std::vector<std::pair<Expression, Expression>> reads;
+  reads.emplace_back(word("TRUE"), int_lit(1));
+  reads.emplace_back(word("FALSE"), int_lit(0));
+  reads.emplace_back(std::move(*whole), one_unless_zero(cast_node(trimmed(), DataType(DataType::Double{}))));
+  Expression of_text = case_node(std::nullopt, std::move(reads), std::nullopt);
+  if (text) return of_text;
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(is_null(x.clone()), cast_node(null_node(), DataType(DataType::Int{})));
+  whens.emplace_back(std::move(*is_text), std::move(of_text));
+  return case_node(std::nullopt, std::move(whens), one_unless_zero(cast_node(x.clone(), DataType(DataType::Double{}))));
+}
+
 Expression truth_cast_as_source(Expression node, DialectType source, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || c->format || c->default_) return node;
@@ -442,6 +528,30 @@ Expression truth_cast_as_source(Expression node, DialectType source, DialectType
 
 }  // namespace
 
+bool bare_decimal_sizes_differ(DialectType source, DialectType target) {
+  const std::string_view size = dialect_semantics(source).bare_decimal_size;
+  return !size.empty() && dialect_semantics(target).bare_decimal_size != size;
+}
+
+// MySQL's bare DECIMAL holds no fraction, SQL Server's 18 digits and none after the point: 2.5 is 3
+// there, where PostgreSQL's keeps every digit.
+Result<Expression> walk_bare_decimal_sizes(Expression statement, DialectType source, DialectType) {
+  const std::string_view size = dialect_semantics(source).bare_decimal_size;
+  const std::size_t comma = size.find(',');
+  const std::optional<std::uint32_t> p = normalise::parse_decimal_u32(size.substr(0, comma));
+  const std::optional<std::uint32_t> s =
+      comma == std::string_view::npos ? std::nullopt : normalise::parse_decimal_u32(size.substr(comma + 1));
+  if (!p || !s) return statement;
+  return rewrite_walk(std::move(statement), [&](Expression node) {
+    Cast* c = node.is(Kind::Cast)       ? &node.get<Kind::Cast>()
+              : node.is(Kind::TryCast) ? &node.get<Kind::TryCast>()
+                                       : node.get_if<Kind::SafeCast>();
+    const auto* d = c ? c->to.get_if<DataType::Decimal>() : nullptr;
+    if (d && !d->precision) c->to = DataType(DataType::Decimal{*p, *s});
+    return node;
+  });
+}
+
 bool number_casts_differ(DialectType source, DialectType target) {
   return decimal_casts_differ(source, target) || failed_number_casts_differ(source, target) ||
          boolean_casts_differ(source, target) || leading_number_casts_differ(source, target) ||
@@ -462,7 +572,10 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
     node = convert_as_cast(std::move(node));
     if (try_booleans) node = try_boolean_cast_as_source(std::move(node), source, target);
     if (booleans) node = boolean_cast_as_source(std::move(node), source, target);
-    if (truths) node = truth_cast_as_source(std::move(node), source, target);
+    if (truths) {
+      if (std::optional<Expression> bit = bit_of_value(node, source, target)) return std::move(*bit);
+      node = truth_cast_as_source(std::move(node), source, target);
+    }
     if (leading && leading_integer_cast(node, target)) return node;
     std::optional<std::pair<Expression, Expression>> by_value;
     // Both read a text by the number it begins with, but a cast that the target would round or cut

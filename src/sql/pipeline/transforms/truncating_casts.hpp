@@ -14,6 +14,11 @@ namespace vernatic::transforms {
 // the target reads otherwise. Each such cast then truncates first, and stands behind a test of its
 // text where the target can write one; a text cast to BOOLEAN is read at once where it is a
 // literal, tested against the source's words where it is computed.
+// The source's DECIMAL without a size has one (MySQL's 10 digits and no fraction) the target's has not.
+bool bare_decimal_sizes_differ(DialectType source, DialectType target);
+// Each cast to a DECIMAL without a size, as the source wrote it, given the source's size; before any
+// step builds decimals of its own, which are exact.
+Result<Expression> walk_bare_decimal_sizes(Expression statement, DialectType source, DialectType target);
 bool number_casts_differ(DialectType source, DialectType target);
 Result<Expression> walk_number_casts(Expression statement, DialectType source, DialectType target);
 
