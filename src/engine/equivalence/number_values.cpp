@@ -462,22 +462,56 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
 }
 
 namespace {
-// NOT of a bound and NOT BETWEEN are the bounds they negate (NULL where they are), read by value
-// as those are: a strict bound they give takes its step too.
-ExprPtr negation_compared_by_value(const ExprPtr& node, const PlanSchema& s) {
-  if (const auto* n = node->as<Not>()) {
-    const auto* b = n->expr->as<BinaryExpr>();
-    if (!b) return nullptr;
-    std::optional<Operator> op;
-    switch (b->op) {
-      case Operator::Lt: op = Operator::GtEq; break;
-      case Operator::LtEq: op = Operator::Gt; break;
-      case Operator::Gt: op = Operator::LtEq; break;
-      case Operator::GtEq: op = Operator::Lt; break;
-      default: return nullptr;
+// NOT of a bound and NOT BETWEEN are the bounds they negate (NULL where they are), and NOT of an
+// AND or OR the OR or AND of its negated operands, read by value as those are: a strict bound they
+// give takes its step too.
+ExprPtr negated_by_value(const ExprPtr& e, const PlanSchema& s) {
+  return vernatic::maybe_grow([&]() -> ExprPtr {
+    if (const auto* b = e->as<BinaryExpr>()) {
+      if (b->op == Operator::And || b->op == Operator::Or) {
+        ExprPtr l = negated_by_value(b->left, s), r = negated_by_value(b->right, s);
+        return b->op == Operator::And ? or_(std::move(l), std::move(r)) : and_(std::move(l), std::move(r));
+      }
+      std::optional<Operator> op;
+      switch (b->op) {
+        case Operator::Lt: op = Operator::GtEq; break;
+        case Operator::LtEq: op = Operator::Gt; break;
+        case Operator::Gt: op = Operator::LtEq; break;
+        case Operator::GtEq: op = Operator::Lt; break;
+        default: break;
+      }
+      if (op) {
+        ExprPtr flipped = binary(b->left, *op, b->right);
+        ExprPtr r = compared_by_value(flipped, s);
+        return r ? r : flipped;
+      }
     }
-    return compared_by_value(binary(b->left, *op, b->right), s);
-  }
+    if (const auto* n = e->as<Not>()) return n->expr;
+    if (const auto* bt = e->as<Between>(); bt && !bt->negated) {
+      ExprPtr low = compared_by_value(binary(bt->expr, Operator::Lt, bt->low), s);
+      ExprPtr high = compared_by_value(binary(bt->expr, Operator::Gt, bt->high), s);
+      if (low && high) return or_(std::move(low), std::move(high));
+    }
+    return not_(e);
+  });
+}
+
+// Whether the negation of `e` steps a decimal's bound somewhere.
+bool negation_steps(const ExprPtr& e, const PlanSchema& s) {
+  return vernatic::maybe_grow([&]() -> bool {
+    if (const auto* b = e->as<BinaryExpr>()) {
+      if (b->op == Operator::And || b->op == Operator::Or) return negation_steps(b->left, s) || negation_steps(b->right, s);
+      const bool strict_after = b->op == Operator::LtEq || b->op == Operator::GtEq;
+      return strict_after && compared_by_value(binary(b->left, b->op == Operator::LtEq ? Operator::Gt : Operator::Lt,
+                                                      b->right), s) != nullptr;
+    }
+    if (const auto* bt = e->as<Between>(); bt && !bt->negated) return true;
+    return false;
+  });
+}
+
+ExprPtr negation_compared_by_value(const ExprPtr& node, const PlanSchema& s) {
+  if (const auto* n = node->as<Not>(); n && negation_steps(n->expr, s)) return negated_by_value(n->expr, s);
   if (const auto* bt = node->as<Between>(); bt && bt->negated) {
     ExprPtr low = compared_by_value(binary(bt->expr, Operator::Lt, bt->low), s);
     ExprPtr high = compared_by_value(binary(bt->expr, Operator::Gt, bt->high), s);
