@@ -1964,13 +1964,23 @@ class Forms {
     return nullptr;
   }
 
-  // Two ranges of one value that meet are one: x >= a AND x < b OR x >= b AND x < c is
-  // x >= a AND x < c (as the runs of a list of years are), NULL where x is.
+  // Two ranges of days or midnights of one value that meet are one: x >= a AND x < b OR x >= b AND
+  // x < c is x >= a AND x < c where a <= b <= c (as the runs of a list of years are), NULL where
+  // x is.
   static ExprPtr meeting_ranges_merged(const ExprPtr& node) {
     const auto* b = node->as<BinaryExpr>();
     if (!b || b->op != Operator::Or) return nullptr;
     struct Range {
       ExprPtr at, low, high;
+    };
+    const auto day_number = [](const ExprPtr& e) -> std::optional<long> {
+      const auto d = midnight_constant(e);
+      if (!d) return std::nullopt;
+      return (static_cast<long>(d->y) * 12 + d->m) * 31 + d->d;
+    };
+    const auto ordered = [&](const ExprPtr& x, const ExprPtr& y) {
+      const auto a = day_number(x), c = day_number(y);
+      return a && c && *a <= *c;
     };
     std::vector<ExprPtr> disjuncts = split_binary(node, Operator::Or);
     std::vector<std::optional<Range>> ranges;
@@ -1991,7 +2001,8 @@ class Forms {
       for (std::size_t i = 0; i < ranges.size() && !merged; ++i)
         for (std::size_t j = 0; j < ranges.size() && !merged; ++j)
           if (i != j && ranges[i] && ranges[j] && display(*ranges[i]->at) == display(*ranges[j]->at) &&
-              display(*ranges[i]->high) == display(*ranges[j]->low)) {
+              display(*ranges[i]->high) == display(*ranges[j]->low) && ordered(ranges[i]->low, ranges[i]->high) &&
+              ordered(ranges[j]->low, ranges[j]->high)) {
             ranges[i]->high = ranges[j]->high;
             ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(j));
             disjuncts.erase(disjuncts.begin() + static_cast<std::ptrdiff_t>(j));
