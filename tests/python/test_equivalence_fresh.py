@@ -363,7 +363,8 @@ TEXTS = [
     ("distinct-over-left-join-vs-left-join", "DISTINCT country over customers c LEFT JOIN orders o",
      r"customers c, orders o"),
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
-    ("distinct-on-limit-vs-first-row-per-partition-limit", "ORDER BY differs under LIMIT", r"ties of|without ORDER BY"),
+    ("distinct-on-limit-vs-first-row-per-partition-limit-other-direction", "ORDER BY differs under LIMIT",
+     r"ties of|without ORDER BY"),
 ]
 
 

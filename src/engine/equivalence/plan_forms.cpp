@@ -201,6 +201,7 @@ class Forms {
           if (!l->fetch) return l->input;
           if (PlanPtr r = value_or_null(make_limit(l->input, nullptr, l->fetch))) return r;
         }
+        if (PlanPtr r = distinct_on_order_under_limit(*l)) node = std::move(r);
       }
       if (PlanPtr r = without_undeciding_keys(node)) node = std::move(r);
       if (const auto* u = node->as<plan::Union>())
@@ -2072,6 +2073,20 @@ class Forms {
     if (!sorted_alike)
       if (PlanPtr trimmed = without_undeciding_keys(sorted)) sorted = std::move(trimmed);
     return value_or_null(make_limit(sorted, nullptr, lit_int64(*n)));
+  }
+
+  // A query's own DISTINCT ON orders the rows it keeps by its ORDER BY, which a LIMIT over it then
+  // follows: that order is the sort under the LIMIT, as a sort written above the DISTINCT ON is
+  // (its keys after the ON keys decide nothing there, each row's ON keys being its own).
+  PlanPtr distinct_on_order_under_limit(const plan::Limit& l) const {
+    const LogicalPlan* n = l.input.get();
+    while (n->is<plan::Projection>()) n = n->inputs()[0].get();
+    const auto* d = n->as<plan::Distinct>();
+    if (!d || d->form != plan::Distinct::Form::On || !d->sort_expr || d->sort_expr->empty()) return nullptr;
+    PlanPtr sorted = value_or_null(make_sort(l.input, *d->sort_expr));
+    if (!sorted) return nullptr;
+    if (PlanPtr trimmed = without_undeciding_keys(sorted)) sorted = std::move(trimmed);
+    return value_or_null(make_limit(sorted, l.skip, l.fetch));
   }
 
   // x IS NOT NULL is TRUE and x IS NULL is FALSE where the input never holds NULL in x (a NOT NULL
