@@ -312,8 +312,8 @@ TEXTS = [
     ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) FROM fact_sales) t",
      r"CROSS JOIN fact_sales\b"),
     # Casts the planner adds to make operands alike, which neither text wrote.
-    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < CAST('2024-12-31 00:00:00' AS TIMESTAMP)",
-     r"CAST\(fact_sales\.sold_at|CAST\(CAST\("),
+    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < TIMESTAMP '2024-12-31 00:00:00'",
+     r"CAST\(fact_sales\.sold_at|CAST\(CAST\(|CAST\('"),
     ("year-of-instant-at-least-vs-after", "fact_sales.sold_at >= ", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
     # A rank read through the name its derived table gives it, without the cast the planner puts on it.

@@ -619,7 +619,16 @@ std::string sql_text(const ExprPtr& planned) {
         return as_text(display(*f->args[1]) + " " + how->name.substr(1, how->name.size() - 2) + "(" +
                        display(*f->args[2]) + ")");
     }
-    if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
+    if (const auto* c = n->as<Cast>()) {
+      // A quoted day or instant the planner casts is the typed constant written: DATE '2024-12-31'.
+      const auto* quoted = c->expr->as<Column>();
+      const bool constant = quoted && !quoted->relation && quoted->name.size() > 2 && quoted->name.front() == '\'' &&
+                            quoted->name.back() == '\'';
+      if (constant && c->type.kind() == TypeKind::Date32) return as_text("DATE " + quoted->name);
+      if (constant && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone())
+        return as_text("TIMESTAMP " + quoted->name);
+      return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
+    }
     // A name the planner gives (NULL, count(*)) is no identifier as it stands.
     // A window call kept under the name of the one it stands for (the planner's display of a window,
     // which writes its frame) shows as itself.
