@@ -312,8 +312,8 @@ TEXTS = [
     ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) FROM fact_sales) t",
      r"CROSS JOIN fact_sales\b"),
     # Casts the planner adds to make operands alike, which neither text wrote.
-    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < CAST('2024-12-31 00:00:00' AS TIMESTAMP)",
-     r"CAST\(fact_sales\.sold_at|CAST\(CAST\("),
+    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < TIMESTAMP '2024-12-31 00:00:00'",
+     r"CAST\(fact_sales\.sold_at|CAST\(CAST\(|CAST\('"),
     ("year-of-instant-at-least-vs-after", "fact_sales.sold_at >= ", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
     # A rank read through the name its derived table gives it, without the cast the planner puts on it.
@@ -363,7 +363,8 @@ TEXTS = [
     ("distinct-over-left-join-vs-left-join", "DISTINCT country over customers c LEFT JOIN orders o",
      r"customers c, orders o"),
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
-    ("distinct-on-limit-vs-first-row-per-partition-limit", "ORDER BY differs under LIMIT", r"ties of|without ORDER BY"),
+    ("distinct-on-limit-vs-first-row-per-partition-limit-other-direction", "ORDER BY differs under LIMIT",
+     r"ties of|without ORDER BY"),
 ]
 
 

@@ -1407,12 +1407,40 @@ std::optional<std::string> unplanned_fetch(const LogicalPlan& plan, front::Front
 }
 }  // namespace
 
+namespace {
+// A sort key that is a column a derived table or select list passes on unchanged orders as that
+// column below: the values, and so the order, are the same.
+ExprPtr passed_on(ExprPtr e, const LogicalPlan* p) {
+  for (int depth = 0; depth < 64 && p; ++depth) {
+    while (const auto* a = e->as<Alias>()) e = a->expr;
+    const auto* c = e->as<Column>();
+    if (!c) return e;
+    const auto at = p->schema().find(c->relation, c->name);
+    if (!at) return e;
+    if (const auto* alias = p->as<plan::SubqueryAlias>()) {
+      const auto& f = alias->input->schema().at(*at);
+      e = f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
+      p = alias->input.get();
+    } else if (const auto* proj = p->as<plan::Projection>()) {
+      const auto fields = field_exprs(*proj);
+      if (*at >= fields.size()) return e;
+      e = fields[*at];
+      p = proj->input.get();
+    } else {
+      return e;
+    }
+  }
+  return e;
+}
+}  // namespace
+
 std::vector<std::string> order_keys(const LogicalPlan& plan) {
   std::vector<std::string> out;
   walk_plan(plan, [&](const LogicalPlan& p) {
     if (const auto* s = p.as<plan::Sort>())
       for (const auto& e : s->exprs)
-        out.push_back(text(e.expr) + " " + (e.asc ? "asc" : "desc") + " " + (e.nulls_first ? "nf" : "nl"));
+        out.push_back(text(passed_on(e.expr, s->input.get())) + " " + (e.asc ? "asc" : "desc") + " " +
+                      (e.nulls_first ? "nf" : "nl"));
   });
   return out;
 }

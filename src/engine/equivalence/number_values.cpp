@@ -198,7 +198,9 @@ std::optional<ScalarValue> as_type(const DataType& t, const Exact& x) {
 // DECIMAL(10, 2)) stands for. The values of an integer or a decimal are a grid of steps of its
 // last digit: a bound between two steps keeps the same rows at the step above (x >= 2.5 is
 // x >= 3) or below (x <= 2.5 is x <= 2), and a number in an IN list that no value equals can go.
-enum class OffGrid : std::uint8_t { None, Up, Down, Drop };
+// A strict bound on a decimal keeps the rows from the step past it, inclusive: x > 9.99 is
+// x >= 10.00 for a DECIMAL(10, 2) (AboveUp, BelowDown).
+enum class OffGrid : std::uint8_t { None, Up, Down, Drop, AboveUp, BelowDown };
 
 // The scale of the grid of an exact type's values: none for other types.
 std::optional<int> grid_scale(const DataType& t) {
@@ -253,14 +255,25 @@ std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& nu
   for (std::size_t k = 0; k < values->size(); ++k) {
     Exact v = (*values)[k];
     const OffGrid mode = k < off_grid.size() ? off_grid[k] : OffGrid::None;
+    const bool strict = mode == OffGrid::AboveUp || mode == OffGrid::BelowDown;
     if (grid && v.scale > *grid && mode != OffGrid::None) {
       if (through_double && !double_exact(*t)) return std::nullopt;
       if (mode == OffGrid::Drop) {
         out.numbers.push_back(nullptr);
         continue;
       }
-      v = to_grid(v, *grid, mode == OffGrid::Up);
+      v = to_grid(v, *grid, mode == OffGrid::Up || mode == OffGrid::AboveUp);
       out.moved = true;
+    } else if (grid && strict && t->is_decimal()) {
+      if ((through_double && !double_exact(*t)) || digit_count(v.unscaled) + *grid - v.scale > kMostDigits)
+        return std::nullopt;
+      Exact on{v.unscaled, *grid};
+      for (int k = v.scale; k < *grid; ++k) on.unscaled *= 10;
+      on.unscaled += mode == OffGrid::AboveUp ? 1 : -1;
+      v = trimmed(on);
+      out.moved = true;
+    } else if (strict) {
+      return std::nullopt;
     }
     std::optional<ScalarValue> n;
     if (t->kind() == TypeKind::Float64) {
@@ -396,6 +409,10 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
       const bool below = op == Operator::Lt || op == Operator::LtEq;
       const bool above = op == Operator::Gt || op == Operator::GtEq;
       const OffGrid mode = below ? OffGrid::Down : above ? OffGrid::Up : OffGrid::None;
+      // A strict bound is its step past, where the value's type holds that step.
+      if (op == Operator::Gt || op == Operator::Lt)
+        if (auto r = by_value(value, {num}, s, {op == Operator::Gt ? OffGrid::AboveUp : OffGrid::BelowDown}))
+          return binary(r->value, below ? Operator::LtEq : Operator::GtEq, r->numbers[0]);
       if (auto r = by_value(value, {num}, s, {mode})) {
         // A bound between two steps of the value's grid is the step it keeps, inclusive.
         if (r->moved) return binary(r->value, below ? Operator::LtEq : Operator::GtEq, r->numbers[0]);
@@ -444,9 +461,70 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
   return nullptr;
 }
 
+namespace {
+// NOT of a bound and NOT BETWEEN are the bounds they negate (NULL where they are), and NOT of an
+// AND or OR the OR or AND of its negated operands, read by value as those are: a strict bound they
+// give takes its step too.
+ExprPtr negated_by_value(const ExprPtr& e, const PlanSchema& s) {
+  return vernatic::maybe_grow([&]() -> ExprPtr {
+    if (const auto* b = e->as<BinaryExpr>()) {
+      if (b->op == Operator::And || b->op == Operator::Or) {
+        ExprPtr l = negated_by_value(b->left, s), r = negated_by_value(b->right, s);
+        return b->op == Operator::And ? or_(std::move(l), std::move(r)) : and_(std::move(l), std::move(r));
+      }
+      std::optional<Operator> op;
+      switch (b->op) {
+        case Operator::Lt: op = Operator::GtEq; break;
+        case Operator::LtEq: op = Operator::Gt; break;
+        case Operator::Gt: op = Operator::LtEq; break;
+        case Operator::GtEq: op = Operator::Lt; break;
+        default: break;
+      }
+      if (op) {
+        ExprPtr flipped = binary(b->left, *op, b->right);
+        ExprPtr r = compared_by_value(flipped, s);
+        return r ? r : flipped;
+      }
+    }
+    if (const auto* n = e->as<Not>()) return n->expr;
+    if (const auto* bt = e->as<Between>(); bt && !bt->negated) {
+      ExprPtr low = compared_by_value(binary(bt->expr, Operator::Lt, bt->low), s);
+      ExprPtr high = compared_by_value(binary(bt->expr, Operator::Gt, bt->high), s);
+      if (low && high) return or_(std::move(low), std::move(high));
+    }
+    return not_(e);
+  });
+}
+
+// Whether the negation of `e` steps a decimal's bound somewhere.
+bool negation_steps(const ExprPtr& e, const PlanSchema& s) {
+  return vernatic::maybe_grow([&]() -> bool {
+    if (const auto* b = e->as<BinaryExpr>()) {
+      if (b->op == Operator::And || b->op == Operator::Or) return negation_steps(b->left, s) || negation_steps(b->right, s);
+      const bool strict_after = b->op == Operator::LtEq || b->op == Operator::GtEq;
+      return strict_after && compared_by_value(binary(b->left, b->op == Operator::LtEq ? Operator::Gt : Operator::Lt,
+                                                      b->right), s) != nullptr;
+    }
+    if (const auto* bt = e->as<Between>(); bt && !bt->negated) return true;
+    return false;
+  });
+}
+
+ExprPtr negation_compared_by_value(const ExprPtr& node, const PlanSchema& s) {
+  if (const auto* n = node->as<Not>(); n && negation_steps(n->expr, s)) return negated_by_value(n->expr, s);
+  if (const auto* bt = node->as<Between>(); bt && bt->negated) {
+    ExprPtr low = compared_by_value(binary(bt->expr, Operator::Lt, bt->low), s);
+    ExprPtr high = compared_by_value(binary(bt->expr, Operator::Gt, bt->high), s);
+    return low && high ? or_(std::move(low), std::move(high)) : nullptr;
+  }
+  return nullptr;
+}
+}  // namespace
+
 ExprPtr numbers_by_value(const ExprPtr& e, const PlanSchema& s) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
     ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return numbers_by_value(k, s); });
+    if (ExprPtr r = negation_compared_by_value(node, s)) return r;
     if (ExprPtr r = decimal_constant_moved(node, s)) node = std::move(r);
     if (ExprPtr r = compared_by_value(node, s)) return r;
     if (ExprPtr r = without_neutral_operand(node, s)) return r;

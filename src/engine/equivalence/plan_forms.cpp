@@ -201,6 +201,7 @@ class Forms {
           if (!l->fetch) return l->input;
           if (PlanPtr r = value_or_null(make_limit(l->input, nullptr, l->fetch))) return r;
         }
+        if (PlanPtr r = distinct_on_order_under_limit(*l)) node = std::move(r);
       }
       if (PlanPtr r = without_undeciding_keys(node)) node = std::move(r);
       if (const auto* u = node->as<plan::Union>())
@@ -1179,10 +1180,22 @@ class Forms {
 
   static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts) {
     return vernatic::maybe_grow([&]() -> ExprPtr {
-      ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
+      // Read before the year alone turns into its range.
+      const ExprPtr months = year_and_month_as_ranges(e, s);
+      ExprPtr node = with_children_rewritten(months ? months : e,
+                                             [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
+      if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
       if (ExprPtr r = nullif_as_case(node, s)) return r;
-      if (ExprPtr r = date_bounds_form(node, s)) return r;
+      if (ExprPtr r = truncation_as_range(node, s)) return r;
+      if (ExprPtr r = date_bounds_form(node, s)) {
+        // BETWEEN of a truncation is its two bounds, each on what it reads.
+        if (const auto* both = r->as<BinaryExpr>(); both && both->op == Operator::And) {
+          ExprPtr low = truncation_as_range(both->left, s), high = truncation_as_range(both->right, s);
+          if (low && high) return and_(std::move(low), std::move(high));
+        }
+        return r;
+      }
       if (ExprPtr r = timestamp_constant_form(node)) return r;
       if (facts.date_meets_timestamp_at_midnight)
         if (ExprPtr r = date_against_timestamp(node, s)) return r;
@@ -1664,39 +1677,47 @@ class Forms {
     return nullptr;
   }
 
-  // What the year of `e` reads (a date, or a timestamp without a time zone), and the first day or
-  // instant of a year in its type.
-  static std::optional<std::pair<ExprPtr, std::function<ExprPtr(int)>>> year_start(const ExprPtr& e, const PlanSchema& s) {
-    if (ExprPtr d = year_of_date(e, s))
-      return std::make_pair(d, std::function<ExprPtr(int)>([](int y) { return date_value({y, 1, 1}); }));
-    const auto* f = e->as<ScalarFunction>();
-    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return std::nullopt;
-    const auto* part = f->args[0]->as<Literal>();
-    const std::string* name = part ? part->value.as_string() : nullptr;
-    const auto t = data_type(*f->args[1], s);
-    if (!name || base::ascii_lower(*name) != "year" || !t || t->kind() != TypeKind::Timestamp || t->time_zone())
-      return std::nullopt;
-    // A year starts at a whole second, which every unit holds: the bound is in the timestamp's own.
+  using DayStart = std::function<ExprPtr(Ymd)>;
+
+  // The first instant of a day in the type of `at`: a date, or a timestamp without a time zone
+  // (a day starts at a whole second, which every unit holds); none for another type.
+  static DayStart day_start_in(const ExprPtr& at, const PlanSchema& s) {
+    const auto t = data_type(*at, s);
+    if (!t) return {};
+    if (t->kind() == TypeKind::Date32) return [](Ymd d) { return date_value(d); };
+    if (t->kind() != TypeKind::Timestamp || t->time_zone()) return {};
     const DataType unit = *t;
-    return std::make_pair(f->args[1], std::function<ExprPtr(int)>([unit](int y) {
+    return [unit](Ymd d) {
       char text[32];
-      std::snprintf(text, sizeof text, "%04d-01-01 00:00:00", y);
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", d.y, d.m, d.d);
       return cast(lit_utf8(text), unit);
-    }));
+    };
   }
 
-  // The year of a date, however the planner reached it: date_part('year', d), over d widened to
-  // a timestamp or not.
-  static ExprPtr year_of_date(const ExprPtr& e, const PlanSchema& s) {
+  // What date_part(`part`, ...) reads, however the planner reached it (a date, widened to a
+  // timestamp or not, or a timestamp without a time zone), and the start of a day in its type.
+  static std::optional<std::pair<ExprPtr, DayStart>> part_of(const ExprPtr& e, const PlanSchema& s,
+                                                             std::string_view part) {
     const auto* f = e->as<ScalarFunction>();
-    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return nullptr;
-    const auto* part = f->args[0]->as<Literal>();
-    const std::string* name = part ? part->value.as_string() : nullptr;
-    if (!name || base::ascii_lower(*name) != "year") return nullptr;
-    ExprPtr d = f->args[1];
-    if (const auto* c = d->as<Cast>(); c && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone())
-      d = c->expr;
-    return is_date(d, s) ? d : nullptr;
+    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return std::nullopt;
+    const auto* l = f->args[0]->as<Literal>();
+    const std::string* name = l ? l->value.as_string() : nullptr;
+    if (!name || base::ascii_lower(*name) != part) return std::nullopt;
+    ExprPtr at = f->args[1];
+    if (const auto* c = at->as<Cast>(); c && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone() &&
+                                        is_date(c->expr, s))
+      at = c->expr;
+    DayStart start = day_start_in(at, s);
+    if (!start) return std::nullopt;
+    return std::make_pair(std::move(at), std::move(start));
+  }
+
+  // What the year of `e` reads, and the first day or instant of a year in its type.
+  static std::optional<std::pair<ExprPtr, std::function<ExprPtr(int)>>> year_start(const ExprPtr& e, const PlanSchema& s) {
+    auto x = part_of(e, s, "year");
+    if (!x) return std::nullopt;
+    DayStart start = std::move(x->second);
+    return std::make_pair(std::move(x->first), std::function<ExprPtr(int)>([start](int y) { return start({y, 1, 1}); }));
   }
 
   static std::optional<std::int64_t> whole_number(const ExprPtr& e) {
@@ -1780,6 +1801,223 @@ class Forms {
     return binary(d, op == Operator::LtEq ? Operator::Lt : Operator::GtEq, date_value(*after));
   }
 
+  // The day a constant date or midnight names: DATE 'd', TIMESTAMP 'd' or 'd 00:00:00' (without a
+  // time zone), or either widened to such a timestamp.
+  static std::optional<Ymd> midnight_constant(const ExprPtr& e) {
+    if (auto d = date_constant(e)) return d;
+    const auto* c = e->as<Cast>();
+    if (!c || c->type.kind() != TypeKind::Timestamp || c->type.time_zone()) return std::nullopt;
+    if (auto d = date_constant(c->expr)) return d;
+    if (c->expr->is<Cast>()) return midnight_constant(c->expr);  // from one unit to another
+    const auto* l = c->expr->as<Literal>();
+    const std::string* t = l ? l->value.as_string() : nullptr;
+    if (!t || (t->size() != 10 && (t->size() != 19 || t->substr(10) != " 00:00:00"))) return std::nullopt;
+    return date_constant(cast(lit_utf8(t->substr(0, 10)), DataType::date32()));
+  }
+
+  // A date or instant cut down to the start of its day, month, quarter or year: CAST(ts AS DATE),
+  // date_trunc(unit, x). What it reads, the start of a day in that type, and the unit in months
+  // (0 for a day).
+  struct Truncation {
+    ExprPtr at;
+    DayStart start;
+    int months = 0;
+  };
+  static std::optional<Truncation> truncation(const ExprPtr& cut, const PlanSchema& s) {
+    // Widened to another unit to meet the other operand, it cuts alike.
+    ExprPtr e = cut;
+    while (const auto* w = e->as<Cast>()) {
+      const auto from = data_type(*w->expr, s);
+      if (w->type.kind() != TypeKind::Timestamp || w->type.time_zone() || !from ||
+          from->kind() != TypeKind::Timestamp || from->time_zone())
+        break;
+      e = w->expr;
+    }
+    const auto result = data_type(*e, s);
+    if (!result || !(result->kind() == TypeKind::Date32 || (result->kind() == TypeKind::Timestamp &&
+                                                            !result->time_zone())))
+      return std::nullopt;
+    ExprPtr at;
+    int months = 0;
+    if (const auto* c = e->as<Cast>(); c && c->type.kind() == TypeKind::Date32) {
+      at = c->expr;
+    } else if (const auto* f = e->as<ScalarFunction>();
+               f && f->args.size() == 2 && base::ascii_lower(f->func->name()) == "date_trunc") {
+      const auto* l = f->args[0]->as<Literal>();
+      const std::string* unit = l ? l->value.as_string() : nullptr;
+      const std::string u = unit ? base::ascii_lower(*unit) : std::string();
+      if (u == "month") months = 1;
+      else if (u == "quarter") months = 3;
+      else if (u == "year") months = 12;
+      else if (u != "day") return std::nullopt;
+      at = f->args[1];
+      // The call reads a date or another unit of timestamp widened to its own.
+      if (const auto* w = at->as<Cast>(); w && w->type.kind() == TypeKind::Timestamp && !w->type.time_zone()) {
+        const auto from = data_type(*w->expr, s);
+        if (from && (from->kind() == TypeKind::Date32 || (from->kind() == TypeKind::Timestamp && !from->time_zone())))
+          at = w->expr;
+      }
+    } else {
+      return std::nullopt;
+    }
+    const auto t = data_type(*at, s);
+    if (!t || (t->kind() != TypeKind::Timestamp && !(t->kind() == TypeKind::Date32 && months > 0))) return std::nullopt;
+    DayStart start = day_start_in(at, s);
+    if (!start) return std::nullopt;
+    return Truncation{std::move(at), std::move(start), months};
+  }
+
+  // A truncation compared with the start of one of its units is a bound on what it reads:
+  // date_trunc('month', ts) = '2024-12-01' is ts from that day up to the next month's first,
+  // >= its start, > the next unit's start, and so on. NULL where the value is.
+  static ExprPtr truncation_as_range(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b) return nullptr;
+    for (const bool left : {true, false}) {
+      const auto cut = truncation(left ? b->left : b->right, s);
+      const auto day = cut ? midnight_constant(left ? b->right : b->left) : std::nullopt;
+      if (!day) continue;
+      if (cut->months > 0 && (day->d != 1 || (day->m - 1) % cut->months != 0)) return nullptr;
+      std::optional<Ymd> next = cut->months == 0 ? next_day(*day) : std::nullopt;
+      if (cut->months > 0 && day->y < 9998) {
+        const int n = day->y * 12 + day->m - 1 + cut->months;
+        next = Ymd{n / 12, n % 12 + 1, 1};
+      }
+      if (!next) return nullptr;
+      Operator op = b->op;
+      if (!left)
+        op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
+           : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+      const ExprPtr& at = cut->at;
+      switch (op) {
+        case Operator::Eq:
+          return and_(binary(at, Operator::GtEq, cut->start(*day)), binary(at, Operator::Lt, cut->start(*next)));
+        case Operator::NotEq:
+          return or_(binary(at, Operator::Lt, cut->start(*day)), binary(at, Operator::GtEq, cut->start(*next)));
+        case Operator::GtEq: return binary(at, Operator::GtEq, cut->start(*day));
+        case Operator::Gt: return binary(at, Operator::GtEq, cut->start(*next));
+        case Operator::Lt: return binary(at, Operator::Lt, cut->start(*day));
+        case Operator::LtEq: return binary(at, Operator::Lt, cut->start(*next));
+        default: return nullptr;
+      }
+    }
+    return nullptr;
+  }
+
+  // The whole numbers `e` tests `part` of a date or instant against (= N, or IN a list of them),
+  // with what it reads and the start of a day in its type.
+  struct PartValues {
+    ExprPtr at;
+    DayStart start;
+    std::set<int> values;
+  };
+  static std::optional<PartValues> part_values(const ExprPtr& e, const PlanSchema& s, std::string_view part) {
+    std::vector<ExprPtr> numbers;
+    std::optional<std::pair<ExprPtr, DayStart>> x;
+    if (const auto* in = e->as<InList>(); in && !in->negated && !in->list.empty()) {
+      x = part_of(in->expr, s, part);
+      numbers = in->list;
+    } else if (const auto* b = e->as<BinaryExpr>(); b && b->op == Operator::Eq) {
+      for (const bool left : {true, false})
+        if (!x && (x = part_of(left ? b->left : b->right, s, part))) numbers = {left ? b->right : b->left};
+    }
+    if (!x) return std::nullopt;
+    PartValues out{std::move(x->first), std::move(x->second), {}};
+    for (const auto& n : numbers) {
+      const auto v = whole_number(n);
+      if (!v || *v < 1 || *v > 9998) return std::nullopt;
+      out.values.insert(static_cast<int>(*v));
+    }
+    return out;
+  }
+
+  // The year and the month of one date or instant, each tested against whole numbers, are the
+  // months they name: each run of consecutive months is the range of its days, and the runs are
+  // ORed. Exact in every place, NULL where the date is.
+  static ExprPtr year_and_month_as_ranges(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || b->op != Operator::And) return nullptr;
+    std::vector<ExprPtr> conjuncts = split_conjunction(node);
+    for (std::size_t i = 0; i < conjuncts.size(); ++i) {
+      const auto years = part_values(conjuncts[i], s, "year");
+      if (!years) continue;
+      for (std::size_t j = 0; j < conjuncts.size(); ++j) {
+        const auto months = part_values(conjuncts[j], s, "month");
+        if (!months || display(*months->at) != display(*years->at)) continue;
+        if (*months->values.rbegin() > 12 || years->values.size() * months->values.size() > 240) return nullptr;
+        std::vector<int> named;  // months since year 0, ascending
+        for (int y : years->values)
+          for (int m : months->values) named.push_back(y * 12 + m - 1);
+        const auto day = [&](int n) { return years->start({n / 12, n % 12 + 1, 1}); };
+        std::vector<ExprPtr> runs;
+        for (std::size_t k = 0; k < named.size();) {
+          std::size_t last = k;
+          while (last + 1 < named.size() && named[last + 1] == named[last] + 1) ++last;
+          runs.push_back(and_(binary(years->at, Operator::GtEq, day(named[k])),
+                              binary(years->at, Operator::Lt, day(named[last] + 1))));
+          k = last + 1;
+        }
+        conjuncts[i] = disjunction(runs);
+        conjuncts.erase(conjuncts.begin() + static_cast<std::ptrdiff_t>(j));
+        return conjunction(conjuncts);
+      }
+    }
+    return nullptr;
+  }
+
+  // Two ranges of days or midnights of one value that meet are one: x >= a AND x < b OR x >= b AND
+  // x < c is x >= a AND x < c where a <= b <= c (as the runs of a list of years are), NULL where
+  // x is.
+  static ExprPtr meeting_ranges_merged(const ExprPtr& node) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || b->op != Operator::Or) return nullptr;
+    struct Range {
+      ExprPtr at, low, high;
+    };
+    const auto day_number = [](const ExprPtr& e) -> std::optional<long> {
+      const auto d = midnight_constant(e);
+      if (!d) return std::nullopt;
+      return (static_cast<long>(d->y) * 12 + d->m) * 31 + d->d;
+    };
+    const auto ordered = [&](const ExprPtr& x, const ExprPtr& y) {
+      const auto a = day_number(x), c = day_number(y);
+      return a && c && *a <= *c;
+    };
+    std::vector<ExprPtr> disjuncts = split_binary(node, Operator::Or);
+    std::vector<std::optional<Range>> ranges;
+    for (const auto& d : disjuncts) {
+      std::optional<Range> r;
+      const auto both = split_conjunction(d);
+      for (std::size_t first = 0; both.size() == 2 && first < 2 && !r; ++first) {
+        const auto* ge = both[first]->as<BinaryExpr>();
+        const auto* lt = both[1 - first]->as<BinaryExpr>();
+        if (ge && lt && ge->op == Operator::GtEq && lt->op == Operator::Lt && display(*ge->left) == display(*lt->left))
+          r = Range{ge->left, ge->right, lt->right};
+      }
+      ranges.push_back(std::move(r));
+    }
+    bool changed = false;
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (std::size_t i = 0; i < ranges.size() && !merged; ++i)
+        for (std::size_t j = 0; j < ranges.size() && !merged; ++j)
+          if (i != j && ranges[i] && ranges[j] && display(*ranges[i]->at) == display(*ranges[j]->at) &&
+              display(*ranges[i]->high) == display(*ranges[j]->low) && ordered(ranges[i]->low, ranges[i]->high) &&
+              ordered(ranges[j]->low, ranges[j]->high)) {
+            ranges[i]->high = ranges[j]->high;
+            ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(j));
+            disjuncts.erase(disjuncts.begin() + static_cast<std::ptrdiff_t>(j));
+            merged = changed = true;
+          }
+    }
+    if (!changed) return nullptr;
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+      if (ranges[i])
+        disjuncts[i] = and_(binary(ranges[i]->at, Operator::GtEq, ranges[i]->low),
+                            binary(ranges[i]->at, Operator::Lt, ranges[i]->high));
+    return disjunction(disjuncts);
+  }
+
   // NULLIF(a, b) is CASE WHEN a = b THEN NULL ELSE a END. Only where the first operand was not
   // widened to meet the second, or only from one integer type to another (which prints alike):
   // engines differ in the type a widened one comes back in.
@@ -1835,6 +2073,20 @@ class Forms {
     if (!sorted_alike)
       if (PlanPtr trimmed = without_undeciding_keys(sorted)) sorted = std::move(trimmed);
     return value_or_null(make_limit(sorted, nullptr, lit_int64(*n)));
+  }
+
+  // A query's own DISTINCT ON orders the rows it keeps by its ORDER BY, which a LIMIT over it then
+  // follows: that order is the sort under the LIMIT, as a sort written above the DISTINCT ON is
+  // (its keys after the ON keys decide nothing there, each row's ON keys being its own).
+  PlanPtr distinct_on_order_under_limit(const plan::Limit& l) const {
+    const LogicalPlan* n = l.input.get();
+    while (n->is<plan::Projection>()) n = n->inputs()[0].get();
+    const auto* d = n->as<plan::Distinct>();
+    if (!d || d->form != plan::Distinct::Form::On || !d->sort_expr || d->sort_expr->empty()) return nullptr;
+    PlanPtr sorted = value_or_null(make_sort(l.input, *d->sort_expr));
+    if (!sorted) return nullptr;
+    if (PlanPtr trimmed = without_undeciding_keys(sorted)) sorted = std::move(trimmed);
+    return value_or_null(make_limit(sorted, l.skip, l.fetch));
   }
 
   // x IS NOT NULL is TRUE and x IS NULL is FALSE where the input never holds NULL in x (a NOT NULL

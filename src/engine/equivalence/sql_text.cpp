@@ -535,9 +535,48 @@ std::string select_sql(const LogicalPlan& plan) { return subquery_sql(plan); }
 
 // The planner's display is SQL but for literals, types, lists and subqueries: those nodes are
 // replaced bottom-up by their SQL text (as a column of that name, which displays as it stands).
+namespace {
+bool is_date_part(const ExprPtr& e) {
+  const auto* f = e->as<ScalarFunction>();
+  return f && base::ascii_lower(f->func->name()) == "date_part";
+}
+
+// A whole double, as the integer it reads as.
+ExprPtr whole_as_integer(const ExprPtr& e) {
+  const Expr* x = e.get();
+  while (const auto* c = x->as<Cast>()) x = c->expr.get();
+  const auto* l = x->as<Literal>();
+  const auto v = l && l->value.data_type().is_float() ? l->value.as_double() : std::nullopt;
+  if (!v || *v != static_cast<double>(static_cast<std::int64_t>(*v)) || *v > 1e15 || *v < -1e15) return nullptr;
+  return lit_int64(static_cast<std::int64_t>(*v));
+}
+
+// The numbers a date part is compared with, which the planner reads as doubles (EXTRACT(MONTH
+// FROM d) IN (11, 12)), shown as the whole numbers written.
+ExprPtr parts_compared_whole(const ExprPtr& e) {
+  auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    if (const auto* in = n->as<InList>(); in && is_date_part(in->expr)) {
+      std::vector<ExprPtr> list;
+      for (const auto& x : in->list) {
+        ExprPtr w = whole_as_integer(x);
+        if (!w) return n;
+        list.push_back(std::move(w));
+      }
+      return in_list(in->expr, std::move(list), in->negated);
+    }
+    if (const auto* b = n->as<BinaryExpr>(); b && operator_class(b->op) == OperatorClass::Comparison) {
+      if (ExprPtr w = is_date_part(b->left) ? whole_as_integer(b->right) : nullptr) return binary(b->left, b->op, w);
+      if (ExprPtr w = is_date_part(b->right) ? whole_as_integer(b->left) : nullptr) return binary(w, b->op, b->right);
+    }
+    return n;
+  });
+  return r ? *r : e;
+}
+}  // namespace
+
 std::string sql_text(const ExprPtr& planned) {
   if (!planned) return "";
-  const ExprPtr e = without_widening_casts(counts_as_star(planned));
+  const ExprPtr e = parts_compared_whole(without_widening_casts(counts_as_star(planned)));
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
     if (const auto* c = n->as<Column>()) return written_column(*c);
     if (const auto* l = n->as<Literal>()) return as_text(literal_sql(l->value));
@@ -580,7 +619,16 @@ std::string sql_text(const ExprPtr& planned) {
         return as_text(display(*f->args[1]) + " " + how->name.substr(1, how->name.size() - 2) + "(" +
                        display(*f->args[2]) + ")");
     }
-    if (const auto* c = n->as<Cast>()) return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
+    if (const auto* c = n->as<Cast>()) {
+      // A quoted day or instant the planner casts is the typed constant written: DATE '2024-12-31'.
+      const auto* quoted = c->expr->as<Column>();
+      const bool constant = quoted && !quoted->relation && quoted->name.size() > 2 && quoted->name.front() == '\'' &&
+                            quoted->name.back() == '\'';
+      if (constant && c->type.kind() == TypeKind::Date32) return as_text("DATE " + quoted->name);
+      if (constant && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone())
+        return as_text("TIMESTAMP " + quoted->name);
+      return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
+    }
     // A name the planner gives (NULL, count(*)) is no identifier as it stands.
     // A window call kept under the name of the one it stands for (the planner's display of a window,
     // which writes its frame) shows as itself.
