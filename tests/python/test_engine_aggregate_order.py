@@ -73,13 +73,8 @@ MODIFIED = [
 ]
 
 
-_CAST_IN_CASE = pytest.mark.xfail(strict=True, reason="issue 88: MariaDB is given CAST(.. AS TEXT) inside the "
-                                                       "CASE that stands for the filter")
-
-
 @pytest.mark.parametrize("source, call, rows, empty, name, target", [
-    pytest.param(*m, t, id=f"{m[0]}:{m[1]}-{t}",
-                 marks=[_CAST_IN_CASE] if t == "mysql" and "CAST(n AS STRING) IGNORE NULLS" in m[1] else [])
+    pytest.param(*m, t, id=f"{m[0]}:{m[1]}-{t}")
     for m in MODIFIED for t in ENGINES])
 def test_array_agg_modifiers(scratch_engine, source, call, rows, empty, name, target):
     sql = f"SELECT {call} AS v FROM agg_rows UNION ALL SELECT {call} AS v FROM agg_rows WHERE g > 9"
