@@ -638,6 +638,18 @@ SEMANTICS = {
                       ("ARRAY_SIZE(PARSE_JSON('{\"a\": 3}'):a)", None),
                       (_over_row("snowflake", "ARRAY_SIZE(PARSE_JSON(js):a)", js="'{\"a\": [5, 6, 7]}'"), 3)],
     }),
+    "brackets and elements of a semi-structured value, as steps of its path": ((), {
+        "snowflake": [("PARSE_JSON('{\"a\": [1, 2, 3]}')['a'][1]::INT", 2),
+                      ("ARRAY_SIZE(PARSE_JSON('{\"a\": [1, 2]}')['a'])", 2),
+                      ("PARSE_JSON('{\"b\": \"x\"}')['b']::STRING", "x"),
+                      ("PARSE_JSON('{\"a\": {\"b\": 5}}')['a']['b']::INT", 5),
+                      ("PARSE_JSON('[4, 5]')[0]::INT", 4),
+                      ("PARSE_JSON('{\"a\": [1, 2, 3]}'):a[2]::INT", 3),
+                      ("PARSE_JSON('{\"a\": [{\"c\": 7}]}'):a[0].c::INT", 7),
+                      ("PARSE_JSON('{\"a\": 1}')['z']::INT", None),
+                      ("PARSE_JSON(NULL)['a']::STRING", None),
+                      (_over_row("snowflake", "PARSE_JSON(js)['a'][0]::INT", js="'{\"a\": [8, 9]}'"), 8)],
+    }),
     "SPLIT at a plain separator, at an empty one and of the empty text": ((), {
         "bigquery": [("ARRAY_TO_STRING(SPLIT('a,b,,c', ','), '|')", "a|b||c"), ("ARRAY_TO_STRING(SPLIT('a,b'), '|')", "a|b"),
                      ("ARRAY_TO_STRING(SPLIT('a.b', '.'), '|')", "a|b"), ("ARRAY_LENGTH(SPLIT('', ','))", 1),
