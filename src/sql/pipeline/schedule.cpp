@@ -366,7 +366,17 @@ std::vector<std::string_view> calls_written(std::string_view text) {
     while (n < text.size() && name_char(text[n], false)) ++n;
     std::size_t open = n;
     while (open < text.size() && text[open] == ' ') ++open;
-    if (open < text.size() && text[open] == '(') out.push_back(text.substr(i, n - i));
+    // A name after AS is a type (CAST(x AS VARCHAR(5))) or an alias, never a call.
+    std::size_t before = i;
+    while (before > 0 && text[before - 1] == ' ') --before;
+    const bool after_as = before >= 2 && quorlane::base::ascii_iequals(text.substr(before - 2, 2), "AS") &&
+                          (before == 2 || !name_char(text[before - 3], false));
+    // FILTER (WHERE ...) is a clause of the aggregate before it.
+    std::size_t inside = open + 1;
+    while (inside < text.size() && text[inside] == ' ') ++inside;
+    const bool clause = inside + 5 <= text.size() && quorlane::base::ascii_iequals(text.substr(inside, 5), "WHERE") &&
+                        (inside + 5 == text.size() || !name_char(text[inside + 5], false));
+    if (open < text.size() && text[open] == '(' && !after_as && !clause) out.push_back(text.substr(i, n - i));
     i = n - 1;
   }
   return out;
