@@ -657,6 +657,11 @@ SEMANTICS = {
                      (_over_row("bigquery", "ARRAY_TO_STRING(SPLIT(s, d), '|')", s="'a-b'", d="''"), "a|-|b"),
                      (_over_row("bigquery", "ARRAY_TO_STRING(SPLIT(s, d), '|')", s="'a-b'", d="'-'"), "a|b"),
                      (_over_row("bigquery", "ARRAY_LENGTH(SPLIT(s, d))", s="''", d="'-'"), 1)],
+        # The first element of the split of '' is '' (the one element), a later one is past the end.
+        "trino": [("split('', ',')[1]", ""), ("element_at(split('', ','), 1)", ""), ("split('a,b', ',')[2]", "b"),
+                  (_over_row("trino", "split(s, ',')[1]", s="''"), "")],
+        "spark": [("split('', ',')[0]", ""), ("split('a,b', ',')[1]", "b"),
+                  (_over_row("spark", "split(s, ',')[0]", s="''"), "")],
     }),
     "an element of a computed array": ((), computed_array_elements()),
     "SPLIT_PART past the last part": (("kSplitPartPastEndNull",), {
