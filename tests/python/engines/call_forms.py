@@ -613,7 +613,8 @@ SEMANTICS = {
         for d in ("mysql", "singlestore")}),
     "group references in a replacement text; the first match or every match": (
         ("kDollarGroupReferences", "kReplaceFirstMatch"), {
-            **{d: [("regexp_replace('abc', '(b)', '<$1>')", "a<b>c")]
+            **{d: [("regexp_replace('abc', '(b)', '<$1>')", "a<b>c"), ("regexp_replace('a12b', '[0-9]', '$0$0')", "a1122b"),
+                   ("regexp_replace('a12b', '([0-9])([0-9])', '$2$1<$0>')", "a21<12>b")]
                for d in ("trino", "presto", "athena", "spark", "databricks", "hive")},
             **{d: [("regexp_replace('banana', 'a', 'o')", "bonana")]
                for d in ("postgres", "duckdb", "cockroachdb", "materialize", "risingwave")},
