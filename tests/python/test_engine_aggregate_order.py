@@ -28,13 +28,12 @@ CALLS = [
     (("postgres", "duckdb"), "STRING_AGG(CAST(n AS VARCHAR(5)), '|' ORDER BY g)", "2|1", None, False),
     (("duckdb", "bigquery"), "STRING_AGG(x ORDER BY g DESC)", "c,a,b", None, False),
     (("duckdb", "bigquery"), "STRING_AGG(DISTINCT x ORDER BY x)", "a,b,c", None, False),
+    # Distinct numbers in their own order (5 before 10), not their texts'.
+    (("duckdb",), "STRING_AGG(DISTINCT n * 5, '|' ORDER BY n * 5)", "5|10", None, False),
+    (("snowflake", "oracle"), "LISTAGG(DISTINCT n * 5, '|') WITHIN GROUP (ORDER BY n * 5)", "5|10", None, False),
+    (("duckdb",), "STRING_AGG(DISTINCT n * 5, '|' ORDER BY n * 5) FILTER (WHERE g > 1)", "5", None, False),
 ]
-# Refused under the name of the call the writer chose, not the one the user wrote.
-_NAMED_ELSEWHERE = pytest.mark.xfail(strict=True, reason="issue 88: the refusal names GROUP_CONCAT, "
-                                                         "which the user did not write")
-NAMED_ELSEWHERE = {("postgres", "STRING_AGG(CAST(n AS VARCHAR(5)), '|' ORDER BY g)", "sqlite")}
-CASES = [pytest.param(source, call, rows, empty, free, target, id=f"{source}:{call}-{target}",
-                      marks=[_NAMED_ELSEWHERE] if (source, call, target) in NAMED_ELSEWHERE else [])
+CASES = [pytest.param(source, call, rows, empty, free, target, id=f"{source}:{call}-{target}")
          for sources, call, rows, empty, free in CALLS for source in sources for target in ENGINES]
 
 
@@ -73,13 +72,8 @@ MODIFIED = [
 ]
 
 
-_CAST_IN_CASE = pytest.mark.xfail(strict=True, reason="issue 88: MariaDB is given CAST(.. AS TEXT) inside the "
-                                                       "CASE that stands for the filter")
-
-
 @pytest.mark.parametrize("source, call, rows, empty, name, target", [
-    pytest.param(*m, t, id=f"{m[0]}:{m[1]}-{t}",
-                 marks=[_CAST_IN_CASE] if t == "mysql" and "CAST(n AS STRING) IGNORE NULLS" in m[1] else [])
+    pytest.param(*m, t, id=f"{m[0]}:{m[1]}-{t}")
     for m in MODIFIED for t in ENGINES])
 def test_array_agg_modifiers(scratch_engine, source, call, rows, empty, name, target):
     sql = f"SELECT {call} AS v FROM agg_rows UNION ALL SELECT {call} AS v FROM agg_rows WHERE g > 9"

@@ -62,13 +62,7 @@ AGGREGATE_PLACES = {
     "INSERT SELECT": "INSERT INTO sink (id, a) SELECT 1, {e} FROM t",
     "comparison subquery": "SELECT id FROM t WHERE (SELECT {e} FROM t) IS NOT NULL",
 }
-# A translation that holds a subquery or a lambda, which the engines read in no CHECK constraint.
-_CHECK_FORMS = pytest.mark.xfail(strict=True, reason="issue 88: the translation's subquery or lambda "
-                                                     "stands in a CHECK constraint")
-CHECK_FORMS_REFUSED = {("SPLIT_PART(s, '-', 2)", "sqlite"), ("element_at(transform(split(s, ','), x -> upper(x)), 1)", "postgres"),
-                       ("element_at(transform(split(s, ','), x -> upper(x)), 1)", "duckdb")}
-CASES = [pytest.param(source, call, places, place, target, id=f"{source}:{call}:{place}-{target}",
-                      marks=[_CHECK_FORMS] if "CHECK" in place and (call, target) in CHECK_FORMS_REFUSED else [])
+CASES = [pytest.param(source, call, places, place, target, id=f"{source}:{call}:{place}-{target}")
          for calls, places in ((SCALARS, SCALAR_PLACES), (AGGREGATES, AGGREGATE_PLACES))
          for source, call in calls for place in places if place != "select list" for target in ENGINES]
 

@@ -10,6 +10,7 @@ namespace vernatic {
 // ---------------------------------------------------------------- constraint nodes
 
 GenStatus Generator::visit_CheckColumnConstraint(const CheckColumnConstraint& c) {
+  QL_GEN_TRY(generator::row_value_allowed(*this, c.this_, "a CHECK constraint"));
   kw("CHECK");
   output += " (";
   QL_GEN_TRY(generate_subexpression(c.this_));

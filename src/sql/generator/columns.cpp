@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/generator/function_call.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/generator/internal.hpp"
@@ -15,6 +16,33 @@
 namespace vernatic {
 
 using generator::ascii_lower;
+
+namespace generator {
+
+namespace {
+
+// The targets whose lambdas stand only in queries, never in what a table computes for a row.
+constexpr DialectType kLambdasOnlyInQueries[] = {DialectType::DuckDB};
+
+}  // namespace
+
+GenStatus row_value_allowed(const Generator& g, const Expression& value, std::string_view clause) {
+  const std::optional<DialectType> d = g.config().dialect;
+  const bool lambdas_refused =
+      d && std::find(std::begin(kLambdasOnlyInQueries), std::end(kLambdasOnlyInQueries), *d) != std::end(kLambdasOnlyInQueries);
+  std::vector<const Expression*> stack{&value};
+  while (!stack.empty()) {
+    const Expression* e = stack.back();
+    stack.pop_back();
+    if (is_query(*e)) return g.refuse("a subquery in " + std::string(clause));
+    if (lambdas_refused && (e->is(Kind::Lambda) || e->is(Kind::Comprehension)))
+      return g.refuse("a lambda in " + std::string(clause));
+    for_each_child(*e, [&stack](const Expression& child) { stack.push_back(&child); });
+  }
+  return {};
+}
+
+}  // namespace generator
 
 namespace {
 
@@ -41,6 +69,7 @@ bool default_reads_bare(const Expression& v) {
 }
 
 GenStatus write_default_value(Generator& g, const Expression& v) {
+  QL_GEN_TRY(generator::row_value_allowed(g, v, "a DEFAULT value"));
   if (!g.facts().default_expression_parens || default_reads_bare(v)) return g.generate_subexpression(v);
   g.write_text("(");
   QL_GEN_TRY(g.generate_subexpression(v));
@@ -325,6 +354,7 @@ GenStatus Generator::write_identity_clause(const GeneratedAsIdentity& g) {
 
 GenStatus Generator::write_constraint_entry(const ColumnConstraint& k, bool with_names) {
   if (const auto* x = k.get_if<ColumnConstraint::Check>()) {
+    QL_GEN_TRY(generator::row_value_allowed(*this, x->_0, "a CHECK constraint"));
     sp_kw("CHECK");
     output += " (";
     QL_GEN_TRY(generate_subexpression(x->_0));
@@ -599,6 +629,7 @@ GenStatus Generator::generate_computed_column(const ComputedColumn& c) {
     if (const Expression* arg = year_argument(c.expression); arg && !is_date_cast(*arg))
       rewritten = year_over_date_cast(c.expression, *arg);
   const Expression& value = rewritten ? *rewritten : c.expression;
+  QL_GEN_TRY(generator::row_value_allowed(*this, value, "a generated column"));
   auto parenthesised = [&]() -> GenStatus {
     output += " (";
     QL_GEN_TRY(generate_subexpression(value));

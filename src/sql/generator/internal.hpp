@@ -76,6 +76,11 @@ bool comment_has_text(std::string_view comment);
 // The failure of a node kind whose writer is not part of the generator yet.
 GenStatus not_built(std::string_view construct);
 
+// What a table computes for each of its rows (a CHECK, a DEFAULT, a generated column's value) is
+// refused where it holds a query, which no engine reads there, or a lambda where the target reads
+// lambdas only in queries. `clause` names the place ("a CHECK constraint").
+GenStatus row_value_allowed(const Generator& g, const Expression& value, std::string_view clause);
+
 // The folded value of an integer constant expression, for LIMIT-like counts.
 std::optional<std::int64_t> eval_integer_constant(const Expression& e);
 

@@ -227,6 +227,7 @@ GenStatus Generator::visit_CreateType(const CreateType& t) {
   }
   QL_GEN_TRY(generate_data_type(domain->base_type));
   if (domain->default_) {
+    QL_GEN_TRY(generator::row_value_allowed(*this, *domain->default_, "a DEFAULT value"));
     sp_kw_sp("DEFAULT");
     QL_GEN_TRY(generate_subexpression(*domain->default_));
   }
@@ -238,6 +239,7 @@ GenStatus Generator::visit_CreateType(const CreateType& t) {
       QL_GEN_TRY(generate_identifier(*c.name));
       sp();
     }
+    QL_GEN_TRY(generator::row_value_allowed(*this, c.check, "a CHECK constraint"));
     kw("CHECK");
     output += " (";
     QL_GEN_TRY(generate_subexpression(c.check));

@@ -239,6 +239,7 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
     return generate_constraint_modifiers(fk->modifiers);
   }
   if (const auto* ch = c.get_if<TableConstraint::Check>()) {
+    QL_GEN_TRY(generator::row_value_allowed(*this, ch->expression, "a CHECK constraint"));
     QL_GEN_TRY(write_constraint_name_prefix(ch->name));
     kw("CHECK");
     output += " (";
@@ -255,6 +256,7 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
     return {};
   }
   if (const auto* d = c.get_if<TableConstraint::Default>()) {
+    QL_GEN_TRY(generator::row_value_allowed(*this, d->expression, "a DEFAULT value"));
     QL_GEN_TRY(write_constraint_name_prefix(d->name));
     kw("DEFAULT");
     sp();

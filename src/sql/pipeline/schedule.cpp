@@ -1,5 +1,6 @@
 #include "sql/pipeline/schedule.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <memory>
@@ -365,10 +366,57 @@ std::vector<std::string_view> calls_written(std::string_view text) {
     while (n < text.size() && name_char(text[n], false)) ++n;
     std::size_t open = n;
     while (open < text.size() && text[open] == ' ') ++open;
-    if (open < text.size() && text[open] == '(') out.push_back(text.substr(i, n - i));
+    // A name after AS is a type (CAST(x AS VARCHAR(5))) or an alias, never a call.
+    std::size_t before = i;
+    while (before > 0 && text[before - 1] == ' ') --before;
+    const bool after_as = before >= 2 && quorlane::base::ascii_iequals(text.substr(before - 2, 2), "AS") &&
+                          (before == 2 || !name_char(text[before - 3], false));
+    // FILTER (WHERE ...) is a clause of the aggregate before it.
+    std::size_t inside = open + 1;
+    while (inside < text.size() && text[inside] == ' ') ++inside;
+    const bool clause = inside + 5 <= text.size() && quorlane::base::ascii_iequals(text.substr(inside, 5), "WHERE") &&
+                        (inside + 5 == text.size() || !name_char(text[inside + 5], false));
+    if (open < text.size() && text[open] == '(' && !after_as && !clause) out.push_back(text.substr(i, n - i));
     i = n - 1;
   }
   return out;
+}
+
+// Whether `text` holds `word` as a whole word outside quotes, in any case.
+bool text_has_word(std::string_view text, std::string_view word) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      const std::size_t close = text.find(c, i + 1);
+      if (close == std::string_view::npos) break;
+      i = close;
+      continue;
+    }
+    if (i + word.size() <= text.size() && quorlane::base::ascii_iequals(text.substr(i, word.size()), word) &&
+        (i == 0 || !name_char(text[i - 1], false)) &&
+        (i + word.size() == text.size() || !name_char(text[i + word.size()], false)))
+      return true;
+  }
+  return false;
+}
+
+// A query the translation put where the target reads none (a CHECK, a DEFAULT) stands for a call of
+// the text: the builtins of the source it calls that the target lacks are named in its place.
+std::optional<Error> query_named_as_written(const Error::UnsupportedFeature& u, std::string_view text, T source,
+                                            T target) {
+  constexpr std::string_view kQuery = "a subquery in ";
+  if (u.feature.compare(0, kQuery.size(), kQuery) != 0 || text_has_word(text, "SELECT")) return std::nullopt;
+  std::vector<std::string> named;
+  for (std::string_view w : calls_written(text)) {
+    if (!function_vocabulary::has(source, w) || function_vocabulary::has(target, w)) continue;
+    std::string upper = quorlane::base::ascii_upper(w);
+    if (std::find(named.begin(), named.end(), upper) == named.end()) named.push_back(std::move(upper));
+  }
+  if (named.empty()) return std::nullopt;
+  std::string what;
+  for (std::size_t i = 0; i < named.size(); ++i)
+    what += (i == 0 ? "" : i + 1 == named.size() ? " or " : ", ") + named[i];
+  return Error::unsupported(what + " in " + u.feature.substr(kQuery.size()), u.dialect);
 }
 
 // A refusal that names a builtin the text does not call names a rewrite's call: it stands for the
@@ -376,6 +424,7 @@ std::vector<std::string_view> calls_written(std::string_view text) {
 Error named_as_written(Error e, std::string_view text, T source, T target) {
   const Error::UnsupportedFeature* u = e.unsupported_feature();
   if (!u) return e;
+  if (std::optional<Error> q = query_named_as_written(*u, text, source, target)) return std::move(*q);
   std::size_t n = 0;
   while (n < u->feature.size() && name_char(u->feature[n], n == 0)) ++n;
   const std::string_view feature = u->feature;

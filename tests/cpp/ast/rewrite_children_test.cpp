@@ -164,7 +164,8 @@ TEST(RewriteRows, MatcherHandsChildrenOverInRowOrder) {
   std::vector<Case> cases;
   cases.push_back({"every part of an aggregate", Expression::make<Kind::Sum>(full_agg()),
                    {"this=x", "filter=f", "order_by=o1", "order_by=o2", "having_max=h", "limit=l"}});
-  cases.push_back({"ARRAY_AGG: its operand only", Expression::make<Kind::ArrayAgg>(full_agg()), {"this=x"}});
+  cases.push_back({"ARRAY_AGG: every part but HAVING MAX", Expression::make<Kind::ArrayAgg>(full_agg()),
+                   {"this=x", "filter=f", "order_by=o1", "order_by=o2", "limit=l"}});
   cases.push_back({"an aggregate without its optional parts", Expression::make<Kind::Avg>(AggFunc{}), {"this=Null"}});
   {
     ::vernatic::Case c;

@@ -623,7 +623,8 @@ SEMANTICS = {
         for d in ("mysql", "singlestore")}),
     "group references in a replacement text; the first match or every match": (
         ("kDollarGroupReferences", "kReplaceFirstMatch"), {
-            **{d: [("regexp_replace('abc', '(b)', '<$1>')", "a<b>c")]
+            **{d: [("regexp_replace('abc', '(b)', '<$1>')", "a<b>c"), ("regexp_replace('a12b', '[0-9]', '$0$0')", "a1122b"),
+                   ("regexp_replace('a12b', '([0-9])([0-9])', '$2$1<$0>')", "a21<12>b")]
                for d in ("trino", "presto", "athena", "spark", "databricks", "hive")},
             **{d: [("regexp_replace('banana', 'a', 'o')", "bonana")]
                for d in ("postgres", "duckdb", "cockroachdb", "materialize", "risingwave")},
@@ -648,6 +649,18 @@ SEMANTICS = {
                       ("ARRAY_SIZE(PARSE_JSON('{\"a\": 3}'):a)", None),
                       (_over_row("snowflake", "ARRAY_SIZE(PARSE_JSON(js):a)", js="'{\"a\": [5, 6, 7]}'"), 3)],
     }),
+    "brackets and elements of a semi-structured value, as steps of its path": ((), {
+        "snowflake": [("PARSE_JSON('{\"a\": [1, 2, 3]}')['a'][1]::INT", 2),
+                      ("ARRAY_SIZE(PARSE_JSON('{\"a\": [1, 2]}')['a'])", 2),
+                      ("PARSE_JSON('{\"b\": \"x\"}')['b']::STRING", "x"),
+                      ("PARSE_JSON('{\"a\": {\"b\": 5}}')['a']['b']::INT", 5),
+                      ("PARSE_JSON('[4, 5]')[0]::INT", 4),
+                      ("PARSE_JSON('{\"a\": [1, 2, 3]}'):a[2]::INT", 3),
+                      ("PARSE_JSON('{\"a\": [{\"c\": 7}]}'):a[0].c::INT", 7),
+                      ("PARSE_JSON('{\"a\": 1}')['z']::INT", None),
+                      ("PARSE_JSON(NULL)['a']::STRING", None),
+                      (_over_row("snowflake", "PARSE_JSON(js)['a'][0]::INT", js="'{\"a\": [8, 9]}'"), 8)],
+    }),
     "SPLIT at a plain separator, at an empty one and of the empty text": ((), {
         "bigquery": [("ARRAY_TO_STRING(SPLIT('a,b,,c', ','), '|')", "a|b||c"), ("ARRAY_TO_STRING(SPLIT('a,b'), '|')", "a|b"),
                      ("ARRAY_TO_STRING(SPLIT('a.b', '.'), '|')", "a|b"), ("ARRAY_LENGTH(SPLIT('', ','))", 1),
@@ -655,6 +668,11 @@ SEMANTICS = {
                      (_over_row("bigquery", "ARRAY_TO_STRING(SPLIT(s, d), '|')", s="'a-b'", d="''"), "a|-|b"),
                      (_over_row("bigquery", "ARRAY_TO_STRING(SPLIT(s, d), '|')", s="'a-b'", d="'-'"), "a|b"),
                      (_over_row("bigquery", "ARRAY_LENGTH(SPLIT(s, d))", s="''", d="'-'"), 1)],
+        # The first element of the split of '' is '' (the one element), a later one is past the end.
+        "trino": [("split('', ',')[1]", ""), ("element_at(split('', ','), 1)", ""), ("split('a,b', ',')[2]", "b"),
+                  (_over_row("trino", "split(s, ',')[1]", s="''"), "")],
+        "spark": [("split('', ',')[0]", ""), ("split('a,b', ',')[1]", "b"),
+                  (_over_row("spark", "split(s, ',')[0]", s="''"), "")],
     }),
     "an element of a computed array": ((), computed_array_elements()),
     "SPLIT_PART past the last part": (("kSplitPartPastEndNull",), {

@@ -402,8 +402,11 @@ Outcome regexp_replace_without_replacement(Expression& node, const Pair& pair) {
 }
 
 // A replacement text names a group as $n in kDollarGroupReferences, as \n in
-// kBackslashGroupReferences; a text that names a group otherwise (${name}) is refused.
-std::optional<std::string> backslash_references(std::string_view r) {
+// kBackslashGroupReferences; a text that names a group otherwise (${name}) is refused. The whole
+// match, $0, is \0 there but in kWholeMatchAmpersand, whose \0 is no reference.
+constexpr DialectSet kWholeMatchAmpersand = DialectSet::of(D::PostgreSQL, D::Redshift);
+
+std::optional<std::string> backslash_references(std::string_view r, bool whole_as_ampersand) {
   std::string out;
   for (std::size_t i = 0; i < r.size(); ++i) {
     const char c = r[i];
@@ -413,7 +416,8 @@ std::optional<std::string> backslash_references(std::string_view r) {
     } else if (c == '$') {
       if (i + 1 >= r.size() || r[i + 1] < '0' || r[i + 1] > '9') return std::nullopt;
       out += '\\';
-      out += r[++i];
+      ++i;
+      out += r[i] == '0' && whole_as_ampersand ? '&' : r[i];
     } else {
       out += c;
     }
@@ -428,7 +432,7 @@ Outcome replacement_group_references(Expression& node, const Pair& pair) {
   const CompactText* r = string_text(f->args[2]);
   if (!r) return Outcome::decline();
   if (r->view().find_first_of("$\\") == std::string_view::npos) return Outcome::decline();
-  std::optional<std::string> written = backslash_references(r->view());
+  std::optional<std::string> written = backslash_references(r->view(), pair.to(kWholeMatchAmpersand));
   if (!written)
     return Outcome::done(unexpected(Error::unsupported("REGEXP_REPLACE with a named group in its replacement", dialect_name(pair.target))));
   f->args[2] = Expression::string_literal_owned(std::move(*written));

@@ -382,6 +382,27 @@ void text_argument_for_postgres(Expression& value, bool distinct, bool ordered, 
     return;
   value = cast_node(std::move(value), DataType(DataType::Text{}));
 }
+// PostgreSQL reads DISTINCT with ORDER BY only where the ordering names the argument itself, which
+// the cast to text is not, and the order of the texts would sort numbers as texts: the distinct
+// values are gathered in their own order and joined, their NULLs left out as STRING_AGG leaves them.
+std::optional<Expression> distinct_ordered_join_for_postgres(StringAggFunc& s, const Pair& pair) {
+  if (!pair.to(kPostgreSQL) || pair.source == pair.target || !s.distinct || !s.order_by || s.order_by->empty() ||
+      !s.separator || string_text(s.this_))
+    return std::nullopt;
+  for (const Ordered& o : *s.order_by)
+    if (!(o.this_ == s.this_)) return std::nullopt;
+  AggFunc a;
+  a.this_ = s.this_.clone();
+  a.distinct = true;
+  a.order_by = std::move(*s.order_by);
+  IsNull present;
+  present.this_ = std::move(s.this_);
+  present.not_ = true;
+  Expression test = Expression::make<Kind::IsNull>(std::move(present));
+  a.filter = s.filter ? binary<Kind::And>(std::move(*s.filter), std::move(test)) : std::move(test);
+  return call("ARRAY_TO_STRING", args_of(Expression::make<Kind::ArrayAgg>(std::move(a)), std::move(*s.separator)));
+}
+
 template <typename Payload>
 void text_argument_for_postgres(Payload& a, const Pair& pair) {
   text_argument_for_postgres(a.this_, a.distinct, a.order_by && !a.order_by->empty(), pair);
@@ -404,7 +425,12 @@ Outcome within_group_string_agg(Expression& node, const Pair& pair) {
     text_argument_for_postgres(sa->this_, sa->distinct, !g.order_by.empty(), pair);
   else if (ListAggFunc* la = g.this_.get_if<Kind::ListAgg>())
     text_argument_for_postgres(la->this_, la->distinct, !g.order_by.empty(), pair);
-  return keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
+  Outcome o = keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
+  if (o.tag() != Outcome::Tag::Done || !pair.to(kPostgreSQL)) return o;
+  Result<Expression> r = std::move(o).take(node);
+  if (StringAggFunc* sa = r ? r->get_if<Kind::StringAgg>() : nullptr)
+    if (std::optional<Expression> joined = distinct_ordered_join_for_postgres(*sa, pair)) return Outcome::done(std::move(*joined));
+  return Outcome::done(std::move(r));
 }
 
 Outcome within_group_percentile(Expression& node, const Pair& pair) {
@@ -936,6 +962,8 @@ constexpr DialectSet kStringAggCommaByDefault = DialectSet::of(D::BigQuery, D::D
 Outcome string_agg_arm(Expression& node, const Pair& pair) {
   if (StringAggFunc& s = node.get<Kind::StringAgg>(); !s.separator && pair.from(kStringAggCommaByDefault))
     s.separator = str_lit(",");
+  if (std::optional<Expression> joined = distinct_ordered_join_for_postgres(node.get<Kind::StringAgg>(), pair))
+    return Outcome::done(std::move(*joined));
   text_argument_for_postgres(node.get<Kind::StringAgg>(), pair);
   if (Outcome o = filter_into_case_for_mysql(node, pair); !o.declined()) {
     Result<Expression> r = std::move(o).take(node);

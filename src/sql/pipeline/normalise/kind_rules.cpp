@@ -2054,6 +2054,50 @@ Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
 }
 
 std::optional<Expression> index_from_end(const Expression& a, Expression i, const Pair& pair);
+// Snowflake's brackets on a semi-structured value are steps of its path, as v:a.b and v:a[0] are:
+// ['k'] a key, [n] an element from 0. Taken as the path the colon reads, the target's rules for a
+// path then reach them, where a bracket would subscript a JSON document the target cannot index.
+// A value is known to be semi-structured where it is a parse of JSON or a path already.
+bool is_variant_path(const Expression& e);
+
+bool holds_variant(const Expression& e) {
+  if (e.is(Kind::ParseJson) || is_variant_path(e)) return true;
+  const Function* f = e.get_if<Kind::Function>();
+  return f && (iequals(f->name, "PARSE_JSON") || iequals(f->name, "TRY_PARSE_JSON"));
+}
+
+Outcome variant_brackets_as_path(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || pair.to(kSnowflake)) return Outcome::decline();
+  Subscript& s = node.get<Kind::Subscript>();
+  if (!holds_variant(s.this_)) return Outcome::decline();
+  std::string step;
+  if (const CompactText* key = string_text(s.index)) {
+    const std::string_view k = key->view();
+    if (k.empty() || k.find_first_of(" .[]\"'\\") != std::string_view::npos) return Outcome::decline();
+    step = std::string(k);
+  } else if (const CompactText* n = number_text(s.index)) {
+    const std::optional<std::int64_t> i = parse_i64(*n);
+    if (!i || *i < 0) return Outcome::decline();
+    step = "[" + std::to_string(*i) + "]";
+  } else {
+    return Outcome::decline();
+  }
+  if (JSONExtract* x = s.this_.get_if<Kind::JSONExtract>()) {
+    if (const CompactText* path = string_text(x->expression)) {
+      std::string joined(path->view());
+      joined += step.front() == '[' ? step : "." + step;
+      x->expression = str_lit(joined);
+      return Outcome::done(std::move(s.this_));
+    }
+    return Outcome::decline();
+  }
+  JSONExtract j;
+  j.this_ = std::move(s.this_);
+  j.expression = str_lit(step);
+  j.variant_extract = bool_node(true);
+  return Outcome::done(Expression::make<Kind::JSONExtract>(std::move(j)));
+}
+
 Outcome subscripted_array_for_postgres(Expression& node, const Pair& pair);
 
 // Dialects whose subscript counts a negative index back from the end (-1 the last element), and
@@ -3477,7 +3521,7 @@ constexpr std::array kSimilarToRules{&similar_to_by_target};
 constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_from_mysql, &shift_in_64_bits,
                                    &bitwise_unsigned_from_mysql};
 
-constexpr std::array kSubscriptRules{&subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
+constexpr std::array kSubscriptRules{&variant_brackets_as_path, &subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
 // SPLIT read as a split at a plain separator (BigQuery's). PostgreSQL's STRING_TO_ARRAY reads one,

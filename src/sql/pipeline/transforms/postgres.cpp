@@ -51,25 +51,53 @@ void parenthesize_operands(Expression& node) {
   op.right = parenthesize_json_arrow(std::move(op.right));
 }
 
-// The keys of a variant path: a bracketed, quoted key loses its wrapping; a dotted path of plain
-// keys gives one argument per key, since JSON_EXTRACT_PATH reads each argument as one key.
+// The keys of a variant path, one argument each, since JSON_EXTRACT_PATH reads each argument as
+// one key: a dotted key plain, a bracketed quoted key without its wrapping and escapes, and an
+// element [n] as its number, which JSON_EXTRACT_PATH reads as the element from 0, as the path
+// does. A path of any other step ([*]) stays one argument.
 std::vector<Expression> json_keys_of_variant(Expression path) {
   const CompactText* t = string_text(path);
   if (!t) return args_of(std::move(path));
-  const std::string& s = *t;
-  if (s.size() >= 4 && s[0] == '[' && s[1] == '"' && s[s.size() - 2] == '"' && s.back() == ']')
-    return args_of(str_lit(std::string_view(s).substr(2, s.size() - 4)));
-  if (s.find_first_of("[]\"") != std::string::npos || s.find('.') == std::string::npos) return args_of(std::move(path));
+  const std::string_view s = *t;
   std::vector<Expression> keys;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = s.find('.', start);
-    const std::string_view key = std::string_view(s).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    if (key.empty()) return args_of(std::move(path));
-    keys.push_back(str_lit(key));
-    if (dot == std::string::npos) break;
-    start = dot + 1;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (!keys.empty()) {
+      if (s[i] == '.') {
+        ++i;
+        if (i == s.size() || s[i] == '[' || s[i] == '.') return args_of(std::move(path));
+      } else if (s[i] != '[') {
+        return args_of(std::move(path));
+      }
+    }
+    if (s[i] != '[') {
+      const std::size_t end = s.find_first_of(".[", i);
+      const std::string_view key = s.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+      if (key.empty() || key.find_first_of("]\"") != std::string_view::npos) return args_of(std::move(path));
+      keys.push_back(str_lit(key));
+      i += key.size();
+      continue;
+    }
+    if (i + 1 < s.size() && s[i + 1] == '"') {
+      std::string key;
+      std::size_t k = i + 2;
+      for (; k < s.size() && s[k] != '"'; ++k) {
+        if (s[k] == '\\' && k + 1 < s.size()) ++k;
+        key += s[k];
+      }
+      if (k + 1 >= s.size() || s[k + 1] != ']') return args_of(std::move(path));
+      keys.push_back(str_lit(key));
+      i = k + 2;
+      continue;
+    }
+    const std::size_t close = s.find(']', i);
+    const std::string_view n = s.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1);
+    if (close == std::string_view::npos || n.empty() || n.find_first_not_of("0123456789") != std::string_view::npos)
+      return args_of(std::move(path));
+    keys.push_back(str_lit(n));
+    i = close + 1;
   }
+  if (keys.empty()) return args_of(std::move(path));
   return keys;
 }
 

@@ -107,8 +107,9 @@ Expression charindex_as_position(Expression node) {
   return Expression::make<Kind::StrPosition>(std::move(p));
 }
 
-// The guard above, read back: an element taken by its index is NULL or '' alike on both sides,
-// and the rules that move a subscript's base read the split itself.
+// The guard above, read back under a computed index, where the rules that move a subscript's base
+// read the split itself. A literal index keeps it: the first element of the source's split of ''
+// is '', where the target's array of no element has none.
 std::optional<Expression> unguarded(Expression& e) {
   Case* c = e.get_if<Kind::Case>();
   if (!c || c->operand || c->whens.size() != 1 || !c->else_ || !c->else_->is(Kind::Function)) return std::nullopt;
@@ -121,9 +122,10 @@ std::optional<Expression> unguarded(Expression& e) {
 
 void without_guard_under_index(Expression& node) {
   Expression* operand = nullptr;
-  if (Subscript* s = node.get_if<Kind::Subscript>()) operand = &s->this_;
-  if (BinaryFunc* a = node.get_if<Kind::ElementAt>()) operand = &a->this_;
-  if (!operand) return;
+  const Expression* index = nullptr;
+  if (Subscript* s = node.get_if<Kind::Subscript>()) operand = &s->this_, index = &s->index;
+  if (BinaryFunc* a = node.get_if<Kind::ElementAt>()) operand = &a->this_, index = &a->expression;
+  if (!operand || number_text(*index)) return;
   if (std::optional<Expression> split = unguarded(*operand)) *operand = std::move(*split);
 }
 
