@@ -1523,6 +1523,10 @@ FOREIGN_PLACES = [
     ("MERGE INTO orders t USING users s ON t.user_id = s.id WHEN MATCHED THEN UPDATE SET |", " = t.{}", _BOTH),
     ("MERGE INTO orders t USING users s ON t.user_id = s.id WHEN NOT MATCHED AND | THEN INSERT (id) VALUES (s.id)",
      " IS NULL", _BOTH),
+    ("WITH big AS (SELECT user_id, total FROM orders) SELECT user_id, sum(|) FROM big GROUP BY user_id", "",
+     _BOTH + ("databricks",)),
+    ("WITH src AS (SELECT id, name AS nm FROM users) MERGE INTO orders t USING src ON t.user_id = src.id "
+     "WHEN MATCHED THEN UPDATE SET status = |", "", ("tsql",)),
 ]
 _FOREIGN_CASES = [(p[0], p[1], d, p[3] if len(p) > 3 else None) for p in FOREIGN_PLACES for d in p[2]]
 
@@ -1560,6 +1564,8 @@ AGGREGATE_CALLS = {**ROW_CALLS, **{k: v for k, v in WINDOW_CALLS.items() if k in
 _MERGE = "MERGE INTO orders t USING (SELECT * FROM users WHERE id < 0) s ON t.user_id = s.id "
 # SQLite's MIN and MAX of two values are a row's.
 _ROW_CALLS = {**ROW_CALLS, "MIN": "min(id, 2)", "MAX": "max(id, 2)"}
+_WITH_MERGE = "WITH src AS (SELECT id, name AS nm FROM users WHERE id < 0) MERGE INTO orders t USING src ON t.user_id = src.id "
+_BIG = "WITH big AS (SELECT user_id AS uid, total AS amt, status AS st FROM orders) "
 _ALL = ("postgres", "mysql", "sqlite", "duckdb")
 _REFUSING = ("postgres", "duckdb")  # MariaDB and SQLite take a bare column beside an aggregate
 PLACES = [
@@ -1584,6 +1590,22 @@ PLACES = [
      ["t.status"]),
     (("duckdb",), _MERGE + "WHEN NOT MATCHED BY SOURCE AND | THEN DO NOTHING", " IS NULL", None, ["s.id", "s.name"]),
     (("duckdb",), _MERGE + "WHEN NOT MATCHED BY SOURCE THEN UPDATE SET status = |", "", None, ["s.name"]),
+    # A call inside an INSERT's row reads the source alone, as the row does.
+    (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (id, status) VALUES (1, upper(|))", "", None,
+     ["t.status", "status"]),
+    (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (id, total) VALUES (1, coalesce(|, 0))", "", None,
+     ["t.total", "t.id"]),
+    # A MERGE led by WITH keeps its source, the named query.
+    (_REFUSING, _WITH_MERGE + "WHEN MATCHED THEN UPDATE SET status = |", "", None, ["email", "title"]),
+    (_REFUSING, _WITH_MERGE + "WHEN MATCHED THEN UPDATE SET |", " = t.{}", None, ["users", "nm"]),
+    (_REFUSING, _WITH_MERGE + "WHEN NOT MATCHED THEN INSERT (status) VALUES (|)", "", None, ["t.id", "email"]),
+    (_REFUSING, _WITH_MERGE + "WHEN NOT MATCHED AND | THEN DO NOTHING", " IS NULL", None, ["t.status", "email"]),
+    # A call over a named query, or after a subquery closed before it, reads the cursor's own FROM.
+    (_ALL, _BIG + "SELECT lower(|) FROM big", "", None, ["orders", "users"]),
+    (_ALL, _BIG + "SELECT uid, sum(|) FROM big GROUP BY uid", "", None, ["orders", "total"]),
+    (_ALL, _BIG + "SELECT uid, lag(|) OVER (ORDER BY uid) FROM big", "", None, ["orders", "status"]),
+    (_ALL, "SELECT id FROM orders WHERE user_id IN (SELECT id FROM users) AND lower(|) = 'x'", "", None,
+     ["users", "name"]),
 ]
 
 
@@ -1610,6 +1632,23 @@ def test_a_place_offers_what_it_admits(app, engines, text, tail, calls, left_out
             assert label not in labels, (engine, label, labels)
             statement = head + label + tail.format(label.split(".")[-1]) + after
             assert not _engine_accepts(app[engine], statement), (engine, statement)
+
+
+# A call's argument over a named query reads that query's columns in every dialect's reading, not the schema's
+# tables (the engines above run the places); a call before OVER too. (text, the columns it may offer)
+NAMED_CALLS = [(_BIG + "SELECT lower(|) FROM big", {"st"}),
+               (_BIG + "SELECT uid, sum(|) FROM big GROUP BY uid", {"uid", "amt"}),
+               (_BIG + "SELECT uid, lag(|) OVER (ORDER BY uid) FROM big", {"uid", "amt", "st"}),
+               ("SELECT id FROM orders WHERE user_id IN (SELECT id FROM users) AND abs(|) > 0", {"id", "user_id", "total"})]
+
+
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_a_calls_argument_reads_its_own_querys_from_in_every_dialect(dialect):
+    schema = q.Schema.from_ddl(APP_DDL, dialect)
+    for text, columns in NAMED_CALLS:
+        r = q.complete(text.replace("|", ""), text.index("|"), schema)
+        labels = {i["label"] for i in r["items"] if i["kind"] != "function"}
+        assert labels and labels <= columns, (text, r)
 
 
 @pytest.mark.parametrize("engine, text, label, call, offered", CALL_NAMES, ids=[f"{c[0]}-{c[1]}" for c in CALL_NAMES])

@@ -301,6 +301,22 @@ Level level_at(std::string_view sql, const std::vector<Byte>& kind, std::size_t 
   return l;
 }
 
+// The text with what each parenthesis closed in it holds blanked, the parentheses kept.
+std::string closed_groups_blanked(std::string_view text) {
+  const std::vector<Byte> kind = byte_kinds(text);
+  std::string out(text);
+  std::vector<std::size_t> open;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (kind[k] != Byte::Code) continue;
+    if (out[k] == '(') open.push_back(k);
+    if (out[k] == ')' && !open.empty()) {
+      for (std::size_t j = open.back() + 1; j < k; ++j) out[j] = ' ';
+      open.pop_back();
+    }
+  }
+  return out;
+}
+
 // The cursor's level, then each enclosing one.
 std::vector<Level> levels_at(std::string_view sql, std::size_t cursor) {
   const std::vector<Byte> kind = byte_kinds(sql);
@@ -470,10 +486,26 @@ std::optional<FromItem> update_target(std::string_view level) {
 
 // The target and the source of a MERGE at this level (MERGE INTO t USING s ON ...), when it is
 // one: the statement's only tables, whose columns its conditions and actions read.
-std::vector<FromItem> merge_items(std::string_view level) {
+// The MERGE a level's text holds, from its verb: after the WITH queries that lead it, if any
+// (their bodies are blanked at the level); empty where the level is no MERGE.
+std::string_view merge_statement(std::string_view level) {
   const auto words = split_white(level);
+  if (words.empty()) return {};
+  const std::string first = base::to_upper_full(words[0]);
+  if (first == "MERGE") return level.substr(static_cast<std::size_t>(words[0].data() - level.data()));
+  if (first != "WITH") return {};
+  // A named query's name is followed by AS or its column list; the verb by INTO or the target.
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (base::to_upper_full(words[i]) == "MERGE" &&
+        (i + 1 == words.size() || (base::to_upper_full(words[i + 1]) != "AS" && words[i + 1].front() != '(')))
+      return level.substr(static_cast<std::size_t>(words[i].data() - level.data()));
+  return {};
+}
+
+std::vector<FromItem> merge_items(std::string_view level) {
+  const auto words = split_white(merge_statement(level));
   std::vector<FromItem> out;
-  if (words.empty() || base::to_upper_full(words[0]) != "MERGE") return out;
+  if (words.empty()) return out;
   std::size_t i = 1;
   if (i < words.size() && base::to_upper_full(words[i]) == "INTO") ++i;
   for (const std::string_view end : {std::string_view("USING"), std::string_view("ON")}) {
@@ -921,6 +953,8 @@ std::optional<InsertHeader> insert_header(std::string_view sql, const std::vecto
       R"((?i)^\s*(?:WITH\b.*?\b)?INSERT\s+(?:(?:OR\s+\w+|IGNORE|LOW_PRIORITY|HIGH_PRIORITY|DELAYED|OVERWRITE)\s+)*)"
       R"((?:INTO\s+)?(?:TABLE\s+)?)");
   re2::StringPiece head;
+  // A MERGE's INSERT action names no table: its target is the MERGE's.
+  if (!merge_statement(level.text).empty()) return std::nullopt;
   if (!kInsert.Match(level.text, 0, level.text.size(), RE2::ANCHOR_START, &head, 1)) return std::nullopt;
   std::size_t at = head.size();
   const std::size_t name_from = at;
@@ -2728,19 +2762,23 @@ CallPlace call_place(std::string_view sql, const std::vector<Level>& levels, std
 // WHEN's condition, an UPDATE's SET list (a name it assigns, or its value), an INSERT's column list
 // or its row. Which rows a WHEN takes decides whose columns it reads: a matched row both tables', a
 // row the target lacks the source's alone, one the source lacks (BY SOURCE) the target's alone.
+// Calls around the cursor (`VALUES (s.id, upper(|))`, `SET x = coalesce(|, 0)`) stand at the place
+// of the parenthesis the statement's level holds; a query's parenthesis is a place of its own.
 std::optional<Place> merge_place(std::string_view sql, const std::vector<Level>& levels, std::size_t cursor) {
-  std::size_t at = 0;
+  const std::size_t at = levels.size() - 1;
+  if (!levels[at].outermost) return std::nullopt;
   std::string opener;
-  if (!levels.front().outermost) {
-    if (levels.size() < 2 || !levels[1].outermost || levels.front().start == 0) return std::nullopt;
-    opener = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels.front().start - 1)));
-    at = 1;
+  if (at > 0) {
+    if (levels[at - 1].start == 0) return std::nullopt;
+    for (std::size_t k = 0; k < at; ++k)
+      if (opens_query(levels[k].text)) return std::nullopt;
+    opener = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels[at - 1].start - 1)));
   }
   const Level& m = levels[at];
-  const std::size_t upto = (at == 0 ? cursor : levels.front().start - 1) - m.start;
-  const std::string_view typed = std::string_view(m.text).substr(0, upto);
+  const std::size_t upto = (at == 0 ? cursor : levels[at - 1].start - 1) - m.start;
+  const std::string_view typed = merge_statement(std::string_view(m.text).substr(0, upto));
   const auto words = split_white(typed);
-  if (words.empty() || base::ascii_upper(words.front()) != "MERGE") return std::nullopt;
+  if (words.empty()) return std::nullopt;
   enum class When : std::uint8_t { Matched, NotMatched, BySource } when = When::Matched;
   std::optional<Place> place;
   bool using_seen = false, in_when = false;
@@ -2771,7 +2809,7 @@ std::optional<Place> merge_place(std::string_view sql, const std::vector<Level>&
       place.reset();
     }
   }
-  if (at == 1) {
+  if (at > 0) {
     // An action's parenthesis: the INSERT's column list, or its row of values.
     if (!place && !in_when && opener == "INSERT") return Place::MergeColumns;
     if (!place && !in_when && opener == "VALUES") return Place::MergeRow;
@@ -3021,7 +3059,10 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
     // The statement's own level too: a WITH query's clauses are not the statement's.
     if (here.outermost || opens_query(typed_level))
       return decide(typed_level, base::to_upper_full(typed_level), chars_of(typed_level));
-    return decide(prefix, upper, chars);
+    // Inside a call the clause is its query's: what a parenthesis closed before the cursor holds (a
+    // WITH query, a subquery) is another query's, and its FROM is not the cursor's.
+    const std::string scoped = closed_groups_blanked(prefix);
+    return decide(scoped, base::to_upper_full(scoped), chars_of(scoped));
   }();
 
   CompletionResult r;
@@ -3295,7 +3336,9 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
   // A MERGE's conditions and actions read its target's or its source's columns, as their place
   // admits; an action's SET list and column list name the target's.
   const std::optional<Place> merging = d.context == Context::QualifiedColumn ? std::nullopt : merge_place(sql, levels, cursor);
-  if (merging && !(d.context == Context::FunctionArgument && *merging != Place::MergeColumns && *merging != Place::MergeRow))
+  // The parenthesis of an INSERT's list or row reads as a call's; one inside it is a call's.
+  if (merging && !(d.context == Context::FunctionArgument &&
+                   (levels.size() > 2 || (*merging != Place::MergeColumns && *merging != Place::MergeRow))))
     d.context = Context::ColumnName;
   switch (d.context) {
     case Context::TableName: {
