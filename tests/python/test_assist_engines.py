@@ -1527,6 +1527,10 @@ FOREIGN_PLACES = [
      _BOTH + ("databricks",)),
     ("WITH src AS (SELECT id, name AS nm FROM users) MERGE INTO orders t USING src ON t.user_id = src.id "
      "WHEN MATCHED THEN UPDATE SET status = |", "", ("tsql",)),
+    ("UPDATE o SET total = | FROM orders o JOIN users u ON u.id = o.user_id", "", ("tsql",),
+     "UPDATE orders AS o SET total = {} FROM users u WHERE u.id = o.user_id"),
+    ("UPDATE o SET status = upper(|) FROM orders o JOIN users u ON u.id = o.user_id", "", ("tsql",),
+     "UPDATE orders AS o SET status = upper({}) FROM users u WHERE u.id = o.user_id"),
 ]
 _FOREIGN_CASES = [(p[0], p[1], d, p[3] if len(p) > 3 else None) for p in FOREIGN_PLACES for d in p[2]]
 
@@ -1567,6 +1571,11 @@ _ROW_CALLS = {**ROW_CALLS, "MIN": "min(id, 2)", "MAX": "max(id, 2)"}
 _WITH_MERGE = "WITH src AS (SELECT id, name AS nm FROM users WHERE id < 0) MERGE INTO orders t USING src ON t.user_id = src.id "
 _BIG = "WITH big AS (SELECT user_id AS uid, total AS amt, status AS st FROM orders) "
 _ALL = ("postgres", "mysql", "sqlite", "duckdb")
+# What a number's call (abs(|)) is offered, written; a window function with its window.
+_NUMBER_CALLS = {**ROW_CALLS, "CAST": "cast(total AS INT)", "ROW_NUMBER": "row_number() OVER ()",
+                 "RANK": "rank() OVER ()", "DENSE_RANK": "dense_rank() OVER ()", "LAG": "lag(id) OVER ()",
+                 "LEAD": "lead(id) OVER ()", "NTILE": "ntile(2) OVER ()", "FIRST_VALUE": "first_value(id) OVER ()",
+                 "LAST_VALUE": "last_value(id) OVER ()", "NTH_VALUE": "nth_value(id, 1) OVER ()"}
 _REFUSING = ("postgres", "duckdb")  # MariaDB and SQLite take a bare column beside an aggregate
 PLACES = [
     (_ALL, "SELECT id, lag(|) OVER (ORDER BY id) FROM orders", "", _ROW_CALLS, []),
@@ -1606,6 +1615,18 @@ PLACES = [
     (_ALL, _BIG + "SELECT uid, lag(|) OVER (ORDER BY uid) FROM big", "", None, ["orders", "status"]),
     (_ALL, "SELECT id FROM orders WHERE user_id IN (SELECT id FROM users) AND lower(|) = 'x'", "", None,
      ["users", "name"]),
+    # An assignment's value reads the FROM's tables besides the target; a name both have is written qualified.
+    (("postgres", "duckdb", "sqlite"), "UPDATE orders SET total = | FROM users u WHERE u.id = orders.user_id", "", None,
+     ["id"]),
+    (("postgres", "duckdb", "sqlite"), "UPDATE orders SET status = upper(|) FROM users u WHERE u.id = orders.user_id",
+     "", None, ["title"]),
+    # An ungrouped query reading a row's column reads no group, and one reading an aggregate no row's column.
+    (_REFUSING, "SELECT id FROM orders ORDER BY abs(|)", "", _NUMBER_CALLS, []),
+    (_REFUSING, "SELECT id, abs(|) FROM orders", "", _NUMBER_CALLS, []),
+    (_REFUSING, "SELECT abs(total), ceil(|) FROM orders", "", _NUMBER_CALLS, []),
+    (_REFUSING, "SELECT id FROM orders ORDER BY co|", "", ROW_CALLS, []),
+    (_REFUSING, "SELECT count(*), lower(|) FROM orders", "", None, ["status"]),
+    (_REFUSING, "SELECT max(total) FROM orders ORDER BY coalesce(|, 0)", "", None, ["total", "id"]),
 ]
 
 

@@ -2727,6 +2727,90 @@ bool word_follows(std::string_view sql, std::size_t at, std::string_view word) {
   return at + word.size() == sql.size() || !is_ident(static_cast<unsigned char>(sql[at + word.size()]));
 }
 
+// What the parts of an ungrouped query that read its result (the select list, HAVING, ORDER BY,
+// QUALIFY) hold outside an aggregate's argument, a window and a subquery, the word at the cursor
+// aside: a column of one row, or an aggregate, which makes all rows one group. Where one stands,
+// the other has no place (`SELECT id ... ORDER BY abs(count(*))` and `SELECT count(*), id` are refused).
+struct RowsRead {
+  bool column = false, aggregate = false;
+};
+RowsRead rows_read(std::string_view sql, const Level& here, std::size_t word_start, std::size_t word_end,
+                   SqlDialect dialect, const std::unordered_set<std::string>& columns) {
+  RowsRead out;
+  const vernatic::DialectType type = to_dialect_type(dialect);
+  const std::vector<Byte> kind = byte_kinds(sql);
+  const std::size_t end = std::min(sql.size(), here.start + here.text.size());
+  std::vector<bool> skipped;  // each open parenthesis: whether what it holds is read elsewhere
+  bool reading = false;
+  std::string last;  // the word before, upper case
+  for (std::size_t i = here.start; i < end;) {
+    if (kind[i] != Byte::Code || is_blank_byte(sql[i])) {
+      ++i;
+      continue;
+    }
+    const bool skip = !skipped.empty() && skipped.back();
+    const char c = sql[i];
+    if (c == '(') {
+      skipped.push_back(skip || opens_query(sql.substr(i + 1, 16)) || last == "OVER" || last == "FILTER" ||
+                        last == "GROUP" || plain_aggregate(fv::find(type, last)));
+      last.clear();
+      ++i;
+      continue;
+    }
+    if (c == ')') {
+      if (!skipped.empty()) skipped.pop_back();
+      last.clear();
+      ++i;
+      continue;
+    }
+    if (!is_ident(static_cast<unsigned char>(c))) {
+      last = c == '.' ? "." : "";
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < end && is_ident(static_cast<unsigned char>(sql[j]))) ++j;
+    const std::string word = base::ascii_upper(sql.substr(i, j - i));
+    const bool qualified = last == ".";
+    const std::string before = last;
+    last = word;
+    const std::size_t at = i;
+    i = j;
+    if (at >= word_start && at < std::max(word_end, word_start + 1)) continue;
+    if (skipped.empty() && !qualified) {
+      static constexpr std::string_view kReads[] = {"SELECT", "HAVING", "ORDER", "QUALIFY"};
+      static constexpr std::string_view kOthers[] = {"FROM", "WHERE", "GROUP", "WINDOW", "LIMIT", "OFFSET", "FETCH"};
+      static constexpr std::string_view kSets[] = {"UNION", "EXCEPT", "INTERSECT", "MINUS"};
+      if (std::find(std::begin(kSets), std::end(kSets), word) != std::end(kSets)) {
+        if (at > word_start) break;
+        out = {};
+        reading = false;
+        continue;
+      }
+      if (std::find(std::begin(kReads), std::end(kReads), word) != std::end(kReads)) reading = true;
+      if (std::find(std::begin(kOthers), std::end(kOthers), word) != std::end(kOthers)) reading = false;
+    }
+    if (skip || !reading) continue;
+    std::size_t k = j;
+    while (k < end && is_blank_byte(sql[k])) ++k;
+    if (k < end && sql[k] == '(') {
+      // An aggregate over a window reads a row's window, not the group.
+      if (!plain_aggregate(fv::find(type, word))) continue;
+      long depth = 0;
+      std::size_t close = k;
+      for (; close < end; ++close) {
+        if (kind[close] != Byte::Code) continue;
+        depth += sql[close] == '(' ? 1 : sql[close] == ')' ? -1 : 0;
+        if (depth == 0) break;
+      }
+      out.aggregate = out.aggregate || !word_follows(sql, close < end ? close + 1 : end, "OVER");
+    } else if (before != "AS" && !(k < end && sql[k] == '.') && columns.contains(base::to_lower_full(word))) {
+      out.column = true;
+    }
+  }
+  return out;
+}
+
 // The place of the cursor in its query: inside a call, the call's argument; else its clause's.
 Place query_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor,
                   SqlDialect dialect) {
@@ -3391,11 +3475,22 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       if (target) items.push_back(*target);
       for (FromItem& item : merge_items(here.text)) items.push_back(std::move(item));
       const bool set_list = target && in_set_list(base::to_upper_full(typed_level));
-      if (!set_list)
-        for (FromItem& item : from_items(here.text)) items.push_back(std::move(item));
-      // A column the SET list assigns already cannot be assigned twice.
+      // An assignment's value reads the FROM's tables too (UPDATE t SET a = | FROM u), beside the target
+      // where the FROM does not name it itself: a name both have is written qualified.
+      bool set_value = false;
+      if (set_list) {
+        const std::size_t set = base::to_upper_full(typed_level).rfind("SET");
+        const std::string_view list = typed_level.substr(set == std::string::npos ? 0 : set + 3);
+        const std::size_t comma = list.rfind(',');
+        set_value = list.substr(comma == std::string_view::npos ? 0 : comma + 1).find('=') != std::string_view::npos;
+      }
+      if (!set_list || set_value)
+        for (FromItem& item : from_items(here.text))
+          if (!(set_value && item.table == target->table && item.qualifier == target->qualifier))
+            items.push_back(std::move(item));
+      // A column the SET list assigns already cannot be assigned twice; its value may read it.
       std::unordered_set<std::string> assigned;
-      if (set_list) assigned = assigned_columns(typed_level);
+      if (set_list && !set_value) assigned = assigned_columns(typed_level);
       const std::vector<FromItem> joined = set_list ? update_joined(here.text) : std::vector<FromItem>{};
       // The MERGE's tables its place does not read: a name they have too is written qualified.
       std::vector<FromItem> others;
@@ -3532,6 +3627,19 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       r.items = std::move(unique);
       keep_fitting(r.items, kinds, fits);
       keep_grouped(r.items, sql, levels, query_at, cursor, schema.dialect);
+      // An ungrouped query that reads an aggregate is one group: a place reading its result (not an
+      // aggregate's argument or a window's) takes no row's column.
+      RowsRead rows;
+      if (!groups_rows(here.text)) {
+        std::unordered_set<std::string> names;
+        for (const auto& [item, entry] : known)
+          for (const schema::ColumnDef& c : entry.second->columns) names.insert(base::to_lower_full(c.name));
+        rows = rows_read(sql, here, cursor - typed.size(), cursor, schema.dialect, names);
+        const Place p = query_place(sql, levels, query_at, cursor, schema.dialect);
+        if (rows.aggregate && !window_key && !merging &&
+            (p == Place::Select || p == Place::OrderBy || p == Place::Having || p == Place::Qualify))
+          std::erase_if(r.items, [](const CompletionItem& i) { return i.kind == CompletionKind::Column; });
+      }
       rank_against_compared(r.items, owner, compared_column(sql, levels, items, cursor - typed.size(), schema), schema);
       keep(r.items, 30);
       // A call stands wherever a value does: at a call's argument always, elsewhere once a word is
@@ -3546,6 +3654,8 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         CallPlace place = call_place(sql, levels, query_at, cursor, schema.dialect);
         // A window's key is computed before the windows are: an aggregate only in a grouped query.
         if (window_key) place = admitted_calls(Place::WindowKey, groups_rows(here.text));
+        // An ungrouped query that reads a row's column reads no group.
+        if (place.aggregates && !groups_rows(here.text) && rows.column) place.aggregates = false;
         const vernatic::DialectType type = to_dialect_type(schema.dialect);
         const auto windows = [&](std::string_view w) {
           const fv::Entry* e = fv::find(type, w);
