@@ -693,7 +693,8 @@ AFTER_ITEMS = [
 # (MariaDB's GROUP_CONCAT, an ordered-set aggregate): the engine's verdict on the windowed call decides.
 WINDOWED_AGGREGATES = ["sum(total)", "count(*)", "count(id)", "avg(total)", "max(status)", "group_concat(status)",
                        "string_agg(status, ',')", "bool_and(total > 1)", "array_agg(id)", "stddev(total)",
-                       "json_agg(id)", "bit_or(id)"]
+                       "json_agg(id)", "bit_or(id)", "count(DISTINCT status)", "sum(DISTINCT total)",
+                       "percentile_cont(0.5) WITHIN GROUP (ORDER BY total)"]
 AFTER_WINDOWED = {"OVER": " () FROM orders", "FROM": " orders", "AS": " x FROM orders"}
 
 
@@ -702,15 +703,35 @@ def test_an_aggregate_goes_on_with_over_where_the_engine_windows_it(app, engine)
     schema = q.Schema.from_ddl(APP_DDL, engine)
     checked = 0
     for call in WINDOWED_AGGREGATES:
-        if not _engine_accepts(app[engine], f"SELECT {call} FROM orders"):
+        windowed = _engine_accepts(app[engine], f"SELECT {call} OVER () FROM orders")
+        # MariaDB computes an ordered-set aggregate only over a window: then nothing else goes on.
+        if not windowed and not _engine_accepts(app[engine], f"SELECT {call} FROM orders"):
             continue  # not this engine's aggregate
         text = f"SELECT {call} "
         labels = [i["label"] for i in q.complete(text, len(text), schema)["items"]]
-        assert ("OVER" in labels) == _engine_accepts(app[engine], f"SELECT {call} OVER () FROM orders"), (call, labels)
+        assert ("OVER" in labels) == windowed, (call, labels)
         for label in labels:
             app[engine].run(text + label + AFTER_WINDOWED[label])
         checked += 1
     assert checked >= 4
+
+
+# Where no engine here runs the dialect, its documented verdict: T-SQL and Spark's family refuse DISTINCT in a windowed
+# aggregate, Snowflake takes it; T-SQL computes an ordered-set aggregate only over a window. (dialect, the select item,
+# the words that go on after it)
+FOREIGN_AFTER_WINDOWED = [
+    ("tsql", "count(DISTINCT status)", {"FROM", "AS"}), ("databricks", "count(DISTINCT status)", {"FROM", "AS"}),
+    ("spark", "sum(DISTINCT total)", {"FROM", "AS"}), ("snowflake", "count(DISTINCT status)", {"FROM", "AS", "OVER"}),
+    ("tsql", "percentile_cont(0.5) WITHIN GROUP (ORDER BY total)", {"OVER"}),
+    ("snowflake", "percentile_cont(0.5) WITHIN GROUP (ORDER BY total)", {"FROM", "AS"}),
+]
+
+
+@pytest.mark.parametrize("dialect, call, words", FOREIGN_AFTER_WINDOWED, ids=[f"{c[0]}-{c[1]}" for c in FOREIGN_AFTER_WINDOWED])
+def test_an_aggregate_goes_on_as_the_dialect_computes_it(dialect, call, words):
+    text = f"SELECT id, {call} "
+    labels = {i["label"] for i in q.complete(text, len(text), q.Schema.from_ddl(APP_DDL, dialect))["items"]}
+    assert labels == words, labels
 
 
 # Inside a window's parenthesis: the places of a definition (what is written before the cursor, what the test writes

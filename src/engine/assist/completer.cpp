@@ -2424,6 +2424,16 @@ constexpr SqlDialect kCommaCalls[] = {
 #include "engine/assist/completer_words.def"
 #undef QL_COMMA_CALLS
 };
+constexpr SqlDialect kWindowDistinct[] = {
+#define QL_WINDOW_DISTINCT(d) SqlDialect::d,
+#include "engine/assist/completer_words.def"
+#undef QL_WINDOW_DISTINCT
+};
+constexpr SqlDialect kWindowedOrderedSets[] = {
+#define QL_WINDOWED_ORDERED_SET(d) SqlDialect::d,
+#include "engine/assist/completer_words.def"
+#undef QL_WINDOWED_ORDERED_SET
+};
 struct CallGives {
   std::string_view call;
   ValueKind kind;
@@ -3370,6 +3380,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         // A select item that is a call the dialect computes over a window goes on with OVER; one
         // computed only so (rank()) with nothing else.
         const fv::Entry* call = nullptr;
+        bool distinct = false, ordered_set = false;
         if (*clause == Clause::Select) {
           std::size_t end = item_end;
           while (end > here.start && is_blank_byte(sql[end - 1])) --end;
@@ -3379,13 +3390,40 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
               depth += sql[open] == ')' ? 1 : sql[open] == '(' ? -1 : 0;
               if (depth < 0) break;
             }
-            if (open < end && sql[open] == '(') {
-              std::size_t name = open;
+            // The word before a parenthesis at `open`, and where it starts.
+            const auto named = [&](std::size_t at, std::size_t* from) {
+              std::size_t name = at;
               while (name > here.start && is_blank_byte(sql[name - 1])) --name;
               const std::size_t name_end = name;
               while (name > here.start && is_ident(static_cast<unsigned char>(sql[name - 1]))) --name;
-              if (name < name_end)
-                call = fv::find(to_dialect_type(schema.dialect), base::ascii_upper(sql.substr(name, name_end - name)));
+              *from = name;
+              return base::ascii_upper(sql.substr(name, name_end - name));
+            };
+            if (open < end && sql[open] == '(') {
+              std::size_t from = 0, within = 0;
+              std::string word = named(open, &from);
+              // An ordered-set aggregate's WITHIN GROUP (ORDER BY ...) follows its call's parenthesis.
+              if (word == "GROUP" && named(from, &within) == "WITHIN") {
+                std::size_t close = within;
+                while (close > here.start && is_blank_byte(sql[close - 1])) --close;
+                if (close > here.start && sql[close - 1] == ')') {
+                  std::size_t call_open = close - 1;
+                  for (long depth = 0; call_open-- > here.start;) {
+                    depth += sql[call_open] == ')' ? 1 : sql[call_open] == '(' ? -1 : 0;
+                    if (depth < 0) break;
+                  }
+                  if (call_open < close && sql[call_open] == '(') {
+                    ordered_set = true;
+                    open = call_open;
+                    word = named(open, &from);
+                  }
+                }
+              }
+              if (!word.empty()) call = fv::find(to_dialect_type(schema.dialect), word);
+              // DISTINCT leads the call's arguments.
+              std::size_t arg = open + 1;
+              while (arg < end && is_blank_byte(sql[arg])) ++arg;
+              distinct = call && word_follows(sql, arg, "DISTINCT");
             }
           }
         }
@@ -3399,8 +3437,15 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
           bare = std::all_of(sql.begin() + static_cast<std::ptrdiff_t>(open), sql.begin() + static_cast<std::ptrdiff_t>(close - 1),
                              [](char c) { return is_blank_byte(c); });
         }
-        const bool windowed = call && call->is(fv::Window);
-        const bool window_only = windowed && !call->is(fv::Scalar) && (!plain_aggregate(call) || bare);
+        const auto listed = [&](const auto& dialects) {
+          return std::find(std::begin(dialects), std::end(dialects), schema.dialect) != std::end(dialects);
+        };
+        // An ordered-set aggregate goes on with OVER where the engine computes it only so, and with
+        // nothing of a window elsewhere; an aggregate of distinct values only where a window takes them.
+        const bool windowed = ordered_set ? call && listed(kWindowedOrderedSets)
+                                          : call && call->is(fv::Window) && !(distinct && !listed(kWindowDistinct));
+        const bool window_only =
+            windowed && (ordered_set || (!call->is(fv::Scalar) && (!plain_aggregate(call) || bare)));
         for (const Follows& f : kFollows)
           if (!whole && !window_only && f.clause == *clause && starts_with_ci(f.word, typed))
             words.push_back({std::string(f.word), CompletionKind::Keyword, "SQL keyword", std::nullopt,
