@@ -693,7 +693,8 @@ AFTER_ITEMS = [
 # (MariaDB's GROUP_CONCAT, an ordered-set aggregate): the engine's verdict on the windowed call decides.
 WINDOWED_AGGREGATES = ["sum(total)", "count(*)", "count(id)", "avg(total)", "max(status)", "group_concat(status)",
                        "string_agg(status, ',')", "bool_and(total > 1)", "array_agg(id)", "stddev(total)",
-                       "json_agg(id)", "bit_or(id)"]
+                       "json_agg(id)", "bit_or(id)", "count(DISTINCT status)", "sum(DISTINCT total)",
+                       "percentile_cont(0.5) WITHIN GROUP (ORDER BY total)"]
 AFTER_WINDOWED = {"OVER": " () FROM orders", "FROM": " orders", "AS": " x FROM orders"}
 
 
@@ -702,15 +703,35 @@ def test_an_aggregate_goes_on_with_over_where_the_engine_windows_it(app, engine)
     schema = q.Schema.from_ddl(APP_DDL, engine)
     checked = 0
     for call in WINDOWED_AGGREGATES:
-        if not _engine_accepts(app[engine], f"SELECT {call} FROM orders"):
+        windowed = _engine_accepts(app[engine], f"SELECT {call} OVER () FROM orders")
+        # MariaDB computes an ordered-set aggregate only over a window: then nothing else goes on.
+        if not windowed and not _engine_accepts(app[engine], f"SELECT {call} FROM orders"):
             continue  # not this engine's aggregate
         text = f"SELECT {call} "
         labels = [i["label"] for i in q.complete(text, len(text), schema)["items"]]
-        assert ("OVER" in labels) == _engine_accepts(app[engine], f"SELECT {call} OVER () FROM orders"), (call, labels)
+        assert ("OVER" in labels) == windowed, (call, labels)
         for label in labels:
             app[engine].run(text + label + AFTER_WINDOWED[label])
         checked += 1
     assert checked >= 4
+
+
+# Where no engine here runs the dialect, its documented verdict: T-SQL and Spark's family refuse DISTINCT in a windowed
+# aggregate, Snowflake takes it; T-SQL computes an ordered-set aggregate only over a window. (dialect, the select item,
+# the words that go on after it)
+FOREIGN_AFTER_WINDOWED = [
+    ("tsql", "count(DISTINCT status)", {"FROM", "AS"}), ("databricks", "count(DISTINCT status)", {"FROM", "AS"}),
+    ("spark", "sum(DISTINCT total)", {"FROM", "AS"}), ("snowflake", "count(DISTINCT status)", {"FROM", "AS", "OVER"}),
+    ("tsql", "percentile_cont(0.5) WITHIN GROUP (ORDER BY total)", {"OVER"}),
+    ("snowflake", "percentile_cont(0.5) WITHIN GROUP (ORDER BY total)", {"FROM", "AS"}),
+]
+
+
+@pytest.mark.parametrize("dialect, call, words", FOREIGN_AFTER_WINDOWED, ids=[f"{c[0]}-{c[1]}" for c in FOREIGN_AFTER_WINDOWED])
+def test_an_aggregate_goes_on_as_the_dialect_computes_it(dialect, call, words):
+    text = f"SELECT id, {call} "
+    labels = {i["label"] for i in q.complete(text, len(text), q.Schema.from_ddl(APP_DDL, dialect))["items"]}
+    assert labels == words, labels
 
 
 # Inside a window's parenthesis: the places of a definition (what is written before the cursor, what the test writes
@@ -1523,6 +1544,14 @@ FOREIGN_PLACES = [
     ("MERGE INTO orders t USING users s ON t.user_id = s.id WHEN MATCHED THEN UPDATE SET |", " = t.{}", _BOTH),
     ("MERGE INTO orders t USING users s ON t.user_id = s.id WHEN NOT MATCHED AND | THEN INSERT (id) VALUES (s.id)",
      " IS NULL", _BOTH),
+    ("WITH big AS (SELECT user_id, total FROM orders) SELECT user_id, sum(|) FROM big GROUP BY user_id", "",
+     _BOTH + ("databricks",)),
+    ("WITH src AS (SELECT id, name AS nm FROM users) MERGE INTO orders t USING src ON t.user_id = src.id "
+     "WHEN MATCHED THEN UPDATE SET status = |", "", ("tsql",)),
+    ("UPDATE o SET total = | FROM orders o JOIN users u ON u.id = o.user_id", "", ("tsql",),
+     "UPDATE orders AS o SET total = {} FROM users u WHERE u.id = o.user_id"),
+    ("UPDATE o SET status = upper(|) FROM orders o JOIN users u ON u.id = o.user_id", "", ("tsql",),
+     "UPDATE orders AS o SET status = upper({}) FROM users u WHERE u.id = o.user_id"),
 ]
 _FOREIGN_CASES = [(p[0], p[1], d, p[3] if len(p) > 3 else None) for p in FOREIGN_PLACES for d in p[2]]
 
@@ -1560,7 +1589,14 @@ AGGREGATE_CALLS = {**ROW_CALLS, **{k: v for k, v in WINDOW_CALLS.items() if k in
 _MERGE = "MERGE INTO orders t USING (SELECT * FROM users WHERE id < 0) s ON t.user_id = s.id "
 # SQLite's MIN and MAX of two values are a row's.
 _ROW_CALLS = {**ROW_CALLS, "MIN": "min(id, 2)", "MAX": "max(id, 2)"}
+_WITH_MERGE = "WITH src AS (SELECT id, name AS nm FROM users WHERE id < 0) MERGE INTO orders t USING src ON t.user_id = src.id "
+_BIG = "WITH big AS (SELECT user_id AS uid, total AS amt, status AS st FROM orders) "
 _ALL = ("postgres", "mysql", "sqlite", "duckdb")
+# What a number's call (abs(|)) is offered, written; a window function with its window.
+_NUMBER_CALLS = {**ROW_CALLS, "CAST": "cast(total AS INT)", "ROW_NUMBER": "row_number() OVER ()",
+                 "RANK": "rank() OVER ()", "DENSE_RANK": "dense_rank() OVER ()", "LAG": "lag(id) OVER ()",
+                 "LEAD": "lead(id) OVER ()", "NTILE": "ntile(2) OVER ()", "FIRST_VALUE": "first_value(id) OVER ()",
+                 "LAST_VALUE": "last_value(id) OVER ()", "NTH_VALUE": "nth_value(id, 1) OVER ()"}
 _REFUSING = ("postgres", "duckdb")  # MariaDB and SQLite take a bare column beside an aggregate
 PLACES = [
     (_ALL, "SELECT id, lag(|) OVER (ORDER BY id) FROM orders", "", _ROW_CALLS, []),
@@ -1584,6 +1620,34 @@ PLACES = [
      ["t.status"]),
     (("duckdb",), _MERGE + "WHEN NOT MATCHED BY SOURCE AND | THEN DO NOTHING", " IS NULL", None, ["s.id", "s.name"]),
     (("duckdb",), _MERGE + "WHEN NOT MATCHED BY SOURCE THEN UPDATE SET status = |", "", None, ["s.name"]),
+    # A call inside an INSERT's row reads the source alone, as the row does.
+    (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (id, status) VALUES (1, upper(|))", "", None,
+     ["t.status", "status"]),
+    (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (id, total) VALUES (1, coalesce(|, 0))", "", None,
+     ["t.total", "t.id"]),
+    # A MERGE led by WITH keeps its source, the named query.
+    (_REFUSING, _WITH_MERGE + "WHEN MATCHED THEN UPDATE SET status = |", "", None, ["email", "title"]),
+    (_REFUSING, _WITH_MERGE + "WHEN MATCHED THEN UPDATE SET |", " = t.{}", None, ["users", "nm"]),
+    (_REFUSING, _WITH_MERGE + "WHEN NOT MATCHED THEN INSERT (status) VALUES (|)", "", None, ["t.id", "email"]),
+    (_REFUSING, _WITH_MERGE + "WHEN NOT MATCHED AND | THEN DO NOTHING", " IS NULL", None, ["t.status", "email"]),
+    # A call over a named query, or after a subquery closed before it, reads the cursor's own FROM.
+    (_ALL, _BIG + "SELECT lower(|) FROM big", "", None, ["orders", "users"]),
+    (_ALL, _BIG + "SELECT uid, sum(|) FROM big GROUP BY uid", "", None, ["orders", "total"]),
+    (_ALL, _BIG + "SELECT uid, lag(|) OVER (ORDER BY uid) FROM big", "", None, ["orders", "status"]),
+    (_ALL, "SELECT id FROM orders WHERE user_id IN (SELECT id FROM users) AND lower(|) = 'x'", "", None,
+     ["users", "name"]),
+    # An assignment's value reads the FROM's tables besides the target; a name both have is written qualified.
+    (("postgres", "duckdb", "sqlite"), "UPDATE orders SET total = | FROM users u WHERE u.id = orders.user_id", "", None,
+     ["id"]),
+    (("postgres", "duckdb", "sqlite"), "UPDATE orders SET status = upper(|) FROM users u WHERE u.id = orders.user_id",
+     "", None, ["title"]),
+    # An ungrouped query reading a row's column reads no group, and one reading an aggregate no row's column.
+    (_REFUSING, "SELECT id FROM orders ORDER BY abs(|)", "", _NUMBER_CALLS, []),
+    (_REFUSING, "SELECT id, abs(|) FROM orders", "", _NUMBER_CALLS, []),
+    (_REFUSING, "SELECT abs(total), ceil(|) FROM orders", "", _NUMBER_CALLS, []),
+    (_REFUSING, "SELECT id FROM orders ORDER BY co|", "", ROW_CALLS, []),
+    (_REFUSING, "SELECT count(*), lower(|) FROM orders", "", None, ["status"]),
+    (_REFUSING, "SELECT max(total) FROM orders ORDER BY coalesce(|, 0)", "", None, ["total", "id"]),
 ]
 
 
@@ -1610,6 +1674,23 @@ def test_a_place_offers_what_it_admits(app, engines, text, tail, calls, left_out
             assert label not in labels, (engine, label, labels)
             statement = head + label + tail.format(label.split(".")[-1]) + after
             assert not _engine_accepts(app[engine], statement), (engine, statement)
+
+
+# A call's argument over a named query reads that query's columns in every dialect's reading, not the schema's
+# tables (the engines above run the places); a call before OVER too. (text, the columns it may offer)
+NAMED_CALLS = [(_BIG + "SELECT lower(|) FROM big", {"st"}),
+               (_BIG + "SELECT uid, sum(|) FROM big GROUP BY uid", {"uid", "amt"}),
+               (_BIG + "SELECT uid, lag(|) OVER (ORDER BY uid) FROM big", {"uid", "amt", "st"}),
+               ("SELECT id FROM orders WHERE user_id IN (SELECT id FROM users) AND abs(|) > 0", {"id", "user_id", "total"})]
+
+
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_a_calls_argument_reads_its_own_querys_from_in_every_dialect(dialect):
+    schema = q.Schema.from_ddl(APP_DDL, dialect)
+    for text, columns in NAMED_CALLS:
+        r = q.complete(text.replace("|", ""), text.index("|"), schema)
+        labels = {i["label"] for i in r["items"] if i["kind"] != "function"}
+        assert labels and labels <= columns, (text, r)
 
 
 @pytest.mark.parametrize("engine, text, label, call, offered", CALL_NAMES, ids=[f"{c[0]}-{c[1]}" for c in CALL_NAMES])

@@ -301,6 +301,22 @@ Level level_at(std::string_view sql, const std::vector<Byte>& kind, std::size_t 
   return l;
 }
 
+// The text with what each parenthesis closed in it holds blanked, the parentheses kept.
+std::string closed_groups_blanked(std::string_view text) {
+  const std::vector<Byte> kind = byte_kinds(text);
+  std::string out(text);
+  std::vector<std::size_t> open;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (kind[k] != Byte::Code) continue;
+    if (out[k] == '(') open.push_back(k);
+    if (out[k] == ')' && !open.empty()) {
+      for (std::size_t j = open.back() + 1; j < k; ++j) out[j] = ' ';
+      open.pop_back();
+    }
+  }
+  return out;
+}
+
 // The cursor's level, then each enclosing one.
 std::vector<Level> levels_at(std::string_view sql, std::size_t cursor) {
   const std::vector<Byte> kind = byte_kinds(sql);
@@ -470,10 +486,26 @@ std::optional<FromItem> update_target(std::string_view level) {
 
 // The target and the source of a MERGE at this level (MERGE INTO t USING s ON ...), when it is
 // one: the statement's only tables, whose columns its conditions and actions read.
-std::vector<FromItem> merge_items(std::string_view level) {
+// The MERGE a level's text holds, from its verb: after the WITH queries that lead it, if any
+// (their bodies are blanked at the level); empty where the level is no MERGE.
+std::string_view merge_statement(std::string_view level) {
   const auto words = split_white(level);
+  if (words.empty()) return {};
+  const std::string first = base::to_upper_full(words[0]);
+  if (first == "MERGE") return level.substr(static_cast<std::size_t>(words[0].data() - level.data()));
+  if (first != "WITH") return {};
+  // A named query's name is followed by AS or its column list; the verb by INTO or the target.
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (base::to_upper_full(words[i]) == "MERGE" &&
+        (i + 1 == words.size() || (base::to_upper_full(words[i + 1]) != "AS" && words[i + 1].front() != '(')))
+      return level.substr(static_cast<std::size_t>(words[i].data() - level.data()));
+  return {};
+}
+
+std::vector<FromItem> merge_items(std::string_view level) {
+  const auto words = split_white(merge_statement(level));
   std::vector<FromItem> out;
-  if (words.empty() || base::to_upper_full(words[0]) != "MERGE") return out;
+  if (words.empty()) return out;
   std::size_t i = 1;
   if (i < words.size() && base::to_upper_full(words[i]) == "INTO") ++i;
   for (const std::string_view end : {std::string_view("USING"), std::string_view("ON")}) {
@@ -921,6 +953,8 @@ std::optional<InsertHeader> insert_header(std::string_view sql, const std::vecto
       R"((?i)^\s*(?:WITH\b.*?\b)?INSERT\s+(?:(?:OR\s+\w+|IGNORE|LOW_PRIORITY|HIGH_PRIORITY|DELAYED|OVERWRITE)\s+)*)"
       R"((?:INTO\s+)?(?:TABLE\s+)?)");
   re2::StringPiece head;
+  // A MERGE's INSERT action names no table: its target is the MERGE's.
+  if (!merge_statement(level.text).empty()) return std::nullopt;
   if (!kInsert.Match(level.text, 0, level.text.size(), RE2::ANCHOR_START, &head, 1)) return std::nullopt;
   std::size_t at = head.size();
   const std::size_t name_from = at;
@@ -2390,6 +2424,16 @@ constexpr SqlDialect kCommaCalls[] = {
 #include "engine/assist/completer_words.def"
 #undef QL_COMMA_CALLS
 };
+constexpr SqlDialect kWindowDistinct[] = {
+#define QL_WINDOW_DISTINCT(d) SqlDialect::d,
+#include "engine/assist/completer_words.def"
+#undef QL_WINDOW_DISTINCT
+};
+constexpr SqlDialect kWindowedOrderedSets[] = {
+#define QL_WINDOWED_ORDERED_SET(d) SqlDialect::d,
+#include "engine/assist/completer_words.def"
+#undef QL_WINDOWED_ORDERED_SET
+};
 struct CallGives {
   std::string_view call;
   ValueKind kind;
@@ -2693,6 +2737,90 @@ bool word_follows(std::string_view sql, std::size_t at, std::string_view word) {
   return at + word.size() == sql.size() || !is_ident(static_cast<unsigned char>(sql[at + word.size()]));
 }
 
+// What the parts of an ungrouped query that read its result (the select list, HAVING, ORDER BY,
+// QUALIFY) hold outside an aggregate's argument, a window and a subquery, the word at the cursor
+// aside: a column of one row, or an aggregate, which makes all rows one group. Where one stands,
+// the other has no place (`SELECT id ... ORDER BY abs(count(*))` and `SELECT count(*), id` are refused).
+struct RowsRead {
+  bool column = false, aggregate = false;
+};
+RowsRead rows_read(std::string_view sql, const Level& here, std::size_t word_start, std::size_t word_end,
+                   SqlDialect dialect, const std::unordered_set<std::string>& columns) {
+  RowsRead out;
+  const vernatic::DialectType type = to_dialect_type(dialect);
+  const std::vector<Byte> kind = byte_kinds(sql);
+  const std::size_t end = std::min(sql.size(), here.start + here.text.size());
+  std::vector<bool> skipped;  // each open parenthesis: whether what it holds is read elsewhere
+  bool reading = false;
+  std::string last;  // the word before, upper case
+  for (std::size_t i = here.start; i < end;) {
+    if (kind[i] != Byte::Code || is_blank_byte(sql[i])) {
+      ++i;
+      continue;
+    }
+    const bool skip = !skipped.empty() && skipped.back();
+    const char c = sql[i];
+    if (c == '(') {
+      skipped.push_back(skip || opens_query(sql.substr(i + 1, 16)) || last == "OVER" || last == "FILTER" ||
+                        last == "GROUP" || plain_aggregate(fv::find(type, last)));
+      last.clear();
+      ++i;
+      continue;
+    }
+    if (c == ')') {
+      if (!skipped.empty()) skipped.pop_back();
+      last.clear();
+      ++i;
+      continue;
+    }
+    if (!is_ident(static_cast<unsigned char>(c))) {
+      last = c == '.' ? "." : "";
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < end && is_ident(static_cast<unsigned char>(sql[j]))) ++j;
+    const std::string word = base::ascii_upper(sql.substr(i, j - i));
+    const bool qualified = last == ".";
+    const std::string before = last;
+    last = word;
+    const std::size_t at = i;
+    i = j;
+    if (at >= word_start && at < std::max(word_end, word_start + 1)) continue;
+    if (skipped.empty() && !qualified) {
+      static constexpr std::string_view kReads[] = {"SELECT", "HAVING", "ORDER", "QUALIFY"};
+      static constexpr std::string_view kOthers[] = {"FROM", "WHERE", "GROUP", "WINDOW", "LIMIT", "OFFSET", "FETCH"};
+      static constexpr std::string_view kSets[] = {"UNION", "EXCEPT", "INTERSECT", "MINUS"};
+      if (std::find(std::begin(kSets), std::end(kSets), word) != std::end(kSets)) {
+        if (at > word_start) break;
+        out = {};
+        reading = false;
+        continue;
+      }
+      if (std::find(std::begin(kReads), std::end(kReads), word) != std::end(kReads)) reading = true;
+      if (std::find(std::begin(kOthers), std::end(kOthers), word) != std::end(kOthers)) reading = false;
+    }
+    if (skip || !reading) continue;
+    std::size_t k = j;
+    while (k < end && is_blank_byte(sql[k])) ++k;
+    if (k < end && sql[k] == '(') {
+      // An aggregate over a window reads a row's window, not the group.
+      if (!plain_aggregate(fv::find(type, word))) continue;
+      long depth = 0;
+      std::size_t close = k;
+      for (; close < end; ++close) {
+        if (kind[close] != Byte::Code) continue;
+        depth += sql[close] == '(' ? 1 : sql[close] == ')' ? -1 : 0;
+        if (depth == 0) break;
+      }
+      out.aggregate = out.aggregate || !word_follows(sql, close < end ? close + 1 : end, "OVER");
+    } else if (before != "AS" && !(k < end && sql[k] == '.') && columns.contains(base::to_lower_full(word))) {
+      out.column = true;
+    }
+  }
+  return out;
+}
+
 // The place of the cursor in its query: inside a call, the call's argument; else its clause's.
 Place query_place(std::string_view sql, const std::vector<Level>& levels, std::size_t query_at, std::size_t cursor,
                   SqlDialect dialect) {
@@ -2728,19 +2856,23 @@ CallPlace call_place(std::string_view sql, const std::vector<Level>& levels, std
 // WHEN's condition, an UPDATE's SET list (a name it assigns, or its value), an INSERT's column list
 // or its row. Which rows a WHEN takes decides whose columns it reads: a matched row both tables', a
 // row the target lacks the source's alone, one the source lacks (BY SOURCE) the target's alone.
+// Calls around the cursor (`VALUES (s.id, upper(|))`, `SET x = coalesce(|, 0)`) stand at the place
+// of the parenthesis the statement's level holds; a query's parenthesis is a place of its own.
 std::optional<Place> merge_place(std::string_view sql, const std::vector<Level>& levels, std::size_t cursor) {
-  std::size_t at = 0;
+  const std::size_t at = levels.size() - 1;
+  if (!levels[at].outermost) return std::nullopt;
   std::string opener;
-  if (!levels.front().outermost) {
-    if (levels.size() < 2 || !levels[1].outermost || levels.front().start == 0) return std::nullopt;
-    opener = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels.front().start - 1)));
-    at = 1;
+  if (at > 0) {
+    if (levels[at - 1].start == 0) return std::nullopt;
+    for (std::size_t k = 0; k < at; ++k)
+      if (opens_query(levels[k].text)) return std::nullopt;
+    opener = base::ascii_upper(word_before(sql, skip_blanks_back(sql, levels[at - 1].start - 1)));
   }
   const Level& m = levels[at];
-  const std::size_t upto = (at == 0 ? cursor : levels.front().start - 1) - m.start;
-  const std::string_view typed = std::string_view(m.text).substr(0, upto);
+  const std::size_t upto = (at == 0 ? cursor : levels[at - 1].start - 1) - m.start;
+  const std::string_view typed = merge_statement(std::string_view(m.text).substr(0, upto));
   const auto words = split_white(typed);
-  if (words.empty() || base::ascii_upper(words.front()) != "MERGE") return std::nullopt;
+  if (words.empty()) return std::nullopt;
   enum class When : std::uint8_t { Matched, NotMatched, BySource } when = When::Matched;
   std::optional<Place> place;
   bool using_seen = false, in_when = false;
@@ -2771,7 +2903,7 @@ std::optional<Place> merge_place(std::string_view sql, const std::vector<Level>&
       place.reset();
     }
   }
-  if (at == 1) {
+  if (at > 0) {
     // An action's parenthesis: the INSERT's column list, or its row of values.
     if (!place && !in_when && opener == "INSERT") return Place::MergeColumns;
     if (!place && !in_when && opener == "VALUES") return Place::MergeRow;
@@ -3021,7 +3153,10 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
     // The statement's own level too: a WITH query's clauses are not the statement's.
     if (here.outermost || opens_query(typed_level))
       return decide(typed_level, base::to_upper_full(typed_level), chars_of(typed_level));
-    return decide(prefix, upper, chars);
+    // Inside a call the clause is its query's: what a parenthesis closed before the cursor holds (a
+    // WITH query, a subquery) is another query's, and its FROM is not the cursor's.
+    const std::string scoped = closed_groups_blanked(prefix);
+    return decide(scoped, base::to_upper_full(scoped), chars_of(scoped));
   }();
 
   CompletionResult r;
@@ -3245,6 +3380,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         // A select item that is a call the dialect computes over a window goes on with OVER; one
         // computed only so (rank()) with nothing else.
         const fv::Entry* call = nullptr;
+        bool distinct = false, ordered_set = false;
         if (*clause == Clause::Select) {
           std::size_t end = item_end;
           while (end > here.start && is_blank_byte(sql[end - 1])) --end;
@@ -3254,13 +3390,40 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
               depth += sql[open] == ')' ? 1 : sql[open] == '(' ? -1 : 0;
               if (depth < 0) break;
             }
-            if (open < end && sql[open] == '(') {
-              std::size_t name = open;
+            // The word before a parenthesis at `open`, and where it starts.
+            const auto named = [&](std::size_t at, std::size_t* from) {
+              std::size_t name = at;
               while (name > here.start && is_blank_byte(sql[name - 1])) --name;
               const std::size_t name_end = name;
               while (name > here.start && is_ident(static_cast<unsigned char>(sql[name - 1]))) --name;
-              if (name < name_end)
-                call = fv::find(to_dialect_type(schema.dialect), base::ascii_upper(sql.substr(name, name_end - name)));
+              *from = name;
+              return base::ascii_upper(sql.substr(name, name_end - name));
+            };
+            if (open < end && sql[open] == '(') {
+              std::size_t from = 0, within = 0;
+              std::string word = named(open, &from);
+              // An ordered-set aggregate's WITHIN GROUP (ORDER BY ...) follows its call's parenthesis.
+              if (word == "GROUP" && named(from, &within) == "WITHIN") {
+                std::size_t close = within;
+                while (close > here.start && is_blank_byte(sql[close - 1])) --close;
+                if (close > here.start && sql[close - 1] == ')') {
+                  std::size_t call_open = close - 1;
+                  for (long depth = 0; call_open-- > here.start;) {
+                    depth += sql[call_open] == ')' ? 1 : sql[call_open] == '(' ? -1 : 0;
+                    if (depth < 0) break;
+                  }
+                  if (call_open < close && sql[call_open] == '(') {
+                    ordered_set = true;
+                    open = call_open;
+                    word = named(open, &from);
+                  }
+                }
+              }
+              if (!word.empty()) call = fv::find(to_dialect_type(schema.dialect), word);
+              // DISTINCT leads the call's arguments.
+              std::size_t arg = open + 1;
+              while (arg < end && is_blank_byte(sql[arg])) ++arg;
+              distinct = call && word_follows(sql, arg, "DISTINCT");
             }
           }
         }
@@ -3274,8 +3437,15 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
           bare = std::all_of(sql.begin() + static_cast<std::ptrdiff_t>(open), sql.begin() + static_cast<std::ptrdiff_t>(close - 1),
                              [](char c) { return is_blank_byte(c); });
         }
-        const bool windowed = call && call->is(fv::Window);
-        const bool window_only = windowed && !call->is(fv::Scalar) && (!plain_aggregate(call) || bare);
+        const auto listed = [&](const auto& dialects) {
+          return std::find(std::begin(dialects), std::end(dialects), schema.dialect) != std::end(dialects);
+        };
+        // An ordered-set aggregate goes on with OVER where the engine computes it only so, and with
+        // nothing of a window elsewhere; an aggregate of distinct values only where a window takes them.
+        const bool windowed = ordered_set ? call && listed(kWindowedOrderedSets)
+                                          : call && call->is(fv::Window) && !(distinct && !listed(kWindowDistinct));
+        const bool window_only =
+            windowed && (ordered_set || (!call->is(fv::Scalar) && (!plain_aggregate(call) || bare)));
         for (const Follows& f : kFollows)
           if (!whole && !window_only && f.clause == *clause && starts_with_ci(f.word, typed))
             words.push_back({std::string(f.word), CompletionKind::Keyword, "SQL keyword", std::nullopt,
@@ -3295,7 +3465,9 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
   // A MERGE's conditions and actions read its target's or its source's columns, as their place
   // admits; an action's SET list and column list name the target's.
   const std::optional<Place> merging = d.context == Context::QualifiedColumn ? std::nullopt : merge_place(sql, levels, cursor);
-  if (merging && !(d.context == Context::FunctionArgument && *merging != Place::MergeColumns && *merging != Place::MergeRow))
+  // The parenthesis of an INSERT's list or row reads as a call's; one inside it is a call's.
+  if (merging && !(d.context == Context::FunctionArgument &&
+                   (levels.size() > 2 || (*merging != Place::MergeColumns && *merging != Place::MergeRow))))
     d.context = Context::ColumnName;
   switch (d.context) {
     case Context::TableName: {
@@ -3348,11 +3520,22 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       if (target) items.push_back(*target);
       for (FromItem& item : merge_items(here.text)) items.push_back(std::move(item));
       const bool set_list = target && in_set_list(base::to_upper_full(typed_level));
-      if (!set_list)
-        for (FromItem& item : from_items(here.text)) items.push_back(std::move(item));
-      // A column the SET list assigns already cannot be assigned twice.
+      // An assignment's value reads the FROM's tables too (UPDATE t SET a = | FROM u), beside the target
+      // where the FROM does not name it itself: a name both have is written qualified.
+      bool set_value = false;
+      if (set_list) {
+        const std::size_t set = base::to_upper_full(typed_level).rfind("SET");
+        const std::string_view list = typed_level.substr(set == std::string::npos ? 0 : set + 3);
+        const std::size_t comma = list.rfind(',');
+        set_value = list.substr(comma == std::string_view::npos ? 0 : comma + 1).find('=') != std::string_view::npos;
+      }
+      if (!set_list || set_value)
+        for (FromItem& item : from_items(here.text))
+          if (!(set_value && item.table == target->table && item.qualifier == target->qualifier))
+            items.push_back(std::move(item));
+      // A column the SET list assigns already cannot be assigned twice; its value may read it.
       std::unordered_set<std::string> assigned;
-      if (set_list) assigned = assigned_columns(typed_level);
+      if (set_list && !set_value) assigned = assigned_columns(typed_level);
       const std::vector<FromItem> joined = set_list ? update_joined(here.text) : std::vector<FromItem>{};
       // The MERGE's tables its place does not read: a name they have too is written qualified.
       std::vector<FromItem> others;
@@ -3489,6 +3672,19 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       r.items = std::move(unique);
       keep_fitting(r.items, kinds, fits);
       keep_grouped(r.items, sql, levels, query_at, cursor, schema.dialect);
+      // An ungrouped query that reads an aggregate is one group: a place reading its result (not an
+      // aggregate's argument or a window's) takes no row's column.
+      RowsRead rows;
+      if (!groups_rows(here.text)) {
+        std::unordered_set<std::string> names;
+        for (const auto& [item, entry] : known)
+          for (const schema::ColumnDef& c : entry.second->columns) names.insert(base::to_lower_full(c.name));
+        rows = rows_read(sql, here, cursor - typed.size(), cursor, schema.dialect, names);
+        const Place p = query_place(sql, levels, query_at, cursor, schema.dialect);
+        if (rows.aggregate && !window_key && !merging &&
+            (p == Place::Select || p == Place::OrderBy || p == Place::Having || p == Place::Qualify))
+          std::erase_if(r.items, [](const CompletionItem& i) { return i.kind == CompletionKind::Column; });
+      }
       rank_against_compared(r.items, owner, compared_column(sql, levels, items, cursor - typed.size(), schema), schema);
       keep(r.items, 30);
       // A call stands wherever a value does: at a call's argument always, elsewhere once a word is
@@ -3503,6 +3699,8 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         CallPlace place = call_place(sql, levels, query_at, cursor, schema.dialect);
         // A window's key is computed before the windows are: an aggregate only in a grouped query.
         if (window_key) place = admitted_calls(Place::WindowKey, groups_rows(here.text));
+        // An ungrouped query that reads a row's column reads no group.
+        if (place.aggregates && !groups_rows(here.text) && rows.column) place.aggregates = false;
         const vernatic::DialectType type = to_dialect_type(schema.dialect);
         const auto windows = [&](std::string_view w) {
           const fv::Entry* e = fv::find(type, w);
