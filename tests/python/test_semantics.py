@@ -235,6 +235,23 @@ STORE_WRONG_ANSWERS = [
                  "SELECT COUNT(*) FROM customers c WHERE EXISTS (SELECT 1 FROM orders o JOIN items i "
                  "ON i.order_id = o.id WHERE o.customer_id = c.id AND (o.status IS NULL OR i.qty > 0))",
                  id="count-star-from-the-parent-down-a-chain"),
+    # Grouped by a column of the table counted, not by a key: each of its rows once per child.
+    pytest.param("duplicate_counting",
+                 "SELECT o.status, COUNT(*) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY o.status ORDER BY 1",
+                 "SELECT o.status, COUNT(*) FROM orders o WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id) "
+                 "GROUP BY o.status ORDER BY 1", id="count-star-per-attribute-of-the-parent"),
+    pytest.param("duplicate_counting",
+                 "SELECT c.credit, COUNT(*) FROM customers c JOIN tickets t ON t.customer_id = c.id WHERE t.minutes > 5 "
+                 "GROUP BY c.credit ORDER BY 1",
+                 "SELECT c.credit, COUNT(*) FROM customers c WHERE EXISTS (SELECT 1 FROM tickets t "
+                 "WHERE t.customer_id = c.id AND t.minutes > 5) GROUP BY c.credit ORDER BY 1",
+                 id="count-star-per-attribute-filtered-on-the-child"),
+    # A child made distinct, or grouped, on more columns than the join names still repeats its parent.
+    *[pytest.param("duplicate_counting",
+                   f"SELECT COUNT(*) FROM orders o JOIN {child} i ON i.order_id = o.id",
+                   "SELECT COUNT(*) FROM orders o WHERE o.id IN (SELECT order_id FROM items)", id=f"count-star-{name}")
+      for name, child in [("distinct-on-more-than-the-join", "(SELECT DISTINCT order_id, qty FROM items)"),
+                          ("grouped-on-more-than-the-join", "(SELECT order_id, qty FROM items GROUP BY order_id, qty)")]],
     # One NULL in the subquery's column and NOT IN passes no row.
     pytest.param("null_unsafe_comparison",
                  "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders) ORDER BY id",
@@ -352,7 +369,7 @@ STORE_WRONG_ANSWERS = [
                  "ON o.customer_id = cu.id JOIN tickets t ON t.customer_id = cu.id) d JOIN customers c ON d.id = c.id "
                  "GROUP BY c.name ORDER BY 1",
                  "SELECT c.name, COUNT(*) FROM (SELECT cu.id FROM customers cu JOIN orders o "
-                 "ON o.customer_id = cu.id) d JOIN customers c ON d.id = c.id GROUP BY c.name ORDER BY 1",
+                 "ON o.customer_id = cu.id) d JOIN customers c ON d.id = c.id GROUP BY c.id, c.name ORDER BY 1",
                  id="count-star-over-a-joined-derived-chasm"),
     pytest.param("duplicate_counting",
                  "WITH d AS (SELECT o.id, o.amount, cu.name FROM orders o JOIN customers cu ON cu.id = o.customer_id) "
@@ -425,6 +442,31 @@ STORE_WRONG_ANSWERS = [
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY o.id",
                  id="key-to-key"),
 ]
+
+
+# A child made unique on the join's column, or the count taken at the child's rows: the count asked for.
+COUNTS_AT_A_GRAIN = [
+    ("SELECT COUNT(*) FROM orders o JOIN (SELECT DISTINCT order_id FROM items) i ON i.order_id = o.id",
+     "SELECT COUNT(*) FROM orders o WHERE o.id IN (SELECT order_id FROM items)"),
+    ("SELECT COUNT(*) FROM orders o JOIN (SELECT order_id FROM items GROUP BY order_id) i ON i.order_id = o.id",
+     "SELECT COUNT(*) FROM orders o WHERE o.id IN (SELECT order_id FROM items)"),
+    ("SELECT o.status, COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY o.status ORDER BY 1",
+     "SELECT o.status, COUNT(*) FROM orders o WHERE o.customer_id IN (SELECT id FROM customers) GROUP BY o.status "
+     "ORDER BY 1"),
+    ("SELECT i.order_id, COUNT(*) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY i.order_id ORDER BY 1",
+     "SELECT order_id, COUNT(*) FROM items WHERE order_id IN (SELECT id FROM orders) GROUP BY order_id ORDER BY 1"),
+    ("SELECT o.status, COUNT(*), SUM(i.qty) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY o.status "
+     "ORDER BY 1",
+     "SELECT o.status, COUNT(*), SUM(i.qty) FROM items i, orders o WHERE o.id = i.order_id GROUP BY o.status "
+     "ORDER BY 1"),
+]
+
+
+@pytest.mark.parametrize("sql, same", COUNTS_AT_A_GRAIN)
+def test_a_count_of_one_tables_rows_is_not_reported(postgres_engine, sql, same):
+    assert "duplicate_counting" not in rules_of(q.check_semantics(sql, STORE))
+    postgres_engine.script(STORE_SEED)
+    assert postgres_engine.run(sql) == postgres_engine.run(same)
 
 
 @pytest.mark.parametrize("rule, sql, repair", STORE_WRONG_ANSWERS)
