@@ -1312,7 +1312,12 @@ ITEM_SHAPES = ["o.Amount", "AMOUNT", "count(*)", "COUNT(*)", "Count(o.id)", "SUM
                "amount AS {q}Net Total{q}", "(amount) AS Gross"]
 OUTPUT_QUERIES = ["SELECT {item} FROM orders o"] + [
     "SELECT o.*, count(*) OVER () FROM orders o", "SELECT amount AS Total, upper(status) FROM orders o UNION "
-    "SELECT id, status FROM orders", "SELECT status, COUNT(*) FROM orders o GROUP BY status ORDER BY COUNT(*) DESC"]
+    "SELECT id, status FROM orders", "SELECT status, COUNT(*) FROM orders o GROUP BY status ORDER BY COUNT(*) DESC",
+    # A star over a WITH query or derived table takes the names its columns have there.
+    "WITH x AS (SELECT customer_id AS Cust, COUNT(*) AS N, max(amount) FROM orders GROUP BY customer_id) SELECT * FROM x",
+    "SELECT s.*, s.Total + 1 AS Next FROM (SELECT id AS OrderID, amount AS Total, Status FROM orders) s",
+    "WITH x (A, b) AS (SELECT id, amount AS Gross FROM orders) SELECT * FROM x",
+    "WITH x AS (SELECT id AS Outer_Id FROM orders) SELECT * FROM (SELECT x.*, 1 AS One FROM x) y"]
 OUTPUT_NAME_DIFFERENCES = {
     **{("duckdb", item): "issue 93: DuckDB prints a CASE, a cast's type, COALESCE, a subquery and the calls of "
                          "keyword syntax in forms of its own"

@@ -29,15 +29,16 @@ struct OutputNaming {
   UnnamedItem unnamed;
   bool column_as_written;   // a bare column keeps the case it is written in, not the declared one
   bool literal_value;       // a text literal is named by its value, without quotes
+  bool inner_column_as_written;  // so, in a derived table or WITH query a star reads
 };
 
 // Each engine as its result columns show (tests/python/test_semantics.py); the other
 // dialects keep the planner's names.
 constexpr OutputNaming kOutputNaming[] = {
-    {SqlDialect::Postgres, false, UnnamedItem::Figured, false, false},
-    {SqlDialect::MySql, true, UnnamedItem::Written, true, true},
-    {SqlDialect::Sqlite, true, UnnamedItem::Written, false, false},
-    {SqlDialect::DuckDb, true, UnnamedItem::Rendered, false, false},
+    {SqlDialect::Postgres, false, UnnamedItem::Figured, false, false, false},
+    {SqlDialect::MySql, true, UnnamedItem::Written, true, true, true},
+    {SqlDialect::Sqlite, true, UnnamedItem::Written, false, false, true},
+    {SqlDialect::DuckDb, true, UnnamedItem::Rendered, false, false, false},
 };
 
 const OutputNaming* naming_of(SqlDialect d) {
@@ -199,6 +200,137 @@ std::optional<std::string> rendered(const gsp::Expr& e) {
   return out + ")" + window;
 }
 
+// The WITH queries a query's FROM may name, innermost first.
+using CteScope = std::vector<const gsp::With*>;
+
+// Deeper nesting keeps the planner's names for the star.
+constexpr std::size_t kStarDepth = 32;
+
+struct Namer {
+  std::string_view sql;
+  gsp::Dialect d;
+  const OutputNaming& naming;
+  ItemNames names(const gsp::Select& select, const CteScope& scope, std::size_t depth) const;
+  std::optional<ItemNames> of_query(const gsp::Query& q, CteScope scope, std::size_t depth) const;
+  std::optional<ItemNames> of_relation(const gsp::TableFactor& f, const CteScope& scope, std::size_t depth) const;
+  std::optional<ItemNames> of_star(const gsp::SelectItem& item, const gsp::Select& select, const CteScope& scope,
+                                   std::size_t depth) const;
+};
+
+// The columns a query gives, each named; none when a star in it stands for columns not known here.
+std::optional<ItemNames> Namer::of_query(const gsp::Query& q, CteScope scope, std::size_t depth) const {
+  const gsp::Select* select = naming_select(q);
+  if (!select || depth >= kStarDepth) return std::nullopt;
+  if (q.with) scope.insert(scope.begin(), &*q.with);
+  ItemNames out = names(*select, scope, depth + 1);
+  if (std::any_of(out.begin(), out.end(), [](const ItemName& n) { return n.wildcard; })) return std::nullopt;
+  return out;
+}
+
+// The columns of a derived table or of a WITH query it names, under the column names its alias gives.
+std::optional<ItemNames> Namer::of_relation(const gsp::TableFactor& f, const CteScope& scope, std::size_t depth) const {
+  std::optional<ItemNames> out;
+  std::vector<const gsp::Ident*> renamed;
+  const gsp::TableAlias* alias = nullptr;
+  if (const auto* dt = f.as<gsp::DerivedTable>(); dt && dt->subquery) {
+    out = of_query(*dt->subquery, scope, depth);
+    if (dt->alias) alias = &*dt->alias;
+  } else if (const auto* t = f.as<gsp::NamedTable>(); t && t->name.parts.size() == 1 && !t->args) {
+    if (t->alias) alias = &*t->alias;
+    const gsp::Cte* cte = nullptr;
+    for (const gsp::With* w : scope) {
+      for (const gsp::Cte& c : w->ctes)
+        if (!cte && c.query && folded(c.alias) == folded(t->name.parts.front())) cte = &c;
+      if (cte) break;
+    }
+    if (!cte) return std::nullopt;  // a table: the planner has its declared names
+    // A WITH query is in scope of its own body once it is recursive; the anchor names the columns.
+    out = of_query(*cte->query, scope, depth);
+    for (const gsp::CteColumn& c : cte->columns) renamed.push_back(&c.name);
+  } else {
+    return std::nullopt;
+  }
+  if (!out) return std::nullopt;
+  if (alias && !alias->columns.empty()) {
+    renamed.clear();
+    for (const gsp::TableAliasColumn& c : alias->columns) renamed.push_back(&c.name);
+  }
+  if (renamed.size() > out->size()) return std::nullopt;
+  for (std::size_t i = 0; i < renamed.size(); ++i)
+    (*out)[i].name = naming.aliases_as_written ? std::optional<std::string>(renamed[i]->value) : std::nullopt;
+  return out;
+}
+
+// A star over one derived table or WITH query (or qualified by one): the names of its columns.
+std::optional<ItemNames> Namer::of_star(const gsp::SelectItem& item, const gsp::Select& select, const CteScope& scope,
+                                        std::size_t depth) const {
+  const gsp::WildcardOptions& o = item.options;
+  if (o.ilike || !o.exclude.empty() || !o.except.empty() || !o.replace.empty() || !o.rename.empty() ||
+      item.expr_qualifier)
+    return std::nullopt;
+  const auto alias_of = [](const gsp::TableFactor& f) -> std::optional<std::string> {
+    if (const auto* dt = f.as<gsp::DerivedTable>()) return dt->alias ? std::optional(folded(dt->alias->name)) : std::nullopt;
+    if (const auto* t = f.as<gsp::NamedTable>(); t && t->name.last())
+      return folded(t->alias ? t->alias->name : *t->name.last());
+    return std::nullopt;
+  };
+  if (item.kind == gsp::SelectItem::Kind::Wildcard) {
+    if (select.from.size() != 1 || !select.from.front().joins.empty()) return std::nullopt;
+    return of_relation(select.from.front().relation, scope, depth);
+  }
+  if (item.qualifier.parts.size() != 1) return std::nullopt;
+  const std::string wanted = folded(item.qualifier.parts.front());
+  const gsp::TableFactor* found = nullptr;
+  for (const gsp::TableWithJoins& t : select.from) {
+    if (alias_of(t.relation) == wanted) found = found ? nullptr : &t.relation;
+    for (const gsp::Join& j : t.joins)
+      if (alias_of(j.relation) == wanted) found = found ? nullptr : &j.relation;
+  }
+  return found ? of_relation(*found, scope, depth) : std::nullopt;
+}
+
+ItemNames Namer::names(const gsp::Select& select, const CteScope& scope, std::size_t depth) const {
+  std::optional<std::vector<std::string>> texts;
+  if (naming.unnamed == UnnamedItem::Written) texts = item_texts(sql, d, select);
+  ItemNames out;
+  for (std::size_t i = 0; i < select.projection.size(); ++i) {
+    const gsp::SelectItem& item = select.projection[i];
+    if (item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
+      if (std::optional<ItemNames> cols = of_star(item, select, scope, depth))
+        out.insert(out.end(), cols->begin(), cols->end());
+      else
+        out.emplace_back().wildcard = true;
+      continue;
+    }
+    ItemName& named = out.emplace_back();
+    std::optional<std::string>& name = named.name;
+    if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
+      if (naming.aliases_as_written) name = item.alias.value;
+      continue;
+    }
+    if (const gsp::Ident* c = column_name(item.expr)) {
+      if (depth ? naming.inner_column_as_written : naming.column_as_written) name = c->value;
+      continue;
+    }
+    switch (naming.unnamed) {
+      case UnnamedItem::Figured: {
+        bool unnamed = false;
+        name = figured(item.expr, unnamed);
+        if (unnamed) name = "?column?";
+        break;
+      }
+      case UnnamedItem::Written: {
+        const auto* v = item.expr.as<gsp::Value>();
+        if (naming.literal_value && v && v->kind == gsp::ValueKind::String) name = v->unquoted();
+        else if (texts) name = (*texts)[i];
+        break;
+      }
+      case UnnamedItem::Rendered: name = rendered(item.expr); break;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
@@ -210,42 +342,9 @@ ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
   const auto* query = reading->front().as<gsp::Query>();
   const gsp::Select* select = query ? naming_select(*query) : nullptr;
   if (!select) return {};
-  std::optional<std::vector<std::string>> texts;
-  if (naming->unnamed == UnnamedItem::Written) texts = item_texts(input.sql(), d, *select);
-  ItemNames out;
-  for (std::size_t i = 0; i < select->projection.size(); ++i) {
-    const gsp::SelectItem& item = select->projection[i];
-    ItemName& named = out.emplace_back();
-    std::optional<std::string>& name = named.name;
-    if (item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
-      named.wildcard = true;
-      continue;
-    }
-    if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
-      if (naming->aliases_as_written) name = item.alias.value;
-      continue;
-    }
-    if (const gsp::Ident* c = column_name(item.expr)) {
-      if (naming->column_as_written) name = c->value;
-      continue;
-    }
-    switch (naming->unnamed) {
-      case UnnamedItem::Figured: {
-        bool unnamed = false;
-        name = figured(item.expr, unnamed);
-        if (unnamed) name = "?column?";
-        break;
-      }
-      case UnnamedItem::Written: {
-        const auto* v = item.expr.as<gsp::Value>();
-        if (naming->literal_value && v && v->kind == gsp::ValueKind::String) name = v->unquoted();
-        else if (texts) name = (*texts)[i];
-        break;
-      }
-      case UnnamedItem::Rendered: name = rendered(item.expr); break;
-    }
-  }
-  return out;
+  CteScope scope;
+  if (query->with) scope.push_back(&*query->with);
+  return Namer{input.sql(), d, *naming}.names(*select, scope, 0);
 }
 
 std::vector<std::optional<std::string>> placed_names(const ItemNames& items, std::size_t count) {
