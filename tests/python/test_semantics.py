@@ -1324,7 +1324,15 @@ OUTPUT_NAME_DIFFERENCES = {
        for item in ["CASE WHEN amount > 1 THEN 1 ELSE 0 END", "CAST(amount AS INT)", "CAST('1' AS INT)",
                     "coalesce(status, 'n')", "(SELECT max(id) FROM orders)", "position('a' IN status)",
                     "substring(status FROM 1 FOR 2)", "EXISTS (SELECT 1 FROM customers)", "trim(status)"]},
-    ("postgres", "CAST('1' AS INT)"): "issue 93: PostgreSQL names a cast of a literal after its type's own name (int4)",
+}
+# Shapes only some engines read: PostgreSQL names a typed literal, or a cast of what names nothing, after the type's
+# own name; MariaDB names an ordered-set call by its whole text.
+ENGINE_ITEM_SHAPES = {
+    "postgres": ["DATE '2024-01-01'", "INTERVAL '1 day'", "ARRAY[1, 2]", "'x'::text", "CAST(amount + 1 AS BIGINT)",
+                 "TIMESTAMP WITH TIME ZONE '2024-01-01 00:00'", "CAST(NULL AS VARCHAR(3))", "1::numeric(5, 1)",
+                 "CAST(amount AS REAL)", "'1'::int::text", "CAST(CAST(amount AS INT) AS TEXT)"],
+    "mysql": ["PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY status)",
+              "percentile_cont(0.25) within group (order by id desc) over ()"],
 }
 
 
@@ -1335,7 +1343,7 @@ OUTPUT_NAME_REFUSED = {("sqlite", "position('a' IN status)"), ("sqlite", "substr
 def output_name_cases():
     for dialect in FANOUT_ENGINES:
         for template in OUTPUT_QUERIES:
-            for item in ITEM_SHAPES if "{item}" in template else [None]:
+            for item in ITEM_SHAPES + ENGINE_ITEM_SHAPES.get(dialect, []) if "{item}" in template else [None]:
                 if (dialect, item) in OUTPUT_NAME_REFUSED:
                     continue
                 sql = template.format(item=item) if item else template

@@ -82,6 +82,13 @@ std::optional<std::vector<std::string>> item_texts(std::string_view sql, gsp::Di
                                     gsp::Keyword::GROUP, gsp::Keyword::HAVING,    gsp::Keyword::WINDOW,
                                     gsp::Keyword::QUALIFY, gsp::Keyword::ORDER,   gsp::Keyword::LIMIT,
                                     gsp::Keyword::UNION, gsp::Keyword::INTERSECT, gsp::Keyword::EXCEPT};
+  // GROUP and ORDER begin a clause before BY; WITHIN GROUP (ORDER BY ...) is the item's own.
+  const auto ends = [&](std::size_t at) {
+    const gsp::Token& t = ts[at];
+    if (!std::any_of(std::begin(kEnds), std::end(kEnds), [&](gsp::Keyword k) { return t.is(k); })) return false;
+    if (!t.is(gsp::Keyword::GROUP) && !t.is(gsp::Keyword::ORDER)) return true;
+    return at + 1 < ts.size() && ts[at + 1].is(gsp::Keyword::BY);
+  };
   std::vector<std::string> out;
   std::size_t first = i, depth = 0;
   const auto cut = [&](std::size_t end) {
@@ -94,9 +101,7 @@ std::optional<std::vector<std::string>> item_texts(std::string_view sql, gsp::Di
     const gsp::Token& t = ts[i];
     if (t.kind == gsp::TokenKind::Eof) break;
     if (t.is_punct('(') || t.is_punct('[') || t.is_punct('{')) ++depth;
-    if (depth == 0 && (t.is_punct(')') || t.is_punct(';') ||
-                       std::any_of(std::begin(kEnds), std::end(kEnds), [&](gsp::Keyword k) { return t.is(k); })))
-      break;
+    if (depth == 0 && (t.is_punct(')') || t.is_punct(';') || ends(i))) break;
     if ((t.is_punct(')') || t.is_punct(']') || t.is_punct('}')) && depth) --depth;
     if (depth == 0 && t.is_punct(',')) {
       if (!cut(i)) return std::nullopt;
@@ -116,8 +121,61 @@ const gsp::Ident* column_name(const gsp::Expr& e) {
 
 std::string folded(const gsp::Ident& id) { return id.quote ? id.value : base::to_lower_full(id.value); }
 
+// PostgreSQL's own names of the types a cast or a typed literal (DATE '...') may write: the
+// name such an item takes when its operand names nothing.
+struct EngineTypeName {
+  gsp::TypeKind kind;
+  const char* name;
+  const char* zoned;  // WITH TIME ZONE
+};
+constexpr EngineTypeName kPostgresTypeNames[] = {
+    {gsp::TypeKind::Character, "bpchar", nullptr},    {gsp::TypeKind::Char, "bpchar", nullptr},
+    {gsp::TypeKind::Nchar, "bpchar", nullptr},        {gsp::TypeKind::CharacterVarying, "varchar", nullptr},
+    {gsp::TypeKind::CharVarying, "varchar", nullptr}, {gsp::TypeKind::Varchar, "varchar", nullptr},
+    {gsp::TypeKind::Nvarchar, "varchar", nullptr},    {gsp::TypeKind::Text, "text", nullptr},
+    {gsp::TypeKind::Bytea, "bytea", nullptr},         {gsp::TypeKind::Bit, "bit", nullptr},
+    {gsp::TypeKind::BitVarying, "varbit", nullptr},   {gsp::TypeKind::Numeric, "numeric", nullptr},
+    {gsp::TypeKind::Decimal, "numeric", nullptr},     {gsp::TypeKind::Dec, "numeric", nullptr},
+    {gsp::TypeKind::Float4, "float4", nullptr},       {gsp::TypeKind::Real, "float4", nullptr},
+    {gsp::TypeKind::Float8, "float8", nullptr},       {gsp::TypeKind::DoublePrecision, "float8", nullptr},
+    {gsp::TypeKind::SmallInt, "int2", nullptr},       {gsp::TypeKind::Int2, "int2", nullptr},
+    {gsp::TypeKind::Int, "int4", nullptr},            {gsp::TypeKind::Int4, "int4", nullptr},
+    {gsp::TypeKind::Integer, "int4", nullptr},        {gsp::TypeKind::Int8, "int8", nullptr},
+    {gsp::TypeKind::BigInt, "int8", nullptr},         {gsp::TypeKind::Bool, "bool", nullptr},
+    {gsp::TypeKind::Boolean, "bool", nullptr},        {gsp::TypeKind::Date, "date", nullptr},
+    {gsp::TypeKind::Time, "time", "timetz"},          {gsp::TypeKind::Timestamp, "timestamp", "timestamptz"},
+    {gsp::TypeKind::TimestampTz, "timestamptz", nullptr}, {gsp::TypeKind::Json, "json", nullptr},
+    {gsp::TypeKind::Jsonb, "jsonb", nullptr},         {gsp::TypeKind::Uuid, "uuid", nullptr},
+    {gsp::TypeKind::Interval, "interval", nullptr},
+};
+
+std::optional<std::string> postgres_type_name(const gsp::DataType& t) {
+  if (t.style != gsp::TypeStyle::Bare || t.array_size) return std::nullopt;  // an array type: not known here
+  for (const EngineTypeName& n : kPostgresTypeNames)
+    if (n.kind == t.kind)
+      return std::string(t.time_zone == gsp::TimeZoneClause::With && n.zoned ? n.zoned : n.name);
+  return std::nullopt;
+}
+
+std::optional<std::string> figured(const gsp::Expr& e, bool& unnamed);
+
+// Whether PostgreSQL names the item after a type: a typed literal, or a cast of what names nothing.
+bool type_named(const gsp::Expr& e) {
+  if (e.as<gsp::TypedString>()) return true;
+  const auto* c = e.as<gsp::Cast>();
+  if (!c || !c->expr) return false;
+  const gsp::Expr* operand = c->expr.get();
+  while (const auto* n = operand->as<gsp::Nested>()) {
+    if (!n->expr) break;
+    operand = n->expr.get();
+  }
+  if (operand->as<gsp::Cast>() || operand->as<gsp::TypedString>()) return type_named(*operand);
+  bool unnamed = false;
+  return !figured(*operand, unnamed) && unnamed;
+}
+
 // The name a call, CASE or column gives an item, as PostgreSQL figures it; none when it
-// figures none (?column?, or a cast's type, which is left to the planner's naming).
+// figures none (?column?, or a type the planner names).
 std::optional<std::string> figured(const gsp::Expr& e, bool& unnamed) {
   if (const gsp::Ident* c = column_name(e)) return folded(*c);
   if (const auto* f = e.as<gsp::FunctionCall>(); f && f->name.last()) return folded(*f->name.last());
@@ -131,9 +189,25 @@ std::optional<std::string> figured(const gsp::Expr& e, bool& unnamed) {
                        : t->where == gsp::TrimWhere::Trailing ? "rtrim"
                                                               : "btrim");
   if (const auto* n = e.as<gsp::Nested>(); n && n->expr) return figured(*n->expr, unnamed);
+  if (e.as<gsp::Interval>()) return std::string("interval");
+  if (const auto* a = e.as<gsp::ArrayLiteral>(); a && a->keyword) return std::string("array");
+  if (const auto* t = e.as<gsp::TypedString>()) {
+    std::optional<std::string> name = postgres_type_name(t->type);
+    if (!name) unnamed = false;  // left to the planner
+    return name;
+  }
   if (const auto* c = e.as<gsp::Cast>(); c && c->expr) {
+    // The type names what its operand does not, and the outer of two casts names them both.
+    const gsp::Expr* operand = c->expr.get();
+    while (const auto* n = operand->as<gsp::Nested>()) {
+      if (!n->expr) break;
+      operand = n->expr.get();
+    }
     std::optional<std::string> inner = figured(*c->expr, unnamed);
-    if (!inner && unnamed) unnamed = false;  // the type names it: not known here
+    if ((!inner && unnamed) || (inner && type_named(*operand))) {
+      inner = postgres_type_name(c->type);
+      unnamed = false;
+    }
     return inner;
   }
   if (const auto* s = e.as<gsp::Subquery>(); s && s->query)
