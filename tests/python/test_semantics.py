@@ -1364,6 +1364,30 @@ def result_names(db, dialect, sql):
         cur.close()
 
 
+# A write's RETURNING list is named as a select list is (DuckDB describes no write, so it is not asked).
+RETURNING_WRITES = [
+    "INSERT INTO orders (id, customer_id, amount, status) VALUES (10, 1, 5.00, 'Open') "
+    "RETURNING id, amount * 2 AS Double_Amount, upper(status), 1, Status",
+    "INSERT INTO orders VALUES (11, 2, 1.00, NULL) RETURNING *",
+    "UPDATE orders SET amount = amount + 1 WHERE id = 1 RETURNING id AS OrderID, amount + 0, coalesce(status, 'n')",
+    "DELETE FROM orders WHERE id = 2 RETURNING customer_id, amount AS Paid, abs(amount)",
+]
+RETURNING_REFUSED = {("mysql", RETURNING_WRITES[2])}  # MariaDB's UPDATE has no RETURNING
+
+
+@pytest.mark.parametrize("dialect, sql", [pytest.param(d, sql, id=f"{d}-{sql[:60]}")
+                                          for d in ["postgres", "mysql", "sqlite"] for sql in RETURNING_WRITES
+                                          if (d, sql) not in RETURNING_REFUSED])
+def test_returning_columns_are_named_as_the_engine_names_them(scratch_engine, dialect, sql):
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL)
+    db.script(FANOUT_SEED)
+    theirs = result_names(db, dialect, sql)
+    r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, dialect))
+    assert r["valid"], r["validation"]["errors"]
+    assert [c["alias"] for c in r["explanation"]["lineage"]["columns_output"]] == theirs
+
+
 @pytest.mark.parametrize("dialect, sql", output_name_cases())
 def test_output_columns_are_named_as_the_engine_names_them(scratch_engine, dialect, sql):
     db = scratch_engine(dialect)

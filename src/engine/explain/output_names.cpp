@@ -60,24 +60,10 @@ const gsp::Select* naming_select(const gsp::Query& q) {
   }
 }
 
-// The text of each item of the select list, as written: split at its top-level commas from
-// the SELECT keyword to the clause after it. None when the split does not give one text per item.
-std::optional<std::vector<std::string>> item_texts(std::string_view sql, gsp::Dialect d, const gsp::Select& select) {
-  auto tokens = gsp::tokenize(sql, d);
-  if (!tokens) return std::nullopt;
-  const std::vector<gsp::Token>& ts = *tokens;
-  std::size_t i = 0;
-  while (i < ts.size() && !(ts[i].line == select.span.line && ts[i].column == select.span.column)) ++i;
-  if (i == ts.size() || !ts[i].is(gsp::Keyword::SELECT)) return std::nullopt;
-  ++i;
-  // DISTINCT, ALL and MariaDB's modifiers (SQL_NO_CACHE, STRAIGHT_JOIN) come before the items.
-  const auto modifier = [&](const gsp::Token& t) {
-    if (t.kind != gsp::TokenKind::Word || t.quote) return false;
-    if (t.is(gsp::Keyword::ALL) || t.is(gsp::Keyword::DISTINCT)) return true;
-    return std::any_of(select.modifiers.begin(), select.modifiers.end(),
-                       [&](const std::string& m) { return base::to_upper_full(t.text) == m; });
-  };
-  while (i < ts.size() && modifier(ts[i])) ++i;
+// The text of each of `count` items as written, from token `i` on: split at their top-level
+// commas up to the clause after them. None when the split does not give one text per item.
+std::optional<std::vector<std::string>> items_from(std::string_view sql, const std::vector<gsp::Token>& ts,
+                                                   std::size_t i, std::size_t count) {
   constexpr gsp::Keyword kEnds[] = {gsp::Keyword::FROM,  gsp::Keyword::INTO,      gsp::Keyword::WHERE,
                                     gsp::Keyword::GROUP, gsp::Keyword::HAVING,    gsp::Keyword::WINDOW,
                                     gsp::Keyword::QUALIFY, gsp::Keyword::ORDER,   gsp::Keyword::LIMIT,
@@ -108,8 +94,45 @@ std::optional<std::vector<std::string>> item_texts(std::string_view sql, gsp::Di
       first = i + 1;
     }
   }
-  if (!cut(i) || out.size() != select.projection.size()) return std::nullopt;
+  if (!cut(i) || out.size() != count) return std::nullopt;
   return out;
+}
+
+// The texts of a select list's items.
+std::optional<std::vector<std::string>> item_texts(std::string_view sql, gsp::Dialect d, const gsp::Select& select) {
+  auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return std::nullopt;
+  const std::vector<gsp::Token>& ts = *tokens;
+  std::size_t i = 0;
+  while (i < ts.size() && !(ts[i].line == select.span.line && ts[i].column == select.span.column)) ++i;
+  if (i == ts.size() || !ts[i].is(gsp::Keyword::SELECT)) return std::nullopt;
+  ++i;
+  // DISTINCT, ALL and MariaDB's modifiers (SQL_NO_CACHE, STRAIGHT_JOIN) come before the items.
+  const auto modifier = [&](const gsp::Token& t) {
+    if (t.kind != gsp::TokenKind::Word || t.quote) return false;
+    if (t.is(gsp::Keyword::ALL) || t.is(gsp::Keyword::DISTINCT)) return true;
+    return std::any_of(select.modifiers.begin(), select.modifiers.end(),
+                       [&](const std::string& m) { return base::to_upper_full(t.text) == m; });
+  };
+  while (i < ts.size() && modifier(ts[i])) ++i;
+  return items_from(sql, ts, i, select.projection.size());
+}
+
+// The texts of a RETURNING list's items: after the statement's last RETURNING outside brackets.
+std::optional<std::vector<std::string>> returning_texts(std::string_view sql, gsp::Dialect d, std::size_t count) {
+  auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return std::nullopt;
+  const std::vector<gsp::Token>& ts = *tokens;
+  std::optional<std::size_t> at;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    const gsp::Token& t = ts[i];
+    if (t.is_punct('(') || t.is_punct('[') || t.is_punct('{')) ++depth;
+    else if ((t.is_punct(')') || t.is_punct(']') || t.is_punct('}')) && depth) --depth;
+    else if (depth == 0 && t.kind == gsp::TokenKind::Word && !t.quote && t.is(gsp::Keyword::RETURNING)) at = i + 1;
+  }
+  if (!at) return std::nullopt;
+  return items_from(sql, ts, *at, count);
 }
 
 // A bare or dotted column: its last part.
@@ -284,7 +307,14 @@ struct Namer {
   std::string_view sql;
   gsp::Dialect d;
   const OutputNaming& naming;
-  ItemNames names(const gsp::Select& select, const CteScope& scope, std::size_t depth) const;
+  // The names of a select list's items (`select` null for a RETURNING list), their texts as written where given.
+  ItemNames names(const std::vector<gsp::SelectItem>& items, const gsp::Select* select,
+                  const std::optional<std::vector<std::string>>& texts, const CteScope& scope, std::size_t depth) const;
+  ItemNames names(const gsp::Select& select, const CteScope& scope, std::size_t depth) const {
+    std::optional<std::vector<std::string>> texts;
+    if (naming.unnamed == UnnamedItem::Written) texts = item_texts(sql, d, select);
+    return names(select.projection, &select, texts, scope, depth);
+  }
   std::optional<ItemNames> of_query(const gsp::Query& q, CteScope scope, std::size_t depth) const;
   std::optional<ItemNames> of_relation(const gsp::TableFactor& f, const CteScope& scope, std::size_t depth) const;
   std::optional<ItemNames> of_star(const gsp::SelectItem& item, const gsp::Select& select, const CteScope& scope,
@@ -363,14 +393,16 @@ std::optional<ItemNames> Namer::of_star(const gsp::SelectItem& item, const gsp::
   return found ? of_relation(*found, scope, depth) : std::nullopt;
 }
 
-ItemNames Namer::names(const gsp::Select& select, const CteScope& scope, std::size_t depth) const {
-  std::optional<std::vector<std::string>> texts;
-  if (naming.unnamed == UnnamedItem::Written) texts = item_texts(sql, d, select);
+ItemNames Namer::names(const std::vector<gsp::SelectItem>& items, const gsp::Select* select,
+                       const std::optional<std::vector<std::string>>& texts, const CteScope& scope,
+                       std::size_t depth) const {
   ItemNames out;
-  for (std::size_t i = 0; i < select.projection.size(); ++i) {
-    const gsp::SelectItem& item = select.projection[i];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
     if (item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
-      if (std::optional<ItemNames> cols = of_star(item, select, scope, depth))
+      std::optional<ItemNames> cols;
+      if (select) cols = of_star(item, *select, scope, depth);
+      if (cols)
         out.insert(out.end(), cols->begin(), cols->end());
       else
         out.emplace_back().wildcard = true;
@@ -413,12 +445,25 @@ ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
   const gsp::Dialect d = gsp::dialect_for_queries(dialect);
   const front::Reading& reading = input.statements(d);
   if (!reading || reading->size() != 1) return {};
-  const auto* query = reading->front().as<gsp::Query>();
+  const Namer namer{input.sql(), d, *naming};
+  const gsp::Statement& statement = reading->front();
+  // A write's RETURNING list names its columns as a select list does.
+  const std::vector<gsp::SelectItem>* returning = nullptr;
+  if (const auto* i = statement.as<gsp::Insert>()) returning = &i->returning;
+  else if (const auto* u = statement.as<gsp::Update>()) returning = &u->returning;
+  else if (const auto* del = statement.as<gsp::Delete>()) returning = &del->returning;
+  if (returning) {
+    if (returning->empty()) return {};
+    std::optional<std::vector<std::string>> texts;
+    if (naming->unnamed == UnnamedItem::Written) texts = returning_texts(input.sql(), d, returning->size());
+    return namer.names(*returning, nullptr, texts, {}, 0);
+  }
+  const auto* query = statement.as<gsp::Query>();
   const gsp::Select* select = query ? naming_select(*query) : nullptr;
   if (!select) return {};
   CteScope scope;
   if (query->with) scope.push_back(&*query->with);
-  return Namer{input.sql(), d, *naming}.names(*select, scope, 0);
+  return namer.names(*select, scope, 0);
 }
 
 std::vector<std::optional<std::string>> placed_names(const ItemNames& items, std::size_t count) {

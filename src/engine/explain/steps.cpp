@@ -562,7 +562,7 @@ ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);
     out.explanation = explain_plan(*v.plan);
     out.valid = true;
-    if (names && !v.plan->is<planner::plan::Dml>()) {
+    if (names) {
       std::vector<OutputColumnLineage>& columns = out.explanation->lineage.columns_output;
       std::vector<std::optional<std::string>> placed = placed_names(*names, columns.size());
       for (std::size_t i = 0; i < columns.size(); ++i)
