@@ -1291,6 +1291,28 @@ def test_explained_expressions_run_with_the_query_meaning(scratch_engine, dialec
         assert sorted(rows(db, text), key=repr) == written, text
 
 
+# Window calls of one query, some sharing a window: each is a step of its own, its text the call the engine runs.
+WINDOW_CALLS = [
+    ["SUM(o.amount) OVER (PARTITION BY o.customer_id)", "AVG(o.amount) OVER (PARTITION BY o.customer_id)",
+     "COUNT(*) OVER (PARTITION BY o.customer_id)"],
+    ["ROW_NUMBER() OVER (ORDER BY o.id)", "RANK() OVER (ORDER BY o.id)", "COUNT(*) OVER (PARTITION BY o.status)"],
+    ["MAX(o.amount) OVER (PARTITION BY o.status ORDER BY o.id)", "MIN(o.amount) OVER (PARTITION BY o.status ORDER BY o.id)"],
+]
+
+
+@pytest.mark.parametrize("dialect", FANOUT_ENGINES)
+@pytest.mark.parametrize("calls", WINDOW_CALLS, ids=lambda c: c[0][:30])
+def test_every_window_call_is_a_step(scratch_engine, dialect, calls):
+    sql = f"SELECT o.id, {', '.join(calls)} FROM orders o"
+    r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, dialect))
+    assert r["valid"], r["validation"]["errors"]
+    shown = [s["operation"]["function"] for s in r["explanation"]["plan_steps"] if s["operation"]["type"] == "window"]
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    answers = lambda fs: sorted(repr(sorted(rows(db, f"SELECT o.id, {f} FROM orders o"), key=repr)) for f in fs)
+    assert answers(shown) == answers(calls), shown
+
+
 @pytest.mark.parametrize("span", ["YEAR_MONTH", "DAY_HOUR", "HOUR_MINUTE"])
 def test_an_extracted_span_is_not_read_as_its_last_part(span):
     # EXTRACT(YEAR_MONTH FROM x) is 202402, never the month alone: a plan without the span is refused.
