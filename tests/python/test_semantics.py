@@ -235,6 +235,23 @@ STORE_WRONG_ANSWERS = [
                  "SELECT COUNT(*) FROM customers c WHERE EXISTS (SELECT 1 FROM orders o JOIN items i "
                  "ON i.order_id = o.id WHERE o.customer_id = c.id AND (o.status IS NULL OR i.qty > 0))",
                  id="count-star-from-the-parent-down-a-chain"),
+    # Grouped by a column of the table counted, not by a key: each of its rows once per child.
+    pytest.param("duplicate_counting",
+                 "SELECT o.status, COUNT(*) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY o.status ORDER BY 1",
+                 "SELECT o.status, COUNT(*) FROM orders o WHERE EXISTS (SELECT 1 FROM items i WHERE i.order_id = o.id) "
+                 "GROUP BY o.status ORDER BY 1", id="count-star-per-attribute-of-the-parent"),
+    pytest.param("duplicate_counting",
+                 "SELECT c.credit, COUNT(*) FROM customers c JOIN tickets t ON t.customer_id = c.id WHERE t.minutes > 5 "
+                 "GROUP BY c.credit ORDER BY 1",
+                 "SELECT c.credit, COUNT(*) FROM customers c WHERE EXISTS (SELECT 1 FROM tickets t "
+                 "WHERE t.customer_id = c.id AND t.minutes > 5) GROUP BY c.credit ORDER BY 1",
+                 id="count-star-per-attribute-filtered-on-the-child"),
+    # A child made distinct, or grouped, on more columns than the join names still repeats its parent.
+    *[pytest.param("duplicate_counting",
+                   f"SELECT COUNT(*) FROM orders o JOIN {child} i ON i.order_id = o.id",
+                   "SELECT COUNT(*) FROM orders o WHERE o.id IN (SELECT order_id FROM items)", id=f"count-star-{name}")
+      for name, child in [("distinct-on-more-than-the-join", "(SELECT DISTINCT order_id, qty FROM items)"),
+                          ("grouped-on-more-than-the-join", "(SELECT order_id, qty FROM items GROUP BY order_id, qty)")]],
     # One NULL in the subquery's column and NOT IN passes no row.
     pytest.param("null_unsafe_comparison",
                  "SELECT id FROM customers WHERE id NOT IN (SELECT customer_id FROM orders) ORDER BY id",
@@ -352,7 +369,7 @@ STORE_WRONG_ANSWERS = [
                  "ON o.customer_id = cu.id JOIN tickets t ON t.customer_id = cu.id) d JOIN customers c ON d.id = c.id "
                  "GROUP BY c.name ORDER BY 1",
                  "SELECT c.name, COUNT(*) FROM (SELECT cu.id FROM customers cu JOIN orders o "
-                 "ON o.customer_id = cu.id) d JOIN customers c ON d.id = c.id GROUP BY c.name ORDER BY 1",
+                 "ON o.customer_id = cu.id) d JOIN customers c ON d.id = c.id GROUP BY c.id, c.name ORDER BY 1",
                  id="count-star-over-a-joined-derived-chasm"),
     pytest.param("duplicate_counting",
                  "WITH d AS (SELECT o.id, o.amount, cu.name FROM orders o JOIN customers cu ON cu.id = o.customer_id) "
@@ -425,6 +442,31 @@ STORE_WRONG_ANSWERS = [
                  "SELECT o.id, c.name FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY o.id",
                  id="key-to-key"),
 ]
+
+
+# A child made unique on the join's column, or the count taken at the child's rows: the count asked for.
+COUNTS_AT_A_GRAIN = [
+    ("SELECT COUNT(*) FROM orders o JOIN (SELECT DISTINCT order_id FROM items) i ON i.order_id = o.id",
+     "SELECT COUNT(*) FROM orders o WHERE o.id IN (SELECT order_id FROM items)"),
+    ("SELECT COUNT(*) FROM orders o JOIN (SELECT order_id FROM items GROUP BY order_id) i ON i.order_id = o.id",
+     "SELECT COUNT(*) FROM orders o WHERE o.id IN (SELECT order_id FROM items)"),
+    ("SELECT o.status, COUNT(*) FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY o.status ORDER BY 1",
+     "SELECT o.status, COUNT(*) FROM orders o WHERE o.customer_id IN (SELECT id FROM customers) GROUP BY o.status "
+     "ORDER BY 1"),
+    ("SELECT i.order_id, COUNT(*) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY i.order_id ORDER BY 1",
+     "SELECT order_id, COUNT(*) FROM items WHERE order_id IN (SELECT id FROM orders) GROUP BY order_id ORDER BY 1"),
+    ("SELECT o.status, COUNT(*), SUM(i.qty) FROM orders o JOIN items i ON i.order_id = o.id GROUP BY o.status "
+     "ORDER BY 1",
+     "SELECT o.status, COUNT(*), SUM(i.qty) FROM items i, orders o WHERE o.id = i.order_id GROUP BY o.status "
+     "ORDER BY 1"),
+]
+
+
+@pytest.mark.parametrize("sql, same", COUNTS_AT_A_GRAIN)
+def test_a_count_of_one_tables_rows_is_not_reported(postgres_engine, sql, same):
+    assert "duplicate_counting" not in rules_of(q.check_semantics(sql, STORE))
+    postgres_engine.script(STORE_SEED)
+    assert postgres_engine.run(sql) == postgres_engine.run(same)
 
 
 @pytest.mark.parametrize("rule, sql, repair", STORE_WRONG_ANSWERS)
@@ -1249,6 +1291,28 @@ def test_explained_expressions_run_with_the_query_meaning(scratch_engine, dialec
         assert sorted(rows(db, text), key=repr) == written, text
 
 
+# Window calls of one query, some sharing a window: each is a step of its own, its text the call the engine runs.
+WINDOW_CALLS = [
+    ["SUM(o.amount) OVER (PARTITION BY o.customer_id)", "AVG(o.amount) OVER (PARTITION BY o.customer_id)",
+     "COUNT(*) OVER (PARTITION BY o.customer_id)"],
+    ["ROW_NUMBER() OVER (ORDER BY o.id)", "RANK() OVER (ORDER BY o.id)", "COUNT(*) OVER (PARTITION BY o.status)"],
+    ["MAX(o.amount) OVER (PARTITION BY o.status ORDER BY o.id)", "MIN(o.amount) OVER (PARTITION BY o.status ORDER BY o.id)"],
+]
+
+
+@pytest.mark.parametrize("dialect", FANOUT_ENGINES)
+@pytest.mark.parametrize("calls", WINDOW_CALLS, ids=lambda c: c[0][:30])
+def test_every_window_call_is_a_step(scratch_engine, dialect, calls):
+    sql = f"SELECT o.id, {', '.join(calls)} FROM orders o"
+    r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, dialect))
+    assert r["valid"], r["validation"]["errors"]
+    shown = [s["operation"]["function"] for s in r["explanation"]["plan_steps"] if s["operation"]["type"] == "window"]
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL + ";" + FANOUT_SEED)
+    answers = lambda fs: sorted(repr(sorted(rows(db, f"SELECT o.id, {f} FROM orders o"), key=repr)) for f in fs)
+    assert answers(shown) == answers(calls), shown
+
+
 @pytest.mark.parametrize("span", ["YEAR_MONTH", "DAY_HOUR", "HOUR_MINUTE"])
 def test_an_extracted_span_is_not_read_as_its_last_part(span):
     # EXTRACT(YEAR_MONTH FROM x) is 202402, never the month alone: a plan without the span is refused.
@@ -1270,14 +1334,27 @@ ITEM_SHAPES = ["o.Amount", "AMOUNT", "count(*)", "COUNT(*)", "Count(o.id)", "SUM
                "amount AS {q}Net Total{q}", "(amount) AS Gross"]
 OUTPUT_QUERIES = ["SELECT {item} FROM orders o"] + [
     "SELECT o.*, count(*) OVER () FROM orders o", "SELECT amount AS Total, upper(status) FROM orders o UNION "
-    "SELECT id, status FROM orders", "SELECT status, COUNT(*) FROM orders o GROUP BY status ORDER BY COUNT(*) DESC"]
+    "SELECT id, status FROM orders", "SELECT status, COUNT(*) FROM orders o GROUP BY status ORDER BY COUNT(*) DESC",
+    # A star over a WITH query or derived table takes the names its columns have there.
+    "WITH x AS (SELECT customer_id AS Cust, COUNT(*) AS N, max(amount) FROM orders GROUP BY customer_id) SELECT * FROM x",
+    "SELECT s.*, s.Total + 1 AS Next FROM (SELECT id AS OrderID, amount AS Total, Status FROM orders) s",
+    "WITH x (A, b) AS (SELECT id, amount AS Gross FROM orders) SELECT * FROM x",
+    "WITH x AS (SELECT id AS Outer_Id FROM orders) SELECT * FROM (SELECT x.*, 1 AS One FROM x) y"]
 OUTPUT_NAME_DIFFERENCES = {
     **{("duckdb", item): "issue 93: DuckDB prints a CASE, a cast's type, COALESCE, a subquery and the calls of "
                          "keyword syntax in forms of its own"
        for item in ["CASE WHEN amount > 1 THEN 1 ELSE 0 END", "CAST(amount AS INT)", "CAST('1' AS INT)",
                     "coalesce(status, 'n')", "(SELECT max(id) FROM orders)", "position('a' IN status)",
                     "substring(status FROM 1 FOR 2)", "EXISTS (SELECT 1 FROM customers)", "trim(status)"]},
-    ("postgres", "CAST('1' AS INT)"): "issue 93: PostgreSQL names a cast of a literal after its type's own name (int4)",
+}
+# Shapes only some engines read: PostgreSQL names a typed literal, or a cast of what names nothing, after the type's
+# own name; MariaDB names an ordered-set call by its whole text.
+ENGINE_ITEM_SHAPES = {
+    "postgres": ["DATE '2024-01-01'", "INTERVAL '1 day'", "ARRAY[1, 2]", "'x'::text", "CAST(amount + 1 AS BIGINT)",
+                 "TIMESTAMP WITH TIME ZONE '2024-01-01 00:00'", "CAST(NULL AS VARCHAR(3))", "1::numeric(5, 1)",
+                 "CAST(amount AS REAL)", "'1'::int::text", "CAST(CAST(amount AS INT) AS TEXT)"],
+    "mysql": ["PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY status)",
+              "percentile_cont(0.25) within group (order by id desc) over ()"],
 }
 
 
@@ -1288,7 +1365,7 @@ OUTPUT_NAME_REFUSED = {("sqlite", "position('a' IN status)"), ("sqlite", "substr
 def output_name_cases():
     for dialect in FANOUT_ENGINES:
         for template in OUTPUT_QUERIES:
-            for item in ITEM_SHAPES if "{item}" in template else [None]:
+            for item in ITEM_SHAPES + ENGINE_ITEM_SHAPES.get(dialect, []) if "{item}" in template else [None]:
                 if (dialect, item) in OUTPUT_NAME_REFUSED:
                     continue
                 sql = template.format(item=item) if item else template
@@ -1307,6 +1384,30 @@ def result_names(db, dialect, sql):
         return [d[0] for d in cur.description]
     finally:
         cur.close()
+
+
+# A write's RETURNING list is named as a select list is (DuckDB describes no write, so it is not asked).
+RETURNING_WRITES = [
+    "INSERT INTO orders (id, customer_id, amount, status) VALUES (10, 1, 5.00, 'Open') "
+    "RETURNING id, amount * 2 AS Double_Amount, upper(status), 1, Status",
+    "INSERT INTO orders VALUES (11, 2, 1.00, NULL) RETURNING *",
+    "UPDATE orders SET amount = amount + 1 WHERE id = 1 RETURNING id AS OrderID, amount + 0, coalesce(status, 'n')",
+    "DELETE FROM orders WHERE id = 2 RETURNING customer_id, amount AS Paid, abs(amount)",
+]
+RETURNING_REFUSED = {("mysql", RETURNING_WRITES[2])}  # MariaDB's UPDATE has no RETURNING
+
+
+@pytest.mark.parametrize("dialect, sql", [pytest.param(d, sql, id=f"{d}-{sql[:60]}")
+                                          for d in ["postgres", "mysql", "sqlite"] for sql in RETURNING_WRITES
+                                          if (d, sql) not in RETURNING_REFUSED])
+def test_returning_columns_are_named_as_the_engine_names_them(scratch_engine, dialect, sql):
+    db = scratch_engine(dialect)
+    db.script(FANOUT_DDL)
+    db.script(FANOUT_SEED)
+    theirs = result_names(db, dialect, sql)
+    r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, dialect))
+    assert r["valid"], r["validation"]["errors"]
+    assert [c["alias"] for c in r["explanation"]["lineage"]["columns_output"]] == theirs
 
 
 @pytest.mark.parametrize("dialect, sql", output_name_cases())

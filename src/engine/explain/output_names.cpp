@@ -29,15 +29,16 @@ struct OutputNaming {
   UnnamedItem unnamed;
   bool column_as_written;   // a bare column keeps the case it is written in, not the declared one
   bool literal_value;       // a text literal is named by its value, without quotes
+  bool inner_column_as_written;  // so, in a derived table or WITH query a star reads
 };
 
 // Each engine as its result columns show (tests/python/test_semantics.py); the other
 // dialects keep the planner's names.
 constexpr OutputNaming kOutputNaming[] = {
-    {SqlDialect::Postgres, false, UnnamedItem::Figured, false, false},
-    {SqlDialect::MySql, true, UnnamedItem::Written, true, true},
-    {SqlDialect::Sqlite, true, UnnamedItem::Written, false, false},
-    {SqlDialect::DuckDb, true, UnnamedItem::Rendered, false, false},
+    {SqlDialect::Postgres, false, UnnamedItem::Figured, false, false, false},
+    {SqlDialect::MySql, true, UnnamedItem::Written, true, true, true},
+    {SqlDialect::Sqlite, true, UnnamedItem::Written, false, false, true},
+    {SqlDialect::DuckDb, true, UnnamedItem::Rendered, false, false, false},
 };
 
 const OutputNaming* naming_of(SqlDialect d) {
@@ -59,8 +60,45 @@ const gsp::Select* naming_select(const gsp::Query& q) {
   }
 }
 
-// The text of each item of the select list, as written: split at its top-level commas from
-// the SELECT keyword to the clause after it. None when the split does not give one text per item.
+// The text of each of `count` items as written, from token `i` on: split at their top-level
+// commas up to the clause after them. None when the split does not give one text per item.
+std::optional<std::vector<std::string>> items_from(std::string_view sql, const std::vector<gsp::Token>& ts,
+                                                   std::size_t i, std::size_t count) {
+  constexpr gsp::Keyword kEnds[] = {gsp::Keyword::FROM,  gsp::Keyword::INTO,      gsp::Keyword::WHERE,
+                                    gsp::Keyword::GROUP, gsp::Keyword::HAVING,    gsp::Keyword::WINDOW,
+                                    gsp::Keyword::QUALIFY, gsp::Keyword::ORDER,   gsp::Keyword::LIMIT,
+                                    gsp::Keyword::UNION, gsp::Keyword::INTERSECT, gsp::Keyword::EXCEPT};
+  // GROUP and ORDER begin a clause before BY; WITHIN GROUP (ORDER BY ...) is the item's own.
+  const auto ends = [&](std::size_t at) {
+    const gsp::Token& t = ts[at];
+    if (!std::any_of(std::begin(kEnds), std::end(kEnds), [&](gsp::Keyword k) { return t.is(k); })) return false;
+    if (!t.is(gsp::Keyword::GROUP) && !t.is(gsp::Keyword::ORDER)) return true;
+    return at + 1 < ts.size() && ts[at + 1].is(gsp::Keyword::BY);
+  };
+  std::vector<std::string> out;
+  std::size_t first = i, depth = 0;
+  const auto cut = [&](std::size_t end) {
+    if (end == first) return false;
+    const std::size_t from = ts[first].offset, to = ts[end - 1].offset + ts[end - 1].text.size();
+    out.emplace_back(sql.substr(from, to - from));
+    return true;
+  };
+  for (; i < ts.size(); ++i) {
+    const gsp::Token& t = ts[i];
+    if (t.kind == gsp::TokenKind::Eof) break;
+    if (t.is_punct('(') || t.is_punct('[') || t.is_punct('{')) ++depth;
+    if (depth == 0 && (t.is_punct(')') || t.is_punct(';') || ends(i))) break;
+    if ((t.is_punct(')') || t.is_punct(']') || t.is_punct('}')) && depth) --depth;
+    if (depth == 0 && t.is_punct(',')) {
+      if (!cut(i)) return std::nullopt;
+      first = i + 1;
+    }
+  }
+  if (!cut(i) || out.size() != count) return std::nullopt;
+  return out;
+}
+
+// The texts of a select list's items.
 std::optional<std::vector<std::string>> item_texts(std::string_view sql, gsp::Dialect d, const gsp::Select& select) {
   auto tokens = gsp::tokenize(sql, d);
   if (!tokens) return std::nullopt;
@@ -77,33 +115,24 @@ std::optional<std::vector<std::string>> item_texts(std::string_view sql, gsp::Di
                        [&](const std::string& m) { return base::to_upper_full(t.text) == m; });
   };
   while (i < ts.size() && modifier(ts[i])) ++i;
-  constexpr gsp::Keyword kEnds[] = {gsp::Keyword::FROM,  gsp::Keyword::INTO,      gsp::Keyword::WHERE,
-                                    gsp::Keyword::GROUP, gsp::Keyword::HAVING,    gsp::Keyword::WINDOW,
-                                    gsp::Keyword::QUALIFY, gsp::Keyword::ORDER,   gsp::Keyword::LIMIT,
-                                    gsp::Keyword::UNION, gsp::Keyword::INTERSECT, gsp::Keyword::EXCEPT};
-  std::vector<std::string> out;
-  std::size_t first = i, depth = 0;
-  const auto cut = [&](std::size_t end) {
-    if (end == first) return false;
-    const std::size_t from = ts[first].offset, to = ts[end - 1].offset + ts[end - 1].text.size();
-    out.emplace_back(sql.substr(from, to - from));
-    return true;
-  };
-  for (; i < ts.size(); ++i) {
+  return items_from(sql, ts, i, select.projection.size());
+}
+
+// The texts of a RETURNING list's items: after the statement's last RETURNING outside brackets.
+std::optional<std::vector<std::string>> returning_texts(std::string_view sql, gsp::Dialect d, std::size_t count) {
+  auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return std::nullopt;
+  const std::vector<gsp::Token>& ts = *tokens;
+  std::optional<std::size_t> at;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < ts.size(); ++i) {
     const gsp::Token& t = ts[i];
-    if (t.kind == gsp::TokenKind::Eof) break;
     if (t.is_punct('(') || t.is_punct('[') || t.is_punct('{')) ++depth;
-    if (depth == 0 && (t.is_punct(')') || t.is_punct(';') ||
-                       std::any_of(std::begin(kEnds), std::end(kEnds), [&](gsp::Keyword k) { return t.is(k); })))
-      break;
-    if ((t.is_punct(')') || t.is_punct(']') || t.is_punct('}')) && depth) --depth;
-    if (depth == 0 && t.is_punct(',')) {
-      if (!cut(i)) return std::nullopt;
-      first = i + 1;
-    }
+    else if ((t.is_punct(')') || t.is_punct(']') || t.is_punct('}')) && depth) --depth;
+    else if (depth == 0 && t.kind == gsp::TokenKind::Word && !t.quote && t.is(gsp::Keyword::RETURNING)) at = i + 1;
   }
-  if (!cut(i) || out.size() != select.projection.size()) return std::nullopt;
-  return out;
+  if (!at) return std::nullopt;
+  return items_from(sql, ts, *at, count);
 }
 
 // A bare or dotted column: its last part.
@@ -115,8 +144,61 @@ const gsp::Ident* column_name(const gsp::Expr& e) {
 
 std::string folded(const gsp::Ident& id) { return id.quote ? id.value : base::to_lower_full(id.value); }
 
+// PostgreSQL's own names of the types a cast or a typed literal (DATE '...') may write: the
+// name such an item takes when its operand names nothing.
+struct EngineTypeName {
+  gsp::TypeKind kind;
+  const char* name;
+  const char* zoned;  // WITH TIME ZONE
+};
+constexpr EngineTypeName kPostgresTypeNames[] = {
+    {gsp::TypeKind::Character, "bpchar", nullptr},    {gsp::TypeKind::Char, "bpchar", nullptr},
+    {gsp::TypeKind::Nchar, "bpchar", nullptr},        {gsp::TypeKind::CharacterVarying, "varchar", nullptr},
+    {gsp::TypeKind::CharVarying, "varchar", nullptr}, {gsp::TypeKind::Varchar, "varchar", nullptr},
+    {gsp::TypeKind::Nvarchar, "varchar", nullptr},    {gsp::TypeKind::Text, "text", nullptr},
+    {gsp::TypeKind::Bytea, "bytea", nullptr},         {gsp::TypeKind::Bit, "bit", nullptr},
+    {gsp::TypeKind::BitVarying, "varbit", nullptr},   {gsp::TypeKind::Numeric, "numeric", nullptr},
+    {gsp::TypeKind::Decimal, "numeric", nullptr},     {gsp::TypeKind::Dec, "numeric", nullptr},
+    {gsp::TypeKind::Float4, "float4", nullptr},       {gsp::TypeKind::Real, "float4", nullptr},
+    {gsp::TypeKind::Float8, "float8", nullptr},       {gsp::TypeKind::DoublePrecision, "float8", nullptr},
+    {gsp::TypeKind::SmallInt, "int2", nullptr},       {gsp::TypeKind::Int2, "int2", nullptr},
+    {gsp::TypeKind::Int, "int4", nullptr},            {gsp::TypeKind::Int4, "int4", nullptr},
+    {gsp::TypeKind::Integer, "int4", nullptr},        {gsp::TypeKind::Int8, "int8", nullptr},
+    {gsp::TypeKind::BigInt, "int8", nullptr},         {gsp::TypeKind::Bool, "bool", nullptr},
+    {gsp::TypeKind::Boolean, "bool", nullptr},        {gsp::TypeKind::Date, "date", nullptr},
+    {gsp::TypeKind::Time, "time", "timetz"},          {gsp::TypeKind::Timestamp, "timestamp", "timestamptz"},
+    {gsp::TypeKind::TimestampTz, "timestamptz", nullptr}, {gsp::TypeKind::Json, "json", nullptr},
+    {gsp::TypeKind::Jsonb, "jsonb", nullptr},         {gsp::TypeKind::Uuid, "uuid", nullptr},
+    {gsp::TypeKind::Interval, "interval", nullptr},
+};
+
+std::optional<std::string> postgres_type_name(const gsp::DataType& t) {
+  if (t.style != gsp::TypeStyle::Bare || t.array_size) return std::nullopt;  // an array type: not known here
+  for (const EngineTypeName& n : kPostgresTypeNames)
+    if (n.kind == t.kind)
+      return std::string(t.time_zone == gsp::TimeZoneClause::With && n.zoned ? n.zoned : n.name);
+  return std::nullopt;
+}
+
+std::optional<std::string> figured(const gsp::Expr& e, bool& unnamed);
+
+// Whether PostgreSQL names the item after a type: a typed literal, or a cast of what names nothing.
+bool type_named(const gsp::Expr& e) {
+  if (e.as<gsp::TypedString>()) return true;
+  const auto* c = e.as<gsp::Cast>();
+  if (!c || !c->expr) return false;
+  const gsp::Expr* operand = c->expr.get();
+  while (const auto* n = operand->as<gsp::Nested>()) {
+    if (!n->expr) break;
+    operand = n->expr.get();
+  }
+  if (operand->as<gsp::Cast>() || operand->as<gsp::TypedString>()) return type_named(*operand);
+  bool unnamed = false;
+  return !figured(*operand, unnamed) && unnamed;
+}
+
 // The name a call, CASE or column gives an item, as PostgreSQL figures it; none when it
-// figures none (?column?, or a cast's type, which is left to the planner's naming).
+// figures none (?column?, or a type the planner names).
 std::optional<std::string> figured(const gsp::Expr& e, bool& unnamed) {
   if (const gsp::Ident* c = column_name(e)) return folded(*c);
   if (const auto* f = e.as<gsp::FunctionCall>(); f && f->name.last()) return folded(*f->name.last());
@@ -130,9 +212,25 @@ std::optional<std::string> figured(const gsp::Expr& e, bool& unnamed) {
                        : t->where == gsp::TrimWhere::Trailing ? "rtrim"
                                                               : "btrim");
   if (const auto* n = e.as<gsp::Nested>(); n && n->expr) return figured(*n->expr, unnamed);
+  if (e.as<gsp::Interval>()) return std::string("interval");
+  if (const auto* a = e.as<gsp::ArrayLiteral>(); a && a->keyword) return std::string("array");
+  if (const auto* t = e.as<gsp::TypedString>()) {
+    std::optional<std::string> name = postgres_type_name(t->type);
+    if (!name) unnamed = false;  // left to the planner
+    return name;
+  }
   if (const auto* c = e.as<gsp::Cast>(); c && c->expr) {
+    // The type names what its operand does not, and the outer of two casts names them both.
+    const gsp::Expr* operand = c->expr.get();
+    while (const auto* n = operand->as<gsp::Nested>()) {
+      if (!n->expr) break;
+      operand = n->expr.get();
+    }
     std::optional<std::string> inner = figured(*c->expr, unnamed);
-    if (!inner && unnamed) unnamed = false;  // the type names it: not known here
+    if ((!inner && unnamed) || (inner && type_named(*operand))) {
+      inner = postgres_type_name(c->type);
+      unnamed = false;
+    }
     return inner;
   }
   if (const auto* s = e.as<gsp::Subquery>(); s && s->query)
@@ -199,37 +297,128 @@ std::optional<std::string> rendered(const gsp::Expr& e) {
   return out + ")" + window;
 }
 
-}  // namespace
+// The WITH queries a query's FROM may name, innermost first.
+using CteScope = std::vector<const gsp::With*>;
 
-ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
-  const OutputNaming* naming = naming_of(dialect);
-  if (!naming) return {};
-  const gsp::Dialect d = gsp::dialect_for_queries(dialect);
-  const front::Reading& reading = input.statements(d);
-  if (!reading || reading->size() != 1) return {};
-  const auto* query = reading->front().as<gsp::Query>();
-  const gsp::Select* select = query ? naming_select(*query) : nullptr;
-  if (!select) return {};
-  std::optional<std::vector<std::string>> texts;
-  if (naming->unnamed == UnnamedItem::Written) texts = item_texts(input.sql(), d, *select);
+// Deeper nesting keeps the planner's names for the star.
+constexpr std::size_t kStarDepth = 32;
+
+struct Namer {
+  std::string_view sql;
+  gsp::Dialect d;
+  const OutputNaming& naming;
+  // The names of a select list's items (`select` null for a RETURNING list), their texts as written where given.
+  ItemNames names(const std::vector<gsp::SelectItem>& items, const gsp::Select* select,
+                  const std::optional<std::vector<std::string>>& texts, const CteScope& scope, std::size_t depth) const;
+  ItemNames names(const gsp::Select& select, const CteScope& scope, std::size_t depth) const {
+    std::optional<std::vector<std::string>> texts;
+    if (naming.unnamed == UnnamedItem::Written) texts = item_texts(sql, d, select);
+    return names(select.projection, &select, texts, scope, depth);
+  }
+  std::optional<ItemNames> of_query(const gsp::Query& q, CteScope scope, std::size_t depth) const;
+  std::optional<ItemNames> of_relation(const gsp::TableFactor& f, const CteScope& scope, std::size_t depth) const;
+  std::optional<ItemNames> of_star(const gsp::SelectItem& item, const gsp::Select& select, const CteScope& scope,
+                                   std::size_t depth) const;
+};
+
+// The columns a query gives, each named; none when a star in it stands for columns not known here.
+std::optional<ItemNames> Namer::of_query(const gsp::Query& q, CteScope scope, std::size_t depth) const {
+  const gsp::Select* select = naming_select(q);
+  if (!select || depth >= kStarDepth) return std::nullopt;
+  if (q.with) scope.insert(scope.begin(), &*q.with);
+  ItemNames out = names(*select, scope, depth + 1);
+  if (std::any_of(out.begin(), out.end(), [](const ItemName& n) { return n.wildcard; })) return std::nullopt;
+  return out;
+}
+
+// The columns of a derived table or of a WITH query it names, under the column names its alias gives.
+std::optional<ItemNames> Namer::of_relation(const gsp::TableFactor& f, const CteScope& scope, std::size_t depth) const {
+  std::optional<ItemNames> out;
+  std::vector<const gsp::Ident*> renamed;
+  const gsp::TableAlias* alias = nullptr;
+  if (const auto* dt = f.as<gsp::DerivedTable>(); dt && dt->subquery) {
+    out = of_query(*dt->subquery, scope, depth);
+    if (dt->alias) alias = &*dt->alias;
+  } else if (const auto* t = f.as<gsp::NamedTable>(); t && t->name.parts.size() == 1 && !t->args) {
+    if (t->alias) alias = &*t->alias;
+    const gsp::Cte* cte = nullptr;
+    for (const gsp::With* w : scope) {
+      for (const gsp::Cte& c : w->ctes)
+        if (!cte && c.query && folded(c.alias) == folded(t->name.parts.front())) cte = &c;
+      if (cte) break;
+    }
+    if (!cte) return std::nullopt;  // a table: the planner has its declared names
+    // A WITH query is in scope of its own body once it is recursive; the anchor names the columns.
+    out = of_query(*cte->query, scope, depth);
+    for (const gsp::CteColumn& c : cte->columns) renamed.push_back(&c.name);
+  } else {
+    return std::nullopt;
+  }
+  if (!out) return std::nullopt;
+  if (alias && !alias->columns.empty()) {
+    renamed.clear();
+    for (const gsp::TableAliasColumn& c : alias->columns) renamed.push_back(&c.name);
+  }
+  if (renamed.size() > out->size()) return std::nullopt;
+  for (std::size_t i = 0; i < renamed.size(); ++i)
+    (*out)[i].name = naming.aliases_as_written ? std::optional<std::string>(renamed[i]->value) : std::nullopt;
+  return out;
+}
+
+// A star over one derived table or WITH query (or qualified by one): the names of its columns.
+std::optional<ItemNames> Namer::of_star(const gsp::SelectItem& item, const gsp::Select& select, const CteScope& scope,
+                                        std::size_t depth) const {
+  const gsp::WildcardOptions& o = item.options;
+  if (o.ilike || !o.exclude.empty() || !o.except.empty() || !o.replace.empty() || !o.rename.empty() ||
+      item.expr_qualifier)
+    return std::nullopt;
+  const auto alias_of = [](const gsp::TableFactor& f) -> std::optional<std::string> {
+    if (const auto* dt = f.as<gsp::DerivedTable>()) return dt->alias ? std::optional(folded(dt->alias->name)) : std::nullopt;
+    if (const auto* t = f.as<gsp::NamedTable>(); t && t->name.last())
+      return folded(t->alias ? t->alias->name : *t->name.last());
+    return std::nullopt;
+  };
+  if (item.kind == gsp::SelectItem::Kind::Wildcard) {
+    if (select.from.size() != 1 || !select.from.front().joins.empty()) return std::nullopt;
+    return of_relation(select.from.front().relation, scope, depth);
+  }
+  if (item.qualifier.parts.size() != 1) return std::nullopt;
+  const std::string wanted = folded(item.qualifier.parts.front());
+  const gsp::TableFactor* found = nullptr;
+  for (const gsp::TableWithJoins& t : select.from) {
+    if (alias_of(t.relation) == wanted) found = found ? nullptr : &t.relation;
+    for (const gsp::Join& j : t.joins)
+      if (alias_of(j.relation) == wanted) found = found ? nullptr : &j.relation;
+  }
+  return found ? of_relation(*found, scope, depth) : std::nullopt;
+}
+
+ItemNames Namer::names(const std::vector<gsp::SelectItem>& items, const gsp::Select* select,
+                       const std::optional<std::vector<std::string>>& texts, const CteScope& scope,
+                       std::size_t depth) const {
   ItemNames out;
-  for (std::size_t i = 0; i < select->projection.size(); ++i) {
-    const gsp::SelectItem& item = select->projection[i];
-    ItemName& named = out.emplace_back();
-    std::optional<std::string>& name = named.name;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
     if (item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
-      named.wildcard = true;
+      std::optional<ItemNames> cols;
+      if (select) cols = of_star(item, *select, scope, depth);
+      if (cols)
+        out.insert(out.end(), cols->begin(), cols->end());
+      else
+        out.emplace_back().wildcard = true;
       continue;
     }
+    ItemName& named = out.emplace_back();
+    std::optional<std::string>& name = named.name;
     if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
-      if (naming->aliases_as_written) name = item.alias.value;
+      if (naming.aliases_as_written) name = item.alias.value;
       continue;
     }
     if (const gsp::Ident* c = column_name(item.expr)) {
-      if (naming->column_as_written) name = c->value;
+      if (depth ? naming.inner_column_as_written : naming.column_as_written) name = c->value;
       continue;
     }
-    switch (naming->unnamed) {
+    switch (naming.unnamed) {
       case UnnamedItem::Figured: {
         bool unnamed = false;
         name = figured(item.expr, unnamed);
@@ -238,7 +427,7 @@ ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
       }
       case UnnamedItem::Written: {
         const auto* v = item.expr.as<gsp::Value>();
-        if (naming->literal_value && v && v->kind == gsp::ValueKind::String) name = v->unquoted();
+        if (naming.literal_value && v && v->kind == gsp::ValueKind::String) name = v->unquoted();
         else if (texts) name = (*texts)[i];
         break;
       }
@@ -246,6 +435,35 @@ ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
+  const OutputNaming* naming = naming_of(dialect);
+  if (!naming) return {};
+  const gsp::Dialect d = gsp::dialect_for_queries(dialect);
+  const front::Reading& reading = input.statements(d);
+  if (!reading || reading->size() != 1) return {};
+  const Namer namer{input.sql(), d, *naming};
+  const gsp::Statement& statement = reading->front();
+  // A write's RETURNING list names its columns as a select list does.
+  const std::vector<gsp::SelectItem>* returning = nullptr;
+  if (const auto* i = statement.as<gsp::Insert>()) returning = &i->returning;
+  else if (const auto* u = statement.as<gsp::Update>()) returning = &u->returning;
+  else if (const auto* del = statement.as<gsp::Delete>()) returning = &del->returning;
+  if (returning) {
+    if (returning->empty()) return {};
+    std::optional<std::vector<std::string>> texts;
+    if (naming->unnamed == UnnamedItem::Written) texts = returning_texts(input.sql(), d, returning->size());
+    return namer.names(*returning, nullptr, texts, {}, 0);
+  }
+  const auto* query = statement.as<gsp::Query>();
+  const gsp::Select* select = query ? naming_select(*query) : nullptr;
+  if (!select) return {};
+  CteScope scope;
+  if (query->with) scope.push_back(&*query->with);
+  return namer.names(*select, scope, 0);
 }
 
 std::vector<std::optional<std::string>> placed_names(const ItemNames& items, std::size_t count) {

@@ -346,17 +346,24 @@ class StepWalk {
         s.predicate = pl::sql_display(*n.predicate, *n.input);
         emit(out, std::move(s));
       } else if constexpr (std::is_same_v<T, p::Window>) {
-        s.type = StepType::Window;
-        if (!n.window_exprs.empty()) s.function = pl::sql_display(*n.window_exprs.back(), *n.input);
+        // One step per call the node computes: calls over one window share a node.
+        bool emitted = false;
         for (const pl::ExprPtr& e : n.window_exprs) {
           const auto* wf = e->as<pl::WindowFunction>();
           if (!wf) continue;
-          s.function = pl::sql_display(*e, *n.input);
-          s.partition_by = displays(wf->partition_by, *n.input);
-          for (const pl::SortExpr& o : wf->order_by) s.order_by.push_back(pl::sql_display(*o.expr, *n.input));
-          break;
+          PlanStep w;
+          w.type = StepType::Window;
+          w.function = pl::sql_display(*e, *n.input);
+          w.partition_by = displays(wf->partition_by, *n.input);
+          for (const pl::SortExpr& o : wf->order_by) w.order_by.push_back(pl::sql_display(*o.expr, *n.input));
+          emit(out, std::move(w));
+          emitted = true;
         }
-        emit(out, std::move(s));
+        if (!emitted) {
+          s.type = StepType::Window;
+          if (!n.window_exprs.empty()) s.function = pl::sql_display(*n.window_exprs.back(), *n.input);
+          emit(out, std::move(s));
+        }
       } else if constexpr (std::is_same_v<T, p::Aggregate>) {
         s.type = StepType::Aggregate;
         s.group_by = displays(n.group_exprs, *n.input);
@@ -562,7 +569,7 @@ ExplainResult explain_validation(validate::Validation v, SqlDialect dialect, std
     out.metadata.plan_node_count = count_plan_nodes(*v.plan);
     out.explanation = explain_plan(*v.plan);
     out.valid = true;
-    if (names && !v.plan->is<planner::plan::Dml>()) {
+    if (names) {
       std::vector<OutputColumnLineage>& columns = out.explanation->lineage.columns_output;
       std::vector<std::optional<std::string>> placed = placed_names(*names, columns.size());
       for (std::size_t i = 0; i < columns.size(); ++i)

@@ -153,6 +153,24 @@ void report_bare_columns(const pl::plan::Aggregate& a, const Context& cx, Findin
                      "Add " + columns + " to GROUP BY, or aggregate it (MIN, MAX, ANY_VALUE)"));
 }
 
+// The relations whose row a subquery in the joins' conditions reads (EXISTS (... WHERE
+// l2.k = l1.k)): the query asks about their rows one by one.
+std::set<std::size_t> correlated_relations(const JoinFanout& fanout) {
+  std::set<std::size_t> out;
+  std::vector<const pl::LogicalPlan*> todo{&fanout.joined()};
+  while (!todo.empty()) {
+    const pl::LogicalPlan* n = todo.back();
+    todo.pop_back();
+    if (!n->is<pl::plan::Filter>() && !n->is<pl::plan::Join>()) continue;
+    for (const pl::PlanPtr& sub : subquery_plans(*n))
+      for (const pl::ExprPtr& ref : pl::outer_references(*sub))
+        if (const auto* o = ref->as<pl::OuterReferenceColumn>())
+          if (const auto r = fanout.relation_of(o->column)) out.insert(*r);
+    for (const pl::PlanPtr& in : n->inputs()) todo.push_back(in.get());
+  }
+  return out;
+}
+
 }  // namespace
 
 void run_aggregate_without_group_by(const Context& cx, Findings& out) {
@@ -223,6 +241,27 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
     bool one_joined_row = false;
     for (std::size_t r = 0; r < fanout.size() && !one_joined_row; ++r)
       one_joined_row = one_row_per_group(r) && !fanout.repeats(r);
+    // The values a call aggregates, by relation.
+    const auto values_read = [&](const Counted& call) {
+      std::set<std::size_t> read;
+      for (const pl::ExprPtr& arg : call.args)
+        for (std::size_t r : value_relations(*arg, fanout)) read.insert(r);
+      // PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) takes its values from its ordering.
+      if (read.empty())
+        for (const pl::SortExpr& o : call.order_by)
+          for (std::size_t r : value_relations(*o.expr, fanout)) read.insert(r);
+      return read;
+    };
+    const auto unrepeated = [&](const std::set<std::size_t>& rs) {
+      return std::any_of(rs.begin(), rs.end(), [&](std::size_t r) { return !fanout.repeats(r); });
+    };
+    // COUNT(*) counts the rows of a table the joins keep each row of when the query works at
+    // that table's rows: it groups by a table's key (children per parent), groups by a column of
+    // such a table, or aggregates such a table's values beside the count. Else it counts the
+    // first table's rows, and a join to that table's children repeats them.
+    bool counts_a_grain = !keyed.empty() || unrepeated(correlated_relations(fanout));
+    for (const pl::ExprPtr& g : groups) counts_a_grain = counts_a_grain || unrepeated(fanout.relations_read(*g));
+    for (const auto& item : calls) counts_a_grain = counts_a_grain || unrepeated(values_read(item.second));
     for (const auto& item : calls) {
       const pl::Expr& e = *item.first;
       const Counted& call = item.second;
@@ -244,11 +283,9 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
                                  kept->child_column + ")"));
           continue;
         }
-        // Where one table has each of its rows once, COUNT(*) counts that table's rows: through
-        // a chain of joins per parent (payments per customer) that is the count asked for. One
-        // total over the joins from the first table to its children counts the children, once
-        // per first-table row each has: the first table's rows are counted once per child.
-        if (fanout.has_grain() && !groups.empty()) continue;
+        // Where no table has each of its rows once (the chasm), no count of the joined rows is
+        // one of any table's.
+        if (fanout.has_grain() && counts_a_grain) continue;
         if (const auto r = fanout.repeats(0)) repeated(e, r->first, r->second);
         continue;
       }
@@ -258,13 +295,7 @@ void run_duplicate_counting(const Context& cx, Findings& out) {
       // A value computed with a column of a table the joins keep each row of (a child's
       // quantity times its parent's price) is that row's own: only an argument every table of
       // which is repeated is counted again.
-      std::set<std::size_t> read;
-      for (const pl::ExprPtr& arg : call.args)
-        for (std::size_t r : value_relations(*arg, fanout)) read.insert(r);
-      // PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) takes its values from its ordering.
-      if (read.empty())
-        for (const pl::SortExpr& o : call.order_by)
-          for (std::size_t r : value_relations(*o.expr, fanout)) read.insert(r);
+      const std::set<std::size_t> read = values_read(call);
       if (one_joined_row) continue;
       // A sum of constants chosen by conditions (SUM(CASE WHEN o.x THEN 1 ELSE 0 END)) counts the
       // joined rows, as COUNT(*) does: it is wrong only where no table has each row once.

@@ -45,8 +45,9 @@ const pl::Expr& strip_aliases(const pl::Expr& e) {
   return *x;
 }
 
-// Through the nodes that pass one relation's rows on: the table it reads, the columns it
-// has one row per value of (a GROUP BY's plain columns), as the derived table names them.
+// Through the nodes that pass one relation's rows on: the table it reads, the columns that
+// together have one row per value (a GROUP BY's, a DISTINCT's), as the derived table names them.
+// A grouping by an expression has a key no join column names: an empty name stands for it.
 void read_derived(const pl::LogicalPlan& top, std::string& table, std::set<std::string, std::less<>>& unique) {
   const pl::LogicalPlan* n = &top;
   for (;;) {
@@ -55,8 +56,10 @@ void read_derived(const pl::LogicalPlan& top, std::string& table, std::set<std::
       return;
     }
     if (const auto* a = n->as<pl::plan::Aggregate>()) {
-      for (const pl::ExprPtr& g : a->group_exprs)
-        if (const auto* c = g->as<pl::Column>()) unique.insert(c->name);
+      for (const pl::ExprPtr& g : a->group_exprs) {
+        const auto* c = g->as<pl::Column>();
+        unique.insert(c ? c->name : std::string());
+      }
       // The table grouped is still the one whose foreign keys the groups carry.
       std::string below;
       std::set<std::string, std::less<>> ignored;
@@ -65,6 +68,11 @@ void read_derived(const pl::LogicalPlan& top, std::string& table, std::set<std::
       return;
     }
     const pl::plan::Distinct* d = n->as<pl::plan::Distinct>();
+    // The rows a DISTINCT keeps differ in its columns taken together.
+    if (d && d->form == pl::plan::Distinct::Form::All && unique.empty()) {
+      const pl::PlanSchema& fields = n->schema();
+      for (std::size_t i = 0; i < fields.size(); ++i) unique.insert(fields.at(i).field.name());
+    }
     if (n->is<pl::plan::Projection>() || n->is<pl::plan::Filter>() || n->is<pl::plan::Sort>() ||
         n->is<pl::plan::Limit>() || n->is<pl::plan::SubqueryAlias>() || (d && d->form == pl::plan::Distinct::Form::All)) {
       const std::vector<pl::PlanPtr> ins = n->inputs();
@@ -266,8 +274,11 @@ std::optional<std::size_t> JoinFanout::relation_of(const pl::Column& c) const {
 JoinFanout::Direction JoinFanout::direction(std::size_t a, std::size_t b,
                                             const std::vector<std::pair<std::string, std::string>>& pairs) const {
   const Relation &ra = relations_[a], &rb = relations_[b];
+  // Joined on every column of its grouping or DISTINCT.
   const auto grouped = [&](const Relation& r, bool first) {
-    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return r.unique.count(first ? p.first : p.second) > 0; });
+    return !r.unique.empty() && std::all_of(r.unique.begin(), r.unique.end(), [&](const std::string& k) {
+      return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return same_name(first ? p.first : p.second, k); });
+    });
   };
   const auto primary = [&](const Relation& r, bool first) {
     const schema::TableDef* t = r.table.empty() || !r.unique.empty() ? nullptr : table_named(cx_.schema, r.table);
@@ -291,7 +302,7 @@ bool JoinFanout::keyed(std::size_t r, const std::vector<std::string>& columns) c
   const auto has = [&](std::string_view k) {
     return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return same_name(c, k); });
   };
-  if (std::any_of(rel.unique.begin(), rel.unique.end(), has)) return true;
+  if (!rel.unique.empty()) return std::all_of(rel.unique.begin(), rel.unique.end(), has);
   const schema::TableDef* t = rel.table.empty() || !rel.unique.empty() ? nullptr : table_named(cx_.schema, rel.table);
   if (!t || !t->primary_key || t->primary_key->empty()) return rel.unique.empty();
   return std::all_of(t->primary_key->begin(), t->primary_key->end(), has);

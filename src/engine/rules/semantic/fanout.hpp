@@ -32,8 +32,8 @@ class JoinFanout {
   // the rows of what is walked from: (the parent's name, the child's name). None when every
   // join reached keeps them.
   std::optional<std::pair<std::string, std::string>> repeats(std::size_t r) const;
-  // Whether `columns` of relation `r` tell its rows apart: one it is grouped by, or the whole
-  // primary key of the table it reads. Of a relation with no known key nothing is known: it is
+  // Whether `columns` of relation `r` tell its rows apart: all it is grouped by or made distinct
+  // on, or the whole primary key of the table it reads. Of a relation with no known key nothing is known: it is
   // taken as keyed.
   bool keyed(std::size_t r, const std::vector<std::string>& columns) const;
   // Whether some relation has each of its rows once in the joined rows: every join walked
@@ -60,7 +60,7 @@ class JoinFanout {
   struct Relation {
     std::string name;   // the qualifier its columns carry
     std::string table;  // the schema table it passes through, when one
-    std::set<std::string, std::less<>> unique;  // columns with one row per value (grouped by)
+    std::set<std::string, std::less<>> unique;  // columns that together have one row per value
     const pl::LogicalPlan* node = nullptr;
   };
   enum class Direction : std::uint8_t { Unknown, ChildToParent, ParentToChild, OneToOne };
