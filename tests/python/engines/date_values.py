@@ -1010,6 +1010,13 @@ for dialect, call in (("mysql", "DATE_FORMAT({v}, '{p}')"), ("sqlite", "STRFTIME
     hour = call.replace("{p}", "%H")
     row("format-arithmetic", f"{hour} >= 12", dialect, f"CASE WHEN {hour} >= 12 THEN 1 ELSE 0 END", "timestamp")
 
+# Oracle's GREATEST and LEAST compare as the type of their first argument: after a format call's text, the
+# numbers are compared as the texts they write.
+for template, rule in (("GREATEST(TO_CHAR({v}, 'DD'), 9)", lambda v: max(f"{v.day:02d}", "9")),
+                       ("LEAST(TO_CHAR({v}, 'MM'), 10, 2)", lambda v: min(f"{v.month:02d}", "10", "2")),
+                       ("GREATEST(TO_CHAR({v}, 'YYYY'), 2023)", lambda v: max(f"{v.year}", "2023"))):
+    row("format-arithmetic", template.format(v="x"), "oracle", template, "date", rule)
+
 # PostgreSQL's interval text with signs apart from their counts.
 for template in ("CAST({v} + INTERVAL '1 month - 1 day' AS DATE)", "{v} + INTERVAL '1 year - 2 months + 3 days'"):
     row("days", template.format(v="x"), "postgres", template, "date")
