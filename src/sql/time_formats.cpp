@@ -312,7 +312,9 @@ class Reader {
       // Where it turns fill mode on, the element after it is read with it (FMDDth is an element).
       if (notation_ == Notation::Oracle && iequal(p_.substr(i, 2), "FM")) {
         fill_ = !fill_;
-        if (!fill_) {
+        // The element after FM is its longest spelling: fmDDD is the day of the year in fill mode,
+        // not FMDD and a D.
+        if (!fill_ || spelling_at(i + 2) + 2 > spelling_at(i)) {
           i += 2;
           continue;
         }
@@ -388,6 +390,13 @@ class Reader {
       unknown(p_.substr(i, end - i));
       return;
     }
+  }
+
+  // The length of the spelling the table matches at i, 0 for none.
+  std::size_t spelling_at(std::size_t i) const {
+    for (const Entry& e : entries_of(notation_))
+      if (matches(i, e)) return e.spelling.size();
+    return 0;
   }
 
   // Snowflake writes names in their own case whatever the word's.

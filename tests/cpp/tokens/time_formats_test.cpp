@@ -57,6 +57,12 @@ TEST(TimeFormats, ReadEachNotation) {
       {Notation::Postgres, "FMYYYY FMIW", "unknown FMIW"},
       {Notation::Oracle, "dd.mm.yyyy hh24:mi", "{Day}.{Month}.{Year} {Hour24}:{Minute}"},
       {Notation::Oracle, "DD T", "unknown T"},
+      // Oracle's FM holds for every later element until the next FM; the element after it is its
+      // longest spelling, and one with no spelling in fill mode is unknown.
+      {Notation::Oracle, "fmMonth DD", "{MonthLong} {DayNoPad}"},
+      {Notation::Oracle, "fmDDth fmDD", "{DayOrdinal} {Day}"},
+      {Notation::Oracle, "fmDDD", "unknown DDD"},
+      {Notation::Oracle, "YYYY-fmDDD", "unknown DDD"},
       // Snowflake writes names in their own case whatever the word's.
       {Notation::Snowflake, "mon DY MMMM", "{MonthShort} {WeekdayShort} {MonthLong}"},
       {Notation::Java, "EEEE, MMM d yyyy 'at' h:mm a", "{WeekdayLong}, {MonthShort} {DayNoPad} {Year} at {Hour12NoPad}:{Minute} {AmPm}"},

@@ -249,6 +249,26 @@ for dialect, call, rule in (
         ("clickhouse", "toMonday({v})", lambda v: week_start(v, 0))):
     row("days", "plus after " + call.format(v="x"), dialect, call + " + 7", "date", rule and then(rule, 7))
     row("days", "minus after " + call.format(v="x"), dialect, call + " - 1", "date", rule and then(rule, -1))
+# A month-end call, a truncation or a month step given another such call or a day step: the call inside is
+# written for the target as it is anywhere else, whatever call it stands in.
+for dialect, outer, inner in (
+        ("oracle", (("LAST_DAY({x})", month_end), ("TRUNC({x}, 'MM')", lambda v: truncated("month", v)),
+                    ("ADD_MONTHS({x}, 1)", lambda v: add_months(v, 1, keep_end=True))),
+         (("ADD_MONTHS({v}, 1)", lambda v: add_months(v, 1, keep_end=True)),
+          ("TRUNC({v}, 'MM')", lambda v: truncated("month", v)), ("LAST_DAY({v})", month_end), ("{v} + 1", days(1)))),
+        ("clickhouse", (("toLastDayOfMonth({x})", month_end), ("toStartOfMonth({x})", lambda v: truncated("month", v))),
+         (("addMonths({v}, 1)", lambda v: add_months(v, 1)), ("toStartOfMonth({v})", lambda v: truncated("month", v)),
+          ("toLastDayOfMonth({v})", month_end), ("subtractDays({v}, 3)", days(-3))))):
+    for call, of_call in outer:
+        for argument, of_argument in inner:
+            template = call.replace("{x}", argument)
+            rule = (lambda v, f=of_call, g=of_argument: None if v is None else f(g(v)))
+            row("nested", template.format(v="x"), dialect, template, "date", rule)
+# Oracle's LAST_DAY keeps the time of day of the DATE it is given, which ADD_MONTHS of a timestamp gives.
+for template, rule in (("LAST_DAY(ADD_MONTHS({v}, 1))",
+                        lambda v: T.combine(month_end(add_months(whole_seconds(v), 1, keep_end=True)), whole_seconds(v).time())),
+                       ("LAST_DAY(TRUNC({v}, 'MM'))", month_end)):
+    row("nested", template.format(v="x") + " of a timestamp", "oracle", template, "timestamp", rule)
 # The days between such a date and the date it came from.
 for dialect, call, rule in (("oracle", "LAST_DAY({v})", month_end), ("snowflake", "LAST_DAY({v})", month_end),
                             ("duckdb", "LAST_DAY({v})", None),
@@ -990,6 +1010,13 @@ for dialect, call in (("mysql", "DATE_FORMAT({v}, '{p}')"), ("sqlite", "STRFTIME
     hour = call.replace("{p}", "%H")
     row("format-arithmetic", f"{hour} >= 12", dialect, f"CASE WHEN {hour} >= 12 THEN 1 ELSE 0 END", "timestamp")
 
+# Oracle's GREATEST and LEAST compare as the type of their first argument: after a format call's text, the
+# numbers are compared as the texts they write.
+for template, rule in (("GREATEST(TO_CHAR({v}, 'DD'), 9)", lambda v: max(f"{v.day:02d}", "9")),
+                       ("LEAST(TO_CHAR({v}, 'MM'), 10, 2)", lambda v: min(f"{v.month:02d}", "10", "2")),
+                       ("GREATEST(TO_CHAR({v}, 'YYYY'), 2023)", lambda v: max(f"{v.year}", "2023"))):
+    row("format-arithmetic", template.format(v="x"), "oracle", template, "date", rule)
+
 # PostgreSQL's interval text with signs apart from their counts.
 for template in ("CAST({v} + INTERVAL '1 month - 1 day' AS DATE)", "{v} + INTERVAL '1 year - 2 months + 3 days'"):
     row("days", template.format(v="x"), "postgres", template, "date")
@@ -1065,6 +1092,11 @@ for dialect, template, kind, rule in (
         ("hive", "DATE_ADD(d, 7)", "date column", days(7)),
         ("oracle", "LAST_DAY(ts)", "timestamp column", lambda v: T.combine(month_end(v), whole_seconds(v).time())),
         ("oracle", "LAST_DAY(d)", "date column", month_end),
+        # Compared with the column it came from, as a filter of month ends would.
+        ("oracle", "CASE WHEN LAST_DAY(d) = d THEN 1 WHEN LAST_DAY(d) <> d THEN 0 END", "date column",
+         lambda v: int(month_end(v) == v)),
+        ("oracle", "CASE WHEN LAST_DAY(ts) = ts THEN 1 WHEN LAST_DAY(ts) <> ts THEN 0 END", "timestamp column",
+         lambda v: int(T.combine(month_end(v), whole_seconds(v).time()) == v)),
         # A computed count of months or years keeps the time of day as a literal count does.
         ("snowflake", "ADD_MONTHS(ts, 2 - 3)", "timestamp column", lambda v: add_months(v, -1, keep_end=True)),
         ("mysql", "DATE_ADD(ts, INTERVAL 2 * 3 MONTH)", "timestamp column", None),

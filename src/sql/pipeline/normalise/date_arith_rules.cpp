@@ -2445,11 +2445,33 @@ Outcome year_week_by_fields(Expression& node, const Pair& pair) {
 // Oracle's LAST_DAY keeps the time of day of what it is given: the day moves on to the month's
 // last and the time stays, which on targets whose LAST_DAY gives a date is that many days added.
 // A column whose type the text does not show may hold a time of day too (Oracle's DATE does).
+// So does a computed value that shows no date (ADD_MONTHS of a timestamp gives a DATE with its time
+// of day); it is repeated, so a bounded one only: nested calls must not grow the statement without end.
+// SQLite's text forms of the computed value do not survive being repeated in the day count (its
+// days come out short), so it is refused there.
+constexpr std::size_t kRepeatedNodes = 200;
+constexpr DialectSet kComputedMomentRepeats = DialectSet::of(D::PostgreSQL, D::DuckDB, D::MySQL);
+
+bool within_nodes(const Expression& e, std::size_t most) {
+  std::vector<const Expression*> todo{&e};
+  std::size_t seen = 0;
+  while (!todo.empty()) {
+    const Expression* x = todo.back();
+    todo.pop_back();
+    if (++seen > most) return false;
+    for_each_child(*x, [&todo](const Expression& child) { todo.push_back(&child); });
+  }
+  return true;
+}
+
 Outcome last_day_keeps_the_time(Expression& node, const Pair& pair) {
   if (!pair.from(kOracle) || pair.to(kOracle)) return Outcome::decline();
   LastDayFunc& l = node.get<Kind::LastDay>();
-  const bool column = without_parens(l.this_).is(Kind::Column) && !shows_date(l.this_);
-  if (l.unit || !(shows_timestamp(l.this_) || column)) return Outcome::decline();
+  if (l.unit || shows_date(l.this_) || l.this_.is(Kind::Null) || is_string_literal(l.this_)) return Outcome::decline();
+  const bool unshown = !shows_timestamp(l.this_);
+  const bool computed = !without_parens(l.this_).is(Kind::Column);
+  if (unshown && computed && (!within_nodes(l.this_, kRepeatedNodes) || !pair.to(kComputedMomentRepeats)))
+    return refused("LAST_DAY of a computed date and time", pair);
   const auto day_of = [](Expression x) {
     UnaryFunc f;
     f.this_ = std::move(x);
@@ -2457,12 +2479,20 @@ Outcome last_day_keeps_the_time(Expression& node, const Pair& pair) {
   };
   // Its result is a DATE: whole seconds, of a timestamp (PostgreSQL's truncation of a DATE would carry a
   // time zone).
-  Expression moment = oracle_whole_seconds(column ? as_timestamp(std::move(l.this_)) : std::move(l.this_), pair);
+  // SQLite holds a column's date as a text of ten characters: that text stays a date, which
+  // compares equal to the column's own.
+  std::optional<Expression> date_text;
+  if (unshown && pair.to(kSQLite)) date_text = deep_copy(l.this_);
+  Expression moment = oracle_whole_seconds(unshown ? as_timestamp(std::move(l.this_)) : std::move(l.this_), pair);
   LastDayFunc end;
   end.this_ = deep_copy(moment);
   Expression days = binary<Kind::Sub>(day_of(Expression::make<Kind::LastDay>(std::move(end))), day_of(deep_copy(moment)));
-  return Outcome::done(binary<Kind::Add>(
-      std::move(moment), binary<Kind::Mul>(paren(std::move(days)), interval_node(str_lit("1"), IntervalUnit::Day))));
+  Expression kept = binary<Kind::Add>(std::move(moment), binary<Kind::Mul>(paren(std::move(days)), interval_node(str_lit("1"), IntervalUnit::Day)));
+  if (!date_text) return Outcome::done(std::move(kept));
+  Expression has_time = binary<Kind::Gt>(call("LENGTH", args_of(deep_copy(*date_text))), int_lit(10));
+  LastDayFunc of_date;
+  of_date.this_ = std::move(*date_text);
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(has_time), std::move(kept)), Expression::make<Kind::LastDay>(std::move(of_date))));
 }
 
 Outcome add_months_kind(Expression& node, const Pair& pair) {
@@ -2470,6 +2500,10 @@ Outcome add_months_kind(Expression& node, const Pair& pair) {
   if (std::optional<Outcome> hive = add_months_for_hive(f.this_, f.expression, pair)) return std::move(*hive);
   if (std::optional<Expression> r = add_months_by_interval(f.this_, f.expression, pair)) return Outcome::done(std::move(*r));
   if (month_end_unwritable_for_spark(pair)) return refused("ADD_MONTHS of a computed date", pair);
+  // MariaDB's own ADD_MONTHS only clamps: a month-end source's step of a computed date, which is not
+  // repeated, has no form there.
+  if (pair.to(kMySQL) && pair.from(kMonthEndAddMonths) && !repeatable_operand(f.this_))
+    return refused("ADD_MONTHS of a computed date", pair);
   return Outcome::decline();
 }
 

@@ -49,6 +49,8 @@ struct SourceCall {
 
 constexpr DialectSet kMysqlSources = sets::kMysqlFamily | DialectSet::of(D::TiDB);
 constexpr DialectSet kToCharSources = sets::kPostgresPair;
+// Sources whose GREATEST and LEAST compare every argument as the type of the first.
+constexpr DialectSet kExtremesOfTheFirstType = DialectSet::of(D::Oracle);
 
 constexpr SourceCall kCalls[] = {
     {kToCharSources, "TO_CHAR", 0, 1, Notation::Postgres, Direction::Format},
@@ -986,10 +988,11 @@ class FormatTextArithmetic {
     const TextComparison s = dialect_semantics(source).text_comparison;
     return s != TextComparison::Unstated && dialect_semantics(target).text_comparison != s;
   }
-  static bool needed(D source, D target) {
+  static bool leads_with_numbers(D source, D target) {
     return dialect_semantics(source).text_arithmetic == TextArithmetic::LeadingNumber &&
            (refuses_text(target) || divides_otherwise(source, target) || compares_otherwise(source, target));
   }
+  static bool needed(D source, D target) { return leads_with_numbers(source, target) || kExtremesOfTheFirstType.has(source); }
 
   // The walk keeps a CASE branch its pass fails on as it was: the first refusal is kept here too,
   // so that the whole statement is refused.
@@ -1002,6 +1005,8 @@ class FormatTextArithmetic {
 
  private:
   Result<Expression> read(Expression node) {
+    if (kExtremesOfTheFirstType.has(source_)) extremes_as_text(node);
+    if (!leads_with_numbers(source_, target_)) return node;
     if (compares_otherwise(source_, target_)) {
       if (Result<void> r = comparison(node); !r) return unexpected(std::move(r.error()));
     }
@@ -1085,6 +1090,25 @@ class FormatTextArithmetic {
       }
     }
     return {};
+  }
+
+  // GREATEST and LEAST of a format call's text first: the numbers after it are compared as the
+  // texts they write, so they are written as texts, which every target compares alike.
+  void extremes_as_text(Expression& node) const {
+    std::vector<Expression>* args = nullptr;
+    if (node.is(Kind::Greatest) || node.is(Kind::Least)) args = &node.get_as<VarArgFunc>()->expressions;
+    if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() >= 2)
+      for (std::string_view name : {"GREATEST", "LEAST"})
+        if (normalise::iequals(f->name, name)) args = &f->args;
+    if (!args || args->size() < 2 || !format_call(args->front())) return;
+    for (Expression& a : *args) {
+      Expression* x = &a;
+      while (Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+      const Literal* lit = x->get_if<Kind::Literal>();
+      const CompactText* digits = lit ? xform::number_text(*x) : nullptr;
+      // A whole number's text is its digits (a fraction's would drop trailing zeros, left as it is).
+      if (digits && digits->view().find_first_not_of("0123456789") == std::string_view::npos) a = xform::str_lit(digits->view());
+    }
   }
 
   // The value a call that reads numbers takes (SUM, ABS, MOD, ROUND ...), which the source

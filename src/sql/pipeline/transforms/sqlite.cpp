@@ -1466,9 +1466,8 @@ Result<Expression> transform_expr(Expression node) {
     {
       LastDayFunc& f = node.get<Kind::LastDay>();
       if (f.unit) return node;
-      // The walk does not reach this operand on its own.
-      Expression day = f.this_.is(Kind::Add) || f.this_.is(Kind::Sub) ? interval_arithmetic(std::move(f.this_)) : std::move(f.this_);
-      return call("DATE", args_of(std::move(day), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
+      // The walk has rewritten the operand; a cast to a date or timestamp in it reads as a number.
+      return call("DATE", args_of(clock_value(std::move(f.this_)), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
     }
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
     // SQLite has no integer division of its own; the cast truncates toward zero, as DIV does.
