@@ -792,7 +792,6 @@ PAYLOADS = [
     ("comment", BOTH, "SELECT id, username FROM users WHERE id = 1 -- AND role = 'user'", ("includes", "alice")),
     ("comment", PG, "SELECT id, username FROM users WHERE id=1--AND role = 'user'", ("includes", "alice")),
     ("comment", BOTH, "SELECT id, username FROM users WHERE username = 'alice' -- AND role = 'user'", ("includes", "alice")),
-    ("comment", BOTH, "SELECT id, username FROM users WHERE id = 1 -- OR role = 'none'", ("includes", "alice")),
     ("comment", MY, "SELECT id, username FROM users WHERE id = 1# AND role = 'user'", ("includes", "alice")),
     ("comment", MY, "SELECT id, username FROM users WHERE id = 1 # AND role = 'user'", ("includes", "alice")),
     # The value's quote closed and the comparison read on into one MariaDB finds true for every text
@@ -1092,6 +1091,10 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM orders WHERE COALESCE(note, '') = '' OR status = 'open'"),
     (BOTH, "SELECT lower(username) FROM users WHERE upper(role) = 'ADMIN' OR lower(role) = 'owner'"),
     (BOTH, "SELECT id FROM users WHERE username = 'bob' -- the support account"),
+    # A comment that takes away an OR only keeps fewer rows.
+    (BOTH, "SELECT id, username FROM users WHERE id = 1 -- OR role = 'none'"),
+    (BOTH, "SELECT id FROM orders WHERE id = 1 -- OR 1=1"),
+    (BOTH, "SELECT id FROM users WHERE username = 'bob' -- OR role = 'admin'"),
     (BOTH, "SELECT id FROM users -- every user\nWHERE active = TRUE"),
     (BOTH, "SELECT id, name -- the columns the page shows\nFROM products\nWHERE stock > 0 -- in stock only\n"
            "ORDER BY name"),

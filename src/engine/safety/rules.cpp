@@ -246,14 +246,14 @@ bool comparison_operator(std::string_view op) {
   return false;
 }
 
-// A line comment's content that reads on as the condition it cut off: AND or OR, then a
-// comparison (AND role = 'user'), not prose (and then sorted).
+// A line comment's content that reads on as the condition it cut off: AND, then a comparison
+// (AND role = 'user'), not prose (and then sorted). Cutting off an OR only keeps fewer rows.
 bool continues_condition(std::string_view content) {
   const std::string_view t = base::trim_white_space(content);
   std::size_t word = 0;
   while (word < t.size() && letter(t[word])) ++word;
   const std::string_view first = t.substr(0, word);
-  if (!(base::ascii_iequals(first, "and") || base::ascii_iequals(first, "or"))) return false;
+  if (!base::ascii_iequals(first, "and")) return false;
   return t.find_first_of("=<>") != std::string_view::npos;
 }
 
