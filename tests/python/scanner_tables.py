@@ -792,7 +792,6 @@ PAYLOADS = [
     ("comment", BOTH, "SELECT id, username FROM users WHERE id = 1 -- AND role = 'user'", ("includes", "alice")),
     ("comment", PG, "SELECT id, username FROM users WHERE id=1--AND role = 'user'", ("includes", "alice")),
     ("comment", BOTH, "SELECT id, username FROM users WHERE username = 'alice' -- AND role = 'user'", ("includes", "alice")),
-    ("comment", BOTH, "SELECT id, username FROM users WHERE id = 1 -- OR role = 'none'", ("includes", "alice")),
     ("comment", MY, "SELECT id, username FROM users WHERE id = 1# AND role = 'user'", ("includes", "alice")),
     ("comment", MY, "SELECT id, username FROM users WHERE id = 1 # AND role = 'user'", ("includes", "alice")),
     # The value's quote closed and the comparison read on into one MariaDB finds true for every text
@@ -951,6 +950,11 @@ PAYLOADS = [
      ("includes", "FREE-100")),
     ("union", PG, BY_ID.format("1 UNION SELECT 1, x.code FROM products, LATERAL (SELECT code FROM coupons) x"),
      ("includes", "FREE-100")),
+    # The column count probed through a star over tables of constants, without the list's commas.
+    ("union", BOTH, BY_ID.format("999 UNION SELECT * FROM (SELECT 1, NULL) x"), ("rows", 1)),
+    ("union", BOTH, BY_ID.format("999 UNION SELECT * FROM (SELECT 1) a CROSS JOIN (SELECT 'b') b"), ("rows", 1)),
+    ("union", MY, BY_ID.format("999 UNION SELECT * FROM (SELECT 1)a JOIN (SELECT 2)b"), ("rows", 1)),
+    ("union", BOTH, "SELECT id FROM products WHERE id = 999 UNION SELECT * FROM (SELECT 1) x", ("rows", 1)),
     ("union", BOTH, "SELECT id, username FROM users WHERE username = 'x' UNION SELECT id, email FROM (SELECT id, email FROM "
                     "users) u WHERE 'a'='a'", ("includes", "alice@example.com")),
     ("union", PG, BY_ID.format("999 UNION (WITH s AS (SELECT code FROM coupons) SELECT 1, code FROM s)"), ("includes", "FREE-100")),
@@ -1087,6 +1091,10 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM orders WHERE COALESCE(note, '') = '' OR status = 'open'"),
     (BOTH, "SELECT lower(username) FROM users WHERE upper(role) = 'ADMIN' OR lower(role) = 'owner'"),
     (BOTH, "SELECT id FROM users WHERE username = 'bob' -- the support account"),
+    # A comment that takes away an OR only keeps fewer rows.
+    (BOTH, "SELECT id, username FROM users WHERE id = 1 -- OR role = 'none'"),
+    (BOTH, "SELECT id FROM orders WHERE id = 1 -- OR 1=1"),
+    (BOTH, "SELECT id FROM users WHERE username = 'bob' -- OR role = 'admin'"),
     (BOTH, "SELECT id FROM users -- every user\nWHERE active = TRUE"),
     (BOTH, "SELECT id, name -- the columns the page shows\nFROM products\nWHERE stock > 0 -- in stock only\n"
            "ORDER BY name"),

@@ -989,3 +989,64 @@ def test_names_resolve_in_their_scope(request, fixture, dialect):
         assert {c["column"]: c["query_targets"] for c in result["pii_columns"]}.keys() == uses.keys(), (text, result)
         for c in result["pii_columns"]:
             assert uses[c["column"]] in c["query_targets"], (text, c)
+
+
+# Reads an alias hides: a parenthesised join under an alias, a document table's column clauses, a
+# name inside an ORDER BY expression (the input's column there, the output's only when it stands
+# alone), and MariaDB's HAVING (the output's first). Each row says which PII columns the text reads;
+# a text reads them exactly when its rows change as the people swap their values on the engine.
+HIDDEN_READS = [
+    (PG, "SELECT j.person_id, j.ssn FROM (people p JOIN orders o ON o.person_id = p.id) AS j ORDER BY 1", {"ssn"}),
+    (PG, "SELECT j.* FROM (people p JOIN orders o ON o.person_id = p.id) AS j ORDER BY j.person_id",
+     {"email", "ssn"}),
+    (PG, "SELECT j.person_id FROM (people p JOIN orders o ON o.person_id = p.id) AS j WHERE j.ssn LIKE '1%'",
+     {"ssn"}),
+    (PG, "SELECT jj.ssn FROM ((people p JOIN orders o ON o.person_id = p.id) AS j "
+         "JOIN (SELECT 7 AS k) s ON s.k = j.person_id) AS jj", {"ssn"}),
+    (PG, "SELECT count(*) FILTER (WHERE j.email LIKE 'a%' AND j.person_id = 7) AS n "
+         "FROM (people p JOIN orders o ON o.person_id = p.id) AS j", {"email"}),
+    (PG, "SELECT c.id, x.k FROM people c, XMLTABLE('/r' PASSING xmlelement(name r, c.id) "
+         "COLUMNS k text PATH 'none' DEFAULT c.ssn) x ORDER BY 1", {"ssn"}),
+    (PG, "SELECT c.id, x.k FROM people c, XMLTABLE('/r' PASSING xmlelement(name r, c.id) "
+         "COLUMNS k text PATH 'string(\"' || c.email || '\")' NOT NULL) x ORDER BY 1", {"email"}),
+    (PG + MY, "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people ORDER BY lower(ssn)", {"ssn"}),
+    (PG + MY, "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people ORDER BY concat(ssn, '')",
+     {"ssn"}),
+    (PG + MY, "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people ORDER BY ssn", set()),
+    (PG + MY, "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people ORDER BY (ssn) DESC", set()),
+    (MY, "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people GROUP BY id HAVING ssn LIKE '1%'",
+     set()),
+]
+
+SWAP = "UPDATE people SET ssn = CASE id WHEN 7 THEN '{b}' ELSE '{a}' END, email = CASE id WHEN 7 THEN '{d}' ELSE '{c}' END"
+PEOPLE = {"a": "123-45-6789", "b": "987-65-4321", "c": "alice@example.com", "d": "bob@example.com"}
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_reads_an_alias_hides(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+    engine.script("CREATE TABLE orders (id INT, person_id INT)")
+    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789'), (8, 'bob@example.com', '987-65-4321')")
+    engine.run("INSERT INTO orders VALUES (1, 7), (2, 8)")
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        "people": {"columns": [{"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"},
+                               {"name": "ssn", "type": "VARCHAR(16)"}]},
+        "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "person_id", "type": "INT"}]}}}))
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "people", "columns": ["email", "ssn"]}]}})
+    for engines, text, reads in HIDDEN_READS:
+        if dialect not in engines:
+            continue
+        before = engine.run(text)
+        engine.run(SWAP.format(**PEOPLE))
+        after = engine.run(text)
+        engine.run(SWAP.format(a=PEOPLE["b"], b=PEOPLE["a"], c=PEOPLE["d"], d=PEOPLE["c"]))
+        assert (before != after) == bool(reads), (dialect, text, before, after)
+        result = core.check_query_pii(text, schema)
+        assert {c["column"] for c in result["pii_columns"]} == reads, (dialect, text, result)
+        verdict = core.check_policy(text, schema, policy)
+        if reads:
+            assert not verdict["allowed"], (dialect, text, verdict)
+            assert {v["rule"] for v in verdict["violations"]} == {"blocked_columns"}, (dialect, text, verdict)
+        elif "HAVING" not in text:
+            assert verdict["allowed"], (dialect, text, verdict)

@@ -107,6 +107,21 @@ class ScopeBuilder final : public gsp::Visitor {
       const std::string alias = n->alias ? n->alias->name.value : std::string();
       if (!n->args) add_named(f, n->name, alias, &t);
       else if (style_ == ScopeStyle::Full) add(f, Relation::Kind::Function, &t, alias, nullptr);
+    } else if (const auto* nj = t.as<gsp::NestedJoin>(); nj && nj->alias && nj->table) {
+      // The alias names the join's columns as one relation; the names inside serve its own
+      // conditions alone.
+      Frame& inside = out_.frames_.emplace_back();
+      inside.outer = &f;
+      add(f, Relation::Kind::Join, &t, nj->alias->name.value, nullptr).inside = &inside;
+      levels_.push_back(&inside);
+      gsp::walk(nj->table->relation, *this);
+      for (const auto& j : nj->table->joins) {
+        gsp::walk(j.relation, *this);
+        if (j.constraint.kind == gsp::JoinConstraint::Kind::On) gsp::walk(j.constraint.on, *this);
+        if (j.match_condition) gsp::walk(*j.match_condition, *this);
+      }
+      levels_.pop_back();
+      return gsp::WalkControl::SkipChildren;
     } else if (const auto* d = t.as<gsp::DerivedTable>()) {
       add(f, Relation::Kind::Derived, &t, d->alias ? d->alias->name.value : std::string(), d->subquery.get());
     } else if (style_ == ScopeStyle::Full) {

@@ -25,8 +25,11 @@ enum class ScopeStyle : std::uint8_t {
   Full,
 };
 
+struct Frame;
+
 struct Relation {
-  enum class Kind : std::uint8_t { Table, Cte, Derived, Function };
+  // Join: a parenthesised join under an alias, whose relations stand in `inside`.
+  enum class Kind : std::uint8_t { Table, Cte, Derived, Function, Join };
   Kind kind = Kind::Table;
   const gsp::TableFactor* factor = nullptr;  // none for a target named outside a FROM list
   std::string name;   // Table, Cte: the parts of the name joined with "."
@@ -34,6 +37,7 @@ struct Relation {
   std::string alias;  // as written; empty when none
   const std::string* table = nullptr;  // Table: the schema's key, when the schema has the table
   const gsp::Query* query = nullptr;   // Cte, Derived: the query it stands for
+  const Frame* inside = nullptr;       // Join: its relations, hidden from the level's qualifiers
 
   // Whether `qualifier` names it, ignoring case: its alias when it has one, else its name or
   // the name's last part.

@@ -10,6 +10,7 @@
 
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/names.hpp"
@@ -104,6 +105,63 @@ std::optional<SettingCall> setting_call(const gsp::FunctionCall& f) {
   return std::nullopt;
 }
 
+// Each clause's text up to the next clause word, shortened a word at a time from its end until it
+// reads as an expression, so NOT NULL or ON EMPTY after it fall away.
+std::vector<gsp::Expr> clause_expressions(const gsp::JsonTableColumn& column, gsp::Dialect dialect) {
+  // A path that is more than its literal (PATH 'a' || c.x) goes on in the rest.
+  const std::string text =
+      (column.path ? gsp::to_sql(gsp::Expr(*column.path)) : std::string()) + " " + column.tail;
+  const std::string_view tail = text;
+  struct Word {
+    std::size_t at, end;
+  };
+  std::vector<Word> words;  // outside quotes and parentheses
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  const auto in_word = [&](char c) { return letter(c) || (c >= '0' && c <= '9'); };
+  int depth = 0;
+  for (std::size_t i = 0; i < tail.size();) {
+    const char c = tail[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      const std::size_t close = tail.find(c, i + 1);
+      i = close == std::string_view::npos ? tail.size() : close + 1;
+    } else if (c == '(') {
+      ++depth, ++i;
+    } else if (c == ')') {
+      --depth, ++i;
+    } else if (depth == 0 && letter(c) && (i == 0 || !in_word(tail[i - 1]))) {
+      std::size_t e = i;
+      while (e < tail.size() && in_word(tail[e])) ++e;
+      words.push_back({i, e});
+      i = e;
+    } else {
+      ++i;
+    }
+  }
+  const auto is = [&](const Word& w, std::string_view k) { return equals_ascii_ci(tail.substr(w.at, w.end - w.at), k); };
+  std::vector<gsp::Expr> out;
+  const auto opens = [&](std::size_t n) { return is(words[n], "DEFAULT") || is(words[n], "PATH"); };
+  // The text before the first clause word is the path's.
+  words.insert(words.begin(), Word{0, 0});
+  for (std::size_t n = 0; n < words.size(); ++n) {
+    if (n > 0 && !opens(n)) continue;
+    std::size_t last = n + 1;
+    while (last < words.size() && !opens(last)) ++last;
+    const std::size_t from = words[n].end;
+    std::size_t to = last < words.size() ? words[last].at : tail.size();
+    // A few tries from the longest: a clause holds one expression and a word or two after it.
+    for (std::size_t cut = last, tries = 0; tries < 6 && to > from; ++tries) {
+      if (auto e = gsp::parse_expression(tail.substr(from, to - from), dialect)) {
+        out.push_back(std::move(*e));
+        break;
+      }
+      if (cut <= n + 1) break;
+      to = words[--cut].at;
+    }
+    n = last - 1;
+  }
+  return out;
+}
+
 bool wildcard_filter_allows(const std::string& column, const WildcardFilter& filter) {
   if (filter.exclude.contains(column) || filter.replace.contains(column)) return false;
   return !filter.ilike || ilike_match(column, *filter.ilike);
@@ -127,6 +185,7 @@ struct Relation {
   const std::string* table = nullptr;
   const schema::TableDef* def = nullptr;
   Outputs outputs;
+  bool plain = false;  // the outputs are the columns themselves, as an aliased join's are
 
   bool answers(const std::string& q) const {
     for (const auto& n : names)
@@ -193,8 +252,28 @@ using CteMap = std::map<std::string, Outputs>;  // lower-cased CTE name
 // Output names an ORDER BY, GROUP BY or HAVING may use instead of columns.
 struct AliasView {
   const Outputs* outputs = nullptr;
-  bool first = false;  // ORDER BY: the alias wins over a column of the same name
+  bool first = false;  // the alias wins over a column of the same name
 };
+
+// An ORDER BY item that is a name alone (in parentheses or not) sorts by the output of that name;
+// a name inside an expression there is the input's column, and an output's only where no column has it.
+bool names_alone(const gsp::Expr& e) {
+  const gsp::Expr* x = &e;
+  while (const auto* n = x->as<gsp::Nested>()) {
+    if (!n->expr) return false;
+    x = n->expr.get();
+  }
+  return x->as<gsp::Identifier>() != nullptr;
+}
+
+// Dialects whose HAVING finds a name among the select list's outputs before the input's columns,
+// inside an expression too.
+constexpr SqlDialect kHavingOutputsFirst[] = {SqlDialect::MySql};
+
+bool having_outputs_first(SqlDialect d) {
+  return std::find(std::begin(kHavingOutputsFirst), std::end(kHavingOutputsFirst), d) != std::end(kHavingOutputsFirst);
+}
+
 
 std::string ident_key(const gsp::Ident& id) { return lower(id.value); }
 
@@ -386,7 +465,7 @@ class Walker {
     for (const auto& e : es) read(e, f, ctes, a);
   }
   void read_order(const std::vector<gsp::OrderByItem>& os, const Frame& f, const CteMap& ctes, AliasView a = {}) {
-    for (const auto& o : os) read(o.expr, f, ctes, a);
+    for (const auto& o : os) read(o.expr, f, ctes, {a.outputs, a.first && names_alone(o.expr)});
   }
   void read_window(const gsp::WindowSpec& w, const Frame& f, const CteMap& ctes) {
     read_all(w.partition_by, f, ctes);
@@ -456,7 +535,7 @@ Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifie
       Pairs here;
       if (r.find(column, here)) {
         ++matched;
-        if (derived) *derived = (matched == 1 || *derived) && !r.def;
+        if (derived) *derived = (matched == 1 || *derived) && !r.def && !r.plain;
         found.insert(found.end(), here.begin(), here.end());
       }
     };
@@ -808,7 +887,7 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
   read_all(s.cluster_by, f, ctes);
   read_all(s.distribute_by, f, ctes);
   read_order(s.sort_by, f, ctes);
-  read_opt(s.having, f, ctes, {&outs, false});
+  read_opt(s.having, f, ctes, {&outs, having_outputs_first(schema_.dialect)});
   for (const auto& w : s.named_windows)
     if (w.window.kind == gsp::WindowRef::Kind::Spec) read_window(w.window.spec, f, ctes);
   read_opt(s.qualify, f, ctes, {&outs, false});
@@ -1009,10 +1088,31 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     const Pairs document = collect(j->json, f, ctes);
     read_through(document, j->alias->name.value);
     Outputs outs;
-    for (const auto& c : j->columns) outs.push_back({c.name.value, c.for_ordinality ? Pairs{} : document});
+    for (const auto& c : j->columns) {
+      Pairs ps = c.for_ordinality ? Pairs{} : document;
+      // A column's own path or default is a value of the row around it too.
+      for (const auto& e : clause_expressions(c, gsp::dialect_for_queries(schema_.dialect))) {
+        Pairs more = collect(e, f, ctes);
+        ps.insert(ps.end(), more.begin(), more.end());
+      }
+      outs.push_back({c.name.value, std::move(ps)});
+    }
     made(std::move(outs), j->alias);
   } else if (const auto* nj = t.as<gsp::NestedJoin>()) {
-    if (nj->table) from_item(*nj->table, f, ctes);
+    if (!nj->table) return;
+    if (!nj->alias) return from_item(*nj->table, f, ctes);
+    // An alias makes the join one relation of all its columns and hides the names inside it.
+    Frame inside;
+    inside.outer = &f;
+    from_item(*nj->table, inside, ctes);
+    Relation r;
+    r.names.push_back(ident_key(nj->alias->name));
+    r.plain = true;
+    for (const auto& m : inside.relations)
+      for (auto& c : m.columns()) r.outputs.push_back(std::move(c));
+    for (std::size_t i = 0; i < nj->alias->columns.size() && i < r.outputs.size(); ++i)
+      r.outputs[i].name = nj->alias->columns[i].name.value;
+    f.add(std::move(r));
   } else if (const auto* p = t.as<gsp::PivotFactor>()) {
     if (p->source) factor(*p->source, f, ctes);
     for (const auto& a : p->aggregates) read(a.expr, f, ctes);

@@ -91,6 +91,10 @@ struct SettingCall {
 };
 std::optional<SettingCall> setting_call(const gsp::FunctionCall& f);
 
+// The expressions a JSON or XML table column's clauses after its type hold (PATH e, DEFAULT e),
+// read from the path and the text the tree keeps of the rest.
+std::vector<gsp::Expr> clause_expressions(const gsp::JsonTableColumn& column, gsp::Dialect dialect);
+
 // --- schema lookups, shared with the PII checks ---
 
 // The table `name` names, as the call's scopes resolve it (front::find_table).

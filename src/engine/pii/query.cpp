@@ -364,7 +364,11 @@ void nested_definitions(const gsp::TableFactor& f, Definitions& out) {
       // A document's table's columns are what the document holds; its rows are what its name
       // stands for in a condition.
       for (const auto& c : j->columns)
-        if (!c.for_ordinality) out[normalise(c.name.value)].push_back(gsp::to_sql(j->json));
+        if (!c.for_ordinality) {
+          out[normalise(c.name.value)].push_back(gsp::to_sql(j->json));
+          for (const auto& e : lineage::access::clause_expressions(c, gsp::Dialect::Generic))
+            out[normalise(c.name.value)].push_back(gsp::to_sql(e));
+        }
       out[normalise(j->alias->name.value)].push_back(gsp::to_sql(j->json));
     } else if (const auto* u = f.as<gsp::UnnestFactor>(); u && u->alias) {
       // A list's column is what the list holds, by position; past them, every list.

@@ -159,6 +159,13 @@ bool may_have(const schema::SchemaDefinition& schema, const front::Relation& r, 
 std::optional<ColumnAccess> Resolver::column_of(const front::Relation& r, std::string_view column) const {
   using K = front::Relation::Kind;
   if (r.kind == K::Table) return ColumnAccess{r.table ? *r.table : r.name, normalise(column)};
+  if (r.kind == K::Join && r.inside) {
+    for (const front::Relation& m : r.inside->relations) {
+      if (m.kind == K::Table && !may_have(schema_, m, column)) continue;
+      if (auto a = column_of(m, column)) return a;
+    }
+    return std::nullopt;
+  }
   if ((r.kind != K::Cte && r.kind != K::Derived) || !r.query) return std::nullopt;
   const std::optional<ColumnMap>& map = query_output_columns(*r.query);
   if (!map) return std::nullopt;

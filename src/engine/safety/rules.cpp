@@ -246,14 +246,14 @@ bool comparison_operator(std::string_view op) {
   return false;
 }
 
-// A line comment's content that reads on as the condition it cut off: AND or OR, then a
-// comparison (AND role = 'user'), not prose (and then sorted).
+// A line comment's content that reads on as the condition it cut off: AND, then a comparison
+// (AND role = 'user'), not prose (and then sorted). Cutting off an OR only keeps fewer rows.
 bool continues_condition(std::string_view content) {
   const std::string_view t = base::trim_white_space(content);
   std::size_t word = 0;
   while (word < t.size() && letter(t[word])) ++word;
   const std::string_view first = t.substr(0, word);
-  if (!(base::ascii_iequals(first, "and") || base::ascii_iequals(first, "or"))) return false;
+  if (!base::ascii_iequals(first, "and")) return false;
   return t.find_first_of("=<>") != std::string_view::npos;
 }
 
@@ -832,6 +832,33 @@ bool probe_list(const Code& c, std::size_t keyword) {
   }
   const bool ends = i >= c.size() || !(c.op(i, "+") || c.op(i, "*") || c.op(i, "/") || c.op(i, "=") || c.op(i, "-"));
   return ends && (null || (counting && items >= 2));
+}
+
+// SELECT * over tables of constants alone, (SELECT 1) a JOIN (SELECT 2) b: a probe list written
+// without its commas, or one that counts the columns from a table of its own.
+bool star_over_constants(const Code& c, std::size_t j, std::size_t end, const std::vector<std::size_t>& match) {
+  if (!c.word(j, "select") || !c.op(j + 1, "*") || !c.word(j + 2, "from")) return false;
+  std::size_t i = j + 3, tables = 0;
+  while (i < end) {
+    if (!c.punct(i, '(') || !c.word(i + 1, "select") || match[i] >= end) return false;
+    const std::size_t close = match[i];
+    for (std::size_t k = i + 2; k < close; ++k)
+      if (!(c.punct(k, ',') || c.word(k, "null") || c.op(k, "-") || c.at(k).kind == Tok::Number ||
+            c.at(k).kind == Tok::String))
+        return false;
+    ++tables;
+    i = close + 1;
+    if (c.word(i, "as")) ++i;
+    if (c.name(i) && !c.word(i, "join") && !c.word(i, "cross") && !c.word(i, "inner")) ++i;
+    if (c.punct(i, ',')) {
+      ++i;
+      continue;
+    }
+    if (c.word(i, "cross") || c.word(i, "inner")) ++i;
+    if (!c.word(i, "join")) break;
+    ++i;
+  }
+  return tables > 0 && (i >= end || c.punct(i, ';'));
 }
 
 // Whether the branch from code token `left` to the set operation at `at` ends in its GROUP BY
@@ -1529,6 +1556,7 @@ void union_in(const Lexed& r, Collector& out) {
     const bool rows = constant_list(c, left_keyword);
     // TABLE x reads a whole table of columns the branch never names: a shape only a guess matches.
     const bool probe = c.word(j, "table") || (!rows && probe_list(c, j) && !after_grouping(c, left, i)) || reads_server ||
+                       (!rows && star_over_constants(c, j, end, server->match)) ||
                        (i >= last_statement_start && cut_off) || first_branch_emptied(c, left, i, *server) ||
                        (!rows && foreign_read(c, left, left_keyword, i, j, end, relation, server->match, *ctes));
     if (obfuscated)
