@@ -268,6 +268,14 @@ std::string number_text(const ScalarValue& v) {
   return negative ? "-" + digits : digits;
 }
 
+// Whether `e` is a number constant (under its aliases).
+bool number_constant(const Expr& e) {
+  const Expr* x = &e;
+  while (const auto* a = x->as<Alias>()) x = a->expr.get();
+  const auto* l = x->as<Literal>();
+  return l && !l->value.is_null() && !l->value.as_string();
+}
+
 }  // namespace
 
 Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextForms& forms) {
@@ -287,6 +295,9 @@ Result<void> unreadable_literals(const LogicalPlan& plan, const TextForms& forms
     if (error) return;
     const auto* c = e.as<Cast>();
     if (!c) return;
+    // A decimal the planner coerces a number to, to meet the other operand, caps digits the engine's
+    // numeric does not: only a written cast holds the number to its digits.
+    if (!c->written && c->type.is_decimal() && number_constant(*c->expr)) return;
     if (auto r = literal_reads_as(*c->expr, c->type, forms); !r) error = std::move(r).error();
   });
   if (error) return fail(std::move(*error));
