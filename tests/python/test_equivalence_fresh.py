@@ -400,6 +400,9 @@ TEXTS = [
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
     ("distinct-on-limit-vs-first-row-per-partition-limit-other-direction", "ORDER BY differs under LIMIT",
      r"ties of|without ORDER BY"),
+    # An ordered-set aggregate with the ordering it reads its values from.
+    ("grouped-percentile-above-vs-step-past", "percentile_cont(0.5) WITHIN GROUP (ORDER BY t.amount) > 5",
+     r"percentile_cont\(0\.5 ORDER BY"),
 ]
 
 
