@@ -46,6 +46,41 @@ PAIRS += [{"id": f"order-{construct}-{oid}", "family": "rewrite" if same else "l
            "a": text.format(o=a), "b": text.format(o=b)}
           for oid, a, b, same in ORDERS for construct, text in PICKING.items()]
 ENGINES = ("postgres", "duckdb")
+# A strict bound moves to the step past it only where the value keeps the steps of its scale on every engine.
+# An average, a percentile or a quotient has digits each engine picks (DuckDB divides decimals as doubles), so a
+# bound one step of the planner's scale past it is another bound; a column, a sum, a product and an extreme
+# keep their steps. Rows built in, each near a bound: (id, value, bound, stepped bound, engines, same rows)
+ENGINES_BOTH = list(ENGINES)
+STEPPED_ROWS = ("(VALUES (1, 5.00, 2), (1, 5.00, 2), (1, 5.01, 2), (2, 5.00, 2), (2, 5.01, 2), (3, 0.01, 7000), "
+                "(4, 9.98, 2), (5, 5.00, 2), (5, 5.00, 2)) t(k, amount, n)")
+STEPPED = [
+    ("average", "AVG(t.amount)", "5.003333", "5.003334", ENGINES_BOTH, False),
+    ("percentile", "percentile_cont(0.5) WITHIN GROUP (ORDER BY t.amount)", "5.00", "5.01", ["postgres"], False),
+    ("sum-over-count", "SUM(t.amount) / COUNT(*)", "5.00", "5.0000000000000000000001", ["duckdb"], False),
+    ("half-of-sum", "SUM(t.amount) / 2", "5.00", "5.0000000000000000000001", ["duckdb"], False),
+    ("sum", "SUM(t.amount)", "10.00", "10.01", ENGINES_BOTH, True),
+    ("greatest", "MAX(t.amount)", "5.00", "5.01", ENGINES_BOTH, True),
+    ("sum-of-product", "SUM(t.amount * 1.5)", "15.000", "15.001", ENGINES_BOTH, True),
+]
+PAIRS += [{"id": f"grouped-{vid}-above-vs-step-past", "family": "rewrite" if same else "lookalike", "same": same,
+           "engines": engines, "a": f"SELECT t.k FROM {STEPPED_ROWS} GROUP BY t.k HAVING {value} > {bound}",
+           "b": f"SELECT t.k FROM {STEPPED_ROWS} GROUP BY t.k HAVING {value} >= {stepped}"}
+          for vid, value, bound, stepped, engines, same in STEPPED]
+# The same per row: a window's average, and quotients by a number, a decimal and a column.
+STEPPED_PER_ROW = [
+    ("window-average", "AVG(t.amount) OVER (PARTITION BY t.k)", "5.003333", "5.003334", ENGINES_BOTH, False),
+    ("half", "t.amount / 2", "2.5", "2.5000000000000000000001", ["duckdb"], False),
+    ("half-by-decimal", "t.amount / 2.0", "2.5", "2.5000000000000000000001", ["duckdb"], False),
+    ("quotient-of-columns", "t.amount / t.n", "0.0000014285714285714285", "0.0000014285714285714286", ["postgres"],
+     False),
+    ("column", "t.amount", "5.00", "5.01", ENGINES_BOTH, True),
+    ("product", "t.amount * 1.5", "7.500", "7.501", ENGINES_BOTH, True),
+]
+PAIRS += [{"id": f"row-{vid}-above-vs-step-past", "family": "rewrite" if same else "lookalike", "same": same,
+           "engines": engines,
+           "a": f"SELECT u.k FROM (SELECT t.k, {value} AS v FROM {STEPPED_ROWS}) u WHERE u.v > {bound}",
+           "b": f"SELECT u.k FROM (SELECT t.k, {value} AS v FROM {STEPPED_ROWS}) u WHERE u.v >= {stepped}"}
+          for vid, value, bound, stepped, engines, same in STEPPED_PER_ROW]
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY
@@ -365,6 +400,9 @@ TEXTS = [
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
     ("distinct-on-limit-vs-first-row-per-partition-limit-other-direction", "ORDER BY differs under LIMIT",
      r"ties of|without ORDER BY"),
+    # An ordered-set aggregate with the ordering it reads its values from.
+    ("grouped-percentile-above-vs-step-past", "percentile_cont(0.5) WITHIN GROUP (ORDER BY t.amount) > 5",
+     r"percentile_cont\(0\.5 ORDER BY"),
 ]
 
 

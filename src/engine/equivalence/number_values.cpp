@@ -1,6 +1,8 @@
 #include "engine/equivalence/number_values.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -8,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/planner/plan/function.hpp"
+#include "engine/planner/plan/plan.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -183,6 +187,50 @@ ExprPtr bare_value(ExprPtr e, const PlanSchema& s, bool& through_double) {
   }
 }
 
+// Whether every value of `e` lies on the steps of its type's scale, whatever the engine: the
+// columns `g` marks, numbers, and sums, differences, products and casts to an exact type of
+// such values. SUM, MIN and MAX of them and counts keep their steps; an average, a median or a
+// quotient has a scale each engine picks (DuckDB divides decimals as doubles), so it has none.
+bool on_grid(const ExprPtr& e, const PlanSchema& s, const ColumnsOnGrid& g) {
+  return vernatic::maybe_grow([&]() -> bool {
+    const auto all = [&](const std::vector<ExprPtr>& args) {
+      return std::all_of(args.begin(), args.end(), [&](const ExprPtr& a) { return on_grid(a, s, g); });
+    };
+    const auto named = [](const std::string& name, std::initializer_list<std::string_view> names) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    if (const auto* a = e->as<Alias>()) return on_grid(a->expr, s, g);
+    if (const auto* c = e->as<Column>()) {
+      const auto i = s.find(c->relation, c->name);
+      return i && *i < g.size() && g[*i];
+    }
+    if (e->is<Literal>()) return true;
+    if (const auto* n = e->as<Negative>()) return on_grid(n->expr, s, g);
+    if (const auto* c = e->as<Cast>()) {
+      if (c->type.is_integer()) return true;
+      const auto from = data_type(*c->expr, s);
+      return c->type.is_decimal() && from && (from->is_integer() || from->is_decimal()) && on_grid(c->expr, s, g);
+    }
+    if (const auto* b = e->as<BinaryExpr>())
+      return (b->op == Operator::Plus || b->op == Operator::Minus || b->op == Operator::Multiply) &&
+             on_grid(b->left, s, g) && on_grid(b->right, s, g);
+    if (const auto* c = e->as<Case>()) {
+      for (const auto& wt : c->when_then)
+        if (!on_grid(wt.then, s, g)) return false;
+      return !c->else_expr || on_grid(c->else_expr, s, g);
+    }
+    if (const auto* f = e->as<ScalarFunction>()) return named(f->func->name(), {"abs", "coalesce"}) && all(f->args);
+    if (const auto* f = e->as<AggregateFunction>())
+      return f->func->name() == "count" || (named(f->func->name(), {"sum", "min", "max"}) && all(f->args));
+    if (const auto* w = e->as<WindowFunction>()) {
+      const std::string& name = w->fun.name();
+      return named(name, {"count", "row_number", "rank", "dense_rank", "ntile"}) ||
+             (named(name, {"sum", "min", "max", "lag", "lead", "first_value", "last_value"}) && all(w->args));
+    }
+    return false;
+  });
+}
+
 std::optional<ScalarValue> as_type(const DataType& t, const Exact& x) {
   if (!holds(t, x)) return std::nullopt;
   if (t.is_decimal()) {
@@ -202,8 +250,9 @@ std::optional<ScalarValue> as_type(const DataType& t, const Exact& x) {
 // x >= 10.00 for a DECIMAL(10, 2) (AboveUp, BelowDown).
 enum class OffGrid : std::uint8_t { None, Up, Down, Drop, AboveUp, BelowDown };
 
-// The scale of the grid of an exact type's values: none for other types.
-std::optional<int> grid_scale(const DataType& t) {
+// The scale of the grid of an exact type's values: none for other types, or values off it.
+std::optional<int> grid_scale(const DataType& t, bool values_on_grid) {
+  if (!values_on_grid) return std::nullopt;
   if (t.is_integer()) return 0;
   if (t.is_decimal() && t.scale() >= 0) return t.scale();
   return std::nullopt;
@@ -242,7 +291,7 @@ struct ByValue {
 
 // The value `x` compared with each of `numbers`, as the value stored and the numbers in its type;
 // `off_grid` says, per number, what one finer than the type stands for (None: no reading).
-std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s,
+std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s, const ColumnsOnGrid& g,
                                 const std::vector<OffGrid>& off_grid = {}) {
   if (numbers.empty()) return std::nullopt;
   bool through_double = false;
@@ -251,7 +300,7 @@ std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& nu
   ByValue out{bare_value(x, s, through_double), {}};
   const auto t = data_type(*out.value, s);
   if (!t || !t->is_numeric()) return std::nullopt;
-  const std::optional<int> grid = grid_scale(*t);
+  const std::optional<int> grid = grid_scale(*t, on_grid(out.value, s, g));
   for (std::size_t k = 0; k < values->size(); ++k) {
     Exact v = (*values)[k];
     const OffGrid mode = k < off_grid.size() ? off_grid[k] : OffGrid::None;
@@ -318,13 +367,13 @@ Operator mirrored(Operator op) {
 // An exact value met for equality by numbers of which some are finer than its type, read in the
 // one decimal type that holds them all, whatever their spelling (2.5, 2.50 and 25e-1 against an
 // integer).
-std::optional<ByValue> in_finer_type(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s) {
+std::optional<ByValue> in_finer_type(const ExprPtr& x, const std::vector<ExprPtr>& numbers, const PlanSchema& s, const ColumnsOnGrid& g) {
   bool through_double = false;
   const auto values = numbers_of(numbers, through_double);
   if (!values) return std::nullopt;
   ByValue out{bare_value(x, s, through_double), {}};
   const auto t = data_type(*out.value, s);
-  const auto grid = t ? grid_scale(*t) : std::nullopt;
+  const auto grid = t ? grid_scale(*t, on_grid(out.value, s, g)) : std::nullopt;
   if (!grid || (through_double && !double_exact(*t))) return std::nullopt;
   int scale = 0, whole = t->is_integer() ? integer_width_digits(*t) : t->precision() - t->scale();
   for (const Exact& v : *values) scale = std::max(scale, v.scale), whole = std::max(whole, integer_digits(v));
@@ -396,10 +445,60 @@ ExprPtr decimal_constant_moved(const ExprPtr& node, const PlanSchema& s) {
 
 }  // namespace
 
+ColumnsOnGrid columns_on_grid(const LogicalPlan& plan) {
+  return vernatic::maybe_grow([&]() -> ColumnsOnGrid {
+    const std::size_t width = plan.schema().size();
+    ColumnsOnGrid out;
+    const auto each_of = [&](const PlanPtr& input, const std::vector<ExprPtr>& exprs) {
+      const ColumnsOnGrid below = columns_on_grid(*input);
+      for (const auto& e : exprs) out.push_back(on_grid(e, input->schema(), below));
+    };
+    if (plan.is<plan::TableScan>()) {
+      out.assign(width, true);
+    } else if (const auto* v = plan.as<plan::Values>()) {
+      // A column of numbers written: each on the steps of the type that holds them all.
+      out.assign(width, true);
+      const PlanSchema none;
+      for (const auto& row : v->rows)
+        for (std::size_t i = 0; i < row.size() && i < width; ++i) out[i] = out[i] && on_grid(row[i], none, {});
+    } else if (const auto* p = plan.as<plan::Projection>()) {
+      each_of(p->input, p->exprs);
+    } else if (const auto* a = plan.as<plan::Aggregate>()) {
+      if (a->group_exprs.size() == 1 && a->group_exprs[0]->is<GroupingSet>()) return ColumnsOnGrid(width, false);
+      each_of(a->input, a->group_exprs);
+      each_of(a->input, a->aggr_exprs);
+    } else if (const auto* w = plan.as<plan::Window>()) {
+      out = columns_on_grid(*w->input);
+      each_of(w->input, w->window_exprs);
+    } else if (const auto* j = plan.as<plan::Join>()) {
+      out = columns_on_grid(*j->left);
+      if (out.size() < width) {
+        const ColumnsOnGrid right = columns_on_grid(*j->right);
+        out.insert(out.end(), right.begin(), right.end());
+      }
+    } else if (const auto* u = plan.as<plan::Union>()) {
+      out.assign(width, true);
+      for (const auto& branch : u->branches) {
+        const ColumnsOnGrid one = columns_on_grid(*branch);
+        for (std::size_t i = 0; i < width; ++i) out[i] = out[i] && i < one.size() && one[i];
+      }
+    } else if (const auto* d = plan.as<plan::Distinct>(); d && d->form == plan::Distinct::Form::On) {
+      each_of(d->input, d->select_expr);
+    } else if (plan.is<plan::Filter>() || plan.is<plan::Sort>() || plan.is<plan::Limit>() ||
+               plan.is<plan::SubqueryAlias>() || plan.is<plan::Distinct>()) {
+      const std::vector<PlanPtr> inputs = plan.inputs();
+      if (inputs.size() == 1) out = columns_on_grid(*inputs[0]);
+    }
+    // A node read otherwise, or a count that does not match, has no column known to keep steps.
+    if (out.size() != width) out.assign(width, false);
+    return out;
+  });
+}
+
 bool cast_keeps_values(const DataType& from, const DataType& to) { return widens(from, to); }
 bool returned_with_same_text(const DataType& a, const DataType& b) { return returned_alike(a, b); }
 
-ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
+ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s, const ColumnsOnGrid& g) {
   if (const auto* b = node->as<BinaryExpr>(); b && operator_class(b->op) == OperatorClass::Comparison) {
     // Read as `value op number`: a number on the left mirrors the operator.
     for (const bool number_right : {true, false}) {
@@ -411,34 +510,34 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s) {
       const OffGrid mode = below ? OffGrid::Down : above ? OffGrid::Up : OffGrid::None;
       // A strict bound is its step past, where the value's type holds that step.
       if (op == Operator::Gt || op == Operator::Lt)
-        if (auto r = by_value(value, {num}, s, {op == Operator::Gt ? OffGrid::AboveUp : OffGrid::BelowDown}))
+        if (auto r = by_value(value, {num}, s, g, {op == Operator::Gt ? OffGrid::AboveUp : OffGrid::BelowDown}))
           return binary(r->value, below ? Operator::LtEq : Operator::GtEq, r->numbers[0]);
-      if (auto r = by_value(value, {num}, s, {mode})) {
+      if (auto r = by_value(value, {num}, s, g, {mode})) {
         // A bound between two steps of the value's grid is the step it keeps, inclusive.
         if (r->moved) return binary(r->value, below ? Operator::LtEq : Operator::GtEq, r->numbers[0]);
         return changed_only(number_right ? binary(r->value, b->op, r->numbers[0]) : binary(r->numbers[0], b->op, r->value),
                             node);
       }
       if (mode == OffGrid::None)
-        if (auto r = in_finer_type(value, {num}, s)) return changed_only(binary(r->value, op, r->numbers[0]), node);
+        if (auto r = in_finer_type(value, {num}, s, g)) return changed_only(binary(r->value, op, r->numbers[0]), node);
     }
     return nullptr;
   }
   if (const auto* in = node->as<InList>()) {
-    auto r = by_value(in->expr, in->list, s, std::vector<OffGrid>(in->list.size(), OffGrid::Drop));
+    auto r = by_value(in->expr, in->list, s, g, std::vector<OffGrid>(in->list.size(), OffGrid::Drop));
     if (!r) return nullptr;
     std::erase(r->numbers, nullptr);
     return r->numbers.empty() ? nullptr : changed_only(in_list(r->value, std::move(r->numbers), in->negated), node);
   }
   if (const auto* bt = node->as<Between>()) {
-    auto r = by_value(bt->expr, {bt->low, bt->high}, s, {OffGrid::Up, OffGrid::Down});
+    auto r = by_value(bt->expr, {bt->low, bt->high}, s, g, {OffGrid::Up, OffGrid::Down});
     return r ? changed_only(between(r->value, r->numbers[0], r->numbers[1], bt->negated), node) : nullptr;
   }
   if (const auto* c = node->as<Case>(); c && c->operand) {
     std::vector<ExprPtr> whens;
     for (const auto& wt : c->when_then) whens.push_back(wt.when);
-    auto r = by_value(c->operand, whens, s);
-    if (!r) r = in_finer_type(c->operand, whens, s);
+    auto r = by_value(c->operand, whens, s, g);
+    if (!r) r = in_finer_type(c->operand, whens, s, g);
     if (!r) return nullptr;
     // The first WHEN of a value decides: a later one of the same value is never reached. It goes
     // where the result keeps its type without that branch.
@@ -465,11 +564,11 @@ namespace {
 // NOT of a bound and NOT BETWEEN are the bounds they negate (NULL where they are), and NOT of an
 // AND or OR the OR or AND of its negated operands, read by value as those are: a strict bound they
 // give takes its step too.
-ExprPtr negated_by_value(const ExprPtr& e, const PlanSchema& s) {
+ExprPtr negated_by_value(const ExprPtr& e, const PlanSchema& s, const ColumnsOnGrid& g) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
     if (const auto* b = e->as<BinaryExpr>()) {
       if (b->op == Operator::And || b->op == Operator::Or) {
-        ExprPtr l = negated_by_value(b->left, s), r = negated_by_value(b->right, s);
+        ExprPtr l = negated_by_value(b->left, s, g), r = negated_by_value(b->right, s, g);
         return b->op == Operator::And ? or_(std::move(l), std::move(r)) : and_(std::move(l), std::move(r));
       }
       std::optional<Operator> op;
@@ -482,14 +581,14 @@ ExprPtr negated_by_value(const ExprPtr& e, const PlanSchema& s) {
       }
       if (op) {
         ExprPtr flipped = binary(b->left, *op, b->right);
-        ExprPtr r = compared_by_value(flipped, s);
+        ExprPtr r = compared_by_value(flipped, s, g);
         return r ? r : flipped;
       }
     }
     if (const auto* n = e->as<Not>()) return n->expr;
     if (const auto* bt = e->as<Between>(); bt && !bt->negated) {
-      ExprPtr low = compared_by_value(binary(bt->expr, Operator::Lt, bt->low), s);
-      ExprPtr high = compared_by_value(binary(bt->expr, Operator::Gt, bt->high), s);
+      ExprPtr low = compared_by_value(binary(bt->expr, Operator::Lt, bt->low), s, g);
+      ExprPtr high = compared_by_value(binary(bt->expr, Operator::Gt, bt->high), s, g);
       if (low && high) return or_(std::move(low), std::move(high));
     }
     return not_(e);
@@ -497,36 +596,36 @@ ExprPtr negated_by_value(const ExprPtr& e, const PlanSchema& s) {
 }
 
 // Whether the negation of `e` steps a decimal's bound somewhere.
-bool negation_steps(const ExprPtr& e, const PlanSchema& s) {
+bool negation_steps(const ExprPtr& e, const PlanSchema& s, const ColumnsOnGrid& g) {
   return vernatic::maybe_grow([&]() -> bool {
     if (const auto* b = e->as<BinaryExpr>()) {
-      if (b->op == Operator::And || b->op == Operator::Or) return negation_steps(b->left, s) || negation_steps(b->right, s);
+      if (b->op == Operator::And || b->op == Operator::Or) return negation_steps(b->left, s, g) || negation_steps(b->right, s, g);
       const bool strict_after = b->op == Operator::LtEq || b->op == Operator::GtEq;
       return strict_after && compared_by_value(binary(b->left, b->op == Operator::LtEq ? Operator::Gt : Operator::Lt,
-                                                      b->right), s) != nullptr;
+                                                      b->right), s, g) != nullptr;
     }
     if (const auto* bt = e->as<Between>(); bt && !bt->negated) return true;
     return false;
   });
 }
 
-ExprPtr negation_compared_by_value(const ExprPtr& node, const PlanSchema& s) {
-  if (const auto* n = node->as<Not>(); n && negation_steps(n->expr, s)) return negated_by_value(n->expr, s);
+ExprPtr negation_compared_by_value(const ExprPtr& node, const PlanSchema& s, const ColumnsOnGrid& g) {
+  if (const auto* n = node->as<Not>(); n && negation_steps(n->expr, s, g)) return negated_by_value(n->expr, s, g);
   if (const auto* bt = node->as<Between>(); bt && bt->negated) {
-    ExprPtr low = compared_by_value(binary(bt->expr, Operator::Lt, bt->low), s);
-    ExprPtr high = compared_by_value(binary(bt->expr, Operator::Gt, bt->high), s);
+    ExprPtr low = compared_by_value(binary(bt->expr, Operator::Lt, bt->low), s, g);
+    ExprPtr high = compared_by_value(binary(bt->expr, Operator::Gt, bt->high), s, g);
     return low && high ? or_(std::move(low), std::move(high)) : nullptr;
   }
   return nullptr;
 }
 }  // namespace
 
-ExprPtr numbers_by_value(const ExprPtr& e, const PlanSchema& s) {
+ExprPtr numbers_by_value(const ExprPtr& e, const PlanSchema& s, const ColumnsOnGrid& g) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
-    ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return numbers_by_value(k, s); });
-    if (ExprPtr r = negation_compared_by_value(node, s)) return r;
+    ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return numbers_by_value(k, s, g); });
+    if (ExprPtr r = negation_compared_by_value(node, s, g)) return r;
     if (ExprPtr r = decimal_constant_moved(node, s)) node = std::move(r);
-    if (ExprPtr r = compared_by_value(node, s)) return r;
+    if (ExprPtr r = compared_by_value(node, s, g)) return r;
     if (ExprPtr r = without_neutral_operand(node, s)) return r;
     return node;
   });

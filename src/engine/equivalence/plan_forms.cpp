@@ -2368,7 +2368,10 @@ class Forms {
     if (const auto* j = node->as<plan::Join>(); j && j->filter) {
       // An ON condition pools with the WHERE of an inner join: its numbers read alike.
       auto both = j->left->schema().join(j->right->schema());
-      ExprPtr filter = both ? numbers_by_value(j->filter, *both) : j->filter;
+      ColumnsOnGrid grid = columns_on_grid(*j->left);
+      const ColumnsOnGrid right = columns_on_grid(*j->right);
+      grid.insert(grid.end(), right.begin(), right.end());
+      ExprPtr filter = both ? numbers_by_value(j->filter, *both, grid) : j->filter;
       if (filter == j->filter) return nullptr;
       return value_or_null(make_join(j->left, j->right, j->join_type, j->on, filter, j->constraint,
                                      j->null_equals_null));
@@ -2377,12 +2380,13 @@ class Forms {
       // A grouping key in its standard form keeps the name the columns above read it by.
       std::vector<ExprPtr> keys;
       bool changed = false;
+      const ColumnsOnGrid input_grid = columns_on_grid(*a->input);
       for (std::size_t i = 0; i < a->group_exprs.size(); ++i) {
         const ExprPtr& g = a->group_exprs[i];
         ExprPtr r = g->is<GroupingSet>() || has_subquery(g)
                         ? g
                         : numbers_by_value(expression_forms(strip_aliases(g), a->input->schema(), facts),
-                                           a->input->schema());
+                                           a->input->schema(), input_grid);
         if (r != strip_aliases(g)) {
           changed = true;
           r = alias(r, node->schema().at(i).field.name());
@@ -2398,11 +2402,13 @@ class Forms {
         if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;
       return out;
     }
+    if (!node->is<plan::Projection>() && !node->is<plan::Filter>()) return nullptr;
+    const ColumnsOnGrid grid = columns_on_grid(*node->inputs().at(0));
     return rewrite_expressions(
         node, [&](const ExprPtr& e, const PlanSchema& s) {
           // Numbers last, so that the forms above meet the texts as written and what they build
           // reads its numbers as what was written does.
-          return numbers_by_value(expression_forms(e, s, facts), s);
+          return numbers_by_value(expression_forms(e, s, facts), s, grid);
         });
   }
 

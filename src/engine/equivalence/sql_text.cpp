@@ -582,8 +582,10 @@ std::string sql_text(const ExprPtr& planned) {
     if (const auto* l = n->as<Literal>()) return as_text(literal_sql(l->value));
     if (const auto* f = n->as<AggregateFunction>()) {
       std::string t = f->func->name() + "(" + (f->distinct ? "DISTINCT " : "") + call_args(f->args);
-      if (!f->order_by.empty()) t += " ORDER BY " + sort_keys(f->order_by);
+      // An ordered-set aggregate reads its values from the ordering written after it.
+      if (!f->order_by.empty() && !f->within_group) t += " ORDER BY " + sort_keys(f->order_by);
       t += ")";
+      if (!f->order_by.empty() && f->within_group) t += " WITHIN GROUP (ORDER BY " + sort_keys(f->order_by) + ")";
       if (f->null_treatment) t += *f->null_treatment == NullTreatment::IgnoreNulls ? " IGNORE NULLS" : " RESPECT NULLS";
       if (f->filter) t += " FILTER (WHERE " + display(*f->filter) + ")";
       return as_text(std::move(t));

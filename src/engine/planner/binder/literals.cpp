@@ -3,6 +3,7 @@
 // (`id = 'abc'`, DATE '2024-02-30', CAST('x' AS INT)).
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "base/ascii.hpp"
@@ -268,6 +269,14 @@ std::string number_text(const ScalarValue& v) {
   return negative ? "-" + digits : digits;
 }
 
+// Whether `e` is a number constant (under its aliases).
+bool number_constant(const Expr& e) {
+  const Expr* x = &e;
+  while (const auto* a = x->as<Alias>()) x = a->expr.get();
+  const auto* l = x->as<Literal>();
+  return l && !l->value.is_null() && !l->value.as_string();
+}
+
 }  // namespace
 
 Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextForms& forms) {
@@ -283,10 +292,24 @@ Result<void> literal_reads_as(const Expr& e, const DataType& type, const TextFor
 
 Result<void> unreadable_literals(const LogicalPlan& plan, const TextForms& forms) {
   std::optional<PlanError> error;
+  // The operands of comparisons and arithmetic: a decimal the planner coerces a number there to, to
+  // meet the other operand, caps digits the engine's numeric does not (a column's type still holds
+  // what is assigned to it, and a written cast what it casts).
+  std::set<const Expr*> operands;
   visit_expressions(plan, [&](const Expr& e) {
     if (error) return;
+    if (const auto* b = e.as<BinaryExpr>()) {
+      operands.insert(b->left.get());
+      operands.insert(b->right.get());
+    } else if (const auto* bt = e.as<Between>()) {
+      for (const ExprPtr* k : {&bt->expr, &bt->low, &bt->high}) operands.insert(k->get());
+    } else if (const auto* in = e.as<InList>()) {
+      operands.insert(in->expr.get());
+      for (const ExprPtr& k : in->list) operands.insert(k.get());
+    }
     const auto* c = e.as<Cast>();
     if (!c) return;
+    if (!c->written && c->type.is_decimal() && number_constant(*c->expr) && operands.count(&e)) return;
     if (auto r = literal_reads_as(*c->expr, c->type, forms); !r) error = std::move(r).error();
   });
   if (error) return fail(std::move(*error));
