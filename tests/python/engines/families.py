@@ -550,6 +550,44 @@ def try_width_cases(facts):
     return out
 
 
+# A safe cast of a literal, a text or a number, past the type's bounds gives NULL as a column's does: the literal
+# takes the column's path (a literal text read before its guard is refused by PostgreSQL as it reads the query).
+_LITERAL_BOUNDS = (
+    ("smallint", "SMALLINT", "", -32768, 32767, (32767, 32768, -32769)),
+    ("decimal", "DECIMAL", "(5,2)", -999.99, 999.99, (999.99, 1234.5, -1000)),
+)
+
+
+def _literal_sql(cast, values):
+    return "SELECT " + ", ".join(f"{cast(repr(str(v)))}, {cast(v)}" for v in values)
+
+
+def _literal_reference(values, low, high):
+    return "SELECT " + ", ".join(f"{v if low <= v <= high else 'NULL'}, {v if low <= v <= high else 'NULL'}"
+                                 for v in values)
+
+
+def try_literal_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            # BigQuery's and Snowflake's narrow integers name their one wide integer; Fabric has no TINYINT.
+            narrow = source not in ("bigquery", "snowflake")
+            kinds = [k for k in _LITERAL_BOUNDS if narrow or k[0] != "smallint"]
+            if narrow and source != "fabric":
+                low, high = (0, 255) if facts[source].get("tinyint_unsigned") == "true" else (-128, 127)
+                kinds.append(("tinyint", "TINYINT", "", low, high, _WIDTH_VALUES))
+            for kind, t, size, low, high, values in kinds:
+                t = _TYPE_NAMES.get((kind, source), t) + size
+                sql = _literal_sql(lambda x: template.format(x=x, t=t), values)
+                out.append(case("try-literal", f"{form}-{kind}", source, sql,
+                                None if source in ENGINES else _literal_reference(values, low, high)))
+    for name, high in _UNSIGNED_HIGH.items():
+        out.append(case("try-literal", f"try-cast-{name.lower()}", "duckdb",
+                        _literal_sql(lambda x: f"TRY_CAST({x} AS {name})", (0, high, high + 1, -1))))
+    return out
+
+
 # A safe cast of a text to a decimal where the source's decimals read no exponent (decimal_text_exponent): '1e3'
 # gives NULL there, and a plain number its value.
 _DECIMAL_TEXTS = "CASE id WHEN 1 THEN '1e3' WHEN 2 THEN '2.5' WHEN 3 THEN ' -12 ' WHEN 4 THEN '2.5E-1' WHEN 5 THEN 'x' END"
@@ -2217,6 +2255,7 @@ FAMILIES = {
     "try-number": try_number_cases,
     "try-range": try_range_cases,
     "try-width": try_width_cases,
+    "try-literal": try_literal_cases,
     "try-decimal-exponent": try_decimal_exponent_cases,
     "column-boolean": column_boolean_cases,
     "condition-text": condition_text_cases,

@@ -4123,11 +4123,14 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const bool reads = text && (grammar == NumberGrammar::Integer ? reads_as_integer(*text)
                                                                  : reads_as_number(*text, grammar == NumberGrammar::Number));
   if (text && !reads) return Outcome::done(cast_node(null_node(), std::move(c.to)));
-  // A number literal casts without a test.
+  // A number literal casts without a test, and a literal text that reads needs none; both are still
+  // held to the type's bounds as a column is.
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);
   Expression x = std::move(c.this_);
-  std::optional<Expression> bounds_of;
-  if (!number && !text) bounds_of = x.clone();
+  std::optional<Expression> bounds_of = x.clone();
+  // PostgreSQL converts a literal text as it reads the query, before a guard could skip it: read
+  // as a text, its conversion waits until the guard has passed.
+  if (text) x = text_of(std::move(x));
   std::optional<Expression> test;
   if (!number && !text) {
     // DuckDB's own TRY_CAST needs no test where it reads the texts as the source does (declined above).
@@ -4160,8 +4163,8 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
     if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
     value = cast_node(cast_node(std::move(x), DataType(std::move(exact))), to());
   }
-  // DuckDB's own TRY_CAST gives NULL past the type's bounds itself; a literal is decided as it is read.
-  if (!number && !text && !value.is(Kind::TryCast) && bounds_of)
+  // DuckDB's own TRY_CAST gives NULL past the type's bounds itself.
+  if (!value.is(Kind::TryCast) && bounds_of)
     value = within_bounds_or_null(std::move(value), *bounds_of, c.to, reading == TextInteger::Truncated, pair);
   if (!test) return Outcome::done(std::move(value));
   std::vector<std::pair<Expression, Expression>> whens;
