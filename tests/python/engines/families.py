@@ -390,6 +390,11 @@ def _safe_cast_texts(facts):
                 cast = template.format(x=x, t=_TYPE_NAMES.get((kind, source), _TYPES[kind]))
                 yield (form, kind, source, f"SELECT id, {cast} AS v FROM orders",
                        f"SELECT id, {reference} FROM orders")
+                if kind != "date":
+                    # The literal texts take the computed text's path.
+                    t = _TYPE_NAMES.get((kind, source), _TYPES[kind])
+                    literals = ", ".join(template.format(x=x, t=t) for x in ("'abc'", "'12'", "' 7 '"))
+                    yield (form, f"{kind}-literal", source, f"SELECT {literals}", "SELECT NULL, 12, 7")
 
 
 def _refuses_untestable(facts, target):

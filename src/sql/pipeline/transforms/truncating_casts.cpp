@@ -588,6 +588,10 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
     }
     std::optional<Expression> test;
     if (guard) test = failure_test(node, target);
+    // PostgreSQL converts a literal text as it reads the query, before the test could skip it: read as
+    // a text, its conversion waits until the test has passed.
+    if (Cast* c = node.get_if<Kind::Cast>(); test && c && normalise::string_text(c->this_))
+      c->this_ = normalise::text_of(std::move(c->this_));
     if (guard && !test) node = null_on_conversion_error(std::move(node), target);
     if (truncate) node = truncating_cast(std::move(node), target);
     if (!test) return node;
