@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -4051,6 +4054,25 @@ std::optional<Expression> within_cast_bounds(const Expression& x, const DataType
   return binary<Kind::And>(binary<Kind::Gt>(number(), std::move(low)), binary<Kind::Lt>(number(), std::move(high)));
 }
 
+// A literal's number lies strictly within the type's bounds, read as a long double: a rounding that
+// keeps the order of numbers cannot put a number past a bound strictly within it. A literal near a
+// bound, or one that reads otherwise, keeps its test.
+bool literal_within_cast_bounds(const CompactText* literal, const DataType& to, bool cut, const Pair& pair) {
+  const std::optional<CastBounds> bounds = cast_bounds(to, cut, pair.source);
+  if (!literal || !bounds) return false;
+  const std::string written(literal->view());
+  auto read = [](const std::string& t, long double& v) {
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtold(t.c_str(), &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    return errno == 0 && end != t.c_str() && end && *end == '\0' && std::isfinite(v);
+  };
+  long double v = 0, low = 0, high = 0;
+  if (!read(written, v) || !read(bounds->low, low) || !read(bounds->high, high)) return false;
+  return v > -low && v < high;
+}
+
 // The value, NULL where the number lies outside the type's bounds.
 Expression within_bounds_or_null(Expression value, const Expression& x, const DataType& to, bool cut, const Pair& pair) {
   std::optional<Expression> within = within_cast_bounds(x, to, cut, pair);
@@ -4126,11 +4148,13 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   // A number literal casts without a test, and a literal text that reads needs none; both are still
   // held to the type's bounds as a column is.
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);
+  std::optional<Expression> bounds_of;
+  if (!literal_within_cast_bounds(number ? number_text(c.this_) : text, c.to, reading == TextInteger::Truncated, pair))
+    bounds_of = c.this_.clone();
   Expression x = std::move(c.this_);
-  std::optional<Expression> bounds_of = x.clone();
   // PostgreSQL converts a literal text as it reads the query, before a guard could skip it: read
   // as a text, its conversion waits until the guard has passed.
-  if (text) x = text_of(std::move(x));
+  if (text && bounds_of) x = text_of(std::move(x));
   std::optional<Expression> test;
   if (!number && !text) {
     // DuckDB's own TRY_CAST needs no test where it reads the texts as the source does (declined above).
