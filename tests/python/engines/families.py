@@ -552,6 +552,17 @@ def try_width_cases(facts):
         values = _WIDTH_VALUES + (high, high + 1)
         sql = _width_sql(lambda x: f"TRY_CAST({x} AS {name})", values).replace("id < 9", "id < 11")
         out.append(case("try-width", f"try-cast-{name.lower()}", "duckdb", sql))
+    # A plain cast that answers NULL for a text it cannot read answers NULL for one past the bounds too (a number
+    # past them wraps there, which no target does: texts alone). A literal text takes the computed text's path.
+    for source in sorted(d for d, f in facts.items() if f.get("failed_number_cast") == "Null"):
+        texts = "CASE id " + " ".join(f"WHEN {i} THEN '{v}'" for i, v in enumerate(_WIDTH_VALUES, 1)) + " END"
+        kept = " ".join(f"WHEN {i} THEN {v}" for i, v in enumerate(_WIDTH_VALUES, 1) if -128 <= v <= 127)
+        out.append(case("try-width", "cast-tinyint", source,
+                        f"SELECT id, CAST(s AS TINYINT) FROM (SELECT id, {texts} AS s FROM items) AS d WHERE id < 9",
+                        f"SELECT id, CASE id {kept} END FROM items WHERE id < 9"))
+        literals = ", ".join(f"CAST('{v}' AS TINYINT)" for v in _WIDTH_VALUES)
+        out.append(case("try-width", "cast-tinyint-literal", source, f"SELECT {literals}",
+                        "SELECT " + ", ".join(str(v) if -128 <= v <= 127 else "NULL" for v in _WIDTH_VALUES)))
     return out
 
 

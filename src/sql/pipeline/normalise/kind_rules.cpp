@@ -3918,7 +3918,10 @@ bool reads_as_integer(std::string_view s) {
 // How the source's TRY_CAST reads a text as an integer: a whole number only (a fraction gives NULL),
 // the number it holds rounded, or cut. Unstated sources are read as rounding.
 TextInteger try_integer_reading(DialectType source) {
-  const TextInteger r = dialect_semantics(source).try_text_integer_cast;
+  const DialectSemantics& facts = dialect_semantics(source);
+  // A source whose plain cast answers NULL reads a text as that cast does where no safe cast is stated.
+  TextInteger r = facts.try_text_integer_cast;
+  if (r == TextInteger::Unstated && facts.failed_number_cast == FailedNumberCast::Null) r = facts.text_integer_cast;
   return r == TextInteger::Unstated ? TextInteger::Rounded : r;
 }
 

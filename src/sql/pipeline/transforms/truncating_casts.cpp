@@ -28,6 +28,9 @@ using namespace xform;
 using normalise::DialectSet;
 using D = DialectType;
 
+// Targets without TRY_CAST whose normaliser writes one as a guarded cast, held to the type's bounds
+// and read as the source reads a text: a cast that answers NULL for a text it cannot read is that.
+constexpr DialectSet kGuardedTryCasts = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
 // Targets that spell the truncation TRUNCATE(x, 0).
 constexpr DialectSet kTruncateWithDigits = DialectSet::of(D::MySQL);
 // How a target takes a regular expression's group out of a text: PostgreSQL's REGEXP_MATCH gives
@@ -588,6 +591,8 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
     }
     std::optional<Expression> test;
     if (guard) test = failure_test(node, target);
+    if (test && kGuardedTryCasts.has(target))
+      return Expression::make<Kind::TryCast>(std::move(node.get<Kind::Cast>()));
     // PostgreSQL converts a literal text as it reads the query, before the test could skip it: read as
     // a text, its conversion waits until the test has passed.
     if (Cast* c = node.get_if<Kind::Cast>(); test && c && normalise::string_text(c->this_))
