@@ -524,7 +524,9 @@ def try_range_cases(facts):
 _WIDTH_VALUES = (0, 127, 128, 255, 256, -1, -128, -129)
 _WIDTH_SQL = ("SELECT id, {s} AS s, {p} AS p FROM (SELECT id, {texts} AS s, {numbers} AS p FROM items) AS d "
               "WHERE id < 9")
-_UNSIGNED_HIGH = {"UTINYINT": 255, "USMALLINT": 65535, "UINTEGER": 4294967295}
+_UNSIGNED_HIGH = {"UTINYINT": 255, "USMALLINT": 65535, "UINTEGER": 4294967295, "UBIGINT": 18446744073709551615}
+# SQLite holds no number past the signed 64-bit range: it refuses UBIGINT by name.
+_UNSIGNED_TARGETS = {"UBIGINT": tuple(t for t in ENGINES if t != "sqlite")}
 
 
 def _width_reference(low, high, values=_WIDTH_VALUES):
@@ -551,7 +553,11 @@ def try_width_cases(facts):
     for name, high in _UNSIGNED_HIGH.items():
         values = _WIDTH_VALUES + (high, high + 1)
         sql = _width_sql(lambda x: f"TRY_CAST({x} AS {name})", values).replace("id < 9", "id < 11")
-        out.append(case("try-width", f"try-cast-{name.lower()}", "duckdb", sql))
+        targets = _UNSIGNED_TARGETS.get(name, ENGINES)
+        out.append(case("try-width", f"try-cast-{name.lower()}", "duckdb", sql, targets=targets))
+        # A plain cast within the bounds is the target's type that holds them.
+        sql = _width_sql(lambda x: f"CAST({x} AS {name})", (0, 1, 127, high)).replace("id < 9", "id < 5")
+        out.append(case("try-width", f"cast-{name.lower()}", "duckdb", sql, targets=targets))
     # A plain cast that answers NULL for a text it cannot read answers NULL for one past the bounds too (a number
     # past them wraps there, which no target does: texts alone). A literal text takes the computed text's path.
     for source in sorted(d for d, f in facts.items() if f.get("failed_number_cast") == "Null"):
@@ -600,7 +606,8 @@ def try_literal_cases(facts):
                                 None if source in ENGINES else _literal_reference(values, low, high)))
     for name, high in _UNSIGNED_HIGH.items():
         out.append(case("try-literal", f"try-cast-{name.lower()}", "duckdb",
-                        _literal_sql(lambda x: f"TRY_CAST({x} AS {name})", (0, high, high + 1, -1))))
+                        _literal_sql(lambda x: f"TRY_CAST({x} AS {name})", (0, high, high + 1, -1)),
+                        targets=_UNSIGNED_TARGETS.get(name, ENGINES)))
     return out
 
 

@@ -3981,7 +3981,8 @@ std::optional<CastBounds> cast_bounds(const DataType& to, bool cut, DialectType 
   struct Unsigned {
     std::string_view name, high;
   };
-  static constexpr Unsigned kUnsigned[] = {{"UTINYINT", "255"}, {"USMALLINT", "65535"}, {"UINTEGER", "4294967295"}};
+  static constexpr Unsigned kUnsigned[] = {
+      {"UTINYINT", "255"}, {"USMALLINT", "65535"}, {"UINTEGER", "4294967295"}, {"UBIGINT", "18446744073709551615"}};
   // A cut keeps what lies below one past a bound (its digits counted up); a rounding, what lies
   // below one half past it.
   auto beyond = [cut](std::string_view v) {
@@ -4019,11 +4020,15 @@ DataType written_cast_type(const DataType& to, const Pair& pair) {
   };
   static constexpr Wider kWider[] = {{"UTINYINT", [] { return DataType(DT::SmallInt{}); }},
                                      {"USMALLINT", [] { return DataType(DT::Int{}); }},
-                                     {"UINTEGER", [] { return DataType(DT::BigInt{}); }}};
+                                     {"UINTEGER", [] { return DataType(DT::BigInt{}); }},
+                                     {"UBIGINT", [] { return DataType(DT::Decimal{20u, 0u}); }}};
   const auto* c = to.get_if<DT::Custom>();
   if (c && !pair.to(kDuckDB))
     for (const Wider& w : kWider)
-      if (iequals(c->name, w.name)) return w.signed_type();
+      // A target with no type that holds the values keeps the name, which it refuses.
+      if (iequals(c->name, w.name) &&
+          custom_type_spelling(pair.target, w.name, w.name).action != CustomTypeSpelling::Action::Refuse)
+        return w.signed_type();
   return deep_copy(to);
 }
 
