@@ -909,8 +909,12 @@ def number_truth_cases(facts):
 _BIT_TEXTS = {1: "true", 2: " FALSE ", 3: "True", 4: "1", 5: "0", 6: " -3 ", 7: "2.5", 8: "abc"}
 _BIT_NUMBERS = {1: 0, 2: 2, 3: -0.25, 4: 1, 5: 0.0}
 _BIT_READ = {1: 1, 2: 0, 3: 1, 4: 1, 5: 0, 6: 1}
-BIT_VALUE_SQL = ("SELECT id, {cast}(s AS BIT) AS s, {cast}(n AS BIT) AS n, {cast}(CONCAT(s, '') AS BIT) AS c "
+BIT_VALUE_SQL = ("SELECT id, {s} AS s, {n} AS n, {c} AS c "
                  "FROM (SELECT id, {texts} AS s, {numbers} AS n FROM items) AS d WHERE id < {last}")
+# The casts to BIT, CONVERT's type-first form read as CAST; the safe ones over every text, the others over those
+# the source reads.
+_BIT_CASTS = (("cast", "CAST({x} AS BIT)", 7), ("try-cast", "TRY_CAST({x} AS BIT)", 10),
+              ("convert", "CONVERT(BIT, {x})", 7), ("try-convert", "TRY_CONVERT(BIT, {x})", 10))
 
 
 def bit_value_cases(facts):
@@ -920,9 +924,10 @@ def bit_value_cases(facts):
     read = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in _BIT_READ.items()) + " END"
     number_read = "CASE id " + " ".join(f"WHEN {k} THEN {int(v != 0)}" for k, v in _BIT_NUMBERS.items()) + " END"
     for source in sorted(d for d, v in facts.items() if v.get("number_truth_cast") == "Bit"):
-        for cast, last in (("CAST", 7), ("TRY_CAST", 10)):
-            sql = BIT_VALUE_SQL.format(cast=cast, texts=texts, numbers=numbers, last=last)
-            out.append(case("bit-values", cast.lower().replace("_", "-"), source, sql,
+        for form, cast, last in _BIT_CASTS:
+            sql = BIT_VALUE_SQL.format(s=cast.format(x="s"), n=cast.format(x="n"), c=cast.format(x="CONCAT(s, '')"),
+                                       texts=texts, numbers=numbers, last=last)
+            out.append(case("bit-values", form, source, sql,
                             f"SELECT id, {read}, {number_read}, {read} FROM items WHERE id < {last}"))
     return out
 
@@ -1313,6 +1318,10 @@ DOCUMENTED_BARE_DECIMAL = {**{d: "18,0" for d in ("tsql", "redshift", "exasol")}
                            "snowflake": "38,0", "duckdb": "18,3"}
 BARE_DECIMAL_SQL = ("SELECT id, CAST(price + 0.0004 AS DECIMAL) AS a, CAST(-price AS {numeric}) AS b, "
                     "CAST(price AS DECIMAL) / 4 AS c FROM items")
+# CONVERT's type-first form (and TRY_CONVERT's), where the source has it, is the cast too.
+BARE_DECIMAL_CONVERT_SQL = ("SELECT id, CONVERT(DECIMAL, price + 0.0004) AS a, TRY_CONVERT({numeric}, -price) AS b, "
+                            "CONVERT(DECIMAL, price) / 4 AS c FROM items")
+_CONVERT_TYPE_FIRST = ("tsql", "fabric")
 _NUMERIC_NAME = {d: "DECIMAL" for d in ("hive", "spark", "databricks", "mysql", "tidb")}
 
 
@@ -1329,6 +1338,9 @@ def bare_decimal_cases(facts):
         reference = (f"SELECT id, ROUND(price + 0.0004, {scale}), ROUND(-price, {scale}), ROUND(price, {scale}) / 4 "
                      "FROM items")
         out.append(case("bare-decimal", "casts", source, sql, None if source in ENGINES else reference))
+        if source in _CONVERT_TYPE_FIRST:
+            out.append(case("bare-decimal", "convert", source, BARE_DECIMAL_CONVERT_SQL.format(numeric="NUMERIC"),
+                            reference))
     return out
 
 
