@@ -98,6 +98,12 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"UINT64"}, kw("DECIMAL(20, 0)"), {D::PostgreSQL, D::MySQL}},
       // SQLite's integers stop at the signed 64-bit range and its decimals are doubles.
       {Match::Whole, {"UINT64"}, refused(), {D::SQLite}},
+      // DuckDB's unsigned numbers so too.
+      {Match::Whole, {"UTINYINT"}, kw("SMALLINT"), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      {Match::Whole, {"USMALLINT"}, kw("INT"), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      {Match::Whole, {"UINTEGER"}, kw("BIGINT"), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      {Match::Whole, {"UBIGINT"}, kw("DECIMAL(20, 0)"), {D::PostgreSQL, D::MySQL}},
+      {Match::Whole, {"UBIGINT"}, refused(), {D::SQLite}},
       {Match::Whole, {"FLOAT32"}, kw("REAL"), {D::PostgreSQL, D::SQLite, D::DuckDB}},
       {Match::Whole, {"FLOAT32"}, kw("FLOAT"), {D::MySQL}},
       {Match::Whole, {"INT128", "INT256", "UINT128", "UINT256"}, refused(), {D::PostgreSQL, D::MySQL, D::SQLite}},

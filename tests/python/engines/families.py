@@ -390,6 +390,11 @@ def _safe_cast_texts(facts):
                 cast = template.format(x=x, t=_TYPE_NAMES.get((kind, source), _TYPES[kind]))
                 yield (form, kind, source, f"SELECT id, {cast} AS v FROM orders",
                        f"SELECT id, {reference} FROM orders")
+                if kind != "date":
+                    # The literal texts take the computed text's path.
+                    t = _TYPE_NAMES.get((kind, source), _TYPES[kind])
+                    literals = ", ".join(template.format(x=x, t=t) for x in ("'abc'", "'12'", "' 7 '"))
+                    yield (form, f"{kind}-literal", source, f"SELECT {literals}", "SELECT NULL, 12, 7")
 
 
 def _refuses_untestable(facts, target):
@@ -519,7 +524,9 @@ def try_range_cases(facts):
 _WIDTH_VALUES = (0, 127, 128, 255, 256, -1, -128, -129)
 _WIDTH_SQL = ("SELECT id, {s} AS s, {p} AS p FROM (SELECT id, {texts} AS s, {numbers} AS p FROM items) AS d "
               "WHERE id < 9")
-_UNSIGNED_HIGH = {"UTINYINT": 255, "USMALLINT": 65535, "UINTEGER": 4294967295}
+_UNSIGNED_HIGH = {"UTINYINT": 255, "USMALLINT": 65535, "UINTEGER": 4294967295, "UBIGINT": 18446744073709551615}
+# SQLite holds no number past the signed 64-bit range: it refuses UBIGINT by name.
+_UNSIGNED_TARGETS = {"UBIGINT": tuple(t for t in ENGINES if t != "sqlite")}
 
 
 def _width_reference(low, high, values=_WIDTH_VALUES):
@@ -546,7 +553,61 @@ def try_width_cases(facts):
     for name, high in _UNSIGNED_HIGH.items():
         values = _WIDTH_VALUES + (high, high + 1)
         sql = _width_sql(lambda x: f"TRY_CAST({x} AS {name})", values).replace("id < 9", "id < 11")
-        out.append(case("try-width", f"try-cast-{name.lower()}", "duckdb", sql))
+        targets = _UNSIGNED_TARGETS.get(name, ENGINES)
+        out.append(case("try-width", f"try-cast-{name.lower()}", "duckdb", sql, targets=targets))
+        # A plain cast within the bounds is the target's type that holds them.
+        sql = _width_sql(lambda x: f"CAST({x} AS {name})", (0, 1, 127, high)).replace("id < 9", "id < 5")
+        out.append(case("try-width", f"cast-{name.lower()}", "duckdb", sql, targets=targets))
+    # A plain cast that answers NULL for a text it cannot read answers NULL for one past the bounds too (a number
+    # past them wraps there, which no target does: texts alone). A literal text takes the computed text's path.
+    for source in sorted(d for d, f in facts.items() if f.get("failed_number_cast") == "Null"):
+        texts = "CASE id " + " ".join(f"WHEN {i} THEN '{v}'" for i, v in enumerate(_WIDTH_VALUES, 1)) + " END"
+        kept = " ".join(f"WHEN {i} THEN {v}" for i, v in enumerate(_WIDTH_VALUES, 1) if -128 <= v <= 127)
+        out.append(case("try-width", "cast-tinyint", source,
+                        f"SELECT id, CAST(s AS TINYINT) FROM (SELECT id, {texts} AS s FROM items) AS d WHERE id < 9",
+                        f"SELECT id, CASE id {kept} END FROM items WHERE id < 9"))
+        literals = ", ".join(f"CAST('{v}' AS TINYINT)" for v in _WIDTH_VALUES)
+        out.append(case("try-width", "cast-tinyint-literal", source, f"SELECT {literals}",
+                        "SELECT " + ", ".join(str(v) if -128 <= v <= 127 else "NULL" for v in _WIDTH_VALUES)))
+    return out
+
+
+# A safe cast of a literal, a text or a number, past the type's bounds gives NULL as a column's does: the literal
+# takes the column's path (a literal text read before its guard is refused by PostgreSQL as it reads the query).
+_LITERAL_BOUNDS = (
+    ("smallint", "SMALLINT", "", -32768, 32767, (32767, 32768, -32769)),
+    ("decimal", "DECIMAL", "(5,2)", -999.99, 999.99, (999.99, 1234.5, -1000)),
+)
+
+
+def _literal_sql(cast, values):
+    return "SELECT " + ", ".join(f"{cast(repr(str(v)))}, {cast(v)}" for v in values)
+
+
+def _literal_reference(values, low, high):
+    return "SELECT " + ", ".join(f"{v if low <= v <= high else 'NULL'}, {v if low <= v <= high else 'NULL'}"
+                                 for v in values)
+
+
+def try_literal_cases(facts):
+    out = []
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            # BigQuery's and Snowflake's narrow integers name their one wide integer; Fabric has no TINYINT.
+            narrow = source not in ("bigquery", "snowflake")
+            kinds = [k for k in _LITERAL_BOUNDS if narrow or k[0] != "smallint"]
+            if narrow and source != "fabric":
+                low, high = (0, 255) if facts[source].get("tinyint_unsigned") == "true" else (-128, 127)
+                kinds.append(("tinyint", "TINYINT", "", low, high, _WIDTH_VALUES))
+            for kind, t, size, low, high, values in kinds:
+                t = _TYPE_NAMES.get((kind, source), t) + size
+                sql = _literal_sql(lambda x: template.format(x=x, t=t), values)
+                out.append(case("try-literal", f"{form}-{kind}", source, sql,
+                                None if source in ENGINES else _literal_reference(values, low, high)))
+    for name, high in _UNSIGNED_HIGH.items():
+        out.append(case("try-literal", f"try-cast-{name.lower()}", "duckdb",
+                        _literal_sql(lambda x: f"TRY_CAST({x} AS {name})", (0, high, high + 1, -1)),
+                        targets=_UNSIGNED_TARGETS.get(name, ENGINES)))
     return out
 
 
@@ -848,8 +909,12 @@ def number_truth_cases(facts):
 _BIT_TEXTS = {1: "true", 2: " FALSE ", 3: "True", 4: "1", 5: "0", 6: " -3 ", 7: "2.5", 8: "abc"}
 _BIT_NUMBERS = {1: 0, 2: 2, 3: -0.25, 4: 1, 5: 0.0}
 _BIT_READ = {1: 1, 2: 0, 3: 1, 4: 1, 5: 0, 6: 1}
-BIT_VALUE_SQL = ("SELECT id, {cast}(s AS BIT) AS s, {cast}(n AS BIT) AS n, {cast}(CONCAT(s, '') AS BIT) AS c "
+BIT_VALUE_SQL = ("SELECT id, {s} AS s, {n} AS n, {c} AS c "
                  "FROM (SELECT id, {texts} AS s, {numbers} AS n FROM items) AS d WHERE id < {last}")
+# The casts to BIT, CONVERT's type-first form read as CAST; the safe ones over every text, the others over those
+# the source reads.
+_BIT_CASTS = (("cast", "CAST({x} AS BIT)", 7), ("try-cast", "TRY_CAST({x} AS BIT)", 10),
+              ("convert", "CONVERT(BIT, {x})", 7), ("try-convert", "TRY_CONVERT(BIT, {x})", 10))
 
 
 def bit_value_cases(facts):
@@ -859,9 +924,10 @@ def bit_value_cases(facts):
     read = "CASE id " + " ".join(f"WHEN {k} THEN {v}" for k, v in _BIT_READ.items()) + " END"
     number_read = "CASE id " + " ".join(f"WHEN {k} THEN {int(v != 0)}" for k, v in _BIT_NUMBERS.items()) + " END"
     for source in sorted(d for d, v in facts.items() if v.get("number_truth_cast") == "Bit"):
-        for cast, last in (("CAST", 7), ("TRY_CAST", 10)):
-            sql = BIT_VALUE_SQL.format(cast=cast, texts=texts, numbers=numbers, last=last)
-            out.append(case("bit-values", cast.lower().replace("_", "-"), source, sql,
+        for form, cast, last in _BIT_CASTS:
+            sql = BIT_VALUE_SQL.format(s=cast.format(x="s"), n=cast.format(x="n"), c=cast.format(x="CONCAT(s, '')"),
+                                       texts=texts, numbers=numbers, last=last)
+            out.append(case("bit-values", form, source, sql,
                             f"SELECT id, {read}, {number_read}, {read} FROM items WHERE id < {last}"))
     return out
 
@@ -1252,6 +1318,10 @@ DOCUMENTED_BARE_DECIMAL = {**{d: "18,0" for d in ("tsql", "redshift", "exasol")}
                            "snowflake": "38,0", "duckdb": "18,3"}
 BARE_DECIMAL_SQL = ("SELECT id, CAST(price + 0.0004 AS DECIMAL) AS a, CAST(-price AS {numeric}) AS b, "
                     "CAST(price AS DECIMAL) / 4 AS c FROM items")
+# CONVERT's type-first form (and TRY_CONVERT's), where the source has it, is the cast too.
+BARE_DECIMAL_CONVERT_SQL = ("SELECT id, CONVERT(DECIMAL, price + 0.0004) AS a, TRY_CONVERT({numeric}, -price) AS b, "
+                            "CONVERT(DECIMAL, price) / 4 AS c FROM items")
+_CONVERT_TYPE_FIRST = ("tsql", "fabric")
 _NUMERIC_NAME = {d: "DECIMAL" for d in ("hive", "spark", "databricks", "mysql", "tidb")}
 
 
@@ -1268,6 +1338,9 @@ def bare_decimal_cases(facts):
         reference = (f"SELECT id, ROUND(price + 0.0004, {scale}), ROUND(-price, {scale}), ROUND(price, {scale}) / 4 "
                      "FROM items")
         out.append(case("bare-decimal", "casts", source, sql, None if source in ENGINES else reference))
+        if source in _CONVERT_TYPE_FIRST:
+            out.append(case("bare-decimal", "convert", source, BARE_DECIMAL_CONVERT_SQL.format(numeric="NUMERIC"),
+                            reference))
     return out
 
 
@@ -2217,6 +2290,7 @@ FAMILIES = {
     "try-number": try_number_cases,
     "try-range": try_range_cases,
     "try-width": try_width_cases,
+    "try-literal": try_literal_cases,
     "try-decimal-exponent": try_decimal_exponent_cases,
     "column-boolean": column_boolean_cases,
     "condition-text": condition_text_cases,

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -3959,7 +3962,10 @@ bool reads_as_integer(std::string_view s) {
 // How the source's TRY_CAST reads a text as an integer: a whole number only (a fraction gives NULL),
 // the number it holds rounded, or cut. Unstated sources are read as rounding.
 TextInteger try_integer_reading(DialectType source) {
-  const TextInteger r = dialect_semantics(source).try_text_integer_cast;
+  const DialectSemantics& facts = dialect_semantics(source);
+  // A source whose plain cast answers NULL reads a text as that cast does where no safe cast is stated.
+  TextInteger r = facts.try_text_integer_cast;
+  if (r == TextInteger::Unstated && facts.failed_number_cast == FailedNumberCast::Null) r = facts.text_integer_cast;
   return r == TextInteger::Unstated ? TextInteger::Rounded : r;
 }
 
@@ -4019,7 +4025,8 @@ std::optional<CastBounds> cast_bounds(const DataType& to, bool cut, DialectType 
   struct Unsigned {
     std::string_view name, high;
   };
-  static constexpr Unsigned kUnsigned[] = {{"UTINYINT", "255"}, {"USMALLINT", "65535"}, {"UINTEGER", "4294967295"}};
+  static constexpr Unsigned kUnsigned[] = {
+      {"UTINYINT", "255"}, {"USMALLINT", "65535"}, {"UINTEGER", "4294967295"}, {"UBIGINT", "18446744073709551615"}};
   // A cut keeps what lies below one past a bound (its digits counted up); a rounding, what lies
   // below one half past it.
   auto beyond = [cut](std::string_view v) {
@@ -4057,11 +4064,15 @@ DataType written_cast_type(const DataType& to, const Pair& pair) {
   };
   static constexpr Wider kWider[] = {{"UTINYINT", [] { return DataType(DT::SmallInt{}); }},
                                      {"USMALLINT", [] { return DataType(DT::Int{}); }},
-                                     {"UINTEGER", [] { return DataType(DT::BigInt{}); }}};
+                                     {"UINTEGER", [] { return DataType(DT::BigInt{}); }},
+                                     {"UBIGINT", [] { return DataType(DT::Decimal{20u, 0u}); }}};
   const auto* c = to.get_if<DT::Custom>();
   if (c && !pair.to(kDuckDB))
     for (const Wider& w : kWider)
-      if (iequals(c->name, w.name)) return w.signed_type();
+      // A target with no type that holds the values keeps the name, which it refuses.
+      if (iequals(c->name, w.name) &&
+          custom_type_spelling(pair.target, w.name, w.name).action != CustomTypeSpelling::Action::Refuse)
+        return w.signed_type();
   return deep_copy(to);
 }
 
@@ -4093,6 +4104,25 @@ std::optional<Expression> within_cast_bounds(const Expression& x, const DataType
   if (bounds->inclusive)
     return binary<Kind::And>(binary<Kind::Gte>(number(), std::move(low)), binary<Kind::Lte>(number(), std::move(high)));
   return binary<Kind::And>(binary<Kind::Gt>(number(), std::move(low)), binary<Kind::Lt>(number(), std::move(high)));
+}
+
+// A literal's number lies strictly within the type's bounds, read as a long double: a rounding that
+// keeps the order of numbers cannot put a number past a bound strictly within it. A literal near a
+// bound, or one that reads otherwise, keeps its test.
+bool literal_within_cast_bounds(const CompactText* literal, const DataType& to, bool cut, const Pair& pair) {
+  const std::optional<CastBounds> bounds = cast_bounds(to, cut, pair.source);
+  if (!literal || !bounds) return false;
+  const std::string written(literal->view());
+  auto read = [](const std::string& t, long double& v) {
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtold(t.c_str(), &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    return errno == 0 && end != t.c_str() && end && *end == '\0' && std::isfinite(v);
+  };
+  long double v = 0, low = 0, high = 0;
+  if (!read(written, v) || !read(bounds->low, low) || !read(bounds->high, high)) return false;
+  return v > -low && v < high;
 }
 
 // The value, NULL where the number lies outside the type's bounds.
@@ -4167,11 +4197,16 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const bool reads = text && (grammar == NumberGrammar::Integer ? reads_as_integer(*text)
                                                                  : reads_as_number(*text, grammar == NumberGrammar::Number));
   if (text && !reads) return Outcome::done(cast_node(null_node(), std::move(c.to)));
-  // A number literal casts without a test.
+  // A number literal casts without a test, and a literal text that reads needs none; both are still
+  // held to the type's bounds as a column is.
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);
-  Expression x = std::move(c.this_);
   std::optional<Expression> bounds_of;
-  if (!number && !text) bounds_of = x.clone();
+  if (!literal_within_cast_bounds(number ? number_text(c.this_) : text, c.to, reading == TextInteger::Truncated, pair))
+    bounds_of = c.this_.clone();
+  Expression x = std::move(c.this_);
+  // PostgreSQL converts a literal text as it reads the query, before a guard could skip it: read
+  // as a text, its conversion waits until the guard has passed.
+  if (text && bounds_of) x = text_of(std::move(x));
   std::optional<Expression> test;
   if (!number && !text) {
     // DuckDB's own TRY_CAST needs no test where it reads the texts as the source does (declined above).
@@ -4204,8 +4239,8 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
     if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
     value = cast_node(cast_node(std::move(x), DataType(std::move(exact))), to());
   }
-  // DuckDB's own TRY_CAST gives NULL past the type's bounds itself; a literal is decided as it is read.
-  if (!number && !text && !value.is(Kind::TryCast) && bounds_of)
+  // DuckDB's own TRY_CAST gives NULL past the type's bounds itself.
+  if (!value.is(Kind::TryCast) && bounds_of)
     value = within_bounds_or_null(std::move(value), *bounds_of, c.to, reading == TextInteger::Truncated, pair);
   if (!test) return Outcome::done(std::move(value));
   std::vector<std::pair<Expression, Expression>> whens;

@@ -10,6 +10,7 @@
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
@@ -439,6 +440,8 @@ Outcome custom_rows_as_builtin(Expression& node, const Pair& pair) {
   // MySQL's UNSIGNED is written as BIGINT but does not hold BIGINT's values (a negative wraps): it
   // keeps its name for the cast rules that tell the two apart.
   if (pair.from(kMysqlPair) && iequals(c->name, "unsigned")) return Outcome::decline();
+  // So too the unsigned types whose bounds a safe cast's guard knows: it tests them by their name.
+  if (is_whole_type(node.get<Kind::DataType>(), WholeReader::TryCasts)) return Outcome::decline();
   auto kind = generator::custom_type_as_builtin(pair.target, c->name, true);
   return kind ? Outcome::done(Expression::make<Kind::DataType>(std::move(*kind))) : Outcome::decline();
 }

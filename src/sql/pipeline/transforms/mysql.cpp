@@ -397,7 +397,7 @@ DataType mysql_cast_type(DataType to) {
     return D(D::Char{});
   if (const auto* c = to.get_if<D::Custom>()) {
     const std::string n = upper(c->name);
-    if (n == "UINT" || n == "UBIGINT" || n == "UTINYINT" || n == "USMALLINT" || n == "UMEDIUMINT")
+    if (n == "UINT" || n == "UINTEGER" || n == "UBIGINT" || n == "UTINYINT" || n == "USMALLINT" || n == "UMEDIUMINT")
       return custom_type("UNSIGNED");
     if (n == "MEDIUMINT") return custom_type("SIGNED");
     if (n == "LONGTEXT" || n == "TINYTEXT" || n == "MEDIUMTEXT" || n == "LONGBLOB" || n == "TINYBLOB" ||

@@ -28,6 +28,9 @@ using namespace xform;
 using normalise::DialectSet;
 using D = DialectType;
 
+// Targets without TRY_CAST whose normaliser writes one as a guarded cast, held to the type's bounds
+// and read as the source reads a text: a cast that answers NULL for a text it cannot read is that.
+constexpr DialectSet kGuardedTryCasts = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
 // Targets that spell the truncation TRUNCATE(x, 0).
 constexpr DialectSet kTruncateWithDigits = DialectSet::of(D::MySQL);
 // How a target takes a regular expression's group out of a text: PostgreSQL's REGEXP_MATCH gives
@@ -421,15 +424,21 @@ std::optional<std::pair<Expression, Expression>> leading_integer_of_column(const
   return std::pair<Expression, Expression>(std::move(*is_text), std::move(of_text));
 }
 
-// CONVERT(type, x) with no style is CAST(x AS type) to the source; to a number type it is read so
-// here, that the casts' rules reach it.
+// CONVERT(type, x) and TRY_CONVERT(type, x) with no style are CAST and TRY_CAST to the source; to a
+// number type or BIT they are read so here, that the casts' rules reach them.
 Expression convert_as_cast(Expression node) {
   const Function* f = node.get_if<Kind::Function>();
-  if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "CONVERT")) return node;
+  const bool safe = f && normalise::iequals(f->name, "TRY_CONVERT");
+  if (!f || f->args.size() != 2 || !(safe || normalise::iequals(f->name, "CONVERT"))) return node;
   const DataType* to = f->args[0].get_if<Kind::DataType>();
-  if (!to || !is_number_type(*to)) return node;
+  if (!to || !(is_number_type(*to) || to->is<DataType::Bit>())) return node;
   DataType type = deep_copy(*to);
-  return cast_node(std::move(node.get<Kind::Function>().args[1]), std::move(type));
+  Expression x = std::move(node.get<Kind::Function>().args[1]);
+  if (!safe) return cast_node(std::move(x), std::move(type));
+  Cast tried;
+  tried.this_ = std::move(x);
+  tried.to = std::move(type);
+  return Expression::make<Kind::TryCast>(std::move(tried));
 }
 
 // The source casts a number to a truth value that the target's cast of the same type does not give:
@@ -546,8 +555,13 @@ Result<Expression> walk_bare_decimal_sizes(Expression statement, DialectType sou
     Cast* c = node.is(Kind::Cast)       ? &node.get<Kind::Cast>()
               : node.is(Kind::TryCast) ? &node.get<Kind::TryCast>()
                                        : node.get_if<Kind::SafeCast>();
-    const auto* d = c ? c->to.get_if<DataType::Decimal>() : nullptr;
-    if (d && !d->precision) c->to = DataType(DataType::Decimal{*p, *s});
+    DataType* to = c ? &c->to : nullptr;
+    // CONVERT(DECIMAL, x) and TRY_CONVERT, whose type the reader keeps as the first argument.
+    if (Function* f = node.get_if<Kind::Function>();
+        f && f->args.size() >= 2 && (normalise::iequals(f->name, "CONVERT") || normalise::iequals(f->name, "TRY_CONVERT")))
+      to = f->args[0].get_if<Kind::DataType>();
+    const auto* d = to ? to->get_if<DataType::Decimal>() : nullptr;
+    if (d && !d->precision) *to = DataType(DataType::Decimal{*p, *s});
     return node;
   });
 }
@@ -588,6 +602,12 @@ Result<Expression> walk_number_casts(Expression statement, DialectType source, D
     }
     std::optional<Expression> test;
     if (guard) test = failure_test(node, target);
+    if (test && kGuardedTryCasts.has(target))
+      return Expression::make<Kind::TryCast>(std::move(node.get<Kind::Cast>()));
+    // PostgreSQL converts a literal text as it reads the query, before the test could skip it: read as
+    // a text, its conversion waits until the test has passed.
+    if (Cast* c = node.get_if<Kind::Cast>(); test && c && normalise::string_text(c->this_))
+      c->this_ = normalise::text_of(std::move(c->this_));
     if (guard && !test) node = null_on_conversion_error(std::move(node), target);
     if (truncate) node = truncating_cast(std::move(node), target);
     if (!test) return node;
