@@ -682,6 +682,55 @@ DIALECT_FAMILIES["an interval times a number"] = ("pg duck", [
     "SELECT INTERVAL '1 day' + 2 FROM orders",
 ])
 
+# A row of values set to a list of columns, in every engine (MariaDB has no such SET).
+FAMILIES["UPDATE ... SET of a list of columns"] = [
+    "UPDATE orders SET (status, customer_id) = ('x', 2)",
+    "UPDATE orders SET (status, customer_id) = ('x', 2), amount = 1 WHERE id = 1",
+    "UPDATE orders SET (customer_id, amount) = (customer_id + 1, amount * 2) WHERE status = 'x'",
+    "UPDATE orders SET (status, customer_id) = ('x')",
+    "UPDATE orders SET (status, customer_id) = ('x', 2, 3)",
+    "UPDATE orders SET (status, nope) = ('x', 2)",
+    "UPDATE orders SET (status, customer_id) = (nope, 2)",
+    "UPDATE orders SET (status, customer_id) = (SELECT name, id FROM customers LIMIT 1)",
+]
+# OVERLAY ... PLACING (PostgreSQL's alone), MAX and MIN of one row's values (SQLite's), and COLLATE in each place a
+# text may stand, with collations each engine has and lacks.
+FAMILIES["calls and clauses of one dialect"] = [
+    "SELECT overlay(name placing 'x' from 1 for 1) FROM customers",
+    "SELECT overlay(name placing city from 2) FROM customers",
+    "SELECT overlay(id placing 'x' from 1) FROM customers",
+    "SELECT max(id, 2) FROM orders", "SELECT min(id, customer_id, 3) FROM orders",
+    "SELECT max(status, 'x'), count(*) FROM orders", "SELECT id FROM orders WHERE min(id, customer_id) > 1",
+    "SELECT max(id, status) FROM orders",
+    'SELECT name COLLATE "C" FROM customers', 'SELECT name FROM customers ORDER BY name COLLATE "C"',
+    "SELECT name FROM customers ORDER BY name COLLATE nocase",
+    "SELECT id FROM customers WHERE name COLLATE nocase = 'x'",
+    "SELECT name FROM customers ORDER BY name COLLATE nonesuch",
+    "SELECT id COLLATE nocase FROM customers",
+    "SELECT name COLLATE utf8mb4_bin FROM customers",
+    "SELECT CURRENT_TIMESTAMP(3) FROM orders", "SELECT id FROM orders WHERE ordered_at < CURRENT_TIMESTAMP(0)",
+]
+ONE_DIALECT_DIFFERENCES = {
+    **{("UPDATE orders SET (status, customer_id) = (SELECT name, id FROM customers LIMIT 1)", e): "issue 93: the "
+       "planner sets a list of columns from a row of values only, not from a subquery's row" for e in ("pg", "lite")},
+    ("SELECT name FROM customers ORDER BY name COLLATE nocase", "pg"): "issue 93: PostgreSQL's collations are its "
+    "installation's; validate takes any name there",
+    ("SELECT name FROM customers ORDER BY name COLLATE nonesuch", "pg"): "issue 93: PostgreSQL's collations are its "
+    "installation's; validate takes any name there",
+    ("SELECT id FROM customers WHERE name COLLATE nocase = 'x'", "pg"): "issue 93: PostgreSQL's collations are its "
+    "installation's; validate takes any name there",
+    ("SELECT name COLLATE utf8mb4_bin FROM customers", "pg"): "issue 93: PostgreSQL's collations are its "
+    "installation's; validate takes any name there",
+    ('SELECT name COLLATE "C" FROM customers', "lite"): "SQLite looks a collation up only where it orders or "
+    "compares; validate refuses a name it lacks anywhere",
+    ("SELECT name COLLATE utf8mb4_bin FROM customers", "lite"): "SQLite looks a collation up only where it orders or "
+    "compares; validate refuses a name it lacks anywhere",
+    ("UPDATE orders SET (status, customer_id) = ('x')", "duck"): "DuckDB sets every column of the list to one "
+    "parenthesised value; validate refuses a row narrower than the list, as PostgreSQL and SQLite do",
+    ("SELECT max(id, 2) FROM orders", "duck"): "issue 93: DuckDB's MAX(x, n) is the aggregate of the n greatest "
+    "values, a list; the planner has no such form",
+}
+
 # Where each clause may use a select alias: one query per clause, in every engine.
 ALIAS_CLAUSES = {
     "where": "SELECT amount * 2 AS twice FROM orders WHERE twice > 10",
@@ -1198,6 +1247,7 @@ FAMILIES["binding rules of each engine"] = [
 ]
 
 FAMILY_DIFFERENCES = {
+    **ONE_DIALECT_DIFFERENCES,
     **{(sql, "lite"): "issue 93: SQLite 3.40 reads no ORDER BY inside an aggregate's call; validate takes it"
        for sql in FAMILIES["aggregates apart only by a clause of the call"] if "GROUP_CONCAT(status ORDER BY" in sql},
     **{(FAMILIES["aggregates apart only by a clause of the call"][-1], e): "issue 93: the planner has no FILTER "
@@ -1909,3 +1959,167 @@ def test_fixed_result_types_agree_with_catalogue(databases, engine):
             if theirs and theirs != family:
                 wrong.append((name, family, shown))
     assert not wrong, wrong
+
+
+# --------------------------------------------------------------------------- conversions and argument types
+#
+# Over a table holding one row of each family, every CAST of a column to each type the engine names, and every
+# builtin of the planner (src/engine/planner/functions/builtins.def) called with a column of each family in each
+# place of each of its forms: validate accepts what the engine plans and runs on that row and refuses the rest.
+CONVERTED_DDL = ("CREATE TABLE converted (b BOOLEAN, i INTEGER, f DOUBLE PRECISION, d DECIMAL(10,2), s VARCHAR(20), "
+                 "dt DATE, ts TIMESTAMP)")
+CONVERTED_ROW = "INSERT INTO converted VALUES (TRUE, 1, 0.5, 0.25, 'x', '2024-01-05', '2024-01-05 10:00:00')"
+FAMILY_COLUMNS = {"boolean": "b", "integer": "i", "float": "f", "decimal": "d", "text": "s", "date": "dt",
+                  "timestamp": "ts"}
+CAST_TARGETS = {
+    "pg": ["BOOLEAN", "SMALLINT", "INTEGER", "BIGINT", "REAL", "DOUBLE PRECISION", "DECIMAL(10,2)", "VARCHAR", "DATE",
+           "TIME", "TIMESTAMP", "INTERVAL"],
+    "duck": ["BOOLEAN", "SMALLINT", "INTEGER", "BIGINT", "REAL", "DOUBLE", "DECIMAL(10,2)", "VARCHAR", "DATE", "TIME",
+             "TIMESTAMP", "INTERVAL"],
+    "lite": ["INTEGER", "REAL", "NUMERIC", "TEXT"],
+    "maria": ["SIGNED", "UNSIGNED", "DOUBLE", "DECIMAL(10,2)", "CHAR", "DATE", "TIME", "DATETIME"],
+}
+# A text's casts depend on the value it holds: they are the literal families' business.
+CAST_SOURCES = [family for family in FAMILY_COLUMNS if family != "text"]
+SQLITE_CASTS = "issue 93: SQLite casts every value to every affinity; the planner's table has no cast of a date to a number"
+MARIA_CASTS = ("issue 93: MariaDB casts every value to every type (a date to its digits, a boolean to a date as "
+               "NULL); the planner's table has no such casts")
+CAST_WAITS = {
+    **{("lite", "date", target): SQLITE_CASTS for target in ("INTEGER", "REAL", "NUMERIC")},
+    **{("lite", "timestamp", target): SQLITE_CASTS.replace("a date", "a timestamp to a fraction, or of a date")
+       for target in ("REAL", "NUMERIC")},
+    **{("maria", source, target): MARIA_CASTS
+       for source, targets in {"boolean": ("DATE", "TIME", "DATETIME"), "integer": ("DATE", "TIME"),
+                               "float": ("DATE", "TIME", "DATETIME"), "decimal": ("DATE", "TIME", "DATETIME"),
+                               "date": ("SIGNED", "UNSIGNED", "DOUBLE", "DECIMAL(10,2)", "TIME"),
+                               "timestamp": ("DOUBLE", "DECIMAL(10,2)")}.items() for target in targets},
+}
+
+
+@pytest.fixture(scope="module")
+def converted(databases):
+    for engine in databases.values():
+        engine.script(CONVERTED_DDL + "; " + CONVERTED_ROW)
+    return databases
+
+
+def cast_cases():
+    for engine, targets in CAST_TARGETS.items():
+        for source in CAST_SOURCES:
+            for target in targets:
+                why = CAST_WAITS.get((engine, source, target))
+                yield pytest.param(engine, source, target, id=f"{engine}-{source}-{target}",
+                                   marks=[pytest.mark.xfail(strict=True, reason=why)] if why else [])
+
+
+def converted_schema(engine):
+    return q.Schema.from_ddl(CONVERTED_DDL, ENGINES[engine][0])
+
+
+@pytest.mark.parametrize("engine,source,target", cast_cases())
+def test_casts_agree_with_engine(converted, engine, source, target):
+    sql = f"SELECT CAST({FAMILY_COLUMNS[source]} AS {target}) FROM converted"
+    theirs = run_verdict(converted, engine, sql)
+    result = q.validate(sql, converted_schema(engine))
+    assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+
+
+BUILTINS = SOURCES / "planner" / "functions" / "builtins.def"
+# The forms of the builtins whose other arguments must be of one kind for the call to mean anything: `?` marks each
+# place a column of each family is tried in.
+ARGUMENT_FORMS = {
+    "date_part": [["'year'", "?"]], "datepart": [["'year'", "?"]], "date_trunc": [["'month'", "?"]],
+    "string_agg": [["?", "','"], ["s", "?"]], "array_to_string": [["?", "','"]], "concat_ws": [["','", "?"]],
+    "split_part": [["?", "'x'", "1"], ["s", "?", "1"], ["s", "'x'", "?"]], "nvl2": [["?", "1", "2"]],
+    "to_timestamp": [["?"]], "to_date": [], "date_bin": [["?", "ts", "ts"]], "make_array": [["?"]],
+    "concat": [["?", "'x'"]], "from_unixtime": [["?"]], "count": [["?"]], "coalesce": [["?", "?"]],
+    "greatest": [["?", "?"]], "least": [["?", "?"]], "current_timestamp": [], "current_time": [],
+    "log": [["?"], ["?", "4"], ["4", "?"]],
+}
+# Builtins no query calls by name, or whose arguments are names or structures rather than values.
+NOT_CALLED = {"struct", "named_struct", "get_field", "array_element", "array_has", "grouping", "make_array"}
+DEFAULT_ARGUMENT = {"S": "s", "N": "i", "C": "i", "A": "i", "U": "f", "UTF8": "s", "INT64": "i", "FLOAT64": "f"}
+
+
+def builtin_forms():
+    """(kind, name, forms) of every builtin the engines can be asked about, each form a list of arguments."""
+    out = []
+    for kind, name, sig in re.findall(r'^QL_(SCALAR|AGGREGATE)\("([a-z_0-9]+)", (.*)$', BUILTINS.read_text(), re.M):
+        if name.startswith("__") or name in NOT_CALLED:
+            continue
+        forms = ARGUMENT_FORMS.get(name)
+        if forms is None:
+            forms = []
+            for letter, n, exact in re.findall(r'\b(S|N|C|A|U)\((\d+)|\bE\(\{([^}]*)\}\)', sig):
+                if letter:
+                    forms.append(["?"] * int(n))
+                elif exact:
+                    forms.append(["?"] * len(exact.split(",")))
+        out.append((kind, name, forms))
+    return out
+
+
+def argument_calls(name, forms):
+    """Each call of the function with a column of each family in one place, the other places at their defaults."""
+    for form in forms:
+        places = [i for i, a in enumerate(form) if a == "?"]
+        for place in places:
+            for family, column in FAMILY_COLUMNS.items():
+                args = [column if i == place else (DEFAULT_ARGUMENT["A"] if a == "?" else a) for i, a in enumerate(form)]
+                yield family, place, len(form), f"SELECT {name}({', '.join(args)}) FROM converted"
+
+
+# Calls validate judges otherwise than the engine, by (engine, function): each a (family, place, arity) it waits on.
+ARGUMENT_WAITS = {
+    **{("pg", name): ("issue 93: PostgreSQL has gcd and lcm of numerics too; the planner's are of integers",
+                      {("decimal", 0, 2), ("decimal", 1, 2)}) for name in ("gcd", "lcm")},
+    **{("duck", name): ("issue 93: DuckDB rounds a decimal only to a constant number of places", {("decimal", 0, 2)})
+       for name in ("round", "trunc")},
+    ("duck", "median"): ("issue 93: DuckDB's median takes any ordered value; the planner's only numbers",
+                         {(family, 0, 1) for family in ("boolean", "text", "date", "timestamp")}),
+    ("duck", "cardinality"): ("issue 93: DuckDB's cardinality is of MAPs only, a type the schema here has none of",
+                              {(family, 0, 1) for family in FAMILY_COLUMNS}),
+    ("duck", "nullif"): ("issue 93: DuckDB brings NULLIF's values to the first's type and fails on a row that does "
+                         "not convert", {(family, place, 2) for family in ("text", "date", "timestamp") for place in (0, 1)}),
+    ("duck", "string_agg"): ("issue 93: DuckDB's separator is a constant only", {("text", 1, 2)}),
+    # A value, not a type: the row's integer, 1, is no base of a logarithm.
+    **{(engine, "log"): ("the row's integer is 1, which no logarithm takes as its base", {("integer", 0, 2)})
+       for engine in ("pg", "duck")},
+}
+
+
+def argument_cases():
+    for engine in ("pg", "duck"):
+        for kind, name, forms in builtin_forms():
+            yield pytest.param(engine, name, forms, id=f"{engine}-{name}")
+
+
+@pytest.mark.parametrize("engine,name,forms", argument_cases())
+def test_builtin_argument_types_agree_with_engine(converted, engine, name, forms):
+    differ = {}
+    for family, place, arity, sql in argument_calls(name, forms):
+        theirs = run_verdict(converted, engine, sql)
+        ours = q.validate(sql, converted_schema(engine))
+        if ours["valid"] != (theirs[0] == "ok"):
+            differ[(family, place, arity)] = (sql, ours["errors"][:1], theirs[1][:120])
+    why, waiting = ARGUMENT_WAITS.get((engine, name), ("", set()))
+    assert set(differ) == waiting, (why, differ)
+
+
+# The collations validate takes in each dialect (src/engine/validate/names.def) are those the engine lists.
+COLLATION_CATALOGUES = {
+    "duck": ("SELECT collname FROM pragma_collations()", {"c", "posix"}),
+    "maria": ("SELECT COLLATION_NAME FROM information_schema.COLLATIONS WHERE CHARACTER_SET_NAME = 'utf8mb4'", set()),
+    "lite": ("SELECT name FROM pragma_collation_list", set()),
+}
+COLLATION_ROW_DIALECTS = {"duck": "DuckDb", "maria": "MySql", "lite": "Sqlite"}
+
+
+@pytest.mark.parametrize("engine", list(COLLATION_CATALOGUES))
+def test_collation_rows_agree_with_catalogue(databases, engine):
+    text = (SOURCES / "validate" / "names.def").read_text()
+    row = re.search(rf'^QL_COLLATIONS\({COLLATION_ROW_DIALECTS[engine]},\s*((?:"[^"]*"\s*)+)\)', text, re.M)
+    ours = set("".join(re.findall(r'"([^"]*)"', row.group(1))).split(","))
+    query, extra = COLLATION_CATALOGUES[engine]
+    theirs = {name.lower() for (name,) in databases[engine].run(query)} | extra
+    assert ours == theirs, (sorted(ours - theirs), sorted(theirs - ours))

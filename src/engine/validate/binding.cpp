@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/validate/shown_sql.hpp"
 #include "sql/dialect_semantics.hpp"
@@ -28,8 +31,71 @@ void apply(BindOptions& o, SqlDialect d, Set set, std::initializer_list<Row<V>> 
       if (x == d) set(o, row.value);
 }
 
+struct CastRow {
+  SqlDialect dialect;
+  planner::RefusedCast cast;
+};
+
+constexpr CastRow kRefusedCasts[] = {
+#define QL_REFUSED_CAST(d, from, to, bits) {D::d, {planner::TypeFamily::from, planner::TypeFamily::to, bits}},
+#include "engine/validate/conversions.def"
+};
+
+struct ArgumentRow {
+  SqlDialect dialect;
+  std::string_view function;
+  std::size_t count, position;
+  std::string_view families;
+};
+
+constexpr ArgumentRow kArgumentRows[] = {
+#define QL_ARGUMENT_FAMILIES(d, function, count, position, families) {D::d, function, count, position, families},
+#include "engine/validate/conversions.def"
+};
+
+// The bits of "Family|Family".
+std::uint32_t family_bits(std::string_view names) {
+  using F = planner::TypeFamily;
+  static constexpr std::pair<std::string_view, F> kNames[] = {
+      {"Boolean", F::Boolean}, {"Integer", F::Integer}, {"Float", F::Float}, {"Decimal", F::Decimal},
+      {"String", F::String}, {"Binary", F::Binary}, {"Date", F::Date}, {"Time", F::Time},
+      {"Timestamp", F::Timestamp}, {"Interval", F::Interval}, {"List", F::List}, {"Struct", F::Struct}};
+  std::uint32_t out = 0;
+  while (!names.empty()) {
+    const std::size_t bar = names.find('|');
+    const std::string_view name = names.substr(0, bar);
+    for (const auto& [n, f] : kNames)
+      if (n == name) out |= std::uint32_t{1} << static_cast<unsigned>(f);
+    if (bar == std::string_view::npos) break;
+    names.remove_prefix(bar + 1);
+  }
+  return out;
+}
+
+// Each dialect's rows of conversions.def, kept for the process.
+struct Conversions {
+  std::vector<planner::RefusedCast> casts;
+  std::vector<planner::ArgumentFamilies> arguments;
+};
+
+const Conversions& conversions(SqlDialect d) {
+  static const auto all = [] {
+    std::array<Conversions, vernatic::kDialectCount> out{};
+    for (const CastRow& r : kRefusedCasts) out[static_cast<std::size_t>(r.dialect)].casts.push_back(r.cast);
+    for (const ArgumentRow& r : kArgumentRows)
+      out[static_cast<std::size_t>(r.dialect)].arguments.push_back(
+          {r.function, r.count, r.position, family_bits(r.families)});
+    return out;
+  }();
+  return all[static_cast<std::size_t>(d)];
+}
+
 BindOptions build(SqlDialect d) {
   BindOptions o;
+  o.refused_casts = conversions(d).casts;
+  o.argument_families = conversions(d).arguments;
+  // SQLite's MAX and MIN of two or more values are those of one row.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.scalar_min_max = v; }, {{true, {D::Sqlite}}});
   // Where select aliases reach. PostgreSQL, DuckDB, SQLite and MariaDB (for mysql) as their
   // engines read them; Snowflake, Databricks and Spark as they document lateral aliases (and
   // Snowflake aliases in WHERE).

@@ -39,6 +39,14 @@ constexpr GrammarRow kGrammarRows[] = {
 #include "engine/validate/names.def"
 };
 
+constexpr GrammarRow kCollationRows[] = {
+#define QL_COLLATIONS(d, names) {SqlDialect::d, names},
+#include "engine/validate/names.def"
+};
+
+// The first part of a collation's name the dialect's row lacks, if it has a row.
+std::optional<std::string> unknown_collation(SqlDialect d, const gsp::ObjectName& name);
+
 constexpr GrammarRow kFramelessRows[] = {
 #define QL_FRAMELESS_WINDOWS(d, names) {SqlDialect::d, names},
 #include "engine/validate/names.def"
@@ -94,6 +102,15 @@ bool listed(std::string_view list, std::string_view name) {
     list.remove_prefix(comma + 1);
   }
   return false;
+}
+
+std::optional<std::string> unknown_collation(SqlDialect d, const gsp::ObjectName& name) {
+  for (const GrammarRow& row : kCollationRows) {
+    if (row.dialect != d) continue;
+    for (const gsp::Ident& part : name.parts)
+      if (!listed(row.names, base::ascii_lower(part.value))) return part.value;
+  }
+  return std::nullopt;
 }
 
 bool grammar_call(SqlDialect d, std::string_view name) {
@@ -173,6 +190,9 @@ class Finder final : public gsp::Visitor {
     const gsp::DataType* to = nullptr;
     if (const auto* c = e.as<gsp::Cast>()) to = &c->type;
     if (const auto* c = e.as<gsp::Convert>(); c && c->type) to = &*c->type;
+    if (const auto* c = e.as<gsp::Collate>())
+      if (auto name = unknown_collation(dialect_, c->collation))
+        found = other("Collation '" + *name + "' does not exist in " + std::string(sql_dialect_name(dialect_)));
     if (to && !cast_type_known(*to, dialect_))
       found = other("Type '" + shown_type(*to) + "' is not a " + std::string(sql_dialect_name(dialect_)) + " type");
     return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;

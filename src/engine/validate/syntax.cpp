@@ -23,7 +23,7 @@ enum class Construct : std::uint8_t {
   CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray,
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
-  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered
+  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, Overlay
 };
 
 struct Row {
@@ -134,6 +134,9 @@ constexpr Row kRows[] = {
     {Construct::IndexHints, "an index hint", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::Xor, "XOR", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::EmptyInList, "an empty IN list", {D::Postgres, D::MySql, D::DuckDb}},
+    {Construct::RowSet, "SET (a, b) = (...)", {D::MySql}},
+    // DuckDB parses OVERLAY but has no function behind it.
+    {Construct::Overlay, "OVERLAY ... PLACING", {D::MySql, D::Sqlite, D::DuckDb}},
 };
 
 bool is_default(const gsp::Expr& e) {
@@ -190,8 +193,10 @@ class Finder final : public gsp::Visitor {
         note_written(Construct::UpdateAliasNoAs);
       if (up->from) note(Construct::UpdateFrom);
       if (!up->returning.empty()) note(Construct::UpdateReturning);
-      for (const gsp::Assignment& a : up->assignments)
+      for (const gsp::Assignment& a : up->assignments) {
         if (is_default(a.value)) note(Construct::DefaultValue);
+        if (a.targets.size() > 1) note(Construct::RowSet);
+      }
     }
     return go();
   }
@@ -267,6 +272,7 @@ class Finder final : public gsp::Visitor {
     }
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->over) window(*f->over);
     if (e.as<gsp::Extract>()) note_written(Construct::Extract);
+    if (e.as<gsp::Overlay>()) note(Construct::Overlay);
     if (const auto* in = e.as<gsp::InSubquery>(); in && in->subquery) limited_subquery(*in->subquery);
     if (const auto* q = e.as<gsp::AnyAll>(); q && q->right)
       if (const auto* sub = q->right->as<gsp::Subquery>(); sub && sub->query) limited_subquery(*sub->query);

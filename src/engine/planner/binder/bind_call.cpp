@@ -105,6 +105,14 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     QL_BIND_TRY(args, call_args(f, env, star));
     if (!star) return binary(std::move(args[0]), Operator::Modulo, std::move(args[1]));
   }
+  // MAX(a, b) and MIN(a, b) of one row, where the dialect has them.
+  if (options_.scalar_min_max && f.args.list.args.size() >= 2 && !distinct && !f.filter &&
+      (base::ascii_iequals(name, "max") || base::ascii_iequals(name, "min"))) {
+    bool star = false;
+    QL_BIND_TRY(args, call_args(f, env, star));
+    if (star) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
+    return scalar_call(base::ascii_iequals(name, "max") ? "__quorlane_row_max" : "__quorlane_row_min", std::move(args));
+  }
   if (ScalarUdfPtr fn = session_.scalar_function(name)) {
     if (options_.sequence_names && is_sequence_function(name) && !f.args.list.args.empty())
       return sequence_call(f, fn, env);
@@ -166,8 +174,23 @@ Result<void> Binder::text_arguments(std::string_view function, const Signature& 
   return {};
 }
 
+Result<void> Binder::argument_families(std::string_view function, std::span<const Bound> args) const {
+  for (const ArgumentFamilies& row : options_.argument_families) {
+    if (row.function != function || row.count != args.size() || row.position >= args.size()) continue;
+    const Bound& a = args[row.position];
+    // NULL and a bare string constant take the type the function asks for.
+    if (a.type.is_null() || (a.type.family() == TypeFamily::String && a.expr->is<Literal>())) continue;
+    if (row.families & (std::uint32_t{1} << static_cast<unsigned>(a.type.family()))) continue;
+    std::string types;
+    for (const Bound& b : args) types += (types.empty() ? "" : ", ") + shown_type(b.type);
+    return fail(PlanError::make(Msg::no_function_matches, function, types));
+  }
+  return {};
+}
+
 Result<std::vector<DataType>> Binder::matched_arguments(std::string_view function, const Signature& signature,
                                                         std::vector<Bound>& args) {
+  QL_BIND_CHECK(argument_families(function, args));
   auto found = coerce_arguments(function, signature, types_of(args));
   // Where text computes as a number and a number or a moment reads as text (SQLite, MariaDB), a
   // call whose argument types the function takes in no form is tried with its texts and moments

@@ -391,7 +391,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
           return b;
         }
         QL_BIND_TRY(t, data_type_of(*c->type, options_.cast_types, options_.decimals));
-        if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
+        if (!written_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
         return cut(Bound{planner::cast(b.expr, t), t}, *c->type);
       }
       case K::AtTimeZone: {
@@ -410,6 +410,15 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::Trim:
       case K::Overlay: return special_form(e, env);
       case K::Nested: return expr(*e.as<gsp::Nested>()->expr, env);
+      case K::Collate: {
+        // A collation orders and compares a text; the value is the text itself. SQLite and MariaDB
+        // read any operand as its text here, as they do for LIKE. Which names the dialect has is
+        // the caller's to judge.
+        QL_BIND_TRY(b, expr(*e.as<gsp::Collate>()->expr, env));
+        if (!b.type.is_null() && b.type.family() != TypeFamily::String && !options_.like_any_operands)
+          return fail(PlanError::make(Msg::no_function_matches, "COLLATE", shown_type(b.type)));
+        return b;
+      }
       case K::ArrayLiteral: {
         if (!options_.array_literals) return unsupported("an array constructor in this dialect");
         std::vector<Bound> items;
@@ -965,11 +974,18 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
   return Bound{planner::case_(std::move(operand_expr), std::move(when_then), std::move(else_expr)), result_type};
 }
 
+bool Binder::written_cast(const DataType& from, const DataType& to) const {
+  if (!can_cast(from, to)) return false;
+  for (const RefusedCast& r : options_.refused_casts)
+    if (r.from == from.family() && r.to == to.family() && (r.bits == 0 || to.integer_bits() != r.bits)) return false;
+  return true;
+}
+
 Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
   QL_BIND_TRY(b, expr(*c.expr, env));
   QL_BIND_TRY(t, data_type_of(c.type, options_.cast_types, options_.decimals));
-  if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
+  if (!written_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   // A text cut to a length needs no cast to text first: the cut is the whole reading.
   if (b.type == t && t.kind() == TypeKind::Utf8 && cut_length(c.type, options_.cast_types)) return cut(std::move(b), c.type);

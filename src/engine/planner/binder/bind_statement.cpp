@@ -4,6 +4,8 @@
 // Nothing here changes the catalog: a table created by one statement is unknown to the next.
 #include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -233,19 +235,33 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
   ExprEnv env{&scope, ExprContext::Assignment};
   // Each assigned column gets its new value; the others keep theirs.
   std::vector<ExprPtr> values(table->fields.size());
+  // SET (a, b) = (x, y) sets each column of the list to its value of the row.
+  std::vector<std::pair<const gsp::ObjectName*, const gsp::Expr*>> sets;
   for (const gsp::Assignment& a : s.assignments) {
-    if (a.targets.size() != 1) return refuse("UPDATE ... SET of a list of columns");
-    QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last()), options_.names_ignore_case));
+    if (a.targets.size() == 1) {
+      sets.emplace_back(&a.targets.front(), &a.value);
+      continue;
+    }
+    const auto* row = a.value.as<gsp::Tuple>();
+    if (!row && a.value.as<gsp::Subquery>()) return refuse("UPDATE ... SET of a list of columns to a subquery");
+    if (!row) return fail(PlanError::make(Msg::alias_column_count, "The row of SET", 1, a.targets.size()));
+    if (row->items.size() != a.targets.size())
+      return fail(PlanError::make(Msg::alias_column_count, "The row of SET", row->items.size(), a.targets.size()));
+    for (std::size_t k = 0; k < row->items.size(); ++k) sets.emplace_back(&a.targets[k], &row->items[k]);
+  }
+  for (const auto& set : sets) {
+    const gsp::Expr& value = *set.second;
+    QL_BIND_TRY(i, target_column(name, *table, ident_name(*set.first->last()), options_.names_ignore_case));
     if (!options_.repeated_update_targets && values[i])
       return fail(PlanError::make(Msg::repeated_target, "UPDATE", table->fields[i].name()));
-    if (is_default(a.value)) {
+    if (is_default(value)) {
       values[i] = alias(lit(ScalarValue()), table->fields[i].name());
       continue;
     }
-    QL_BIND_TRY(v, expr(a.value, env));
+    QL_BIND_TRY(v, expr(value, env));
     const bool typed = typed_text(v), constant = false;
     // NULL set into a column that takes none fails on every row the UPDATE changes.
-    if (const auto* n = a.value.as<gsp::Value>();
+    if (const auto* n = value.as<gsp::Value>();
         n && n->kind == gsp::ValueKind::Null && options_.not_null_enforced && !table->fields[i].is_nullable())
       return fail(PlanError::make(Msg::null_set_not_null, table->fields[i].name(), name.table()));
     QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i], options_, typed, constant));

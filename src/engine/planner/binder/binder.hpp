@@ -161,8 +161,31 @@ struct CastTypes {
   bool integer_widening_apart = false;
 };
 
+// A conversion of the planner's cast table the dialect's engine has none of: a CAST from a value
+// of family `from` to a type of family `to` is refused. `bits`, when not 0, is the one integer
+// width of `to` the engine does convert to (PostgreSQL casts a boolean to INTEGER only).
+struct RefusedCast {
+  TypeFamily from;
+  TypeFamily to;
+  int bits = 0;
+};
+
+// An argument a dialect's function takes in fewer types than the planner's signature admits:
+// argument `position` of a call of `function` with `count` arguments has one of `families` (a
+// bit per TypeFamily). NULL and a bare string constant, which take the type asked, always fit.
+struct ArgumentFamilies {
+  std::string_view function;
+  std::size_t count;
+  std::size_t position;
+  std::uint32_t families;
+};
+
 struct BindOptions {
   CastTypes cast_types;
+  std::span<const RefusedCast> refused_casts;
+  std::span<const ArgumentFamilies> argument_families;
+  // MAX and MIN of two or more values are the greatest and the least of them, each row's own (SQLite).
+  bool scalar_min_max = false;
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
   std::size_t max_depth = 1000;

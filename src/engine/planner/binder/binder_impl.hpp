@@ -361,6 +361,10 @@ class Binder {
                                bool count_star, const ExprEnv& env);
   // The argument types `function` takes `args` as, trying the dialect's readings of texts and
   // numbers where the written types match no form; `args` become the reading that matched.
+  // Whether a CAST or CONVERT of a value of one type to the other is one the dialect's engine has.
+  bool written_cast(const DataType& from, const DataType& to) const;
+  // The argument types the dialect's function takes where they are fewer than its signature's.
+  Result<void> argument_families(std::string_view function, std::span<const Bound> args) const;
   Result<std::vector<DataType>> matched_arguments(std::string_view function, const Signature& signature,
                                                   std::vector<Bound>& args);
   Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star);
