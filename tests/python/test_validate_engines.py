@@ -709,6 +709,20 @@ FAMILIES["calls and clauses of one dialect"] = [
     "SELECT id COLLATE nocase FROM customers",
     "SELECT name COLLATE utf8mb4_bin FROM customers",
     "SELECT CURRENT_TIMESTAMP(3) FROM orders", "SELECT id FROM orders WHERE ordered_at < CURRENT_TIMESTAMP(0)",
+    "SELECT octet_length(status) FROM orders", "SELECT octet_length(X'AA') FROM orders",
+    "SELECT octet_length(CAST(status AS BLOB)) FROM orders", "SELECT octet_length(CAST(status AS BYTEA)) FROM orders",
+    "SELECT octet_length(CAST(status AS BINARY)) FROM orders",
+]
+# GROUP BY ALL groups by each select item that holds no aggregate, wherever in the item the aggregate stands.
+FAMILIES["GROUP BY ALL over items holding an aggregate"] = [
+    "SELECT status, round(sum(amount), 1) FROM orders GROUP BY ALL",
+    "SELECT status, coalesce(sum(amount), 0) AS total FROM orders GROUP BY ALL",
+    "SELECT status, CASE WHEN count(*) > 1 THEN 'many' END FROM orders GROUP BY ALL",
+    "SELECT status, CAST(max(amount) AS INTEGER) + 1 FROM orders GROUP BY ALL",
+    "SELECT upper(status), (SELECT max(id) FROM customers) FROM orders GROUP BY ALL",
+    "SELECT status, amount, round(sum(amount), 1) FROM orders GROUP BY ALL ORDER BY ALL",
+    "SELECT status, round(sum(amount), 1) FROM orders GROUP BY ALL HAVING count(*) > 1",
+    "SELECT status, abs(sum(nope)) FROM orders GROUP BY ALL",
 ]
 ONE_DIALECT_DIFFERENCES = {
     **{("UPDATE orders SET (status, customer_id) = (SELECT name, id FROM customers LIMIT 1)", e): "issue 93: the "
@@ -727,6 +741,8 @@ ONE_DIALECT_DIFFERENCES = {
     "compares; validate refuses a name it lacks anywhere",
     ("UPDATE orders SET (status, customer_id) = ('x')", "duck"): "DuckDB sets every column of the list to one "
     "parenthesised value; validate refuses a row narrower than the list, as PostgreSQL and SQLite do",
+    ("SELECT octet_length(X'AA') FROM orders", "duck"): "issue 93: DuckDB reads X'AA' as the text 'xAA'; validate "
+    "as the byte it spells",
     ("SELECT max(id, 2) FROM orders", "duck"): "issue 93: DuckDB's MAX(x, n) is the aggregate of the n greatest "
     "values, a list; the planner has no such form",
 }
@@ -2104,6 +2120,43 @@ def test_builtin_argument_types_agree_with_engine(converted, engine, name, forms
             differ[(family, place, arity)] = (sql, ours["errors"][:1], theirs[1][:120])
     why, waiting = ARGUMENT_WAITS.get((engine, name), ("", set()))
     assert set(differ) == waiting, (why, differ)
+
+
+# A call's result type, as the engine gives it, decides which functions take the call: PostgreSQL rounds a numeric to
+# places but not a double, and averages an integer, or takes a numeric's root, as a numeric. Each call of a builtin
+# both accept, and each of the forms below of a column of each family, is rounded to two places in the engine and in
+# validate.
+RESULT_FORMS = ["EXTRACT(YEAR FROM {})", "EXTRACT(EPOCH FROM {})", "avg({}) OVER ()", "stddev({}) OVER ()",
+                "sum({}) OVER (ORDER BY i)", "{} / 2"]
+RESULT_WAITS = {
+    "duck": ("issue 93: DuckDB's NULLIF is of its first value's type; the planner's of the two values' common type",
+             {"SELECT round(nullif(b, i), 2) FROM converted"}),
+}
+
+
+def result_calls():
+    for kind, name, forms in builtin_forms():
+        for family, place, arity, sql in argument_calls(name, forms):
+            yield sql[len("SELECT "):-len(" FROM converted")]
+    for form in RESULT_FORMS:
+        for column in FAMILY_COLUMNS.values():
+            yield form.format(column)
+
+
+@pytest.mark.parametrize("engine", ["pg", "duck"])
+def test_result_types_round_as_engine(converted, engine):
+    differ = []
+    for call in result_calls():
+        inner = f"SELECT {call} FROM converted"
+        if run_verdict(converted, engine, inner)[0] != "ok" or not q.validate(inner, converted_schema(engine))["valid"]:
+            continue
+        sql = f"SELECT round({call}, 2) FROM converted"
+        theirs = run_verdict(converted, engine, sql)
+        ours = q.validate(sql, converted_schema(engine))
+        if ours["valid"] != (theirs[0] == "ok"):
+            differ.append((sql, ours["errors"][:1], theirs[1][:120]))
+    why, waiting = RESULT_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 
 # The collations validate takes in each dialect (src/engine/validate/names.def) are those the engine lists.
