@@ -2107,17 +2107,19 @@ ARGUMENT_WAITS = {
 def argument_cases():
     for engine in ("pg", "duck"):
         for kind, name, forms in builtin_forms():
-            yield pytest.param(engine, name, forms, id=f"{engine}-{name}")
+            yield pytest.param(engine, name, forms, kind == "AGGREGATE", id=f"{engine}-{name}")
 
 
-@pytest.mark.parametrize("engine,name,forms", argument_cases())
-def test_builtin_argument_types_agree_with_engine(converted, engine, name, forms):
+# An aggregate takes the same arguments as a window call.
+@pytest.mark.parametrize("engine,name,forms,aggregate", argument_cases())
+def test_builtin_argument_types_agree_with_engine(converted, engine, name, forms, aggregate):
     differ = {}
     for family, place, arity, sql in argument_calls(name, forms):
-        theirs = run_verdict(converted, engine, sql)
-        ours = q.validate(sql, converted_schema(engine))
-        if ours["valid"] != (theirs[0] == "ok"):
-            differ[(family, place, arity)] = (sql, ours["errors"][:1], theirs[1][:120])
+        for text in [sql, sql.replace(" FROM converted", " OVER () FROM converted")] if aggregate else [sql]:
+            theirs = run_verdict(converted, engine, text)
+            ours = q.validate(text, converted_schema(engine))
+            if ours["valid"] != (theirs[0] == "ok"):
+                differ[(family, place, arity)] = (text, ours["errors"][:1], theirs[1][:120])
     why, waiting = ARGUMENT_WAITS.get((engine, name), ("", set()))
     assert set(differ) == waiting, (why, differ)
 

@@ -93,6 +93,7 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
       if (!agg || !agg->counts_rows() || !args.empty()) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
       args.push_back(Bound{lit_int64(1), DataType::int64()});
     }
+    if (agg) QL_BIND_CHECK(boolean_arguments(agg->name(), args));
     QL_BIND_TRY(moment, moment_average(name, args));
     QL_BIND_TRY(w, window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner));
     if (moment) return scalar_call("to_timestamp", {std::move(w)});
@@ -290,6 +291,20 @@ Result<bool> Binder::moment_average(std::string_view name, std::vector<Bound>& a
   return options_.time_averages == TimeAverages::Moment;
 }
 
+Result<void> Binder::boolean_arguments(std::string_view name, std::vector<Bound>& args) {
+  // The aggregates a dialect takes of booleans: sums and averages of them as numbers (0 and 1),
+  // and MIN and MAX where they order them.
+  const BooleanAggregates& booleans = options_.boolean_aggregates;
+  for (Bound& a : args) {
+    if (a.type.kind() != TypeKind::Boolean) continue;
+    if ((name == "sum" && booleans.sum) || (name == "avg" && booleans.avg))
+      a = Bound{planner::cast(std::move(a.expr), DataType::int64()), DataType::int64()};
+    else if ((name == "min" || name == "max") && !booleans.min_max)
+      return fail(PlanError::make(Msg::no_function_matches, name, shown_type(a.type)));
+  }
+  return {};
+}
+
 Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
                                      bool count_star, const ExprEnv& env) {
   // COUNT(*) counts the literal 1 and keeps its written name.
@@ -306,17 +321,8 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
       QL_BIND_TRY(s, expr(*c.expr, env));
       args.push_back(std::move(s));
     }
-  // The aggregates a dialect takes of booleans: sums and averages of them as numbers (0 and 1),
-  // and MIN and MAX where they order them.
   const std::string& name = fn->name();
-  const BooleanAggregates& booleans = options_.boolean_aggregates;
-  for (Bound& a : args) {
-    if (a.type.kind() != TypeKind::Boolean) continue;
-    if ((name == "sum" && booleans.sum) || (name == "avg" && booleans.avg))
-      a = Bound{planner::cast(std::move(a.expr), DataType::int64()), DataType::int64()};
-    else if ((name == "min" || name == "max") && !booleans.min_max)
-      return fail(PlanError::make(Msg::no_function_matches, name, shown_type(a.type)));
-  }
+  QL_BIND_CHECK(boolean_arguments(name, args));
   QL_BIND_TRY(moment, moment_average(name, args));
   QL_BIND_TRY(targets, matched_arguments(fn->name(), fn->signature(), args));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
