@@ -2161,6 +2161,38 @@ def test_result_types_round_as_engine(converted, engine):
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 
+# Every word of MariaDB's keyword list as a select item's bare alias, and as a RETURNING item's where the engine has
+# one: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def).
+ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
+               "lite": ["SELECT id AS {} FROM orders", "DELETE FROM orders WHERE id = 0 RETURNING id AS {}"],
+               "pg": ["SELECT id AS {} FROM orders"], "duck": ["SELECT id AS {} FROM orders"]}
+
+
+ALIAS_WAITS = {
+    "maria": ("issue 93: the words that end a select item written without AS are one list for every dialect; MariaDB "
+              "takes these as aliases and reads SOUNDS as its SOUNDS LIKE",
+              {f"SELECT id {w} FROM orders" for w in ("end", "format", "full", "merge", "minus", "sounds", "start",
+                                                        "window")}),
+    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes", {"SELECT id AS in FROM orders"}),
+}
+
+
+@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
+def test_reserved_aliases_agree_with_engine(databases, engine):
+    words = sorted({w.lower() for (w,) in databases["maria"].run("SELECT WORD FROM information_schema.KEYWORDS")
+                    if re.fullmatch(r"[A-Za-z_][A-Za-z_0-9]*", w)})
+    differ = []
+    for form in ALIAS_FORMS[engine]:
+        for word in words:
+            sql = form.format(word)
+            theirs = statement_verdict(databases, engine, sql)
+            ours, errors = validate_class(sql, ENGINES[engine][0])
+            if (ours == "ok") != (theirs[0] == "ok"):
+                differ.append((sql, errors[:1], theirs[1][:100]))
+    why, waiting = ALIAS_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
 # The collations validate takes in each dialect (src/engine/validate/names.def) are those the engine lists.
 COLLATION_CATALOGUES = {
     "duck": ("SELECT collname FROM pragma_collations()", {"c", "posix"}),
