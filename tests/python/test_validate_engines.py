@@ -1983,8 +1983,8 @@ def test_fixed_result_types_agree_with_catalogue(databases, engine):
 # builtin of the planner (src/engine/planner/functions/builtins.def) called with a column of each family in each
 # place of each of its forms: validate accepts what the engine plans and runs on that row and refuses the rest.
 CONVERTED_DDL = ("CREATE TABLE converted (b BOOLEAN, i INTEGER, f DOUBLE PRECISION, d DECIMAL(10,2), s VARCHAR(20), "
-                 "dt DATE, ts TIMESTAMP)")
-CONVERTED_ROW = "INSERT INTO converted VALUES (TRUE, 1, 0.5, 0.25, 'x', '2024-01-05', '2024-01-05 10:00:00')"
+                 "dt DATE, ts TIMESTAMP, si SMALLINT, bi BIGINT)")
+CONVERTED_ROW = "INSERT INTO converted VALUES (TRUE, 1, 0.5, 0.25, 'x', '2024-01-05', '2024-01-05 10:00:00', 1, 1)"
 FAMILY_COLUMNS = {"boolean": "b", "integer": "i", "float": "f", "decimal": "d", "text": "s", "date": "dt",
                   "timestamp": "ts"}
 CAST_TARGETS = {
@@ -1996,7 +1996,9 @@ CAST_TARGETS = {
     "maria": ["SIGNED", "UNSIGNED", "DOUBLE", "DECIMAL(10,2)", "CHAR", "DATE", "TIME", "DATETIME"],
 }
 # A text's casts depend on the value it holds: they are the literal families' business.
-CAST_SOURCES = [family for family in FAMILY_COLUMNS if family != "text"]
+# Integers of other widths than the integer family's are cast too.
+CAST_COLUMNS = {**FAMILY_COLUMNS, "smallint": "si", "bigint": "bi"}
+CAST_SOURCES = [family for family in CAST_COLUMNS if family != "text"]
 SQLITE_CASTS = "issue 93: SQLite casts every value to every affinity; the planner's table has no cast of a date to a number"
 MARIA_CASTS = ("issue 93: MariaDB casts every value to every type (a date to its digits, a boolean to a date as "
                "NULL); the planner's table has no such casts")
@@ -2006,6 +2008,7 @@ CAST_WAITS = {
        for target in ("REAL", "NUMERIC")},
     **{("maria", source, target): MARIA_CASTS
        for source, targets in {"boolean": ("DATE", "TIME", "DATETIME"), "integer": ("DATE", "TIME"),
+                               "smallint": ("DATE", "TIME"), "bigint": ("DATE", "TIME"),
                                "float": ("DATE", "TIME", "DATETIME"), "decimal": ("DATE", "TIME", "DATETIME"),
                                "date": ("SIGNED", "UNSIGNED", "DOUBLE", "DECIMAL(10,2)", "TIME"),
                                "timestamp": ("DOUBLE", "DECIMAL(10,2)")}.items() for target in targets},
@@ -2034,7 +2037,7 @@ def converted_schema(engine):
 
 @pytest.mark.parametrize("engine,source,target", cast_cases())
 def test_casts_agree_with_engine(converted, engine, source, target):
-    sql = f"SELECT CAST({FAMILY_COLUMNS[source]} AS {target}) FROM converted"
+    sql = f"SELECT CAST({CAST_COLUMNS[source]} AS {target}) FROM converted"
     theirs = run_verdict(converted, engine, sql)
     result = q.validate(sql, converted_schema(engine))
     assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"

@@ -162,8 +162,9 @@ struct CastTypes {
 };
 
 // A conversion of the planner's cast table the dialect's engine has none of: a CAST from a value
-// of family `from` to a type of family `to` is refused. `bits`, when not 0, is the one integer
-// width of `to` the engine does convert to (PostgreSQL casts a boolean to INTEGER only).
+// of family `from` to a type of family `to` is refused. `bits`, when not 0, is the one width of
+// the integer side the engine does convert (PostgreSQL casts a boolean to INTEGER only, and only
+// an INTEGER to a boolean).
 struct RefusedCast {
   TypeFamily from;
   TypeFamily to;
