@@ -2196,6 +2196,39 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 
+# Each call of names.def's precision rows with precisions written as numbers, signs, expressions and columns.
+PRECISION_ROWS = {"pg": "Postgres", "maria": "MySql"}
+PRECISION_WAITS = {
+    "maria": ("issue 88: MariaDB's NOW, SYSDATE and CURTIME take a precision, the vocabulary none; and MariaDB wraps "
+              "a precision of 2147483648 to one it keeps (validate refuses it, as it does 7)",
+              {f"SELECT {name}({p}) FROM orders" for name in ("now", "sysdate", "curtime") for p in ("0", "3", "06")}
+              | {f"SELECT {name}(2147483648) FROM orders"
+                 for name in ("current_timestamp", "current_time", "localtimestamp", "localtime", "now", "sysdate",
+                              "curtime", "utc_timestamp", "utc_time")}),
+}
+PRECISIONS = ["0", "3", "06", "7", "2147483647", "2147483648", "99999999999", "-1", "1+1", "id", "1.5", "'3'", "NULL"]
+
+
+def precision_calls(engine):
+    text = (SOURCES / "validate" / "names.def").read_text()
+    row = re.search(rf'^QL_PRECISION_CALLS\({PRECISION_ROWS[engine]}, \d+,\s*((?:"[^"]*"\s*)+)\)', text, re.M)
+    return "".join(re.findall(r'"([^"]*)"', row.group(1))).split(",")
+
+
+@pytest.mark.parametrize("engine", list(PRECISION_ROWS))
+def test_precision_arguments_agree_with_engine(databases, engine):
+    differ = []
+    for name in precision_calls(engine):
+        for p in PRECISIONS:
+            sql = f"SELECT {name}({p}) FROM orders"
+            theirs = statement_verdict(databases, engine, sql)
+            ours, errors = validate_class(sql, ENGINES[engine][0])
+            if (ours == "ok") != (theirs[0] == "ok"):
+                differ.append((sql, errors[:1], theirs[1][:100]))
+    why, waiting = PRECISION_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, [(d[0], d[2]) for d in differ])
+
+
 # The collations validate takes in each dialect (src/engine/validate/names.def) are those the engine lists.
 COLLATION_CATALOGUES = {
     "duck": ("SELECT collname FROM pragma_collations()", {"c", "posix"}),
