@@ -2037,10 +2037,13 @@ def converted_schema(engine):
 
 @pytest.mark.parametrize("engine,source,target", cast_cases())
 def test_casts_agree_with_engine(converted, engine, source, target):
-    sql = f"SELECT CAST({CAST_COLUMNS[source]} AS {target}) FROM converted"
-    theirs = run_verdict(converted, engine, sql)
-    result = q.validate(sql, converted_schema(engine))
-    assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+    column = CAST_COLUMNS[source]
+    # MariaDB's CONVERT(x, type) is its CAST.
+    for sql in [f"SELECT CAST({column} AS {target}) FROM converted"] + \
+            ([f"SELECT CONVERT({column}, {target}) FROM converted"] if engine == "maria" else []):
+        theirs = run_verdict(converted, engine, sql)
+        result = q.validate(sql, converted_schema(engine))
+        assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"
 
 
 BUILTINS = SOURCES / "planner" / "functions" / "builtins.def"
