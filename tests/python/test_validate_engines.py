@@ -692,6 +692,9 @@ FAMILIES["UPDATE ... SET of a list of columns"] = [
     "UPDATE orders SET (status, nope) = ('x', 2)",
     "UPDATE orders SET (status, customer_id) = (nope, 2)",
     "UPDATE orders SET (status, customer_id) = (SELECT name, id FROM customers LIMIT 1)",
+    "UPDATE orders SET (status, customer_id) = ROW(upper(status), customer_id + 1)",
+    "UPDATE orders SET (status, customer_id) = ROW('x')",
+    "UPDATE orders SET (status, customer_id) = ROW('x', nope)",
 ]
 # OVERLAY ... PLACING (PostgreSQL's alone), MAX and MIN of one row's values (SQLite's), and COLLATE in each place a
 # text may stand, with collations each engine has and lacks.
@@ -1270,8 +1273,6 @@ FAMILY_DIFFERENCES = {
        "in a window call" for e in ("pg", "duck", "lite")},
     **{(f"SELECT RANK(2) WITHIN GROUP (ORDER BY id) FROM orders{tail}", "pg"): "issue 93: the planner has no "
        "hypothetical-set RANK(x) WITHIN GROUP, only the window function" for tail in ("", " GROUP BY status")},
-    ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
-    "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
     ("SELECT LAST_VALUE(id) FROM orders", "maria"): "MariaDB's LAST_VALUE is a scalar too (the last of its arguments); "
     "the MariaDB function vocabulary lists only its window function (#88)",
     **{("SELECT signup_date + id * 2 FROM customers", e): "the engine types a 32-bit column times a literal as 32 bits; "
