@@ -885,9 +885,7 @@ NULL_PASSING_CONDITIONS = {
 }
 
 
-NULL_PASSING_REFUSED = {
-    ("duckdb", "octet_length"): "issue 93: the validator refuses octet_length of a BLOB in duckdb, which DuckDB takes",
-}
+NULL_PASSING_REFUSED = {}
 
 
 def null_passing_cases():

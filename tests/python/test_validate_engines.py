@@ -692,6 +692,9 @@ FAMILIES["UPDATE ... SET of a list of columns"] = [
     "UPDATE orders SET (status, nope) = ('x', 2)",
     "UPDATE orders SET (status, customer_id) = (nope, 2)",
     "UPDATE orders SET (status, customer_id) = (SELECT name, id FROM customers LIMIT 1)",
+    "UPDATE orders SET (status, customer_id) = ROW(upper(status), customer_id + 1)",
+    "UPDATE orders SET (status, customer_id) = ROW('x')",
+    "UPDATE orders SET (status, customer_id) = ROW('x', nope)",
 ]
 # OVERLAY ... PLACING (PostgreSQL's alone), MAX and MIN of one row's values (SQLite's), and COLLATE in each place a
 # text may stand, with collations each engine has and lacks.
@@ -709,6 +712,20 @@ FAMILIES["calls and clauses of one dialect"] = [
     "SELECT id COLLATE nocase FROM customers",
     "SELECT name COLLATE utf8mb4_bin FROM customers",
     "SELECT CURRENT_TIMESTAMP(3) FROM orders", "SELECT id FROM orders WHERE ordered_at < CURRENT_TIMESTAMP(0)",
+    "SELECT octet_length(status) FROM orders", "SELECT octet_length(X'AA') FROM orders",
+    "SELECT octet_length(CAST(status AS BLOB)) FROM orders", "SELECT octet_length(CAST(status AS BYTEA)) FROM orders",
+    "SELECT octet_length(CAST(status AS BINARY)) FROM orders",
+]
+# GROUP BY ALL groups by each select item that holds no aggregate, wherever in the item the aggregate stands.
+FAMILIES["GROUP BY ALL over items holding an aggregate"] = [
+    "SELECT status, round(sum(amount), 1) FROM orders GROUP BY ALL",
+    "SELECT status, coalesce(sum(amount), 0) AS total FROM orders GROUP BY ALL",
+    "SELECT status, CASE WHEN count(*) > 1 THEN 'many' END FROM orders GROUP BY ALL",
+    "SELECT status, CAST(max(amount) AS INTEGER) + 1 FROM orders GROUP BY ALL",
+    "SELECT upper(status), (SELECT max(id) FROM customers) FROM orders GROUP BY ALL",
+    "SELECT status, amount, round(sum(amount), 1) FROM orders GROUP BY ALL ORDER BY ALL",
+    "SELECT status, round(sum(amount), 1) FROM orders GROUP BY ALL HAVING count(*) > 1",
+    "SELECT status, abs(sum(nope)) FROM orders GROUP BY ALL",
 ]
 ONE_DIALECT_DIFFERENCES = {
     **{("UPDATE orders SET (status, customer_id) = (SELECT name, id FROM customers LIMIT 1)", e): "issue 93: the "
@@ -727,6 +744,8 @@ ONE_DIALECT_DIFFERENCES = {
     "compares; validate refuses a name it lacks anywhere",
     ("UPDATE orders SET (status, customer_id) = ('x')", "duck"): "DuckDB sets every column of the list to one "
     "parenthesised value; validate refuses a row narrower than the list, as PostgreSQL and SQLite do",
+    ("SELECT octet_length(X'AA') FROM orders", "duck"): "issue 93: DuckDB reads X'AA' as the text 'xAA'; validate "
+    "as the byte it spells",
     ("SELECT max(id, 2) FROM orders", "duck"): "issue 93: DuckDB's MAX(x, n) is the aggregate of the n greatest "
     "values, a list; the planner has no such form",
 }
@@ -1254,8 +1273,6 @@ FAMILY_DIFFERENCES = {
        "in a window call" for e in ("pg", "duck", "lite")},
     **{(f"SELECT RANK(2) WITHIN GROUP (ORDER BY id) FROM orders{tail}", "pg"): "issue 93: the planner has no "
        "hypothetical-set RANK(x) WITHIN GROUP, only the window function" for tail in ("", " GROUP BY status")},
-    ("SELECT CONVERT(status, DATETIME) FROM orders", "maria"): "the MariaDB passes spell DATETIME in the planner's "
-    "words inside CAST only; CONVERT's DATETIME reaches the planner as an unknown type (#93)",
     ("SELECT LAST_VALUE(id) FROM orders", "maria"): "MariaDB's LAST_VALUE is a scalar too (the last of its arguments); "
     "the MariaDB function vocabulary lists only its window function (#88)",
     **{("SELECT signup_date + id * 2 FROM customers", e): "the engine types a 32-bit column times a literal as 32 bits; "
@@ -1967,8 +1984,8 @@ def test_fixed_result_types_agree_with_catalogue(databases, engine):
 # builtin of the planner (src/engine/planner/functions/builtins.def) called with a column of each family in each
 # place of each of its forms: validate accepts what the engine plans and runs on that row and refuses the rest.
 CONVERTED_DDL = ("CREATE TABLE converted (b BOOLEAN, i INTEGER, f DOUBLE PRECISION, d DECIMAL(10,2), s VARCHAR(20), "
-                 "dt DATE, ts TIMESTAMP)")
-CONVERTED_ROW = "INSERT INTO converted VALUES (TRUE, 1, 0.5, 0.25, 'x', '2024-01-05', '2024-01-05 10:00:00')"
+                 "dt DATE, ts TIMESTAMP, si SMALLINT, bi BIGINT)")
+CONVERTED_ROW = "INSERT INTO converted VALUES (TRUE, 1, 0.5, 0.25, 'x', '2024-01-05', '2024-01-05 10:00:00', 1, 1)"
 FAMILY_COLUMNS = {"boolean": "b", "integer": "i", "float": "f", "decimal": "d", "text": "s", "date": "dt",
                   "timestamp": "ts"}
 CAST_TARGETS = {
@@ -1980,7 +1997,9 @@ CAST_TARGETS = {
     "maria": ["SIGNED", "UNSIGNED", "DOUBLE", "DECIMAL(10,2)", "CHAR", "DATE", "TIME", "DATETIME"],
 }
 # A text's casts depend on the value it holds: they are the literal families' business.
-CAST_SOURCES = [family for family in FAMILY_COLUMNS if family != "text"]
+# Integers of other widths than the integer family's are cast too.
+CAST_COLUMNS = {**FAMILY_COLUMNS, "smallint": "si", "bigint": "bi"}
+CAST_SOURCES = [family for family in CAST_COLUMNS if family != "text"]
 SQLITE_CASTS = "issue 93: SQLite casts every value to every affinity; the planner's table has no cast of a date to a number"
 MARIA_CASTS = ("issue 93: MariaDB casts every value to every type (a date to its digits, a boolean to a date as "
                "NULL); the planner's table has no such casts")
@@ -1990,6 +2009,7 @@ CAST_WAITS = {
        for target in ("REAL", "NUMERIC")},
     **{("maria", source, target): MARIA_CASTS
        for source, targets in {"boolean": ("DATE", "TIME", "DATETIME"), "integer": ("DATE", "TIME"),
+                               "smallint": ("DATE", "TIME"), "bigint": ("DATE", "TIME"),
                                "float": ("DATE", "TIME", "DATETIME"), "decimal": ("DATE", "TIME", "DATETIME"),
                                "date": ("SIGNED", "UNSIGNED", "DOUBLE", "DECIMAL(10,2)", "TIME"),
                                "timestamp": ("DOUBLE", "DECIMAL(10,2)")}.items() for target in targets},
@@ -2018,10 +2038,13 @@ def converted_schema(engine):
 
 @pytest.mark.parametrize("engine,source,target", cast_cases())
 def test_casts_agree_with_engine(converted, engine, source, target):
-    sql = f"SELECT CAST({FAMILY_COLUMNS[source]} AS {target}) FROM converted"
-    theirs = run_verdict(converted, engine, sql)
-    result = q.validate(sql, converted_schema(engine))
-    assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+    column = CAST_COLUMNS[source]
+    # MariaDB's CONVERT(x, type) is its CAST.
+    for sql in [f"SELECT CAST({column} AS {target}) FROM converted"] + \
+            ([f"SELECT CONVERT({column}, {target}) FROM converted"] if engine == "maria" else []):
+        theirs = run_verdict(converted, engine, sql)
+        result = q.validate(sql, converted_schema(engine))
+        assert result["valid"] == (theirs[0] == "ok"), f"{sql}\nours: {result['errors']}\n{engine}: {theirs[1]}"
 
 
 BUILTINS = SOURCES / "planner" / "functions" / "builtins.def"
@@ -2091,19 +2114,126 @@ ARGUMENT_WAITS = {
 def argument_cases():
     for engine in ("pg", "duck"):
         for kind, name, forms in builtin_forms():
-            yield pytest.param(engine, name, forms, id=f"{engine}-{name}")
+            yield pytest.param(engine, name, forms, kind == "AGGREGATE", id=f"{engine}-{name}")
 
 
-@pytest.mark.parametrize("engine,name,forms", argument_cases())
-def test_builtin_argument_types_agree_with_engine(converted, engine, name, forms):
+# An aggregate takes the same arguments as a window call.
+@pytest.mark.parametrize("engine,name,forms,aggregate", argument_cases())
+def test_builtin_argument_types_agree_with_engine(converted, engine, name, forms, aggregate):
     differ = {}
     for family, place, arity, sql in argument_calls(name, forms):
+        for text in [sql, sql.replace(" FROM converted", " OVER () FROM converted")] if aggregate else [sql]:
+            theirs = run_verdict(converted, engine, text)
+            ours = q.validate(text, converted_schema(engine))
+            if ours["valid"] != (theirs[0] == "ok"):
+                differ[(family, place, arity)] = (text, ours["errors"][:1], theirs[1][:120])
+    why, waiting = ARGUMENT_WAITS.get((engine, name), ("", set()))
+    assert set(differ) == waiting, (why, differ)
+
+
+# A call's result type, as the engine gives it, decides which functions take the call: PostgreSQL rounds a numeric to
+# places but not a double, and averages an integer, or takes a numeric's root, as a numeric. Each call of a builtin
+# both accept, and each of the forms below of a column of each family, is rounded to two places in the engine and in
+# validate.
+RESULT_FORMS = ["EXTRACT(YEAR FROM {})", "EXTRACT(EPOCH FROM {})", "avg({}) OVER ()", "stddev({}) OVER ()",
+                "sum({}) OVER (ORDER BY i)", "{} / 2"]
+RESULT_WAITS = {
+    "pg": ("issue 93: PostgreSQL's EXTRACT is a numeric; validate types it as date_part, a double",
+           {f"SELECT round(EXTRACT({unit} FROM {column}), 2) FROM converted"
+            for unit, columns in (("YEAR", ("dt", "ts")), ("EPOCH", ("dt", "ts"))) for column in columns}),
+    "duck": ("issue 93: DuckDB's NULLIF is of its first value's type; the planner's of the two values' common type",
+             {"SELECT round(nullif(b, i), 2) FROM converted"}),
+}
+
+
+def result_calls():
+    for kind, name, forms in builtin_forms():
+        for family, place, arity, sql in argument_calls(name, forms):
+            yield sql[len("SELECT "):-len(" FROM converted")]
+    for form in RESULT_FORMS:
+        for column in FAMILY_COLUMNS.values():
+            yield form.format(column)
+
+
+@pytest.mark.parametrize("engine", ["pg", "duck"])
+def test_result_types_round_as_engine(converted, engine):
+    differ = []
+    for call in result_calls():
+        inner = f"SELECT {call} FROM converted"
+        if run_verdict(converted, engine, inner)[0] != "ok" or not q.validate(inner, converted_schema(engine))["valid"]:
+            continue
+        sql = f"SELECT round({call}, 2) FROM converted"
         theirs = run_verdict(converted, engine, sql)
         ours = q.validate(sql, converted_schema(engine))
         if ours["valid"] != (theirs[0] == "ok"):
-            differ[(family, place, arity)] = (sql, ours["errors"][:1], theirs[1][:120])
-    why, waiting = ARGUMENT_WAITS.get((engine, name), ("", set()))
-    assert set(differ) == waiting, (why, differ)
+            differ.append((sql, ours["errors"][:1], theirs[1][:120]))
+    why, waiting = RESULT_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
+# Every word of MariaDB's keyword list as a select item's bare alias, and as a RETURNING item's where the engine has
+# one: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def).
+ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
+               "lite": ["SELECT id AS {} FROM orders", "DELETE FROM orders WHERE id = 0 RETURNING id AS {}"],
+               "pg": ["SELECT id AS {} FROM orders"], "duck": ["SELECT id AS {} FROM orders"]}
+
+
+ALIAS_WAITS = {
+    "maria": ("issue 93: the words that end a select item written without AS are one list for every dialect; MariaDB "
+              "takes these as aliases and reads SOUNDS as its SOUNDS LIKE",
+              {f"SELECT id {w} FROM orders" for w in ("end", "format", "full", "merge", "minus", "sounds", "start",
+                                                        "window")}),
+    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes", {"SELECT id AS in FROM orders"}),
+}
+
+
+@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
+def test_reserved_aliases_agree_with_engine(databases, engine):
+    words = sorted({w.lower() for (w,) in databases["maria"].run("SELECT WORD FROM information_schema.KEYWORDS")
+                    if re.fullmatch(r"[A-Za-z_][A-Za-z_0-9]*", w)})
+    differ = []
+    for form in ALIAS_FORMS[engine]:
+        for word in words:
+            sql = form.format(word)
+            theirs = statement_verdict(databases, engine, sql)
+            ours, errors = validate_class(sql, ENGINES[engine][0])
+            if (ours == "ok") != (theirs[0] == "ok"):
+                differ.append((sql, errors[:1], theirs[1][:100]))
+    why, waiting = ALIAS_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
+# Each call of names.def's precision rows with precisions written as numbers, signs, expressions and columns.
+PRECISION_ROWS = {"pg": "Postgres", "maria": "MySql"}
+PRECISION_WAITS = {
+    "maria": ("issue 88: MariaDB's NOW, SYSDATE and CURTIME take a precision, the vocabulary none; and MariaDB wraps "
+              "a precision of 2147483648 to one it keeps (validate refuses it, as it does 7)",
+              {f"SELECT {name}({p}) FROM orders" for name in ("now", "sysdate", "curtime") for p in ("0", "3", "06")}
+              | {f"SELECT {name}(2147483648) FROM orders"
+                 for name in ("current_timestamp", "current_time", "localtimestamp", "localtime", "now", "sysdate",
+                              "curtime", "utc_timestamp", "utc_time")}),
+}
+PRECISIONS = ["0", "3", "06", "7", "2147483647", "2147483648", "99999999999", "-1", "1+1", "id", "1.5", "'3'", "NULL"]
+
+
+def precision_calls(engine):
+    text = (SOURCES / "validate" / "names.def").read_text()
+    row = re.search(rf'^QL_PRECISION_CALLS\({PRECISION_ROWS[engine]}, \d+,\s*((?:"[^"]*"\s*)+)\)', text, re.M)
+    return "".join(re.findall(r'"([^"]*)"', row.group(1))).split(",")
+
+
+@pytest.mark.parametrize("engine", list(PRECISION_ROWS))
+def test_precision_arguments_agree_with_engine(databases, engine):
+    differ = []
+    for name in precision_calls(engine):
+        for p in PRECISIONS:
+            sql = f"SELECT {name}({p}) FROM orders"
+            theirs = statement_verdict(databases, engine, sql)
+            ours, errors = validate_class(sql, ENGINES[engine][0])
+            if (ours == "ok") != (theirs[0] == "ok"):
+                differ.append((sql, errors[:1], theirs[1][:100]))
+    why, waiting = PRECISION_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, [(d[0], d[2]) for d in differ])
 
 
 # The collations validate takes in each dialect (src/engine/validate/names.def) are those the engine lists.

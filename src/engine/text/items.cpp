@@ -1,6 +1,8 @@
 #include "engine/text/items.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "engine/text/chars.hpp"
@@ -67,14 +69,20 @@ bool is_money_literal_start(std::string_view text, std::size_t pos) {
   return text[p] == '.' && p + 1 < text.size() && is_ascii_digit(text[p + 1]);
 }
 
-bool is_aggregate_function_name(std::string_view item) {
-  const auto start = skip_whitespace(item, 0);
-  if (!start) return false;
-  const auto id = read_identifier(item, *start);
-  if (!id) return false;
-  const auto open = skip_whitespace(item, id->end);
-  if (!open || item[*open] != '(') return false;
-  return aggregates_for(AggregateReader::Item, item.substr(id->start, id->end - id->start));
+bool holds_aggregate_call(std::string_view item) {
+  const Source src(item);
+  // The depths of the subqueries the scan is inside: their aggregates are theirs.
+  std::vector<std::uint32_t> queries;
+  for (const WordToken& w : src.words()) {
+    while (!queries.empty() && w.depth < queries.back()) queries.pop_back();
+    if (w.word() == "select") queries.push_back(w.depth);
+    // A qualified name (t.sum) is a column or a function of a schema, no aggregate.
+    if (!queries.empty() || (w.start > 0 && item[w.start - 1] == '.')) continue;
+    const auto open = skip_whitespace(item, w.end);
+    if (open && item[*open] == '(' && aggregates_for(AggregateReader::Item, item.substr(w.start, w.end - w.start)))
+      return true;
+  }
+  return false;
 }
 
 bool star_has_exclude(std::string_view item) {

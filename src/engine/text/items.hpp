@@ -18,8 +18,9 @@ namespace quorlane::text {
 std::optional<std::size_t> read_alias(const Source& src, std::size_t pos);
 // A money literal starts at the currency sign at pos ("$", U+FFE0 or U+FFE1).
 bool is_money_literal_start(std::string_view text, std::size_t pos);
-// The item begins with a call of one of the plain aggregates (sum, count, avg, ...).
-bool is_aggregate_function_name(std::string_view item);
+// The item calls one of the plain aggregates (sum, count, avg, ...) outside any subquery of its
+// own, at its head or inside an expression (round(sum(x), 1)).
+bool holds_aggregate_call(std::string_view item);
 // The item begins with '*' and holds EXCLUDE at its own depth 0.
 bool star_has_exclude(std::string_view item);
 // The select item holding pos has a '*' before pos (the item starts after the last comma,

@@ -447,6 +447,7 @@ bool expression_rules(const ParsedRewriteVisitor& v, Expr& e) {
   // E19: type names and string forms the planner reads differently.
   if (auto* c = e.as<Cast>()) normalize_data_type(c->type);
   if (auto* t = e.as<TypedString>()) normalize_data_type(t->type);
+  if (auto* c = e.as<Convert>(); c && c->type) normalize_data_type(*c->type);
   if (auto* s = e.as<Value>(); s && s->kind == ValueKind::String) {
     switch (s->string_kind) {
       case StringKind::Bytes:

@@ -203,7 +203,7 @@ std::string duckdb_group_by_all(std::string t, const Tables& tables) {
   if (grouping.empty()) return t;
   for (const Span& i : items) {
     const std::string_view item = src.slice(i);
-    if (!is_aggregate_function_name(item) && !star_has_exclude(item)) grouping.emplace_back(item);
+    if (!holds_aggregate_call(item) && !star_has_exclude(item)) grouping.emplace_back(item);
   }
   auto join = [](const std::vector<std::string>& parts) {
     std::string out;

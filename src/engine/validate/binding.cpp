@@ -53,6 +53,20 @@ constexpr ArgumentRow kArgumentRows[] = {
 #include "engine/validate/conversions.def"
 };
 
+struct ResultRow {
+  SqlDialect dialect;
+  std::string_view function;
+  std::size_t count;
+  std::string_view every, one;
+  planner::TypeFamily result;
+};
+
+constexpr ResultRow kResultRows[] = {
+#define QL_RESULT_FAMILY(d, function, count, every, one, result) \
+  {D::d, function, count, every, one, planner::TypeFamily::result},
+#include "engine/validate/conversions.def"
+};
+
 // The bits of "Family|Family".
 std::uint32_t family_bits(std::string_view names) {
   using F = planner::TypeFamily;
@@ -76,6 +90,7 @@ std::uint32_t family_bits(std::string_view names) {
 struct Conversions {
   std::vector<planner::RefusedCast> casts;
   std::vector<planner::ArgumentFamilies> arguments;
+  std::vector<planner::ResultFamily> results;
 };
 
 const Conversions& conversions(SqlDialect d) {
@@ -85,6 +100,9 @@ const Conversions& conversions(SqlDialect d) {
     for (const ArgumentRow& r : kArgumentRows)
       out[static_cast<std::size_t>(r.dialect)].arguments.push_back(
           {r.function, r.count, r.position, family_bits(r.families)});
+    for (const ResultRow& r : kResultRows)
+      out[static_cast<std::size_t>(r.dialect)].results.push_back(
+          {r.function, r.count, family_bits(r.every), family_bits(r.one), r.result});
     return out;
   }();
   return all[static_cast<std::size_t>(d)];
@@ -94,6 +112,7 @@ BindOptions build(SqlDialect d) {
   BindOptions o;
   o.refused_casts = conversions(d).casts;
   o.argument_families = conversions(d).arguments;
+  o.result_families = conversions(d).results;
   // SQLite's MAX and MIN of two or more values are those of one row.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.scalar_min_max = v; }, {{true, {D::Sqlite}}});
   // Where select aliases reach. PostgreSQL, DuckDB, SQLite and MariaDB (for mysql) as their

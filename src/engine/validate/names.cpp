@@ -44,6 +44,17 @@ constexpr GrammarRow kCollationRows[] = {
 #include "engine/validate/names.def"
 };
 
+struct PrecisionRow {
+  SqlDialect dialect;
+  std::uint64_t most;
+  std::string_view names;
+};
+
+constexpr PrecisionRow kPrecisionRows[] = {
+#define QL_PRECISION_CALLS(d, most, names) {SqlDialect::d, most, names},
+#include "engine/validate/names.def"
+};
+
 // The first part of a collation's name the dialect's row lacks, if it has a row.
 std::optional<std::string> unknown_collation(SqlDialect d, const gsp::ObjectName& name);
 
@@ -219,6 +230,26 @@ class Finder final : public gsp::Visitor {
 
   std::vector<std::vector<std::pair<std::string, bool>>> windows_;
 
+  // What the dialect refuses of a precision call's argument: anything but a whole number written
+  // as such, up to the row's most.
+  std::optional<std::string> precision_refusal(const gsp::FunctionCall& call, const std::string& name) const {
+    if (call.args.kind != gsp::FunctionArguments::Kind::List || call.args.list.args.size() != 1) return std::nullopt;
+    for (const PrecisionRow& row : kPrecisionRows) {
+      if (row.dialect != dialect_ || !listed(row.names, name)) continue;
+      const gsp::FunctionArgExpr& a = call.args.list.args.front().arg;
+      const auto* v = a.kind == gsp::FunctionArgExpr::Kind::Expr && a.expr ? a.expr->as<gsp::Value>() : nullptr;
+      const std::string most = std::to_string(row.most);
+      const std::string refusal = "is a whole number from 0 to " + most;
+      if (!v || v->kind != gsp::ValueKind::Number || v->text.empty() ||
+          !std::all_of(v->text.begin(), v->text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return refusal;
+      // Past the most's digits, leading zeros aside, the number is too large.
+      const std::string digits = v->text.substr(std::min(v->text.find_first_not_of('0'), v->text.size()));
+      if (digits.size() > most.size() || (digits.size() == most.size() && digits > most)) return refusal;
+    }
+    return std::nullopt;
+  }
+
   void judge(const gsp::FunctionCall& call) {
     // A qualified name is the user's own function, written with dots or quoted whole.
     if (call.name.parts.size() != 1) return;
@@ -232,6 +263,10 @@ class Finder final : public gsp::Visitor {
     if (!entry) {
       found = misspelt_function(name, dialect_);
       if (!found) found = other("Function '" + name + "' not found");
+      return;
+    }
+    if (auto refused = precision_refusal(call, base::ascii_lower(name))) {
+      found = other("The precision of '" + name + "' " + *refused);
       return;
     }
     std::optional<std::size_t> count;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "engine/gsp/walk.hpp"
@@ -23,7 +24,7 @@ enum class Construct : std::uint8_t {
   CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray,
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
-  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, Overlay
+  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, Overlay, ReservedAlias
 };
 
 struct Row {
@@ -137,7 +138,35 @@ constexpr Row kRows[] = {
     {Construct::RowSet, "SET (a, b) = (...)", {D::MySql}},
     // DuckDB parses OVERLAY but has no function behind it.
     {Construct::Overlay, "OVERLAY ... PLACING", {D::MySql, D::Sqlite, D::DuckDb}},
+    // The dialects with a row of reserved aliases in names.def.
+    {Construct::ReservedAlias, "a reserved word as an alias without quotes", {D::MySql, D::Sqlite}},
 };
+
+struct ReservedRow {
+  SqlDialect dialect;
+  std::string_view words;
+};
+
+constexpr ReservedRow kReservedAliases[] = {
+#define QL_RESERVED_ALIASES(d, words) {D::d, words},
+#include "engine/validate/names.def"
+};
+
+// An unquoted alias the dialect's engine reads as a keyword, not a name.
+bool reserved_alias(SqlDialect d, const gsp::Ident& alias) {
+  if (alias.quote) return false;
+  const std::string word = base::ascii_lower(alias.value);
+  for (const ReservedRow& row : kReservedAliases) {
+    if (row.dialect != d) continue;
+    for (std::string_view list = row.words; !list.empty();) {
+      const std::size_t comma = list.find(',');
+      if (list.substr(0, comma) == word) return true;
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+  }
+  return false;
+}
 
 bool is_default(const gsp::Expr& e) {
   const auto* i = e.as<gsp::Identifier>();
@@ -163,6 +192,9 @@ class Finder final : public gsp::Visitor {
   const Row* found = nullptr;
 
   gsp::WalkControl statement(const gsp::Statement& st) override {
+    if (const auto* in = st.as<gsp::Insert>()) aliases(in->returning);
+    if (const auto* up = st.as<gsp::Update>()) aliases(up->returning);
+    if (const auto* del = st.as<gsp::Delete>()) aliases(del->returning);
     if (const auto* in = st.as<gsp::Insert>()) {
       if (in->verb == "REPLACE") note(Construct::ReplaceInto);
       if (in->verb == "INSERT IGNORE") note(Construct::InsertIgnore);
@@ -233,6 +265,7 @@ class Finder final : public gsp::Visitor {
         if (m == "WITH ROLLUP") note(Construct::WithRollup);
     if (s.distinct && s.distinct->kind == gsp::Distinct::Kind::On) note(Construct::DistinctOn);
     if (s.group_by && s.group_by->grouping_sets) note(Construct::GroupingSets);
+    aliases(s.projection);
     for (const gsp::SelectItem& item : s.projection) {
       if (item.options.exclude_form != gsp::WildcardOptions::ExcludeForm::None) note(Construct::StarExclude);
       if (item.options.has_replace) note(Construct::StarReplace);
@@ -313,6 +346,11 @@ class Finder final : public gsp::Visitor {
   }
 
  private:
+  void aliases(const std::vector<gsp::SelectItem>& items) {
+    for (const gsp::SelectItem& item : items)
+      if (item.kind == gsp::SelectItem::Kind::ExprWithAlias && reserved_alias(dialect_, item.alias))
+        note(Construct::ReservedAlias);
+  }
   // The set operations of one query body; a nested query is entered on its own.
   void set_operations(const gsp::SetExpr& body) {
     const auto* op = body.as<gsp::SetOperation>();

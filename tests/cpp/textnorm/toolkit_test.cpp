@@ -362,11 +362,12 @@ TEST(Items, AliasesMoneyAndAggregates) {
   EXPECT_FALSE(is_money_literal_start("a$5", 1));
   EXPECT_FALSE(is_money_literal_start("@$5", 1));
   for (const char* t : {"$x", "$."}) EXPECT_FALSE(is_money_literal_start(t, 0)) << t;
-  EXPECT_TRUE(is_aggregate_function_name("SUM (x)"));
-  EXPECT_TRUE(is_aggregate_function_name("string_agg(x, ',')"));
-  EXPECT_FALSE(is_aggregate_function_name("sum"));
-  EXPECT_FALSE(is_aggregate_function_name("percentile(x)"));
-  EXPECT_FALSE(is_aggregate_function_name("t.sum(x)"));
+  // An aggregate anywhere in the item but inside a subquery of its own.
+  for (const char* t : {"SUM (x)", "string_agg(x, ',')", "round(sum(x), 1)", "coalesce(max(x), 0) AS m",
+                        "CASE WHEN count(*) > 1 THEN 1 END", "(SELECT 1) + avg(x)"})
+    EXPECT_TRUE(holds_aggregate_call(t)) << t;
+  for (const char* t : {"sum", "percentile(x)", "t.sum(x)", "(SELECT max(x) FROM t)", "'sum(x)'", "coalesce(x, 0)"})
+    EXPECT_FALSE(holds_aggregate_call(t)) << t;
 }
 
 TEST(Items, Stars) {

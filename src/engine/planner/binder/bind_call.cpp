@@ -93,6 +93,7 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
       if (!agg || !agg->counts_rows() || !args.empty()) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
       args.push_back(Bound{lit_int64(1), DataType::int64()});
     }
+    if (agg) QL_BIND_CHECK(boolean_arguments(agg->name(), args));
     QL_BIND_TRY(moment, moment_average(name, args));
     QL_BIND_TRY(w, window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner));
     if (moment) return scalar_call("to_timestamp", {std::move(w)});
@@ -174,13 +175,38 @@ Result<void> Binder::text_arguments(std::string_view function, const Signature& 
   return {};
 }
 
+std::vector<std::uint32_t> Binder::family_bits(std::span<const Bound> args) {
+  std::vector<std::uint32_t> out;
+  for (const Bound& a : args) {
+    // NULL and a bare string constant take the type the function asks for.
+    const bool any = a.type.is_null() || (a.type.family() == TypeFamily::String && a.expr->is<Literal>());
+    out.push_back(any ? 0 : std::uint32_t{1} << static_cast<unsigned>(a.type.family()));
+  }
+  return out;
+}
+
+Bound Binder::result_family(std::string_view function, std::span<const std::uint32_t> families, Bound call) const {
+  for (const ResultFamily& row : options_.result_families) {
+    if (row.function != function || (row.count != 0 && row.count != families.size()) ||
+        call.type.family() == row.result)
+      continue;
+    bool every = true, one = false;
+    for (std::uint32_t f : families) {
+      every = every && (f == 0 || (f & row.every) != 0);
+      one = one || (f & row.one) != 0;
+    }
+    if (!every || !one) continue;
+    const DataType t = row.result == TypeFamily::Decimal ? DataType::decimal128(38, 10) : DataType::float64();
+    return Bound{planner::cast(std::move(call.expr), t), t};
+  }
+  return call;
+}
+
 Result<void> Binder::argument_families(std::string_view function, std::span<const Bound> args) const {
+  const std::vector<std::uint32_t> bits = family_bits(args);
   for (const ArgumentFamilies& row : options_.argument_families) {
     if (row.function != function || row.count != args.size() || row.position >= args.size()) continue;
-    const Bound& a = args[row.position];
-    // NULL and a bare string constant take the type the function asks for.
-    if (a.type.is_null() || (a.type.family() == TypeFamily::String && a.expr->is<Literal>())) continue;
-    if (row.families & (std::uint32_t{1} << static_cast<unsigned>(a.type.family()))) continue;
+    if (bits[row.position] == 0 || (row.families & bits[row.position]) != 0) continue;
     std::string types;
     for (const Bound& b : args) types += (types.empty() ? "" : ", ") + shown_type(b.type);
     return fail(PlanError::make(Msg::no_function_matches, function, types));
@@ -248,9 +274,10 @@ Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> arg
   if (kind == TypeSignature::Kind::VariadicEqual) meet(args, &MeetPlaces::common);
   QL_BIND_TRY(targets, matched_arguments(fn->name(), fn->signature(), args));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
+  const std::vector<std::uint32_t> families = family_bits(args);
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
   QL_BIND_TRY(t, fn->return_type_from_exprs(exprs, no_fields(), targets));
-  return Bound{planner::call(fn, std::move(exprs)), std::move(t)};
+  return result_family(fn->name(), families, Bound{planner::call(fn, std::move(exprs)), std::move(t)});
 }
 
 // An average of dates or timestamps: a moment (DuckDB) or a number (SQLite, MariaDB), taken
@@ -262,6 +289,20 @@ Result<bool> Binder::moment_average(std::string_view name, std::vector<Bound>& a
   QL_BIND_TRY(seconds, scalar_call("date_part", {text("epoch"), std::move(args.front())}));
   args.front() = std::move(seconds);
   return options_.time_averages == TimeAverages::Moment;
+}
+
+Result<void> Binder::boolean_arguments(std::string_view name, std::vector<Bound>& args) {
+  // The aggregates a dialect takes of booleans: sums and averages of them as numbers (0 and 1),
+  // and MIN and MAX where they order them.
+  const BooleanAggregates& booleans = options_.boolean_aggregates;
+  for (Bound& a : args) {
+    if (a.type.kind() != TypeKind::Boolean) continue;
+    if ((name == "sum" && booleans.sum) || (name == "avg" && booleans.avg))
+      a = Bound{planner::cast(std::move(a.expr), DataType::int64()), DataType::int64()};
+    else if ((name == "min" || name == "max") && !booleans.min_max)
+      return fail(PlanError::make(Msg::no_function_matches, name, shown_type(a.type)));
+  }
+  return {};
 }
 
 Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
@@ -280,20 +321,12 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
       QL_BIND_TRY(s, expr(*c.expr, env));
       args.push_back(std::move(s));
     }
-  // The aggregates a dialect takes of booleans: sums and averages of them as numbers (0 and 1),
-  // and MIN and MAX where they order them.
   const std::string& name = fn->name();
-  const BooleanAggregates& booleans = options_.boolean_aggregates;
-  for (Bound& a : args) {
-    if (a.type.kind() != TypeKind::Boolean) continue;
-    if ((name == "sum" && booleans.sum) || (name == "avg" && booleans.avg))
-      a = Bound{planner::cast(std::move(a.expr), DataType::int64()), DataType::int64()};
-    else if ((name == "min" || name == "max") && !booleans.min_max)
-      return fail(PlanError::make(Msg::no_function_matches, name, shown_type(a.type)));
-  }
+  QL_BIND_CHECK(boolean_arguments(name, args));
   QL_BIND_TRY(moment, moment_average(name, args));
   QL_BIND_TRY(targets, matched_arguments(fn->name(), fn->signature(), args));
   QL_BIND_CHECK(text_arguments(fn->name(), fn->signature(), args, targets));
+  const std::vector<std::uint32_t> families = family_bits(args);
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
   ExprPtr filter;
   if (f.filter) {
@@ -336,7 +369,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
     call = alias(std::move(call), std::move(name));
   }
   if (moment) return scalar_call("to_timestamp", {Bound{std::move(call), std::move(t)}});
-  return Bound{std::move(call), std::move(t)};
+  return result_family(name, families, Bound{std::move(call), std::move(t)});
 }
 
 Result<Bound> Binder::special_form(const gsp::Expr& e, const ExprEnv& env) {
@@ -345,7 +378,9 @@ Result<Bound> Binder::special_form(const gsp::Expr& e, const ExprEnv& env) {
     if (x->field.unit == gsp::DateTimeUnit::Custom) return unsupported("EXTRACT of " + x->field.text);
     QL_BIND_TRY(v, bound(x->expr));
     std::string unit = base::ascii_lower(gsp::unit_keyword(x->field.unit));
-    return scalar_call("date_part", {text(std::move(unit)), std::move(v)});
+    const std::vector<std::uint32_t> families = family_bits({&v, 1});
+    QL_BIND_TRY(part, scalar_call("date_part", {text(std::move(unit)), std::move(v)}));
+    return result_family("extract", families, std::move(part));
   }
   if (const auto* c = e.as<gsp::CeilFloor>()) {
     if (c->to_field || c->scale) return unsupported(c->spelling + " with a unit or a scale");

@@ -976,8 +976,10 @@ Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
 
 bool Binder::written_cast(const DataType& from, const DataType& to) const {
   if (!can_cast(from, to)) return false;
-  for (const RefusedCast& r : options_.refused_casts)
-    if (r.from == from.family() && r.to == to.family() && (r.bits == 0 || to.integer_bits() != r.bits)) return false;
+  for (const RefusedCast& r : options_.refused_casts) {
+    const DataType& integer = r.to == TypeFamily::Integer ? to : from;
+    if (r.from == from.family() && r.to == to.family() && (r.bits == 0 || integer.integer_bits() != r.bits)) return false;
+  }
   return true;
 }
 

@@ -221,6 +221,22 @@ Result<PlanPtr> Binder::returning(const std::vector<gsp::SelectItem>& items, Pla
   return std::move(*projected);
 }
 
+namespace {
+
+// ROW(x, y, ...): a row constructor of plain values.
+bool is_row_call(const gsp::FunctionCall& f) {
+  if (f.name.parts.size() != 1 || f.name.parts.front().quote || !base::ascii_iequals(f.name.parts.front().value, "row"))
+    return false;
+  if (f.over || f.filter || f.args.kind != gsp::FunctionArguments::Kind::List || !f.args.list.clauses.empty())
+    return false;
+  for (const gsp::FunctionArg& a : f.args.list.args)
+    if (a.kind != gsp::FunctionArg::Kind::Unnamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr || !a.arg.expr)
+      return false;
+  return true;
+}
+
+}  // namespace
+
 Result<PlanPtr> Binder::update(const gsp::Update& s) {
   if ((!s.order_by.empty() || s.limit) && !options_.dml_limits) return refuse("UPDATE with ORDER BY or LIMIT");
   const auto* target = s.table.relation.as<gsp::NamedTable>();
@@ -242,12 +258,17 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
       sets.emplace_back(&a.targets.front(), &a.value);
       continue;
     }
-    const auto* row = a.value.as<gsp::Tuple>();
-    if (!row && a.value.as<gsp::Subquery>()) return refuse("UPDATE ... SET of a list of columns to a subquery");
-    if (!row) return fail(PlanError::make(Msg::alias_column_count, "The row of SET", 1, a.targets.size()));
-    if (row->items.size() != a.targets.size())
-      return fail(PlanError::make(Msg::alias_column_count, "The row of SET", row->items.size(), a.targets.size()));
-    for (std::size_t k = 0; k < row->items.size(); ++k) sets.emplace_back(&a.targets[k], &row->items[k]);
+    // The row is (x, y) or ROW(x, y).
+    std::vector<const gsp::Expr*> row;
+    if (const auto* t = a.value.as<gsp::Tuple>())
+      for (const gsp::Expr& item : t->items) row.push_back(&item);
+    if (const auto* f = a.value.as<gsp::FunctionCall>(); f && is_row_call(*f))
+      for (const gsp::FunctionArg& arg : f->args.list.args) row.push_back(arg.arg.expr.get());
+    if (row.empty() && a.value.as<gsp::Subquery>()) return refuse("UPDATE ... SET of a list of columns to a subquery");
+    if (row.size() != a.targets.size())
+      return fail(PlanError::make(Msg::alias_column_count, "The row of SET", row.empty() ? 1 : row.size(),
+                                  a.targets.size()));
+    for (std::size_t k = 0; k < row.size(); ++k) sets.emplace_back(&a.targets[k], row[k]);
   }
   for (const auto& set : sets) {
     const gsp::Expr& value = *set.second;

@@ -145,6 +145,8 @@ Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefi
     }
   }
   QL_BIND_CHECK(stand_in_types(def.name(), args));
+  QL_BIND_CHECK(argument_families(def.name(), args));
+  const std::vector<std::uint32_t> families = family_bits(args);
   std::vector<DataType> types;
   for (const Bound& a : args) types.push_back(a.type);
   const Signature& sig = def.aggregate ? def.aggregate->signature() : def.window->signature();
@@ -156,9 +158,11 @@ Result<Bound> Binder::window_call(const gsp::FunctionCall& f, WindowFunctionDefi
   std::optional<NullTreatment> nulls;
   if (f.null_treatment)
     nulls = *f.null_treatment == gsp::NullTreatment::Ignore ? NullTreatment::IgnoreNulls : NullTreatment::RespectNulls;
-  return Bound{planner::window(std::move(def), std::move(exprs), std::move(partition), std::move(order),
-                               std::move(frame), nulls),
-               std::move(t)};
+  const std::string name = def.name();
+  return result_family(name, families,
+                        Bound{planner::window(std::move(def), std::move(exprs), std::move(partition), std::move(order),
+                                              std::move(frame), nulls),
+                              std::move(t)});
 }
 
 Result<void> Binder::qualify_clause(SelectState& st) {

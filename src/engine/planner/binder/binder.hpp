@@ -162,8 +162,9 @@ struct CastTypes {
 };
 
 // A conversion of the planner's cast table the dialect's engine has none of: a CAST from a value
-// of family `from` to a type of family `to` is refused. `bits`, when not 0, is the one integer
-// width of `to` the engine does convert to (PostgreSQL casts a boolean to INTEGER only).
+// of family `from` to a type of family `to` is refused. `bits`, when not 0, is the one width of
+// the integer side the engine does convert (PostgreSQL casts a boolean to INTEGER only, and only
+// an INTEGER to a boolean).
 struct RefusedCast {
   TypeFamily from;
   TypeFamily to;
@@ -180,10 +181,23 @@ struct ArgumentFamilies {
   std::uint32_t families;
 };
 
+// A function whose result the dialect's engine gives in another family than the planner's
+// signature does: for a call of `count` arguments (0: any number) each of whose families is among
+// `every` (a bit per TypeFamily) and one among `one`, the result is of `result` (PostgreSQL
+// averages an integer as a numeric, and takes the ceiling of one as a double).
+struct ResultFamily {
+  std::string_view function;
+  std::size_t count;
+  std::uint32_t every;
+  std::uint32_t one;
+  TypeFamily result;
+};
+
 struct BindOptions {
   CastTypes cast_types;
   std::span<const RefusedCast> refused_casts;
   std::span<const ArgumentFamilies> argument_families;
+  std::span<const ResultFamily> result_families;
   // MAX and MIN of two or more values are the greatest and the least of them, each row's own (SQLite).
   bool scalar_min_max = false;
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,

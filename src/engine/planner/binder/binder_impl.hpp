@@ -357,6 +357,8 @@ class Binder {
   Result<Bound> call(const gsp::FunctionCall& f, const ExprEnv& env);
   Result<Bound> scalar_call(const std::string& name, std::vector<Bound> args);
   Result<Bound> scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args);
+  // The boolean arguments of an aggregate as the dialect takes them (a sum of them as integers).
+  Result<void> boolean_arguments(std::string_view name, std::vector<Bound>& args);
   Result<Bound> aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
                                bool count_star, const ExprEnv& env);
   // The argument types `function` takes `args` as, trying the dialect's readings of texts and
@@ -365,6 +367,10 @@ class Binder {
   bool written_cast(const DataType& from, const DataType& to) const;
   // The argument types the dialect's function takes where they are fewer than its signature's.
   Result<void> argument_families(std::string_view function, std::span<const Bound> args) const;
+  // `call` as of the type the dialect's engine gives for arguments of these families (a bit each,
+  // none for NULL or a bare text, which take the type asked), where it differs from the planner's.
+  Bound result_family(std::string_view function, std::span<const std::uint32_t> families, Bound call) const;
+  static std::vector<std::uint32_t> family_bits(std::span<const Bound> args);
   Result<std::vector<DataType>> matched_arguments(std::string_view function, const Signature& signature,
                                                   std::vector<Bound>& args);
   Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star);

@@ -112,7 +112,7 @@ PassResult rewrite_duckdb_group_order_by_all(const Source& src) {
     const std::string n = std::to_string(i + 1);
     order_list += (i ? ", " : "") + n;
     const std::string_view item = src.slice(items[i]);
-    if (!is_aggregate_function_name(item) && !star_has_exclude(item)) group_list += (group_list.empty() ? "" : ", ") + n;
+    if (!holds_aggregate_call(item) && !star_has_exclude(item)) group_list += (group_list.empty() ? "" : ", ") + n;
   }
   const auto& w = src.words();
   std::vector<Replacement> edits;
