@@ -1,5 +1,5 @@
 """Clauses and arguments a call carries beyond its values (a FILTER after WITHIN GROUP, a LIMIT among a text
-aggregate's arguments, STRPOS's occurrence, a backreference in a pattern), proved on the engines: the
+aggregate's arguments, STRPOS's occurrence, a backreference in a pattern, a computed index), proved on the engines: the
 translation gives the source's rows, or the refusal names what the target has no place for."""
 import pytest
 
@@ -34,6 +34,12 @@ CASES = [
      {"duckdb": "a backreference in a regular expression"}),
     ("postgresql", "SELECT COUNT(*) FROM cc_t WHERE name ~ '([ab])\\1'", [(1,)],
      {"duckdb": "a backreference in a regular expression"}),
+    # A computed index into an array counted from 0.
+    ("spark", "SELECT split(name, 'b')[id - 1], split(name, 'b')[id - 2] FROM cc_t WHERE id = 2", [("", "a")],
+     {"mysql": "SPLIT", "sqlite": "a computed subscript"}),
+    ("databricks", "SELECT split(name, 'b')[id] FROM cc_t WHERE id = 2", [("a",)], {"mysql": "SPLIT", "sqlite": "a computed subscript"}),
+    ("snowflake", "SELECT SPLIT(name, 'b')[id - 1]::STRING, SPLIT(name, 'b')[id]::STRING FROM cc_t WHERE id = 2",
+     [("", "a")], {"mysql": "SPLIT", "sqlite": "a computed subscript"}),
     # An escaped backslash before a digit is no backreference.
     ("postgresql", "SELECT COUNT(*) FROM cc_t WHERE name ~ '\\\\1|bb'", [(1,)], {}),
 ]
