@@ -34,6 +34,11 @@ CASES = [
      {"duckdb": "a backreference in a regular expression"}),
     ("postgresql", "SELECT COUNT(*) FROM cc_t WHERE name ~ '([ab])\\1'", [(1,)],
      {"duckdb": "a backreference in a regular expression"}),
+    # The whole match in a replacement text, and an escaped backslash before a 0.
+    ("bigquery", "SELECT REGEXP_REPLACE(name, r'[aeiou]', r'<\\0>') FROM cc_t WHERE id = 2", [("<a>bb<a>",)],
+     {"sqlite": "REGEXP_REPLACE"}),
+    ("bigquery", "SELECT REGEXP_REPLACE(name, r'(a)', r'\\1\\\\0') FROM cc_t WHERE id = 1", [("a\\0",)],
+     {"sqlite": "REGEXP_REPLACE"}),
     # A computed index into an array counted from 0.
     ("spark", "SELECT split(name, 'b')[id - 1], split(name, 'b')[id - 2] FROM cc_t WHERE id = 2", [("", "a")],
      {"mysql": "SPLIT", "sqlite": "a computed subscript"}),
