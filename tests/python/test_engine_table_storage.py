@@ -86,3 +86,54 @@ def test_storage_clauses_kept_for_clickhouse():
     for clauses, _ in ROW_CHANGING[:1] + [(c, None) for c in STORAGE_ONLY[:2]]:
         result = q.transpile(TABLE + clauses, "clickhouse", "clickhouse")
         assert result["success"] and "ENGINE" in result["transpiled_sql"][0], result
+
+
+# A generated column as each source writes it, and the targets that refuse it with the name they give.
+# Every storage word a source has, and none, over a call of the source's own vocabulary.
+UNTYPED = {"postgres": "a generated column without a type", "mysql": "a generated column without a type"}
+GENERATED_COLUMNS = [
+    ("databricks", "CREATE TABLE gc_t (s STRING, g STRING GENERATED ALWAYS AS (element_at(split(s, ','), 1)))",
+     {"mysql": "SPLIT", "sqlite": "SPLIT"}),
+    ("spark", "CREATE TABLE gc_t (s STRING, g STRING GENERATED ALWAYS AS (upper(s)))", {}),
+    ("oracle", "CREATE TABLE gc_t (s VARCHAR2(20), g VARCHAR2(20) GENERATED ALWAYS AS (REGEXP_SUBSTR(s, '[a-z]+')) VIRTUAL)",
+     {"sqlite": "REGEXP_SUBSTR", "duckdb": "REGEXP_SUBSTR"}),
+    ("oracle", "CREATE TABLE gc_t (s VARCHAR2(20), g VARCHAR2(20) AS (UPPER(s)))", {}),
+    ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS (UPPER(s)) PERSISTED)", UNTYPED),
+    ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS (UPPER(s)) PERSISTED NOT NULL)",
+     {**UNTYPED, "duckdb": "NOT NULL on a generated column"}),
+    ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS (UPPER(s)))", UNTYPED),
+    ("mysql", "CREATE TABLE gc_t (s VARCHAR(20), g VARCHAR(20) AS (UPPER(s)) STORED)", {}),
+    ("mysql", "CREATE TABLE gc_t (s VARCHAR(20), g VARCHAR(20) GENERATED ALWAYS AS (UPPER(s)) VIRTUAL)", {}),
+    ("postgresql", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) STORED)", {}),
+    ("postgresql", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) STORED NOT NULL UNIQUE)",
+     {"mysql": "NOT NULL on a generated column", "duckdb": "NOT NULL on a generated column"}),
+    ("postgresql", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) STORED CHECK (g <> ''))",
+     {"duckdb": "CHECK on a generated column"}),
+    ("postgresql", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) STORED PRIMARY KEY)",
+     {"mysql": "PRIMARY KEY on a generated column", "sqlite": "PRIMARY KEY on a generated column",
+      "duckdb": "PRIMARY KEY on a generated column"}),
+    ("sqlite", "CREATE TABLE gc_t (s TEXT, g TEXT AS (UPPER(s)) STORED)", {}),
+    ("sqlite", "CREATE TABLE gc_t (s TEXT, g GENERATED ALWAYS AS (UPPER(s)) VIRTUAL)", UNTYPED),
+    ("sqlite", "CREATE TABLE gc_t (s TEXT, g TEXT AS (UPPER(s)) NULL)", {"mysql": "NULL on a generated column"}),
+    ("duckdb", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) VIRTUAL)", {}),
+    ("duckdb", "CREATE TABLE gc_t (s TEXT, g TEXT AS (UPPER(s)))", {}),
+    ("snowflake", "CREATE TABLE gc_t (s TEXT, g TEXT AS (UPPER(s)))", {}),
+    ("trino", "CREATE TABLE gc_t (s VARCHAR, g VARCHAR GENERATED ALWAYS AS (UPPER(s)))", {}),
+    ("bigquery", "CREATE TABLE gc_t (s STRING, g STRING AS (UPPER(s)))", {}),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source,sql,refused", GENERATED_COLUMNS, ids=lambda v: str(v)[:60])
+def test_generated_column_forms(scratch_engine, source, sql, refused, target):
+    result = q.transpile(sql, source, DIALECT.get(target, target))
+    if target in refused and DIALECT.get(target, target) != source:
+        assert not result["success"] and refused[target] in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO gc_t (s) VALUES ('ab,c')")
+    engine.script("UPDATE gc_t SET s = 'xy,z'")
+    # Each source's call gives the text in capitals, or its first field or letters.
+    assert engine.run("SELECT g FROM gc_t")[0][0] in {"XY,Z", "xy"}, result["transpiled_sql"]

@@ -3,9 +3,12 @@
 // identity, computed and row-period columns).
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/for_each_child.hpp"
@@ -23,6 +26,34 @@ namespace {
 
 // The targets whose lambdas stand only in queries, never in what a table computes for a row.
 constexpr DialectType kLambdasOnlyInQueries[] = {DialectType::DuckDB};
+
+// Which storage a target's grammar allows a generated column, whether it needs the column's type, and
+// which of the column's constraints it refuses beside one: PostgreSQL reads only STORED, DuckDB refuses
+// STORED. The values read back are the same however the column is kept.
+enum class GeneratedStorage : std::uint8_t { StoredOnly, VirtualOnly, Either };
+enum GeneratedConstraint : std::uint8_t { kGenNotNull = 1, kGenNull = 2, kGenCheck = 4, kGenUnique = 8, kGenPrimaryKey = 16 };
+struct GeneratedColumnForm {
+  DialectType dialect;
+  GeneratedStorage storage;
+  bool needs_type;
+  std::uint8_t refused_constraints;
+};
+constexpr GeneratedColumnForm kGeneratedColumnForms[] = {
+    {DialectType::PostgreSQL, GeneratedStorage::StoredOnly, true, 0},
+    {DialectType::MySQL, GeneratedStorage::Either, true, kGenNotNull | kGenNull | kGenPrimaryKey},
+    {DialectType::SQLite, GeneratedStorage::Either, false, kGenPrimaryKey},
+    {DialectType::DuckDB, GeneratedStorage::VirtualOnly, false, kGenNotNull | kGenCheck | kGenUnique | kGenPrimaryKey},
+};
+constexpr std::pair<GeneratedConstraint, std::string_view> kGeneratedConstraintNames[] = {
+    {kGenNotNull, "NOT NULL"}, {kGenNull, "NULL"}, {kGenCheck, "CHECK"}, {kGenUnique, "UNIQUE"},
+    {kGenPrimaryKey, "PRIMARY KEY"}};
+
+const GeneratedColumnForm* generated_column_form(std::optional<DialectType> d) {
+  if (!d) return nullptr;
+  for (const GeneratedColumnForm& row : kGeneratedColumnForms)
+    if (row.dialect == *d) return &row;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -191,6 +222,25 @@ GenStatus Generator::generate_column_def(const ColumnDef& c) {
   // The integer written for a serial type is NOT NULL: a column also declared NULL would be
   // written with both, and read back with the NOT NULL alone (PostgreSQL refuses the pair).
   if (!serial.empty() && c.nullable == true) return refuse("a serial column declared NULL");
+  if (const generator::GeneratedColumnForm* gen = generator::generated_column_form(config().dialect);
+      gen && has_computed_column(c)) {
+    if (gen->needs_type && type_omitted(c, config())) return refuse("a generated column without a type");
+    std::uint8_t present = 0;
+    if (c.nullable) present |= *c.nullable ? generator::kGenNull : generator::kGenNotNull;
+    if (c.unique) present |= generator::kGenUnique;
+    if (c.primary_key) present |= generator::kGenPrimaryKey;
+    for (const ColumnConstraint& k : c.constraints) {
+      if (k.is<ColumnConstraint::Check>()) present |= generator::kGenCheck;
+      if (const auto* x = k.get_if<ColumnConstraint::ComputedColumn>(); x && x->_0.not_null)
+        present |= generator::kGenNotNull;
+    }
+    // Within one dialect the constraints are the user's own text, which the engines of a family read
+    // differently (MySQL reads NOT NULL there, MariaDB refuses it).
+    const bool translated = config().source_dialect != config().dialect;
+    for (const auto& [bit, name] : generator::kGeneratedConstraintNames)
+      if (translated && (present & gen->refused_constraints & bit))
+        return refuse(std::string(name) + " on a generated column");
+  }
   if (!type_omitted(c, config())) {
     sp();
     // A column type stands bare: the column's own NULL and NOT NULL say what Nullable(...) would.
@@ -636,6 +686,25 @@ GenStatus Generator::generate_computed_column(const ComputedColumn& c) {
     output += ')';
     return {};
   };
+  const bool storage_word = c.persistence_kind && (*c.persistence_kind == "STORED" || *c.persistence_kind == "VIRTUAL" ||
+                                                   *c.persistence_kind == "PERSISTED");
+  if (const generator::GeneratedColumnForm* gen = generator::generated_column_form(config().dialect);
+      gen && (storage_word || gen->storage == generator::GeneratedStorage::StoredOnly)) {
+    // A type written after PERSISTED has no place in these targets' grammar.
+    if (c.data_type) return refuse("a type after PERSISTED");
+    const bool is_virtual = c.persistence_kind && *c.persistence_kind == "VIRTUAL";
+    std::string_view word;
+    switch (gen->storage) {
+      case generator::GeneratedStorage::StoredOnly: word = "STORED"; break;
+      case generator::GeneratedStorage::VirtualOnly: word = is_virtual ? "VIRTUAL" : ""; break;
+      case generator::GeneratedStorage::Either: word = c.persisted ? "STORED" : is_virtual ? "VIRTUAL" : ""; break;
+    }
+    kw("GENERATED ALWAYS AS");
+    QL_GEN_TRY(parenthesised());
+    if (!word.empty()) sp_kw(word);
+    if (c.not_null) sp_kw("NOT NULL");
+    return {};
+  }
   if (c.persistence_kind && (*c.persistence_kind == "STORED" || *c.persistence_kind == "VIRTUAL")) {
     kw("GENERATED ALWAYS AS");
     QL_GEN_TRY(parenthesised());

@@ -441,6 +441,33 @@ Outcome replacement_group_references(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// The sources whose replacement text names the whole match \0, as RE2 reads it.
+constexpr DialectSet kBackslashZeroWholeMatch = DialectSet::of(D::BigQuery);
+
+Outcome whole_match_as_ampersand(Expression& node, const Pair& pair) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "regexp_replace") || f->args.size() < 3) return Outcome::decline();
+  const CompactText* r = string_text(f->args[2]);
+  if (const Literal* lit = r ? nullptr : f->args[2].get_if<Kind::Literal>())
+    if (const auto* raw = lit->get_if<Literal::RawString>()) r = &raw->_0;
+  if (!r || r->view().find("\\0") == std::string_view::npos) return Outcome::decline();
+  std::string out;
+  const std::string_view v = r->view();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      out += '\\';
+      out += v[i + 1] == '0' ? '&' : v[i + 1];
+      ++i;
+    } else {
+      out += v[i];
+    }
+  }
+  f->args[2] = Expression::string_literal_owned(std::move(out));
+  // The rest of the call as every other one of the source's.
+  if (Outcome every = snowflake_regexp_replace(node, pair); !every.declined()) return every;
+  return Outcome::done(std::move(node));
+}
+
 // Three-argument REGEXP_REPLACE of kReplaceFirstMatch into kReplaceOnlyEveryMatch.
 Outcome first_match_replacement(Expression& node, const Pair& pair) {
   if (!pair.from(kReplaceFirstMatch) || !pair.to(kReplaceOnlyEveryMatch)) return Outcome::decline();
@@ -466,6 +493,7 @@ constexpr std::array kRules{
     KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}, kAny, kClickHouse},
     KindRule{&start_transaction_for_trino, KindSet{Kind::Transaction}, kAny, kTrinoFamily},
     KindRule{&boolean_tests, KindSet{Kind::IsTrue, Kind::IsFalse}, kAny, kTrinoFamily | kRedshift},
+    KindRule{&whole_match_as_ampersand, KindSet{Kind::Function}, kBackslashZeroWholeMatch, kWholeMatchAmpersand},
     KindRule{&regexp_replace_without_replacement, KindSet{Kind::Function}, kAny, kReplacementRequired},
     KindRule{&replacement_group_references, KindSet{Kind::Function}, kDollarGroupReferences, kBackslashGroupReferences},
     KindRule{&snowflake_regexp_replace, KindSet{Kind::Function}, kSnowflake | kReplaceEveryMatch, DialectSet::of(D::PostgreSQL, D::DuckDB)},

@@ -945,7 +945,23 @@ constexpr std::array kBitwiseArm{&bitwise_for_snowflake, &bitwise_of_fraction_fo
 constexpr std::array kAnyValueArm{&any_value_having_for_duckdb, &any_value_for_spark, &any_value_for_lacking};
 constexpr std::array kFirstArm{&filter_for_snowflake, &first_ignoring_nulls_for_duckdb};
 constexpr std::array kApproxQuantileArm{&approx_quantile_for_snowflake};
-constexpr std::array kFilterArm{&filter_wrapper_for_snowflake};
+// A FILTER after WITHIN GROUP stays outside the call until that call is the target's aggregate; MySQL's
+// then takes the condition into its argument, as it takes a FILTER of its own.
+Outcome filter_wrapper_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.to(kMySQL)) return Outcome::decline();
+  Filter& f = node.get<Kind::Filter>();
+  std::optional<Expression>* slot = nullptr;
+  if (GroupConcatFunc* g = f.this_.get_if<Kind::GroupConcat>()) slot = &g->filter;
+  else if (StringAggFunc* sa = f.this_.get_if<Kind::StringAgg>()) slot = &sa->filter;
+  else if (CountFunc* c = f.this_.get_if<Kind::Count>()) slot = &c->filter;
+  else if (AggFunc* a = f.this_.get_as<AggFunc>()) slot = &a->filter;
+  if (!slot || *slot) return Outcome::decline();
+  *slot = std::move(f.expression);
+  Expression inner = std::move(f.this_);
+  node = std::move(inner);
+  return filter_into_case_for_mysql(node, pair);
+}
+constexpr std::array kFilterArm{&filter_wrapper_for_snowflake, &filter_wrapper_for_mysql};
 Outcome within_group_rules(Expression& node, const Pair& pair) {
   for (Rule rule : {&within_group_array_agg, &within_group_string_agg, &within_group_percentile}) {
     Outcome o = rule(node, pair);
@@ -959,7 +975,13 @@ constexpr std::array kWithinGroupArm{&within_group_arm};
 // separator is given it.
 constexpr DialectSet kStringAggCommaByDefault = DialectSet::of(D::BigQuery, D::DuckDB);
 
+// The targets whose text aggregate reads a LIMIT among its arguments (MySQL's GROUP_CONCAT as MariaDB
+// reads it); elsewhere the limit has no place and the call is refused rather than joining every value.
+constexpr DialectSet kTextAggregateLimitReaders = DialectSet::of(D::BigQuery, D::MySQL);
+
 Outcome string_agg_arm(Expression& node, const Pair& pair) {
+  if (node.get<Kind::StringAgg>().limit && !pair.to(kTextAggregateLimitReaders))
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("STRING_AGG with LIMIT", dialect_name(pair.target)))));
   if (StringAggFunc& s = node.get<Kind::StringAgg>(); !s.separator && pair.from(kStringAggCommaByDefault))
     s.separator = str_lit(",");
   if (std::optional<Expression> joined = distinct_ordered_join_for_postgres(node.get<Kind::StringAgg>(), pair))
@@ -973,6 +995,11 @@ Outcome string_agg_arm(Expression& node, const Pair& pair) {
   return with_source_nulls(&string_agg_node_by_target, node, pair);
 }
 Outcome group_concat_arm(Expression& node, const Pair& pair) {
+  if (Outcome o = filter_into_case_for_mysql(node, pair); !o.declined()) {
+    Result<Expression> r = std::move(o).take(node);
+    if (!r) return Outcome::done(std::move(r));
+    node = std::move(*r);
+  }
   return with_source_nulls(&group_concat_node_by_target, node, pair);
 }
 Outcome list_agg_arm(Expression& node, const Pair& pair) {

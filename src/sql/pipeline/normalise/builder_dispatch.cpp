@@ -1646,9 +1646,13 @@ Built string_agg_by_target(Expression node, const Pair& pair) {
   if (node.is(Kind::WithinGroup)) return within_group_string_agg(std::move(node), pair, WithinGroupOptions{});
   StringAggFunc* s = node.get_if<Kind::StringAgg>();
   if (!s) return node;
-  if (pair.to(kGroupConcatTargets))
-    return group_concat_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct,
-                             std::move(s->filter));
+  if (pair.to(kGroupConcatTargets)) {
+    std::optional<Expression> limit = std::move(s->limit);
+    Expression g = group_concat_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct,
+                                     std::move(s->filter));
+    if (GroupConcatFunc* gc = g.get_if<Kind::GroupConcat>()) gc->limit = std::move(limit);
+    return g;
+  }
   if (pair.to(kSparkPair))
     return list_agg_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct,
                          std::move(s->filter));

@@ -2132,6 +2132,39 @@ Outcome subscripted_array_for_postgres(Expression& node, const Pair& pair) {
                                                                                  : Outcome::decline();
 }
 
+// The calls that make an array whatever their arguments, under the names a source or a rule before
+// this one gives them.
+constexpr std::string_view kArrayMakers[] = {"array", "split", "sequence", "array_construct", "str_split",
+                                             "str_split_regex", "string_to_array", "regexp_split_to_array"};
+
+// Whether a value is surely an array: a call that makes one, or parentheses or a CASE (the guard a
+// split of the empty text is given) around such calls.
+bool surely_array(const Expression& e) {
+  std::vector<const Expression*> stack{&e};
+  while (!stack.empty()) {
+    const Expression* x = stack.back();
+    stack.pop_back();
+    if (x->is(Kind::Array) || x->is(Kind::ArrayFunc) || x->is(Kind::Split) || x->is(Kind::StringToArray) ||
+        x->is(Kind::RegexpSplit) || x->is(Kind::Null))
+      continue;
+    if (const Function* f = x->get_if<Kind::Function>()) {
+      if (std::none_of(std::begin(kArrayMakers), std::end(kArrayMakers),
+                       [f](std::string_view name) { return iequals(f->name, name); }))
+        return false;
+      continue;
+    }
+    if (const Paren* p = x->get_if<Kind::Paren>()) {
+      stack.push_back(&p->this_);
+      continue;
+    }
+    const Case* c = x->get_if<Kind::Case>();
+    if (!c || !c->else_) return false;
+    for (const auto& when : c->whens) stack.push_back(&when.second);
+    stack.push_back(&*c->else_);
+  }
+  return true;
+}
+
 // Arrays count from 0 in the Hive family and Snowflake and from 1 in these targets (the dialect
 // transforms' rule, the mirror of the one above; its sets are as narrow).
 Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
@@ -2142,11 +2175,7 @@ Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
   const CompactText* text = number_text(s.index);
   if (!text) {
     // A computed index moves only on what is surely an array: a map's key must stay.
-    const Function* f = s.this_.get_if<Kind::Function>();
-    const bool array = s.this_.is(Kind::Array) || s.this_.is(Kind::ArrayFunc) ||
-                       (f && (iequals(f->name, "array") || iequals(f->name, "split") || iequals(f->name, "sequence") ||
-                              iequals(f->name, "array_construct")));
-    if (!array || string_text(s.index)) return Outcome::decline();
+    if (!surely_array(s.this_) || string_text(s.index)) return Outcome::decline();
     const bool simple = s.index.is(Kind::Column) || s.index.is(Kind::Function) || s.index.is(Kind::Paren);
     s.index = binary<Kind::Add>(simple ? std::move(s.index) : paren(std::move(s.index)), int_lit(1));
     return Outcome::done(std::move(node));

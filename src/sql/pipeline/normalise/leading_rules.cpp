@@ -1469,6 +1469,47 @@ Outcome order_free_aggregate_unordered(Expression& node, const Pair&) {
 
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
+// The targets whose regular expressions have no backreference: \1 in a pattern is an error there.
+constexpr DialectSet kPatternsWithoutBackreferences = DialectSet::of(D::DuckDB);
+
+// The literal pattern of a regular-expression call, or null.
+const CompactText* regex_pattern_text(const Expression& node) {
+  const Expression* p = nullptr;
+  switch (node.kind()) {
+    case Kind::RegexpLike: p = &node.get<Kind::RegexpLike>().pattern; break;
+    case Kind::RegexpReplace: p = &node.get<Kind::RegexpReplace>().pattern; break;
+    case Kind::RegexpExtract: p = &node.get<Kind::RegexpExtract>().pattern; break;
+    case Kind::RegexpExtractAll: p = &node.get<Kind::RegexpExtractAll>().expression; break;
+    case Kind::RegexpILike: p = &node.get<Kind::RegexpILike>().expression; break;
+    case Kind::RegexpFullMatch: p = &node.get<Kind::RegexpFullMatch>().expression; break;
+    case Kind::RegexpInstr: p = &node.get<Kind::RegexpInstr>().expression; break;
+    case Kind::RegexpSplit: p = &node.get<Kind::RegexpSplit>().expression; break;
+    case Kind::RegexpCount: p = &node.get<Kind::RegexpCount>().expression; break;
+    case Kind::Function: {
+      const Function& f = node.get<Kind::Function>();
+      if (f.args.size() >= 2 && f.name.size() > 7 && iequals(std::string_view(f.name).substr(0, 7), "REGEXP_")) p = &f.args[1];
+      break;
+    }
+    default: break;
+  }
+  return p ? string_text(*p) : nullptr;
+}
+
+bool has_backreference(std::string_view pattern) {
+  for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] != '\\') continue;
+    if (pattern[i + 1] >= '1' && pattern[i + 1] <= '9') return true;
+    ++i;  // an escaped character, a backslash among them
+  }
+  return false;
+}
+
+Outcome backreference_refused(Expression& node, const Pair& pair) {
+  const CompactText* pattern = regex_pattern_text(node);
+  if (!pattern || !has_backreference(pattern->view())) return Outcome::decline();
+  return Outcome::done(unexpected(Error::unsupported("a backreference in a regular expression", dialect_name(pair.target))));
+}
+
 constexpr std::array kRules{
     KindRule{&tsql_at_column, KindSet{Kind::Column}, kTsqlFamily, kHiveFamily},
     KindRule{&tsql_at_parameter, KindSet{Kind::Parameter}, kTsqlFamily, kHiveFamily},
@@ -1512,6 +1553,10 @@ constexpr std::array kRules{
     KindRule{&seeded_uniform_refused, KindSet{Kind::Function}, kSparkPair, ~kSeededUniformSequence, nullptr, &seeded_uniform},
     KindRule{&array_sort_comparator_refused, KindSet{Kind::Function, Kind::ArraySort}, kAny, ~kSortsByComparator, nullptr,
              &sorts_by_a_function},
+    KindRule{&backreference_refused,
+             KindSet{Kind::Function, Kind::RegexpLike, Kind::RegexpReplace, Kind::RegexpExtract, Kind::RegexpExtractAll,
+                     Kind::RegexpILike, Kind::RegexpFullMatch, Kind::RegexpInstr, Kind::RegexpSplit, Kind::RegexpCount},
+             ~kPatternsWithoutBackreferences, kPatternsWithoutBackreferences},
     KindRule{&regexp_call_arguments, KindSet{Kind::Function}, kRegexpLayoutDialects, kRegexpLayoutDialects},
     KindRule{&text_arithmetic_operands, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::Neg}, kAny,
              kAny, &reads_leading_numbers, &has_text_operand},
