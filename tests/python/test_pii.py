@@ -970,17 +970,22 @@ IN_SCOPE = [
 ]
 
 
-@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
-def test_names_resolve_in_their_scope(request, fixture, dialect):
-    engine = request.getfixturevalue(fixture)
+def people_and_orders(engine, dialect):
+    """Two people and an order each on the engine; the schema that describes them."""
     engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
     engine.script("CREATE TABLE orders (id INT, person_id INT)")
     engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789'), (8, 'bob@example.com', '987-65-4321')")
     engine.run("INSERT INTO orders VALUES (1, 7), (2, 8)")
-    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+    return core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
         "people": {"columns": [{"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"},
                                {"name": "ssn", "type": "VARCHAR(16)"}]},
         "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "person_id", "type": "INT"}]}}}))
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_names_resolve_in_their_scope(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    schema = people_and_orders(engine, dialect)
     for engines, text, matching, other, uses in IN_SCOPE:
         if dialect not in engines:
             continue
@@ -1025,14 +1030,7 @@ PEOPLE = {"a": "123-45-6789", "b": "987-65-4321", "c": "alice@example.com", "d":
 @pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
 def test_reads_an_alias_hides(request, fixture, dialect):
     engine = request.getfixturevalue(fixture)
-    engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
-    engine.script("CREATE TABLE orders (id INT, person_id INT)")
-    engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789'), (8, 'bob@example.com', '987-65-4321')")
-    engine.run("INSERT INTO orders VALUES (1, 7), (2, 8)")
-    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
-        "people": {"columns": [{"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"},
-                               {"name": "ssn", "type": "VARCHAR(16)"}]},
-        "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "person_id", "type": "INT"}]}}}))
+    schema = people_and_orders(engine, dialect)
     policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "people", "columns": ["email", "ssn"]}]}})
     for engines, text, reads in HIDDEN_READS:
         if dialect not in engines:

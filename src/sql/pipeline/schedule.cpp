@@ -350,17 +350,21 @@ bool name_char(char c, bool first) {
   return first ? alpha : alpha || (c >= '0' && c <= '9');
 }
 
+// A quote at `i` is passed over to its close (to the end where it does not close): true where one was.
+bool passed_quote(std::string_view text, std::size_t& i) {
+  const char c = text[i];
+  if (c != '\'' && c != '"' && c != '`') return false;
+  const std::size_t close = text.find(c, i + 1);
+  i = close == std::string_view::npos ? text.size() : close;
+  return true;
+}
+
 // The names `text` calls ("NAME(" outside quotes), as written, in order.
 std::vector<std::string_view> calls_written(std::string_view text) {
   std::vector<std::string_view> out;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (passed_quote(text, i)) continue;
     const char c = text[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      const std::size_t close = text.find(c, i + 1);
-      if (close == std::string_view::npos) break;
-      i = close;
-      continue;
-    }
     if (!name_char(c, true) || (i > 0 && (name_char(text[i - 1], false) || text[i - 1] == '.'))) continue;
     std::size_t n = i + 1;
     while (n < text.size() && name_char(text[n], false)) ++n;
@@ -385,13 +389,7 @@ std::vector<std::string_view> calls_written(std::string_view text) {
 // Whether `text` holds `word` as a whole word outside quotes, in any case.
 bool text_has_word(std::string_view text, std::string_view word) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      const std::size_t close = text.find(c, i + 1);
-      if (close == std::string_view::npos) break;
-      i = close;
-      continue;
-    }
+    if (passed_quote(text, i)) continue;
     if (i + word.size() <= text.size() && quorlane::base::ascii_iequals(text.substr(i, word.size()), word) &&
         (i == 0 || !name_char(text[i - 1], false)) &&
         (i + word.size() == text.size() || !name_char(text[i + word.size()], false)))
