@@ -81,6 +81,45 @@ PAIRS += [{"id": f"row-{vid}-above-vs-step-past", "family": "rewrite" if same el
            "a": f"SELECT u.k FROM (SELECT t.k, {value} AS v FROM {STEPPED_ROWS}) u WHERE u.v > {bound}",
            "b": f"SELECT u.k FROM (SELECT t.k, {value} AS v FROM {STEPPED_ROWS}) u WHERE u.v >= {stepped}"}
           for vid, value, bound, stepped, engines, same in STEPPED_PER_ROW]
+# Date parts and truncations read as the bounds on the instant they cut, wherever a condition stands: a WHERE, the
+# ON of a LEFT JOIN (whose padded rows tell a dropped match), an aggregate's FILTER. The lookalikes move one bound
+# past an instant the data sets hold. (id, condition a over {x}, condition b, engines, same rows)
+PART_BOUNDS = [
+    ("year-between-vs-year-list", "EXTRACT(YEAR FROM {x}) BETWEEN 2023 AND 2024", "EXTRACT(YEAR FROM {x}) IN (2023, 2024)",
+     ENGINES_BOTH, True),
+    ("year-between-vs-range", "EXTRACT(YEAR FROM {x}) BETWEEN 2023 AND 2024",
+     "{x} >= TIMESTAMP '2023-01-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
+    ("year-not-between-vs-outside-range", "EXTRACT(YEAR FROM {x}) NOT BETWEEN 2024 AND 2025",
+     "{x} < TIMESTAMP '2024-01-01' OR {x} >= TIMESTAMP '2026-01-01'", ENGINES_BOTH, True),
+    ("year-between-one-year-vs-list", "EXTRACT(YEAR FROM {x}) BETWEEN 2024 AND 2024",
+     "EXTRACT(YEAR FROM {x}) IN (2023, 2024)", ENGINES_BOTH, False),
+    ("year-vs-range", "EXTRACT(YEAR FROM {x}) = 2024", "{x} >= TIMESTAMP '2024-01-01' AND {x} < TIMESTAMP '2025-01-01'",
+     ENGINES_BOTH, True),
+    ("month-cut-between-vs-range", "date_trunc('month', {x}) BETWEEN TIMESTAMP '2024-01-01' AND TIMESTAMP '2024-06-01'",
+     "{x} >= TIMESTAMP '2024-01-01' AND {x} < TIMESTAMP '2024-07-01'", ENGINES_BOTH, True),
+    ("month-cut-not-between-vs-outside", "date_trunc('month', {x}) NOT BETWEEN TIMESTAMP '2024-01-01' AND TIMESTAMP '2024-06-01'",
+     "{x} < TIMESTAMP '2024-01-01' OR {x} >= TIMESTAMP '2024-07-01'", ENGINES_BOTH, True),
+    ("month-cut-between-vs-between", "date_trunc('month', {x}) BETWEEN TIMESTAMP '2024-01-01' AND TIMESTAMP '2024-06-01'",
+     "{x} BETWEEN TIMESTAMP '2024-01-01' AND TIMESTAMP '2024-06-01'", ENGINES_BOTH, False),
+    ("year-call-vs-range", "year({x}) = 2024", "{x} >= TIMESTAMP '2024-01-01' AND {x} < TIMESTAMP '2025-01-01'",
+     ["duckdb"], True),
+    ("year-and-month-calls-vs-range", "year({x}) = 2024 AND month({x}) = 6",
+     "{x} >= TIMESTAMP '2024-06-01' AND {x} < TIMESTAMP '2024-07-01'", ["duckdb"], True),
+    ("year-call-between-vs-extract", "year({x}) BETWEEN 2023 AND 2024", "EXTRACT(YEAR FROM {x}) IN (2023, 2024)",
+     ["duckdb"], True),
+    ("year-call-vs-at-least", "year({x}) = 2024", "year({x}) >= 2024", ["duckdb"], False),
+]
+# place -> the query holding a condition over {x}
+PART_PLACES = {
+    "where": ("SELECT sale_id FROM fact_sales WHERE {p}", "sold_at"),
+    "left-join-on": ("SELECT c.customer_id, s.sale_id FROM customers c LEFT JOIN fact_sales s "
+                     "ON s.customer_id = c.customer_id AND ({p})", "s.sold_at"),
+    "count-filter": ("SELECT customer_id, COUNT(*) FILTER (WHERE {p}) AS n FROM fact_sales GROUP BY customer_id",
+                     "sold_at"),
+}
+PAIRS += [{"id": f"{pid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same, "engines": engines,
+           "a": text.format(p=a.format(x=x)), "b": text.format(p=b.format(x=x))}
+          for pid, a, b, engines, same in PART_BOUNDS for place, (text, x) in PART_PLACES.items()]
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY
@@ -337,7 +376,9 @@ TEXTS = [
      r" AS NULL\b|UNION (?!ALL)"),
     ("self-join-filter-side", "Filters only in query A: c.country = 'US'", r"read otherwise"),
     ("self-join-sides-swapped-filter-side", "Filters only in query B: r.country = 'US'", r"join structure"),
-    ("in-subquery-vs-distinct-join-other-side-filtered", "(orders o WHERE o.status = 'paid')", r"A: (.*)\. B: \1$"),
+    ("in-subquery-vs-distinct-join-other-side-filtered",
+     "customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE o.status = 'paid' AND c.customer_id = o.customer_id)",
+     r"A: (.*)\. B: \1$"),
     # Two readings of one dimension, both joined in each text: what differs is the column read from it.
     ("role-playing-date-group", "sd.month in A and rd.month in B", r"IS NOT NULL|join structure|number of joins"),
     ("role-playing-date-filter", "Filters only in query A: sd.quarter = 1", r"IS NOT NULL|join structure|number of joins"),
@@ -403,6 +444,15 @@ TEXTS = [
     # An ordered-set aggregate with the ordering it reads its values from.
     ("grouped-percentile-above-vs-step-past", "percentile_cont(0.5) WITHIN GROUP (ORDER BY t.amount) > 5",
      r"percentile_cont\(0\.5 ORDER BY"),
+    # An aggregate FILTER as written, not as the CASE the plan holds.
+    ("year-between-one-year-vs-list-in-count-filter", "count(*) FILTER (WHERE ", r"CASE WHEN"),
+    ("month-cut-between-vs-between-in-count-filter", "count(*) FILTER (WHERE ", r"CASE WHEN"),
+    # A UNION ALL as its branches, not one filter ORed.
+    ("union-all-of-exclusive-ranges-vs-one-range", "UNION ALL SELECT fact_sales.sale_id", r" OR fact_sales\.amount"),
+    # NOT EXISTS as written; a condition inside the subquery on one side and the NOT EXISTS on the other is held by both.
+    ("not-in-nullable-vs-not-exists-filtered",
+     "orders o WHERE NOT EXISTS (SELECT 1 FROM order_items i WHERE i.line_no > 1 AND o.discount = i.quantity)",
+     r"Filters only in query B: i\.line_no > 1|anti-join"),
 ]
 
 

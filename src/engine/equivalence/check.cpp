@@ -291,7 +291,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     const PlanPtr na = name_items(pa, {}, &names_a);
     if (!na) return std::nullopt;
     const ItemNames aliases_a = names_a;
-    WrittenNames written_a(*na, std::move(names_a), nulls_unasked);
+    WrittenNames written_a(*na, std::move(names_a), nulls_unasked, cases_a.has_value());
     const auto counts = item_counts(pb);
     std::optional<std::pair<Differences, bool>> first;
     std::size_t best = 0;  // items paired with the item of their alias
@@ -302,7 +302,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
       std::size_t alike = 0;
       for (const auto& [item, written] : names_b)
         if (auto it = aliases_a.find(item); it != aliases_a.end() && it->second == written) ++alike;
-      WrittenNames written_b(*nb, std::move(names_b), nulls_unasked);
+      WrittenNames written_b(*nb, std::move(names_b), nulls_unasked, cases_b.has_value());
       auto r = compare(*na, *nb);
       if (r.first.empty() && r.second) return std::make_pair(Differences{}, true);
       // What differs is told under the pairing a reader makes: items of one alias in both texts

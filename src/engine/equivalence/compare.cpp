@@ -605,6 +605,44 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
     });
     return keys;
   };
+  // Nor is a condition of the rows a semi- or anti-join tests, where the other query holds it in the
+  // subquery it kept: both hold it, and the join is told with its sides.
+  // The two plans name a subquery's items apart from a join's, so these compare as the SQL told.
+  const auto tested_texts = [](const LogicalPlan& plan) {
+    std::set<std::string> texts;
+    walk_plan(plan, [&](const LogicalPlan& p) {
+      const auto* j = p.as<plan::Join>();
+      if (!j || j->null_equals_null) return;
+      const JoinType t = j->join_type;
+      const LogicalPlan* tested = t == JoinType::LeftSemi || t == JoinType::LeftAnti     ? j->right.get()
+                                  : t == JoinType::RightSemi || t == JoinType::RightAnti ? j->left.get()
+                                                                                         : nullptr;
+      if (tested)
+        for (auto& f : collect_filters(*tested)) texts.insert(as_written(plan, [&] { return sql_text(f.second); }));
+    });
+    return texts;
+  };
+  const auto kept_texts = [](const LogicalPlan& plan) {
+    std::set<std::string> texts;
+    walk_plan(plan, [&](const LogicalPlan& p) {
+      for (const auto& e : p.expressions())
+        for (const auto& sub : subquery_plans(*e))
+          for (auto& f : collect_filters(*sub)) texts.insert(as_written(plan, [&] { return sql_text(f.second); }));
+    });
+    return texts;
+  };
+  const auto held_by_both = [&](std::vector<std::string> only, const LogicalPlan& plan, const LogicalPlan& other) {
+    const std::set<std::string> tested = tested_texts(plan), kept = kept_texts(other);
+    only.erase(std::remove_if(only.begin(), only.end(),
+                              [&](const std::string& k) { return tested.count(sql[k]) && kept.count(sql[k]); }),
+               only.end());
+    return only;
+  };
+  // Something is still told: this comparison alone may be what tells the two apart.
+  if (std::vector<std::string> ta = held_by_both(only_a, a, b), tb = held_by_both(only_b, b, a); !ta.empty() || !tb.empty()) {
+    only_a = std::move(ta);
+    only_b = std::move(tb);
+  }
   // A condition over a grouping whose text the other query holds below it is told as the HAVING it is.
   const auto told = [&](const std::string& k, const std::set<std::string>& other) {
     const std::string_view mark = "having:";
@@ -830,6 +868,26 @@ std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
       if (!conditions.empty()) return "(" + items + " WHERE " + join_texts(conditions, " AND ") + ")";
       return items.find(", ") == std::string::npos ? items : "(" + items + ")";
     };
+    // A semi- or anti-join as the EXISTS or NOT EXISTS it tests: the rows of one side WHERE a row
+    // of the other matches.
+    const bool tests_right = j->join_type == JoinType::LeftSemi || j->join_type == JoinType::LeftAnti;
+    if (tests_right || j->join_type == JoinType::RightSemi || j->join_type == JoinType::RightAnti) {
+      const LogicalPlan& tested = tests_right ? *j->right : *j->left;
+      std::string items;
+      std::vector<std::string> conditions;
+      if (const auto* alias = tested.as<plan::SubqueryAlias>(); alias && !alias->input->is<plan::TableScan>()) {
+        items = "(" + select_sql(*alias->input) + ") " + written_item(alias->alias.to_string());
+      } else {
+        items = from_list(tested);
+        for (const LogicalPlan* n = &tested; const auto* f = n->as<plan::Filter>(); n = f->input.get())
+          conditions.push_back(sql_text(f->predicate));
+      }
+      conditions.insert(conditions.end(), conds.begin(), conds.end());
+      const bool anti = j->join_type == JoinType::LeftAnti || j->join_type == JoinType::RightAnti;
+      out.push_back(side(tests_right ? *j->left : *j->right) + " WHERE " + (anti ? "NOT " : "") + "EXISTS (SELECT 1 FROM " +
+                    items + (conditions.empty() ? "" : " WHERE " + join_texts(conditions, " AND ")) + ")");
+      return;
+    }
     std::string d = side(*j->left) + " " + word + " " + side(*j->right);
     std::string on;
     for (std::size_t i = 0; i < conds.size(); ++i) on += (i ? " AND " : "") + conds[i];

@@ -7,8 +7,10 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -205,7 +207,10 @@ class Forms {
       }
       if (PlanPtr r = without_undeciding_keys(node)) node = std::move(r);
       if (const auto* u = node->as<plan::Union>())
-        if (PlanPtr r = union_all_of_exclusive_filters(*u)) return rebuild(r);
+        if (PlanPtr r = keep_unread_joins_ ? nullptr : union_all_of_exclusive_filters(*u)) {
+          retold_ = true;  // told as the branches the text wrote
+          return rebuild(r);
+        }
       if (const auto* d = node->as<plan::Distinct>())
         if (PlanPtr r = distinct_on_as_distinct(*d)) return r;
       if (const auto* d = node->as<plan::Distinct>(); d && d->form == plan::Distinct::Form::All) {
@@ -1187,6 +1192,7 @@ class Forms {
       if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
       if (ExprPtr r = nullif_as_case(node, s)) return r;
+      if (ExprPtr r = part_between_as_bounds(node, s)) return r;
       if (ExprPtr r = truncation_as_range(node, s)) return r;
       if (ExprPtr r = date_bounds_form(node, s)) {
         // BETWEEN of a truncation is its two bounds, each on what it reads.
@@ -1696,14 +1702,26 @@ class Forms {
 
   // What date_part(`part`, ...) reads, however the planner reached it (a date, widened to a
   // timestamp or not, or a timestamp without a time zone), and the start of a day in its type.
+  // The calls of one argument that are date_part of the part they are named after (year(d) is
+  // date_part('year', d) where the dialect has them).
+  static constexpr std::string_view kPartCalls[] = {"year", "month"};
+
   static std::optional<std::pair<ExprPtr, DayStart>> part_of(const ExprPtr& e, const PlanSchema& s,
                                                              std::string_view part) {
     const auto* f = e->as<ScalarFunction>();
-    if (!f || f->args.size() != 2 || base::ascii_lower(f->func->name()) != "date_part") return std::nullopt;
-    const auto* l = f->args[0]->as<Literal>();
-    const std::string* name = l ? l->value.as_string() : nullptr;
-    if (!name || base::ascii_lower(*name) != part) return std::nullopt;
-    ExprPtr at = f->args[1];
+    if (!f) return std::nullopt;
+    const std::string fn = base::ascii_lower(f->func->name());
+    ExprPtr at;
+    if (f->args.size() == 1 && fn == part &&
+        std::find(std::begin(kPartCalls), std::end(kPartCalls), part) != std::end(kPartCalls)) {
+      at = f->args[0];
+    } else {
+      if (f->args.size() != 2 || fn != "date_part") return std::nullopt;
+      const auto* l = f->args[0]->as<Literal>();
+      const std::string* name = l ? l->value.as_string() : nullptr;
+      if (!name || base::ascii_lower(*name) != part) return std::nullopt;
+      at = f->args[1];
+    }
     if (const auto* c = at->as<Cast>(); c && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone() &&
                                         is_date(c->expr, s))
       at = c->expr;
@@ -1902,6 +1920,22 @@ class Forms {
       }
     }
     return nullptr;
+  }
+
+  // BETWEEN of a year or of a truncation is its two bounds (NOT BETWEEN either outside one), each
+  // then the bound on what it reads; left alone unless both bounds read so.
+  static ExprPtr part_between_as_bounds(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<Between>();
+    if (!b || (!year_start(b->expr, s) && !truncation(b->expr, s))) return nullptr;
+    const auto bound = [&](Operator op, const ExprPtr& k) -> ExprPtr {
+      ExprPtr c = binary(b->expr, op, k);
+      if (ExprPtr r = truncation_as_range(c, s)) return r;
+      return year_start(b->expr, s) ? date_bounds_form(c, s) : nullptr;
+    };
+    ExprPtr low = bound(b->negated ? Operator::Lt : Operator::GtEq, b->low);
+    ExprPtr high = low ? bound(b->negated ? Operator::Gt : Operator::LtEq, b->high) : nullptr;
+    if (!high) return nullptr;
+    return b->negated ? or_(std::move(low), std::move(high)) : and_(std::move(low), std::move(high));
   }
 
   // The whole numbers `e` tests `part` of a date or instant against (= N, or IN a list of them),
@@ -2371,7 +2405,7 @@ class Forms {
       ColumnsOnGrid grid = columns_on_grid(*j->left);
       const ColumnsOnGrid right = columns_on_grid(*j->right);
       grid.insert(grid.end(), right.begin(), right.end());
-      ExprPtr filter = both ? numbers_by_value(j->filter, *both, grid) : j->filter;
+      ExprPtr filter = both ? numbers_by_value(expression_forms(j->filter, *both, facts), *both, grid) : j->filter;
       if (filter == j->filter) return nullptr;
       return value_or_null(make_join(j->left, j->right, j->join_type, j->on, filter, j->constraint,
                                      j->null_equals_null));
@@ -2395,8 +2429,22 @@ class Forms {
         }
         keys.push_back(std::move(r));
       }
+      // So does a call's argument (a FILTER reads as its CASE), under the name above it.
+      std::vector<ExprPtr> calls;
+      for (std::size_t i = 0; i < a->aggr_exprs.size(); ++i) {
+        const ExprPtr& c = a->aggr_exprs[i];
+        const ExprPtr bare = strip_aliases(c);
+        ExprPtr r = has_subquery(bare) ? bare : expression_forms(bare, a->input->schema(), facts);
+        if (r != bare) {
+          changed = true;
+          r = alias(r, node->schema().at(a->group_exprs.size() + i).field.name());
+        } else {
+          r = c;
+        }
+        calls.push_back(std::move(r));
+      }
       if (!changed) return nullptr;
-      PlanPtr out = value_or_null(make_aggregate(a->input, std::move(keys), a->aggr_exprs));
+      PlanPtr out = value_or_null(make_aggregate(a->input, std::move(keys), std::move(calls)));
       if (!out || out->schema().size() != node->schema().size()) return nullptr;
       for (std::size_t i = 0; i < out->schema().size(); ++i)
         if (out->schema().at(i).field.name() != node->schema().at(i).field.name()) return nullptr;

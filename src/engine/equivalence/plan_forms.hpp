@@ -24,8 +24,9 @@
 namespace quorlane::equivalence {
 
 // Decide reads a join to an item none of whose columns is read as the filter it makes, and the
-// keys of INTERSECT and EXCEPT that are never NULL as plain ones (the forms that decide); AsWritten
-// keeps both as the text wrote them, the form a difference is told in. `retold`, if given, says
+// keys of INTERSECT and EXCEPT that are never NULL as plain ones, and a UNION ALL of branches no row
+// passes twice as one SELECT of their ORed filters (the forms that decide); AsWritten keeps them as
+// the text wrote them, the form a difference is told in. `retold`, if given, says
 // whether a rewrite that AsWritten keeps was made; `counted_set_operations`, how many INTERSECT ALL
 // and EXCEPT ALL over rows that can repeat the plan holds, which their semi- or anti-joins do not
 // compute.

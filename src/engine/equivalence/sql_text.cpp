@@ -126,6 +126,7 @@ struct Names {
   // A window call read backwards, under the column name of the call written, to that call.
   std::unordered_map<std::string, ExprPtr> written_calls;
   NullsUnasked nulls;
+  bool filters_written = false;
 };
 thread_local std::map<const LogicalPlan*, Names> tl_registry;
 thread_local const Names* tl_current = nullptr;
@@ -271,6 +272,27 @@ ExprPtr counts_as_star(const ExprPtr& e) {
   return r ? *r : e;
 }
 
+// An aggregate over CASE WHEN p THEN x END as the FILTER (WHERE p) over x the text wrote, where it
+// wrote one (COUNT over 1 as COUNT(*)).
+ExprPtr cases_as_filters(const ExprPtr& e) {
+  if (!tl_current || !tl_current->filters_written) return e;
+  auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    const auto* f = n->as<AggregateFunction>();
+    const auto* c = f && !f->filter && f->args.size() == 1 ? f->args[0]->as<Case>() : nullptr;
+    if (!c || c->operand || c->when_then.size() != 1) return n;
+    if (const auto* l = c->else_expr ? c->else_expr->as<Literal>() : nullptr; c->else_expr && !(l && l->value.is_null()))
+      return n;
+    AggregateFunction copy = *f;
+    const ExprPtr& then = c->when_then[0].then;
+    const auto* one = then->as<Literal>();
+    const bool star = base::ascii_lower(f->func->name()) == "count" && !f->distinct && one && !one->value.is_null();
+    copy.args = {star ? make_expr(Wildcard{}) : then};
+    copy.filter = c->when_then[0].when;
+    return make_expr(std::move(copy));
+  });
+  return r ? *r : e;
+}
+
 // Digits an integer kind holds (0 for any other kind).
 int integer_digits(TypeKind k) {
   switch (k) {
@@ -353,11 +375,13 @@ bool default_frame(const WindowFunction& w) {
 
 }  // namespace
 
-WrittenNames::WrittenNames(const LogicalPlan& plan, std::map<std::string, std::string> items, NullsUnasked nulls)
+WrittenNames::WrittenNames(const LogicalPlan& plan, std::map<std::string, std::string> items, NullsUnasked nulls,
+                           bool filters_written)
     : plan_(&plan) {
   Names names;
   names.items = std::move(items);
   names.nulls = nulls;
+  names.filters_written = filters_written;
   walk_plan(plan, [&](const LogicalPlan& p) {
     register_computed(p, names);
     if (p.is<plan::TableScan>() || p.is<plan::SubqueryAlias>())
@@ -576,7 +600,7 @@ ExprPtr parts_compared_whole(const ExprPtr& e) {
 
 std::string sql_text(const ExprPtr& planned) {
   if (!planned) return "";
-  const ExprPtr e = parts_compared_whole(without_widening_casts(counts_as_star(planned)));
+  const ExprPtr e = parts_compared_whole(without_widening_casts(counts_as_star(cases_as_filters(planned))));
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
     if (const auto* c = n->as<Column>()) return written_column(*c);
     if (const auto* l = n->as<Literal>()) return as_text(literal_sql(l->value));

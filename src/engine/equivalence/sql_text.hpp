@@ -23,7 +23,10 @@ struct NullsUnasked {
 
 class WrittenNames {
  public:
-  WrittenNames(const planner::LogicalPlan& plan, std::map<std::string, std::string> items, NullsUnasked nulls);
+  // `filters_written`: the text wrote an aggregate FILTER that the plan holds as its CASE argument,
+  // shown as the FILTER again.
+  WrittenNames(const planner::LogicalPlan& plan, std::map<std::string, std::string> items, NullsUnasked nulls,
+               bool filters_written = false);
   ~WrittenNames();
   WrittenNames(const WrittenNames&) = delete;
   WrittenNames& operator=(const WrittenNames&) = delete;
