@@ -85,7 +85,7 @@ TEST(FixRewriter, CodeMask) {
   // Strings, comments and dollar-quoted bodies are no code; a quoted name is code a fix may edit.
   const std::pair<std::string, std::string> cases[] = {
       {"a'b''c'd--e\nf/*g*/h", "c......c...cc.....c"},
-      {"a\"b\"c`d`e$$f$$g", "ccccccccc.....c"},
+      {"a\"b\"c`d`e $$f$$ g", "cccccccccc.....cc"},
       {"x $t$ it's $t$ y", "cc............cc"},
   };
   for (const auto& [text, want] : cases) {
