@@ -74,10 +74,3 @@ using base::Unexpected;
 template <typename T, typename E = std::string>
 using Result = Expected<T, E>;
 }  // namespace quorlane
-
-// The SQL engine and the code built on it spell these vernatic::Expected and so on.
-namespace vernatic {
-using quorlane::base::Expected;
-using quorlane::base::unexpected;
-using quorlane::base::Unexpected;
-}  // namespace vernatic

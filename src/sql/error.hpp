@@ -11,6 +11,11 @@
 
 namespace vernatic {
 
+// The SQL engine and the code built on it spell these vernatic::Expected and so on.
+using quorlane::base::Expected;
+using quorlane::base::unexpected;
+using quorlane::base::Unexpected;
+
 class Error {
  public:
   enum class Kind : std::uint8_t { Tokenize, Parse, Generate, Unsupported, Syntax, Internal };

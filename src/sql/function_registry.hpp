@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "base/expected.hpp"
+#include "sql/error.hpp"
 
 namespace vernatic::function_registry {
 

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/expected.hpp"
+#include "sql/error.hpp"
 
 namespace vernatic {
 

@@ -46,7 +46,7 @@ std::string join(const std::vector<std::string>& lines, std::size_t begin, std::
 
 }  // namespace
 
-vernatic::Expected<File, std::string> parse(std::string path, std::string_view text, const OpCheck& check) {
+quorlane::Expected<File, std::string> parse(std::string path, std::string_view text, const OpCheck& check) {
   File file;
   file.path = std::move(path);
   file.final_newline = text.empty() || text.back() == '\n';
@@ -65,7 +65,7 @@ vernatic::Expected<File, std::string> parse(std::string path, std::string_view t
   const std::vector<std::string>& lines = file.lines;
   const std::size_t n = lines.size();
   auto fail = [&](std::size_t line, const std::string& message) {
-    return vernatic::unexpected(file.path + ":" + std::to_string(line + 1) + ": " + message);
+    return quorlane::unexpected(file.path + ":" + std::to_string(line + 1) + ": " + message);
   };
 
   std::set<std::string> ids;
@@ -125,36 +125,36 @@ vernatic::Expected<File, std::string> parse(std::string path, std::string_view t
   return file;
 }
 
-vernatic::Expected<std::string, std::string> read_text(const std::string& path) {
+quorlane::Expected<std::string, std::string> read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return vernatic::unexpected(path + ": cannot be read");
+  if (!in) return quorlane::unexpected(path + ": cannot be read");
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
-vernatic::Expected<File, std::string> read(const std::string& path, const OpCheck& check) {
+quorlane::Expected<File, std::string> read(const std::string& path, const OpCheck& check) {
   auto text = read_text(path);
-  if (!text) return vernatic::unexpected(text.error());
+  if (!text) return quorlane::unexpected(text.error());
   return parse(path, *text, check);
 }
 
-vernatic::Expected<std::vector<File>, std::string> read_dir(const std::string& dir, std::string_view ext,
+quorlane::Expected<std::vector<File>, std::string> read_dir(const std::string& dir, std::string_view ext,
                                                             const OpCheck& check) {
   std::vector<std::string> paths;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir, ec))
     if (e.path().extension() == ext) paths.push_back(e.path().string());
-  if (ec) return vernatic::unexpected(dir + ": cannot be read");
+  if (ec) return quorlane::unexpected(dir + ": cannot be read");
   std::sort(paths.begin(), paths.end());
   std::vector<File> files;
   std::set<std::string> ids;
   for (const std::string& path : paths) {
     auto file = read(path, check);
-    if (!file) return vernatic::unexpected(file.error());
+    if (!file) return quorlane::unexpected(file.error());
     for (const Case& c : file->cases)
       if (!ids.insert(c.id).second)
-        return vernatic::unexpected(file->path + ":" + std::to_string(c.line) + ": case " + c.id +
+        return quorlane::unexpected(file->path + ":" + std::to_string(c.line) + ": case " + c.id +
                                     " is defined in another file too");
     files.push_back(std::move(*file));
   }

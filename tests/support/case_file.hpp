@@ -48,14 +48,14 @@ struct File {
 using OpCheck = std::function<std::optional<std::string>(const std::vector<std::string>& words)>;
 
 // The cases of a text; the error names the line ("path:12: ...").
-vernatic::Expected<File, std::string> parse(std::string path, std::string_view text, const OpCheck& check = {});
-vernatic::Expected<File, std::string> read(const std::string& path, const OpCheck& check = {});
+quorlane::Expected<File, std::string> parse(std::string path, std::string_view text, const OpCheck& check = {});
+quorlane::Expected<File, std::string> read(const std::string& path, const OpCheck& check = {});
 // A file's bytes, or "path: cannot be read".
-vernatic::Expected<std::string, std::string> read_text(const std::string& path);
+quorlane::Expected<std::string, std::string> read_text(const std::string& path);
 
 // The cases of every file in `dir` with the extension `ext` (".cases"), in name order, with ids
 // unique across the files.
-vernatic::Expected<std::vector<File>, std::string> read_dir(const std::string& dir, std::string_view ext,
+quorlane::Expected<std::vector<File>, std::string> read_dir(const std::string& dir, std::string_view ext,
                                                             const OpCheck& check = {});
 
 // The lines of an expected block stating `text`.

@@ -73,7 +73,7 @@ void add_test(const std::string& suite, const std::string& name, const std::stri
                         [fn = std::move(fn)]() -> testing::Test* { return new Body(fn); });
 }
 
-void register_each(const vernatic::Expected<std::vector<File>, std::string>& files, const Ops& ops,
+void register_each(const quorlane::Expected<std::vector<File>, std::string>& files, const Ops& ops,
                    const std::string& load_suite, const std::function<std::string(const File&)>& suite_of,
                    const std::function<std::string(const Case&)>& expected_of) {
   if (!files) {

@@ -66,7 +66,7 @@ void add_test(const std::string& suite, const std::string& name, const std::stri
 // One test per case of `files`: suite `suite_of(file, case)`, named by the case's id with its
 // hyphens as underscores, the expected text `expected_of(case)`. A fault reading the files is one
 // failing test, `load_suite`.load.
-void register_each(const vernatic::Expected<std::vector<File>, std::string>& files, const Ops& ops,
+void register_each(const quorlane::Expected<std::vector<File>, std::string>& files, const Ops& ops,
                    const std::string& load_suite, const std::function<std::string(const File&)>& suite_of,
                    const std::function<std::string(const Case&)>& expected_of);
 

@@ -18,6 +18,7 @@
 #include "engine/schema/tools.hpp"
 #include "engine/schema/type_class.hpp"
 #include "engine/sqlbridge/workers.hpp"
+#include "engine/text/function_classes.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/quoted_text.hpp"
@@ -2448,11 +2449,6 @@ constexpr std::string_view kOrderedSets[] = {
 #include "engine/assist/completer_words.def"
 #undef QL_ORDERED_SET
 };
-constexpr std::string_view kHypotheticalSets[] = {
-#define QL_HYPOTHETICAL_SET(w) w,
-#include "engine/assist/completer_words.def"
-#undef QL_HYPOTHETICAL_SET
-};
 #undef QL_ARGUMENT
 #undef QL_VALUE
 #undef QL_FUNCTION
@@ -2721,9 +2717,7 @@ namespace fv = vernatic::function_vocabulary;
 // Whether the dialect lists the call as an aggregate that completion writes as one: not a window
 // function that aggregates only WITHIN GROUP.
 bool plain_aggregate(const fv::Entry* e) {
-  return e && e->is(fv::Aggregate) &&
-         std::none_of(std::begin(kHypotheticalSets), std::end(kHypotheticalSets),
-                      [&](std::string_view w) { return base::ascii_upper(e->name) == w; });
+  return e && e->is(fv::Aggregate) && !text::aggregates_for(text::AggregateReader::Hypothetical, e->name);
 }
 bool only_aggregate(const fv::Entry* e) { return plain_aggregate(e) && !e->is(fv::Scalar); }
 // An aggregate of the dialect (also a scalar or window function there or not): what a group's

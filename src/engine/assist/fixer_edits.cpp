@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.hpp"
-#include "engine/common/sql_regions.hpp"
+#include "engine/text/source.hpp"
 
 namespace quorlane::assist::fixer {
 namespace {
@@ -51,9 +51,11 @@ bool word_is(std::string_view word, std::string_view want) {
 
 std::vector<bool> code_mask(std::string_view text) {
   std::vector<bool> code(text.size(), true);
-  common::for_each_literal_or_comment(text, [&](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) code[k] = false;
-  });
+  // A quoted name is code a fix may edit; a string, a comment or a dollar-quoted body is not.
+  const text::Source source(text);
+  for (const text::Region& r : source.regions())
+    if (r.kind != text::RegionKind::DoubleQuoted && r.kind != text::RegionKind::Backticked)
+      for (std::size_t k = r.start; k < r.end; ++k) code[k] = false;
   return code;
 }
 

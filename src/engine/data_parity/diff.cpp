@@ -125,7 +125,7 @@ Result<std::vector<DiffRow>> diff_sorted_rows(std::vector<Row> rows1, std::vecto
   for (const auto* list : {&rows1, &rows2})
     for (const Row& r : *list)
       if (r.size() < key_count)
-        return vernatic::unexpected("Schema mismatch: row has " + std::to_string(r.size()) +
+        return base::unexpected("Schema mismatch: row has " + std::to_string(r.size()) +
                                     " columns but expected at least " + std::to_string(key_count) + " (key_count)");
   std::vector<KeyedRow> a = keyed(std::move(rows1), key_count);
   std::vector<KeyedRow> b = keyed(std::move(rows2), key_count);

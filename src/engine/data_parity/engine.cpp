@@ -512,7 +512,7 @@ Result<std::unique_ptr<DataParitySession>> DataParitySession::create(SessionSpec
   const std::vector<SqlDialect> dialects{spec.dialect1, spec.dialect2};
   for (const auto* w : {&c.where_clause, &c.where_clause_table1, &c.where_clause_table2})
     if (*w)
-      if (auto r = validate_where_clause(**w, dialects); !r) return vernatic::unexpected(std::move(r).error());
+      if (auto r = validate_where_clause(**w, dialects); !r) return base::unexpected(std::move(r).error());
   std::unique_ptr<ParityStage> stage;
   auto hash_or_join = [&]() -> std::unique_ptr<ParityStage> {
     if (spec.dialect1 == spec.dialect2)
@@ -552,8 +552,8 @@ Result<std::unique_ptr<DataParitySession>> DataParitySession::create(SessionSpec
 
 Result<ParityAction> DataParitySession::step(std::string_view responses_json) {
   auto responses = parse_parity_responses(responses_json);
-  if (!responses) return vernatic::unexpected(std::move(responses).error());
-  if (auto why = stage_->refuse(*responses)) return vernatic::unexpected(std::move(*why));
+  if (!responses) return base::unexpected(std::move(responses).error());
+  if (auto why = stage_->refuse(*responses)) return base::unexpected(std::move(*why));
   return stage_->step(std::move(*responses));
 }
 

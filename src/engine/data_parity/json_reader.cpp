@@ -17,12 +17,12 @@ std::string unknown_variant_message(std::string_view given, const std::string_vi
 }
 
 Step Reader::fail(std::size_t offset, const std::string& message) const {
-  return vernatic::unexpected(message + position_text(d_.text, pinned_ ? *pinned_ : offset));
+  return base::unexpected(message + position_text(d_.text, pinned_ ? *pinned_ : offset));
 }
 
 Step Reader::syntax() const {
-  if (d_.syntax_error) return vernatic::unexpected(*d_.syntax_error);
-  return vernatic::unexpected("EOF while parsing a value" + position_text(d_.text, d_.text.size()));
+  if (d_.syntax_error) return base::unexpected(*d_.syntax_error);
+  return base::unexpected("EOF while parsing a value" + position_text(d_.text, d_.text.size()));
 }
 
 std::size_t Reader::value_end(std::size_t i) const {

@@ -744,7 +744,7 @@ bool contains_sql_word(std::string_view text, std::string_view word) {
 }
 
 Result<std::string> validate_where_clause(std::string_view where, const std::vector<SqlDialect>& dialects) {
-  auto refuse = [](std::string m) -> Result<std::string> { return vernatic::unexpected(std::move(m)); };
+  auto refuse = [](std::string m) -> Result<std::string> { return base::unexpected(std::move(m)); };
   if (where.find(';') != std::string_view::npos) return refuse("WHERE clause must not contain semicolons");
   if (where.find("--") != std::string_view::npos) return refuse("WHERE clause must not contain SQL comments (--)");
   if (where.find("/*") != std::string_view::npos) return refuse("WHERE clause must not contain block comments (/*)");

@@ -286,8 +286,8 @@ Result<T> read_document(std::string_view text, F read) {
   SpecReader records(reader);
   T out{};
   Step r = read(records, out);
-  if (!r) return vernatic::unexpected(std::move(r).error());
-  if (doc.syntax_error) return vernatic::unexpected(*doc.syntax_error);
+  if (!r) return base::unexpected(std::move(r).error());
+  if (doc.syntax_error) return base::unexpected(*doc.syntax_error);
   return out;
 }
 

@@ -13,7 +13,7 @@
 namespace quorlane::data_parity {
 
 template <typename T>
-using Result = vernatic::Expected<T, std::string>;
+using Result = base::Expected<T, std::string>;
 
 enum class ParityAlgorithm : std::uint8_t { Auto, HashDiff, JoinDiff, Profile, Recon, Cascade };
 enum class ColumnKind : std::uint8_t { Numeric, String, Temporal, Boolean, Other };

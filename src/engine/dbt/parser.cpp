@@ -184,19 +184,19 @@ std::vector<std::pair<std::string, std::string>> collect_sources(const RE2& patt
   return out;
 }
 
-vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view project_dir_view) {
+base::Expected<DbtProjectResult, std::string> parse_project(std::string_view project_dir_view) {
   const std::string project_dir(project_dir_view);
   const std::string project_file = join_path(project_dir, "dbt_project.yml");
   auto root = real_path(project_dir.empty() ? "." : project_dir);
   if (root) {
     auto real_file = real_path(project_file);
     if (real_file && !inside(*root, *real_file))
-      return vernatic::unexpected(std::string("Failed to read dbt_project.yml: the file lies outside the project directory"));
+      return base::unexpected(std::string("Failed to read dbt_project.yml: the file lies outside the project directory"));
   }
   auto text = schema::read_regular_file(project_file);
-  if (!text) return vernatic::unexpected("Failed to read dbt_project.yml: " + text.error());
+  if (!text) return base::unexpected("Failed to read dbt_project.yml: " + text.error());
   auto project = schema::yaml::load_generic(*text);
-  if (!project) return vernatic::unexpected("Failed to parse dbt_project.yml: " + project.error());
+  if (!project) return base::unexpected("Failed to parse dbt_project.yml: " + project.error());
 
   DbtProjectResult result;
   result.name = string_key(*project, "name").value_or("unknown");
@@ -257,8 +257,8 @@ vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view
 
   const RE2& ref_re = reference_pattern();
   const RE2& src_re = source_pattern();
-  if (!ref_re.ok()) return vernatic::unexpected("Regex error: " + ref_re.error());
-  if (!src_re.ok()) return vernatic::unexpected("Regex error: " + src_re.error());
+  if (!ref_re.ok()) return base::unexpected("Regex error: " + ref_re.error());
+  if (!src_re.ok()) return base::unexpected("Regex error: " + src_re.error());
 
   for (const auto& [path, file_name] : files) {
     const std::string rel = relative_text(project_dir, path);

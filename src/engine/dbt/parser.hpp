@@ -79,6 +79,6 @@ std::vector<std::pair<std::string, std::string>> collect_sources(const RE2& patt
 // Fails only for an unreadable or unparsable dbt_project.yml (or a broken pattern).
 // Nothing outside the project directory is read: model paths, files and directories that
 // resolve outside it are passed over, and a directory met twice is not entered again.
-vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view project_dir);
+base::Expected<DbtProjectResult, std::string> parse_project(std::string_view project_dir);
 
 }  // namespace quorlane::dbt

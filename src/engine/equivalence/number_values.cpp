@@ -12,6 +12,7 @@
 
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "engine/text/function_classes.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -221,11 +222,12 @@ bool on_grid(const ExprPtr& e, const PlanSchema& s, const ColumnsOnGrid& g) {
     }
     if (const auto* f = e->as<ScalarFunction>()) return named(f->func->name(), {"abs", "coalesce"}) && all(f->args);
     if (const auto* f = e->as<AggregateFunction>())
-      return f->func->name() == "count" || (named(f->func->name(), {"sum", "min", "max"}) && all(f->args));
+      return text::grids_for(text::GridReader::Whole, f->func->name()) ||
+             (text::grids_for(text::GridReader::Grid, f->func->name()) && all(f->args));
     if (const auto* w = e->as<WindowFunction>()) {
       const std::string& name = w->fun.name();
-      return named(name, {"count", "row_number", "rank", "dense_rank", "ntile"}) ||
-             (named(name, {"sum", "min", "max", "lag", "lead", "first_value", "last_value"}) && all(w->args));
+      return text::grids_for(text::GridReader::Whole, name) ||
+             (text::grids_for(text::GridReader::Grid, name) && all(w->args));
     }
     return false;
   });

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "base/unicode.hpp"
-#include "engine/common/sql_regions.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/parser.hpp"
@@ -21,6 +20,7 @@
 #include "engine/safety/lexer.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/schema/type_class.hpp"
+#include "engine/text/source.hpp"
 #include "engine/validate/validator.hpp"
 
 namespace quorlane::explain {
@@ -76,9 +76,10 @@ double overall_score(const QualityScores& s) {
 
 std::string mask_literals_and_comments(std::string_view text) {
   std::string out(text);
-  common::for_each_literal_or_comment(text, [&](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) out[k] = ' ';
-  });
+  // Quoted names and dollar-quoted bodies are no keywords either.
+  const text::Source source(text);
+  for (const text::Region& r : source.regions())
+    for (std::size_t k = r.start; k < r.end; ++k) out[k] = ' ';
   return out;
 }
 

@@ -56,7 +56,7 @@ const Reading& Front::read_first_of(std::string_view text, std::span<const gsp::
     if (*last) return *last;
   }
   if (last) return *last;
-  static const Reading none = vernatic::unexpected(
+  static const Reading none = base::unexpected(
       gsp::ParseError{gsp::ParseError::Kind::Syntax, "no dialect to parse with at line 1, column 1", 1, 1});
   return none;
 }

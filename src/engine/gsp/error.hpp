@@ -23,6 +23,6 @@ struct ParseError {
 };
 
 template <typename T>
-using Result = vernatic::Expected<T, ParseError>;
+using Result = base::Expected<T, ParseError>;
 
 }  // namespace quorlane::gsp

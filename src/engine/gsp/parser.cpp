@@ -326,7 +326,7 @@ auto run(F&& body) -> Result<decltype(body())> {
   try {
     return body();
   } catch (ParseError& e) {
-    return vernatic::unexpected(std::move(e));
+    return base::unexpected(std::move(e));
   }
 }
 
@@ -358,7 +358,7 @@ Result<DataType> parse_data_type(std::string_view sql, Dialect dialect, ParseOpt
 
 Result<std::vector<Statement>> parse_first_of(std::string_view sql, std::span<const Dialect> dialects,
                                               ParseOptions options) {
-  Result<std::vector<Statement>> last = vernatic::unexpected(
+  Result<std::vector<Statement>> last = base::unexpected(
       ParseError{ParseError::Kind::Syntax, "no dialect to parse with at line 1, column 1", 1, 1});
   for (Dialect d : dialects) {
     last = parse_statements(sql, d, options);

@@ -85,7 +85,7 @@ class Lexer {
   Result<std::vector<Token>> run() {
     out_.reserve(s_.size() / 4 + 2);
     while (pos_ < s_.size()) {
-      if (auto err = step(); err) return vernatic::unexpected(std::move(*err));
+      if (auto err = step(); err) return base::unexpected(std::move(*err));
     }
     Token eof;
     eof.kind = TokenKind::Eof;
@@ -559,7 +559,7 @@ Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, Token
                                     std::vector<Token> buffer) {
   if (sql.size() >= 0xFFFFFFFFu) {
     ParseError e{ParseError::Kind::Tokenize, "Input too large at line 1, column 1", 1, 1};
-    return vernatic::unexpected(std::move(e));
+    return base::unexpected(std::move(e));
   }
   return Lexer(sql, dialect, options, std::move(buffer)).run();
 }

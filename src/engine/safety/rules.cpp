@@ -20,6 +20,7 @@
 #include "engine/safety/regex.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/safety/text_query_calls.hpp"
+#include "engine/text/function_classes.hpp"
 
 namespace quorlane::safety {
 namespace {
@@ -3427,7 +3428,7 @@ bool column_value_item(const Code& c, std::size_t open) {
   std::size_t k = open + 2;
   if (c.name(k) && c.punct(k + 1, '(')) {
     const std::string f = c.value(k);
-    if (f != "max" && f != "min" && f != "sum" && f != "avg") return false;
+    if (!text::aggregates_for(text::AggregateReader::Figure, f)) return false;
     k += 2;
     if (c.word(k, "distinct")) ++k;
     const auto col = column_at(c, k);

@@ -222,7 +222,7 @@ TableDef table_from(const gsp::CreateTable& ct, const Names& names) {
 
 LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect) {
   auto parsed = gsp::parse_statements(ddl, gsp::dialect_for_ddl(dialect));
-  if (!parsed) return vernatic::unexpected(SchemaLoadError{K::Ddl, parsed.error().to_string()});
+  if (!parsed) return base::unexpected(SchemaLoadError{K::Ddl, parsed.error().to_string()});
   SchemaDefinition schema;
   schema.version = "1";
   schema.dialect = dialect;
@@ -242,7 +242,7 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
     }
   }
   if (schema.tables.empty())
-    return vernatic::unexpected(SchemaLoadError{K::Ddl, "No CREATE TABLE statements found in DDL"});
+    return base::unexpected(SchemaLoadError{K::Ddl, "No CREATE TABLE statements found in DDL"});
   return schema;
 }
 

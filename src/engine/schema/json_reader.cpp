@@ -85,7 +85,7 @@ class JsonSource {
     if (i >= ev_.size()) return syntax();
     const JEvent& e = ev_[i];
     if (e.kind == JK::ArrStart) {
-      if (auto d = enter(i); !d) return vernatic::unexpected(std::move(d).error());
+      if (auto d = enter(i); !d) return base::unexpected(std::move(d).error());
       std::size_t j = i + 1, f = 0;
       for (; f < keys.field_count; ++f) {
         if (j >= ev_.size()) return syntax();
@@ -105,7 +105,7 @@ class JsonSource {
       return j + 1;
     }
     if (e.kind != JK::ObjStart) return fail(e.end, "invalid type: " + describe(i) + ", expected " + std::string(keys.name));
-    if (auto d = enter(i); !d) return vernatic::unexpected(std::move(d).error());
+    if (auto d = enter(i); !d) return base::unexpected(std::move(d).error());
     Step r = base::json::object_fields(*this, i + 1, keys, on_field);
     leave();
     return r;
@@ -115,7 +115,7 @@ class JsonSource {
   Step list(std::size_t i, F on_elem) {
     if (i >= ev_.size()) return syntax();
     if (ev_[i].kind != JK::ArrStart) return fail(ev_[i].end, "invalid type: " + describe(i) + ", expected a sequence");
-    if (auto d = enter(i); !d) return vernatic::unexpected(std::move(d).error());
+    if (auto d = enter(i); !d) return base::unexpected(std::move(d).error());
     std::size_t j = i + 1;
     for (;;) {
       if (j >= ev_.size()) return syntax();
@@ -132,7 +132,7 @@ class JsonSource {
   Step map(std::size_t i, F on_entry) {
     if (i >= ev_.size()) return syntax();
     if (ev_[i].kind != JK::ObjStart) return fail(ev_[i].end, "invalid type: " + describe(i) + ", expected a map");
-    if (auto d = enter(i); !d) return vernatic::unexpected(std::move(d).error());
+    if (auto d = enter(i); !d) return base::unexpected(std::move(d).error());
     std::size_t j = i + 1;
     // A key written twice would silently drop the first entry.
     std::unordered_set<std::string> seen;
@@ -152,10 +152,10 @@ class JsonSource {
   std::size_t size() const { return ev_.size(); }
   const JEvent& ev(std::size_t i) const { return ev_[i]; }
   Step syntax() const {
-    return vernatic::unexpected(syntax_ ? *syntax_ : "EOF while parsing a value" + position_text(text_, text_.size()));
+    return base::unexpected(syntax_ ? *syntax_ : "EOF while parsing a value" + position_text(text_, text_.size()));
   }
   Step fail(std::size_t offset, const std::string& msg) const {
-    return vernatic::unexpected(msg + position_text(text_, offset));
+    return base::unexpected(msg + position_text(text_, offset));
   }
 
   Step skip(std::size_t i) const {
@@ -271,8 +271,8 @@ class JsonSource {
     return "trailing characters";
   }
 
-  vernatic::Expected<void, std::string> enter(std::size_t i) {
-    if (--budget_ <= 0) return vernatic::unexpected("recursion limit exceeded" + position_text(text_, ev_[i].end));
+  base::Expected<void, std::string> enter(std::size_t i) {
+    if (--budget_ <= 0) return base::unexpected("recursion limit exceeded" + position_text(text_, ev_[i].end));
     return {};
   }
   void leave() { ++budget_; }
@@ -286,14 +286,14 @@ class JsonSource {
 
 }  // namespace
 
-vernatic::Expected<SchemaDefinition, std::string> read_json_document(std::string_view text) {
+base::Expected<SchemaDefinition, std::string> read_json_document(std::string_view text) {
   const json::Document doc = json::tokenize(text, kSchemaJson);
   JsonSource src(doc.events, text, doc.syntax_error);
   detail::RecordReader<JsonSource> reader(src);
   SchemaDefinition out;
   Step r = reader.schema(0, out);
-  if (!r) return vernatic::unexpected(std::move(r).error());
-  if (doc.syntax_error) return vernatic::unexpected(*doc.syntax_error);
+  if (!r) return base::unexpected(std::move(r).error());
+  if (doc.syntax_error) return base::unexpected(*doc.syntax_error);
   return out;
 }
 

@@ -43,13 +43,13 @@ std::string_view sql_dialect_variant_name(SqlDialect dialect) {
   return kVariantNames[static_cast<std::size_t>(dialect)];
 }
 
-vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
+base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
   using K = SchemaLoadError::Kind;
   if (schema.tables.empty())
-    return vernatic::unexpected(load_error(K::Validation, "Schema must define at least one table"));
+    return base::unexpected(load_error(K::Validation, "Schema must define at least one table"));
   for (const auto& [name, table] : schema.tables) {
     if (table.columns.empty())
-      return vernatic::unexpected(
+      return base::unexpected(
           load_error(K::Validation, "Table '" + name + "' must have at least one column"));
     // A second column of one name would hide the first from every lookup. The names are held
     // by a hash set, so a table of many columns is checked in time linear in them.
@@ -57,22 +57,22 @@ vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schem
     names.reserve(table.columns.size());
     for (const ColumnDef& c : table.columns)
       if (!names.insert(c.name).second)
-        return vernatic::unexpected(
+        return base::unexpected(
             load_error(K::Validation, "Column '" + c.name + "' is defined twice in table '" + name + "'"));
     auto has_column = [&](const std::string& column) { return names.count(column) != 0; };
     if (table.primary_key) {
       for (const auto& key : *table.primary_key)
         if (!has_column(key))
-          return vernatic::unexpected(load_error(
+          return base::unexpected(load_error(
               K::Validation, "Primary key column '" + key + "' not found in table '" + name + "'"));
     }
     for (const auto& fk : table.foreign_keys) {
       for (const auto& col : fk.columns)
         if (!has_column(col))
-          return vernatic::unexpected(load_error(
+          return base::unexpected(load_error(
               K::Validation, "Foreign key column '" + col + "' not found in table '" + name + "'"));
       if (!schema.tables.count(fk.references.table))
-        return vernatic::unexpected(load_error(K::Validation, "Foreign key in '" + name +
+        return base::unexpected(load_error(K::Validation, "Foreign key in '" + name +
                                                                   "' references non-existent table '" +
                                                                   fk.references.table + "'"));
     }
@@ -82,15 +82,15 @@ vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schem
 
 LoadResult<SchemaDefinition> from_yaml_str(std::string_view text) {
   auto read = read_yaml_document(text);
-  if (!read) return vernatic::unexpected(load_error(SchemaLoadError::Kind::Yaml, std::move(read).error()));
-  if (auto ok = validate(*read); !ok) return vernatic::unexpected(std::move(ok).error());
+  if (!read) return base::unexpected(load_error(SchemaLoadError::Kind::Yaml, std::move(read).error()));
+  if (auto ok = validate(*read); !ok) return base::unexpected(std::move(ok).error());
   return std::move(read).value();
 }
 
 LoadResult<SchemaDefinition> from_json_str(std::string_view text) {
   auto read = read_json_document(text);
-  if (!read) return vernatic::unexpected(load_error(SchemaLoadError::Kind::Json, std::move(read).error()));
-  if (auto ok = validate(*read); !ok) return vernatic::unexpected(std::move(ok).error());
+  if (!read) return base::unexpected(load_error(SchemaLoadError::Kind::Json, std::move(read).error()));
+  if (auto ok = validate(*read); !ok) return base::unexpected(std::move(ok).error());
   return std::move(read).value();
 }
 
@@ -119,9 +119,9 @@ LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_im
   using K = SchemaLoadError::Kind;
   const std::string ext = file_extension_lower(path);
   if (ext != "yaml" && ext != "yml" && ext != "json" && ext != "sql")
-    return vernatic::unexpected(load_error(K::UnsupportedFormat, ext));
+    return base::unexpected(load_error(K::UnsupportedFormat, ext));
   auto text = read_schema_file(std::string(path));
-  if (!text) return vernatic::unexpected(load_error(K::Io, std::move(text).error()));
+  if (!text) return base::unexpected(load_error(K::Io, std::move(text).error()));
   if (ext == "json") return from_json_str(*text);
   if (ext == "sql") {
     return (ddl_importer ? ddl_importer : import_ddl)(*text, SqlDialect::Generic);

@@ -116,12 +116,12 @@ struct SchemaLoadError {
 };
 
 template <typename T>
-using LoadResult = vernatic::Expected<T, SchemaLoadError>;
+using LoadResult = base::Expected<T, SchemaLoadError>;
 
 // --- reading (document form only; no meaning is checked) ---
 // Each returns the reader's error text on failure.
-vernatic::Expected<SchemaDefinition, std::string> read_yaml_document(std::string_view text);
-vernatic::Expected<SchemaDefinition, std::string> read_json_document(std::string_view text);
+base::Expected<SchemaDefinition, std::string> read_yaml_document(std::string_view text);
+base::Expected<SchemaDefinition, std::string> read_json_document(std::string_view text);
 
 // --- loaders ---
 LoadResult<SchemaDefinition> from_yaml_str(std::string_view text);
@@ -135,7 +135,7 @@ using DdlImporter = LoadResult<SchemaDefinition> (*)(std::string_view ddl, SqlDi
 LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_importer = import_ddl);
 // The extension `load_file` decides by: lower-cased, without the dot, empty when none.
 std::string file_extension_lower(std::string_view path);
-vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema);
+base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema);
 
 // --- writers: every key, in declaration order, absent values as null ---
 nlohmann::ordered_json to_ordered_json(const SchemaDefinition& schema);

@@ -14,7 +14,7 @@
 
 namespace quorlane::schema::detail {
 
-using Step = vernatic::Expected<std::size_t, std::string>;
+using Step = base::Expected<std::size_t, std::string>;
 
 using base::RecordKeys;
 

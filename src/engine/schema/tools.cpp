@@ -208,29 +208,29 @@ bool defines_own_type(const gsp::DataType& t) {
 // the reason it cannot be written. The text
 // must be exactly one type by the schema dialect's grammar: whatever else it holds would
 // run as SQL of its own.
-vernatic::Expected<std::string, std::string> column_type(const SchemaDefinition& schema, std::string_view table,
+base::Expected<std::string, std::string> column_type(const SchemaDefinition& schema, std::string_view table,
                                                          const ColumnDef& c, const ExportTarget& target,
                                                          bool as_written = false) {
   const std::string where = "column " + std::string(table) + "." + c.name;
   auto trimmed = c.type.find_first_not_of(" \t\r\n") == std::string::npos;
   if (trimmed) {
     if (target.empty_type) return std::string();
-    return vernatic::unexpected(where + " has no type, which " +
+    return base::unexpected(where + " has no type, which " +
                                 std::string(sql_dialect_name(schema.dialect)) + " requires");
   }
   const gsp::Dialect grammar = gsp::dialect_for_ddl(schema.dialect);
   auto parsed = gsp::parse_data_type(c.type, grammar);
-  if (!parsed || has_comment(c.type, grammar)) return vernatic::unexpected(where + ": the type text '" + c.type + "' is not a type");
+  if (!parsed || has_comment(c.type, grammar)) return base::unexpected(where + ": the type text '" + c.type + "' is not a type");
   const gsp::DataType& t = *parsed;
   auto refused = [&] {
-    return vernatic::unexpected(where + ": the type " + c.type + " cannot be written for " +
+    return base::unexpected(where + ": the type " + c.type + " cannot be written for " +
                                 std::string(sql_dialect_name(schema.dialect)));
   };
   if (target.family == TypeFamily::Portable || as_written) return c.type;
   // A schema-qualified type name is one the database defines itself (an enum, a domain, a
   // composite): the schema holds only its name, and a fresh database would refuse the table.
   if ((target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb) && defines_own_type(t))
-    return vernatic::unexpected(where + ": the type " + c.type +
+    return base::unexpected(where + ": the type " + c.type +
                                 " is one its database defines (CREATE TYPE or an extension), which the schema does not hold");
   if (is_integer_kind(t.kind) && (t.is_unsigned || t.zerofill) &&
       (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
@@ -249,12 +249,12 @@ vernatic::Expected<std::string, std::string> column_type(const SchemaDefinition&
 
 }  // namespace
 
-vernatic::Expected<std::string, std::string> checked_column_type(const SchemaDefinition& schema,
+base::Expected<std::string, std::string> checked_column_type(const SchemaDefinition& schema,
                                                                  std::string_view table, const ColumnDef& column) {
   return column_type(schema, table, column, export_target(schema.dialect), true);
 }
 
-vernatic::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema) {
+base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema) {
   const ExportTarget target = export_target(schema.dialect);
   // A table comes after the tables its foreign keys reference, and otherwise in byte order. In a
   // cycle of references the first table by bytes comes first, and its keys that reference a
@@ -294,7 +294,7 @@ vernatic::Expected<std::string, std::string> export_ddl(const SchemaDefinition& 
     std::vector<std::string> lines;
     for (const auto& c : table.columns) {
       auto type = column_type(schema, name, c, target);
-      if (!type) return vernatic::unexpected(std::move(type).error());
+      if (!type) return base::unexpected(std::move(type).error());
       lines.push_back("    " + sql_name(c.name, target) + " " + *type + (c.nullable ? "" : " NOT NULL"));
     }
     if (table.primary_key) lines.push_back("    PRIMARY KEY (" + sql_names(*table.primary_key, target) + ")");

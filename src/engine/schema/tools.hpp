@@ -16,10 +16,10 @@ namespace quorlane::schema {
 // CREATE TABLE statements for the schema's dialect: names quoted where that engine needs it,
 // types in its spelling. Fails, naming the column, on a type text that is not one type by
 // the dialect's grammar, a type the engine does not have, or a missing type it requires.
-vernatic::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema);
+base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema);
 // One column's type text as the schema holds it, once it reads as exactly one type of the
 // schema's dialect, or the reason it does not.
-vernatic::Expected<std::string, std::string> checked_column_type(const SchemaDefinition& schema,
+base::Expected<std::string, std::string> checked_column_type(const SchemaDefinition& schema,
                                                                  std::string_view table, const ColumnDef& column);
 
 // --- schema diff ---

@@ -198,7 +198,7 @@ bool spend_alias(const Document& doc, std::size_t index, std::size_t& spent) {
   return spent <= doc.expansion_budget;
 }
 
-vernatic::Expected<Document, std::string> parse_first_document(std::string_view text) {
+base::Expected<Document, std::string> parse_first_document(std::string_view text) {
   Document doc;
   doc.expansion_budget = kExpansionFactor * text.size() + kExpansionFloor;
   std::string owned(text);
@@ -215,7 +215,7 @@ vernatic::Expected<Document, std::string> parse_first_document(std::string_view 
     doc.syntax_error = e.what();
     found = true;
   }
-  if (!found) return vernatic::unexpected(std::string("EOF while parsing a value"));
+  if (!found) return base::unexpected(std::string("EOF while parsing a value"));
   if (!doc.syntax_error) {
     try {
       NullHandler ignore;
@@ -411,13 +411,13 @@ struct GenericLoader {
   const Document& doc;
   std::size_t expanded = 0;
 
-  vernatic::Expected<std::size_t, std::string> node(std::size_t i, int budget, nlohmann::ordered_json& out) {
-    if (i >= doc.events.size()) return vernatic::unexpected(*doc.syntax_error);
+  base::Expected<std::size_t, std::string> node(std::size_t i, int budget, nlohmann::ordered_json& out) {
+    if (i >= doc.events.size()) return base::unexpected(*doc.syntax_error);
     const Event* e = &doc.events[i];
     std::size_t target = i;
     if (e->kind == Event::Kind::Alias) {
-      if (e->target == kNoMatch) return vernatic::unexpected(std::string("unknown anchor"));
-      if (!spend_alias(doc, i, expanded)) return vernatic::unexpected(std::string(kRepetitionLimit));
+      if (e->target == kNoMatch) return base::unexpected(std::string("unknown anchor"));
+      if (!spend_alias(doc, i, expanded)) return base::unexpected(std::string(kRepetitionLimit));
       target = e->target;
       auto r = node(target, budget, out);
       if (!r) return r;
@@ -426,16 +426,16 @@ struct GenericLoader {
     switch (e->kind) {
       case Event::Kind::Scalar: {
         auto v = scalar(*e);
-        if (!v) return vernatic::unexpected(std::move(v).error());
+        if (!v) return base::unexpected(std::move(v).error());
         out = std::move(*v);
         return i + 1;
       }
       case Event::Kind::SeqStart: {
-        if (budget <= 0) return vernatic::unexpected(std::string("recursion limit exceeded"));
+        if (budget <= 0) return base::unexpected(std::string("recursion limit exceeded"));
         out = nlohmann::ordered_json::array();
         std::size_t j = i + 1;
         for (;;) {
-          if (j >= doc.events.size()) return vernatic::unexpected(*doc.syntax_error);
+          if (j >= doc.events.size()) return base::unexpected(*doc.syntax_error);
           if (doc.events[j].kind == Event::Kind::SeqEnd) return j + 1;
           nlohmann::ordered_json item;
           auto r = node(j, budget - 1, item);
@@ -445,11 +445,11 @@ struct GenericLoader {
         }
       }
       case Event::Kind::MapStart: {
-        if (budget <= 0) return vernatic::unexpected(std::string("recursion limit exceeded"));
+        if (budget <= 0) return base::unexpected(std::string("recursion limit exceeded"));
         out = nlohmann::ordered_json::object();
         std::size_t j = i + 1;
         for (;;) {
-          if (j >= doc.events.size()) return vernatic::unexpected(*doc.syntax_error);
+          if (j >= doc.events.size()) return base::unexpected(*doc.syntax_error);
           if (doc.events[j].kind == Event::Kind::MapEnd) return j + 1;
           nlohmann::ordered_json key, value;
           auto k = node(j, budget - 1, key);
@@ -461,11 +461,11 @@ struct GenericLoader {
           j = *v;
         }
       }
-      default: return vernatic::unexpected(std::string("unexpected end of collection"));
+      default: return base::unexpected(std::string("unexpected end of collection"));
     }
   }
 
-  static vernatic::Expected<nlohmann::ordered_json, std::string> scalar(const Event& e) {
+  static base::Expected<nlohmann::ordered_json, std::string> scalar(const Event& e) {
     std::string kind;
     if (e.plain) kind = "?";
     else if (e.tag.rfind(kCoreTag, 0) == 0) kind = e.tag.substr(kCoreTag.size());
@@ -478,7 +478,7 @@ struct GenericLoader {
       if (auto u = parse_unsigned(e.text)) return nlohmann::ordered_json(*u);
       if (auto i = parse_signed(e.text)) return nlohmann::ordered_json(*i);
       if (is_wide_integer(e.text))
-        return vernatic::unexpected("invalid type: integer `" + e.text + "`, expected any YAML value");
+        return base::unexpected("invalid type: integer `" + e.text + "`, expected any YAML value");
     }
     if (kind == "?" || kind == "float")
       if (!digits_but_not_number(e.text))
@@ -493,15 +493,15 @@ struct GenericLoader {
 
 }  // namespace
 
-vernatic::Expected<nlohmann::ordered_json, std::string> load_generic(std::string_view text) {
+base::Expected<nlohmann::ordered_json, std::string> load_generic(std::string_view text) {
   auto doc = parse_first_document(text);
-  if (!doc) return vernatic::unexpected(std::move(doc).error());
+  if (!doc) return base::unexpected(std::move(doc).error());
   GenericLoader loader{*doc};
   nlohmann::ordered_json out;
   auto r = loader.node(0, kNestingBudget, out);
-  if (!r) return vernatic::unexpected(std::move(r).error());
-  if (doc->syntax_error) return vernatic::unexpected(*doc->syntax_error);
-  if (doc->more_documents) return vernatic::unexpected(std::string(kMoreThanOneDocument));
+  if (!r) return base::unexpected(std::move(r).error());
+  if (doc->syntax_error) return base::unexpected(*doc->syntax_error);
+  if (doc->more_documents) return base::unexpected(std::string(kMoreThanOneDocument));
   return out;
 }
 

@@ -43,7 +43,7 @@ struct Document {
 
 // Parses the first document. Fails only when the text holds no document at all
 // ("EOF while parsing a value").
-vernatic::Expected<Document, std::string> parse_first_document(std::string_view text);
+base::Expected<Document, std::string> parse_first_document(std::string_view text);
 
 inline constexpr std::string_view kRepetitionLimit = "repetition limit exceeded";
 
@@ -74,6 +74,6 @@ std::string display_float(double v);
 // A whole document as a generic value (null, bool, number, string, array, object; object
 // keys are the scalar texts of the keys). Follows aliases, spends one budget level per
 // collection, and fails with the reader's messages.
-vernatic::Expected<nlohmann::ordered_json, std::string> load_generic(std::string_view text);
+base::Expected<nlohmann::ordered_json, std::string> load_generic(std::string_view text);
 
 }  // namespace quorlane::schema::yaml

@@ -40,7 +40,7 @@ class YamlSource {
   Step record(std::size_t i, const RecordKeys& keys, F on_field) {
     std::size_t n = 0;
     auto res = resolve(i, n);
-    if (!res) return vernatic::unexpected(std::move(res).error());
+    if (!res) return base::unexpected(std::move(res).error());
     const Event& e = doc_.events[n];
     if (is_empty_plain(e)) {
       for (std::size_t f = 0; f < keys.field_count; ++f)
@@ -48,14 +48,14 @@ class YamlSource {
       return i + 1;
     }
     if (e.kind != EK::MapStart) return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected " + std::string(keys.name));
-    if (auto d = enter(n); !d) return vernatic::unexpected(std::move(d).error());
+    if (auto d = enter(n); !d) return base::unexpected(std::move(d).error());
     std::uint32_t seen = 0;
     std::size_t j = n + 1;
     for (;;) {
       if (j >= doc_.events.size()) return syntax();
       if (doc_.events[j].kind == EK::MapEnd) break;
       std::size_t k = 0;
-      if (auto r = resolve(j, k); !r) return vernatic::unexpected(std::move(r).error());
+      if (auto r = resolve(j, k); !r) return base::unexpected(std::move(r).error());
       const Event& key = doc_.events[k];
       if (key.kind == EK::SeqStart) return fail(k, "invalid type: sequence, expected field identifier");
       if (key.kind == EK::MapStart) return fail(k, "invalid type: map, expected field identifier");
@@ -82,11 +82,11 @@ class YamlSource {
   template <typename F>
   Step list(std::size_t i, F on_elem) {
     std::size_t n = 0;
-    if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
+    if (auto r = resolve(i, n); !r) return base::unexpected(std::move(r).error());
     const Event& e = doc_.events[n];
     if (is_empty_plain(e)) return i + 1;
     if (e.kind != EK::SeqStart) return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected a sequence");
-    if (auto d = enter(n); !d) return vernatic::unexpected(std::move(d).error());
+    if (auto d = enter(n); !d) return base::unexpected(std::move(d).error());
     std::size_t j = n + 1;
     for (std::size_t idx = 0;; ++idx) {
       if (j >= doc_.events.size()) return syntax();
@@ -104,11 +104,11 @@ class YamlSource {
   template <typename F>
   Step map(std::size_t i, F on_entry) {
     std::size_t n = 0;
-    if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
+    if (auto r = resolve(i, n); !r) return base::unexpected(std::move(r).error());
     const Event& e = doc_.events[n];
     if (is_empty_plain(e)) return i + 1;
     if (e.kind != EK::MapStart) return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected a map");
-    if (auto d = enter(n); !d) return vernatic::unexpected(std::move(d).error());
+    if (auto d = enter(n); !d) return base::unexpected(std::move(d).error());
     std::size_t j = n + 1;
     // A key written twice would silently drop the first entry.
     std::unordered_set<std::string> seen;
@@ -116,7 +116,7 @@ class YamlSource {
       if (j >= doc_.events.size()) return syntax();
       if (doc_.events[j].kind == EK::MapEnd) break;
       std::size_t k = 0;
-      if (auto r = resolve(j, k); !r) return vernatic::unexpected(std::move(r).error());
+      if (auto r = resolve(j, k); !r) return base::unexpected(std::move(r).error());
       const Event& key = doc_.events[k];
       if (key.kind == EK::SeqStart) return fail(k, "invalid type: sequence, expected a string");
       if (key.kind == EK::MapStart) return fail(k, "invalid type: map, expected a string");
@@ -153,7 +153,7 @@ class YamlSource {
 
   Step text(std::size_t i, std::string& out) {
     std::size_t n = 0;
-    if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
+    if (auto r = resolve(i, n); !r) return base::unexpected(std::move(r).error());
     const Event& e = doc_.events[n];
     if (e.kind == EK::SeqStart) return fail(n, "invalid type: sequence, expected a string");
     if (e.kind == EK::MapStart) return fail(n, "invalid type: map, expected a string");
@@ -198,7 +198,7 @@ class YamlSource {
   template <typename Parse, typename Take>
   Step core_scalar(std::size_t i, std::string_view tag, std::string_view expected, Parse parse, Take take) {
     std::size_t n = 0;
-    if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
+    if (auto r = resolve(i, n); !r) return base::unexpected(std::move(r).error());
     const Event& e = doc_.events[n];
     if (e.kind == EK::Scalar && (e.plain || e.tag == std::string(kCoreTag) + std::string(tag)))
       if (auto v = parse(e.text)) return take(*v, n, i + 1);
@@ -207,7 +207,7 @@ class YamlSource {
 
   Step dialect(std::size_t i, SqlDialect& out) {
     std::size_t n = 0;
-    if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
+    if (auto r = resolve(i, n); !r) return base::unexpected(std::move(r).error());
     const Event& e = doc_.events[n];
     const bool local_tag = !e.tag.empty() && e.tag[0] == '!';
     std::string name;
@@ -248,29 +248,29 @@ class YamlSource {
   }
 
   // The node an index stands for: an alias is read as its anchored node.
-  vernatic::Expected<void, std::string> resolve(std::size_t i, std::size_t& out) {
-    if (i >= doc_.events.size()) return vernatic::unexpected(syntax().error());
+  base::Expected<void, std::string> resolve(std::size_t i, std::size_t& out) {
+    if (i >= doc_.events.size()) return base::unexpected(syntax().error());
     while (doc_.events[i].kind == EK::Alias) {
-      if (doc_.events[i].target == yaml::kNoMatch) return vernatic::unexpected(message(i, "unknown anchor"));
+      if (doc_.events[i].target == yaml::kNoMatch) return base::unexpected(message(i, "unknown anchor"));
       if (!yaml::spend_alias(doc_, i, expanded_))
-        return vernatic::unexpected(message(i, std::string(yaml::kRepetitionLimit)));
+        return base::unexpected(message(i, std::string(yaml::kRepetitionLimit)));
       i = doc_.events[i].target;
     }
     const EK k = doc_.events[i].kind;
-    if (k == EK::SeqEnd || k == EK::MapEnd) return vernatic::unexpected(syntax().error());
+    if (k == EK::SeqEnd || k == EK::MapEnd) return base::unexpected(syntax().error());
     out = i;
     return {};
   }
 
-  vernatic::Expected<void, std::string> enter(std::size_t n) {
-    if (depth_ >= yaml::kNestingBudget) return vernatic::unexpected(message(n, "recursion limit exceeded"));
+  base::Expected<void, std::string> enter(std::size_t n) {
+    if (depth_ >= yaml::kNestingBudget) return base::unexpected(message(n, "recursion limit exceeded"));
     ++depth_;
     return {};
   }
   void leave() { --depth_; }
 
   Step syntax() const {
-    return vernatic::unexpected(doc_.syntax_error ? *doc_.syntax_error : std::string("EOF while parsing a value"));
+    return base::unexpected(doc_.syntax_error ? *doc_.syntax_error : std::string("EOF while parsing a value"));
   }
 
   std::string message(std::size_t n, const std::string& msg) const {
@@ -287,7 +287,7 @@ class YamlSource {
     }
     return out;
   }
-  Step fail(std::size_t n, const std::string& msg) const { return vernatic::unexpected(message(n, msg)); }
+  Step fail(std::size_t n, const std::string& msg) const { return base::unexpected(message(n, msg)); }
 
   const yaml::Document& doc_;
   std::vector<Segment> path_;
@@ -297,16 +297,16 @@ class YamlSource {
 
 }  // namespace
 
-vernatic::Expected<SchemaDefinition, std::string> read_yaml_document(std::string_view text) {
+base::Expected<SchemaDefinition, std::string> read_yaml_document(std::string_view text) {
   auto doc = yaml::parse_first_document(text);
-  if (!doc) return vernatic::unexpected(std::move(doc).error());
+  if (!doc) return base::unexpected(std::move(doc).error());
   YamlSource src(*doc);
   detail::RecordReader<YamlSource> reader(src);
   SchemaDefinition out;
   Step r = reader.schema(0, out);
-  if (!r) return vernatic::unexpected(std::move(r).error());
-  if (doc->syntax_error) return vernatic::unexpected(*doc->syntax_error);
-  if (doc->more_documents) return vernatic::unexpected(std::string(yaml::kMoreThanOneDocument));
+  if (!r) return base::unexpected(std::move(r).error());
+  if (doc->syntax_error) return base::unexpected(*doc->syntax_error);
+  if (doc->more_documents) return base::unexpected(std::string(yaml::kMoreThanOneDocument));
   return out;
 }
 

@@ -10,18 +10,24 @@ namespace {
 
 struct Row {
   std::string_view name;
-  std::uint16_t readers;  // bit n: AggregateReader n, then WindowReader n at bit kWindowBit + n
+  // bit n: AggregateReader n; WindowReader n at bit kWindowBit + n; GridReader n at kGridBit + n
+  std::uint32_t readers;
 };
 
-constexpr unsigned kWindowBit = 12;
+constexpr unsigned kWindowBit = 16;
+constexpr unsigned kGridBit = 20;
 
-constexpr std::uint16_t bits(int lineage, int transform, int rewrite, int item, int planner, int validator,
-                             int facts, int filter, int constant, int inflate, int duplicated, int weighted, int unwrap,
-                             int partition, int ranking) {
-  return static_cast<std::uint16_t>(lineage | transform << 1 | rewrite << 2 | item << 3 | planner << 4 |
-                                    validator << 5 | facts << 6 | filter << 7 | constant << 8 | inflate << 9 |
-                                    duplicated << 10 | weighted << 11 | unwrap << kWindowBit | partition << (kWindowBit + 1) |
-                                    ranking << (kWindowBit + 2));
+template <class... Columns>
+constexpr std::uint32_t bits(Columns... columns) {
+  // The columns in the table's order: twelve aggregate readers, three window readers, the three
+  // further aggregate readers, the two grid readers.
+  static_assert(sizeof...(columns) == 20);
+  constexpr unsigned kAt[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, kWindowBit, kWindowBit + 1,
+                              kWindowBit + 2, 12, 13, 14, kGridBit, kGridBit + 1};
+  std::uint32_t out = 0;
+  unsigned i = 0;
+  ((out |= static_cast<std::uint32_t>(columns != 0) << kAt[i++]), ...);
+  return out;
 }
 
 constexpr Row kRows[] = {
@@ -47,12 +53,11 @@ const std::array<Row, std::size(kRows)>& sorted() {
   return rows;
 }
 
-std::uint16_t bit(AggregateReader reader) { return static_cast<std::uint16_t>(1U << static_cast<unsigned>(reader)); }
-std::uint16_t bit(WindowReader reader) {
-  return static_cast<std::uint16_t>(1U << (kWindowBit + static_cast<unsigned>(reader)));
-}
+std::uint32_t bit(AggregateReader reader) { return 1U << static_cast<unsigned>(reader); }
+std::uint32_t bit(WindowReader reader) { return 1U << (kWindowBit + static_cast<unsigned>(reader)); }
+std::uint32_t bit(GridReader reader) { return 1U << (kGridBit + static_cast<unsigned>(reader)); }
 
-bool has(std::uint16_t column, std::string_view name) {
+bool has(std::uint32_t column, std::string_view name) {
   const auto& rows = sorted();
   const auto it = std::lower_bound(rows.begin(), rows.end(), name,
                                    [](const Row& r, std::string_view n) { return less_ignore_case(r.name, n); });
@@ -64,6 +69,8 @@ bool has(std::uint16_t column, std::string_view name) {
 bool aggregates_for(AggregateReader reader, std::string_view name) { return has(bit(reader), name); }
 
 bool windows_for(WindowReader reader, std::string_view name) { return has(bit(reader), name); }
+
+bool grids_for(GridReader reader, std::string_view name) { return has(bit(reader), name); }
 
 std::vector<std::string_view> aggregate_names(AggregateReader reader) {
   std::vector<std::string_view> out;

@@ -383,6 +383,12 @@ enum class ComputedColumnForm : std::uint8_t {
   AsYearCast,       // AS (expr), a one-argument YEAR call bare and over a DATE cast
 };
 
+// Which storage a target's grammar allows a generated column (Unknown: no limit is known, the
+// column is written as the source gave it).
+enum class GeneratedStorage : std::uint8_t { Unknown, StoredOnly, VirtualOnly, Either };
+// The constraints a target's grammar refuses beside a generated column, as bits.
+enum GeneratedConstraint : std::uint8_t { kGenNotNull = 1, kGenNull = 2, kGenCheck = 4, kGenUnique = 8, kGenPrimaryKey = 16 };
+
 // How a table's file format is written.
 enum class FileFormatForm : std::uint8_t {
   FileFormatEquals,  // FILE_FORMAT = f, or FILE_FORMAT = (options)
@@ -896,7 +902,17 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, lambda_expressions, true)                                          \
   /* brackets follow only a name, a parameter, a subscript or parentheses: */ \
   /* a call, a constructor or a CASE before them is a syntax error */         \
-  X(bool, subscript_after_name_only, false)
+  X(bool, subscript_after_name_only, false)                                  \
+  /* a lambda is read only in a query: a CHECK, DEFAULT or generated */      \
+  /* column refuses one */                                                  \
+  X(bool, lambdas_only_in_queries, false)                                    \
+  /* STRPOS reads an occurrence as its third argument */                     \
+  X(bool, strpos_occurrence, false)                                          \
+  /* the storage a generated column may have, whether it needs its type, */  \
+  /* and the constraints refused beside it (GeneratedConstraint bits) */     \
+  X(GeneratedStorage, generated_column_storage, GeneratedStorage::Unknown)   \
+  X(bool, generated_column_needs_type, false)                                \
+  X(std::uint8_t, generated_column_refused, 0)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

@@ -381,6 +381,26 @@ const FactRows<RecordedAutoIncrement>& recorded_auto_increment_rows() {
 }
 
 // expression and query writers
+// PostgreSQL reads only STORED, DuckDB refuses STORED; the values read back are the same however the
+// column is kept.
+const FactRows<GeneratedStorage>& generated_storage_rows() {
+  static const FactRows<GeneratedStorage> rows = {
+      {&F::generated_column_storage, GeneratedStorage::StoredOnly, {D::PostgreSQL}},
+      {&F::generated_column_storage, GeneratedStorage::Either, {D::MySQL, D::SQLite}},
+      {&F::generated_column_storage, GeneratedStorage::VirtualOnly, {D::DuckDB}},
+  };
+  return rows;
+}
+
+const FactRows<std::uint8_t>& generated_refused_rows() {
+  static const FactRows<std::uint8_t> rows = {
+      {&F::generated_column_refused, kGenNotNull | kGenNull | kGenPrimaryKey, {D::MySQL}},
+      {&F::generated_column_refused, kGenPrimaryKey, {D::SQLite}},
+      {&F::generated_column_refused, kGenNotNull | kGenCheck | kGenUnique | kGenPrimaryKey, {D::DuckDB}},
+  };
+  return rows;
+}
+
 const FactRows<RollupForm>& rollup_form_rows() {
   static const FactRows<RollupForm> rows = {
       {&F::rollup_form, RollupForm::WithModifier, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
@@ -1074,6 +1094,10 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::intersect_except_all, false, {D::SQLite}},
       {&F::window_frame_exclude, false, {D::MySQL}},
       {&F::subscript_after_name_only, true, {D::PostgreSQL}},
+      {&F::lambdas_only_in_queries, true, {D::DuckDB}},
+      {&F::strpos_occurrence, true, {D::Trino, D::Presto, D::Athena}},
+      // PostgreSQL and MySQL need a generated column's type; SQLite and DuckDB infer it
+      {&F::generated_column_needs_type, true, {D::PostgreSQL, D::MySQL}},
   };
   return rows;
 }
@@ -1216,6 +1240,8 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, ddl_fact_bool_rows(), d);
   apply_rows(f, ddl_fact_text_rows(), d);
   apply_rows(f, rollup_form_rows(), d);
+  apply_rows(f, generated_storage_rows(), d);
+  apply_rows(f, generated_refused_rows(), d);
   apply_rows(f, column_bool_rows(), d);
   apply_rows(f, auto_increment_rows(), d);
   apply_rows(f, serial_column_rows(), d);
@@ -1470,6 +1496,9 @@ std::string show(RecordedAutoIncrement v) {
 }
 std::string show(FileFormatForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"FileFormatEquals", "StoredAs", "Using"});
+}
+std::string show(GeneratedStorage v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Unknown", "StoredOnly", "VirtualOnly", "Either"});
 }
 std::string show(RollupForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"AsWritten", "WithModifier", "Call"});

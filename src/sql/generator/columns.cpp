@@ -24,43 +24,14 @@ namespace generator {
 
 namespace {
 
-// The targets whose lambdas stand only in queries, never in what a table computes for a row.
-constexpr DialectType kLambdasOnlyInQueries[] = {DialectType::DuckDB};
-
-// Which storage a target's grammar allows a generated column, whether it needs the column's type, and
-// which of the column's constraints it refuses beside one: PostgreSQL reads only STORED, DuckDB refuses
-// STORED. The values read back are the same however the column is kept.
-enum class GeneratedStorage : std::uint8_t { StoredOnly, VirtualOnly, Either };
-enum GeneratedConstraint : std::uint8_t { kGenNotNull = 1, kGenNull = 2, kGenCheck = 4, kGenUnique = 8, kGenPrimaryKey = 16 };
-struct GeneratedColumnForm {
-  DialectType dialect;
-  GeneratedStorage storage;
-  bool needs_type;
-  std::uint8_t refused_constraints;
-};
-constexpr GeneratedColumnForm kGeneratedColumnForms[] = {
-    {DialectType::PostgreSQL, GeneratedStorage::StoredOnly, true, 0},
-    {DialectType::MySQL, GeneratedStorage::Either, true, kGenNotNull | kGenNull | kGenPrimaryKey},
-    {DialectType::SQLite, GeneratedStorage::Either, false, kGenPrimaryKey},
-    {DialectType::DuckDB, GeneratedStorage::VirtualOnly, false, kGenNotNull | kGenCheck | kGenUnique | kGenPrimaryKey},
-};
 constexpr std::pair<GeneratedConstraint, std::string_view> kGeneratedConstraintNames[] = {
     {kGenNotNull, "NOT NULL"}, {kGenNull, "NULL"}, {kGenCheck, "CHECK"}, {kGenUnique, "UNIQUE"},
     {kGenPrimaryKey, "PRIMARY KEY"}};
 
-const GeneratedColumnForm* generated_column_form(std::optional<DialectType> d) {
-  if (!d) return nullptr;
-  for (const GeneratedColumnForm& row : kGeneratedColumnForms)
-    if (row.dialect == *d) return &row;
-  return nullptr;
-}
-
 }  // namespace
 
 GenStatus row_value_allowed(const Generator& g, const Expression& value, std::string_view clause) {
-  const std::optional<DialectType> d = g.config().dialect;
-  const bool lambdas_refused =
-      d && std::find(std::begin(kLambdasOnlyInQueries), std::end(kLambdasOnlyInQueries), *d) != std::end(kLambdasOnlyInQueries);
+  const bool lambdas_refused = g.facts().lambdas_only_in_queries;
   std::vector<const Expression*> stack{&value};
   while (!stack.empty()) {
     const Expression* e = stack.back();
@@ -222,23 +193,22 @@ GenStatus Generator::generate_column_def(const ColumnDef& c) {
   // The integer written for a serial type is NOT NULL: a column also declared NULL would be
   // written with both, and read back with the NOT NULL alone (PostgreSQL refuses the pair).
   if (!serial.empty() && c.nullable == true) return refuse("a serial column declared NULL");
-  if (const generator::GeneratedColumnForm* gen = generator::generated_column_form(config().dialect);
-      gen && has_computed_column(c)) {
-    if (gen->needs_type && type_omitted(c, config())) return refuse("a generated column without a type");
+  if (f.generated_column_storage != GeneratedStorage::Unknown && has_computed_column(c)) {
+    if (f.generated_column_needs_type && type_omitted(c, config())) return refuse("a generated column without a type");
     std::uint8_t present = 0;
-    if (c.nullable) present |= *c.nullable ? generator::kGenNull : generator::kGenNotNull;
-    if (c.unique) present |= generator::kGenUnique;
-    if (c.primary_key) present |= generator::kGenPrimaryKey;
+    if (c.nullable) present |= *c.nullable ? kGenNull : kGenNotNull;
+    if (c.unique) present |= kGenUnique;
+    if (c.primary_key) present |= kGenPrimaryKey;
     for (const ColumnConstraint& k : c.constraints) {
-      if (k.is<ColumnConstraint::Check>()) present |= generator::kGenCheck;
+      if (k.is<ColumnConstraint::Check>()) present |= kGenCheck;
       if (const auto* x = k.get_if<ColumnConstraint::ComputedColumn>(); x && x->_0.not_null)
-        present |= generator::kGenNotNull;
+        present |= kGenNotNull;
     }
     // Within one dialect the constraints are the user's own text, which the engines of a family read
     // differently (MySQL reads NOT NULL there, MariaDB refuses it).
     const bool translated = config().source_dialect != config().dialect;
     for (const auto& [bit, name] : generator::kGeneratedConstraintNames)
-      if (translated && (present & gen->refused_constraints & bit))
+      if (translated && (present & f.generated_column_refused & bit))
         return refuse(std::string(name) + " on a generated column");
   }
   if (!type_omitted(c, config())) {
@@ -688,16 +658,17 @@ GenStatus Generator::generate_computed_column(const ComputedColumn& c) {
   };
   const bool storage_word = c.persistence_kind && (*c.persistence_kind == "STORED" || *c.persistence_kind == "VIRTUAL" ||
                                                    *c.persistence_kind == "PERSISTED");
-  if (const generator::GeneratedColumnForm* gen = generator::generated_column_form(config().dialect);
-      gen && (storage_word || gen->storage == generator::GeneratedStorage::StoredOnly)) {
+  if (const GeneratedStorage storage = facts().generated_column_storage;
+      storage != GeneratedStorage::Unknown && (storage_word || storage == GeneratedStorage::StoredOnly)) {
     // A type written after PERSISTED has no place in these targets' grammar.
     if (c.data_type) return refuse("a type after PERSISTED");
     const bool is_virtual = c.persistence_kind && *c.persistence_kind == "VIRTUAL";
     std::string_view word;
-    switch (gen->storage) {
-      case generator::GeneratedStorage::StoredOnly: word = "STORED"; break;
-      case generator::GeneratedStorage::VirtualOnly: word = is_virtual ? "VIRTUAL" : ""; break;
-      case generator::GeneratedStorage::Either: word = c.persisted ? "STORED" : is_virtual ? "VIRTUAL" : ""; break;
+    switch (storage) {
+      case GeneratedStorage::Unknown: break;
+      case GeneratedStorage::StoredOnly: word = "STORED"; break;
+      case GeneratedStorage::VirtualOnly: word = is_virtual ? "VIRTUAL" : ""; break;
+      case GeneratedStorage::Either: word = c.persisted ? "STORED" : is_virtual ? "VIRTUAL" : ""; break;
     }
     kw("GENERATED ALWAYS AS");
     QL_GEN_TRY(parenthesised());

@@ -120,9 +120,6 @@ GenStatus Generator::visit_Format(const Format& f) { return keyword_call(*this, 
 
 namespace {
 
-// The targets whose STRPOS reads an occurrence as its third argument; elsewhere STRPOS takes two.
-constexpr generator::DialectSet kStrposOccurrenceReaders{DialectType::Trino, DialectType::Presto, DialectType::Athena};
-
 bool is_literal_one(const Expression& e) {
   const Literal* l = e.get_if<Kind::Literal>();
   const Literal::Number* n = l ? l->get_if<Literal::Number>() : nullptr;
@@ -136,7 +133,7 @@ GenStatus Generator::visit_StrPosition(const StrPosition& p) {
   // Only INSTR and STRPOS have a place for the occurrence: elsewhere (ClickHouse's POSITION takes a
   // start at most) a later occurrence would silently become the first.
   const bool occurrence_kept = form == StrPositionForm::Instr ||
-                               (form == StrPositionForm::Strpos && kStrposOccurrenceReaders.contains(config_->dialect));
+                               (form == StrPositionForm::Strpos && facts().strpos_occurrence);
   if (p.occurrence && !occurrence_kept && !is_literal_one(*p.occurrence))
     return refuse("a search for a later occurrence (STRPOS or INSTR with an occurrence)");
   switch (form) {
@@ -178,7 +175,7 @@ GenStatus Generator::visit_StrPosition(const StrPosition& p) {
     return keyword_call(*this, "LOCATE", p.substr, p.this_, p.position);
   }
   // A first occurrence is what a two-argument STRPOS finds.
-  const bool occurrence_written = p.occurrence && kStrposOccurrenceReaders.contains(config_->dialect);
+  const bool occurrence_written = p.occurrence && facts().strpos_occurrence;
   if (!occurrence_written) return keyword_call(*this, "STRPOS", p.this_, p.substr);
   return keyword_call(*this, "STRPOS", p.this_, p.substr, p.occurrence);
 }

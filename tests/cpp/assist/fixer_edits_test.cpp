@@ -82,11 +82,18 @@ TEST(FixRewriter, AFixThatChangesNothingIsNoEdit) {
 }
 
 TEST(FixRewriter, CodeMask) {
-  const std::string text = "a'b''c'd--e\nf/*g*/h";
-  const auto code = code_mask(text);
-  std::string marked;
-  for (std::size_t i = 0; i < text.size(); ++i) marked += code[i] ? 'c' : '.';
-  EXPECT_EQ(marked, "c......c...cc.....c");
+  // Strings, comments and dollar-quoted bodies are no code; a quoted name is code a fix may edit.
+  const std::pair<std::string, std::string> cases[] = {
+      {"a'b''c'd--e\nf/*g*/h", "c......c...cc.....c"},
+      {"a\"b\"c`d`e $$f$$ g", "cccccccccc.....cc"},
+      {"x $t$ it's $t$ y", "cc............cc"},
+  };
+  for (const auto& [text, want] : cases) {
+    const auto code = code_mask(text);
+    std::string marked;
+    for (std::size_t i = 0; i < text.size(); ++i) marked += code[i] ? 'c' : '.';
+    EXPECT_EQ(marked, want) << text;
+  }
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ TEST(EvaluateHeuristics, Masking) {
            {"a -- DROP t\nb", "a          \nb"},
            {"a /* DROP */ b", "a            b"},
            {"a /* open", "a        "},
-           {"\"DROP \" -", "\"DROP \" -"},
+           // A quoted name or a dollar-quoted body is no keyword either.
+           {"\"DROP \" -", "        -"},
+           {"a $f$ DROP t $f$ b", "a                b"},
            {"é 'é'", "é     "}}) {
     EXPECT_EQ(mask_literals_and_comments(text), masked) << text;
     EXPECT_EQ(mask_literals_and_comments(text).size(), text.size());

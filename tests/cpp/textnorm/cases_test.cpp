@@ -47,10 +47,10 @@ quorlane::schema::SchemaDefinition schema_arg(const Case& c, std::size_t from) {
 
 // What the validator does between its parse and planning: each statement parsed in the
 // dialect's parser dialect and rewritten; printed here to be compared.
-vernatic::Expected<std::string, std::string> rewrite_for_planning(std::string_view sql, quorlane::SqlDialect d,
+quorlane::Expected<std::string, std::string> rewrite_for_planning(std::string_view sql, quorlane::SqlDialect d,
                                                                   bool parsed_query_only) {
   auto statements = quorlane::gsp::parse_statements(sql, quorlane::gsp::dialect_for_queries(d));
-  if (!statements) return vernatic::unexpected(statements.error().message);
+  if (!statements) return quorlane::unexpected(statements.error().message);
   for (auto& s : *statements) {
     if (!parsed_query_only) tn::prepare_parsed_statement(s, d);
     else if (auto* q = s.as<quorlane::gsp::Query>()) tn::rewrite_parsed_query(*q);
@@ -99,13 +99,13 @@ const cases::Ops& ops() {
 }
 
 // The files, each pending line naming its issue.
-vernatic::Expected<std::vector<cases::File>, std::string> files() {
+quorlane::Expected<std::vector<cases::File>, std::string> files() {
   auto files = cases::read_dir(QL_TEST_DATA_DIR, ".cases", ops().line_check());
   if (!files) return files;
   for (const cases::File& f : *files)
     for (const Case& c : f.cases)
       if (c.pending && c.pending->rfind("issue ", 0) != 0)
-        return vernatic::unexpected(std::filesystem::path(f.path).filename().string() + ":" + std::to_string(c.line + 1) +
+        return quorlane::unexpected(std::filesystem::path(f.path).filename().string() + ":" + std::to_string(c.line + 1) +
                                     ": a pending line names its issue");
   return files;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/rules/lint/rule_checks.hpp"
 #include "engine/rules/lint/toolkit.hpp"
+#include "engine/text/function_classes.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
 
@@ -254,7 +255,7 @@ void check_sum_of_ratio(const LintInput& in, Report& out) {
       const auto* f = e->as<g::FunctionCall>();
       if (!f) continue;
       const std::string name = function_name(*f);
-      if (name != "sum" && name != "avg") continue;
+      if (!text::aggregates_for(text::AggregateReader::Ratio, name)) continue;
       bool ratio = false;
       for_each_plain_arg(*f, [&](const g::Expr& a) {
         if (ratio) return;
