@@ -176,6 +176,7 @@ class ScopeBuilder final : public gsp::Visitor {
                       cte ? cte->query : nullptr);
     r.shown = name.parts.back().value;
     r.name = std::move(full);
+    out_.by_name_[&name] = {&f, f.relations.size() - 1};
     if (cte) return;
     if (auto t = find_table(schema_, r.name)) r.table = t->key;
     found_.emplace_back(&f, f.relations.size() - 1);
@@ -224,6 +225,11 @@ Scopes::Scopes(const std::vector<gsp::Statement>& statements, const schema::Sche
 const Frame* Scopes::frame(const gsp::Select& s) const {
   auto it = by_select_.find(&s);
   return it == by_select_.end() ? nullptr : it->second;
+}
+
+const Relation* Scopes::named(const gsp::ObjectName& name) const {
+  auto it = by_name_.find(&name);
+  return it == by_name_.end() ? nullptr : &it->second.first->relations[it->second.second];
 }
 
 }  // namespace quorlane::front

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/gsp/ast.hpp"
@@ -62,12 +63,16 @@ class Scopes {
   // Every table the statements name as a relation (read or written), not a common table
   // expression in view, in the order the text names them, each name once (ignoring case).
   const std::vector<const Relation*>& tables() const { return tables_; }
+  // What a name written as a FROM item, a TABLE statement's relation or an INSERT target stands
+  // for (a table or a CTE in view there); none for a name of another tree.
+  const Relation* named(const gsp::ObjectName& name) const;
 
  private:
   friend class ScopeBuilder;
   std::deque<Frame> frames_;
   std::unordered_map<const gsp::Select*, const Frame*> by_select_;
   std::vector<const Relation*> tables_;
+  std::unordered_map<const gsp::ObjectName*, std::pair<const Frame*, std::size_t>> by_name_;
 };
 
 // The parts of a name as written (unquoted), joined with ".".
