@@ -103,7 +103,7 @@ class ScopeBuilder final : public gsp::Visitor {
     if (q.with) {
       std::vector<InView> before = seen;
       for (const auto& cte : q.with->ctes) {
-        const InView named{with_key(cte.alias, schema_.dialect), cte.query.get()};
+        const InView named{with_key(cte.alias, schema_.dialect), &cte};
         if (cte.query) {
           std::vector<InView> body = before;
           if (q.with->recursive) body.push_back(named);
@@ -197,7 +197,8 @@ class ScopeBuilder final : public gsp::Visitor {
         if (it->name == key) cte = &*it;
     }
     Relation& r = add(f, cte ? Relation::Kind::Cte : Relation::Kind::Table, factor, std::move(alias),
-                      cte ? cte->query : nullptr);
+                      cte ? cte->cte->query.get() : nullptr);
+    r.cte = cte ? cte->cte : nullptr;
     r.shown = name.parts.back().value;
     r.name = std::move(full);
     out_.by_name_[&name] = {&f, f.relations.size() - 1};
@@ -224,10 +225,10 @@ class ScopeBuilder final : public gsp::Visitor {
     }
   }
 
-  // A common table expression in view: its name's key (with_key) and its query.
+  // A common table expression in view: its name's key (with_key) and its definition.
   struct InView {
     std::string name;
-    const gsp::Query* query = nullptr;
+    const gsp::Cte* cte = nullptr;
   };
 
   Scopes& out_;

@@ -38,6 +38,7 @@ struct Relation {
   std::string alias;  // as written; empty when none
   const std::string* table = nullptr;  // Table: the schema's key, when the schema has the table
   const gsp::Query* query = nullptr;   // Cte, Derived: the query it stands for
+  const gsp::Cte* cte = nullptr;       // Cte: its definition (the column names it gives)
   const Frame* inside = nullptr;       // Join: its relations, hidden from the level's qualifiers
 
   // Whether `qualifier` names it, ignoring case: its alias when it has one, else its name or
