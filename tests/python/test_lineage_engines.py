@@ -78,7 +78,37 @@ CASES = [
 ]
 
 
-@pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", CASES, ids=[c[0] for c in CASES])
+# Which relation a name means where names repeat: a CTE named like a table, a CTE inside a derived
+# table, a CTE body or a subquery that shadows the outer one of its name, and derived tables of one
+# alias at two levels. Each holds on the engine below; the builder's reading of the rest is awaited.
+NESTED_CTE = "issue 96: the lineage builder keeps one CTE of a name for the whole text"
+NESTED_DERIVED = "issue 96: the lineage builder keeps one derived table of an alias for the whole text"
+SHADOWING = [
+    ("cte-named-like-a-table", "WITH t AS (SELECT z AS a FROM u) SELECT a FROM t", True, {"a": [("u", "z")]}, True,
+     None, None),
+    ("cte-named-in-other-case", "WITH C AS (SELECT z AS a FROM u) SELECT a FROM c", True, {"a": [("u", "z")]}, True,
+     None, None),
+    ("cte-of-a-subquery-leaves-the-outer", "WITH c AS (SELECT a FROM t) SELECT a FROM c WHERE a IN "
+     "(WITH c AS (SELECT a FROM u) SELECT a FROM c)", True, {"a": [("t", "a")]}, False, None, None),
+    ("derived-alias-inside-its-namesake", "SELECT d.a FROM (SELECT d.a FROM (SELECT z AS a FROM u) d) d", True,
+     {"a": [("u", "z")]}, True, None, None),
+    ("cte-of-a-derived-table-shadows", "WITH c AS (SELECT a FROM t) SELECT x.a FROM "
+     "(WITH c AS (SELECT z AS a FROM u) SELECT a FROM c) x", True, {"a": [("u", "z")]}, True, None, NESTED_CTE),
+    ("cte-of-a-cte-body-shadows", "WITH c AS (SELECT a FROM t), d AS (WITH c AS (SELECT z AS a FROM u) "
+     "SELECT a FROM c) SELECT a FROM d", True, {"a": [("u", "z")]}, True, None, NESTED_CTE),
+    ("outer-and-shadowing-cte-side-by-side", "WITH c AS (SELECT a FROM t) SELECT x.a, y.a AS b FROM "
+     "(SELECT a FROM c) x, (WITH c AS (SELECT z AS a FROM u) SELECT a FROM c) y", True,
+     {"a": [("t", "a")], "b": [("u", "z")]}, True, None, NESTED_CTE),
+    ("derived-tables-of-one-alias-side-by-side", "SELECT x.a, y.a AS b FROM (SELECT a FROM (SELECT b AS a FROM t) d) x, "
+     "(SELECT a FROM (SELECT z AS a FROM u) d) y", True, {"a": [("t", "b")], "b": [("u", "z")]}, True, None,
+     NESTED_DERIVED),
+]
+LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING
+
+
+@pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [
+    pytest.param(*c[:6], id=c[0], marks=[pytest.mark.xfail(strict=True, reason=c[6])] if c[6] else [])
+    for c in LINEAGE_CASES])
 def test_column_lineage_as_derived_by_hand(case_id, sql, with_schema, expected, pure, read):
     r = q.column_lineage(sql, schema=SCHEMA) if with_schema else q.column_lineage(sql)
     assert r["errors"] == []
@@ -116,7 +146,8 @@ def changed_by(engine, sql, read, table, column, kind):
     return {o for o in base if base[o] != after[o]}
 
 
-@pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", CASES, ids=[c[0] for c in CASES])
+@pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [c[:6] for c in LINEAGE_CASES],
+                         ids=[c[0] for c in LINEAGE_CASES])
 def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_schema, expected, pure, read):
     pg = postgres_engine
     seed(pg)

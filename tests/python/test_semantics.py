@@ -1337,7 +1337,9 @@ OUTPUT_QUERIES = ["SELECT {item} FROM orders o"] + [
     "WITH x AS (SELECT customer_id AS Cust, COUNT(*) AS N, max(amount) FROM orders GROUP BY customer_id) SELECT * FROM x",
     "SELECT s.*, s.Total + 1 AS Next FROM (SELECT id AS OrderID, amount AS Total, Status FROM orders) s",
     "WITH x (A, b) AS (SELECT id, amount AS Gross FROM orders) SELECT * FROM x",
-    "WITH x AS (SELECT id AS Outer_Id FROM orders) SELECT * FROM (SELECT x.*, 1 AS One FROM x) y"]
+    "WITH x AS (SELECT id AS Outer_Id FROM orders) SELECT * FROM (SELECT x.*, 1 AS One FROM x) y",
+    # The WITH of a query in parentheses is in view of its FROM.
+    "(WITH x AS (SELECT amount + 1, id AS Id FROM orders) SELECT * FROM x)"]
 OUTPUT_NAME_DIFFERENCES = {
     **{("duckdb", item): "issue 93: DuckDB prints a CASE, a cast's type, COALESCE, a subquery and the calls of "
                          "keyword syntax in forms of its own"
@@ -1356,15 +1358,17 @@ ENGINE_ITEM_SHAPES = {
 }
 
 
-# SQLite has no POSITION(a IN b) or SUBSTRING(a FROM b FOR c).
-OUTPUT_NAME_REFUSED = {("sqlite", "position('a' IN status)"), ("sqlite", "substring(status FROM 1 FOR 2)")}
+# SQLite has no POSITION(a IN b) or SUBSTRING(a FROM b FOR c), nor a whole query in parentheses; MariaDB
+# takes no WITH there.
+OUTPUT_NAME_REFUSED = {("sqlite", "position('a' IN status)"), ("sqlite", "substring(status FROM 1 FOR 2)"),
+                       ("sqlite", OUTPUT_QUERIES[-1]), ("mysql", OUTPUT_QUERIES[-1])}
 
 
 def output_name_cases():
     for dialect in FANOUT_ENGINES:
         for template in OUTPUT_QUERIES:
             for item in ITEM_SHAPES + ENGINE_ITEM_SHAPES.get(dialect, []) if "{item}" in template else [None]:
-                if (dialect, item) in OUTPUT_NAME_REFUSED:
+                if (dialect, item or template) in OUTPUT_NAME_REFUSED:
                     continue
                 sql = template.format(item=item) if item else template
                 sql = sql.replace("{q}", "`" if dialect == "mysql" else '"')

@@ -297,9 +297,6 @@ std::optional<std::string> rendered(const gsp::Expr& e) {
   return out + ")" + window;
 }
 
-// The WITH queries a query's FROM may name, innermost first.
-using CteScope = std::vector<const gsp::With*>;
-
 // Deeper nesting keeps the planner's names for the star.
 constexpr std::size_t kStarDepth = 32;
 
@@ -307,49 +304,45 @@ struct Namer {
   std::string_view sql;
   gsp::Dialect d;
   const OutputNaming& naming;
+  const front::Scopes& scopes;  // which table or WITH query a FROM name means
   // The names of a select list's items (`select` null for a RETURNING list), their texts as written where given.
   ItemNames names(const std::vector<gsp::SelectItem>& items, const gsp::Select* select,
-                  const std::optional<std::vector<std::string>>& texts, const CteScope& scope, std::size_t depth) const;
-  ItemNames names(const gsp::Select& select, const CteScope& scope, std::size_t depth) const {
+                  const std::optional<std::vector<std::string>>& texts, std::size_t depth) const;
+  ItemNames names(const gsp::Select& select, std::size_t depth) const {
     std::optional<std::vector<std::string>> texts;
     if (naming.unnamed == UnnamedItem::Written) texts = item_texts(sql, d, select);
-    return names(select.projection, &select, texts, scope, depth);
+    return names(select.projection, &select, texts, depth);
   }
-  std::optional<ItemNames> of_query(const gsp::Query& q, CteScope scope, std::size_t depth) const;
-  std::optional<ItemNames> of_relation(const gsp::TableFactor& f, const CteScope& scope, std::size_t depth) const;
-  std::optional<ItemNames> of_star(const gsp::SelectItem& item, const gsp::Select& select, const CteScope& scope,
+  std::optional<ItemNames> of_query(const gsp::Query& q, std::size_t depth) const;
+  std::optional<ItemNames> of_relation(const gsp::TableFactor& f, std::size_t depth) const;
+  std::optional<ItemNames> of_star(const gsp::SelectItem& item, const gsp::Select& select,
                                    std::size_t depth) const;
 };
 
 // The columns a query gives, each named; none when a star in it stands for columns not known here.
-std::optional<ItemNames> Namer::of_query(const gsp::Query& q, CteScope scope, std::size_t depth) const {
+std::optional<ItemNames> Namer::of_query(const gsp::Query& q, std::size_t depth) const {
   const gsp::Select* select = naming_select(q);
   if (!select || depth >= kStarDepth) return std::nullopt;
-  if (q.with) scope.insert(scope.begin(), &*q.with);
-  ItemNames out = names(*select, scope, depth + 1);
+  ItemNames out = names(*select, depth + 1);
   if (std::any_of(out.begin(), out.end(), [](const ItemName& n) { return n.wildcard; })) return std::nullopt;
   return out;
 }
 
 // The columns of a derived table or of a WITH query it names, under the column names its alias gives.
-std::optional<ItemNames> Namer::of_relation(const gsp::TableFactor& f, const CteScope& scope, std::size_t depth) const {
+std::optional<ItemNames> Namer::of_relation(const gsp::TableFactor& f, std::size_t depth) const {
   std::optional<ItemNames> out;
   std::vector<const gsp::Ident*> renamed;
   const gsp::TableAlias* alias = nullptr;
   if (const auto* dt = f.as<gsp::DerivedTable>(); dt && dt->subquery) {
-    out = of_query(*dt->subquery, scope, depth);
+    out = of_query(*dt->subquery, depth);
     if (dt->alias) alias = &*dt->alias;
   } else if (const auto* t = f.as<gsp::NamedTable>(); t && t->name.parts.size() == 1 && !t->args) {
     if (t->alias) alias = &*t->alias;
-    const gsp::Cte* cte = nullptr;
-    for (const gsp::With* w : scope) {
-      for (const gsp::Cte& c : w->ctes)
-        if (!cte && c.query && folded(c.alias) == folded(t->name.parts.front())) cte = &c;
-      if (cte) break;
-    }
-    if (!cte) return std::nullopt;  // a table: the planner has its declared names
-    // A WITH query is in scope of its own body once it is recursive; the anchor names the columns.
-    out = of_query(*cte->query, scope, depth);
+    const front::Relation* named = scopes.named(t->name);
+    const gsp::Cte* cte = named && named->kind == front::Relation::Kind::Cte ? named->cte : nullptr;
+    if (!cte || !cte->query) return std::nullopt;  // a table: the planner has its declared names
+    // A recursive WITH query is in scope of its own body; the anchor names the columns.
+    out = of_query(*cte->query, depth);
     for (const gsp::CteColumn& c : cte->columns) renamed.push_back(&c.name);
   } else {
     return std::nullopt;
@@ -366,7 +359,7 @@ std::optional<ItemNames> Namer::of_relation(const gsp::TableFactor& f, const Cte
 }
 
 // A star over one derived table or WITH query (or qualified by one): the names of its columns.
-std::optional<ItemNames> Namer::of_star(const gsp::SelectItem& item, const gsp::Select& select, const CteScope& scope,
+std::optional<ItemNames> Namer::of_star(const gsp::SelectItem& item, const gsp::Select& select,
                                         std::size_t depth) const {
   const gsp::WildcardOptions& o = item.options;
   if (o.ilike || !o.exclude.empty() || !o.except.empty() || !o.replace.empty() || !o.rename.empty() ||
@@ -380,7 +373,7 @@ std::optional<ItemNames> Namer::of_star(const gsp::SelectItem& item, const gsp::
   };
   if (item.kind == gsp::SelectItem::Kind::Wildcard) {
     if (select.from.size() != 1 || !select.from.front().joins.empty()) return std::nullopt;
-    return of_relation(select.from.front().relation, scope, depth);
+    return of_relation(select.from.front().relation, depth);
   }
   if (item.qualifier.parts.size() != 1) return std::nullopt;
   const std::string wanted = folded(item.qualifier.parts.front());
@@ -390,18 +383,18 @@ std::optional<ItemNames> Namer::of_star(const gsp::SelectItem& item, const gsp::
     for (const gsp::Join& j : t.joins)
       if (alias_of(j.relation) == wanted) found = found ? nullptr : &j.relation;
   }
-  return found ? of_relation(*found, scope, depth) : std::nullopt;
+  return found ? of_relation(*found, depth) : std::nullopt;
 }
 
 ItemNames Namer::names(const std::vector<gsp::SelectItem>& items, const gsp::Select* select,
-                       const std::optional<std::vector<std::string>>& texts, const CteScope& scope,
+                       const std::optional<std::vector<std::string>>& texts,
                        std::size_t depth) const {
   ItemNames out;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const gsp::SelectItem& item = items[i];
     if (item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
       std::optional<ItemNames> cols;
-      if (select) cols = of_star(item, *select, scope, depth);
+      if (select) cols = of_star(item, *select, depth);
       if (cols)
         out.insert(out.end(), cols->begin(), cols->end());
       else
@@ -445,7 +438,9 @@ ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
   const gsp::Dialect d = gsp::dialect_for_queries(dialect);
   const front::Reading& reading = input.statements(d);
   if (!reading || reading->size() != 1) return {};
-  const Namer namer{input.sql(), d, *naming};
+  const front::Scopes* scopes = input.scopes(d);
+  if (!scopes) return {};
+  const Namer namer{input.sql(), d, *naming, *scopes};
   const gsp::Statement& statement = reading->front();
   // A write's RETURNING list names its columns as a select list does.
   const std::vector<gsp::SelectItem>* returning = nullptr;
@@ -456,14 +451,12 @@ ItemNames engine_item_names(front::Front& input, SqlDialect dialect) {
     if (returning->empty()) return {};
     std::optional<std::vector<std::string>> texts;
     if (naming->unnamed == UnnamedItem::Written) texts = returning_texts(input.sql(), d, returning->size());
-    return namer.names(*returning, nullptr, texts, {}, 0);
+    return namer.names(*returning, nullptr, texts, 0);
   }
   const auto* query = statement.as<gsp::Query>();
   const gsp::Select* select = query ? naming_select(*query) : nullptr;
   if (!select) return {};
-  CteScope scope;
-  if (query->with) scope.push_back(&*query->with);
-  return namer.names(*select, scope, 0);
+  return namer.names(*select, 0);
 }
 
 std::vector<std::optional<std::string>> placed_names(const ItemNames& items, std::size_t count) {

@@ -5,7 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "sql/dialect_type.hpp"
 #include "engine/gsp/walk.hpp"
 
 namespace quorlane::front {
@@ -13,6 +15,26 @@ namespace quorlane::front {
 namespace {
 
 std::string lower(std::string_view s) { return base::to_lower_full(s); }
+
+// Dialects whose engine matches a WITH query's name ignoring letter case in full Unicode, quoted
+// or not, though its tables keep their case (MariaDB's are files).
+constexpr SqlDialect kWithNamesIgnoreUnicodeCase[] = {SqlDialect::MySql};
+
+// The key a WITH query's name and a one-part FROM name are matched by, as the engine folds them:
+// only ASCII letters fold (the engines keep Ä and ä apart), and a quoted name keeps its case
+// where the engine folds the unquoted ones.
+std::string with_key(const gsp::Ident& id, SqlDialect d) {
+  if (std::find(std::begin(kWithNamesIgnoreUnicodeCase), std::end(kWithNamesIgnoreUnicodeCase), d) !=
+      std::end(kWithNamesIgnoreUnicodeCase))
+    return lower(id.value);
+  switch (vernatic::name_fold(to_dialect_type(d))) {
+    case vernatic::NameFold::Lower: return id.quote ? id.value : base::ascii_lower(id.value);
+    case vernatic::NameFold::Upper: return id.quote ? id.value : base::ascii_upper(id.value);
+    case vernatic::NameFold::AsWritten: return id.value;
+    case vernatic::NameFold::IgnoreCase: break;
+  }
+  return base::ascii_lower(id.value);
+}
 
 std::string_view last_part(std::string_view s) {
   const std::size_t dot = s.rfind('.');
@@ -81,7 +103,7 @@ class ScopeBuilder final : public gsp::Visitor {
     if (q.with) {
       std::vector<InView> before = seen;
       for (const auto& cte : q.with->ctes) {
-        const InView named{lower(cte.alias.value), cte.query.get()};
+        const InView named{with_key(cte.alias, schema_.dialect), &cte};
         if (cte.query) {
           std::vector<InView> body = before;
           if (q.with->recursive) body.push_back(named);
@@ -169,13 +191,17 @@ class ScopeBuilder final : public gsp::Visitor {
     std::string full = dotted(name);
     const InView* cte = nullptr;
     // The nearest one of the name: a later CTE of a name shadows an earlier one.
-    if (name.parts.size() == 1 && !ctes_.empty())
+    if (name.parts.size() == 1 && !ctes_.empty()) {
+      const std::string key = with_key(name.parts.front(), schema_.dialect);
       for (auto it = ctes_.back().rbegin(); it != ctes_.back().rend() && !cte; ++it)
-        if (it->name == lower(full)) cte = &*it;
+        if (it->name == key) cte = &*it;
+    }
     Relation& r = add(f, cte ? Relation::Kind::Cte : Relation::Kind::Table, factor, std::move(alias),
-                      cte ? cte->query : nullptr);
+                      cte ? cte->cte->query.get() : nullptr);
+    r.cte = cte ? cte->cte : nullptr;
     r.shown = name.parts.back().value;
     r.name = std::move(full);
+    out_.by_name_[&name] = {&f, f.relations.size() - 1};
     if (cte) return;
     if (auto t = find_table(schema_, r.name)) r.table = t->key;
     found_.emplace_back(&f, f.relations.size() - 1);
@@ -199,10 +225,10 @@ class ScopeBuilder final : public gsp::Visitor {
     }
   }
 
-  // A common table expression in view: its name in lower case and its query.
+  // A common table expression in view: its name's key (with_key) and its definition.
   struct InView {
     std::string name;
-    const gsp::Query* query = nullptr;
+    const gsp::Cte* cte = nullptr;
   };
 
   Scopes& out_;
@@ -224,6 +250,11 @@ Scopes::Scopes(const std::vector<gsp::Statement>& statements, const schema::Sche
 const Frame* Scopes::frame(const gsp::Select& s) const {
   auto it = by_select_.find(&s);
   return it == by_select_.end() ? nullptr : it->second;
+}
+
+const Relation* Scopes::named(const gsp::ObjectName& name) const {
+  auto it = by_name_.find(&name);
+  return it == by_name_.end() ? nullptr : &it->second.first->relations[it->second.second];
 }
 
 }  // namespace quorlane::front

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/gsp/ast.hpp"
@@ -37,6 +38,7 @@ struct Relation {
   std::string alias;  // as written; empty when none
   const std::string* table = nullptr;  // Table: the schema's key, when the schema has the table
   const gsp::Query* query = nullptr;   // Cte, Derived: the query it stands for
+  const gsp::Cte* cte = nullptr;       // Cte: its definition (the column names it gives)
   const Frame* inside = nullptr;       // Join: its relations, hidden from the level's qualifiers
 
   // Whether `qualifier` names it, ignoring case: its alias when it has one, else its name or
@@ -62,12 +64,16 @@ class Scopes {
   // Every table the statements name as a relation (read or written), not a common table
   // expression in view, in the order the text names them, each name once (ignoring case).
   const std::vector<const Relation*>& tables() const { return tables_; }
+  // What a name written as a FROM item, a TABLE statement's relation or an INSERT target stands
+  // for (a table or a CTE in view there); none for a name of another tree.
+  const Relation* named(const gsp::ObjectName& name) const;
 
  private:
   friend class ScopeBuilder;
   std::deque<Frame> frames_;
   std::unordered_map<const gsp::Select*, const Frame*> by_select_;
   std::vector<const Relation*> tables_;
+  std::unordered_map<const gsp::ObjectName*, std::pair<const Frame*, std::size_t>> by_name_;
 };
 
 // The parts of a name as written (unquoted), joined with ".".

@@ -8,6 +8,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/explain/explain.hpp"
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -65,17 +66,19 @@ bool plain_name(std::string_view n) {
 
 // A column of each relation name of a reading, lowered name to column: each alias, and each
 // table's own name where it has none; a schema table's first plain column, a derived table's or
-// a WITH query's first output column (a star's being the first of the table it reads).
+// a WITH query's first output column (a star's being the first of the table it reads). Which
+// table or WITH query a name means is the reading's scopes' answer.
 class RelationColumns : public gsp::Visitor {
  public:
-  explicit RelationColumns(const schema::SchemaDefinition& schema) : schema_(schema) {}
+  RelationColumns(const schema::SchemaDefinition& schema, const front::Scopes& scopes)
+      : schema_(schema), scopes_(scopes) {}
   gsp::WalkControl enter_query(const gsp::Query& q) override {
     if (q.with)
       for (const auto& cte : q.with->ctes) {
         std::optional<std::string> column;
         if (!cte.columns.empty()) column = cte.columns.front().name.value;
         else if (cte.query) column = first_output(*cte.query);
-        if (column && plain_name(*column)) withs_[base::to_lower_full(cte.alias.value)] = *column;
+        if (column && plain_name(*column) && cte.query) withs_[cte.query.get()] = *column;
       }
     return gsp::WalkControl::Continue;
   }
@@ -85,7 +88,7 @@ class RelationColumns : public gsp::Visitor {
     std::string name;
     if (const auto* t = f.as<gsp::NamedTable>(); t && t->name.last()) {
       name = (alias ? *alias : *t->name.last()).value;
-      column = named_column(gsp::to_sql(t->name));
+      column = named_column(t->name);
     } else if (const auto* d = f.as<gsp::DerivedTable>(); d && alias && d->subquery) {
       name = alias->value;
       if (d->alias && !d->alias->columns.empty()) column = d->alias->columns.front().name.value;
@@ -97,9 +100,14 @@ class RelationColumns : public gsp::Visitor {
   std::map<std::string, std::string> columns;
 
  private:
-  std::optional<std::string> named_column(const std::string& name) const {
-    if (auto w = withs_.find(base::to_lower_full(name)); w != withs_.end()) return w->second;
-    const auto table = lineage::access::lookup_table(schema_, name);
+  std::optional<std::string> named_column(const gsp::ObjectName& name) const {
+    const front::Relation* r = scopes_.named(name);
+    if (!r) return std::nullopt;
+    if (r->kind == front::Relation::Kind::Cte) {
+      auto w = withs_.find(r->query);
+      return w == withs_.end() ? std::nullopt : std::optional<std::string>(w->second);
+    }
+    const auto table = r->table ? lineage::access::lookup_table(schema_, *r->table) : std::nullopt;
     if (!table) return std::nullopt;
     for (const auto& c : table->table->columns)
       if (plain_name(c.name)) return c.name;
@@ -125,12 +133,13 @@ class RelationColumns : public gsp::Visitor {
     // A star: the first column of the first relation it reads.
     if (s->from.empty()) return std::nullopt;
     const gsp::TableFactor& f = s->from.front().relation;
-    if (const auto* t = f.as<gsp::NamedTable>()) return named_column(gsp::to_sql(t->name));
+    if (const auto* t = f.as<gsp::NamedTable>()) return named_column(t->name);
     if (const auto* d = f.as<gsp::DerivedTable>(); d && d->subquery) return first_output(*d->subquery, depth + 1);
     return std::nullopt;
   }
   const schema::SchemaDefinition& schema_;
-  std::map<std::string, std::string> withs_;
+  const front::Scopes& scopes_;
+  std::map<const gsp::Query*, std::string> withs_;  // each WITH query's first column
 };
 
 // A row's columns given to a call (ROW(c.*), to_jsonb(c.*)) written as its whole row (c), which
@@ -202,7 +211,8 @@ bool unplanned_construct_only(front::Front& input) {
     if (missing == errors.end()) return true;
     if (missing->kind.type != validate::ErrorKind::Type::ColumnNotFound || missing->kind.qualifier) return false;
     const std::string name = base::to_lower_full(missing->kind.column);
-    RelationColumns relations(input.schema());
+    const front::Scopes scopes(statements, input.schema(), front::ScopeStyle::Tables);
+    RelationColumns relations(input.schema(), scopes);
     for (const auto& s : statements) gsp::walk(s, relations);
     const auto column = relations.columns.find(name);
     if (column == relations.columns.end() || !done.insert(name).second) return false;

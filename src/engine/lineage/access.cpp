@@ -247,7 +247,9 @@ struct Frame {
   std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
 };
 
-using CteMap = std::map<std::string, Outputs>;  // lower-cased CTE name
+// The outputs of each common table expression walked so far, by its query: which one a name
+// means is the reading's scopes' answer.
+using CteOutputs = std::map<const gsp::Query*, Outputs>;
 
 // Output names an ORDER BY, GROUP BY or HAVING may use instead of columns.
 struct AliasView {
@@ -281,7 +283,7 @@ using front::dotted;
 
 class Walker {
  public:
-  explicit Walker(const schema::SchemaDefinition& schema) : schema_(schema) {}
+  Walker(const schema::SchemaDefinition& schema, const front::Scopes& scopes) : schema_(schema), scopes_(scopes) {}
 
   void statement(const gsp::Statement& s);
   std::vector<AccessEdge>& edges() { return edges_; }
@@ -293,9 +295,9 @@ class Walker {
   // A column read only under names a derived table or CTE gives it is noted with those names, so
   // that a reader can judge the read by their definitions (a condition on md5(email) AS h compares
   // the hash); a column read any other way too is noted as read plainly.
-  Pairs read(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {}) {
+  Pairs read(const gsp::Expr& e, const Frame& f, AliasView aliases = {}) {
     reads_.emplace_back();
-    Pairs ps = collect(e, f, ctes, aliases);
+    Pairs ps = collect(e, f, aliases);
     const ReadNames names = std::move(reads_.back());
     reads_.pop_back();
     for (const auto& p : ps) {
@@ -409,17 +411,17 @@ class Walker {
   }
   void read_plainly(const Pairs& ps) { note_all(ps); }
   // The same without recording the columns themselves; nested queries still record theirs.
-  Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
-  Outputs query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
+  Pairs collect(const gsp::Expr& e, const Frame& f, AliasView aliases = {});
+  Outputs query(const gsp::Query& q, const Frame* outer, bool top);
   // A subquery whose rows are a value of the expression around it: its select list passes its
   // columns to that expression, which reads them (in a condition) or makes an output of them.
-  Outputs value_query(const gsp::Query& q, const Frame* outer, const CteMap& ctes) {
+  Outputs value_query(const gsp::Query& q, const Frame* outer) {
     pass_next_ = true;
-    return query(q, outer, ctes, false);
+    return query(q, outer, false);
   }
-  void exists_query(const gsp::Query& q, const Frame* outer, const CteMap& ctes) {
+  void exists_query(const gsp::Query& q, const Frame* outer) {
     exists_next_ = true;
-    query(q, outer, ctes, false);
+    query(q, outer, false);
     exists_next_ = false;
   }
   // `derived`, where given, says whether the name bound to a derived table's or CTE's output.
@@ -453,46 +455,45 @@ class Walker {
                       p.second});
   }
 
-  Outputs set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
-  Outputs select(const gsp::Select& s, const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
-  void from_item(const gsp::TableWithJoins& t, Frame& f, const CteMap& ctes);
-  void factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes);
-  void register_table(const gsp::ObjectName& name, const std::optional<gsp::TableAlias>& alias, Frame& f,
-                      const CteMap& ctes);
+  Outputs set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame* outer, bool top);
+  Outputs select(const gsp::Select& s, const gsp::Query& q, const Frame* outer, bool top);
+  void from_item(const gsp::TableWithJoins& t, Frame& f);
+  void factor(const gsp::TableFactor& t, Frame& f);
+  void register_table(const gsp::ObjectName& name, const std::optional<gsp::TableAlias>& alias, Frame& f);
   void join_columns(std::span<const Relation> left, const Relation& right, const gsp::JoinConstraint& c);
-  Outputs items(const std::vector<gsp::SelectItem>& items, const Frame& f, const CteMap& ctes, bool top);
-  void read_all(const std::vector<gsp::Expr>& es, const Frame& f, const CteMap& ctes, AliasView a = {}) {
-    for (const auto& e : es) read(e, f, ctes, a);
+  Outputs items(const std::vector<gsp::SelectItem>& items, const Frame& f, bool top);
+  void read_all(const std::vector<gsp::Expr>& es, const Frame& f, AliasView a = {}) {
+    for (const auto& e : es) read(e, f, a);
   }
-  void read_order(const std::vector<gsp::OrderByItem>& os, const Frame& f, const CteMap& ctes, AliasView a = {}) {
-    for (const auto& o : os) read(o.expr, f, ctes, {a.outputs, a.first && names_alone(o.expr)});
+  void read_order(const std::vector<gsp::OrderByItem>& os, const Frame& f, AliasView a = {}) {
+    for (const auto& o : os) read(o.expr, f, {a.outputs, a.first && names_alone(o.expr)});
   }
-  void read_window(const gsp::WindowSpec& w, const Frame& f, const CteMap& ctes) {
-    read_all(w.partition_by, f, ctes);
-    read_order(w.order_by, f, ctes);
+  void read_window(const gsp::WindowSpec& w, const Frame& f) {
+    read_all(w.partition_by, f);
+    read_order(w.order_by, f);
     // A frame's offsets are values too: a subquery there reads as anywhere else.
     if (w.frame) {
-      read_opt(w.frame->start.offset, f, ctes);
-      if (w.frame->end) read_opt(w.frame->end->offset, f, ctes);
+      read_opt(w.frame->start.offset, f);
+      if (w.frame->end) read_opt(w.frame->end->offset, f);
     }
   }
   // LIMIT, OFFSET and FETCH counts: which rows come back follows what a subquery there reads.
-  void read_bounds(const gsp::Query& q, const Frame& f, const CteMap& ctes) {
-    read_opt(q.limit, f, ctes);
-    if (q.offset) read(q.offset->value, f, ctes);
-    if (q.fetch) read_opt(q.fetch->quantity, f, ctes);
+  void read_bounds(const gsp::Query& q, const Frame& f) {
+    read_opt(q.limit, f);
+    if (q.offset) read(q.offset->value, f);
+    if (q.fetch) read_opt(q.fetch->quantity, f);
   }
-  void read_opt(const gsp::Own<gsp::Expr>& e, const Frame& f, const CteMap& ctes, AliasView a = {}) {
-    if (e) read(*e, f, ctes, a);
+  void read_opt(const gsp::Own<gsp::Expr>& e, const Frame& f, AliasView a = {}) {
+    if (e) read(*e, f, a);
   }
-  Frame target_frame(const gsp::TableFactor& t, const CteMap& ctes) {
+  Frame target_frame(const gsp::TableFactor& t) {
     Frame f;
-    factor(t, f, ctes);
+    factor(t, f);
     return f;
   }
-  Outputs insert(const gsp::Insert& ins, const CteMap& ctes);
+  Outputs insert(const gsp::Insert& ins);
   // An UPDATE's or DELETE's reads; its rows are what RETURNING lists.
-  Outputs change(const gsp::Statement& s, const CteMap& ctes);
+  Outputs change(const gsp::Statement& s);
   void merge(const gsp::Merge& m);
 
   // The name a top-level output column is written to: an INSERT's target column in its
@@ -503,6 +504,8 @@ class Walker {
 
   bool makes_one_row(const gsp::ObjectName& name) const;
   const schema::SchemaDefinition& schema_;
+  const front::Scopes& scopes_;
+  CteOutputs cte_outputs_;
   std::vector<AccessEdge> edges_;
   struct ReadNames {
     std::map<Pair, std::set<std::string>> through;
@@ -570,9 +573,9 @@ Pairs Walker::whole_row(const Frame& f, const std::string& name) const {
 // the expression are walked as levels of their own that see this one.
 class ExprReader : public gsp::Visitor {
  public:
-  ExprReader(Walker& w, const Frame& f, const CteMap& ctes, AliasView aliases, Pairs& out,
+  ExprReader(Walker& w, const Frame& f, AliasView aliases, Pairs& out,
              const std::set<std::string>* lambda)
-      : w_(w), f_(f), ctes_(ctes), aliases_(aliases), out_(out), lambda_(lambda) {}
+      : w_(w), f_(f), aliases_(aliases), out_(out), lambda_(lambda) {}
 
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* id = e.as<gsp::Identifier>()) {
@@ -606,7 +609,7 @@ class ExprReader : public gsp::Visitor {
     if (const auto* fn = e.as<gsp::FunctionCall>(); fn && w_.counting() && counts(*fn)) {
       // Its arguments are read for a number; its condition and window are read as conditions are.
       Pairs args, rest;
-      ExprReader in_args(w_, f_, ctes_, aliases_, args, lambda_);
+      ExprReader in_args(w_, f_, aliases_, args, lambda_);
       if (fn->args.kind == gsp::FunctionArguments::Kind::List)
         for (const auto& a : fn->args.list.args) {
           if (a.arg.kind == gsp::FunctionArgExpr::Kind::QualifiedWildcard)
@@ -617,7 +620,7 @@ class ExprReader : public gsp::Visitor {
         }
       if (fn->args.kind == gsp::FunctionArguments::Kind::Subquery && fn->args.subquery)
         in_args.enter_query(*fn->args.subquery);
-      ExprReader in_rest(w_, f_, ctes_, aliases_, rest, lambda_);
+      ExprReader in_rest(w_, f_, aliases_, rest, lambda_);
       // A value counted as written is counted; one computed (CASE WHEN c ..., NULLIF(c, ...)) is
       // there or not as its columns decide, a condition over them.
       if (fn->args.kind == gsp::FunctionArguments::Kind::List)
@@ -659,14 +662,14 @@ class ExprReader : public gsp::Visitor {
       }
     if (const auto* x = e.as<gsp::Exists>()) {
       // Decides rows, gives no value: its columns are read but feed no output.
-      if (x->subquery) w_.exists_query(*x->subquery, &f_, ctes_);
+      if (x->subquery) w_.exists_query(*x->subquery, &f_);
       return gsp::WalkControl::SkipChildren;
     }
     if (const auto* l = e.as<gsp::Lambda>()) {
       std::set<std::string> params = lambda_ ? *lambda_ : std::set<std::string>{};
       for (const auto& p : l->params) params.insert(ident_key(p));
       if (l->body) {
-        ExprReader inner(w_, f_, ctes_, aliases_, out_, &params);
+        ExprReader inner(w_, f_, aliases_, out_, &params);
         gsp::walk(*l->body, inner);
       }
       return gsp::WalkControl::SkipChildren;
@@ -674,7 +677,7 @@ class ExprReader : public gsp::Visitor {
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl enter_query(const gsp::Query& q) override {
-    for (auto& o : w_.value_query(q, &f_, ctes_)) {
+    for (auto& o : w_.value_query(q, &f_)) {
       w_.seen(o.sources, nullptr);
       out_.insert(out_.end(), o.sources.begin(), o.sources.end());
     }
@@ -731,20 +734,19 @@ class ExprReader : public gsp::Visitor {
 
   Walker& w_;
   const Frame& f_;
-  const CteMap& ctes_;
   AliasView aliases_;
   Pairs& out_;
   const std::set<std::string>* lambda_;
 };
 
-Pairs Walker::collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases) {
+Pairs Walker::collect(const gsp::Expr& e, const Frame& f, AliasView aliases) {
   Pairs out;
-  ExprReader r(*this, f, ctes, aliases, out, nullptr);
+  ExprReader r(*this, f, aliases, out, nullptr);
   gsp::walk(e, r);
   return out;
 }
 
-Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top) {
+Outputs Walker::query(const gsp::Query& q, const Frame* outer, bool top) {
   // Each nesting level of the text is one level here, and each subquery is walked once.
   return vernatic::maybe_grow([&]() -> Outputs {
     // Whether this query is a derived table's or a CTE's, for its own select list alone.
@@ -760,14 +762,9 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& cte
       ~Level() { depth -= inner ? 1 : 0; }
     } level{nested_, !top};
     nested_ += level.inner ? 1 : 0;
-    // Only a WITH of its own copies the names around it: a chain of CTEs, each read by the
-    // next, costs one copy, not one per level.
-    CteMap own;
     if (q.with) {
-      own = ctes;
       for (const auto& cte : q.with->ctes) {
         if (!cte.query) continue;
-        const std::string name = ident_key(cte.alias);
         // A recursive CTE reads itself: its anchor gives the columns the rest sees.
         if (q.with->recursive) {
           const gsp::SetExpr* anchor = &cte.query->body;
@@ -775,43 +772,43 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& cte
           if (const auto* sel = anchor->as<gsp::Select>()) {
             Frame probe;
             probe.outer = outer;
-            Walker dry(schema_);
-            for (const auto& t : sel->from) dry.from_item(t, probe, own);
-            own[name] = dry.items(sel->projection, probe, own, false);
+            Walker dry(schema_, scopes_);
+            dry.cte_outputs_ = cte_outputs_;
+            for (const auto& t : sel->from) dry.from_item(t, probe);
+            cte_outputs_[cte.query.get()] = dry.items(sel->projection, probe, false);
           }
         }
         pass_next_ = true;
-        Outputs outs = query(*cte.query, outer, own, false);
+        Outputs outs = query(*cte.query, outer, false);
         for (std::size_t i = 0; i < cte.columns.size() && i < outs.size(); ++i) outs[i].name = cte.columns[i].name.value;
-        own[name] = std::move(outs);
+        cte_outputs_[cte.query.get()] = std::move(outs);
       }
     }
-    const CteMap& scope = q.with ? own : ctes;
-    Outputs outs = set_expr(q.body, q, outer, scope, top);
+    Outputs outs = set_expr(q.body, q, outer, top);
     if (!q.body.as<gsp::Select>()) {
       // Over a set operation ORDER BY names the outputs, which stand for every branch.
       Frame f;
       f.outer = outer;
-      read_order(q.order_by, f, scope, {&outs, true});
-      read_all(q.limit_by, f, scope, {&outs, true});
-      read_bounds(q, f, scope);
+      read_order(q.order_by, f, {&outs, true});
+      read_all(q.limit_by, f, {&outs, true});
+      read_bounds(q, f);
     }
     return outs;
   });
 }
 
-Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame* outer, const CteMap& ctes,
+Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame* outer,
                          bool top) {
-  if (const auto* s = b.as<gsp::Select>()) return select(*s, q, outer, ctes, top);
+  if (const auto* s = b.as<gsp::Select>()) return select(*s, q, outer, top);
   if (const auto* p = b.as<gsp::QueryBody>()) {
     if (!p->query) return {};
     pass_next_ = passes_;
-    return query(*p->query, outer, ctes, top);
+    return query(*p->query, outer, top);
   }
   if (const auto* op = b.as<gsp::SetOperation>()) {
     // Branches line up by position; the left one names the columns.
-    Outputs outs = op->left ? set_expr(*op->left, q, outer, ctes, top) : Outputs{};
-    Outputs right = op->right ? set_expr(*op->right, q, outer, ctes, top) : Outputs{};
+    Outputs outs = op->left ? set_expr(*op->left, q, outer, top) : Outputs{};
+    Outputs right = op->right ? set_expr(*op->right, q, outer, top) : Outputs{};
     for (std::size_t i = 0; i < outs.size() && i < right.size(); ++i)
       outs[i].sources.insert(outs[i].sources.end(), right[i].sources.begin(), right[i].sources.end());
     return outs;
@@ -822,7 +819,7 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
     Outputs outs;
     for (const auto& row : v->rows)
       for (std::size_t i = 0; i < row.size(); ++i) {
-        Pairs ps = read(row[i], f, ctes);
+        Pairs ps = read(row[i], f);
         if (outs.size() <= i) outs.push_back({"column" + std::to_string(i + 1), {}});
         outs[i].sources.insert(outs[i].sources.end(), ps.begin(), ps.end());
       }
@@ -831,15 +828,15 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
   // A data-changing statement's rows, where a query reads them, are its RETURNING list.
   if (const auto* st = b.as<gsp::StatementBody>()) {
     if (!st->statement) return {};
-    if (const auto* ins = st->statement->as<gsp::Insert>()) return insert(*ins, ctes);
-    if (st->statement->as<gsp::Update>() || st->statement->as<gsp::Delete>()) return change(*st->statement, ctes);
+    if (const auto* ins = st->statement->as<gsp::Insert>()) return insert(*ins);
+    if (st->statement->as<gsp::Update>() || st->statement->as<gsp::Delete>()) return change(*st->statement);
     statement(*st->statement);
     return {};
   }
   if (const auto* t = b.as<gsp::TableStatement>()) {
     // TABLE t is SELECT * FROM t.
     Frame f;
-    register_table(t->name, std::nullopt, f, ctes);
+    register_table(t->name, std::nullopt, f);
     if (f.relations.empty()) return {};
     Outputs outs = f.relations.front().columns();
     top = top && !reads_only_;
@@ -853,25 +850,25 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
   return {};
 }
 
-Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top) {
+Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* outer, bool top) {
   const bool unrun = std::exchange(exists_next_, false);
   Frame f;
   f.outer = outer;
-  for (const auto& t : s.from) from_item(t, f, ctes);
+  for (const auto& t : s.from) from_item(t, f);
   for (const auto& lv : s.lateral_views) {
-    read(lv.expr, f, ctes);
+    read(lv.expr, f);
     Relation r;
     if (!lv.view_name.parts.empty()) r.names.push_back(ident_key(lv.view_name.parts.back()));
     for (const auto& c : lv.columns) r.outputs.push_back({c.value, {}});
     f.add(std::move(r));
   }
-  if (s.distinct) read_all(s.distinct->on, f, ctes);
-  read_opt(s.prewhere, f, ctes);
+  if (s.distinct) read_all(s.distinct->on, f);
+  read_opt(s.prewhere, f);
   unrun_items_ += unrun ? 1 : 0;
   // Values a query gives variables are not shown: a count there gives a number, as in a nested query.
   const bool into_variables = s.into && !s.into->variables.empty();
   nested_ += into_variables ? 1 : 0;
-  Outputs outs = items(s.projection, f, ctes, top);
+  Outputs outs = items(s.projection, f, top);
   nested_ -= into_variables ? 1 : 0;
   unrun_items_ -= unrun ? 1 : 0;
   if (s.into) {
@@ -879,45 +876,45 @@ Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* o
       assign(lower(s.into->variables[i]), outs[i].sources);
     if (!s.into->name.parts.empty() && !unrun) keep_rows(s.into->name, {}, outs);
   }
-  read_opt(s.selection, f, ctes);
+  read_opt(s.selection, f);
   if (s.group_by) {
-    read_all(s.group_by->exprs, f, ctes, {&outs, false});
-    read_opt(s.group_by->grouping_sets, f, ctes, {&outs, false});
+    read_all(s.group_by->exprs, f, {&outs, false});
+    read_opt(s.group_by->grouping_sets, f, {&outs, false});
   }
-  read_all(s.cluster_by, f, ctes);
-  read_all(s.distribute_by, f, ctes);
-  read_order(s.sort_by, f, ctes);
-  read_opt(s.having, f, ctes, {&outs, having_outputs_first(schema_.dialect)});
+  read_all(s.cluster_by, f);
+  read_all(s.distribute_by, f);
+  read_order(s.sort_by, f);
+  read_opt(s.having, f, {&outs, having_outputs_first(schema_.dialect)});
   for (const auto& w : s.named_windows)
-    if (w.window.kind == gsp::WindowRef::Kind::Spec) read_window(w.window.spec, f, ctes);
-  read_opt(s.qualify, f, ctes, {&outs, false});
+    if (w.window.kind == gsp::WindowRef::Kind::Spec) read_window(w.window.spec, f);
+  read_opt(s.qualify, f, {&outs, false});
   if (s.connect_by) {
-    read_opt(s.connect_by->start_with, f, ctes);
-    read_all(s.connect_by->relationships, f, ctes);
+    read_opt(s.connect_by->start_with, f);
+    read_all(s.connect_by->relationships, f);
   }
   // The query's own ORDER BY and LIMIT BY belong to its single SELECT.
   if (q.body.as<gsp::Select>() == &s) {
-    read_order(q.order_by, f, ctes, {&outs, true});
-    read_all(q.limit_by, f, ctes, {&outs, true});
-    read_bounds(q, f, ctes);
+    read_order(q.order_by, f, {&outs, true});
+    read_all(q.limit_by, f, {&outs, true});
+    read_bounds(q, f);
   }
   return outs;
 }
 
-void Walker::from_item(const gsp::TableWithJoins& t, Frame& f, const CteMap& ctes) {
+void Walker::from_item(const gsp::TableWithJoins& t, Frame& f) {
   const std::size_t first = f.relations.size();
-  factor(t.relation, f, ctes);
+  factor(t.relation, f);
   for (const auto& j : t.joins) {
     const std::size_t before = f.relations.size();
     Frame right;
     right.outer = &f;  // what a LATERAL item may see
-    factor(j.relation, right, ctes);
+    factor(j.relation, right);
     // Only USING and NATURAL read the left side's columns; nothing is copied for the others.
     const std::span<const Relation> left(f.relations.data() + first, before - first);
     for (const auto& r : right.relations) join_columns(left, r, j.constraint);
     for (auto& r : right.relations) f.add(std::move(r));
-    if (j.constraint.kind == gsp::JoinConstraint::Kind::On) read(j.constraint.on, f, ctes);
-    read_opt(j.match_condition, f, ctes);
+    if (j.constraint.kind == gsp::JoinConstraint::Kind::On) read(j.constraint.on, f);
+    read_opt(j.match_condition, f);
   }
 }
 
@@ -942,13 +939,14 @@ void Walker::join_columns(std::span<const Relation> left, const Relation& right,
   }
 }
 
-void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp::TableAlias>& alias, Frame& f,
-                            const CteMap& ctes) {
+void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp::TableAlias>& alias, Frame& f) {
   if (name.parts.empty()) return;
   const std::string full = dotted(name);
   Relation r;
-  if (auto it = ctes.find(lower(full)); name.parts.size() == 1 && it != ctes.end()) {
-    r.outputs = it->second;
+  // A CTE stands for what its query gives; one whose query is still being walked for its first
+  // columns (a recursive anchor naming itself) gives none yet.
+  if (const front::Relation* seen = scopes_.named(name); seen && seen->kind == front::Relation::Kind::Cte) {
+    if (auto it = cte_outputs_.find(seen->query); it != cte_outputs_.end()) r.outputs = it->second;
   } else if (auto t = lookup_table(schema_, full)) {
     r.table = t->key;
     r.def = t->table;
@@ -1000,7 +998,7 @@ bool Walker::makes_one_row(const gsp::ObjectName& name) const {
   return scalar;
 }
 
-void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
+void Walker::factor(const gsp::TableFactor& t, Frame& f) {
   auto derived = [&](Outputs outs, const std::optional<gsp::TableAlias>& alias) {
     if (!alias) return;
     Relation r;
@@ -1022,7 +1020,7 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     Pairs all;
     for (const auto& a : args) {
       if (a.arg.expr) {
-        Pairs ps = read(*a.arg.expr, f, ctes);
+        Pairs ps = read(*a.arg.expr, f);
         all.insert(all.end(), ps.begin(), ps.end());
       }
     }
@@ -1036,11 +1034,11 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     if (!makes_one_row(name))
       for (const auto& a : args)
         if (a.arg.expr && !(a.arg.expr->as<gsp::ArrayLiteral>() && makes_row_per_element(name)))
-          read(*a.arg.expr, f, ctes);
+          read(*a.arg.expr, f);
     Pairs all;
     for (const auto& a : args)
       if (a.arg.expr) {
-        Pairs ps = collect(*a.arg.expr, f, ctes);
+        Pairs ps = collect(*a.arg.expr, f);
         all.insert(all.end(), ps.begin(), ps.end());
       }
     Outputs outs;
@@ -1052,21 +1050,21 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     function_columns(n->name, *n->args, n->alias);
   } else if (n) {
     if (n->args) read_args(*n->args);
-    register_table(n->name, n->alias, f, ctes);
+    register_table(n->name, n->alias, f);
   } else if (const auto* d = t.as<gsp::DerivedTable>()) {
     if (d->subquery) {
       pass_next_ = true;
-      derived(query(*d->subquery, d->lateral ? &f : f.outer, ctes, false), d->alias);
+      derived(query(*d->subquery, d->lateral ? &f : f.outer, false), d->alias);
     }
   } else if (const auto* tf = t.as<gsp::TableFunctionFactor>()) {
-    read(tf->expr, f, ctes);
+    read(tf->expr, f);
     derived({}, tf->alias);
   } else if (const auto* fn = t.as<gsp::FunctionFactor>()) {
     if (fn->alias) function_columns(fn->name, fn->args, fn->alias);
     else read_args(fn->args);
   } else if (const auto* u = t.as<gsp::UnnestFactor>()) {
     if (!u->alias) {
-      for (const auto& a : u->arrays) read(a, f, ctes);
+      for (const auto& a : u->arrays) read(a, f);
       return;
     }
     // A list's values decide how many rows it makes, unless the text writes its elements out; a
@@ -1074,25 +1072,25 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     Outputs outs;
     for (const auto& a : u->arrays) {
       const auto* call = a.as<gsp::FunctionCall>();
-      if (!a.as<gsp::ArrayLiteral>() && !(call && makes_one_row(call->name))) read(a, f, ctes);
-      outs.push_back({"", collect(a, f, ctes)});
+      if (!a.as<gsp::ArrayLiteral>() && !(call && makes_one_row(call->name))) read(a, f);
+      outs.push_back({"", collect(a, f)});
     }
     made(std::move(outs), u->alias);
   } else if (const auto* j = t.as<gsp::JsonTableFactor>()) {
     if (!j->alias) {
-      read(j->json, f, ctes);
+      read(j->json, f);
       return;
     }
     // Each column but a row number is taken out of the document, whose content decides the rows
     // the row pattern finds: a condition over the document, under the table's name.
-    const Pairs document = collect(j->json, f, ctes);
+    const Pairs document = collect(j->json, f);
     read_through(document, j->alias->name.value);
     Outputs outs;
     for (const auto& c : j->columns) {
       Pairs ps = c.for_ordinality ? Pairs{} : document;
       // A column's own path or default is a value of the row around it too.
       for (const auto& e : clause_expressions(c, gsp::dialect_for_queries(schema_.dialect))) {
-        Pairs more = collect(e, f, ctes);
+        Pairs more = collect(e, f);
         ps.insert(ps.end(), more.begin(), more.end());
       }
       outs.push_back({c.name.value, std::move(ps)});
@@ -1100,11 +1098,11 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
     made(std::move(outs), j->alias);
   } else if (const auto* nj = t.as<gsp::NestedJoin>()) {
     if (!nj->table) return;
-    if (!nj->alias) return from_item(*nj->table, f, ctes);
+    if (!nj->alias) return from_item(*nj->table, f);
     // An alias makes the join one relation of all its columns and hides the names inside it.
     Frame inside;
     inside.outer = &f;
-    from_item(*nj->table, inside, ctes);
+    from_item(*nj->table, inside);
     Relation r;
     r.names.push_back(ident_key(nj->alias->name));
     r.plain = true;
@@ -1114,23 +1112,23 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
       r.outputs[i].name = nj->alias->columns[i].name.value;
     f.add(std::move(r));
   } else if (const auto* p = t.as<gsp::PivotFactor>()) {
-    if (p->source) factor(*p->source, f, ctes);
-    for (const auto& a : p->aggregates) read(a.expr, f, ctes);
-    read_all(p->value_column, f, ctes);
-    if (p->subquery) query(*p->subquery, f.outer, ctes, false);
+    if (p->source) factor(*p->source, f);
+    for (const auto& a : p->aggregates) read(a.expr, f);
+    read_all(p->value_column, f);
+    if (p->subquery) query(*p->subquery, f.outer, false);
   } else if (const auto* up = t.as<gsp::UnpivotFactor>()) {
-    if (up->source) factor(*up->source, f, ctes);
-    for (const auto& c : up->columns) read(c.expr, f, ctes);
+    if (up->source) factor(*up->source, f);
+    for (const auto& c : up->columns) read(c.expr, f);
   } else if (const auto* m = t.as<gsp::MatchRecognizeFactor>()) {
-    if (m->source) factor(*m->source, f, ctes);
-    read_all(m->partition_by, f, ctes);
-    read_order(m->order_by, f, ctes);
-    for (const auto& x : m->measures) read(x.expr, f, ctes);
-    for (const auto& x : m->define) read(x.definition, f, ctes);
+    if (m->source) factor(*m->source, f);
+    read_all(m->partition_by, f);
+    read_order(m->order_by, f);
+    for (const auto& x : m->measures) read(x.expr, f);
+    for (const auto& x : m->define) read(x.definition, f);
   }
 }
 
-Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, const CteMap& ctes, bool top) {
+Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, bool top) {
   top = top && !reads_only_;
   Outputs outs;
   for (const auto& item : list) {
@@ -1138,7 +1136,7 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
     if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
       std::string name = projection_output_name(item, false).value_or(gsp::to_sql(item.expr));
       rows_.emplace_back();
-      Pairs ps = top || passes_ ? collect(item.expr, f, ctes) : read(item.expr, f, ctes);
+      Pairs ps = top || passes_ ? collect(item.expr, f) : read(item.expr, f);
       const std::map<Pair, std::set<std::string>> rows = std::move(rows_.back());
       rows_.pop_back();
       // A row taken whole inside a subquery of the item is taken whole by the item too.
@@ -1158,7 +1156,7 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
       continue;
     }
     if (item.expr_qualifier) {
-      Pairs ps = read(item.expr, f, ctes);
+      Pairs ps = read(item.expr, f);
       outs.push_back({gsp::to_sql(item.expr), std::move(ps)});
       continue;
     }
@@ -1180,7 +1178,7 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
         const auto replacement = filter.replace.find(key);
         const bool replaced = replacement != filter.replace.end() && !filter.exclude.contains(key);
         if (!replaced && !wildcard_filter_allows(key, filter)) continue;
-        if (replaced) c.sources = read(*replacement->second, f, ctes);
+        if (replaced) c.sources = read(*replacement->second, f);
         else
           for (const auto& p : c.sources) note(p, !top && passes_, c.name);
         if (top) {
@@ -1193,13 +1191,13 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
   return outs;
 }
 
-Outputs Walker::insert(const gsp::Insert& ins, const CteMap& ctes) {
+Outputs Walker::insert(const gsp::Insert& ins) {
   Frame f;
   if (!ins.table_function && !ins.table.parts.empty()) {
-    register_table(ins.table, std::nullopt, f, ctes);
+    register_table(ins.table, std::nullopt, f);
     if (ins.alias && !f.relations.empty()) f.add_name(f.relations.size() - 1, ident_key(*ins.alias));
   }
-  if (ins.table_function) read(*ins.table_function, f, ctes);
+  if (ins.table_function) read(*ins.table_function, f);
   if (ins.source) {
     // Each target column takes the sources of the output column in its position, whatever
     // number of columns that output reads.
@@ -1209,79 +1207,77 @@ Outputs Walker::insert(const gsp::Insert& ins, const CteMap& ctes) {
       for (const auto& c : f.relations.front().columns()) targets.push_back(c.name);
     const auto* saved = targets_;
     targets_ = targets.empty() ? nullptr : &targets;
-    const Outputs outs = query(*ins.source, nullptr, ctes, true);
+    const Outputs outs = query(*ins.source, nullptr, true);
     targets_ = saved;
     // Rows put into a relation the schema does not hold are held there for what reads it later.
     if (!ins.table_function && (f.relations.empty() || !f.relations.front().def)) keep_rows(ins.table, targets, outs);
   }
-  for (const auto& a : ins.set_assignments) read(a.value, f, ctes);
-  read_all(ins.partitions, f, ctes);
-  for (const auto& a : ins.on_duplicate) read(a.value, f, ctes);
+  for (const auto& a : ins.set_assignments) read(a.value, f);
+  read_all(ins.partitions, f);
+  for (const auto& a : ins.on_duplicate) read(a.value, f);
   if (ins.on_conflict) {
     for (const auto& c : ins.on_conflict->columns) note_all(resolve(f, std::nullopt, ident_key(c)));
-    for (const auto& a : ins.on_conflict->assignments) read(a.value, f, ctes);
-    read_opt(ins.on_conflict->selection, f, ctes);
+    for (const auto& a : ins.on_conflict->assignments) read(a.value, f);
+    read_opt(ins.on_conflict->selection, f);
   }
-  return items(ins.returning, f, ctes, false);
+  return items(ins.returning, f, false);
 }
 
-Outputs Walker::change(const gsp::Statement& s, const CteMap& ctes) {
+Outputs Walker::change(const gsp::Statement& s) {
   Frame f;
   if (const auto* u = s.as<gsp::Update>()) {
-    from_item(u->table, f, ctes);
+    from_item(u->table, f);
     if (u->from)
-      for (const auto& t : u->from->tables) from_item(t, f, ctes);
-    read_opt(u->selection, f, ctes);
-    for (const auto& a : u->assignments) read(a.value, f, ctes);
-    read_order(u->order_by, f, ctes);
-    return items(u->returning, f, ctes, false);
+      for (const auto& t : u->from->tables) from_item(t, f);
+    read_opt(u->selection, f);
+    for (const auto& a : u->assignments) read(a.value, f);
+    read_order(u->order_by, f);
+    return items(u->returning, f, false);
   }
   if (const auto* d = s.as<gsp::Delete>()) {
-    for (const auto& t : d->from) from_item(t, f, ctes);
-    for (const auto& t : d->using_) from_item(t, f, ctes);
-    read_opt(d->selection, f, ctes);
-    read_order(d->order_by, f, ctes);
-    return items(d->returning, f, ctes, false);
+    for (const auto& t : d->from) from_item(t, f);
+    for (const auto& t : d->using_) from_item(t, f);
+    read_opt(d->selection, f);
+    read_order(d->order_by, f);
+    return items(d->returning, f, false);
   }
   return {};
 }
 
 void Walker::merge(const gsp::Merge& m) {
-  const CteMap none;
-  Frame both = target_frame(m.table, none);
-  Frame source = target_frame(m.source, none);
+  Frame both = target_frame(m.table);
+  Frame source = target_frame(m.source);
   for (auto& r : source.relations) both.add(r);
-  read(m.on, both, none);
+  read(m.on, both);
   for (const auto& c : m.clauses) {
-    read_opt(c.predicate, both, none);
+    read_opt(c.predicate, both);
     using K = gsp::MergeAction::Kind;
     if (c.action.kind == K::Insert) {
       if (c.action.row) {
         for (const auto& r : source.relations)
           for (const auto& col : r.columns()) note_all(col.sources);
       }
-      for (const auto& row : c.action.values) read_all(row, both, none);
+      for (const auto& row : c.action.values) read_all(row, both);
     } else if (c.action.kind == K::Update) {
-      for (const auto& a : c.action.assignments) read(a.value, both, none);
+      for (const auto& a : c.action.assignments) read(a.value, both);
     }
   }
 }
 
 void Walker::statement(const gsp::Statement& s) {
-  const CteMap none;
   if (const auto* q = s.as<gsp::Query>()) {
-    query(*q, nullptr, none, true);
+    query(*q, nullptr, true);
   } else if (const auto* ins = s.as<gsp::Insert>()) {
-    insert(*ins, none);
+    insert(*ins);
   } else if (s.as<gsp::Update>() || s.as<gsp::Delete>()) {
-    change(s, none);
+    change(s);
   } else if (const auto* m = s.as<gsp::Merge>()) {
     merge(*m);
   } else if (const auto* v = s.as<gsp::CreateView>()) {
     if (!v->query) return;
     std::vector<std::string> names;
     for (const auto& c : v->columns) names.push_back(c.value);
-    keep_rows(v->name, names, query(*v->query, nullptr, none, true));
+    keep_rows(v->name, names, query(*v->query, nullptr, true));
   } else if (const auto* o = s.as<gsp::OtherStatement>(); o && o->keyword == "SHOW") {
     // SHOW name returns a setting's value, as reading it back with a call does.
     const std::string_view name = base::trim_white_space(o->rest);
@@ -1290,7 +1286,7 @@ void Walker::statement(const gsp::Statement& s) {
   } else if (const auto* t = s.as<gsp::CreateTable>()) {
     std::vector<std::string> names;
     for (const auto& c : t->columns) names.push_back(c.name.value);
-    keep_rows(t->name, names, t->query ? query(*t->query, nullptr, none, true) : Outputs{});
+    keep_rows(t->name, names, t->query ? query(*t->query, nullptr, true) : Outputs{});
   } else if (const auto* d = s.as<gsp::Drop>(); d && (d->object == gsp::ObjectKind::Table ||
                                                        d->object == gsp::ObjectKind::View ||
                                                        d->object == gsp::ObjectKind::MaterializedView)) {
@@ -1377,7 +1373,10 @@ std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analy
   const front::Reading* statements = &input.read(reading.text, gsp::dialect_for_queries(schema.dialect));
   const bool printed = reading.printed;
 
-  Walker w(schema);
+  static const front::Scopes no_scopes({}, schema::SchemaDefinition{}, front::ScopeStyle::Full);
+  const front::Scopes* scopes =
+      *statements ? input.scopes_of(reading.text, gsp::dialect_for_queries(schema.dialect)) : nullptr;
+  Walker w(schema, scopes ? *scopes : no_scopes);
   if (*statements) {
     // One lineage build per distinct statement text, however often the text repeats it.
     std::map<std::string, std::map<LensKey, std::vector<LensStep>>> builds;
@@ -1400,7 +1399,8 @@ std::vector<AccessEdge> walk_statement(front::Front& input, ColumnAnalysis analy
   // The printed text has lost its FILTER clauses; what they read comes from the other reading.
   if (printed)
     if (const auto& original = input.read_first_of(prepared, gsp::kAnyDialectChain)) {
-      Walker filters(schema);
+      const front::Scopes theirs(*original, schema, front::ScopeStyle::Full);
+      Walker filters(schema, theirs);
       filters.reads_only();
       for (const auto& s : *original) filters.statement(s);
       for (auto& e : filters.edges()) w.edges().push_back(std::move(e));

@@ -1,0 +1,53 @@
+"""Which relation a FROM name means where a WITH query and a table share it in some spelling, as the
+analyses of reads see it (check_query_pii, check_policy). The engine tells: each table holds 'real', each
+WITH query 'cte', so a text reads the table exactly when 'real' comes back. The engines fold only ASCII
+letters; PostgreSQL keeps a quoted name's case, DuckDB ignores case quoted or not, and MariaDB matches a
+WITH query's name ignoring case in full Unicode."""
+import json
+
+import pytest
+
+import quorlane_core as q
+from engines.base import EngineError
+
+ENGINES = {"postgres": '"', "duckdb": '"', "mysql": "`"}
+TABLES = ["people", "clientès"]
+POLICY = json.dumps({"data_protection": {"blocked_columns": [{"table": t, "columns": ["ssn"]} for t in TABLES]}})
+
+# {q} is the dialect's quote for names.
+TEXTS = [
+    "WITH CLIENTÈS AS (SELECT 'cte' AS ssn) SELECT ssn FROM clientès",
+    "WITH clientès AS (SELECT 'cte' AS ssn) SELECT ssn FROM clientès",
+    "WITH PEOPLE AS (SELECT 'cte' AS ssn) SELECT ssn FROM people",
+    "WITH {q}PEOPLE{q} AS (SELECT 'cte' AS ssn) SELECT ssn FROM people",
+    "WITH {q}people{q} AS (SELECT 'cte' AS ssn) SELECT ssn FROM PEOPLE",
+    "WITH people AS (SELECT 'cte' AS ssn) SELECT x.ssn FROM (SELECT ssn FROM people) x",
+    "SELECT ssn FROM people WHERE ssn <> (WITH people AS (SELECT 'cte' AS ssn) SELECT max(ssn) FROM people)",
+    "WITH a AS (SELECT ssn FROM people), people AS (SELECT 'cte' AS ssn) SELECT ssn FROM a",
+    "WITH a AS (SELECT 'cte' AS ssn) SELECT ssn FROM (WITH people AS (SELECT ssn FROM a) SELECT ssn FROM people) x",
+]
+
+
+@pytest.mark.parametrize("dialect", ENGINES)
+def test_a_with_query_hides_the_tables_its_name_means_on_the_engine(scratch_engine, dialect):
+    engine = scratch_engine(dialect)
+    for t in TABLES:
+        engine.script(f"CREATE TABLE {t} (id INT, ssn VARCHAR(16))")
+        engine.run(f"INSERT INTO {t} VALUES (1, 'real')")
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {t: {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)", "tags": ["PII"]}]} for t in TABLES}}))
+    refused = []
+    for text in TEXTS:
+        sql = text.format(q=ENGINES[dialect])
+        try:
+            rows = engine.run(sql)
+        except EngineError as e:
+            refused.append(str(e))
+            continue
+        reads = rows == [("real",)]
+        assert reads or rows == [("cte",)], (dialect, sql)
+        reported = [c["column"] for c in q.check_query_pii(sql, schema)["pii_columns"]]
+        assert reported == (["ssn"] if reads else []), (dialect, sql)
+        assert q.check_policy(sql, schema, POLICY)["allowed"] is not reads, (dialect, sql)
+    # MariaDB does not let a WITH inside a derived table see the outer ones.
+    assert len(refused) == (1 if dialect == "mysql" else 0), refused
