@@ -439,9 +439,7 @@ def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect)
 
 # The module's own analyses read a completed keyword-named column as that column too: validate finds it in the
 # table.
-@pytest.mark.parametrize("dialect", [pytest.param(d, marks=pytest.mark.xfail(
-    strict=True, reason="issue 94: the analyses read this dialect's text with the generic reader, which takes no "
-    "bracketed name")) if d in ("fabric", "tableau") else d for d in EVERY_DIALECT])
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
 def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
     refused = []
     for name in KEYWORD_COLUMNS:
@@ -1783,6 +1781,15 @@ REPAIRS = [
     ("SELECT o FROM orders o WHERE o.total > 60", "SELECT o FROM orders o WHERE o.total > 60"),
     ("SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id",
      "SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id"),
+    # A name sees the FROM items of its own query and of those it stands in, the nearest first; a table another
+    # branch, a sibling derived table or an unread WITH query holds is no candidate.
+    ("SELECT name FROM teams UNION SELECT nme FROM users", "SELECT name FROM teams UNION SELECT name FROM users"),
+    ("SELECT id FROM teams WHERE id IN (SELECT team_id FROM users WHERE nme = 'ann')",
+     "SELECT id FROM teams WHERE id IN (SELECT team_id FROM users WHERE name = 'ann')"),
+    ("SELECT g.name, x.n FROM teams g CROSS JOIN (SELECT nme AS n FROM users) x",
+     "SELECT g.name, x.n FROM teams g CROSS JOIN (SELECT name AS n FROM users) x"),
+    ("WITH big AS (SELECT user_id FROM orders) SELECT id FROM users WHERE usr_id = 1", None),
+    ("SELECT u.email FROM users u UNION SELECT id FROM users u JOIN teams g ON g.id = u.team_id", None),
 ]
 
 
@@ -1974,6 +1981,10 @@ REWRITE_KINDS = [
     ("SELECT user_id FROM orders WHERE status = 'open' UNION SELECT user_id FROM orders WHERE status = 'done'", set()),
     ("SELECT * FROM users WHERE team_id IN (SELECT id FROM teams)", {"star_to_columns"}),
     ("SELECT *, 1 AS k FROM teams", {"star_to_columns"}),
+    # A WITH query shadows the table of its name: its rows need not be the table's, nor its key the table's key.
+    ("WITH teams AS (SELECT team_id AS id FROM users) SELECT name FROM users WHERE team_id IN (SELECT id FROM teams)",
+     set()),
+    ("WITH orders AS (SELECT user_id AS id, status FROM orders) SELECT DISTINCT id, status FROM orders", set()),
 ]
 
 
@@ -2079,6 +2090,9 @@ INDEX_CASES = [
      "SELECT c.name FROM customers c JOIN big b ON b.customer_id = c.id", set()),
     ("WITH top AS (SELECT region_id FROM customers WHERE tier = 4) "
      "SELECT c.name FROM top t JOIN customers c ON c.region_id = t.region_id", {"customers.region_id", "customers.tier"}),
+    # A WITH query's name shadows the table only where the WITH query is in view.
+    ("SELECT c.name FROM customers c WHERE c.tier = 2 AND c.id IN "
+     "(WITH customers AS (SELECT customer_id AS id FROM orders) SELECT id FROM customers)", {"customers.tier"}),
     # Every query of the statement searches its own tables: a WITH query's body, an IN or EXISTS subquery (a correlated
     # one looks its table up once per outer row), a derived table.
     ("WITH big AS (SELECT customer_id FROM orders WHERE total > 990) "

@@ -62,6 +62,8 @@ class Scopes {
   // Every table the statements name as a relation (read or written), not a common table
   // expression in view, in the order the text names them, each name once (ignoring case).
   const std::vector<const Relation*>& tables() const { return tables_; }
+  // Every level, in the order the walk opened them.
+  const std::deque<Frame>& frames() const { return frames_; }
 
  private:
   friend class ScopeBuilder;
