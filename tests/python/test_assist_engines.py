@@ -1483,6 +1483,24 @@ def test_having_offers_the_aggregates(app, engine):
         assert _engine_accepts(app[engine], text + GROUP_CALLS[label]), label
 
 
+# An aggregate in an ungrouped query, or HAVING without GROUP BY, makes the rows one group: where its result is read,
+# no row's column goes, and the aggregates are offered before anything is typed. (text with the cursor)
+ONE_GROUP = ["SELECT count(*), | FROM orders", "SELECT |, max(total) FROM orders", "SELECT count(*), |",
+             "SELECT |, count(*) FROM orders HAVING count(*) > 1", "SELECT count(*) FROM orders ORDER BY |"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("text", ONE_GROUP)
+def test_one_group_offers_its_aggregates(app, engine, text):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, q.Schema.from_ddl(APP_DDL, engine))
+    calls = [i["label"] for i in r["items"] if i["kind"] == "function"]
+    assert "COUNT" in calls and all(i["kind"] == "function" for i in r["items"]), r
+    for label in calls:
+        done = text.replace("|", GROUP_CALLS[label])
+        assert _engine_accepts(app[engine], done if " FROM " in done else done + " FROM orders"), label
+
+
 # Each call offered at a place, written with arguments of its kind, where the engine must take it there: inside an
 # aggregate's argument one row's value (an aggregate nests in none), right before OVER a call a window computes. A
 # label missing from the place's table is a call offered where it does not belong.
