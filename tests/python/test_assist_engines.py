@@ -2017,6 +2017,24 @@ def test_every_rewrite_kind_keeps_the_rows(app, engine, sql, rules):
         assert _bag(db, s["rewritten_sql"]) == _bag(db, sql), s["rewritten_sql"]
 
 
+# The engines fold a name's case in ASCII letters alone, and MariaDB's table names not at all: a table named otherwise
+# is none of the schema's, and no rewrite reads it as one; written as the engine reads it, it is.
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_rewrites_read_a_table_name_as_the_engine_folds_it(engine_servers, engine):
+    ddl = "CREATE TABLE ärende (id INT PRIMARY KEY, titel TEXT)"
+    db = engine_servers.get(engine).database("assist_fold")
+    db.reset()
+    db.run(ddl)
+    db.run("INSERT INTO ärende VALUES (1, 'a'), (2, 'a')")
+    schema = q.Schema.from_ddl(ddl, engine)
+    for written, read in (("ÄRENDE", False), ("ärende", True), ("äRENDE", engine != "mysql")):
+        for sql, rule in ((f"SELECT * FROM {written}", "star_to_columns"),
+                          (f"SELECT DISTINCT id FROM {written}", "redundant_distinct")):
+            assert _engine_accepts(db, sql) == read, sql
+            rules = {s["rule"] for s in q.rewrite(sql, schema)["suggestions"]}
+            assert rules == ({rule} if read else set()), (sql, rules)
+
+
 # Every place a star stands in a select list: alone, qualified, beside other items, after DISTINCT, in front of a
 # CTE's body, over a join. The expansion lists what the star stood for, in its place, and nothing else.
 STARS = [
