@@ -439,9 +439,7 @@ def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect)
 
 # The module's own analyses read a completed keyword-named column as that column too: validate finds it in the
 # table.
-@pytest.mark.parametrize("dialect", [pytest.param(d, marks=pytest.mark.xfail(
-    strict=True, reason="issue 94: the analyses read this dialect's text with the generic reader, which takes no "
-    "bracketed name")) if d in ("fabric", "tableau") else d for d in EVERY_DIALECT])
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
 def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
     refused = []
     for name in KEYWORD_COLUMNS:
@@ -1485,6 +1483,24 @@ def test_having_offers_the_aggregates(app, engine):
         assert _engine_accepts(app[engine], text + GROUP_CALLS[label]), label
 
 
+# An aggregate in an ungrouped query, or HAVING without GROUP BY, makes the rows one group: where its result is read,
+# no row's column goes, and the aggregates are offered before anything is typed. (text with the cursor)
+ONE_GROUP = ["SELECT count(*), | FROM orders", "SELECT |, max(total) FROM orders", "SELECT count(*), |",
+             "SELECT |, count(*) FROM orders HAVING count(*) > 1", "SELECT count(*) FROM orders ORDER BY |"]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("text", ONE_GROUP)
+def test_one_group_offers_its_aggregates(app, engine, text):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, q.Schema.from_ddl(APP_DDL, engine))
+    calls = [i["label"] for i in r["items"] if i["kind"] == "function"]
+    assert "COUNT" in calls and all(i["kind"] == "function" for i in r["items"]), r
+    for label in calls:
+        done = text.replace("|", GROUP_CALLS[label])
+        assert _engine_accepts(app[engine], done if " FROM " in done else done + " FROM orders"), label
+
+
 # Each call offered at a place, written with arguments of its kind, where the engine must take it there: inside an
 # aggregate's argument one row's value (an aggregate nests in none), right before OVER a call a window computes. A
 # label missing from the place's table is a call offered where it does not belong.
@@ -1783,6 +1799,15 @@ REPAIRS = [
     ("SELECT o FROM orders o WHERE o.total > 60", "SELECT o FROM orders o WHERE o.total > 60"),
     ("SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id",
      "SELECT u, t.name FROM users u JOIN teams t ON t.id = u.team_id"),
+    # A name sees the FROM items of its own query and of those it stands in, the nearest first; a table another
+    # branch, a sibling derived table or an unread WITH query holds is no candidate.
+    ("SELECT name FROM teams UNION SELECT nme FROM users", "SELECT name FROM teams UNION SELECT name FROM users"),
+    ("SELECT id FROM teams WHERE id IN (SELECT team_id FROM users WHERE nme = 'ann')",
+     "SELECT id FROM teams WHERE id IN (SELECT team_id FROM users WHERE name = 'ann')"),
+    ("SELECT g.name, x.n FROM teams g CROSS JOIN (SELECT nme AS n FROM users) x",
+     "SELECT g.name, x.n FROM teams g CROSS JOIN (SELECT name AS n FROM users) x"),
+    ("WITH big AS (SELECT user_id FROM orders) SELECT id FROM users WHERE usr_id = 1", None),
+    ("SELECT u.email FROM users u UNION SELECT id FROM users u JOIN teams g ON g.id = u.team_id", None),
 ]
 
 
@@ -1974,6 +1999,10 @@ REWRITE_KINDS = [
     ("SELECT user_id FROM orders WHERE status = 'open' UNION SELECT user_id FROM orders WHERE status = 'done'", set()),
     ("SELECT * FROM users WHERE team_id IN (SELECT id FROM teams)", {"star_to_columns"}),
     ("SELECT *, 1 AS k FROM teams", {"star_to_columns"}),
+    # A WITH query shadows the table of its name: its rows need not be the table's, nor its key the table's key.
+    ("WITH teams AS (SELECT team_id AS id FROM users) SELECT name FROM users WHERE team_id IN (SELECT id FROM teams)",
+     set()),
+    ("WITH orders AS (SELECT user_id AS id, status FROM orders) SELECT DISTINCT id, status FROM orders", set()),
 ]
 
 
@@ -1986,6 +2015,24 @@ def test_every_rewrite_kind_keeps_the_rows(app, engine, sql, rules):
     for s in suggestions:
         assert not s["rewritten_sql"].startswith("--"), s
         assert _bag(db, s["rewritten_sql"]) == _bag(db, sql), s["rewritten_sql"]
+
+
+# The engines fold a name's case in ASCII letters alone, and MariaDB's table names not at all: a table named otherwise
+# is none of the schema's, and no rewrite reads it as one; written as the engine reads it, it is.
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_rewrites_read_a_table_name_as_the_engine_folds_it(engine_servers, engine):
+    ddl = "CREATE TABLE ärende (id INT PRIMARY KEY, titel TEXT)"
+    db = engine_servers.get(engine).database("assist_fold")
+    db.reset()
+    db.run(ddl)
+    db.run("INSERT INTO ärende VALUES (1, 'a'), (2, 'a')")
+    schema = q.Schema.from_ddl(ddl, engine)
+    for written, read in (("ÄRENDE", False), ("ärende", True), ("äRENDE", engine != "mysql")):
+        for sql, rule in ((f"SELECT * FROM {written}", "star_to_columns"),
+                          (f"SELECT DISTINCT id FROM {written}", "redundant_distinct")):
+            assert _engine_accepts(db, sql) == read, sql
+            rules = {s["rule"] for s in q.rewrite(sql, schema)["suggestions"]}
+            assert rules == ({rule} if read else set()), (sql, rules)
 
 
 # Every place a star stands in a select list: alone, qualified, beside other items, after DISTINCT, in front of a
@@ -2079,6 +2126,9 @@ INDEX_CASES = [
      "SELECT c.name FROM customers c JOIN big b ON b.customer_id = c.id", set()),
     ("WITH top AS (SELECT region_id FROM customers WHERE tier = 4) "
      "SELECT c.name FROM top t JOIN customers c ON c.region_id = t.region_id", {"customers.region_id", "customers.tier"}),
+    # A WITH query's name shadows the table only where the WITH query is in view.
+    ("SELECT c.name FROM customers c WHERE c.tier = 2 AND c.id IN "
+     "(WITH customers AS (SELECT customer_id AS id FROM orders) SELECT id FROM customers)", {"customers.tier"}),
     # Every query of the statement searches its own tables: a WITH query's body, an IN or EXISTS subquery (a correlated
     # one looks its table up once per outer row), a derived table.
     ("WITH big AS (SELECT customer_id FROM orders WHERE total > 990) "

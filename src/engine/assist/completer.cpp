@@ -3669,22 +3669,28 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       // An ungrouped query that reads an aggregate is one group: a place reading its result (not an
       // aggregate's argument or a window's) takes no row's column.
       RowsRead rows;
+      bool one_group = false;
       if (!groups_rows(here.text)) {
         std::unordered_set<std::string> names;
         for (const auto& [item, entry] : known)
           for (const schema::ColumnDef& c : entry.second->columns) names.insert(base::to_lower_full(c.name));
         rows = rows_read(sql, here, cursor - typed.size(), cursor, schema.dialect, names);
         const Place p = query_place(sql, levels, query_at, cursor, schema.dialect);
-        if (rows.aggregate && !window_key && !merging &&
-            (p == Place::Select || p == Place::OrderBy || p == Place::Having || p == Place::Qualify))
-          std::erase_if(r.items, [](const CompletionItem& i) { return i.kind == CompletionKind::Column; });
+        one_group = rows.aggregate && !window_key && !merging &&
+                    (p == Place::Select || p == Place::OrderBy || p == Place::Having || p == Place::Qualify);
+        if (one_group) std::erase_if(r.items, [](const CompletionItem& i) { return i.kind == CompletionKind::Column; });
+      } else if (!has_group_by(here.text) && !window_key && !merging) {
+        // HAVING without GROUP BY makes the rows one group too.
+        const Place p = query_place(sql, levels, query_at, cursor, schema.dialect);
+        one_group = p == Place::Select || p == Place::OrderBy || p == Place::Having || p == Place::Qualify;
       }
       rank_against_compared(r.items, owner, compared_column(sql, levels, items, cursor - typed.size(), schema), schema);
       keep(r.items, 30);
       // A call stands wherever a value does: at a call's argument always, elsewhere once a word is
       // typed (SELECT cou| gives COUNT); only the dialect's, and of a kind the place takes.
-      // A HAVING condition is about the group: its aggregates are offered before anything is typed.
-      const bool having = last_clause(typed_level) == "HAVING";
+      // A HAVING condition is about the group, and so is every place that reads the one group an
+      // aggregate makes of an ungrouped query: their aggregates are offered before anything is typed.
+      const bool having = last_clause(typed_level) == "HAVING" || one_group;
       // Right before OVER stands a call the window computes: a window function or an aggregate.
       const bool windowed = word_follows(sql, cursor, "OVER");
       if (windowed) r.items.clear();

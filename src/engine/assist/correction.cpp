@@ -224,7 +224,7 @@ CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinitio
   const CorrectionConfig config;
   assist::fixer::ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
   auto tables = [&](std::string_view text) { return assist::fixer::referenced_tables(text, schema.dialect); };
-  auto names = [&](std::string_view text) { return assist::fixer::query_names(text, schema.dialect); };
+  auto names = [&](std::string_view text) { return assist::fixer::query_names(text, schema); };
   auto write = [&](std::string_view name) { return assist::fixer::name_for_dialect(name, schema.dialect); };
   return correct_sql(sql, config,
                      CorrectionServices{&memo,

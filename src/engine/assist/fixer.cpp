@@ -5,6 +5,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/schema/unicode.hpp"
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/walk.hpp"
@@ -146,6 +147,50 @@ bool reads_as_misspelling(std::string_view typed, std::string_view candidate) {
   return k == have.size();
 }
 
+namespace {
+
+// What a bare name's places see: at each place, the candidates of the nearest level that holds
+// one, as the engine reads a bare name at the nearest level that has it. `doubled` holds the
+// columns two FROM items of one such level both hold: written bare, those stay ambiguous.
+struct InScope {
+  bool known = false;
+  std::vector<const validate::Suggestion*> suggestions;
+  std::vector<std::pair<std::string, double>> own;  // column, confidence
+  std::set<std::string> doubled;
+};
+
+template <class Slip>
+InScope in_scope(const validate::ValidationError& error, const QueryNames& names, const FixConfig& config, Slip slip) {
+  InScope out;
+  const std::string typed = base::to_lower_full(error.kind.column);
+  const auto placed = names.places.find(typed);
+  if (placed == names.places.end() || placed->second.empty()) return out;
+  out.known = true;
+  for (const std::vector<QueryNames::Level>& levels : placed->second)
+    for (const QueryNames::Level& level : levels) {
+      std::map<std::string, std::size_t> holders;
+      for (const validate::Suggestion& s : error.suggestions) {
+        if (!slip(s) || !level.tables.contains(qualifier_of(s.kind.value))) continue;
+        ++holders[base::to_lower_full(unqualified(s.kind.value))];
+        if (std::find(out.suggestions.begin(), out.suggestions.end(), &s) == out.suggestions.end())
+          out.suggestions.push_back(&s);
+      }
+      for (const std::string& c : level.own) {
+        const double score = schema::jaro_winkler(typed, base::to_lower_full(c));
+        if (c.empty() || score < config.min_confidence || !reads_as_misspelling(error.kind.column, c)) continue;
+        ++holders[base::to_lower_full(c)];
+        out.own.emplace_back(c, score);
+      }
+      if (holders.empty()) continue;
+      for (const auto& [column, n] : holders)
+        if (n > 1) out.doubled.insert(column);
+      break;
+    }
+  return out;
+}
+
+}  // namespace
+
 std::optional<Fix> find_fix(const validate::ValidationError& error, const TableSet& tables, const FixConfig& config,
                             const QueryNames& names) {
   const ErrorKind& kind = error.kind;
@@ -194,14 +239,23 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
       const std::string qualifier = kind.qualifier ? base::to_lower_full(*kind.qualifier) : std::string();
       const auto own = qualifier.empty() ? names.own_columns.end() : names.own_columns.find(qualifier);
       std::vector<std::pair<std::string, double>> picks;  // column, confidence
-      if (qualifier.empty() || own == names.own_columns.end()) {
+      const auto slip = [&](const validate::Suggestion& s) {
+        return accept_qualified_candidate(tables, s, config.min_confidence).has_value() &&
+               reads_as_misspelling(kind.column, column_of(s));
+      };
+      const InScope scope = qualifier.empty() ? in_scope(error, names, config, slip) : InScope{};
+      if (scope.known) {
+        // Where the name stands decides: a FROM item the query reads elsewhere is no candidate.
         const auto best = best_of(
             error,
             [&](const validate::Suggestion& s) {
-              return accept_qualified_candidate(tables, s, config.min_confidence).has_value() &&
-                     reads_as_misspelling(kind.column, column_of(s));
+              return std::find(scope.suggestions.begin(), scope.suggestions.end(), &s) != scope.suggestions.end();
             },
             [](const validate::Suggestion& s) { return s.kind.value; });
+        for (const validate::Suggestion* s : best) picks.emplace_back(column_of(*s), s->confidence);
+        picks.insert(picks.end(), scope.own.begin(), scope.own.end());
+      } else if (qualifier.empty() || own == names.own_columns.end()) {
+        const auto best = best_of(error, slip, [](const validate::Suggestion& s) { return s.kind.value; });
         // Written bare, a name two of the query's tables hold equally well is as ambiguous as it
         // was missing: nothing tells which table is meant.
         for (const validate::Suggestion* s : best) {
@@ -212,6 +266,7 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
         }
       }
       for (const auto& [query, columns] : names.own_columns) {
+        if (scope.known) break;
         if (own != names.own_columns.end() && query != own->first) continue;
         if (!qualifier.empty() && own == names.own_columns.end()) break;
         for (const std::string& c : columns) {
@@ -225,7 +280,7 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
       std::vector<std::string> tied;
       for (const auto& [c, score] : picks)
         if (score == top && std::find(tied.begin(), tied.end(), c) == tied.end()) tied.push_back(c);
-      if (tied.size() != 1) return {};
+      if (tied.size() != 1 || scope.doubled.contains(base::to_lower_full(tied.front()))) return {};
       const std::string column = tied.front();
       Fix fix{FixAction::ReplaceColumn, kind.column, column, top, {}, error.location};
       if (kind.qualifier && !kind.qualifier->empty()) {
@@ -257,9 +312,13 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
       // the name stands in the select list alone; a condition or a sort key is no list item.
       if (picks.size() > 1) {
         std::vector<const validate::Suggestion*> read;
-        if (names.selected_only.contains(base::to_lower_full(kind.column)))
+        // The lists of the queries the name stands in, where the scopes place it.
+        const std::string column = base::to_lower_full(kind.column);
+        const auto at = names.listed_at.find(column);
+        const TableSet& listed = at == names.listed_at.end() ? names.listed : at->second;
+        if (names.selected_only.contains(column))
           for (const validate::Suggestion* s : picks)
-            if (names.listed.contains(qualifier_of(s->kind.value))) read.push_back(s);
+            if (listed.contains(qualifier_of(s->kind.value))) read.push_back(s);
         picks = std::move(read);
       }
       if (picks.size() != 1) return {};
@@ -286,12 +345,19 @@ std::string unfixable_reason(const validate::ValidationError& error, const Query
   if (error.kind.type == ErrorKind::Type::ColumnNotFound && (!error.kind.qualifier || error.kind.qualifier->empty())) {
     std::vector<std::string> tied;
     double top = -1.0;
+    const auto named_in_table = [](const validate::Suggestion& s) {
+      return s.kind.type == SuggestionKind::Type::DidYouMean && s.kind.value.find('.') != std::string::npos;
+    };
+    // Only the FROM items where the name stands tie.
+    const InScope scope = in_scope(error, names, FixConfig{}, named_in_table);
+    const auto candidate = [&](const validate::Suggestion& s) {
+      return named_in_table(s) && (!scope.known || std::find(scope.suggestions.begin(), scope.suggestions.end(), &s) !=
+                                                       scope.suggestions.end());
+    };
     for (const validate::Suggestion& s : error.suggestions)
-      if (s.kind.type == SuggestionKind::Type::DidYouMean && s.kind.value.find('.') != std::string::npos)
-        top = std::max(top, s.confidence);
+      if (candidate(s)) top = std::max(top, s.confidence);
     for (const validate::Suggestion& s : error.suggestions)
-      if (s.kind.type == SuggestionKind::Type::DidYouMean && s.confidence == top && s.kind.value.find('.') != std::string::npos &&
-          (tied.empty() || unqualified(tied.front()) == unqualified(s.kind.value)))
+      if (candidate(s) && s.confidence == top && (tied.empty() || unqualified(tied.front()) == unqualified(s.kind.value)))
         tied.push_back(s.kind.value);
     if (tied.size() > 1) {
       reason += ": the candidates tie (";
@@ -411,76 +477,126 @@ std::vector<std::string> output_names(const gsp::Query& q, const std::vector<std
   return out;
 }
 
-// Collects the qualifiers of the dotted names in each select list, the bare names there and
-// everywhere, the names of the FROM items and the columns of the query's own named queries.
+// The columns a FROM item has that only the query holds: a WITH query's, under its column list
+// when it has one, and a derived table's, under its alias's.
+std::vector<std::string> own_columns_of(const front::Relation& r,
+                                        const std::map<const gsp::Query*, std::vector<std::string>>& cte_columns) {
+  if (!r.query) return {};
+  std::vector<std::string> renamed;
+  if (const auto it = cte_columns.find(r.query); r.kind == front::Relation::Kind::Cte && it != cte_columns.end())
+    renamed = it->second;
+  if (const auto* d = r.factor ? r.factor->as<gsp::DerivedTable>() : nullptr; d && d->alias)
+    for (const gsp::TableAliasColumn& c : d->alias->columns) renamed.push_back(c.name.value);
+  return output_names(*r.query, renamed);
+}
+
+// The qualifiers of the dotted names in each select list, the bare names there and everywhere,
+// the WITH queries' names and column lists, and where each bare name stands among the query
+// levels the shared scopes make.
 class NamesOfQueries : public gsp::Visitor {
  public:
+  explicit NamesOfQueries(const front::Scopes& scopes) : scopes_(scopes) {}
   QueryNames out;
-  std::unordered_map<std::string, std::size_t> bare_everywhere;
+  std::map<const gsp::Query*, std::vector<std::string>> cte_columns;
   void enter_select(const gsp::Select& s) override {
+    at_.push_back(scopes_.frame(s));
+    names_.here = &listed_by_frame_[at_.back()];
     for (const gsp::SelectItem& item : s.projection) gsp::walk(item.expr, names_);
   }
-  gsp::WalkControl expression(const gsp::Expr& e) override {
-    if (const auto* id = e.as<gsp::Identifier>()) ++bare_everywhere[base::to_lower_full(id->ident.value)];
-    return gsp::WalkControl::Continue;
-  }
-  gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
-    if (const auto* t = f.as<gsp::NamedTable>()) {
-      if (!t->name.parts.empty()) {
-        out.rows.insert(base::to_lower_full(t->name.parts.back().value));
-        out.answers_to[base::to_lower_full(t->name.parts.back().value)].insert(
-            t->alias ? t->alias->name.value : t->name.parts.back().value);
-      }
-      if (t->alias) out.rows.insert(base::to_lower_full(t->alias->name.value));
-      // A WITH query read under an alias answers to it.
-      if (t->alias && t->name.parts.size() == 1)
-        if (const auto it = out.own_columns.find(base::to_lower_full(t->name.parts.back().value)); it != out.own_columns.end())
-          out.own_columns[base::to_lower_full(t->alias->name.value)] = it->second;
-    }
-    if (const auto* d = f.as<gsp::DerivedTable>(); d && d->alias && d->subquery) {
-      std::vector<std::string> renamed;
-      for (const gsp::TableAliasColumn& c : d->alias->columns) renamed.push_back(c.name.value);
-      out.own_columns[base::to_lower_full(d->alias->name.value)] = output_names(*d->subquery, renamed);
-    }
-    return gsp::WalkControl::Continue;
-  }
+  void leave_select(const gsp::Select&) override { at_.pop_back(); }
+  // A query's ORDER BY and LIMIT read the level of its first SELECT.
   gsp::WalkControl enter_query(const gsp::Query& q) override {
+    const gsp::SetExpr* body = &q.body;
+    while (const auto* op = body->as<gsp::SetOperation>()) body = op->left.get();
+    const auto* first = body->as<gsp::Select>();
+    at_.push_back(first ? scopes_.frame(*first) : nullptr);
     if (q.with)
       for (const gsp::Cte& cte : q.with->ctes) {
-        if (!cte.query) continue;
-        std::vector<std::string> renamed;
-        for (const gsp::CteColumn& c : cte.columns) renamed.push_back(c.name.value);
-        out.own_columns[base::to_lower_full(cte.alias.value)] = output_names(*cte.query, renamed);
         out.with_names.insert(cte.alias.value);
+        if (!cte.query) continue;
+        std::vector<std::string>& renamed = cte_columns[cte.query.get()];
+        for (const gsp::CteColumn& c : cte.columns) renamed.push_back(c.name.value);
       }
     return gsp::WalkControl::Continue;
   }
+  void leave_query(const gsp::Query&) override { at_.pop_back(); }
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    const auto* id = e.as<gsp::Identifier>();
+    if (!id) return gsp::WalkControl::Continue;
+    const std::string name = base::to_lower_full(id->ident.value);
+    ++bare_everywhere_[name];
+    if (at_.empty() || !at_.back()) return gsp::WalkControl::Continue;
+    places_[name].push_back(at_.back());
+    return gsp::WalkControl::Continue;
+  }
+
+  // The FROM items of every level, once the walk is done.
   void settle() {
     for (const auto& [name, n] : names_.bare)
-      if (const auto it = bare_everywhere.find(name); it != bare_everywhere.end() && it->second == n)
+      if (const auto it = bare_everywhere_.find(name); it != bare_everywhere_.end() && it->second == n)
         out.selected_only.insert(name);
+    for (const front::Frame& f : scopes_.frames())
+      for (const front::Relation& r : f.relations) {
+        if (r.kind == front::Relation::Kind::Table || r.kind == front::Relation::Kind::Cte) {
+          const std::string shown = base::to_lower_full(r.shown);
+          out.rows.insert(shown);
+          out.answers_to[shown].insert(r.alias.empty() ? r.shown : r.alias);
+        }
+        if (!r.alias.empty()) out.rows.insert(base::to_lower_full(r.alias));
+        const std::string read_as = base::to_lower_full(r.alias.empty() ? r.shown : r.alias);
+        if (r.query && !read_as.empty()) out.own_columns[read_as] = own_columns_of(r, cte_columns);
+      }
+    for (const auto& [name, frames] : places_)
+      for (const front::Frame* frame : frames) {
+        if (const auto it = listed_by_frame_.find(frame); it != listed_by_frame_.end())
+          out.listed_at[name].insert(it->second.begin(), it->second.end());
+        else
+          out.listed_at[name];
+        std::vector<QueryNames::Level>& levels = out.places[name].emplace_back();
+        for (const front::Frame* f = frame; f; f = f->outer) {
+          QueryNames::Level& level = levels.emplace_back();
+          for (const front::Relation& r : f->relations) {
+            if (r.kind == front::Relation::Kind::Table) {
+              level.tables.insert(base::to_lower_full(r.name));
+              level.tables.insert(base::to_lower_full(r.shown));
+              if (r.table) level.tables.insert(base::to_lower_full(*r.table));
+            }
+            const std::vector<std::string> own = own_columns_of(r, cte_columns);
+            level.own.insert(level.own.end(), own.begin(), own.end());
+          }
+        }
+      }
   }
 
  private:
   struct Names : gsp::Visitor {
     TableSet* out;
+    TableSet* here = nullptr;
     std::unordered_map<std::string, std::size_t> bare;
     explicit Names(TableSet* o) : out(o) {}
     gsp::WalkControl expression(const gsp::Expr& e) override {
-      if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2)
+      if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2) {
         out->insert(base::to_lower_full(c->parts[c->parts.size() - 2].value));
+        here->insert(base::to_lower_full(c->parts[c->parts.size() - 2].value));
+      }
       if (const auto* id = e.as<gsp::Identifier>()) ++bare[base::to_lower_full(id->ident.value)];
       return gsp::WalkControl::Continue;
     }
   } names_{&out.listed};
+  const front::Scopes& scopes_;
+  std::vector<const front::Frame*> at_;
+  std::map<const front::Frame*, TableSet> listed_by_frame_;
+  std::unordered_map<std::string, std::size_t> bare_everywhere_;
+  std::map<std::string, std::vector<const front::Frame*>> places_;
 };
 
 }  // namespace
 
-QueryNames query_names(std::string_view sql, SqlDialect dialect) {
-  auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(dialect));
+QueryNames query_names(std::string_view sql, const schema::SchemaDefinition& schema) {
+  auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect));
   if (!statements) return {};
-  NamesOfQueries v;
+  const front::Scopes scopes(*statements, schema, front::ScopeStyle::Tables);
+  NamesOfQueries v(scopes);
   for (const gsp::Statement& st : *statements) gsp::walk(st, v);
   v.settle();
   return std::move(v.out);
@@ -494,7 +610,7 @@ FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, 
   ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
   return fix_sql(sql, config,
                  FixServices{&memo, [&](std::string_view text) { return referenced_tables(text, schema.dialect); },
-                             [&](std::string_view text) { return query_names(text, schema.dialect); },
+                             [&](std::string_view text) { return query_names(text, schema); },
                              [&](std::string_view name) { return name_for_dialect(name, schema.dialect); }});
 }
 

@@ -62,6 +62,17 @@ struct QueryNames {
   // The names each FROM item of a table answers to, by the table's lowered name: its alias, or
   // the table's own name when it has none (an alias hides it).
   std::map<std::string, std::set<std::string>> answers_to;
+  // What a bare name sees where it stands, one query level of it: the tables there (each by its
+  // lowered name and schema key) and the columns of the named queries read there.
+  struct Level {
+    TableSet tables;
+    std::vector<std::string> own;
+  };
+  // Each bare name, lowered: for every place it stands in a query, the levels it sees, its own
+  // first and then the ones it is nested in. A name no query level holds has none.
+  std::map<std::string, std::vector<std::vector<Level>>> places;
+  // Each bare name, lowered: the qualifiers the select lists of the queries it stands in read.
+  std::map<std::string, TableSet> listed_at;
 };
 
 struct FixServices {
@@ -97,7 +108,7 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
 // The services of a real call: the validator in the schema's dialect, and the tables read with
 // the SQL engine.
 TableSet referenced_tables(std::string_view sql, SqlDialect dialect);
-QueryNames query_names(std::string_view sql, SqlDialect dialect);
+QueryNames query_names(std::string_view sql, const schema::SchemaDefinition& schema);
 // A name as the dialect's engine must read it: bare where it reads the bare word as the name.
 std::string name_for_dialect(std::string_view name, SqlDialect dialect);
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config);

@@ -7,10 +7,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "engine/common/sql_dialect.hpp"
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -59,14 +62,42 @@ bool starts_with_ascii_ci(std::string_view text, std::size_t at, std::string_vie
   return at <= text.size() && text.size() - at >= prefix.size() && same_ascii_ci(text.substr(at, prefix.size()), prefix);
 }
 
-// Table names as written in a query are matched to the schema's keys without regard to case
-// when no key matches exactly: unquoted names fold in every engine.
-const schema::TableDef* find_table(const schema::SchemaDefinition& schema, std::string_view name) {
-  if (auto it = schema.tables.find(std::string(name)); it != schema.tables.end()) return &it->second;
-  for (const auto& [key, table] : schema.tables)
-    if (same_ascii_ci(key, name)) return &table;
-  return nullptr;
-}
+// What each FROM item of the statements reads, as the shared scopes resolve it: a WITH query in
+// view shadows a table of its name, and names match the schema's keys as every analysis does.
+class Reading {
+ public:
+  Reading(const std::vector<Statement>& statements, const schema::SchemaDefinition& schema)
+      : scopes_(statements, schema, front::ScopeStyle::Tables), schema_(schema) {
+    for (const front::Frame& f : scopes_.frames())
+      for (const front::Relation& r : f.relations)
+        if (r.factor) by_factor_[r.factor] = &r;
+  }
+  // Whether the item reads a table, not one of the query's own WITH queries.
+  bool reads_table(const TableFactor& f) const {
+    const auto it = by_factor_.find(&f);
+    return it != by_factor_.end() && it->second->kind == front::Relation::Kind::Table;
+  }
+  // The schema's table the item reads; none for a WITH query or a table the schema lacks. The
+  // engines fold a name's case in ASCII letters alone (ÄRENDE is not ärende), and one that keeps
+  // names as written (MariaDB's tables) folds none: a key matched only otherwise is not the table
+  // the text reads.
+  const schema::TableDef* table(const TableFactor& f) const {
+    const auto it = by_factor_.find(&f);
+    if (it == by_factor_.end() || it->second->kind != front::Relation::Kind::Table || !it->second->table) return nullptr;
+    const std::string& key = *it->second->table;
+    const std::size_t dot = key.rfind('.');
+    const std::string_view last = dot == std::string::npos ? std::string_view(key) : std::string_view(key).substr(dot + 1);
+    const bool as_written = vernatic::name_fold(to_dialect_type(schema_.dialect)) == vernatic::NameFold::AsWritten;
+    if (as_written ? last != it->second->shown : !same_ascii_ci(last, it->second->shown)) return nullptr;
+    const auto t = schema_.tables.find(key);
+    return t == schema_.tables.end() ? nullptr : &t->second;
+  }
+
+ private:
+  front::Scopes scopes_;
+  const schema::SchemaDefinition& schema_;
+  std::unordered_map<const TableFactor*, const front::Relation*> by_factor_;
+};
 
 bool plain_name(std::string_view name) {
   bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
@@ -127,14 +158,6 @@ std::vector<const TableWithJoins*> from_groups(const Select& s) {
 
 std::vector<TableRef> from_tables(const Select& s) { return from_tables(from_groups(s)); }
 
-bool is_own_cte(const std::optional<With>& with, std::string_view name) {
-  if (!with) return false;
-  for (const Cte& cte : with->ctes)
-    if (same_ascii_ci(cte.alias.value, name)) return true;
-  return false;
-}
-
-bool is_own_cte(const Query& q, std::string_view name) { return is_own_cte(q.with, name); }
 
 // A plain or dotted column name: its last part.
 const Ident* column_ident(const Expr& e) {
@@ -169,6 +192,7 @@ struct Context {
   const Query& query;
   const std::string& text;  // the query printed back
   const schema::SchemaDefinition& schema;
+  const Reading& reading;
   RewriteResult& out;
 };
 
@@ -188,8 +212,7 @@ void star_to_columns(const Context& cx, const Select& s) {
   std::vector<std::pair<TableRef, const schema::TableDef*>> tables;
   auto add = [&](const TableFactor& f) {
     auto t = plain_table(f);
-    if (!t || is_own_cte(cx.query, t->name)) return false;
-    const schema::TableDef* def = find_table(cx.schema, t->name);
+    const schema::TableDef* def = t ? cx.reading.table(f) : nullptr;
     if (!def) return false;
     tables.emplace_back(std::move(*t), def);
     return true;
@@ -253,7 +276,7 @@ struct Convertible {
   std::string table;
 };
 
-std::optional<Convertible> convertible(const InSubquery& in, const schema::SchemaDefinition& schema) {
+std::optional<Convertible> convertible(const InSubquery& in, const Reading& reading) {
   if (in.negated || !in.subquery) return std::nullopt;
   const Query& q = *in.subquery;
   if (q.with || !q.order_by.empty() || q.limit || q.limit_all || !q.limit_by.empty() || q.offset || q.fetch)
@@ -272,29 +295,48 @@ std::optional<Convertible> convertible(const InSubquery& in, const schema::Schem
   if (s->selection) walk(*s->selection, quals);
   for (const std::string& q : quals.qualifiers)
     if (!table->answers_to(q)) return std::nullopt;
-  const schema::TableDef* def = find_table(schema, table->name);
+  // A WITH query of the name may repeat the key.
+  const schema::TableDef* def = reading.table(s->from[0].relation);
   if (!def || !def->primary_key || def->primary_key->size() != 1 || !same_ascii_ci(def->primary_key->front(), k->value))
     return std::nullopt;
   return Convertible{k, table->name};
 }
 
-// The path from the WHERE condition down to the first convertible IN, through parentheses and
-// both operands of AND, left first.
-bool find_convertible(Expr& e, std::vector<Expr*>& path, const schema::SchemaDefinition& schema,
-                      std::optional<Convertible>& found) {
+// The way from the WHERE condition down to the first convertible IN, through parentheses and
+// both operands of AND, left first: each step the operand taken (0 inside parentheses, 1 the
+// left, 2 the right). It is read on the query as given, whose FROM items the scopes know.
+bool find_convertible(const Expr& e, std::vector<int>& steps, const Reading& reading, std::optional<Convertible>& found) {
   return vernatic::maybe_grow([&] {
-    path.push_back(&e);
-    if (auto* n = e.as<Nested>()) {
-      if (n->expr && find_convertible(*n->expr, path, schema, found)) return true;
-    } else if (auto* b = e.as<BinaryOp>(); b && b->op == BinaryOperator::And) {
-      if (find_convertible(*b->left, path, schema, found) || find_convertible(*b->right, path, schema, found))
-        return true;
-    } else if (auto* in = e.as<InSubquery>()) {
-      if ((found = convertible(*in, schema))) return true;
+    if (const auto* n = e.as<Nested>()) {
+      steps.push_back(0);
+      if (n->expr && find_convertible(*n->expr, steps, reading, found)) return true;
+      steps.pop_back();
+    } else if (const auto* b = e.as<BinaryOp>(); b && b->op == BinaryOperator::And) {
+      steps.push_back(1);
+      if (find_convertible(*b->left, steps, reading, found)) return true;
+      steps.back() = 2;
+      if (find_convertible(*b->right, steps, reading, found)) return true;
+      steps.pop_back();
+    } else if (const auto* in = e.as<InSubquery>()) {
+      if ((found = convertible(*in, reading))) return true;
     }
-    path.pop_back();
     return false;
   });
+}
+
+// The same way taken in a copy of the condition: the expressions along it, the condition first.
+std::vector<Expr*> follow(Expr& e, const std::vector<int>& steps) {
+  std::vector<Expr*> path{&e};
+  for (const int step : steps) {
+    Expr& at = *path.back();
+    if (step == 0) {
+      path.push_back(at.as<Nested>()->expr.get());
+    } else {
+      auto* b = at.as<BinaryOp>();
+      path.push_back(step == 1 ? b->left.get() : b->right.get());
+    }
+  }
+  return path;
 }
 
 // Takes the condition at the end of `path` out of the WHERE clause of `s`.
@@ -342,11 +384,12 @@ void subquery_to_join(const Context& cx, const Select& s) {
   // The join adds the subquery's column to what an unqualified star returns.
   for (const SelectItem& item : s.projection)
     if (item.kind == SelectItem::Kind::Wildcard) return;
+  std::vector<int> steps;
+  std::optional<Convertible> found;
+  if (!find_convertible(*s.selection, steps, cx.reading, found)) return;
   Query changed = cx.query;
   auto& select = *changed.body.as<Select>();
-  std::vector<Expr*> path;
-  std::optional<Convertible> found;
-  if (!find_convertible(*select.selection, path, cx.schema, found)) return;
+  std::vector<Expr*> path = follow(*select.selection, steps);
   auto& in = *path.back()->as<InSubquery>();
   Ident k = *found->column;
   Query subquery = *in.subquery;
@@ -495,8 +538,7 @@ bool rows_are_distinct(const Context& cx, const Select& s) {
 bool keyed_rows(const Context& cx, const Select& s) {
   if (s.group_by || s.having || s.from.size() != 1 || !s.from[0].joins.empty()) return false;
   auto table = plain_table(s.from[0].relation);
-  if (!table || is_own_cte(cx.query, table->name)) return false;
-  const schema::TableDef* def = find_table(cx.schema, table->name);
+  const schema::TableDef* def = table ? cx.reading.table(s.from[0].relation) : nullptr;
   if (!def || !def->primary_key || def->primary_key->empty()) return false;
   for (const std::string& key : *def->primary_key) {
     bool listed = false;
@@ -667,6 +709,7 @@ constexpr double kIndexedShare = 0.1;
 // What index suggestions read and where they go: a statement's, not one query's.
 struct Sink {
   const schema::SchemaDefinition& schema;
+  const Reading& reading;
   RewriteResult& out;
 };
 
@@ -674,12 +717,14 @@ class IndexCollector {
  public:
   // The tables a query reads: a SELECT's FROM, an UPDATE's target and FROM, a DELETE's FROM and
   // USING; the statement's own WITH queries are no tables to index.
-  IndexCollector(const Sink& cx, const std::set<std::string>& named, std::vector<const TableWithJoins*> groups)
-      : cx_(cx), groups_(std::move(groups)) {
-    for (TableRef& t : from_tables(groups_)) {
-      if (named.contains(base::ascii_lower(t.name))) continue;
-      const schema::TableDef* def = find_table(cx.schema, t.name);
-      tables_.push_back({std::move(t), def});
+  IndexCollector(const Sink& cx, std::vector<const TableWithJoins*> groups) : cx_(cx), groups_(std::move(groups)) {
+    auto take = [&](const TableFactor& f) {
+      auto t = plain_table(f);
+      if (t && cx.reading.reads_table(f)) tables_.push_back({std::move(*t), cx.reading.table(f)});
+    };
+    for (const TableWithJoins* item : groups_) {
+      take(item->relation);
+      for (const Join& j : item->joins) take(j.relation);
     }
   }
 
@@ -1026,21 +1071,10 @@ class IndexCollector {
 // and the rows an UPDATE or DELETE finds by its WHERE and joins.
 void index_suggestions(const Sink& cx, const Statement& st) {
   if (!searches_indexes(cx.schema.dialect)) return;
-  // The names of the statement's WITH queries, at any depth: no table of that name is read.
-  struct Named : Visitor {
-    std::set<std::string> names;
-    WalkControl enter_query(const Query& q) override {
-      if (q.with)
-        for (const Cte& cte : q.with->ctes) names.insert(base::ascii_lower(cte.alias.value));
-      return WalkControl::Continue;
-    }
-  } named;
-  walk(st, named);
   struct Queries : Visitor {
     const Sink* cx;
-    const std::set<std::string>* named;
     void collect(std::vector<const TableWithJoins*> groups, const Expr* selection) {
-      IndexCollector c(*cx, *named, std::move(groups));
+      IndexCollector c(*cx, std::move(groups));
       if (selection) c.where(*selection);
       c.joins();
     }
@@ -1061,16 +1095,15 @@ void index_suggestions(const Sink& cx, const Statement& st) {
     }
   } each;
   each.cx = &cx;
-  each.named = &named.names;
   walk(st, each);
   // A set operation sorts its own result, which no table's index holds.
   if (const auto* q = st.as<Query>())
-    if (const auto* s = q->body.as<Select>()) IndexCollector(cx, named.names, from_groups(*s)).order_by(q->order_by);
+    if (const auto* s = q->body.as<Select>()) IndexCollector(cx, from_groups(*s)).order_by(q->order_by);
 }
 
-void examine(const Query& q, const schema::SchemaDefinition& schema, RewriteResult& out) {
+void examine(const Query& q, const schema::SchemaDefinition& schema, const Reading& reading, RewriteResult& out) {
   const std::string text = to_sql(q);
-  Context cx{q, text, schema, out};
+  Context cx{q, text, schema, reading, out};
   const auto* s = q.body.as<Select>();
   if (s) star_to_columns(cx, *s);
   if (s) subquery_to_join(cx, *s);
@@ -1086,10 +1119,11 @@ RewriteResult suggest_rewrites(std::string_view sql, const schema::SchemaDefinit
   out.original_sql = std::string(sql);
   auto statements = parse_statements(sql, Dialect::Generic);
   if (!statements) return out;
+  const Reading reading(*statements, schema);
   for (const Statement& st : *statements) {
     const auto* q = st.as<Query>();
-    if (q) examine(*q, schema, out);
-    if (q || st.as<Insert>() || st.as<Update>() || st.as<Delete>()) index_suggestions(Sink{schema, out}, st);
+    if (q) examine(*q, schema, reading, out);
+    if (q || st.as<Insert>() || st.as<Update>() || st.as<Delete>()) index_suggestions(Sink{schema, reading, out}, st);
   }
   return out;
 }

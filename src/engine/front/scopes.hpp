@@ -67,6 +67,8 @@ class Scopes {
   // What a name written as a FROM item, a TABLE statement's relation or an INSERT target stands
   // for (a table or a CTE in view there); none for a name of another tree.
   const Relation* named(const gsp::ObjectName& name) const;
+  // Every level, in the order the walk opened them.
+  const std::deque<Frame>& frames() const { return frames_; }
 
  private:
   friend class ScopeBuilder;

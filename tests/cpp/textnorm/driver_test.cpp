@@ -44,7 +44,8 @@ TEST(PassTable, SequenceLengths) {
       {SequenceId::Databricks, 15}, {SequenceId::Spark, 17},     {SequenceId::Hive, 7},
       {SequenceId::ClickHouse, 13}, {SequenceId::Exasol, 8},     {SequenceId::MySql, 9},
       {SequenceId::Oracle, 14},    {SequenceId::Redshift, 19},   {SequenceId::Sqlite, 6},
-      {SequenceId::Teradata, 4},   {SequenceId::Materialize, 1}, {SequenceId::None, 0},
+      {SequenceId::Teradata, 4},   {SequenceId::Materialize, 1}, {SequenceId::Tableau, 2},
+      {SequenceId::None, 0},
   };
   for (const Row& r : rows) EXPECT_EQ(tn::sequence_step_names(r.seq).size(), r.steps) << tn::sequence_name(r.seq);
 }
@@ -62,7 +63,8 @@ TEST(PassTable, DialectDispatch) {
       {D::Databricks, SequenceId::Databricks}, {D::Spark, SequenceId::Spark},   {D::Hive, SequenceId::Hive},
       {D::ClickHouse, SequenceId::ClickHouse}, {D::Exasol, SequenceId::Exasol}, {D::MySql, SequenceId::MySql},
       {D::Oracle, SequenceId::Oracle},     {D::Redshift, SequenceId::Redshift}, {D::Sqlite, SequenceId::Sqlite},
-      {D::Teradata, SequenceId::Teradata}, {D::Materialize, SequenceId::Materialize},
+      {D::Teradata, SequenceId::Teradata}, {D::Materialize, SequenceId::Materialize}, {D::Fabric, SequenceId::TSql},
+      {D::Tableau, SequenceId::Tableau},
   };
   std::set<SqlDialect> listed;
   for (const Row& r : rows) {
