@@ -81,7 +81,7 @@ class ScopeBuilder final : public gsp::Visitor {
     if (q.with) {
       std::vector<InView> before = seen;
       for (const auto& cte : q.with->ctes) {
-        const InView named{lower(cte.alias.value), cte.query.get()};
+        const InView named{lower(cte.alias.value), cte.query.get(), &cte.alias};
         if (cte.query) {
           std::vector<InView> body = before;
           if (q.with->recursive) body.push_back(named);
@@ -176,7 +176,10 @@ class ScopeBuilder final : public gsp::Visitor {
                       cte ? cte->query : nullptr);
     r.shown = name.parts.back().value;
     r.name = std::move(full);
-    if (cte) return;
+    if (cte) {
+      r.cte = cte->alias;
+      return;
+    }
     if (auto t = find_table(schema_, r.name)) r.table = t->key;
     found_.emplace_back(&f, f.relations.size() - 1);
   }
@@ -203,6 +206,7 @@ class ScopeBuilder final : public gsp::Visitor {
   struct InView {
     std::string name;
     const gsp::Query* query = nullptr;
+    const gsp::Ident* alias = nullptr;
   };
 
   Scopes& out_;
@@ -214,7 +218,7 @@ class ScopeBuilder final : public gsp::Visitor {
   std::vector<std::pair<const Frame*, std::size_t>> found_;
 };
 
-Scopes::Scopes(const std::vector<gsp::Statement>& statements, const schema::SchemaDefinition& schema,
+Scopes::Scopes(std::span<const gsp::Statement> statements, const schema::SchemaDefinition& schema,
                ScopeStyle style) {
   ScopeBuilder b(*this, schema, style);
   for (const auto& s : statements) gsp::walk(s, b);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,7 @@ struct Relation {
   std::string alias;  // as written; empty when none
   const std::string* table = nullptr;  // Table: the schema's key, when the schema has the table
   const gsp::Query* query = nullptr;   // Cte, Derived: the query it stands for
+  const gsp::Ident* cte = nullptr;     // Cte: its name as the WITH clause writes it
   const Frame* inside = nullptr;       // Join: its relations, hidden from the level's qualifiers
 
   // Whether `qualifier` names it, ignoring case: its alias when it has one, else its name or
@@ -55,13 +57,15 @@ struct Frame {
 
 class Scopes {
  public:
-  Scopes(const std::vector<gsp::Statement>& statements, const schema::SchemaDefinition& schema, ScopeStyle style);
+  Scopes(std::span<const gsp::Statement> statements, const schema::SchemaDefinition& schema, ScopeStyle style);
 
   // The level of one SELECT of the reading; none for a SELECT of another tree.
   const Frame* frame(const gsp::Select& s) const;
   // Every table the statements name as a relation (read or written), not a common table
   // expression in view, in the order the text names them, each name once (ignoring case).
   const std::vector<const Relation*>& tables() const { return tables_; }
+  // Every level, each with all its relations, in the order the walk opened them.
+  const std::deque<Frame>& frames() const { return frames_; }
 
  private:
   friend class ScopeBuilder;

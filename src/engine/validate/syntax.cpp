@@ -24,7 +24,7 @@ enum class Construct : std::uint8_t {
   CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray,
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
-  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, Overlay, ReservedAlias
+  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, RowSetOfValue, RowSetOfSubquery, Overlay, ReservedAlias
 };
 
 struct Row {
@@ -136,6 +136,9 @@ constexpr Row kRows[] = {
     {Construct::Xor, "XOR", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::EmptyInList, "an empty IN list", {D::Postgres, D::MySql, D::DuckDb}},
     {Construct::RowSet, "SET (a, b) = (...)", {D::MySql}},
+    // PostgreSQL sets a list of one column only from ROW(...) or a subquery, not from (x).
+    {Construct::RowSetOfValue, "SET (a) = (x)", {D::Postgres, D::MySql}},
+    {Construct::RowSetOfSubquery, "SET (a, b) = (SELECT ...)", {D::MySql, D::DuckDb}},
     // DuckDB parses OVERLAY but has no function behind it.
     {Construct::Overlay, "OVERLAY ... PLACING", {D::MySql, D::Sqlite, D::DuckDb}},
     // The dialects with a row of reserved aliases in names.def.
@@ -171,6 +174,13 @@ bool reserved_alias(SqlDialect d, const gsp::Ident& alias) {
 bool is_default(const gsp::Expr& e) {
   const auto* i = e.as<gsp::Identifier>();
   return i && !i->ident.quote && base::ascii_lower(i->ident.value) == "default";
+}
+
+// ROW(...), a row however many values it holds.
+bool row_call(const gsp::Expr& e) {
+  const auto* f = e.as<gsp::FunctionCall>();
+  return f && f->name.parts.size() == 1 && !f->name.parts.front().quote &&
+         base::ascii_lower(f->name.parts.front().value) == "row";
 }
 
 // The alias of a DML statement's one target table, if it has one.
@@ -227,7 +237,10 @@ class Finder final : public gsp::Visitor {
       if (!up->returning.empty()) note(Construct::UpdateReturning);
       for (const gsp::Assignment& a : up->assignments) {
         if (is_default(a.value)) note(Construct::DefaultValue);
-        if (a.targets.size() > 1) note(Construct::RowSet);
+        if (a.targets.size() > 1 || a.parenthesized) note(Construct::RowSet);
+        if (a.parenthesized && a.targets.size() == 1 && !a.value.as<gsp::Subquery>() && !row_call(a.value))
+          note(Construct::RowSetOfValue);
+        if (a.targets.size() > 1 && a.value.as<gsp::Subquery>()) note(Construct::RowSetOfSubquery);
       }
     }
     return go();
