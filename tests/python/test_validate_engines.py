@@ -2213,16 +2213,28 @@ def test_result_types_round_as_engine(converted, engine):
 # Every word of MariaDB's keyword list as a select item's bare alias, and as a RETURNING item's where the engine has
 # one: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def).
 ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
-               "lite": ["SELECT id AS {} FROM orders", "DELETE FROM orders WHERE id = 0 RETURNING id AS {}"],
-               "pg": ["SELECT id AS {} FROM orders"], "duck": ["SELECT id AS {} FROM orders"]}
+               "lite": ["SELECT id AS {} FROM orders", "DELETE FROM orders WHERE id = 0 RETURNING id AS {}",
+                        "SELECT id {} FROM orders"],
+               "pg": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
+               "duck": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"]}
+BARE_ALIAS_WAIT = ("issue 93: the words that end a select item written without AS are one list for every dialect; "
+                   "each engine takes some of them as aliases there")
 
 
 ALIAS_WAITS = {
-    "maria": ("issue 93: the words that end a select item written without AS are one list for every dialect; MariaDB "
-              "takes these as aliases and reads SOUNDS as its SOUNDS LIKE",
-              {f"SELECT id {w} FROM orders" for w in ("end", "format", "full", "merge", "minus", "sounds", "start",
-                                                        "window")}),
-    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes", {"SELECT id AS in FROM orders"}),
+    "maria": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in "end format full merge minus start window".split()}),
+    "pg": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in (
+        "all alter and between case check collate constraint cross default delete distinct drop else end false foreign "
+        "format full in inner insert is join left like merge minus natural not null or outer primary references "
+        "regexp revoke right rlike select start straight_join table then true unique update using values when "
+        "xor").split()}),
+    "lite": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in (
+        "end false fetch for format grant merge minus offset over revoke rlike start straight_join true window with "
+        "xor").split()}),
+    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes, and ends a select item written "
+             "without AS at words DuckDB takes as aliases there",
+             {"SELECT id AS in FROM orders"} | {f"SELECT id {w} FROM orders" for w in
+                                                "format minus regexp rlike straight_join xor".split()}),
 }
 
 
