@@ -2217,24 +2217,14 @@ ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM order
                         "SELECT id {} FROM orders"],
                "pg": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
                "duck": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"]}
-BARE_ALIAS_WAIT = ("issue 93: the words that end a select item written without AS are one list for every dialect; "
-                   "each engine takes some of them as aliases there")
-
-
+BARE_ALIAS_WAIT = ("issue 93: an operator's word after a select item is read as the operator, though the engine "
+                   "takes it as the item's alias where the item ends after it")
 ALIAS_WAITS = {
-    "maria": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in "end format full merge minus start window".split()}),
-    "pg": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in (
-        "all alter and between case check collate constraint cross default delete distinct drop else end false foreign "
-        "format full in inner insert is join left like merge minus natural not null or outer primary references "
-        "regexp revoke right rlike select start straight_join table then true unique update using values when "
-        "xor").split()}),
-    "lite": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in (
-        "end false fetch for format grant merge minus offset over revoke rlike start straight_join true window with "
-        "xor").split()}),
-    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes, and ends a select item written "
-             "without AS at words DuckDB takes as aliases there",
-             {"SELECT id AS in FROM orders"} | {f"SELECT id {w} FROM orders" for w in
-                                                "format minus regexp rlike straight_join xor".split()}),
+    "pg": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders"
+                             for w in "and between collate in is like or regexp rlike xor".split()}),
+    "lite": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in "rlike xor".split()}),
+    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes; " + BARE_ALIAS_WAIT[len("issue 93: "):],
+             {"SELECT id AS in FROM orders"} | {f"SELECT id {w} FROM orders" for w in "regexp rlike xor".split()}),
 }
 
 
