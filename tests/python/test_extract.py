@@ -27,6 +27,10 @@ ALIASED = [
     ("SELECT `a` AS `B` FROM t", "mysql", ["B"]),
     ("SELECT 1 AS one; SELECT 2 AS two", "generic", ["one"]),
     ("INSERT INTO t VALUES (1); SELECT a FROM t", "generic", ["a"]),
+    # A write's RETURNING list names its columns as a select list does.
+    ("INSERT INTO t (a) VALUES (1) RETURNING a AS Id, t.B", "postgres", ["id", "b"]),
+    ("UPDATE t SET a = 1 RETURNING a AS Id, b", "sqlite", ["Id", "b"]),
+    ("DELETE FROM t WHERE a = 1 RETURNING a AS \"Kept\"", "postgres", ["Kept"]),
 ])
 def test_output_names(sql, dialect, expected):
     assert q.extract_output_columns(sql, dialect) == expected

@@ -1340,19 +1340,23 @@ OUTPUT_QUERIES = ["SELECT {item} FROM orders o"] + [
     "WITH x AS (SELECT id AS Outer_Id FROM orders) SELECT * FROM (SELECT x.*, 1 AS One FROM x) y",
     # The WITH of a query in parentheses is in view of its FROM.
     "(WITH x AS (SELECT amount + 1, id AS Id FROM orders) SELECT * FROM x)"]
-OUTPUT_NAME_DIFFERENCES = {
-    **{("duckdb", item): "issue 93: DuckDB prints a CASE, a cast's type, COALESCE, a subquery and the calls of "
-                         "keyword syntax in forms of its own"
-       for item in ["CASE WHEN amount > 1 THEN 1 ELSE 0 END", "CAST(amount AS INT)", "CAST('1' AS INT)",
-                    "coalesce(status, 'n')", "(SELECT max(id) FROM orders)", "position('a' IN status)",
-                    "substring(status FROM 1 FOR 2)", "EXISTS (SELECT 1 FROM customers)", "trim(status)"]},
-}
+OUTPUT_NAME_DIFFERENCES = {}
 # Shapes only some engines read: PostgreSQL names a typed literal, or a cast of what names nothing, after the type's
 # own name; MariaDB names an ordered-set call by its whole text.
 ENGINE_ITEM_SHAPES = {
     "postgres": ["DATE '2024-01-01'", "INTERVAL '1 day'", "ARRAY[1, 2]", "'x'::text", "CAST(amount + 1 AS BIGINT)",
                  "TIMESTAMP WITH TIME ZONE '2024-01-01 00:00'", "CAST(NULL AS VARCHAR(3))", "1::numeric(5, 1)",
                  "CAST(amount AS REAL)", "'1'::int::text", "CAST(CAST(amount AS INT) AS TEXT)"],
+    # DuckDB prints CASE, casts with its own type names, COALESCE, subqueries and the calls behind keyword syntax.
+    "duckdb": ["CASE status WHEN 'a' THEN 1 ELSE 2 END", "CASE WHEN o.amount > 1 THEN upper(status) END",
+               "CASE WHEN amount IS NULL THEN -1 WHEN amount < 0 THEN 0 ELSE amount END", "amount::INTEGER",
+               "CAST(amount AS DECIMAL(5,1))", "CAST(amount AS DOUBLE)", "CAST(amount AS TEXT)", "CAST(amount AS REAL)",
+               "CAST(amount AS VARCHAR(10))", "CAST(id AS BIGINT)", "CAST(id AS TINYINT)", "CAST(status AS DATE)",
+               "CAST(status AS TIMESTAMP)", "CAST(status AS TIMESTAMPTZ)", "CAST(status AS BLOB)", "TRUE", "-1",
+               "COALESCE(status, 'n', 'm')", "(SELECT count(*) FROM orders WHERE id > 1)", "NOT EXISTS (SELECT 1)",
+               "EXISTS (SELECT * FROM customers c WHERE c.id = o.customer_id)", "substring(status FROM 2)",
+               "trim(both 'x' from status)", "trim(leading from status)", "trim(trailing 'x' from status)",
+               "trim(status, 'x')", "upper(trim(status))", "position(status IN 'abc')"],
     "mysql": ["PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount) OVER (PARTITION BY status)",
               "percentile_cont(0.25) within group (order by id desc) over ()"],
 }
@@ -1395,8 +1399,11 @@ RETURNING_WRITES = [
     "INSERT INTO orders VALUES (11, 2, 1.00, NULL) RETURNING *",
     "UPDATE orders SET amount = amount + 1 WHERE id = 1 RETURNING id AS OrderID, amount + 0, coalesce(status, 'n')",
     "DELETE FROM orders WHERE id = 2 RETURNING customer_id, amount AS Paid, abs(amount)",
+    "UPDATE orders SET amount = amount * 2 WHERE id = 3 RETURNING id AS OrderID, amount, Status AS St",
+    "DELETE FROM orders WHERE id = 4 RETURNING customer_id AS Cust, amount",
 ]
-RETURNING_REFUSED = {("mysql", RETURNING_WRITES[2])}  # MariaDB's UPDATE has no RETURNING
+RETURNING_REFUSED = {("mysql", RETURNING_WRITES[2]), ("mysql", RETURNING_WRITES[4])}  # MariaDB's UPDATE has no RETURNING
+NAMED_RETURNING = set(RETURNING_WRITES[4:])
 
 
 @pytest.mark.parametrize("dialect, sql", [pytest.param(d, sql, id=f"{d}-{sql[:60]}")
@@ -1410,6 +1417,9 @@ def test_returning_columns_are_named_as_the_engine_names_them(scratch_engine, di
     r = q.explain(sql, q.Schema.from_ddl(FANOUT_DDL, dialect))
     assert r["valid"], r["validation"]["errors"]
     assert [c["alias"] for c in r["explanation"]["lineage"]["columns_output"]] == theirs
+    # A list whose every item has a name is extracted without a schema, as the engine names it.
+    if sql in NAMED_RETURNING:
+        assert q.extract_output_columns(sql, dialect) == theirs
 
 
 @pytest.mark.parametrize("dialect, sql", output_name_cases())

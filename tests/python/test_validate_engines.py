@@ -645,7 +645,9 @@ DIALECT_FAMILIES = {
         for x in MOMENT_ARGUMENTS] + [
         "SELECT date_trunc('day', o.ordered_at) AS day, COUNT(*) FROM orders o GROUP BY date_trunc('day', o.ordered_at)",
         "SELECT date_part('dow', c.signup_date) FROM customers c",
-        "SELECT EXTRACT(EPOCH FROM ordered_at - ordered_at) FROM orders"]),
+        "SELECT EXTRACT(EPOCH FROM ordered_at - ordered_at) FROM orders"] + [
+        f"SELECT date_trunc('day', {x}, {zone}) FROM orders" for x in MOMENT_ARGUMENTS
+        for zone in ("'Europe/Berlin'", "status", "5")]),
     "a CAST to each type name, MariaDB": ("maria", [f"SELECT CAST(status AS {t}) FROM orders" for t in CAST_TYPES]),
     "CONVERT to each type name, MariaDB": ("maria", [f"SELECT CONVERT(status, {t}) FROM orders" for t in CAST_TYPES] + [
         "SELECT CONVERT(status USING utf8mb4) FROM orders", "SELECT CONVERT(amount, SIGNED) + 1 FROM orders",
@@ -695,6 +697,13 @@ FAMILIES["UPDATE ... SET of a list of columns"] = [
     "UPDATE orders SET (status, customer_id) = ROW(upper(status), customer_id + 1)",
     "UPDATE orders SET (status, customer_id) = ROW('x')",
     "UPDATE orders SET (status, customer_id) = ROW('x', nope)",
+    "UPDATE orders SET (amount) = (5)", "UPDATE orders SET (amount) = ROW(5)", "UPDATE orders SET (amount) = (SELECT 5)",
+    "UPDATE orders SET (status) = (SELECT name FROM customers LIMIT 1)",
+    "UPDATE orders SET (status, customer_id) = (SELECT name FROM customers LIMIT 1)",
+    "UPDATE orders SET (status, customer_id) = (SELECT nope, id FROM customers LIMIT 1)",
+    "UPDATE orders SET (status, customer_id) = (SELECT c.name, c.id FROM customers c WHERE c.id = orders.customer_id)",
+    "UPDATE orders SET (status, amount) = (SELECT c.name, c.id + 0.5 FROM customers c WHERE c.id = orders.customer_id), "
+    "customer_id = 1",
 ]
 # OVERLAY ... PLACING (PostgreSQL's alone), MAX and MIN of one row's values (SQLite's), and COLLATE in each place a
 # text may stand, with collations each engine has and lacks.
@@ -702,6 +711,14 @@ FAMILIES["calls and clauses of one dialect"] = [
     "SELECT overlay(name placing 'x' from 1 for 1) FROM customers",
     "SELECT overlay(name placing city from 2) FROM customers",
     "SELECT overlay(id placing 'x' from 1) FROM customers",
+    "SELECT overlay(name, 'x', 1) FROM customers", "SELECT overlay(name, city, 2, 1) FROM customers",
+    "SELECT overlay(id, 'x', 1) FROM customers", "SELECT overlay(name, 'x', 'a') FROM customers",
+    "SELECT overlay(CAST(name AS BYTEA) placing CAST('x' AS BYTEA) from 1) FROM customers",
+    "SELECT overlay(CAST(name AS BYTEA) placing 'x' from 1 for 2) FROM customers",
+    "SELECT overlay(CAST(name AS BYTEA), CAST('x' AS BYTEA), 1) FROM customers",
+    "SELECT like('a%', name) FROM customers", "SELECT id FROM customers WHERE like('a%', name)",
+    "SELECT like('a%', name, '!') FROM customers", "SELECT glob('a*', name) FROM customers",
+    "SELECT id FROM customers WHERE NOT glob('a*', city)", "SELECT glob('a*', nope) FROM customers",
     "SELECT max(id, 2) FROM orders", "SELECT min(id, customer_id, 3) FROM orders",
     "SELECT max(status, 'x'), count(*) FROM orders", "SELECT id FROM orders WHERE min(id, customer_id) > 1",
     "SELECT max(id, status) FROM orders",
@@ -716,6 +733,22 @@ FAMILIES["calls and clauses of one dialect"] = [
     "SELECT octet_length(CAST(status AS BLOB)) FROM orders", "SELECT octet_length(CAST(status AS BYTEA)) FROM orders",
     "SELECT octet_length(CAST(status AS BINARY)) FROM orders",
 ]
+# A WITH entry named as a table, or in another letter case, in every place a query stands, and the table named beside
+# it outside the entry's reach: an entry hides the table only where it is in view, matched as the engine matches it
+# (MariaDB in any case, Unicode too, PostgreSQL once the ASCII letters of an unquoted name are folded).
+SHADOW_PLACES = [
+    "WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {ref}",
+    "SELECT id FROM orders WHERE id IN (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {ref})",
+    "SELECT id FROM {ref} WHERE id IN (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {cte})",
+    "WITH x AS (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {cte}) SELECT id FROM {ref}",
+    "SELECT s.id FROM (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {cte}) s JOIN {ref} o ON o.id = s.id",
+    "SELECT (WITH {cte} AS (SELECT 1 AS id) SELECT max(id) FROM {ref}) FROM customers",
+    "DELETE FROM {ref} WHERE id IN (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {cte})",
+]
+SHADOW_NAMES = [("Orders", "Orders"), ("orders", "Orders"), ("Orders", "orders"), ('"Orders"', "Orders"),
+                ("orders", '"Orders"'), ("\u00c4rger", "\u00e4rger"), ("\u00c4rger", "\u00c4rger")]
+FAMILIES["a WITH entry beside a table of its name"] = [
+    place.format(cte=cte, ref=ref) for place in SHADOW_PLACES for cte, ref in SHADOW_NAMES]
 # GROUP BY ALL groups by each select item that holds no aggregate, wherever in the item the aggregate stands.
 FAMILIES["GROUP BY ALL over items holding an aggregate"] = [
     "SELECT status, round(sum(amount), 1) FROM orders GROUP BY ALL",
@@ -728,8 +761,9 @@ FAMILIES["GROUP BY ALL over items holding an aggregate"] = [
     "SELECT status, abs(sum(nope)) FROM orders GROUP BY ALL",
 ]
 ONE_DIALECT_DIFFERENCES = {
-    **{("UPDATE orders SET (status, customer_id) = (SELECT name, id FROM customers LIMIT 1)", e): "issue 93: the "
-       "planner sets a list of columns from a row of values only, not from a subquery's row" for e in ("pg", "lite")},
+    ("UPDATE orders SET (status, customer_id) = (SELECT name FROM customers LIMIT 1)", "duck"): "DuckDB sets every "
+    "column of the list to a subquery's one column; validate refuses a row narrower than the list, as PostgreSQL and "
+    "SQLite do",
     ("SELECT name FROM customers ORDER BY name COLLATE nocase", "pg"): "issue 93: PostgreSQL's collations are its "
     "installation's; validate takes any name there",
     ("SELECT name FROM customers ORDER BY name COLLATE nonesuch", "pg"): "issue 93: PostgreSQL's collations are its "
@@ -746,6 +780,11 @@ ONE_DIALECT_DIFFERENCES = {
     "parenthesised value; validate refuses a row narrower than the list, as PostgreSQL and SQLite do",
     ("SELECT octet_length(X'AA') FROM orders", "duck"): "issue 93: DuckDB reads X'AA' as the text 'xAA'; validate "
     "as the byte it spells",
+    **{(place.format(cte="\u00c4rger", ref="\u00e4rger"), e): "issue 93: the planner folds the non-ASCII letters of "
+       "a name too; PostgreSQL, DuckDB and SQLite fold its ASCII letters only" for e in ("pg", "duck", "lite")
+       for place in SHADOW_PLACES[:2] + SHADOW_PLACES[5:6]},
+    ("SELECT overlay(CAST(name AS BYTEA) placing 'x' from 1 for 2) FROM customers", "pg"): "issue 93: the planner "
+    "reads no bare text as bytes where OVERLAY of bytes takes it",
     ("SELECT max(id, 2) FROM orders", "duck"): "issue 93: DuckDB's MAX(x, n) is the aggregate of the n greatest "
     "values, a list; the planner has no such form",
 }
@@ -2174,16 +2213,18 @@ def test_result_types_round_as_engine(converted, engine):
 # Every word of MariaDB's keyword list as a select item's bare alias, and as a RETURNING item's where the engine has
 # one: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def).
 ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
-               "lite": ["SELECT id AS {} FROM orders", "DELETE FROM orders WHERE id = 0 RETURNING id AS {}"],
-               "pg": ["SELECT id AS {} FROM orders"], "duck": ["SELECT id AS {} FROM orders"]}
-
-
+               "lite": ["SELECT id AS {} FROM orders", "DELETE FROM orders WHERE id = 0 RETURNING id AS {}",
+                        "SELECT id {} FROM orders"],
+               "pg": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
+               "duck": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"]}
+BARE_ALIAS_WAIT = ("issue 93: an operator's word after a select item is read as the operator, though the engine "
+                   "takes it as the item's alias where the item ends after it")
 ALIAS_WAITS = {
-    "maria": ("issue 93: the words that end a select item written without AS are one list for every dialect; MariaDB "
-              "takes these as aliases and reads SOUNDS as its SOUNDS LIKE",
-              {f"SELECT id {w} FROM orders" for w in ("end", "format", "full", "merge", "minus", "sounds", "start",
-                                                        "window")}),
-    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes", {"SELECT id AS in FROM orders"}),
+    "pg": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders"
+                             for w in "and between collate in is like or regexp rlike xor".split()}),
+    "lite": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in "rlike xor".split()}),
+    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes; " + BARE_ALIAS_WAIT[len("issue 93: "):],
+             {"SELECT id AS in FROM orders"} | {f"SELECT id {w} FROM orders" for w in "regexp rlike xor".split()}),
 }
 
 

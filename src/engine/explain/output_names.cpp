@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/explain/explain.hpp"
 #include "engine/front/front.hpp"
@@ -243,30 +244,175 @@ std::optional<std::string> figured(const gsp::Expr& e, bool& unnamed) {
   return std::nullopt;
 }
 
+// DuckDB's own names of the types a cast may name, as it prints them again: a name it also
+// reads as a keyword stands in quotes.
+struct RenderedType {
+  gsp::TypeKind kind;
+  std::string_view name;
+  bool sized;  // prints the length or precision written
+};
+constexpr RenderedType kRenderedTypes[] = {
+    {gsp::TypeKind::Int, "INTEGER", false},        {gsp::TypeKind::Integer, "INTEGER", false},
+    {gsp::TypeKind::Int4, "INTEGER", false},       {gsp::TypeKind::BigInt, "BIGINT", false},
+    {gsp::TypeKind::Int8, "BIGINT", false},        {gsp::TypeKind::SmallInt, "SMALLINT", false},
+    {gsp::TypeKind::Int2, "SMALLINT", false},      {gsp::TypeKind::TinyInt, "\"TINYINT\"", false},
+    {gsp::TypeKind::Real, "FLOAT", false},         {gsp::TypeKind::Float, "FLOAT", false},
+    {gsp::TypeKind::Float4, "FLOAT", false},       {gsp::TypeKind::Double, "\"DOUBLE\"", false},
+    {gsp::TypeKind::Float8, "\"DOUBLE\"", false},  {gsp::TypeKind::DoublePrecision, "\"DOUBLE\"", false},
+    {gsp::TypeKind::Numeric, "DECIMAL", true},     {gsp::TypeKind::Decimal, "DECIMAL", true},
+    {gsp::TypeKind::Varchar, "VARCHAR", true},     {gsp::TypeKind::Text, "VARCHAR", false},
+    {gsp::TypeKind::String, "VARCHAR", false},     {gsp::TypeKind::Boolean, "BOOLEAN", false},
+    {gsp::TypeKind::Bool, "BOOLEAN", false},       {gsp::TypeKind::Date, "\"DATE\"", false},
+    {gsp::TypeKind::Time, "TIME", false},          {gsp::TypeKind::Interval, "INTERVAL", false},
+    {gsp::TypeKind::Blob, "\"BLOB\"", false},      {gsp::TypeKind::Bytea, "\"BLOB\"", false},
+    {gsp::TypeKind::Uuid, "\"UUID\"", false},      {gsp::TypeKind::TimestampTz, "\"TIMESTAMP WITH TIME ZONE\"", false},
+};
+
+std::optional<std::string> rendered_type(const gsp::DataType& t) {
+  if (t.is_unsigned || !t.args.empty() || t.length_max || !t.modifiers.empty()) return std::nullopt;
+  if (t.kind == gsp::TypeKind::Timestamp)
+    return t.time_zone == gsp::TimeZoneClause::With ? "\"TIMESTAMP WITH TIME ZONE\"" : "TIMESTAMP";
+  if (t.time_zone == gsp::TimeZoneClause::With) return std::nullopt;
+  for (const RenderedType& r : kRenderedTypes) {
+    if (r.kind != t.kind) continue;
+    std::string out(r.name);
+    if (t.length && r.sized) out += "(" + std::to_string(*t.length) + ")";
+    else if (t.precision && r.sized)
+      out += "(" + std::to_string(*t.precision) + ", " + std::to_string(t.scale.value_or(0)) + ")";
+    else if (t.length || t.precision)
+      return std::nullopt;
+    return out;
+  }
+  return std::nullopt;
+}
+
+// Past this nesting the planner's name stands: the printing recurses.
+constexpr std::size_t kRenderDepth = 64;
+
+std::optional<std::string> rendered(const gsp::Expr& e, std::size_t depth = 0);
+
+// A subquery as DuckDB prints it: a plain SELECT of one table, or of none.
+std::optional<std::string> rendered_query(const gsp::Query& q, std::size_t depth) {
+  const auto* s = q.body.as<gsp::Select>();
+  if (!s || q.with || !q.order_by.empty() || q.limit || q.offset || q.fetch || s->distinct || s->top || s->into ||
+      s->group_by || s->having || s->qualify || !s->named_windows.empty() || !s->lateral_views.empty() ||
+      s->from.size() > 1)
+    return std::nullopt;
+  std::string out = "SELECT ";
+  for (std::size_t i = 0; i < s->projection.size(); ++i) {
+    const gsp::SelectItem& item = s->projection[i];
+    std::optional<std::string> x;
+    if (item.kind == gsp::SelectItem::Kind::Wildcard) x = "*";
+    else if (item.kind == gsp::SelectItem::Kind::Expr) x = rendered(item.expr, depth + 1);
+    if (!x) return std::nullopt;
+    out += (i ? ", " : "") + *x;
+  }
+  if (!s->from.empty()) {
+    const gsp::TableWithJoins& t = s->from.front();
+    const auto* n = t.relation.as<gsp::NamedTable>();
+    if (!t.joins.empty() || !n || n->args || n->sample || (n->alias && !n->alias->columns.empty())) return std::nullopt;
+    out += " FROM " + gsp::to_sql(n->name);
+    if (n->alias) out += " AS " + gsp::to_sql(n->alias->name);
+  }
+  if (s->selection) {
+    std::optional<std::string> w = rendered(*s->selection, depth + 1);
+    if (!w) return std::nullopt;
+    out += " WHERE " + *w;
+  }
+  return out;
+}
+
+// A call of keyword syntax, as DuckDB names the function behind it in its main schema.
+std::optional<std::string> rendered_call(std::string_view name, const std::vector<const gsp::Expr*>& args,
+                                         std::size_t depth) {
+  std::string out = std::string(name) + "(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::optional<std::string> x = args[i] ? rendered(*args[i], depth + 1) : std::nullopt;
+    if (!x) return std::nullopt;
+    out += (i ? ", " : "") + *x;
+  }
+  return out + ")";
+}
+
 // An item printed again as DuckDB prints it, where that is known; none otherwise.
-std::optional<std::string> rendered(const gsp::Expr& e) {
+std::optional<std::string> rendered(const gsp::Expr& e, std::size_t depth) {
+  if (depth > kRenderDepth) return std::nullopt;
+  const std::size_t next = depth + 1;
   if (const auto* id = e.as<gsp::Identifier>()) return gsp::to_sql(id->ident);
   if (const auto* c = e.as<gsp::CompoundIdentifier>()) {
     std::string out;
     for (const gsp::Ident& p : c->parts) out += (out.empty() ? "" : ".") + gsp::to_sql(p);
     return out;
   }
+  if (const auto* v = e.as<gsp::Value>(); v && v->kind == gsp::ValueKind::Boolean)
+    return std::string(base::ascii_lower(v->text) == "true" ? "CAST('t' AS BOOLEAN)" : "CAST('f' AS BOOLEAN)");
   if (const auto* v = e.as<gsp::Value>(); v && v->kind != gsp::ValueKind::Placeholder) return v->text;
-  if (const auto* n = e.as<gsp::Nested>(); n && n->expr) return rendered(*n->expr);
+  if (const auto* n = e.as<gsp::Nested>(); n && n->expr) return rendered(*n->expr, next);
   if (const auto* b = e.as<gsp::BinaryOp>(); b && b->left && b->right && b->custom_op.empty()) {
-    std::optional<std::string> l = rendered(*b->left), r = rendered(*b->right);
+    std::optional<std::string> l = rendered(*b->left, next), r = rendered(*b->right, next);
     if (!l || !r) return std::nullopt;
     return "(" + *l + " " + std::string(gsp::binary_operator_text(b->op)) + " " + *r + ")";
   }
   if (const auto* u = e.as<gsp::UnaryOp>(); u && u->expr && u->op == gsp::UnaryOperator::Minus) {
-    std::optional<std::string> x = rendered(*u->expr);
+    // A negative number is one constant.
+    if (const auto* v = u->expr->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Number) return "-" + v->text;
+    std::optional<std::string> x = rendered(*u->expr, next);
     if (!x) return std::nullopt;
     return "-(" + *x + ")";
   }
   if (const auto* is = e.as<gsp::IsCheck>(); is && is->expr && is->test == gsp::IsTest::Null && !is->postfix_keyword) {
-    std::optional<std::string> x = rendered(*is->expr);
+    std::optional<std::string> x = rendered(*is->expr, next);
     if (!x) return std::nullopt;
     return "(" + *x + (is->negated ? " IS NOT NULL)" : " IS NULL)");
+  }
+  // CASE  WHEN ((c)) THEN (r) ... ELSE e END: a simple CASE as its comparisons, no ELSE as NULL.
+  if (const auto* k = e.as<gsp::Case>(); k && !k->whens.empty()) {
+    std::optional<std::string> operand = k->operand ? rendered(*k->operand, next) : std::nullopt;
+    if (k->operand && !operand) return std::nullopt;
+    std::string out = "CASE ";
+    for (const gsp::CaseWhen& w : k->whens) {
+      std::optional<std::string> c = w.condition ? rendered(*w.condition, next) : std::nullopt;
+      std::optional<std::string> r = w.result ? rendered(*w.result, next) : std::nullopt;
+      if (!c || !r) return std::nullopt;
+      if (operand) c = "(" + *operand + " = " + *c + ")";
+      out += " WHEN (" + *c + ") THEN (" + *r + ")";
+    }
+    std::optional<std::string> otherwise = k->else_result ? rendered(*k->else_result, next) : std::string("NULL");
+    if (!otherwise) return std::nullopt;
+    return out + " ELSE " + *otherwise + " END";
+  }
+  if (const auto* c = e.as<gsp::Cast>();
+      c && c->expr && !c->format && (c->kind == gsp::CastKind::Cast || c->kind == gsp::CastKind::DoubleColon)) {
+    std::optional<std::string> x = rendered(*c->expr, next), t = rendered_type(c->type);
+    if (!x || !t) return std::nullopt;
+    return "CAST(" + *x + " AS " + *t + ")";
+  }
+  if (const auto* x = e.as<gsp::Subquery>(); x && x->query) {
+    std::optional<std::string> q = rendered_query(*x->query, next);
+    if (!q) return std::nullopt;
+    return "(" + *q + ")";
+  }
+  if (const auto* x = e.as<gsp::Exists>(); x && x->subquery) {
+    std::optional<std::string> q = rendered_query(*x->subquery, next);
+    if (!q) return std::nullopt;
+    return x->negated ? "(NOT EXISTS(" + *q + "))" : "EXISTS(" + *q + ")";
+  }
+  if (const auto* p = e.as<gsp::Position>(); p && p->expr && p->in)
+    return rendered_call("main.\"position\"", {p->in.get(), p->expr.get()}, next);
+  if (const auto* x = e.as<gsp::Substring>(); x && x->expr && x->from) {
+    std::vector<const gsp::Expr*> args{x->expr.get(), x->from.get()};
+    if (x->for_) args.push_back(x->for_.get());
+    return rendered_call("main.\"substring\"", args, next);
+  }
+  if (const auto* t = e.as<gsp::Trim>(); t && t->expr) {
+    std::vector<const gsp::Expr*> args{t->expr.get()};
+    if (t->what) args.push_back(t->what.get());
+    for (const gsp::Expr& c : t->characters) args.push_back(&c);
+    if (args.size() > 2) return std::nullopt;
+    const std::string_view fn = t->where == gsp::TrimWhere::Leading    ? "main.ltrim"
+                                : t->where == gsp::TrimWhere::Trailing ? "main.rtrim"
+                                                                       : "main.\"trim\"";
+    return rendered_call(fn, args, next);
   }
   const auto* f = e.as<gsp::FunctionCall>();
   // Of a window, only the empty one is known: OVER ().
@@ -277,12 +423,14 @@ std::optional<std::string> rendered(const gsp::Expr& e) {
       f->parameters.kind != gsp::FunctionArguments::Kind::None || f->args.kind != gsp::FunctionArguments::Kind::List ||
       !f->args.list.clauses.empty())
     return std::nullopt;
-  const std::string name = base::to_lower_full(f->name.parts.front().value);
+  std::string name = base::to_lower_full(f->name.parts.front().value);
   const auto& args = f->args.list.args;
   const std::string window = f->over ? " OVER ()" : "";
   if (name == "count" && args.size() == 1 && args.front().arg.kind == gsp::FunctionArgExpr::Kind::Wildcard &&
       f->args.list.duplicate == gsp::DuplicateTreatment::None)
     return f->over ? std::string("count() OVER ()") : std::string("count_star()");
+  // COALESCE is an operator there, printed in capitals.
+  if (name == "coalesce" && !f->over && f->args.list.duplicate == gsp::DuplicateTreatment::None) name = "COALESCE";
   std::string out = name + "(";
   if (f->args.list.duplicate == gsp::DuplicateTreatment::Distinct) out += "DISTINCT ";
   else if (f->args.list.duplicate != gsp::DuplicateTreatment::None) return std::nullopt;
@@ -290,7 +438,7 @@ std::optional<std::string> rendered(const gsp::Expr& e) {
     const gsp::FunctionArg& a = args[i];
     if (a.kind != gsp::FunctionArg::Kind::Unnamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr || !a.arg.expr)
       return std::nullopt;
-    std::optional<std::string> x = rendered(*a.arg.expr);
+    std::optional<std::string> x = rendered(*a.arg.expr, next);
     if (!x) return std::nullopt;
     out += (i ? ", " : "") + *x;
   }

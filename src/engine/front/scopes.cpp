@@ -240,7 +240,7 @@ class ScopeBuilder final : public gsp::Visitor {
   std::vector<std::pair<const Frame*, std::size_t>> found_;
 };
 
-Scopes::Scopes(const std::vector<gsp::Statement>& statements, const schema::SchemaDefinition& schema,
+Scopes::Scopes(std::span<const gsp::Statement> statements, const schema::SchemaDefinition& schema,
                ScopeStyle style) {
   ScopeBuilder b(*this, schema, style);
   for (const auto& s : statements) gsp::walk(s, b);

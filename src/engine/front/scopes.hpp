@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,7 +58,7 @@ struct Frame {
 
 class Scopes {
  public:
-  Scopes(const std::vector<gsp::Statement>& statements, const schema::SchemaDefinition& schema, ScopeStyle style);
+  Scopes(std::span<const gsp::Statement> statements, const schema::SchemaDefinition& schema, ScopeStyle style);
 
   // The level of one SELECT of the reading; none for a SELECT of another tree.
   const Frame* frame(const gsp::Select& s) const;
@@ -67,7 +68,7 @@ class Scopes {
   // What a name written as a FROM item, a TABLE statement's relation or an INSERT target stands
   // for (a table or a CTE in view there); none for a name of another tree.
   const Relation* named(const gsp::ObjectName& name) const;
-  // Every level, in the order the walk opened them.
+  // Every level, each with all its relations, in the order the walk opened them.
   const std::deque<Frame>& frames() const { return frames_; }
 
  private:

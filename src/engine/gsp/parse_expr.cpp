@@ -118,10 +118,11 @@ bool like_word(const Token& t) {
 bool quoted_or_bare_word(const Token& t) { return t.kind == TokenKind::Word; }
 
 // Reserved words that are also function names: LEFT(s, 2), INSERT(s, 1, 2, 'x'),
-// VALUES(c) in ON DUPLICATE KEY UPDATE, FORMAT(x, 2).
+// VALUES(c) in ON DUPLICATE KEY UPDATE, FORMAT(x, 2), LIKE(p, s), OVERLAY(s, t, n).
 bool callable_keyword(Keyword k) {
   return k == Keyword::LEFT || k == Keyword::RIGHT || k == Keyword::INSERT || k == Keyword::VALUES ||
-         k == Keyword::FORMAT || k == Keyword::REPLACE || k == Keyword::DEFAULT || k == Keyword::OFFSET;
+         k == Keyword::FORMAT || k == Keyword::REPLACE || k == Keyword::DEFAULT || k == Keyword::OFFSET ||
+         k == Keyword::LIKE || k == Keyword::OVERLAY;
 }
 
 bool adjacent(const Token& a, const Token& b) { return a.offset + a.text.size() == b.offset; }
@@ -741,7 +742,8 @@ Expr Parser::word_prefix() {
       case Keyword::POSITION: if (call) return position_expr(); break;
       case Keyword::SUBSTRING: if (call) return substring_expr(); break;
       case Keyword::TRIM: if (call) return trim_expr(); break;
-      case Keyword::OVERLAY: if (call) return overlay_expr(); break;
+      // OVERLAY(x, y, n [, m]) is PostgreSQL's plain call of the same function.
+      case Keyword::OVERLAY: if (call && from_or_for_in_parens(1)) return overlay_expr(); break;
       case Keyword::INTERVAL:
         if (call) {
           // INTERVAL (n) DAY is an interval; INTERVAL(a, b, c) is a call.

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <charconv>
 
+#include "base/ascii.hpp"
 #include "engine/gsp/parser_impl.hpp"
 
 namespace quorlane::gsp {
@@ -205,6 +206,40 @@ std::vector<Ident> Parser::parenthesized_idents() {
   return out;
 }
 
+namespace {
+
+// Words the shared list ends a select item at that a dialect's engine takes as the item's alias
+// written without AS, where the item ends after the word, as each engine reads `SELECT 1 word`.
+struct BareAliasRow {
+  Dialect dialect;
+  std::string_view words;
+};
+constexpr BareAliasRow kBareAliases[] = {
+    {Dialect::PostgreSql,
+     "all,alter,and,between,case,check,collate,constraint,cross,default,delete,distinct,drop,else,end,false,foreign,"
+     "format,full,in,inner,insert,is,join,left,like,merge,minus,natural,not,null,or,outer,primary,references,regexp,"
+     "revoke,right,rlike,select,start,straight_join,table,then,true,unique,update,using,values,when,xor"},
+    {Dialect::MySql, "end,format,full,merge,minus,start,window"},
+    {Dialect::Sqlite,
+     "end,false,fetch,for,format,grant,merge,minus,offset,over,revoke,rlike,start,straight_join,true,window,with,xor"},
+    {Dialect::DuckDb, "format,minus,regexp,rlike,straight_join,xor"},
+};
+
+bool bare_alias_word(Dialect d, std::string_view word) {
+  for (const BareAliasRow& row : kBareAliases) {
+    if (row.dialect != d) continue;
+    for (std::string_view list = row.words; !list.empty();) {
+      const std::size_t comma = list.find(',');
+      if (list.substr(0, comma) == word) return true;
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Ident> Parser::optional_alias(bool table) {
   if (eat(Keyword::AS)) {
     const Token& t = peek();
@@ -232,8 +267,12 @@ std::optional<Ident> Parser::optional_alias(bool table) {
     }
     return std::nullopt;
   }
-  if (!t.quote && (table ? reserved_as_table_alias(t.keyword) || at_share_mode_lock() : reserved_as_column_alias(t.keyword)))
-    return std::nullopt;
+  if (!t.quote && (table ? reserved_as_table_alias(t.keyword) || at_share_mode_lock() : reserved_as_column_alias(t.keyword))) {
+    const Token& after = peek(1);
+    const bool item_ends = after.kind == TokenKind::Eof || after.is_punct(',') || after.is_punct(';') ||
+                           after.is_punct(')') || after.is(Keyword::FROM);
+    if (table || !item_ends || !bare_alias_word(dialect_, base::ascii_lower(t.text))) return std::nullopt;
+  }
   return ident();
 }
 

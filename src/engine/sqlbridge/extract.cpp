@@ -76,11 +76,15 @@ Extracted<std::vector<std::string>> output_columns_body(std::string_view sql, Sq
     return text.empty() ? ::vernatic::display_text(item) : text;
   };
   for (const ::vernatic::Expression& st : *statements) {
-    const ::vernatic::Expression* found = naming_select(st);
-    if (!found) continue;
-    const auto* select = found->get_if<Kind::Select>();
+    // A query's select list, else the RETURNING list of a write.
+    const std::vector<::vernatic::Expression>* items = nullptr;
+    if (const ::vernatic::Expression* found = naming_select(st)) items = &found->get_if<Kind::Select>()->expressions;
+    else if (const auto* in = st.get_if<Kind::Insert>(); in && !in->returning.empty()) items = &in->returning;
+    else if (const auto* up = st.get_if<Kind::Update>(); up && !up->returning.empty()) items = &up->returning;
+    else if (const auto* del = st.get_if<Kind::Delete>(); del && !del->returning.empty()) items = &del->returning;
+    if (!items) continue;
     std::vector<std::string> out;
-    for (const ::vernatic::Expression& item : select->expressions) {
+    for (const ::vernatic::Expression& item : *items) {
       if (const auto* id = item.get_if<Kind::Identifier>()) {
         out.push_back(kept_name(*id, folding));
       } else if (const auto* column = item.get_if<Kind::Column>()) {

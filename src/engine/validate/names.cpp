@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/validate/misspelt.hpp"
@@ -310,12 +311,12 @@ class Finder final : public gsp::Visitor {
   bool open_;
 };
 
-// Every table a statement names, the WITH entries it defines, the names its FROM items go by
-// (an alias, else the table's name) and the qualifiers of its columns and wildcards.
+// The tables a multi-table DELETE names before FROM, the names its FROM items go by (an alias,
+// else the table's name) and the qualifiers of its columns and wildcards. Every other table is a
+// relation of the statement's scopes.
 class TableNames final : public gsp::Visitor {
  public:
   std::vector<const gsp::ObjectName*> tables;
-  std::vector<std::string> with_names;  // lower-cased
   std::vector<std::string> item_names;
   std::vector<std::string> qualifiers;
 
@@ -331,19 +332,12 @@ class TableNames final : public gsp::Visitor {
   }
 
   gsp::WalkControl statement(const gsp::Statement& st) override {
-    if (const auto* in = st.as<gsp::Insert>()) tables.push_back(&in->table);
     if (const auto* d = st.as<gsp::Delete>())
       for (const gsp::ObjectName& n : d->tables) tables.push_back(&n);
     return gsp::WalkControl::Continue;
   }
-  gsp::WalkControl enter_query(const gsp::Query& q) override {
-    if (q.with)
-      for (const gsp::Cte& c : q.with->ctes) with_names.push_back(base::ascii_lower(c.alias.value));
-    return gsp::WalkControl::Continue;
-  }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
     if (const auto* n = t.as<gsp::NamedTable>()) {
-      if (!n->args) tables.push_back(&n->name);
       if (n->alias) item_names.push_back(n->alias->name.value);
       else if (!n->name.parts.empty()) item_names.push_back(n->name.parts.back().value);
     } else if (const auto* d = t.as<gsp::DerivedTable>(); d && d->alias) {
@@ -381,28 +375,46 @@ std::string_view declared_table(std::string_view key) {
 
 std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
                                                    const schema::SchemaDefinition& schema, TableNameCase mode) {
+  // PostgreSQL folds only ASCII letters of an unquoted name (its UTF-8 databases keep `Ä`);
+  // MariaDB compares a table byte for byte.
+  const auto engine_name = [mode](const gsp::Ident& id) {
+    return mode == TableNameCase::FoldedLower && !id.quote ? base::ascii_lower(id.value) : id.value;
+  };
   TableNames names;
   gsp::walk(statement, names);
-  for (const gsp::ObjectName* n : names.tables) {
-    if (n->parts.empty()) continue;
-    const gsp::Ident& last = n->parts.back();
-    // Where the engine folds an unquoted name to lower case, the schema holds a name as stored
-    // (DDL read in the dialect folds it the same way): `Users` is users, `"Users"` as written.
-    const std::string written = mode == TableNameCase::FoldedLower && !last.quote ? base::to_lower_full(last.value)
-                                                                                 : last.value;
-    const std::string lower = base::ascii_lower(written);
-    if (n->parts.size() == 1 &&
-        std::find(names.with_names.begin(), names.with_names.end(), lower) != names.with_names.end())
-      continue;
+  const front::Scopes scopes(std::span(&statement, 1), schema, front::ScopeStyle::Tables);
+  std::vector<const gsp::Ident*> written;
+  for (const front::Frame& f : scopes.frames())
+    for (const front::Relation& r : f.relations) {
+      const auto* n = r.factor ? r.factor->as<gsp::NamedTable>() : nullptr;
+      const gsp::ObjectName* name = n ? &n->name : nullptr;
+      if (!name) {
+        if (const auto* in = statement.as<gsp::Insert>(); in && r.kind == front::Relation::Kind::Table && !r.factor)
+          name = &in->table;
+      }
+      if (!name || name->parts.empty()) continue;
+      // The WITH entry in view of that name, as the scopes find it in any case, is MariaDB's; on
+      // PostgreSQL only one of the same folded name is, else the name is the schema's table.
+      if (r.kind == front::Relation::Kind::Cte &&
+          (mode == TableNameCase::AsWritten || engine_name(r.cte->alias) == engine_name(name->parts.back())))
+        continue;
+      if (r.kind == front::Relation::Kind::Table || r.kind == front::Relation::Kind::Cte)
+        written.push_back(&name->parts.back());
+    }
+  for (const gsp::ObjectName* n : names.tables)
+    if (!n->parts.empty()) written.push_back(&n->parts.back());
+  for (const gsp::Ident* last : written) {
+    const std::string name = engine_name(*last);
+    const std::string lower = base::to_lower_full(name);
     std::optional<std::string_view> other;
     bool exact = false;
     for (const auto& entry : schema.tables) {
       const std::string_view declared = declared_table(entry.first);
-      if (declared == written) exact = true;
-      else if (!other && base::ascii_lower(declared) == lower) other = declared;
+      if (declared == name) exact = true;
+      else if (!other && base::to_lower_full(declared) == lower) other = declared;
     }
     if (exact || !other) continue;
-    return missing_table(last.quote ? written : last.value, *other);
+    return missing_table(last->quote ? name : last->value, *other);
   }
   if (mode == TableNameCase::FoldedLower) return std::nullopt;
   // A qualifier names a FROM item by its name as written there, in its letter case.

@@ -22,10 +22,11 @@ std::optional<ValidationError> unknown_name(const gsp::Statement& statement, Sql
 
 // Where the dialect's engine compares table names byte for byte (`table_name_case`): the first
 // table the statement names in another letter case than the schema's (as written; on PostgreSQL
-// an unquoted name folded to lower case first, as the schema's DDL was), or, as written, a qualifier in another case than the FROM
-// item's name, as a missing table with the right spelling as the suggestion. A WITH entry is
-// found in any case, as there. Folded names are case-sensitive columns' qualifiers too, which the
-// binder compares itself.
+// an unquoted name's ASCII letters folded to lower case first, as the schema's DDL was), or, as
+// written, a qualifier in another case than the FROM item's name, as a missing table with the
+// right spelling as the suggestion. A name is a WITH entry only where one is in view: in any
+// case on MariaDB, of the same folded name on PostgreSQL. Folded names are case-sensitive
+// columns' qualifiers too, which the binder compares itself.
 std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
                                                    const schema::SchemaDefinition& schema, TableNameCase mode);
 

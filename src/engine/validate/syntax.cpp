@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,8 @@ enum class Construct : std::uint8_t {
   CteMaterialized, NestedSetBranch, IntervalFrame, ByName, WithTies, UpdateAliasNoAs, DeleteAlias, DeleteAliasNoAs, BracketArray,
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
-  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, Overlay, ReservedAlias
+  OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, RowSetOfValue, RowSetOfSubquery, Overlay, ReservedAlias,
+  ReservedBareAlias
 };
 
 struct Row {
@@ -136,10 +138,15 @@ constexpr Row kRows[] = {
     {Construct::Xor, "XOR", {D::Postgres, D::Sqlite, D::DuckDb}},
     {Construct::EmptyInList, "an empty IN list", {D::Postgres, D::MySql, D::DuckDb}},
     {Construct::RowSet, "SET (a, b) = (...)", {D::MySql}},
+    // PostgreSQL sets a list of one column only from ROW(...) or a subquery, not from (x).
+    {Construct::RowSetOfValue, "SET (a) = (x)", {D::Postgres, D::MySql}},
+    {Construct::RowSetOfSubquery, "SET (a, b) = (SELECT ...)", {D::MySql, D::DuckDb}},
     // DuckDB parses OVERLAY but has no function behind it.
     {Construct::Overlay, "OVERLAY ... PLACING", {D::MySql, D::Sqlite, D::DuckDb}},
     // The dialects with a row of reserved aliases in names.def.
     {Construct::ReservedAlias, "a reserved word as an alias without quotes", {D::MySql, D::Sqlite}},
+    {Construct::ReservedBareAlias, "a reserved word as an alias without AS or quotes",
+     {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
 };
 
 struct ReservedRow {
@@ -152,11 +159,16 @@ constexpr ReservedRow kReservedAliases[] = {
 #include "engine/validate/names.def"
 };
 
-// An unquoted alias the dialect's engine reads as a keyword, not a name.
-bool reserved_alias(SqlDialect d, const gsp::Ident& alias) {
+constexpr ReservedRow kReservedBareAliases[] = {
+#define QL_RESERVED_BARE_ALIASES(d, words) {D::d, words},
+#include "engine/validate/names.def"
+};
+
+// An unquoted alias the dialect's engine reads as a keyword, not a name, in the rows given.
+bool reserved_alias(SqlDialect d, const gsp::Ident& alias, std::span<const ReservedRow> rows = kReservedAliases) {
   if (alias.quote) return false;
   const std::string word = base::ascii_lower(alias.value);
-  for (const ReservedRow& row : kReservedAliases) {
+  for (const ReservedRow& row : rows) {
     if (row.dialect != d) continue;
     for (std::string_view list = row.words; !list.empty();) {
       const std::size_t comma = list.find(',');
@@ -171,6 +183,13 @@ bool reserved_alias(SqlDialect d, const gsp::Ident& alias) {
 bool is_default(const gsp::Expr& e) {
   const auto* i = e.as<gsp::Identifier>();
   return i && !i->ident.quote && base::ascii_lower(i->ident.value) == "default";
+}
+
+// ROW(...), a row however many values it holds.
+bool row_call(const gsp::Expr& e) {
+  const auto* f = e.as<gsp::FunctionCall>();
+  return f && f->name.parts.size() == 1 && !f->name.parts.front().quote &&
+         base::ascii_lower(f->name.parts.front().value) == "row";
 }
 
 // The alias of a DML statement's one target table, if it has one.
@@ -227,7 +246,10 @@ class Finder final : public gsp::Visitor {
       if (!up->returning.empty()) note(Construct::UpdateReturning);
       for (const gsp::Assignment& a : up->assignments) {
         if (is_default(a.value)) note(Construct::DefaultValue);
-        if (a.targets.size() > 1) note(Construct::RowSet);
+        if (a.targets.size() > 1 || a.parenthesized) note(Construct::RowSet);
+        if (a.parenthesized && a.targets.size() == 1 && !a.value.as<gsp::Subquery>() && !row_call(a.value))
+          note(Construct::RowSetOfValue);
+        if (a.targets.size() > 1 && a.value.as<gsp::Subquery>()) note(Construct::RowSetOfSubquery);
       }
     }
     return go();
@@ -348,8 +370,11 @@ class Finder final : public gsp::Visitor {
  private:
   void aliases(const std::vector<gsp::SelectItem>& items) {
     for (const gsp::SelectItem& item : items)
-      if (item.kind == gsp::SelectItem::Kind::ExprWithAlias && reserved_alias(dialect_, item.alias))
-        note(Construct::ReservedAlias);
+      if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
+        if (reserved_alias(dialect_, item.alias)) note(Construct::ReservedAlias);
+        else if (!item.as_keyword && reserved_alias(dialect_, item.alias, kReservedBareAliases))
+          note_written(Construct::ReservedBareAlias);
+      }
   }
   // The set operations of one query body; a nested query is entered on its own.
   void set_operations(const gsp::SetExpr& body) {

@@ -4,6 +4,7 @@
 // Nothing here changes the catalog: a table created by one statement is unknown to the next.
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -251,35 +252,53 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
   ExprEnv env{&scope, ExprContext::Assignment};
   // Each assigned column gets its new value; the others keep theirs.
   std::vector<ExprPtr> values(table->fields.size());
-  // SET (a, b) = (x, y) sets each column of the list to its value of the row.
-  std::vector<std::pair<const gsp::ObjectName*, const gsp::Expr*>> sets;
+  // SET (a, b) = (x, y) sets each column of the list to its value of the row; a subquery's row
+  // gives each column its value, bound once as the row.
+  struct Set {
+    const gsp::ObjectName* target;
+    const gsp::Expr* value;
+    std::optional<Bound> bound;
+  };
+  std::vector<Set> sets;
   for (const gsp::Assignment& a : s.assignments) {
-    if (a.targets.size() == 1) {
-      sets.emplace_back(&a.targets.front(), &a.value);
+    if (a.targets.size() == 1 && !(a.parenthesized && a.value.as<gsp::Subquery>())) {
+      sets.push_back(Set{&a.targets.front(), &a.value, std::nullopt});
       continue;
     }
-    // The row is (x, y) or ROW(x, y).
+    // The row is (x, y), ROW(x, y) or (SELECT x, y ...).
     std::vector<const gsp::Expr*> row;
     if (const auto* t = a.value.as<gsp::Tuple>())
       for (const gsp::Expr& item : t->items) row.push_back(&item);
     if (const auto* f = a.value.as<gsp::FunctionCall>(); f && is_row_call(*f))
       for (const gsp::FunctionArg& arg : f->args.list.args) row.push_back(arg.arg.expr.get());
-    if (row.empty() && a.value.as<gsp::Subquery>()) return refuse("UPDATE ... SET of a list of columns to a subquery");
-    if (row.size() != a.targets.size())
-      return fail(PlanError::make(Msg::alias_column_count, "The row of SET", row.empty() ? 1 : row.size(),
-                                  a.targets.size()));
-    for (std::size_t k = 0; k < row.size(); ++k) sets.emplace_back(&a.targets[k], row[k]);
+    std::vector<Bound> columns;
+    if (row.empty() && a.value.as<gsp::Subquery>()) {
+      QL_BIND_TRY(bound, row_value(a.value, env));
+      columns = std::move(bound);
+    }
+    const std::size_t width = columns.empty() ? row.size() : columns.size();
+    if (width != a.targets.size())
+      return fail(PlanError::make(Msg::alias_column_count, "The row of SET", width == 0 ? 1 : width, a.targets.size()));
+    for (std::size_t k = 0; k < width; ++k)
+      sets.push_back(columns.empty() ? Set{&a.targets[k], row[k], std::nullopt}
+                                     : Set{&a.targets[k], &a.value, std::move(columns[k])});
   }
-  for (const auto& set : sets) {
-    const gsp::Expr& value = *set.second;
-    QL_BIND_TRY(i, target_column(name, *table, ident_name(*set.first->last()), options_.names_ignore_case));
+  for (auto& set : sets) {
+    const gsp::Expr& value = *set.value;
+    QL_BIND_TRY(i, target_column(name, *table, ident_name(*set.target->last()), options_.names_ignore_case));
     if (!options_.repeated_update_targets && values[i])
       return fail(PlanError::make(Msg::repeated_target, "UPDATE", table->fields[i].name()));
-    if (is_default(value)) {
+    if (!set.bound && is_default(value)) {
       values[i] = alias(lit(ScalarValue()), table->fields[i].name());
       continue;
     }
-    QL_BIND_TRY(v, expr(value, env));
+    Bound v;
+    if (set.bound) {
+      v = std::move(*set.bound);
+    } else {
+      QL_BIND_TRY(b, expr(value, env));
+      v = std::move(b);
+    }
     const bool typed = typed_text(v), constant = false;
     // NULL set into a column that takes none fails on every row the UPDATE changes.
     if (const auto* n = value.as<gsp::Value>();
