@@ -456,12 +456,11 @@ std::string_view call_text_at(std::string_view text, std::size_t name) {
   }
 }
 
-// Whether a refusal's words name what the text never spells (a builtin's name or an operator the
-// rewrites wrote in place of the text's own call), or none of the calls it makes.
+// Whether a refusal's words name what a rewrite wrote in place of a call of the text: none of
+// the calls it makes, but a builtin it never spells or an operator it never writes.
 bool names_what_text_lacks(std::string_view feature, std::string_view text) {
-  bool names_a_call = false;
-  for (std::string_view w : calls_written(text)) names_a_call = names_a_call || text_has_word(feature, w);
-  if (!names_a_call) return true;
+  for (std::string_view w : calls_written(text))
+    if (text_has_word(feature, w)) return false;
   for (std::size_t i = 0; i < feature.size(); ++i) {
     const char c = feature[i];
     if (name_char(c, true) && (i == 0 || !name_char(feature[i - 1], false))) {
@@ -483,6 +482,30 @@ bool names_what_text_lacks(std::string_view feature, std::string_view text) {
   return false;
 }
 
+// The texts of the arguments of `call` ("NAME(a, b)"), split at its top-level commas.
+std::vector<std::string_view> argument_texts(std::string_view call) {
+  std::vector<std::string_view> out;
+  const std::size_t open = call.find('(');
+  if (open == std::string_view::npos) return out;
+  std::size_t depth = 0, from = open + 1;
+  for (std::size_t i = open; i < call.size(); ++i) {
+    if (passed_quote(call, i)) continue;
+    const char c = call[i];
+    if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (--depth == 0) {
+        out.push_back(call.substr(from, i - from));
+        break;
+      }
+    } else if (c == ',' && depth == 1) {
+      out.push_back(call.substr(from, i - from));
+      from = i + 1;
+    }
+  }
+  return out;
+}
+
 // The call of the text that a refusal stands for: the narrowest call of a source builtin that,
 // translated alone, is refused with the same words. None where no one call is.
 std::optional<std::string> call_refused_alone(const Error::UnsupportedFeature& u, const ScheduleEnv& env) {
@@ -498,18 +521,23 @@ std::optional<std::string> call_refused_alone(const Error::UnsupportedFeature& u
     if (!call.empty() && call.size() < text.size()) calls.push_back(call);
   }
   std::stable_sort(calls.begin(), calls.end(), [](std::string_view a, std::string_view b) { return a.size() < b.size(); });
-  // A call stands as a value or as a table.
+  const auto refused_so = [&](std::string_view stand, std::string_view what) {
+    const std::string alone = std::string(stand) + std::string(what);
+    auto statements = parse(env.source, alone);
+    if (!statements || statements->size() != 1) return false;
+    ScheduleEnv alone_env{env.source, env.target_type, env.target, false};
+    alone_env.text = alone;
+    auto out = translated_statement(std::move(statements->front()), alone_env);
+    const Error::UnsupportedFeature* same = out ? nullptr : out.error().unsupported_feature();
+    return same && same->feature == u.feature;
+  };
+  // A call stands as a value or as a table. Where one of its arguments alone is refused so, the
+  // refusal is of what the text wrote there (an array), not of the call.
   for (std::string_view call : calls) {
     for (std::string_view stand : {"SELECT ", "SELECT * FROM "}) {
-      const std::string alone = std::string(stand) + std::string(call);
-      auto statements = parse(env.source, alone);
-      if (!statements || statements->size() != 1) continue;
-      ScheduleEnv alone_env{env.source, env.target_type, env.target, false};
-      alone_env.text = alone;
-      auto out = translated_statement(std::move(statements->front()), alone_env);
-      if (out) continue;
-      const Error::UnsupportedFeature* same = out.error().unsupported_feature();
-      if (!same || same->feature != u.feature) continue;
+      if (!refused_so(stand, call)) continue;
+      for (std::string_view argument : argument_texts(call))
+        if (refused_so("SELECT ", argument)) return std::nullopt;
       std::size_t n = 0;
       while (n < call.size() && name_char(call[n], n == 0)) ++n;
       return quorlane::base::ascii_upper(call.substr(0, n));
