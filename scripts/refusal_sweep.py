@@ -10,7 +10,6 @@ target, the names refused most often, and every refusal whose words name no func
 import argparse
 import collections
 import pathlib
-import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -19,20 +18,7 @@ sys.path.insert(0, str(ROOT / "tests" / "python"))
 import quorlane_core as q  # noqa: E402
 from engines import ENGINES  # noqa: E402
 from engines.call_forms import PROBES, rows, senses  # noqa: E402
-from engines.functions import probes, translated_expression, vocabularies  # noqa: E402
-
-_WHAT = re.compile(r"Unsupported: (.*) is not supported in \w+$", re.S)
-_CALLED = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*\(|^SELECT ([A-Za-z_][A-Za-z0-9_]*) AS p$")
-
-
-def names_a_call_of(message, sql):
-    """Whether a refusal's words name a call the text makes (a word of the text before a parenthesis)."""
-    m = _WHAT.match(message)
-    if not m:
-        return True
-    called = {w.upper() for pair in _CALLED.findall(sql) for w in pair if w}
-    return any(w.upper() in called for w in re.findall(r"[A-Za-z_][A-Za-z0-9_]*", m.group(1)))
-
+from engines.functions import names_a_call_of, probes, translated_expression, vocabularies  # noqa: E402
 
 def sweep(vocab, targets):
     """{(source, target, name): (status, text)} of every probe."""

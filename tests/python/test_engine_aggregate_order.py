@@ -106,3 +106,40 @@ def test_ordered_text_aggregate_over_a_window(scratch_engine, source, call, valu
     engine = scratch_engine(target, "agg_order")
     engine.script(ROWS)
     assert [v for (v,) in engine.run(";\n".join(r["transpiled_sql"]))] == values, r["transpiled_sql"]
+
+
+# Approximate percentiles, in both spellings, over rows whose exact percentile each approximation gives:
+# (sources, call, value over the rows 1, 2, 3 and a NULL). A target with neither the call nor an exact
+# percentile refuses it by the name written; over no row, the value is NULL.
+PERCENTILE_ROWS = "CREATE TABLE pct_rows (n INTEGER);\nINSERT INTO pct_rows VALUES (2), (NULL), (3), (1)"
+APPROXIMATE = [
+    (("snowflake", "trino", "spark", "databricks"), "APPROX_PERCENTILE(n, 0.5)", 2),
+    (("snowflake", "trino", "spark", "databricks"), "APPROX_PERCENTILE(n, 1)", 3),
+    (("spark", "databricks"), "PERCENTILE_APPROX(n, 0)", 1),
+    (("oracle",), "APPROX_PERCENTILE(0.5) WITHIN GROUP (ORDER BY n)", 2),
+    (("oracle",), "APPROX_PERCENTILE(0) WITHIN GROUP (ORDER BY n DESC)", 3),
+    (("tsql",), "APPROX_PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY n)", 2),
+    (("tsql",), "APPROX_PERCENTILE_DISC(0.25) WITHIN GROUP (ORDER BY n DESC)", 3),
+    (("tsql",), "APPROX_PERCENTILE_DISC(1) WITHIN GROUP (ORDER BY n)", 3),
+]
+
+
+_CONT_DESCENDING = pytest.mark.xfail(strict=True, reason="issue 88: DuckDB's continuous percentile reads a "
+                                                         "descending ORDER BY as ascending")
+
+
+@pytest.mark.parametrize("source, call, value, target", [
+    pytest.param(s, c, v, t, id=f"{s}:{c}-{t}",
+                 marks=[_CONT_DESCENDING] if t == "duckdb" and s == "oracle" and "DESC" in c else [])
+    for sources, c, v in APPROXIMATE for s in sources for t in ENGINES])
+def test_approximate_percentile(scratch_engine, source, call, value, target):
+    sql = f"SELECT {call} AS v FROM pct_rows UNION ALL SELECT {call} AS v FROM pct_rows WHERE n > 9"
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert target in ("mysql", "sqlite"), r["error"]
+        assert r["error"].startswith(f"Unsupported: {call.split('(')[0]} "), r["error"]
+        return
+    engine = scratch_engine(target, "agg_order")
+    engine.script(PERCENTILE_ROWS)
+    got = [v for (v,) in engine.run(";\n".join(r["transpiled_sql"]))]
+    assert len(got) == 2 and _same(got[0], value) and got[1] is None, (r["transpiled_sql"], got)

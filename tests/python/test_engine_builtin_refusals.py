@@ -31,3 +31,25 @@ def test_builtin_without_a_translation_is_refused_by_name(source, sql, name, tar
     r = q.transpile(sql, source, target)
     assert not r["success"], r["transpiled_sql"]
     assert r["error"].startswith("Unsupported: ") and name.lower() in r["error"].lower(), r["error"]
+
+
+# (source, target, query, the call the refusal names): a rewrite of one call writes a call or a form the
+# target lacks; among other calls, some of which the target lacks too, the refusal names the call rewritten.
+REWRITTEN = [
+    ("oracle", "sqlite", "SELECT INITCAP(s), INSTR(s, 'i', -1) FROM t", "INSTR"),
+    ("oracle", "sqlite", "SELECT INITCAP(INSTR(s, 'i', -1)) FROM t", "INSTR"),
+    ("athena", "mysql", "SELECT upper(s), contains(a, 1) FROM t", "CONTAINS"),
+    ("tsql", "sqlite", "SELECT LEN(s), STRING_AGG(s, ',') WITHIN GROUP (ORDER BY id) FROM t", "STRING_AGG"),
+    ("trino", "sqlite", "SELECT listagg(s, ',') WITHIN GROUP (ORDER BY id) FILTER (WHERE id > 1) FROM t", "LISTAGG"),
+    ("cockroachdb", "mysql", "SELECT lower(s), string_agg(s, s) FROM t", "STRING_AGG"),
+    ("duckdb", "postgres", "SELECT length(s), json_extract(j, s) FROM t", "JSON_EXTRACT"),
+    ("tsql", "duckdb", "SELECT (SELECT COUNT(*) FROM STRING_SPLIT(s, ',') AS f) FROM t", "STRING_SPLIT"),
+    ("exasol", "sqlite", "SELECT UPPER(s), GROUP_CONCAT(s) FROM t", "GROUP_CONCAT"),
+]
+
+
+@pytest.mark.parametrize("source, target, sql, name", REWRITTEN, ids=[f"{s}>{t}:{n}" for s, t, _, n in REWRITTEN])
+def test_a_refusal_names_the_call_written_not_its_rewrite(source, target, sql, name):
+    r = q.transpile(sql, source, target)
+    assert not r["success"], r
+    assert r["error"].startswith(f"Unsupported: {name} "), r["error"]

@@ -1,6 +1,7 @@
 """Every builtin of every dialect's list (src/sql/vocabulary/), called with NULL arguments of a count it takes,
 translated into each engine dialect: the translation is refused by name, or it runs on the engine as a call
-the engine has. A translation reported as a success whose call the engine does not know fails here, unless
+the engine has, and a refusal names the probe's call. A translation reported as a success whose call the engine
+does not know fails here, as does a refusal naming only what a rewrite wrote in its place, unless
 engines/cases/expected_function_names.tsv names it with the issue it waits on (strictly: a line whose call
 now runs or is refused fails until it is removed).
 
@@ -15,8 +16,8 @@ import pytest
 import quorlane_core as q
 from engines import ENGINES
 from engines.cases import CASES_DIR
-from engines.functions import (NILADIC, missing_call, probes as vocabulary_probes, run_batch, translated_expression,
-                               vocabularies)
+from engines.functions import (NILADIC, missing_call, names_a_call_of, probes as vocabulary_probes, run_batch,
+                               translated_expression, vocabularies)
 
 VOCABULARIES = vocabularies()
 SOURCES = sorted(d for d in VOCABULARIES if d != "generic")
@@ -68,6 +69,8 @@ def outcome(engine_servers, source, target):
             counts[status] += 1
             if status == "error" and not text.startswith(("Parse error", "Syntax error", "Tokenization error")):
                 failures[name.upper()] = f"{sql} -> transpiling fails otherwise than by name: {text}"
+            elif status == "refused" and not names_a_call_of(text, sql):
+                failures[name.upper()] = f"{sql} -> refused by a name it does not call: {text}"
     values = run_batch(engine, [text for _, _, text in ran])
     for (name, sql, text), value in zip(ran, values):
         message = getattr(value, "message", None)

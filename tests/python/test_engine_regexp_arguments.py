@@ -36,6 +36,14 @@ ROWS = [
     (("oracle",), "REGEXP_SUBSTR('ab12cd34', '([a-z])([0-9])', 1, 1, NULL, 2)", "1"),
     (("snowflake",), "REGEXP_SUBSTR('ab12cd34', '([a-z])([0-9])', 1, 2, 'e')", "d"),
     (("snowflake",), "REGEXP_SUBSTR('ab12cd34', '([a-z])([0-9])', 1, 1, 'e', 2)", "1"),
+    # BigQuery's REGEXP_EXTRACT: the n-th match from a start position, or its one group; NULL for none
+    (("bigquery",), "REGEXP_EXTRACT('ab12cd34', '[a-z][0-9]', 4)", "d3"),
+    (("bigquery",), "REGEXP_EXTRACT('ab12cd34', '([a-z])[0-9]', 4)", "d"),
+    (("bigquery",), "REGEXP_EXTRACT('ab12cd34', '[a-z][0-9]', 1, 2)", "d3"),
+    (("bigquery",), "REGEXP_EXTRACT('ab12cd34', '([a-z])[0-9]', 2, 2)", "d"),
+    (("bigquery",), "REGEXP_EXTRACT('ab12', '[a-z][0-9]', 3)", None),
+    (("bigquery",), "REGEXP_EXTRACT('ab12', '[0-9]', 1, 3)", None),
+    (("bigquery",), "REGEXP_EXTRACT(CAST(NULL AS STRING), '[0-9]', 2)", None),
     # the position of the n-th match, its start or the character after it
     (ORACLE_ORDER + MYSQL_ORDER + ("redshift", "bigquery"), "REGEXP_INSTR('ab12cd34', '[0-9]', 1, 3)", 7),
     (ORACLE_ORDER + MYSQL_ORDER + ("redshift", "bigquery"), "REGEXP_INSTR('ab12cd34', '[0-9]', 5)", 7),

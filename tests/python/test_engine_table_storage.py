@@ -102,6 +102,9 @@ GENERATED_COLUMNS = [
     ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS (UPPER(s)) PERSISTED NOT NULL)",
      {**UNTYPED, "duckdb": "NOT NULL on a generated column"}),
     ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS (UPPER(s)))", UNTYPED),
+    # SQL Server reads the expression without parentheses too
+    ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS UPPER(s))", UNTYPED),
+    ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS LEFT(s, 2) PERSISTED)", UNTYPED),
     ("mysql", "CREATE TABLE gc_t (s VARCHAR(20), g VARCHAR(20) AS (UPPER(s)) STORED)", {}),
     ("mysql", "CREATE TABLE gc_t (s VARCHAR(20), g VARCHAR(20) GENERATED ALWAYS AS (UPPER(s)) VIRTUAL)", {}),
     ("postgresql", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) STORED)", {}),

@@ -77,7 +77,7 @@ Result<ColumnDef> Parser::parse_column_definition() {
   } else if (check(TokenType::As)) {
     c.data_type = ddl::no_type();
     skip();
-    if (check(TokenType::LParen)) QL_TRY_VOID(parse_computed_column_body(c));
+    if (!at_end() && !check(TokenType::Comma) && !check(TokenType::RParen)) QL_TRY_VOID(parse_computed_column_body(c));
     return c;
   } else {
     const std::size_t type_start = position_;
@@ -444,12 +444,13 @@ Result<void> Parser::parse_auto_increment(ColumnDef& c) {
   return {};
 }
 
-// After AS, at the parenthesis: the expression and what says how it is kept.
+// After AS: the expression, in parentheses or (as SQL Server reads it) without, and what says how
+// it is kept.
 Result<void> Parser::parse_computed_column_body(ColumnDef& c) {
-  QL_TRY_VOID(expect(TokenType::LParen));
+  const bool parenthesized = match(TokenType::LParen);
   ComputedColumn cc;
   QL_TRY_ASSIGN(cc.expression, parse_expression());
-  QL_TRY_VOID(expect(TokenType::RParen));
+  if (parenthesized) QL_TRY_VOID(expect(TokenType::RParen));
   if (check_name_like()) {
     if (match_identifier_word("STORED")) {
       cc.persisted = true;

@@ -417,26 +417,156 @@ std::optional<Error> query_named_as_written(const Error::UnsupportedFeature& u, 
   return Error::unsupported(what + " in " + u.feature.substr(kQuery.size()), u.dialect);
 }
 
+Result<std::string> translated_statement(Expression statement, const ScheduleEnv& env);
+
+// The text of the call whose name starts at `name` in `text`, to its ")" and the clauses that
+// belong to it (WITHIN GROUP, FILTER, OVER); empty where it does not close.
+std::string_view call_text_at(std::string_view text, std::size_t name) {
+  std::size_t i = name;
+  while (i < text.size() && name_char(text[i], false)) ++i;
+  for (;;) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i >= text.size() || text[i] != '(') return {};
+    std::size_t depth = 0;
+    for (; i < text.size(); ++i) {
+      if (passed_quote(text, i)) continue;
+      if (text[i] == '(') ++depth;
+      else if (text[i] == ')' && --depth == 0) break;
+    }
+    if (i >= text.size()) return {};
+    std::size_t next = ++i;
+    while (next < text.size() && text[next] == ' ') ++next;
+    std::size_t word = next;
+    while (word < text.size() && name_char(text[word], false)) ++word;
+    const std::string_view clause = text.substr(next, word - next);
+    if (quorlane::base::ascii_iequals(clause, "WITHIN")) {
+      std::size_t group = word;
+      while (group < text.size() && text[group] == ' ') ++group;
+      if (group + 5 > text.size() || !quorlane::base::ascii_iequals(text.substr(group, 5), "GROUP"))
+        return text.substr(name, i - name);
+      i = group + 5;
+    } else if (quorlane::base::ascii_iequals(clause, "FILTER") || quorlane::base::ascii_iequals(clause, "OVER")) {
+      std::size_t open = word;
+      while (open < text.size() && text[open] == ' ') ++open;
+      if (open >= text.size() || text[open] != '(') return text.substr(name, i - name);
+      i = word;
+    } else {
+      return text.substr(name, i - name);
+    }
+  }
+}
+
+// Whether a refusal's words name what a rewrite wrote in place of a call of the text: none of
+// the calls it makes, but a builtin it never spells or an operator it never writes.
+bool names_what_text_lacks(std::string_view feature, std::string_view text) {
+  for (std::string_view w : calls_written(text))
+    if (text_has_word(feature, w)) return false;
+  for (std::size_t i = 0; i < feature.size(); ++i) {
+    const char c = feature[i];
+    if (name_char(c, true) && (i == 0 || !name_char(feature[i - 1], false))) {
+      std::size_t n = i + 1;
+      while (n < feature.size() && name_char(feature[n], false)) ++n;
+      const std::string_view w = feature.substr(i, n - i);
+      bool upper = w.size() > 1;
+      for (char x : w) upper = upper && !(x >= 'a' && x <= 'z');
+      if (upper && function_vocabulary::has(T::Generic, w) && !text_has_word(text, w)) return true;
+      i = n - 1;
+    } else if (i == 0 && c != ' ' && c != '(') {
+      // A refusal that leads with an operator (-> with a computed key).
+      std::size_t n = 1;
+      while (n < feature.size() && feature[n] != ' ') ++n;
+      if (text.find(feature.substr(0, n)) == std::string_view::npos) return true;
+      i = n - 1;
+    }
+  }
+  return false;
+}
+
+// The texts of the arguments of `call` ("NAME(a, b)"), split at its top-level commas.
+std::vector<std::string_view> argument_texts(std::string_view call) {
+  std::vector<std::string_view> out;
+  const std::size_t open = call.find('(');
+  if (open == std::string_view::npos) return out;
+  std::size_t depth = 0, from = open + 1;
+  for (std::size_t i = open; i < call.size(); ++i) {
+    if (passed_quote(call, i)) continue;
+    const char c = call[i];
+    if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (--depth == 0) {
+        out.push_back(call.substr(from, i - from));
+        break;
+      }
+    } else if (c == ',' && depth == 1) {
+      out.push_back(call.substr(from, i - from));
+      from = i + 1;
+    }
+  }
+  return out;
+}
+
+// The call of the text that a refusal stands for: the narrowest call of a source builtin that,
+// translated alone, is refused with the same words. None where no one call is.
+std::optional<std::string> call_refused_alone(const Error::UnsupportedFeature& u, const ScheduleEnv& env) {
+  constexpr std::size_t kMostCalls = 32;
+  // The print points show the text's own steps, not these.
+  if (pipeline::print_hooks_active()) return std::nullopt;
+  const std::string_view text = env.text;
+  std::vector<std::string_view> calls;
+  for (std::string_view w : calls_written(text)) {
+    if (calls.size() == kMostCalls) break;
+    if (!function_vocabulary::has(env.source.type(), w)) continue;
+    const std::string_view call = call_text_at(text, static_cast<std::size_t>(w.data() - text.data()));
+    if (!call.empty() && call.size() < text.size()) calls.push_back(call);
+  }
+  std::stable_sort(calls.begin(), calls.end(), [](std::string_view a, std::string_view b) { return a.size() < b.size(); });
+  const auto refused_so = [&](std::string_view stand, std::string_view what) {
+    const std::string alone = std::string(stand) + std::string(what);
+    auto statements = parse(env.source, alone);
+    if (!statements || statements->size() != 1) return false;
+    ScheduleEnv alone_env{env.source, env.target_type, env.target, false};
+    alone_env.text = alone;
+    auto out = translated_statement(std::move(statements->front()), alone_env);
+    const Error::UnsupportedFeature* same = out ? nullptr : out.error().unsupported_feature();
+    return same && same->feature == u.feature;
+  };
+  // A call stands as a value or as a table. Where one of its arguments alone is refused so, the
+  // refusal is of what the text wrote there (an array), not of the call.
+  for (std::string_view call : calls) {
+    for (std::string_view stand : {"SELECT ", "SELECT * FROM "}) {
+      if (!refused_so(stand, call)) continue;
+      for (std::string_view argument : argument_texts(call))
+        if (refused_so("SELECT ", argument)) return std::nullopt;
+      std::size_t n = 0;
+      while (n < call.size() && name_char(call[n], n == 0)) ++n;
+      return quorlane::base::ascii_upper(call.substr(0, n));
+    }
+  }
+  return std::nullopt;
+}
+
 // A refusal that names a builtin the text does not call names a rewrite's call: it stands for the
-// one builtin of the source the text calls that the target lacks, which the refusal names too.
-Error named_as_written(Error e, std::string_view text, T source, T target) {
+// one call of the text that is refused so alone, or else the one builtin of the source the text
+// calls that the target lacks, which the refusal names too.
+Error named_as_written(Error e, const ScheduleEnv& env) {
+  const std::string_view text = env.text;
+  const T source = env.source.type();
+  const T target = env.target_type;
   const Error::UnsupportedFeature* u = e.unsupported_feature();
-  if (!u) return e;
+  if (!u || text.empty()) return e;
   if (std::optional<Error> q = query_named_as_written(*u, text, source, target)) return std::move(*q);
+  if (!names_what_text_lacks(u->feature, text)) return e;
+  if (std::optional<std::string> call = call_refused_alone(*u, env))
+    return Error::unsupported(*call + " (written as " + u->feature + ")", u->dialect);
   std::size_t n = 0;
   while (n < u->feature.size() && name_char(u->feature[n], n == 0)) ++n;
   const std::string_view feature = u->feature;
   const std::string_view refused = feature.substr(0, n);
   // Only the refusals of a call: "NAME" or "NAME with ...", of a name the text never spells.
   if (refused.empty() || (n < feature.size() && feature.substr(n, 6) != " with ") ||
-      !function_vocabulary::has(T::Generic, refused))
+      !function_vocabulary::has(T::Generic, refused) || text_has_word(text, refused))
     return e;
-  const std::string upper_text = quorlane::base::ascii_upper(text);
-  const std::string upper_refused = quorlane::base::ascii_upper(refused);
-  for (std::size_t at = 0; (at = upper_text.find(upper_refused, at)) != std::string::npos; ++at) {
-    const std::size_t end = at + refused.size();
-    if ((at == 0 || !name_char(text[at - 1], false)) && (end == text.size() || !name_char(text[end], false))) return e;
-  }
   // Named only where one such call can be meant.
   std::string_view stands_for;
   for (std::string_view w : calls_written(text)) {
@@ -448,13 +578,11 @@ Error named_as_written(Error e, std::string_view text, T source, T target) {
   return Error::unsupported(quorlane::base::ascii_upper(stands_for) + " (written as " + u->feature + ")", u->dialect);
 }
 
-Result<std::string> translated_statement(Expression statement, const ScheduleEnv& env);
-
 }  // namespace
 
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env) {
   Result<std::string> out = translated_statement(std::move(statement), env);
-  if (!out) return unexpected(named_as_written(std::move(out).error(), env.text, env.source.type(), env.target_type));
+  if (!out) return unexpected(named_as_written(std::move(out).error(), env));
   return out;
 }
 

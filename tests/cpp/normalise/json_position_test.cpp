@@ -110,7 +110,7 @@ TEST(StringPosition, SearchFromAStart) {
        "MAX(p + 1, 1) - 1 END, INSTR(s, 'a') FROM t"},
       // BigQuery's start held in a column may be negative, a backward search SQLite cannot reverse.
       {T::BigQuery, T::SQLite, "SELECT INSTR(s, 'a', p + 1), STRPOS(s, 'a') FROM t",
-       "error: Unsupported: STRPOS (written as REVERSE) is not supported in sqlite"},
+       "error: Unsupported: INSTR (written as REVERSE) is not supported in sqlite"},
       {T::Spark, T::PostgreSQL, "SELECT LOCATE('a', s, 3) FROM t",
        "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s FROM 3)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s FROM 3)) + 3 - 1 END "
        "FROM t"},

@@ -109,7 +109,7 @@ TEST(CallForms, ACallTheTargetLacksTakesItsForm) {
        "SELECT a FROM t WHERE (SUBSTRING((a || b) FROM LENGTH((a || b)) - LENGTH('x') + 1) = 'x')"},
       {T::Snowflake, T::SQLite, "UPDATE t SET a = STARTSWITH(b, c)", "UPDATE t SET a = (SUBSTR(b, 1, LENGTH(c)) = c)"},
       {T::Snowflake, T::MySQL, "SELECT STARTSWITH(a, UUID_STRING()) FROM t",
-       "error: Unsupported: STARTS_WITH of a nondeterministic value is not supported in mysql"},
+       "error: Unsupported: STARTSWITH (written as STARTS_WITH of a nondeterministic value) is not supported in mysql"},
       {T::ClickHouse, T::PostgreSQL, "SELECT multiIf(a > 1, 'x', a > 0, 'y', 'z') FROM t",
        "SELECT CASE WHEN a > 1 THEN 'x' WHEN a > 0 THEN 'y' ELSE 'z' END FROM t"},
       {T::TSQL, T::DuckDB, "SELECT STUFF(a, 2, 3, b) FROM t",

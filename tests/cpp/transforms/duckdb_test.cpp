@@ -160,7 +160,7 @@ TEST(DuckdbFunctions, DateArithmeticAndParts) {
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART('dow', v), DATE_PART(epoch_millisecond, v)",
        "SELECT EXTRACT(DAYOFWEEK FROM v), EPOCH_MS(v)"},
       // DuckDB refuses a part it has no specifier for when it runs.
-      {T::Snowflake, T::DuckDB, "SELECT DATE_PART('foo', v)", "error: Unsupported: EXTRACT of the part FOO is not supported in duckdb"},
+      {T::Snowflake, T::DuckDB, "SELECT DATE_PART('foo', v)", "error: Unsupported: DATE_PART (written as EXTRACT of the part FOO) is not supported in duckdb"},
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART(x + 1, v), DATE_PART('nanosecond', v)",
        "SELECT DATE_PART(x + 1, v), CAST(STRFTIME(CAST(v AS TIMESTAMP_NS), '%n') AS BIGINT)"},
       {T::Snowflake, T::DuckDB, "SELECT LAST_DAY(d, year), LAST_DAY(d, quarter), last_day(d, 'month')",

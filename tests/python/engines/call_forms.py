@@ -467,6 +467,9 @@ SPARK_BUILTINS = [("array_contains(array(1, 2, 3), 2)", 1), ("array_contains(arr
     ("btrim('  SparkSQL   ')", "SparkSQL"), ("btrim('xxSparkxx', 'x')", "Spark"),
     ("cbrt(27.0)", 3.0), ("char_length('Spark SQL ')", 10),
     ("concat_ws(' ', 'Spark', 'SQL')", "Spark SQL"), ("concat_ws(',', 'a', NULL, 'b')", "a,b"),
+    # an array's elements joined, its NULLs left out
+    ("concat_ws(',', array('a', 'b'))", "a,b"), ("concat_ws(',', array('a', NULL, 'c'))", "a,c"),
+    ("concat_ws('-', split('x,y', ','))", "x-y"), ("concat_ws(',', array(CAST(NULL AS STRING)))", ""),
     ("conv('100', 2, 10)", "4"), ("conv('ff', 16, 10)", "255"),
     ("crc32('Spark')", 1557323817),
     ("elt(1, 'scala', 'java')", "scala"), ("elt(2, 'scala', 'java')", "java"), ("elt(3, 'scala', 'java')", None),

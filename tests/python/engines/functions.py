@@ -118,6 +118,19 @@ def translated_expression(q, sql, source, target):
     return "ok", expr
 
 
+_WHAT = re.compile(r"Unsupported: (.*) is not supported in \w+$", re.S)
+_CALLED = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*\(|^SELECT ([A-Za-z_][A-Za-z0-9_]*) AS p$")
+
+
+def names_a_call_of(message, sql):
+    """Whether a refusal's words name a call the text makes (a word of the text before a parenthesis)."""
+    m = _WHAT.match(message)
+    if not m:
+        return True
+    called = {w.upper() for pair in _CALLED.findall(sql) for w in pair if w}
+    return any(w.upper() in called for w in re.findall(r"[A-Za-z_][A-Za-z0-9_]*", m.group(1)))
+
+
 def run_batch(engine, exprs):
     """Each expression's value or EngineError, in order."""
     out = [None] * len(exprs)

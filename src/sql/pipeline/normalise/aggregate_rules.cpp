@@ -5,6 +5,7 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/kit/passes.hpp"
@@ -431,6 +432,37 @@ Outcome within_group_string_agg(Expression& node, const Pair& pair) {
   if (StringAggFunc* sa = r ? r->get_if<Kind::StringAgg>() : nullptr)
     if (std::optional<Expression> joined = distinct_ordered_join_for_postgres(*sa, pair)) return Outcome::done(std::move(*joined));
   return Outcome::done(std::move(r));
+}
+
+// The approximate percentiles written as ordered-set aggregates, each with the exact one it
+// approximates: a target without the name computes the exact one.
+struct ApproxOrderedSet {
+  std::string_view name;
+  bool discrete;
+};
+constexpr std::array kApproxOrderedSets{
+    ApproxOrderedSet{"APPROX_PERCENTILE", false},
+    ApproxOrderedSet{"APPROX_PERCENTILE_CONT", false},
+    ApproxOrderedSet{"APPROX_PERCENTILE_DISC", true},
+};
+
+Outcome within_group_approx_percentile(Expression& node, const Pair& pair) {
+  WithinGroup& g = node.get<Kind::WithinGroup>();
+  std::vector<Expression>* args = nullptr;
+  if (Function* f = g.this_.get_if<Kind::Function>()) args = &f->args;
+  else if (AggregateFunction* a = g.this_.get_if<Kind::AggregateFunction>(); a && !a->distinct && !a->filter)
+    args = &a->args;
+  if (!args || args->size() != 1 || g.order_by.size() != 1) return Outcome::decline();
+  for (const ApproxOrderedSet& row : kApproxOrderedSets) {
+    if (!named(g.this_, row.name) || function_vocabulary::has(pair.target, row.name)) continue;
+    PercentileFunc p;
+    p.this_ = deep_copy(g.order_by[0].this_);
+    p.percentile = std::move(args->front());
+    g.this_ = row.discrete ? Expression::make<Kind::PercentileDisc>(std::move(p))
+                           : Expression::make<Kind::PercentileCont>(std::move(p));
+    return Outcome::done(std::move(node));
+  }
+  return Outcome::decline();
 }
 
 Outcome within_group_percentile(Expression& node, const Pair& pair) {
@@ -862,6 +894,12 @@ Outcome lacking_by_name(Expression& node, const Pair& pair) {
   // A list of fractions asks for a list of values, which the ordered-set form gives differently.
   const bool one_fraction = a.args.size() == 2 && !a.args[1].is(Kind::Array) && !a.args[1].is(Kind::ArrayFunc) &&
                             !call_named(a.args[1], "ARRAY");
+  // The approximate percentile of a value read as an aggregate by name takes the rules of its call.
+  if (a.args.size() == 2 && (name == "APPROX_PERCENTILE" || name == "PERCENTILE_APPROX") &&
+      pair.to(kPostgresPair | kDuckDB)) {
+    Expression as_call = call(name, std::move(a.args));
+    return percentile_approx(as_call, pair);
+  }
   if (one_fraction && name == "PERCENTILE" && pair.to(kPostgreSQL))
     return Outcome::done(within_group_cont(std::move(a.args[0]), std::move(a.args[1])));
   // BigQuery's analytic PERCENTILE_CONT(x, f) OVER (...) in the ordered-set spelling.
@@ -963,7 +1001,8 @@ Outcome filter_wrapper_for_mysql(Expression& node, const Pair& pair) {
 }
 constexpr std::array kFilterArm{&filter_wrapper_for_snowflake, &filter_wrapper_for_mysql};
 Outcome within_group_rules(Expression& node, const Pair& pair) {
-  for (Rule rule : {&within_group_array_agg, &within_group_string_agg, &within_group_percentile}) {
+  for (Rule rule : {&within_group_array_agg, &within_group_string_agg, &within_group_approx_percentile,
+                    &within_group_percentile}) {
     Outcome o = rule(node, pair);
     if (!o.declined()) return o;
   }

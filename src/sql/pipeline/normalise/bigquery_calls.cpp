@@ -1296,9 +1296,22 @@ Expression subject_from(Expression s, Expression position) {
 
 Answer regexp_extract(Call& c, DialectType t) {
   if (to(kSnowflake, t)) return call("REGEXP_SUBSTR", c.take_all());
-  if (c.n() == 2 && to(DialectSet::of(D::PostgreSQL), t)) {
-    Expression s = c.take(0);
-    return regexp_first_group_substring(std::move(s), c.take(1));
+  // PostgreSQL's SUBSTRING ... FROM answers the first group, or the whole match, as BigQuery's call
+  // does; from a start position it searches the rest of the text, and a later match is its
+  // REGEXP_SUBSTR's, which takes the group after the flags.
+  if (c.n() >= 2 && c.n() <= 4 && to(DialectSet::of(D::PostgreSQL), t)) {
+    const bool whole = pattern_without_groups(c.f.args[1]);
+    std::vector<Expression> a = c.take_all();
+    if (a.size() == 4 && !is_number_one(a[3])) {
+      std::vector<Expression> args = args_of(std::move(a[0]), std::move(a[1]), std::move(a[2]), std::move(a[3]));
+      if (!whole) {
+        args.push_back(str_lit(""));
+        args.push_back(int_lit(1));
+      }
+      return call("REGEXP_SUBSTR", std::move(args));
+    }
+    Expression s = a.size() >= 3 && !is_number_one(a[2]) ? subject_from(std::move(a[0]), std::move(a[2])) : std::move(a[0]);
+    return regexp_first_group_substring(std::move(s), std::move(a[1]));
   }
   // MySQL's REGEXP_SUBSTR gives the whole match only. With a group, the first match's group is
   // what a replacement of the whole text by \1 keeps: the lazy prefix finds the leftmost match

@@ -47,9 +47,19 @@ Outcome concat_ws_by_target(Expression& node, const Pair& pair) {
     return Outcome::done(call("CONCAT_WS", std::move(args)));
   }
   // The Hive family's CONCAT_WS joins an array's elements, where the others' would print the array.
+  // Of a NULL array it joins nothing: '' at a separator that is not NULL. A target whose CONCAT_WS
+  // joins no array's elements and has no ARRAY_TO_STRING refuses it.
   if (pair.from(kHiveFamily) && !pair.to(kHiveFamily) && f.args.size() == 2 && is_visible_array(f.args[1]) &&
-      pair.to(kPostgreSQL | kDuckDB))
-    return Outcome::done(call("ARRAY_TO_STRING", args_of(std::move(f.args[1]), std::move(f.args[0]))));
+      !pair.to(kTrinoFamily | kPostgreSQL | kDuckDB))
+    return Outcome::done(Result<Expression>(
+        unexpected(Error::unsupported("CONCAT_WS of an array", dialect_name(pair.target)))));
+  if (pair.from(kHiveFamily) && !pair.to(kHiveFamily) && f.args.size() == 2 && is_visible_array(f.args[1]) &&
+      pair.to(kPostgreSQL | kDuckDB)) {
+    const bool separator_text = string_text(f.args[0]) != nullptr;
+    Expression joined = call("ARRAY_TO_STRING", args_of(std::move(f.args[1]), std::move(f.args[0])));
+    if (!separator_text) return Outcome::done(std::move(joined));
+    return Outcome::done(call("COALESCE", args_of(std::move(joined), str_lit(""))));
+  }
   // A source whose CONCAT_WS answers NULL for any NULL argument gets a guard where the target's
   // skips them; a separator that is NULL gives NULL in both.
   if (dialect_semantics(pair.source).concat_ws_nulls == ConcatWsNulls::Propagated &&

@@ -86,7 +86,9 @@ bool is_visible_array(const Expression& e) {
       e.is(Kind::ArrayConcat) || e.is(Kind::ArrayFilter))
     return true;
   static constexpr std::string_view kArrays[] = {"ARRAY_AGG", "LIST", "COLLECT_LIST", "COLLECT_SET", "ARRAY_SORT",
-                                                 "SORT_ARRAY", "LIST_SORT"};
+                                                 "SORT_ARRAY", "LIST_SORT", "ARRAY", "SPLIT", "SEQUENCE",
+                                                 "STR_SPLIT", "STR_SPLIT_REGEX", "STRING_SPLIT", "STRING_TO_ARRAY",
+                                                 "REGEXP_SPLIT_TO_ARRAY"};
   std::string_view name;
   if (const AggregateFunction* a = e.get_if<Kind::AggregateFunction>()) name = a->name;
   else if (const Function* f = e.get_if<Kind::Function>()) name = f->name;

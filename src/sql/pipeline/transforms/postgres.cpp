@@ -286,9 +286,11 @@ Expression transform_function(Function f) {
   if ((name == "LEN" || name == "CHAR_LENGTH" || name == "CHARACTER_LENGTH") && n == 1)
     return unary_func<Kind::Length>(std::move(a[0]));
   if (name == "SUBSTR") return renamed("SUBSTRING");
-  // SPLIT by a separator that reads the same as text and as a pattern (Spark's is a pattern).
+  // SPLIT by a separator that reads the same as text and as a pattern (Spark's is a pattern); the
+  // empty one does not: as a pattern it splits between the characters, as text not at all.
   if (name == "SPLIT" && n == 2) {
     const CompactText* sep = string_text(a[1]);
+    if (sep && sep->empty()) return call("REGEXP_SPLIT_TO_ARRAY", args_of(std::move(a[0]), str_lit("")));
     if (sep && sep->find_first_of("\\^$.|?*+()[]{}") == std::string::npos) return renamed("STRING_TO_ARRAY");
   }
   if (name == "INSTR" && n >= 2) return position_of(std::move(a[1]), std::move(a[0]), a);

@@ -107,30 +107,7 @@ Expression charindex_as_position(Expression node) {
   return Expression::make<Kind::StrPosition>(std::move(p));
 }
 
-// The guard above, read back under a computed index, where the rules that move a subscript's base
-// read the split itself. A literal index keeps it: the first element of the source's split of ''
-// is '', where the target's array of no element has none.
-std::optional<Expression> unguarded(Expression& e) {
-  Case* c = e.get_if<Kind::Case>();
-  if (!c || c->operand || c->whens.size() != 1 || !c->else_ || !c->else_->is(Kind::Function)) return std::nullopt;
-  const Expression& result = c->whens[0].second;
-  const bool empty_array = result.is(Kind::Array) || (result.is(Kind::Cast) && result.get<Kind::Cast>().this_.is(Kind::Array));
-  const Function& split = c->else_->get<Kind::Function>();
-  if (!empty_array || !split_call(split.name) || !c->whens[0].first.is(Kind::Eq)) return std::nullopt;
-  return std::move(*c->else_);
-}
-
-void without_guard_under_index(Expression& node) {
-  Expression* operand = nullptr;
-  const Expression* index = nullptr;
-  if (Subscript* s = node.get_if<Kind::Subscript>()) operand = &s->this_, index = &s->index;
-  if (BinaryFunc* a = node.get_if<Kind::ElementAt>()) operand = &a->this_, index = &a->expression;
-  if (!operand || number_text(*index)) return;
-  if (std::optional<Expression> split = unguarded(*operand)) *operand = std::move(*split);
-}
-
 Expression rewrite(Expression node, const Facts& f) {
-  without_guard_under_index(node);
   if (f.source.position_of_empty != f.target.position_of_empty) node = charindex_as_position(std::move(node));
   if (std::optional<SplitOfEmpty> source = split_source_answer(node, f)) return guarded_split(std::move(node), *source);
   if (f.source.array_length_empty_is_null && !f.target.array_length_empty_is_null && is_dimension_length(node))
