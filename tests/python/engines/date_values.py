@@ -1136,6 +1136,16 @@ for builder, kind in (("to_days(3)", "date column"), ("to_hours(id)", "timestamp
 for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("DATE_SUB(d, INTERVAL id MONTH)", "date column"),
                        ("ts + INTERVAL id - 3 HOUR", "timestamp column")):
     row("columns", "count of a column " + template, "mysql", template, kind)
+# An interval that is no step of a date: a value of its own, a branch's value, a cast's operand. Targets whose
+# intervals are steps only (MySQL) or that have none (SQLite) refuse it by name; where it stands as a step
+# inside another expression the step's value is the source's.
+for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb", "to_hours(2) + to_minutes(30)", "bare null"),
+                                ("postgres", "INTERVAL '1 day 2 hours'", "bare null"), ("postgres", "-INTERVAL '3 days'", "bare null"),
+                                ("postgres", "{v} + CASE WHEN {v} IS NULL THEN NULL ELSE INTERVAL '1 day' END", "timestamp"),
+                                ("duckdb", "{v} - COALESCE(NULL, INTERVAL 2 HOUR)", "timestamp"),
+                                ("postgres", "CAST(INTERVAL '90 minutes' AS TEXT)", "bare null"),
+                                ("postgres", "EXTRACT(EPOCH FROM INTERVAL '1 day 2 hours')", "bare null")):
+    row("interval-values", template.format(v="x"), dialect, template, kind)
 # A computed text cast to an interval, which a target without the type refuses by name.
 for dialect, template in (("postgres", "ts + CAST(id || ' days' AS INTERVAL)"), ("duckdb", "ts - CAST(id || ' days' AS INTERVAL)"),
                           ("postgres", "ts + (id || ' hours')::INTERVAL")):

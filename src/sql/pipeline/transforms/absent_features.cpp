@@ -12,6 +12,7 @@
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
@@ -334,10 +335,49 @@ bool states_null_treatment(const Expression& e) {
   return false;
 }
 
+// Targets with no interval values: SQLite reads no INTERVAL at all; MySQL reads one only as a step
+// of a date (`d + INTERVAL 1 DAY`, `d - INTERVAL 1 DAY`, DATE_ADD's second argument) and in a
+// window's frame. An interval any rule left standing elsewhere (a value of its own, a factor, a
+// cast, a call's argument) is refused by name rather than written as text the engine refuses.
+constexpr DialectSet kNoIntervalValues = DialectSet::of(DialectType::SQLite);
+constexpr DialectSet kIntervalsOnlyAsSteps = DialectSet::of(DialectType::MySQL);
+
+bool interval_child(const Expression& e) { return without_parens(e).is(Kind::Interval); }
+
+bool steps_by_interval_call(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || interval_child(f->args[0])) return false;
+  for (std::string_view name : {"DATE_ADD", "DATE_SUB", "ADDDATE", "SUBDATE"})
+    if (normalise::iequals(f->name, name)) return true;
+  return false;
+}
+
+// Whether a node holds an interval where a target that reads them only as steps refuses it.
+bool holds_interval_apart(const Expression& e) {
+  if (e.is(Kind::Paren) || e.is(Kind::Window) || e.is(Kind::WindowFunction)) return false;
+  if (const BinaryOp* b = e.is(Kind::Add) ? &e.get<Kind::Add>() : nullptr)
+    return interval_child(b->left) && interval_child(b->right);
+  if (const BinaryOp* b = e.is(Kind::Sub) ? &e.get<Kind::Sub>() : nullptr) return interval_child(b->left);
+  if (steps_by_interval_call(e)) return false;
+  bool apart = false;
+  for_each_child(e, [&apart](const Expression& child) { apart = apart || child.is(Kind::Interval); });
+  return apart;
+}
+
+std::optional<Error> interval_refusal(const Expression& statement, DialectType target) {
+  const bool none = kNoIntervalValues.has(target);
+  if (!none && !kIntervalsOnlyAsSteps.has(target)) return std::nullopt;
+  const bool found = none ? xform::any_node_where(statement, [](const Expression& e) { return e.is(Kind::Interval); })
+                          : xform::any_node_where(statement, holds_interval_apart);
+  if (!found) return std::nullopt;
+  return Error::unsupported(none ? "an interval value" : "an interval value outside a date's step", dialect_name(target));
+}
+
 }  // namespace
 
 // The tests of refuse_absent in its order, for a target that lacks every fact.
 bool may_refuse(const Expression& node) {
+  if (node.is(Kind::Interval)) return true;
   std::string_view name;
   if (refused_fact(node, name)) return true;
   if (const WithinGroup* g = node.get_if<Kind::WithinGroup>(); g && refused_fact(g->this_, name)) return true;
@@ -354,10 +394,11 @@ bool lacks_refused_features(DialectType target) {
   const GeneratorDialectFacts& facts = generator_dialect_facts(target);
   for (Has has : kHasFacts)
     if (!(facts.*has)) return true;
-  return false;
+  return kNoIntervalValues.has(target) || kIntervalsOnlyAsSteps.has(target);
 }
 
 Result<Expression> walk_refuse_absent_features(Expression statement, DialectType target) {
+  if (std::optional<Error> refusal = interval_refusal(statement, target)) return unexpected(std::move(*refusal));
   // The kinds of the pass's needs row are the kinds refuse_absent reads: it gives any other node
   // back as it came, so the walk hands it none of them.
   return rewrite_walk(std::move(statement), acting_on(pass_needs(PassId::RefuseAbsentFeatures), [target](Expression node) {
