@@ -409,6 +409,14 @@ for family, template, kind in (
         ("time-of-day", "DATETIME({v}, 1.5 || ' hours')", "whole timestamp")):
     row(family, template, "sqlite", template, kind)
 
+# SQLite's TIME of a value and its modifiers is the time of day of the stepped value; a time of day alone is one
+# on 2000-01-01, so that its steps run past midnight.
+for template, kind in (("TIME({v}, '+45 minutes')", "time text"), ("TIME({v}, '-2 hours', '+30 seconds')", "time text"),
+                       ("TIME({v}, '+1 days')", "time text"), ("DATETIME({v}, '+15 minutes')", "time text"),
+                       ("TIME({v}, '+' || 90 || ' minutes')", "whole timestamp text"),
+                       ("TIME({v}, 'start of day', '+5 hours')", "whole timestamp text")):
+    row("time-of-day", template, "sqlite", template, kind)
+
 # Differences by unit: boundaries crossed (DATEDIFF of Snowflake, T-SQL, Redshift; DuckDB's DATE_DIFF) or
 # whole units elapsed (MySQL's TIMESTAMPDIFF, DuckDB's DATE_SUB, Spark's TIMESTAMPDIFF).
 for unit in ("second", "minute", "hour", "day", "month", "year"):
@@ -1235,6 +1243,8 @@ def _inputs(dialect, kind):
     if kind == "time":
         return [({"v": "CAST(NULL AS TIME)" if x is None else f"TIME '{x}'"}, (x and datetime.time.fromisoformat(x),))
                 for x in TIMES]
+    if kind == "time text":
+        return [({"v": string_literal(x) if x else "NULL"}, (x and datetime.time.fromisoformat(x),)) for x in TIMES]
     if kind == "timestamp text":
         return [({"s": string_literal(x) if x else "NULL"}, (_timestamp_text_value(x),)) for x in TIMESTAMP_TEXTS]
     if kind == "period and count":

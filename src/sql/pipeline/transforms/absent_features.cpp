@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -338,27 +339,41 @@ bool states_null_treatment(const Expression& e) {
 // Targets with no interval values: SQLite reads no INTERVAL at all; MySQL reads one only as a step
 // of a date (`d + INTERVAL 1 DAY`, `d - INTERVAL 1 DAY`, DATE_ADD's second argument) and in a
 // window's frame. An interval any rule left standing elsewhere (a value of its own, a factor, a
-// cast, a call's argument) is refused by name rather than written as text the engine refuses.
+// cast, a call's argument) is refused by name rather than written as text the engine refuses. The
+// step of a series is left to the series, which its own writer builds or refuses by its name.
 constexpr DialectSet kNoIntervalValues = DialectSet::of(DialectType::SQLite);
 constexpr DialectSet kIntervalsOnlyAsSteps = DialectSet::of(DialectType::MySQL);
 
 bool interval_child(const Expression& e) { return without_parens(e).is(Kind::Interval); }
 
-bool steps_by_interval_call(const Expression& e) {
+bool called_one_of(const Expression& e, std::initializer_list<std::string_view> names) {
   const Function* f = e.get_if<Kind::Function>();
-  if (!f || f->args.size() != 2 || interval_child(f->args[0])) return false;
-  for (std::string_view name : {"DATE_ADD", "DATE_SUB", "ADDDATE", "SUBDATE"})
+  if (!f) return false;
+  for (std::string_view name : names)
     if (normalise::iequals(f->name, name)) return true;
   return false;
 }
 
-// Whether a node holds an interval where a target that reads them only as steps refuses it.
-bool holds_interval_apart(const Expression& e) {
-  if (e.is(Kind::Paren) || e.is(Kind::Window) || e.is(Kind::WindowFunction)) return false;
-  if (const BinaryOp* b = e.is(Kind::Add) ? &e.get<Kind::Add>() : nullptr)
-    return interval_child(b->left) && interval_child(b->right);
-  if (const BinaryOp* b = e.is(Kind::Sub) ? &e.get<Kind::Sub>() : nullptr) return interval_child(b->left);
-  if (steps_by_interval_call(e)) return false;
+bool series_of_steps(const Expression& e) {
+  if (e.is(Kind::Sequence) || e.is(Kind::Generate) || e.is(Kind::ExplodingGenerateSeries) || e.is(Kind::GenerateSeries) ||
+      e.is(Kind::GenerateDateArray))
+    return true;
+  return called_one_of(e, {"SEQUENCE", "GENERATE_SERIES", "GENERATE_DATE_ARRAY", "GENERATE_TIMESTAMP_ARRAY", "RANGE"});
+}
+
+// Whether a node holds an interval where the target refuses it; `as_steps`: the target reads an
+// interval as a date's step.
+bool holds_interval_apart(const Expression& e, bool as_steps) {
+  if (series_of_steps(e)) return false;
+  if (as_steps) {
+    if (e.is(Kind::Paren) || e.is(Kind::Window) || e.is(Kind::WindowFunction)) return false;
+    if (const BinaryOp* b = e.is(Kind::Add) ? &e.get<Kind::Add>() : nullptr)
+      return interval_child(b->left) && interval_child(b->right);
+    if (const BinaryOp* b = e.is(Kind::Sub) ? &e.get<Kind::Sub>() : nullptr) return interval_child(b->left);
+    const Function* f = e.get_if<Kind::Function>();
+    if (f && f->args.size() == 2 && !interval_child(f->args[0]) && called_one_of(e, {"DATE_ADD", "DATE_SUB", "ADDDATE", "SUBDATE"}))
+      return false;
+  }
   bool apart = false;
   for_each_child(e, [&apart](const Expression& child) { apart = apart || child.is(Kind::Interval); });
   return apart;
@@ -367,9 +382,8 @@ bool holds_interval_apart(const Expression& e) {
 std::optional<Error> interval_refusal(const Expression& statement, DialectType target) {
   const bool none = kNoIntervalValues.has(target);
   if (!none && !kIntervalsOnlyAsSteps.has(target)) return std::nullopt;
-  const bool found = none ? xform::any_node_where(statement, [](const Expression& e) { return e.is(Kind::Interval); })
-                          : xform::any_node_where(statement, holds_interval_apart);
-  if (!found) return std::nullopt;
+  if (!xform::any_node_where(statement, [none](const Expression& e) { return holds_interval_apart(e, !none); }))
+    return std::nullopt;
   return Error::unsupported(none ? "an interval value" : "an interval value outside a date's step", dialect_name(target));
 }
 
