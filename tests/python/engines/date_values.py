@@ -984,6 +984,11 @@ for template in ("CASE WHEN DATE('now') > DATE('2024-01-01') THEN 1 ELSE 0 END",
 # MySQL reads a date in arithmetic with a number as its digits, YYYYMMDD.
 for template in ("{v} + 0", "{v} - 1", "CAST({v} AS DATE) + 1", "10 + {v}", "LAST_DAY({v}) + 0"):
     row("parts", "digits " + template.format(v="x"), "mysql", template, "date")
+# And a timestamp as YYYYMMDDhhmmss, a time of day as hhmmss; a fraction of a second is refused.
+for template, kind in (("{v} + 0", "whole timestamp"), ("{v} - 1", "whole timestamp"), ("100 + {v}", "timestamp"),
+                       ("CAST({v} AS DATETIME) + 0", "date"), ("{v} + 0", "time"), ("{v} - 10", "time"),
+                       ("CAST({v} AS DATETIME) - 1", "whole timestamp text")):
+    row("parts", f"digits {template.format(v='x')} of a {kind}", "mysql", template, kind)
 # A format call's text in arithmetic, which SQLite and MySQL read as the number its digits write: each numeric
 # element of the date and of the time of day under each operator, and a pattern with other text, which only a
 # prefix of it reads as a number.
