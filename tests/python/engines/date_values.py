@@ -66,6 +66,9 @@ PERIOD_PAIRS = (("202403", "202301"), ("2403", "202301"), ("202301", "202403"), 
                 ("202401", "NULL"))
 # Times of day: an afternoon, late evening and just after midnight, across which steps wrap, and NULL.
 TIMES = ("13:45:30", "23:50:00", "00:05:00", None)
+# Pairs of times of day: forward, backward across midnight's side, equal, with a fraction, and NULL.
+TIME_PAIRS = (("00:15:00", "13:45:30"), ("23:50:00", "00:05:00"), ("12:00:00", "12:00:00"), ("10:00:00.25", "09:59:59.5"),
+              ("13:45:30", None))
 # Texts a safe cast to a timestamp reads, and texts that are no timestamps (a month 13, an hour 25, a word).
 TIMESTAMP_TEXTS = ("2024-02-29 13:45:30", "2023-12-31 23:59:59", "2024-13-01 00:00:00", "2024-01-01 25:00:00", "x",
                    None)
@@ -416,6 +419,10 @@ for template, kind in (("TIME({v}, '+45 minutes')", "time text"), ("TIME({v}, '-
                        ("TIME({v}, '+' || 90 || ' minutes')", "whole timestamp text"),
                        ("TIME({v}, 'start of day', '+5 hours')", "whole timestamp text")):
     row("time-of-day", template, "sqlite", template, kind)
+
+# A time of day less another is the interval between them, forward or back, as a value and as a step.
+for template in ("{b} - {a}", "CAST({b} AS TIME) - {a}", "TIMESTAMP '2024-01-01 00:00:00' + ({b} - {a})"):
+    row("time-of-day", "difference " + template.format(a="a", b="b"), "postgres", template, "time pair")
 
 # Differences by unit: boundaries crossed (DATEDIFF of Snowflake, T-SQL, Redshift; DuckDB's DATE_DIFF) or
 # whole units elapsed (MySQL's TIMESTAMPDIFF, DuckDB's DATE_SUB, Spark's TIMESTAMPDIFF).
@@ -1151,11 +1158,12 @@ for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("
     row("columns", "count of a column " + template, "mysql", template, kind)
 # An interval that is no step of a date: a value of its own, a branch's value, a cast's operand. Targets whose
 # intervals are steps only (MySQL) or that have none (SQLite) refuse it by name; where it stands as a step
-# inside another expression the step's value is the source's.
+# inside another expression, or in brackets, the step's value is the source's.
 for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb", "to_hours(2) + to_minutes(30)", "bare null"),
                                 ("postgres", "INTERVAL '1 day 2 hours'", "bare null"), ("postgres", "-INTERVAL '3 days'", "bare null"),
                                 ("postgres", "{v} + CASE WHEN {v} IS NULL THEN NULL ELSE INTERVAL '1 day' END", "timestamp"),
                                 ("duckdb", "{v} - COALESCE(NULL, INTERVAL 2 HOUR)", "timestamp"),
+                                ("postgres", "{v} - (INTERVAL '2 hours')", "timestamp"), ("postgres", "(INTERVAL '1 day') + {v}", "date"),
                                 ("postgres", "CAST(INTERVAL '90 minutes' AS TEXT)", "bare null"),
                                 ("postgres", "EXTRACT(EPOCH FROM INTERVAL '1 day 2 hours')", "bare null")):
     row("interval-values", template.format(v="x"), dialect, template, kind)
@@ -1248,6 +1256,9 @@ def _inputs(dialect, kind):
     if kind == "time":
         return [({"v": "CAST(NULL AS TIME)" if x is None else f"TIME '{x}'"}, (x and datetime.time.fromisoformat(x),))
                 for x in TIMES]
+    if kind == "time pair":
+        lit = lambda x: "CAST(NULL AS TIME)" if x is None else f"TIME '{x}'"
+        return [({"a": lit(a), "b": lit(b)}, ()) for a, b in TIME_PAIRS]
     if kind == "time text":
         return [({"v": string_literal(x) if x else "NULL"}, (x and datetime.time.fromisoformat(x),)) for x in TIMES]
     if kind == "timestamp text":

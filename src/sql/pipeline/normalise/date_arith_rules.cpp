@@ -1899,9 +1899,34 @@ Outcome time_of_day_step(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(moved), DataType(DT::Time{})));
 }
 
+// Sources whose time of day less another is the interval between them. MySQL's minus would take
+// their digits (133000), SQLite's their hours and DuckDB has none: MySQL and DuckDB get the
+// interval of the seconds between them (which MySQL reads only as a step), and SQLite, with no
+// interval, a refusal.
+constexpr DialectSet kTimeDifferenceSources = kPostgreSQL | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
+constexpr DialectSet kTimeDifferenceTargets = kMySQL | kSQLite | kDuckDB;
+
+bool subtracts_times(const Expression& node) {
+  const BinaryOp* b = node.is(Kind::Sub) ? &node.get<Kind::Sub>() : nullptr;
+  return b && shows_time_of_day(b->left) && shows_time_of_day(b->right);
+}
+
+Outcome time_minus_time(Expression& node, const Pair& pair) {
+  if (!pair.from(kTimeDifferenceSources) || !pair.to(kTimeDifferenceTargets) || !subtracts_times(node))
+    return Outcome::decline();
+  if (pair.to(kSQLite)) return refused("a difference of two times of day", pair);
+  BinaryOp& b = node.get<Kind::Sub>();
+  if (pair.to(kMySQL)) {
+    Expression seconds = binary<Kind::Sub>(call("TIME_TO_SEC", args_of(std::move(b.left))), call("TIME_TO_SEC", args_of(std::move(b.right))));
+    return Outcome::done(interval_node(paren(std::move(seconds)), IntervalUnit::Second));
+  }
+  Expression us = binary<Kind::Sub>(call("EPOCH_US", args_of(std::move(b.left))), call("EPOCH_US", args_of(std::move(b.right))));
+  return Outcome::done(call("TO_MICROSECONDS", args_of(std::move(us))));
+}
+
 constexpr std::array kDateOperators{&date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
                                     &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle,
-                                    &time_of_day_step};
+                                    &time_of_day_step, &time_minus_time};
 
 // The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
 // an interval, is what most scripts add.
@@ -1951,6 +1976,7 @@ constexpr std::array kScreens{
     RuleScreen{&month_sum_for_oracle, &moves_a_date_by_months},
     RuleScreen{&interval_sum_for_oracle, &adds_an_interval},
     RuleScreen{&time_of_day_step, &adds_an_interval},
+    RuleScreen{&time_minus_time, &subtracts_times},
 };
 
 }  // namespace

@@ -366,7 +366,7 @@ bool series_of_steps(const Expression& e) {
 bool holds_interval_apart(const Expression& e, bool as_steps) {
   if (series_of_steps(e)) return false;
   if (as_steps) {
-    if (e.is(Kind::Paren) || e.is(Kind::Window) || e.is(Kind::WindowFunction)) return false;
+    if (e.is(Kind::Window) || e.is(Kind::WindowFunction)) return false;
     if (const BinaryOp* b = e.is(Kind::Add) ? &e.get<Kind::Add>() : nullptr)
       return interval_child(b->left) && interval_child(b->right);
     if (const BinaryOp* b = e.is(Kind::Sub) ? &e.get<Kind::Sub>() : nullptr) return interval_child(b->left);
@@ -412,6 +412,19 @@ bool lacks_refused_features(DialectType target) {
 }
 
 Result<Expression> walk_refuse_absent_features(Expression statement, DialectType target) {
+  // MySQL reads no bracketed interval, not even as a step: the brackets go, and an interval they
+  // held apart from a step is then refused below.
+  const auto bracketed_interval = [](const Expression& e) {
+    const Paren* p = e.get_if<Kind::Paren>();
+    return p && p->this_.is(Kind::Interval);
+  };
+  if (kIntervalsOnlyAsSteps.has(target) && xform::any_node_where(statement, bracketed_interval)) {
+    Result<Expression> unbracketed = rewrite_walk(std::move(statement), acting_on({Kind::Paren}, [&bracketed_interval](Expression node) {
+                                                    return bracketed_interval(node) ? std::move(node.get<Kind::Paren>().this_) : std::move(node);
+                                                  }));
+    if (!unbracketed) return unbracketed;
+    statement = std::move(*unbracketed);
+  }
   if (std::optional<Error> refusal = interval_refusal(statement, target)) return unexpected(std::move(*refusal));
   // The kinds of the pass's needs row are the kinds refuse_absent reads: it gives any other node
   // back as it came, so the walk hands it none of them.
