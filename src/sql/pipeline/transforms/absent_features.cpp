@@ -362,17 +362,18 @@ bool series_of_steps(const Expression& e) {
 }
 
 // Whether a node holds an interval where the target refuses it; `as_steps`: the target reads an
-// interval as a date's step.
+// interval as a date's step. A step call (SQLite's writer refuses DATE_ADD by its name) keeps its
+// interval too.
 bool holds_interval_apart(const Expression& e, bool as_steps) {
   if (series_of_steps(e)) return false;
+  const Function* f = e.get_if<Kind::Function>();
+  if (f && f->args.size() == 2 && !interval_child(f->args[0]) && called_one_of(e, {"DATE_ADD", "DATE_SUB", "ADDDATE", "SUBDATE"}))
+    return false;
   if (as_steps) {
     if (e.is(Kind::Window) || e.is(Kind::WindowFunction)) return false;
     if (const BinaryOp* b = e.is(Kind::Add) ? &e.get<Kind::Add>() : nullptr)
       return interval_child(b->left) && interval_child(b->right);
     if (const BinaryOp* b = e.is(Kind::Sub) ? &e.get<Kind::Sub>() : nullptr) return interval_child(b->left);
-    const Function* f = e.get_if<Kind::Function>();
-    if (f && f->args.size() == 2 && !interval_child(f->args[0]) && called_one_of(e, {"DATE_ADD", "DATE_SUB", "ADDDATE", "SUBDATE"}))
-      return false;
   }
   bool apart = false;
   for_each_child(e, [&apart](const Expression& child) { apart = apart || child.is(Kind::Interval); });
