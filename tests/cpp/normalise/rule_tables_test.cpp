@@ -252,6 +252,8 @@ TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
       "SELECT EXTRACT(DAY FROM INTERVAL '3 days 4 hours'), EXTRACT(DAY FROM d) FROM t",
       // a date beside a number, and the clock and fixed formats of SQLite's time calls
       "SELECT CURRENT_DATE - 1, DATE '2020-01-01' + 7, TIME(a), DATE('now') FROM t",
+      // a time of day less another, and less a number
+      "SELECT TIME '10:00:00' - TIME '09:00:00', CAST(a AS TIME) - 1 FROM t",
   };
   struct Screened {
     Rule rule;

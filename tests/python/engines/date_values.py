@@ -66,6 +66,9 @@ PERIOD_PAIRS = (("202403", "202301"), ("2403", "202301"), ("202301", "202403"), 
                 ("202401", "NULL"))
 # Times of day: an afternoon, late evening and just after midnight, across which steps wrap, and NULL.
 TIMES = ("13:45:30", "23:50:00", "00:05:00", None)
+# Pairs of times of day: forward, backward across midnight's side, equal, with a fraction, and NULL.
+TIME_PAIRS = (("00:15:00", "13:45:30"), ("23:50:00", "00:05:00"), ("12:00:00", "12:00:00"), ("10:00:00.25", "09:59:59.5"),
+              ("13:45:30", None))
 # Texts a safe cast to a timestamp reads, and texts that are no timestamps (a month 13, an hour 25, a word).
 TIMESTAMP_TEXTS = ("2024-02-29 13:45:30", "2023-12-31 23:59:59", "2024-13-01 00:00:00", "2024-01-01 25:00:00", "x",
                    None)
@@ -408,6 +411,18 @@ for family, template, kind in (
         ("time-of-day", "DATETIME({v}, '+' || -5 || ' hours')", "whole timestamp"),
         ("time-of-day", "DATETIME({v}, 1.5 || ' hours')", "whole timestamp")):
     row(family, template, "sqlite", template, kind)
+
+# SQLite's TIME of a value and its modifiers is the time of day of the stepped value; a time of day alone is one
+# on 2000-01-01, so that its steps run past midnight.
+for template, kind in (("TIME({v}, '+45 minutes')", "time text"), ("TIME({v}, '-2 hours', '+30 seconds')", "time text"),
+                       ("TIME({v}, '+1 days')", "time text"), ("DATETIME({v}, '+15 minutes')", "time text"),
+                       ("TIME({v}, '+' || 90 || ' minutes')", "whole timestamp text"),
+                       ("TIME({v}, 'start of day', '+5 hours')", "whole timestamp text")):
+    row("time-of-day", template, "sqlite", template, kind)
+
+# A time of day less another is the interval between them, forward or back, as a value and as a step.
+for template in ("{b} - {a}", "CAST({b} AS TIME) - {a}", "TIMESTAMP '2024-01-01 00:00:00' + ({b} - {a})"):
+    row("time-of-day", "difference " + template.format(a="a", b="b"), "postgres", template, "time pair")
 
 # Differences by unit: boundaries crossed (DATEDIFF of Snowflake, T-SQL, Redshift; DuckDB's DATE_DIFF) or
 # whole units elapsed (MySQL's TIMESTAMPDIFF, DuckDB's DATE_SUB, Spark's TIMESTAMPDIFF).
@@ -976,6 +991,11 @@ for template in ("CASE WHEN DATE('now') > DATE('2024-01-01') THEN 1 ELSE 0 END",
 # MySQL reads a date in arithmetic with a number as its digits, YYYYMMDD.
 for template in ("{v} + 0", "{v} - 1", "CAST({v} AS DATE) + 1", "10 + {v}", "LAST_DAY({v}) + 0"):
     row("parts", "digits " + template.format(v="x"), "mysql", template, "date")
+# And a timestamp as YYYYMMDDhhmmss, a time of day as hhmmss; a fraction of a second is refused.
+for template, kind in (("{v} + 0", "whole timestamp"), ("{v} - 1", "whole timestamp"), ("100 + {v}", "timestamp"),
+                       ("CAST({v} AS DATETIME) + 0", "date"), ("{v} + 0", "time"), ("{v} - 10", "time"),
+                       ("CAST({v} AS DATETIME) - 1", "whole timestamp text")):
+    row("parts", f"digits {template.format(v='x')} of a {kind}", "mysql", template, kind)
 # A format call's text in arithmetic, which SQLite and MySQL read as the number its digits write: each numeric
 # element of the date and of the time of day under each operator, and a pattern with other text, which only a
 # prefix of it reads as a number.
@@ -1136,6 +1156,17 @@ for builder, kind in (("to_days(3)", "date column"), ("to_hours(id)", "timestamp
 for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("DATE_SUB(d, INTERVAL id MONTH)", "date column"),
                        ("ts + INTERVAL id - 3 HOUR", "timestamp column")):
     row("columns", "count of a column " + template, "mysql", template, kind)
+# An interval that is no step of a date: a value of its own, a branch's value, a cast's operand. Targets whose
+# intervals are steps only (MySQL) or that have none (SQLite) refuse it by name; where it stands as a step
+# inside another expression, or in brackets, the step's value is the source's.
+for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb", "to_hours(2) + to_minutes(30)", "bare null"),
+                                ("postgres", "INTERVAL '1 day 2 hours'", "bare null"), ("postgres", "-INTERVAL '3 days'", "bare null"),
+                                ("postgres", "{v} + CASE WHEN {v} IS NULL THEN NULL ELSE INTERVAL '1 day' END", "timestamp"),
+                                ("duckdb", "{v} - COALESCE(NULL, INTERVAL 2 HOUR)", "timestamp"),
+                                ("postgres", "{v} - (INTERVAL '2 hours')", "timestamp"), ("postgres", "(INTERVAL '1 day') + {v}", "date"),
+                                ("postgres", "CAST(INTERVAL '90 minutes' AS TEXT)", "bare null"),
+                                ("postgres", "EXTRACT(EPOCH FROM INTERVAL '1 day 2 hours')", "bare null")):
+    row("interval-values", template.format(v="x"), dialect, template, kind)
 # A computed text cast to an interval, which a target without the type refuses by name.
 for dialect, template in (("postgres", "ts + CAST(id || ' days' AS INTERVAL)"), ("duckdb", "ts - CAST(id || ' days' AS INTERVAL)"),
                           ("postgres", "ts + (id || ' hours')::INTERVAL")):
@@ -1225,6 +1256,11 @@ def _inputs(dialect, kind):
     if kind == "time":
         return [({"v": "CAST(NULL AS TIME)" if x is None else f"TIME '{x}'"}, (x and datetime.time.fromisoformat(x),))
                 for x in TIMES]
+    if kind == "time pair":
+        lit = lambda x: "CAST(NULL AS TIME)" if x is None else f"TIME '{x}'"
+        return [({"a": lit(a), "b": lit(b)}, ()) for a, b in TIME_PAIRS]
+    if kind == "time text":
+        return [({"v": string_literal(x) if x else "NULL"}, (x and datetime.time.fromisoformat(x),)) for x in TIMES]
     if kind == "timestamp text":
         return [({"s": string_literal(x) if x else "NULL"}, (_timestamp_text_value(x),)) for x in TIMESTAMP_TEXTS]
     if kind == "period and count":

@@ -39,6 +39,9 @@ def _value(type_name, cell):
         return cell  # infinities and other texts without a Python value stay as the engine wrote them
     if isinstance(cell, list):
         return tuple(cell)
+    # An interval of no months is a span of time, as PostgreSQL's driver gives one.
+    if t == "INTERVAL" and isinstance(cell, dict) and cell.get("months") == 0 and set(cell) == {"months", "days", "micros"}:
+        return datetime.timedelta(days=cell["days"], microseconds=int(cell["micros"]))
     if isinstance(cell, dict):
         return tuple(sorted(cell.items()))
     return cell

@@ -1780,10 +1780,37 @@ bool plain_number(const Expression& e) {
   return number_text(*x) || (shows_whole_number(*x) && !shows_date(*x));
 }
 
-// The side of a sum or difference that is a shown date beside a plain number.
+// What such a source reads a date, a timestamp and a time of day as, beside a number: the digits
+// of its fields, each field times its place (DATE '2024-02-29' is 20240229, TIMESTAMP '2024-02-29
+// 13:45:30' is 20240229134530, TIME '23:30:00' is 233000). A written fraction of a second would
+// be digits after the point, which the whole second drops: such a literal is refused.
+struct DigitPlace {
+  DateTimeField field;
+  long long place;
+};
+enum class DigitsOf { Date, Timestamp, Time };
+const std::vector<DigitPlace>& digit_places(DigitsOf of) {
+  static const std::vector<DigitPlace> kDate{
+      {DateTimeField::Year{}, 10000}, {DateTimeField::Month{}, 100}, {DateTimeField::Day{}, 1}};
+  static const std::vector<DigitPlace> kTimestamp{
+      {DateTimeField::Year{}, 10000000000LL}, {DateTimeField::Month{}, 100000000}, {DateTimeField::Day{}, 1000000},
+      {DateTimeField::Hour{}, 10000},         {DateTimeField::Minute{}, 100},      {DateTimeField::Second{}, 1}};
+  static const std::vector<DigitPlace> kTime{
+      {DateTimeField::Hour{}, 10000}, {DateTimeField::Minute{}, 100}, {DateTimeField::Second{}, 1}};
+  return of == DigitsOf::Date ? kDate : of == DigitsOf::Timestamp ? kTimestamp : kTime;
+}
+
+std::optional<DigitsOf> digits_of(const Expression& e) {
+  if (shows_timestamp(e)) return DigitsOf::Timestamp;
+  if (shows_date(e)) return DigitsOf::Date;
+  if (shows_time_of_day(e)) return DigitsOf::Time;
+  return std::nullopt;
+}
+
+// The side of a sum or difference that is a shown date, timestamp or time beside a plain number.
 Expression* date_beside_number(BinaryOp& b) {
-  if (shows_date(b.left) && plain_number(b.right)) return &b.left;
-  if (shows_date(b.right) && plain_number(b.left)) return &b.right;
+  if (digits_of(b.left) && plain_number(b.right)) return &b.left;
+  if (digits_of(b.right) && plain_number(b.left)) return &b.right;
   return nullptr;
 }
 
@@ -1792,13 +1819,29 @@ bool adds_a_number_to_a_date(const Expression& node) {
          nullptr;
 }
 
-// A date read three times, once per field: a column, a literal, the current date, or a cast of one.
+// A date read once per field: a column, a literal, the current date, or a cast of one.
 bool repeatable_date(const Expression& e) {
   const Expression* x = &e;
   while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
   while (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
   const Function* f = x->get_if<Kind::Function>();
-  return repeatable_operand(*x) || x->is(Kind::CurrentDate) || (f && f->args.empty());
+  return repeatable_operand(*x) || x->is(Kind::CurrentDate) || x->is(Kind::CurrentTimestamp) || (f && f->args.empty());
+}
+
+// A literal whose text has a fraction of a second.
+bool literal_fraction(const Expression& e) {
+  const Expression* x = &without_parens(e);
+  while (const Cast* c = x->get_if<Kind::Cast>()) x = &without_parens(c->this_);
+  const CompactText* text = string_text(*x);
+  const Literal* lit = text ? nullptr : x->get_if<Kind::Literal>();
+  std::string_view v = text ? text->view() : std::string_view();
+  if (lit) {
+    if (const auto* t = lit->get_if<Literal::Timestamp>()) v = t->_0.view();
+    else if (const auto* t = lit->get_if<Literal::Datetime>()) v = t->_0.view();
+    else if (const auto* t = lit->get_if<Literal::Time>()) v = t->_0.view();
+  }
+  const std::size_t colon = v.rfind(':');
+  return colon != std::string_view::npos && v.find('.', colon) != std::string_view::npos;
 }
 
 Outcome date_digits_in_arithmetic(Expression& node, const Pair& pair) {
@@ -1806,12 +1849,18 @@ Outcome date_digits_in_arithmetic(Expression& node, const Pair& pair) {
   BinaryOp& b = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
   Expression* date = date_beside_number(b);
   if (!date) return Outcome::decline();
+  const DigitsOf of = *digits_of(*date);
   if (!repeatable_date(*date)) return refused("arithmetic on a computed date read as its digits", pair);
-  Expression digits = binary<Kind::Add>(
-      binary<Kind::Add>(binary<Kind::Mul>(field_of(*date, DateTimeField::Year{}), int_lit(10000)),
-                        binary<Kind::Mul>(field_of(*date, DateTimeField::Month{}), int_lit(100))),
-      field_of(*date, DateTimeField::Day{}));
-  *date = paren(std::move(digits));
+  if (of != DigitsOf::Date && literal_fraction(*date))
+    return refused("arithmetic on a time with a fraction of a second read as its digits", pair);
+  std::optional<Expression> digits;
+  for (const DigitPlace& p : digit_places(of)) {
+    // The whole second as the source's SECOND gives it, which each target writes its own way.
+    Expression term = p.field.is<DateTimeField::Second>() ? xform::unary_func<Kind::Second>(deep_copy(*date)) : field_of(*date, p.field);
+    if (p.place != 1) term = binary<Kind::Mul>(std::move(term), int_lit(p.place));
+    digits = digits ? binary<Kind::Add>(std::move(*digits), std::move(term)) : std::move(term);
+  }
+  *date = paren(std::move(*digits));
   return Outcome::keep();
 }
 
@@ -1850,9 +1899,34 @@ Outcome time_of_day_step(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(moved), DataType(DT::Time{})));
 }
 
+// Sources whose time of day less another is the interval between them. MySQL's minus would take
+// their digits (133000), SQLite's their hours and DuckDB has none: MySQL and DuckDB get the
+// interval of the seconds between them (which MySQL reads only as a step), and SQLite, with no
+// interval, a refusal.
+constexpr DialectSet kTimeDifferenceSources = kPostgreSQL | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
+constexpr DialectSet kTimeDifferenceTargets = kMySQL | kSQLite | kDuckDB;
+
+bool subtracts_times(const Expression& node) {
+  const BinaryOp* b = node.is(Kind::Sub) ? &node.get<Kind::Sub>() : nullptr;
+  return b && shows_time_of_day(b->left) && shows_time_of_day(b->right);
+}
+
+Outcome time_minus_time(Expression& node, const Pair& pair) {
+  if (!pair.from(kTimeDifferenceSources) || !pair.to(kTimeDifferenceTargets) || !subtracts_times(node))
+    return Outcome::decline();
+  if (pair.to(kSQLite)) return refused("a difference of two times of day", pair);
+  BinaryOp& b = node.get<Kind::Sub>();
+  if (pair.to(kMySQL)) {
+    Expression seconds = binary<Kind::Sub>(call("TIME_TO_SEC", args_of(std::move(b.left))), call("TIME_TO_SEC", args_of(std::move(b.right))));
+    return Outcome::done(interval_node(paren(std::move(seconds)), IntervalUnit::Second));
+  }
+  Expression us = binary<Kind::Sub>(call("EPOCH_US", args_of(std::move(b.left))), call("EPOCH_US", args_of(std::move(b.right))));
+  return Outcome::done(call("TO_MICROSECONDS", args_of(std::move(us))));
+}
+
 constexpr std::array kDateOperators{&date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
                                     &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle,
-                                    &time_of_day_step};
+                                    &time_of_day_step, &time_minus_time};
 
 // The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
 // an interval, is what most scripts add.
@@ -1902,6 +1976,7 @@ constexpr std::array kScreens{
     RuleScreen{&month_sum_for_oracle, &moves_a_date_by_months},
     RuleScreen{&interval_sum_for_oracle, &adds_an_interval},
     RuleScreen{&time_of_day_step, &adds_an_interval},
+    RuleScreen{&time_minus_time, &subtracts_times},
 };
 
 }  // namespace

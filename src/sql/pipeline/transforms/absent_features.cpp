@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/passes.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::transforms {
@@ -334,10 +336,63 @@ bool states_null_treatment(const Expression& e) {
   return false;
 }
 
+// Targets with no interval values: SQLite reads no INTERVAL at all; MySQL reads one only as a step
+// of a date (`d + INTERVAL 1 DAY`, `d - INTERVAL 1 DAY`, DATE_ADD's second argument) and in a
+// window's frame. An interval any rule left standing elsewhere (a value of its own, a factor, a
+// cast, a call's argument) is refused by name rather than written as text the engine refuses. The
+// step of a series is left to the series, which its own writer builds or refuses by its name.
+constexpr DialectSet kNoIntervalValues = DialectSet::of(DialectType::SQLite);
+constexpr DialectSet kIntervalsOnlyAsSteps = DialectSet::of(DialectType::MySQL);
+
+bool interval_child(const Expression& e) { return without_parens(e).is(Kind::Interval); }
+
+bool called_one_of(const Expression& e, std::initializer_list<std::string_view> names) {
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f) return false;
+  for (std::string_view name : names)
+    if (normalise::iequals(f->name, name)) return true;
+  return false;
+}
+
+bool series_of_steps(const Expression& e) {
+  if (e.is(Kind::Sequence) || e.is(Kind::Generate) || e.is(Kind::ExplodingGenerateSeries) || e.is(Kind::GenerateSeries) ||
+      e.is(Kind::GenerateDateArray))
+    return true;
+  return called_one_of(e, {"SEQUENCE", "GENERATE_SERIES", "GENERATE_DATE_ARRAY", "GENERATE_TIMESTAMP_ARRAY", "RANGE"});
+}
+
+// Whether a node holds an interval where the target refuses it; `as_steps`: the target reads an
+// interval as a date's step. A step call (SQLite's writer refuses DATE_ADD by its name) keeps its
+// interval too.
+bool holds_interval_apart(const Expression& e, bool as_steps) {
+  if (series_of_steps(e)) return false;
+  const Function* f = e.get_if<Kind::Function>();
+  if (f && f->args.size() == 2 && !interval_child(f->args[0]) && called_one_of(e, {"DATE_ADD", "DATE_SUB", "ADDDATE", "SUBDATE"}))
+    return false;
+  if (as_steps) {
+    if (e.is(Kind::Window) || e.is(Kind::WindowFunction)) return false;
+    if (const BinaryOp* b = e.is(Kind::Add) ? &e.get<Kind::Add>() : nullptr)
+      return interval_child(b->left) && interval_child(b->right);
+    if (const BinaryOp* b = e.is(Kind::Sub) ? &e.get<Kind::Sub>() : nullptr) return interval_child(b->left);
+  }
+  bool apart = false;
+  for_each_child(e, [&apart](const Expression& child) { apart = apart || child.is(Kind::Interval); });
+  return apart;
+}
+
+std::optional<Error> interval_refusal(const Expression& statement, DialectType target) {
+  const bool none = kNoIntervalValues.has(target);
+  if (!none && !kIntervalsOnlyAsSteps.has(target)) return std::nullopt;
+  if (!xform::any_node_where(statement, [none](const Expression& e) { return holds_interval_apart(e, !none); }))
+    return std::nullopt;
+  return Error::unsupported(none ? "an interval value" : "an interval value outside a date's step", dialect_name(target));
+}
+
 }  // namespace
 
 // The tests of refuse_absent in its order, for a target that lacks every fact.
 bool may_refuse(const Expression& node) {
+  if (node.is(Kind::Interval)) return true;
   std::string_view name;
   if (refused_fact(node, name)) return true;
   if (const WithinGroup* g = node.get_if<Kind::WithinGroup>(); g && refused_fact(g->this_, name)) return true;
@@ -354,10 +409,24 @@ bool lacks_refused_features(DialectType target) {
   const GeneratorDialectFacts& facts = generator_dialect_facts(target);
   for (Has has : kHasFacts)
     if (!(facts.*has)) return true;
-  return false;
+  return kNoIntervalValues.has(target) || kIntervalsOnlyAsSteps.has(target);
 }
 
 Result<Expression> walk_refuse_absent_features(Expression statement, DialectType target) {
+  // MySQL reads no bracketed interval, not even as a step: the brackets go, and an interval they
+  // held apart from a step is then refused below.
+  const auto bracketed_interval = [](const Expression& e) {
+    const Paren* p = e.get_if<Kind::Paren>();
+    return p && p->this_.is(Kind::Interval);
+  };
+  if (kIntervalsOnlyAsSteps.has(target) && xform::any_node_where(statement, bracketed_interval)) {
+    Result<Expression> unbracketed = rewrite_walk(std::move(statement), acting_on({Kind::Paren}, [&bracketed_interval](Expression node) {
+                                                    return bracketed_interval(node) ? std::move(node.get<Kind::Paren>().this_) : std::move(node);
+                                                  }));
+    if (!unbracketed) return unbracketed;
+    statement = std::move(*unbracketed);
+  }
+  if (std::optional<Error> refusal = interval_refusal(statement, target)) return unexpected(std::move(*refusal));
   // The kinds of the pass's needs row are the kinds refuse_absent reads: it gives any other node
   // back as it came, so the walk hands it none of them.
   return rewrite_walk(std::move(statement), acting_on(pass_needs(PassId::RefuseAbsentFeatures), [target](Expression node) {

@@ -80,22 +80,35 @@ std::optional<Expression> truncated_by_format(Expression& unit, Expression& valu
 // the value, and that week's Monday; elsewhere the week, like the quarter, reads the value twice,
 // so a value that may not be repeated (one that differs between readings, or a large one) keeps
 // the call, which is then refused.
+// A value the text shows is a date: its week's or quarter's start is a date too (each form below
+// gives a DATE before its cast), where a timestamp's is a midnight timestamp.
+bool shown_date(const Expression& value) {
+  const Expression& x = without_parens(value);
+  if (const Literal* lit = x.get_if<Kind::Literal>()) return lit->is<Literal::Date>();
+  if (const Cast* c = x.get_if<Kind::Cast>()) return !c->format && c->to.is<DataType::Date>();
+  return x.is(Kind::CurrentDate);
+}
+
 std::optional<Expression> truncated_by_weeks(Expression& unit, Expression& value, bool week_codes) {
   const std::string word = unit_word(unit);
+  const bool date = shown_date(value);
+  const auto start_of = [date](Expression start) {
+    return date ? std::move(start) : cast_node(std::move(start), custom_type("DATETIME"));
+  };
   if (word == "WEEK" && week_codes) {
     Expression week = call("CONCAT", args_of(call("YEARWEEK", args_of(std::move(value), int_lit(3))), str_lit(" Monday")));
-    return cast_node(call("STR_TO_DATE", args_of(std::move(week), str_lit("%x%v %W"))), custom_type("DATETIME"));
+    return start_of(call("STR_TO_DATE", args_of(std::move(week), str_lit("%x%v %W"))));
   }
   if ((word != "QUARTER" && word != "WEEK") || !transforms::may_repeat(value)) return std::nullopt;
   if (word == "WEEK") {
     // WEEKDAY counts the days since Monday.
     Expression back = interval(call("WEEKDAY", args_of(value.clone())), IntervalUnit::Day);
-    return cast_node(binary<Kind::Sub>(call("DATE", args_of(std::move(value))), std::move(back)), custom_type("DATETIME"));
+    return start_of(binary<Kind::Sub>(call("DATE", args_of(std::move(value))), std::move(back)));
   }
   Expression year_start = call("MAKEDATE", args_of(call("YEAR", args_of(value.clone())), int_lit(1)));
   Expression quarters = binary<Kind::Sub>(call("QUARTER", args_of(std::move(value))), int_lit(1));
   Expression start = binary<Kind::Add>(std::move(year_start), interval(std::move(quarters), IntervalUnit::Quarter));
-  return cast_node(std::move(start), custom_type("DATETIME"));
+  return start_of(std::move(start));
 }
 
 // ---- interval arithmetic MySQL writes as a chain of INTERVAL steps
