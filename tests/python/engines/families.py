@@ -1561,6 +1561,41 @@ DIVISION_FORMS = (
      "SELECT id, amount / 4.0, 2.4 FROM orders WHERE amount / 2.0 >= 1",
      "SELECT id, amount / 4, 2 FROM orders WHERE amount / 2 >= 1"),
 )
+# A whole column read from a query in every place one can stand: a named query, one with a column list, a
+# derived table inside another, a column list on a derived table, a member of UNION ALL, and the clauses
+# of the query reading it (GROUP BY, ORDER BY, a join's ON, a subquery of WHERE reading a named query).
+DERIVED_PLACE_FORMS = (
+    ("derived-cte", "WITH d AS (SELECT item_id, COUNT(*) AS c FROM orders GROUP BY item_id) SELECT item_id, c / 2 AS q FROM d",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("derived-nested", "SELECT i, c / 2 AS q FROM (SELECT i, c FROM (SELECT item_id AS i, COUNT(*) AS c FROM orders "
+     "GROUP BY item_id) x) y",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("derived-union", "SELECT c / 5 AS q FROM (SELECT COUNT(*) AS c FROM orders UNION ALL SELECT 7 AS c) d",
+     "SELECT 2.4 UNION ALL SELECT 1.4", "SELECT 2 UNION ALL SELECT 1"),
+    ("derived-group-by", "SELECT q / 5 AS k, COUNT(*) AS n FROM (SELECT CAST(id AS INT) AS q FROM orders) d "
+     "GROUP BY q / 5",
+     "SELECT id / 5.0, 1 FROM orders", "SELECT id / 5, COUNT(*) FROM orders GROUP BY id / 5"),
+    ("derived-clauses", "WITH d AS (SELECT item_id, COUNT(*) AS c FROM orders GROUP BY item_id) SELECT items.id FROM d "
+     "JOIN items ON d.c / 2 + 3 = items.id WHERE items.id IN (SELECT c / 2 + 3 FROM d) ORDER BY d.c / 2, items.id",
+     "SELECT id FROM (VALUES (4), (4), (4), (4)) v(id)",
+     "SELECT id FROM (VALUES (3), (3), (3), (3), (4), (4), (4), (4)) v(id) ORDER BY id"),
+)
+# The same through column lists, in the dialects that write them (as documented).
+COLUMN_LIST_PLACE_FORMS = (
+    ("derived-cte-columns", "WITH d (i, c) AS (SELECT item_id, COUNT(*) FROM orders GROUP BY item_id) "
+     "SELECT i, c / 2 AS q FROM d",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("derived-columns", "SELECT i, c / 2 AS q FROM (SELECT item_id, COUNT(*) FROM orders GROUP BY item_id) AS d (i, c)",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("derived-values", "SELECT x / 2 AS q FROM (VALUES (7), (9)) AS v (x)",
+     "SELECT 3.5 UNION ALL SELECT 4.5", "SELECT 3 UNION ALL SELECT 4"),
+)
+COLUMN_LIST_SOURCES = ("postgres", "duckdb", "trino", "presto", "athena", "tsql", "snowflake", "spark", "databricks",
+                       "redshift")
 # The same over a derived table without a name, in the dialects that allow one (as documented; the engine
 # dialects run).
 UNNAMED_DERIVED_SOURCES = ("trino", "presto", "athena", "sqlite", "duckdb", "snowflake", "spark", "databricks")
@@ -1697,7 +1732,8 @@ def division_cases(facts):
     for source in sorted(d for d in facts if d != "generic"):
         how = facts[source].get("integer_division")
         if how in ("Exact", "Truncating"):
-            for form, sql, exact, truncating in (DIVISION_FORMS +
+            for form, sql, exact, truncating in (DIVISION_FORMS + DERIVED_PLACE_FORMS +
+                                                 (COLUMN_LIST_PLACE_FORMS if source in COLUMN_LIST_SOURCES else ()) +
                                                  ((DATE_DIFFERENCE_FORM,) if source in DATE_DIFFERENCE_SOURCES else ()) +
                                                  ((UNNAMED_DERIVED_FORM,) if source in UNNAMED_DERIVED_SOURCES else ())):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
