@@ -4237,10 +4237,15 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const bool blank_zero = dialect_semantics(pair.source).blank_text_is_zero && !c.to.is<DT::Decimal>();
   // A source whose decimals read no exponent gives NULL for '1e3', which the targets read.
   const bool no_exponent = c.to.is<DT::Decimal>() && !dialect_semantics(pair.source).decimal_text_exponent;
-  if (pair.to(kDuckDB) && !blank_zero && !no_exponent && !narrow_whole_type_of_wide_source(c.to, pair.source) &&
+  if (pair.to(kDuckDB) && !blank_zero && !no_exponent &&
       (!integer || try_integer_reading(pair.source) == try_integer_reading(pair.target) ||
-       !(string_text(c.this_) || shows_text(c.this_))))
-    return Outcome::decline();
+       !(string_text(c.this_) || shows_text(c.this_)))) {
+    if (!narrow_whole_type_of_wide_source(c.to, pair.source)) return Outcome::decline();
+    // DuckDB's own TRY_CAST, to the type that holds the source's values.
+    Cast wide = std::move(c);
+    wide.to = written_cast_type(wide.to, pair);
+    return Outcome::done(Expression::make<Kind::TryCast>(std::move(wide)));
+  }
   const auto* text = string_text(c.this_);
   // A column's type is not in the text: its cast reads it as the number it may be. A source that cuts
   // the fraction of a text cuts a number's too, so its reading holds for a column as well.
