@@ -72,6 +72,8 @@ def test_a_broken_case_fails_as_a_reference(harness):
     ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\nsource = "mysql"\ntargets = ["tsql"]\n', "targets must list engines"),
     ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\nsource = "mysql"\ndialects = ["sqlite"]\n', "names its targets"),
     ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\ntargets = ["sqlite"]\n', "targets need a source"),
+    ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\nreference = "z"\n', "a reference needs a source"),
+    ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\nsource = "mysql"\nreference = "z"\n', "is its own reference"),
 ])
 def test_case_files_are_checked(tmp_path, body, message):
     (tmp_path / "one.toml").write_text(body)
@@ -129,3 +131,16 @@ def test_translations_run_on_each_target(tmp_path):
                                        'targets = ["duckdb"]\n')
     assert [c.test_id for c in load_effects(str(tmp_path))] == [
         "a:mysql->postgres", "a:mysql->sqlite", "a:mysql->duckdb", "a:mysql->mysql", "b:sqlite->duckdb"]
+
+
+def test_a_source_on_no_engine_is_held_to_its_reference(harness):
+    # The reference runs on PostgreSQL; the translation on its target.
+    case = EffectCase(id="bump", dialect="sqlite", sql="UPDATE t SET x = 1", check=CHECK, ordered=True, origin="test",
+                      source="tsql", reference=SQL)
+
+    def transpile(text):
+        return lambda sql, read, write: {"success": True, "transpiled_sql": [text]}
+    harness.check(case, unused_format_sql, transpile(SQL))
+    with pytest.raises(CheckFailure) as e:
+        harness.check(case, unused_format_sql, transpile("UPDATE items SET qty = qty + 1"))
+    assert e.value.stage == "rows"

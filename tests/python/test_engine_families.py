@@ -9,7 +9,7 @@ from engines.families import (DOCUMENTED_DECIMAL_CAST, DOCUMENTED_DOUBLE_CAST, D
                                DOCUMENTED_BLANK_ZERO, DOCUMENTED_TRY_INTEGER, try_integer_readings, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
                                float_text_refusals, json_refusals, load_facts, load_family_cases, reach_refusals,
                                documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals,
-                               with_ties_refusals, json_key_refusals, percent_limit_refusals,
+                               with_ties_refusals, window_distinct_refusals, json_key_refusals, percent_limit_refusals,
                                unsigned_text_refusals, bignumeric_refusals, FLOAT_IS_DOUBLE, FLOAT_PRECISION_IN_BITS,
                                KEEP_SOURCES, DOCUMENTED_BARE_DECIMAL, bare_decimal_sizes)
 
@@ -66,7 +66,7 @@ def test_refused_by_name(family, sources, sql, name):
 TARGET_REFUSALS = (star_refusals(FACTS) + safe_cast_refusals(FACTS) + empty_match_refusals(FACTS) +
                    dividend_remainder_refusals(FACTS) + json_refusals(FACTS) + array_text_refusals(FACTS) +
                    reach_refusals(FACTS) + float_text_refusals(FACTS) + full_join_order_refusals(FACTS) +
-                   with_ties_refusals(FACTS) + json_key_refusals(FACTS) + percent_limit_refusals(FACTS) +
+                   with_ties_refusals(FACTS) + window_distinct_refusals(FACTS) + json_key_refusals(FACTS) + percent_limit_refusals(FACTS) +
                    unsigned_text_refusals(FACTS) + bignumeric_refusals(FACTS))
 
 

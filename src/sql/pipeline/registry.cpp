@@ -134,6 +134,9 @@ Result<Expression> source_query_null_placement_pass(Expression statement, const 
 Result<Expression> source_null_arguments_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_source_null_arguments(std::move(statement), args.source, args.target);
 }
+Result<Expression> update_target_out_of_from_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::update_target_out_of_from(std::move(statement), args.target, note);
+}
 Result<Expression> exact_division_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_exact_division(std::move(statement), args.target);
 }

@@ -10,7 +10,8 @@ rows a check query reads afterwards must be the same.
 
 A case with a `source` dialect is a translation instead: its statements run as written on the source's engine,
 and as `transpile` writes them for each of its `targets` (all four engines when it names none) on that target's
-engine; the test id is "insert-upsert:sqlite->mysql".
+engine; the test id is "insert-upsert:sqlite->mysql". A source that runs on no engine here gives a `reference`:
+PostgreSQL statements that do what the source's do, as its documentation has it.
 
 What fails today is recorded in cases/expected_effects.tsv by `manage.py refresh`, with the reason.
 """
@@ -27,7 +28,7 @@ EFFECT_ENGINES = ("postgres", "sqlite")
 TRANSLATION_ENGINES = ("postgres", "sqlite", "duckdb", "mysql")
 EXPECTED_EFFECTS = os.path.join(CASES_DIR, "expected_effects.tsv")
 DATABASE = "effects"
-_KEYS = {"id", "dialects", "sql", "check", "source", "targets"}
+_KEYS = {"id", "dialects", "sql", "check", "source", "targets", "reference"}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -40,6 +41,8 @@ class EffectCase:
     origin: str
     # The dialect the statements are written in, when `dialect` is the target of a translation.
     source: str = None
+    # PostgreSQL statements leaving the source's rows, for a source that runs on no engine.
+    reference: str = None
 
     @property
     def test_id(self):
@@ -65,15 +68,23 @@ def _from_table(entry, origin):
         source = entry["source"]
         if "dialects" in entry:
             raise CaseError(f"{where}: a translation names its targets, not dialects")
-        if source not in TRANSLATION_ENGINES:
-            raise CaseError(f"{where}: source must be an engine among {', '.join(TRANSLATION_ENGINES)}")
+        reference = entry.get("reference")
+        if source in TRANSLATION_ENGINES and reference is not None:
+            raise CaseError(f"{where}: a source engine is its own reference")
+        if source not in TRANSLATION_ENGINES and reference is None:
+            raise CaseError(f"{where}: source must be an engine among {', '.join(TRANSLATION_ENGINES)}, "
+                            "or give a reference")
+        if reference is not None:
+            reference = _text(entry, "reference", where)
         targets = entry.get("targets", list(TRANSLATION_ENGINES))
         if not isinstance(targets, list) or not targets or not all(t in TRANSLATION_ENGINES for t in targets):
             raise CaseError(f"{where}: targets must list engines among {', '.join(TRANSLATION_ENGINES)}")
         return [EffectCase(id=case_id, dialect=t, sql=sql, check=check, ordered=orders_rows(check), origin=origin,
-                           source=source) for t in targets]
+                           source=source, reference=reference) for t in targets]
     if "targets" in entry:
         raise CaseError(f"{where}: targets need a source")
+    if "reference" in entry:
+        raise CaseError(f"{where}: a reference needs a source")
     dialects = entry.get("dialects", list(EFFECT_ENGINES))
     if not isinstance(dialects, list) or not dialects or not all(d in EFFECT_ENGINES for d in dialects):
         raise CaseError(f"{where}: dialects must list engines among {', '.join(EFFECT_ENGINES)}")
@@ -125,12 +136,12 @@ class EffectHarness:
     def check(self, case, format_sql, transpile=None):
         """Passes quietly or raises CheckFailure. `format_sql` and `transpile` are the module's functions; a
         translation case needs `transpile`."""
-        written_in = case.source or case.dialect
+        written_in = "postgres" if case.reference else case.source or case.dialect
         head = f"effect {case.id} ({case.origin}) on {case.dialect}\nstatements:\n    {case.sql}\ncheck:\n    {case.check}"
         if case.source:
             head = f"effect {case.id} ({case.origin}): {case.source} -> {case.dialect}" + head[head.index("\n"):]
         try:
-            engine, expected = self._rows_after(written_in, case.sql, case.check)
+            engine, expected = self._rows_after(written_in, case.reference or case.sql, case.check)
         except EngineError as e:
             raise CheckFailure("reference", f"the statements as written fail on {written_in}",
                                f"{head}\nerror: {e.message}") from None

@@ -507,6 +507,10 @@ def try_range_cases(facts):
                 # BigQuery's one integer is 64 bits wide.
                 if kind == "int" and source == "bigquery":
                     continue
+                # Snowflake's INT is its one wide number: past 32 bits it holds the value.
+                if kind == "int" and source in WIDE_WHOLE_SOURCES:
+                    reference = ("CAST(price * 1000000000 AS BIGINT), " + "CASE id " +
+                                 " ".join(f"WHEN {i} THEN {v}" for i, v in enumerate(texts, 1)) + " END")
                 t = (_TYPE_NAMES.get(("int", source), "BIGINT") if kind == "bigint" else kind.upper() if kind == "int"
                      else _TYPE_NAMES.get(("decimal", source), "DECIMAL") + kind[len("decimal"):])
                 cast = lambda x: template.format(x=x, t=t)
@@ -540,8 +544,19 @@ def _width_sql(cast, values=_WIDTH_VALUES):
     return _WIDTH_SQL.format(s=cast("s"), p=cast("p"), texts=texts, numbers=numbers)
 
 
+# The dialects whose TINYINT, SMALLINT and INT all name one wide number (Snowflake's NUMBER(38, 0), as documented):
+# a safe cast to them keeps every value a BIGINT holds.
+WIDE_WHOLE_SOURCES = ("snowflake",)
+
+
 def try_width_cases(facts):
     out = []
+    for source in WIDE_WHOLE_SOURCES:
+        for name in ("TINYINT", "SMALLINT", "INT"):
+            values = _WIDTH_VALUES + (40000, -3000000000)
+            sql = _width_sql(lambda x: f"TRY_CAST({x} AS {name})", values).replace("id < 9", "id < 11")
+            out.append(case("try-width", f"wide-{name.lower()}", source, sql,
+                            _width_reference(-2 ** 63, 2 ** 63 - 1, values).replace("id < 9", "id < 11")))
     for form, template, sources in SAFE_CASTS:
         for source in sources:
             if source in ("bigquery", "snowflake", "fabric"):
@@ -1433,6 +1448,31 @@ def with_ties_cases(facts):
             for form, source, sql, reference in _with_ties_texts()]
 
 
+# An aggregate of DISTINCT values over a window, in the dialects that document one: DuckDB runs it, the targets
+# that take no DISTINCT there (as PostgreSQL, MariaDB and SQLite refuse it) refuse it by name.
+WINDOW_DISTINCT_SOURCES = ("snowflake", "duckdb", "bigquery", "oracle")
+WINDOW_DISTINCT_TARGETS = ("duckdb",)
+WINDOW_DISTINCT_FORMS = (
+    ("count", "SELECT id, COUNT(DISTINCT item_id) OVER (PARTITION BY CASE WHEN note IS NULL THEN 1 ELSE 0 END) AS n "
+     "FROM orders",
+     "SELECT o.id, (SELECT COUNT(DISTINCT item_id) FROM orders p WHERE (p.note IS NULL) = (o.note IS NULL)) FROM orders o"),
+    ("sum", "SELECT id, SUM(DISTINCT amount) OVER () AS n FROM orders",
+     "SELECT id, (SELECT SUM(DISTINCT amount) FROM orders) FROM orders"),
+)
+
+
+def window_distinct_cases(facts):
+    return [case("window-distinct", form, source, sql, None if source in ENGINES else reference,
+                 targets=WINDOW_DISTINCT_TARGETS)
+            for source in WINDOW_DISTINCT_SOURCES for form, sql, reference in WINDOW_DISTINCT_FORMS]
+
+
+def window_distinct_refusals(facts):
+    return [(source, target, sql, "DISTINCT values over a window") for source in WINDOW_DISTINCT_SOURCES
+            for _, sql, _ in WINDOW_DISTINCT_FORMS for target in ENGINES
+            if target not in WINDOW_DISTINCT_TARGETS and target != source]
+
+
 def with_ties_refusals(facts):
     return [(source, target, sql, "WITH TIES") for _, source, sql, _ in _with_ties_texts()
             for target in ENGINES if facts[target].get("fetch_modifiers") != "true"]
@@ -1519,6 +1559,29 @@ def integer_average_cases(facts):
             for source in INTEGER_AVERAGE_SOURCES for form, sql, reference in INTEGER_AVERAGE_FORMS]
 
 
+# ---------------------------------------------------------------- text widths
+
+# A text cast to VARCHAR(n) or CHAR(n): cut to n characters in the dialects that document the cut (PostgreSQL,
+# MariaDB and T-SQL; MySQL spells both CHAR(n)), kept whole where the length is ignored (DuckDB, SQLite). The
+# names are all 3 characters or more, so no CHAR pads.
+TEXT_WIDTH_SPELLINGS = {
+    "postgres": ("VARCHAR(3)", "CHAR(3)"), "tsql": ("VARCHAR(3)", "CHAR(3)"), "mysql": ("CHAR(3)", "CHAR(2)"),
+    "duckdb": ("VARCHAR(3)", "CHAR(3)"), "sqlite": ("VARCHAR(3)", "CHAR(3)"),
+}
+TEXT_WIDTH_CUT = {"postgres": True, "tsql": True, "mysql": True, "duckdb": False, "sqlite": False}
+
+
+def text_width_cases(facts):
+    out = []
+    for source, (a, b) in sorted(TEXT_WIDTH_SPELLINGS.items()):
+        sql = f"SELECT id, CAST(name AS {a}) AS a, CAST(name AS {b}) AS b FROM items"
+        n = int(b[b.index("(") + 1:-1])
+        reference = f"SELECT id, SUBSTR(name, 1, 3), SUBSTR(name, 1, {n}) FROM items"
+        assert TEXT_WIDTH_CUT[source] or source in ENGINES
+        out.append(case("text-width", "cast", source, sql, None if source in ENGINES else reference))
+    return out
+
+
 # ---------------------------------------------------------------- division
 
 # Each form divides numbers the text shows to be whole (literals, casts to INT, counts, lengths, sums and
@@ -1561,6 +1624,41 @@ DIVISION_FORMS = (
      "SELECT id, amount / 4.0, 2.4 FROM orders WHERE amount / 2.0 >= 1",
      "SELECT id, amount / 4, 2 FROM orders WHERE amount / 2 >= 1"),
 )
+# A whole column read from a query in every place one can stand: a named query, one with a column list, a
+# derived table inside another, a column list on a derived table, a member of UNION ALL, and the clauses
+# of the query reading it (GROUP BY, ORDER BY, a join's ON, a subquery of WHERE reading a named query).
+DERIVED_PLACE_FORMS = (
+    ("derived-cte", "WITH d AS (SELECT item_id, COUNT(*) AS c FROM orders GROUP BY item_id) SELECT item_id, c / 2 AS q FROM d",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("derived-nested", "SELECT i, c / 2 AS q FROM (SELECT i, c FROM (SELECT item_id AS i, COUNT(*) AS c FROM orders "
+     "GROUP BY item_id) x) y",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("derived-union", "SELECT c / 5 AS q FROM (SELECT COUNT(*) AS c FROM orders UNION ALL SELECT 7 AS c) d",
+     "SELECT 2.4 UNION ALL SELECT 1.4", "SELECT 2 UNION ALL SELECT 1"),
+    ("derived-group-by", "SELECT q / 5 AS k, COUNT(*) AS n FROM (SELECT CAST(id AS INT) AS q FROM orders) d "
+     "GROUP BY q / 5",
+     "SELECT id / 5.0, 1 FROM orders", "SELECT id / 5, COUNT(*) FROM orders GROUP BY id / 5"),
+    ("derived-clauses", "WITH d AS (SELECT item_id, COUNT(*) AS c FROM orders GROUP BY item_id) SELECT items.id FROM d "
+     "JOIN items ON d.c / 2 + 3 = items.id WHERE items.id IN (SELECT c / 2 + 3 FROM d) ORDER BY d.c / 2, items.id",
+     "SELECT id FROM (VALUES (4), (4), (4), (4)) v(id)",
+     "SELECT id FROM (VALUES (3), (3), (3), (3), (4), (4), (4), (4)) v(id) ORDER BY id"),
+)
+# The same through column lists, in the dialects that write them (as documented).
+COLUMN_LIST_PLACE_FORMS = (
+    ("derived-cte-columns", "WITH d (i, c) AS (SELECT item_id, COUNT(*) FROM orders GROUP BY item_id) "
+     "SELECT i, c / 2 AS q FROM d",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("derived-columns", "SELECT i, c / 2 AS q FROM (SELECT item_id, COUNT(*) FROM orders GROUP BY item_id) AS d (i, c)",
+     "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+     "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id"),
+    ("derived-values", "SELECT x / 2 AS q FROM (VALUES (7), (9)) AS v (x)",
+     "SELECT 3.5 UNION ALL SELECT 4.5", "SELECT 3 UNION ALL SELECT 4"),
+)
+COLUMN_LIST_SOURCES = ("postgres", "duckdb", "trino", "presto", "athena", "tsql", "snowflake", "spark", "databricks",
+                       "redshift")
 # The same over a derived table without a name, in the dialects that allow one (as documented; the engine
 # dialects run).
 UNNAMED_DERIVED_SOURCES = ("trino", "presto", "athena", "sqlite", "duckdb", "snowflake", "spark", "databricks")
@@ -1697,7 +1795,8 @@ def division_cases(facts):
     for source in sorted(d for d in facts if d != "generic"):
         how = facts[source].get("integer_division")
         if how in ("Exact", "Truncating"):
-            for form, sql, exact, truncating in (DIVISION_FORMS +
+            for form, sql, exact, truncating in (DIVISION_FORMS + DERIVED_PLACE_FORMS +
+                                                 (COLUMN_LIST_PLACE_FORMS if source in COLUMN_LIST_SOURCES else ()) +
                                                  ((DATE_DIFFERENCE_FORM,) if source in DATE_DIFFERENCE_SOURCES else ()) +
                                                  ((UNNAMED_DERIVED_FORM,) if source in UNNAMED_DERIVED_SOURCES else ())):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
@@ -1772,6 +1871,9 @@ EMPTY_RESULT_FORMS = (
     ("replaced", "SELECT id, REPLACE(note, note, '') AS r, NVL(RTRIM(note, 't'), '?') AS t FROM orders",
      "SELECT id, CAST(NULL AS TEXT), COALESCE(NULLIF(RTRIM(note, 't'), ''), '?') FROM orders"),
     ("padded", "SELECT id, LPAD(note, 0, 'x') AS p FROM orders", "SELECT id, CAST(NULL AS TEXT) FROM orders"),
+    # Inside a call of three operands too.
+    ("nvl2", "SELECT id, NVL2(REPLACE(note, 'gift', ''), 'kept', 'empty') AS k FROM orders",
+     "SELECT id, CASE WHEN note IS NULL OR note = 'gift' THEN 'empty' ELSE 'kept' END FROM orders"),
     ("joined-nulls", "SELECT id, note || note AS j, CASE WHEN note || NULL IS NULL THEN 1 ELSE 0 END AS n FROM orders",
      "SELECT id, note || note, CASE WHEN note IS NULL THEN 1 ELSE 0 END FROM orders"),
 )
@@ -2278,6 +2380,8 @@ FAMILIES = {
     "bit-values": bit_value_cases,
     "limited-subquery": limited_subquery_cases,
     "with-ties": with_ties_cases,
+    "window-distinct": window_distinct_cases,
+    "text-width": text_width_cases,
     "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,

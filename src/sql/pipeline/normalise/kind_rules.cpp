@@ -3460,17 +3460,35 @@ Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair) {
 
 // ---- casts and numerics area: character lengths the target ignores
 
-// These sources cut a text cast to VARCHAR(n) to n characters; DuckDB and SQLite ignore the
-// length, so the cut is written out.
+// These sources cut a text cast to VARCHAR(n) or CHAR(n) to n characters; DuckDB and SQLite ignore
+// the length, so the cut is written out. (A CHAR's padding is not: the sources drop it wherever the
+// value is compared or joined to a text.)
+static constexpr DialectSet kCuttingTextCasts = kOracle | kPostgresPair | kMysqlPair | kTsqlFamily;
+static constexpr DialectSet kUncutTextCasts = kDuckDB | kSQLite;
+
+std::optional<std::int64_t> text_cast_length(const DataType& t) {
+  if (const auto* v = t.get_if<DT::VarChar>(); v && v->length) return static_cast<std::int64_t>(*v->length);
+  if (const auto* c = t.get_if<DT::Char>(); c && c->length) return static_cast<std::int64_t>(*c->length);
+  return std::nullopt;
+}
+
 Outcome varchar_length_as_substring(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kCutting = kOracle | kPostgresPair | kMysqlPair | kTsqlFamily;
-  if (!pair.from(kCutting) || !pair.to(kDuckDB | kSQLite)) return Outcome::decline();
+  if (!pair.from(kCuttingTextCasts) || !pair.to(kUncutTextCasts)) return Outcome::decline();
   Cast& c = cast_of(node);
-  const auto* v = c.to.get_if<DT::VarChar>();
-  if (!v || !v->length || c.format || c.default_) return Outcome::decline();
-  const auto n = static_cast<std::int64_t>(*v->length);
+  const std::optional<std::int64_t> length = text_cast_length(c.to);
+  if (!length || c.format || c.default_) return Outcome::decline();
+  const std::int64_t n = *length;
   Expression text = cast_node(std::move(c.this_), DataType(DT::VarChar{}));
   return Outcome::done(call("SUBSTRING", args_of(std::move(text), int_lit(1), int_lit(n))));
+}
+
+// The reverse: a source that ignores the length keeps the whole text, which these targets would cut.
+Outcome text_cast_length_dropped(Expression& node, const Pair& pair) {
+  if (!pair.from(kUncutTextCasts) || !pair.to(kCuttingTextCasts)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (!text_cast_length(c.to) || c.format || c.default_) return Outcome::decline();
+  c.to = DataType(DT::VarChar{});
+  return Outcome::done(std::move(node));
 }
 
 // The builder keeps only the document and the path: within one dialect, or with options that
@@ -3523,6 +3541,7 @@ constexpr std::array kCastRules{
     &decimal_scale_rounded_for_sqlite,
     // ---- casts and numerics area
     &varchar_length_as_substring,
+    &text_cast_length_dropped,
 };
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
 Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair);
@@ -4029,7 +4048,18 @@ struct CastBounds {
   bool inclusive = false;
 };
 
-std::optional<CastBounds> cast_bounds(const DataType& to, bool cut, DialectType source) {
+// These sources' whole types are all NUMBER(38, 0): a safe cast to TINYINT keeps 300. The guard
+// reads them as the widest whole type the targets share.
+constexpr DialectSet kWholeTypesAreWideDecimals = kSnowflake;
+
+bool narrow_whole_type_of_wide_source(const DataType& t, DialectType source) {
+  return kWholeTypesAreWideDecimals.has(source) &&
+         (t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>());
+}
+
+std::optional<CastBounds> cast_bounds(const DataType& written, bool cut, DialectType source) {
+  const DataType widest = DataType(DT::BigInt{});
+  const DataType& to = narrow_whole_type_of_wide_source(written, source) ? widest : written;
   struct Width {
     bool (*is)(const DataType&, DialectType);
     std::string_view low, high;  // the least and greatest value, without the least one's sign
@@ -4095,6 +4125,7 @@ DataType written_cast_type(const DataType& to, const Pair& pair) {
                                      {"USMALLINT", [] { return DataType(DT::Int{}); }},
                                      {"UINTEGER", [] { return DataType(DT::BigInt{}); }},
                                      {"UBIGINT", [] { return DataType(DT::Decimal{20u, 0u}); }}};
+  if (narrow_whole_type_of_wide_source(to, pair.source)) return DataType(DT::BigInt{});
   const auto* c = to.get_if<DT::Custom>();
   if (c && !pair.to(kDuckDB))
     for (const Wider& w : kWider)
@@ -4208,8 +4239,13 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const bool no_exponent = c.to.is<DT::Decimal>() && !dialect_semantics(pair.source).decimal_text_exponent;
   if (pair.to(kDuckDB) && !blank_zero && !no_exponent &&
       (!integer || try_integer_reading(pair.source) == try_integer_reading(pair.target) ||
-       !(string_text(c.this_) || shows_text(c.this_))))
-    return Outcome::decline();
+       !(string_text(c.this_) || shows_text(c.this_)))) {
+    if (!narrow_whole_type_of_wide_source(c.to, pair.source)) return Outcome::decline();
+    // DuckDB's own TRY_CAST, to the type that holds the source's values.
+    Cast wide = std::move(c);
+    wide.to = written_cast_type(wide.to, pair);
+    return Outcome::done(Expression::make<Kind::TryCast>(std::move(wide)));
+  }
   const auto* text = string_text(c.this_);
   // A column's type is not in the text: its cast reads it as the number it may be. A source that cuts
   // the fraction of a text cuts a number's too, so its reading holds for a column as well.

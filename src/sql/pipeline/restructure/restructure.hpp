@@ -59,6 +59,13 @@ Result<Expression> rownum_as_row_limits(Expression statement, PassNote& note);
 // FROM DUAL dropped from every query that reads it alone.
 Result<Expression> drop_from_dual(Expression statement, PassNote& note);
 
+// ---- UPDATE ... FROM naming its target
+// An UPDATE whose FROM names its target again (by the target's alias, or unaliased by its name).
+bool names_update_target_in_from(const Expression& node);
+// That UPDATE with its target taken out of FROM (as the FROM item, alias and all), the SET columns
+// unqualified and its inner joins' conditions in WHERE; one with other joins is refused by name.
+Result<Expression> update_target_out_of_from(Expression statement, DialectType target, PassNote& note);
+
 // ---- StarRocks DELETE
 // BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.
 Expression expand_between(Expression e);

@@ -265,6 +265,18 @@ std::optional<std::string_view> windowed_text_aggregate(const WindowFunction& w,
   return std::nullopt;
 }
 
+// These targets take no DISTINCT in an aggregate over a window.
+constexpr DialectSet kNoDistinctInWindowedAggregate =
+    DialectSet::of(DialectType::PostgreSQL, DialectType::MySQL, DialectType::SQLite, DialectType::TSQL,
+                   DialectType::Fabric, DialectType::Spark, DialectType::Databricks, DialectType::Trino,
+                   DialectType::Presto, DialectType::Athena);
+
+bool windowed_distinct_aggregate(const WindowFunction& w) {
+  if (const CountFunc* c = w.this_.get_if<Kind::Count>()) return c->distinct;
+  const AggFunc* a = w.this_.get_as<AggFunc>();
+  return a && a->distinct;
+}
+
 std::optional<bool>* null_treatment(Expression& e) {
   if (ValueFunc* v = e.get_if<Kind::FirstValue>()) return &v->ignore_nulls;
   if (ValueFunc* v = e.get_if<Kind::LastValue>()) return &v->ignore_nulls;
@@ -321,6 +333,8 @@ Result<Expression> refuse_absent(Expression node, DialectType target) {
   }
   if (const WindowFunction* w = node.get_if<Kind::WindowFunction>()) {
     if (std::optional<std::string_view> t = windowed_text_aggregate(*w, target)) return refused(std::string(*t));
+    if (kNoDistinctInWindowedAggregate.has(target) && windowed_distinct_aggregate(*w))
+      return refused("an aggregate of DISTINCT values over a window");
   }
   return node;
 }
@@ -402,7 +416,7 @@ bool may_refuse(const Expression& node) {
   if (const RegexpILike* r = node.get_if<Kind::RegexpILike>(); r && r->flag) return true;
   const WindowFunction* w = node.get_if<Kind::WindowFunction>();
   return w && (windowed_percentile(*w) || windowed_text_aggregate(*w, DialectType::PostgreSQL) ||
-               windowed_text_aggregate(*w, DialectType::MySQL));
+               windowed_text_aggregate(*w, DialectType::MySQL) || windowed_distinct_aggregate(*w));
 }
 
 bool lacks_refused_features(DialectType target) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
@@ -160,15 +162,155 @@ Expression truncating_division(Expression node) {
 
 namespace {
 
+// A query's output columns by position: the name it is read by (empty where it has none) and
+// whether its select list shows it whole.
+struct Output {
+  std::string name;
+  bool whole = false;
+};
+using Outputs = std::vector<Output>;
+// The outputs of the statement's named queries, read before the walk so that a query reads a
+// name defined around it; a name defined twice is read as no query's.
+using NamedOutputs = std::vector<std::pair<std::string, std::optional<Outputs>>>;
+thread_local const NamedOutputs* named_outputs = nullptr;
+
+Outputs outputs_of(const Expression& query);
+
+Outputs outputs_child(const Expression& query) {
+  return maybe_grow([&] { return outputs_of(query); });
+}
+
+// A quotient of whole numbers is whole in the source (whose `/` on them truncates) before the
+// walk has made it the integer division node.
+bool whole_output(const Expression& e) {
+  const auto child = [](const Expression& x) { return maybe_grow([&] { return whole_output(x); }); };
+  if (const BinaryOp* op = e.get_if<Kind::Div>()) return child(op->left) && child(op->right);
+  if (const Paren* p = e.get_if<Kind::Paren>(); p && p->this_.is(Kind::Div)) return child(p->this_);
+  return is_known_integer(e);
+}
+
+// The columns renamed as a column list gives them; a list of another length names nothing.
+Outputs renamed(Outputs out, const std::vector<Identifier>& names) {
+  if (names.empty()) return out;
+  if (names.size() != out.size()) return {};
+  for (std::size_t i = 0; i < names.size(); ++i) out[i].name = std::string(names[i].name);
+  return out;
+}
+
+const std::optional<Outputs>* named(std::string_view name) {
+  if (!named_outputs) return nullptr;
+  for (const auto& [n, out] : *named_outputs)
+    if (normalise::iequals(n, name)) return &out;
+  return nullptr;
+}
+
 void add_whole_outputs(const Expression& item, WholeColumns& out) {
-  const Subquery* sq = item.get_if<Kind::Subquery>();
-  if (!sq || !sq->column_aliases.empty()) return;
-  const Select* q = sq->this_.get_if<Kind::Select>();
-  if (!q) return;
-  for (const Expression& e : q->expressions)
-    if (const Alias* a = e.get_if<Kind::Alias>(); a && a->column_aliases.empty() && is_known_integer(a->this_))
-      // A derived table without a name (Trino's, SQLite's) is read by its columns alone.
-      out.emplace_back(sq->alias ? std::string(sq->alias->name) : std::string(), std::string(a->alias.name));
+  std::string reader;
+  Outputs columns;
+  if (const Subquery* sq = item.get_if<Kind::Subquery>()) {
+    // A derived table without a name (Trino's, SQLite's) is read by its columns alone.
+    reader = sq->alias ? std::string(sq->alias->name) : std::string();
+    columns = renamed(outputs_child(sq->this_), sq->column_aliases);
+  } else if (const TableRef* t = item.get_if<Kind::Table>()) {
+    const std::optional<Outputs>* query = t->schema ? nullptr : named(t->name.name);
+    if (!query || !*query) return;
+    reader = std::string(t->alias ? t->alias->name : t->name.name);
+    columns = renamed(**query, t->column_aliases);
+  } else if (const Values* v = item.get_if<Kind::Values>()) {
+    reader = v->alias ? std::string(v->alias->name) : std::string();
+    columns = renamed(outputs_of(item), v->column_aliases);
+  } else {
+    return;
+  }
+  for (Output& c : columns)
+    if (c.whole && !c.name.empty()) out.emplace_back(reader, std::move(c.name));
+}
+
+WholeColumns whole_columns_of(const Select& s) {
+  WholeColumns known;
+  if (s.from)
+    for (const Expression& item : s.from->expressions) add_whole_outputs(item, known);
+  for (const Join& j : s.joins) add_whole_outputs(j.this_, known);
+  return known;
+}
+
+Outputs set_outputs(const Expression& left, const Expression& right) {
+  Outputs l = outputs_child(left);
+  const Outputs r = outputs_child(right);
+  if (l.size() != r.size()) return {};
+  // A set operation's column takes its first member's name and is whole where every member's is.
+  for (std::size_t i = 0; i < l.size(); ++i) l[i].whole = l[i].whole && r[i].whole;
+  return l;
+}
+
+Outputs outputs_of(const Expression& query) {
+  if (const Subquery* sq = query.get_if<Kind::Subquery>()) return renamed(outputs_child(sq->this_), sq->column_aliases);
+  if (const Paren* p = query.get_if<Kind::Paren>()) return outputs_child(p->this_);
+  if (const Union* u = query.get_if<Kind::Union>()) return set_outputs(u->left, u->right);
+  if (const Intersect* u = query.get_if<Kind::Intersect>()) return set_outputs(u->left, u->right);
+  if (const Except* u = query.get_if<Kind::Except>()) return set_outputs(u->left, u->right);
+  if (const Values* v = query.get_if<Kind::Values>()) {
+    if (v->expressions.empty()) return {};
+    // Unnamed: a column list names them.
+    Outputs out(v->expressions.front().expressions.size());
+    for (const Tuple& row : v->expressions) {
+      if (row.expressions.size() != out.size()) return {};
+      for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].whole = (&row == &v->expressions.front() || out[i].whole) && whole_output(row.expressions[i]);
+    }
+    return out;
+  }
+  const Select* s = query.get_if<Kind::Select>();
+  if (!s) return {};
+  const WholeColumns known = whole_columns_of(*s);
+  const WholeColumns* before = std::exchange(whole_columns, &known);
+  Outputs out;
+  for (const Expression& e : s->expressions) {
+    // A star's columns are not known by position: nothing after it is read.
+    if (e.is(Kind::Star)) break;
+    if (const Alias* a = e.get_if<Kind::Alias>()) {
+      out.push_back({std::string(a->alias.name), a->column_aliases.empty() && whole_output(a->this_)});
+    } else if (const Column* c = e.get_if<Kind::Column>()) {
+      out.push_back({std::string(c->name.name), whole_output(e)});
+    } else {
+      out.push_back({std::string(), whole_output(e)});
+    }
+  }
+  whole_columns = before;
+  return out;
+}
+
+void add_named(const std::optional<With>& with, NamedOutputs& out) {
+  if (!with) return;
+  for (const Cte& cte : with->ctes) {
+    std::string name(cte.alias.name);
+    // A recursive query's columns depend on its own rows: not read.
+    std::optional<Outputs> columns;
+    if (!with->recursive) columns = renamed(outputs_of(cte.this_), cte.columns);
+    const auto same = std::ranges::find_if(out, [&](const auto& n) { return normalise::iequals(n.first, name); });
+    if (same != out.end()) {
+      same->second.reset();
+      continue;
+    }
+    const NamedOutputs* before = std::exchange(named_outputs, &out);
+    out.emplace_back(std::move(name), std::move(columns));
+    named_outputs = before;
+  }
+}
+
+// Every named query of the statement, outer before inner: a query reads the names defined around it.
+NamedOutputs named_queries(const Expression& statement) {
+  NamedOutputs out;
+  const NamedOutputs* before = std::exchange(named_outputs, &out);
+  any_node_where(statement, [&](const Expression& e) {
+    if (const Select* s = e.get_if<Kind::Select>()) add_named(s->with, out);
+    if (const Union* u = e.get_if<Kind::Union>()) add_named(u->with, out);
+    if (const Intersect* u = e.get_if<Kind::Intersect>()) add_named(u->with, out);
+    if (const Except* u = e.get_if<Kind::Except>()) add_named(u->with, out);
+    return false;
+  });
+  named_outputs = before;
+  return out;
 }
 
 // Bottom-up over one query's expressions, never into a query of its own scope; a chain deeper than
@@ -181,26 +323,27 @@ void divide_in(Expression& e, int depth) {
   if (e.is(Kind::Div)) e = truncating_division(std::move(e));
 }
 
-// A query over derived tables divides their whole columns as whole numbers.
-void divide_derived_integers(Select& s) {
-  WholeColumns known;
-  if (s.from)
-    for (const Expression& item : s.from->expressions) add_whole_outputs(item, known);
-  for (const Join& j : s.joins) add_whole_outputs(j.this_, known);
+// A query over derived tables or named queries divides their whole columns as whole numbers, in
+// every clause of its own.
+void divide_derived_integers(Expression& node) {
+  const WholeColumns known = whole_columns_of(node.get<Kind::Select>());
   if (known.empty()) return;
   whole_columns = &known;
-  for (Expression& item : s.expressions) divide_in(item, 0);
-  if (s.where_clause) divide_in(s.where_clause->this_, 0);
-  if (s.having) divide_in(s.having->this_, 0);
+  for_each_child(node, [](Expression& child) { divide_in(child, 0); });
   whole_columns = nullptr;
 }
 
 }  // namespace
 
 Result<Expression> walk_truncating_division(Expression statement) {
+  const NamedOutputs named = named_queries(statement);
+  struct Named {
+    const NamedOutputs* before;
+    ~Named() { named_outputs = before; }
+  } scope{std::exchange(named_outputs, named.empty() ? nullptr : &named)};
   return rewrite_walk(std::move(statement), [](Expression node) {
-    if (Select* s = node.get_if<Kind::Select>()) {
-      divide_derived_integers(*s);
+    if (node.is(Kind::Select)) {
+      divide_derived_integers(node);
       return node;
     }
     return truncating_division(std::move(node));
