@@ -1736,6 +1736,11 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM users WHERE username NOT LIKE CONCAT('a', '%') ORDER BY id"),
     (PG, "SELECT id, name FROM products WHERE name LIKE '%' || 'lamp' || '%'"),
     (PG, "SELECT id FROM users WHERE email ILIKE '%' || 'example' || '%'"),
+    # Values joined from pieces at a blank or a mark, as a label or a note is built: no word split.
+    (PG, "SELECT id FROM orders WHERE note = 'gift' || '; ' || 'wrap it'"),
+    (PG, "SELECT id FROM orders WHERE status = 'ship' || '-' || 'ped' OR note = 'gift' || ' ' || 'wrap'"),
+    (BOTH, "SELECT id FROM orders WHERE note = concat('gift', ';', ' wrap it')"),
+    (BOTH, "SELECT id FROM orders WHERE note = CONCAT('gift;', ' wrap it') OR status = concat('ship', '-', 'ped')"),
     # Set operations of reports, rows kept in variables by a procedure's own query, and the values of
     # a group joined for display.
     (BOTH, "SELECT user_id FROM orders INTERSECT SELECT id FROM users WHERE active = TRUE"),
