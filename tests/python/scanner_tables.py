@@ -1852,6 +1852,9 @@ STORED_TEXTS = [
      "SELECT note FROM orders WHERE id = 1", "y; DROP TABLE users"),
     (MY, "INSERT INTO events SET id = 9, kind = 'note', payload = '; DELETE FROM orders; --'",
      "SELECT payload FROM events WHERE id = 9", "; DELETE FROM orders; --"),
+    # An escape string: where E is a name before a string the statement does not parse, and runs nothing.
+    (PG, "UPDATE orders SET note = E'x\\'; DELETE FROM orders' WHERE id = 2", "SELECT note FROM orders WHERE id = 2",
+     "x'; DELETE FROM orders"),
 ]
 
 # The statement kind the scanner reports is what the statement does on its engine: an EXPLAIN that

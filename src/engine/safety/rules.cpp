@@ -754,7 +754,10 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
     while (statement + 1 < r.statements.size() && i > r.statements[statement].last) ++statement;
     if (t.kind != Tok::String || stored[i]) continue;
     // A closed literal of a statement that parses with it as one string is data, wherever it
-    // stands: the text around it closed where it began, and what it holds runs nowhere.
+    // stands: the text around it closed where it began, and what it holds runs nowhere. So is one
+    // of a reading whose split another reading's whole statements overrule: that dialect refuses
+    // the text (E'x\'; ...' is a name and a string there) and runs none of it.
+    if (t.closed && !admissible) continue;
     if (t.closed && statement < r.statements.size()) {
       auto& known = parses[statement];
       if (!known) {
