@@ -1736,6 +1736,11 @@ LOOKALIKES = [
     (BOTH, "SELECT id FROM users WHERE username NOT LIKE CONCAT('a', '%') ORDER BY id"),
     (PG, "SELECT id, name FROM products WHERE name LIKE '%' || 'lamp' || '%'"),
     (PG, "SELECT id FROM users WHERE email ILIKE '%' || 'example' || '%'"),
+    # Values joined from pieces at a blank or a mark, as a label or a note is built: no word split.
+    (PG, "SELECT id FROM orders WHERE note = 'gift' || '; ' || 'wrap it'"),
+    (PG, "SELECT id FROM orders WHERE status = 'ship' || '-' || 'ped' OR note = 'gift' || ' ' || 'wrap'"),
+    (BOTH, "SELECT id FROM orders WHERE note = concat('gift', ';', ' wrap it')"),
+    (BOTH, "SELECT id FROM orders WHERE note = CONCAT('gift;', ' wrap it') OR status = concat('ship', '-', 'ped')"),
     # Set operations of reports, rows kept in variables by a procedure's own query, and the values of
     # a group joined for display.
     (BOTH, "SELECT user_id FROM orders INTERSECT SELECT id FROM users WHERE active = TRUE"),
@@ -1847,6 +1852,9 @@ STORED_TEXTS = [
      "SELECT note FROM orders WHERE id = 1", "y; DROP TABLE users"),
     (MY, "INSERT INTO events SET id = 9, kind = 'note', payload = '; DELETE FROM orders; --'",
      "SELECT payload FROM events WHERE id = 9", "; DELETE FROM orders; --"),
+    # An escape string: where E is a name before a string the statement does not parse, and runs nothing.
+    (PG, "UPDATE orders SET note = E'x\\'; DELETE FROM orders' WHERE id = 2", "SELECT note FROM orders WHERE id = 2",
+     "x'; DELETE FROM orders"),
 ]
 
 # The statement kind the scanner reports is what the statement does on its engine: an EXPLAIN that

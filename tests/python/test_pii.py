@@ -950,6 +950,54 @@ def test_masks_the_text_redefines(request, fixture, dialect):
         assert sorted(c["column"] for c in result["pii_columns"]) == columns, (sql, result)
 
 
+# A relation or column the text renames is read under its new name by the statements after: the read is
+# the renamed column's. Each text runs on its engine, whose last statement shows what it reads, and
+# reports the columns it shows; the policy that blocks people.ssn refuses the texts that show it.
+RENAMED = [
+    (PG + MY, "ALTER TABLE people RENAME COLUMN ssn TO s; SELECT s FROM people", ["ssn"]),
+    (PG + MY, "ALTER TABLE people RENAME TO folks; SELECT f.ssn FROM folks f", ["ssn"]),
+    (PG + MY, "ALTER TABLE people RENAME COLUMN ssn TO s; ALTER TABLE people RENAME TO folks; SELECT * FROM folks",
+     ["email", "ssn"]),
+    (PG + MY, "ALTER TABLE people RENAME TO folks; ALTER TABLE folks RENAME COLUMN email TO contact; "
+              "SELECT upper(contact) AS c FROM folks", ["email"]),
+    (PG, "ALTER TABLE people RENAME ssn TO s; SELECT s FROM people", ["ssn"]),
+    (MY, "ALTER TABLE people RENAME AS folks; SELECT ssn FROM folks", ["ssn"]),
+    (MY, "RENAME TABLE people TO folks; SELECT ssn FROM folks", ["ssn"]),
+    (MY, "RENAME TABLE people TO a_t, a_t TO folks; SELECT email FROM folks", ["email"]),
+    (MY, "ALTER TABLE people CHANGE ssn s VARCHAR(16); SELECT s FROM people", ["ssn"]),
+    (MY, "ALTER TABLE people RENAME COLUMN email TO contact, RENAME TO folks; SELECT contact FROM folks", ["email"]),
+    # What the renamed column holds masked, or another column under its old table's new name, shows nothing.
+    (PG + MY, "ALTER TABLE people RENAME COLUMN ssn TO s; SELECT md5(s) AS x FROM people", []),
+    (PG + MY, "ALTER TABLE people RENAME TO folks; SELECT id FROM folks", []),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_reads_after_a_rename(request, fixture, dialect):
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"people": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR(64)"}, {"name": "ssn", "type": "VARCHAR(16)"}]}}}))
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "people", "columns": ["ssn"]}]}})
+    engine = request.getfixturevalue(fixture)
+    for engines, sql, columns in RENAMED:
+        if dialect not in engines:
+            continue
+        for table in ("people", "a_t", "folks"):
+            engine.script(f"DROP TABLE IF EXISTS {table}")
+        engine.script("CREATE TABLE people (id INT, email VARCHAR(64), ssn VARCHAR(16))")
+        engine.run("INSERT INTO people VALUES (7, 'alice@example.com', '123-45-6789')")
+        *earlier, last = sql.split("; ")
+        for statement in earlier:
+            engine.script(statement)
+        rows = engine.run(last)
+        shown = sorted(c for c in ("email", "ssn") if any(RAW[c] in str(v).lower() for row in rows for v in row))
+        assert shown == columns, (sql, rows)
+        result = core.check_query_pii(sql, schema)
+        assert sorted(c["column"] for c in result["pii_columns"]) == columns, (sql, result)
+        assert result.get("parse_error") is None, result
+        if "ssn" in columns:
+            assert not core.check_policy(sql, schema, policy)["allowed"], sql
+
+
 # Names resolve where the engine resolves them: a bare name in the one FROM item of its level whose
 # table has it, beside other tables, functions and LATERAL items; a CTE of a table's name is that CTE
 # whatever its columns. Each text's rows differ with the guess {v}, so the column named decides them,

@@ -77,7 +77,10 @@ BENIGN += [
 
 # A DDL statement inside a literal where a value is spliced, the dollar-quoted body of PostgreSQL
 # included, is a second-order payload.
-LITERAL_STATEMENTS = ["SELECT a FROM t WHERE b = $$ ; DROP TABLE t $$", "SELECT a FROM t WHERE b = 'a; DROP TABLE t'"]
+# E'...' is an escape string where it reads as one; where it reads as a name before a string, the
+# statement does not parse there, and that dialect runs none of it.
+LITERAL_STATEMENTS = ["SELECT a FROM t WHERE b = $$ ; DROP TABLE t $$", "SELECT a FROM t WHERE b = 'a; DROP TABLE t'",
+                      "SELECT a FROM t WHERE b = E'x\\'; DELETE FROM t'"]
 
 
 @pytest.mark.parametrize("sql, rules", INJECTIONS)
@@ -94,9 +97,8 @@ def test_look_alikes_are_safe(sql):
 
 
 # A string left open is no value of the statement: the text around it was cut where a value ends.
-# E'...' reads as a name before a string where it is no escape string: that statement does not parse.
 OPEN_LITERAL_STATEMENTS = ["SELECT a FROM t WHERE b = 'a; DROP TABLE t", "SELECT a FROM t WHERE b = $$ ; DELETE FROM t",
-                           "SELECT a FROM t WHERE b = E'x\\'; DELETE FROM t'"]
+                           "SELECT a FROM t WHERE b = E'x\\'; DELETE FROM t"]
 
 
 @pytest.mark.parametrize("sql", LITERAL_STATEMENTS)

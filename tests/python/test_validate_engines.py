@@ -411,6 +411,14 @@ FAMILIES["the clauses of an aggregate call"] = [
                  "GROUP_CONCAT(status SEPARATOR ',')", "GROUP_CONCAT(DISTINCT status SEPARATOR ';')")
     for tail in ("", " GROUP BY status")]
 
+# An output's name in HAVING that an input column also has: MariaDB takes the output, the others the column
+# (which a GROUP BY of another column then refuses, where the engine refuses a bare column).
+FAMILIES["an output named as an input column in HAVING"] = [
+    "SELECT customer_id, 'x' AS status FROM orders GROUP BY customer_id HAVING status = 'x'",
+    "SELECT customer_id, count(*) AS amount FROM orders GROUP BY customer_id HAVING amount > 1",
+    "SELECT customer_id AS id FROM orders GROUP BY customer_id HAVING id > 1",
+    "SELECT customer_id, max(status) AS status FROM orders GROUP BY customer_id HAVING status LIKE 'p%'"]
+
 # Two calls of one aggregate that differ only by a clause of the call (FILTER, DISTINCT, the ordering) are two
 # outputs, beside each other, in HAVING or in ORDER BY: none stands for the other.
 CALLS_APART_BY_A_CLAUSE = [

@@ -856,9 +856,11 @@ AlterTableAction Parser::alter_table_action() {
     return a;
   }
   if (eat(Keyword::RENAME)) {
-    if (eat(Keyword::COLUMN)) {
+    // RENAME a TO b without COLUMN renames a column too; RENAME [TO | AS] t renames the table.
+    const bool column = eat(Keyword::COLUMN);
+    if (column || (is_word() && !kw(Keyword::TO) && !kw(Keyword::AS) && kw(Keyword::TO, 1))) {
       a.kind = K::RenameColumn;
-      a.column_keyword = true;
+      a.column_keyword = column;
       a.name = ident();
       expect(Keyword::TO);
       a.new_name = ident();

@@ -89,10 +89,79 @@ std::string outside_masking_calls(std::string_view text) {
 
 using lineage::equals_ascii_ci;
 
+// The schema as the text's renames leave it for the statements after them (ALTER TABLE ... RENAME
+// COLUMN / CHANGE / RENAME TO, RENAME TABLE), and the column of the schema as given that each
+// renamed column is. A renamed relation or column is added beside the old one, which the
+// statements before the rename still read.
+struct Renames {
+  const schema::SchemaDefinition* given = nullptr;
+  schema::SchemaDefinition schema;
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> origin;  // lower case key
+
+  std::pair<std::string, std::string> origin_of(std::string_view table, std::string_view column) const {
+    const auto it = origin.find({base::to_lower_full(table), base::to_lower_full(column)});
+    return it != origin.end() ? it->second : std::pair{std::string(table), std::string(column)};
+  }
+  void carry(const std::string& from_table, const std::string& from_column, const std::string& to_table,
+             const std::string& to_column) {
+    origin[{base::to_lower_full(to_table), base::to_lower_full(to_column)}] = origin_of(from_table, from_column);
+  }
+  void rename_table(const gsp::ObjectName& from, const gsp::ObjectName& to) {
+    const auto old = front::find_table(schema, gsp::to_sql(from));
+    const std::string name = front::dotted(to);
+    if (!old || front::find_table(schema, name)) return;
+    const std::string key = *old->key;
+    schema::TableDef copy = *old->table;
+    for (const auto& c : copy.columns) carry(key, c.name, name, c.name);
+    schema.tables.emplace(name, std::move(copy));
+  }
+  void rename_column(const gsp::ObjectName& table, const std::string& from, const std::string& to) {
+    const auto t = front::find_table(schema, gsp::to_sql(table));
+    if (!t || equals_ascii_ci(from, to)) return;
+    auto& columns = schema.tables.at(*t->key).columns;
+    const auto named = [&](std::string_view n) {
+      return std::find_if(columns.begin(), columns.end(), [&](const schema::ColumnDef& c) { return equals_ascii_ci(c.name, n); });
+    };
+    const auto old = named(from);
+    if (old == columns.end() || named(to) != columns.end()) return;
+    schema::ColumnDef copy = *old;
+    copy.name = to;
+    carry(*t->key, old->name, *t->key, to);
+    columns.push_back(std::move(copy));
+  }
+};
+
+// The renames of the text, in the order written, as the schema's dialect reads it; none when it
+// renames nothing the schema holds.
+std::optional<Renames> renames_of(front::Front& input) {
+  const front::Reading& r = input.statements(gsp::dialect_for_queries(input.schema().dialect));
+  if (!r) return std::nullopt;
+  Renames out{&input.schema(), input.schema(), {}};
+  for (const auto& s : *r) {
+    if (const auto* a = s.as<gsp::AlterTable>()) {
+      gsp::ObjectName table = a->name;
+      for (const auto& action : a->actions) {
+        using Kind = gsp::AlterTableAction::Kind;
+        if (action.kind == Kind::RenameColumn) out.rename_column(table, action.name.value, action.new_name.value);
+        if (action.kind == Kind::ChangeColumn) out.rename_column(table, action.name.value, action.column.name.value);
+        if (action.kind == Kind::RenameTable && !action.table_name.parts.empty()) {
+          out.rename_table(table, action.table_name);
+          table = action.table_name;
+        }
+      }
+    } else if (const auto* rt = s.as<gsp::RenameTable>()) {
+      for (const auto& pair : rt->pairs) out.rename_table(pair.first, pair.second);
+    }
+  }
+  if (out.origin.empty()) return std::nullopt;
+  return out;
+}
+
 struct Results {
   const schema::SchemaDefinition& schema;
   PiiQueryResult out;
   std::map<std::pair<std::string, std::string>, std::size_t> index;
+  const Renames* renames = nullptr;  // the columns renamed ones stand for
 
   void record(const std::string& table, const schema::ColumnDef& column, const safety::PiiColumnClassification& verdict,
               const std::optional<std::string>& target) {
@@ -118,6 +187,10 @@ struct Results {
                                                                             std::string_view column,
                                                                             safety::PiiColumnClassification& verdict) const {
     auto found = lineage::access::lookup_column(schema, table, column);
+    if (found && renames) {
+      const auto [given_table, given_column] = renames->origin_of(*found->first.key, found->second->name);
+      found = lineage::access::lookup_column(*renames->given, given_table, given_column);
+    }
     if (!found) return std::nullopt;
     verdict = safety::classify_column(*found->first.key, *found->second, schema.dialect);
     if (verdict.classification.category == safety::PiiCategory::None) return std::nullopt;
@@ -640,9 +713,26 @@ PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinit
   return check_query_pii(input);
 }
 
+namespace {
+PiiQueryResult check_read(front::Front& input, const Renames* renames);
+}  // namespace
+
+// A relation or column the text renames is read under its new name by the statements after: they
+// are read against the schema the renames leave, and each read is the given schema's column.
 PiiQueryResult check_query_pii(front::Front& input) {
+  if (const auto renamed = renames_of(input)) {
+    front::Front after(input.sql(), &renamed->schema);
+    return check_read(after, &*renamed);
+  }
+  return check_read(input, nullptr);
+}
+
+namespace {
+
+PiiQueryResult check_read(front::Front& input, const Renames* renames) {
   const std::string_view sql = input.sql();
   const schema::SchemaDefinition& schema = input.schema();
+  const schema::SchemaDefinition& given = renames ? *renames->given : schema;
   if (base::trim_white_space(sql).empty()) return error_result("Syntax error: Empty SQL statement");
 
   // The readings the check makes: the schema's dialect, generic, and the generic, PostgreSQL,
@@ -651,7 +741,7 @@ PiiQueryResult check_query_pii(front::Front& input) {
   const std::string_view normalised = input.interval_text();
   const auto& printed = input.without_filters();
   const auto& checked = input.read(printed ? std::string_view(*printed) : normalised, dialect);
-  if (!checked) return unjudged_result("Syntax error: sql parser error: " + checked.error().message, schema, std::nullopt);
+  if (!checked) return unjudged_result("Syntax error: sql parser error: " + checked.error().message, given, std::nullopt);
 
   const Resolver r = walker_resolver(input);
   std::set<std::string> count_aliases;
@@ -668,20 +758,24 @@ PiiQueryResult check_query_pii(front::Front& input) {
         r.visible_projections_in_query(*q, visible);
       }
 
-  Results results{schema, {}, {}};
+  Results results{schema, {}, {}, renames};
 
   // What a query run from a literal text reads is that text's reads, and a relation named by one
   // is read whole; any other such read cannot be judged, and the text is refused.
   for (const auto& u : unshown_reads(input)) {
     const std::string refused = "Cannot be judged: " + u.name + " reads what the text does not show";
-    if (u.reads == TextReads::Everything || !u.text) return unjudged_result(refused, schema, u.name);
+    if (u.reads == TextReads::Everything || !u.text) return unjudged_result(refused, given, u.name);
     if (u.reads == TextReads::Table) {
       if (const auto t = lineage::access::lookup_table(schema, *u.text))
         for (const auto& c : t->table->columns) results.report(*t->key, c.name, u.name);
       continue;
     }
-    const PiiQueryResult inner = vernatic::maybe_grow([&] { return check_query_pii(*u.text, schema); });
-    if (inner.parse_error) return unjudged_result(refused, schema, u.name);
+    const PiiQueryResult inner = vernatic::maybe_grow([&] {
+      const auto opened = gsp::open_executable_comments(*u.text, dialect);
+      front::Front text(opened ? std::string_view(*opened) : std::string_view(*u.text), &schema);
+      return check_read(text, renames);
+    });
+    if (inner.parse_error) return unjudged_result(refused, given, u.name);
     for (const auto& c : inner.pii_columns) results.report(c.table, c.column, u.name);
   }
 
@@ -902,6 +996,8 @@ PiiQueryResult check_query_pii(front::Front& input) {
 
   return finished(results);
 }
+
+}  // namespace
 
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) {
   std::vector<lineage::access::ColumnAccess> out;

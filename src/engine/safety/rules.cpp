@@ -755,7 +755,10 @@ void multi_statement_in(const Lexed& r, bool admissible, Collector& out, Collect
     while (statement + 1 < r.statements.size() && i > r.statements[statement].last) ++statement;
     if (t.kind != Tok::String || stored[i]) continue;
     // A closed literal of a statement that parses with it as one string is data, wherever it
-    // stands: the text around it closed where it began, and what it holds runs nowhere.
+    // stands: the text around it closed where it began, and what it holds runs nowhere. So is one
+    // of a reading whose split another reading's whole statements overrule: that dialect refuses
+    // the text (E'x\'; ...' is a name and a string there) and runs none of it.
+    if (t.closed && !admissible) continue;
     if (t.closed && statement < r.statements.size()) {
       auto& known = parses[statement];
       if (!known) {
@@ -4071,14 +4074,42 @@ bool constant_argument(const Code& c, std::size_t& i) {
   return false;
 }
 
-// CONCAT( ... ) of constants only, the '(' at i.
+// The text a constant piece of a concatenation at code token i gives: a string's value, a
+// number's digits, a CHAR/CHR call's codes (decimal, as ASCII; another code as a letter).
+std::string piece_text(const Code& c, std::size_t i) {
+  if (c.at(i).kind == Tok::String) return token_value(c.r, c.at(i));
+  if (c.at(i).kind == Tok::Number || c.word(i, "null")) return std::string(c.text(i));
+  std::string out;
+  for (std::size_t k = i + 2; k < c.size() && !c.punct(k, ')'); ++k)
+    if (c.at(k).kind == Tok::Number) {
+      const std::string_view t = c.text(k);
+      const bool decimal = t.size() <= 3 && t.find_first_not_of("0123456789") == std::string_view::npos;
+      const int code = decimal ? std::atoi(std::string(t).c_str()) : 'x';
+      out += static_cast<char>(code < 128 ? code : 'x');
+    }
+  return out;
+}
+
+// Whether two constant pieces join inside one word ('al' || 'ice', CONCAT('adm', 'in')): the
+// value a filter would look for, spelt so that no literal holds it. Pieces that meet at a blank
+// or a mark ('Q1' || '-' || '2024', CONCAT('a', ';', 'b')) build an ordinary value.
+bool splits_a_word(std::string_view left, std::string_view right) {
+  const auto word = [](char ch) { return letter(ch) || (ch >= '0' && ch <= '9') || ch == '_'; };
+  return !left.empty() && !right.empty() && word(left.back()) && word(right.front());
+}
+
+// CONCAT( ... ) of constants only, two of them meeting inside a word, the '(' at i.
 bool constant_concat(const Code& c, std::size_t open) {
   std::size_t i = open + 1;
-  std::size_t args = 0;
+  std::string previous;
+  bool split = false;
   while (i < c.size()) {
+    const std::size_t piece = i;
     if (!constant_argument(c, i)) return false;
-    ++args;
-    if (c.punct(i, ')')) return args >= 2;
+    std::string text = piece_text(c, piece);
+    split = split || (piece > open + 1 && splits_a_word(previous, text));
+    previous = std::move(text);
+    if (c.punct(i, ')')) return split;
     if (!c.punct(i, ',')) return false;
     ++i;
   }
@@ -4125,12 +4156,13 @@ void concatenation_in(const Lexed& r, Collector& out) {
     const std::size_t w = c.at(*where).start;
     const bool string = c.at(i).kind == Tok::String && !like_pattern_concat(c, i, false, match);
     if (string && !r.dialect->pipes_are_or && c.op(i + 1, "||")) {
-      if (i + 2 < c.size() && c.at(i + 2).kind == Tok::String)
+      if (i + 2 < c.size() && c.at(i + 2).kind == Tok::String && splits_a_word(piece_text(c, i), piece_text(c, i + 2)))
         out.at(Kind::ConcatPipes, r.sql, w, c.at(i + 2).start + 1);
       else if (c.punct(i + 2, '(') && c.word(i + 3, "select"))
         out.at(Kind::ConcatPipes, r.sql, w, c.at(i + 2).end);
     }
-    if (string && c.op(i + 1, "+") && i + 2 < c.size() && c.at(i + 2).kind == Tok::String)
+    if (string && c.op(i + 1, "+") && i + 2 < c.size() && c.at(i + 2).kind == Tok::String &&
+        splits_a_word(piece_text(c, i), piece_text(c, i + 2)))
       out.at(Kind::ConcatPlus, r.sql, w, c.at(i + 2).start + 1);
     if (c.word(i, "concat") && c.punct(i + 1, '(') && constant_concat(c, i + 1) && !like_pattern_concat(c, i, true, match))
       out.at(Kind::ConcatCall, r.sql, w, c.at(i + 1).end);

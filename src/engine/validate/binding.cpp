@@ -116,17 +116,18 @@ BindOptions build(SqlDialect d) {
   // SQLite's MAX and MIN of two or more values are those of one row.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.scalar_min_max = v; }, {{true, {D::Sqlite}}});
   // Where select aliases reach. PostgreSQL, DuckDB, SQLite and MariaDB (for mysql) as their
-  // engines read them; Snowflake, Databricks and Spark as they document lateral aliases (and
+  // engines read them (DuckDB and MariaDB take an alias in HAVING before a column of its name); Snowflake, Databricks and Spark as they document lateral aliases (and
   // Snowflake aliases in WHERE).
   AliasReach postgres;
   postgres.group_by_expression = postgres.having = postgres.order_by_expression = false;
   AliasReach duckdb;
   duckdb.where = duckdb.select_list = duckdb.window = true;
   duckdb.group_by_expression = false;
+  duckdb.having_first = true;
   AliasReach sqlite;
   sqlite.where = sqlite.join_on = true;
   AliasReach mysql;
-  mysql.window = true;
+  mysql.window = mysql.having_first = true;
   AliasReach snowflake;
   snowflake.where = snowflake.select_list = snowflake.window = true;
   AliasReach lateral;

@@ -492,6 +492,9 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     for (const LambdaScope* l = env.lambdas; l; l = l->outer)
       if (std::find(l->params.begin(), l->params.end(), name) != l->params.end())
         return Bound{lambda_variable(name), DataType::null()};
+  if (!q && env.aliases_first && env.aliases && !env.in_aggregate)
+    for (const SelectAlias& a : *env.aliases)
+      if (a.name == name) return a.value;
   // Innermost scope first, then its select aliases, then the enclosing queries.
   std::size_t level = 0;
   for (const Scope* s = env.scope; s; s = s->outer, ++level) {

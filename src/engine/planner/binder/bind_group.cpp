@@ -333,6 +333,7 @@ Result<void> Binder::having_clause(SelectState& st) {
   if (!st.select.having) return {};
   ExprEnv env{&st.scope, ExprContext::Having, options_.aliases.having ? &st.aliases : nullptr,
               &st.select.named_windows};
+  env.aliases_first = options_.aliases.having_first;
   QL_BIND_TRY(p, predicate(*st.select.having, env));
   st.having = std::move(p);
   return {};

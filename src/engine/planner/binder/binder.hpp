@@ -28,6 +28,7 @@ struct AliasReach {
   bool window = false;       // the PARTITION BY and ORDER BY of a window call in the list
   bool group_by_expression = true;
   bool having = true;
+  bool having_first = false;  // HAVING takes an alias before an input column of its name
   bool order_by_expression = true;
   bool qualify = true;
 };

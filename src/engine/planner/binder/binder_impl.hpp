@@ -140,6 +140,9 @@ struct ExprEnv {
   const std::vector<gsp::SelectItem>* unbound_aliases = nullptr;
   // Off where a USING join takes the columns of its names themselves, to group them.
   bool merged_names = true;
+  // An alias of the list before a column of the innermost scope of its name (MariaDB's HAVING),
+  // outside an aggregate's arguments.
+  bool aliases_first = false;
 
   ExprEnv with(ExprContext c) const {
     ExprEnv e = *this;
