@@ -37,16 +37,12 @@ def test_the_aggregate_table_agrees_with_the_engine_lists(dialect):
     # function_classes.def says which names aggregate for the readers that need no dialect; where an engine
     # has the name, its own list (read from its catalogue) must make it an aggregate or a window function
     # too, and the hypothetical-set column holds only names the engine never lists as a plain aggregate.
-    import re
-    text = open(vocabulary.os.path.join(vocabulary.ROOT, "src", "engine", "text", "function_classes.def"),
-                encoding="utf-8").read()
-    rows = {m[1].lower(): [int(v) for v in m[2].split(",")]
-            for m in re.finditer(r'^QL_FUNCTION_CLASS\("(\w+)",([\d, ]+)\)', text, re.M)}
-    assert len(rows) > 80 and all(len(v) == 20 for v in rows.values())
+    rows = vocabulary.function_classes()
+    assert len(rows) > 80
     listed, _ = vocabulary.read_list(dialect)
     wrong = [name for name, columns in rows.items()
-             if columns[0] and name in listed and name not in GRAMMAR_AGGREGATES
+             if columns["lineage"] and name in listed and name not in GRAMMAR_AGGREGATES
              and not set(listed[name].kinds) & {"a", "w"}]
     assert not wrong, f"aggregates by function_classes.def that {dialect} lists as neither: {wrong}"
-    hypothetical = [name for name, columns in rows.items() if columns[15]]
+    hypothetical = [name for name, columns in rows.items() if columns["hypothetical"]]
     assert hypothetical and all(name in vocabulary.WINDOW_ONLY for name in hypothetical)

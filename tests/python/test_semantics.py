@@ -770,12 +770,8 @@ INSERT INTO orders VALUES (1, 1, 5.00, 'open'), (2, 1, 6.00, NULL), (3, 1, 7.00,
 
 def function_classes():
     """The aggregates of the class table with their duplicated and weighted columns."""
-    rows = {}
-    text = (REPO / "src" / "engine" / "text" / "function_classes.def").read_text()
-    for m in re.finditer(r'^QL_FUNCTION_CLASS\("(\w+)",([\d, ]+)\)', text, re.M):
-        values = [int(v) for v in m[2].split(",")]
-        rows[m[1].lower()] = (values[10], values[11])
-    return rows
+    from engines.vocabulary import function_classes as rows
+    return {name: (c["duplicated"], c["weighted"]) for name, c in rows().items()}
 
 
 # The call of each aggregate over the parent's credit (x) and key (y), by dialect where the spelling differs.

@@ -33,6 +33,20 @@ _LINE = re.compile(r"^(?P<name>\S+)(?:\s+(?P<arity>\S+))?(?:\s+(?P<kinds>[satw]+
 STABILITIES = ("volatile", "stable", "")
 
 
+def function_classes():
+    """The rows of src/engine/text/function_classes.def: each name (lower case) with its columns by the names the
+    table's header gives them, so a reader never counts positions."""
+    text = open(os.path.join(ROOT, "src", "engine", "text", "function_classes.def"), encoding="utf-8").read()
+    header = re.search(r'^//\s+QL_FUNCTION_CLASS\("NAME",((?:[^)]|\n//)*)\)', text, re.M)
+    columns = [c.strip() for c in header[1].replace("//", "").split(",")]
+    rows = {}
+    for m in re.finditer(r'^QL_FUNCTION_CLASS\("(\w+)",([\d, ]+)\)', text, re.M):
+        values = [int(v) for v in m[2].split(",")]
+        assert len(values) == len(columns), m[1]
+        rows[m[1].lower()] = dict(zip(columns, values))
+    return rows
+
+
 def least_stable(a, b):
     return min(a, b, key=STABILITIES.index)
 
