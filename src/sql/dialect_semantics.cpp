@@ -301,6 +301,8 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB, D::Solr}}});
   // SELECT total = price * qty names the column total; both parsers read it from here.
   apply<bool>(s, d, {{&S::equals_column_alias, true, {D::TSQL, D::Fabric}}});
+  // As MariaDB (for mysql) and DuckDB read it.
+  apply<bool>(s, d, {{&S::having_outputs_first, true, {D::MySQL, D::DuckDB}}});
   // As each documents it; Drill's is a function spelled in backticks, not the infix operator.
   apply<bool>(s, d,
               {{&S::ilike_operator, true,

@@ -1046,7 +1046,7 @@ def test_names_resolve_in_their_scope(request, fixture, dialect):
 
 # Reads an alias hides: a parenthesised join under an alias, a document table's column clauses, a
 # name inside an ORDER BY expression (the input's column there, the output's only when it stands
-# alone), and MariaDB's HAVING (the output's first). Each row says which PII columns the text reads;
+# alone), and MariaDB's and DuckDB's HAVING (the output's first). Each row says which PII columns the text reads;
 # a text reads them exactly when its rows change as the people swap their values on the engine.
 HIDDEN_READS = [
     (PG, "SELECT j.person_id, j.ssn FROM (people p JOIN orders o ON o.person_id = p.id) AS j ORDER BY 1", {"ssn"}),
@@ -1067,15 +1067,16 @@ HIDDEN_READS = [
      {"ssn"}),
     (PG + MY, "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people ORDER BY ssn", set()),
     (PG + MY, "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people ORDER BY (ssn) DESC", set()),
-    (MY, "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people GROUP BY id HAVING ssn LIKE '1%'",
-     set()),
+    (MY + ("duckdb",),
+     "SELECT id, CASE WHEN id = 7 THEN 'z' ELSE 'a' END AS ssn FROM people GROUP BY id HAVING ssn LIKE '1%'", set()),
 ]
 
 SWAP = "UPDATE people SET ssn = CASE id WHEN 7 THEN '{b}' ELSE '{a}' END, email = CASE id WHEN 7 THEN '{d}' ELSE '{c}' END"
 PEOPLE = {"a": "123-45-6789", "b": "987-65-4321", "c": "alice@example.com", "d": "bob@example.com"}
 
 
-@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql"),
+                                              ("duckdb_engine", "duckdb")])
 def test_reads_an_alias_hides(request, fixture, dialect):
     engine = request.getfixturevalue(fixture)
     schema = people_and_orders(engine, dialect)

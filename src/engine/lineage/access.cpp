@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/common/sql_dialect.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -17,6 +18,7 @@
 #include "engine/lineage/tree.hpp"
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/stack.hpp"
 
@@ -268,12 +270,8 @@ bool names_alone(const gsp::Expr& e) {
   return x->as<gsp::Identifier>() != nullptr;
 }
 
-// Dialects whose HAVING finds a name among the select list's outputs before the input's columns,
-// inside an expression too.
-constexpr SqlDialect kHavingOutputsFirst[] = {SqlDialect::MySql};
-
 bool having_outputs_first(SqlDialect d) {
-  return std::find(std::begin(kHavingOutputsFirst), std::end(kHavingOutputsFirst), d) != std::end(kHavingOutputsFirst);
+  return vernatic::dialect_semantics(to_dialect_type(d)).having_outputs_first;
 }
 
 

@@ -116,18 +116,18 @@ BindOptions build(SqlDialect d) {
   // SQLite's MAX and MIN of two or more values are those of one row.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.scalar_min_max = v; }, {{true, {D::Sqlite}}});
   // Where select aliases reach. PostgreSQL, DuckDB, SQLite and MariaDB (for mysql) as their
-  // engines read them (DuckDB and MariaDB take an alias in HAVING before a column of its name); Snowflake, Databricks and Spark as they document lateral aliases (and
-  // Snowflake aliases in WHERE).
+  // engines read them; Snowflake, Databricks and Spark as they document lateral aliases (and
+  // Snowflake aliases in WHERE). Whether HAVING takes an alias before a column of its name is a
+  // fact of the dialect's semantics, read below.
   AliasReach postgres;
   postgres.group_by_expression = postgres.having = postgres.order_by_expression = false;
   AliasReach duckdb;
   duckdb.where = duckdb.select_list = duckdb.window = true;
   duckdb.group_by_expression = false;
-  duckdb.having_first = true;
   AliasReach sqlite;
   sqlite.where = sqlite.join_on = true;
   AliasReach mysql;
-  mysql.window = mysql.having_first = true;
+  mysql.window = true;
   AliasReach snowflake;
   snowflake.where = snowflake.select_list = snowflake.window = true;
   AliasReach lateral;
@@ -139,6 +139,7 @@ BindOptions build(SqlDialect d) {
                      {mysql, {D::MySql}},
                      {snowflake, {D::Snowflake}},
                      {lateral, {D::Databricks, D::Spark}}});
+  o.aliases.having_first = vernatic::dialect_semantics(to_dialect_type(d)).having_outputs_first;
   // A derived table's repeated names: DuckDB and SQLite number the later ones (id_1, id:1),
   // MySQL refuses the table; everywhere else a reference to the name is ambiguous.
   apply<RepeatedNames>(o, d, [](BindOptions& b, RepeatedNames v) { b.repeated_names = v; },
