@@ -439,6 +439,11 @@ EVERY_DIALECT = [
     "teradata", "tidb", "trino", "tsql"]
 
 
+# What each dialect's engine makes of a name's letter case, from the dialect catalogue.
+NAME_FOLD = dict(re.findall(r'^QL_DIALECT\(\w+,\s*"(\w+)".*\b(Lower|Upper|AsWritten|IgnoreCase)\b', (
+    ROOT / "src/sql/dialect_catalogue.def").read_text(), re.M))
+
+
 @pytest.mark.parametrize("dialect", EVERY_DIALECT)
 def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
@@ -451,9 +456,12 @@ def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
     for label in labels:
         r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
         assert r["success"], (label, r)
-        # A folding engine's bare name reads as the name where it has no capital.
-        assert r["transpiled_sql"][0] in meant | {"SELECT plain FROM t", "SELECT CustId FROM t", "SELECT custid FROM t"}, \
-            (label, r)
+        # A bare name reads as the name where it has no capital, or where the engine folds no letter case away: one
+        # folding to either case loses a mixed-case name written bare.
+        bare = {"SELECT plain FROM t"}
+        if NAME_FOLD[dialect] in ("IgnoreCase", "AsWritten"):
+            bare |= {"SELECT CustId FROM t", "SELECT custid FROM t"}
+        assert r["transpiled_sql"][0] in meant | bare, (label, r)
 
 
 # A column named as a word the completer writes as a keyword (its own word lists), or as a word some dialect's reader
@@ -464,7 +472,13 @@ KEYWORD_COLUMNS = sorted({w.lower() for phrase in re.findall(
     for w in phrase.split() if w.isalpha() and len(w) > 1} | {
     "alter", "both", "cross", "drop", "inner", "insert", "into", "lateral", "leading", "natural", "on", "prior",
     "qualify", "rownum", "top", "trailing", "using", "key", "filter", "user", "window", "outer", "values", "table",
-    "update", "fetch", "for", "check", "collate", "constraint", "primary", "references", "unique", "escape"})
+    "update", "fetch", "for", "check", "collate", "constraint", "primary", "references", "unique", "escape",
+    # Read bare as a value the engine computes, not a column.
+    *(VALUE_WORDS := ["current_date", "current_time", "current_timestamp", "localtime", "current_user", "session_user",
+                      "current_role", "current_schema", "current_catalog"])})
+# The readers take these names, even quoted, as the calls of the same words: a fault of the reader's, not of how the
+# name is written (the engines run each, below).
+READ_AS_CALLS = {"user", "localtimestamp", *VALUE_WORDS}
 
 
 def _keyword_labels(dialect, names):
@@ -482,9 +496,7 @@ def _keyword_labels(dialect, names):
 @pytest.mark.parametrize("dialect", EVERY_DIALECT)
 def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect):
     for label in _keyword_labels(dialect, KEYWORD_COLUMNS):
-        # The readers take these names, even quoted in places, as the calls of the same words: a fault of the
-        # reader's, not of how the name is written (the engines run each, below).
-        if label.strip('"`[]') in ("user", "localtimestamp"):
+        if label.strip('"`[]') in READ_AS_CALLS:
             continue
         r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
         assert r["success"], (label, r)
@@ -501,11 +513,35 @@ def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
         schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
             {"name": name, "type": "INT"}]}}}))
         label = _keyword_labels(dialect, [name])[0]
-        if label.strip('"`[]') in ("user", "localtimestamp"):
+        if label.strip('"`[]') in READ_AS_CALLS:
             continue  # read as calls, as above
         if not q.validate(f"SELECT {label} FROM t", schema)["valid"]:
             refused.append(label)
     assert not refused, refused
+
+
+# A column named by a word an engine reads bare as a value it computes is written quoted in every dialect: at least one
+# engine here reads each bare word so, and takes the quoted name as the column (test above).
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_a_value_word_named_column_is_quoted_in_every_dialect(dialect):
+    labels = _keyword_labels(dialect, VALUE_WORDS)
+    assert all(label.strip('"`[]') != label for label in labels), labels
+
+
+def test_each_value_word_is_a_value_on_some_engine(engine_servers):
+    columns = {}
+    for engine in ("postgres", "duckdb", "mysql", "sqlite"):
+        db = engine_servers.get(engine).database("assist_value_words")
+        db.reset()
+        quote = "`" if engine == "mysql" else '"'
+        db.run("CREATE TABLE t (" + ", ".join(f"{quote}{w}{quote} INT" for w in VALUE_WORDS) + ")")
+        db.run("INSERT INTO t VALUES (" + ", ".join(str(i) for i in range(len(VALUE_WORDS))) + ")")
+        for i, w in enumerate(VALUE_WORDS):
+            try:
+                columns.setdefault(w, []).append(list(db.run(f"SELECT {w} FROM t")[0]) == [i])
+            except EngineError:
+                columns.setdefault(w, []).append(False)
+    assert not [w for w, read in columns.items() if all(read)], columns
 
 
 # Words an engine calls only with their parentheses: written bare, each is a column on every engine, and every dialect's
@@ -696,6 +732,23 @@ def test_a_distinct_query_is_offered_the_sort_keys_the_engine_takes(app, engine,
         bare = column.split(".")[-1]
         named = column if column in offered or bare not in offered else bare
         assert _engine_accepts(app[engine], text.replace("|", named)) == (named in offered), (column, offered)
+
+
+ENGINE_NAMES = dict(re.findall(r'^QL_DIALECT\((\w+),\s*"(\w+)"', (ROOT / "src/sql/dialect_catalogue.def").read_text(), re.M))
+SORTS_SELECTED = [ENGINE_NAMES[d] for d in re.findall(
+    r"QL_DISTINCT_SORTS_SELECTED\((\w+)\)", (ROOT / "src/engine/assist/completer_words.def").read_text())]
+
+
+# Where a dialect's engine sorts a SELECT DISTINCT only by what it selects, as PostgreSQL does, every key offered, in
+# the text taken to PostgreSQL, is one PostgreSQL sorts by.
+@pytest.mark.parametrize("dialect", sorted(set(SORTS_SELECTED) - {"postgres"}))
+@pytest.mark.parametrize("text", DISTINCT_SORTS)
+def test_a_distinct_query_sorts_by_what_it_selects_where_the_dialect_does(app, dialect, text):
+    r, items = _items(text, q.Schema.from_ddl(APP_DDL, dialect))
+    assert items, r
+    for i in items:
+        t = q.transpile(text.replace("|", i["label"]), dialect, "postgres")
+        assert t["success"] and _engine_accepts(app["postgres"], t["transpiled_sql"][0]), (i["label"], t)
 
 
 @pytest.mark.parametrize("text, tail", SOMETHING, ids=[s[0] for s in SOMETHING])
