@@ -377,7 +377,8 @@ def test_a_join_condition_reads_the_named_query_not_the_table_it_hides(app, engi
 
 
 # A qualifier quoted as the dialect quotes names, on a derived table or a WITH query, names it as the bare word does.
-# (dialect, text) where the qualified columns are id and email; T-SQL and Fabric texts run on PostgreSQL translated.
+# (dialect, text) where the qualified columns are id and email; the texts of dialects no engine here runs run on
+# PostgreSQL translated.
 QUOTED_QUALIFIERS = [
     ("postgres", 'SELECT "t".| FROM (SELECT id, email FROM users) AS "t"'),
     ("duckdb", 'SELECT "t".| FROM (SELECT id, email FROM users) "t"'),
@@ -386,9 +387,10 @@ QUOTED_QUALIFIERS = [
     ("mysql", "SELECT `t`.| FROM (SELECT id, email FROM users) AS `t`"),
     ("mysql", "WITH `x` AS (SELECT id, email FROM users) SELECT `x`.| FROM `x`"),
     ("postgres", 'WITH "x" AS (SELECT id, email FROM users) SELECT x.| FROM "x"'),
-    ("tsql", "SELECT [t].| FROM (SELECT id, email FROM users) AS [t]"),
-    ("tsql", "WITH [x] AS (SELECT id, email FROM users) SELECT x.| FROM x"),
-    ("fabric", "WITH [x] AS (SELECT id, email FROM users) SELECT [x].| FROM [x]"),
+    ("tsql", "SELECT [t].| FROM (SELECT id, email FROM [users]) AS [t]"),
+    ("tsql", "WITH [x] AS (SELECT [id], email FROM users) SELECT x.| FROM x"),
+    ("fabric", "WITH [x] AS (SELECT id, [email] FROM [users]) SELECT [x].| FROM [x]"),
+    ("tableau", "SELECT [t].| FROM (SELECT [id], email FROM [users]) AS [t]"),
 ]
 
 

@@ -13,6 +13,7 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/schema/tools.hpp"
@@ -1457,7 +1458,9 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
     }
     if (name.empty()) continue;
     ++read;
-    auto parsed = gsp::parse_statements(sql.substr(p + 1, close - p - 1), gsp::dialect_for_queries(schema.dialect));
+    // Read as the validator reads it: through the dialect's text passes (T-SQL's [name]).
+    front::Front body(sql.substr(p + 1, close - p - 1), &schema, front::Front::Shared::No);
+    auto parsed = gsp::parse_statements(body.validation_text(schema.dialect), gsp::dialect_for_queries(schema.dialect));
     if (!parsed || parsed->size() != 1) continue;
     const auto* q = parsed->front().as<gsp::Query>();
     if (!q) continue;
