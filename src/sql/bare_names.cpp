@@ -23,17 +23,19 @@ namespace {
 // Words some dialect's reader takes as a keyword where a name stands, though that dialect's
 // reserved list (or its lack of one) lets them through: the words that open a statement or a
 // clause, set operators, constants, join and trim words, the row-limit and hierarchy words, the
-// operators spelt as words, CASE's own words, the window and literal words, and the words of a
-// table's constraints. A name given from outside is quoted as any other name that may not stand
-// bare; quoting never changes which name it is.
+// operators spelt as words, CASE's own words, the window and literal words, the words of a
+// table's constraints, and the words an engine reads bare as a value it computes (the date, the
+// user). A name given from outside is quoted as any other name that may not stand bare; quoting
+// never changes which name it is.
 constexpr std::string_view kKeywordsAtNames[] = {
-    "all", "alter", "and", "as", "between", "both", "case", "cast", "check", "collate", "constraint",
-    "create", "cross", "delete", "distinct", "drop", "else", "end", "except", "exists", "false", "fetch",
-    "for", "from", "full", "group", "having", "in", "inner", "insert", "intersect", "interval", "into", "is",
-    "join", "lateral", "leading", "left", "like", "limit", "localtimestamp", "natural", "not", "null",
-    "offset", "on", "or", "order", "outer", "over", "primary", "prior", "qualify", "references", "right",
-    "rownum", "select", "set", "table", "then", "top", "trailing", "true", "union", "unique", "update",
-    "using", "values", "when", "where", "window", "with"};
+    "all", "alter", "and", "as", "between", "both", "case", "cast", "check", "collate", "constraint", "create",
+    "cross", "current_catalog", "current_date", "current_role", "current_schema", "current_time",
+    "current_timestamp", "current_user", "delete", "distinct", "drop", "else", "end", "except", "exists",
+    "false", "fetch", "for", "from", "full", "group", "having", "in", "inner", "insert", "intersect",
+    "interval", "into", "is", "join", "lateral", "leading", "left", "like", "limit", "localtime",
+    "localtimestamp", "natural", "not", "null", "offset", "on", "or", "order", "outer", "over", "primary",
+    "prior", "qualify", "references", "right", "rownum", "select", "session_user", "set", "table", "then",
+    "top", "trailing", "true", "union", "unique", "update", "using", "values", "when", "where", "window", "with"};
 
 const ReservedWordSet& keywords_at_names() {
   static const ReservedWordSet s = [] {
@@ -44,11 +46,24 @@ const ReservedWordSet& keywords_at_names() {
   return s;
 }
 
+// A schema keeps an unquoted name as written: under an engine that folds to upper case, a name in
+// one letter case is the name its bare word reads as, and one mixing the two was made quoted.
+bool mixes_case(std::string_view name) {
+  bool lower = false, upper = false;
+  for (char c : name) {
+    lower = lower || (c >= 'a' && c <= 'z');
+    upper = upper || (c >= 'A' && c <= 'Z');
+  }
+  return lower && upper;
+}
+
 }  // namespace
 
 std::string name_for_engine(std::string_view name, DialectType d) {
-  const BareNames rules{.reserved = reserved_words(d), .words_only = true, .capitals_fold = name_fold(d) == NameFold::Lower};
-  if (reads_bare(name, rules) && !(name.size() <= 128 && keywords_at_names().contains_folded(name)))
+  const NameFold fold = name_fold(d);
+  const BareNames rules{.reserved = reserved_words(d), .words_only = true, .capitals_fold = fold == NameFold::Lower};
+  if (reads_bare(name, rules) && !(name.size() <= 128 && keywords_at_names().contains_folded(name)) &&
+      !(fold == NameFold::Upper && mixes_case(name)))
     return std::string(name);
   const auto [open, close] = name_quote_chars(name_quote(d));
   return quoted_text(name, open, close);

@@ -350,6 +350,63 @@ def test_completions_quote_the_names_the_engine_needs_quoted(quoted, engine, tex
     assert len(labels) >= 2 or first is not None, labels
 
 
+# A WITH query or a derived table named like a table hides it: a join condition reads the columns it gives, under its
+# own names, and none of the hidden table's. (text, the first condition; None where no key or shared name joins them)
+JOINS_BEHIND_NAMED = [
+    ("WITH users AS (SELECT id AS uid, email FROM users) SELECT * FROM orders o JOIN users u ON |", "o.user_id = u.uid"),
+    ("WITH users AS (SELECT email FROM users) SELECT * FROM orders o JOIN users u ON |", None),
+    ("WITH users AS (SELECT id, email FROM users) SELECT * FROM orders o JOIN users u ON |", "o.user_id = u.id"),
+    ("SELECT * FROM orders o JOIN (SELECT email FROM users) users ON |", None),
+    ('SELECT * FROM orders o JOIN (SELECT id AS uid FROM users) AS "users" ON |', 'o.user_id = "users".uid'),
+    ("WITH products AS (SELECT id AS pid, title FROM products) SELECT * FROM order_items i JOIN products p ON |",
+     "i.product_id = p.pid"),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text, first", JOINS_BEHIND_NAMED, ids=[c[0] for c in JOINS_BEHIND_NAMED])
+def test_a_join_condition_reads_the_named_query_not_the_table_it_hides(app, engine, text, first):
+    text = _backticked(text, engine)
+    if not _engine_accepts(app[engine], text.replace("|", "1 = 1")):
+        pytest.skip("the engine reads a WITH query's own name in its body as the query itself")
+    r, _ = _items(text, q.Schema.from_ddl(APP_DDL, engine))
+    labels = [i["label"] for i in r["items"]]
+    assert (labels[0] if labels else None) == (first and _backticked(first, engine)), labels
+    for label in labels:
+        assert _engine_accepts(app[engine], text.replace("|", label)), label
+
+
+# A qualifier quoted as the dialect quotes names, on a derived table or a WITH query, names it as the bare word does.
+# (dialect, text) where the qualified columns are id and email; the texts of dialects no engine here runs run on
+# PostgreSQL translated.
+QUOTED_QUALIFIERS = [
+    ("postgres", 'SELECT "t".| FROM (SELECT id, email FROM users) AS "t"'),
+    ("duckdb", 'SELECT "t".| FROM (SELECT id, email FROM users) "t"'),
+    ("sqlite", 'SELECT t.| FROM (SELECT id, email FROM users) AS "t"'),
+    ("mysql", "SELECT t.| FROM (SELECT id, email FROM users) AS `t`"),
+    ("mysql", "SELECT `t`.| FROM (SELECT id, email FROM users) AS `t`"),
+    ("mysql", "WITH `x` AS (SELECT id, email FROM users) SELECT `x`.| FROM `x`"),
+    ("postgres", 'WITH "x" AS (SELECT id, email FROM users) SELECT x.| FROM "x"'),
+    ("tsql", "SELECT [t].| FROM (SELECT id, email FROM [users]) AS [t]"),
+    ("tsql", "WITH [x] AS (SELECT [id], email FROM users) SELECT x.| FROM x"),
+    ("fabric", "WITH [x] AS (SELECT id, [email] FROM [users]) SELECT [x].| FROM [x]"),
+    ("tableau", "SELECT [t].| FROM (SELECT [id], email FROM [users]) AS [t]"),
+]
+
+
+@pytest.mark.parametrize("dialect, text", QUOTED_QUALIFIERS, ids=[f"{d}-{t}" for d, t in QUOTED_QUALIFIERS])
+def test_a_quoted_qualifier_offers_its_columns(app, dialect, text):
+    r, _ = _items(text, q.Schema.from_ddl(APP_DDL, dialect))
+    labels = [i["label"] for i in r["items"]]
+    assert sorted(labels) == ["email", "id"], r
+    for label in labels:
+        sql = text.replace("|", label)
+        engine = dialect if dialect in app else "postgres"
+        if engine != dialect:
+            sql = q.transpile(sql, dialect, "postgres")["transpiled_sql"][0]
+        assert _engine_accepts(app[engine], sql), sql
+
+
 # A misspelt name mended to one the engine takes only quoted is written quoted; one the text quoted keeps its quotes.
 # (the text, the meant text; double quotes are backticks on MariaDB)
 QUOTED_REPAIRS = [
@@ -384,6 +441,11 @@ EVERY_DIALECT = [
     "teradata", "tidb", "trino", "tsql"]
 
 
+# What each dialect's engine makes of a name's letter case, from the dialect catalogue.
+NAME_FOLD = dict(re.findall(r'^QL_DIALECT\(\w+,\s*"(\w+)".*\b(Lower|Upper|AsWritten|IgnoreCase)\b', (
+    ROOT / "src/sql/dialect_catalogue.def").read_text(), re.M))
+
+
 @pytest.mark.parametrize("dialect", EVERY_DIALECT)
 def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
@@ -396,9 +458,12 @@ def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
     for label in labels:
         r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
         assert r["success"], (label, r)
-        # A folding engine's bare name reads as the name where it has no capital.
-        assert r["transpiled_sql"][0] in meant | {"SELECT plain FROM t", "SELECT CustId FROM t", "SELECT custid FROM t"}, \
-            (label, r)
+        # A bare name reads as the name where it has no capital, or where the engine folds no letter case away: one
+        # folding to either case loses a mixed-case name written bare.
+        bare = {"SELECT plain FROM t"}
+        if NAME_FOLD[dialect] in ("IgnoreCase", "AsWritten"):
+            bare |= {"SELECT CustId FROM t", "SELECT custid FROM t"}
+        assert r["transpiled_sql"][0] in meant | bare, (label, r)
 
 
 # A column named as a word the completer writes as a keyword (its own word lists), or as a word some dialect's reader
@@ -409,7 +474,13 @@ KEYWORD_COLUMNS = sorted({w.lower() for phrase in re.findall(
     for w in phrase.split() if w.isalpha() and len(w) > 1} | {
     "alter", "both", "cross", "drop", "inner", "insert", "into", "lateral", "leading", "natural", "on", "prior",
     "qualify", "rownum", "top", "trailing", "using", "key", "filter", "user", "window", "outer", "values", "table",
-    "update", "fetch", "for", "check", "collate", "constraint", "primary", "references", "unique", "escape"})
+    "update", "fetch", "for", "check", "collate", "constraint", "primary", "references", "unique", "escape",
+    # Read bare as a value the engine computes, not a column.
+    *(VALUE_WORDS := ["current_date", "current_time", "current_timestamp", "localtime", "current_user", "session_user",
+                      "current_role", "current_schema", "current_catalog"])})
+# The readers take these names, even quoted, as the calls of the same words: a fault of the reader's, not of how the
+# name is written (the engines run each, below).
+READ_AS_CALLS = {"user", "localtimestamp", *VALUE_WORDS}
 
 
 def _keyword_labels(dialect, names):
@@ -427,9 +498,7 @@ def _keyword_labels(dialect, names):
 @pytest.mark.parametrize("dialect", EVERY_DIALECT)
 def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect):
     for label in _keyword_labels(dialect, KEYWORD_COLUMNS):
-        # The readers take these names, even quoted in places, as the calls of the same words: a fault of the
-        # reader's, not of how the name is written (the engines run each, below).
-        if label.strip('"`[]') in ("user", "localtimestamp"):
+        if label.strip('"`[]') in READ_AS_CALLS:
             continue
         r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
         assert r["success"], (label, r)
@@ -446,11 +515,35 @@ def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
         schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
             {"name": name, "type": "INT"}]}}}))
         label = _keyword_labels(dialect, [name])[0]
-        if label.strip('"`[]') in ("user", "localtimestamp"):
+        if label.strip('"`[]') in READ_AS_CALLS:
             continue  # read as calls, as above
         if not q.validate(f"SELECT {label} FROM t", schema)["valid"]:
             refused.append(label)
     assert not refused, refused
+
+
+# A column named by a word an engine reads bare as a value it computes is written quoted in every dialect: at least one
+# engine here reads each bare word so, and takes the quoted name as the column (test above).
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_a_value_word_named_column_is_quoted_in_every_dialect(dialect):
+    labels = _keyword_labels(dialect, VALUE_WORDS)
+    assert all(label.strip('"`[]') != label for label in labels), labels
+
+
+def test_each_value_word_is_a_value_on_some_engine(engine_servers):
+    columns = {}
+    for engine in ("postgres", "duckdb", "mysql", "sqlite"):
+        db = engine_servers.get(engine).database("assist_value_words")
+        db.reset()
+        quote = "`" if engine == "mysql" else '"'
+        db.run("CREATE TABLE t (" + ", ".join(f"{quote}{w}{quote} INT" for w in VALUE_WORDS) + ")")
+        db.run("INSERT INTO t VALUES (" + ", ".join(str(i) for i in range(len(VALUE_WORDS))) + ")")
+        for i, w in enumerate(VALUE_WORDS):
+            try:
+                columns.setdefault(w, []).append(list(db.run(f"SELECT {w} FROM t")[0]) == [i])
+            except EngineError:
+                columns.setdefault(w, []).append(False)
+    assert not [w for w, read in columns.items() if all(read)], columns
 
 
 # Words an engine calls only with their parentheses: written bare, each is a column on every engine, and every dialect's
@@ -641,6 +734,23 @@ def test_a_distinct_query_is_offered_the_sort_keys_the_engine_takes(app, engine,
         bare = column.split(".")[-1]
         named = column if column in offered or bare not in offered else bare
         assert _engine_accepts(app[engine], text.replace("|", named)) == (named in offered), (column, offered)
+
+
+ENGINE_NAMES = dict(re.findall(r'^QL_DIALECT\((\w+),\s*"(\w+)"', (ROOT / "src/sql/dialect_catalogue.def").read_text(), re.M))
+SORTS_SELECTED = [ENGINE_NAMES[d] for d in re.findall(
+    r"QL_DISTINCT_SORTS_SELECTED\((\w+)\)", (ROOT / "src/engine/assist/completer_words.def").read_text())]
+
+
+# Where a dialect's engine sorts a SELECT DISTINCT only by what it selects, as PostgreSQL does, every key offered, in
+# the text taken to PostgreSQL, is one PostgreSQL sorts by.
+@pytest.mark.parametrize("dialect", sorted(set(SORTS_SELECTED) - {"postgres"}))
+@pytest.mark.parametrize("text", DISTINCT_SORTS)
+def test_a_distinct_query_sorts_by_what_it_selects_where_the_dialect_does(app, dialect, text):
+    r, items = _items(text, q.Schema.from_ddl(APP_DDL, dialect))
+    assert items, r
+    for i in items:
+        t = q.transpile(text.replace("|", i["label"]), dialect, "postgres")
+        assert t["success"] and _engine_accepts(app["postgres"], t["transpiled_sql"][0]), (i["label"], t)
 
 
 @pytest.mark.parametrize("text, tail", SOMETHING, ids=[s[0] for s in SOMETHING])
@@ -1741,6 +1851,10 @@ REPAIRS = [
      "SELECT u.id, u.email FROM users u LEFT JOIN teams g ON g.id = u.team_id"),
     ("SELECT g.name, id FROM users u JOIN teams g ON g.id = u.team_id",
      "SELECT g.name, g.id FROM users u JOIN teams g ON g.id = u.team_id"),
+    ("SELECT x.name, email FROM users x JOIN users y ON x.team_id = y.team_id AND x.id < y.id",
+     "SELECT x.name, x.email FROM users x JOIN users y ON x.team_id = y.team_id AND x.id < y.id"),
+    ("SELECT y.email, name FROM users x JOIN users y ON x.team_id = y.team_id AND x.id < y.id",
+     "SELECT y.email, y.name FROM users x JOIN users y ON x.team_id = y.team_id AND x.id < y.id"),
     # Nothing to choose by: two tables have the name, the list reads neither or both.
     ("SELECT id FROM users u LEFT JOIN teams g ON g.id = u.team_id", None),
     ("SELECT id, u.email, g.name FROM users u JOIN teams g ON g.id = u.team_id", None),
@@ -1878,6 +1992,52 @@ def test_a_tie_names_its_candidates(app, text, tied):
         table, column = name.split(".")
         word = text.split()[1]
         assert _engine_accepts(app["postgres"], text.replace(f" {word} ", f" {aliases.get(table, table)}.{column} ", 1))
+
+
+# A table joined to itself holds each of its columns once per FROM item: a bare name there, misspelt or not, is a
+# tie the engines refuse, wherever it stands, unless the rest of the select list reads one of the items (REPAIRS). (text, the
+# bare word, the FROM items' names for it)
+SELF_JOIN_TIES = [
+    ("SELECT email FROM users a JOIN users b ON a.team_id = b.team_id AND a.id < b.id", "email", {"a.email", "b.email"}),
+    ("SELECT emial FROM users a JOIN users b ON a.team_id = b.team_id", "emial", {"a.email", "b.email"}),
+    ("SELECT email FROM users, users b", "email", {"users.email", "b.email"}),
+    ("SELECT a.email FROM users a JOIN users b ON a.team_id = b.team_id WHERE id = 1", "id", {"a.id", "b.id"}),
+    ("SELECT a.email, b.name, id FROM users a JOIN users b ON a.id = b.id", "id", {"a.id", "b.id"}),
+    ("SELECT u.email FROM users u JOIN orders o ON o.user_id = u.id JOIN orders p ON p.user_id = u.id ORDER BY totl",
+     "totl", {"o.total", "p.total"}),
+    ("SELECT a.name FROM users a JOIN users b ON b.team_id = a.team_id GROUP BY a.name HAVING max(emial) > ''",
+     "emial", {"a.email", "b.email"}),
+    ("SELECT u.name FROM users u WHERE EXISTS (SELECT 1 FROM orders o JOIN orders p ON p.user_id = o.user_id "
+     "WHERE statuss = 'open')", "statuss", {"o.status", "p.status"}),
+    ("SELECT x.n FROM (SELECT email AS n FROM users a JOIN users b ON a.id = b.team_id) x", "email",
+     {"a.email", "b.email"}),
+    # Only the FROM items of the level where the name is ambiguous tie: not another branch's, not an outer query's.
+    ("SELECT id FROM teams UNION SELECT id FROM users a JOIN users b ON a.id = b.team_id", "id", {"a.id", "b.id"}),
+    ("SELECT u.id FROM users u WHERE u.team_id IN (SELECT t.id FROM teams t JOIN users v ON v.team_id = t.id "
+     "WHERE name = 'ann')", "name", {"t.name", "v.name"}),
+]
+
+
+def _written(text, word, name):
+    """The text with the last bare `word` (the ambiguous one) written as `name`."""
+    *_, last = re.finditer(rf"(?<![.\w]){word}\b", text)
+    return text[:last.start()] + name + text[last.end():]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("text, word, tied", SELF_JOIN_TIES, ids=[t[0] for t in SELF_JOIN_TIES])
+def test_a_self_join_tie_is_no_fix(app, engine, text, word, tied):
+    schema = q.Schema.from_ddl(APP_DDL, engine)
+    f, c = q.fix(text, schema), q.correct(text, schema)
+    assert not f["fixed"] and f["fixed_sql"] == text and not f["fixes_applied"], f
+    assert c["status"] != "fixed", c
+    [reason] = [u["reason"] for u in f["unfixable_errors"]]
+    assert set(re.search(r"the candidates tie \((.*)\)", reason).group(1).split(", ")) == tied, reason
+    # The engine refuses the name written bare, and takes each candidate: the choice is the reader's.
+    column = next(iter(tied)).split(".")[1]
+    assert not _engine_accepts(app[engine], _written(text, word, column))
+    for name in tied:
+        assert _engine_accepts(app[engine], _written(text, word, name)), name
 
 
 @pytest.mark.parametrize("text", [r[0] for r in REPAIRS] + [p[0] for p in PARTIAL])

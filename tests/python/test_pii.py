@@ -131,7 +131,8 @@ def test_tags(name, tags, category, method, confidence):
 
 
 MASKS = [
-    ("snowflake", "Email", "SHA2(Email)"),
+    # A mixed-case name is quoted where the engine folds bare names to upper case.
+    ("snowflake", "Email", 'SHA2("Email")'),
     ("generic", "email", "'***MASKED***'"),
     ("duckdb", "ssn", "'***MASKED***'"),
     ("postgres", "diagnosis", "'***REDACTED***'"),

@@ -13,6 +13,7 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
+#include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/schema/tools.hpp"
@@ -1288,12 +1289,12 @@ bool starts_with_ci(std::string_view word, std::string_view typed) {
 // The name of a word ending at `end` (exclusive), quotes removed; empty when there is none.
 std::string word_before(std::string_view sql, std::size_t end, std::size_t* start = nullptr) {
   std::size_t b = end;
-  if (b > 0 && (sql[b - 1] == '"' || sql[b - 1] == '`')) {
+  if (b > 0 && (sql[b - 1] == '"' || sql[b - 1] == '`' || sql[b - 1] == ']')) {
     if (b < 2) return {};
-    const std::size_t open = sql.rfind(sql[b - 1], b - 2);
+    const std::size_t open = sql.rfind(sql[b - 1] == ']' ? '[' : sql[b - 1], b - 2);
     if (open == std::string_view::npos) return {};
     if (start) *start = open;
-    return std::string(sql.substr(open + 1, b - open - 2));
+    return unquoted(sql.substr(open, b - open));
   }
   while (b > 0 && (is_ident(static_cast<unsigned char>(sql[b - 1])) || static_cast<unsigned char>(sql[b - 1]) >= 0x80)) --b;
   if (start) *start = b;
@@ -1432,24 +1433,35 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
     } else {
       std::size_t a = close + 1;
       while (a < sql.size() && is_blank_byte(sql[a])) ++a;
+      // A quoted alias is the name inside its quotes, never a keyword.
+      bool quoted = false;
       auto next_word = [&](std::size_t from, std::size_t* end) {
         std::size_t b = from;
+        quoted = b < sql.size() && (sql[b] == '"' || sql[b] == '`' || sql[b] == '[');
+        if (quoted) {
+          const std::size_t close = sql.find(sql[b] == '[' ? ']' : sql[b], b + 1);
+          if (close == std::string_view::npos) return std::string();
+          *end = close + 1;
+          return unquoted(sql.substr(b, close + 1 - b));
+        }
         while (b < sql.size() && (is_ident(static_cast<unsigned char>(sql[b])) || static_cast<unsigned char>(sql[b]) >= 0x80)) ++b;
         *end = b;
         return std::string(sql.substr(from, b - from));
       };
       std::size_t end = a;
       std::string word = next_word(a, &end);
-      if (same_ci(word, "as")) {
+      if (!quoted && same_ci(word, "as")) {
         a = end;
         while (a < sql.size() && is_blank_byte(sql[a])) ++a;
         word = next_word(a, &end);
       }
-      if (!word.empty() && !is_clause_word(base::to_upper_full(word))) name = word;
+      if (!word.empty() && (quoted || !is_clause_word(base::to_upper_full(word)))) name = word;
     }
     if (name.empty()) continue;
     ++read;
-    auto parsed = gsp::parse_statements(sql.substr(p + 1, close - p - 1), gsp::dialect_for_queries(schema.dialect));
+    // Read as the validator reads it: through the dialect's text passes (T-SQL's [name]).
+    front::Front body(sql.substr(p + 1, close - p - 1), &schema, front::Front::Shared::No);
+    auto parsed = gsp::parse_statements(body.validation_text(schema.dialect), gsp::dialect_for_queries(schema.dialect));
     if (!parsed || parsed->size() != 1) continue;
     const auto* q = parsed->front().as<gsp::Query>();
     if (!q) continue;
@@ -1478,6 +1490,12 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
     }
     for (auto it = out->tables.begin(); it != out->tables.end();)
       it = same_ci(it->first, name) ? out->tables.erase(it) : std::next(it);
+    // The keys into a table the name now hides refer to no column the name reads.
+    for (auto& [other, table] : out->tables)
+      std::erase_if(table.foreign_keys, [&](const schema::ForeignKeyDef& fk) {
+        const std::size_t dot = fk.references.table.rfind('.');
+        return same_ci(dot == std::string::npos ? fk.references.table : fk.references.table.substr(dot + 1), name);
+      });
     for (auto& [other, fk] : referring) out->tables[other].foreign_keys.push_back(std::move(fk));
     out->tables[name] = std::move(def);
   }

@@ -157,6 +157,8 @@ struct InScope {
   std::vector<const validate::Suggestion*> suggestions;
   std::vector<std::pair<std::string, double>> own;  // column, confidence
   std::set<std::string> doubled;
+  // Each column a FROM item of a table holds, as it is written qualified there (`a.email`).
+  std::map<std::string, std::vector<std::string>> read_as;
 };
 
 template <class Slip>
@@ -171,7 +173,15 @@ InScope in_scope(const validate::ValidationError& error, const QueryNames& names
       std::map<std::string, std::size_t> holders;
       for (const validate::Suggestion& s : error.suggestions) {
         if (!slip(s) || !level.tables.contains(qualifier_of(s.kind.value))) continue;
-        ++holders[base::to_lower_full(unqualified(s.kind.value))];
+        const auto read = level.items.find(qualifier_of(s.kind.value));
+        const std::string column = base::to_lower_full(unqualified(s.kind.value));
+        holders[column] += read == level.items.end() ? 1 : read->second.size();
+        if (read != level.items.end())
+          for (const std::string& q : read->second) {
+            std::vector<std::string>& written = out.read_as[column];
+            std::string name = q + "." + std::string(unqualified(s.kind.value));
+            if (std::find(written.begin(), written.end(), name) == written.end()) written.push_back(std::move(name));
+          }
         if (std::find(out.suggestions.begin(), out.suggestions.end(), &s) == out.suggestions.end())
           out.suggestions.push_back(&s);
       }
@@ -187,6 +197,29 @@ InScope in_scope(const validate::ValidationError& error, const QueryNames& names
       break;
     }
   return out;
+}
+
+// The FROM items an ambiguous bare name may mean, written qualified: at each place it stands,
+// those of the nearest level that holds it, where more than one does. Fewer than two where the scopes cannot tell, and
+// then the validator's reading stands.
+std::vector<std::string> ambiguity_candidates(const validate::ValidationError& error, const QueryNames& names) {
+  std::vector<std::string> out;
+  const auto placed = names.places.find(base::to_lower_full(error.kind.column));
+  if (placed != names.places.end())
+    for (const std::vector<QueryNames::Level>& levels : placed->second)
+      for (const QueryNames::Level& level : levels) {
+        const auto held = level.held_by.find(placed->first);
+        if (held == level.held_by.end()) continue;
+        // A place one FROM item settles is not where the name is ambiguous.
+        if (held->second.size() < 2) break;
+        for (const std::string& item : held->second) {
+          std::string name = item + "." + error.kind.column;
+          if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+        }
+        break;
+      }
+  if (out.size() > 1) return out;
+  return error.kind.candidates;
 }
 
 }  // namespace
@@ -294,37 +327,45 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
     }
     case ErrorKind::Type::AmbiguousColumn: {
       auto text = [](const validate::Suggestion& s) { return s.kind.value; };
-      auto picks = best_of(
+      auto suggested = best_of(
           error,
           [&](const validate::Suggestion& s) {
             return s.kind.type == SuggestionKind::Type::AddQualification && qualifies(s, config.min_confidence);
           },
           text);
-      if (picks.empty())
-        picks = best_of(
+      if (suggested.empty())
+        suggested = best_of(
             error,
             [&](const validate::Suggestion& s) {
               return s.kind.type == SuggestionKind::Type::DidYouMean && qualifies(s, config.min_confidence) &&
                      s.kind.value.find('.') != std::string::npos;
             },
             text);
+      std::vector<std::pair<std::string, double>> picks;  // qualified name, confidence
+      // Where the scopes place the name, its candidates are the FROM items there, each alias of
+      // a table joined to itself among them.
+      const std::vector<std::string> scoped = ambiguity_candidates(error, names);
+      if (scoped.size() > 1)
+        for (const std::string& c : scoped) picks.emplace_back(c, 1.0);
+      else
+        for (const validate::Suggestion* s : suggested) picks.emplace_back(s->kind.value, s->confidence);
       // Equal candidates: the FROM item the rest of the select list reads is the one meant, where
       // the name stands in the select list alone; a condition or a sort key is no list item.
       if (picks.size() > 1) {
-        std::vector<const validate::Suggestion*> read;
+        std::vector<std::pair<std::string, double>> read;
         // The lists of the queries the name stands in, where the scopes place it.
         const std::string column = base::to_lower_full(kind.column);
         const auto at = names.listed_at.find(column);
         const TableSet& listed = at == names.listed_at.end() ? names.listed : at->second;
         if (names.selected_only.contains(column))
-          for (const validate::Suggestion* s : picks)
-            if (listed.contains(qualifier_of(s->kind.value))) read.push_back(s);
+          for (const auto& pick : picks)
+            if (listed.contains(qualifier_of(pick.first))) read.push_back(pick);
         picks = std::move(read);
       }
       if (picks.size() != 1) return {};
-      const validate::Suggestion* pick = picks[0];
-      return Fix{FixAction::QualifyColumn, kind.column, pick->kind.value, pick->confidence,
-                 "Qualify ambiguous column '" + kind.column + "' as '" + pick->kind.value + "'", error.location};
+      const auto& [pick, confidence] = picks[0];
+      return Fix{FixAction::QualifyColumn, kind.column, pick, confidence,
+                 "Qualify ambiguous column '" + kind.column + "' as '" + pick + "'", error.location};
     }
     default: return {};
   }
@@ -332,10 +373,12 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
 
 std::string unfixable_reason(const validate::ValidationError& error, const QueryNames& names) {
   std::string reason = "No automatic fix available for " + std::string(validate::error_code_name(error.code));
-  if (error.kind.type == ErrorKind::Type::AmbiguousColumn && error.kind.candidates.size() > 1) {
+  if (const std::vector<std::string> tied = error.kind.type == ErrorKind::Type::AmbiguousColumn
+                                                ? ambiguity_candidates(error, names)
+                                                : std::vector<std::string>{};
+      tied.size() > 1) {
     reason += ": the candidates tie (";
-    for (std::size_t i = 0; i < error.kind.candidates.size(); ++i)
-      reason += (i ? ", " : "") + error.kind.candidates[i];
+    for (std::size_t i = 0; i < tied.size(); ++i) reason += (i ? ", " : "") + tied[i];
     reason += ")";
   }
   if (error.kind.type == ErrorKind::Type::ColumnNotFound && (!error.kind.qualifier || error.kind.qualifier->empty()) &&
@@ -359,6 +402,11 @@ std::string unfixable_reason(const validate::ValidationError& error, const Query
     for (const validate::Suggestion& s : error.suggestions)
       if (candidate(s) && s.confidence == top && (tied.empty() || unqualified(tied.front()) == unqualified(s.kind.value)))
         tied.push_back(s.kind.value);
+    // One table read by two FROM items: the tie is between the names they answer to.
+    if (tied.size() == 1)
+      if (const auto doubled = scope.read_as.find(base::to_lower_full(unqualified(tied.front())));
+          doubled != scope.read_as.end() && scope.doubled.contains(doubled->first))
+        tied = doubled->second;
     if (tied.size() > 1) {
       reason += ": the candidates tie (";
       for (std::size_t i = 0; i < tied.size(); ++i) reason += (i ? ", " : "") + tied[i];
@@ -495,7 +543,7 @@ std::vector<std::string> own_columns_of(const front::Relation& r,
 // levels the shared scopes make.
 class NamesOfQueries : public gsp::Visitor {
  public:
-  explicit NamesOfQueries(const front::Scopes& scopes) : scopes_(scopes) {}
+  NamesOfQueries(const front::Scopes& scopes, const schema::SchemaDefinition& schema) : scopes_(scopes), schema_(schema) {}
   QueryNames out;
   std::map<const gsp::Query*, std::vector<std::string>> cte_columns;
   void enter_select(const gsp::Select& s) override {
@@ -557,12 +605,23 @@ class NamesOfQueries : public gsp::Visitor {
           QueryNames::Level& level = levels.emplace_back();
           for (const front::Relation& r : f->relations) {
             if (r.kind == front::Relation::Kind::Table) {
-              level.tables.insert(base::to_lower_full(r.name));
-              level.tables.insert(base::to_lower_full(r.shown));
-              if (r.table) level.tables.insert(base::to_lower_full(*r.table));
+              TableSet keys{base::to_lower_full(r.name), base::to_lower_full(r.shown)};
+              if (r.table) keys.insert(base::to_lower_full(*r.table));
+              for (const std::string& key : keys) level.items[key].push_back(r.alias.empty() ? r.shown : r.alias);
+              level.tables.insert(keys.begin(), keys.end());
             }
             const std::vector<std::string> own = own_columns_of(r, cte_columns);
             level.own.insert(level.own.end(), own.begin(), own.end());
+            const std::string item = r.alias.empty() ? r.shown : r.alias;
+            if (item.empty()) continue;
+            const auto held = [&](const std::string& column) {
+              std::vector<std::string>& by = level.held_by[base::to_lower_full(column)];
+              if (std::find(by.begin(), by.end(), item) == by.end()) by.push_back(item);
+            };
+            if (r.kind == front::Relation::Kind::Table && r.table)
+              if (const auto t = schema_.tables.find(*r.table); t != schema_.tables.end())
+                for (const schema::ColumnDef& c : t->second.columns) held(c.name);
+            for (const std::string& c : own) held(c);
           }
         }
       }
@@ -584,6 +643,7 @@ class NamesOfQueries : public gsp::Visitor {
     }
   } names_{&out.listed};
   const front::Scopes& scopes_;
+  const schema::SchemaDefinition& schema_;
   std::vector<const front::Frame*> at_;
   std::map<const front::Frame*, TableSet> listed_by_frame_;
   std::unordered_map<std::string, std::size_t> bare_everywhere_;
@@ -596,7 +656,7 @@ QueryNames query_names(std::string_view sql, const schema::SchemaDefinition& sch
   auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect));
   if (!statements) return {};
   const front::Scopes scopes(*statements, schema, front::ScopeStyle::Tables);
-  NamesOfQueries v(scopes);
+  NamesOfQueries v(scopes, schema);
   for (const gsp::Statement& st : *statements) gsp::walk(st, v);
   v.settle();
   return std::move(v.out);

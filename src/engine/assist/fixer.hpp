@@ -66,7 +66,12 @@ struct QueryNames {
   // lowered name and schema key) and the columns of the named queries read there.
   struct Level {
     TableSet tables;
+    // The names the FROM items there that read each of those tables answer to: a table joined
+    // to itself holds its columns twice.
+    std::map<std::string, std::vector<std::string>> items;
     std::vector<std::string> own;
+    // Each column a FROM item there holds, lowered: the names of the items that hold it.
+    std::map<std::string, std::vector<std::string>> held_by;
   };
   // Each bare name, lowered: for every place it stands in a query, the levels it sees, its own
   // first and then the ones it is nested in. A name no query level holds has none.

@@ -148,6 +148,7 @@ std::vector<std::string> ambiguous_candidates(const std::string& column, const s
     if (qualifies) out.push_back(qualifier + "." + column);
   }
   std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
@@ -176,7 +177,7 @@ constexpr double kSuggestionThreshold = 0.7;
 
 FromItemMap collect_from_item_map(const std::vector<std::pair<std::string, std::string>>& items) {
   FromItemMap out;
-  for (const auto& [table, qualifier] : items) out[table_key(table)] = qualifier;
+  for (const auto& [table, qualifier] : items) out.emplace(table_key(table), qualifier);
   return out;
 }
 

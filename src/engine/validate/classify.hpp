@@ -15,13 +15,13 @@
 
 namespace quorlane::validate {
 
-// Table key (the name's last part, unquoted, lower case) to the qualifier the query uses.
-using FromItemMap = std::map<std::string, std::string>;
+// Table key (the name's last part, unquoted, lower case) to the qualifier the query uses, one
+// entry per FROM item: a table joined to itself is read through each of its qualifiers.
+using FromItemMap = std::multimap<std::string, std::string>;
 // WITH query name (lower case) to its columns; nothing when they are not known.
 using WithColumnMap = std::map<std::string, std::optional<std::vector<std::string>>>;
 
-// The FROM items keyed by table: the name's last part, unquoted, in lower case; a later item
-// with the same key replaces an earlier one.
+// The FROM items keyed by table: the name's last part, unquoted, in lower case.
 FromItemMap collect_from_item_map(const std::vector<std::pair<std::string, std::string>>& items);
 
 std::vector<ValidationError> map_planner_error(const planner::PlanError& error, const schema::SchemaDefinition& schema,

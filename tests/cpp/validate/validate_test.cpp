@@ -139,6 +139,9 @@ TEST(ValidateEntry, AmbiguousColumnsNameTheirCandidates) {
   } cases[] = {
       {"SELECT id FROM orders o JOIN customers c ON o.customer_id = c.id", {"c.id", "o.id"}},
       {"SELECT id FROM orders JOIN customers ON orders.customer_id = customers.id", {"customers.id", "orders.id"}},
+      // A table joined to itself: each FROM item is a candidate.
+      {"SELECT id FROM orders a JOIN orders b ON a.id = b.id", {"a.id", "b.id"}},
+      {"SELECT id FROM orders, orders b", {"b.id", "orders.id"}},
       // A WITH query qualifies when its columns hold the name, or cannot be told.
       {"WITH w AS (SELECT id FROM orders) SELECT id FROM w JOIN customers c ON w.id = c.id", {"c.id", "w.id"}},
       {"WITH w AS (SELECT status FROM orders) SELECT id FROM w, customers c, orders o", {"c.id", "o.id"}},
