@@ -848,13 +848,12 @@ std::optional<std::string> without_view_options(std::string_view sql, gsp::Diale
       edits.push_back({t[blanked[k]].offset, end_of(blanked[k + 1]) - t[blanked[k]].offset, ""});
     if (!recursive) continue;
     // The name, its column list, AS, and the query up to the end of the statement.
-    const std::size_t name = i + 1;
-    std::size_t j = name;
+    std::size_t j = i + 1;
     while (j + 2 < t.size() && t[j].kind == gsp::TokenKind::Word && t[j + 1].is_punct('.')) j += 2;
     if (j + 1 >= t.size() || t[j].kind != gsp::TokenKind::Word || !t[j + 1].is_punct('(')) continue;
     std::size_t close = j + 1;
     while (close < t.size() && !t[close].is_punct(')') && t[close].kind != gsp::TokenKind::Eof) ++close;
-    if (close >= t.size() || !t[close].is_punct(')') || !word(close + 1, "as")) continue;
+    if (close >= t.size() || close == j + 2 || !t[close].is_punct(')') || !word(close + 1, "as")) continue;
     std::size_t last = close + 2;
     for (int depth = 0; last < t.size() && t[last].kind != gsp::TokenKind::Eof; ++last) {
       if (t[last].is_punct('(')) ++depth;
@@ -862,7 +861,8 @@ std::optional<std::string> without_view_options(std::string_view sql, gsp::Diale
       else if (depth == 0 && t[last].is_punct(';')) break;
     }
     if (last <= close + 2) continue;
-    const std::string view = text(name, j), columns = text(j + 2, close - 1);
+    // The query names itself by the last part of the view's name.
+    const std::string view = text(j, j), columns = text(j + 2, close - 1);
     edits.push_back({t[j + 1].offset, end_of(close + 1) - t[j + 1].offset,
                      " AS WITH RECURSIVE " + view + " (" + columns + ") AS ("});
     edits.push_back({end_of(last - 1), 0, ") SELECT " + columns + " FROM " + view});
