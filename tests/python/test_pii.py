@@ -999,6 +999,97 @@ def test_reads_after_a_rename(request, fixture, dialect):
             assert not core.check_policy(sql, schema, policy)["allowed"], sql
 
 
+# A schema change the reads after it see: a name an earlier rename freed, tables swapped, quoted names,
+# a column the change fills from others (USING e, a generated column, masked or not), a view whose
+# options say how it runs. Each form leaves `column` of `table` holding some given columns; each read
+# after it runs on its engine, whose rows show which raw values it returns, and the check reports
+# exactly those, with `earlier` the given column the name held before the change (read by whatever
+# came before it, so reported too). The policy that blocks customers.ssn refuses the texts that show it.
+SCHEMA_CHANGES = [
+    (PG + MY, "ALTER TABLE customers RENAME COLUMN country TO c0; ALTER TABLE customers RENAME COLUMN ssn TO country",
+     "customers", "country", []),
+    (PG + MY, "ALTER TABLE customers RENAME COLUMN name TO n0; ALTER TABLE customers RENAME COLUMN ssn TO name",
+     "customers", "name", ["name"]),
+    (PG + MY, "ALTER TABLE orders RENAME TO o2; ALTER TABLE customers RENAME TO orders", "orders", "ssn", []),
+    (PG, 'ALTER TABLE "customers" RENAME COLUMN ssn TO s', "customers", "s", []),
+    (PG, 'ALTER TABLE customers RENAME TO "p"', "p", "email", []),
+    (MY, "ALTER TABLE `customers` RENAME COLUMN ssn TO s", "customers", "s", []),
+    (MY, "ALTER TABLE customers RENAME COLUMN country TO c0, RENAME COLUMN ssn TO country", "customers", "country", []),
+    (MY, "ALTER TABLE customers CHANGE country c0 VARCHAR(64), CHANGE ssn country VARCHAR(64)", "customers", "country", []),
+    (MY, "RENAME TABLE customers TO t, orders TO customers, t TO orders", "orders", "ssn", []),
+    (MY, "RENAME TABLE `customers` TO p", "p", "email", []),
+    (PG, "ALTER TABLE customers ALTER COLUMN country TYPE varchar(64) USING ssn", "customers", "country", []),
+    (PG, "ALTER TABLE customers ALTER COLUMN country TYPE varchar(64) USING md5(ssn)", "customers", "country", []),
+    (PG, "ALTER TABLE customers ADD COLUMN x text GENERATED ALWAYS AS (upper(ssn) || name) STORED", "customers", "x", []),
+    (MY, "ALTER TABLE customers ADD COLUMN x VARCHAR(128) AS (concat(ssn, name)) VIRTUAL", "customers", "x", []),
+    (MY, "ALTER TABLE customers ADD COLUMN x VARCHAR(64) AS (md5(email)) STORED", "customers", "x", []),
+    (MY, "CREATE ALGORITHM=MERGE VIEW v AS SELECT email AS e FROM customers", "v", "e", []),
+    (MY, "CREATE SQL SECURITY INVOKER VIEW v AS SELECT ssn AS e FROM customers", "v", "e", []),
+    (MY, "CREATE OR REPLACE DEFINER=CURRENT_USER SQL SECURITY DEFINER VIEW v AS SELECT ssn AS e FROM customers",
+     "v", "e", []),
+    (PG, "CREATE RECURSIVE VIEW v(e, n) AS SELECT ssn, 1 FROM customers UNION ALL SELECT e, n + 1 FROM v WHERE n < 2",
+     "v", "e", []),
+]
+READS_AFTER = [
+    "SELECT {c} FROM {t}",
+    "SELECT upper({c}) AS u FROM {t}",
+    "SELECT d.{c} FROM (SELECT {c} FROM {t}) d",
+    "SELECT * FROM {t}",
+]
+SHOWN = {"name": "alice smith", "email": "alice@example.com", "ssn": "123-45-6789"}
+
+
+MASKED_READ = "SELECT md5({c}) AS h FROM {t}"
+
+
+def schema_change_schema(dialect):
+    text = {"name": "name", "type": "VARCHAR(64)"}
+    return core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        "customers": {"columns": [{"name": "id", "type": "INT"}] + [dict(text, name=n) for n in ("name", "email", "ssn", "country")]},
+        "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "amount", "type": "INT"}]}}}))
+
+
+def check_read_after_change(engine, dialect, change, table, column, earlier, read):
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}})
+    engine.script("DROP VIEW IF EXISTS v")
+    for t in ("customers", "orders", "o2", "t", "p"):
+        engine.script(f"DROP TABLE IF EXISTS {t}")
+    engine.script("CREATE TABLE customers (id INT, name VARCHAR(64), email VARCHAR(64), ssn VARCHAR(64), country VARCHAR(64))")
+    engine.script("CREATE TABLE orders (id INT, amount INT)")
+    engine.run("INSERT INTO customers VALUES (7, 'Alice Smith', 'alice@example.com', '123-45-6789', 'US')")
+    sql = change + "; " + read.format(t=table, c=column)
+    *before, last = sql.split("; ")
+    for statement in before:
+        engine.script(statement)
+    rows = engine.run(last)
+    shown = sorted(c for c, v in SHOWN.items() if any(v in str(x).lower() for row in rows for x in row))
+    schema = schema_change_schema(dialect)
+    result = core.check_query_pii(sql, schema)
+    reported = sorted(c["column"] for c in result["pii_columns"])
+    assert reported == sorted(set(shown) | (set(earlier) if shown else set())), (sql, rows, result)
+    assert result.get("parse_error") is None, result
+    if "ssn" in shown:
+        assert not core.check_policy(sql, schema, policy)["allowed"], sql
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_reads_after_a_schema_change(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    for engines, change, table, column, earlier in SCHEMA_CHANGES:
+        for read in READS_AFTER + ([MASKED_READ] if table != "v" else []):
+            if dialect in engines:
+                check_read_after_change(engine, dialect, change, table, column, earlier, read)
+
+
+@pytest.mark.xfail(strict=True, reason="issue 91: a view's column the read after it masks is reported raw")
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_masked_read_of_a_view_after_a_change(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    for engines, change, table, column, earlier in SCHEMA_CHANGES:
+        if dialect in engines and table == "v":
+            check_read_after_change(engine, dialect, change, table, column, earlier, MASKED_READ)
+
+
 # Names resolve where the engine resolves them: a bare name in the one FROM item of its level whose
 # table has it, beside other tables, functions and LATERAL items; a CTE of a table's name is that CTE
 # whatever its columns. Each text's rows differ with the guess {v}, so the column named decides them,

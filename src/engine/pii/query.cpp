@@ -89,71 +89,140 @@ std::string outside_masking_calls(std::string_view text) {
 
 using lineage::equals_ascii_ci;
 
-// The schema as the text's renames leave it for the statements after them (ALTER TABLE ... RENAME
-// COLUMN / CHANGE / RENAME TO, RENAME TABLE), and the column of the schema as given that each
-// renamed column is. A renamed relation or column is added beside the old one, which the
-// statements before the rename still read.
+// The schema as the text's renames and column fills leave it for the statements after them (ALTER
+// TABLE ... RENAME COLUMN / CHANGE / RENAME TO / ALTER ... TYPE ... USING / ADD ... GENERATED,
+// RENAME TABLE), and the columns of the schema as given that each name has held. Every name the
+// text gives stays beside the old ones, which the statements before it still read; a name given
+// twice (a swap, a name an earlier rename freed) holds what it held each time.
 struct Renames {
+  using Column = std::pair<std::string, std::string>;  // (table key, column) of the given schema
   const schema::SchemaDefinition* given = nullptr;
   schema::SchemaDefinition schema;
-  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> origin;  // lower case key
+  std::map<std::pair<std::string, std::string>, std::set<Column>> held;  // lower case key
+  // The tables as they stand at the point of the text read so far: key, lower case column, what it holds.
+  std::map<std::string, std::map<std::string, std::set<Column>>> live;
+  bool changed = false;
 
-  std::pair<std::string, std::string> origin_of(std::string_view table, std::string_view column) const {
-    const auto it = origin.find({base::to_lower_full(table), base::to_lower_full(column)});
-    return it != origin.end() ? it->second : std::pair{std::string(table), std::string(column)};
+  explicit Renames(const schema::SchemaDefinition& s) : given(&s), schema(s) {
+    for (const auto& [key, table] : s.tables)
+      for (const auto& c : table.columns) live[key][base::to_lower_full(c.name)].insert({key, c.name});
   }
-  void carry(const std::string& from_table, const std::string& from_column, const std::string& to_table,
-             const std::string& to_column) {
-    origin[{base::to_lower_full(to_table), base::to_lower_full(to_column)}] = origin_of(from_table, from_column);
+
+  // The given columns (table, column) of the schema the renames leave has held.
+  std::set<Column> origins_of(std::string_view table, std::string_view column) const {
+    std::set<Column> out;
+    if (const auto it = held.find({base::to_lower_full(table), base::to_lower_full(column)}); it != held.end())
+      out = it->second;
+    if (const auto found = lineage::access::lookup_column(*given, table, column))
+      out.insert({*found->first.key, found->second->name});
+    return out;
   }
-  void rename_table(const gsp::ObjectName& from, const gsp::ObjectName& to) {
-    const auto old = front::find_table(schema, gsp::to_sql(from));
+
+  std::optional<std::string> live_table(const gsp::ObjectName& name) const {
+    const auto t = front::find_table(schema, front::dotted(name));
+    if (!t || !live.contains(*t->key)) return std::nullopt;
+    return *t->key;
+  }
+  // Gives `key` a column `name` (as `like` is declared, when it has one) holding `what`.
+  void hold(const std::string& key, const std::string& name, const schema::ColumnDef* like, const std::set<Column>& what) {
+    auto& columns = schema.tables.at(key).columns;
+    if (std::none_of(columns.begin(), columns.end(), [&](const schema::ColumnDef& c) { return equals_ascii_ci(c.name, name); })) {
+      schema::ColumnDef c = like ? *like : schema::ColumnDef{};
+      c.name = name;
+      columns.push_back(std::move(c));
+    }
+    const std::string lower = base::to_lower_full(name);
+    live[key][lower] = what;
+    held[{base::to_lower_full(key), lower}].insert(what.begin(), what.end());
+    changed = true;
+  }
+  const schema::ColumnDef* declared(const std::string& key, std::string_view name) const {
+    const auto& columns = schema.tables.at(key).columns;
+    const auto it = std::find_if(columns.begin(), columns.end(), [&](const schema::ColumnDef& c) { return equals_ascii_ci(c.name, name); });
+    return it != columns.end() ? &*it : nullptr;
+  }
+
+  std::optional<std::string> rename_table(const gsp::ObjectName& from, const gsp::ObjectName& to) {
+    const auto key = live_table(from);
+    if (!key || live_table(to)) return std::nullopt;
     const std::string name = front::dotted(to);
-    if (!old || front::find_table(schema, name)) return;
-    const std::string key = *old->key;
-    schema::TableDef copy = *old->table;
-    for (const auto& c : copy.columns) carry(key, c.name, name, c.name);
-    schema.tables.emplace(name, std::move(copy));
+    const auto existing = front::find_table(schema, name);
+    const std::string target = existing ? *existing->key : name;
+    if (!existing) {
+      schema::TableDef copy = schema.tables.at(*key);
+      copy.columns.clear();
+      schema.tables.emplace(target, std::move(copy));
+    }
+    const auto columns = std::move(live.at(*key));
+    live.erase(*key);
+    live[target];
+    for (const auto& [column, what] : columns) {
+      const schema::ColumnDef* like = declared(*key, column);
+      hold(target, like ? like->name : column, like, what);
+    }
+    return target;
   }
-  void rename_column(const gsp::ObjectName& table, const std::string& from, const std::string& to) {
-    const auto t = front::find_table(schema, gsp::to_sql(table));
-    if (!t || equals_ascii_ci(from, to)) return;
-    auto& columns = schema.tables.at(*t->key).columns;
-    const auto named = [&](std::string_view n) {
-      return std::find_if(columns.begin(), columns.end(), [&](const schema::ColumnDef& c) { return equals_ascii_ci(c.name, n); });
-    };
-    const auto old = named(from);
-    if (old == columns.end() || named(to) != columns.end()) return;
-    schema::ColumnDef copy = *old;
-    copy.name = to;
-    carry(*t->key, old->name, *t->key, to);
-    columns.push_back(std::move(copy));
+  void rename_column(const std::string& key, const std::string& from, const std::string& to) {
+    auto& columns = live.at(key);
+    const std::string was = base::to_lower_full(from);
+    if (was == base::to_lower_full(to) || !columns.contains(was) || columns.contains(base::to_lower_full(to))) return;
+    const std::set<Column> what = std::move(columns.at(was));
+    columns.erase(was);
+    hold(key, to, declared(key, from), what);
+  }
+  // A column the statement fills from an expression over the table's columns (USING e, AS (e)):
+  // it holds what the names the expression returns unmasked hold.
+  void fill(const std::string& key, const std::string& column, const gsp::Expr& e) {
+    const std::string text = outside_masking_calls(base::to_lower_full(gsp::to_sql(e)));
+    std::set<Column> what;
+    for (const auto& [name, held_there] : live.at(key))
+      if (occurs_as_word(text, name)) what.insert(held_there.begin(), held_there.end());
+    hold(key, column, declared(key, column), what);
+  }
+  void fill_generated(const std::string& key, const gsp::ColumnDef& c) {
+    for (const auto& o : c.options)
+      if (o.kind == gsp::ColumnOption::Kind::Generated && o.expr) fill(key, c.name.value, *o.expr);
   }
 };
 
-// The renames of the text, in the order written, as the schema's dialect reads it; none when it
-// renames nothing the schema holds.
+// The renames and fills of the text, in the order written, as the schema's dialect reads it; none
+// when it changes nothing the schema holds.
 std::optional<Renames> renames_of(front::Front& input) {
   const front::Reading& r = input.statements(gsp::dialect_for_queries(input.schema().dialect));
   if (!r) return std::nullopt;
-  Renames out{&input.schema(), input.schema(), {}};
+  Renames out(input.schema());
   for (const auto& s : *r) {
     if (const auto* a = s.as<gsp::AlterTable>()) {
-      gsp::ObjectName table = a->name;
+      std::optional<std::string> table = out.live_table(a->name);
       for (const auto& action : a->actions) {
+        if (!table) break;
         using Kind = gsp::AlterTableAction::Kind;
-        if (action.kind == Kind::RenameColumn) out.rename_column(table, action.name.value, action.new_name.value);
-        if (action.kind == Kind::ChangeColumn) out.rename_column(table, action.name.value, action.column.name.value);
-        if (action.kind == Kind::RenameTable && !action.table_name.parts.empty()) {
-          out.rename_table(table, action.table_name);
-          table = action.table_name;
+        switch (action.kind) {
+          case Kind::RenameColumn: out.rename_column(*table, action.name.value, action.new_name.value); break;
+          case Kind::ChangeColumn:
+            out.rename_column(*table, action.name.value, action.column.name.value);
+            out.fill_generated(*table, action.column);
+            break;
+          case Kind::AddColumn: case Kind::ModifyColumn: out.fill_generated(*table, action.column); break;
+          case Kind::AlterColumn:
+            if (action.alter.kind == gsp::AlterColumnOperation::Kind::SetDataType && action.alter.using_expr)
+              out.fill(*table, action.name.value, *action.alter.using_expr);
+            break;
+          case Kind::DropColumn: out.live.at(*table).erase(base::to_lower_full(action.name.value)); break;
+          case Kind::RenameTable:
+            if (!action.table_name.parts.empty()) table = out.rename_table(a->name, action.table_name);
+            break;
+          default: break;
         }
       }
     } else if (const auto* rt = s.as<gsp::RenameTable>()) {
       for (const auto& pair : rt->pairs) out.rename_table(pair.first, pair.second);
+    } else if (const auto* d = s.as<gsp::Drop>(); d && d->object == gsp::ObjectKind::Table) {
+      for (const auto& n : d->names)
+        if (const auto t = out.live_table(n)) out.live.erase(*t);
     }
   }
-  if (out.origin.empty()) return std::nullopt;
+  if (!out.changed) return std::nullopt;
   return out;
 }
 
@@ -182,24 +251,31 @@ struct Results {
     out.pii_columns.push_back(std::move(a));
   }
 
-  // The schema column a (table, column) text names, when the classifier calls it PII.
-  std::optional<std::pair<std::string, const schema::ColumnDef*>> pii_column(std::string_view table,
-                                                                            std::string_view column,
-                                                                            safety::PiiColumnClassification& verdict) const {
-    auto found = lineage::access::lookup_column(schema, table, column);
-    if (found && renames) {
-      const auto [given_table, given_column] = renames->origin_of(*found->first.key, found->second->name);
-      found = lineage::access::lookup_column(*renames->given, given_table, given_column);
-    }
-    if (!found) return std::nullopt;
-    verdict = safety::classify_column(*found->first.key, *found->second, schema.dialect);
-    if (verdict.classification.category == safety::PiiCategory::None) return std::nullopt;
-    return std::pair{*found->first.key, found->second};
+  struct PiiColumn {
+    std::string table;
+    const schema::ColumnDef* column = nullptr;
+    safety::PiiColumnClassification verdict;
+  };
+  // The schema columns a (table, column) text names stands for, those the classifier calls PII:
+  // after renames, each given column the name has held.
+  std::vector<PiiColumn> pii_columns(std::string_view table, std::string_view column) const {
+    std::vector<PiiColumn> out;
+    const auto found = lineage::access::lookup_column(schema, table, column);
+    if (!found) return out;
+    const auto add = [&](const schema::SchemaDefinition& in, std::string_view t, std::string_view c) {
+      const auto at = lineage::access::lookup_column(in, t, c);
+      if (!at) return;
+      PiiColumn p{*at->first.key, at->second, safety::classify_column(*at->first.key, *at->second, schema.dialect)};
+      if (p.verdict.classification.category != safety::PiiCategory::None) out.push_back(std::move(p));
+    };
+    if (!renames) add(schema, *found->first.key, found->second->name);
+    else
+      for (const auto& [t, c] : renames->origins_of(*found->first.key, found->second->name)) add(*renames->given, t, c);
+    return out;
   }
 
   void report(std::string_view table, std::string_view column, const std::optional<std::string>& target) {
-    safety::PiiColumnClassification verdict;
-    if (auto c = pii_column(table, column, verdict)) record(c->first, *c->second, verdict, target);
+    for (const auto& c : pii_columns(table, column)) record(c.table, *c.column, c.verdict, target);
   }
 };
 
@@ -717,9 +793,95 @@ namespace {
 PiiQueryResult check_read(front::Front& input, const Renames* renames);
 }  // namespace
 
+namespace {
+
+// The text with the words between CREATE and VIEW that say how the view runs, not what it reads,
+// blanked (ALGORITHM = MERGE, DEFINER = user, SQL SECURITY INVOKER), so that the view reads as any
+// other, and a recursive view written as the WITH RECURSIVE query it is: CREATE RECURSIVE VIEW
+// v (c) AS q is CREATE VIEW v AS WITH RECURSIVE v (c) AS (q) SELECT c FROM v. Nothing when no
+// statement has any.
+std::optional<std::string> without_view_options(std::string_view sql, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return std::nullopt;
+  const auto& t = *tokens;
+  const auto word = [&](std::size_t i, std::string_view w) {
+    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::to_lower_full(t[i].text) == w;
+  };
+  const auto end_of = [&](std::size_t i) { return t[i].offset + t[i].text.size(); };
+  const auto text = [&](std::size_t from, std::size_t to) {  // tokens [from, to] as written
+    return std::string(sql.substr(t[from].offset, end_of(to) - t[from].offset));
+  };
+  struct Edit {
+    std::size_t at, size;
+    std::string with;
+  };
+  std::vector<Edit> edits;
+  for (std::size_t at = 0; at < t.size(); ++at) {
+    if (!word(at, "create") || (at > 0 && !t[at - 1].is_punct(';'))) continue;
+    std::size_t i = at + 1;
+    if (word(i, "or") && word(i + 1, "replace")) i += 2;
+    bool recursive = false;
+    std::vector<std::size_t> blanked;
+    for (;;) {
+      if ((word(i, "algorithm") || word(i, "definer")) && i + 1 < t.size() && t[i + 1].is_op("=")) {
+        blanked.push_back(i);
+        i += 2;
+        while (i < t.size() && t[i].kind != gsp::TokenKind::Eof && !word(i, "sql") && !word(i, "view") &&
+               !word(i, "algorithm") && !t[i].is_punct(';'))
+          ++i;
+        blanked.push_back(i - 1);
+      } else if (word(i, "sql") && word(i + 1, "security")) {
+        blanked.insert(blanked.end(), {i, i + 2});
+        i += 3;
+      } else if (word(i, "recursive")) {
+        blanked.insert(blanked.end(), {i, i});
+        recursive = true;
+        ++i;
+      } else if (word(i, "temp") || word(i, "temporary")) {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    if (blanked.empty() || !word(i, "view")) continue;
+    for (std::size_t k = 0; k < blanked.size(); k += 2)
+      edits.push_back({t[blanked[k]].offset, end_of(blanked[k + 1]) - t[blanked[k]].offset, ""});
+    if (!recursive) continue;
+    // The name, its column list, AS, and the query up to the end of the statement.
+    std::size_t j = i + 1;
+    while (j + 2 < t.size() && t[j].kind == gsp::TokenKind::Word && t[j + 1].is_punct('.')) j += 2;
+    if (j + 1 >= t.size() || t[j].kind != gsp::TokenKind::Word || !t[j + 1].is_punct('(')) continue;
+    std::size_t close = j + 1;
+    while (close < t.size() && !t[close].is_punct(')') && t[close].kind != gsp::TokenKind::Eof) ++close;
+    if (close >= t.size() || close == j + 2 || !t[close].is_punct(')') || !word(close + 1, "as")) continue;
+    std::size_t last = close + 2;
+    for (int depth = 0; last < t.size() && t[last].kind != gsp::TokenKind::Eof; ++last) {
+      if (t[last].is_punct('(')) ++depth;
+      else if (t[last].is_punct(')')) --depth;
+      else if (depth == 0 && t[last].is_punct(';')) break;
+    }
+    if (last <= close + 2) continue;
+    // The query names itself by the last part of the view's name.
+    const std::string view = text(j, j), columns = text(j + 2, close - 1);
+    edits.push_back({t[j + 1].offset, end_of(close + 1) - t[j + 1].offset,
+                     " AS WITH RECURSIVE " + view + " (" + columns + ") AS ("});
+    edits.push_back({end_of(last - 1), 0, ") SELECT " + columns + " FROM " + view});
+  }
+  if (edits.empty()) return std::nullopt;
+  std::string out(sql);
+  for (auto e = edits.rbegin(); e != edits.rend(); ++e) out.replace(e->at, e->size, e->with);
+  return out;
+}
+
+}  // namespace
+
 // A relation or column the text renames is read under its new name by the statements after: they
 // are read against the schema the renames leave, and each read is the given schema's column.
 PiiQueryResult check_query_pii(front::Front& input) {
+  if (const auto plain = without_view_options(input.sql(), gsp::dialect_for_queries(input.schema().dialect))) {
+    front::Front view(*plain, &input.schema());
+    return check_query_pii(view);
+  }
   if (const auto renamed = renames_of(input)) {
     front::Front after(input.sql(), &renamed->schema);
     return check_read(after, &*renamed);
@@ -947,15 +1109,14 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
     if (count_aliases.contains(output)) continue;
     const ProjectionTriple triple{base::to_lower_full(e.table), base::to_lower_full(e.column), output};
     if (in_exists.contains(triple) && !visible.contains(triple)) continue;
-    safety::PiiColumnClassification verdict;
-    const auto column = results.pii_column(e.table, e.column, verdict);
-    if (!column) continue;
-    std::string target = e.edge.target;
-    if (secondary)
-      if (auto it = explicit_outputs.find(output);
-          it != explicit_outputs.end() && !it->second.contains({std::get<0>(triple), std::get<1>(triple)}))
-        target = column->second->name;
-    results.record(column->first, *column->second, verdict, target);
+    for (const auto& column : results.pii_columns(e.table, e.column)) {
+      std::string target = e.edge.target;
+      if (secondary)
+        if (auto it = explicit_outputs.find(output);
+            it != explicit_outputs.end() && !it->second.contains({std::get<0>(triple), std::get<1>(triple)}))
+          target = column.column->name;
+      results.record(column.table, *column.column, column.verdict, target);
+    }
   }
 
   // The condition of a single-table SELECT, by the names it writes; a CTE of the name is no table.
