@@ -49,6 +49,18 @@ std::string kept_name(const ::vernatic::Identifier& id, NameFolding folding) {
   return name;
 }
 
+// The name a select item gives its column, if it gives one: its alias, or the last part of a
+// name however many parts qualify it (schema.table.column, catalog.schema.table.column) or of a
+// field access.
+const ::vernatic::Identifier* item_name(const ::vernatic::Expression& item) {
+  using ::vernatic::Kind;
+  if (const auto* id = item.get_if<Kind::Identifier>()) return id;
+  if (const auto* column = item.get_if<Kind::Column>()) return &column->name;
+  if (const auto* alias = item.get_if<Kind::Alias>()) return &alias->alias;
+  if (const auto* dot = item.get_if<Kind::Dot>()) return &dot->field;
+  return nullptr;
+}
+
 // The SELECT whose items name a query's columns: a set operation's first branch, through
 // brackets.
 const ::vernatic::Expression* naming_select(const ::vernatic::Expression& e) {
@@ -81,12 +93,8 @@ Extracted<std::vector<std::string>> output_columns_body(std::string_view sql, Sq
     const auto* select = found->get_if<Kind::Select>();
     std::vector<std::string> out;
     for (const ::vernatic::Expression& item : select->expressions) {
-      if (const auto* id = item.get_if<Kind::Identifier>()) {
-        out.push_back(kept_name(*id, folding));
-      } else if (const auto* column = item.get_if<Kind::Column>()) {
-        out.push_back(kept_name(column->name, folding));
-      } else if (const auto* alias = item.get_if<Kind::Alias>()) {
-        out.push_back(kept_name(alias->alias, folding));
+      if (const ::vernatic::Identifier* name = item_name(item)) {
+        out.push_back(kept_name(*name, folding));
       } else if (item.kind() == Kind::Star) {
         return base::unexpected("unable to extract output columns due to star: " + written(item));
       } else {
@@ -130,11 +138,9 @@ std::optional<std::vector<std::string>> select_item_names(const ::vernatic::Expr
   if (!select) return std::nullopt;
   std::vector<std::string> out;
   for (const ::vernatic::Expression& item : select->expressions) {
-    if (const auto* id = item.get_if<Kind::Identifier>()) out.push_back(id->name.str());
-    else if (const auto* column = item.get_if<Kind::Column>()) out.push_back(column->name.name.str());
-    else if (const auto* alias = item.get_if<Kind::Alias>()) out.push_back(alias->alias.name.str());
-    else return std::nullopt;
-    out.back() = base::to_lower_full(out.back());
+    const ::vernatic::Identifier* name = item_name(item);
+    if (!name) return std::nullopt;
+    out.push_back(base::to_lower_full(name->name.str()));
   }
   return out;
 }
@@ -186,8 +192,32 @@ void append_tables(const Statements& statements, std::vector<std::string>& out) 
     for (std::string& name : ::vernatic::referenced_table_names(st)) out.push_back(std::move(name));
 }
 
-void append_column(const ::vernatic::Expression& n, std::vector<std::string>& out) {
-  if (const auto* column = n.get_if<::vernatic::Kind::Column>()) out.push_back(column->name.name.str());
+// The column a name of one or more parts reads, or a field access whose base is such a name:
+// its last part. Null for any other node.
+const ::vernatic::Identifier* named_column(const ::vernatic::Expression& n) {
+  using ::vernatic::Kind;
+  if (const auto* column = n.get_if<Kind::Column>()) return &column->name;
+  const auto* dot = n.get_if<Kind::Dot>();
+  if (!dot) return nullptr;
+  const ::vernatic::Expression* base = &dot->this_;
+  while (const auto* inner = base->get_if<Kind::Dot>()) base = &inner->this_;
+  return base->is(Kind::Column) ? &dot->field : nullptr;
+}
+
+// The nodes a walk goes on to from n. The shared child lists leave out the parts of a field
+// access and of a method call, which hold columns and subqueries like any other operand; the
+// parts of a dotted name are its column, not columns of their own.
+void push_children(const ::vernatic::Expression& n, std::vector<const ::vernatic::Expression*>& stack) {
+  using ::vernatic::Kind;
+  if (n.is(Kind::Dot) && named_column(n)) return;
+  const std::size_t first = stack.size();
+  for (const ::vernatic::Expression* child : ::vernatic::direct_children(n)) stack.push_back(child);
+  if (const auto* dot = n.get_if<Kind::Dot>()) stack.push_back(&dot->this_);
+  if (const auto* call = n.get_if<Kind::MethodCall>()) {
+    stack.push_back(&call->this_);
+    for (const ::vernatic::Expression& arg : call->args) stack.push_back(&arg);
+  }
+  std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
 }
 
 MetadataResult metadata_of(const Statements& statements) {
@@ -197,10 +227,13 @@ MetadataResult metadata_of(const Statements& statements) {
   for (const ::vernatic::Expression& st : statements) {
     // An aggregate that is only ever the function of a window is no aggregation.
     std::uint64_t aggregates = 0, windowed_aggregates = 0;
-    ::vernatic::DfsIter walk(st);
-    while (const ::vernatic::Expression* n = walk.next()) {
+    std::vector<const ::vernatic::Expression*> walk{&st};
+    while (!walk.empty()) {
+      const ::vernatic::Expression* n = walk.back();
+      walk.pop_back();
+      push_children(*n, walk);
       ++out.node_count;
-      append_column(*n, out.columns);
+      if (const ::vernatic::Identifier* column = named_column(*n)) out.columns.push_back(column->name.str());
       if (auto name = function_name(*n)) out.functions.push_back(std::move(*name));
       if (is_aggregate(*n)) ++aggregates;
       if (const auto* w = n->get_if<Kind::WindowFunction>()) {
