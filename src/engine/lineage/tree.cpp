@@ -1,5 +1,9 @@
 #include "engine/lineage/tree.hpp"
 
+#include <map>
+#include <set>
+
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/walk.hpp"
 
 #include "engine/gsp/printer.hpp"
@@ -375,6 +379,100 @@ class ListedColumns : public gsp::MutVisitor {
 };
 
 }  // namespace
+
+namespace {
+
+// The WITH queries of the statements and the names that could stand for one: FROM items and
+// TABLE relations.
+class WithNames : public gsp::MutVisitor {
+ public:
+  gsp::WalkControl enter_query(gsp::Query& q) override {
+    if (q.with)
+      for (gsp::Cte& cte : q.with->ctes) ctes.push_back(&cte);
+    // Set operations chain deep: their branches are kept on a list, not on the stack.
+    std::vector<gsp::SetExpr*> todo{&q.body};
+    while (!todo.empty()) {
+      gsp::SetExpr* b = todo.back();
+      todo.pop_back();
+      if (auto* t = b->as<gsp::TableStatement>()) names.push_back({&t->name, nullptr});
+      else if (auto* op = b->as<gsp::SetOperation>()) {
+        if (op->right) todo.push_back(op->right.get());
+        if (op->left) todo.push_back(op->left.get());
+      }
+    }
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(gsp::TableFactor& f) override {
+    if (auto* n = f.as<gsp::NamedTable>(); n && !n->args) names.push_back({&n->name, n});
+    return gsp::WalkControl::Continue;
+  }
+  struct Name {
+    gsp::ObjectName* name;
+    gsp::NamedTable* item;  // none for a TABLE relation
+  };
+  std::vector<gsp::Cte*> ctes;
+  std::vector<Name> names;
+};
+
+constexpr std::string_view kWithMarker = "qlwq";
+
+}  // namespace
+
+std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& statements, SqlDialect dialect,
+                                              std::string_view text) {
+  WithNames found;
+  for (gsp::Statement& s : statements) gsp::walk(s, found);
+  if (found.ctes.empty() || ascii_lower(text).find(kWithMarker) != std::string::npos) return std::nullopt;
+  // Only where the builder could mistake a table for a WITH query: as loosely as it matches names.
+  std::set<std::string> loose;
+  for (const gsp::Cte* cte : found.ctes) loose.insert(lower(cte->alias.value));
+  schema::SchemaDefinition no_tables;
+  no_tables.dialect = dialect;
+  const front::Scopes scopes(statements, no_tables, front::ScopeStyle::Tables);
+  std::vector<std::pair<WithNames::Name, const gsp::Cte*>> reads;
+  bool mistakable = false;
+  for (const WithNames::Name& n : found.names) {
+    const front::Relation* r = scopes.named(*n.name);
+    if (!r || n.name->parts.empty()) continue;
+    if (r->kind == front::Relation::Kind::Cte) reads.emplace_back(n, r->cte);
+    else if (loose.contains(lower(n.name->parts.back().value))) mistakable = true;
+  }
+  if (!mistakable) return std::nullopt;
+  std::map<const gsp::Cte*, std::size_t> number;
+  for (gsp::Cte* cte : found.ctes) number.emplace(cte, number.size());
+  for (auto& [n, cte] : reads) {
+    gsp::Ident written = n.name->parts.back();
+    n.name->parts.assign(1, cte->alias);
+    n.name->parts.front().value = std::string(kWithMarker) + std::to_string(number[cte]) + "_" + cte->alias.value;
+    if (n.item && !n.item->alias) {
+      gsp::TableAlias alias;
+      alias.name = std::move(written);
+      n.item->alias = std::move(alias);
+    }
+  }
+  for (gsp::Cte* cte : found.ctes)
+    cte->alias.value = std::string(kWithMarker) + std::to_string(number[cte]) + "_" + cte->alias.value;
+  return std::string(kWithMarker);
+}
+
+std::string restore_with_names(std::string_view text, std::string_view marker) {
+  std::string out;
+  const std::string folded = ascii_lower(text);
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = folded.find(marker, at)) != std::string::npos;) {
+    std::size_t end = hit + marker.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == hit + marker.size() || end >= text.size() || text[end] != '_') {
+      out.append(text.substr(at, end - at));
+    } else {
+      out.append(text.substr(at, hit - at));
+      ++end;
+    }
+    at = end;
+  }
+  out.append(text.substr(at));
+  return out;
+}
 
 bool name_listed_columns(std::vector<gsp::Statement>& statements) {
   ListedColumns v;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "engine/common/with_names.hpp"
 #include "sql/ast/table_names.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
@@ -187,9 +188,12 @@ bool is_aggregate(const ::vernatic::Expression& n) {
   return b && b->aggregate;
 }
 
-void append_tables(const Statements& statements, std::vector<std::string>& out) {
+void append_tables(const Statements& statements, SqlDialect dialect, std::vector<std::string>& out) {
+  const ::vernatic::WithKey key = [dialect](const ::vernatic::Identifier& id) {
+    return with_name_key(id.name.str(), id.quoted, dialect);
+  };
   for (const ::vernatic::Expression& st : statements)
-    for (std::string& name : ::vernatic::referenced_table_names(st)) out.push_back(std::move(name));
+    for (std::string& name : ::vernatic::referenced_table_names(st, key)) out.push_back(std::move(name));
 }
 
 // The column a name of one or more parts reads, or a field access whose base is such a name:
@@ -220,10 +224,10 @@ void push_children(const ::vernatic::Expression& n, std::vector<const ::vernatic
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
 }
 
-MetadataResult metadata_of(const Statements& statements) {
+MetadataResult metadata_of(const Statements& statements, SqlDialect dialect) {
   using ::vernatic::Kind;
   MetadataResult out;
-  append_tables(statements, out.tables);
+  append_tables(statements, dialect, out.tables);
   for (const ::vernatic::Expression& st : statements) {
     // An aggregate that is only ever the function of a window is no aggregation.
     std::uint64_t aggregates = 0, windowed_aggregates = 0;
@@ -258,7 +262,7 @@ Extracted<std::vector<std::string>> tables_on_thread(std::string_view sql, SqlDi
     auto statements = parse_text(sql, dialect);
     if (!statements) return base::unexpected(std::move(statements.error()));
     std::vector<std::string> out;
-    append_tables(*statements, out);
+    append_tables(*statements, dialect, out);
     sort_unique(out);
     return out;
   });
@@ -268,7 +272,7 @@ Extracted<MetadataResult> metadata_on_thread(std::string_view sql, SqlDialect di
   return on_worker([sql, dialect]() -> Extracted<MetadataResult> {
     auto statements = parse_text(sql, dialect);
     if (!statements) return base::unexpected(std::move(statements.error()));
-    return metadata_of(*statements);
+    return metadata_of(*statements, dialect);
   });
 }
 
