@@ -107,7 +107,7 @@ def test_names_agree_with_each_engine(scratch_engine, dialect, template):
 @pytest.mark.parametrize("sql, columns", [
     ("SELECT s2.t.b FROM s2.t WHERE s2.t.a = 1", ["a", "b"]),
     ("SELECT c.s2.t.b, public.u.z + 1 AS y FROM c.s2.t, public.u", ["b", "z"]),
-    ("SELECT (t.b).f, (SELECT max(u.a) FROM u).g FROM t", ["a", "b"]),
+    ("SELECT (c).ssn, (SELECT max(u.a) FROM u).g, udfs.score(t.b) FROM t c", ["a", "b", "ssn"]),
 ])
 def test_metadata_columns(sql, columns):
     assert q.extract_metadata(sql, "postgres")["columns"] == columns

@@ -414,6 +414,35 @@ class WithNames : public gsp::MutVisitor {
   std::vector<Name> names;
 };
 
+// Points the qualifiers that name a WITH query by its name (no alias) at its new name.
+class WithQualifiers : public gsp::MutVisitor {
+ public:
+  WithQualifiers(const front::Scopes& scopes, const std::map<const gsp::Cte*, gsp::Ident>& renamed)
+      : scopes_(scopes), renamed_(renamed) {}
+  void enter_select(gsp::Select& s) override {
+    levels_.push_back(scopes_.frame(s));
+    for (gsp::SelectItem& item : s.projection)
+      if (item.kind == gsp::SelectItem::Kind::QualifiedWildcard && !item.expr_qualifier && item.qualifier.parts.size() == 1)
+        rename(item.qualifier.parts.front());
+  }
+  void leave_select(gsp::Select&) override { levels_.pop_back(); }
+  gsp::WalkControl expression(gsp::Expr& e) override {
+    if (auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() == 2) rename(c->parts.front());
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  void rename(gsp::Ident& qualifier) const {
+    const front::Frame* f = levels_.empty() ? nullptr : levels_.back();
+    const front::Relation* r = f ? f->find(qualifier.value) : nullptr;
+    if (!r || r->kind != front::Relation::Kind::Cte || !r->alias.empty()) return;
+    if (auto it = renamed_.find(r->cte); it != renamed_.end()) qualifier = it->second;
+  }
+  const front::Scopes& scopes_;
+  const std::map<const gsp::Cte*, gsp::Ident>& renamed_;
+  std::vector<const front::Frame*> levels_;
+};
+
 constexpr std::string_view kWithMarker = "qlwq";
 
 }  // namespace
@@ -423,7 +452,7 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
   WithNames found;
   for (gsp::Statement& s : statements) gsp::walk(s, found);
   if (found.ctes.empty() || ascii_lower(text).find(kWithMarker) != std::string::npos) return std::nullopt;
-  // Only where the builder could mistake a table for a WITH query: as loosely as it matches names.
+  // Only where the builder could mistake a table for a WITH query, as loosely as it matches names.
   std::set<std::string> loose;
   for (const gsp::Cte* cte : found.ctes) loose.insert(lower(cte->alias.value));
   schema::SchemaDefinition no_tables;
@@ -434,24 +463,26 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
   for (const WithNames::Name& n : found.names) {
     const front::Relation* r = scopes.named(*n.name);
     if (!r || n.name->parts.empty()) continue;
-    if (r->kind == front::Relation::Kind::Cte) reads.emplace_back(n, r->cte);
-    else if (loose.contains(lower(n.name->parts.back().value))) mistakable = true;
-  }
-  if (!mistakable) return std::nullopt;
-  std::map<const gsp::Cte*, std::size_t> number;
-  for (gsp::Cte* cte : found.ctes) number.emplace(cte, number.size());
-  for (auto& [n, cte] : reads) {
-    gsp::Ident written = n.name->parts.back();
-    n.name->parts.assign(1, cte->alias);
-    n.name->parts.front().value = std::string(kWithMarker) + std::to_string(number[cte]) + "_" + cte->alias.value;
-    if (n.item && !n.item->alias) {
-      gsp::TableAlias alias;
-      alias.name = std::move(written);
-      n.item->alias = std::move(alias);
+    const std::string& written = n.name->parts.back().value;
+    if (r->kind == front::Relation::Kind::Table) {
+      mistakable = mistakable || loose.contains(lower(written));
+    } else if (r->kind == front::Relation::Kind::Cte && r->cte) {
+      reads.emplace_back(n, r->cte);
+      // Nor where it could miss one: the engine folds more than ASCII letters.
+      mistakable = mistakable || ascii_lower(written) != ascii_lower(r->cte->alias.value);
     }
   }
-  for (gsp::Cte* cte : found.ctes)
-    cte->alias.value = std::string(kWithMarker) + std::to_string(number[cte]) + "_" + cte->alias.value;
+  if (!mistakable) return std::nullopt;
+  std::map<const gsp::Cte*, gsp::Ident> renamed;
+  for (const gsp::Cte* cte : found.ctes) {
+    gsp::Ident name = cte->alias;
+    name.value = std::string(kWithMarker) + std::to_string(renamed.size()) + "_" + name.value;
+    renamed.emplace(cte, std::move(name));
+  }
+  WithQualifiers qualifiers(scopes, renamed);
+  for (gsp::Statement& s : statements) gsp::walk(s, qualifiers);
+  for (auto& [n, cte] : reads) n.name->parts.assign(1, renamed.at(cte));
+  for (gsp::Cte* cte : found.ctes) cte->alias = renamed.at(cte);
   return std::string(kWithMarker);
 }
 

@@ -196,15 +196,19 @@ void append_tables(const Statements& statements, SqlDialect dialect, std::vector
     for (std::string& name : ::vernatic::referenced_table_names(st, key)) out.push_back(std::move(name));
 }
 
-// The column a name of one or more parts reads, or a field access whose base is such a name:
-// its last part. Null for any other node.
+// The column a name of one or more parts reads, or a field access whose base is such a name,
+// bracketed or not (`(c).ssn` reads ssn of c): its last part. Null for any other node.
 const ::vernatic::Identifier* named_column(const ::vernatic::Expression& n) {
   using ::vernatic::Kind;
   if (const auto* column = n.get_if<Kind::Column>()) return &column->name;
   const auto* dot = n.get_if<Kind::Dot>();
   if (!dot) return nullptr;
   const ::vernatic::Expression* base = &dot->this_;
-  while (const auto* inner = base->get_if<Kind::Dot>()) base = &inner->this_;
+  for (;;) {
+    if (const auto* inner = base->get_if<Kind::Dot>()) base = &inner->this_;
+    else if (const auto* paren = base->get_if<Kind::Paren>()) base = &paren->this_;
+    else break;
+  }
   return base->is(Kind::Column) ? &dot->field : nullptr;
 }
 
@@ -218,7 +222,9 @@ void push_children(const ::vernatic::Expression& n, std::vector<const ::vernatic
   for (const ::vernatic::Expression* child : ::vernatic::direct_children(n)) stack.push_back(child);
   if (const auto* dot = n.get_if<Kind::Dot>()) stack.push_back(&dot->this_);
   if (const auto* call = n.get_if<Kind::MethodCall>()) {
-    stack.push_back(&call->this_);
+    // A one-part name before the call is its schema or package (udfs.score(x)), not a column.
+    const auto* owner = call->this_.get_if<Kind::Column>();
+    if (!owner || owner->table()) stack.push_back(&call->this_);
     for (const ::vernatic::Expression& arg : call->args) stack.push_back(&arg);
   }
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
