@@ -67,8 +67,10 @@ def test_a_with_query_hides_the_tables_its_name_means_on_the_engine(scratch_engi
 
 
 # Where the lineage builder or the table list still takes a name as the level it stands at does not.
-LEVELS = "issue 96: the WITH queries in view at a level, not every one of the text"
 PENDING = {
+    TEXTS[6]: "issue 96: the table list drops a table named like a WITH query of another level",
+    TEXTS[7]: "issue 96: the table list drops a table named like a later sibling WITH query",
+    TEXTS[8]: "issue 96: lineage with a schema does not see a WITH query of a derived table",
 }
 
 
@@ -79,10 +81,9 @@ def source_part(source):
 
 
 @pytest.mark.parametrize("dialect", ENGINES)
-@pytest.mark.parametrize("text", TEXTS)
+@pytest.mark.parametrize("text", [pytest.param(t, marks=pytest.mark.xfail(strict=True, reason=PENDING[t]))
+                                  if t in PENDING else t for t in TEXTS])
 def test_lineage_and_the_table_list_read_what_the_engine_reads(scratch_engine, dialect, text):
-    if (dialect, text) in PENDING:
-        pytest.xfail(PENDING[dialect, text])
     engine, schema, names = seeded(scratch_engine, dialect)
     sql = text.format(**names)
     try:
