@@ -145,7 +145,9 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   b.sql_text = sql_text;
   b.statements = parse_library(b.sql_text, dialect);
   const std::optional<std::string> with_marker =
-      b.statements ? isolate_with_names(*b.statements, dialect, b.sql_text) : std::nullopt;
+      b.statements ? isolate_with_names(*b.statements, dialect, b.sql_text,
+                                        [&schema](std::string_view name) { return schema.resolve(name) != nullptr; })
+                   : std::nullopt;
   const bool listed = b.statements && name_listed_columns(*b.statements);
   const bool renamed = listed || with_marker;
   std::optional<MainQuery> main;

@@ -1,5 +1,6 @@
 #include "engine/lineage/tree.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -448,7 +449,8 @@ constexpr std::string_view kWithMarker = "qlwq";
 }  // namespace
 
 std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& statements, SqlDialect dialect,
-                                              std::string_view text) {
+                                              std::string_view text,
+                                              const std::function<bool(std::string_view)>& is_table) {
   WithNames found;
   for (gsp::Statement& s : statements) gsp::walk(s, found);
   if (found.ctes.empty() || ascii_lower(text).find(kWithMarker) != std::string::npos) return std::nullopt;
@@ -459,7 +461,8 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
   no_tables.dialect = dialect;
   const front::Scopes scopes(statements, no_tables, front::ScopeStyle::Tables);
   std::vector<std::pair<WithNames::Name, const gsp::Cte*>> reads;
-  bool mistakable = false;
+  bool mistakable = std::any_of(found.ctes.begin(), found.ctes.end(),
+                                [&](const gsp::Cte* cte) { return is_table(cte->alias.value); });
   for (const WithNames::Name& n : found.names) {
     const front::Relation* r = scopes.named(*n.name);
     if (!r || n.name->parts.empty()) continue;

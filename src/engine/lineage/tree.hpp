@@ -94,11 +94,13 @@ bool name_listed_columns(std::vector<gsp::Statement>& statements);
 
 // Where a table the statements read could be taken by the builder's name matching for a WITH
 // query it is not (another case, quotes, a schema-qualified name: `WITH t AS (...) ... FROM s2.t`),
+// or a WITH query for a table of the schema (`is_table`) it shares the name of,
 // each WITH query gets a name no table shares, "<marker><n>_" before its own, and each name the
 // reading's scopes take for it is written as that name, aliased by the name as written. The
 // marker, when any name was so written; restore_with_names takes it out of the results' texts.
 std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& statements, SqlDialect dialect,
-                                              std::string_view text);
+                                              std::string_view text,
+                                              const std::function<bool(std::string_view)>& is_table);
 // `text` without the marker and the number after it, in any case.
 std::string restore_with_names(std::string_view text, std::string_view marker);
 

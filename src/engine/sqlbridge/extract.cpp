@@ -58,7 +58,7 @@ const ::vernatic::Identifier* item_name(const ::vernatic::Expression& item) {
   if (const auto* id = item.get_if<Kind::Identifier>()) return id;
   if (const auto* column = item.get_if<Kind::Column>()) return &column->name;
   if (const auto* alias = item.get_if<Kind::Alias>()) return &alias->alias;
-  if (const auto* dot = item.get_if<Kind::Dot>()) return &dot->field;
+  if (const auto* dot = item.get_if<Kind::Dot>(); dot && dot->field.name.str() != "*") return &dot->field;
   return nullptr;
 }
 
@@ -196,20 +196,28 @@ void append_tables(const Statements& statements, SqlDialect dialect, std::vector
     for (std::string& name : ::vernatic::referenced_table_names(st, key)) out.push_back(std::move(name));
 }
 
-// The column a name of one or more parts reads, or a field access whose base is such a name,
-// bracketed or not (`(c).ssn` reads ssn of c): its last part. Null for any other node.
-const ::vernatic::Identifier* named_column(const ::vernatic::Expression& n) {
+// Whether n is a field access whose base is a name of one or more parts, bracketed or not
+// (`s.t.c`, `(c).ssn`): one name, not an access to what another node computes.
+bool dotted_name(const ::vernatic::Expression& n) {
   using ::vernatic::Kind;
-  if (const auto* column = n.get_if<Kind::Column>()) return &column->name;
   const auto* dot = n.get_if<Kind::Dot>();
-  if (!dot) return nullptr;
+  if (!dot) return false;
   const ::vernatic::Expression* base = &dot->this_;
   for (;;) {
     if (const auto* inner = base->get_if<Kind::Dot>()) base = &inner->this_;
     else if (const auto* paren = base->get_if<Kind::Paren>()) base = &paren->this_;
-    else break;
+    else return base->is(Kind::Column);
   }
-  return base->is(Kind::Column) ? &dot->field : nullptr;
+}
+
+// The column a name reads: its last part (`(c).ssn` reads ssn of c); none for every field
+// (`(c).*`) and any other node.
+const ::vernatic::Identifier* named_column(const ::vernatic::Expression& n) {
+  using ::vernatic::Kind;
+  if (const auto* column = n.get_if<Kind::Column>()) return &column->name;
+  if (!dotted_name(n)) return nullptr;
+  const ::vernatic::Identifier& field = n.get<Kind::Dot>().field;
+  return field.name.str() == "*" ? nullptr : &field;
 }
 
 // The nodes a walk goes on to from n. The shared child lists leave out the parts of a field
@@ -217,7 +225,7 @@ const ::vernatic::Identifier* named_column(const ::vernatic::Expression& n) {
 // parts of a dotted name are its column, not columns of their own.
 void push_children(const ::vernatic::Expression& n, std::vector<const ::vernatic::Expression*>& stack) {
   using ::vernatic::Kind;
-  if (n.is(Kind::Dot) && named_column(n)) return;
+  if (dotted_name(n)) return;
   const std::size_t first = stack.size();
   for (const ::vernatic::Expression* child : ::vernatic::direct_children(n)) stack.push_back(child);
   if (const auto* dot = n.get_if<Kind::Dot>()) stack.push_back(&dot->this_);
