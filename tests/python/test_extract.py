@@ -1,4 +1,5 @@
-"""extract_output_columns: the names of the first SELECT's outputs, and the refusals for outputs that have none."""
+"""extract_output_columns: the names of the first SELECT's outputs, and the refusals for outputs that have none;
+extract_metadata's columns."""
 import pytest
 
 import quorlane_core as q
@@ -31,6 +32,9 @@ ALIASED = [
     ("INSERT INTO t (a) VALUES (1) RETURNING a AS Id, t.B", "postgres", ["id", "b"]),
     ("UPDATE t SET a = 1 RETURNING a AS Id, b", "sqlite", ["Id", "b"]),
     ("DELETE FROM t WHERE a = 1 RETURNING a AS \"Kept\"", "postgres", ["Kept"]),
+    # A name qualified by a schema and a catalog names the column its last part names.
+    ("SELECT c.s.t.a, s.t.B, c.s.t.\"Q\" AS r, s.t.\"Q\" FROM c.s.t", "postgres", ["a", "b", "r", "Q"]),
+    ("SELECT (t.b).f, (t.b).\"G\" FROM t", "postgres", ["f", "G"]),
 ])
 def test_output_names(sql, dialect, expected):
     assert q.extract_output_columns(sql, dialect) == expected
@@ -78,7 +82,11 @@ def test_names_agree_with_postgres(postgres_engine, sql):
 
 # Each engine's own names for a query's columns, read from a view of it.
 NAMED = ["SELECT a AS Category, b FROM t", "SELECT a AS Total FROM t UNION SELECT a FROM t",
-         "SELECT T.a AS MixedCase, T.b AS {q}Quoted Name{q} FROM t AS T"]
+         "SELECT T.a AS MixedCase, T.b AS {q}Quoted Name{q} FROM t AS T",
+         "SELECT {s}.t.a, {s}.t.B AS Kept, {s}.t.{q}b{q} FROM {s}.t"]
+# The schema a new table lands in.
+HOME_SCHEMA = {"postgres": "SELECT current_schema()", "sqlite": "SELECT 'main'", "mysql": "SELECT DATABASE()",
+               "duckdb": "SELECT current_schema()"}
 ENGINE_NAMES = {
     "postgres": "SELECT column_name FROM information_schema.columns WHERE table_name = 'v' ORDER BY ordinal_position",
     "sqlite": "SELECT name FROM pragma_table_info('v')",
@@ -92,8 +100,18 @@ ENGINE_NAMES = {
 @pytest.mark.parametrize("template", NAMED)
 def test_names_agree_with_each_engine(scratch_engine, dialect, template):
     engine = scratch_engine(dialect)
-    sql = template.format(q="`" if dialect == "mysql" else '"')
     engine.script("CREATE TABLE t (a INT, b VARCHAR(10))")
+    sql = template.format(q="`" if dialect == "mysql" else '"', s=engine.run(HOME_SCHEMA[dialect])[0][0])
     engine.script(f"CREATE VIEW v AS {sql}")
     theirs = [row[0] for row in engine.run(ENGINE_NAMES[dialect])]
     assert q.extract_output_columns(sql, dialect) == theirs
+
+
+# The columns a text reads, however many parts qualify a name, and inside field accesses and method calls.
+@pytest.mark.parametrize("sql, columns", [
+    ("SELECT s2.t.b FROM s2.t WHERE s2.t.a = 1", ["a", "b"]),
+    ("SELECT c.s2.t.b, public.u.z + 1 AS y FROM c.s2.t, public.u", ["b", "z"]),
+    ("SELECT (c).ssn, (SELECT max(u.a) FROM u).g, udfs.score(t.b) FROM t c", ["a", "b", "ssn"]),
+])
+def test_metadata_columns(sql, columns):
+    assert q.extract_metadata(sql, "postgres")["columns"] == columns

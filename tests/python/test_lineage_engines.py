@@ -99,6 +99,16 @@ SHADOWING = [
     ("outer-and-shadowing-cte-side-by-side", "WITH c AS (SELECT a FROM t) SELECT x.a, y.a AS b FROM "
      "(SELECT a FROM c) x, (WITH c AS (SELECT z AS a FROM u) SELECT a FROM c) y", True,
      {"a": [("t", "a")], "b": [("u", "z")]}, True, None, NESTED_CTE),
+    ("cte-hides-no-schema-qualified-table", "WITH t AS (SELECT z AS a FROM u) SELECT a FROM public.t", True,
+     {"a": [("t", "a")]}, True, None, None),
+    ("quoted-cte-keeps-its-case", 'WITH "T" AS (SELECT z AS a FROM u) SELECT a FROM t', True, {"a": [("t", "a")]},
+     True, None, None),
+    ("recursive-cte-named-like-a-table", "WITH RECURSIVE t AS (SELECT z AS a FROM u UNION ALL SELECT t.a FROM t "
+     "WHERE false) SELECT a FROM t", True, {"a": [("u", "z")]}, True, None, None),
+    ("with-of-a-bracketed-branch-stays-in-it", "SELECT a FROM t UNION ALL (WITH t AS (SELECT z AS a FROM u) "
+     "SELECT a FROM t)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, NESTED_CTE),
+    ("table-alias-column-list", "SELECT k.a FROM t AS k(b, a)", True, {"a": [("t", "b")]}, True, None,
+     "issue 96: a table alias's column list does not rename the table's columns"),
     ("derived-tables-of-one-alias-side-by-side", "SELECT x.a, y.a AS b FROM (SELECT a FROM (SELECT b AS a FROM t) d) x, "
      "(SELECT a FROM (SELECT z AS a FROM u) d) y", True, {"a": [("t", "b")], "b": [("u", "z")]}, True, None,
      NESTED_DERIVED),

@@ -4,6 +4,7 @@ WITH query 'cte', so a text reads the table exactly when 'real' comes back. The 
 letters; PostgreSQL keeps a quoted name's case, DuckDB ignores case quoted or not, and MariaDB matches a
 WITH query's name ignoring case in full Unicode."""
 import json
+import re
 
 import pytest
 
@@ -25,20 +26,32 @@ TEXTS = [
     "SELECT ssn FROM people WHERE ssn <> (WITH people AS (SELECT 'cte' AS ssn) SELECT max(ssn) FROM people)",
     "WITH a AS (SELECT ssn FROM people), people AS (SELECT 'cte' AS ssn) SELECT ssn FROM a",
     "WITH a AS (SELECT 'cte' AS ssn) SELECT ssn FROM (WITH people AS (SELECT ssn FROM a) SELECT ssn FROM people) x",
+    # A name qualified by a schema is a table's, whatever WITH query shares its last part; {s} is the schema
+    # new tables land in.
+    "WITH people AS (SELECT 'cte' AS ssn) SELECT ssn FROM {s}.people",
+    "WITH {q}people{q} AS (SELECT 'cte' AS ssn) SELECT p.ssn FROM {s}.{q}people{q} p",
+    "WITH clientès AS (SELECT 'cte' AS ssn) SELECT c.ssn FROM {s}.clientès c, clientès",
+    "SELECT ssn FROM {q}people{q}",
 ]
+HOME_SCHEMA = {"postgres": "SELECT current_schema()", "duckdb": "SELECT current_schema()", "mysql": "SELECT DATABASE()"}
 
 
-@pytest.mark.parametrize("dialect", ENGINES)
-def test_a_with_query_hides_the_tables_its_name_means_on_the_engine(scratch_engine, dialect):
+def seeded(scratch_engine, dialect):
     engine = scratch_engine(dialect)
     for t in TABLES:
         engine.script(f"CREATE TABLE {t} (id INT, ssn VARCHAR(16))")
         engine.run(f"INSERT INTO {t} VALUES (1, 'real')")
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {t: {"columns": [
         {"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)", "tags": ["PII"]}]} for t in TABLES}}))
+    return engine, schema, dict(q=ENGINES[dialect], s=engine.run(HOME_SCHEMA[dialect])[0][0])
+
+
+@pytest.mark.parametrize("dialect", ENGINES)
+def test_a_with_query_hides_the_tables_its_name_means_on_the_engine(scratch_engine, dialect):
+    engine, schema, names = seeded(scratch_engine, dialect)
     refused = []
     for text in TEXTS:
-        sql = text.format(q=ENGINES[dialect])
+        sql = text.format(**names)
         try:
             rows = engine.run(sql)
         except EngineError as e:
@@ -51,3 +64,37 @@ def test_a_with_query_hides_the_tables_its_name_means_on_the_engine(scratch_engi
         assert q.check_policy(sql, schema, POLICY)["allowed"] is not reads, (dialect, sql)
     # MariaDB does not let a WITH inside a derived table see the outer ones.
     assert len(refused) == (1 if dialect == "mysql" else 0), refused
+
+
+# Where the lineage builder or the table list still takes a name as the level it stands at does not.
+PENDING = {
+    TEXTS[6]: "issue 96: the table list drops a table named like a WITH query of another level",
+    TEXTS[7]: "issue 96: the table list drops a table named like a later sibling WITH query",
+    TEXTS[8]: "issue 96: lineage with a schema does not see a WITH query of a derived table",
+}
+
+
+def source_part(source):
+    """The table and column a lineage source names, quotes taken off; None for a malformed source."""
+    m = re.fullmatch(r'(?:"[^"]+"\.)*"([^"]+)"\."([^"]+)"', source)
+    return m and (m.group(1).lower(), m.group(2).lower())
+
+
+@pytest.mark.parametrize("dialect", ENGINES)
+@pytest.mark.parametrize("text", [pytest.param(t, marks=pytest.mark.xfail(strict=True, reason=PENDING[t]))
+                                  if t in PENDING else t for t in TEXTS])
+def test_lineage_and_the_table_list_read_what_the_engine_reads(scratch_engine, dialect, text):
+    engine, schema, names = seeded(scratch_engine, dialect)
+    sql = text.format(**names)
+    try:
+        rows = engine.run(sql)
+    except EngineError:
+        pytest.skip("the engine refuses the text")
+    reads = rows == [("real",)]
+    for with_schema in ({}, {"schema": schema}):
+        sources = q.column_lineage(sql, dialect=dialect, **with_schema)["column_dict"].get("ssn", [])
+        parts = {source_part(s) for s in sources}
+        assert None not in parts, (sql, sources)
+        assert any(t in TABLES and c == "ssn" for t, c in parts) is reads, (sql, with_schema, sources)
+    tables = q.extract_metadata(sql, dialect)["tables"]
+    assert any(t.lower() in TABLES for t in tables) is reads, (sql, tables)

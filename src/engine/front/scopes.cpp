@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "sql/dialect_type.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/gsp/walk.hpp"
 
 namespace quorlane::front {
@@ -16,25 +17,7 @@ namespace {
 
 std::string lower(std::string_view s) { return base::to_lower_full(s); }
 
-// Dialects whose engine matches a WITH query's name ignoring letter case in full Unicode, quoted
-// or not, though its tables keep their case (MariaDB's are files).
-constexpr SqlDialect kWithNamesIgnoreUnicodeCase[] = {SqlDialect::MySql};
-
-// The key a WITH query's name and a one-part FROM name are matched by, as the engine folds them:
-// only ASCII letters fold (the engines keep Ä and ä apart), and a quoted name keeps its case
-// where the engine folds the unquoted ones.
-std::string with_key(const gsp::Ident& id, SqlDialect d) {
-  if (std::find(std::begin(kWithNamesIgnoreUnicodeCase), std::end(kWithNamesIgnoreUnicodeCase), d) !=
-      std::end(kWithNamesIgnoreUnicodeCase))
-    return lower(id.value);
-  switch (vernatic::name_fold(to_dialect_type(d))) {
-    case vernatic::NameFold::Lower: return id.quote ? id.value : base::ascii_lower(id.value);
-    case vernatic::NameFold::Upper: return id.quote ? id.value : base::ascii_upper(id.value);
-    case vernatic::NameFold::AsWritten: return id.value;
-    case vernatic::NameFold::IgnoreCase: break;
-  }
-  return base::ascii_lower(id.value);
-}
+std::string with_key(const gsp::Ident& id, SqlDialect d) { return with_name_key(id.value, id.quote != 0, d); }
 
 std::string_view last_part(std::string_view s) {
   const std::size_t dot = s.rfind('.');

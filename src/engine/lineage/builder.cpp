@@ -121,12 +121,35 @@ ColumnLineageResult assemble(Build& b) {
   return r;
 }
 
+// The results' texts with the WITH queries' own names back (isolate_with_names).
+void restore_names(ColumnLineageResult& r, std::string_view marker) {
+  const auto restore = [marker](std::string& s) { s = restore_with_names(s, marker); };
+  std::map<std::string, std::vector<std::string>> column_dict;
+  for (auto& [column, sources] : r.column_dict) {
+    for (std::string& s : sources) restore(s);
+    column_dict[restore_with_names(column, marker)] = std::move(sources);
+  }
+  r.column_dict = std::move(column_dict);
+  for (ColumnLineageEdge& e : r.column_lineage) {
+    restore(e.source);
+    restore(e.target);
+    for (LensStep& step : e.lens_code) restore(step.expression);
+  }
+  for (std::string& s : r.source_tables) restore(s);
+  for (std::string& s : r.errors) restore(s);
+}
+
 ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema, SqlDialect dialect,
                           const LineageOptions& options) {
   Build b(schema, dialect, options);
   b.sql_text = sql_text;
   b.statements = parse_library(b.sql_text, dialect);
-  const bool renamed = b.statements && name_listed_columns(*b.statements);
+  const std::optional<std::string> with_marker =
+      b.statements ? isolate_with_names(*b.statements, dialect, b.sql_text,
+                                        [&schema](std::string_view name) { return schema.resolve(name) != nullptr; })
+                   : std::nullopt;
+  const bool listed = b.statements && name_listed_columns(*b.statements);
+  const bool renamed = listed || with_marker;
   std::optional<MainQuery> main;
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);
 
@@ -186,7 +209,9 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   after_phase(b, "wildcard-unions");
   wildcard_cleanup_and_refresh(b);
   after_phase(b, "wildcard-cleanup");
-  return assemble(b);
+  ColumnLineageResult r = assemble(b);
+  if (with_marker) restore_names(r, *with_marker);
+  return r;
 }
 
 }  // namespace

@@ -79,7 +79,14 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 }
 
 std::string qualified_column_key(std::string_view table, std::string_view column, bool fold) {
-  return schema::qualified_name_key({std::string(table), std::string(column)}, fold);
+  // A relation may come as written, its parts in their quotes: the key quotes each part once.
+  const std::vector<std::string_view> parts = split_dots(table);
+  std::string relation;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) relation += '.';
+    relation += unquote_identifier(parts[i]);
+  }
+  return schema::qualified_name_key({std::move(relation), std::string(column)}, fold);
 }
 
 std::optional<std::string_view> source_table_part(std::string_view key) {

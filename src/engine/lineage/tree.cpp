@@ -1,5 +1,10 @@
 #include "engine/lineage/tree.hpp"
 
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/walk.hpp"
 
 #include "engine/gsp/printer.hpp"
@@ -375,6 +380,133 @@ class ListedColumns : public gsp::MutVisitor {
 };
 
 }  // namespace
+
+namespace {
+
+// The WITH queries of the statements and the names that could stand for one: FROM items and
+// TABLE relations.
+class WithNames : public gsp::MutVisitor {
+ public:
+  gsp::WalkControl enter_query(gsp::Query& q) override {
+    if (q.with)
+      for (gsp::Cte& cte : q.with->ctes) ctes.push_back(&cte);
+    // Set operations chain deep: their branches are kept on a list, not on the stack.
+    std::vector<gsp::SetExpr*> todo{&q.body};
+    while (!todo.empty()) {
+      gsp::SetExpr* b = todo.back();
+      todo.pop_back();
+      if (auto* t = b->as<gsp::TableStatement>()) names.push_back({&t->name, nullptr});
+      else if (auto* op = b->as<gsp::SetOperation>()) {
+        if (op->right) todo.push_back(op->right.get());
+        if (op->left) todo.push_back(op->left.get());
+      }
+    }
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(gsp::TableFactor& f) override {
+    if (auto* n = f.as<gsp::NamedTable>(); n && !n->args) names.push_back({&n->name, n});
+    return gsp::WalkControl::Continue;
+  }
+  struct Name {
+    gsp::ObjectName* name;
+    gsp::NamedTable* item;  // none for a TABLE relation
+  };
+  std::vector<gsp::Cte*> ctes;
+  std::vector<Name> names;
+};
+
+// Points the qualifiers that name a WITH query by its name (no alias) at its new name.
+class WithQualifiers : public gsp::MutVisitor {
+ public:
+  WithQualifiers(const front::Scopes& scopes, const std::map<const gsp::Cte*, gsp::Ident>& renamed)
+      : scopes_(scopes), renamed_(renamed) {}
+  void enter_select(gsp::Select& s) override {
+    levels_.push_back(scopes_.frame(s));
+    for (gsp::SelectItem& item : s.projection)
+      if (item.kind == gsp::SelectItem::Kind::QualifiedWildcard && !item.expr_qualifier && item.qualifier.parts.size() == 1)
+        rename(item.qualifier.parts.front());
+  }
+  void leave_select(gsp::Select&) override { levels_.pop_back(); }
+  gsp::WalkControl expression(gsp::Expr& e) override {
+    if (auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() == 2) rename(c->parts.front());
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  void rename(gsp::Ident& qualifier) const {
+    const front::Frame* f = levels_.empty() ? nullptr : levels_.back();
+    const front::Relation* r = f ? f->find(qualifier.value) : nullptr;
+    if (!r || r->kind != front::Relation::Kind::Cte || !r->alias.empty()) return;
+    if (auto it = renamed_.find(r->cte); it != renamed_.end()) qualifier = it->second;
+  }
+  const front::Scopes& scopes_;
+  const std::map<const gsp::Cte*, gsp::Ident>& renamed_;
+  std::vector<const front::Frame*> levels_;
+};
+
+constexpr std::string_view kWithMarker = "qlwq";
+
+}  // namespace
+
+std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& statements, SqlDialect dialect,
+                                              std::string_view text,
+                                              const std::function<bool(std::string_view)>& is_table) {
+  WithNames found;
+  for (gsp::Statement& s : statements) gsp::walk(s, found);
+  if (found.ctes.empty() || ascii_lower(text).find(kWithMarker) != std::string::npos) return std::nullopt;
+  // Only where the builder could mistake a table for a WITH query, as loosely as it matches names.
+  std::set<std::string> loose;
+  for (const gsp::Cte* cte : found.ctes) loose.insert(lower(cte->alias.value));
+  schema::SchemaDefinition no_tables;
+  no_tables.dialect = dialect;
+  const front::Scopes scopes(statements, no_tables, front::ScopeStyle::Tables);
+  std::vector<std::pair<WithNames::Name, const gsp::Cte*>> reads;
+  bool mistakable = std::any_of(found.ctes.begin(), found.ctes.end(),
+                                [&](const gsp::Cte* cte) { return is_table(cte->alias.value); });
+  for (const WithNames::Name& n : found.names) {
+    const front::Relation* r = scopes.named(*n.name);
+    if (!r || n.name->parts.empty()) continue;
+    const std::string& written = n.name->parts.back().value;
+    if (r->kind == front::Relation::Kind::Table) {
+      mistakable = mistakable || loose.contains(lower(written));
+    } else if (r->kind == front::Relation::Kind::Cte && r->cte) {
+      reads.emplace_back(n, r->cte);
+      // Nor where it could miss one: the engine folds more than ASCII letters.
+      mistakable = mistakable || ascii_lower(written) != ascii_lower(r->cte->alias.value);
+    }
+  }
+  if (!mistakable) return std::nullopt;
+  std::map<const gsp::Cte*, gsp::Ident> renamed;
+  for (const gsp::Cte* cte : found.ctes) {
+    gsp::Ident name = cte->alias;
+    name.value = std::string(kWithMarker) + std::to_string(renamed.size()) + "_" + name.value;
+    renamed.emplace(cte, std::move(name));
+  }
+  WithQualifiers qualifiers(scopes, renamed);
+  for (gsp::Statement& s : statements) gsp::walk(s, qualifiers);
+  for (auto& [n, cte] : reads) n.name->parts.assign(1, renamed.at(cte));
+  for (gsp::Cte* cte : found.ctes) cte->alias = renamed.at(cte);
+  return std::string(kWithMarker);
+}
+
+std::string restore_with_names(std::string_view text, std::string_view marker) {
+  std::string out;
+  const std::string folded = ascii_lower(text);
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = folded.find(marker, at)) != std::string::npos;) {
+    std::size_t end = hit + marker.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == hit + marker.size() || end >= text.size() || text[end] != '_') {
+      out.append(text.substr(at, end - at));
+    } else {
+      out.append(text.substr(at, hit - at));
+      ++end;
+    }
+    at = end;
+  }
+  out.append(text.substr(at));
+  return out;
+}
 
 bool name_listed_columns(std::vector<gsp::Statement>& statements) {
   ListedColumns v;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/common/sql_dialect.hpp"
 #include "engine/gsp/ast.hpp"
 
 namespace quorlane::lineage {
@@ -90,6 +91,18 @@ bool is_column_identifier(const gsp::Expr& e);  // a bare or compound identifier
 // the outputs of its body's first SELECT as their aliases, in every statement; a list over a
 // body whose outputs a wildcard decides stays as it is. Whether any list was written so.
 bool name_listed_columns(std::vector<gsp::Statement>& statements);
+
+// Where a table the statements read could be taken by the builder's name matching for a WITH
+// query it is not (another case, quotes, a schema-qualified name: `WITH t AS (...) ... FROM s2.t`),
+// or a WITH query for a table of the schema (`is_table`) it shares the name of,
+// each WITH query gets a name no table shares, "<marker><n>_" before its own, and each name the
+// reading's scopes take for it is written as that name, aliased by the name as written. The
+// marker, when any name was so written; restore_with_names takes it out of the results' texts.
+std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& statements, SqlDialect dialect,
+                                              std::string_view text,
+                                              const std::function<bool(std::string_view)>& is_table);
+// `text` without the marker and the number after it, in any case.
+std::string restore_with_names(std::string_view text, std::string_view marker);
 
 // The queries of the statements that carry one: a query, or an INSERT's source query.
 const gsp::Query* statement_query(const gsp::Statement& s);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "engine/common/with_names.hpp"
 #include "sql/ast/table_names.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
@@ -49,6 +50,18 @@ std::string kept_name(const ::vernatic::Identifier& id, NameFolding folding) {
   return name;
 }
 
+// The name a select item gives its column, if it gives one: its alias, or the last part of a
+// name however many parts qualify it (schema.table.column, catalog.schema.table.column) or of a
+// field access.
+const ::vernatic::Identifier* item_name(const ::vernatic::Expression& item) {
+  using ::vernatic::Kind;
+  if (const auto* id = item.get_if<Kind::Identifier>()) return id;
+  if (const auto* column = item.get_if<Kind::Column>()) return &column->name;
+  if (const auto* alias = item.get_if<Kind::Alias>()) return &alias->alias;
+  if (const auto* dot = item.get_if<Kind::Dot>(); dot && dot->field.name.str() != "*") return &dot->field;
+  return nullptr;
+}
+
 // The SELECT whose items name a query's columns: a set operation's first branch, through
 // brackets.
 const ::vernatic::Expression* naming_select(const ::vernatic::Expression& e) {
@@ -85,12 +98,8 @@ Extracted<std::vector<std::string>> output_columns_body(std::string_view sql, Sq
     if (!items) continue;
     std::vector<std::string> out;
     for (const ::vernatic::Expression& item : *items) {
-      if (const auto* id = item.get_if<Kind::Identifier>()) {
-        out.push_back(kept_name(*id, folding));
-      } else if (const auto* column = item.get_if<Kind::Column>()) {
-        out.push_back(kept_name(column->name, folding));
-      } else if (const auto* alias = item.get_if<Kind::Alias>()) {
-        out.push_back(kept_name(alias->alias, folding));
+      if (const ::vernatic::Identifier* name = item_name(item)) {
+        out.push_back(kept_name(*name, folding));
       } else if (item.kind() == Kind::Star) {
         return base::unexpected("unable to extract output columns due to star: " + written(item));
       } else {
@@ -134,11 +143,9 @@ std::optional<std::vector<std::string>> select_item_names(const ::vernatic::Expr
   if (!select) return std::nullopt;
   std::vector<std::string> out;
   for (const ::vernatic::Expression& item : select->expressions) {
-    if (const auto* id = item.get_if<Kind::Identifier>()) out.push_back(id->name.str());
-    else if (const auto* column = item.get_if<Kind::Column>()) out.push_back(column->name.name.str());
-    else if (const auto* alias = item.get_if<Kind::Alias>()) out.push_back(alias->alias.name.str());
-    else return std::nullopt;
-    out.back() = base::to_lower_full(out.back());
+    const ::vernatic::Identifier* name = item_name(item);
+    if (!name) return std::nullopt;
+    out.push_back(base::to_lower_full(name->name.str()));
   }
   return out;
 }
@@ -185,26 +192,70 @@ bool is_aggregate(const ::vernatic::Expression& n) {
   return b && b->aggregate;
 }
 
-void append_tables(const Statements& statements, std::vector<std::string>& out) {
+void append_tables(const Statements& statements, SqlDialect dialect, std::vector<std::string>& out) {
+  const ::vernatic::WithKey key = [dialect](const ::vernatic::Identifier& id) {
+    return with_name_key(id.name.str(), id.quoted, dialect);
+  };
   for (const ::vernatic::Expression& st : statements)
-    for (std::string& name : ::vernatic::referenced_table_names(st)) out.push_back(std::move(name));
+    for (std::string& name : ::vernatic::referenced_table_names(st, key)) out.push_back(std::move(name));
 }
 
-void append_column(const ::vernatic::Expression& n, std::vector<std::string>& out) {
-  if (const auto* column = n.get_if<::vernatic::Kind::Column>()) out.push_back(column->name.name.str());
+// Whether n is a field access whose base is a name of one or more parts, bracketed or not
+// (`s.t.c`, `(c).ssn`): one name, not an access to what another node computes.
+bool dotted_name(const ::vernatic::Expression& n) {
+  using ::vernatic::Kind;
+  const auto* dot = n.get_if<Kind::Dot>();
+  if (!dot) return false;
+  const ::vernatic::Expression* base = &dot->this_;
+  for (;;) {
+    if (const auto* inner = base->get_if<Kind::Dot>()) base = &inner->this_;
+    else if (const auto* paren = base->get_if<Kind::Paren>()) base = &paren->this_;
+    else return base->is(Kind::Column);
+  }
 }
 
-MetadataResult metadata_of(const Statements& statements) {
+// The column a name reads: its last part (`(c).ssn` reads ssn of c); none for every field
+// (`(c).*`) and any other node.
+const ::vernatic::Identifier* named_column(const ::vernatic::Expression& n) {
+  using ::vernatic::Kind;
+  if (const auto* column = n.get_if<Kind::Column>()) return &column->name;
+  if (!dotted_name(n)) return nullptr;
+  const ::vernatic::Identifier& field = n.get<Kind::Dot>().field;
+  return field.name.str() == "*" ? nullptr : &field;
+}
+
+// The nodes a walk goes on to from n. The shared child lists leave out the parts of a field
+// access and of a method call, which hold columns and subqueries like any other operand; the
+// parts of a dotted name are its column, not columns of their own.
+void push_children(const ::vernatic::Expression& n, std::vector<const ::vernatic::Expression*>& stack) {
+  using ::vernatic::Kind;
+  if (dotted_name(n)) return;
+  const std::size_t first = stack.size();
+  for (const ::vernatic::Expression* child : ::vernatic::direct_children(n)) stack.push_back(child);
+  if (const auto* dot = n.get_if<Kind::Dot>()) stack.push_back(&dot->this_);
+  if (const auto* call = n.get_if<Kind::MethodCall>()) {
+    // A one-part name before the call is its schema or package (udfs.score(x)), not a column.
+    const auto* owner = call->this_.get_if<Kind::Column>();
+    if (!owner || owner->table()) stack.push_back(&call->this_);
+    for (const ::vernatic::Expression& arg : call->args) stack.push_back(&arg);
+  }
+  std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+}
+
+MetadataResult metadata_of(const Statements& statements, SqlDialect dialect) {
   using ::vernatic::Kind;
   MetadataResult out;
-  append_tables(statements, out.tables);
+  append_tables(statements, dialect, out.tables);
   for (const ::vernatic::Expression& st : statements) {
     // An aggregate that is only ever the function of a window is no aggregation.
     std::uint64_t aggregates = 0, windowed_aggregates = 0;
-    ::vernatic::DfsIter walk(st);
-    while (const ::vernatic::Expression* n = walk.next()) {
+    std::vector<const ::vernatic::Expression*> walk{&st};
+    while (!walk.empty()) {
+      const ::vernatic::Expression* n = walk.back();
+      walk.pop_back();
+      push_children(*n, walk);
       ++out.node_count;
-      append_column(*n, out.columns);
+      if (const ::vernatic::Identifier* column = named_column(*n)) out.columns.push_back(column->name.str());
       if (auto name = function_name(*n)) out.functions.push_back(std::move(*name));
       if (is_aggregate(*n)) ++aggregates;
       if (const auto* w = n->get_if<Kind::WindowFunction>()) {
@@ -229,7 +280,7 @@ Extracted<std::vector<std::string>> tables_on_thread(std::string_view sql, SqlDi
     auto statements = parse_text(sql, dialect);
     if (!statements) return base::unexpected(std::move(statements.error()));
     std::vector<std::string> out;
-    append_tables(*statements, out);
+    append_tables(*statements, dialect, out);
     sort_unique(out);
     return out;
   });
@@ -239,7 +290,7 @@ Extracted<MetadataResult> metadata_on_thread(std::string_view sql, SqlDialect di
   return on_worker([sql, dialect]() -> Extracted<MetadataResult> {
     auto statements = parse_text(sql, dialect);
     if (!statements) return base::unexpected(std::move(statements.error()));
-    return metadata_of(*statements);
+    return metadata_of(*statements, dialect);
   });
 }
 

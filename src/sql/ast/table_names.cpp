@@ -9,26 +9,26 @@ namespace vernatic {
 
 namespace {
 
-void add_ctes(const std::optional<With>& w, std::unordered_set<std::string>& out) {
+void add_ctes(const std::optional<With>& w, std::unordered_set<std::string>& out, const WithKey& key) {
   if (!w) return;
-  for (const auto& c : w->ctes) out.insert(c.alias.name);
+  for (const auto& c : w->ctes) out.insert(key(c.alias));
 }
 
 // The WITH clause that hides names: the clause of the statement kinds that have one.
-void collect_ctes(const Expression& n, std::unordered_set<std::string>& out) {
+void collect_ctes(const Expression& n, std::unordered_set<std::string>& out, const WithKey& key) {
   switch (n.kind()) {
-    case Kind::Select: add_ctes(n.get<Kind::Select>().with, out); break;
-    case Kind::Union: add_ctes(n.get<Kind::Union>().with, out); break;
-    case Kind::Intersect: add_ctes(n.get<Kind::Intersect>().with, out); break;
-    case Kind::Except: add_ctes(n.get<Kind::Except>().with, out); break;
-    case Kind::Insert: add_ctes(n.get<Kind::Insert>().with, out); break;
-    case Kind::Update: add_ctes(n.get<Kind::Update>().with, out); break;
-    case Kind::Delete: add_ctes(n.get<Kind::Delete>().with, out); break;
-    case Kind::CreateTable: add_ctes(n.get<Kind::CreateTable>().with_cte, out); break;
+    case Kind::Select: add_ctes(n.get<Kind::Select>().with, out, key); break;
+    case Kind::Union: add_ctes(n.get<Kind::Union>().with, out, key); break;
+    case Kind::Intersect: add_ctes(n.get<Kind::Intersect>().with, out, key); break;
+    case Kind::Except: add_ctes(n.get<Kind::Except>().with, out, key); break;
+    case Kind::Insert: add_ctes(n.get<Kind::Insert>().with, out, key); break;
+    case Kind::Update: add_ctes(n.get<Kind::Update>().with, out, key); break;
+    case Kind::Delete: add_ctes(n.get<Kind::Delete>().with, out, key); break;
+    case Kind::CreateTable: add_ctes(n.get<Kind::CreateTable>().with_cte, out, key); break;
     case Kind::Merge: {
       const auto& w = n.get<Kind::Merge>().with_;
       if (w && w->is(Kind::With)) {
-        for (const auto& c : w->get<Kind::With>().ctes) out.insert(c.alias.name);
+        for (const auto& c : w->get<Kind::With>().ctes) out.insert(key(c.alias));
       }
       break;
     }
@@ -38,13 +38,17 @@ void collect_ctes(const Expression& n, std::unordered_set<std::string>& out) {
 
 struct Collector {
   const std::unordered_set<std::string>& ctes;
+  const WithKey& key;
   std::vector<std::string>& out;
 
-  void add(const std::string& name) const {
-    if (name.empty() || ctes.count(name)) return;
-    out.push_back(name);
+  void add(const Identifier& name) const {
+    if (name.name.empty() || ctes.count(key(name))) return;
+    out.push_back(name.name);
   }
-  void add(const TableRef& t) const { add(t.name.name); }
+  void add(const TableRef& t) const {
+    if (t.schema || t.catalog) out.push_back(t.name.name);
+    else add(t.name);
+  }
 };
 
 void collect_names(const Expression& n, const Collector& c) {
@@ -69,17 +73,17 @@ void collect_names(const Expression& n, const Collector& c) {
       // The query and the CTE bodies are read on their own terms, each with its own
       // hidden names; the walk may visit them again.
       if (ct.as_select) {
-        for (auto& s : referenced_table_names(*ct.as_select)) c.out.push_back(std::move(s));
+        for (auto& s : referenced_table_names(*ct.as_select, c.key)) c.out.push_back(std::move(s));
       }
       if (ct.with_cte) {
         for (const auto& cte : ct.with_cte->ctes) {
-          for (auto& s : referenced_table_names(cte.this_)) c.out.push_back(std::move(s));
+          for (auto& s : referenced_table_names(cte.this_, c.key)) c.out.push_back(std::move(s));
         }
       }
       break;
     }
-    case Kind::Cache: c.add(n.get<Kind::Cache>().table.name); break;
-    case Kind::Uncache: c.add(n.get<Kind::Uncache>().table.name); break;
+    case Kind::Cache: c.add(n.get<Kind::Cache>().table); break;
+    case Kind::Uncache: c.add(n.get<Kind::Uncache>().table); break;
     case Kind::CreateSynonym: {
       const auto& s = n.get<Kind::CreateSynonym>();
       c.add(s.name);
@@ -92,14 +96,14 @@ void collect_names(const Expression& n, const Collector& c) {
 
 }  // namespace
 
-std::vector<std::string> referenced_table_names(const Expression& stmt) {
+std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key) {
   std::unordered_set<std::string> ctes;
   {
     DfsIter it(stmt);
-    while (const Expression* n = it.next()) collect_ctes(*n, ctes);
+    while (const Expression* n = it.next()) collect_ctes(*n, ctes, with_key);
   }
   std::vector<std::string> out;
-  Collector c{ctes, out};
+  Collector c{ctes, with_key, out};
   DfsIter it(stmt);
   while (const Expression* n = it.next()) collect_names(*n, c);
   return out;

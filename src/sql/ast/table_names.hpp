@@ -1,6 +1,7 @@
 // The names of the tables one statement reads or writes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,12 @@
 
 namespace vernatic {
 
-// Table names in walk order, duplicates kept, without the names that the statement defines
-// as common table expressions anywhere in it (compared exactly, case included).
-std::vector<std::string> referenced_table_names(const Expression& stmt);
+// The key a WITH query's name and a one-part table name meet by.
+using WithKey = std::function<std::string(const Identifier&)>;
+
+// Table names in walk order, duplicates kept, without the one-part names whose key is that of a
+// common table expression the statement defines anywhere in it; a name qualified by a schema or
+// a catalog is a table's.
+std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key);
 
 }  // namespace vernatic

@@ -126,7 +126,25 @@ TEST(TableNames, Cases) {
     cases.push_back({"synonym", Expression::make<Kind::CreateSynonym>(std::move(s)), {"syn", "real"}});
   }
   cases.push_back({"empty names are skipped", select_from(list({""})), {}});
-  for (auto& c : cases) EXPECT_EQ(referenced_table_names(c.stmt), c.want) << c.name;
+  {
+    // WITH t AS (SELECT * FROM u) SELECT * FROM s2.t
+    std::vector<Expression> from;
+    TableRef qualified = ref("t");
+    qualified.schema = Identifier{};
+    qualified.schema->name = "s2";
+    from.push_back(Expression::make<Kind::Table>(std::move(qualified)));
+    cases.push_back({"a schema-qualified name is a table's", select_from(std::move(from), with_cte("t", select_from(list({"u"})))),
+                     {"t", "u"}});
+  }
+  const WithKey exact = [](const Identifier& id) { return std::string(id.name.str()); };
+  for (auto& c : cases) EXPECT_EQ(referenced_table_names(c.stmt, exact), c.want) << c.name;
+  // The caller's key decides which names meet.
+  const WithKey folded = [](const Identifier& id) {
+    std::string s(id.name.str());
+    for (char& ch : s) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    return s;
+  };
+  EXPECT_EQ(referenced_table_names(select_from(list({"C"}), with_cte("c", select_from(list({"t"})))), folded), Names{"t"});
 }
 
 }  // namespace

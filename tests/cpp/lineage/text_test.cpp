@@ -69,7 +69,10 @@ TEST(LineageText, SourceKeys) {
   EXPECT_EQ(lin::qualified_column_key("db.sch.t", "amount", true), R"("DB"."SCH"."T"."AMOUNT")");
   EXPECT_EQ(lin::qualified_column_key("", "id", false), "\"\".\"id\"");
   EXPECT_EQ(lin::qualified_column_key("t", "*", false), R"("t"."*")");
-  EXPECT_EQ(lin::qualified_column_key(R"("t")", "c", false), R"(""t""."c")");  // quotes are not removed
+  // A relation as written, in its quotes, is quoted once.
+  EXPECT_EQ(lin::qualified_column_key(R"("t")", "c", false), R"("t"."c")");
+  EXPECT_EQ(lin::qualified_column_key(R"("s"."My T")", "c", false), R"("s"."My T"."c")");
+  EXPECT_EQ(lin::qualified_column_key("`t`", "c", false), R"("t"."c")");
   EXPECT_EQ(lin::qualified_column_key("straße", "ß", true), R"("STRASSE"."SS")");
   EXPECT_EQ(lin::source_table_part(R"("a"."b"."c")"), std::optional<std::string_view>(R"("b")"));
   EXPECT_EQ(lin::source_table_part("c"), std::nullopt);
