@@ -417,7 +417,9 @@ for family, template, kind in (
 for template, kind in (("TIME({v}, '+45 minutes')", "time text"), ("TIME({v}, '-2 hours', '+30 seconds')", "time text"),
                        ("TIME({v}, '+1 days')", "time text"), ("DATETIME({v}, '+15 minutes')", "time text"),
                        ("TIME({v}, '+' || 90 || ' minutes')", "whole timestamp text"),
-                       ("TIME({v}, 'start of day', '+5 hours')", "whole timestamp text")):
+                       ("TIME({v}, 'start of day', '+5 hours')", "whole timestamp text"),
+                       ("DATETIME({v})", "time text"), ("DATE({v})", "time text"), ("JULIANDAY({v})", "time text"),
+                       ("STRFTIME('%Y-%m-%d %H:%M', {v})", "time text"), ("TIME(CAST({v} AS TEXT), '+45 minutes')", "time text")):
     row("time-of-day", template, "sqlite", template, kind)
 
 # A time of day less another is the interval between them, forward or back, as a value and as a step.
@@ -1167,6 +1169,14 @@ for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb"
                                 ("postgres", "CAST(INTERVAL '90 minutes' AS TEXT)", "bare null"),
                                 ("postgres", "EXTRACT(EPOCH FROM INTERVAL '1 day 2 hours')", "bare null")):
     row("interval-values", template.format(v="x"), dialect, template, kind)
+# A frame of a span of time over the table's timestamps, in a window's own clause and a named window: MariaDB and
+# SQLite read only a number as a RANGE frame's offset and refuse it by name.
+_FRAMED = "(SELECT SUM(c) FROM (SELECT COUNT(*) OVER {w} AS c FROM " + COLUMN_TABLE + "{named}) f)"
+for dialect, offset in (("postgres", "INTERVAL '1 day'"), ("duckdb", "INTERVAL 1 DAY"), ("duckdb", "INTERVAL '12 hours'")):
+    for frame in (f"RANGE BETWEEN {offset} PRECEDING AND CURRENT ROW", f"RANGE BETWEEN CURRENT ROW AND {offset} FOLLOWING"):
+        for template in (_FRAMED.format(w=f"(ORDER BY ts {frame})", named=""),
+                         _FRAMED.format(w="w", named=f" WINDOW w AS (ORDER BY ts {frame})")):
+            row("interval-frames", template, dialect, template, "bare null")
 # A computed text cast to an interval, which a target without the type refuses by name.
 for dialect, template in (("postgres", "ts + CAST(id || ' days' AS INTERVAL)"), ("duckdb", "ts - CAST(id || ' days' AS INTERVAL)"),
                           ("postgres", "ts + (id || ' hours')::INTERVAL")):
