@@ -425,6 +425,11 @@ for template, kind in (("TIME({v}, '+45 minutes')", "time text"), ("TIME({v}, '-
 # A time of day less another is the interval between them, forward or back, as a value and as a step.
 for template in ("{b} - {a}", "CAST({b} AS TIME) - {a}", "TIMESTAMP '2024-01-01 00:00:00' + ({b} - {a})"):
     row("time-of-day", "difference " + template.format(a="a", b="b"), "postgres", template, "time pair")
+# Differences by unit of two times of day, which the targets without a time of day's difference take on one day.
+for dialect, template in (("duckdb", "DATE_DIFF('minute', {a}, {b})"), ("duckdb", "DATE_DIFF('hour', {a}, {b})"),
+                          ("mysql", "TIMESTAMPDIFF(MINUTE, {a}, {b})"),
+                          ("mysql", "TIMESTAMPDIFF(SECOND, {a}, {b})")):
+    row("time-of-day", "units " + template.format(a="a", b="b"), dialect, template, "time pair")
 
 # Differences by unit: boundaries crossed (DATEDIFF of Snowflake, T-SQL, Redshift; DuckDB's DATE_DIFF) or
 # whole units elapsed (MySQL's TIMESTAMPDIFF, DuckDB's DATE_SUB, Spark's TIMESTAMPDIFF).

@@ -3026,4 +3026,29 @@ Result<Expression> walk_dates_stay_dates(Expression statement, DialectType sourc
   return rewrite_walk(std::move(statement), keep);
 }
 
+// Targets that read no time of day as a timestamp: PostgreSQL and DuckDB cast none to one, and
+// MySQL's DATE_FORMAT of one reads no date (a difference of its truncations is NULL). There the time
+// is taken on a day, 2000-01-01 (the day SQLite reads a time of day alone on): added to a DATE,
+// or MySQL's TIMESTAMP(day, time).
+constexpr DialectSet kTimeCastsRefused = DialectSet::of(D::PostgreSQL, D::DuckDB);
+constexpr DialectSet kTimeFormatsDateless = DialectSet::of(D::MySQL);
+
+bool timestamps_a_time_of_day(DialectType target) { return (kTimeCastsRefused | kTimeFormatsDateless).has(target); }
+
+Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target) {
+  if (kTimeFormatsDateless.has(target))
+    return rewrite_walk(std::move(statement), acting_on({Kind::Function}, [](Expression node) {
+                          Function& f = node.get<Kind::Function>();
+                          if (!iequals(f.name, "DATE_FORMAT") || f.args.size() != 2 || !shows_time_of_day(f.args[0])) return node;
+                          f.args[0] = call("TIMESTAMP", args_of(str_lit("2000-01-01"), take_without_parens(std::move(f.args[0]))));
+                          return node;
+                        }));
+  return rewrite_walk(std::move(statement), acting_on({Kind::Cast}, [](Expression node) {
+                        Cast& c = node.get<Kind::Cast>();
+                        if (c.format || !c.to.is<DT::Timestamp>() || !shows_time_of_day(c.this_)) return node;
+                        c.this_ = binary<Kind::Add>(cast_node(str_lit("2000-01-01"), date_type()), take_without_parens(std::move(c.this_)));
+                        return node;
+                      }));
+}
+
 }  // namespace vernatic::normalise
