@@ -377,6 +377,11 @@ row("time-of-day", "a date less a quotient", "oracle", "{v} - 90/1440", "date",
     lambda v: T.combine(v, datetime.time()) - datetime.timedelta(minutes=90))
 row("time-of-day", "a timestamp plus a quotient", "oracle", "{v} + 5/24", "timestamp",
     lambda v: whole_seconds(v) + datetime.timedelta(hours=5))
+# The same of a date or timestamp a format call reads from a text.
+for call in ("TO_DATE", "TO_TIMESTAMP"):
+    template = call + "({v}, 'YYYY-MM-DD HH24:MI:SS') + 1/24"
+    row("time-of-day", "a read text plus a quotient " + call, "oracle", template, "whole timestamp text",
+        lambda v: v + datetime.timedelta(hours=1))
 # An interval text of several parts: the months first (a year is twelve), then the days, then the time of day.
 for dialect in ("postgres", "duckdb"):
     for text in ("1 year 1 month", "-1 month -1 day", "1 day 2 hours", "2 weeks 3 days 4 minutes"):

@@ -2086,6 +2086,11 @@ bool shows_timestamp(const Expression& e) {
       if (iequals(name, t)) return true;
     return false;
   }
+  // A format call's reading of a text, whose form says what it gives.
+  if (const TargetForm* t = x->get_if<Kind::TargetForm>()) {
+    const auto* ts = t->returns ? t->returns->get_if<DT::Timestamp>() : nullptr;
+    return ts && !ts->timezone;
+  }
   return x->is(Kind::CurrentTimestamp);
 }
 
