@@ -219,6 +219,14 @@ for dialect, plus, minus in (
     row("days", "plus", dialect, plus, "date", days(7))
     row("days", "minus", dialect, minus, "date", days(-1))
 
+# A date a COALESCE or IFNULL gives, plus or less days: its first value not NULL is a date.
+for dialect, template, n in (("postgres", "COALESCE(NULL, {v}) + 7", 7), ("duckdb", "COALESCE(NULL, NULL, {v}) - 1", -1),
+                             ("oracle", "NVL(NULL, {v}) + 7", 7), ("snowflake", "IFNULL({v}, NULL) - 1", -1)):
+    row("days", template.format(v="x"), dialect, template, "date", days(n))
+# The days between a date a COALESCE gives and another.
+row("days", "COALESCE(NULL, x) - DATE", "postgres", "COALESCE(NULL, {v}) - DATE '2024-01-01'", "date",
+    lambda v: (v - datetime.date(2024, 1, 1)).days)
+
 # Quarters, three months each, from a month's end.
 for template in ("DATE_ADD({v}, INTERVAL 1 QUARTER)", "DATE_SUB({v}, INTERVAL 2 QUARTER)"):
     n = 3 if "ADD" in template else -6

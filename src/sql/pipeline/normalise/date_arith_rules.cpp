@@ -1355,6 +1355,21 @@ bool shows_date_at(const Expression& e, int depth) {
         if (!then.is(Kind::Null) && !shows_date_at(then, depth + 1)) return false;
       return !c->else_ || c->else_->is(Kind::Null) || shows_date_at(*c->else_, depth + 1);
     }
+    // The first of dates that is not NULL is a date.
+    if (x->is(Kind::Coalesce)) {
+      bool any = false;
+      for (const Expression& arg : x->get_as<VarArgFunc>()->expressions) {
+        if (arg.is(Kind::Null)) continue;
+        if (!shows_date_at(arg, depth + 1)) return false;
+        any = true;
+      }
+      return any;
+    }
+    if (x->is(Kind::IfNull) || x->is(Kind::Nvl)) {
+      const BinaryFunc* f = x->get_as<BinaryFunc>();
+      return (f->this_.is(Kind::Null) || shows_date_at(f->this_, depth + 1)) &&
+             (f->expression.is(Kind::Null) || shows_date_at(f->expression, depth + 1)) && !(f->this_.is(Kind::Null) && f->expression.is(Kind::Null));
+    }
     // The least or greatest of dates is a date, and so is a scalar subquery of one.
     if (x->is(Kind::Min) || x->is(Kind::Max)) {
       x = &x->get_as<AggFunc>()->this_;
