@@ -89,6 +89,7 @@ TEST(Schedule, StepsInOrder) {
                          "presto-real-division",
                          "duckdb-range",
                          "dates-stay-dates",
+                         "times-of-day-on-a-day",
                          "refuse-absent-features"}));
 }
 
@@ -106,13 +107,13 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::Snowflake, T::DuckDB, {"bare-decimal-sizes", "format-calls", "source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
                                   "truncating-integer-casts", "current-time-to-localtime",
                                  "snowflake-generators-for-duckdb", "source-null-arguments", "query-date-columns", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
-                                 "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},
+                                 "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "times-of-day-on-a-day", "refuse-absent-features", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
       {T::Hive, T::PostgreSQL, {"bare-decimal-sizes", "format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "text-meanings", "exact-date-difference-division", "query-date-columns", "cross-dialect-rewrite",
-                                "postgres-json-text-documents", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
+                                "postgres-json-text-documents", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "dates-stay-dates", "times-of-day-on-a-day", "refuse-absent-features", "generate"}},
       {T::BigQuery, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "bigquery-arrays-of-struct", "source-null-arguments", "query-date-columns", "cross-dialect-rewrite",
                                 "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
-                                "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "refuse-absent-features", "generate"}},
+                                "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "times-of-day-on-a-day", "refuse-absent-features", "generate"}},
       {T::BigQuery, T::Redshift, {"source-transform", "source-null-placement", "expand-group-by-all", "truncating-integer-casts", "bigquery-arrays-of-struct", "source-null-arguments", "exact-date-difference-division", "cross-dialect-rewrite",
                                   "bigquery-unnest-for-bigquery-and-redshift", "bigquery-select-for-redshift",
                                   "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "generate"}},
@@ -150,9 +151,9 @@ TEST(Schedule, GatesOfDialectPairs) {
       // PostgreSQL divides integers as integers; DuckDB's `/` is exact.
       {T::PostgreSQL, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "text-meanings", "query-date-columns", "cross-dialect-rewrite",
                                   "unnest-call-to-cross-join", "eliminate-distinct-on",
-                                  "truncating-division", "emulate-absent-calls", "target-transform", "duckdb-range", "refuse-absent-features", "generate"}},
+                                  "truncating-division", "emulate-absent-calls", "target-transform", "duckdb-range", "times-of-day-on-a-day", "refuse-absent-features", "generate"}},
       {T::TSQL, T::PostgreSQL, {"bare-decimal-sizes", "format-calls", "source-transform", "update-target-out-of-from", "source-null-placement", "double-integer-casts", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings",
-                                "query-date-columns", "cross-dialect-rewrite", "postgres-json-text-documents", "eliminate-distinct-on", "emulate-absent-calls", "target-transform", "dates-stay-dates", "refuse-absent-features", "generate"}},
+                                "query-date-columns", "cross-dialect-rewrite", "postgres-json-text-documents", "eliminate-distinct-on", "emulate-absent-calls", "target-transform", "dates-stay-dates", "times-of-day-on-a-day", "refuse-absent-features", "generate"}},
       {T::TSQL, T::Fabric, {"bare-decimal-sizes", "tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "emulate-absent-calls", "target-transform",
                             "generate"}},
       {T::Generic, T::TSQL, {"exact-date-difference-division", "cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
@@ -170,7 +171,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                             "mysql-hex-literals", "emulate-absent-calls", "target-transform", "generate"}},
       {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "hex-numbers-for-mysql",
                               "lateral-rows-as-scalars-where-possible", "statistics-from-sums", "rollup-as-union",
-                              "rollup-order-outside", "emulate-absent-calls", "target-transform", "refuse-absent-features",
+                              "rollup-order-outside", "emulate-absent-calls", "target-transform", "times-of-day-on-a-day", "refuse-absent-features",
                               "generate"}},
       {T::MySQL, T::Generic, {"bare-decimal-sizes", "source-transform", "from-dual", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
                               "target-transform", "generate"}},

@@ -219,6 +219,14 @@ for dialect, plus, minus in (
     row("days", "plus", dialect, plus, "date", days(7))
     row("days", "minus", dialect, minus, "date", days(-1))
 
+# A date a COALESCE or IFNULL gives, plus or less days: its first value not NULL is a date.
+for dialect, template, n in (("postgres", "COALESCE(NULL, {v}) + 7", 7), ("duckdb", "COALESCE(NULL, NULL, {v}) - 1", -1),
+                             ("oracle", "NVL(NULL, {v}) + 7", 7), ("snowflake", "IFNULL({v}, NULL) - 1", -1)):
+    row("days", template.format(v="x"), dialect, template, "date", days(n))
+# The days between a date a COALESCE gives and another.
+row("days", "COALESCE(NULL, x) - DATE", "postgres", "COALESCE(NULL, {v}) - DATE '2024-01-01'", "date",
+    lambda v: (v - datetime.date(2024, 1, 1)).days)
+
 # Quarters, three months each, from a month's end.
 for template in ("DATE_ADD({v}, INTERVAL 1 QUARTER)", "DATE_SUB({v}, INTERVAL 2 QUARTER)"):
     n = 3 if "ADD" in template else -6
@@ -377,6 +385,11 @@ row("time-of-day", "a date less a quotient", "oracle", "{v} - 90/1440", "date",
     lambda v: T.combine(v, datetime.time()) - datetime.timedelta(minutes=90))
 row("time-of-day", "a timestamp plus a quotient", "oracle", "{v} + 5/24", "timestamp",
     lambda v: whole_seconds(v) + datetime.timedelta(hours=5))
+# The same of a date or timestamp a format call reads from a text.
+for call in ("TO_DATE", "TO_TIMESTAMP"):
+    template = call + "({v}, 'YYYY-MM-DD HH24:MI:SS') + 1/24"
+    row("time-of-day", "a read text plus a quotient " + call, "oracle", template, "whole timestamp text",
+        lambda v: v + datetime.timedelta(hours=1))
 # An interval text of several parts: the months first (a year is twelve), then the days, then the time of day.
 for dialect in ("postgres", "duckdb"):
     for text in ("1 year 1 month", "-1 month -1 day", "1 day 2 hours", "2 weeks 3 days 4 minutes"):
@@ -417,12 +430,19 @@ for family, template, kind in (
 for template, kind in (("TIME({v}, '+45 minutes')", "time text"), ("TIME({v}, '-2 hours', '+30 seconds')", "time text"),
                        ("TIME({v}, '+1 days')", "time text"), ("DATETIME({v}, '+15 minutes')", "time text"),
                        ("TIME({v}, '+' || 90 || ' minutes')", "whole timestamp text"),
-                       ("TIME({v}, 'start of day', '+5 hours')", "whole timestamp text")):
+                       ("TIME({v}, 'start of day', '+5 hours')", "whole timestamp text"),
+                       ("DATETIME({v})", "time text"), ("DATE({v})", "time text"), ("JULIANDAY({v})", "time text"),
+                       ("STRFTIME('%Y-%m-%d %H:%M', {v})", "time text"), ("TIME(CAST({v} AS TEXT), '+45 minutes')", "time text")):
     row("time-of-day", template, "sqlite", template, kind)
 
 # A time of day less another is the interval between them, forward or back, as a value and as a step.
 for template in ("{b} - {a}", "CAST({b} AS TIME) - {a}", "TIMESTAMP '2024-01-01 00:00:00' + ({b} - {a})"):
     row("time-of-day", "difference " + template.format(a="a", b="b"), "postgres", template, "time pair")
+# Differences by unit of two times of day, which the targets without a time of day's difference take on one day.
+for dialect, template in (("duckdb", "DATE_DIFF('minute', {a}, {b})"), ("duckdb", "DATE_DIFF('hour', {a}, {b})"),
+                          ("mysql", "TIMESTAMPDIFF(MINUTE, {a}, {b})"),
+                          ("mysql", "TIMESTAMPDIFF(SECOND, {a}, {b})")):
+    row("time-of-day", "units " + template.format(a="a", b="b"), dialect, template, "time pair")
 
 # Differences by unit: boundaries crossed (DATEDIFF of Snowflake, T-SQL, Redshift; DuckDB's DATE_DIFF) or
 # whole units elapsed (MySQL's TIMESTAMPDIFF, DuckDB's DATE_SUB, Spark's TIMESTAMPDIFF).
@@ -1167,6 +1187,14 @@ for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb"
                                 ("postgres", "CAST(INTERVAL '90 minutes' AS TEXT)", "bare null"),
                                 ("postgres", "EXTRACT(EPOCH FROM INTERVAL '1 day 2 hours')", "bare null")):
     row("interval-values", template.format(v="x"), dialect, template, kind)
+# A frame of a span of time over the table's timestamps, in a window's own clause and a named window: MariaDB and
+# SQLite read only a number as a RANGE frame's offset and refuse it by name.
+_FRAMED = "(SELECT SUM(c) FROM (SELECT COUNT(*) OVER {w} AS c FROM " + COLUMN_TABLE + "{named}) f)"
+for dialect, offset in (("postgres", "INTERVAL '1 day'"), ("duckdb", "INTERVAL 1 DAY"), ("duckdb", "INTERVAL '12 hours'")):
+    for frame in (f"RANGE BETWEEN {offset} PRECEDING AND CURRENT ROW", f"RANGE BETWEEN CURRENT ROW AND {offset} FOLLOWING"):
+        for template in (_FRAMED.format(w=f"(ORDER BY ts {frame})", named=""),
+                         _FRAMED.format(w="w", named=f" WINDOW w AS (ORDER BY ts {frame})")):
+            row("interval-frames", template, dialect, template, "bare null")
 # A computed text cast to an interval, which a target without the type refuses by name.
 for dialect, template in (("postgres", "ts + CAST(id || ' days' AS INTERVAL)"), ("duckdb", "ts - CAST(id || ' days' AS INTERVAL)"),
                           ("postgres", "ts + (id || ' hours')::INTERVAL")):

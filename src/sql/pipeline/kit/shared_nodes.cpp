@@ -136,6 +136,35 @@ bool shows_text(const Expression& e) {
   return false;
 }
 
+namespace {
+
+// HH:MM, HH:MM:SS or HH:MM:SS.fff.
+bool time_of_day_text(std::string_view t) {
+  const auto digits = [&t](std::size_t at, std::size_t n) {
+    if (at + n > t.size()) return false;
+    for (std::size_t i = at; i < at + n; ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+  };
+  if (!digits(0, 2) || t.size() < 5 || t[2] != ':' || !digits(3, 2)) return false;
+  if (t.size() == 5) return true;
+  if (t[5] != ':' || !digits(6, 2)) return false;
+  if (t.size() == 8) return true;
+  return t[8] == '.' && t.size() > 9 && digits(9, t.size() - 9);
+}
+
+}  // namespace
+
+std::optional<Expression> sqlite_time_text_value(const Expression& value) {
+  const Expression* x = &without_parens(value);
+  if (const CompactText* now = string_text(*x); now && iequals(now->view(), "now")) return Expression::make<Kind::CurrentTimestamp>();
+  if (const Cast* c = x->get_if<Kind::Cast>(); c && !c->format && (c->to.is<DataType::Text>() || c->to.is<DataType::VarChar>()))
+    x = &without_parens(c->this_);
+  const CompactText* t = string_text(*x);
+  if (!t || !time_of_day_text(t->view())) return std::nullopt;
+  return str_lit("2000-01-01 " + std::string(t->view()));
+}
+
 Result<Expression> null_guarded_call(Expression node, const Pair&) {
   Function* f = node.get_if<Kind::Function>();
   if (!f || f->args.empty()) return node;

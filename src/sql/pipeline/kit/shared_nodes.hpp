@@ -35,6 +35,11 @@ std::optional<Expression> number_text_test(const Expression& x, DialectType targ
 // `x` cast to TEXT, unless it is such a cast already.
 Expression text_of(Expression x);
 
+// The value SQLite's time calls read in a text they are given: 'now' is the current time, and a
+// time of day alone (HH:MM, HH:MM:SS, HH:MM:SS.fff, or such a text cast to text) one on
+// 2000-01-01. Nothing for any other value.
+std::optional<Expression> sqlite_time_text_value(const Expression& value);
+
 // A test, as the query runs, that the value `x` is a text and not a number, in the target's
 // `text_value_test` form; nothing where it has none. `x` is read, not taken.
 std::optional<Expression> text_value_test(const Expression& x, DialectType target);

@@ -1355,6 +1355,21 @@ bool shows_date_at(const Expression& e, int depth) {
         if (!then.is(Kind::Null) && !shows_date_at(then, depth + 1)) return false;
       return !c->else_ || c->else_->is(Kind::Null) || shows_date_at(*c->else_, depth + 1);
     }
+    // The first of dates that is not NULL is a date.
+    if (x->is(Kind::Coalesce)) {
+      bool any = false;
+      for (const Expression& arg : x->get_as<VarArgFunc>()->expressions) {
+        if (arg.is(Kind::Null)) continue;
+        if (!shows_date_at(arg, depth + 1)) return false;
+        any = true;
+      }
+      return any;
+    }
+    if (x->is(Kind::IfNull) || x->is(Kind::Nvl)) {
+      const BinaryFunc* f = x->get_as<BinaryFunc>();
+      return (f->this_.is(Kind::Null) || shows_date_at(f->this_, depth + 1)) &&
+             (f->expression.is(Kind::Null) || shows_date_at(f->expression, depth + 1)) && !(f->this_.is(Kind::Null) && f->expression.is(Kind::Null));
+    }
     // The least or greatest of dates is a date, and so is a scalar subquery of one.
     if (x->is(Kind::Min) || x->is(Kind::Max)) {
       x = &x->get_as<AggFunc>()->this_;
@@ -2085,6 +2100,11 @@ bool shows_timestamp(const Expression& e) {
     for (std::string_view t : {"DATETIME", "DATETIME2", "TIMESTAMP_NTZ", "TIMESTAMPNTZ"})
       if (iequals(name, t)) return true;
     return false;
+  }
+  // A format call's reading of a text, whose form says what it gives.
+  if (const TargetForm* t = x->get_if<Kind::TargetForm>()) {
+    const auto* ts = t->returns ? t->returns->get_if<DT::Timestamp>() : nullptr;
+    return ts && !ts->timezone;
   }
   return x->is(Kind::CurrentTimestamp);
 }
@@ -3024,6 +3044,31 @@ Result<Expression> walk_dates_stay_dates(Expression statement, DialectType sourc
                          .truncations = kDateStepWidens.has(target) && kDateTruncKeepsDate.has(source),
                          .texts = kDateTextTargets.has(target)};
   return rewrite_walk(std::move(statement), keep);
+}
+
+// Targets that read no time of day as a timestamp: PostgreSQL and DuckDB cast none to one, and
+// MySQL's DATE_FORMAT of one reads no date (a difference of its truncations is NULL). There the time
+// is taken on a day, 2000-01-01 (the day SQLite reads a time of day alone on): added to a DATE,
+// or MySQL's TIMESTAMP(day, time).
+constexpr DialectSet kTimeCastsRefused = DialectSet::of(D::PostgreSQL, D::DuckDB);
+constexpr DialectSet kTimeFormatsDateless = DialectSet::of(D::MySQL);
+
+bool timestamps_a_time_of_day(DialectType target) { return (kTimeCastsRefused | kTimeFormatsDateless).has(target); }
+
+Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target) {
+  if (kTimeFormatsDateless.has(target))
+    return rewrite_walk(std::move(statement), acting_on({Kind::Function}, [](Expression node) {
+                          Function& f = node.get<Kind::Function>();
+                          if (!iequals(f.name, "DATE_FORMAT") || f.args.size() != 2 || !shows_time_of_day(f.args[0])) return node;
+                          f.args[0] = call("TIMESTAMP", args_of(str_lit("2000-01-01"), take_without_parens(std::move(f.args[0]))));
+                          return node;
+                        }));
+  return rewrite_walk(std::move(statement), acting_on({Kind::Cast}, [](Expression node) {
+                        Cast& c = node.get<Kind::Cast>();
+                        if (c.format || !c.to.is<DT::Timestamp>() || !shows_time_of_day(c.this_)) return node;
+                        c.this_ = binary<Kind::Add>(cast_node(str_lit("2000-01-01"), date_type()), take_without_parens(std::move(c.this_)));
+                        return node;
+                      }));
 }
 
 }  // namespace vernatic::normalise

@@ -736,21 +736,6 @@ std::optional<Modifier> read_modifier(Expression& e) {
   return m;
 }
 
-// HH:MM, HH:MM:SS or HH:MM:SS.fff, the time of day alone SQLite's calls read.
-bool time_of_day_text(std::string_view t) {
-  const auto digits = [&t](std::size_t at, std::size_t n) {
-    if (at + n > t.size()) return false;
-    for (std::size_t i = at; i < at + n; ++i)
-      if (t[i] < '0' || t[i] > '9') return false;
-    return true;
-  };
-  if (!digits(0, 2) || t.size() < 5 || t[2] != ':' || !digits(3, 2)) return false;
-  if (t.size() == 5) return true;
-  if (t[5] != ':' || !digits(6, 2)) return false;
-  if (t.size() == 8) return true;
-  return t[8] == '.' && t.size() > 9 && digits(9, t.size() - 9);
-}
-
 }  // namespace
 
 Outcome sqlite_date_modifiers(Expression& node, const Pair& pair) {
@@ -765,9 +750,6 @@ Outcome sqlite_date_modifiers(Expression& node, const Pair& pair) {
   }
   const bool repeatable = repeatable_operand(f.args[0]);
   const std::string name = f.name;
-  // SQLite reads a time of day alone as one on 2000-01-01, whose steps run past midnight.
-  if (const CompactText* t = string_text(f.args[0]); t && time_of_day_text(t->view()))
-    f.args[0] = str_lit("2000-01-01 " + std::string(t->view()));
   Expression value = cast_node(take_arg(node, 0), timestamp_type());
   const auto refuse = [&](const std::string& what) {
     return Outcome::done(Result<Expression>(

@@ -1368,26 +1368,22 @@ const TimeCall* time_call(const Expression& node) {
   return nullptr;
 }
 
-bool reads_now(const TimeCall& c, const Function& f) {
-  const CompactText* t = string_text(f.args[c.value]);
-  return t && iequals(t->view(), "now");
-}
-
 bool rewrites_a_time_call(const Expression& node) {
   const TimeCall* c = time_call(node);
   if (!c) return false;
   const Function& f = node.get<Kind::Function>();
-  return reads_now(*c, f) || (!c->format.empty() && f.args.size() == 1);
+  return sqlite_time_text_value(f.args[c->value]) || (!c->format.empty() && f.args.size() == 1);
 }
 
-// 'now' becomes CURRENT_TIMESTAMP, and a fixed format the STRFTIME call of it, whose codes every
-// target's format language has. Edits the node in place and declines, so that the call's own rules
+// 'now' becomes CURRENT_TIMESTAMP, a time of day alone a timestamp's text (whose steps then run
+// past midnight), and a fixed format the STRFTIME call of it, whose codes every target's format
+// language has. Edits the node in place and declines, so that the call's own rules
 // read it next.
 Outcome sqlite_time_calls(Expression& node, const Pair&) {
   if (!rewrites_a_time_call(node)) return Outcome::decline();
   const TimeCall& c = *time_call(node);
   Function& f = node.get<Kind::Function>();
-  if (reads_now(c, f)) f.args[c.value] = Expression::make<Kind::CurrentTimestamp>();
+  if (std::optional<Expression> read = sqlite_time_text_value(f.args[c.value])) f.args[c.value] = std::move(*read);
   if (!c.format.empty() && f.args.size() == 1) {
     // The value as the time it holds, as a text reaches the other dialects' format calls.
     Expression value = cast_node(std::move(f.args[0]), DataType(DataType::Timestamp{}));

@@ -53,5 +53,9 @@ class TextCatalogueScope {
 bool date_steps_widen(DialectType source, DialectType target);
 // Each such step of a date the text shows, cast back to a date (a date's text on SQLite).
 Result<Expression> walk_dates_stay_dates(Expression statement, DialectType source, DialectType target);
+// Where the target reads no time of day as a timestamp; each such cast of a time of day the text
+// shows (MySQL: its DATE_FORMAT of one), as that time on a day.
+bool timestamps_a_time_of_day(DialectType target);
+Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target);
 
 }  // namespace vernatic::normalise

@@ -351,8 +351,7 @@ bool states_null_treatment(const Expression& e) {
 }
 
 // Targets with no interval values: SQLite reads no INTERVAL at all; MySQL reads one only as a step
-// of a date (`d + INTERVAL 1 DAY`, `d - INTERVAL 1 DAY`, DATE_ADD's second argument) and in a
-// window's frame. An interval any rule left standing elsewhere (a value of its own, a factor, a
+// of a date (`d + INTERVAL 1 DAY`, `d - INTERVAL 1 DAY`, DATE_ADD's second argument). An interval any rule left standing elsewhere (a value of its own, a factor, a
 // cast, a call's argument) is refused by name rather than written as text the engine refuses. The
 // step of a series is left to the series, which its own writer builds or refuses by its name.
 constexpr DialectSet kNoIntervalValues = DialectSet::of(DialectType::SQLite);
@@ -394,7 +393,32 @@ bool holds_interval_apart(const Expression& e, bool as_steps) {
   return apart;
 }
 
+// MariaDB's RANGE frame reads only a number of rows' values as its offset, never an interval.
+constexpr DialectSet kNoIntervalFrames = DialectSet::of(DialectType::MySQL);
+
+bool interval_bound(const WindowFrameBound& b) {
+  if (const auto* p = b.get_if<WindowFrameBound::Preceding>()) return interval_child(p->_0);
+  if (const auto* f = b.get_if<WindowFrameBound::Following>()) return interval_child(f->_0);
+  if (const auto* v = b.get_if<WindowFrameBound::Value>()) return interval_child(v->_0);
+  return false;
+}
+
+bool interval_frame(const std::optional<WindowFrame>& frame) {
+  return frame && (interval_bound(frame->start) || (frame->end && interval_bound(*frame->end)));
+}
+
+bool frames_by_interval(const Expression& e) {
+  if (const WindowFunction* w = e.get_if<Kind::WindowFunction>()) return interval_frame(w->over.frame);
+  if (const WindowSpec* w = e.get_if<Kind::Window>()) return interval_frame(w->frame);
+  if (const Select* s = e.get_if<Kind::Select>(); s && s->windows)
+    for (const NamedWindow& named : *s->windows)
+      if (interval_frame(named.spec.frame)) return true;
+  return false;
+}
+
 std::optional<Error> interval_refusal(const Expression& statement, DialectType target) {
+  if (kNoIntervalFrames.has(target) && xform::any_node_where(statement, frames_by_interval))
+    return Error::unsupported("an interval window frame", dialect_name(target));
   const bool none = kNoIntervalValues.has(target);
   if (!none && !kIntervalsOnlyAsSteps.has(target)) return std::nullopt;
   if (!xform::any_node_where(statement, [none](const Expression& e) { return holds_interval_apart(e, !none); }))

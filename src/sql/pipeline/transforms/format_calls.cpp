@@ -11,6 +11,7 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
@@ -672,10 +673,9 @@ class FormatCalls {
     // .NET reads a pattern without date elements as a number's.
     if (c->notation == Notation::Dotnet && !has_element(read.pieces)) return node;
     Expression value = std::move(f->args[c->value]);
-    // SQLite's calls read the text 'now' as the current time.
-    if (const CompactText* now = xform::string_text(value);
-        now && c->notation == Notation::Sqlite && normalise::iequals(now->view(), "now"))
-      value = Expression::make<Kind::CurrentTimestamp>();
+    // SQLite's calls read the text 'now' as the current time, a time of day alone as one on a day.
+    if (c->notation == Notation::Sqlite)
+      if (std::optional<Expression> read = normalise::sqlite_time_text_value(value)) value = std::move(*read);
     const std::string call = f->name;
     switch (c->direction) {
       case Direction::Format:
