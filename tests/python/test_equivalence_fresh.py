@@ -766,3 +766,55 @@ def test_refused_where_the_engine_refuses(loaded, dialect, sql):
     assert bool(verdict["validation_errors"]) == bool(refused), (refused, verdict["validation_errors"])
     if refused:
         assert not verdict["equivalent"] and verdict["confidence"] == 0.0
+
+
+# An aggregate of only an outer query's columns belongs to that outer query, wherever its subquery stands: the
+# engines refuse the text unless that query can be grouped there, and the plan would count it per subquery row.
+# (place, query, whether the engines run it); each is refused, against itself and against the same text with the
+# aggregate over the subquery's own rows.
+OUTER_AGGREGATES = [
+    ("select-list", "SELECT c.customer_id, (SELECT COUNT(c.segment) FROM orders o "
+                    "WHERE o.customer_id = c.customer_id) AS n FROM customers c", False),
+    ("where", "SELECT c.customer_id FROM customers c WHERE (SELECT COUNT(c.segment) FROM orders o "
+              "WHERE o.customer_id = c.customer_id) > 0", False),
+    ("exists-having", "SELECT c.customer_id FROM customers c WHERE EXISTS (SELECT 1 FROM orders o "
+                      "WHERE o.customer_id = c.customer_id HAVING MAX(c.referred_by) > 0)", False),
+    ("in-subquery", "SELECT c.customer_id FROM customers c WHERE c.customer_id IN "
+                    "(SELECT MAX(c.customer_id) FROM orders o)", False),
+    ("join-on", "SELECT c.customer_id FROM customers c JOIN orders o ON o.customer_id = c.customer_id "
+                "AND (SELECT COUNT(c.name) FROM orders o2) > 0", False),
+    ("order-by", "SELECT c.customer_id FROM customers c ORDER BY (SELECT COUNT(c.segment) FROM orders o)", False),
+    ("derived-in-subquery", "SELECT c.customer_id, (SELECT t.x FROM (SELECT COUNT(c.segment) AS x FROM orders o) t) "
+                            "AS n FROM customers c", False),
+    ("filter-only", "SELECT c.customer_id, (SELECT COUNT(*) FILTER (WHERE c.referred_by > 0) FROM orders o) AS n "
+                    "FROM customers c", False),
+    ("grouped-having", "SELECT c.segment FROM customers c GROUP BY c.segment HAVING (SELECT COUNT(c.name)) > 0", True),
+    ("ungrouped-alone", "SELECT (SELECT SUM(c.referred_by) FROM orders o LIMIT 1) AS n FROM customers c", True),
+]
+OWN_ROWS = {"COUNT(c.segment)": "COUNT(o.status)", "MAX(c.referred_by)": "MAX(o.discount)",
+            "MAX(c.customer_id)": "MAX(o.customer_id)", "COUNT(c.name)": "COUNT(*)",
+            "SUM(c.referred_by)": "SUM(o.discount)", "c.referred_by > 0": "o.discount > 0"}
+
+
+def own_rows(sql):
+    for outer, own in OWN_ROWS.items():
+        sql = sql.replace(outer, own)
+    return sql
+
+
+@pytest.mark.parametrize("place, sql, runs", OUTER_AGGREGATES, ids=[o[0] for o in OUTER_AGGREGATES])
+def test_aggregate_of_outer_columns_is_refused(rows, engine_servers, place, sql, runs):
+    for dialect in ENGINES:
+        engine = engine_servers.get(dialect).database(f"fresh{SEEDS[-1]}")
+        try:
+            engine.run(sql)
+            ran = True
+        except Exception:
+            ran = False
+        assert ran == runs, f"{dialect} {'runs' if ran else 'refuses'} it"
+        engine.run(own_rows(sql))  # the lookalike is valid SQL
+        for x, y in ((sql, sql), (sql, own_rows(sql)), (own_rows(sql), sql)):
+            v = q.check_equivalence(x, y, SCHEMA, dialect)
+            assert not v["decidable"] and not v["equivalent"], (dialect, v)
+            assert any("only columns of an outer query" in e for e in v["validation_errors"]), v
+        assert q.check_equivalence(own_rows(sql), own_rows(sql), SCHEMA, dialect)["decidable"]
