@@ -453,6 +453,11 @@ TEXTS = [
     ("not-in-nullable-vs-not-exists-filtered",
      "orders o WHERE NOT EXISTS (SELECT 1 FROM order_items i WHERE i.line_no > 1 AND o.discount = i.quantity)",
      r"Filters only in query B: i\.line_no > 1|anti-join"),
+    ("window-count-filter-other-status", "count(*) FILTER (WHERE orders.status = 'paid') OVER (PARTITION BY",
+     r"CASE WHEN"),
+    ("repeated-output-name-vs-other-column", "Different output column names: 'order_id' vs 'customer_id'", r"dup"),
+    ("avg-filter-vs-avg-case-else-zero", "avg(orders.discount) FILTER (WHERE orders.channel = 'web')", r"CAST\("),
+    ("defaulted-year-vs-other-year", "coalesce(date_part('year', orders.order_date), 2024)", r"CAST\(|DOUBLE PRECISION"),
 ]
 
 

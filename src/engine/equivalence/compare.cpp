@@ -15,6 +15,7 @@
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
+#include "engine/textnorm/tree.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -147,17 +148,32 @@ bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Dif
   }
   // A column the text leaves unnamed is named by each engine its own way ("?column?", the
   // function's name): two such columns are no difference of names, and one shows as its SQL.
-  const auto shown = [](const LogicalPlan& p, const Field& f, std::size_t i) -> std::string {
-    if (!planner_named(f.name())) return "'" + f.name() + "'";
+  const auto shown = [](const LogicalPlan& p, const std::string& name, std::size_t i) -> std::string {
+    if (!planner_named(name)) return "'" + name + "'";
     const auto* top = top_projection(p);
     if (!top || i >= top->size()) return "an unnamed column";
     return "unnamed " + as_written(p, [&] { return sql_text(strip_aliases((*top)[i])); });
   };
+  // A column repeating an earlier name was renamed for validation, and the engines name it as
+  // written: the name of the column it reads where an earlier column bears that name (it was left
+  // unnamed), else unknown here (an alias it repeats), which tells no difference.
+  const auto written = [](const LogicalPlan& p, std::span<const QualifiedField> fields,
+                          std::size_t i) -> std::optional<std::string> {
+    const std::string& name = fields[i].field.name();
+    if (!name.starts_with(textnorm::kDuplicateOutputPrefix)) return name;
+    const auto* top = top_projection(p);
+    const Column* c = top && i < top->size() ? strip_aliases((*top)[i])->as<Column>() : nullptr;
+    if (!c) return std::nullopt;
+    for (std::size_t j = 0; j < i; ++j)
+      if (!names_differ_ignoring_case(fields[j].field.name(), c->name)) return c->name;
+    return std::nullopt;
+  };
   std::vector<std::string> pairs;
-  for (std::size_t i = 0; i < fa.size(); ++i)
-    if (names_differ_ignoring_case(fa[i].field.name(), fb[i].field.name()) &&
-        !(planner_named(fa[i].field.name()) && planner_named(fb[i].field.name())))
-      pairs.push_back(shown(a, fa[i].field, i) + " vs " + shown(b, fb[i].field, i));
+  for (std::size_t i = 0; i < fa.size(); ++i) {
+    const auto wa = written(a, fa, i), wb = written(b, fb, i);
+    if (wa && wb && names_differ_ignoring_case(*wa, *wb) && !(planner_named(*wa) && planner_named(*wb)))
+      pairs.push_back(shown(a, *wa, i) + " vs " + shown(b, *wb, i));
+  }
   if (!pairs.empty())
     append(out, "columns", "Different output column names: " + join_texts(pairs, ", "), DifferenceSeverity::Minor);
   bool compatible = true;
@@ -313,7 +329,7 @@ namespace {
 std::string output_text(const ExprPtr& e, bool branch) {
   std::string text = sql_text(e);
   const auto* c = branch ? nullptr : strip_aliases(e)->as<Cast>();
-  if (!c) return text;
+  if (!c || result_type_cast(*c)) return text;
   const std::string dropped = sql_text(c->expr);
   const std::size_t at = text.find(dropped);
   if (text.starts_with("CAST(") || at == std::string::npos) return text;
@@ -369,7 +385,7 @@ void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const Pr
     for (std::size_t i = 0; i < sa->size() && i < sb->size(); ++i) {
       if ((*sa)[i] == (*sb)[i]) continue;
       std::string name = i < fields.size() ? fields[i].field.name() : std::string();
-      if (name.find('(') != std::string::npos) name.clear();
+      if (name.find('(') != std::string::npos || name.starts_with(textnorm::kDuplicateOutputPrefix)) name.clear();
       const std::string column = "column " + std::to_string(i + 1) + (name.empty() ? "" : " (" + name + ")");
       // The same text over FROM items the two queries read otherwise (another join, a second read,
       // another grouping).
