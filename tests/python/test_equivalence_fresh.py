@@ -457,6 +457,12 @@ TEXTS = [
      r"CASE WHEN"),
     ("repeated-output-name-vs-other-column", "Different output column names: 'order_id' vs 'customer_id'", r"dup"),
     ("avg-filter-vs-avg-case-else-zero", "avg(orders.discount) FILTER (WHERE orders.channel = 'web')", r"CAST\("),
+    ("left-join-year-in-on-vs-range-in-where",
+     "INNER JOIN orders o ON c.customer_id = o.customer_id WHERE o.order_date >= DATE '2024-01-01'",
+     r"A (groups by .*); B \1$|A: (GROUP BY .*); B: \2$"),
+    ("scalar-coalesced-sum-vs-left-join-coalesced-sum", "only in A: (SELECT coalesce(sum(s.amount), 0)",
+     r"only in A: coalesce\(sum"),
+    ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
     ("defaulted-year-vs-other-year", "coalesce(date_part('year', orders.order_date), 2024)", r"CAST\(|DOUBLE PRECISION"),
 ]
 

@@ -840,6 +840,15 @@ namespace {
 // Each join as SQL: "orders INNER JOIN customers ON orders.customer_id = customers.id".
 std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
   std::vector<std::string> out;
+  // The filters right over a join are its WHERE: two joins that differ only there would read alike.
+  std::map<const LogicalPlan*, std::vector<std::string>> where;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (!p.is<plan::Filter>()) return;
+    std::vector<std::string> conditions;
+    const LogicalPlan* n = &p;
+    for (; const auto* f = n->as<plan::Filter>(); n = f->input.get()) conditions.push_back(sql_text(f->predicate));
+    if (n->is<plan::Join>() && p.inputs().size() == 1 && !where.count(n)) where[n] = std::move(conditions);
+  });
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* j = p.as<plan::Join>();
     if (!j) return;
@@ -907,7 +916,9 @@ std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
     std::string d = side(*j->left) + " " + word + " " + side(*j->right);
     std::string on;
     for (std::size_t i = 0; i < conds.size(); ++i) on += (i ? " AND " : "") + conds[i];
-    out.push_back(conds.empty() ? d : d + " ON " + on);
+    if (!conds.empty()) d += " ON " + on;
+    if (auto w = where.find(&p); w != where.end()) d += " WHERE " + join_texts(w->second, " AND ");
+    out.push_back(std::move(d));
   });
   return out.empty() ? "no join" : join_texts(out, "; ");
 }
@@ -917,7 +928,22 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyM
   const auto la = describe_joins(a);
   const auto lb = describe_joins(b);
   if (la.size() != lb.size()) {
-    append(out, "joins", "Different number of joins: " + std::to_string(la.size()) + " vs " + std::to_string(lb.size()) +
+    // The semi- and anti-joins plans make of EXISTS, IN and their negations are no joins a text
+    // writes: two texts that write as many joins differ in those tests.
+    const auto written = [](const LogicalPlan& p) {
+      std::size_t n = 0;
+      walk_plan(p, [&](const LogicalPlan& x) {
+        const auto* j = x.as<plan::Join>();
+        if (!j) return;
+        const JoinType t = j->join_type;
+        n += !(t == JoinType::LeftSemi || t == JoinType::RightSemi || t == JoinType::LeftAnti ||
+               t == JoinType::RightAnti || t == JoinType::LeftMark);
+      });
+      return n;
+    };
+    const std::size_t wa = written(a), wb = written(b);
+    append(out, "joins", (wa == wb ? std::string("Different subquery tests (EXISTS, IN, NOT EXISTS, NOT IN)")
+                                   : "Different number of joins: " + std::to_string(wa) + " vs " + std::to_string(wb)) +
                              " (A: " + as_written(a, [&] { return joins_sql(a, pks); }) + "; B: " +
                              as_written(b, [&] { return joins_sql(b, pks); }) + ")",
            DifferenceSeverity::Structural);
@@ -1112,10 +1138,14 @@ void compare_aggregation(const LogicalPlan& a, const LogicalPlan& b, const Prima
     return;
   }
   if (la.empty() && lb.empty()) return;
-  if (std::set<std::string>(la.begin(), la.end()) != std::set<std::string>(lb.begin(), lb.end()))
-    append(out, "aggregation", "Different aggregation structure: A " + as_written(a, [&] { return aggregation_sql(a); }) +
-                                   "; B " + as_written(b, [&] { return aggregation_sql(b); }),
-           DifferenceSeverity::Semantic);
+  if (std::set<std::string>(la.begin(), la.end()) == std::set<std::string>(lb.begin(), lb.end())) return;
+  const std::string ta = as_written(a, [&] { return aggregation_sql(a); });
+  const std::string tb = as_written(b, [&] { return aggregation_sql(b); });
+  // Aggregations written alike differ in the rows they read, which the joins and filters tell.
+  append(out, "aggregation",
+         ta == tb ? "Aggregation over other rows: A and B each " + ta + ", but over rows they join or filter otherwise"
+                  : "Different aggregation structure: A " + ta + "; B " + tb,
+         DifferenceSeverity::Semantic);
 }
 
 std::string plain_expression_text(const ExprPtr& expr) {
@@ -1197,16 +1227,25 @@ void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differ
     kb = computed_outputs(b, &sql);
   }
   if (ka == kb) return;
-  const auto only = [&](const std::set<std::string>& x, const std::set<std::string>& y) {
+  // A select-list key is its output name and expression: an expression the other query also
+  // computes under another name (a subquery's unnamed column, an alias) is no expression only one
+  // side has, unless that would leave both sides silent.
+  const auto expression = [](const std::string& k) {
+    return k.starts_with("win:") ? k : k.substr(k.find('=') + 1);
+  };
+  const auto only = [&](const std::set<std::string>& x, const std::set<std::string>& y, bool shared_too) {
+    std::set<std::string> computed;
+    for (const auto& k : y) computed.insert(expression(k));
     std::vector<std::string> d;
     for (const auto& k : x)
-      if (!y.count(k)) d.push_back(sql[k]);
+      if (!y.count(k) && (shared_too || !computed.count(expression(k)))) d.push_back(sql[k]);
     return join_texts(d, ", ");
   };
+  const bool shared_too = only(ka, kb, false).empty() && only(kb, ka, false).empty();
   // A side with nothing of its own is left out, not told as an empty list.
   std::string told;
   for (const bool in_a : {true, false}) {
-    const std::string mine = in_a ? only(ka, kb) : only(kb, ka);
+    const std::string mine = in_a ? only(ka, kb, shared_too) : only(kb, ka, shared_too);
     if (!mine.empty()) told += (told.empty() ? "" : "; ") + std::string(in_a ? "only in A: " : "only in B: ") + mine;
   }
   append(out, "projection", "Computed output expressions differ (SELECT-list or window functions): " + told,
@@ -1349,8 +1388,10 @@ void compare_deduplication(const LogicalPlan& a, const LogicalPlan& b, const Pri
   const std::string none = "no deduplication";
   if ((!sa.empty() && !sb.empty()) || (da != none && db != none))
     append(out, "distinct",
-           "Different deduplication or grouping (DISTINCT, DISTINCT ON, GROUP BY) \u2014 other rows can be kept: A: " +
-               da + "; B: " + db,
+           da == db ? "Deduplication or grouping over other rows: both " + da +
+                          ", but over rows they join or filter otherwise"
+                    : "Different deduplication or grouping (DISTINCT, DISTINCT ON, GROUP BY) \u2014 other rows can be "
+                      "kept: A: " + da + "; B: " + db,
            DifferenceSeverity::Semantic);
   else
   {
