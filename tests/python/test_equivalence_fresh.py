@@ -120,6 +120,23 @@ PART_PLACES = {
 PAIRS += [{"id": f"{pid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same, "engines": engines,
            "a": text.format(p=a.format(x=x)), "b": text.format(p=b.format(x=x))}
           for pid, a, b, engines, same in PART_BOUNDS for place, (text, x) in PART_PLACES.items()]
+# An integer's strict bound keeps the rows of the inclusive one at the next integer, in each place a condition
+# stands; a quotient DuckDB computes as a double is no integer. (id, condition a over {x}, condition b, engines, same)
+INTEGER_BOUNDS = [
+    ("open-bounds-vs-between", "{x} > 2 AND {x} < 7", "{x} BETWEEN 3 AND 6", ENGINES_BOTH, True),
+    ("above-vs-at-least-next", "{x} > 3", "{x} >= 4", ENGINES_BOTH, True),
+    ("below-vs-at-most-previous", "{x} < 5", "{x} <= 4", ENGINES_BOTH, True),
+    ("not-at-most-vs-at-least-next", "NOT ({x} <= 3)", "{x} >= 4", ENGINES_BOTH, True),
+    ("not-between-vs-outside-steps", "{x} NOT BETWEEN 3 AND 6", "{x} <= 2 OR {x} >= 7", ENGINES_BOTH, True),
+    ("above-vs-at-least", "{x} > 3", "{x} >= 3", ENGINES_BOTH, False),
+    ("open-bounds-vs-wider-between", "{x} > 2 AND {x} < 7", "{x} BETWEEN 3 AND 7", ENGINES_BOTH, False),
+    ("below-vs-at-most", "{x} < 3", "{x} <= 3", ENGINES_BOTH, False),
+    ("double-quotient-above-vs-at-least-next", "{x} / 2 > 1", "{x} / 2 >= 2", ["duckdb"], False),
+]
+PAIRS += [{"id": f"integer-{pid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
+           "engines": engines, "a": text.format(p=a.format(x=x.replace("sold_at", "returned_date_key"))),
+           "b": text.format(p=b.format(x=x.replace("sold_at", "returned_date_key")))}
+          for pid, a, b, engines, same in INTEGER_BOUNDS for place, (text, x) in PART_PLACES.items()]
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY

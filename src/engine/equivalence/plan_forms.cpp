@@ -2434,7 +2434,9 @@ class Forms {
       for (std::size_t i = 0; i < a->aggr_exprs.size(); ++i) {
         const ExprPtr& c = a->aggr_exprs[i];
         const ExprPtr bare = strip_aliases(c);
-        ExprPtr r = has_subquery(bare) ? bare : expression_forms(bare, a->input->schema(), facts);
+        ExprPtr r = has_subquery(bare) ? bare
+                                       : numbers_by_value(expression_forms(bare, a->input->schema(), facts),
+                                                          a->input->schema(), input_grid);
         if (r != bare) {
           changed = true;
           r = alias(r, node->schema().at(a->group_exprs.size() + i).field.name());
@@ -2971,8 +2973,10 @@ PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& sche
   if (!plan) return plan;
   Forms f(plan, schema, dialect);
   f.keep_unread_joins_ = joins == JoinReading::AsWritten;
+  std::optional<IntegerBoundsStep> steps;
+  if (joins == JoinReading::Decide) steps.emplace();
   PlanPtr out = f.rebuild(plan);
-  if (retold) *retold = f.retold_;
+  if (retold) *retold = f.retold_ || (steps && steps->stepped());
   if (counted_set_operations) *counted_set_operations = f.counted_set_operations_;
   return out;
 }
