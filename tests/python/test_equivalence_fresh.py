@@ -108,6 +108,22 @@ PART_BOUNDS = [
     ("year-call-between-vs-extract", "year({x}) BETWEEN 2023 AND 2024", "EXTRACT(YEAR FROM {x}) IN (2023, 2024)",
      ["duckdb"], True),
     ("year-call-vs-at-least", "year({x}) = 2024", "year({x}) >= 2024", ["duckdb"], False),
+    ("year-and-later-months-vs-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) > 2",
+     "{x} >= TIMESTAMP '2024-03-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
+    ("year-and-months-not-listed-vs-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) NOT IN (1, 2)",
+     "{x} >= TIMESTAMP '2024-03-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
+    ("year-month-and-day-vs-day-range",
+     "EXTRACT(DAY FROM {x}) = 31 AND EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) = 12",
+     "{x} >= TIMESTAMP '2024-12-31' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
+    ("year-month-and-later-days-vs-range",
+     "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) = 6 AND EXTRACT(DAY FROM {x}) BETWEEN 15 AND 31",
+     "{x} >= TIMESTAMP '2024-06-15' AND {x} < TIMESTAMP '2024-07-01'", ENGINES_BOTH, True),
+    ("year-and-months-from-june-vs-from-july", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) >= 6",
+     "{x} >= TIMESTAMP '2024-07-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, False),
+    ("year-month-and-days-after-vs-day-after", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) = 6 AND "
+     "EXTRACT(DAY FROM {x}) > 14", "{x} >= TIMESTAMP '2024-06-16' AND {x} < TIMESTAMP '2024-07-01'", ENGINES_BOTH, False),
+    ("year-month-and-day-calls-vs-range", "year({x}) = 2024 AND month({x}) = 12 AND day({x}) = 31",
+     "{x} >= TIMESTAMP '2024-12-31' AND {x} < TIMESTAMP '2025-01-01'", ["duckdb"], True),
 ]
 # place -> the query holding a condition over {x}
 PART_PLACES = {
