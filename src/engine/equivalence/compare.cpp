@@ -480,6 +480,7 @@ bool is_integer_zero(const Expr& e) {
   const auto* l = e.as<Literal>();
   return l && !l->value.is_null() && l->value.data_type().is_integer() && is_literal_zero(e);
 }
+// COUNT(*) > 0 over a group's rows, also as the integer bound it steps to (COUNT(*) >= 1).
 bool is_trivial_group_count(const plan::Filter& f) {
   if (!has_grouped_aggregate(*f.input)) return false;
   const ExprPtr c = canonicalize_expr(f.predicate);
@@ -487,7 +488,8 @@ bool is_trivial_group_count(const plan::Filter& f) {
     if (b->op == Operator::Gt && is_plain_count(*b->left) && is_integer_zero(*b->right)) return true;
     if (b->op == Operator::Lt && is_integer_zero(*b->left) && is_plain_count(*b->right)) return true;
   }
-  return folded_text(f.predicate) == "int64(0) < count(*)";
+  const std::string t = folded_text(f.predicate);
+  return t == "int64(0) < count(*)" || t == "int64(1) <= count(*)";
 }
 }  // namespace
 
