@@ -108,6 +108,22 @@ PART_BOUNDS = [
     ("year-call-between-vs-extract", "year({x}) BETWEEN 2023 AND 2024", "EXTRACT(YEAR FROM {x}) IN (2023, 2024)",
      ["duckdb"], True),
     ("year-call-vs-at-least", "year({x}) = 2024", "year({x}) >= 2024", ["duckdb"], False),
+    ("year-and-later-months-vs-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) > 2",
+     "{x} >= TIMESTAMP '2024-03-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
+    ("year-and-months-not-listed-vs-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) NOT IN (1, 2)",
+     "{x} >= TIMESTAMP '2024-03-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
+    ("year-month-and-day-vs-day-range",
+     "EXTRACT(DAY FROM {x}) = 31 AND EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) = 12",
+     "{x} >= TIMESTAMP '2024-12-31' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
+    ("year-month-and-later-days-vs-range",
+     "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) = 6 AND EXTRACT(DAY FROM {x}) BETWEEN 15 AND 31",
+     "{x} >= TIMESTAMP '2024-06-15' AND {x} < TIMESTAMP '2024-07-01'", ENGINES_BOTH, True),
+    ("year-and-months-from-june-vs-from-july", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) >= 6",
+     "{x} >= TIMESTAMP '2024-07-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, False),
+    ("year-month-and-days-after-vs-day-after", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) = 6 AND "
+     "EXTRACT(DAY FROM {x}) > 14", "{x} >= TIMESTAMP '2024-06-16' AND {x} < TIMESTAMP '2024-07-01'", ENGINES_BOTH, False),
+    ("year-month-and-day-calls-vs-range", "year({x}) = 2024 AND month({x}) = 12 AND day({x}) = 31",
+     "{x} >= TIMESTAMP '2024-12-31' AND {x} < TIMESTAMP '2025-01-01'", ["duckdb"], True),
 ]
 # place -> the query holding a condition over {x}
 PART_PLACES = {
@@ -120,6 +136,23 @@ PART_PLACES = {
 PAIRS += [{"id": f"{pid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same, "engines": engines,
            "a": text.format(p=a.format(x=x)), "b": text.format(p=b.format(x=x))}
           for pid, a, b, engines, same in PART_BOUNDS for place, (text, x) in PART_PLACES.items()]
+# An integer's strict bound keeps the rows of the inclusive one at the next integer, in each place a condition
+# stands; a quotient DuckDB computes as a double is no integer. (id, condition a over {x}, condition b, engines, same)
+INTEGER_BOUNDS = [
+    ("open-bounds-vs-between", "{x} > 2 AND {x} < 7", "{x} BETWEEN 3 AND 6", ENGINES_BOTH, True),
+    ("above-vs-at-least-next", "{x} > 3", "{x} >= 4", ENGINES_BOTH, True),
+    ("below-vs-at-most-previous", "{x} < 5", "{x} <= 4", ENGINES_BOTH, True),
+    ("not-at-most-vs-at-least-next", "NOT ({x} <= 3)", "{x} >= 4", ENGINES_BOTH, True),
+    ("not-between-vs-outside-steps", "{x} NOT BETWEEN 3 AND 6", "{x} <= 2 OR {x} >= 7", ENGINES_BOTH, True),
+    ("above-vs-at-least", "{x} > 3", "{x} >= 3", ENGINES_BOTH, False),
+    ("open-bounds-vs-wider-between", "{x} > 2 AND {x} < 7", "{x} BETWEEN 3 AND 7", ENGINES_BOTH, False),
+    ("below-vs-at-most", "{x} < 3", "{x} <= 3", ENGINES_BOTH, False),
+    ("double-quotient-above-vs-at-least-next", "{x} / 2 > 1", "{x} / 2 >= 2", ["duckdb"], False),
+]
+PAIRS += [{"id": f"integer-{pid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
+           "engines": engines, "a": text.format(p=a.format(x=x.replace("sold_at", "returned_date_key"))),
+           "b": text.format(p=b.format(x=x.replace("sold_at", "returned_date_key")))}
+          for pid, a, b, engines, same in INTEGER_BOUNDS for place, (text, x) in PART_PLACES.items()]
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY
@@ -453,6 +486,17 @@ TEXTS = [
     ("not-in-nullable-vs-not-exists-filtered",
      "orders o WHERE NOT EXISTS (SELECT 1 FROM order_items i WHERE i.line_no > 1 AND o.discount = i.quantity)",
      r"Filters only in query B: i\.line_no > 1|anti-join"),
+    ("window-count-filter-other-status", "count(*) FILTER (WHERE orders.status = 'paid') OVER (PARTITION BY",
+     r"CASE WHEN"),
+    ("repeated-output-name-vs-other-column", "Different output column names: 'order_id' vs 'customer_id'", r"dup"),
+    ("avg-filter-vs-avg-case-else-zero", "avg(orders.discount) FILTER (WHERE orders.channel = 'web')", r"CAST\("),
+    ("left-join-year-in-on-vs-range-in-where",
+     "INNER JOIN orders o ON c.customer_id = o.customer_id WHERE o.order_date >= DATE '2024-01-01'",
+     r"A (groups by .*); B \1$|A: (GROUP BY .*); B: \2$"),
+    ("scalar-coalesced-sum-vs-left-join-coalesced-sum", "only in A: (SELECT coalesce(sum(s.amount), 0)",
+     r"only in A: coalesce\(sum"),
+    ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
+    ("defaulted-year-vs-other-year", "coalesce(date_part('year', orders.order_date), 2024)", r"CAST\(|DOUBLE PRECISION"),
 ]
 
 
@@ -766,3 +810,55 @@ def test_refused_where_the_engine_refuses(loaded, dialect, sql):
     assert bool(verdict["validation_errors"]) == bool(refused), (refused, verdict["validation_errors"])
     if refused:
         assert not verdict["equivalent"] and verdict["confidence"] == 0.0
+
+
+# An aggregate of only an outer query's columns belongs to that outer query, wherever its subquery stands: the
+# engines refuse the text unless that query can be grouped there, and the plan would count it per subquery row.
+# (place, query, whether the engines run it); each is refused, against itself and against the same text with the
+# aggregate over the subquery's own rows.
+OUTER_AGGREGATES = [
+    ("select-list", "SELECT c.customer_id, (SELECT COUNT(c.segment) FROM orders o "
+                    "WHERE o.customer_id = c.customer_id) AS n FROM customers c", False),
+    ("where", "SELECT c.customer_id FROM customers c WHERE (SELECT COUNT(c.segment) FROM orders o "
+              "WHERE o.customer_id = c.customer_id) > 0", False),
+    ("exists-having", "SELECT c.customer_id FROM customers c WHERE EXISTS (SELECT 1 FROM orders o "
+                      "WHERE o.customer_id = c.customer_id HAVING MAX(c.referred_by) > 0)", False),
+    ("in-subquery", "SELECT c.customer_id FROM customers c WHERE c.customer_id IN "
+                    "(SELECT MAX(c.customer_id) FROM orders o)", False),
+    ("join-on", "SELECT c.customer_id FROM customers c JOIN orders o ON o.customer_id = c.customer_id "
+                "AND (SELECT COUNT(c.name) FROM orders o2) > 0", False),
+    ("order-by", "SELECT c.customer_id FROM customers c ORDER BY (SELECT COUNT(c.segment) FROM orders o)", False),
+    ("derived-in-subquery", "SELECT c.customer_id, (SELECT t.x FROM (SELECT COUNT(c.segment) AS x FROM orders o) t) "
+                            "AS n FROM customers c", False),
+    ("filter-only", "SELECT c.customer_id, (SELECT COUNT(*) FILTER (WHERE c.referred_by > 0) FROM orders o) AS n "
+                    "FROM customers c", False),
+    ("grouped-having", "SELECT c.segment FROM customers c GROUP BY c.segment HAVING (SELECT COUNT(c.name)) > 0", True),
+    ("ungrouped-alone", "SELECT (SELECT SUM(c.referred_by) FROM orders o LIMIT 1) AS n FROM customers c", True),
+]
+OWN_ROWS = {"COUNT(c.segment)": "COUNT(o.status)", "MAX(c.referred_by)": "MAX(o.discount)",
+            "MAX(c.customer_id)": "MAX(o.customer_id)", "COUNT(c.name)": "COUNT(*)",
+            "SUM(c.referred_by)": "SUM(o.discount)", "c.referred_by > 0": "o.discount > 0"}
+
+
+def own_rows(sql):
+    for outer, own in OWN_ROWS.items():
+        sql = sql.replace(outer, own)
+    return sql
+
+
+@pytest.mark.parametrize("place, sql, runs", OUTER_AGGREGATES, ids=[o[0] for o in OUTER_AGGREGATES])
+def test_aggregate_of_outer_columns_is_refused(rows, engine_servers, place, sql, runs):
+    for dialect in ENGINES:
+        engine = engine_servers.get(dialect).database(f"fresh{SEEDS[-1]}")
+        try:
+            engine.run(sql)
+            ran = True
+        except Exception:
+            ran = False
+        assert ran == runs, f"{dialect} {'runs' if ran else 'refuses'} it"
+        engine.run(own_rows(sql))  # the lookalike is valid SQL
+        for x, y in ((sql, sql), (sql, own_rows(sql)), (own_rows(sql), sql)):
+            v = q.check_equivalence(x, y, SCHEMA, dialect)
+            assert not v["decidable"] and not v["equivalent"], (dialect, v)
+            assert any("only columns of an outer query" in e for e in v["validation_errors"]), v
+        assert q.check_equivalence(own_rows(sql), own_rows(sql), SCHEMA, dialect)["decidable"]

@@ -33,7 +33,7 @@ Expr number_one() {
 // CASE WHEN p THEN x END for the one argument x (or 1 for *), in place; false when the call
 // has another shape.
 bool rewrite(FunctionCall& call) {
-  if (!skips_nulls(call) || call.over || !call.within_group.empty() || call.parameters.kind != FunctionArguments::Kind::None ||
+  if (!skips_nulls(call) || !call.within_group.empty() || call.parameters.kind != FunctionArguments::Kind::None ||
       call.args.kind != FunctionArguments::Kind::List)
     return false;
   FunctionArgList& list = call.args.list;

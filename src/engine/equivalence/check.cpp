@@ -10,6 +10,7 @@
 #include "base/unicode.hpp"
 #include "engine/equivalence/aggregate_filters.hpp"
 #include "engine/equivalence/canonical.hpp"
+#include "engine/equivalence/compare.hpp"
 #include "engine/equivalence/compare_keys.hpp"
 #include "engine/equivalence/items.hpp"
 #include "engine/equivalence/plan_forms.hpp"
@@ -198,6 +199,41 @@ std::optional<std::pair<std::string, std::string>> literals_alike_as_doubles(std
   return std::nullopt;
 }
 
+// An aggregate that reads columns of an outer query and none of its own query's belongs to that
+// outer query: the engines count it over the outer rows, and refuse the text where that query
+// cannot be grouped or the aggregate stands in its WHERE, ON or GROUP BY. The plan counts it per
+// row of the subquery, so such a text is never decided: the outer columns of the first one.
+std::optional<std::string> outer_aggregate(const planner::LogicalPlan& plan) {
+  using namespace planner;
+  std::optional<std::string> out;
+  const std::function<bool(const ExprPtr&)> find = [&](const ExprPtr& e) {
+    if (!e->is<AggregateFunction>()) {
+      for (const auto& c : children(*e))
+        if (find(c)) return true;
+      return false;
+    }
+    bool local = false;
+    std::vector<std::string> outer;
+    const std::function<void(const ExprPtr&)> columns = [&](const ExprPtr& x) {
+      local |= x->is<planner::Column>();
+      if (x->is<OuterReferenceColumn>() && std::find(outer.begin(), outer.end(), sql_text(x)) == outer.end())
+        outer.push_back(sql_text(x));
+      for (const auto& c : children(*x)) columns(c);
+    };
+    columns(e);
+    if (local || outer.empty()) return false;
+    out.emplace();
+    for (const auto& c : outer) *out += (out->empty() ? "" : ", ") + c;
+    return true;
+  };
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* agg = p.as<plan::Aggregate>(); agg && !out)
+      for (const auto& e : agg->aggr_exprs)
+        if (find(e)) break;
+  });
+  return out;
+}
+
 EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, const schema::SchemaDefinition& schema,
                             SqlDialect dialect) {
   // Each text as planned; the two share their readings, and the same text twice is validated once.
@@ -239,6 +275,12 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     if (auto call = nondeterministic_call(*v->plan))
       return undecidable({"Query " + std::string(which) + " calls " + *call +
                           ", whose value differs on every run; cannot decide equivalence soundly"});
+
+  for (const auto& [which, v] : {std::pair{"A", &va}, std::pair{"B", &vb}})
+    if (auto cols = outer_aggregate(*v->plan))
+      return undecidable({"Query " + std::string(which) + " aggregates, inside a subquery, only columns of an outer query (" +
+                          *cols + "): such an aggregate belongs to that outer query, which engines refuse unless it can "
+                          "be grouped there; cannot decide equivalence soundly"});
 
   if (sql_a != sql_b)
     if (auto alike = literals_alike_as_doubles(sql_a, sql_b))

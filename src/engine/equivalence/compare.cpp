@@ -15,6 +15,7 @@
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
+#include "engine/textnorm/tree.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -147,17 +148,32 @@ bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Dif
   }
   // A column the text leaves unnamed is named by each engine its own way ("?column?", the
   // function's name): two such columns are no difference of names, and one shows as its SQL.
-  const auto shown = [](const LogicalPlan& p, const Field& f, std::size_t i) -> std::string {
-    if (!planner_named(f.name())) return "'" + f.name() + "'";
+  const auto shown = [](const LogicalPlan& p, const std::string& name, std::size_t i) -> std::string {
+    if (!planner_named(name)) return "'" + name + "'";
     const auto* top = top_projection(p);
     if (!top || i >= top->size()) return "an unnamed column";
     return "unnamed " + as_written(p, [&] { return sql_text(strip_aliases((*top)[i])); });
   };
+  // A column repeating an earlier name was renamed for validation, and the engines name it as
+  // written: the name of the column it reads where an earlier column bears that name (it was left
+  // unnamed), else unknown here (an alias it repeats), which tells no difference.
+  const auto written = [](const LogicalPlan& p, std::span<const QualifiedField> fields,
+                          std::size_t i) -> std::optional<std::string> {
+    const std::string& name = fields[i].field.name();
+    if (!name.starts_with(textnorm::kDuplicateOutputPrefix)) return name;
+    const auto* top = top_projection(p);
+    const Column* c = top && i < top->size() ? strip_aliases((*top)[i])->as<Column>() : nullptr;
+    if (!c) return std::nullopt;
+    for (std::size_t j = 0; j < i; ++j)
+      if (!names_differ_ignoring_case(fields[j].field.name(), c->name)) return c->name;
+    return std::nullopt;
+  };
   std::vector<std::string> pairs;
-  for (std::size_t i = 0; i < fa.size(); ++i)
-    if (names_differ_ignoring_case(fa[i].field.name(), fb[i].field.name()) &&
-        !(planner_named(fa[i].field.name()) && planner_named(fb[i].field.name())))
-      pairs.push_back(shown(a, fa[i].field, i) + " vs " + shown(b, fb[i].field, i));
+  for (std::size_t i = 0; i < fa.size(); ++i) {
+    const auto wa = written(a, fa, i), wb = written(b, fb, i);
+    if (wa && wb && names_differ_ignoring_case(*wa, *wb) && !(planner_named(*wa) && planner_named(*wb)))
+      pairs.push_back(shown(a, *wa, i) + " vs " + shown(b, *wb, i));
+  }
   if (!pairs.empty())
     append(out, "columns", "Different output column names: " + join_texts(pairs, ", "), DifferenceSeverity::Minor);
   bool compatible = true;
@@ -313,7 +329,7 @@ namespace {
 std::string output_text(const ExprPtr& e, bool branch) {
   std::string text = sql_text(e);
   const auto* c = branch ? nullptr : strip_aliases(e)->as<Cast>();
-  if (!c) return text;
+  if (!c || result_type_cast(*c)) return text;
   const std::string dropped = sql_text(c->expr);
   const std::size_t at = text.find(dropped);
   if (text.starts_with("CAST(") || at == std::string::npos) return text;
@@ -369,7 +385,7 @@ void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const Pr
     for (std::size_t i = 0; i < sa->size() && i < sb->size(); ++i) {
       if ((*sa)[i] == (*sb)[i]) continue;
       std::string name = i < fields.size() ? fields[i].field.name() : std::string();
-      if (name.find('(') != std::string::npos) name.clear();
+      if (name.find('(') != std::string::npos || name.starts_with(textnorm::kDuplicateOutputPrefix)) name.clear();
       const std::string column = "column " + std::to_string(i + 1) + (name.empty() ? "" : " (" + name + ")");
       // The same text over FROM items the two queries read otherwise (another join, a second read,
       // another grouping).
@@ -464,6 +480,7 @@ bool is_integer_zero(const Expr& e) {
   const auto* l = e.as<Literal>();
   return l && !l->value.is_null() && l->value.data_type().is_integer() && is_literal_zero(e);
 }
+// COUNT(*) > 0 over a group's rows, also as the integer bound it steps to (COUNT(*) >= 1).
 bool is_trivial_group_count(const plan::Filter& f) {
   if (!has_grouped_aggregate(*f.input)) return false;
   const ExprPtr c = canonicalize_expr(f.predicate);
@@ -471,7 +488,8 @@ bool is_trivial_group_count(const plan::Filter& f) {
     if (b->op == Operator::Gt && is_plain_count(*b->left) && is_integer_zero(*b->right)) return true;
     if (b->op == Operator::Lt && is_integer_zero(*b->left) && is_plain_count(*b->right)) return true;
   }
-  return folded_text(f.predicate) == "int64(0) < count(*)";
+  const std::string t = folded_text(f.predicate);
+  return t == "int64(0) < count(*)" || t == "int64(1) <= count(*)";
 }
 }  // namespace
 
@@ -824,6 +842,15 @@ namespace {
 // Each join as SQL: "orders INNER JOIN customers ON orders.customer_id = customers.id".
 std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
   std::vector<std::string> out;
+  // The filters right over a join are its WHERE: two joins that differ only there would read alike.
+  std::map<const LogicalPlan*, std::vector<std::string>> where;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (!p.is<plan::Filter>()) return;
+    std::vector<std::string> conditions;
+    const LogicalPlan* n = &p;
+    for (; const auto* f = n->as<plan::Filter>(); n = f->input.get()) conditions.push_back(sql_text(f->predicate));
+    if (n->is<plan::Join>() && p.inputs().size() == 1 && !where.count(n)) where[n] = std::move(conditions);
+  });
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* j = p.as<plan::Join>();
     if (!j) return;
@@ -891,7 +918,9 @@ std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
     std::string d = side(*j->left) + " " + word + " " + side(*j->right);
     std::string on;
     for (std::size_t i = 0; i < conds.size(); ++i) on += (i ? " AND " : "") + conds[i];
-    out.push_back(conds.empty() ? d : d + " ON " + on);
+    if (!conds.empty()) d += " ON " + on;
+    if (auto w = where.find(&p); w != where.end()) d += " WHERE " + join_texts(w->second, " AND ");
+    out.push_back(std::move(d));
   });
   return out.empty() ? "no join" : join_texts(out, "; ");
 }
@@ -901,7 +930,22 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyM
   const auto la = describe_joins(a);
   const auto lb = describe_joins(b);
   if (la.size() != lb.size()) {
-    append(out, "joins", "Different number of joins: " + std::to_string(la.size()) + " vs " + std::to_string(lb.size()) +
+    // The semi- and anti-joins plans make of EXISTS, IN and their negations are no joins a text
+    // writes: two texts that write as many joins differ in those tests.
+    const auto written = [](const LogicalPlan& p) {
+      std::size_t n = 0;
+      walk_plan(p, [&](const LogicalPlan& x) {
+        const auto* j = x.as<plan::Join>();
+        if (!j) return;
+        const JoinType t = j->join_type;
+        n += !(t == JoinType::LeftSemi || t == JoinType::RightSemi || t == JoinType::LeftAnti ||
+               t == JoinType::RightAnti || t == JoinType::LeftMark);
+      });
+      return n;
+    };
+    const std::size_t wa = written(a), wb = written(b);
+    append(out, "joins", (wa == wb ? std::string("Different subquery tests (EXISTS, IN, NOT EXISTS, NOT IN)")
+                                   : "Different number of joins: " + std::to_string(wa) + " vs " + std::to_string(wb)) +
                              " (A: " + as_written(a, [&] { return joins_sql(a, pks); }) + "; B: " +
                              as_written(b, [&] { return joins_sql(b, pks); }) + ")",
            DifferenceSeverity::Structural);
@@ -1096,10 +1140,14 @@ void compare_aggregation(const LogicalPlan& a, const LogicalPlan& b, const Prima
     return;
   }
   if (la.empty() && lb.empty()) return;
-  if (std::set<std::string>(la.begin(), la.end()) != std::set<std::string>(lb.begin(), lb.end()))
-    append(out, "aggregation", "Different aggregation structure: A " + as_written(a, [&] { return aggregation_sql(a); }) +
-                                   "; B " + as_written(b, [&] { return aggregation_sql(b); }),
-           DifferenceSeverity::Semantic);
+  if (std::set<std::string>(la.begin(), la.end()) == std::set<std::string>(lb.begin(), lb.end())) return;
+  const std::string ta = as_written(a, [&] { return aggregation_sql(a); });
+  const std::string tb = as_written(b, [&] { return aggregation_sql(b); });
+  // Aggregations written alike differ in the rows they read, which the joins and filters tell.
+  append(out, "aggregation",
+         ta == tb ? "Aggregation over other rows: A and B each " + ta + ", but over rows they join or filter otherwise"
+                  : "Different aggregation structure: A " + ta + "; B " + tb,
+         DifferenceSeverity::Semantic);
 }
 
 std::string plain_expression_text(const ExprPtr& expr) {
@@ -1181,16 +1229,25 @@ void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differ
     kb = computed_outputs(b, &sql);
   }
   if (ka == kb) return;
-  const auto only = [&](const std::set<std::string>& x, const std::set<std::string>& y) {
+  // A select-list key is its output name and expression: an expression the other query also
+  // computes under another name (a subquery's unnamed column, an alias) is no expression only one
+  // side has, unless that would leave both sides silent.
+  const auto expression = [](const std::string& k) {
+    return k.starts_with("win:") ? k : k.substr(k.find('=') + 1);
+  };
+  const auto only = [&](const std::set<std::string>& x, const std::set<std::string>& y, bool shared_too) {
+    std::set<std::string> computed;
+    for (const auto& k : y) computed.insert(expression(k));
     std::vector<std::string> d;
     for (const auto& k : x)
-      if (!y.count(k)) d.push_back(sql[k]);
+      if (!y.count(k) && (shared_too || !computed.count(expression(k)))) d.push_back(sql[k]);
     return join_texts(d, ", ");
   };
+  const bool shared_too = only(ka, kb, false).empty() && only(kb, ka, false).empty();
   // A side with nothing of its own is left out, not told as an empty list.
   std::string told;
   for (const bool in_a : {true, false}) {
-    const std::string mine = in_a ? only(ka, kb) : only(kb, ka);
+    const std::string mine = in_a ? only(ka, kb, shared_too) : only(kb, ka, shared_too);
     if (!mine.empty()) told += (told.empty() ? "" : "; ") + std::string(in_a ? "only in A: " : "only in B: ") + mine;
   }
   append(out, "projection", "Computed output expressions differ (SELECT-list or window functions): " + told,
@@ -1333,8 +1390,10 @@ void compare_deduplication(const LogicalPlan& a, const LogicalPlan& b, const Pri
   const std::string none = "no deduplication";
   if ((!sa.empty() && !sb.empty()) || (da != none && db != none))
     append(out, "distinct",
-           "Different deduplication or grouping (DISTINCT, DISTINCT ON, GROUP BY) \u2014 other rows can be kept: A: " +
-               da + "; B: " + db,
+           da == db ? "Deduplication or grouping over other rows: both " + da +
+                          ", but over rows they join or filter otherwise"
+                    : "Different deduplication or grouping (DISTINCT, DISTINCT ON, GROUP BY) \u2014 other rows can be "
+                      "kept: A: " + da + "; B: " + db,
            DifferenceSeverity::Semantic);
   else
   {

@@ -244,6 +244,8 @@ std::optional<ScalarValue> as_type(const DataType& t, const Exact& x) {
   return std::nullopt;
 }
 
+thread_local const IntegerBoundsStep* tl_integer_steps = nullptr;
+
 // What a number finer than the value's type (2.5 against an integer, 3.001 against a
 // DECIMAL(10, 2)) stands for. The values of an integer or a decimal are a grid of steps of its
 // last digit: a bound between two steps keeps the same rows at the step above (x >= 2.5 is
@@ -315,7 +317,7 @@ std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& nu
       }
       v = to_grid(v, *grid, mode == OffGrid::Up || mode == OffGrid::AboveUp);
       out.moved = true;
-    } else if (grid && strict && t->is_decimal()) {
+    } else if (grid && strict && (t->is_decimal() || (t->is_integer() && tl_integer_steps))) {
       if ((through_double && !double_exact(*t)) || digit_count(v.unscaled) + *grid - v.scale > kMostDigits)
         return std::nullopt;
       Exact on{v.unscaled, *grid};
@@ -323,6 +325,7 @@ std::optional<ByValue> by_value(const ExprPtr& x, const std::vector<ExprPtr>& nu
       on.unscaled += mode == OffGrid::AboveUp ? 1 : -1;
       v = trimmed(on);
       out.moved = true;
+      if (t->is_integer()) tl_integer_steps->mark_stepped();
     } else if (strict) {
       return std::nullopt;
     }
@@ -662,5 +665,8 @@ ExprPtr without_neutral_operand(const ExprPtr& node, const PlanSchema& s) {
   }
   return value;
 }
+
+IntegerBoundsStep::IntegerBoundsStep() : saved_(tl_integer_steps) { tl_integer_steps = this; }
+IntegerBoundsStep::~IntegerBoundsStep() { tl_integer_steps = saved_; }
 
 }  // namespace quorlane::equivalence

@@ -41,4 +41,21 @@ bool returned_with_same_text(const planner::DataType& a, const planner::DataType
 planner::ExprPtr numbers_by_value(const planner::ExprPtr& e, const planner::PlanSchema& schema,
                                   const ColumnsOnGrid& on_grid);
 
+// While alive on this thread, a strict bound on an integer also reads as the inclusive one at the
+// next integer (x > 4 as x >= 5), as a decimal's does; `stepped()` says whether one did. Texts
+// quote an integer's bound as written, so a plan so read decides and is not told.
+class IntegerBoundsStep {
+ public:
+  IntegerBoundsStep();
+  ~IntegerBoundsStep();
+  IntegerBoundsStep(const IntegerBoundsStep&) = delete;
+  IntegerBoundsStep& operator=(const IntegerBoundsStep&) = delete;
+  bool stepped() const { return stepped_; }
+  void mark_stepped() const { stepped_ = true; }
+
+ private:
+  const IntegerBoundsStep* saved_;
+  mutable bool stepped_ = false;
+};
+
 }  // namespace quorlane::equivalence

@@ -1704,7 +1704,7 @@ class Forms {
   // timestamp or not, or a timestamp without a time zone), and the start of a day in its type.
   // The calls of one argument that are date_part of the part they are named after (year(d) is
   // date_part('year', d) where the dialect has them).
-  static constexpr std::string_view kPartCalls[] = {"year", "month"};
+  static constexpr std::string_view kPartCalls[] = {"year", "month", "day"};
 
   static std::optional<std::pair<ExprPtr, DayStart>> part_of(const ExprPtr& e, const PlanSchema& s,
                                                              std::string_view part) {
@@ -1938,61 +1938,127 @@ class Forms {
     return b->negated ? or_(std::move(low), std::move(high)) : and_(std::move(low), std::move(high));
   }
 
-  // The whole numbers `e` tests `part` of a date or instant against (= N, or IN a list of them),
-  // with what it reads and the start of a day in its type.
+  // The whole numbers `e` tests `part` of a date or instant against, with what it reads and the
+  // start of a day in its type: = N or IN a list of them, and, for a part whose values run from 1
+  // to `most` (a month's, a day's), any comparison, BETWEEN, <> or NOT IN, as the values it keeps.
   struct PartValues {
     ExprPtr at;
     DayStart start;
     std::set<int> values;
   };
-  static std::optional<PartValues> part_values(const ExprPtr& e, const PlanSchema& s, std::string_view part) {
-    std::vector<ExprPtr> numbers;
+  static std::optional<PartValues> part_values(const ExprPtr& e, const PlanSchema& s, std::string_view part,
+                                               int most = 0) {
     std::optional<std::pair<ExprPtr, DayStart>> x;
-    if (const auto* in = e->as<InList>(); in && !in->negated && !in->list.empty()) {
+    std::function<bool(std::int64_t, const std::vector<std::int64_t>&)> keeps;
+    std::vector<ExprPtr> numbers;
+    if (const auto* in = e->as<InList>(); in && !in->list.empty() && (!in->negated || most)) {
       x = part_of(in->expr, s, part);
       numbers = in->list;
-    } else if (const auto* b = e->as<BinaryExpr>(); b && b->op == Operator::Eq) {
+      const bool negated = in->negated;
+      keeps = [negated](std::int64_t v, const std::vector<std::int64_t>& n) {
+        return (std::find(n.begin(), n.end(), v) != n.end()) != negated;
+      };
+    } else if (const auto* bt = e->as<Between>(); bt && most) {
+      x = part_of(bt->expr, s, part);
+      numbers = {bt->low, bt->high};
+      const bool negated = bt->negated;
+      keeps = [negated](std::int64_t v, const std::vector<std::int64_t>& n) {
+        return (v >= n[0] && v <= n[1]) != negated;
+      };
+    } else if (const auto* b = e->as<BinaryExpr>(); b && (b->op == Operator::Eq || most)) {
       for (const bool left : {true, false})
-        if (!x && (x = part_of(left ? b->left : b->right, s, part))) numbers = {left ? b->right : b->left};
+        if (!x && (x = part_of(left ? b->left : b->right, s, part))) {
+          numbers = {left ? b->right : b->left};
+          const std::optional<Operator> mirrored = left ? std::optional<Operator>(b->op) : mirror_of(b->op);
+          if (!mirrored) return std::nullopt;
+          const Operator op = *mirrored;
+          keeps = [op](std::int64_t v, const std::vector<std::int64_t>& n) {
+            switch (op) {
+              case Operator::Eq: return v == n[0];
+              case Operator::NotEq: return v != n[0];
+              case Operator::Lt: return v < n[0];
+              case Operator::LtEq: return v <= n[0];
+              case Operator::Gt: return v > n[0];
+              case Operator::GtEq: return v >= n[0];
+              default: return false;
+            }
+          };
+          if (op != Operator::Eq && op != Operator::NotEq && op != Operator::Lt && op != Operator::LtEq &&
+              op != Operator::Gt && op != Operator::GtEq)
+            return std::nullopt;
+        }
     }
     if (!x) return std::nullopt;
-    PartValues out{std::move(x->first), std::move(x->second), {}};
+    std::vector<std::int64_t> bounds;
     for (const auto& n : numbers) {
       const auto v = whole_number(n);
-      if (!v || *v < 1 || *v > 9998) return std::nullopt;
-      out.values.insert(static_cast<int>(*v));
+      if (!v) return std::nullopt;
+      bounds.push_back(*v);
     }
+    PartValues out{std::move(x->first), std::move(x->second), {}};
+    if (!most) {
+      for (std::int64_t v : bounds) {
+        if (v < 1 || v > 9998) return std::nullopt;
+        out.values.insert(static_cast<int>(v));
+      }
+      return out;
+    }
+    for (int v = 1; v <= most; ++v)
+      if (keeps(v, bounds)) out.values.insert(v);
     return out;
   }
 
   // The year and the month of one date or instant, each tested against whole numbers, are the
-  // months they name: each run of consecutive months is the range of its days, and the runs are
-  // ORed. Exact in every place, NULL where the date is.
+  // months they name, and with its day tested too the days they name: each run of consecutive
+  // months or days is the range of its days, and the runs are ORed. Exact in every place, NULL
+  // where the date is.
   static ExprPtr year_and_month_as_ranges(const ExprPtr& node, const PlanSchema& s) {
     const auto* b = node->as<BinaryExpr>();
     if (!b || b->op != Operator::And) return nullptr;
     std::vector<ExprPtr> conjuncts = split_conjunction(node);
+    const auto day_number = [](const Ymd& d) { return (static_cast<long>(d.y) * 12 + d.m) * 31 + d.d; };
     for (std::size_t i = 0; i < conjuncts.size(); ++i) {
       const auto years = part_values(conjuncts[i], s, "year");
       if (!years) continue;
       for (std::size_t j = 0; j < conjuncts.size(); ++j) {
-        const auto months = part_values(conjuncts[j], s, "month");
+        const auto months = j == i ? std::nullopt : part_values(conjuncts[j], s, "month", 12);
         if (!months || display(*months->at) != display(*years->at)) continue;
-        if (*months->values.rbegin() > 12 || years->values.size() * months->values.size() > 240) return nullptr;
-        std::vector<int> named;  // months since year 0, ascending
+        if (years->values.size() * months->values.size() > 240) return nullptr;
+        std::optional<std::size_t> at_day;
+        std::optional<PartValues> days;
+        for (std::size_t k = 0; k < conjuncts.size() && !days; ++k)
+          if (k != i && k != j && (days = part_values(conjuncts[k], s, "day", 31)) &&
+              display(*days->at) == display(*years->at))
+            at_day = k;
+          else
+            days.reset();
+        // The days named, ascending, each with the day after it.
+        std::vector<std::pair<Ymd, Ymd>> named;
         for (int y : years->values)
-          for (int m : months->values) named.push_back(y * 12 + m - 1);
-        const auto day = [&](int n) { return years->start({n / 12, n % 12 + 1, 1}); };
+          for (int m : months->values) {
+            if (!days) {
+              named.push_back({Ymd{y, m, 1}, m < 12 ? Ymd{y, m + 1, 1} : Ymd{y + 1, 1, 1}});
+              continue;
+            }
+            for (int d : days->values)
+              if (d <= days_in_month(y, m))
+                if (const auto next = next_day(Ymd{y, m, d})) named.push_back({Ymd{y, m, d}, *next});
+          }
         std::vector<ExprPtr> runs;
         for (std::size_t k = 0; k < named.size();) {
           std::size_t last = k;
-          while (last + 1 < named.size() && named[last + 1] == named[last] + 1) ++last;
-          runs.push_back(and_(binary(years->at, Operator::GtEq, day(named[k])),
-                              binary(years->at, Operator::Lt, day(named[last] + 1))));
+          while (last + 1 < named.size() && day_number(named[last + 1].first) == day_number(named[last].second)) ++last;
+          runs.push_back(and_(binary(years->at, Operator::GtEq, years->start(named[k].first)),
+                              binary(years->at, Operator::Lt, years->start(named[last].second))));
           k = last + 1;
         }
+        // No day named: the conjuncts keep no row, which the plain forms tell as written.
+        if (runs.empty()) return nullptr;
         conjuncts[i] = disjunction(runs);
-        conjuncts.erase(conjuncts.begin() + static_cast<std::ptrdiff_t>(j));
+        std::vector<std::size_t> gone{j};
+        if (at_day) gone.push_back(*at_day);
+        std::sort(gone.rbegin(), gone.rend());
+        for (std::size_t g : gone) conjuncts.erase(conjuncts.begin() + static_cast<std::ptrdiff_t>(g));
         return conjunction(conjuncts);
       }
     }
@@ -2434,7 +2500,9 @@ class Forms {
       for (std::size_t i = 0; i < a->aggr_exprs.size(); ++i) {
         const ExprPtr& c = a->aggr_exprs[i];
         const ExprPtr bare = strip_aliases(c);
-        ExprPtr r = has_subquery(bare) ? bare : expression_forms(bare, a->input->schema(), facts);
+        ExprPtr r = has_subquery(bare) ? bare
+                                       : numbers_by_value(expression_forms(bare, a->input->schema(), facts),
+                                                          a->input->schema(), input_grid);
         if (r != bare) {
           changed = true;
           r = alias(r, node->schema().at(a->group_exprs.size() + i).field.name());
@@ -2971,8 +3039,10 @@ PlanPtr standard_forms(const PlanPtr& plan, const schema::SchemaDefinition& sche
   if (!plan) return plan;
   Forms f(plan, schema, dialect);
   f.keep_unread_joins_ = joins == JoinReading::AsWritten;
+  std::optional<IntegerBoundsStep> steps;
+  if (joins == JoinReading::Decide) steps.emplace();
   PlanPtr out = f.rebuild(plan);
-  if (retold) *retold = f.retold_;
+  if (retold) *retold = f.retold_ || (steps && steps->stepped());
   if (counted_set_operations) *counted_set_operations = f.counted_set_operations_;
   return out;
 }

@@ -272,22 +272,30 @@ ExprPtr counts_as_star(const ExprPtr& e) {
   return r ? *r : e;
 }
 
-// An aggregate over CASE WHEN p THEN x END as the FILTER (WHERE p) over x the text wrote, where it
-// wrote one (COUNT over 1 as COUNT(*)).
+// The FILTER (WHERE p) and argument x a text wrote for an aggregate's argument CASE WHEN p THEN x
+// END, where it wrote one (COUNT over 1 as COUNT(*)).
+std::optional<std::pair<ExprPtr, ExprPtr>> written_filter(const std::string& name, const std::vector<ExprPtr>& args,
+                                                          bool distinct) {
+  if (!tl_current || !tl_current->filters_written || args.size() != 1) return std::nullopt;
+  const auto* c = args[0]->as<Case>();
+  if (!c || c->operand || c->when_then.size() != 1) return std::nullopt;
+  if (const auto* l = c->else_expr ? c->else_expr->as<Literal>() : nullptr; c->else_expr && !(l && l->value.is_null()))
+    return std::nullopt;
+  const ExprPtr& then = c->when_then[0].then;
+  const auto* one = then->as<Literal>();
+  const bool star = base::ascii_lower(name) == "count" && !distinct && one && !one->value.is_null();
+  return std::make_pair(star ? make_expr(Wildcard{}) : then, c->when_then[0].when);
+}
+
 ExprPtr cases_as_filters(const ExprPtr& e) {
   if (!tl_current || !tl_current->filters_written) return e;
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
     const auto* f = n->as<AggregateFunction>();
-    const auto* c = f && !f->filter && f->args.size() == 1 ? f->args[0]->as<Case>() : nullptr;
-    if (!c || c->operand || c->when_then.size() != 1) return n;
-    if (const auto* l = c->else_expr ? c->else_expr->as<Literal>() : nullptr; c->else_expr && !(l && l->value.is_null()))
-      return n;
+    const auto written = f && !f->filter ? written_filter(f->func->name(), f->args, f->distinct) : std::nullopt;
+    if (!written) return n;
     AggregateFunction copy = *f;
-    const ExprPtr& then = c->when_then[0].then;
-    const auto* one = then->as<Literal>();
-    const bool star = base::ascii_lower(f->func->name()) == "count" && !f->distinct && one && !one->value.is_null();
-    copy.args = {star ? make_expr(Wildcard{}) : then};
-    copy.filter = c->when_then[0].when;
+    copy.args = {written->first};
+    copy.filter = written->second;
     return make_expr(std::move(copy));
   });
   return r ? *r : e;
@@ -328,15 +336,27 @@ bool widens(const DataType& from, const DataType& to) {
 }
 
 ExprPtr without_widening_casts(const ExprPtr& e) {
-  if (!tl_current || tl_current->types.empty()) return e;
+  if (!tl_current || tl_current->types.empty()) {
+    auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+      const auto* c = n->as<Cast>();
+      return c && result_type_cast(*c) ? c->expr : n;
+    });
+    return r ? *r : e;
+  }
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
     const auto* c = n->as<Cast>();
+    if (c && result_type_cast(*c)) return c->expr;
     // A typed constant (DATE '2024-02-01') the planner casts to the other operand's type.
     if (const auto* typed = c ? c->expr->as<Cast>() : nullptr; typed && typed->expr->is<Literal>())
       return widens(typed->type, c->type) ? c->expr : n;
-    // A number the planner casts to the other operand's type (3 to DECIMAL(19, 0)).
-    if (const auto* l = c ? c->expr->as<Literal>() : nullptr; l && !l->value.is_null() && l->value.data_type().is_integer())
-      return widens(l->value.data_type(), c->type) ? c->expr : n;
+    // A number the planner casts to the other operand's type (3 to DECIMAL(19, 0), 2024 to a double
+    // that holds it exactly).
+    if (const auto* l = c ? c->expr->as<Literal>() : nullptr; l && !l->value.is_null() && l->value.data_type().is_integer()) {
+      const auto v = l->value.as_int64();
+      const bool exact = v && c->type.kind() == TypeKind::Float64 && *v <= (std::int64_t{1} << 53) &&
+                         *v >= -(std::int64_t{1} << 53);
+      return exact || widens(l->value.data_type(), c->type) ? c->expr : n;
+    }
     // A scalar subquery cast to the other operand's type (COALESCE((SELECT sum(...)), 0)): its one
     // column's type is the plan's.
     if (const auto* sub = c ? c->expr->as<ScalarSubquery>() : nullptr; sub && sub->subquery.plan->schema().size() == 1)
@@ -415,6 +435,15 @@ WindowFunctionDefinition builtin_like(const WindowFunctionDefinition& of, std::s
       if (base::ascii_lower(f->name()) == name) out.aggregate = f;
   }
   return out;
+}
+
+bool result_type_cast(const Cast& c) {
+  if (c.type != DataType::decimal128(38, 10)) return false;
+  const ExprPtr* call = &c.expr;
+  while (const auto* a = (*call)->as<Alias>()) call = &a->expr;
+  if ((*call)->is<AggregateFunction>() || (*call)->is<WindowFunction>() || (*call)->is<ScalarFunction>()) return true;
+  const auto* column = (*call)->as<Column>();
+  return column && !column->relation && made_of_display(column->name);
 }
 
 std::string sql_type(const DataType& t) {
@@ -601,7 +630,21 @@ ExprPtr parts_compared_whole(const ExprPtr& e) {
 std::string sql_text(const ExprPtr& planned) {
   if (!planned) return "";
   const ExprPtr e = parts_compared_whole(without_widening_casts(counts_as_star(cases_as_filters(planned))));
-  auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+  // A window call of an aggregate keeps no FILTER of its own, only the argument it was read as: the
+  // argument and FILTER written, per window call in order (calls never nest, so the order of the
+  // walk and of the rewrite agree).
+  std::vector<std::optional<std::pair<std::string, std::string>>> window_filters;
+  visit(*e, [&](const Expr& x) {
+    const auto* w = x.as<WindowFunction>();
+    if (!w) return Recursion::Continue;
+    const auto f = w->fun.aggregate ? written_filter(w->fun.name(), w->args, false) : std::nullopt;
+    window_filters.push_back(f ? std::make_optional(std::make_pair(f->first->is<Wildcard>() ? "*" : sql_text(f->first),
+                                                                   sql_text(f->second)))
+                               : std::nullopt);
+    return Recursion::SkipChildren;
+  });
+  std::size_t window_at = 0;
+  auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
     if (const auto* c = n->as<Column>()) return written_column(*c);
     if (const auto* l = n->as<Literal>()) return as_text(literal_sql(l->value));
     if (const auto* f = n->as<AggregateFunction>()) {
@@ -615,7 +658,9 @@ std::string sql_text(const ExprPtr& planned) {
       return as_text(std::move(t));
     }
     if (const auto* w = n->as<WindowFunction>()) {
-      std::string t = w->fun.name() + "(" + call_args(w->args) + ")";
+      const auto filtered = window_at < window_filters.size() ? window_filters[window_at++] : std::nullopt;
+      std::string t = w->fun.name() + "(" + (filtered ? filtered->first : call_args(w->args)) + ")";
+      if (filtered) t += " FILTER (WHERE " + filtered->second + ")";
       if (w->null_treatment) t += *w->null_treatment == NullTreatment::IgnoreNulls ? " IGNORE NULLS" : " RESPECT NULLS";
       std::string over;
       if (!w->partition_by.empty()) over += "PARTITION BY " + call_args(w->partition_by);

@@ -47,6 +47,9 @@ class AsWritten {
   const void* saved_;
 };
 std::string sql_type(const planner::DataType& t);
+// Whether the cast is the type the planner gives a call engines return as a decimal (AVG of
+// integers), which no text writes: texts show the call alone.
+bool result_type_cast(const planner::Cast& c);
 // The builtin window or aggregate function of that name, of the kind `of` is (none if it has none).
 planner::WindowFunctionDefinition builtin_like(const planner::WindowFunctionDefinition& of, std::string_view name);
 // Whether a column's name is one the planner made of its expression, not one the text gave.

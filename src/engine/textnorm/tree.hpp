@@ -71,7 +71,8 @@ class ParsedRewriteVisitor final : public gsp::MutVisitor {
 // only the unnamed ones.
 void rename_duplicate_select_items(std::vector<gsp::SelectItem>& items, std::string_view prefix, OutputNameFn name);
 void alias_duplicate_outputs(std::vector<gsp::SelectItem>& items, std::string_view prefix, OutputNameFn name);
-// rename_duplicate_select_items with "__quorlane_dup_output_" over each SELECT of a body.
+// rename_duplicate_select_items with kDuplicateOutputPrefix over each SELECT of a body.
+inline constexpr std::string_view kDuplicateOutputPrefix = "__quorlane_dup_output_";
 void rename_duplicate_outputs(gsp::SetExpr& body);
 
 // T-SQL's select item `name = expr` (dialects whose parser reads it so): expr under the alias

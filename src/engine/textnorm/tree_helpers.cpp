@@ -215,7 +215,7 @@ void rename_duplicate_outputs(SetExpr& body) {
       if (op->right) todo.push_back(op->right.get());
       if (op->left) todo.push_back(op->left.get());
     } else if (auto* sel = s->as<Select>()) {
-      rename_duplicate_select_items(sel->projection, "__quorlane_dup_output_", expression_output_name);
+      rename_duplicate_select_items(sel->projection, kDuplicateOutputPrefix, expression_output_name);
     }
   }
 }
