@@ -2459,7 +2459,14 @@ FAMILIES = {
 }
 
 
-REFUSALS = OLD_FORM_REFUSALS + HOISTED_WITH_REFUSALS
+# A T-SQL UPDATE target that names two FROM items is ambiguous there: refused by name, never one of them.
+UPDATE_TARGET_REFUSALS = (
+    ("update-target", ("tsql", "fabric"), "UPDATE orders SET amount = 0 FROM orders AS a JOIN orders AS b ON b.id = a.id",
+     "more than one FROM item"),
+    ("update-target", ("tsql", "fabric"), "UPDATE orders SET amount = 0 FROM dbo.orders JOIN archive.orders ON 1 = 1",
+     "more than one FROM item"),
+)
+REFUSALS = OLD_FORM_REFUSALS + HOISTED_WITH_REFUSALS + UPDATE_TARGET_REFUSALS
 
 
 def load_family_cases(facts=None):

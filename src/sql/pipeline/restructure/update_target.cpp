@@ -19,19 +19,50 @@ namespace {
 
 std::string_view name_read(const TableRef& t) { return t.alias ? t.alias->name : t.name.name; }
 
-bool names_target(const Expression& item, const Update& u) {
-  const TableRef* t = item.get_if<Kind::Table>();
-  return t && iequals(name_read(*t), u.table.name.name);
+// Two parts of a name agree unless both are written and differ: a part left out is the default one.
+bool parts_agree(const std::optional<Identifier>& a, const std::optional<Identifier>& b) {
+  return !a || !b || iequals(a->name, b->name);
+}
+
+// The FROM item the target names: the one FROM reads by the target's name (its alias, or its table's
+// name where it has none), else the one aliased table of that name. Parts of the name agree where
+// both write them. None where no item or more than one is named.
+struct TargetItem {
+  std::optional<std::size_t> at;
+  bool ambiguous = false;
+};
+
+TargetItem target_item(const Update& u, const std::vector<const Expression*>& items) {
+  const TableRef& target = u.table;
+  const bool one_part = !target.schema && !target.catalog;
+  std::vector<std::size_t> read_by_name;
+  std::vector<std::size_t> aliased;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TableRef* t = items[i]->get_if<Kind::Table>();
+    if (!t) continue;
+    const bool same_table = iequals(t->name.name, target.name.name) && parts_agree(t->schema, target.schema) &&
+                            parts_agree(t->catalog, target.catalog);
+    if (t->alias ? one_part && iequals(t->alias->name, target.name.name) : same_table) read_by_name.push_back(i);
+    else if (t->alias && same_table) aliased.push_back(i);
+  }
+  const std::vector<std::size_t>& named = read_by_name.empty() ? aliased : read_by_name;
+  if (named.size() == 1) return {named.front(), false};
+  return {std::nullopt, named.size() > 1};
+}
+
+std::vector<const Expression*> from_items(const Update& u) {
+  std::vector<const Expression*> out;
+  if (!u.from_clause) return out;
+  for (const Expression& item : u.from_clause->expressions) out.push_back(&item);
+  for (const Join& j : u.from_joins) out.push_back(&j.this_);
+  return out;
 }
 
 // Whether the UPDATE's target names a FROM item or a table joined to them.
 bool target_in_from(const Update& u) {
-  if (u.table.alias || u.table.schema || !u.from_clause) return false;
-  for (const Expression& item : u.from_clause->expressions)
-    if (names_target(item, u)) return true;
-  for (const Join& j : u.from_joins)
-    if (names_target(j.this_, u)) return true;
-  return false;
+  if (u.table.alias || !u.from_clause) return false;
+  const TargetItem t = target_item(u, from_items(u));
+  return t.at || t.ambiguous;
 }
 
 bool inner_on_condition(const Join& j) {
@@ -51,6 +82,8 @@ Result<Expression> update_target_out_of_from(Expression statement, DialectType t
   Update* u = statement.get_if<Kind::Update>();
   if (!u) return statement;
   if (!target_in_from(*u)) return statement;
+  if (target_item(*u, from_items(*u)).ambiguous)
+    return unexpected(Error::unsupported("UPDATE whose target names more than one FROM item", dialect_name(target)));
   for (const Join& j : u->from_joins)
     if (!inner_on_condition(j))
       return unexpected(Error::unsupported("UPDATE of a FROM item joined other than by an inner join ON a condition",
@@ -68,17 +101,26 @@ Result<Expression> update_target_out_of_from(Expression statement, DialectType t
   u->from_joins.clear();
   if (u->where_clause) add(std::move(u->where_clause->this_));
   if (condition) u->where_clause = where_of(std::move(*condition));
-  const auto at = std::ranges::find_if(items, [&](const Expression& item) { return names_target(item, *u); });
+  std::vector<const Expression*> joined;
+  for (const Expression& item : items) joined.push_back(&item);
+  const auto at = items.begin() + static_cast<std::ptrdiff_t>(*target_item(*u, joined).at);
   TableRef own = std::move(at->get<Kind::Table>());
   items.erase(at);
+  // The parts of the name only the target wrote stay.
+  if (!own.schema) own.schema = u->table.schema;
+  if (!own.catalog) own.catalog = u->table.catalog;
   if (items.empty()) u->from_clause.reset();
-  // The SET columns name the target's own: a qualifier naming it goes.
+  // The SET columns name the target's own: a qualifier naming it (as FROM reads it, or as the
+  // target was written) goes.
   const std::string reader(name_read(own));
+  const std::string written = u->table.schema ? std::string(u->table.schema->name) + "." + std::string(u->table.name.name)
+                                              : std::string(u->table.name.name);
   for (auto& [column, value] : u->set) {
     const std::string_view name = column.name;
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || column.quoted) continue;
-    if (!iequals(name.substr(0, dot), reader))
+    const std::string_view qualifier = name.substr(0, dot);
+    if (!iequals(qualifier, reader) && !iequals(qualifier, written) && !iequals(qualifier, u->table.name.name))
       return unexpected(Error::unsupported("UPDATE setting a column of another table", dialect_name(target)));
     column.name = std::string(name.substr(dot + 1));
   }
