@@ -2467,6 +2467,22 @@ UPDATE_TARGET_REFUSALS = (
      "more than one FROM item"),
 )
 REFUSALS = OLD_FORM_REFUSALS + HOISTED_WITH_REFUSALS + UPDATE_TARGET_REFUSALS
+# What a WITH in front of UPDATE or DELETE says that the derived tables of a target whose changes take no
+# WITH cannot: (source, text, name in the error).
+CHANGE_WITH_REFUSED = (
+    ("postgres", "WITH RECURSIVE r AS (SELECT 1 AS id UNION ALL SELECT id + 1 FROM r WHERE id < 3) "
+     "DELETE FROM orders WHERE id IN (SELECT id FROM r)", "WITH RECURSIVE"),
+    ("postgres", "WITH r (id) AS (SELECT 1) DELETE FROM orders WHERE id IN (SELECT id FROM r)", "column list"),
+    ("postgres", "WITH r AS (SELECT 1 AS id) DELETE FROM orders USING orders, r WHERE r.id = orders.id",
+     "among the tables"),
+    ("postgres", "WITH r AS (SELECT 1 AS id) DELETE FROM orders WHERE id IN (WITH r AS (SELECT 2 AS id) SELECT id FROM r)",
+     "defined again"),
+    ("postgres", 'WITH "R" AS (SELECT 1 AS id) UPDATE orders SET amount = 0 WHERE id IN (SELECT id FROM r)', "other quotes"),
+)
+
+
+def change_with_refusals(facts):
+    return [(source, "mysql", sql, name) for source, sql, name in CHANGE_WITH_REFUSED]
 
 
 def load_family_cases(facts=None):

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 
@@ -125,6 +127,132 @@ Result<Expression> update_target_out_of_from(Expression statement, DialectType t
     column.name = std::string(name.substr(dot + 1));
   }
   u->table = std::move(own);
+  note.changed = true;
+  return statement;
+}
+
+// A WITH in front of UPDATE or DELETE, on a target whose changes take none: each named query is
+// read where the statement names it, as a derived table of that name.
+namespace {
+
+std::optional<With>* with_of_change(Expression& node) {
+  if (Update* u = node.get_if<Kind::Update>()) return &u->with;
+  if (Delete* d = node.get_if<Kind::Delete>()) return &d->with;
+  return nullptr;
+}
+
+// The same name surely (unquoted alike but for case, or quoted alike), or perhaps: the dialects fold
+// a quoted and an unquoted name differently.
+bool maybe_same(const Identifier& a, const Identifier& b) { return iequals(a.name, b.name); }
+bool surely_same(const Identifier& a, const Identifier& b) {
+  return maybe_same(a, b) && (a.quoted == b.quoted) && (!a.quoted || a.name == b.name);
+}
+
+// The table names a change holds outside its expressions, where no derived table can stand.
+std::vector<const TableRef*> bare_tables(const Expression& node) {
+  std::vector<const TableRef*> out;
+  if (const Update* u = node.get_if<Kind::Update>()) {
+    out.push_back(&u->table);
+    for (const TableRef& t : u->extra_tables) out.push_back(&t);
+  } else if (const Delete* d = node.get_if<Kind::Delete>()) {
+    out.push_back(&d->table);
+    for (const TableRef& t : d->using_) out.push_back(&t);
+    for (const TableRef& t : d->tables) out.push_back(&t);
+  }
+  return out;
+}
+
+bool defines_name_within(const Expression& statement, const Identifier& name) {
+  return xform::any_node_where(statement, [&](const Expression& e) {
+    const std::optional<With>* with = nullptr;
+    if (const Select* s = e.get_if<Kind::Select>()) with = &s->with;
+    else if (const Union* u = e.get_if<Kind::Union>()) with = &u->with;
+    else if (const Intersect* i = e.get_if<Kind::Intersect>()) with = &i->with;
+    else if (const Except* x = e.get_if<Kind::Except>()) with = &x->with;
+    return with && *with && std::ranges::any_of((*with)->ctes, [&](const Cte& c) { return maybe_same(c.alias, name); });
+  });
+}
+
+// Every table the expression reads by `name` becomes `body` under the name FROM reads it by.
+Result<Expression> read_as_derived(Expression e, const Cte& cte, bool& unsure) {
+  return rewrite_walk(std::move(e), [&cte, &unsure](Expression node) {
+    const TableRef* t = node.get_if<Kind::Table>();
+    if (!t || t->schema || t->catalog || !maybe_same(t->name, cte.alias)) return node;
+    if (!surely_same(t->name, cte.alias) || !t->column_aliases.empty()) {
+      unsure = true;
+      return node;
+    }
+    return subquery(cte.this_.clone(), t->alias ? *t->alias : cte.alias);
+  });
+}
+
+// The change's own FROM items and joins, which its walk does not enter.
+std::vector<Expression*> own_items(Expression& node) {
+  std::vector<Expression*> out;
+  const auto joins = [&out](std::vector<Join>& js) {
+    for (Join& j : js) {
+      out.push_back(&j.this_);
+      if (j.on) out.push_back(&*j.on);
+    }
+  };
+  if (Update* u = node.get_if<Kind::Update>()) {
+    if (u->from_clause)
+      for (Expression& item : u->from_clause->expressions) out.push_back(&item);
+    joins(u->from_joins);
+    joins(u->table_joins);
+  } else if (Delete* d = node.get_if<Kind::Delete>()) {
+    joins(d->joins);
+  }
+  return out;
+}
+
+Result<void> read_into_change(Expression& statement, const Cte& cte, bool& unsure) {
+  for (Expression* slot : own_items(statement)) {
+    auto read = read_as_derived(std::move(*slot), cte, unsure);
+    if (!read) return unexpected(read.error());
+    *slot = std::move(*read);
+  }
+  auto read = read_as_derived(std::move(statement), cte, unsure);
+  if (!read) return unexpected(read.error());
+  statement = std::move(*read);
+  return {};
+}
+
+}  // namespace
+
+bool changes_after_with(const Expression& node) {
+  if (const Update* u = node.get_if<Kind::Update>()) return u->with.has_value();
+  if (const Delete* d = node.get_if<Kind::Delete>()) return d->with.has_value();
+  return false;
+}
+
+Result<Expression> with_into_change(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  std::optional<With>* slot = with_of_change(statement);
+  if (!slot || !*slot) return statement;
+  With with = std::move(**slot);
+  slot->reset();
+  const auto refuse = [&](const char* what) {
+    return unexpected(Error::unsupported(what, dialect_name(target)));
+  };
+  if (with.recursive) return refuse("WITH RECURSIVE in front of UPDATE or DELETE");
+  // Each query may read those before it: they are read into it first, then into the statement.
+  for (std::size_t i = 0; i < with.ctes.size(); ++i) {
+    const Cte& cte = with.ctes[i];
+    if (!cte.columns.empty()) return refuse("a column list of a WITH query in front of UPDATE or DELETE");
+    for (const TableRef* t : bare_tables(statement))
+      if (!t->schema && maybe_same(t->name, cte.alias)) return refuse("a WITH query named among the tables of UPDATE or DELETE");
+    if (defines_name_within(statement, cte.alias))
+      return refuse("a WITH name in front of UPDATE or DELETE defined again within it");
+    bool unsure = false;
+    for (std::size_t j = i + 1; j < with.ctes.size(); ++j) {
+      auto read = read_as_derived(std::move(with.ctes[j].this_), cte, unsure);
+      if (!read) return unexpected(read.error());
+      with.ctes[j].this_ = std::move(*read);
+    }
+    if (auto read = read_into_change(statement, cte, unsure); !read) return unexpected(read.error());
+    if (unsure) return refuse("a WITH name in front of UPDATE or DELETE read with other quotes or columns");
+  }
   note.changed = true;
   return statement;
 }
