@@ -141,6 +141,9 @@ Result<Expression> source_null_arguments_pass(Expression statement, const PassAr
 Result<Expression> update_target_out_of_from_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::update_target_out_of_from(std::move(statement), args.target, note);
 }
+Result<Expression> with_into_change_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::with_into_change(std::move(statement), args.target, note);
+}
 Result<Expression> exact_division_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_exact_division(std::move(statement), args.target);
 }

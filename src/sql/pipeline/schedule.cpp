@@ -86,6 +86,8 @@ constexpr GateSide operator&(GateSide a, GateSide b) {
 
 // Dialects that read GROUP BY ALL.
 constexpr DialectSet kReadsGroupByAll = DialectSet::of(DuckDB, Snowflake, Databricks, ClickHouse, BigQuery);
+// Dialects whose UPDATE and DELETE take no WITH in front of them.
+constexpr DialectSet kChangesTakeNoWith = DialectSet::of(MySQL);
 // MySQL and the dialects that read its hexadecimal literals alike.
 constexpr DialectSet kMysqlHexFamily = DialectSet::of(MySQL, TiDB, SingleStore);
 

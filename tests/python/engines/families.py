@@ -1645,6 +1645,48 @@ DERIVED_PLACE_FORMS = (
      "SELECT id FROM (VALUES (4), (4), (4), (4)) v(id)",
      "SELECT id FROM (VALUES (3), (3), (3), (3), (4), (4), (4), (4)) v(id) ORDER BY id"),
 )
+# A named query counts only where it is in view: one defined inside a subquery (of the select list, EXISTS,
+# IN) leaves the outer query reading the table of that name, and an inner one of the same name shadows the
+# outer, whole or not. In the dialects whose subqueries take WITH (as documented).
+SCOPED_CTE_FORMS = (
+    ("cte-out-of-view-scalar", "SELECT id, (WITH items AS (SELECT 7 AS price) SELECT price FROM items) AS s, "
+     "price / 2 AS h FROM items", "SELECT id, 7, price / 2 FROM items", "SELECT id, 7, price / 2 FROM items"),
+    ("cte-out-of-view-exists", "SELECT id, price / 2 AS h FROM items WHERE EXISTS (WITH items AS (SELECT 1 AS price) "
+     "SELECT price / 2 FROM items)", "SELECT id, price / 2 FROM items", "SELECT id, price / 2 FROM items"),
+    ("cte-out-of-view-in", "SELECT id, price / 2 AS h FROM items WHERE id IN (WITH items AS (SELECT 3 AS id) "
+     "SELECT id FROM items)", "SELECT id, price / 2 FROM items WHERE id = 3",
+     "SELECT id, price / 2 FROM items WHERE id = 3"),
+    ("cte-shadowed-by-fraction", "WITH d AS (SELECT COUNT(*) AS c FROM orders) SELECT id, (WITH d AS (SELECT 7.5 AS c) "
+     "SELECT c / 2 FROM d) AS s FROM items WHERE id < 3", "SELECT id, 3.75 FROM items WHERE id < 3",
+     "SELECT id, 3.75 FROM items WHERE id < 3"),
+    ("cte-shadowed-by-whole", "WITH d AS (SELECT 7.5 AS c) SELECT (WITH d AS (SELECT 7 AS c) SELECT c / 2 FROM d) AS s, "
+     "c / 2 AS t FROM d", "SELECT 3.5, 3.75", "SELECT 3, 3.75"),
+)
+NESTED_WITH_SOURCES = frozenset({"athena", "bigquery", "clickhouse", "databricks", "doris", "duckdb", "hive", "mysql",
+                                 "oracle", "postgres", "presto", "redshift", "singlestore", "snowflake", "spark",
+                                 "sqlite", "starrocks", "tidb", "trino"})
+# The sources whose nested WITH is moved to the statement's front refuse by name a nested name that is used
+# elsewhere in the statement.
+HOISTED_WITH_SOURCES = ("databricks", "hive", "spark")
+HOISTED_WITH_REFUSED = ("cte-out-of-view-scalar", "cte-shadowed-by-fraction", "cte-shadowed-by-whole")
+HOISTED_WITH_REFUSALS = tuple(("division", HOISTED_WITH_SOURCES, sql, "nested WITH name")
+                              for form, sql, _, _ in SCOPED_CTE_FORMS if form in HOISTED_WITH_REFUSED)
+
+
+def scoped_cte_forms(source):
+    if source not in NESTED_WITH_SOURCES:
+        return ()
+    return tuple(f for f in SCOPED_CTE_FORMS if source not in HOISTED_WITH_SOURCES or f[0] not in HOISTED_WITH_REFUSED)
+
+# A NULL member takes the other members' type: a column whole in every other row stays whole.
+NULL_MEMBER_FORMS = (
+    ("derived-null-union", "SELECT c / 5 AS q FROM (SELECT COUNT(*) AS c FROM orders UNION ALL SELECT NULL) d",
+     "SELECT 2.4 UNION ALL SELECT NULL", "SELECT 2 UNION ALL SELECT NULL"),
+)
+COLUMN_LIST_NULL_FORMS = (
+    ("derived-null-values", "SELECT x / 2 AS q FROM (VALUES (7), (-7), (NULL)) AS v (x)",
+     "SELECT 3.5 UNION ALL SELECT -3.5 UNION ALL SELECT NULL", "SELECT 3 UNION ALL SELECT -3 UNION ALL SELECT NULL"),
+)
 # The same through column lists, in the dialects that write them (as documented).
 COLUMN_LIST_PLACE_FORMS = (
     ("derived-cte-columns", "WITH d (i, c) AS (SELECT item_id, COUNT(*) FROM orders GROUP BY item_id) "
@@ -1795,8 +1837,10 @@ def division_cases(facts):
     for source in sorted(d for d in facts if d != "generic"):
         how = facts[source].get("integer_division")
         if how in ("Exact", "Truncating"):
-            for form, sql, exact, truncating in (DIVISION_FORMS + DERIVED_PLACE_FORMS +
-                                                 (COLUMN_LIST_PLACE_FORMS if source in COLUMN_LIST_SOURCES else ()) +
+            for form, sql, exact, truncating in (DIVISION_FORMS + DERIVED_PLACE_FORMS + NULL_MEMBER_FORMS +
+                                                 scoped_cte_forms(source) +
+                                                 (COLUMN_LIST_PLACE_FORMS + COLUMN_LIST_NULL_FORMS
+                                                  if source in COLUMN_LIST_SOURCES else ()) +
                                                  ((DATE_DIFFERENCE_FORM,) if source in DATE_DIFFERENCE_SOURCES else ()) +
                                                  ((UNNAMED_DERIVED_FORM,) if source in UNNAMED_DERIVED_SOURCES else ())):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
@@ -2415,7 +2459,30 @@ FAMILIES = {
 }
 
 
-REFUSALS = OLD_FORM_REFUSALS
+# A T-SQL UPDATE target that names two FROM items is ambiguous there: refused by name, never one of them.
+UPDATE_TARGET_REFUSALS = (
+    ("update-target", ("tsql", "fabric"), "UPDATE orders SET amount = 0 FROM orders AS a JOIN orders AS b ON b.id = a.id",
+     "more than one FROM item"),
+    ("update-target", ("tsql", "fabric"), "UPDATE orders SET amount = 0 FROM dbo.orders JOIN archive.orders ON 1 = 1",
+     "more than one FROM item"),
+)
+REFUSALS = OLD_FORM_REFUSALS + HOISTED_WITH_REFUSALS + UPDATE_TARGET_REFUSALS
+# What a WITH in front of UPDATE or DELETE says that the derived tables of a target whose changes take no
+# WITH cannot: (source, text, name in the error).
+CHANGE_WITH_REFUSED = (
+    ("postgres", "WITH RECURSIVE r AS (SELECT 1 AS id UNION ALL SELECT id + 1 FROM r WHERE id < 3) "
+     "DELETE FROM orders WHERE id IN (SELECT id FROM r)", "WITH RECURSIVE"),
+    ("postgres", "WITH r (id) AS (SELECT 1) DELETE FROM orders WHERE id IN (SELECT id FROM r)", "column list"),
+    ("postgres", "WITH r AS (SELECT 1 AS id) DELETE FROM orders USING orders, r WHERE r.id = orders.id",
+     "among the tables"),
+    ("postgres", "WITH r AS (SELECT 1 AS id) DELETE FROM orders WHERE id IN (WITH r AS (SELECT 2 AS id) SELECT id FROM r)",
+     "defined again"),
+    ("postgres", 'WITH "R" AS (SELECT 1 AS id) UPDATE orders SET amount = 0 WHERE id IN (SELECT id FROM r)', "other quotes"),
+)
+
+
+def change_with_refusals(facts):
+    return [(source, "mysql", sql, name) for source, sql, name in CHANGE_WITH_REFUSED]
 
 
 def load_family_cases(facts=None):

@@ -65,6 +65,11 @@ bool names_update_target_in_from(const Expression& node);
 // That UPDATE with its target taken out of FROM (as the FROM item, alias and all), the SET columns
 // unqualified and its inner joins' conditions in WHERE; one with other joins is refused by name.
 Result<Expression> update_target_out_of_from(Expression statement, DialectType target, PassNote& note);
+// An UPDATE or DELETE that a WITH stands in front of.
+bool changes_after_with(const Expression& node);
+// That statement with each named query read as a derived table of its name; one the derived tables
+// cannot say (recursive, with a column list, named where no table can be a query) is refused by name.
+Result<Expression> with_into_change(Expression statement, DialectType target, PassNote& note);
 
 // ---- StarRocks DELETE
 // BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.

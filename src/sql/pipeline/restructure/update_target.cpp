@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 
@@ -19,19 +21,50 @@ namespace {
 
 std::string_view name_read(const TableRef& t) { return t.alias ? t.alias->name : t.name.name; }
 
-bool names_target(const Expression& item, const Update& u) {
-  const TableRef* t = item.get_if<Kind::Table>();
-  return t && iequals(name_read(*t), u.table.name.name);
+// Two parts of a name agree unless both are written and differ: a part left out is the default one.
+bool parts_agree(const std::optional<Identifier>& a, const std::optional<Identifier>& b) {
+  return !a || !b || iequals(a->name, b->name);
+}
+
+// The FROM item the target names: the one FROM reads by the target's name (its alias, or its table's
+// name where it has none), else the one aliased table of that name. Parts of the name agree where
+// both write them. None where no item or more than one is named.
+struct TargetItem {
+  std::optional<std::size_t> at;
+  bool ambiguous = false;
+};
+
+TargetItem target_item(const Update& u, const std::vector<const Expression*>& items) {
+  const TableRef& target = u.table;
+  const bool one_part = !target.schema && !target.catalog;
+  std::vector<std::size_t> read_by_name;
+  std::vector<std::size_t> aliased;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TableRef* t = items[i]->get_if<Kind::Table>();
+    if (!t) continue;
+    const bool same_table = iequals(t->name.name, target.name.name) && parts_agree(t->schema, target.schema) &&
+                            parts_agree(t->catalog, target.catalog);
+    if (t->alias ? one_part && iequals(t->alias->name, target.name.name) : same_table) read_by_name.push_back(i);
+    else if (t->alias && same_table) aliased.push_back(i);
+  }
+  const std::vector<std::size_t>& named = read_by_name.empty() ? aliased : read_by_name;
+  if (named.size() == 1) return {named.front(), false};
+  return {std::nullopt, named.size() > 1};
+}
+
+std::vector<const Expression*> from_items(const Update& u) {
+  std::vector<const Expression*> out;
+  if (!u.from_clause) return out;
+  for (const Expression& item : u.from_clause->expressions) out.push_back(&item);
+  for (const Join& j : u.from_joins) out.push_back(&j.this_);
+  return out;
 }
 
 // Whether the UPDATE's target names a FROM item or a table joined to them.
 bool target_in_from(const Update& u) {
-  if (u.table.alias || u.table.schema || !u.from_clause) return false;
-  for (const Expression& item : u.from_clause->expressions)
-    if (names_target(item, u)) return true;
-  for (const Join& j : u.from_joins)
-    if (names_target(j.this_, u)) return true;
-  return false;
+  if (u.table.alias || !u.from_clause) return false;
+  const TargetItem t = target_item(u, from_items(u));
+  return t.at || t.ambiguous;
 }
 
 bool inner_on_condition(const Join& j) {
@@ -51,6 +84,8 @@ Result<Expression> update_target_out_of_from(Expression statement, DialectType t
   Update* u = statement.get_if<Kind::Update>();
   if (!u) return statement;
   if (!target_in_from(*u)) return statement;
+  if (target_item(*u, from_items(*u)).ambiguous)
+    return unexpected(Error::unsupported("UPDATE whose target names more than one FROM item", dialect_name(target)));
   for (const Join& j : u->from_joins)
     if (!inner_on_condition(j))
       return unexpected(Error::unsupported("UPDATE of a FROM item joined other than by an inner join ON a condition",
@@ -68,21 +103,156 @@ Result<Expression> update_target_out_of_from(Expression statement, DialectType t
   u->from_joins.clear();
   if (u->where_clause) add(std::move(u->where_clause->this_));
   if (condition) u->where_clause = where_of(std::move(*condition));
-  const auto at = std::ranges::find_if(items, [&](const Expression& item) { return names_target(item, *u); });
+  std::vector<const Expression*> joined;
+  for (const Expression& item : items) joined.push_back(&item);
+  const auto at = items.begin() + static_cast<std::ptrdiff_t>(*target_item(*u, joined).at);
   TableRef own = std::move(at->get<Kind::Table>());
   items.erase(at);
+  // The parts of the name only the target wrote stay.
+  if (!own.schema) own.schema = u->table.schema;
+  if (!own.catalog) own.catalog = u->table.catalog;
   if (items.empty()) u->from_clause.reset();
-  // The SET columns name the target's own: a qualifier naming it goes.
+  // The SET columns name the target's own: a qualifier naming it (as FROM reads it, or as the
+  // target was written) goes.
   const std::string reader(name_read(own));
+  const std::string written = u->table.schema ? std::string(u->table.schema->name) + "." + std::string(u->table.name.name)
+                                              : std::string(u->table.name.name);
   for (auto& [column, value] : u->set) {
     const std::string_view name = column.name;
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || column.quoted) continue;
-    if (!iequals(name.substr(0, dot), reader))
+    const std::string_view qualifier = name.substr(0, dot);
+    if (!iequals(qualifier, reader) && !iequals(qualifier, written) && !iequals(qualifier, u->table.name.name))
       return unexpected(Error::unsupported("UPDATE setting a column of another table", dialect_name(target)));
     column.name = std::string(name.substr(dot + 1));
   }
   u->table = std::move(own);
+  note.changed = true;
+  return statement;
+}
+
+// A WITH in front of UPDATE or DELETE, on a target whose changes take none: each named query is
+// read where the statement names it, as a derived table of that name.
+namespace {
+
+std::optional<With>* with_of_change(Expression& node) {
+  if (Update* u = node.get_if<Kind::Update>()) return &u->with;
+  if (Delete* d = node.get_if<Kind::Delete>()) return &d->with;
+  return nullptr;
+}
+
+// The same name surely (unquoted alike but for case, or quoted alike), or perhaps: the dialects fold
+// a quoted and an unquoted name differently.
+bool maybe_same(const Identifier& a, const Identifier& b) { return iequals(a.name, b.name); }
+bool surely_same(const Identifier& a, const Identifier& b) {
+  return maybe_same(a, b) && (a.quoted == b.quoted) && (!a.quoted || a.name == b.name);
+}
+
+// The table names a change holds outside its expressions, where no derived table can stand.
+std::vector<const TableRef*> bare_tables(const Expression& node) {
+  std::vector<const TableRef*> out;
+  if (const Update* u = node.get_if<Kind::Update>()) {
+    out.push_back(&u->table);
+    for (const TableRef& t : u->extra_tables) out.push_back(&t);
+  } else if (const Delete* d = node.get_if<Kind::Delete>()) {
+    out.push_back(&d->table);
+    for (const TableRef& t : d->using_) out.push_back(&t);
+    for (const TableRef& t : d->tables) out.push_back(&t);
+  }
+  return out;
+}
+
+bool defines_name_within(const Expression& statement, const Identifier& name) {
+  return xform::any_node_where(statement, [&](const Expression& e) {
+    const std::optional<With>* with = nullptr;
+    if (const Select* s = e.get_if<Kind::Select>()) with = &s->with;
+    else if (const Union* u = e.get_if<Kind::Union>()) with = &u->with;
+    else if (const Intersect* i = e.get_if<Kind::Intersect>()) with = &i->with;
+    else if (const Except* x = e.get_if<Kind::Except>()) with = &x->with;
+    return with && *with && std::ranges::any_of((*with)->ctes, [&](const Cte& c) { return maybe_same(c.alias, name); });
+  });
+}
+
+// Every table the expression reads by `name` becomes `body` under the name FROM reads it by.
+Result<Expression> read_as_derived(Expression e, const Cte& cte, bool& unsure) {
+  return rewrite_walk(std::move(e), [&cte, &unsure](Expression node) {
+    const TableRef* t = node.get_if<Kind::Table>();
+    if (!t || t->schema || t->catalog || !maybe_same(t->name, cte.alias)) return node;
+    if (!surely_same(t->name, cte.alias) || !t->column_aliases.empty()) {
+      unsure = true;
+      return node;
+    }
+    return subquery(cte.this_.clone(), t->alias ? *t->alias : cte.alias);
+  });
+}
+
+// The change's own FROM items and joins, which its walk does not enter.
+std::vector<Expression*> own_items(Expression& node) {
+  std::vector<Expression*> out;
+  const auto joins = [&out](std::vector<Join>& js) {
+    for (Join& j : js) {
+      out.push_back(&j.this_);
+      if (j.on) out.push_back(&*j.on);
+    }
+  };
+  if (Update* u = node.get_if<Kind::Update>()) {
+    if (u->from_clause)
+      for (Expression& item : u->from_clause->expressions) out.push_back(&item);
+    joins(u->from_joins);
+    joins(u->table_joins);
+  } else if (Delete* d = node.get_if<Kind::Delete>()) {
+    joins(d->joins);
+  }
+  return out;
+}
+
+Result<void> read_into_change(Expression& statement, const Cte& cte, bool& unsure) {
+  for (Expression* slot : own_items(statement)) {
+    auto read = read_as_derived(std::move(*slot), cte, unsure);
+    if (!read) return unexpected(read.error());
+    *slot = std::move(*read);
+  }
+  auto read = read_as_derived(std::move(statement), cte, unsure);
+  if (!read) return unexpected(read.error());
+  statement = std::move(*read);
+  return {};
+}
+
+}  // namespace
+
+bool changes_after_with(const Expression& node) {
+  if (const Update* u = node.get_if<Kind::Update>()) return u->with.has_value();
+  if (const Delete* d = node.get_if<Kind::Delete>()) return d->with.has_value();
+  return false;
+}
+
+Result<Expression> with_into_change(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  std::optional<With>* slot = with_of_change(statement);
+  if (!slot || !*slot) return statement;
+  With with = std::move(**slot);
+  slot->reset();
+  const auto refuse = [&](const char* what) {
+    return unexpected(Error::unsupported(what, dialect_name(target)));
+  };
+  if (with.recursive) return refuse("WITH RECURSIVE in front of UPDATE or DELETE");
+  // Each query may read those before it: they are read into it first, then into the statement.
+  for (std::size_t i = 0; i < with.ctes.size(); ++i) {
+    const Cte& cte = with.ctes[i];
+    if (!cte.columns.empty()) return refuse("a column list of a WITH query in front of UPDATE or DELETE");
+    for (const TableRef* t : bare_tables(statement))
+      if (!t->schema && maybe_same(t->name, cte.alias)) return refuse("a WITH query named among the tables of UPDATE or DELETE");
+    if (defines_name_within(statement, cte.alias))
+      return refuse("a WITH name in front of UPDATE or DELETE defined again within it");
+    bool unsure = false;
+    for (std::size_t j = i + 1; j < with.ctes.size(); ++j) {
+      auto read = read_as_derived(std::move(with.ctes[j].this_), cte, unsure);
+      if (!read) return unexpected(read.error());
+      with.ctes[j].this_ = std::move(*read);
+    }
+    if (auto read = read_into_change(statement, cte, unsure); !read) return unexpected(read.error());
+    if (unsure) return refuse("a WITH name in front of UPDATE or DELETE read with other quotes or columns");
+  }
   note.changed = true;
   return statement;
 }

@@ -162,23 +162,72 @@ Expression truncating_division(Expression node) {
 
 namespace {
 
-// A query's output columns by position: the name it is read by (empty where it has none) and
-// whether its select list shows it whole.
+// A query's output columns by position: the name it is read by (empty where it has none), whether
+// its select list shows it whole, and whether it is NULL alone (which takes any member's type).
 struct Output {
   std::string name;
   bool whole = false;
+  bool null = false;
 };
 using Outputs = std::vector<Output>;
-// The outputs of the statement's named queries, read before the walk so that a query reads a
-// name defined around it; a name defined twice is read as no query's.
-using NamedOutputs = std::vector<std::pair<std::string, std::optional<Outputs>>>;
-thread_local const NamedOutputs* named_outputs = nullptr;
+
+// The named queries in view where a query is read, outer before inner and earlier before later;
+// a recursive query's columns depend on its own rows, so it is in view with none known.
+struct Named {
+  Identifier name;
+  std::optional<Outputs> columns;
+};
+thread_local std::vector<Named> in_view;
 
 Outputs outputs_of(const Expression& query);
 
 Outputs outputs_child(const Expression& query) {
   return maybe_grow([&] { return outputs_of(query); });
 }
+
+const std::optional<With>* with_of(const Expression& e) {
+  if (const Select* s = e.get_if<Kind::Select>()) return &s->with;
+  if (const Union* u = e.get_if<Kind::Union>()) return &u->with;
+  if (const Intersect* u = e.get_if<Kind::Intersect>()) return &u->with;
+  if (const Except* u = e.get_if<Kind::Except>()) return &u->with;
+  if (const Insert* i = e.get_if<Kind::Insert>()) return &i->with;
+  if (const Update* u = e.get_if<Kind::Update>()) return &u->with;
+  if (const Delete* d = e.get_if<Kind::Delete>()) return &d->with;
+  return nullptr;
+}
+
+// The names of a WITH come into view one by one: each query reads those before it (and itself
+// where the WITH is recursive); they leave view with the query that holds the WITH.
+class WithInView {
+ public:
+  explicit WithInView(const std::optional<With>* with) : size_(in_view.size()) {
+    if (with && *with) with_ = &**with;
+  }
+  WithInView(const WithInView&) = delete;
+  WithInView& operator=(const WithInView&) = delete;
+  ~WithInView() { in_view.resize(size_); }
+
+  // Brings every name into view, reading each query's columns on the way.
+  void all() {
+    if (!with_) return;
+    for (const Cte& cte : with_->ctes) before_next(cte), next(cte);
+  }
+  // Before the query of `cte` is read: a recursive query reads its own name.
+  void before_next(const Cte& cte) const {
+    if (with_ && with_->recursive) in_view.push_back({cte.alias, std::nullopt});
+  }
+  void next(const Cte& cte) const {
+    if (!with_) return;
+    if (with_->recursive) return;
+    in_view.push_back({cte.alias, renamed_columns(cte)});
+  }
+  const With* with() const { return with_; }
+
+ private:
+  static std::optional<Outputs> renamed_columns(const Cte& cte);
+  std::size_t size_;
+  const With* with_ = nullptr;
+};
 
 // A quotient of whole numbers is whole in the source (whose `/` on them truncates) before the
 // walk has made it the integer division node.
@@ -189,6 +238,18 @@ bool whole_output(const Expression& e) {
   return is_known_integer(e);
 }
 
+Output output_of(std::string name, const Expression& e) {
+  const Expression& value = without_parens(e);
+  if (value.is(Kind::Null)) return {std::move(name), false, true};
+  return {std::move(name), whole_output(e), false};
+}
+
+// A column of a set operation or VALUES: whole where every member is whole or NULL, and one is whole.
+void merge(Output& into, const Output& member) {
+  into.whole = (into.whole || into.null) && (member.whole || member.null) && !(into.null && member.null);
+  into.null = into.null && member.null;
+}
+
 // The columns renamed as a column list gives them; a list of another length names nothing.
 Outputs renamed(Outputs out, const std::vector<Identifier>& names) {
   if (names.empty()) return out;
@@ -197,10 +258,29 @@ Outputs renamed(Outputs out, const std::vector<Identifier>& names) {
   return out;
 }
 
-const std::optional<Outputs>* named(std::string_view name) {
-  if (!named_outputs) return nullptr;
-  for (const auto& [n, out] : *named_outputs)
-    if (normalise::iequals(n, name)) return &out;
+std::optional<Outputs> WithInView::renamed_columns(const Cte& cte) { return renamed(outputs_child(cte.this_), cte.columns); }
+
+// Whether a name read in a FROM item is a named query's: the same unquoted name in any case, or the
+// same quoted text, surely is; names alike but for case where one is quoted are folded differently
+// by the dialects, so neither the named query nor a table is known.
+enum class Match { Same, Maybe, Different };
+Match compare(const Identifier& defined, const Identifier& read) {
+  if (!normalise::iequals(defined.name, read.name)) return Match::Different;
+  if (!defined.quoted && !read.quoted) return Match::Same;
+  if (defined.quoted && read.quoted && defined.name == read.name) return Match::Same;
+  return Match::Maybe;
+}
+
+// The columns of the named query a table name reads, innermost first; none where it reads a
+// table, or a query whose columns are unknown.
+const Outputs* named(const Identifier& name) {
+  for (auto it = in_view.rbegin(); it != in_view.rend(); ++it) {
+    switch (compare(it->name, name)) {
+      case Match::Same: return it->columns ? &*it->columns : nullptr;
+      case Match::Maybe: return nullptr;
+      case Match::Different: break;
+    }
+  }
   return nullptr;
 }
 
@@ -212,10 +292,10 @@ void add_whole_outputs(const Expression& item, WholeColumns& out) {
     reader = sq->alias ? std::string(sq->alias->name) : std::string();
     columns = renamed(outputs_child(sq->this_), sq->column_aliases);
   } else if (const TableRef* t = item.get_if<Kind::Table>()) {
-    const std::optional<Outputs>* query = t->schema ? nullptr : named(t->name.name);
-    if (!query || !*query) return;
+    const Outputs* query = t->schema ? nullptr : named(t->name);
+    if (!query) return;
     reader = std::string(t->alias ? t->alias->name : t->name.name);
-    columns = renamed(**query, t->column_aliases);
+    columns = renamed(*query, t->column_aliases);
   } else if (const Values* v = item.get_if<Kind::Values>()) {
     reader = v->alias ? std::string(v->alias->name) : std::string();
     columns = renamed(outputs_of(item), v->column_aliases);
@@ -238,12 +318,12 @@ Outputs set_outputs(const Expression& left, const Expression& right) {
   Outputs l = outputs_child(left);
   const Outputs r = outputs_child(right);
   if (l.size() != r.size()) return {};
-  // A set operation's column takes its first member's name and is whole where every member's is.
-  for (std::size_t i = 0; i < l.size(); ++i) l[i].whole = l[i].whole && r[i].whole;
+  // A set operation's column takes its first member's name.
+  for (std::size_t i = 0; i < l.size(); ++i) merge(l[i], r[i]);
   return l;
 }
 
-Outputs outputs_of(const Expression& query) {
+Outputs query_outputs(const Expression& query) {
   if (const Subquery* sq = query.get_if<Kind::Subquery>()) return renamed(outputs_child(sq->this_), sq->column_aliases);
   if (const Paren* p = query.get_if<Kind::Paren>()) return outputs_child(p->this_);
   if (const Union* u = query.get_if<Kind::Union>()) return set_outputs(u->left, u->right);
@@ -252,11 +332,14 @@ Outputs outputs_of(const Expression& query) {
   if (const Values* v = query.get_if<Kind::Values>()) {
     if (v->expressions.empty()) return {};
     // Unnamed: a column list names them.
-    Outputs out(v->expressions.front().expressions.size());
+    Outputs out;
     for (const Tuple& row : v->expressions) {
+      if (&row == &v->expressions.front()) {
+        for (const Expression& e : row.expressions) out.push_back(output_of(std::string(), e));
+        continue;
+      }
       if (row.expressions.size() != out.size()) return {};
-      for (std::size_t i = 0; i < out.size(); ++i)
-        out[i].whole = (&row == &v->expressions.front() || out[i].whole) && whole_output(row.expressions[i]);
+      for (std::size_t i = 0; i < out.size(); ++i) merge(out[i], output_of(std::string(), row.expressions[i]));
     }
     return out;
   }
@@ -269,48 +352,23 @@ Outputs outputs_of(const Expression& query) {
     // A star's columns are not known by position: nothing after it is read.
     if (e.is(Kind::Star)) break;
     if (const Alias* a = e.get_if<Kind::Alias>()) {
-      out.push_back({std::string(a->alias.name), a->column_aliases.empty() && whole_output(a->this_)});
+      Output o = output_of(std::string(a->alias.name), a->this_);
+      if (!a->column_aliases.empty()) o = {o.name};
+      out.push_back(std::move(o));
     } else if (const Column* c = e.get_if<Kind::Column>()) {
-      out.push_back({std::string(c->name.name), whole_output(e)});
+      out.push_back(output_of(std::string(c->name.name), e));
     } else {
-      out.push_back({std::string(), whole_output(e)});
+      out.push_back(output_of(std::string(), e));
     }
   }
   whole_columns = before;
   return out;
 }
 
-void add_named(const std::optional<With>& with, NamedOutputs& out) {
-  if (!with) return;
-  for (const Cte& cte : with->ctes) {
-    std::string name(cte.alias.name);
-    // A recursive query's columns depend on its own rows: not read.
-    std::optional<Outputs> columns;
-    if (!with->recursive) columns = renamed(outputs_of(cte.this_), cte.columns);
-    const auto same = std::ranges::find_if(out, [&](const auto& n) { return normalise::iequals(n.first, name); });
-    if (same != out.end()) {
-      same->second.reset();
-      continue;
-    }
-    const NamedOutputs* before = std::exchange(named_outputs, &out);
-    out.emplace_back(std::move(name), std::move(columns));
-    named_outputs = before;
-  }
-}
-
-// Every named query of the statement, outer before inner: a query reads the names defined around it.
-NamedOutputs named_queries(const Expression& statement) {
-  NamedOutputs out;
-  const NamedOutputs* before = std::exchange(named_outputs, &out);
-  any_node_where(statement, [&](const Expression& e) {
-    if (const Select* s = e.get_if<Kind::Select>()) add_named(s->with, out);
-    if (const Union* u = e.get_if<Kind::Union>()) add_named(u->with, out);
-    if (const Intersect* u = e.get_if<Kind::Intersect>()) add_named(u->with, out);
-    if (const Except* u = e.get_if<Kind::Except>()) add_named(u->with, out);
-    return false;
-  });
-  named_outputs = before;
-  return out;
+Outputs outputs_of(const Expression& query) {
+  WithInView with(with_of(query));
+  with.all();
+  return query_outputs(query);
 }
 
 // Bottom-up over one query's expressions, never into a query of its own scope; a chain deeper than
@@ -333,21 +391,33 @@ void divide_derived_integers(Expression& node) {
   whole_columns = nullptr;
 }
 
+// Top-down, with the named queries in view at each query.
+void divide_in_view(Expression& e) {
+  WithInView with(with_of(e));
+  std::vector<const Expression*> named_bodies;
+  if (const With* w = with.with()) {
+    for (Cte& cte : const_cast<With*>(w)->ctes) {
+      with.before_next(cte);
+      maybe_grow([&] { divide_in_view(cte.this_); });
+      with.next(cte);
+      named_bodies.push_back(&cte.this_);
+    }
+  }
+  if (e.is(Kind::Select)) divide_derived_integers(e);
+  for_each_child(e, [&](Expression& child) {
+    if (std::ranges::find(named_bodies, &child) == named_bodies.end()) maybe_grow([&] { divide_in_view(child); });
+  });
+}
+
 }  // namespace
 
 Result<Expression> walk_truncating_division(Expression statement) {
-  const NamedOutputs named = named_queries(statement);
-  struct Named {
-    const NamedOutputs* before;
-    ~Named() { named_outputs = before; }
-  } scope{std::exchange(named_outputs, named.empty() ? nullptr : &named)};
-  return rewrite_walk(std::move(statement), [](Expression node) {
-    if (node.is(Kind::Select)) {
-      divide_derived_integers(node);
-      return node;
-    }
-    return truncating_division(std::move(node));
-  });
+  auto divided = rewrite_walk(std::move(statement), [](Expression node) { return truncating_division(std::move(node)); });
+  if (!divided) return divided;
+  const std::vector<Named> before = std::exchange(in_view, {});
+  divide_in_view(*divided);
+  in_view = before;
+  return divided;
 }
 
 namespace {
