@@ -735,7 +735,8 @@ FAMILIES["calls and clauses of one dialect"] = [
 ]
 # A WITH entry named as a table, or in another letter case, in every place a query stands, and the table named beside
 # it outside the entry's reach: an entry hides the table only where it is in view, matched as the engine matches it
-# (MariaDB in any case, Unicode too, PostgreSQL once the ASCII letters of an unquoted name are folded).
+# (MariaDB in any case, Unicode too; SQLite and DuckDB in any ASCII case, quoted or not; PostgreSQL once the ASCII
+# letters of an unquoted name are folded).
 SHADOW_PLACES = [
     "WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {ref}",
     "SELECT id FROM orders WHERE id IN (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {ref})",
@@ -746,9 +747,25 @@ SHADOW_PLACES = [
     "DELETE FROM {ref} WHERE id IN (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {cte})",
 ]
 SHADOW_NAMES = [("Orders", "Orders"), ("orders", "Orders"), ("Orders", "orders"), ('"Orders"', "Orders"),
-                ("orders", '"Orders"'), ("\u00c4rger", "\u00e4rger"), ("\u00c4rger", "\u00c4rger")]
+                ("orders", '"Orders"'), ('"Orders"', "orders"), ("`Orders`", "orders"), ("\u00c4rger", "\u00e4rger"),
+                ("\u00c4rger", "\u00c4rger"), ('"\u00c4rger"', "\u00e4rger")]
 FAMILIES["a WITH entry beside a table of its name"] = [
     place.format(cte=cte, ref=ref) for place in SHADOW_PLACES for cte, ref in SHADOW_NAMES]
+# A WITH inside a WITH entry's body naming an entry of the outer WITH again, read from each place of the body.
+NESTED_WITH_BODIES = [
+    "WITH a AS (SELECT 2 AS j) SELECT {c} FROM a", "WITH a AS (SELECT 2 AS j) SELECT {c} FROM a UNION SELECT 3",
+    "WITH a AS (SELECT 2 AS j) SELECT x.{c} FROM a x JOIN a y ON true",
+    "WITH a AS (SELECT 2 AS j) SELECT (SELECT {c} FROM a) AS {c}",
+    "WITH a AS (SELECT 2 AS j), c AS (SELECT {c} FROM a) SELECT {c} FROM c",
+    "SELECT * FROM (WITH a AS (SELECT 2 AS j) SELECT {c} FROM a) s",
+]
+FAMILIES["a WITH inside a WITH entry naming an outer entry"] = [
+    f"{head}a AS (SELECT 1 AS k), b AS ({body.format(c=c)}) SELECT {c} FROM b"
+    for head in ("WITH ", "WITH RECURSIVE ") for body in NESTED_WITH_BODIES for c in ("j", "k")] + [
+    "WITH a AS (SELECT 1 AS k) SELECT * FROM (WITH x AS (WITH a AS (SELECT 2 AS j) SELECT j FROM a) SELECT j FROM x) s",
+    "WITH b AS (WITH a AS (SELECT 2 AS j) SELECT j FROM a), a AS (SELECT 1 AS k) SELECT j FROM b",
+    "WITH orders AS (SELECT 1 AS k), b AS (WITH orders AS (SELECT 2 AS j) SELECT k FROM orders) SELECT k FROM b",
+]
 # GROUP BY ALL groups by each select item that holds no aggregate, wherever in the item the aggregate stands.
 FAMILIES["GROUP BY ALL over items holding an aggregate"] = [
     "SELECT status, round(sum(amount), 1) FROM orders GROUP BY ALL",
@@ -780,9 +797,12 @@ ONE_DIALECT_DIFFERENCES = {
     "parenthesised value; validate refuses a row narrower than the list, as PostgreSQL and SQLite do",
     ("SELECT octet_length(X'AA') FROM orders", "duck"): "issue 93: DuckDB reads X'AA' as the text 'xAA'; validate "
     "as the byte it spells",
-    **{(place.format(cte="\u00c4rger", ref="\u00e4rger"), e): "issue 93: the planner folds the non-ASCII letters of "
-       "a name too; PostgreSQL, DuckDB and SQLite fold its ASCII letters only" for e in ("pg", "duck", "lite")
-       for place in SHADOW_PLACES[:2] + SHADOW_PLACES[5:6]},
+    **{(sql, "maria"): "issue 93: MariaDB reads a FROM name of an entry's body, outside its subqueries, as an earlier "
+       "entry beside it ahead of the body's own WITH; the planner and the scopes read the inner WITH first, as the others"
+       for sql in FAMILIES["a WITH inside a WITH entry naming an outer entry"]
+       if sql.startswith(("WITH a ", "WITH RECURSIVE a "))
+       and any(f"b AS ({body.format(c=c)})" in sql for body in NESTED_WITH_BODIES[:3] for c in "jk")
+       or sql.startswith("WITH orders")},
     ("SELECT overlay(CAST(name AS BYTEA) placing 'x' from 1 for 2) FROM customers", "pg"): "issue 93: the planner "
     "reads no bare text as bytes where OVERLAY of bytes takes it",
     ("SELECT max(id, 2) FROM orders", "duck"): "issue 93: DuckDB's MAX(x, n) is the aggregate of the n greatest "

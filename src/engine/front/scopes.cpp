@@ -5,36 +5,15 @@
 #include <set>
 #include <utility>
 
-#include "base/ascii.hpp"
 #include "base/unicode.hpp"
-#include "sql/dialect_type.hpp"
 #include "engine/gsp/walk.hpp"
+#include "engine/gsp/with_names.hpp"
 
 namespace quorlane::front {
 
 namespace {
 
 std::string lower(std::string_view s) { return base::to_lower_full(s); }
-
-// Dialects whose engine matches a WITH query's name ignoring letter case in full Unicode, quoted
-// or not, though its tables keep their case (MariaDB's are files).
-constexpr SqlDialect kWithNamesIgnoreUnicodeCase[] = {SqlDialect::MySql};
-
-// The key a WITH query's name and a one-part FROM name are matched by, as the engine folds them:
-// only ASCII letters fold (the engines keep Ä and ä apart), and a quoted name keeps its case
-// where the engine folds the unquoted ones.
-std::string with_key(const gsp::Ident& id, SqlDialect d) {
-  if (std::find(std::begin(kWithNamesIgnoreUnicodeCase), std::end(kWithNamesIgnoreUnicodeCase), d) !=
-      std::end(kWithNamesIgnoreUnicodeCase))
-    return lower(id.value);
-  switch (vernatic::name_fold(to_dialect_type(d))) {
-    case vernatic::NameFold::Lower: return id.quote ? id.value : base::ascii_lower(id.value);
-    case vernatic::NameFold::Upper: return id.quote ? id.value : base::ascii_upper(id.value);
-    case vernatic::NameFold::AsWritten: return id.value;
-    case vernatic::NameFold::IgnoreCase: break;
-  }
-  return base::ascii_lower(id.value);
-}
 
 std::string_view last_part(std::string_view s) {
   const std::size_t dot = s.rfind('.');
@@ -103,7 +82,7 @@ class ScopeBuilder final : public gsp::Visitor {
     if (q.with) {
       std::vector<InView> before = seen;
       for (const auto& cte : q.with->ctes) {
-        const InView named{with_key(cte.alias, schema_.dialect), &cte};
+        const InView named{gsp::with_key(cte.alias, schema_.dialect), &cte};
         if (cte.query) {
           std::vector<InView> body = before;
           if (q.with->recursive) body.push_back(named);
@@ -192,7 +171,7 @@ class ScopeBuilder final : public gsp::Visitor {
     const InView* cte = nullptr;
     // The nearest one of the name: a later CTE of a name shadows an earlier one.
     if (name.parts.size() == 1 && !ctes_.empty()) {
-      const std::string key = with_key(name.parts.front(), schema_.dialect);
+      const std::string key = gsp::with_key(name.parts.front(), schema_.dialect);
       for (auto it = ctes_.back().rbegin(); it != ctes_.back().rend() && !cte; ++it)
         if (it->name == key) cte = &*it;
     }
@@ -225,7 +204,7 @@ class ScopeBuilder final : public gsp::Visitor {
     }
   }
 
-  // A common table expression in view: its name's key (with_key) and its definition.
+  // A common table expression in view: its name's key (gsp::with_key) and its definition.
   struct InView {
     std::string name;
     const gsp::Cte* cte = nullptr;

@@ -110,6 +110,7 @@ const Conversions& conversions(SqlDialect d) {
 
 BindOptions build(SqlDialect d) {
   BindOptions o;
+  o.with_names = d;
   o.refused_casts = conversions(d).casts;
   o.argument_families = conversions(d).arguments;
   o.result_families = conversions(d).results;

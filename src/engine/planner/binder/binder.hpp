@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "engine/common/sql_dialect.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/planner/catalog/session.hpp"
 #include "engine/planner/plan/plan.hpp"
@@ -327,6 +329,9 @@ struct BindOptions {
   // DELETE naming its targets among the joined tables it reads, DELETE t FROM t JOIN u ... and
   // DELETE FROM t USING t JOIN u ... (MariaDB); elsewhere USING lists the other tables only.
   bool multi_table_delete = false;
+  // Whose engine's rule matches a WITH entry's name with a one-part name in FROM (gsp::with_key);
+  // none: the planner's own fold of a name.
+  std::optional<SqlDialect> with_names;
   // A WITH entry that reads its own name is recursive without the word RECURSIVE (SQLite).
   bool recursion_without_keyword = false;
   // A WITH entry sees every entry of its WITH, later ones too (SQLite); elsewhere those before it.

@@ -238,6 +238,8 @@ class Binder {
   Result<PlanPtr> recursive_cte(const gsp::Cte& cte, const Scope* outer);
   // The plan a one-part table name stands for when a WITH entry has that name; none otherwise.
   std::optional<PlanPtr> cte_plan(std::string_view name);
+  // The key a WITH entry's name and a one-part FROM name meet by (BindOptions::with_names).
+  std::string with_key(const gsp::Ident& id) const;
 
   // --- bind_select.cpp: the SELECT frame and its filters
   Result<PlanPtr> select(const gsp::Select& s, const gsp::Query* order_owner, const Scope* outer);
