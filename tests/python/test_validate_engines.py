@@ -2264,6 +2264,37 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 
+# Every word of MariaDB's keyword list and of the parser's as a table alias, with AS and without, in FROM and in a
+# join: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def), and the
+# parser takes the words an engine reads as the alias where the table ends after the word (src/engine/gsp/parser.cpp).
+TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
+                     "SELECT o.id FROM orders o JOIN customers {} ON o.id = 1"]
+
+
+TABLE_ALIAS_WAITS = {
+    "duck": ("issue 93: the parser refuses a bare UNPIVOT after a table; the text the SQL engine's passes print for "
+             "validation quotes it as the alias, and a text the parser refuses as written is judged as printed",
+             {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}),
+}
+
+
+@pytest.mark.parametrize("engine", ["pg", "maria", "lite", "duck"])
+def test_reserved_table_aliases_agree_with_engine(databases, engine):
+    parser_words = re.findall(r'^QL_KW\(\w+, "(\w+)"', (SOURCES / "gsp" / "keywords.def").read_text(), re.M)
+    words = sorted({w.lower() for (w,) in databases["maria"].run("SELECT WORD FROM information_schema.KEYWORDS")
+                    if re.fullmatch(r"[A-Za-z_][A-Za-z_0-9]*", w)} | {w.lower() for w in parser_words})
+    differ = []
+    for form in TABLE_ALIAS_FORMS:
+        for word in words:
+            sql = form.format(word)
+            theirs = statement_verdict(databases, engine, sql)
+            ours, errors = validate_class(sql, ENGINES[engine][0])
+            if (ours == "ok") != (theirs[0] == "ok"):
+                differ.append((sql, errors[:1], theirs[1][:100]))
+    why, waiting = TABLE_ALIAS_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
 # Each call of names.def's precision rows with precisions written as numbers, signs, expressions and columns.
 PRECISION_ROWS = {"pg": "Postgres", "maria": "MySql"}
 PRECISION_WAITS = {

@@ -26,7 +26,7 @@ enum class Construct : std::uint8_t {
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
   OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, RowSetOfValue, RowSetOfSubquery, Overlay, ReservedAlias,
-  ReservedBareAlias
+  ReservedBareAlias, ReservedTableAlias
 };
 
 struct Row {
@@ -147,6 +147,8 @@ constexpr Row kRows[] = {
     {Construct::ReservedAlias, "a reserved word as an alias without quotes", {D::MySql, D::Sqlite}},
     {Construct::ReservedBareAlias, "a reserved word as an alias without AS or quotes",
      {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
+    {Construct::ReservedTableAlias, "a reserved word as a table alias without quotes",
+     {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
 };
 
 struct ReservedRow {
@@ -161,6 +163,11 @@ constexpr ReservedRow kReservedAliases[] = {
 
 constexpr ReservedRow kReservedBareAliases[] = {
 #define QL_RESERVED_BARE_ALIASES(d, words) {D::d, words},
+#include "engine/validate/names.def"
+};
+
+constexpr ReservedRow kReservedTableAliases[] = {
+#define QL_RESERVED_TABLE_ALIASES(d, words) {D::d, words},
 #include "engine/validate/names.def"
 };
 
@@ -303,6 +310,12 @@ class Finder final : public gsp::Visitor {
     for (const gsp::NamedWindow& w : s.named_windows) window(w.window);
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    // A table alias is refused where a select item's after AS is, and at the words of its own row.
+    const gsp::TableAlias* alias = nullptr;
+    if (const auto* d = t.as<gsp::DerivedTable>()) alias = d->alias ? &*d->alias : nullptr;
+    if (const auto* n = t.as<gsp::NamedTable>()) alias = n->alias ? &*n->alias : nullptr;
+    if (alias && (reserved_alias(dialect_, alias->name) || reserved_alias(dialect_, alias->name, kReservedTableAliases)))
+      note(Construct::ReservedTableAlias);
     if (const auto* d = t.as<gsp::DerivedTable>()) {
       if (d->lateral) note(Construct::Lateral);
       if (!d->alias) note_written(Construct::DerivedNoAlias);
