@@ -2265,16 +2265,22 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
 
 
 # Every word of MariaDB's keyword list and of the parser's as a table alias, with AS and without, in FROM and in a
-# join: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def), and the
+# join, and as the qualifier that names it: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def), and the
 # parser takes the words an engine reads as the alias where the table ends after the word (src/engine/gsp/parser.cpp).
 TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
-                     "SELECT o.id FROM orders o JOIN customers {} ON o.id = 1"]
+                     "SELECT o.id FROM orders o JOIN customers {} ON o.id = 1", "SELECT {0}.id FROM orders AS {0}",
+                     "SELECT {0}.id FROM orders {0} WHERE {0}.id > 0"]
 
 
+FINAL_WAIT = ("issue 93: the parser reads FINAL after a table as the modifier of the engines that have one; these "
+              "take it as the alias", {"SELECT final.id FROM orders final WHERE final.id > 0"})
 TABLE_ALIAS_WAITS = {
+    **{engine: FINAL_WAIT for engine in ("pg", "maria", "lite")},
     "duck": ("issue 93: the parser refuses a bare UNPIVOT after a table; the text the SQL engine's passes print for "
-             "validation quotes it as the alias, and a text the parser refuses as written is judged as printed",
-             {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}),
+             "validation quotes it as the alias, and a text the parser refuses as written is judged as printed; "
+             + FINAL_WAIT[0][len("issue 93: "):],
+             {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}
+             | FINAL_WAIT[1]),
 }
 
 

@@ -26,7 +26,7 @@ enum class Construct : std::uint8_t {
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
   OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, RowSetOfValue, RowSetOfSubquery, Overlay, ReservedAlias,
-  ReservedBareAlias, ReservedTableAlias
+  ReservedBareAlias, ReservedTableAlias, ReservedQualifier
 };
 
 struct Row {
@@ -149,6 +149,7 @@ constexpr Row kRows[] = {
      {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
     {Construct::ReservedTableAlias, "a reserved word as a table alias without quotes",
      {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
+    {Construct::ReservedQualifier, "a reserved word as a qualifier without quotes", {D::Sqlite}},
 };
 
 struct ReservedRow {
@@ -168,6 +169,11 @@ constexpr ReservedRow kReservedBareAliases[] = {
 
 constexpr ReservedRow kReservedTableAliases[] = {
 #define QL_RESERVED_TABLE_ALIASES(d, words) {D::d, words},
+#include "engine/validate/names.def"
+};
+
+constexpr ReservedRow kReservedQualifiers[] = {
+#define QL_RESERVED_QUALIFIERS(d, words) {D::d, words},
 #include "engine/validate/names.def"
 };
 
@@ -329,6 +335,9 @@ class Finder final : public gsp::Visitor {
     return go();
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* c = e.as<gsp::CompoundIdentifier>();
+        c && c->parts.size() > 1 && reserved_alias(dialect_, c->parts.front(), kReservedQualifiers))
+      note(Construct::ReservedQualifier);
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) note(Construct::AggregateFilter);
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List) {
       const gsp::FunctionArgList& l = f->args.list;
