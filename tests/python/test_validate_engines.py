@@ -684,7 +684,8 @@ DIALECT_FAMILIES["an interval times a number"] = ("pg duck", [
     "SELECT INTERVAL '1 day' + 2 FROM orders",
 ])
 
-# A row of values set to a list of columns, in every engine (MariaDB has no such SET).
+# A row of values set to a list of columns, in every engine (MariaDB has no such SET; DuckDB sets every column of the
+# list to one value, of a one-column subquery or in parentheses).
 FAMILIES["UPDATE ... SET of a list of columns"] = [
     "UPDATE orders SET (status, customer_id) = ('x', 2)",
     "UPDATE orders SET (status, customer_id) = ('x', 2), amount = 1 WHERE id = 1",
@@ -704,8 +705,13 @@ FAMILIES["UPDATE ... SET of a list of columns"] = [
     "UPDATE orders SET (status, customer_id) = (SELECT c.name, c.id FROM customers c WHERE c.id = orders.customer_id)",
     "UPDATE orders SET (status, amount) = (SELECT c.name, c.id + 0.5 FROM customers c WHERE c.id = orders.customer_id), "
     "customer_id = 1",
+    "UPDATE orders SET (amount, customer_id) = (SELECT 1)", "UPDATE orders SET (amount, customer_id) = (1.5)",
+    "UPDATE orders SET (amount, status) = (NULL)", "UPDATE orders SET (amount, customer_id) = (SELECT nope)",
+    "UPDATE orders SET (amount, customer_id) = (SELECT 1, 2, 3)", "UPDATE orders SET (amount, customer_id) = (nope)",
+    "UPDATE orders SET (amount, customer_id) = (SELECT max(id) FROM customers)",
 ]
-# OVERLAY ... PLACING (PostgreSQL's alone), MAX and MIN of one row's values (SQLite's), and COLLATE in each place a
+# OVERLAY ... PLACING (PostgreSQL's alone), MAX and MIN of one row's values (SQLite's) or of a count (DuckDB's list of
+# the greatest or least values), and COLLATE in each place a
 # text may stand, with collations each engine has and lacks.
 FAMILIES["calls and clauses of one dialect"] = [
     "SELECT overlay(name placing 'x' from 1 for 1) FROM customers",
@@ -721,7 +727,12 @@ FAMILIES["calls and clauses of one dialect"] = [
     "SELECT id FROM customers WHERE NOT glob('a*', city)", "SELECT glob('a*', nope) FROM customers",
     "SELECT max(id, 2) FROM orders", "SELECT min(id, customer_id, 3) FROM orders",
     "SELECT max(status, 'x'), count(*) FROM orders", "SELECT id FROM orders WHERE min(id, customer_id) > 1",
-    "SELECT max(id, status) FROM orders",
+    "SELECT max(id, status) FROM orders", "SELECT max(amount, 2) FROM orders", "SELECT min(ordered_at, 3) FROM orders",
+    "SELECT max(amount, customer_id) FROM orders", "SELECT max(amount, 1.5) FROM orders",
+    "SELECT max(amount, '2') FROM orders", "SELECT max(status, 2)[1] FROM orders", "SELECT max(amount, 2) + 1 FROM orders",
+    "SELECT status, min(amount, CAST(2 AS BIGINT)) FROM orders GROUP BY status",
+    "SELECT id FROM orders WHERE max(amount, 2) IS NULL", "SELECT max(max(amount), 2) FROM orders",
+    "SELECT upper(max(status, 2)) FROM orders", "SELECT max(amount, true) FROM orders",
     'SELECT name COLLATE "C" FROM customers', 'SELECT name FROM customers ORDER BY name COLLATE "C"',
     "SELECT name FROM customers ORDER BY name COLLATE nocase",
     "SELECT id FROM customers WHERE name COLLATE nocase = 'x'",
@@ -778,9 +789,6 @@ FAMILIES["GROUP BY ALL over items holding an aggregate"] = [
     "SELECT status, abs(sum(nope)) FROM orders GROUP BY ALL",
 ]
 ONE_DIALECT_DIFFERENCES = {
-    ("UPDATE orders SET (status, customer_id) = (SELECT name FROM customers LIMIT 1)", "duck"): "DuckDB sets every "
-    "column of the list to a subquery's one column; validate refuses a row narrower than the list, as PostgreSQL and "
-    "SQLite do",
     ("SELECT name FROM customers ORDER BY name COLLATE nocase", "pg"): "issue 93: PostgreSQL's collations are its "
     "installation's; validate takes any name there",
     ("SELECT name FROM customers ORDER BY name COLLATE nonesuch", "pg"): "issue 93: PostgreSQL's collations are its "
@@ -793,8 +801,6 @@ ONE_DIALECT_DIFFERENCES = {
     "compares; validate refuses a name it lacks anywhere",
     ("SELECT name COLLATE utf8mb4_bin FROM customers", "lite"): "SQLite looks a collation up only where it orders or "
     "compares; validate refuses a name it lacks anywhere",
-    ("UPDATE orders SET (status, customer_id) = ('x')", "duck"): "DuckDB sets every column of the list to one "
-    "parenthesised value; validate refuses a row narrower than the list, as PostgreSQL and SQLite do",
     ("SELECT octet_length(X'AA') FROM orders", "duck"): "issue 93: DuckDB reads X'AA' as the text 'xAA'; validate "
     "as the byte it spells",
     **{(sql, "maria"): "issue 93: MariaDB reads a FROM name of an entry's body, outside its subqueries, as an earlier "
@@ -805,8 +811,6 @@ ONE_DIALECT_DIFFERENCES = {
        or sql.startswith("WITH orders")},
     ("SELECT overlay(CAST(name AS BYTEA) placing 'x' from 1 for 2) FROM customers", "pg"): "issue 93: the planner "
     "reads no bare text as bytes where OVERLAY of bytes takes it",
-    ("SELECT max(id, 2) FROM orders", "duck"): "issue 93: DuckDB's MAX(x, n) is the aggregate of the n greatest "
-    "values, a list; the planner has no such form",
 }
 
 # Where each clause may use a select alias: one query per clause, in every engine.

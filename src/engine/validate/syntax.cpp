@@ -140,7 +140,7 @@ constexpr Row kRows[] = {
     {Construct::RowSet, "SET (a, b) = (...)", {D::MySql}},
     // PostgreSQL sets a list of one column only from ROW(...) or a subquery, not from (x).
     {Construct::RowSetOfValue, "SET (a) = (x)", {D::Postgres, D::MySql}},
-    {Construct::RowSetOfSubquery, "SET (a, b) = (SELECT ...)", {D::MySql, D::DuckDb}},
+    {Construct::RowSetOfSubquery, "SET (a, b) = (SELECT ...)", {D::MySql}},
     // DuckDB parses OVERLAY but has no function behind it.
     {Construct::Overlay, "OVERLAY ... PLACING", {D::MySql, D::Sqlite, D::DuckDb}},
     // The dialects with a row of reserved aliases in names.def.

@@ -202,6 +202,9 @@ struct BindOptions {
   std::span<const ResultFamily> result_families;
   // MAX and MIN of two or more values are the greatest and the least of them, each row's own (SQLite).
   bool scalar_min_max = false;
+  // MAX(x, n) and MIN(x, n) are the aggregates of the n greatest and least values, a list; n a
+  // whole number (DuckDB).
+  bool min_max_lists = false;
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
   std::size_t max_depth = 1000;
@@ -314,6 +317,9 @@ struct BindOptions {
   bool array_literals = true;
   // Whether an INSERT may name a target column twice, and an UPDATE assign one twice (the later
   // value wins); an engine that refuses a repeat names the column.
+  // SET (a, b) = (SELECT x) and SET (a, b) = (x): one value sets every column of the list, and
+  // a subquery there gives one column only (DuckDB); elsewhere the row's width is the list's.
+  bool row_set_of_one_value = false;
   bool repeated_insert_targets = true;
   bool repeated_update_targets = true;
   // An INSERT's VALUES row that gives NULL to a column the schema declares NOT NULL is refused:
