@@ -762,13 +762,17 @@ SHADOW_NAMES = [("Orders", "Orders"), ("orders", "Orders"), ("Orders", "orders")
                 ("\u00c4rger", "\u00c4rger"), ('"\u00c4rger"', "\u00e4rger")]
 FAMILIES["a WITH entry beside a table of its name"] = [
     place.format(cte=cte, ref=ref) for place in SHADOW_PLACES for cte, ref in SHADOW_NAMES]
-# A WITH inside a WITH entry's body naming an entry of the outer WITH again, read from each place of the body.
+# A WITH inside a WITH entry's body naming an entry of the outer WITH again, read from each place of the body:
+# MariaDB reads a FROM name of the body itself (not of its subqueries or inner entries) as the earlier entry beside
+# it, the others as the inner one.
 NESTED_WITH_BODIES = [
     "WITH a AS (SELECT 2 AS j) SELECT {c} FROM a", "WITH a AS (SELECT 2 AS j) SELECT {c} FROM a UNION SELECT 3",
     "WITH a AS (SELECT 2 AS j) SELECT x.{c} FROM a x JOIN a y ON true",
     "WITH a AS (SELECT 2 AS j) SELECT (SELECT {c} FROM a) AS {c}",
     "WITH a AS (SELECT 2 AS j), c AS (SELECT {c} FROM a) SELECT {c} FROM c",
     "SELECT * FROM (WITH a AS (SELECT 2 AS j) SELECT {c} FROM a) s",
+    "WITH a AS (SELECT 2 AS j) SELECT s.{c} FROM (SELECT * FROM a) s",
+    "WITH a AS (SELECT 2 AS j) SELECT id AS {c} FROM customers WHERE EXISTS (SELECT a.{c} FROM a)",
 ]
 FAMILIES["a WITH inside a WITH entry naming an outer entry"] = [
     f"{head}a AS (SELECT 1 AS k), b AS ({body.format(c=c)}) SELECT {c} FROM b"
@@ -803,12 +807,6 @@ ONE_DIALECT_DIFFERENCES = {
     "compares; validate refuses a name it lacks anywhere",
     ("SELECT octet_length(X'AA') FROM orders", "duck"): "issue 93: DuckDB reads X'AA' as the text 'xAA'; validate "
     "as the byte it spells",
-    **{(sql, "maria"): "issue 93: MariaDB reads a FROM name of an entry's body, outside its subqueries, as an earlier "
-       "entry beside it ahead of the body's own WITH; the planner and the scopes read the inner WITH first, as the others"
-       for sql in FAMILIES["a WITH inside a WITH entry naming an outer entry"]
-       if sql.startswith(("WITH a ", "WITH RECURSIVE a "))
-       and any(f"b AS ({body.format(c=c)})" in sql for body in NESTED_WITH_BODIES[:3] for c in "jk")
-       or sql.startswith("WITH orders")},
     ("SELECT overlay(CAST(name AS BYTEA) placing 'x' from 1 for 2) FROM customers", "pg"): "issue 93: the planner "
     "reads no bare text as bytes where OVERLAY of bytes takes it",
 }

@@ -15,6 +15,8 @@ namespace {
 // or not, though its tables keep their case (MariaDB's are files).
 constexpr SqlDialect kWithNamesIgnoreUnicodeCase[] = {SqlDialect::MySql};
 
+constexpr SqlDialect kBodiesSeeSiblingsFirst[] = {SqlDialect::MySql};
+
 }  // namespace
 
 // Only ASCII letters fold elsewhere (the engines keep Ä and ä apart), and a quoted name keeps its
@@ -30,6 +32,11 @@ std::string with_key(const Ident& id, SqlDialect d) {
     case vernatic::NameFold::IgnoreCase: break;
   }
   return base::ascii_lower(id.value);
+}
+
+bool body_sees_siblings_first(SqlDialect d) {
+  return std::find(std::begin(kBodiesSeeSiblingsFirst), std::end(kBodiesSeeSiblingsFirst), d) !=
+         std::end(kBodiesSeeSiblingsFirst);
 }
 
 }  // namespace quorlane::gsp

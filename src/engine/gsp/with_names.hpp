@@ -12,4 +12,8 @@ namespace quorlane::gsp {
 // The key both names are compared by, as the dialect's engine folds them.
 std::string with_key(const Ident& id, SqlDialect d);
 
+// Whether the engine reads a FROM name of a WITH entry's body, outside the body's subqueries and
+// inner entries, as an earlier entry beside it ahead of the body's own WITH (MariaDB).
+bool body_sees_siblings_first(SqlDialect d);
+
 }  // namespace quorlane::gsp

@@ -111,6 +111,7 @@ Result<std::vector<std::size_t>> reading_order(const gsp::With& with, std::optio
 }  // namespace
 
 Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
+  const std::size_t start = ctes_.size();
   std::unordered_set<std::string> names;
   std::vector<std::size_t> order(with.ctes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -132,6 +133,8 @@ Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
       QL_BIND_TRY(p, recursive_cte(cte, outer));
       plan = std::move(p);
     } else {
+      if (cte.query->with && options_.with_names && gsp::body_sees_siblings_first(*options_.with_names))
+        body_siblings_ = std::pair(start, ctes_.size());
       QL_BIND_TRY(p, query(*cte.query, outer));
       if (!cte.columns.empty()) {
         QL_BIND_TRY(names, fitted_names(cte, p->schema().size(), options_.with_column_names, name));
@@ -206,15 +209,17 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
 std::string Binder::with_key(const gsp::Ident& id) const { return key_of(id, options_.with_names); }
 
 std::optional<PlanPtr> Binder::cte_plan(std::string_view name) {
-  for (auto it = ctes_.rbegin(); it != ctes_.rend(); ++it) {
-    if (it->name != name) continue;
-    // Each reference has nodes of its own; the first may take the plan as it is.
-    if (!it->handed_out) {
-      it->handed_out = true;
-      return it->plan;
-    }
-    return deep_copy(it->plan);
-  }
+  // Each reference has nodes of its own; the first may take the plan as it is.
+  const auto take = [](CteBinding& b) -> PlanPtr {
+    if (b.handed_out) return deep_copy(b.plan);
+    b.handed_out = true;
+    return b.plan;
+  };
+  if (top_siblings_)
+    for (std::size_t i = top_siblings_->second; i > top_siblings_->first; --i)
+      if (ctes_[i - 1].name == name) return take(ctes_[i - 1]);
+  for (auto it = ctes_.rbegin(); it != ctes_.rend(); ++it)
+    if (it->name == name) return take(*it);
   return std::nullopt;
 }
 

@@ -425,6 +425,9 @@ class Binder {
   std::unordered_map<const Expr*, std::string> widened_integers_;  // -> the type as written
   // The WITH entries in reach, innermost last; a name is looked up from the end.
   std::vector<CteBinding> ctes_;
+  // The entries beside a WITH entry whose body is planned next (body_siblings_), and those the
+  // FROM names of the body being planned look up first (top_siblings_), as ranges of ctes_.
+  std::optional<std::pair<std::size_t, std::size_t>> body_siblings_, top_siblings_;
 };
 
 // A row value: (a, b), bracketed any number of times.
