@@ -692,7 +692,8 @@ DIALECT_FAMILIES["an interval times a number"] = ("pg duck", [
     "SELECT INTERVAL '1 day' + 2 FROM orders",
 ])
 
-# A row of values set to a list of columns, in every engine (MariaDB has no such SET).
+# A row of values set to a list of columns, in every engine (MariaDB has no such SET; DuckDB sets every column of the
+# list to one value, of a one-column subquery or in parentheses).
 FAMILIES["UPDATE ... SET of a list of columns"] = [
     "UPDATE orders SET (status, customer_id) = ('x', 2)",
     "UPDATE orders SET (status, customer_id) = ('x', 2), amount = 1 WHERE id = 1",
@@ -712,8 +713,13 @@ FAMILIES["UPDATE ... SET of a list of columns"] = [
     "UPDATE orders SET (status, customer_id) = (SELECT c.name, c.id FROM customers c WHERE c.id = orders.customer_id)",
     "UPDATE orders SET (status, amount) = (SELECT c.name, c.id + 0.5 FROM customers c WHERE c.id = orders.customer_id), "
     "customer_id = 1",
+    "UPDATE orders SET (amount, customer_id) = (SELECT 1)", "UPDATE orders SET (amount, customer_id) = (1.5)",
+    "UPDATE orders SET (amount, status) = (NULL)", "UPDATE orders SET (amount, customer_id) = (SELECT nope)",
+    "UPDATE orders SET (amount, customer_id) = (SELECT 1, 2, 3)", "UPDATE orders SET (amount, customer_id) = (nope)",
+    "UPDATE orders SET (amount, customer_id) = (SELECT max(id) FROM customers)",
 ]
-# OVERLAY ... PLACING (PostgreSQL's alone), MAX and MIN of one row's values (SQLite's), and COLLATE in each place a
+# OVERLAY ... PLACING (PostgreSQL's alone), MAX and MIN of one row's values (SQLite's) or of a count (DuckDB's list of
+# the greatest or least values), and COLLATE in each place a
 # text may stand, with collations each engine has and lacks.
 FAMILIES["calls and clauses of one dialect"] = [
     "SELECT overlay(name placing 'x' from 1 for 1) FROM customers",
@@ -729,7 +735,12 @@ FAMILIES["calls and clauses of one dialect"] = [
     "SELECT id FROM customers WHERE NOT glob('a*', city)", "SELECT glob('a*', nope) FROM customers",
     "SELECT max(id, 2) FROM orders", "SELECT min(id, customer_id, 3) FROM orders",
     "SELECT max(status, 'x'), count(*) FROM orders", "SELECT id FROM orders WHERE min(id, customer_id) > 1",
-    "SELECT max(id, status) FROM orders",
+    "SELECT max(id, status) FROM orders", "SELECT max(amount, 2) FROM orders", "SELECT min(ordered_at, 3) FROM orders",
+    "SELECT max(amount, customer_id) FROM orders", "SELECT max(amount, 1.5) FROM orders",
+    "SELECT max(amount, '2') FROM orders", "SELECT max(status, 2)[1] FROM orders", "SELECT max(amount, 2) + 1 FROM orders",
+    "SELECT status, min(amount, CAST(2 AS BIGINT)) FROM orders GROUP BY status",
+    "SELECT id FROM orders WHERE max(amount, 2) IS NULL", "SELECT max(max(amount), 2) FROM orders",
+    "SELECT upper(max(status, 2)) FROM orders", "SELECT max(amount, true) FROM orders",
     'SELECT name COLLATE "C" FROM customers', 'SELECT name FROM customers ORDER BY name COLLATE "C"',
     "SELECT name FROM customers ORDER BY name COLLATE nocase",
     "SELECT id FROM customers WHERE name COLLATE nocase = 'x'",
@@ -743,7 +754,8 @@ FAMILIES["calls and clauses of one dialect"] = [
 ]
 # A WITH entry named as a table, or in another letter case, in every place a query stands, and the table named beside
 # it outside the entry's reach: an entry hides the table only where it is in view, matched as the engine matches it
-# (MariaDB in any case, Unicode too, PostgreSQL once the ASCII letters of an unquoted name are folded).
+# (MariaDB in any case, Unicode too; SQLite and DuckDB in any ASCII case, quoted or not; PostgreSQL once the ASCII
+# letters of an unquoted name are folded).
 SHADOW_PLACES = [
     "WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {ref}",
     "SELECT id FROM orders WHERE id IN (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {ref})",
@@ -754,9 +766,29 @@ SHADOW_PLACES = [
     "DELETE FROM {ref} WHERE id IN (WITH {cte} AS (SELECT 1 AS id) SELECT id FROM {cte})",
 ]
 SHADOW_NAMES = [("Orders", "Orders"), ("orders", "Orders"), ("Orders", "orders"), ('"Orders"', "Orders"),
-                ("orders", '"Orders"'), ("\u00c4rger", "\u00e4rger"), ("\u00c4rger", "\u00c4rger")]
+                ("orders", '"Orders"'), ('"Orders"', "orders"), ("`Orders`", "orders"), ("\u00c4rger", "\u00e4rger"),
+                ("\u00c4rger", "\u00c4rger"), ('"\u00c4rger"', "\u00e4rger")]
 FAMILIES["a WITH entry beside a table of its name"] = [
     place.format(cte=cte, ref=ref) for place in SHADOW_PLACES for cte, ref in SHADOW_NAMES]
+# A WITH inside a WITH entry's body naming an entry of the outer WITH again, read from each place of the body:
+# MariaDB reads a FROM name of the body itself (not of its subqueries or inner entries) as the earlier entry beside
+# it, the others as the inner one.
+NESTED_WITH_BODIES = [
+    "WITH a AS (SELECT 2 AS j) SELECT {c} FROM a", "WITH a AS (SELECT 2 AS j) SELECT {c} FROM a UNION SELECT 3",
+    "WITH a AS (SELECT 2 AS j) SELECT x.{c} FROM a x JOIN a y ON true",
+    "WITH a AS (SELECT 2 AS j) SELECT (SELECT {c} FROM a) AS {c}",
+    "WITH a AS (SELECT 2 AS j), c AS (SELECT {c} FROM a) SELECT {c} FROM c",
+    "SELECT * FROM (WITH a AS (SELECT 2 AS j) SELECT {c} FROM a) s",
+    "WITH a AS (SELECT 2 AS j) SELECT s.{c} FROM (SELECT * FROM a) s",
+    "WITH a AS (SELECT 2 AS j) SELECT id AS {c} FROM customers WHERE EXISTS (SELECT a.{c} FROM a)",
+]
+FAMILIES["a WITH inside a WITH entry naming an outer entry"] = [
+    f"{head}a AS (SELECT 1 AS k), b AS ({body.format(c=c)}) SELECT {c} FROM b"
+    for head in ("WITH ", "WITH RECURSIVE ") for body in NESTED_WITH_BODIES for c in ("j", "k")] + [
+    "WITH a AS (SELECT 1 AS k) SELECT * FROM (WITH x AS (WITH a AS (SELECT 2 AS j) SELECT j FROM a) SELECT j FROM x) s",
+    "WITH b AS (WITH a AS (SELECT 2 AS j) SELECT j FROM a), a AS (SELECT 1 AS k) SELECT j FROM b",
+    "WITH orders AS (SELECT 1 AS k), b AS (WITH orders AS (SELECT 2 AS j) SELECT k FROM orders) SELECT k FROM b",
+]
 # GROUP BY ALL groups by each select item that holds no aggregate, wherever in the item the aggregate stands.
 FAMILIES["GROUP BY ALL over items holding an aggregate"] = [
     "SELECT status, round(sum(amount), 1) FROM orders GROUP BY ALL",
@@ -769,9 +801,6 @@ FAMILIES["GROUP BY ALL over items holding an aggregate"] = [
     "SELECT status, abs(sum(nope)) FROM orders GROUP BY ALL",
 ]
 ONE_DIALECT_DIFFERENCES = {
-    ("UPDATE orders SET (status, customer_id) = (SELECT name FROM customers LIMIT 1)", "duck"): "DuckDB sets every "
-    "column of the list to a subquery's one column; validate refuses a row narrower than the list, as PostgreSQL and "
-    "SQLite do",
     ("SELECT name FROM customers ORDER BY name COLLATE nocase", "pg"): "issue 93: PostgreSQL's collations are its "
     "installation's; validate takes any name there",
     ("SELECT name FROM customers ORDER BY name COLLATE nonesuch", "pg"): "issue 93: PostgreSQL's collations are its "
@@ -784,17 +813,10 @@ ONE_DIALECT_DIFFERENCES = {
     "compares; validate refuses a name it lacks anywhere",
     ("SELECT name COLLATE utf8mb4_bin FROM customers", "lite"): "SQLite looks a collation up only where it orders or "
     "compares; validate refuses a name it lacks anywhere",
-    ("UPDATE orders SET (status, customer_id) = ('x')", "duck"): "DuckDB sets every column of the list to one "
-    "parenthesised value; validate refuses a row narrower than the list, as PostgreSQL and SQLite do",
     ("SELECT octet_length(X'AA') FROM orders", "duck"): "issue 93: DuckDB reads X'AA' as the text 'xAA'; validate "
     "as the byte it spells",
-    **{(place.format(cte="\u00c4rger", ref="\u00e4rger"), e): "issue 93: the planner folds the non-ASCII letters of "
-       "a name too; PostgreSQL, DuckDB and SQLite fold its ASCII letters only" for e in ("pg", "duck", "lite")
-       for place in SHADOW_PLACES[:2] + SHADOW_PLACES[5:6]},
     ("SELECT overlay(CAST(name AS BYTEA) placing 'x' from 1 for 2) FROM customers", "pg"): "issue 93: the planner "
     "reads no bare text as bytes where OVERLAY of bytes takes it",
-    ("SELECT max(id, 2) FROM orders", "duck"): "issue 93: DuckDB's MAX(x, n) is the aggregate of the n greatest "
-    "values, a list; the planner has no such form",
 }
 
 # Where each clause may use a select alias: one query per clause, in every engine.
@@ -2249,6 +2271,43 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
             if (ours == "ok") != (theirs[0] == "ok"):
                 differ.append((sql, errors[:1], theirs[1][:100]))
     why, waiting = ALIAS_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
+# Every word of MariaDB's keyword list and of the parser's as a table alias, with AS and without, in FROM and in a
+# join, and as the qualifier that names it: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def), and the
+# parser takes the words an engine reads as the alias where the table ends after the word (src/engine/gsp/parser.cpp).
+TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
+                     "SELECT o.id FROM orders o JOIN customers {} ON o.id = 1", "SELECT {0}.id FROM orders AS {0}",
+                     "SELECT {0}.id FROM orders {0} WHERE {0}.id > 0"]
+
+
+FINAL_WAIT = ("issue 93: the parser reads FINAL after a table as the modifier of the engines that have one; these "
+              "take it as the alias", {"SELECT final.id FROM orders final WHERE final.id > 0"})
+TABLE_ALIAS_WAITS = {
+    **{engine: FINAL_WAIT for engine in ("pg", "maria", "lite")},
+    "duck": ("issue 93: the parser refuses a bare UNPIVOT after a table; the text the SQL engine's passes print for "
+             "validation quotes it as the alias, and a text the parser refuses as written is judged as printed; "
+             + FINAL_WAIT[0][len("issue 93: "):],
+             {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}
+             | FINAL_WAIT[1]),
+}
+
+
+@pytest.mark.parametrize("engine", ["pg", "maria", "lite", "duck"])
+def test_reserved_table_aliases_agree_with_engine(databases, engine):
+    parser_words = re.findall(r'^QL_KW\(\w+, "(\w+)"', (SOURCES / "gsp" / "keywords.def").read_text(), re.M)
+    words = sorted({w.lower() for (w,) in databases["maria"].run("SELECT WORD FROM information_schema.KEYWORDS")
+                    if re.fullmatch(r"[A-Za-z_][A-Za-z_0-9]*", w)} | {w.lower() for w in parser_words})
+    differ = []
+    for form in TABLE_ALIAS_FORMS:
+        for word in words:
+            sql = form.format(word)
+            theirs = statement_verdict(databases, engine, sql)
+            ours, errors = validate_class(sql, ENGINES[engine][0])
+            if (ours == "ok") != (theirs[0] == "ok"):
+                differ.append((sql, errors[:1], theirs[1][:100]))
+    why, waiting = TABLE_ALIAS_WAITS.get(engine, ("", set()))
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 

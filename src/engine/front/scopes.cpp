@@ -5,19 +5,15 @@
 #include <set>
 #include <utility>
 
-#include "base/ascii.hpp"
 #include "base/unicode.hpp"
-#include "sql/dialect_type.hpp"
-#include "engine/common/with_names.hpp"
 #include "engine/gsp/walk.hpp"
+#include "engine/gsp/with_names.hpp"
 
 namespace quorlane::front {
 
 namespace {
 
 std::string lower(std::string_view s) { return base::to_lower_full(s); }
-
-std::string with_key(const gsp::Ident& id, SqlDialect d) { return with_name_key(id.value, id.quote != 0, d); }
 
 std::string_view last_part(std::string_view s) {
   const std::size_t dot = s.rfind('.');
@@ -83,24 +79,37 @@ class ScopeBuilder final : public gsp::Visitor {
   gsp::WalkControl enter_query(const gsp::Query& q) override {
     std::vector<InView> seen = ctes_.empty() ? std::vector<InView>{} : ctes_.back();
     if (auto it = cte_bodies_.find(&q); it != cte_bodies_.end()) seen = it->second;
+    // The entries beside this body, where they come first for its own FROM names.
+    std::vector<InView> siblings;
+    if (auto it = cte_siblings_.find(&q); it != cte_siblings_.end() && q.with) siblings = it->second;
     if (q.with) {
       std::vector<InView> before = seen;
+      std::vector<InView> beside;
       for (const auto& cte : q.with->ctes) {
-        const InView named{with_key(cte.alias, schema_.dialect), &cte};
+        const InView named{gsp::with_key(cte.alias, schema_.dialect), &cte};
         if (cte.query) {
           std::vector<InView> body = before;
           if (q.with->recursive) body.push_back(named);
+          if (gsp::body_sees_siblings_first(schema_.dialect)) cte_siblings_[cte.query.get()] = beside;
           cte_bodies_[cte.query.get()] = std::move(body);
         }
         before.push_back(named);
+        beside.push_back(named);
       }
       seen = std::move(before);
     }
+    // Looked up from the end: the entries beside the body go last.
+    std::vector<InView> own = seen;
+    own.insert(own.end(), siblings.begin(), siblings.end());
     ctes_.push_back(std::move(seen));
+    own_ctes_.push_back(std::move(own));
     table_statements(q.body);
     return gsp::WalkControl::Continue;
   }
-  void leave_query(const gsp::Query&) override { ctes_.pop_back(); }
+  void leave_query(const gsp::Query&) override {
+    ctes_.pop_back();
+    own_ctes_.pop_back();
+  }
 
   void enter_select(const gsp::Select& s) override { out_.by_select_[&s] = &open(&s); }
   void leave_select(const gsp::Select&) override { levels_.pop_back(); }
@@ -174,9 +183,9 @@ class ScopeBuilder final : public gsp::Visitor {
     std::string full = dotted(name);
     const InView* cte = nullptr;
     // The nearest one of the name: a later CTE of a name shadows an earlier one.
-    if (name.parts.size() == 1 && !ctes_.empty()) {
-      const std::string key = with_key(name.parts.front(), schema_.dialect);
-      for (auto it = ctes_.back().rbegin(); it != ctes_.back().rend() && !cte; ++it)
+    if (name.parts.size() == 1 && !own_ctes_.empty()) {
+      const std::string key = gsp::with_key(name.parts.front(), schema_.dialect);
+      for (auto it = own_ctes_.back().rbegin(); it != own_ctes_.back().rend() && !cte; ++it)
         if (it->name == key) cte = &*it;
     }
     Relation& r = add(f, cte ? Relation::Kind::Cte : Relation::Kind::Table, factor, std::move(alias),
@@ -208,7 +217,7 @@ class ScopeBuilder final : public gsp::Visitor {
     }
   }
 
-  // A common table expression in view: its name's key (with_key) and its definition.
+  // A common table expression in view: its name's key (gsp::with_key) and its definition.
   struct InView {
     std::string name;
     const gsp::Cte* cte = nullptr;
@@ -219,7 +228,10 @@ class ScopeBuilder final : public gsp::Visitor {
   ScopeStyle style_;
   std::vector<Frame*> levels_;
   std::vector<std::vector<InView>> ctes_;
+  // What the queries in view see (ctes_), and what their own FROM names are looked up in.
+  std::vector<std::vector<InView>> own_ctes_;
   std::map<const gsp::Query*, std::vector<InView>> cte_bodies_;
+  std::map<const gsp::Query*, std::vector<InView>> cte_siblings_;
   std::vector<std::pair<const Frame*, std::size_t>> found_;
 };
 

@@ -677,7 +677,9 @@ Expr Parser::parenthesized_prefix() {
 
 Expr Parser::word_prefix() {
   const Token& t = peek();
-  if (!t.quote) {
+  // A word before a dot and a name is a qualifier, whatever keyword it spells: format.id.
+  const bool qualifier = punct('.', 1) && quoted_or_bare_word(peek(2));
+  if (!t.quote && !qualifier) {
     // a (+) is the outer-join marker, not a call
     const bool call = punct('(', 1) && !(op("+", 2) && punct(')', 3));
     switch (t.keyword) {

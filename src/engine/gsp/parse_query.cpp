@@ -269,7 +269,10 @@ Select Parser::select() {
     }
     return t;
   };
-  if (eat(Keyword::TOP)) {
+  // top.id is a column of a table named top.
+  const auto top_ahead = [this] { return kw(Keyword::TOP) && !punct('.', 1); };
+  if (top_ahead()) {
+    next();
     s.top = top();
     s.top_before_distinct = true;
   }
@@ -309,7 +312,10 @@ Select Parser::select() {
   }
   while (modifier()) {
   }
-  if (!s.top && eat(Keyword::TOP)) s.top = top();
+  if (!s.top && top_ahead()) {
+    next();
+    s.top = top();
+  }
   if (kw(Keyword::AS) && (kw(Keyword::STRUCT, 1) || kw(Keyword::VALUE, 1))) {
     next();
     s.value_table_mode = "AS " + upper_word(next());

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <span>
 
 #include "base/ascii.hpp"
 #include "engine/gsp/parser_impl.hpp"
@@ -225,8 +226,31 @@ constexpr BareAliasRow kBareAliases[] = {
     {Dialect::DuckDb, "format,minus,regexp,rlike,straight_join,xor"},
 };
 
-bool bare_alias_word(Dialect d, std::string_view word) {
-  for (const BareAliasRow& row : kBareAliases) {
+// Words the shared list keeps from a table alias written without AS that a dialect's engine
+// takes as one, where the table item ends after the word, as each engine reads `FROM t word`.
+constexpr BareAliasRow kBareTableAliases[] = {
+   {Dialect::PostgreSql,
+     "alter,anti,apply,asof,between,cluster,connect,define,delete,distribute,drop,force,format"
+     ",global,ignore,insert,match_condition,match_recognize,merge,minus,over,partition,pivot"
+     ",prewhere,qualify,regexp,revoke,rlike,sample,semi,set,settings,sort,start,straight_join,top"
+     ",unpivot,update,use,values,xor"},
+   {Dialect::MySql,
+     "anti,apply,asof,cluster,connect,define,distribute,end,format,full,global,ilike,lateral"
+     ",match_condition,match_recognize,merge,minus,notnull,pivot,prewhere,qualify,sample,semi"
+     ",settings,similar,sort,start,tablesample,top,unpivot"},
+   {Dialect::Sqlite,
+     "anti,apply,asof,cluster,connect,define,distribute,end,false,fetch,for,force,format,global"
+     ",grant,ignore,ilike,lateral,like,match_condition,match_recognize,merge,minus,offset,over"
+     ",partition,pivot,prewhere,qualify,regexp,revoke,rlike,sample,semi,settings,similar,sort,start"
+     ",straight_join,tablesample,top,true,unpivot,use,window,with,xor"},
+   {Dialect::DuckDb,
+     "alter,apply,between,cluster,connect,define,delete,distribute,drop,force,format,global,grant"
+     ",ignore,insert,match_condition,match_recognize,merge,minus,over,partition,prewhere,regexp"
+     ",revoke,rlike,sample,set,settings,sort,start,straight_join,top,update,use,values,xor"},
+};
+
+bool listed(std::span<const BareAliasRow> rows, Dialect d, std::string_view word) {
+  for (const BareAliasRow& row : rows) {
     if (row.dialect != d) continue;
     for (std::string_view list = row.words; !list.empty();) {
       const std::size_t comma = list.find(',');
@@ -269,9 +293,15 @@ std::optional<Ident> Parser::optional_alias(bool table) {
   }
   if (!t.quote && (table ? reserved_as_table_alias(t.keyword) || at_share_mode_lock() : reserved_as_column_alias(t.keyword))) {
     const Token& after = peek(1);
-    const bool item_ends = after.kind == TokenKind::Eof || after.is_punct(',') || after.is_punct(';') ||
-                           after.is_punct(')') || after.is(Keyword::FROM);
-    if (table || !item_ends || !bare_alias_word(dialect_, base::ascii_lower(t.text))) return std::nullopt;
+    const bool ends = after.kind == TokenKind::Eof || after.is_punct(',') || after.is_punct(';') || after.is_punct(')');
+    const bool item_ends =
+        ends || (table ? after.is(Keyword::ON) || after.is(Keyword::USING) || after.is(Keyword::JOIN) ||
+                             after.is(Keyword::WHERE) || after.is(Keyword::GROUP) || after.is(Keyword::ORDER) ||
+                             after.is(Keyword::LIMIT)
+                       : after.is(Keyword::FROM));
+    if (!item_ends || !listed(table ? std::span(kBareTableAliases) : std::span(kBareAliases), dialect_,
+                              base::ascii_lower(t.text)))
+      return std::nullopt;
   }
   return ident();
 }

@@ -110,11 +110,14 @@ const Conversions& conversions(SqlDialect d) {
 
 BindOptions build(SqlDialect d) {
   BindOptions o;
+  o.with_names = d;
   o.refused_casts = conversions(d).casts;
   o.argument_families = conversions(d).arguments;
   o.result_families = conversions(d).results;
   // SQLite's MAX and MIN of two or more values are those of one row.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.scalar_min_max = v; }, {{true, {D::Sqlite}}});
+  // DuckDB's MAX and MIN of a value and a count are the lists of the greatest and least values.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.min_max_lists = v; }, {{true, {D::DuckDb}}});
   // Where select aliases reach. PostgreSQL, DuckDB, SQLite and MariaDB (for mysql) as their
   // engines read them; Snowflake, Databricks and Spark as they document lateral aliases (and
   // Snowflake aliases in WHERE). Whether HAVING takes an alias before a column of its name is a
@@ -306,6 +309,8 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.repeated_insert_targets = v; },
               {{false, {D::Postgres, D::MySql, D::DuckDb}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.repeated_update_targets = v; }, {{false, {D::Postgres, D::DuckDb}}});
+  // DuckDB sets every column of SET (a, b) = (x) to the one value.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.row_set_of_one_value = v; }, {{true, {D::DuckDb}}});
   // SQLite lets a primary key column that is not declared NOT NULL hold NULL.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.not_null_enforced = v; }, {{false, {D::Sqlite}}});
   // PostgreSQL's INSERT without a column list may give fewer values than the table has columns.

@@ -393,13 +393,8 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
           name = &in->table;
       }
       if (!name || name->parts.empty()) continue;
-      // The WITH entry in view of that name, as the scopes find it in any case, is MariaDB's; on
-      // PostgreSQL only one of the same folded name is, else the name is the schema's table.
-      if (r.kind == front::Relation::Kind::Cte &&
-          (mode == TableNameCase::AsWritten || engine_name(r.cte->alias) == engine_name(name->parts.back())))
-        continue;
-      if (r.kind == front::Relation::Kind::Table || r.kind == front::Relation::Kind::Cte)
-        written.push_back(&name->parts.back());
+      // A WITH entry in view of that name, as the scopes match it, is no table.
+      if (r.kind == front::Relation::Kind::Table) written.push_back(&name->parts.back());
     }
   for (const gsp::ObjectName* n : names.tables)
     if (!n->parts.empty()) written.push_back(&n->parts.back());

@@ -26,7 +26,7 @@ enum class Construct : std::uint8_t {
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
   OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, RowSetOfValue, RowSetOfSubquery, Overlay, ReservedAlias,
-  ReservedBareAlias
+  ReservedBareAlias, ReservedTableAlias, ReservedQualifier
 };
 
 struct Row {
@@ -140,13 +140,16 @@ constexpr Row kRows[] = {
     {Construct::RowSet, "SET (a, b) = (...)", {D::MySql}},
     // PostgreSQL sets a list of one column only from ROW(...) or a subquery, not from (x).
     {Construct::RowSetOfValue, "SET (a) = (x)", {D::Postgres, D::MySql}},
-    {Construct::RowSetOfSubquery, "SET (a, b) = (SELECT ...)", {D::MySql, D::DuckDb}},
+    {Construct::RowSetOfSubquery, "SET (a, b) = (SELECT ...)", {D::MySql}},
     // DuckDB parses OVERLAY but has no function behind it.
     {Construct::Overlay, "OVERLAY ... PLACING", {D::MySql, D::Sqlite, D::DuckDb}},
     // The dialects with a row of reserved aliases in names.def.
     {Construct::ReservedAlias, "a reserved word as an alias without quotes", {D::MySql, D::Sqlite}},
     {Construct::ReservedBareAlias, "a reserved word as an alias without AS or quotes",
      {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
+    {Construct::ReservedTableAlias, "a reserved word as a table alias without quotes",
+     {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
+    {Construct::ReservedQualifier, "a reserved word as a qualifier without quotes", {D::Sqlite}},
 };
 
 struct ReservedRow {
@@ -161,6 +164,16 @@ constexpr ReservedRow kReservedAliases[] = {
 
 constexpr ReservedRow kReservedBareAliases[] = {
 #define QL_RESERVED_BARE_ALIASES(d, words) {D::d, words},
+#include "engine/validate/names.def"
+};
+
+constexpr ReservedRow kReservedTableAliases[] = {
+#define QL_RESERVED_TABLE_ALIASES(d, words) {D::d, words},
+#include "engine/validate/names.def"
+};
+
+constexpr ReservedRow kReservedQualifiers[] = {
+#define QL_RESERVED_QUALIFIERS(d, words) {D::d, words},
 #include "engine/validate/names.def"
 };
 
@@ -303,6 +316,12 @@ class Finder final : public gsp::Visitor {
     for (const gsp::NamedWindow& w : s.named_windows) window(w.window);
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    // A table alias is refused where a select item's after AS is, and at the words of its own row.
+    const gsp::TableAlias* alias = nullptr;
+    if (const auto* d = t.as<gsp::DerivedTable>()) alias = d->alias ? &*d->alias : nullptr;
+    if (const auto* n = t.as<gsp::NamedTable>()) alias = n->alias ? &*n->alias : nullptr;
+    if (alias && (reserved_alias(dialect_, alias->name) || reserved_alias(dialect_, alias->name, kReservedTableAliases)))
+      note(Construct::ReservedTableAlias);
     if (const auto* d = t.as<gsp::DerivedTable>()) {
       if (d->lateral) note(Construct::Lateral);
       if (!d->alias) note_written(Construct::DerivedNoAlias);
@@ -316,6 +335,9 @@ class Finder final : public gsp::Visitor {
     return go();
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* c = e.as<gsp::CompoundIdentifier>();
+        c && c->parts.size() > 1 && reserved_alias(dialect_, c->parts.front(), kReservedQualifiers))
+      note(Construct::ReservedQualifier);
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) note(Construct::AggregateFilter);
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List) {
       const gsp::FunctionArgList& l = f->args.list;

@@ -77,6 +77,24 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
   // A dotted name calls the function of its last part.
   const std::string name = ident_name(*f.name.last());
   const bool distinct = f.args.list.duplicate == gsp::DuplicateTreatment::Distinct;
+  // MAX(x, n) and MIN(x, n) as lists, where the dialect has them: n is judged here, then the call
+  // plans as the list aggregate of x alone.
+  if (options_.min_max_lists && f.args.list.args.size() == 2 && f.args.list.clauses.empty() &&
+      (base::ascii_iequals(name, "max") || base::ascii_iequals(name, "min")) &&
+      f.args.list.args[1].kind == gsp::FunctionArg::Kind::Unnamed &&
+      f.args.list.args[1].arg.kind == gsp::FunctionArgExpr::Kind::Expr && f.args.list.args[1].arg.expr) {
+    ExprEnv inner = env;
+    inner.in_aggregate = true;
+    QL_BIND_TRY(count, expr(*f.args.list.args[1].arg.expr, inner));
+    if (!count.type.is_integer())
+      return fail(PlanError::make(Msg::no_function_matches, name, "..., " + shown_type(count.type)));
+    gsp::FunctionCall list = f;
+    list.name.parts.erase(list.name.parts.begin(), list.name.parts.end() - 1);
+    list.name.parts.front().value = base::ascii_iequals(name, "max") ? "__quorlane_max_n" : "__quorlane_min_n";
+    list.name.parts.front().quote = 0;
+    list.args.list.args.pop_back();
+    return call(list, env);
+  }
   if (f.over) {
     AggregateUdfPtr agg = session_.aggregate_function(name);
     WindowUdfPtr win = agg ? nullptr : session_.window_function(name);

@@ -2,6 +2,7 @@
 // subqueries, shadowing tables of the same name; recursive entries as a RecursiveQuery. Where
 // every entry sees every other (SQLite), an entry is planned after those it reads.
 #include "engine/gsp/walk.hpp"
+#include "engine/gsp/with_names.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
 #include "engine/planner/types/shown_type.hpp"
@@ -25,21 +26,26 @@ class WorkTable final : public TableProvider {
   TableSchemaPtr schema_;
 };
 
-// Whether a query reads a one-part table of this name anywhere (subqueries included).
-bool reads_table(const gsp::Query& q, const std::string& name) {
+std::string key_of(const gsp::Ident& id, std::optional<SqlDialect> d) {
+  return d ? gsp::with_key(id, *d) : ident_name(id);
+}
+
+// Whether a query reads a one-part table of this key anywhere (subqueries included).
+bool reads_table(const gsp::Query& q, const std::string& key, std::optional<SqlDialect> d) {
   struct Finder : gsp::Visitor {
-    const std::string& name;
+    const std::string& key;
+    std::optional<SqlDialect> dialect;
     bool found = false;
-    explicit Finder(const std::string& n) : name(n) {}
+    Finder(const std::string& k, std::optional<SqlDialect> di) : key(k), dialect(di) {}
     gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
       const auto* t = f.as<gsp::NamedTable>();
-      if (t && t->name.parts.size() == 1 && ident_name(t->name.parts[0]) == name) {
+      if (t && t->name.parts.size() == 1 && key_of(t->name.parts[0], dialect) == key) {
         found = true;
         return gsp::WalkControl::Stop;
       }
       return gsp::WalkControl::Continue;
     }
-  } finder(name);
+  } finder(key, d);
   gsp::walk(q, finder);
   return finder.found;
 }
@@ -69,14 +75,14 @@ namespace {
 // The order to bind WITH entries in where each sees every other (SQLite): an entry after those it
 // reads, found by a walk of the reads (kept on the heap: many entries cost no stack). Entries
 // that read each other have no order.
-Result<std::vector<std::size_t>> reading_order(const gsp::With& with) {
+Result<std::vector<std::size_t>> reading_order(const gsp::With& with, std::optional<SqlDialect> d) {
   const std::size_t n = with.ctes.size();
   std::vector<std::string> names;
-  for (const gsp::Cte& c : with.ctes) names.push_back(ident_name(c.alias));
+  for (const gsp::Cte& c : with.ctes) names.push_back(key_of(c.alias, d));
   std::vector<std::vector<std::size_t>> reads(n);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j)
-      if (i != j && names[i] != names[j] && reads_table(*with.ctes[i].query, names[j])) reads[i].push_back(j);
+      if (i != j && names[i] != names[j] && reads_table(*with.ctes[i].query, names[j], d)) reads[i].push_back(j);
   std::vector<std::uint8_t> state(n, 0);  // 0 not met, 1 on the walk, 2 placed
   std::vector<std::size_t> order;
   for (std::size_t root = 0; root < n; ++root) {
@@ -105,26 +111,30 @@ Result<std::vector<std::size_t>> reading_order(const gsp::With& with) {
 }  // namespace
 
 Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
+  const std::size_t start = ctes_.size();
   std::unordered_set<std::string> names;
   std::vector<std::size_t> order(with.ctes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   if (options_.with_entries_see_later && with.ctes.size() > 1) {
     for (const gsp::Cte& cte : with.ctes)
-      if (!names.insert(ident_name(cte.alias)).second)
+      if (!names.insert(with_key(cte.alias)).second)
         return fail(PlanError::make(Msg::duplicate_cte_name, ident_name(cte.alias)));
     names.clear();
-    QL_BIND_TRY(o, reading_order(with));
+    QL_BIND_TRY(o, reading_order(with, options_.with_names));
     order = std::move(o);
   }
   for (const std::size_t at : order) {
     const gsp::Cte& cte = with.ctes[at];
     std::string name = ident_name(cte.alias);
-    if (!names.insert(name).second) return fail(PlanError::make(Msg::duplicate_cte_name, name));
+    std::string key = with_key(cte.alias);
+    if (!names.insert(key).second) return fail(PlanError::make(Msg::duplicate_cte_name, name));
     PlanPtr plan;
-    if ((with.recursive || options_.recursion_without_keyword) && reads_table(*cte.query, name)) {
+    if ((with.recursive || options_.recursion_without_keyword) && reads_table(*cte.query, key, options_.with_names)) {
       QL_BIND_TRY(p, recursive_cte(cte, outer));
       plan = std::move(p);
     } else {
+      if (cte.query->with && options_.with_names && gsp::body_sees_siblings_first(*options_.with_names))
+        body_siblings_ = std::pair(start, ctes_.size());
       QL_BIND_TRY(p, query(*cte.query, outer));
       if (!cte.columns.empty()) {
         QL_BIND_TRY(names, fitted_names(cte, p->schema().size(), options_.with_column_names, name));
@@ -133,7 +143,7 @@ Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
       }
       plan = std::move(p);
     }
-    ctes_.push_back(CteBinding{std::move(name), std::move(plan)});
+    ctes_.push_back(CteBinding{std::move(key), std::move(plan)});
   }
   return {};
 }
@@ -160,7 +170,7 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
     for (const QualifiedField& f : start->schema().fields()) fields.push_back(f.field);
     auto table = std::make_shared<const WorkTable>(name, std::make_shared<const TableSchema>(TableSchema{fields, {}}));
     QL_BIND_TRY(scan, make_table_scan(TableReference::bare(name), std::move(table)));
-    ctes_.push_back(CteBinding{name, std::move(scan)});
+    ctes_.push_back(CteBinding{with_key(cte.alias), std::move(scan)});
     QL_BIND_TRY(step, set_expr(*op->right, nullptr, outer));
     const PlanSchema& s = start->schema();
     if (step->schema().size() != s.size())
@@ -196,16 +206,20 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
   return r;
 }
 
+std::string Binder::with_key(const gsp::Ident& id) const { return key_of(id, options_.with_names); }
+
 std::optional<PlanPtr> Binder::cte_plan(std::string_view name) {
-  for (auto it = ctes_.rbegin(); it != ctes_.rend(); ++it) {
-    if (it->name != name) continue;
-    // Each reference has nodes of its own; the first may take the plan as it is.
-    if (!it->handed_out) {
-      it->handed_out = true;
-      return it->plan;
-    }
-    return deep_copy(it->plan);
-  }
+  // Each reference has nodes of its own; the first may take the plan as it is.
+  const auto take = [](CteBinding& b) -> PlanPtr {
+    if (b.handed_out) return deep_copy(b.plan);
+    b.handed_out = true;
+    return b.plan;
+  };
+  if (top_siblings_)
+    for (std::size_t i = top_siblings_->second; i > top_siblings_->first; --i)
+      if (ctes_[i - 1].name == name) return take(ctes_[i - 1]);
+  for (auto it = ctes_.rbegin(); it != ctes_.rend(); ++it)
+    if (it->name == name) return take(*it);
   return std::nullopt;
 }
 

@@ -88,7 +88,7 @@ Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
   QL_BIND_TRY(name, table_name(t.name));
   // A WITH entry shadows a table of its name.
   if (name.part_count() == 1) {
-    if (auto cte = cte_plan(name.table())) {
+    if (auto cte = cte_plan(with_key(t.name.parts.front()))) {
       TableReference as = t.alias ? TableReference::bare(ident_name(t.alias->name)) : name;
       PlanPtr plan = std::move(*cte);
       if (t.alias && !t.alias->columns.empty()) {

@@ -1,5 +1,7 @@
 // A query: its WITH, its body (SELECT, set operations, VALUES, TABLE t), and the ORDER BY and
 // LIMIT around it.
+#include <utility>
+
 #include "engine/planner/binder/binder_impl.hpp"
 
 #include <algorithm>
@@ -255,11 +257,16 @@ std::vector<PlanPtr> union_inputs(PlanPtr left, PlanPtr right) {
 Result<PlanPtr> Binder::query(const gsp::Query& q, const Scope* outer) {
   return nested([&]() -> Result<PlanPtr> {
     const std::size_t mark = ctes_.size();
+    // The entries beside this body, where they come first, serve its own FROM names only.
+    const auto siblings = std::exchange(body_siblings_, std::nullopt);
+    const auto enclosing = std::exchange(top_siblings_, std::nullopt);
     auto r = [&]() -> Result<PlanPtr> {
       if (q.with) QL_BIND_CHECK(with_clause(*q.with, outer));
+      top_siblings_ = siblings;
       QL_BIND_TRY(plan, set_expr(q.body, &q, outer));
       return limit(std::move(plan), q, outer);
     }();
+    top_siblings_ = enclosing;
     ctes_.resize(mark);
     return r;
   });

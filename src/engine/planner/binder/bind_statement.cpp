@@ -275,6 +275,16 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
     if (row.empty() && a.value.as<gsp::Subquery>()) {
       QL_BIND_TRY(bound, row_value(a.value, env));
       columns = std::move(bound);
+      if (options_.row_set_of_one_value && columns.size() != 1)
+        return fail(PlanError::make(Msg::scalar_subquery_width, columns.size()));
+    }
+    // Where one value sets every column of the list, a one-column subquery or (x) is that value.
+    if (options_.row_set_of_one_value && row.empty() && (columns.size() == 1 || a.value.as<gsp::Nested>())) {
+      const auto* nested = a.value.as<gsp::Nested>();
+      const gsp::Expr* one = nested && nested->expr ? nested->expr.get() : &a.value;
+      for (const gsp::ObjectName& target : a.targets)
+        sets.push_back(Set{&target, one, columns.empty() ? std::nullopt : std::optional<Bound>(columns.front())});
+      continue;
     }
     const std::size_t width = columns.empty() ? row.size() : columns.size();
     if (width != a.targets.size())

@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "engine/common/sql_dialect.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/planner/catalog/session.hpp"
 #include "engine/planner/plan/plan.hpp"
@@ -201,6 +203,9 @@ struct BindOptions {
   std::span<const ResultFamily> result_families;
   // MAX and MIN of two or more values are the greatest and the least of them, each row's own (SQLite).
   bool scalar_min_max = false;
+  // MAX(x, n) and MIN(x, n) are the aggregates of the n greatest and least values, a list; n a
+  // whole number (DuckDB).
+  bool min_max_lists = false;
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
   std::size_t max_depth = 1000;
@@ -313,6 +318,9 @@ struct BindOptions {
   bool array_literals = true;
   // Whether an INSERT may name a target column twice, and an UPDATE assign one twice (the later
   // value wins); an engine that refuses a repeat names the column.
+  // SET (a, b) = (SELECT x) and SET (a, b) = (x): one value sets every column of the list, and
+  // a subquery there gives one column only (DuckDB); elsewhere the row's width is the list's.
+  bool row_set_of_one_value = false;
   bool repeated_insert_targets = true;
   bool repeated_update_targets = true;
   // An INSERT's VALUES row that gives NULL to a column the schema declares NOT NULL is refused:
@@ -328,6 +336,9 @@ struct BindOptions {
   // DELETE naming its targets among the joined tables it reads, DELETE t FROM t JOIN u ... and
   // DELETE FROM t USING t JOIN u ... (MariaDB); elsewhere USING lists the other tables only.
   bool multi_table_delete = false;
+  // Whose engine's rule matches a WITH entry's name with a one-part name in FROM (gsp::with_key);
+  // none: the planner's own fold of a name.
+  std::optional<SqlDialect> with_names;
   // A WITH entry that reads its own name is recursive without the word RECURSIVE (SQLite).
   bool recursion_without_keyword = false;
   // A WITH entry sees every entry of its WITH, later ones too (SQLite); elsewhere those before it.

@@ -241,6 +241,8 @@ class Binder {
   Result<PlanPtr> recursive_cte(const gsp::Cte& cte, const Scope* outer);
   // The plan a one-part table name stands for when a WITH entry has that name; none otherwise.
   std::optional<PlanPtr> cte_plan(std::string_view name);
+  // The key a WITH entry's name and a one-part FROM name meet by (BindOptions::with_names).
+  std::string with_key(const gsp::Ident& id) const;
 
   // --- bind_select.cpp: the SELECT frame and its filters
   Result<PlanPtr> select(const gsp::Select& s, const gsp::Query* order_owner, const Scope* outer);
@@ -426,6 +428,9 @@ class Binder {
   std::unordered_map<const Expr*, std::string> widened_integers_;  // -> the type as written
   // The WITH entries in reach, innermost last; a name is looked up from the end.
   std::vector<CteBinding> ctes_;
+  // The entries beside a WITH entry whose body is planned next (body_siblings_), and those the
+  // FROM names of the body being planned look up first (top_siblings_), as ranges of ctes_.
+  std::optional<std::pair<std::size_t, std::size_t>> body_siblings_, top_siblings_;
 };
 
 // A row value: (a, b), bracketed any number of times.
