@@ -61,7 +61,7 @@ BinaryOp* comparison(Expression& e) {
 }
 
 // A node whose value is a number by its form: a number, arithmetic, a cast to a number type.
-bool shows_number(const Expression& e) {
+bool shows_plain_number(const Expression& e) {
   const Expression* x = &e;
   x = &without_parens(*x);
   switch (x->kind()) {
@@ -74,6 +74,17 @@ bool shows_number(const Expression& e) {
   const DataType& t = c->to;
   return t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() ||
          t.is<DataType::BigInt>() || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
+}
+
+// Or a CASE whose every result is such a number (NULL where none applies), as the calls that
+// answer 1 or 0 for a condition are written: isNull(x) is CASE WHEN x IS NULL THEN 1 ELSE 0 END.
+bool shows_number(const Expression& e) {
+  if (shows_plain_number(e)) return true;
+  const Case* c = without_parens(e).get_if<Kind::Case>();
+  if (!c || c->whens.empty()) return false;
+  for (const auto& when : c->whens)
+    if (!shows_plain_number(when.second)) return false;
+  return !c->else_ || shows_plain_number(*c->else_);
 }
 
 // Whether the number a text begins with (after blanks; 0 where there is none) is other than 0.
