@@ -4,6 +4,7 @@
 // true where it is not 0, which those others must be told.
 #include "sql/pipeline/transforms/condition_numbers.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,7 +66,9 @@ bool shows_plain_number(const Expression& e) {
   const Expression* x = &e;
   x = &without_parens(*x);
   switch (x->kind()) {
-    case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Mod: case Kind::Neg: return true;
+    case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Mod: case Kind::Neg:
+    case Kind::Sum: case Kind::Count: case Kind::Avg: case Kind::CountIf:
+      return true;
     default: break;
   }
   if (number_text(*x)) return true;
@@ -80,6 +83,10 @@ bool shows_plain_number(const Expression& e) {
 // answer 1 or 0 for a condition are written: isNull(x) is CASE WHEN x IS NULL THEN 1 ELSE 0 END.
 bool shows_number(const Expression& e) {
   if (shows_plain_number(e)) return true;
+  // COALESCE(SUM(x), 0), as a sum of no rows that is 0 is written.
+  if (const VarArgFunc* f = without_parens(e).get_if<Kind::Coalesce>())
+    return !f->expressions.empty() &&
+           std::all_of(f->expressions.begin(), f->expressions.end(), [](const Expression& a) { return shows_plain_number(a); });
   const Case* c = without_parens(e).get_if<Kind::Case>();
   if (!c || c->whens.empty()) return false;
   for (const auto& when : c->whens)
@@ -129,6 +136,10 @@ Expression conditions_as_numbers(Expression node) {
     as_condition(b.right);
   } else if (Case* c = node.get_if<Kind::Case>(); c && !c->operand) {
     for (auto& when : c->whens) as_condition(when.first);
+  } else if (IfFunc* f = node.get_if<Kind::IfFunc>()) {
+    as_condition(f->condition);
+  } else if (AggFunc* count = node.get_if<Kind::CountIf>()) {
+    as_condition(count->this_);
   } else if (Select* s = node.get_if<Kind::Select>()) {
     if (s->where_clause) as_condition(s->where_clause->this_);
     if (s->having) as_condition(s->having->this_);
