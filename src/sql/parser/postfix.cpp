@@ -616,6 +616,11 @@ Result<void> Parser::parse_json_path_steps(Expression& operand, std::string& pat
     } else if (check(TokenType::RBracket)) {
       skip();
       path += "[]";
+    } else if (path.empty() && (check(TokenType::Identifier) || check(TokenType::Var)) && check_next(TokenType::RBracket)) {
+      // v:[k] right after the colon has no path for a subscript to follow: the name is the step.
+      path += "[" + take_text();
+      QL_TRY_VOID(expect(TokenType::RBracket));
+      path += "]";
     } else {
       // Any other index is computed by the row ([i], [n - 1], [t.i]): a subscript of the path so far.
       QL_TRY_ASSIGN(operand, parse_json_path_index(std::move(operand), std::move(path)));

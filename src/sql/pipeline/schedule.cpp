@@ -360,11 +360,11 @@ bool passed_quote(std::string_view text, std::size_t& i) {
 }
 
 // The names `text` calls ("NAME(" outside quotes), as written, in order.
-// Words a parenthesis follows that are clauses or operators, never calls: OVER (PARTITION BY ..),
-// WITHIN GROUP (ORDER BY ..), x IN (..), EXISTS (..).
-constexpr std::string_view kClauseWords[] = {"OVER", "GROUP", "IN", "VALUES", "EXISTS", "ANY", "ALL", "SOME",
-                                             "ON", "USING", "AND", "OR", "NOT", "WHEN", "THEN", "ELSE",
-                                             "FROM", "JOIN", "WHERE", "SELECT", "AS"};
+// Words a parenthesis follows that are clauses, never calls: OVER (PARTITION BY ..), WITHIN GROUP
+// (ORDER BY ..), FROM (SELECT ..). Operators some dialect also calls by name (ClickHouse's and(..),
+// any(..); Spark's exists(..)) are not among them.
+constexpr std::string_view kClauseWords[] = {"OVER", "GROUP", "WHEN", "THEN", "ELSE", "ON", "USING",
+                                             "FROM", "JOIN", "WHERE", "SELECT"};
 
 bool clause_word(std::string_view w) {
   return std::any_of(std::begin(kClauseWords), std::end(kClauseWords),
