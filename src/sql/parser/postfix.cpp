@@ -596,7 +596,7 @@ Result<void> Parser::parse_json_path_steps(Expression& operand, std::string& pat
     if (match(TokenType::Star)) {
       QL_TRY_VOID(expect(TokenType::RBracket));
       path += "[*]";
-    } else if (check(TokenType::String)) {
+    } else if (check(TokenType::String) && check_next(TokenType::RBracket)) {
       const std::string key = take_text();
       QL_TRY_VOID(expect(TokenType::RBracket));
       if (key_stands_bare(key)) {
@@ -605,26 +605,27 @@ Result<void> Parser::parse_json_path_steps(Expression& operand, std::string& pat
       } else {
         path += bracket_key(key, true);
       }
-    } else if (check(TokenType::Number)) {
+    } else if (check(TokenType::Number) && check_next(TokenType::RBracket)) {
       path += "[" + take_text();
       QL_TRY_VOID(expect(TokenType::RBracket));
       path += "]";
-    } else if (check(TokenType::QuotedIdentifier)) {
+    } else if (check(TokenType::QuotedIdentifier) && check_next(TokenType::RBracket)) {
       const std::string key = take_text();
       QL_TRY_VOID(expect(TokenType::RBracket));
       path += bracket_key(key, true);
-    } else if ((check(TokenType::Identifier) || check(TokenType::Var)) && !check_next(TokenType::Dot)) {
+    } else if (check(TokenType::RBracket)) {
+      skip();
+      path += "[]";
+    } else if (path.empty() && (check(TokenType::Identifier) || check(TokenType::Var)) && check_next(TokenType::RBracket)) {
+      // v:[k] right after the colon has no path for a subscript to follow: the name is the step.
       path += "[" + take_text();
       QL_TRY_VOID(expect(TokenType::RBracket));
       path += "]";
-    } else if (check(TokenType::Identifier) || check(TokenType::Var)) {
+    } else {
+      // Any other index is computed by the row ([i], [n - 1], [t.i]): a subscript of the path so far.
       QL_TRY_ASSIGN(operand, parse_json_path_index(std::move(operand), std::move(path)));
       path.clear();
       return {};
-    } else {
-      path += "[";
-      QL_TRY_VOID(expect(TokenType::RBracket));
-      path += "]";
     }
   }
   return {};

@@ -362,6 +362,17 @@ bool passed_quote(std::string_view text, std::size_t& i) {
 }
 
 // The names `text` calls ("NAME(" outside quotes), as written, in order.
+// Words a parenthesis follows that are clauses, never calls: OVER (PARTITION BY ..), WITHIN GROUP
+// (ORDER BY ..), FROM (SELECT ..). Operators some dialect also calls by name (ClickHouse's and(..),
+// any(..); Spark's exists(..)) are not among them.
+constexpr std::string_view kClauseWords[] = {"OVER", "GROUP", "WHEN", "THEN", "ELSE", "ON", "USING",
+                                             "FROM", "JOIN", "WHERE", "SELECT"};
+
+bool clause_word(std::string_view w) {
+  return std::any_of(std::begin(kClauseWords), std::end(kClauseWords),
+                     [w](std::string_view k) { return quorlane::base::ascii_iequals(w, k); });
+}
+
 std::vector<std::string_view> calls_written(std::string_view text) {
   std::vector<std::string_view> out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -382,7 +393,8 @@ std::vector<std::string_view> calls_written(std::string_view text) {
     while (inside < text.size() && text[inside] == ' ') ++inside;
     const bool clause = inside + 5 <= text.size() && quorlane::base::ascii_iequals(text.substr(inside, 5), "WHERE") &&
                         (inside + 5 == text.size() || !name_char(text[inside + 5], false));
-    if (open < text.size() && text[open] == '(' && !after_as && !clause) out.push_back(text.substr(i, n - i));
+    if (open < text.size() && text[open] == '(' && !after_as && !clause && !clause_word(text.substr(i, n - i)))
+      out.push_back(text.substr(i, n - i));
     i = n - 1;
   }
   return out;
@@ -404,8 +416,17 @@ bool text_has_word(std::string_view text, std::string_view word) {
 // the text: the builtins of the source it calls that the target lacks are named in its place.
 std::optional<Error> query_named_as_written(const Error::UnsupportedFeature& u, std::string_view text, T source,
                                             T target) {
-  constexpr std::string_view kQuery = "a subquery in ";
-  if (u.feature.compare(0, kQuery.size(), kQuery) != 0 || text_has_word(text, "SELECT")) return std::nullopt;
+  // What a rule wrote for a call, where the text writes none: a subquery, a lambda.
+  struct Made {
+    std::string_view what;
+    bool written;
+  };
+  const Made made[] = {{"a subquery in ", text_has_word(text, "SELECT")},
+                       {"a lambda in ", text.find("->") != std::string_view::npos || text_has_word(text, "LAMBDA")}};
+  std::string_view form;
+  for (const Made& m : made)
+    if (u.feature.compare(0, m.what.size(), m.what) == 0 && !m.written) form = m.what;
+  if (form.empty()) return std::nullopt;
   std::vector<std::string> named;
   for (std::string_view w : calls_written(text)) {
     if (!function_vocabulary::has(source, w) || function_vocabulary::has(target, w)) continue;
@@ -416,7 +437,7 @@ std::optional<Error> query_named_as_written(const Error::UnsupportedFeature& u, 
   std::string what;
   for (std::size_t i = 0; i < named.size(); ++i)
     what += (i == 0 ? "" : i + 1 == named.size() ? " or " : ", ") + named[i];
-  return Error::unsupported(what + " in " + u.feature.substr(kQuery.size()), u.dialect);
+  return Error::unsupported(what + " in " + u.feature.substr(form.size()), u.dialect);
 }
 
 Result<std::string> translated_statement(Expression statement, const ScheduleEnv& env);

@@ -1,5 +1,6 @@
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "sql/dialect_semantics.hpp"
@@ -46,17 +47,28 @@ Outcome concat_ws_by_target(Expression& node, const Pair& pair) {
     for (std::size_t i = 1; i < args.size(); ++i) args[i] = cast_node(std::move(args[i]), DataType(DataType::VarChar{}));
     return Outcome::done(call("CONCAT_WS", std::move(args)));
   }
-  // The Hive family's CONCAT_WS joins an array's elements, where the others' would print the array.
-  // Of a NULL array it joins nothing: '' at a separator that is not NULL. A target whose CONCAT_WS
-  // joins no array's elements and has no ARRAY_TO_STRING refuses it.
-  if (pair.from(kHiveFamily) && !pair.to(kHiveFamily) && f.args.size() == 2 && is_visible_array(f.args[1]) &&
-      !pair.to(kTrinoFamily | kPostgreSQL | kDuckDB))
+  // These sources' CONCAT_WS joins an array's elements among its other values, where the others'
+  // would print the array. The values are one array, each text its own element, whose join skips
+  // the NULLs as CONCAT_WS does; of NULLs alone it joins nothing: '' at a separator that is not
+  // NULL. A target whose CONCAT_WS joins no array's elements and has no ARRAY_TO_STRING refuses it.
+  constexpr DialectSet kJoinsArrays = kHiveFamily | kTrinoFamily;
+  const bool arrays = std::any_of(f.args.begin() + 1, f.args.end(), [](const Expression& a) { return is_visible_array(a); });
+  if (arrays && pair.from(kJoinsArrays) && !pair.to(kJoinsArrays) && !pair.to(kPostgreSQL | kDuckDB))
     return Outcome::done(Result<Expression>(
         unexpected(Error::unsupported("CONCAT_WS of an array", dialect_name(pair.target)))));
-  if (pair.from(kHiveFamily) && !pair.to(kHiveFamily) && f.args.size() == 2 && is_visible_array(f.args[1]) &&
-      pair.to(kPostgreSQL | kDuckDB)) {
+  if (arrays && pair.from(kJoinsArrays) && !pair.to(kJoinsArrays)) {
     const bool separator_text = string_text(f.args[0]) != nullptr;
-    Expression joined = call("ARRAY_TO_STRING", args_of(std::move(f.args[1]), std::move(f.args[0])));
+    std::optional<Expression> values;
+    for (std::size_t i = 1; i < f.args.size(); ++i) {
+      Expression piece = std::move(f.args[i]);
+      if (!is_visible_array(piece)) {
+        ::vernatic::Array one;
+        one.expressions.push_back(std::move(piece));
+        piece = Expression::make<Kind::Array>(std::move(one));
+      }
+      values = values ? call("ARRAY_CAT", args_of(std::move(*values), std::move(piece))) : std::move(piece);
+    }
+    Expression joined = call("ARRAY_TO_STRING", args_of(std::move(*values), std::move(f.args[0])));
     if (!separator_text) return Outcome::done(std::move(joined));
     return Outcome::done(call("COALESCE", args_of(std::move(joined), str_lit(""))));
   }

@@ -2069,10 +2069,38 @@ bool holds_variant(const Expression& e) {
   return f && (iequals(f->name, "PARSE_JSON") || iequals(f->name, "TRY_PARSE_JSON"));
 }
 
+Expression arrow_extract(Kind kind, Expression doc, Expression path);
+constexpr DialectSet kJsonEngineTargets = DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite);
+
+// A step computed by the row, a key or an element by its value's type, is the JSON arrow these
+// targets read either way (-> i an element from 0, -> k a key), never a key of the index's text.
+Outcome computed_variant_step(Subscript& s, const Pair& pair) {
+  if (!pair.to(kJsonEngineTargets)) return Outcome::decline();
+  Expression index = std::move(s.index);
+  if (!index.is(Kind::Column) && !index.is(Kind::Paren)) index = paren(std::move(index));
+  return Outcome::done(arrow_extract(Kind::JsonExtract, std::move(s.this_), std::move(index)));
+}
+
+// An arrow such a step made, which the next step extends.
+bool computed_variant_arrow(const Expression& e) {
+  const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
+  return j && j->arrow_syntax && !string_text(j->path) && !number_text(j->path);
+}
+
+// Snowflake writes no arrows: one under its brackets is a path a rule before made (SQLite's of
+// v:a), and holds JSON.
+bool json_arrow_of_path(const Expression& e) {
+  const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
+  return j && j->arrow_syntax && !j->hash_arrow_syntax;
+}
+
 Outcome variant_brackets_as_path(Expression& node, const Pair& pair) {
   if (!pair.from(kSnowflake) || pair.to(kSnowflake)) return Outcome::decline();
   Subscript& s = node.get<Kind::Subscript>();
-  if (!holds_variant(s.this_)) return Outcome::decline();
+  if (!holds_variant(s.this_)) {
+    if (!json_arrow_of_path(s.this_) || string_text(s.index) || number_text(s.index)) return Outcome::decline();
+    return computed_variant_step(s, pair);
+  }
   std::string step;
   if (const CompactText* key = string_text(s.index)) {
     const std::string_view k = key->view();
@@ -2083,7 +2111,7 @@ Outcome variant_brackets_as_path(Expression& node, const Pair& pair) {
     if (!i || *i < 0) return Outcome::decline();
     step = "[" + std::to_string(*i) + "]";
   } else {
-    return Outcome::decline();
+    return computed_variant_step(s, pair);
   }
   if (JSONExtract* x = s.this_.get_if<Kind::JSONExtract>()) {
     if (const CompactText* path = string_text(x->expression)) {
@@ -3242,7 +3270,6 @@ Outcome to_json_text(Expression& node, const Pair& pair) {
 
 // ---- JSON extraction on the engine targets area: variant paths, JSON_QUERY and JSON_VALUE
 
-constexpr DialectSet kJsonEngineTargets = DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite);
 
 Expression arrow_extract(Kind kind, Expression doc, Expression path) {
   JsonExtractFunc j;
@@ -3306,6 +3333,11 @@ Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair)
     doc = std::move(x.this_);
   } else if (JsonExtractFunc* j = c.this_.get_if<Kind::JsonExtract>(); j && j->arrow_syntax) {
     const CompactText* text = string_text(j->path);
+    // A computed step converts the value it finds as the text arrow gives it.
+    if (!text && computed_variant_arrow(c.this_) && pair.to(kJsonEngineTargets)) {
+      c.this_ = arrow_extract(Kind::JsonExtractScalar, std::move(j->this_), std::move(j->path));
+      return Outcome::done(std::move(node));
+    }
     if (!text) return Outcome::decline();
     rooted = *text;
     doc = std::move(j->this_);

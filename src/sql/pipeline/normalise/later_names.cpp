@@ -106,6 +106,16 @@ Outcome substring_index(Expression& node, const Pair& pair) {
   return renamed(node, "SUBSTRING_INDEX");
 }
 
+// These sources' FLATTEN joins an array's arrays into one, as DuckDB's does; DuckDB's rules read
+// a FLATTEN by name as Snowflake's, whose rows are the elements.
+Outcome array_flatten_rule(Expression& node, const Pair& pair) {
+  constexpr DialectSet kJoinsArrays = kSparkPair | kTrinoFamily | DialectSet::of(D::ClickHouse);
+  if (argc(node) != 1 || !pair.from(kJoinsArrays) || !pair.to(kDuckDB)) return Outcome::decline();
+  UnaryFunc u;
+  u.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<Kind::ArrayFlatten>(std::move(u)));
+}
+
 Outcome isnull_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 1 || !pair.from(kMySQL) || !pair.to(kMySQL)) return Outcome::decline();
   return Outcome::done(paren(is_null(take_arg(node, 0))));
@@ -1186,6 +1196,7 @@ constexpr std::array kLen{&len_rule};
 constexpr std::array kCeiling{&ceiling_rule};
 constexpr std::array kSubstringIndex{&substring_index};
 constexpr std::array kIsNull{&isnull_rule};
+constexpr std::array kArrayFlatten{&array_flatten_rule};
 constexpr std::array kRight{&right_rule};
 constexpr std::array kRandom{&sqlite_random};
 constexpr std::array kLocate{&locate_rule};
@@ -1235,6 +1246,7 @@ constexpr std::array kRows{
     NameArm{"CEILING", kCeiling},
     NameArm{"SUBSTRINGINDEX", kSubstringIndex},
     NameArm{"ISNULL", kIsNull},
+    NameArm{"FLATTEN", kArrayFlatten},
     NameArm{"RIGHT", kRight},
     NameArm{"RANDOM", kRandom},
     NameArm{"LOCATE", kLocate},

@@ -79,10 +79,22 @@ bool is_calendar_unit(std::optional<std::string_view> unit) {
 
 bool is_array_agg_name(std::string_view name) { return iequals(name, "array_agg"); }
 
-// An aggregated or built array, as the text shows it.
+static bool is_listed_array(const Expression& e);
+
+// An aggregated or built array, as the text shows it, or a CASE choosing between such arrays (the
+// guard a split of the empty text is given).
 bool is_visible_array(const Expression& e) {
-  if (const WithinGroup* w = e.get_if<Kind::WithinGroup>()) return is_visible_array(w->this_);
-  if (e.is(Kind::ArrayAgg) || e.is(Kind::Array) || e.is(Kind::ArraySort) || e.is(Kind::SortArray) ||
+  if (const Case* c = e.get_if<Kind::Case>(); c && c->else_ && !c->whens.empty()) {
+    for (const auto& when : c->whens)
+      if (!when.second.is(Kind::Null) && !is_listed_array(when.second)) return false;
+    return c->else_->is(Kind::Null) || is_listed_array(*c->else_);
+  }
+  return is_listed_array(e);
+}
+
+static bool is_listed_array(const Expression& e) {
+  if (const WithinGroup* w = e.get_if<Kind::WithinGroup>()) return is_listed_array(w->this_);
+  if (e.is(Kind::ArrayAgg) || e.is(Kind::Array) || e.is(Kind::ArrayFunc) || e.is(Kind::ArraySort) || e.is(Kind::SortArray) ||
       e.is(Kind::ArrayConcat) || e.is(Kind::ArrayFilter))
     return true;
   static constexpr std::string_view kArrays[] = {"ARRAY_AGG", "LIST", "COLLECT_LIST", "COLLECT_SET", "ARRAY_SORT",

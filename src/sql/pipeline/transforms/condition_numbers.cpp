@@ -4,6 +4,7 @@
 // true where it is not 0, which those others must be told.
 #include "sql/pipeline/transforms/condition_numbers.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -61,11 +62,13 @@ BinaryOp* comparison(Expression& e) {
 }
 
 // A node whose value is a number by its form: a number, arithmetic, a cast to a number type.
-bool shows_number(const Expression& e) {
+bool shows_plain_number(const Expression& e) {
   const Expression* x = &e;
   x = &without_parens(*x);
   switch (x->kind()) {
-    case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Mod: case Kind::Neg: return true;
+    case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Mod: case Kind::Neg:
+    case Kind::Sum: case Kind::Count: case Kind::Avg: case Kind::CountIf:
+      return true;
     default: break;
   }
   if (number_text(*x)) return true;
@@ -74,6 +77,21 @@ bool shows_number(const Expression& e) {
   const DataType& t = c->to;
   return t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() ||
          t.is<DataType::BigInt>() || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
+}
+
+// Or a CASE whose every result is such a number (NULL where none applies), as the calls that
+// answer 1 or 0 for a condition are written: isNull(x) is CASE WHEN x IS NULL THEN 1 ELSE 0 END.
+bool shows_number(const Expression& e) {
+  if (shows_plain_number(e)) return true;
+  // COALESCE(SUM(x), 0), as a sum of no rows that is 0 is written.
+  if (const VarArgFunc* f = without_parens(e).get_if<Kind::Coalesce>())
+    return !f->expressions.empty() &&
+           std::all_of(f->expressions.begin(), f->expressions.end(), [](const Expression& a) { return shows_plain_number(a); });
+  const Case* c = without_parens(e).get_if<Kind::Case>();
+  if (!c || c->whens.empty()) return false;
+  for (const auto& when : c->whens)
+    if (!shows_plain_number(when.second)) return false;
+  return !c->else_ || shows_plain_number(*c->else_);
 }
 
 // Whether the number a text begins with (after blanks; 0 where there is none) is other than 0.
@@ -118,6 +136,10 @@ Expression conditions_as_numbers(Expression node) {
     as_condition(b.right);
   } else if (Case* c = node.get_if<Kind::Case>(); c && !c->operand) {
     for (auto& when : c->whens) as_condition(when.first);
+  } else if (IfFunc* f = node.get_if<Kind::IfFunc>()) {
+    as_condition(f->condition);
+  } else if (AggFunc* count = node.get_if<Kind::CountIf>()) {
+    as_condition(count->this_);
   } else if (Select* s = node.get_if<Kind::Select>()) {
     if (s->where_clause) as_condition(s->where_clause->this_);
     if (s->having) as_condition(s->having->this_);

@@ -110,6 +110,10 @@ Expression get(Function&& f) {
   Expression& v = f.args[0];
   Expression& k = f.args[1];
   if (const CompactText* t = string_text(k)) return arrow<Kind::JsonExtract>(std::move(v), str_lit("$." + *t));
+  // An index or a computed key into JSON: the arrow reads an element from 0, as GET does, or a key
+  // by the value's type. A list's subscript would count from 1.
+  if (v.is(Kind::JsonExtract) || v.is(Kind::JSONExtract) || v.is(Kind::ParseJson) || normalise::call_named(v, "JSON"))
+    return arrow<Kind::JsonExtract>(std::move(v), k.is(Kind::Column) || number_text(k) ? std::move(k) : paren(std::move(k)));
   if (const CompactText* t = number_text(k)) {
     std::int64_t i = 0;
     auto [end, ec] = std::from_chars(t->data(), t->data() + t->size(), i);

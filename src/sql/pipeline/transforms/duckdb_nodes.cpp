@@ -1,6 +1,7 @@
 // The DuckDB per-node transform: its dispatch over node kinds, data types and intervals, JSON
 // paths, comma-joined UNNEST items and windows over a guarded CORR.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -93,6 +94,65 @@ Expression apply_window(const Over& w, Expression e) {
 bool is_corr(const Expression& e) {
   const AggregateFunction* a = e.get_if<Kind::AggregateFunction>();
   return a && upper(a->name) == "CORR";
+}
+
+// The ordered-set percentiles, which DuckDB reads as aggregates but not over a window, where its
+// quantiles of the key stand for them. Over a descending key the continuous one is the quantile of
+// the complement; the discrete one has no such form and is refused.
+struct WindowedPercentile {
+  std::string_view name;
+  Kind kind;
+  std::string_view quantile;
+  bool descends;
+};
+constexpr std::array kWindowedPercentiles{
+    WindowedPercentile{"PERCENTILE_CONT", Kind::PercentileCont, "QUANTILE_CONT", true},
+    WindowedPercentile{"PERCENTILE_DISC", Kind::PercentileDisc, "QUANTILE_DISC", false},
+};
+
+// The fraction of a percentile under WITHIN GROUP, by node or by name, with its row.
+std::optional<Expression> percentile_fraction(Expression& e, const WindowedPercentile*& row) {
+  for (const WindowedPercentile& r : kWindowedPercentiles) {
+    row = &r;
+    if (PercentileFunc* p = e.is(r.kind) ? e.get_as<PercentileFunc>() : nullptr) return std::move(p->percentile);
+    std::vector<Expression>* args = nullptr;
+    if (Function* f = e.get_if<Kind::Function>(); f && upper(f->name) == r.name) args = &f->args;
+    else if (AggregateFunction* a = e.get_if<Kind::AggregateFunction>();
+             a && upper(a->name) == r.name && !a->distinct && !a->filter)
+      args = &a->args;
+    if (args && args->size() == 1) return std::move(args->front());
+  }
+  return std::nullopt;
+}
+
+Result<Expression> windowed_percentile(Expression node) {
+  WindowFunction& wf = node.get<Kind::WindowFunction>();
+  WithinGroup* g = wf.this_.get_if<Kind::WithinGroup>();
+  if (!g || g->order_by.size() != 1) return node;
+  const WindowedPercentile* row = nullptr;
+  Expression probe = deep_copy(g->this_);
+  if (!percentile_fraction(probe, row)) return node;
+  Ordered& key = g->order_by.front();
+  if (key.desc && !row->descends)
+    return unexpected(Error::unsupported(std::string(row->name) + " over a descending key over a window", "duckdb"));
+  Expression fraction = *percentile_fraction(g->this_, row);
+  if (key.desc) fraction = binary<Kind::Sub>(int_lit(1), paren_if_arithmetic(std::move(fraction)));
+  wf.this_ = call(row->quantile, args_of(std::move(key.this_), std::move(fraction)));
+  return node;
+}
+
+// A LISTAGG that carries its own ordering (read from another dialect's GROUP_CONCAT) would be
+// written with WITHIN GROUP, which DuckDB reads for no LISTAGG: its STRING_AGG takes the ordering.
+Expression ordered_list_agg(Expression node) {
+  ListAggFunc& l = node.get<Kind::ListAgg>();
+  if (!l.order_by || l.order_by->empty() || l.on_overflow) return node;
+  StringAggFunc s;
+  s.this_ = std::move(l.this_);
+  s.separator = l.separator ? std::move(l.separator) : std::optional<Expression>(str_lit(""));
+  s.order_by = std::move(l.order_by);
+  s.distinct = l.distinct;
+  s.filter = std::move(l.filter);
+  return Expression::make<Kind::StringAgg>(std::move(s));
 }
 
 Expression window_rule(Expression node) {
@@ -523,6 +583,7 @@ Result<Expression> transform_expr(Expression node) {
     }
 
     case Kind::ArrayUniqueAgg: return array_unique_agg(std::move(node));
+    case Kind::ListAgg: return ordered_list_agg(std::move(node));
     // GROUP_CONCAT and STRING_AGG stay: as a ListAgg DuckDB's writer gives LISTAGG ... WITHIN
     // GROUP, which DuckDB refuses. PERCENTILE_CONT ... WITHIN GROUP stays too: DuckDB reads it,
     // and QUANTILE_CONT would reach other targets from a DuckDB source.
@@ -542,7 +603,11 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Select:
       unnest_items_to_joins(node.get<Kind::Select>());
       return node;
-    case Kind::WindowFunction: return window_rule(std::move(node));
+    case Kind::WindowFunction: {
+      Result<Expression> r = windowed_percentile(std::move(node));
+      if (!r) return r;
+      return window_rule(std::move(*r));
+    }
     case Kind::TableArgument: return table_argument(std::move(node));
     case Kind::CreateFunction: return create_function(std::move(node));
     case Kind::ReturnStmt: return std::move(node.get<Kind::ReturnStmt>());
@@ -564,7 +629,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::EuclideanDistance: case Kind::Explode: case Kind::Floor: case Kind::Function:
     case Kind::GenerateSeries: case Kind::Gt: case Kind::Gte: case Kind::IfFunc: case Kind::IfNull:
     case Kind::In: case Kind::Interval: case Kind::IsInf: case Kind::IsNan: case Kind::JSONExtract:
-    case Kind::JsonExtract: case Kind::JsonExtractScalar: case Kind::LastDay: case Kind::Lateral:
+    case Kind::JsonExtract: case Kind::JsonExtractScalar: case Kind::LastDay: case Kind::Lateral: case Kind::ListAgg:
     case Kind::Literal: case Kind::LogicalAnd: case Kind::LogicalOr: case Kind::Lt: case Kind::Lte:
     case Kind::MD5Digest: case Kind::Mod: case Kind::Monthname: case Kind::Mul: case Kind::Neq:
     case Kind::NextDay: case Kind::Not: case Kind::Nvl: case Kind::Nvl2: case Kind::Or: case Kind::Rand:

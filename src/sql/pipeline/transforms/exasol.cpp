@@ -149,7 +149,8 @@ Result<Expression> transform_expr(Expression node) {
       GroupConcatFunc& g = node.get<Kind::GroupConcat>();
       ListAggFunc l;
       l.this_ = std::move(g.this_);
-      l.separator = std::move(g.separator);
+      // GROUP_CONCAT joins with a comma where it names no separator; LISTAGG joins with nothing.
+      l.separator = g.separator ? std::move(g.separator) : std::optional<Expression>(str_lit(","));
       l.order_by = std::move(g.order_by);
       l.distinct = g.distinct;
       l.filter = std::move(g.filter);

@@ -63,24 +63,28 @@ struct HigherOrder {
   bool takes_index;
 };
 
+// A NULL array gives NULL, where the subqueries over its elements would give an empty array, false or true.
+#define QL_OF_ARRAY(text) "SELECT CASE WHEN (__lambda_input) IS NULL THEN NULL ELSE (" text ") END"
 constexpr HigherOrder kHigherOrder[] = {
     {"TRANSFORM",
-     "SELECT ARRAY(SELECT __lambda_body FROM UNNEST(__lambda_input) WITH ORDINALITY AS _l(x, _n) ORDER BY _l._n)",
+     QL_OF_ARRAY("SELECT ARRAY(SELECT __lambda_body FROM UNNEST(__lambda_input) WITH ORDINALITY AS _l(x, _n) "
+                 "ORDER BY _l._n)"),
      true},
     {"FILTER",
-     "SELECT ARRAY(SELECT _l.x FROM UNNEST(__lambda_input) WITH ORDINALITY AS _l(x, _n) WHERE __lambda_body ORDER BY "
-     "_l._n)",
+     QL_OF_ARRAY("SELECT ARRAY(SELECT _l.x FROM UNNEST(__lambda_input) WITH ORDINALITY AS _l(x, _n) WHERE "
+                 "__lambda_body ORDER BY _l._n)"),
      true},
     // Three-valued: a test that is NULL for an element, and true (for FORALL false) for none, gives NULL.
     {"EXISTS",
-     "SELECT (SELECT CASE WHEN BOOL_OR(__lambda_body) THEN TRUE WHEN BOOL_OR((__lambda_body) IS NULL) THEN NULL "
-     "ELSE FALSE END FROM UNNEST(__lambda_input) AS _l(x))",
+     QL_OF_ARRAY("SELECT CASE WHEN BOOL_OR(__lambda_body) THEN TRUE WHEN BOOL_OR((__lambda_body) IS NULL) THEN NULL "
+                 "ELSE FALSE END FROM UNNEST(__lambda_input) AS _l(x)"),
      false},
     {"FORALL",
-     "SELECT (SELECT CASE WHEN BOOL_OR(NOT (__lambda_body)) THEN FALSE WHEN BOOL_OR((__lambda_body) IS NULL) THEN "
-     "NULL ELSE TRUE END FROM UNNEST(__lambda_input) AS _l(x))",
+     QL_OF_ARRAY("SELECT CASE WHEN BOOL_OR(NOT (__lambda_body)) THEN FALSE WHEN BOOL_OR((__lambda_body) IS NULL) "
+                 "THEN NULL ELSE TRUE END FROM UNNEST(__lambda_input) AS _l(x)"),
      false},
 };
+#undef QL_OF_ARRAY
 
 const HigherOrder* higher_order_of(const Function& f) {
   if (f.args.size() != 2) return nullptr;
