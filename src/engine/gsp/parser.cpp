@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/ascii.hpp"
+#include "engine/common/word_lists.hpp"
 #include "engine/gsp/parser_impl.hpp"
 
 namespace quorlane::gsp {
@@ -251,13 +252,7 @@ constexpr BareAliasRow kBareTableAliases[] = {
 
 bool listed(std::span<const BareAliasRow> rows, Dialect d, std::string_view word) {
   for (const BareAliasRow& row : rows) {
-    if (row.dialect != d) continue;
-    for (std::string_view list = row.words; !list.empty();) {
-      const std::size_t comma = list.find(',');
-      if (list.substr(0, comma) == word) return true;
-      if (comma == std::string_view::npos) break;
-      list.remove_prefix(comma + 1);
-    }
+    if (row.dialect == d && in_word_list(row.words, word)) return true;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "engine/common/word_lists.hpp"
 #include "engine/gsp/walk.hpp"
 
 namespace quorlane::validate {
@@ -182,13 +183,7 @@ bool reserved_alias(SqlDialect d, const gsp::Ident& alias, std::span<const Reser
   if (alias.quote) return false;
   const std::string word = base::ascii_lower(alias.value);
   for (const ReservedRow& row : rows) {
-    if (row.dialect != d) continue;
-    for (std::string_view list = row.words; !list.empty();) {
-      const std::size_t comma = list.find(',');
-      if (list.substr(0, comma) == word) return true;
-      if (comma == std::string_view::npos) break;
-      list.remove_prefix(comma + 1);
-    }
+    if (row.dialect == d && in_word_list(row.words, word)) return true;
   }
   return false;
 }
