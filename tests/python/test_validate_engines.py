@@ -2258,18 +2258,28 @@ ALIAS_WAITS = {
 }
 
 
-@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
-def test_reserved_aliases_agree_with_engine(databases, engine):
-    words = sorted({w.lower() for (w,) in databases["maria"].run("SELECT WORD FROM information_schema.KEYWORDS")
-                    if re.fullmatch(r"[A-Za-z_][A-Za-z_0-9]*", w)})
+def maria_keywords(databases):
+    """MariaDB's keyword list, lower case, the words a name may be spelt with."""
+    return {w.lower() for (w,) in databases["maria"].run("SELECT WORD FROM information_schema.KEYWORDS")
+            if re.fullmatch(r"[A-Za-z_][A-Za-z_0-9]*", w)}
+
+
+def alias_disagreements(databases, engine, forms, words):
+    """Each form with each word where validate's verdict and the engine's differ: (text, our error, theirs)."""
     differ = []
-    for form in ALIAS_FORMS[engine]:
+    for form in forms:
         for word in words:
             sql = form.format(word)
             theirs = statement_verdict(databases, engine, sql)
             ours, errors = validate_class(sql, ENGINES[engine][0])
             if (ours == "ok") != (theirs[0] == "ok"):
                 differ.append((sql, errors[:1], theirs[1][:100]))
+    return differ
+
+
+@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
+def test_reserved_aliases_agree_with_engine(databases, engine):
+    differ = alias_disagreements(databases, engine, ALIAS_FORMS[engine], sorted(maria_keywords(databases)))
     why, waiting = ALIAS_WAITS.get(engine, ("", set()))
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
@@ -2297,16 +2307,8 @@ TABLE_ALIAS_WAITS = {
 @pytest.mark.parametrize("engine", ["pg", "maria", "lite", "duck"])
 def test_reserved_table_aliases_agree_with_engine(databases, engine):
     parser_words = re.findall(r'^QL_KW\(\w+, "(\w+)"', (SOURCES / "gsp" / "keywords.def").read_text(), re.M)
-    words = sorted({w.lower() for (w,) in databases["maria"].run("SELECT WORD FROM information_schema.KEYWORDS")
-                    if re.fullmatch(r"[A-Za-z_][A-Za-z_0-9]*", w)} | {w.lower() for w in parser_words})
-    differ = []
-    for form in TABLE_ALIAS_FORMS:
-        for word in words:
-            sql = form.format(word)
-            theirs = statement_verdict(databases, engine, sql)
-            ours, errors = validate_class(sql, ENGINES[engine][0])
-            if (ours == "ok") != (theirs[0] == "ok"):
-                differ.append((sql, errors[:1], theirs[1][:100]))
+    words = sorted(maria_keywords(databases) | {w.lower() for w in parser_words})
+    differ = alias_disagreements(databases, engine, TABLE_ALIAS_FORMS, words)
     why, waiting = TABLE_ALIAS_WAITS.get(engine, ("", set()))
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 

@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/common/word_lists.hpp"
 #include "engine/front/scopes.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -106,21 +107,11 @@ std::optional<OrderedSetItem> ordered_set_item(std::string_view list, std::strin
   return std::nullopt;
 }
 
-bool listed(std::string_view list, std::string_view name) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    if (list.substr(0, comma) == name) return true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
-}
-
 std::optional<std::string> unknown_collation(SqlDialect d, const gsp::ObjectName& name) {
   for (const GrammarRow& row : kCollationRows) {
     if (row.dialect != d) continue;
     for (const gsp::Ident& part : name.parts)
-      if (!listed(row.names, base::ascii_lower(part.value))) return part.value;
+      if (!in_word_list(row.names, base::ascii_lower(part.value))) return part.value;
   }
   return std::nullopt;
 }
@@ -128,7 +119,7 @@ std::optional<std::string> unknown_collation(SqlDialect d, const gsp::ObjectName
 bool grammar_call(SqlDialect d, std::string_view name) {
   const std::string lower = base::ascii_lower(name);
   for (const GrammarRow& row : kGrammarRows)
-    if (row.dialect == d && listed(row.names, lower)) return true;
+    if (row.dialect == d && in_word_list(row.names, lower)) return true;
   return false;
 }
 
@@ -149,9 +140,9 @@ bool has_type(const CastRow& row, const gsp::DataType& t) {
   // INT UNSIGNED and its kin: only MariaDB's UNSIGNED [INTEGER] is a cast type.
   if (t.is_unsigned && t.kind != gsp::TypeKind::Unsigned && t.kind != gsp::TypeKind::UnsignedInteger) return false;
   if (t.kind == gsp::TypeKind::Array && !t.args.empty())
-    return listed(row.any, name) && has_type(row, t.args.front());
-  if (listed(row.any, name)) return true;
-  return sized(t) ? listed(row.sized, name) : listed(row.bare, name);
+    return in_word_list(row.any, name) && has_type(row, t.args.front());
+  if (in_word_list(row.any, name)) return true;
+  return sized(t) ? in_word_list(row.sized, name) : in_word_list(row.bare, name);
 }
 
 std::string shown_type(const gsp::DataType& t) {
@@ -217,7 +208,7 @@ class Finder final : public gsp::Visitor {
     const std::string name = base::ascii_lower(call.name.parts.front().value);
     const auto row = std::find_if(std::begin(kFramelessRows), std::end(kFramelessRows),
                                   [&](const GrammarRow& r) { return r.dialect == dialect_; });
-    if (row == std::end(kFramelessRows) || !listed(row->names, name)) return;
+    if (row == std::end(kFramelessRows) || !in_word_list(row->names, name)) return;
     bool framed = false;
     const gsp::WindowRef& w = *call.over;
     const std::string base_name = base::ascii_lower(
@@ -236,7 +227,7 @@ class Finder final : public gsp::Visitor {
   std::optional<std::string> precision_refusal(const gsp::FunctionCall& call, const std::string& name) const {
     if (call.args.kind != gsp::FunctionArguments::Kind::List || call.args.list.args.size() != 1) return std::nullopt;
     for (const PrecisionRow& row : kPrecisionRows) {
-      if (row.dialect != dialect_ || !listed(row.names, name)) continue;
+      if (row.dialect != dialect_ || !in_word_list(row.names, name)) continue;
       const gsp::FunctionArgExpr& a = call.args.list.args.front().arg;
       const auto* v = a.kind == gsp::FunctionArgExpr::Kind::Expr && a.expr ? a.expr->as<gsp::Value>() : nullptr;
       const std::string most = std::to_string(row.most);
