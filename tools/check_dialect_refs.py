@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails on dialect identity tests in the parser, the generator and the pipeline.
+"""Fails on dialect identity tests in the parser, the generator, the pipeline and the engines.
 
 A dialect difference is a named setting (a generator fact, a parser feature, a pass row), never a
 test of which dialect this is. This check reads the C++ sources below the checked directories and
@@ -29,8 +29,17 @@ import re
 import sys
 from dataclasses import dataclass
 
-CHECKED_DIRS = ("src/sql/parser/", "src/sql/generator/", "src/sql/pipeline/", "src/sql/analysis/")
+CHECKED_DIRS = (
+    "src/sql/parser/",
+    "src/sql/generator/",
+    "src/sql/pipeline/",
+    "src/sql/analysis/",
+    "src/engine/",
+    "src/bindings_common/",
+)
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc", ".inc", ".def")
+# The SQL engine's dialect ids and the engines' own.
+DIALECT_TYPES = ("DialectType", "SqlDialect")
 
 
 @dataclass
@@ -124,7 +133,9 @@ def scan(path: str, rel: str) -> list[Finding]:
     with open(path, encoding="utf-8", errors="replace") as fh:
         raw = fh.read()
     code = strip_comments_and_strings(raw)
-    aliases = {"DialectType"} | set(re.findall(r"\busing\s+(\w+)\s*=\s*(?:::)?(?:\w+::)*DialectType\s*;", code))
+    aliases = set(DIALECT_TYPES) | set(
+        re.findall(r"\busing\s+(\w+)\s*=\s*(?:::)?(?:\w+::)*(?:" + "|".join(DIALECT_TYPES) + r")\s*;", code)
+    )
     ids = "|".join(sorted(re.escape(a) for a in aliases))
     value = rf"(?:(?:::)?\w+::)*(?:{ids})::\w+"
     patterns = [

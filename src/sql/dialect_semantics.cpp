@@ -303,6 +303,17 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::equals_column_alias, true, {D::TSQL, D::Fabric}}});
   // As MariaDB (for mysql) and DuckDB read it.
   apply<bool>(s, d, {{&S::having_outputs_first, true, {D::MySQL, D::DuckDB}}});
+  // As MariaDB resolves it (shown on the engine).
+  apply<bool>(s, d, {{&S::with_body_sees_siblings_first, true, {D::MySQL}}});
+  // InnoDB (MySQL's and MariaDB's) and TiDB.
+  apply<bool>(s, d, {{&S::foreign_keys_make_indexes, true, {D::MySQL, D::TiDB}}});
+  // DuckDB's planner scans the table for every shape an index serves (its own primary key's too);
+  // the others have no plain CREATE INDEX (ClickHouse's asks for a skipping index's TYPE).
+  apply<bool>(s, d,
+              {{&S::plans_use_indexes, false,
+                {D::DuckDB, D::BigQuery, D::Snowflake, D::Redshift, D::Athena, D::Presto, D::Trino, D::Spark,
+                 D::Databricks, D::Hive, D::Druid, D::Dremio, D::Drill, D::Solr, D::Tableau, D::Dune, D::Exasol,
+                 D::DataFusion, D::Fabric, D::ClickHouse}}});
   // As each documents it; Drill's is a function spelled in backticks, not the infix operator.
   apply<bool>(s, d,
               {{&S::ilike_operator, true,

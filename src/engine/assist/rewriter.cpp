@@ -18,6 +18,7 @@
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/schema/type_class.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::assist::rewriter {
@@ -645,19 +646,13 @@ struct IndexTable {
   const schema::TableDef* def;
 };
 
-// Engines that make an index on a foreign key's columns where none serves them already (MySQL's
-// and MariaDB's InnoDB, TiDB): the key's leading column is searched through it.
-constexpr SqlDialect kForeignKeyMakesIndex[] = {SqlDialect::MySql, SqlDialect::TiDb};
-
 // A primary key's own index looks rows up by its leading column, and so does the index some
 // engines make for a foreign key: that column needs no other.
 bool already_indexed(const IndexTable& t, std::string_view column, SqlDialect dialect) {
   if (!t.def) return false;
   if (t.def->primary_key && !t.def->primary_key->empty() && same_ascii_ci(t.def->primary_key->front(), column))
     return true;
-  if (std::find(std::begin(kForeignKeyMakesIndex), std::end(kForeignKeyMakesIndex), dialect) ==
-      std::end(kForeignKeyMakesIndex))
-    return false;
+  if (!vernatic::dialect_semantics(to_dialect_type(dialect)).foreign_keys_make_indexes) return false;
   return std::any_of(t.def->foreign_keys.begin(), t.def->foreign_keys.end(), [&](const schema::ForeignKeyDef& fk) {
     return !fk.columns.empty() && same_ascii_ci(fk.columns.front(), column);
   });
@@ -683,19 +678,7 @@ constexpr LookedUp kLookedUp[] = {
     {JoinOperator::FullOuter, false, false},
 };
 
-// Engines that search no index a suggestion would make: DuckDB's planner scans the table for
-// every shape one serves (an equality, IN, a range, a join, a sort; its own primary key's too),
-// and the others have no plain CREATE INDEX (ClickHouse's asks for a skipping index's TYPE).
-constexpr SqlDialect kSearchesNoIndex[] = {
-    SqlDialect::DuckDb,  SqlDialect::BigQuery,   SqlDialect::Snowflake,  SqlDialect::Redshift, SqlDialect::Athena,
-    SqlDialect::Presto,  SqlDialect::Trino,      SqlDialect::Spark,      SqlDialect::Databricks, SqlDialect::Hive,
-    SqlDialect::Druid,   SqlDialect::Dremio,     SqlDialect::Drill,      SqlDialect::Solr,     SqlDialect::Tableau,
-    SqlDialect::Dune,    SqlDialect::Exasol,     SqlDialect::DataFusion, SqlDialect::Fabric,   SqlDialect::ClickHouse,
-};
-
-bool searches_indexes(SqlDialect d) {
-  return std::find(std::begin(kSearchesNoIndex), std::end(kSearchesNoIndex), d) == std::end(kSearchesNoIndex);
-}
+bool searches_indexes(SqlDialect d) { return vernatic::dialect_semantics(to_dialect_type(d)).plans_use_indexes; }
 
 LookedUp looked_up(JoinOperator op) {
   for (const LookedUp& l : kLookedUp)

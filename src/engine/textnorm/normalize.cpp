@@ -1,6 +1,7 @@
 #include "engine/textnorm/normalize.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/ascii.hpp"
 #include "engine/gsp/parser.hpp"
@@ -232,14 +233,25 @@ class FilterRemover final : public gsp::MutVisitor {
   }
 };
 
+// The select-list forms a dialect's validation spells out before the general parser reads the
+// text, one row per dialect that has such a form.
+struct SelectListRewrite {
+  SqlDialect dialect;
+  std::string (*rewrite)(std::string, const Tables&);
+};
+constexpr SelectListRewrite kSelectListRewrites[] = {
+    {SqlDialect::Snowflake, snowflake_star_filters},
+    {SqlDialect::DuckDb, duckdb_group_by_all},
+};
+
 }  // namespace
 
 std::string normalize_for_validation(std::string_view text, SqlDialect dialect, const Tables& tables) {
   std::string t = run_dialect_passes(text, dialect);
-  std::string (*rewrite)(std::string, const Tables&) = dialect == SqlDialect::Snowflake ? snowflake_star_filters
-                                                       : dialect == SqlDialect::DuckDb  ? duckdb_group_by_all
-                                                                                        : nullptr;
-  if (!rewrite) return t;
+  const auto row = std::find_if(std::begin(kSelectListRewrites), std::end(kSelectListRewrites),
+                                [dialect](const SelectListRewrite& r) { return r.dialect == dialect; });
+  if (row == std::end(kSelectListRewrites)) return t;
+  const auto rewrite = row->rewrite;
   // Each statement's select list stands for its own GROUP BY ALL and star filters.
   std::string out;
   for (const std::string_view piece : statement_pieces(t, {}, 1)) out += rewrite(std::string(piece), tables);
