@@ -188,9 +188,47 @@ bool literal_body(const Lexed& r, const StatementSpan& s) {
   return k == s.last + 1;
 }
 
+// The statement with the forms its engine reads that the general parser does not written as
+// the parser reads them: a $name parameter as ?, a string standing as an alias after AS. Empty
+// where it holds none: the engine runs such a statement, so a reading's split must not be judged
+// by the parser's refusal of it.
+std::string as_parsed(const Lexed& r, const StatementSpan& s) {
+  const LexDialect& d = *r.dialect;
+  if (!d.string_aliases && !d.dollar_names) return {};
+  std::string out;
+  bool changed = false;
+  std::uint32_t at = r.code_token(s.first).start;
+  for (std::size_t k = s.first; k <= s.last; ++k) {
+    const Token& t = r.code_token(k);
+    out.append(r.live_text, at, t.start - at);
+    at = t.end;
+    if (d.dollar_names && t.kind == Tok::Param && r.sql[t.start] == '$') {
+      out += '?';
+      changed = true;
+      continue;
+    }
+    if (d.string_aliases && k > s.first && t.kind == Tok::String && t.prefix == 0 && t.closed) {
+      const Token& before = r.code_token(k - 1);
+      const bool item_ends = before.kind == Tok::Word || before.kind == Tok::QuotedName ||
+                             before.kind == Tok::Number || (before.kind == Tok::Punct && r.sql[before.start] == ')');
+      if (item_ends && !(before.kind == Tok::Word && word_is(r, k - 1, "as"))) {
+        out += " AS ";
+        changed = true;
+      }
+    }
+    out.append(r.sql, t.start, t.end - t.start);
+  }
+  return changed ? out : std::string();
+}
+
 std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool* parsed_out = nullptr) {
   auto parsed = gsp::parse_statements(r.statement_text(s), r.dialect->parser);
-  const bool ok = parsed && parsed->size() == 1;
+  bool ok = parsed && parsed->size() == 1;
+  if (!ok)
+    if (const std::string spelled = as_parsed(r, s); !spelled.empty()) {
+      parsed = gsp::parse_statements(spelled, r.dialect->parser);
+      ok = parsed && parsed->size() == 1;
+    }
   // A statement kept whole by its first word is one the parser did not read, unless all it holds
   // is a literal body the reading's quotes close.
   if (parsed_out)
