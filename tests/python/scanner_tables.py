@@ -380,6 +380,14 @@ PAYLOADS = [
     ("stacked", SL, 'SELECT "a\\"; DELETE FROM orders; -- "', ("changes", "SELECT count(*) FROM orders", [(0,)])),
     ("stacked", MY + SL, "SELECT 1 AS `a\\`; DELETE FROM orders; -- `", ("changes", "SELECT count(*) FROM orders", [(0,)])),
     ("stacked", SL, "SELECT 1 /*! /* */; DELETE FROM orders; -- */", ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    # A statement MariaDB runs whose form the parser does not read, before a stack PostgreSQL reads as a
+    # comment: the reading that splits there still stands.
+    ("stacked", MY, "SELECT id FROM users WHERE id = 2 --1 OR username = BINARY 'bob'; DELETE FROM orders",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", MY, "SELECT id FROM users WHERE id = 2 --1 AND username REGEXP BINARY 'b'; DELETE FROM orders",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", MY, "SELECT id FROM users WHERE id = 2 --1 OR id = 0b1; DELETE FROM orders",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
     # Statements that change data behind a WITH or a comment.
     ("statement", PG, "WITH x AS (SELECT 1) DELETE FROM orders", ("changes", "SELECT count(*) FROM orders", [(0,)])),
     ("statement", PG, "WITH d AS (DELETE FROM orders RETURNING id) SELECT count(*) FROM d",
