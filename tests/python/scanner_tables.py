@@ -359,6 +359,35 @@ PAYLOADS = [
     ("stacked", MY, "SELECT id FROM users WHERE username = 'x\\\\'; DELETE FROM orders; -- '",
      ("changes", "SELECT count(*) FROM orders", [(0,)])),
     ("stacked", BOTH, BY_ID.format("1; COMMIT; DELETE FROM orders"), ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    # A statement one engine reads inside a string or a comment and another runs: E'' and $$ are
+    # strings on PostgreSQL alone (a name with a string alias, and a parameter, on SQLite), comments
+    # nest on PostgreSQL alone, # opens a comment on MariaDB alone (an operator on PostgreSQL),
+    # backslashes escape on MariaDB alone (in its strings, double-quoted ones too, never in its names),
+    # a quote doubled after one ends the string there, and an executable comment is code there alone.
+    ("stacked", SL, "SELECT e'x\\' FROM (SELECT id AS e FROM users) s; DELETE FROM orders; --'",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", PG + SL, "SELECT n'x\\' FROM (SELECT id AS n FROM users) s; DELETE FROM orders; --'",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", SL, "SELECT $a$; DELETE FROM orders; SELECT $a$", ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", SL, "SELECT id FROM users WHERE id = $$; DELETE FROM orders; SELECT $$",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", MY + SL, "SELECT 1 /* /* */; DELETE FROM orders; -- */",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", PG, BY_ID.format("1 # 0; DELETE FROM orders"), ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", PG + SL, "SELECT 'a\\'; DELETE FROM orders; --'", ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", MY, "SELECT 'a\\''; DELETE FROM orders; -- '", ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", PG + SL, 'SELECT 1 AS "a\\"; DELETE FROM orders; -- "', ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", SL, 'SELECT "a\\"; DELETE FROM orders; -- "', ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", MY + SL, "SELECT 1 AS `a\\`; DELETE FROM orders; -- `", ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", SL, "SELECT 1 /*! /* */; DELETE FROM orders; -- */", ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    # A statement MariaDB runs whose form the parser does not read, before a stack PostgreSQL reads as a
+    # comment: the reading that splits there still stands.
+    ("stacked", MY, "SELECT id FROM users WHERE id = 2 --1 OR username = BINARY 'bob'; DELETE FROM orders",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", MY, "SELECT id FROM users WHERE id = 2 --1 AND username REGEXP BINARY 'b'; DELETE FROM orders",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
+    ("stacked", MY, "SELECT id FROM users WHERE id = 2 --1 OR id = 0b1; DELETE FROM orders",
+     ("changes", "SELECT count(*) FROM orders", [(0,)])),
     # Statements that change data behind a WITH or a comment.
     ("statement", PG, "WITH x AS (SELECT 1) DELETE FROM orders", ("changes", "SELECT count(*) FROM orders", [(0,)])),
     ("statement", PG, "WITH d AS (DELETE FROM orders RETURNING id) SELECT count(*) FROM d",

@@ -1023,6 +1023,8 @@ SCHEMA_CHANGES = [
     (PG, "ALTER TABLE customers ADD COLUMN x text GENERATED ALWAYS AS (upper(ssn) || name) STORED", "customers", "x", []),
     (MY, "ALTER TABLE customers ADD COLUMN x VARCHAR(128) AS (concat(ssn, name)) VIRTUAL", "customers", "x", []),
     (MY, "ALTER TABLE customers ADD COLUMN x VARCHAR(64) AS (md5(email)) STORED", "customers", "x", []),
+    (MY, "ALTER TABLE customers ADD COLUMN x VARCHAR(128) AS (concat(ssn, '/', name)) PERSISTENT", "customers", "x", []),
+    (MY, "ALTER TABLE customers ADD COLUMN x VARCHAR(64) GENERATED ALWAYS AS (md5(ssn)) PERSISTENT", "customers", "x", []),
     (MY, "CREATE ALGORITHM=MERGE VIEW v AS SELECT email AS e FROM customers", "v", "e", []),
     (MY, "CREATE SQL SECURITY INVOKER VIEW v AS SELECT ssn AS e FROM customers", "v", "e", []),
     (MY, "CREATE OR REPLACE DEFINER=CURRENT_USER SQL SECURITY DEFINER VIEW v AS SELECT ssn AS e FROM customers",
@@ -1079,6 +1081,46 @@ def test_reads_after_a_schema_change(request, fixture, dialect):
         for read in READS_AFTER + ([MASKED_READ] if table != "v" else []):
             if dialect in engines:
                 check_read_after_change(engine, dialect, change, table, column, earlier, read)
+
+
+# A table moved to another schema, or its schema renamed, then read under its new name, with the
+# schema naming each table with its schema. Each form runs on PostgreSQL, and the rows of the read
+# after it show which raw values it returns: the check reports exactly those.
+SCHEMA_MOVES = [
+    ("ALTER SCHEMA sales RENAME TO s2", "ssn"),
+    ('ALTER SCHEMA "sales" RENAME TO "s2"', "ssn"),
+    ("CREATE SCHEMA s2; ALTER TABLE sales.customers SET SCHEMA s2", "ssn"),
+    ("CREATE SCHEMA s1; ALTER TABLE sales.customers SET SCHEMA s1; ALTER SCHEMA s1 RENAME TO s2", "ssn"),
+    ("CREATE SCHEMA s2; ALTER TABLE sales.customers RENAME COLUMN ssn TO x; ALTER TABLE sales.customers SET SCHEMA s2",
+     "x"),
+    ("ALTER SCHEMA sales RENAME TO s2; ALTER TABLE s2.customers RENAME COLUMN ssn TO x", "x"),
+]
+
+
+@pytest.mark.parametrize("change, column", SCHEMA_MOVES)
+def test_reads_after_a_schema_move(postgres_engine, change, column):
+    text = {"name": "name", "type": "VARCHAR(64)"}
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
+        "sales.customers": {"columns": [{"name": "id", "type": "INT"}] +
+                            [dict(text, name=n) for n in ("name", "email", "ssn", "country")]}}}))
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "sales.customers", "columns": ["ssn"]}]}})
+    for read in READS_AFTER + [MASKED_READ]:
+        postgres_engine.script("DROP SCHEMA IF EXISTS sales CASCADE; DROP SCHEMA IF EXISTS s1 CASCADE; "
+                               "DROP SCHEMA IF EXISTS s2 CASCADE; CREATE SCHEMA sales; CREATE TABLE sales.customers "
+                               "(id INT, name VARCHAR(64), email VARCHAR(64), ssn VARCHAR(64), country VARCHAR(64)); "
+                               "INSERT INTO sales.customers VALUES (7, 'Alice Smith', 'alice@example.com', "
+                               "'123-45-6789', 'US')")
+        sql = change + "; " + read.format(t="s2.customers", c=column)
+        *before, last = sql.split("; ")
+        for statement in before:
+            postgres_engine.script(statement)
+        rows = postgres_engine.run(last)
+        shown = sorted(c for c, v in SHOWN.items() if any(v in str(x).lower() for row in rows for x in row))
+        result = core.check_query_pii(sql, schema)
+        assert sorted(c["column"] for c in result["pii_columns"]) == shown, (sql, rows, result)
+        assert result.get("parse_error") is None, result
+        if "ssn" in shown:
+            assert not core.check_policy(sql, schema, policy)["allowed"], sql
 
 
 @pytest.mark.xfail(strict=True, reason="issue 91: a view's column the read after it masks is reported raw")

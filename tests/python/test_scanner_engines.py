@@ -66,10 +66,14 @@ def test_payload_does_what_it_claims(engines, sql, dialect, shows):
     if kind == "changes":
         engine.script("BEGIN")
         try:
-            engine.run(sql)
+            # As an application's multi-statement call runs it: every statement, in order, until one fails.
+            engine.script(sql)
             assert _rows(engine.run(shows[1])) == [tuple(r) for r in shows[2]], sql
         finally:
-            engine.script("ROLLBACK")
+            try:
+                engine.script("ROLLBACK")
+            except EngineError:
+                pass  # a script runner that commits first leaves nothing to roll back
             _load(engine)  # DDL that the engine commits on its own is undone too
         return
     if kind == "error_includes":

@@ -569,7 +569,9 @@ std::optional<ColumnOption> Parser::column_option() {
       expect_punct('(');
       o.expr = Own<Expr>(expr());
       expect_punct(')');
-      if (kw(Keyword::STORED) || kw(Keyword::VIRTUAL) || word("PERSISTED")) o.storage = upper_word(next());
+      // How the engines say a generated column is kept: computed on read, or stored with the row.
+      for (std::string_view storage : {"STORED", "VIRTUAL", "PERSISTED", "PERSISTENT"})
+        if (o.storage.empty() && word(storage)) o.storage = upper_word(next());
     }
   } else {
     const Token& t = peek();

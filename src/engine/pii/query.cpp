@@ -89,6 +89,56 @@ std::string outside_masking_calls(std::string_view text) {
 
 using lineage::equals_ascii_ci;
 
+// The words of a statement's raw text, the quotes taken off quoted names: SET SCHEMA "s2" gives
+// SET, SCHEMA and s2.
+std::vector<std::string> raw_words(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ';') {
+      ++i;
+      continue;
+    }
+    std::string word;
+    if (c == '"' || c == '`') {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == c && !(i + 1 < text.size() && text[i + 1] == c)) break;
+        if (text[i] == c) ++i;
+        word += text[i];
+      }
+      ++i;
+    } else {
+      while (i < text.size() && std::string_view(" \t\n\r\f;").find(text[i]) == std::string_view::npos) word += text[i++];
+    }
+    out.push_back(std::move(word));
+  }
+  return out;
+}
+
+bool words_are(const std::vector<std::string>& words, std::initializer_list<std::string_view> expected) {
+  if (words.size() < expected.size()) return false;
+  std::size_t i = 0;
+  for (std::string_view e : expected) {
+    if (!e.empty() && !equals_ascii_ci(words[i], e)) return false;
+    ++i;
+  }
+  return true;
+}
+
+gsp::ObjectName object_name(std::string_view schema, std::string_view table) {
+  gsp::ObjectName n;
+  n.parts.push_back(gsp::Ident{std::string(schema)});
+  n.parts.push_back(gsp::Ident{std::string(table)});
+  return n;
+}
+
+// A schema key's parts before its last, and its last.
+std::pair<std::string_view, std::string_view> split_key(std::string_view key) {
+  const std::size_t dot = key.rfind('.');
+  if (dot == std::string_view::npos) return {{}, key};
+  return {key.substr(0, dot), key.substr(dot + 1)};
+}
+
 // The schema as the text's renames and column fills leave it for the statements after them (ALTER
 // TABLE ... RENAME COLUMN / CHANGE / RENAME TO / ALTER ... TYPE ... USING / ADD ... GENERATED,
 // RENAME TABLE), and the columns of the schema as given that each name has held. Every name the
@@ -162,6 +212,19 @@ struct Renames {
     }
     return target;
   }
+  // ALTER TABLE t SET SCHEMA s: the table under its name in s.
+  std::optional<std::string> move_table(const std::string& key, std::string_view to_schema) {
+    gsp::ObjectName from;
+    from.parts.push_back(gsp::Ident{key});
+    return rename_table(from, object_name(to_schema, split_key(key).second));
+  }
+  // ALTER SCHEMA a RENAME TO b: each table of a under its name in b.
+  void rename_schema(std::string_view from, std::string_view to) {
+    std::vector<std::string> moved;
+    for (const auto& [key, columns] : live)
+      if (equals_ascii_ci(split_key(key).first, from)) moved.push_back(key);
+    for (const auto& key : moved) move_table(key, to);
+  }
   void rename_column(const std::string& key, const std::string& from, const std::string& to) {
     auto& columns = live.at(key);
     const std::string was = base::to_lower_full(from);
@@ -212,9 +275,16 @@ std::optional<Renames> renames_of(front::Front& input) {
           case Kind::RenameTable:
             if (!action.table_name.parts.empty()) table = out.rename_table(a->name, action.table_name);
             break;
+          case Kind::Other:
+            if (const auto words = raw_words(action.text); words.size() == 3 && words_are(words, {"set", "schema"}))
+              table = out.move_table(*table, words[2]);
+            break;
           default: break;
         }
       }
+    } else if (const auto* o = s.as<gsp::OtherStatement>(); o && equals_ascii_ci(o->keyword, "alter")) {
+      const auto words = raw_words(o->rest);
+      if (words.size() == 5 && words_are(words, {"schema", "", "rename", "to"})) out.rename_schema(words[1], words[4]);
     } else if (const auto* rt = s.as<gsp::RenameTable>()) {
       for (const auto& pair : rt->pairs) out.rename_table(pair.first, pair.second);
     } else if (const auto* d = s.as<gsp::Drop>(); d && d->object == gsp::ObjectKind::Table) {

@@ -9,12 +9,14 @@ struct EngineFacts {
   gsp::Dialect d;
   bool vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc;
   Caret caret;
+  bool string_aliases, dollar_names;
 };
 
 constexpr EngineFacts kFacts[] = {
-#define QL_SCAN_DIALECT(d, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, caret) \
+#define QL_SCAN_DIALECT(d, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, caret, \
+                        string_aliases, dollar_names)                                                         \
   {gsp::Dialect::d, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
-   Caret::caret},
+   Caret::caret, string_aliases, dollar_names},
 #include "engine/safety/scan_dialects.def"
 };
 static_assert(std::size(kFacts) == gsp::kDialectCount, "one row of engine facts per parser dialect");
@@ -56,6 +58,8 @@ LexDialect build(gsp::Dialect d) {
     out.null_escape = f.null_escape;
     out.odbc_braces = f.odbc;
     out.caret = f.caret;
+    out.string_aliases = f.string_aliases;
+    out.dollar_names = f.dollar_names;
   }
   return out;
 }
@@ -242,6 +246,11 @@ class Lexer {
     if (c == '[' && d_.bracket_names) return name(start, '[', ']');
     if (c == '$') {
       if (d_.dollar_quotes && dollar_quote(start)) return;
+      if (d_.dollar_names && name_part(at(i_ + 1))) {
+        std::size_t j = i_ + 1;
+        while (has(j) && name_part(at(j))) ++j;
+        return push(Tok::Param, start, j);
+      }
       if (digit(at(i_ + 1)) && d_.dollar_placeholders) {
         std::size_t j = i_ + 1;
         while (digit(at(j))) ++j;

@@ -48,6 +48,8 @@ struct LexDialect {
   bool null_escape = false;
   bool odbc_braces = false;
   Caret caret = Caret::Unread;
+  bool string_aliases = false;
+  bool dollar_names = false;
 };
 
 const LexDialect& lex_dialect(gsp::Dialect d);

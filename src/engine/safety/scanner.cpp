@@ -188,9 +188,47 @@ bool literal_body(const Lexed& r, const StatementSpan& s) {
   return k == s.last + 1;
 }
 
+// The statement with the forms its engine reads that the general parser does not written as
+// the parser reads them: a $name parameter as ?, a string standing as an alias after AS. Empty
+// where it holds none: the engine runs such a statement, so a reading's split must not be judged
+// by the parser's refusal of it.
+std::string as_parsed(const Lexed& r, const StatementSpan& s) {
+  const LexDialect& d = *r.dialect;
+  if (!d.string_aliases && !d.dollar_names) return {};
+  std::string out;
+  bool changed = false;
+  std::uint32_t at = r.code_token(s.first).start;
+  for (std::size_t k = s.first; k <= s.last; ++k) {
+    const Token& t = r.code_token(k);
+    out.append(r.live_text, at, t.start - at);
+    at = t.end;
+    if (d.dollar_names && t.kind == Tok::Param && r.sql[t.start] == '$') {
+      out += '?';
+      changed = true;
+      continue;
+    }
+    if (d.string_aliases && k > s.first && t.kind == Tok::String && t.prefix == 0 && t.closed) {
+      const Token& before = r.code_token(k - 1);
+      const bool item_ends = before.kind == Tok::Word || before.kind == Tok::QuotedName ||
+                             before.kind == Tok::Number || (before.kind == Tok::Punct && r.sql[before.start] == ')');
+      if (item_ends && !(before.kind == Tok::Word && word_is(r, k - 1, "as"))) {
+        out += " AS ";
+        changed = true;
+      }
+    }
+    out.append(r.sql, t.start, t.end - t.start);
+  }
+  return changed ? out : std::string();
+}
+
 std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool* parsed_out = nullptr) {
   auto parsed = gsp::parse_statements(r.statement_text(s), r.dialect->parser);
-  const bool ok = parsed && parsed->size() == 1;
+  bool ok = parsed && parsed->size() == 1;
+  if (!ok)
+    if (const std::string spelled = as_parsed(r, s); !spelled.empty()) {
+      parsed = gsp::parse_statements(spelled, r.dialect->parser);
+      ok = parsed && parsed->size() == 1;
+    }
   // A statement kept whole by its first word is one the parser did not read, unless all it holds
   // is a literal body the reading's quotes close.
   if (parsed_out)
@@ -316,18 +354,90 @@ ScanText::ScanText(std::string_view text, TokensOnly) : sql(text) {
   for (const gsp::Dialect d : scan_readings()) readings.push_back(lex(text, lex_dialect(d)));
 }
 
+namespace {
+
+// The index of the first code token `a` reads otherwise than `b` (other bounds or another kind),
+// or none where they read the text alike.
+std::optional<std::size_t> parting(const Lexed& a, const Lexed& b) {
+  const std::size_t n = std::min(a.code.size(), b.code.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Token& x = a.code_token(i);
+    const Token& y = b.code_token(i);
+    if (x.start != y.start || x.end != y.end || x.kind != y.kind) return i;
+  }
+  if (a.code.size() != b.code.size()) return n;
+  return std::nullopt;
+}
+
+// Whether the code token `i` of `a` starts inside a string `b` reads.
+bool inside_string(const Lexed& a, std::size_t i, const Lexed& b) {
+  const std::uint32_t at = a.code_token(i).start;
+  for (const std::uint32_t k : b.code) {
+    const Token& t = b.tokens[k];
+    if (t.start >= at) return false;
+    if (t.kind == Tok::String && t.end > at) return true;
+  }
+  return false;
+}
+
+struct Refusal {
+  std::size_t first = 0;  // the refused statement's first code token
+  std::size_t at = 0;     // the code token at which the parser refuses it
+};
+
+// The reading's first statement the parser refuses, and where.
+std::optional<Refusal> refused_at(const Lexed& r, const std::vector<StatementRead>& list) {
+  for (std::size_t k = 0; k < list.size() && k < r.statements.size(); ++k) {
+    if (list[k].parsed) continue;
+    const StatementSpan& s = r.statements[k];
+    const std::string_view text = r.statement_text(s);
+    const auto parsed = gsp::parse_statements(text, r.dialect->parser);
+    if (parsed) return Refusal{s.first, s.first};  // read whole, but as a statement kept by its first word
+    std::uint32_t line = 1, column = 1;
+    std::size_t at = 0;
+    while (at < text.size() && (line < parsed.error().line || (line == parsed.error().line && column < parsed.error().column))) {
+      if (text[at] == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+        ++column;
+      }
+      ++at;
+    }
+    const std::uint32_t offset = r.code_token(s.first).start + static_cast<std::uint32_t>(at);
+    std::size_t i = s.first;
+    while (i < s.last && r.code_token(i).end <= offset) ++i;
+    return Refusal{s.first, i};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects) : sql(text) {
   for (const gsp::Dialect d : dialects) {
     readings.push_back(lex(text, lex_dialect(d)));
     statements.push_back(statements_of(readings.back()));
   }
-  bool any_clean = false;
-  for (const auto& list : statements) {
-    const bool clean = std::all_of(list.begin(), list.end(), [](const StatementRead& s) { return s.parsed; });
-    admissible.push_back(clean);
-    any_clean = any_clean || clean;
+  std::vector<bool> clean;
+  for (const auto& list : statements)
+    clean.push_back(std::all_of(list.begin(), list.end(), [](const StatementRead& s) { return s.parsed; }));
+  const bool any_clean = std::find(clean.begin(), clean.end(), true) != clean.end();
+  // A reading the parser refuses is overruled by one it reads whole only where the refusal is owed
+  // to the reading itself: where the two part (a prefix letter left before a string, a string ended
+  // early) or right after, or in a statement that starts inside the other's string. A refusal
+  // elsewhere is the parser's, of a form the engine may run.
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    bool overruled = false;
+    if (!clean[i] && any_clean)
+      if (const auto refused = refused_at(readings[i], statements[i]))
+        for (std::size_t j = 0; j < statements.size() && !overruled; ++j)
+          if (clean[j])
+            if (const auto part = parting(readings[i], readings[j]))
+              overruled = (refused->at >= *part && refused->at <= *part + 1) ||
+                          inside_string(readings[i], refused->first, readings[j]);
+    admissible.push_back(!overruled);
   }
-  if (!any_clean) admissible.assign(statements.size(), true);
   const auto non_queries = [](const std::vector<StatementRead>& list) {
     return std::count_if(list.begin(), list.end(),
                          [](const StatementRead& s) { return s.type && *s.type != "SELECT" && *s.type != "WITH"; });

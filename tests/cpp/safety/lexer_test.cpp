@@ -69,6 +69,8 @@ TEST(Lexer, ReadsAsTheEngineDoes) {
       {D::PostgreSql, "SELECT $$a;b$$, $t$c$t$, $1, a$b$", "SELECT|$$a;b$$|,|$t$c$t$|,|$1|,|a$b$", 1},
       {D::MySql, "SELECT 1 AS $a$; DELETE FROM t; SELECT 1 AS $a$", "SELECT|1|AS|$a$|;|DELETE|FROM|t|;|SELECT|1|AS|$a$", 3},
       {D::PostgreSql, "SELECT $x$ open", "SELECT|$x$ open", 1, true},
+      // SQLite's $ before a name makes a parameter, $ among its characters.
+      {D::Sqlite, "SELECT $a$, $$; x", "SELECT|$a$|,|$$|;|x", 2},
       // Double quotes name in PostgreSQL and SQLite and delimit strings in MySQL.
       {D::PostgreSql, R"(SELECT "a;b" FROM t)", R"(SELECT|"a;b"|FROM|t)", 1},
       {D::MySql, R"(SELECT "it's" FROM t)", R"(SELECT|"it's"|FROM|t)", 1},
@@ -186,6 +188,8 @@ TEST(Statements, TypesAsTheDialectReadsThem) {
       {D::PostgreSql, "(SELECT 'a')", {"SELECT"}},
       {D::PostgreSql, "TABLE t", {"SELECT"}},
       {D::PostgreSql, "COMMIT", {"COMMIT"}},
+      // A string standing as an alias, and a $name parameter, are statements SQLite runs.
+      {D::Sqlite, "SELECT e 'x' FROM t 'u'; DELETE FROM t WHERE a = $a$", {"SELECT", "DELETE"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;
@@ -197,6 +201,9 @@ TEST(Statements, TypesAsTheDialectReadsThem) {
   EXPECT_EQ(spans[1].span, (Location{18, 13}));
   EXPECT_TRUE(spans[1].parsed);
   EXPECT_FALSE(read_statements("COMMIT", D::PostgreSql)[0].parsed);  // kept whole, not read
+  for (const auto& s : read_statements("SELECT e 'x' FROM t 'u'; DELETE FROM t WHERE a = $a$", D::Sqlite))
+    EXPECT_TRUE(s.parsed) << s.text;
+  EXPECT_FALSE(read_statements("SELECT * FROM t WHERE a = e 'x'", D::Sqlite)[0].parsed);
   EXPECT_EQ(read_statements("# x\nSELECT 1", SqlDialect::MySql).size(), 1u);
 }
 
@@ -215,6 +222,8 @@ TEST(Statements, ReadingsOfATextOfUnknownDestination) {
       {"/* a /* b */ c */ SELECT 1", {"SELECT"}},
       {"# report\nDELETE FROM t", {"DELETE"}},
       {"SELECT 1 /*!; DELETE FROM t */", {"SELECT", "DELETE"}},
+      {R"(SELECT e'x\' FROM t; DELETE FROM t; --')", {"SELECT", "DELETE"}},  // SQLite's split
+      {R"(SELECT * FROM t WHERE a = E'x\'; DELETE FROM t; --')", {"SELECT"}},  // which SQLite refuses
   };
   for (const auto& c : cases) {
     const auto r = scan_sql(c.sql, default_scan_config());
