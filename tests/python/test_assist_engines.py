@@ -1864,7 +1864,8 @@ def test_a_calls_argument_reads_its_own_querys_from_in_every_dialect(dialect):
     schema = q.Schema.from_ddl(APP_DDL, dialect)
     for text, columns in NAMED_CALLS:
         r = q.complete(text.replace("|", ""), text.index("|"), schema)
-        labels = {i["label"] for i in r["items"] if i["kind"] != "function"}
+        # A table's names are in capitals where the dialect's engine folds to upper case (the DDL's import).
+        labels = {i["label"].lower() for i in r["items"] if i["kind"] != "function"}
         assert labels and labels <= columns, (text, r)
 
 
