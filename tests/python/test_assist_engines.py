@@ -466,6 +466,34 @@ def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
         assert r["transpiled_sql"][0] in meant | bare, (label, r)
 
 
+# A table made from DDL under an engine that folds unquoted names to upper case holds those names in capitals and its
+# quoted ones as written. Each completed name, taken to PostgreSQL (which folds the other way), names the column the
+# same DDL made there; validate takes a bare name in any case and a quoted one only as the engine stored it.
+UPPER_FOLDS = sorted(d for d, f in NAME_FOLD.items() if f == "Upper")
+UPPER_DDL = 'CREATE TABLE Accounts (AcctId INT PRIMARY KEY, Region TEXT, "Mixed Case" TEXT, "Quoted" INT)'
+UPPER_VERDICTS = [("SELECT acctid, REGION, Region FROM accounts", True), ('SELECT "Quoted", "Mixed Case" FROM Accounts', True),
+                  ('SELECT "AcctId" FROM Accounts', False), ("SELECT quoted FROM Accounts", False)]
+
+
+@pytest.mark.parametrize("dialect", UPPER_FOLDS)
+def test_ddl_of_an_upper_folding_engine_keeps_the_names_it_stores(scratch_engine, dialect):
+    schema = q.Schema.from_ddl(UPPER_DDL, dialect)
+    assert schema.table_names() == ["ACCOUNTS"]
+    assert schema.column_names("ACCOUNTS") == ["ACCTID", "REGION", "Mixed Case", "Quoted"]
+    for sql, valid in UPPER_VERDICTS:
+        assert q.validate(sql, schema)["valid"] == valid, (sql, q.validate(sql, schema))
+    db = scratch_engine("postgres", "assist_upper")
+    made = q.transpile(UPPER_DDL, dialect, "postgres")
+    assert made["success"], made
+    db.script(";".join(made["transpiled_sql"]))
+    labels = [i["label"] for i in q.complete("SELECT  FROM Accounts", 7, schema)["items"] if i["kind"] == "column"]
+    assert len(labels) == 4, labels
+    for label in labels:
+        r = q.transpile(f"SELECT {label} FROM Accounts", dialect, "postgres")
+        assert r["success"], (label, r)
+        assert _engine_accepts(db, r["transpiled_sql"][0]), (label, r["transpiled_sql"][0])
+
+
 # A column named as a word the completer writes as a keyword (its own word lists), or as a word some dialect's reader
 # takes as a keyword where a name stands, is written so that every dialect's reader takes it as that name, and so
 # that the engines run it.
@@ -1611,6 +1639,22 @@ def test_one_group_offers_its_aggregates(app, engine, text):
         assert _engine_accepts(app[engine], done if " FROM " in done else done + " FROM orders"), label
 
 
+# SQLite's MIN and MAX of two or more values are a row's scalar: beside or around one, a row's columns are offered as
+# in any ungrouped query, and each runs; with one argument they aggregate (ONE_GROUP above).
+ROW_MIN_MAX = ["SELECT max(id, total), | FROM orders", "SELECT min(total, 1) FROM orders ORDER BY |",
+               "SELECT |, max(id, total) FROM orders", "SELECT min(max(id, total), 3) AS m, | FROM orders"]
+
+
+@pytest.mark.parametrize("text", ROW_MIN_MAX)
+def test_sqlites_min_and_max_of_several_values_are_a_rows(app, text):
+    cursor = text.index("|")
+    r = q.complete(text.replace("|", ""), cursor, q.Schema.from_ddl(APP_DDL, "sqlite"))
+    columns = [i["label"] for i in r["items"] if i["kind"] == "column"]
+    assert "status" in columns or "total" in columns, r
+    for label in columns:
+        assert _engine_accepts(app["sqlite"], text.replace("|", label)), label
+
+
 # Each call offered at a place, written with arguments of its kind, where the engine must take it there: inside an
 # aggregate's argument one row's value (an aggregate nests in none), right before OVER a call a window computes. A
 # label missing from the place's table is a call offered where it does not belong.
@@ -1741,6 +1785,11 @@ PLACES = [
     (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (|) VALUES (DEFAULT)", "", None, ["name"]),
     (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (id, |) VALUES (1, DEFAULT)", "", None, ["id"]),
     (_REFUSING, _MERGE + "WHEN NOT MATCHED THEN INSERT (status) VALUES (|)", "", None, ["t.id", "t.status"]),
+    # A MERGE's row fills the target's columns: no text where a number goes (PostgreSQL refuses it), by the column
+    # list or the table's own order.
+    (("postgres",), _MERGE + "WHEN NOT MATCHED THEN INSERT (id, total) VALUES (1, |)", "", None, ["s.email", "s.name"]),
+    (("postgres",), _MERGE + "WHEN NOT MATCHED THEN INSERT VALUES (|, 1, 1, 'x')", "", None, ["s.email", "s.name"]),
+    (("postgres",), _MERGE + "WHEN NOT MATCHED THEN INSERT VALUES (1, 1, |, 'x')", "", None, ["s.email", "s.name"]),
     (_REFUSING, _MERGE + "WHEN NOT MATCHED AND | THEN DO NOTHING", " IS NULL", None, ["t.id", "t.status"]),
     (_REFUSING, _MERGE + "WHEN MATCHED THEN DELETE WHEN NOT MATCHED AND | THEN DO NOTHING", " IS NULL", None,
      ["t.status"]),
@@ -1815,7 +1864,8 @@ def test_a_calls_argument_reads_its_own_querys_from_in_every_dialect(dialect):
     schema = q.Schema.from_ddl(APP_DDL, dialect)
     for text, columns in NAMED_CALLS:
         r = q.complete(text.replace("|", ""), text.index("|"), schema)
-        labels = {i["label"] for i in r["items"] if i["kind"] != "function"}
+        # A table's names are in capitals where the dialect's engine folds to upper case (the DDL's import).
+        labels = {i["label"].lower() for i in r["items"] if i["kind"] != "function"}
         assert labels and labels <= columns, (text, r)
 
 
@@ -2038,6 +2088,30 @@ def test_a_self_join_tie_is_no_fix(app, engine, text, word, tied):
     assert not _engine_accepts(app[engine], _written(text, word, column))
     for name in tied:
         assert _engine_accepts(app[engine], _written(text, word, name)), name
+
+
+# A dialect that writes names in brackets is read by fix as validate reads it, through its text passes: a tie across
+# the FROM items of the name's own level is found there as in any other dialect, never settled by the alphabet or the
+# last item. Each candidate, taken to PostgreSQL, runs; the bare name does not.
+BRACKET_DIALECTS = sorted(d for d, quote in re.findall(
+    r'^QL_DIALECT\(\w+,\s*"(\w+)".*\b(?:Lower|Upper|AsWritten|IgnoreCase),\s*(\w+)', (
+        ROOT / "src/sql/dialect_catalogue.def").read_text(), re.M) if quote == "Bracket")
+BRACKETED_TIES = [t for t in SELF_JOIN_TIES if "EXISTS" not in t[0] and "HAVING" not in t[0]]
+
+
+@pytest.mark.parametrize("dialect", BRACKET_DIALECTS)
+@pytest.mark.parametrize("text, word, tied", BRACKETED_TIES, ids=[t[0] for t in BRACKETED_TIES])
+def test_a_bracketed_text_is_read_as_its_dialect_reads_it(app, dialect, text, word, tied):
+    text = re.sub(r"\b(FROM|JOIN) (users|teams|orders)\b", r"\1 [\2]", text)
+    schema = q.Schema.from_ddl(APP_DDL, dialect)
+    f = q.fix(_written(text, word, f"[{word}]"), schema)
+    assert not f["fixed"] and not f["fixes_applied"], f
+    [reason] = [u["reason"] for u in f["unfixable_errors"]]
+    assert set(re.search(r"the candidates tie \((.*)\)", reason).group(1).split(", ")) == tied, reason
+    for name, runs in [(next(iter(tied)).split(".")[1], False)] + [(name, True) for name in tied]:
+        out = q.transpile(_written(text, word, name), dialect, "postgres")
+        assert out["success"], out
+        assert _engine_accepts(app["postgres"], out["transpiled_sql"][0]) == runs, (name, out["transpiled_sql"][0])
 
 
 @pytest.mark.parametrize("text", [r[0] for r in REPAIRS] + [p[0] for p in PARTIAL])

@@ -173,10 +173,12 @@ for path in {[str(fifo), str(tmp_path / "zero.json")]!r}:
 def test_ddl_imports_through_every_entry(tmp_path):
     ddl = "CREATE TABLE s.Orders (Id INT PRIMARY KEY, Name VARCHAR(100) NOT NULL, Note TEXT);"
     (tmp_path / "s.SQL").write_text(ddl)
-    # PostgreSQL stores the unquoted names folded to lower case; the generic dialect keeps them as written.
+    # PostgreSQL stores the unquoted names folded to lower case, Snowflake to upper case; the generic dialect keeps them
+    # as written.
     as_written, folded = ("Orders", ["Id", "Name", "Note"]), ("orders", ["id", "name", "note"])
+    upper = ("ORDERS", ["ID", "NAME", "NOTE"])
     for schema, (name, columns) in ((q.import_ddl(ddl), as_written), (q.import_ddl(ddl=ddl, dialect="postgres"), folded),
-                                    (q.Schema.from_ddl(ddl), as_written), (q.Schema.from_ddl(ddl, "Snowflake"), as_written),
+                                    (q.Schema.from_ddl(ddl), as_written), (q.Schema.from_ddl(ddl, "Snowflake"), upper),
                                     (q.Schema.from_file(str(tmp_path / "s.SQL")), as_written),
                                     (q.Schema.from_yaml_file(str(tmp_path / "s.SQL")), as_written)):
         assert isinstance(schema, q.Schema)
@@ -370,6 +372,35 @@ def test_exported_ddl_of_an_imported_dump_runs_on_its_engine(postgres_engine, my
             assert got["primary_key"] == facts["primary_key"], (engine_name, name)
             fks = lambda keys: sorted((k["columns"], k["table"], k["ref_columns"]) for k in keys)
             assert fks(got["foreign_keys"]) == fks(facts["foreign_keys"]), (engine_name, name)
+
+
+# PostgreSQL folds an unquoted name's ASCII letters to lower case and keeps a quoted one: the import holds the names the
+# engine's catalogue lists, and the export of that schema makes the same names again on a fresh database.
+FOLDED_DDL = """
+CREATE TABLE Accounts (AcctId INT PRIMARY KEY, "Region" TEXT, Ärende TEXT, "lower c" INT, Öl_Nr INT);
+CREATE TABLE "Visits" ("Id" INT PRIMARY KEY, AcctId INT REFERENCES Accounts (AcctId), "Öl" TEXT)
+"""
+
+
+def test_imported_names_are_the_names_postgres_stores(postgres_engine):
+    postgres_engine.script(FOLDED_DDL)
+    stored = engine_catalogue("postgres", postgres_engine)
+    schema = q.import_ddl(FOLDED_DDL, "postgres")
+
+    def names(tables):
+        return {name: ([c["name"] if isinstance(c, dict) else c[0] for c in t["columns"]],
+                       t["primary_key"], sorted(json.dumps(fk, sort_keys=True) for fk in t["foreign_keys"]))
+                for name, t in tables.items()}
+
+    def as_catalogue(table):
+        pk, fks = keys_of(table)
+        return {"columns": table["columns"], "primary_key": pk,
+                "foreign_keys": [{"columns": c, "table": t, "ref_columns": r} for c, t, r in fks]}
+
+    assert names({n: as_catalogue(t) for n, t in schema.to_dict()["tables"].items()}) == names(stored)
+    postgres_engine.reset()
+    postgres_engine.script(q.export_ddl(schema))
+    assert names(engine_catalogue("postgres", postgres_engine)) == names(stored)
 
 
 def test_dump_imports_see_what_changed():

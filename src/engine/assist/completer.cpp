@@ -2741,6 +2741,22 @@ bool only_aggregate(const fv::Entry* e) { return plain_aggregate(e) && !e->is(fv
 // An aggregate of the dialect (also a scalar or window function there or not): what a group's
 // condition reads.
 bool group_call(const fv::Entry* e) { return plain_aggregate(e); }
+// A name that is a scalar besides an aggregate (SQLite's MIN and MAX) aggregates with one
+// argument; given more, it is the scalar of one row's values.
+bool aggregate_call(const fv::Entry* e, bool several_arguments) {
+  return plain_aggregate(e) && !(several_arguments && e->is(fv::Scalar));
+}
+// Whether the parenthesis that opens at `open` holds a comma of its own, before `end`.
+bool several_arguments(std::string_view sql, const std::vector<Byte>& kind, std::size_t open, std::size_t end) {
+  long depth = 0;
+  for (std::size_t i = open; i < end && i < sql.size(); ++i) {
+    if (kind[i] != Byte::Code) continue;
+    depth += sql[i] == '(' ? 1 : sql[i] == ')' ? -1 : 0;
+    if (depth == 0) return false;
+    if (depth == 1 && sql[i] == ',') return true;
+  }
+  return false;
+}
 
 // Whether the word at `at` (blanks before it skipped) is `word`, whole.
 bool word_follows(std::string_view sql, std::size_t at, std::string_view word) {
@@ -2774,7 +2790,7 @@ RowsRead rows_read(std::string_view sql, const Level& here, std::size_t word_sta
     const char c = sql[i];
     if (c == '(') {
       skipped.push_back(skip || opens_query(sql.substr(i + 1, 16)) || last == "OVER" || last == "FILTER" ||
-                        last == "GROUP" || plain_aggregate(fv::find(type, last)));
+                        last == "GROUP" || aggregate_call(fv::find(type, last), several_arguments(sql, kind, i, end)));
       last.clear();
       ++i;
       continue;
@@ -2817,7 +2833,7 @@ RowsRead rows_read(std::string_view sql, const Level& here, std::size_t word_sta
     while (k < end && is_blank_byte(sql[k])) ++k;
     if (k < end && sql[k] == '(') {
       // An aggregate over a window reads a row's window, not the group.
-      if (!plain_aggregate(fv::find(type, word))) continue;
+      if (!aggregate_call(fv::find(type, word), several_arguments(sql, kind, k, end))) continue;
       long depth = 0;
       std::size_t close = k;
       for (; close < end; ++close) {
@@ -2847,7 +2863,7 @@ Place query_place(std::string_view sql, const std::vector<Level>& levels, std::s
     const fv::Entry* e = fv::find(type, called);
     const bool over = word_follows(sql, close < sql.size() ? close + 1 : close, "OVER");
     if (over || (e && e->is(fv::Window) && !e->is(fv::Scalar) && !plain_aggregate(e))) return Place::WindowArgument;
-    if (group_call(e)) return Place::AggregateArgument;
+    if (aggregate_call(e, levels[k].text.find(',') != std::string::npos)) return Place::AggregateArgument;
   }
   const Level& here = levels[query_at];
   const std::string clause = last_clause(std::string_view(here.text).substr(0, cursor - here.start));
@@ -2928,6 +2944,43 @@ std::optional<Place> merge_place(std::string_view sql, const std::vector<Level>&
       return when == When::BySource ? Place::MergeBySourceValue : Place::MergeValue;
   }
   return place;
+}
+
+// The target's column a MERGE's INSERT row fills at the cursor (`INSERT (id, amount) VALUES (1, |)`):
+// the one its column list names at the row's position, or the table's own in order without a list.
+const schema::ColumnDef* merge_row_column(std::string_view sql, const Level& row, std::size_t cursor,
+                                          const schema::TableDef& target) {
+  if (row.start < 2) return nullptr;
+  std::size_t at = 0;
+  if (base::ascii_upper(word_before(sql, skip_blanks_back(sql, row.start - 1), &at)) != "VALUES") return nullptr;
+  InsertSpot spot;
+  spot.position = commas(row.text, 0, cursor - row.start);
+  const std::size_t close = skip_blanks_back(sql, at);
+  const std::vector<Byte> kind = byte_kinds(sql);
+  if (close > 0 && sql[close - 1] == ')' && kind[close - 1] == Byte::Code) {
+    long depth = 0;
+    std::size_t open = close - 1;
+    for (std::size_t k = close; k-- > 0;) {
+      if (kind[k] != Byte::Code) continue;
+      depth += sql[k] == ')' ? 1 : sql[k] == '(' ? -1 : 0;
+      if (depth == 0) {
+        open = k;
+        break;
+      }
+    }
+    if (base::ascii_upper(word_before(sql, skip_blanks_back(sql, open))) != "INSERT") return nullptr;
+    std::size_t from = open;
+    for (std::size_t k = open + 1; k <= close - 1; ++k) {
+      if (k < close - 1 && (kind[k] != Byte::Code || sql[k] != ',')) continue;
+      const auto words = split_white(sql.substr(from + 1, k - from - 1));
+      spot.columns.push_back(words.empty() ? std::string() : base::to_lower_full(name_parts(words.front()).back()));
+      from = k;
+    }
+    if (open + 1 == close - 1) spot.columns.clear();
+  } else if (base::ascii_upper(word_before(sql, close)) != "INSERT") {
+    return nullptr;
+  }
+  return filled_column(target, spot);
 }
 
 // Whether the dialect's engine takes a call of a listed word at the place: its vocabulary has it
@@ -3638,6 +3691,13 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       // The select list of an INSERT's query fills the target's columns in order.
       if (spot && spot->where == InsertSpot::Where::Select && filled)
         if (const schema::ColumnDef* c = filled_column(*filled, *spot)) wanted = value_kind(c->type, schema.dialect);
+      // A MERGE's INSERT row fills the target's columns as an INSERT's VALUES row does.
+      if (const std::vector<FromItem> merged = merging == Place::MergeRow && levels.size() == 2
+                                                     ? merge_items(here.text) : std::vector<FromItem>{};
+          !merged.empty())
+        if (const schema::TableDef* def = find_table(schema, merged.front()))
+          if (const schema::ColumnDef* c = merge_row_column(sql, levels.front(), cursor, *def))
+            wanted = value_kind(c->type, schema.dialect);
       std::vector<std::pair<const FromItem*, std::pair<std::string, const schema::TableDef*>>> known;
       for (const FromItem& item : items) {
         std::string key;

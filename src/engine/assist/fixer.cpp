@@ -5,6 +5,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/schema/unicode.hpp"
+#include "engine/front/front.hpp"
 #include "engine/front/scopes.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -653,10 +654,14 @@ class NamesOfQueries : public gsp::Visitor {
 }  // namespace
 
 QueryNames query_names(std::string_view sql, const schema::SchemaDefinition& schema) {
-  auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect));
-  if (!statements) return {};
-  const front::Scopes scopes(*statements, schema, front::ScopeStyle::Tables);
-  NamesOfQueries v(scopes, schema);
+  // Read as the validator reads it: through the dialect's text passes (T-SQL's [name]).
+  front::Front input(sql, &schema, front::Front::Shared::No);
+  const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);
+  const std::string_view text = input.validation_text(schema.dialect);
+  const front::Reading& statements = input.read(text, dialect);
+  const front::Scopes* scopes = statements ? input.scopes_of(text, dialect, front::ScopeStyle::Tables) : nullptr;
+  if (!scopes) return {};
+  NamesOfQueries v(*scopes, schema);
   for (const gsp::Statement& st : *statements) gsp::walk(st, v);
   v.settle();
   return std::move(v.out);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/schema/unicode.hpp"
@@ -132,16 +133,21 @@ namespace {
 
 using K = SchemaLoadError::Kind;
 
-// A name as the dialect's engine stores it: an unquoted one folded where the engine folds (to
-// lower case: PostgreSQL's `CREATE TABLE Users (Id int)` makes users and id), a quoted one as
-// written. The generic dialect has no catalogue of its own, and an engine that folds to upper
-// case is read by the planner in lower case, so those names stay as written.
+// A name as the dialect's engine stores it: an unquoted one folded where the engine folds
+// (PostgreSQL's `CREATE TABLE Users (Id int)` makes users and id, Snowflake's USERS and ID), a
+// quoted one as written. The engines fold ASCII letters only. The generic dialect has no
+// catalogue of its own, so its names stay as written.
 class Names {
  public:
   explicit Names(SqlDialect d)
-      : lower_(d != SqlDialect::Generic && vernatic::name_fold(to_dialect_type(d)) == vernatic::NameFold::Lower) {}
+      : fold_(d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(to_dialect_type(d))) {}
 
-  std::string of(const gsp::Ident& id) const { return lower_ && !id.quote ? to_lower_full(id.value) : id.value; }
+  std::string of(const gsp::Ident& id) const {
+    if (id.quote) return id.value;
+    if (fold_ == vernatic::NameFold::Lower) return base::ascii_lower(id.value);
+    if (fold_ == vernatic::NameFold::Upper) return base::ascii_upper(id.value);
+    return id.value;
+  }
   std::string last(const gsp::ObjectName& n) const { return n.parts.empty() ? std::string() : of(n.parts.back()); }
   std::vector<std::string> of(const std::vector<gsp::Ident>& ids) const {
     std::vector<std::string> out;
@@ -157,7 +163,7 @@ class Names {
   }
 
  private:
-  bool lower_;
+  vernatic::NameFold fold_;
 };
 
 // A PRIMARY KEY or FOREIGN KEY table constraint applied to a table being built.

@@ -9,6 +9,7 @@
 #include "base/number_list.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/quoted_text.hpp"
 #include "sql/reserved.hpp"
 
@@ -42,9 +43,11 @@ struct ExportTarget {
   std::optional<vernatic::DialectType> reserved;  // the engine's reserved words; portable: PostgreSQL's
   char quote_open = '"', quote_close = '"';
   bool empty_type = true;  // a column may be written without a type
+  // How the engine folds an unquoted name; the generic dialect keeps names as written.
+  vernatic::NameFold fold = vernatic::NameFold::AsWritten;
 };
 
-ExportTarget export_target(SqlDialect d) {
+ExportTarget family_target(SqlDialect d) {
   using D = vernatic::DialectType;
   using S = SqlDialect;
   switch (d) {
@@ -58,6 +61,25 @@ ExportTarget export_target(SqlDialect d) {
   }
 }
 
+ExportTarget export_target(SqlDialect d) {
+  ExportTarget t = family_target(d);
+  if (d != SqlDialect::Generic) t.fold = vernatic::name_fold(to_dialect_type(d));
+  return t;
+}
+
+bool has_ascii_in(std::string_view n, char first, char last) {
+  return std::any_of(n.begin(), n.end(), [&](char c) { return c >= first && c <= last; });
+}
+
+// Whether the engine's fold of the bare word changes the name: capitals where it folds to lower
+// case; where it folds to upper case, a name mixing the two (one in a single case is the name
+// the bare word reads as, as the schema's readers take it).
+bool fold_changes(std::string_view n, vernatic::NameFold fold) {
+  if (fold == vernatic::NameFold::Lower) return has_ascii_in(n, 'A', 'Z');
+  if (fold == vernatic::NameFold::Upper) return has_ascii_in(n, 'A', 'Z') && has_ascii_in(n, 'a', 'z');
+  return false;
+}
+
 // Whether a name reads as itself without quotes: an ASCII word not led by a digit, reserved
 // neither by the target nor by standard SQL (Druid's list is the standard's).
 bool is_plain_name(std::string_view n, const ExportTarget& target = {}) {
@@ -65,7 +87,8 @@ bool is_plain_name(std::string_view n, const ExportTarget& target = {}) {
   const vernatic::BareNames rules{.reserved = vernatic::reserved_words(target.reserved.value_or(DialectType::PostgreSQL)),
                                   .words_only = true,
                                   .ascii_only = true};
-  return vernatic::reads_bare(n, rules) && !vernatic::is_reserved_word(DialectType::Druid, n);
+  return vernatic::reads_bare(n, rules) && !vernatic::is_reserved_word(DialectType::Druid, n) &&
+         !fold_changes(n, target.fold);
 }
 
 // A name as SQL reads it: quoted, with its closing quotes doubled, unless it is plain.

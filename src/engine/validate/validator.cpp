@@ -227,9 +227,10 @@ const planner::SessionState& function_base() {
   return base;
 }
 
-// Only what a session is built from: the defaults and each table's place, key and columns.
+// Only what a session is built from: the dialect, the defaults and each table's place, key and columns.
 schema::SchemaDefinition catalog_input(const schema::SchemaDefinition& schema) {
   schema::SchemaDefinition out;
+  out.dialect = schema.dialect;  // how the catalog reads names and array types
   out.database = schema.database;
   out.schema_name = schema.schema_name;
   for (const auto& [key, table] : schema.tables) {
@@ -244,7 +245,7 @@ schema::SchemaDefinition catalog_input(const schema::SchemaDefinition& schema) {
 }
 
 bool same_catalog_input(const schema::SchemaDefinition& kept, const schema::SchemaDefinition& schema) {
-  if (kept.database != schema.database || kept.schema_name != schema.schema_name ||
+  if (kept.dialect != schema.dialect || kept.database != schema.database || kept.schema_name != schema.schema_name ||
       kept.tables.size() != schema.tables.size())
     return false;
   for (auto a = kept.tables.begin(), b = schema.tables.begin(); a != kept.tables.end(); ++a, ++b) {

@@ -9,6 +9,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/schema/ddl_import.hpp"
 #include "engine/schema/model.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace qs = quorlane::schema;
 using quorlane::SqlDialect;
@@ -133,6 +134,33 @@ TEST(DdlImport, DialectPicksTheLexing) {
   auto ms = imported("CREATE TABLE [dbo].[t] ([a] INT)", SqlDialect::TSql);
   EXPECT_EQ(describe(ms.tables.at("t")), (Lines{"a INT null"}));
   EXPECT_NE(failure("CREATE TABLE `t` (a INT)", SqlDialect::Postgres), "<ok>");
+}
+
+// Each dialect keeps a name as its engine stores it, by the catalogue's fold: unquoted names folded (ASCII letters
+// only), quoted ones as written; the generic dialect keeps every name as written.
+TEST(DdlImport, NamesAreFoldedAsTheDialectsEngineFoldsThem) {
+  const std::string ddl = "CREATE TABLE Orders (Id INT PRIMARY KEY, \"Mixed\" INT, \xc3\x84rende INT, "
+                          "Cust INT REFERENCES Users (UserId))";
+  for (std::size_t i = 0; i < vernatic::kDialectCount; ++i) {
+    const auto d = static_cast<SqlDialect>(i);
+    const vernatic::NameFold fold =
+        d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(quorlane::to_dialect_type(d));
+    const auto as_stored = [&](std::string name) {
+      for (char& c : name) {
+        if (fold == vernatic::NameFold::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (fold == vernatic::NameFold::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      }
+      return name;
+    };
+    auto r = qs::import_ddl(ddl, d);
+    if (!r) continue;  // a dialect whose reader refuses the text has nothing to fold
+    ASSERT_EQ(r->tables.count(as_stored("Orders")), 1u) << quorlane::sql_dialect_name(d);
+    const qs::TableDef& t = r->tables.at(as_stored("Orders"));
+    EXPECT_EQ(describe(t), (Lines{as_stored("Id") + " INT", "Mixed INT null", as_stored("\xc3\x84rende") + " INT null",
+                                  as_stored("Cust") + " INT null", "pk: " + as_stored("Id"),
+                                  "fk: " + as_stored("Cust") + " -> " + as_stored("Users") + "(" + as_stored("UserId") + ")"}))
+        << quorlane::sql_dialect_name(d);
+  }
 }
 
 struct TypeCase {

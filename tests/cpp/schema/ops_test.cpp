@@ -83,7 +83,8 @@ TEST(SchemaOps, DictIsSortedAndJsonKeepsFieldOrder) {
 
 TEST(SchemaOps, ModuleFunctions) {
   auto s = load();
-  EXPECT_EQ(qb::export_ddl(s).value().rfind("CREATE TABLE B (\n    y INT\n);\n\nCREATE TABLE a (", 0), 0u);
+  // PostgreSQL folds a bare B into b, the schema's other table: the capital is written quoted.
+  EXPECT_EQ(qb::export_ddl(s).value().rfind("CREATE TABLE \"B\" (\n    y INT\n);\n\nCREATE TABLE a (", 0), 0u);
 
   auto d = qb::diff_schemas(s, load("tables: {a: {columns: [{name: id, type: BIGINT}]}}\n"));
   ASSERT_TRUE(d);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/planner/types/type_names.hpp"
 #include "sql/dialect_semantics.hpp"
@@ -29,6 +30,17 @@ std::vector<std::string> keys_of(const Map& m) {
   out.reserve(m.size());
   for (const auto& [k, _] : m) out.push_back(k);
   return out;
+}
+
+// Where the engine folds unquoted names to upper case, a schema's word in capitals (EMAIL, as
+// the engine stores `email` and lists it) is the name a bare word reads as; the planner reads
+// bare words in lower case, so the field takes that spelling. Any other name was made quoted.
+std::string field_name(const std::string& name, bool upper_fold) {
+  if (!upper_fold || name.empty() || (name[0] >= '0' && name[0] <= '9')) return name;
+  const bool word = std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  });
+  return word ? base::ascii_lower(name) : name;
 }
 
 }  // namespace
@@ -89,6 +101,7 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
   // catalog -> schema -> table -> fields
   std::map<std::string, std::map<std::string, std::map<std::string, Entry>>> tree;
   const bool nest = vernatic::dialect_semantics(to_dialect_type(document.dialect)).array_dimensions_nest;
+  const bool upper_fold = vernatic::name_fold(to_dialect_type(document.dialect)) == vernatic::NameFold::Upper;
   for (const auto& [key, table] : document.tables) {
     const std::vector<std::string> parts = catalog::split_qualified_name(key);
     const std::string name = catalog::normalize_name_part(parts.back());
@@ -111,7 +124,7 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     Entry& entry = tree[catalog_name][schema_name][name];
     for (const schema::ColumnDef& c : table.columns)
       if (entry.lowered.insert(base::to_lower_full(c.name)).second)
-        entry.fields.emplace_back(c.name, catalog::map_column_type(c.type, nest), c.nullable);
+        entry.fields.emplace_back(field_name(c.name, upper_fold), catalog::map_column_type(c.type, nest), c.nullable);
     // The key names its columns as the fields do; a key naming a column the table lacks is none.
     if (!entry.keyed && table.primary_key) {
       entry.keyed = true;
