@@ -106,8 +106,10 @@ SHADOWING = [
      "WHERE false) SELECT a FROM t", True, {"a": [("u", "z")]}, True, None, None),
     ("with-of-a-bracketed-branch-stays-in-it", "SELECT a FROM t UNION ALL (WITH t AS (SELECT z AS a FROM u) "
      "SELECT a FROM t)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, NESTED_CTE),
-    ("table-alias-column-list", "SELECT k.a FROM t AS k(b, a)", True, {"a": [("t", "b")]}, True, None,
-     "issue 96: a table alias's column list does not rename the table's columns"),
+    ("table-alias-column-list", "SELECT k.a FROM t AS k(b, a)", True, {"a": [("t", "b")]}, True, None, None),
+    ("table-alias-column-list-under-a-star", "SELECT * FROM t AS k(q1, q2)", True,
+     {"q1": [("t", "a")], "q2": [("t", "b")], "c": [("t", "c")], "s": [("t", "s")], "x": [("t", "x")]}, True, None,
+     None),
     ("derived-tables-of-one-alias-side-by-side", "SELECT x.a, y.a AS b FROM (SELECT a FROM (SELECT b AS a FROM t) d) x, "
      "(SELECT a FROM (SELECT z AS a FROM u) d) y", True, {"a": [("t", "b")], "b": [("u", "z")]}, True, None, None),
 ]

@@ -7,6 +7,7 @@
 #include "engine/front/scopes.hpp"
 #include "engine/gsp/walk.hpp"
 
+#include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/lineage/names.hpp"
 #include "sql/stack.hpp"
@@ -570,6 +571,70 @@ std::string restore_with_names(std::string_view text, std::string_view marker) {
   }
   out.append(text.substr(at));
   return out;
+}
+
+namespace {
+
+// A column name as the generic reading takes it back: bare where it is a plain lower-case name,
+// unless `quote` asks for every name quoted.
+std::string column_name(std::string_view name, bool quote) {
+  const bool plain = !name.empty() && !(name.front() >= '0' && name.front() <= '9') &&
+                     std::all_of(name.begin(), name.end(),
+                                 [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+  if (plain && !quote) return std::string(name);
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+// A table under an alias with a column list (`t AS k(b, a)`) as the query that renames its
+// first columns, where the schema gives the table's columns in order.
+class TableColumnLists : public gsp::MutVisitor {
+ public:
+  explicit TableColumnLists(const std::function<const std::vector<std::string>*(std::string_view)>& columns_of)
+      : columns_of_(columns_of) {}
+  gsp::WalkControl table_factor(gsp::TableFactor& f) override {
+    auto* n = f.as<gsp::NamedTable>();
+    if (!n || n->args || !n->alias || n->alias->columns.empty() || n->name.parts.empty()) return gsp::WalkControl::Continue;
+    const std::vector<std::string>* columns = columns_of_(plain_name(n->name));
+    if (!columns || columns->size() < n->alias->columns.size()) return gsp::WalkControl::Continue;
+    const auto query = [&](bool quote) {
+      std::string text = "SELECT ";
+      for (std::size_t i = 0; i < columns->size(); ++i) {
+        if (i) text += ", ";
+        text += column_name((*columns)[i], quote);
+        if (i < n->alias->columns.size()) text += " AS " + gsp::to_sql(n->alias->columns[i].name);
+      }
+      return gsp::parse_statements(text + " FROM " + gsp::to_sql(n->name), gsp::Dialect::Generic);
+    };
+    // A column named like a keyword reads only quoted.
+    auto parsed = query(false);
+    if (!parsed || parsed->size() != 1 || !parsed->front().as<gsp::Query>()) parsed = query(true);
+    if (!parsed || parsed->size() != 1 || !parsed->front().as<gsp::Query>()) return gsp::WalkControl::Continue;
+    gsp::DerivedTable d;
+    d.subquery = std::move(*parsed->front().as<gsp::Query>());
+    d.alias = n->alias;
+    d.alias->columns.clear();
+    f = gsp::TableFactor(std::move(d));
+    renamed = true;
+    return gsp::WalkControl::SkipChildren;
+  }
+  bool renamed = false;
+
+ private:
+  const std::function<const std::vector<std::string>*(std::string_view)>& columns_of_;
+};
+
+}  // namespace
+
+bool name_table_column_lists(std::vector<gsp::Statement>& statements,
+                             const std::function<const std::vector<std::string>*(std::string_view)>& columns_of) {
+  TableColumnLists v(columns_of);
+  for (gsp::Statement& s : statements) gsp::walk(s, v);
+  return v.renamed;
 }
 
 bool name_listed_columns(std::vector<gsp::Statement>& statements) {
