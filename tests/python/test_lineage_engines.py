@@ -82,7 +82,6 @@ CASES = [
 # table, a CTE body or a subquery that shadows the outer one of its name, and derived tables of one
 # alias at two levels. Each holds on the engine below; the builder's reading of the rest is awaited.
 NESTED_CTE = "issue 96: the lineage builder keeps one CTE of a name for the whole text"
-NESTED_DERIVED = "issue 96: the lineage builder keeps one derived table of an alias for the whole text"
 SHADOWING = [
     ("cte-named-like-a-table", "WITH t AS (SELECT z AS a FROM u) SELECT a FROM t", True, {"a": [("u", "z")]}, True,
      None, None),
@@ -93,12 +92,12 @@ SHADOWING = [
     ("derived-alias-inside-its-namesake", "SELECT d.a FROM (SELECT d.a FROM (SELECT z AS a FROM u) d) d", True,
      {"a": [("u", "z")]}, True, None, None),
     ("cte-of-a-derived-table-shadows", "WITH c AS (SELECT a FROM t) SELECT x.a FROM "
-     "(WITH c AS (SELECT z AS a FROM u) SELECT a FROM c) x", True, {"a": [("u", "z")]}, True, None, NESTED_CTE),
+     "(WITH c AS (SELECT z AS a FROM u) SELECT a FROM c) x", True, {"a": [("u", "z")]}, True, None, None),
     ("cte-of-a-cte-body-shadows", "WITH c AS (SELECT a FROM t), d AS (WITH c AS (SELECT z AS a FROM u) "
      "SELECT a FROM c) SELECT a FROM d", True, {"a": [("u", "z")]}, True, None, NESTED_CTE),
     ("outer-and-shadowing-cte-side-by-side", "WITH c AS (SELECT a FROM t) SELECT x.a, y.a AS b FROM "
      "(SELECT a FROM c) x, (WITH c AS (SELECT z AS a FROM u) SELECT a FROM c) y", True,
-     {"a": [("t", "a")], "b": [("u", "z")]}, True, None, NESTED_CTE),
+     {"a": [("t", "a")], "b": [("u", "z")]}, True, None, None),
     ("cte-hides-no-schema-qualified-table", "WITH t AS (SELECT z AS a FROM u) SELECT a FROM public.t", True,
      {"a": [("t", "a")]}, True, None, None),
     ("quoted-cte-keeps-its-case", 'WITH "T" AS (SELECT z AS a FROM u) SELECT a FROM t', True, {"a": [("t", "a")]},
@@ -107,13 +106,34 @@ SHADOWING = [
      "WHERE false) SELECT a FROM t", True, {"a": [("u", "z")]}, True, None, None),
     ("with-of-a-bracketed-branch-stays-in-it", "SELECT a FROM t UNION ALL (WITH t AS (SELECT z AS a FROM u) "
      "SELECT a FROM t)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, NESTED_CTE),
-    ("table-alias-column-list", "SELECT k.a FROM t AS k(b, a)", True, {"a": [("t", "b")]}, True, None,
-     "issue 96: a table alias's column list does not rename the table's columns"),
+    ("table-alias-column-list", "SELECT k.a FROM t AS k(b, a)", True, {"a": [("t", "b")]}, True, None, None),
+    ("table-alias-column-list-under-a-star", "SELECT * FROM t AS k(q1, q2)", True,
+     {"q1": [("t", "a")], "q2": [("t", "b")], "c": [("t", "c")], "s": [("t", "s")], "x": [("t", "x")]}, True, None,
+     None),
     ("derived-tables-of-one-alias-side-by-side", "SELECT x.a, y.a AS b FROM (SELECT a FROM (SELECT b AS a FROM t) d) x, "
-     "(SELECT a FROM (SELECT z AS a FROM u) d) y", True, {"a": [("t", "b")], "b": [("u", "z")]}, True, None,
-     NESTED_DERIVED),
+     "(SELECT a FROM (SELECT z AS a FROM u) d) y", True, {"a": [("t", "b")], "b": [("u", "z")]}, True, None, None),
 ]
-LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING
+# A WITH inside a CTE body, an alias that repeats the name of a relation read elsewhere, and names an outer
+# level reads from inside.
+ALIASES = [
+    ("cte-of-a-cte-body", "WITH c AS (WITH d AS (SELECT z AS x FROM u) SELECT x FROM d) SELECT x FROM c", True,
+     {"x": [("u", "z")]}, True, None, None),
+    ("cte-of-a-cte-body-computed-without-schema", "WITH c AS (WITH d AS (SELECT z AS x FROM u) SELECT x + 1 AS y "
+     "FROM d) SELECT y FROM c", False, {"y": [("u", "z")]}, True, None, None),
+    ("alias-repeats-the-other-table", "SELECT t.z FROM u t JOIN t AS u ON true", True, {"z": [("u", "z")]}, False,
+     None, None),
+    ("alias-repeats-the-other-table-without-schema", "SELECT t.z FROM u t JOIN t AS u ON true", False,
+     {"z": [("u", "z")]}, False, None, None),
+    ("derived-alias-repeats-a-table-read-beside", "SELECT t.a, u.a AS ua FROM (SELECT z AS a FROM u) t, "
+     "(SELECT a FROM t) u", True, {"a": [("u", "z")], "ua": [("t", "a")]}, False, None, None),
+    ("derived-alias-repeats-a-table-of-a-subquery", "SELECT d.a FROM (SELECT z AS a FROM u) d "
+     "WHERE EXISTS (SELECT 1 FROM t d WHERE d.a = 1) ORDER BY d.a", True, {"a": [("u", "z")]}, False, None, None),
+    ("lateral-reads-an-outer-alias", "SELECT y.a FROM t x, LATERAL (SELECT x.a FROM u) y", True, {"a": [("t", "a")]},
+     False, None, None),
+    ("correlated-name-of-the-outer-table", "SELECT (SELECT b FROM u LIMIT 1) AS s FROM t", True, {"s": [("t", "b")]},
+     True, None, None),
+]
+LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + ALIASES
 
 
 @pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [

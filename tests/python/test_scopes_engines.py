@@ -68,8 +68,6 @@ def test_a_with_query_hides_the_tables_its_name_means_on_the_engine(scratch_engi
 
 # Where the lineage builder or the table list still takes a name as the level it stands at does not.
 PENDING = {
-    TEXTS[6]: "issue 96: the table list drops a table named like a WITH query of another level",
-    TEXTS[7]: "issue 96: the table list drops a table named like a later sibling WITH query",
     TEXTS[8]: "issue 96: lineage with a schema does not see a WITH query of a derived table",
 }
 

@@ -148,7 +148,12 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
       b.statements ? isolate_with_names(*b.statements, dialect, b.sql_text,
                                         [&schema](std::string_view name) { return schema.resolve(name) != nullptr; })
                    : std::nullopt;
-  const bool listed = b.statements && name_listed_columns(*b.statements);
+  const bool listed_tables =
+      b.statements && name_table_column_lists(*b.statements, [&schema](std::string_view name) {
+        const std::string* key = schema.resolve(name);
+        return key ? schema.columns(*key) : nullptr;
+      });
+  const bool listed = (b.statements && name_listed_columns(*b.statements)) || listed_tables;
   const bool renamed = listed || with_marker;
   std::optional<MainQuery> main;
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);

@@ -13,6 +13,18 @@
 namespace quorlane::lineage {
 namespace {
 
+// The WITH queries of a query and, before each, those of its body's own WITH clauses, nested
+// ones first: each is one relation of its own name (a name that repeats was given one per query
+// before the build), and each comes after the ones it can read.
+void collect_ctes(const gsp::Query& q, std::vector<const gsp::Cte*>& out, unsigned depth = 0) {
+  if (!q.with || depth > 32) return;
+  for (const gsp::Cte& cte : q.with->ctes) {
+    if (!cte.query) continue;
+    collect_ctes(*cte.query, out, depth + 1);
+    out.push_back(&cte);
+  }
+}
+
 std::vector<std::string> sorted_unique(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -62,19 +74,19 @@ std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& st
 QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::string> target_columns) {
   QueryContext ctx;
   ctx.main_query = &main_query;
-  const std::vector<gsp::Cte> no_ctes;
-  const std::vector<gsp::Cte>& ctes = main_query.with ? main_query.with->ctes : no_ctes;
+  std::vector<const gsp::Cte*> ctes;
+  collect_ctes(main_query, ctes);
 
-  for (const gsp::Cte& cte : ctes) ctx.cte_names[cte.alias.value] = true;
+  for (const gsp::Cte* c : ctes) ctx.cte_names[c->alias.value] = true;
   std::vector<std::vector<std::string>> reads;
-  for (const gsp::Cte& cte : ctes) {
-    reads.push_back(base_tables_of_body(cte.query->body));
-    ctx.cte_direct_refs.assign(cte.alias.value, sorted_unique(reads.back()));
+  for (const gsp::Cte* c : ctes) {
+    reads.push_back(base_tables_of_body(c->query->body));
+    ctx.cte_direct_refs.assign(c->alias.value, sorted_unique(reads.back()));
   }
-  for (std::size_t i = 0; i < ctes.size(); ++i) ctx.cte_table_refs.assign(ctes[i].alias.value, reads[i]);
-  for (const gsp::Cte& cte : ctes) {
+  for (std::size_t i = 0; i < ctes.size(); ++i) ctx.cte_table_refs.assign(ctes[i]->alias.value, reads[i]);
+  for (const gsp::Cte* c : ctes) {
     std::vector<std::string> expanded;
-    for (const std::string& r : *ctx.cte_table_refs.find(cte.alias.value)) {
+    for (const std::string& r : *ctx.cte_table_refs.find(c->alias.value)) {
       if (ctx.cte_names.contains(r)) {
         const std::vector<std::string> theirs = *ctx.cte_table_refs.find(r);
         expanded.insert(expanded.end(), theirs.begin(), theirs.end());
@@ -82,14 +94,14 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
         expanded.push_back(r);
       }
     }
-    ctx.cte_table_refs.assign(cte.alias.value, sorted_unique(std::move(expanded)));
+    ctx.cte_table_refs.assign(c->alias.value, sorted_unique(std::move(expanded)));
   }
 
   ctx.alias_map = build_body_scope(main_query.body, ctx.derived_table_refs, ScopeStyle::Full);
 
-  for (const gsp::Cte& cte : ctes) {
+  for (const gsp::Cte* c : ctes) {
     std::vector<std::string> names;
-    FirstBlock first = first_block(cte.query->body);
+    FirstBlock first = first_block(c->query->body);
     if (first.select) {
       for (const gsp::SelectItem& item : first.select->projection)
         if (auto n = projection_output_name(item)) names.push_back(std::move(*n));
@@ -97,9 +109,9 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
       for (std::size_t i = 0; i < first.values->rows.front().size(); ++i)
         names.push_back("column" + std::to_string(i + 1));
     }
-    ctx.cte_output_columns.assign(cte.alias.value, std::move(names));
-    ctx.cte_alias_maps.assign(cte.alias.value,
-                              build_body_scope(cte.query->body, ctx.derived_table_refs, ScopeStyle::Full));
+    ctx.cte_output_columns.assign(c->alias.value, std::move(names));
+    ctx.cte_alias_maps.assign(c->alias.value,
+                              build_body_scope(c->query->body, ctx.derived_table_refs, ScopeStyle::Full));
   }
 
   // What the main body reaches, directly or through other CTEs.
@@ -107,11 +119,11 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
   for (const std::string& r : base_tables_of_body(main_query.body))
     if (ctx.cte_names.contains(r) && ctx.used_ctes.insert(r).second) pending.push_back(r);
   while (!pending.empty()) {
-    const std::string c = std::move(pending.front());
+    const std::string name = std::move(pending.front());
     pending.pop_front();
-    for (const gsp::Cte& cte : ctes) {
-      if (cte.alias.value != c) continue;
-      for (const std::string& r : base_tables_of_body(cte.query->body))
+    for (const gsp::Cte* c : ctes) {
+      if (c->alias.value != name) continue;
+      for (const std::string& r : base_tables_of_body(c->query->body))
         if (ctx.cte_names.contains(r) && ctx.used_ctes.insert(r).second) pending.push_back(r);
     }
   }
@@ -133,7 +145,7 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
   }
 
   collect_table_function_args(main_query.body, ctx.table_function_refs);
-  for (const gsp::Cte& cte : ctes) collect_table_function_args(cte.query->body, ctx.table_function_refs);
+  for (const gsp::Cte* c : ctes) collect_table_function_args(c->query->body, ctx.table_function_refs);
 
   ctx.target_columns = std::move(target_columns);
   return ctx;

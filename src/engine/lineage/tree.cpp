@@ -7,6 +7,7 @@
 #include "engine/front/scopes.hpp"
 #include "engine/gsp/walk.hpp"
 
+#include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/lineage/names.hpp"
 #include "sql/stack.hpp"
@@ -383,8 +384,8 @@ class ListedColumns : public gsp::MutVisitor {
 
 namespace {
 
-// The WITH queries of the statements and the names that could stand for one: FROM items and
-// TABLE relations.
+// The WITH queries of the statements, the names that could stand for one (FROM items and TABLE
+// relations), and the FROM items that carry an alias.
 class WithNames : public gsp::MutVisitor {
  public:
   gsp::WalkControl enter_query(gsp::Query& q) override {
@@ -404,29 +405,53 @@ class WithNames : public gsp::MutVisitor {
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(gsp::TableFactor& f) override {
-    if (auto* n = f.as<gsp::NamedTable>(); n && !n->args) names.push_back({&n->name, n});
+    if (auto* n = f.as<gsp::NamedTable>(); n && !n->args) {
+      names.push_back({&n->name, n});
+      if (n->alias) aliased.push_back({&f, &n->alias->name});
+    } else if (auto* d = f.as<gsp::DerivedTable>(); d && d->alias) {
+      aliased.push_back({&f, &d->alias->name});
+    }
     return gsp::WalkControl::Continue;
   }
   struct Name {
     gsp::ObjectName* name;
     gsp::NamedTable* item;  // none for a TABLE relation
   };
+  struct Aliased {
+    gsp::TableFactor* factor;
+    gsp::Ident* alias;
+  };
   std::vector<gsp::Cte*> ctes;
   std::vector<Name> names;
+  std::vector<Aliased> aliased;
 };
 
-// Points the qualifiers that name a WITH query by its name (no alias) at its new name.
+// Points each qualifier at the new name of the relation the scopes take it for: a WITH query
+// named without an alias, or a FROM item whose alias was given a name of its own.
 class WithQualifiers : public gsp::MutVisitor {
  public:
-  WithQualifiers(const front::Scopes& scopes, const std::map<const gsp::Cte*, gsp::Ident>& renamed)
-      : scopes_(scopes), renamed_(renamed) {}
+  WithQualifiers(const front::Scopes& scopes, const std::map<const gsp::Cte*, gsp::Ident>& ctes,
+                 const std::map<const gsp::TableFactor*, gsp::Ident>& aliases)
+      : scopes_(scopes), ctes_(ctes), aliases_(aliases) {}
+  // A query's ORDER BY reads the names of its SELECT.
+  gsp::WalkControl enter_query(gsp::Query& q) override {
+    const auto* s = q.body.as<gsp::Select>();
+    keep_.push_back(q.order_by.empty() ? nullptr : s);
+    return gsp::WalkControl::Continue;
+  }
+  void leave_query(gsp::Query&) override {
+    if (keep_.back()) levels_.pop_back();
+    keep_.pop_back();
+  }
   void enter_select(gsp::Select& s) override {
     levels_.push_back(scopes_.frame(s));
     for (gsp::SelectItem& item : s.projection)
       if (item.kind == gsp::SelectItem::Kind::QualifiedWildcard && !item.expr_qualifier && item.qualifier.parts.size() == 1)
         rename(item.qualifier.parts.front());
   }
-  void leave_select(gsp::Select&) override { levels_.pop_back(); }
+  void leave_select(gsp::Select& s) override {
+    if (keep_.empty() || keep_.back() != &s) levels_.pop_back();
+  }
   gsp::WalkControl expression(gsp::Expr& e) override {
     if (auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() == 2) rename(c->parts.front());
     return gsp::WalkControl::Continue;
@@ -436,15 +461,28 @@ class WithQualifiers : public gsp::MutVisitor {
   void rename(gsp::Ident& qualifier) const {
     const front::Frame* f = levels_.empty() ? nullptr : levels_.back();
     const front::Relation* r = f ? f->find(qualifier.value) : nullptr;
-    if (!r || r->kind != front::Relation::Kind::Cte || !r->alias.empty()) return;
-    if (auto it = renamed_.find(r->cte); it != renamed_.end()) qualifier = it->second;
+    if (!r) return;
+    if (!r->alias.empty()) {
+      if (auto it = aliases_.find(r->factor); it != aliases_.end()) qualifier = it->second;
+      return;
+    }
+    if (r->kind != front::Relation::Kind::Cte) return;
+    if (auto it = ctes_.find(r->cte); it != ctes_.end()) qualifier = it->second;
   }
   const front::Scopes& scopes_;
-  const std::map<const gsp::Cte*, gsp::Ident>& renamed_;
+  const std::map<const gsp::Cte*, gsp::Ident>& ctes_;
+  const std::map<const gsp::TableFactor*, gsp::Ident>& aliases_;
   std::vector<const front::Frame*> levels_;
+  std::vector<const gsp::Select*> keep_;
 };
 
 constexpr std::string_view kWithMarker = "qlwq";
+
+gsp::Ident marked(const gsp::Ident& name, std::size_t n) {
+  gsp::Ident out = name;
+  out.value = std::string(kWithMarker) + std::to_string(n) + "_" + name.value;
+  return out;
+}
 
 }  // namespace
 
@@ -453,13 +491,16 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
                                               const std::function<bool(std::string_view)>& is_table) {
   WithNames found;
   for (gsp::Statement& s : statements) gsp::walk(s, found);
-  if (found.ctes.empty() || ascii_lower(text).find(kWithMarker) != std::string::npos) return std::nullopt;
-  // Only where the builder could mistake a table for a WITH query, as loosely as it matches names.
-  std::set<std::string> loose;
-  for (const gsp::Cte* cte : found.ctes) loose.insert(lower(cte->alias.value));
+  if ((found.ctes.empty() && found.aliased.empty()) || ascii_lower(text).find(kWithMarker) != std::string::npos)
+    return std::nullopt;
   schema::SchemaDefinition no_tables;
   no_tables.dialect = dialect;
   const front::Scopes scopes(statements, no_tables, front::ScopeStyle::Tables);
+  // How often each name is given, as loosely as the builder matches names: by a WITH query, by an
+  // alias, or by a table read without one.
+  std::map<std::string, std::size_t> given;
+  for (const gsp::Cte* cte : found.ctes) ++given[lower(cte->alias.value)];
+  for (const auto& a : found.aliased) ++given[lower(a.alias->value)];
   std::vector<std::pair<WithNames::Name, const gsp::Cte*>> reads;
   bool mistakable = std::any_of(found.ctes.begin(), found.ctes.end(),
                                 [&](const gsp::Cte* cte) { return is_table(cte->alias.value); });
@@ -468,24 +509,48 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
     if (!r || n.name->parts.empty()) continue;
     const std::string& written = n.name->parts.back().value;
     if (r->kind == front::Relation::Kind::Table) {
-      mistakable = mistakable || loose.contains(lower(written));
+      // A table's alias may repeat its name: that gives the name once.
+      if (!n.item || !n.item->alias || lower(n.item->alias->name.value) != lower(written)) ++given[lower(written)];
     } else if (r->kind == front::Relation::Kind::Cte && r->cte) {
       reads.emplace_back(n, r->cte);
       // Nor where it could miss one: the engine folds more than ASCII letters.
       mistakable = mistakable || ascii_lower(written) != ascii_lower(r->cte->alias.value);
     }
   }
-  if (!mistakable) return std::nullopt;
+  // The WITH queries as one: where the builder could mistake a table for one, miss one, or take
+  // one of a name for another of the same name at another level.
+  for (const gsp::Cte* cte : found.ctes) mistakable = mistakable || given[lower(cte->alias.value)] > 1;
   std::map<const gsp::Cte*, gsp::Ident> renamed;
-  for (const gsp::Cte* cte : found.ctes) {
-    gsp::Ident name = cte->alias;
-    name.value = std::string(kWithMarker) + std::to_string(renamed.size()) + "_" + name.value;
-    renamed.emplace(cte, std::move(name));
+  std::size_t n = 0;
+  if (mistakable)
+    for (const gsp::Cte* cte : found.ctes) renamed.emplace(cte, marked(cte->alias, n++));
+  // An alias of a FROM item gets a name of its own where another relation is given its name: the
+  // qualifiers the scopes take for it follow. Only the items of a SELECT, whose qualifiers are
+  // followed level by level, and not where its level shows the name twice (the engines refuse that).
+  std::map<const gsp::TableFactor*, std::size_t> shown;
+  for (const front::Frame& f : scopes.frames()) {
+    if (!f.select) continue;
+    std::map<std::string, std::size_t> at_level;
+    for (const front::Relation& r : f.relations)
+      ++at_level[lower(r.alias.empty() ? r.shown : r.alias)];
+    for (const front::Relation& r : f.relations)
+      if (r.factor && !r.alias.empty()) shown[r.factor] = at_level[lower(r.alias)];
   }
-  WithQualifiers qualifiers(scopes, renamed);
+  std::map<const gsp::TableFactor*, gsp::Ident> aliases;
+  for (const auto& a : found.aliased) {
+    auto level = shown.find(a.factor);
+    if (level != shown.end() && level->second == 1 && given[lower(a.alias->value)] > 1)
+      aliases.emplace(a.factor, marked(*a.alias, n++));
+  }
+  if (renamed.empty() && aliases.empty()) return std::nullopt;
+  WithQualifiers qualifiers(scopes, renamed, aliases);
   for (gsp::Statement& s : statements) gsp::walk(s, qualifiers);
-  for (auto& [n, cte] : reads) n.name->parts.assign(1, renamed.at(cte));
-  for (gsp::Cte* cte : found.ctes) cte->alias = renamed.at(cte);
+  if (!renamed.empty()) {
+    for (auto& [name, cte] : reads) name.name->parts.assign(1, renamed.at(cte));
+    for (gsp::Cte* cte : found.ctes) cte->alias = renamed.at(cte);
+  }
+  for (const auto& a : found.aliased)
+    if (auto it = aliases.find(a.factor); it != aliases.end()) *a.alias = it->second;
   return std::string(kWithMarker);
 }
 
@@ -506,6 +571,70 @@ std::string restore_with_names(std::string_view text, std::string_view marker) {
   }
   out.append(text.substr(at));
   return out;
+}
+
+namespace {
+
+// A column name as the generic reading takes it back: bare where it is a plain lower-case name,
+// unless `quote` asks for every name quoted.
+std::string column_name(std::string_view name, bool quote) {
+  const bool plain = !name.empty() && !(name.front() >= '0' && name.front() <= '9') &&
+                     std::all_of(name.begin(), name.end(),
+                                 [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+  if (plain && !quote) return std::string(name);
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+// A table under an alias with a column list (`t AS k(b, a)`) as the query that renames its
+// first columns, where the schema gives the table's columns in order.
+class TableColumnLists : public gsp::MutVisitor {
+ public:
+  explicit TableColumnLists(const std::function<const std::vector<std::string>*(std::string_view)>& columns_of)
+      : columns_of_(columns_of) {}
+  gsp::WalkControl table_factor(gsp::TableFactor& f) override {
+    auto* n = f.as<gsp::NamedTable>();
+    if (!n || n->args || !n->alias || n->alias->columns.empty() || n->name.parts.empty()) return gsp::WalkControl::Continue;
+    const std::vector<std::string>* columns = columns_of_(plain_name(n->name));
+    if (!columns || columns->size() < n->alias->columns.size()) return gsp::WalkControl::Continue;
+    const auto query = [&](bool quote) {
+      std::string text = "SELECT ";
+      for (std::size_t i = 0; i < columns->size(); ++i) {
+        if (i) text += ", ";
+        text += column_name((*columns)[i], quote);
+        if (i < n->alias->columns.size()) text += " AS " + gsp::to_sql(n->alias->columns[i].name);
+      }
+      return gsp::parse_statements(text + " FROM " + gsp::to_sql(n->name), gsp::Dialect::Generic);
+    };
+    // A column named like a keyword reads only quoted.
+    auto parsed = query(false);
+    if (!parsed || parsed->size() != 1 || !parsed->front().as<gsp::Query>()) parsed = query(true);
+    if (!parsed || parsed->size() != 1 || !parsed->front().as<gsp::Query>()) return gsp::WalkControl::Continue;
+    gsp::DerivedTable d;
+    d.subquery = std::move(*parsed->front().as<gsp::Query>());
+    d.alias = n->alias;
+    d.alias->columns.clear();
+    f = gsp::TableFactor(std::move(d));
+    renamed = true;
+    return gsp::WalkControl::SkipChildren;
+  }
+  bool renamed = false;
+
+ private:
+  const std::function<const std::vector<std::string>*(std::string_view)>& columns_of_;
+};
+
+}  // namespace
+
+bool name_table_column_lists(std::vector<gsp::Statement>& statements,
+                             const std::function<const std::vector<std::string>*(std::string_view)>& columns_of) {
+  TableColumnLists v(columns_of);
+  for (gsp::Statement& s : statements) gsp::walk(s, v);
+  return v.renamed;
 }
 
 bool name_listed_columns(std::vector<gsp::Statement>& statements) {

@@ -92,12 +92,19 @@ bool is_column_identifier(const gsp::Expr& e);  // a bare or compound identifier
 // body whose outputs a wildcard decides stays as it is. Whether any list was written so.
 bool name_listed_columns(std::vector<gsp::Statement>& statements);
 
-// Where a table the statements read could be taken by the builder's name matching for a WITH
-// query it is not (another case, quotes, a schema-qualified name: `WITH t AS (...) ... FROM s2.t`),
-// or a WITH query for a table of the schema (`is_table`) it shares the name of,
-// each WITH query gets a name no table shares, "<marker><n>_" before its own, and each name the
-// reading's scopes take for it is written as that name, aliased by the name as written. The
-// marker, when any name was so written; restore_with_names takes it out of the results' texts.
+// A table under an alias with a column list (`t AS k(b, a)`) written as the query that gives its
+// first columns those names, where `columns_of` gives the table's columns in order. Whether any
+// table was so written.
+bool name_table_column_lists(std::vector<gsp::Statement>& statements,
+                             const std::function<const std::vector<std::string>*(std::string_view)>& columns_of);
+
+// Where the builder's name matching could take one relation for another (a table for a WITH query
+// in another case, in quotes or under a schema: `WITH t AS (...) ... FROM s2.t`; a WITH query for a
+// table of the schema, `is_table`, of its name; a WITH query or an alias given at more than one
+// level; an alias repeating a table read elsewhere: `FROM u t JOIN t AS u`), each WITH query, and
+// each such alias, gets a name no table shares, "<marker><n>_" before its own, and each name and
+// qualifier the reading's scopes take for it is written as that name. The marker, when any name
+// was so written; restore_with_names takes it out of the results' texts.
 std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& statements, SqlDialect dialect,
                                               std::string_view text,
                                               const std::function<bool(std::string_view)>& is_table);

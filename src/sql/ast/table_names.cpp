@@ -1,6 +1,7 @@
 #include "sql/ast/table_names.hpp"
 
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "sql/ast/children.hpp"
@@ -9,40 +10,69 @@ namespace vernatic {
 
 namespace {
 
-void add_ctes(const std::optional<With>& w, std::unordered_set<std::string>& out, const WithKey& key) {
-  if (!w) return;
-  for (const auto& c : w->ctes) out.insert(key(c.alias));
+const With* with_of(const Expression& n) {
+  const std::optional<With>* w = nullptr;
+  switch (n.kind()) {
+    case Kind::Select: w = &n.get<Kind::Select>().with; break;
+    case Kind::Union: w = &n.get<Kind::Union>().with; break;
+    case Kind::Intersect: w = &n.get<Kind::Intersect>().with; break;
+    case Kind::Except: w = &n.get<Kind::Except>().with; break;
+    case Kind::Insert: w = &n.get<Kind::Insert>().with; break;
+    case Kind::Update: w = &n.get<Kind::Update>().with; break;
+    case Kind::Delete: w = &n.get<Kind::Delete>().with; break;
+    case Kind::CreateTable: w = &n.get<Kind::CreateTable>().with_cte; break;
+    case Kind::Merge: {
+      const auto& m = n.get<Kind::Merge>().with_;
+      return m && m->is(Kind::With) ? &m->get<Kind::With>() : nullptr;
+    }
+    default: return nullptr;
+  }
+  return *w ? &**w : nullptr;
 }
 
-// The WITH clause that hides names: the clause of the statement kinds that have one.
-void collect_ctes(const Expression& n, std::unordered_set<std::string>& out, const WithKey& key) {
-  switch (n.kind()) {
-    case Kind::Select: add_ctes(n.get<Kind::Select>().with, out, key); break;
-    case Kind::Union: add_ctes(n.get<Kind::Union>().with, out, key); break;
-    case Kind::Intersect: add_ctes(n.get<Kind::Intersect>().with, out, key); break;
-    case Kind::Except: add_ctes(n.get<Kind::Except>().with, out, key); break;
-    case Kind::Insert: add_ctes(n.get<Kind::Insert>().with, out, key); break;
-    case Kind::Update: add_ctes(n.get<Kind::Update>().with, out, key); break;
-    case Kind::Delete: add_ctes(n.get<Kind::Delete>().with, out, key); break;
-    case Kind::CreateTable: add_ctes(n.get<Kind::CreateTable>().with_cte, out, key); break;
-    case Kind::Merge: {
-      const auto& w = n.get<Kind::Merge>().with_;
-      if (w && w->is(Kind::With)) {
-        for (const auto& c : w->get<Kind::With>().ctes) out.insert(key(c.alias));
-      }
-      break;
+// The keys of the WITH queries in view at each node of the statement: a WITH clause's queries are
+// in view in the statement or query that carries it, and in each of its bodies those up to its
+// own (all of them under RECURSIVE).
+using InView = std::unordered_map<const Expression*, std::unordered_set<std::string>>;
+
+void add_in_view(const Expression& root, const std::vector<std::string>& keys, InView& out) {
+  DfsIter it(root);
+  while (const Expression* n = it.next()) out[n].insert(keys.begin(), keys.end());
+}
+
+InView ctes_in_view(const Expression& stmt, const WithKey& key) {
+  InView out;
+  DfsIter it(stmt);
+  while (const Expression* n = it.next()) {
+    const With* w = with_of(*n);
+    if (!w || w->ctes.empty()) continue;
+    std::vector<std::string> all;
+    for (const auto& c : w->ctes) all.push_back(key(c.alias));
+    std::unordered_set<const Expression*> in_bodies;
+    for (std::size_t i = 0; i < w->ctes.size(); ++i) {
+      // A body keeps seeing its own name: some dialects recurse without the RECURSIVE keyword.
+      const std::vector<std::string> before(all.begin(),
+                                            w->recursive ? all.end() : all.begin() + static_cast<std::ptrdiff_t>(i + 1));
+      add_in_view(w->ctes[i].this_, before, out);
+      DfsIter body(w->ctes[i].this_);
+      while (const Expression* b = body.next()) in_bodies.insert(b);
     }
-    default: break;
+    DfsIter whole(*n);
+    while (const Expression* x = whole.next())
+      if (!in_bodies.contains(x)) out[x].insert(all.begin(), all.end());
   }
+  return out;
 }
 
 struct Collector {
-  const std::unordered_set<std::string>& ctes;
+  const InView& ctes;
   const WithKey& key;
   std::vector<std::string>& out;
+  const Expression* at = nullptr;  // the node whose names are read
 
   void add(const Identifier& name) const {
-    if (name.name.empty() || ctes.count(key(name))) return;
+    if (name.name.empty()) return;
+    if (auto it = ctes.find(at); it != ctes.end() && it->second.count(key(name))) return;
     out.push_back(name.name);
   }
   void add(const TableRef& t) const {
@@ -51,7 +81,8 @@ struct Collector {
   }
 };
 
-void collect_names(const Expression& n, const Collector& c) {
+void collect_names(const Expression& n, Collector& c) {
+  c.at = &n;
   switch (n.kind()) {
     case Kind::Table: c.add(n.get<Kind::Table>()); break;
     case Kind::Insert: c.add(n.get<Kind::Insert>().table); break;
@@ -97,11 +128,7 @@ void collect_names(const Expression& n, const Collector& c) {
 }  // namespace
 
 std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key) {
-  std::unordered_set<std::string> ctes;
-  {
-    DfsIter it(stmt);
-    while (const Expression* n = it.next()) collect_ctes(*n, ctes, with_key);
-  }
+  const InView ctes = ctes_in_view(stmt, with_key);
   std::vector<std::string> out;
   Collector c{ctes, with_key, out};
   DfsIter it(stmt);

@@ -70,16 +70,16 @@ TEST(TableNames, Cases) {
   cases.push_back({"cte match is case-sensitive", select_from(list({"C"}), with_cte("c", select_from(list({"t"})))),
                    {"C", "t"}});
   {
-    // a CTE defined in a nested query hides the name everywhere in the statement
+    // a CTE defined in a nested query hides the name in that query only: the outer x is the table
     Subquery sq;
     sq.this_ = select_from(list({"x"}), with_cte("x", select_from(list({"base"}))));
-    cases.push_back({"nested cte hides outer table",
+    cases.push_back({"nested cte leaves the outer table",
                      select_from([&] {
                        std::vector<Expression> v = list({"x"});
                        v.push_back(Expression::make<Kind::Subquery>(std::move(sq)));
                        return v;
                      }()),
-                     {"base"}});
+                     {"x", "base"}});
   }
   {
     // UPDATE a SET x = 1 FROM b
