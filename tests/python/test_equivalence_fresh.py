@@ -108,6 +108,8 @@ PART_BOUNDS = [
     ("year-call-between-vs-extract", "year({x}) BETWEEN 2023 AND 2024", "EXTRACT(YEAR FROM {x}) IN (2023, 2024)",
      ["duckdb"], True),
     ("year-call-vs-at-least", "year({x}) = 2024", "year({x}) >= 2024", ["duckdb"], False),
+    ("datepart-call-vs-range", "datepart('year', {x}) = 2024",
+     "{x} >= TIMESTAMP '2024-01-01' AND {x} < TIMESTAMP '2025-01-01'", ["duckdb"], True),
     ("year-and-later-months-vs-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) > 2",
      "{x} >= TIMESTAMP '2024-03-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
     ("year-and-months-not-listed-vs-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) NOT IN (1, 2)",
@@ -543,7 +545,8 @@ TEXTS = [
     ("scalar-coalesced-sum-vs-left-join-coalesced-sum", "only in A: (SELECT coalesce(sum(s.amount), 0)",
      r"only in A: coalesce\(sum"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
-    ("defaulted-year-vs-other-year", "coalesce(date_part('year', orders.order_date), 2024)", r"CAST\(|DOUBLE PRECISION"),
+    ("defaulted-year-vs-other-year", "coalesce(EXTRACT(YEAR FROM orders.order_date), 2024) = 2024",
+     r"CAST\(|DOUBLE PRECISION|\.0"),
 ]
 
 

@@ -1736,7 +1736,7 @@ class Forms {
             std::end(kPartCalls)) {
       at = f->args[0];
     } else {
-      if (f->args.size() != 2 || fn != "date_part") return std::nullopt;
+      if (f->args.size() != 2 || !date_part_function(fn)) return std::nullopt;
       const auto* l = f->args[0]->as<Literal>();
       const std::string* name = l ? l->value.as_string() : nullptr;
       if (!name || base::ascii_lower(*name) != part) return std::nullopt;

@@ -92,6 +92,15 @@ std::string literal_sql(const ScalarValue& v) {
       if (t.find_first_not_of("-0123456789") == std::string::npos) t += ".0";
       return t;
     }
+    case TypeKind::Decimal128: {
+      // A number read in the decimal type the engines compute a part or an average in, not the
+      // number written: its digits without the zeros that type pads it with.
+      std::string t = v.value_text();
+      if (v.data_type() != DataType::decimal128(38, 10) || t.find('.') == std::string::npos) return t;
+      while (t.back() == '0') t.pop_back();
+      if (t.back() == '.') t.pop_back();
+      return t;
+    }
     default:
       return v.value_text();
   }
@@ -442,7 +451,7 @@ bool result_type_cast(const Cast& c) {
   const ExprPtr* call = &c.expr;
   while (const auto* a = (*call)->as<Alias>()) call = &a->expr;
   // An EXTRACT, shown as written.
-  if (const auto* f = (*call)->as<ScalarFunction>(); f && base::ascii_lower(f->func->name()) == "date_part")
+  if (const auto* f = (*call)->as<ScalarFunction>(); f && date_part_function(base::ascii_lower(f->func->name())))
     return false;
   if ((*call)->is<AggregateFunction>() || (*call)->is<WindowFunction>() || (*call)->is<ScalarFunction>()) return true;
   const auto* column = (*call)->as<Column>();
@@ -458,6 +467,11 @@ std::string sql_type(const DataType& t) {
 }
 
 bool planner_named(const std::string& name) { return made_of_display(name); }
+
+bool date_part_function(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"date_part", "datepart"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
 
 namespace {
 bool fractional(const DataType& t) { return t.is_decimal() || t.is_float(); }
@@ -596,7 +610,7 @@ namespace {
 bool is_date_part(const ExprPtr& e) {
   const auto* c = e->as<Cast>();
   const auto* f = (c && c->type.is_decimal() ? c->expr : e)->as<ScalarFunction>();
-  return f && base::ascii_lower(f->func->name()) == "date_part";
+  return f && date_part_function(base::ascii_lower(f->func->name()));
 }
 
 // A whole double or decimal, as the integer it reads as.
@@ -707,7 +721,7 @@ std::string sql_text(const ExprPtr& planned) {
     if (const auto* c = n->as<Cast>()) {
       // The decimal a dialect's EXTRACT returns its part in: the EXTRACT written.
       if (const auto* f = c->type.is_decimal() ? c->expr->as<ScalarFunction>() : nullptr;
-          f && f->args.size() == 2 && base::ascii_lower(f->func->name()) == "date_part")
+          f && f->args.size() == 2 && date_part_function(base::ascii_lower(f->func->name())))
         if (const auto* part = f->args[0]->as<Column>();
             part && !part->relation && part->name.size() > 2 && part->name.front() == '\'' && part->name.back() == '\'')
           return as_text("EXTRACT(" + base::ascii_upper(part->name.substr(1, part->name.size() - 2)) + " FROM " +
