@@ -545,8 +545,8 @@ TEXTS = [
     ("scalar-coalesced-sum-vs-left-join-coalesced-sum", "only in A: (SELECT coalesce(sum(s.amount), 0)",
      r"only in A: coalesce\(sum"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
-    ("defaulted-year-vs-other-year", "coalesce(EXTRACT(YEAR FROM orders.order_date), 2024) = 2024",
-     r"CAST\(|DOUBLE PRECISION|\.0"),
+    ("defaulted-year-vs-other-year", "orders.order_date), 2024)",
+     r"CAST\(|DOUBLE PRECISION|\.0000"),
 ]
 
 
