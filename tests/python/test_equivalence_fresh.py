@@ -108,6 +108,8 @@ PART_BOUNDS = [
     ("year-call-between-vs-extract", "year({x}) BETWEEN 2023 AND 2024", "EXTRACT(YEAR FROM {x}) IN (2023, 2024)",
      ["duckdb"], True),
     ("year-call-vs-at-least", "year({x}) = 2024", "year({x}) >= 2024", ["duckdb"], False),
+    ("datepart-call-vs-range", "datepart('year', {x}) = 2024",
+     "{x} >= TIMESTAMP '2024-01-01' AND {x} < TIMESTAMP '2025-01-01'", ["duckdb"], True),
     ("year-and-later-months-vs-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) > 2",
      "{x} >= TIMESTAMP '2024-03-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
     ("year-and-months-not-listed-vs-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) NOT IN (1, 2)",
@@ -124,7 +126,52 @@ PART_BOUNDS = [
      "EXTRACT(DAY FROM {x}) > 14", "{x} >= TIMESTAMP '2024-06-16' AND {x} < TIMESTAMP '2024-07-01'", ENGINES_BOTH, False),
     ("year-month-and-day-calls-vs-range", "year({x}) = 2024 AND month({x}) = 12 AND day({x}) = 31",
      "{x} >= TIMESTAMP '2024-12-31' AND {x} < TIMESTAMP '2025-01-01'", ["duckdb"], True),
+    ("month-number-vs-month-range", "EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) = 202412",
+     "{x} >= TIMESTAMP '2024-12-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
+    ("month-number-below-vs-before-month", "100 * EXTRACT(YEAR FROM {x}) + EXTRACT(MONTH FROM {x}) < 202412",
+     "{x} < TIMESTAMP '2024-12-01'", ENGINES_BOTH, True),
+    ("month-number-at-most-vs-before-month", "EXTRACT(MONTH FROM {x}) + EXTRACT(YEAR FROM {x}) * 100 <= 202412",
+     "{x} < TIMESTAMP '2024-12-01'", ENGINES_BOTH, False),
+    ("year-and-day-of-year-vs-day-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(DOY FROM {x}) >= 366",
+     "{x} >= TIMESTAMP '2024-12-31' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
 ]
+# Conditions on a date, whose days are whole: one day against its range, a list of days against their runs, the year
+# with its day of the year or with its month as one number. (id, condition a over {x}, condition b, engines, same)
+DAY_RANGES = [
+    ("day-vs-day-range", "{x} = DATE '2024-12-31'", "{x} >= DATE '2024-12-31' AND {x} < DATE '2025-01-01'",
+     ENGINES_BOTH, True),
+    ("not-day-vs-outside-day", "{x} <> DATE '2024-12-31'", "{x} < DATE '2024-12-31' OR {x} > DATE '2024-12-31'",
+     ENGINES_BOTH, True),
+    ("day-vs-two-day-range", "{x} = DATE '2024-12-31'", "{x} BETWEEN DATE '2024-12-31' AND DATE '2025-01-01'",
+     ENGINES_BOTH, False),
+    ("days-following-listed-vs-between", "{x} IN (DATE '2025-01-01', DATE '2024-12-31')",
+     "{x} BETWEEN DATE '2024-12-31' AND DATE '2025-01-01'", ENGINES_BOTH, True),
+    ("days-apart-listed-vs-between", "{x} IN (DATE '2023-12-31', DATE '2024-01-20')",
+     "{x} BETWEEN DATE '2023-12-31' AND DATE '2024-01-20'", ENGINES_BOTH, False),
+    ("days-not-listed-vs-outside", "{x} NOT IN (DATE '2024-03-31', DATE '2024-04-01')",
+     "{x} < DATE '2024-03-31' OR {x} >= DATE '2024-04-02'", ENGINES_BOTH, True),
+    ("leap-day-of-year-vs-day", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(DOY FROM {x}) = 60", "{x} = DATE '2024-02-29'",
+     ENGINES_BOTH, True),
+    ("day-of-year-vs-next-day", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(DOY FROM {x}) = 91", "{x} = DATE '2024-04-01'",
+     ENGINES_BOTH, False),
+    ("day-of-year-calls-vs-range", "year({x}) = 2024 AND dayofyear({x}) > 59",
+     "{x} >= DATE '2024-02-29' AND {x} < DATE '2025-01-01'", ["duckdb"], True),
+    ("month-number-past-year-vs-next-year", "EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) >= 202413",
+     "{x} >= DATE '2025-01-01'", ENGINES_BOTH, True),
+    ("month-number-above-vs-after-month", "EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) > 202403",
+     "{x} >= DATE '2024-04-01'", ENGINES_BOTH, True),
+    ("month-number-vs-month-end", "EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) = 202403",
+     "{x} >= DATE '2024-03-01' AND {x} < DATE '2024-03-31'", ENGINES_BOTH, False),
+    ("month-number-calls-vs-range", "year({x}) * 100 + month({x}) = 202412",
+     "{x} >= DATE '2024-12-01' AND {x} < DATE '2025-01-01'", ["duckdb"], True),
+]
+DAY_PLACES = {
+    "where": ("SELECT date_key FROM date_dim WHERE {p}", "full_date"),
+    "left-join-on": ("SELECT s.sale_id, d.date_key FROM fact_sales s LEFT JOIN date_dim d "
+                     "ON d.date_key = s.sold_date_key AND ({p})", "d.full_date"),
+    "count-filter": ("SELECT is_holiday, COUNT(*) FILTER (WHERE {p}) AS n FROM date_dim GROUP BY is_holiday",
+                     "full_date"),
+}
 # place -> the query holding a condition over {x}
 PART_PLACES = {
     "where": ("SELECT sale_id FROM fact_sales WHERE {p}", "sold_at"),
@@ -133,9 +180,11 @@ PART_PLACES = {
     "count-filter": ("SELECT customer_id, COUNT(*) FILTER (WHERE {p}) AS n FROM fact_sales GROUP BY customer_id",
                      "sold_at"),
 }
+PART_BOUNDS_BY_PLACE = [(PART_BOUNDS, PART_PLACES), (DAY_RANGES, DAY_PLACES)]
 PAIRS += [{"id": f"{pid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same, "engines": engines,
            "a": text.format(p=a.format(x=x)), "b": text.format(p=b.format(x=x))}
-          for pid, a, b, engines, same in PART_BOUNDS for place, (text, x) in PART_PLACES.items()]
+          for bounds, places in PART_BOUNDS_BY_PLACE
+          for pid, a, b, engines, same in bounds for place, (text, x) in places.items()]
 # An integer's strict bound keeps the rows of the inclusive one at the next integer, in each place a condition
 # stands; a quotient DuckDB computes as a double is no integer. (id, condition a over {x}, condition b, engines, same)
 INTEGER_BOUNDS = [
@@ -496,7 +545,8 @@ TEXTS = [
     ("scalar-coalesced-sum-vs-left-join-coalesced-sum", "only in A: (SELECT coalesce(sum(s.amount), 0)",
      r"only in A: coalesce\(sum"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
-    ("defaulted-year-vs-other-year", "coalesce(date_part('year', orders.order_date), 2024)", r"CAST\(|DOUBLE PRECISION"),
+    ("defaulted-year-vs-other-year", "orders.order_date), 2024)",
+     r"CAST\(|DOUBLE PRECISION|\.0000"),
 ]
 
 

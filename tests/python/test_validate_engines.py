@@ -2207,9 +2207,6 @@ def test_builtin_argument_types_agree_with_engine(converted, engine, name, forms
 RESULT_FORMS = ["EXTRACT(YEAR FROM {})", "EXTRACT(EPOCH FROM {})", "avg({}) OVER ()", "stddev({}) OVER ()",
                 "sum({}) OVER (ORDER BY i)", "{} / 2"]
 RESULT_WAITS = {
-    "pg": ("issue 93: PostgreSQL's EXTRACT is a numeric; validate types it as date_part, a double",
-           {f"SELECT round(EXTRACT({unit} FROM {column}), 2) FROM converted"
-            for unit, columns in (("YEAR", ("dt", "ts")), ("EPOCH", ("dt", "ts"))) for column in columns}),
     "duck": ("issue 93: DuckDB's NULLIF is of its first value's type; the planner's of the two values' common type",
              {"SELECT round(nullif(b, i), 2) FROM converted"}),
 }

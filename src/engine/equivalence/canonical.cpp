@@ -279,25 +279,46 @@ ExprPtr searched_form(const Case& c) {
 // any other condition.
 struct Admitted {
   std::string operand;
-  const ScalarValue* low = nullptr;  // null: unbounded
+  std::optional<ScalarValue> low;  // none: unbounded
   bool low_open = false;
-  const ScalarValue* high = nullptr;
+  std::optional<ScalarValue> high;
   bool high_open = false;
 };
+
+// DATE 'yyyy-mm-dd' as the number yyyymmdd, which orders as the days do.
+std::optional<ScalarValue> day_constant(const Expr& e) {
+  const auto* c = e.as<Cast>();
+  const ScalarValue* v = c && c->type.kind() == TypeKind::Date32 ? literal_value(*c->expr) : nullptr;
+  const std::string* t = v ? v->as_string() : nullptr;
+  if (!t || t->size() != 10 || (*t)[4] != '-' || (*t)[7] != '-') return std::nullopt;
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < t->size(); ++i) {
+    if (i == 4 || i == 7) continue;
+    if (!std::isdigit(static_cast<unsigned char>((*t)[i]))) return std::nullopt;
+    n = n * 10 + ((*t)[i] - '0');
+  }
+  return ScalarValue::int64(n);
+}
+
+std::optional<ScalarValue> constant_value(const Expr& e) {
+  if (const ScalarValue* v = literal_value(e)) return *v;
+  return day_constant(e);
+}
 
 std::optional<Admitted> admitted(const ExprPtr& when) {
   const BinaryExpr* b = binary_of(when);
   if (!b) return std::nullopt;
   Operator op = b->op;
   const ExprPtr* operand = &b->left;
-  const ScalarValue* v = literal_value(*b->right);
-  if (!v) {
+  std::optional<ScalarValue> constant = constant_value(*b->right);
+  if (!constant) {
     auto m = mirror(op);
-    v = literal_value(*b->left);
+    constant = constant_value(*b->left);
     operand = &b->right;
     if (m) op = *m;
   }
-  if (!v || v->is_null() || literal_value(**operand)) return std::nullopt;
+  const ScalarValue* v = constant ? &*constant : nullptr;
+  if (!v || v->is_null() || constant_value(**operand)) return std::nullopt;
   const DataType& type = v->data_type();
   const TypeFamily family = type.family();
   if (family == TypeFamily::String) {
@@ -314,11 +335,11 @@ std::optional<Admitted> admitted(const ExprPtr& when) {
   Admitted out;
   out.operand = text(*operand);
   switch (op) {
-    case Operator::Eq: out.low = out.high = v; break;
-    case Operator::Lt: out.high = v, out.high_open = true; break;
-    case Operator::LtEq: out.high = v; break;
-    case Operator::Gt: out.low = v, out.low_open = true; break;
-    case Operator::GtEq: out.low = v; break;
+    case Operator::Eq: out.low = out.high = *v; break;
+    case Operator::Lt: out.high = *v, out.high_open = true; break;
+    case Operator::LtEq: out.high = *v; break;
+    case Operator::Gt: out.low = *v, out.low_open = true; break;
+    case Operator::GtEq: out.low = *v; break;
     default: return std::nullopt;
   }
   return out;
@@ -326,7 +347,8 @@ std::optional<Admitted> admitted(const ExprPtr& when) {
 
 // Whether every value below `high` lies below every value above `low`: the two intervals meet
 // nowhere. Values that do not order against each other decide nothing.
-bool ends_before(const ScalarValue* high, bool high_open, const ScalarValue* low, bool low_open) {
+bool ends_before(const std::optional<ScalarValue>& high, bool high_open, const std::optional<ScalarValue>& low,
+                 bool low_open) {
   if (!high || !low) return false;
   if (const std::string* h = high->as_string()) {
     const std::string* l = low->as_string();

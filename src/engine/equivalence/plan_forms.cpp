@@ -334,6 +334,12 @@ class Forms {
         changed = true;
       }
     }
+    if (const auto* j = input->as<plan::Join>()) {
+      if (PlanPtr r = comma_join_over_outer_join(*j, conjuncts)) {
+        input = std::move(r);
+        changed = true;
+      }
+    }
     if (input->is<plan::SubqueryAlias>()) {
       if (PlanPtr r = pushed_into_derived_table(input, conjuncts)) {
         input = std::move(r);
@@ -1194,6 +1200,8 @@ class Forms {
       if (ExprPtr r = nullif_as_case(node, s)) return r;
       if (ExprPtr r = part_between_as_bounds(node, s)) return r;
       if (ExprPtr r = truncation_as_range(node, s)) return r;
+      if (ExprPtr r = date_list_as_ranges(node, s)) return r;
+      if (ExprPtr r = month_number_as_range(node, s)) return r;
       if (ExprPtr r = date_bounds_form(node, s)) {
         // BETWEEN of a truncation is its two bounds, each on what it reads.
         if (const auto* both = r->as<BinaryExpr>(); both && both->op == Operator::And) {
@@ -1704,19 +1712,31 @@ class Forms {
   // timestamp or not, or a timestamp without a time zone), and the start of a day in its type.
   // The calls of one argument that are date_part of the part they are named after (year(d) is
   // date_part('year', d) where the dialect has them).
-  static constexpr std::string_view kPartCalls[] = {"year", "month", "day"};
+  static constexpr std::pair<std::string_view, std::string_view> kPartCalls[] = {
+      {"year", "year"}, {"month", "month"}, {"day", "day"}, {"dayofmonth", "day"}, {"dayofyear", "doy"}};
+
+  // The call under the exact number type a dialect's EXTRACT returns its part in (PostgreSQL's
+  // numeric): a year (of at most four digits), month or day is whole, so the number reads alike
+  // in either type where the decimal holds four digits before its point.
+  static const ScalarFunction* part_call(const ExprPtr& e) {
+    const Expr* x = e.get();
+    if (const auto* c = x->as<Cast>(); c && c->type.is_decimal() && c->type.precision() - c->type.scale() >= 4)
+      x = c->expr.get();
+    return x->as<ScalarFunction>();
+  }
 
   static std::optional<std::pair<ExprPtr, DayStart>> part_of(const ExprPtr& e, const PlanSchema& s,
                                                              std::string_view part) {
-    const auto* f = e->as<ScalarFunction>();
+    const auto* f = part_call(e);
     if (!f) return std::nullopt;
     const std::string fn = base::ascii_lower(f->func->name());
     ExprPtr at;
-    if (f->args.size() == 1 && fn == part &&
-        std::find(std::begin(kPartCalls), std::end(kPartCalls), part) != std::end(kPartCalls)) {
+    if (f->args.size() == 1 &&
+        std::find(std::begin(kPartCalls), std::end(kPartCalls), std::pair{std::string_view(fn), part}) !=
+            std::end(kPartCalls)) {
       at = f->args[0];
     } else {
-      if (f->args.size() != 2 || fn != "date_part") return std::nullopt;
+      if (f->args.size() != 2 || !date_part_function(fn)) return std::nullopt;
       const auto* l = f->args[0]->as<Literal>();
       const std::string* name = l ? l->value.as_string() : nullptr;
       if (!name || base::ascii_lower(*name) != part) return std::nullopt;
@@ -1741,6 +1761,16 @@ class Forms {
   static std::optional<std::int64_t> whole_number(const ExprPtr& e) {
     if (std::optional<std::int64_t> n = integer_constant(e)) return n;
     const auto* l = under_casts(*e).as<Literal>();
+    // A decimal such as the 2024.0000000000 a number compared with a decimal is read as.
+    if (const auto unscaled = l && l->value.data_type().is_decimal() ? l->value.as_decimal() : std::nullopt) {
+      Int128 v = *unscaled;
+      for (int k = 0; k < l->value.data_type().scale(); ++k) {
+        if (v % 10 != 0) return std::nullopt;
+        v /= 10;
+      }
+      if (v > 1000000000 || v < -1000000000) return std::nullopt;
+      return static_cast<std::int64_t>(v);
+    }
     const std::optional<double> v = l ? l->value.as_double() : std::nullopt;
     if (!v || *v != std::floor(*v) || std::fabs(*v) > 1e9) return std::nullopt;
     return static_cast<std::int64_t>(*v);
@@ -1811,12 +1841,43 @@ class Forms {
       std::swap(d, k);
       op = flipped(op);
     }
-    if (op != Operator::LtEq && op != Operator::Gt) return nullptr;
+    if (op != Operator::LtEq && op != Operator::Gt && op != Operator::Eq && op != Operator::NotEq) return nullptr;
     const auto bound = date_constant(k);
     if (!bound || !is_date(d, s)) return nullptr;
     const auto after = next_day(*bound);
     if (!after) return nullptr;
+    if (op == Operator::Eq || op == Operator::NotEq) return one_run(d, *bound, *after, op == Operator::NotEq);
     return binary(d, op == Operator::LtEq ? Operator::Lt : Operator::GtEq, date_value(*after));
+  }
+
+  // A date in the days from `first` up to `end` (a day past them) is that range; one outside them
+  // is before `first` or from `end` on.
+  static ExprPtr one_run(const ExprPtr& d, Ymd first, Ymd end, bool outside) {
+    if (outside) return or_(binary(d, Operator::Lt, date_value(first)), binary(d, Operator::GtEq, date_value(end)));
+    return and_(binary(d, Operator::GtEq, date_value(first)), binary(d, Operator::Lt, date_value(end)));
+  }
+
+  // A date in a list of days is in one of the ranges of their runs (days that follow each other),
+  // one not in the list outside each run.
+  static ExprPtr date_list_as_ranges(const ExprPtr& node, const PlanSchema& s) {
+    const auto* in = node->as<InList>();
+    if (!in || in->list.empty() || !is_date(in->expr, s)) return nullptr;
+    const auto day_number = [](const Ymd& d) { return (static_cast<long>(d.y) * 12 + d.m) * 31 + d.d; };
+    std::map<long, std::pair<Ymd, Ymd>> days;  // by day: the day and the day after it
+    for (const auto& item : in->list) {
+      const auto day = date_constant(item);
+      const auto after = day ? next_day(*day) : std::nullopt;
+      if (!after) return nullptr;
+      days.emplace(day_number(*day), std::make_pair(*day, *after));
+    }
+    std::vector<ExprPtr> runs;
+    for (auto it = days.begin(); it != days.end();) {
+      const Ymd first = it->second.first;
+      Ymd end = it->second.second;
+      for (++it; it != days.end() && it->first == day_number(end); ++it) end = it->second.second;
+      runs.push_back(one_run(in->expr, first, end, in->negated));
+    }
+    return in->negated ? conjunction(runs) : disjunction(runs);
   }
 
   // The day a constant date or midnight names: DATE 'd', TIMESTAMP 'd' or 'd 00:00:00' (without a
@@ -1922,6 +1983,70 @@ class Forms {
     return nullptr;
   }
 
+  // A cast that holds every value of six digits keeps a year and month as one number.
+  static ExprPtr under_six_digit_casts(ExprPtr e) {
+    while (const auto* c = e->as<Cast>()) {
+      const DataType& t = c->type;
+      if (!(t.integer_bits() >= 32 || t.kind() == TypeKind::Float64 || (t.is_decimal() && t.precision() - t.scale() >= 6)))
+        break;
+      e = c->expr;
+    }
+    return e;
+  }
+
+  // The year and the month of one date as one number, year * 100 + month (202403), compared with a
+  // whole number N is a bound on its months: at least N from the first month whose number is N or
+  // more, below N before it; equal to N (a month of 1 to 12) that month's range. NULL where the date is.
+  static ExprPtr month_number_as_range(const ExprPtr& node, const PlanSchema& s) {
+    const auto* b = node->as<BinaryExpr>();
+    if (!b || operator_class(b->op) != OperatorClass::Comparison) return nullptr;
+    for (const bool left : {true, false}) {
+      const auto number = whole_number(left ? b->right : b->left);
+      const auto* sum = under_six_digit_casts(left ? b->left : b->right)->as<BinaryExpr>();
+      const std::optional<Operator> op = left ? std::optional<Operator>(b->op) : mirror_of(b->op);
+      if (!number || !sum || sum->op != Operator::Plus || !op) continue;
+      for (const bool year_first : {true, false}) {
+        const auto* product = under_six_digit_casts(year_first ? sum->left : sum->right)->as<BinaryExpr>();
+        if (!product || product->op != Operator::Multiply) continue;
+        for (const bool factor_right : {true, false}) {
+          const auto hundred = whole_number(factor_right ? product->right : product->left);
+          const auto year = year_start(under_six_digit_casts(factor_right ? product->left : product->right), s);
+          const auto month = part_of(under_six_digit_casts(year_first ? sum->right : sum->left), s, "month");
+          if (!hundred || *hundred != 100 || !year || !month || display(*year->first) != display(*month->first))
+            continue;
+          const ExprPtr& at = month->first;
+          const DayStart& start = month->second;
+          // The first month whose number is at least n.
+          const auto first = [](std::int64_t n) -> std::optional<Ymd> {
+            std::int64_t y = n / 100, m = n % 100;
+            if (m == 0) m = 1;
+            if (m > 12) m = 1, ++y;
+            if (n < 101 || y > 9999) return std::nullopt;
+            return Ymd{static_cast<int>(y), static_cast<int>(m), 1};
+          };
+          const std::int64_t n = *number;
+          const bool a_month = n % 100 >= 1 && n % 100 <= 12;
+          const auto at_least = first(n), past = first(n + 1);
+          if (!at_least || !past) return nullptr;
+          switch (*op) {
+            case Operator::GtEq: return binary(at, Operator::GtEq, start(*at_least));
+            case Operator::Gt: return binary(at, Operator::GtEq, start(*past));
+            case Operator::Lt: return binary(at, Operator::Lt, start(*at_least));
+            case Operator::LtEq: return binary(at, Operator::Lt, start(*past));
+            case Operator::Eq:
+              if (!a_month) return nullptr;
+              return and_(binary(at, Operator::GtEq, start(*at_least)), binary(at, Operator::Lt, start(*past)));
+            case Operator::NotEq:
+              if (!a_month) return nullptr;
+              return or_(binary(at, Operator::Lt, start(*at_least)), binary(at, Operator::GtEq, start(*past)));
+            default: return nullptr;
+          }
+        }
+      }
+    }
+    return nullptr;
+  }
+
   // BETWEEN of a year or of a truncation is its two bounds (NOT BETWEEN either outside one), each
   // then the bound on what it reads; left alone unless both bounds read so.
   static ExprPtr part_between_as_bounds(const ExprPtr& node, const PlanSchema& s) {
@@ -2021,12 +2146,22 @@ class Forms {
       const auto years = part_values(conjuncts[i], s, "year");
       if (!years) continue;
       for (std::size_t j = 0; j < conjuncts.size(); ++j) {
-        const auto months = j == i ? std::nullopt : part_values(conjuncts[j], s, "month", 12);
-        if (!months || display(*months->at) != display(*years->at)) continue;
+        const auto same_date = [&](const std::optional<PartValues>& v) {
+          return v && display(*v->at) == display(*years->at);
+        };
+        std::optional<PartValues> months = j == i ? std::nullopt : part_values(conjuncts[j], s, "month", 12);
+        // A day of the year names days as a month with its day does.
+        std::optional<PartValues> of_year;
+        if (!same_date(months)) {
+          of_year = j == i ? std::nullopt : part_values(conjuncts[j], s, "doy", 366);
+          if (!same_date(of_year)) continue;
+          if (years->values.size() * of_year->values.size() > 240 * 31) return nullptr;
+          months = PartValues{of_year->at, of_year->start, {}};
+        }
         if (years->values.size() * months->values.size() > 240) return nullptr;
         std::optional<std::size_t> at_day;
         std::optional<PartValues> days;
-        for (std::size_t k = 0; k < conjuncts.size() && !days; ++k)
+        for (std::size_t k = 0; k < conjuncts.size() && !days && !of_year; ++k)
           if (k != i && k != j && (days = part_values(conjuncts[k], s, "day", 31)) &&
               display(*days->at) == display(*years->at))
             at_day = k;
@@ -2034,6 +2169,17 @@ class Forms {
             days.reset();
         // The days named, ascending, each with the day after it.
         std::vector<std::pair<Ymd, Ymd>> named;
+        for (int y : years->values)
+          for (int v : of_year ? of_year->values : std::set<int>{}) {
+            Ymd day{y, 1, 1};
+            while (day.m <= 12 && v > days_in_month(y, day.m)) {
+              v -= days_in_month(y, day.m);
+              ++day.m;
+            }
+            if (day.m > 12) continue;  // past the year's last day
+            day.d = v;
+            if (const auto next = next_day(day)) named.push_back({day, *next});
+          }
         for (int y : years->values)
           for (int m : months->values) {
             if (!days) {
@@ -2066,21 +2212,23 @@ class Forms {
   }
 
   // Two ranges of days or midnights of one value that meet are one: x >= a AND x < b OR x >= b AND
-  // x < c is x >= a AND x < c where a <= b <= c (as the runs of a list of years are), NULL where
-  // x is.
+  // x < c is x >= a AND x < c where a <= b <= c (as the runs of a list of years are), and either
+  // range may run open at its far end (x < b OR x >= b AND x < c is x < c). Never both ends open,
+  // which would read x IS NOT NULL, FALSE where the ranges are NULL. NULL where x is.
   static ExprPtr meeting_ranges_merged(const ExprPtr& node) {
     const auto* b = node->as<BinaryExpr>();
     if (!b || b->op != Operator::Or) return nullptr;
     struct Range {
-      ExprPtr at, low, high;
+      ExprPtr at, low, high;  // low or high null: open there
     };
     const auto day_number = [](const ExprPtr& e) -> std::optional<long> {
       const auto d = midnight_constant(e);
       if (!d) return std::nullopt;
       return (static_cast<long>(d->y) * 12 + d->m) * 31 + d->d;
     };
-    const auto ordered = [&](const ExprPtr& x, const ExprPtr& y) {
-      const auto a = day_number(x), c = day_number(y);
+    const auto ordered = [&](const Range& r) {
+      if (!r.low || !r.high) return true;
+      const auto a = day_number(r.low), c = day_number(r.high);
       return a && c && *a <= *c;
     };
     std::vector<ExprPtr> disjuncts = split_binary(node, Operator::Or);
@@ -2094,6 +2242,10 @@ class Forms {
         if (ge && lt && ge->op == Operator::GtEq && lt->op == Operator::Lt && display(*ge->left) == display(*lt->left))
           r = Range{ge->left, ge->right, lt->right};
       }
+      if (const auto* one = both.size() == 1 ? d->as<BinaryExpr>() : nullptr; one && day_number(one->right)) {
+        if (one->op == Operator::GtEq) r = Range{one->left, one->right, nullptr};
+        if (one->op == Operator::Lt) r = Range{one->left, nullptr, one->right};
+      }
       ranges.push_back(std::move(r));
     }
     bool changed = false;
@@ -2101,9 +2253,9 @@ class Forms {
       merged = false;
       for (std::size_t i = 0; i < ranges.size() && !merged; ++i)
         for (std::size_t j = 0; j < ranges.size() && !merged; ++j)
-          if (i != j && ranges[i] && ranges[j] && display(*ranges[i]->at) == display(*ranges[j]->at) &&
-              display(*ranges[i]->high) == display(*ranges[j]->low) && ordered(ranges[i]->low, ranges[i]->high) &&
-              ordered(ranges[j]->low, ranges[j]->high)) {
+          if (i != j && ranges[i] && ranges[j] && ranges[i]->high && ranges[j]->low &&
+              (ranges[i]->low || ranges[j]->high) && display(*ranges[i]->at) == display(*ranges[j]->at) &&
+              display(*ranges[i]->high) == display(*ranges[j]->low) && ordered(*ranges[i]) && ordered(*ranges[j])) {
             ranges[i]->high = ranges[j]->high;
             ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(j));
             disjuncts.erase(disjuncts.begin() + static_cast<std::ptrdiff_t>(j));
@@ -2111,10 +2263,13 @@ class Forms {
           }
     }
     if (!changed) return nullptr;
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-      if (ranges[i])
-        disjuncts[i] = and_(binary(ranges[i]->at, Operator::GtEq, ranges[i]->low),
-                            binary(ranges[i]->at, Operator::Lt, ranges[i]->high));
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      if (!ranges[i]) continue;
+      const Range& r = *ranges[i];
+      if (!r.low) disjuncts[i] = binary(r.at, Operator::Lt, r.high);
+      else if (!r.high) disjuncts[i] = binary(r.at, Operator::GtEq, r.low);
+      else disjuncts[i] = and_(binary(r.at, Operator::GtEq, r.low), binary(r.at, Operator::Lt, r.high));
+    }
     return disjunction(disjuncts);
   }
 
@@ -2720,12 +2875,72 @@ class Forms {
       (!has_subquery(c) && all_columns_in(c, kept->schema()) && !any_column_in(c, padded_schema) ? below : rest)
           .push_back(c);
     if (below.empty()) return nullptr;
-    PlanPtr moved = value_or_null(make_filter(kept, conjunction(below)));
+    PlanPtr moved = filtered_inner_join(kept, below);
     if (!moved) return nullptr;
     PlanPtr out = value_or_null(make_join(left ? moved : j.left, left ? j.right : moved, j.join_type, j.on, j.filter,
                                           j.constraint, j.null_equals_null));
     if (out) conjuncts = std::move(rest);
     return out;
+  }
+
+  // X, Y LEFT JOIN Z under a WHERE that reads nothing of Z: the comma binds last, but an inner
+  // join whose condition does not read the padded side of the outer join beside it may join first,
+  // (X JOIN Y ON ...) LEFT JOIN Z, as the same query is written with JOIN ... ON. The conjuncts the
+  // inner join takes leave the list.
+  static PlanPtr comma_join_over_outer_join(const plan::Join& j, std::vector<ExprPtr>& conjuncts) {
+    const auto* outer = j.right->as<plan::Join>();
+    if (j.join_type != JoinType::Inner || j.null_equals_null || !outer || outer->join_type != JoinType::Left ||
+        outer->null_equals_null)
+      return nullptr;
+    const PlanSchema& padded = outer->right->schema();
+    const auto reads_padded = [&](const ExprPtr& e) { return e && any_column_in(e, padded); };
+    if (reads_padded(j.filter)) return nullptr;
+    for (const auto& [l, r] : j.on)
+      if (reads_padded(l) || reads_padded(r)) return nullptr;
+    std::vector<ExprPtr> moved, rest;
+    for (const auto& c : conjuncts)
+      (!has_subquery(c) && !reads_padded(c) && !expr_columns(*c).empty() ? moved : rest).push_back(c);
+    if (moved.empty()) return nullptr;
+    PlanPtr inner = value_or_null(make_join(j.left, outer->left, JoinType::Inner, j.on, j.filter, j.constraint, false));
+    if (!inner) return nullptr;
+    inner = filtered_inner_join(inner, moved);
+    PlanPtr out = inner ? value_or_null(make_join(inner, outer->right, JoinType::Left, outer->on, outer->filter,
+                                                  outer->constraint, false))
+                        : nullptr;
+    if (!out || out->schema().size() != j.left->schema().size() + j.right->schema().size()) return nullptr;
+    conjuncts = std::move(rest);
+    return out;
+  }
+
+  // `rows` under the conjuncts. Over an inner join a conjunct that reads both sides is part of its
+  // ON, an equality of one side's value with the other's one of its keys, so that a comma join
+  // whose WHERE went below an outer join meets the JOIN ... ON it was written as elsewhere.
+  static PlanPtr filtered_inner_join(const PlanPtr& rows, const std::vector<ExprPtr>& conjuncts) {
+    const auto* j = rows->as<plan::Join>();
+    if (!j || j->join_type != JoinType::Inner || j->null_equals_null)
+      return value_or_null(make_filter(rows, conjunction(conjuncts)));
+    const PlanSchema& ls = j->left->schema();
+    const PlanSchema& rs = j->right->schema();
+    JoinKeys keys = j->on;
+    std::vector<ExprPtr> across, above;
+    if (j->filter) across.push_back(j->filter);
+    for (const auto& c : conjuncts) {
+      if (has_subquery(c) || reads_only(c, ls, rs) || reads_only(c, rs, ls) || expr_columns(*c).empty()) {
+        above.push_back(c);
+        continue;
+      }
+      const auto* b = c->as<BinaryExpr>();
+      if (b && b->op == Operator::Eq && reads_only(b->left, ls, rs) && reads_only(b->right, rs, ls))
+        keys.emplace_back(b->left, b->right);
+      else if (b && b->op == Operator::Eq && reads_only(b->left, rs, ls) && reads_only(b->right, ls, rs))
+        keys.emplace_back(b->right, b->left);
+      else
+        across.push_back(c);
+    }
+    PlanPtr joined = value_or_null(make_join(j->left, j->right, JoinType::Inner, std::move(keys),
+                                             across.empty() ? nullptr : conjunction(across), j->constraint, false));
+    if (!joined || above.empty()) return joined;
+    return value_or_null(make_filter(joined, conjunction(above)));
   }
 
   // Whether the columns of the join's right side are read nowhere but in its ON condition and in

@@ -92,6 +92,15 @@ std::string literal_sql(const ScalarValue& v) {
       if (t.find_first_not_of("-0123456789") == std::string::npos) t += ".0";
       return t;
     }
+    case TypeKind::Decimal128: {
+      // A number read in the decimal type the engines compute a part or an average in, not the
+      // number written: its digits without the zeros that type pads it with.
+      std::string t = v.value_text();
+      if (v.data_type() != DataType::decimal128(38, 10) || t.find('.') == std::string::npos) return t;
+      while (t.back() == '0') t.pop_back();
+      if (t.back() == '.') t.pop_back();
+      return t;
+    }
     default:
       return v.value_text();
   }
@@ -441,6 +450,9 @@ bool result_type_cast(const Cast& c) {
   if (c.type != DataType::decimal128(38, 10)) return false;
   const ExprPtr* call = &c.expr;
   while (const auto* a = (*call)->as<Alias>()) call = &a->expr;
+  // An EXTRACT, shown as written.
+  if (const auto* f = (*call)->as<ScalarFunction>(); f && date_part_function(base::ascii_lower(f->func->name())))
+    return false;
   if ((*call)->is<AggregateFunction>() || (*call)->is<WindowFunction>() || (*call)->is<ScalarFunction>()) return true;
   const auto* column = (*call)->as<Column>();
   return column && !column->relation && made_of_display(column->name);
@@ -455,6 +467,11 @@ std::string sql_type(const DataType& t) {
 }
 
 bool planner_named(const std::string& name) { return made_of_display(name); }
+
+bool date_part_function(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"date_part", "datepart"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
 
 namespace {
 bool fractional(const DataType& t) { return t.is_decimal() || t.is_float(); }
@@ -589,16 +606,27 @@ std::string select_sql(const LogicalPlan& plan) { return subquery_sql(plan); }
 // The planner's display is SQL but for literals, types, lists and subqueries: those nodes are
 // replaced bottom-up by their SQL text (as a column of that name, which displays as it stands).
 namespace {
+// A date part, or the decimal an EXTRACT returns it in where the dialect's is a decimal.
 bool is_date_part(const ExprPtr& e) {
-  const auto* f = e->as<ScalarFunction>();
-  return f && base::ascii_lower(f->func->name()) == "date_part";
+  const auto* c = e->as<Cast>();
+  const auto* f = (c && c->type.is_decimal() ? c->expr : e)->as<ScalarFunction>();
+  return f && date_part_function(base::ascii_lower(f->func->name()));
 }
 
-// A whole double, as the integer it reads as.
+// A whole double or decimal, as the integer it reads as.
 ExprPtr whole_as_integer(const ExprPtr& e) {
   const Expr* x = e.get();
   while (const auto* c = x->as<Cast>()) x = c->expr.get();
   const auto* l = x->as<Literal>();
+  if (const auto unscaled = l && l->value.data_type().is_decimal() ? l->value.as_decimal() : std::nullopt) {
+    Int128 v = *unscaled;
+    for (int k = 0; k < l->value.data_type().scale(); ++k) {
+      if (v % 10 != 0) return nullptr;
+      v /= 10;
+    }
+    if (v > 1000000000000000 || v < -1000000000000000) return nullptr;
+    return lit_int64(static_cast<std::int64_t>(v));
+  }
   const auto v = l && l->value.data_type().is_float() ? l->value.as_double() : std::nullopt;
   if (!v || *v != static_cast<double>(static_cast<std::int64_t>(*v)) || *v > 1e15 || *v < -1e15) return nullptr;
   return lit_int64(static_cast<std::int64_t>(*v));
@@ -691,6 +719,13 @@ std::string sql_text(const ExprPtr& planned) {
                        display(*f->args[2]) + ")");
     }
     if (const auto* c = n->as<Cast>()) {
+      // The decimal a dialect's EXTRACT returns its part in: the EXTRACT written.
+      if (const auto* f = c->type.is_decimal() ? c->expr->as<ScalarFunction>() : nullptr;
+          f && f->args.size() == 2 && date_part_function(base::ascii_lower(f->func->name())))
+        if (const auto* part = f->args[0]->as<Column>();
+            part && !part->relation && part->name.size() > 2 && part->name.front() == '\'' && part->name.back() == '\'')
+          return as_text("EXTRACT(" + base::ascii_upper(part->name.substr(1, part->name.size() - 2)) + " FROM " +
+                         display(*f->args[1]) + ")");
       // A quoted day or instant the planner casts is the typed constant written: DATE '2024-12-31'.
       const auto* quoted = c->expr->as<Column>();
       const bool constant = quoted && !quoted->relation && quoted->name.size() > 2 && quoted->name.front() == '\'' &&

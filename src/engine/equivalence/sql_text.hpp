@@ -54,6 +54,9 @@ bool result_type_cast(const planner::Cast& c);
 planner::WindowFunctionDefinition builtin_like(const planner::WindowFunctionDefinition& of, std::string_view name);
 // Whether a column's name is one the planner made of its expression, not one the text gave.
 bool planner_named(const std::string& name);
+// Whether a call of that name (lower case) takes a part's name and a date or instant: date_part and
+// the names dialects give it.
+bool date_part_function(std::string_view name);
 // Whether values of the two types read alike on the engines. The planner's integer widths and
 // decimal precisions are its own (a small literal is BIGINT, AVG is DOUBLE, where an engine
 // keeps INTEGER and NUMERIC), so numbers differ in kind only as whole against fractional.
