@@ -121,17 +121,17 @@ APPROXIMATE = [
     (("tsql",), "APPROX_PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY n)", 2),
     (("tsql",), "APPROX_PERCENTILE_DISC(0.25) WITHIN GROUP (ORDER BY n DESC)", 3),
     (("tsql",), "APPROX_PERCENTILE_DISC(1) WITHIN GROUP (ORDER BY n)", 3),
+    # The exact ones over a descending key, at its ends and between
+    (("postgres", "snowflake", "oracle"), "PERCENTILE_CONT(0) WITHIN GROUP (ORDER BY n DESC)", 3),
+    (("postgres", "snowflake", "oracle"), "PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY n DESC)", 2.5),
+    (("postgres", "snowflake", "oracle"), "PERCENTILE_CONT(1) WITHIN GROUP (ORDER BY n DESC)", 1),
+    (("postgres", "snowflake", "oracle"), "PERCENTILE_DISC(0) WITHIN GROUP (ORDER BY n DESC)", 3),
+    (("postgres", "snowflake", "oracle"), "PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY n DESC)", 2),
 ]
 
 
-_CONT_DESCENDING = pytest.mark.xfail(strict=True, reason="issue 88: DuckDB's continuous percentile reads a "
-                                                         "descending ORDER BY as ascending")
-
-
 @pytest.mark.parametrize("source, call, value, target", [
-    pytest.param(s, c, v, t, id=f"{s}:{c}-{t}",
-                 marks=[_CONT_DESCENDING] if t == "duckdb" and s == "oracle" and "DESC" in c else [])
-    for sources, c, v in APPROXIMATE for s in sources for t in ENGINES])
+    pytest.param(s, c, v, t, id=f"{s}:{c}-{t}") for sources, c, v in APPROXIMATE for s in sources for t in ENGINES])
 def test_approximate_percentile(scratch_engine, source, call, value, target):
     sql = f"SELECT {call} AS v FROM pct_rows UNION ALL SELECT {call} AS v FROM pct_rows WHERE n > 9"
     r = q.transpile(sql, source, target)

@@ -43,8 +43,9 @@ CASES = [
     ("spark", "SELECT split(name, 'b')[id - 1], split(name, 'b')[id - 2] FROM cc_t WHERE id = 2", [("", "a")],
      {"mysql": "SPLIT", "sqlite": "a computed subscript"}),
     ("databricks", "SELECT split(name, 'b')[id] FROM cc_t WHERE id = 2", [("a",)], {"mysql": "SPLIT", "sqlite": "a computed subscript"}),
+    # Snowflake's brackets step a JSON array on SQLite, whose split it lacks
     ("snowflake", "SELECT SPLIT(name, 'b')[id - 1]::STRING, SPLIT(name, 'b')[id]::STRING FROM cc_t WHERE id = 2",
-     [("", "a")], {"mysql": "SPLIT", "sqlite": "a computed subscript"}),
+     [("", "a")], {"mysql": "SPLIT", "sqlite": "SPLIT"}),
     # An escaped backslash before a digit is no backreference.
     ("postgresql", "SELECT COUNT(*) FROM cc_t WHERE name ~ '\\\\1|bb'", [(1,)], {}),
 ]

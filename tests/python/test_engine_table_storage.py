@@ -105,6 +105,9 @@ GENERATED_COLUMNS = [
     # SQL Server reads the expression without parentheses too
     ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS UPPER(s))", UNTYPED),
     ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS LEFT(s, 2) PERSISTED)", UNTYPED),
+    # A value cast or converted to a type gives the column that type
+    ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS CAST(UPPER(s) AS VARCHAR(20)) PERSISTED)", {}),
+    ("tsql", "CREATE TABLE gc_t (s VARCHAR(20), g AS (CONVERT(VARCHAR(10), LEFT(s, 2))))", {}),
     ("mysql", "CREATE TABLE gc_t (s VARCHAR(20), g VARCHAR(20) AS (UPPER(s)) STORED)", {}),
     ("mysql", "CREATE TABLE gc_t (s VARCHAR(20), g VARCHAR(20) GENERATED ALWAYS AS (UPPER(s)) VIRTUAL)", {}),
     ("postgresql", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) STORED)", {}),

@@ -53,7 +53,8 @@ CASES = [
     (("snowflake",), "SELECT PARSE_JSON(js):a[i + 1]::INT FROM j ORDER BY id", [(20,), (None,)], None, ("mysql",)),
     (("snowflake",), "SELECT PARSE_JSON(js):a[2 - i]::INT FROM j ORDER BY id", [(30,), (10,)], None, ("mysql",)),
     (("snowflake",), "SELECT id FROM j WHERE PARSE_JSON(js):a[i]::INT > 15", [(2,)], None, ("mysql",)),
-    (("snowflake",), "SELECT PARSE_JSON(js)[k]::STRING FROM j ORDER BY id", [("u",), ("t",)], None, ("mysql", "sqlite")),
+    (("snowflake",), "SELECT PARSE_JSON(js)[k]::STRING FROM j ORDER BY id", [("u",), ("t",)], None, ("mysql",)),
+    (("snowflake",), "SELECT id FROM j WHERE PARSE_JSON(js)[k]::STRING = 't'", [(2,)], None, ("mysql",)),
     (("snowflake",), "SELECT GET(PARSE_JSON(js):a, i)::INT FROM j ORDER BY id", [(10,), (30,)], "GET",
      ("postgres", "mysql", "sqlite")),
     # CONCAT_WS joining an array's elements among its other values; a NULL array joins nothing

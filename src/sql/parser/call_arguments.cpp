@@ -411,7 +411,7 @@ Result<std::optional<Expression>> Parser::parse_simple_call() {
   const std::string word = upper(t.text);
   const bool no_paren = parser::NO_PAREN_FUNCTION_TOKENS.contains(t.token_type)
                             ? (features_.bare_current_timestamp || t.token_type != TokenType::CurrentTimestamp)
-                            : function_registry::is_no_paren_function(word) &&
+                            : t.token_type != TokenType::QuotedIdentifier && function_registry::is_no_paren_function(word) &&
                                   (features_.bare_current_timestamp || word != "CURRENT_TIMESTAMP");
   if (no_paren && !check_next(TokenType::LParen)) {
     Function f = make_function(take_text(), {});

@@ -52,7 +52,8 @@ std::optional<Identifier> lambda_parameter(Expression& e) {
 // A name token: a function without parentheses, a call, a column path, a pseudocolumn, or the
 // parameter of a one-parameter lambda.
 Result<Expression> Parser::parse_call_chain() {
-  if (!check_next(TokenType::LParen) && !check_next(TokenType::Dot) &&
+  // A quoted name is always a column: "current_date" is no call of CURRENT_DATE.
+  if (!check_next(TokenType::LParen) && !check_next(TokenType::Dot) && !check(TokenType::QuotedIdentifier) &&
       function_registry::may_be_no_paren_function(peek().text)) {
     // Folded on the stack: this runs for every column name the screen lets through.
     const std::string_view text = peek().text;

@@ -434,6 +434,51 @@ Outcome within_group_string_agg(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(r));
 }
 
+// The targets whose exact percentiles read a fraction of 0 over a descending key as over an ascending
+// one (DuckDB: PERCENTILE_CONT(0) WITHIN GROUP (ORDER BY n DESC) is the least value, not the
+// greatest); other fractions they read as written.
+constexpr DialectSet kPercentileZeroReadAscending = DialectSet::of(D::DuckDB);
+
+// A fraction that is a written number equal to 0.
+bool is_zero_fraction(const Expression& e) {
+  const CompactText* t = number_text(e);
+  if (!t || t->empty()) return false;
+  return std::all_of(t->view().begin(), t->view().end(), [](char c) { return c == '0' || c == '.'; });
+}
+
+// Over a descending key there: the continuous one as the ascending quantile of 1 - p (the same value
+// at every fraction); the discrete one at a fraction of 0 as the greatest value, which it is.
+Outcome within_group_descending_percentile(Expression& node, const Pair& pair) {
+  if (!pair.to(kPercentileZeroReadAscending) || pair.source == pair.target) return Outcome::decline();
+  WithinGroup& g = node.get<Kind::WithinGroup>();
+  if (g.order_by.size() != 1 || !g.order_by[0].desc) return Outcome::decline();
+  Expression* fraction = nullptr;
+  bool continuous = false;
+  if (g.this_.is(Kind::PercentileCont) || g.this_.is(Kind::PercentileDisc)) {
+    fraction = &g.this_.get_as<PercentileFunc>()->percentile;
+    continuous = g.this_.is(Kind::PercentileCont);
+  } else if (named(g.this_, "PERCENTILE_CONT") || named(g.this_, "PERCENTILE_DISC")) {
+    std::vector<Expression>* args = nullptr;
+    if (Function* f = g.this_.get_if<Kind::Function>()) args = &f->args;
+    else if (AggregateFunction* a = g.this_.get_if<Kind::AggregateFunction>(); a && !a->distinct && !a->filter)
+      args = &a->args;
+    if (!args || args->size() != 1) return Outcome::decline();
+    fraction = &args->front();
+    continuous = named(g.this_, "PERCENTILE_CONT");
+  }
+  if (!fraction) return Outcome::decline();
+  Expression key = std::move(g.order_by[0].this_);
+  if (continuous) {
+    Expression rest = binary<Kind::Sub>(int_lit(1), number_text(*fraction) ? std::move(*fraction) : paren(std::move(*fraction)));
+    return Outcome::done(call("QUANTILE_CONT", args_of(std::move(key), std::move(rest))));
+  }
+  if (!is_zero_fraction(*fraction)) {
+    g.order_by[0].this_ = std::move(key);
+    return Outcome::decline();
+  }
+  return Outcome::done(call("MAX", args_of(std::move(key))));
+}
+
 // The approximate percentiles written as ordered-set aggregates, each with the exact one it
 // approximates: a target without the name computes the exact one.
 struct ApproxOrderedSet {
@@ -460,6 +505,7 @@ Outcome within_group_approx_percentile(Expression& node, const Pair& pair) {
     p.percentile = std::move(args->front());
     g.this_ = row.discrete ? Expression::make<Kind::PercentileDisc>(std::move(p))
                            : Expression::make<Kind::PercentileCont>(std::move(p));
+    if (Outcome o = within_group_descending_percentile(node, pair); !o.declined()) return o;
     return Outcome::done(std::move(node));
   }
   return Outcome::decline();
@@ -1002,7 +1048,7 @@ Outcome filter_wrapper_for_mysql(Expression& node, const Pair& pair) {
 constexpr std::array kFilterArm{&filter_wrapper_for_snowflake, &filter_wrapper_for_mysql};
 Outcome within_group_rules(Expression& node, const Pair& pair) {
   for (Rule rule : {&within_group_array_agg, &within_group_string_agg, &within_group_approx_percentile,
-                    &within_group_percentile}) {
+                    &within_group_descending_percentile, &within_group_percentile}) {
     Outcome o = rule(node, pair);
     if (!o.declined()) return o;
   }

@@ -2094,11 +2094,16 @@ bool json_arrow_of_path(const Expression& e) {
   return j && j->arrow_syntax && !j->hash_arrow_syntax;
 }
 
+// The targets whose every array and object is JSON text, as Snowflake's bracketed values all are
+// semi-structured: a parse of JSON their rules have already read as its text is one too.
+constexpr DialectSet kSemiStructuredAsJsonText = DialectSet::of(D::SQLite);
+
 Outcome variant_brackets_as_path(Expression& node, const Pair& pair) {
   if (!pair.from(kSnowflake) || pair.to(kSnowflake)) return Outcome::decline();
   Subscript& s = node.get<Kind::Subscript>();
   if (!holds_variant(s.this_)) {
-    if (!json_arrow_of_path(s.this_) || string_text(s.index) || number_text(s.index)) return Outcome::decline();
+    if (string_text(s.index) || number_text(s.index)) return Outcome::decline();
+    if (!json_arrow_of_path(s.this_) && !pair.to(kSemiStructuredAsJsonText)) return Outcome::decline();
     return computed_variant_step(s, pair);
   }
   std::string step;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
@@ -91,6 +92,31 @@ void postgres_auto_increment_not_null(CreateTable& table) {
   }
 }
 
+// A generated column written without a type (T-SQL's `b AS CAST(a * 2 AS INT)`) takes the type its
+// value is cast or converted to, where the target declares one: before the target's rules spell the cast its way.
+void type_generated_columns_by_their_cast(CreateTable& table) {
+  for (ColumnDef& col : table.columns) {
+    const DT::Custom* named = col.data_type.get_if<DT::Custom>();
+    if (!col.no_type && !col.data_type.is<DT::Unknown>() && !(named && named->name.empty())) continue;
+    for (const ColumnConstraint& k : col.constraints) {
+      const auto* computed = k.get_if<ColumnConstraint::ComputedColumn>();
+      if (!computed) continue;
+      const Expression* e = &computed->_0.expression;
+      while (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+      const DataType* to = nullptr;
+      if (const Cast* cast = e->get_as<Cast>()) to = &cast->to;
+      // CONVERT(type, value [, style]), the type first.
+      if (const Function* f = e->get_if<Kind::Function>();
+          f && (iequals(f->name, "CONVERT") || iequals(f->name, "TRY_CONVERT")) && f->args.size() >= 2)
+        to = f->args[0].get_if<Kind::DataType>();
+      if (!to || to->is<DT::Unknown>()) break;
+      col.data_type = deep_copy(*to);
+      col.no_type = false;
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectType target) {
@@ -119,6 +145,7 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType, DialectTyp
     }
   }
   if (kPostgreSQL.has(target)) postgres_auto_increment_not_null(table);
+  if (generator_dialect_facts(target).generated_column_needs_type) type_generated_columns_by_their_cast(table);
   if (kSnowflake.has(target))
     for (ColumnDef& col : table.columns)
       if (col.data_type.is<DT::Array>()) col.data_type = custom_type("ARRAY");

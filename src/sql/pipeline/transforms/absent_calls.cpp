@@ -256,6 +256,13 @@ class AbsentCalls {
       if (node.is(Kind::Cbrt)) return cbrt(std::move(node.get<Kind::Cbrt>().this_));
       if (auto* a = args_of_call(node, "CBRT"); a && a->size() == 1) return cbrt(std::move(a->front()));
     }
+    // CHOOSE(i, a, b, ...) is ELT by another name: the i-th value, NULL before the first or past the last.
+    if (auto* a = args_of_call(node, "CHOOSE");
+        a && a->size() >= 2 && function_vocabulary::has(source_, "CHOOSE") && !target_takes("CHOOSE", a->size())) {
+      Expression n = std::move(a->front());
+      a->erase(a->begin());
+      return elt(std::move(n), std::move(*a));
+    }
     if (!facts_.elt_field_calls) {
       if (Elt* e = node.get_if<Kind::Elt>(); e && !e->expressions.empty())
         return elt(std::move(e->this_), std::move(e->expressions));
