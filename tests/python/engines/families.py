@@ -1047,6 +1047,22 @@ def double_whole_number_cases(facts):
             for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
+    # A cast that answers NULL takes a double's whole number as the dialect's plain cast does.
+    cast_ties = documented_ties(facts, "double_integer_cast")
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            if source not in cast_ties:
+                continue
+            d, i = _DOUBLE_SPELLING.get(source, "DOUBLE"), _INT_TYPES.get(source, "INT")
+            x = f"CAST(price AS {d})"
+            text = ", ".join(f"{template.format(x=v, t=i)} AS {n}" for v, n in ((x, "c"), (f"-{x}", "n"), (f"{x} + 1", "p")))
+            out.append(case("double-ties", f"{form}", source, f"SELECT id, {text} FROM items",
+                            _TIE_REFERENCE[DOCUMENTED_DOUBLE_CAST[source]]))
+    # ClickHouse's conversion calls to a double, with and without the digits.
+    out += [case("double-ties", f"conversion{'-zero' if z else ''}", "clickhouse",
+                 f"SELECT id, round(toFloat64(price){z}) AS r, round(-toFloat64(price){z}) AS n, "
+                 f"round(toFloat32(price) + 1{z}) AS p FROM items", _TIE_REFERENCE[DOCUMENTED_DOUBLE_ROUND["clickhouse"]])
+            for z in ("", ", 0")]
     return out
 
 
@@ -1579,7 +1595,29 @@ def text_width_cases(facts):
         reference = f"SELECT id, SUBSTR(name, 1, 3), SUBSTR(name, 1, {n}) FROM items"
         assert TEXT_WIDTH_CUT[source] or source in ENGINES
         out.append(case("text-width", "cast", source, sql, None if source in ENGINES else reference))
+    # The other spellings of that cast in the dialects that have them: the conversion calls, the safe
+    # casts (a cast to text cannot fail) and the national types, each cut alike.
+    for source, spellings in sorted(TEXT_WIDTH_OTHER_SPELLINGS.items()):
+        for form, sql in spellings:
+            out.append(case("text-width", form, source, sql,
+                            None if source in ENGINES else "SELECT id, SUBSTR(name, 1, 3), SUBSTR(name, 1, 2) FROM items"))
     return out
+
+
+# (form, text giving the name cut to 3 and to 2 characters) of the cast's other spellings.
+_TSQL_WIDTH_SPELLINGS = (
+    ("convert", "SELECT id, CONVERT(VARCHAR(3), name) AS a, CONVERT(CHAR(2), name) AS b FROM items"),
+    ("convert-national", "SELECT id, CONVERT(NVARCHAR(3), name) AS a, CONVERT(NCHAR(2), name) AS b FROM items"),
+    ("national", "SELECT id, CAST(name AS NVARCHAR(3)) AS a, CAST(name AS NCHAR(2)) AS b FROM items"),
+    ("try-cast", "SELECT id, TRY_CAST(name AS VARCHAR(3)) AS a, TRY_CAST(name AS NCHAR(2)) AS b FROM items"),
+    ("try-convert", "SELECT id, TRY_CONVERT(VARCHAR(3), name) AS a, TRY_CONVERT(NVARCHAR(2), name) AS b FROM items"),
+)
+# Fabric's warehouse has no national types.
+TEXT_WIDTH_OTHER_SPELLINGS = {
+    "tsql": _TSQL_WIDTH_SPELLINGS,
+    "fabric": (_TSQL_WIDTH_SPELLINGS[0],
+               ("try-cast", "SELECT id, TRY_CAST(name AS VARCHAR(3)) AS a, TRY_CONVERT(CHAR(2), name) AS b FROM items")),
+}
 
 
 # ---------------------------------------------------------------- division
