@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
@@ -98,6 +99,26 @@ void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectT
   CompactText& name = insert.table.name.name;
   if (name.empty() || name.front() != '#') return;
   name.erase(0, name.find_first_not_of("#") == std::string::npos ? name.size() : name.find_first_not_of("#"));
+}
+
+void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectType target) {
+  const GeneratorDialectFacts& from = generator_dialect_facts(source);
+  const GeneratorDialectFacts& to = generator_dialect_facts(target);
+  if (source == target || insert.columns.empty() || insert.on_conflict || !insert.conflict_action ||
+      !iequals(*insert.conflict_action, "REPLACE") || from.insert_or_replace_columns || !to.insert_or_replace_columns ||
+      to.duplicate_key_update_form == DuplicateKeyUpdateForm::Refused)
+    return;
+  OnConflict update;
+  update.duplicate = Expression::make<Kind::Boolean>(BooleanLiteral{true});
+  for (const Identifier& name : insert.columns) {
+    Column set, inserted;
+    set.name = name;
+    inserted.name = name;
+    update.expressions.push_back(binary<Kind::Eq>(Expression::make<Kind::Column>(std::move(set)),
+                                                  call("VALUES", args_of(Expression::make<Kind::Column>(std::move(inserted))))));
+  }
+  insert.on_conflict = Expression::make<Kind::OnConflict>(std::move(update));
+  insert.conflict_action.reset();
 }
 
 void rewrite_partition_columns(CreateTable& table, DialectType source, DialectType target) {
