@@ -1725,6 +1725,16 @@ COLUMN_LIST_NULL_FORMS = (
     ("derived-null-values", "SELECT x / 2 AS q FROM (VALUES (7), (-7), (NULL)) AS v (x)",
      "SELECT 3.5 UNION ALL SELECT -3.5 UNION ALL SELECT NULL", "SELECT 3 UNION ALL SELECT -3 UNION ALL SELECT NULL"),
 )
+# A recursive query's column is whole where its first member gives a whole number and each later row is built
+# from whole numbers of the rows before; a column that gains a fraction stays exact. In the dialects that write
+# WITH RECURSIVE (as documented).
+RECURSIVE_WITH_SOURCES = ("athena", "bigquery", "duckdb", "mysql", "postgres", "presto", "redshift", "snowflake",
+                          "sqlite", "trino")
+RECURSIVE_FORM = (
+    "derived-recursive", "WITH RECURSIVE r AS (SELECT 1 AS n, 0.5 AS f UNION ALL SELECT n + 1, f + 1 FROM r WHERE n < 5) "
+    "SELECT n, n / 2 AS h, f / 2 AS g FROM r ORDER BY n",
+    "SELECT n, n / 2.0, (n - 0.5) / 2 FROM (VALUES (1), (2), (3), (4), (5)) v(n) ORDER BY n",
+    "SELECT n, n / 2, (n - 0.5) / 2 FROM (VALUES (1), (2), (3), (4), (5)) v(n) ORDER BY n")
 # The same through column lists, in the dialects that write them (as documented).
 COLUMN_LIST_PLACE_FORMS = (
     ("derived-cte-columns", "WITH d (i, c) AS (SELECT item_id, COUNT(*) FROM orders GROUP BY item_id) "
@@ -1880,6 +1890,7 @@ def division_cases(facts):
                                                  (COLUMN_LIST_PLACE_FORMS + COLUMN_LIST_NULL_FORMS
                                                   if source in COLUMN_LIST_SOURCES else ()) +
                                                  ((DATE_DIFFERENCE_FORM,) if source in DATE_DIFFERENCE_SOURCES else ()) +
+                                                 ((RECURSIVE_FORM,) if source in RECURSIVE_WITH_SOURCES else ()) +
                                                  ((UNNAMED_DERIVED_FORM,) if source in UNNAMED_DERIVED_SOURCES else ())):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
         if how in ("Exact", "Truncating") and source in DATE_DIFFERENCE_CALLS:
