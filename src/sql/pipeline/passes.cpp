@@ -297,6 +297,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
       changed = changed || select->into.has_value();
       if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
     }
+  normalise::mark_self_reading_withs(statement, source, target);
   if (Insert* insert = statement.get_if<Kind::Insert>()) {
     normalise::rewrite_insert_temporary_table(*insert, source, target);
     normalise::rewrite_insert_replace_columns(*insert, source, target);

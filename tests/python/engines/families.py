@@ -1716,6 +1716,25 @@ def scoped_cte_forms(source):
         return ()
     return tuple(f for f in SCOPED_CTE_FORMS if source not in HOISTED_WITH_SOURCES or f[0] not in HOISTED_WITH_REFUSED)
 
+# A named query that reads its own name is recursive where the dialect has no RECURSIVE word (as documented);
+# the targets need the word. {one} is the dialect's query of one row.
+RECURSIVE_WITHOUT_WORD = {"tsql": "SELECT 2", "fabric": "SELECT 2", "oracle": "SELECT 2 FROM dual"}
+RECURSIVE_WITHOUT_WORD_FORMS = (
+    ("self-reading", "WITH r (n) AS ({one} UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n, n / 2 AS h FROM r ORDER BY n"),
+    ("after-another", "WITH a (k) AS ({one}), r (n) AS (SELECT k FROM a UNION ALL SELECT n + 1 FROM r WHERE n < 5) "
+     "SELECT n, n / 2 AS h FROM r ORDER BY n"),
+)
+
+
+def recursive_with_cases(facts):
+    """The quotient is whole where the dialect's integer_division fact says it truncates."""
+    def reference(source):
+        divisor = "2" if facts[source].get("integer_division") == "Truncating" else "2.0"
+        return f"SELECT n, n / {divisor} FROM (VALUES (2), (3), (4), (5)) v(n) ORDER BY n"
+    return [case("recursive-with", form, source, sql.format(one=one), reference(source))
+            for source, one in sorted(RECURSIVE_WITHOUT_WORD.items()) for form, sql in RECURSIVE_WITHOUT_WORD_FORMS]
+
+
 # A NULL member takes the other members' type: a column whole in every other row stays whole.
 NULL_MEMBER_FORMS = (
     ("derived-null-union", "SELECT c / 5 AS q FROM (SELECT COUNT(*) AS c FROM orders UNION ALL SELECT NULL) d",
@@ -2475,6 +2494,7 @@ FAMILIES = {
     "with-ties": with_ties_cases,
     "window-distinct": window_distinct_cases,
     "text-width": text_width_cases,
+    "recursive-with": recursive_with_cases,
     "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,
