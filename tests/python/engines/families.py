@@ -557,6 +557,12 @@ def try_width_cases(facts):
             sql = _width_sql(lambda x: f"TRY_CAST({x} AS {name})", values).replace("id < 9", "id < 11")
             out.append(case("try-width", f"wide-{name.lower()}", source, sql,
                             _width_reference(-2 ** 63, 2 ** 63 - 1, values).replace("id < 9", "id < 11")))
+        # A plain cast of a number keeps it the same way.
+        numbers = (40000, -3000000000, 300, -129)
+        out.append(case("try-width", "wide-cast", source,
+                        "SELECT " + ", ".join(f"CAST({v} AS {t}) AS c{i}" for i, (v, t) in
+                                              enumerate(zip(numbers, ("SMALLINT", "INT", "TINYINT", "TINYINT")))),
+                        "SELECT " + ", ".join(str(v) for v in numbers)))
     for form, template, sources in SAFE_CASTS:
         for source in sources:
             if source in ("bigquery", "snowflake", "fabric"):
@@ -1726,6 +1732,20 @@ RECURSIVE_WITHOUT_WORD_FORMS = (
 )
 
 
+# ClickHouse's integer types by their width in bits (as documented), cast to within their bounds; INT8 names
+# another type elsewhere.
+CLICKHOUSE_INTEGER_SQL = ("SELECT CAST(-128 AS Int8) AS a, CAST(127 AS Int8) AS b, CAST(32767 AS Int16) AS c, "
+                          "CAST(2147483647 AS Int32) AS d, CAST(9223372036854775807 AS Int64) AS e, CAST(255 AS UInt8) AS f, "
+                          "CAST(65535 AS UInt16) AS g, CAST(4294967295 AS UInt32) AS h, "
+                          "CAST(18446744073709551615 AS UInt64) AS i, CAST(-5 AS Nullable(Int8)) AS j")
+CLICKHOUSE_INTEGER_REFERENCE = ("SELECT -128, 127, 32767, 2147483647, 9223372036854775807, 255, 65535, 4294967295, "
+                                "18446744073709551615, -5")
+
+
+def integer_width_cases(facts):
+    return [case("integer-width", "clickhouse", "clickhouse", CLICKHOUSE_INTEGER_SQL, CLICKHOUSE_INTEGER_REFERENCE)]
+
+
 def recursive_with_cases(facts):
     """The quotient is whole where the dialect's integer_division fact says it truncates."""
     def reference(source):
@@ -1780,6 +1800,11 @@ DATE_DIFFERENCE_FORM = (
     "date-difference", "SELECT id, (placed - DATE '2024-01-01') / 7 AS w, (DATE '2024-12-31' - placed) / 10 AS r FROM orders",
     "SELECT id, (placed - DATE '2024-01-01') / 7.0, (DATE '2024-12-31' - placed) / 10.0 FROM orders",
     "SELECT id, (placed - DATE '2024-01-01') / 7, (DATE '2024-12-31' - placed) / 10 FROM orders")
+# A count spelt as a call of its own (as documented), divided.
+COUNT_CALLS = {"tsql": "COUNT_BIG(*)", "fabric": "COUNT_BIG(*)"}
+COUNT_CALL_FORM = ("SELECT item_id, {c} / 2 AS q FROM orders GROUP BY item_id",
+                   "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+                   "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id")
 # The date difference calls divided, in each dialect's spelling ({d} the days of placed since 2024-01-01).
 DATE_DIFFERENCE_CALLS = {
     "mysql": "DATEDIFF(placed, DATE '2024-01-01')", "snowflake": "DATEDIFF(day, DATE '2024-01-01', placed)",
@@ -1912,6 +1937,9 @@ def division_cases(facts):
                                                  ((RECURSIVE_FORM,) if source in RECURSIVE_WITH_SOURCES else ()) +
                                                  ((UNNAMED_DERIVED_FORM,) if source in UNNAMED_DERIVED_SOURCES else ())):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
+        if how in ("Exact", "Truncating") and source in COUNT_CALLS:
+            sql, exact, truncating = COUNT_CALL_FORM
+            case_of("count-call", source, sql.format(c=COUNT_CALLS[source]), exact if how == "Exact" else truncating)
         if how in ("Exact", "Truncating") and source in DATE_DIFFERENCE_CALLS:
             sql, exact, truncating = DATE_DIFFERENCE_CALL_FORM
             case_of("date-difference-call", source, sql.format(d=DATE_DIFFERENCE_CALLS[source]),
@@ -2495,6 +2523,7 @@ FAMILIES = {
     "window-distinct": window_distinct_cases,
     "text-width": text_width_cases,
     "recursive-with": recursive_with_cases,
+    "integer-width": integer_width_cases,
     "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,

@@ -3554,7 +3554,20 @@ Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
 constexpr std::array kVariantPathRules{&colon_path_as_text, &variant_path_for_sqlite};
 constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
 
+bool narrow_whole_type_of_wide_source(const DataType& t, DialectType source);
+
+// A cast to a narrow whole type of a source whose whole types are all one wide decimal keeps a
+// value past the narrow type's bounds (Snowflake's CAST(40000 AS SMALLINT) is 40000): the
+// widest whole type the targets share holds it.
+Outcome narrow_whole_cast_of_wide_source(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (pair.source == pair.target || !narrow_whole_type_of_wide_source(c.to, pair.source)) return Outcome::decline();
+  c.to = DataType(DT::BigInt{});
+  return Outcome::done(std::move(node));
+}
+
 constexpr std::array kCastRules{
+    &narrow_whole_cast_of_wide_source,
     &double_cast_of_exponent_double,
     &text_cast_to_bytes,
     &bytes_literal_cast_to_text_for_postgres,

@@ -133,6 +133,13 @@ bool is_known_integer(const Expression& e) {
     for (std::string_view name : {"datediff", "date_diff", "timestampdiff"})
       if (differences_are_integers && normalise::iequals(f->name, name)) return true;
   }
+  // A count of rows by another name (T-SQL's COUNT_BIG), or by its name as a call that a rewrite
+  // gave it, is whole as COUNT is.
+  for (std::string_view name : {"count", "count_big"}) {
+    const AggregateFunction* a = e.get_if<Kind::AggregateFunction>();
+    const Function* f = e.get_if<Kind::Function>();
+    if ((a && normalise::iequals(a->name, name)) || (f && normalise::iequals(f->name, name))) return true;
+  }
   if (std::ranges::find(kArgumentTyped, e.kind()) != kArgumentTyped.end()) {
     const Expression* arg = argument_of(e);
     return arg && !(e.is(Kind::Sum) && is_bigint_cast(*arg)) && known_integer_child(*arg);
