@@ -3567,7 +3567,6 @@ Outcome narrow_whole_cast_of_wide_source(Expression& node, const Pair& pair) {
 }
 
 constexpr std::array kCastRules{
-    &narrow_whole_cast_of_wide_source,
     &double_cast_of_exponent_double,
     &text_cast_to_bytes,
     &bytes_literal_cast_to_text_for_postgres,
@@ -3608,6 +3607,8 @@ constexpr std::array kCastRules{
     // ---- casts and numerics area
     &varchar_length_as_substring,
     &text_cast_length_dropped,
+    // After the rules that read the type as written (a variant path's extraction reads INT).
+    &narrow_whole_cast_of_wide_source,
 };
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
 Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair);
