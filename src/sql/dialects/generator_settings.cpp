@@ -91,7 +91,7 @@ const std::vector<Row<G, bool>>& bool_rows() {
       {&G::single_string_interval, true, {D::Snowflake, D::Materialize, D::PostgreSQL}},
       {&G::interval_plural_units, false, {D::Dremio, D::BigQuery}},
       {&G::interval_span_underscore, true, {D::MySQL, D::SingleStore}},
-      {&G::cte_recursive_keyword, false, {D::TSQL}},
+      {&G::cte_recursive_keyword, false, {D::TSQL, D::Fabric, D::Oracle}},
       {&G::tablesample_size_parens, false, {D::Teradata, D::MySQL, D::ClickHouse, D::StarRocks}},
       {&G::tablesample_before_alias, true, {D::Spark, D::Oracle, D::Hive}},
       {&G::multi_arg_distinct, false, {D::DuckDB, D::Dremio, D::TSQL, D::DataFusion, D::PostgreSQL}},

@@ -13,6 +13,7 @@
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/table_properties.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 
@@ -297,8 +298,11 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
       changed = changed || select->into.has_value();
       if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
     }
+  normalise::mark_self_reading_withs(statement, source, target);
+  if (Delete* d = statement.get_if<Kind::Delete>()) transforms::rewrite_delete_joins_as_using(*d, source, target);
   if (Insert* insert = statement.get_if<Kind::Insert>()) {
     normalise::rewrite_insert_temporary_table(*insert, source, target);
+    normalise::rewrite_insert_replace_columns(*insert, source, target);
     changed = true;
   }
   if (CreateTable* table = statement.get_if<Kind::CreateTable>())

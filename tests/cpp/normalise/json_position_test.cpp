@@ -25,7 +25,7 @@ TEST(JsonExtraction, SnowflakeVariantPaths) {
        "SELECT CAST(v ->> '$.a.b' AS INT), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b' FROM t"},
       // SQLite has no GET_PATH; a quoted key keeps its space; Snowflake's integer cast rounds.
       {T::Snowflake, T::SQLite, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b, v:[\"x y\"]::STRING FROM t",
-       "SELECT CAST(ROUND(CAST(v ->> '$.a.b' AS REAL)) AS INTEGER), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b', CAST(v ->> '$.\"x y\"' "
+       "SELECT CAST(ROUND(CAST(v ->> '$.a.b' AS REAL)) AS BIGINT), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b', CAST(v ->> '$.\"x y\"' "
        "AS TEXT) FROM t"},
       // SQLite has no VARIANT: a cast to it would take NUMERIC affinity and make text a number.
       {T::Snowflake, T::SQLite, "SELECT v:a::VARIANT FROM t", "error: Unsupported: VARIANT is not supported in sqlite"},

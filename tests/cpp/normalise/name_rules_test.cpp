@@ -1275,7 +1275,8 @@ TEST(LaterNames, ConvertCharacterLengthIsAParameter) {
     return out ? gen(*out, target) : out.error().to_string();
   };
   EXPECT_EQ(convert(T::Spark, std::nullopt), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS STRING)");
-  EXPECT_EQ(convert(T::Spark, 30), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS VARCHAR(30))");
+  // Spark's cast to VARCHAR(n) is its cast to STRING, which the rule for a cast of a length writes.
+  EXPECT_EQ(convert(T::Spark, 30), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS STRING)");
   EXPECT_EQ(convert(T::MySQL, std::nullopt), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR)");
   EXPECT_EQ(convert(T::MySQL, 30), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR(30))");
   EXPECT_EQ(convert(T::PostgreSQL, 30), "CAST(TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS') AS VARCHAR(30))");

@@ -557,6 +557,12 @@ def try_width_cases(facts):
             sql = _width_sql(lambda x: f"TRY_CAST({x} AS {name})", values).replace("id < 9", "id < 11")
             out.append(case("try-width", f"wide-{name.lower()}", source, sql,
                             _width_reference(-2 ** 63, 2 ** 63 - 1, values).replace("id < 9", "id < 11")))
+        # A plain cast of a number keeps it the same way.
+        numbers = (40000, -3000000000, 300, -129)
+        out.append(case("try-width", "wide-cast", source,
+                        "SELECT " + ", ".join(f"CAST({v} AS {t}) AS c{i}" for i, (v, t) in
+                                              enumerate(zip(numbers, ("SMALLINT", "INT", "TINYINT", "TINYINT")))),
+                        "SELECT " + ", ".join(str(v) for v in numbers)))
     for form, template, sources in SAFE_CASTS:
         for source in sources:
             if source in ("bigquery", "snowflake", "fabric"):
@@ -1047,6 +1053,22 @@ def double_whole_number_cases(facts):
             for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
+    # A cast that answers NULL takes a double's whole number as the dialect's plain cast does.
+    cast_ties = documented_ties(facts, "double_integer_cast")
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            if source not in cast_ties:
+                continue
+            d, i = _DOUBLE_SPELLING.get(source, "DOUBLE"), _INT_TYPES.get(source, "INT")
+            x = f"CAST(price AS {d})"
+            text = ", ".join(f"{template.format(x=v, t=i)} AS {n}" for v, n in ((x, "c"), (f"-{x}", "n"), (f"{x} + 1", "p")))
+            out.append(case("double-ties", f"{form}", source, f"SELECT id, {text} FROM items",
+                            _TIE_REFERENCE[DOCUMENTED_DOUBLE_CAST[source]]))
+    # ClickHouse's conversion calls to a double, with and without the digits.
+    out += [case("double-ties", f"conversion{'-zero' if z else ''}", "clickhouse",
+                 f"SELECT id, round(toFloat64(price){z}) AS r, round(-toFloat64(price){z}) AS n, "
+                 f"round(toFloat32(price) + 1{z}) AS p FROM items", _TIE_REFERENCE[DOCUMENTED_DOUBLE_ROUND["clickhouse"]])
+            for z in ("", ", 0")]
     return out
 
 
@@ -1579,7 +1601,29 @@ def text_width_cases(facts):
         reference = f"SELECT id, SUBSTR(name, 1, 3), SUBSTR(name, 1, {n}) FROM items"
         assert TEXT_WIDTH_CUT[source] or source in ENGINES
         out.append(case("text-width", "cast", source, sql, None if source in ENGINES else reference))
+    # The other spellings of that cast in the dialects that have them: the conversion calls, the safe
+    # casts (a cast to text cannot fail) and the national types, each cut alike.
+    for source, spellings in sorted(TEXT_WIDTH_OTHER_SPELLINGS.items()):
+        for form, sql in spellings:
+            out.append(case("text-width", form, source, sql,
+                            None if source in ENGINES else "SELECT id, SUBSTR(name, 1, 3), SUBSTR(name, 1, 2) FROM items"))
     return out
+
+
+# (form, text giving the name cut to 3 and to 2 characters) of the cast's other spellings.
+_TSQL_WIDTH_SPELLINGS = (
+    ("convert", "SELECT id, CONVERT(VARCHAR(3), name) AS a, CONVERT(CHAR(2), name) AS b FROM items"),
+    ("convert-national", "SELECT id, CONVERT(NVARCHAR(3), name) AS a, CONVERT(NCHAR(2), name) AS b FROM items"),
+    ("national", "SELECT id, CAST(name AS NVARCHAR(3)) AS a, CAST(name AS NCHAR(2)) AS b FROM items"),
+    ("try-cast", "SELECT id, TRY_CAST(name AS VARCHAR(3)) AS a, TRY_CAST(name AS NCHAR(2)) AS b FROM items"),
+    ("try-convert", "SELECT id, TRY_CONVERT(VARCHAR(3), name) AS a, TRY_CONVERT(NVARCHAR(2), name) AS b FROM items"),
+)
+# Fabric's warehouse has no national types.
+TEXT_WIDTH_OTHER_SPELLINGS = {
+    "tsql": _TSQL_WIDTH_SPELLINGS,
+    "fabric": (_TSQL_WIDTH_SPELLINGS[0],
+               ("try-cast", "SELECT id, TRY_CAST(name AS VARCHAR(3)) AS a, TRY_CONVERT(CHAR(2), name) AS b FROM items")),
+}
 
 
 # ---------------------------------------------------------------- division
@@ -1678,6 +1722,39 @@ def scoped_cte_forms(source):
         return ()
     return tuple(f for f in SCOPED_CTE_FORMS if source not in HOISTED_WITH_SOURCES or f[0] not in HOISTED_WITH_REFUSED)
 
+# A named query that reads its own name is recursive where the dialect has no RECURSIVE word (as documented);
+# the targets need the word. {one} is the dialect's query of one row.
+RECURSIVE_WITHOUT_WORD = {"tsql": "SELECT 2", "fabric": "SELECT 2", "oracle": "SELECT 2 FROM dual"}
+RECURSIVE_WITHOUT_WORD_FORMS = (
+    ("self-reading", "WITH r (n) AS ({one} UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n, n / 2 AS h FROM r ORDER BY n"),
+    ("after-another", "WITH a (k) AS ({one}), r (n) AS (SELECT k FROM a UNION ALL SELECT n + 1 FROM r WHERE n < 5) "
+     "SELECT n, n / 2 AS h FROM r ORDER BY n"),
+)
+
+
+# ClickHouse's integer types by their width in bits (as documented), cast to within their bounds; INT8 names
+# another type elsewhere.
+CLICKHOUSE_INTEGER_SQL = ("SELECT CAST(-128 AS Int8) AS a, CAST(127 AS Int8) AS b, CAST(32767 AS Int16) AS c, "
+                          "CAST(2147483647 AS Int32) AS d, CAST(9223372036854775807 AS Int64) AS e, CAST(255 AS UInt8) AS f, "
+                          "CAST(65535 AS UInt16) AS g, CAST(4294967295 AS UInt32) AS h, "
+                          "CAST(18446744073709551615 AS UInt64) AS i, CAST(-5 AS Nullable(Int8)) AS j")
+CLICKHOUSE_INTEGER_REFERENCE = ("SELECT -128, 127, 32767, 2147483647, 9223372036854775807, 255, 65535, 4294967295, "
+                                "18446744073709551615, -5")
+
+
+def integer_width_cases(facts):
+    return [case("integer-width", "clickhouse", "clickhouse", CLICKHOUSE_INTEGER_SQL, CLICKHOUSE_INTEGER_REFERENCE)]
+
+
+def recursive_with_cases(facts):
+    """The quotient is whole where the dialect's integer_division fact says it truncates."""
+    def reference(source):
+        divisor = "2" if facts[source].get("integer_division") == "Truncating" else "2.0"
+        return f"SELECT n, n / {divisor} FROM (VALUES (2), (3), (4), (5)) v(n) ORDER BY n"
+    return [case("recursive-with", form, source, sql.format(one=one), reference(source))
+            for source, one in sorted(RECURSIVE_WITHOUT_WORD.items()) for form, sql in RECURSIVE_WITHOUT_WORD_FORMS]
+
+
 # A NULL member takes the other members' type: a column whole in every other row stays whole.
 NULL_MEMBER_FORMS = (
     ("derived-null-union", "SELECT c / 5 AS q FROM (SELECT COUNT(*) AS c FROM orders UNION ALL SELECT NULL) d",
@@ -1687,6 +1764,16 @@ COLUMN_LIST_NULL_FORMS = (
     ("derived-null-values", "SELECT x / 2 AS q FROM (VALUES (7), (-7), (NULL)) AS v (x)",
      "SELECT 3.5 UNION ALL SELECT -3.5 UNION ALL SELECT NULL", "SELECT 3 UNION ALL SELECT -3 UNION ALL SELECT NULL"),
 )
+# A recursive query's column is whole where its first member gives a whole number and each later row is built
+# from whole numbers of the rows before; a column that gains a fraction stays exact. In the dialects that write
+# WITH RECURSIVE (as documented).
+RECURSIVE_WITH_SOURCES = ("athena", "bigquery", "duckdb", "mysql", "postgres", "presto", "redshift", "snowflake",
+                          "sqlite", "trino")
+RECURSIVE_FORM = (
+    "derived-recursive", "WITH RECURSIVE r AS (SELECT 1 AS n, 0.5 AS f UNION ALL SELECT n + 1, f + 1 FROM r WHERE n < 5) "
+    "SELECT n, n / 2 AS h, f / 2 AS g FROM r ORDER BY n",
+    "SELECT n, n / 2.0, (n - 0.5) / 2 FROM (VALUES (1), (2), (3), (4), (5)) v(n) ORDER BY n",
+    "SELECT n, n / 2, (n - 0.5) / 2 FROM (VALUES (1), (2), (3), (4), (5)) v(n) ORDER BY n")
 # The same through column lists, in the dialects that write them (as documented).
 COLUMN_LIST_PLACE_FORMS = (
     ("derived-cte-columns", "WITH d (i, c) AS (SELECT item_id, COUNT(*) FROM orders GROUP BY item_id) "
@@ -1713,6 +1800,11 @@ DATE_DIFFERENCE_FORM = (
     "date-difference", "SELECT id, (placed - DATE '2024-01-01') / 7 AS w, (DATE '2024-12-31' - placed) / 10 AS r FROM orders",
     "SELECT id, (placed - DATE '2024-01-01') / 7.0, (DATE '2024-12-31' - placed) / 10.0 FROM orders",
     "SELECT id, (placed - DATE '2024-01-01') / 7, (DATE '2024-12-31' - placed) / 10 FROM orders")
+# A count spelt as a call of its own (as documented), divided.
+COUNT_CALLS = {"tsql": "COUNT_BIG(*)", "fabric": "COUNT_BIG(*)"}
+COUNT_CALL_FORM = ("SELECT item_id, {c} / 2 AS q FROM orders GROUP BY item_id",
+                   "SELECT item_id, COUNT(*) / 2.0 FROM orders GROUP BY item_id",
+                   "SELECT item_id, COUNT(*) / 2 FROM orders GROUP BY item_id")
 # The date difference calls divided, in each dialect's spelling ({d} the days of placed since 2024-01-01).
 DATE_DIFFERENCE_CALLS = {
     "mysql": "DATEDIFF(placed, DATE '2024-01-01')", "snowflake": "DATEDIFF(day, DATE '2024-01-01', placed)",
@@ -1842,8 +1934,12 @@ def division_cases(facts):
                                                  (COLUMN_LIST_PLACE_FORMS + COLUMN_LIST_NULL_FORMS
                                                   if source in COLUMN_LIST_SOURCES else ()) +
                                                  ((DATE_DIFFERENCE_FORM,) if source in DATE_DIFFERENCE_SOURCES else ()) +
+                                                 ((RECURSIVE_FORM,) if source in RECURSIVE_WITH_SOURCES else ()) +
                                                  ((UNNAMED_DERIVED_FORM,) if source in UNNAMED_DERIVED_SOURCES else ())):
                 case_of(form, source, sql, exact if how == "Exact" else truncating)
+        if how in ("Exact", "Truncating") and source in COUNT_CALLS:
+            sql, exact, truncating = COUNT_CALL_FORM
+            case_of("count-call", source, sql.format(c=COUNT_CALLS[source]), exact if how == "Exact" else truncating)
         if how in ("Exact", "Truncating") and source in DATE_DIFFERENCE_CALLS:
             sql, exact, truncating = DATE_DIFFERENCE_CALL_FORM
             case_of("date-difference-call", source, sql.format(d=DATE_DIFFERENCE_CALLS[source]),
@@ -2426,6 +2522,8 @@ FAMILIES = {
     "with-ties": with_ties_cases,
     "window-distinct": window_distinct_cases,
     "text-width": text_width_cases,
+    "recursive-with": recursive_with_cases,
+    "integer-width": integer_width_cases,
     "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
@@ -14,6 +15,11 @@ bool rounds_as_double(const Expression& x, DialectType d);
 // Where the source's cast of a double to an integer rounds, and the target's takes another whole
 // number of a tie or cuts the fraction.
 bool double_casts_differ(DialectType source, DialectType target);
+// x, the operand of the source's safe cast to an integer type, as the whole number that cast takes
+// where the text shows a double and the source's cast of one takes another whole number of a tie
+// than the written cast (`written`: how the target's form of the safe cast rounds); else x as it is.
+bool safe_cast_ties_differ(const Expression& x, DialectType source, RoundTies written);
+Expression double_as_safe_cast_source(Expression x, DialectType source, RoundTies written);
 // Each such cast of a double the text shows takes the whole number the source's takes.
 Result<Expression> walk_double_integer_casts(Expression statement, DialectType source, DialectType target);
 

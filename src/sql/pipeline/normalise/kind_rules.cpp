@@ -34,6 +34,7 @@
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
+#include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
@@ -3503,15 +3504,35 @@ Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair) {
 static constexpr DialectSet kCuttingTextCasts = kOracle | kPostgresPair | kMysqlPair | kTsqlFamily;
 static constexpr DialectSet kUncutTextCasts = kDuckDB | kSQLite;
 
+// The national spellings NCHAR(n) and NVARCHAR(n), which the reader keeps by name, hold n characters too.
+constexpr std::array<std::string_view, 2> kNationalTextTypes{"NCHAR(", "NVARCHAR("};
+
 std::optional<std::int64_t> text_cast_length(const DataType& t) {
   if (const auto* v = t.get_if<DT::VarChar>(); v && v->length) return static_cast<std::int64_t>(*v->length);
   if (const auto* c = t.get_if<DT::Char>(); c && c->length) return static_cast<std::int64_t>(*c->length);
+  const auto* named = t.get_if<DT::Custom>();
+  if (!named) return std::nullopt;
+  const std::string_view name = named->name;
+  for (std::string_view prefix : kNationalTextTypes) {
+    if (name.size() <= prefix.size() + 1 || !iequals(name.substr(0, prefix.size()), prefix) || name.back() != ')') continue;
+    const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      return std::nullopt;
+    return std::stoll(std::string(digits));
+  }
   return std::nullopt;
+}
+
+// A cast of either kind: a TRY_CAST or SAFE_CAST to a text type cannot fail, and cuts as CAST does.
+Cast& any_cast_of(Expression& node) {
+  if (node.is(Kind::TryCast)) return node.get<Kind::TryCast>();
+  if (node.is(Kind::SafeCast)) return node.get<Kind::SafeCast>();
+  return cast_of(node);
 }
 
 Outcome varchar_length_as_substring(Expression& node, const Pair& pair) {
   if (!pair.from(kCuttingTextCasts) || !pair.to(kUncutTextCasts)) return Outcome::decline();
-  Cast& c = cast_of(node);
+  Cast& c = any_cast_of(node);
   const std::optional<std::int64_t> length = text_cast_length(c.to);
   if (!length || c.format || c.default_) return Outcome::decline();
   const std::int64_t n = *length;
@@ -3522,7 +3543,7 @@ Outcome varchar_length_as_substring(Expression& node, const Pair& pair) {
 // The reverse: a source that ignores the length keeps the whole text, which these targets would cut.
 Outcome text_cast_length_dropped(Expression& node, const Pair& pair) {
   if (!pair.from(kUncutTextCasts) || !pair.to(kCuttingTextCasts)) return Outcome::decline();
-  Cast& c = cast_of(node);
+  Cast& c = any_cast_of(node);
   if (!text_cast_length(c.to) || c.format || c.default_) return Outcome::decline();
   c.to = DataType(DT::VarChar{});
   return Outcome::done(std::move(node));
@@ -3537,6 +3558,18 @@ Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
 
 constexpr std::array kVariantPathRules{&colon_path_as_text, &variant_path_for_sqlite};
 constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
+
+bool narrow_whole_type_of_wide_source(const DataType& t, DialectType source);
+
+// A cast to a narrow whole type of a source whose whole types are all one wide decimal keeps a
+// value past the narrow type's bounds (Snowflake's CAST(40000 AS SMALLINT) is 40000): the
+// widest whole type the targets share holds it.
+Outcome narrow_whole_cast_of_wide_source(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (pair.source == pair.target || !narrow_whole_type_of_wide_source(c.to, pair.source)) return Outcome::decline();
+  c.to = DataType(DT::BigInt{});
+  return Outcome::done(std::move(node));
+}
 
 constexpr std::array kCastRules{
     &double_cast_of_exponent_double,
@@ -3579,6 +3612,8 @@ constexpr std::array kCastRules{
     // ---- casts and numerics area
     &varchar_length_as_substring,
     &text_cast_length_dropped,
+    // After the rules that read the type as written (a variant path's extraction reads INT).
+    &narrow_whole_cast_of_wide_source,
 };
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
 Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair);
@@ -4277,10 +4312,14 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   if (pair.to(kDuckDB) && !blank_zero && !no_exponent &&
       (!integer || try_integer_reading(pair.source) == try_integer_reading(pair.target) ||
        !(string_text(c.this_) || shows_text(c.this_)))) {
-    if (!narrow_whole_type_of_wide_source(c.to, pair.source)) return Outcome::decline();
-    // DuckDB's own TRY_CAST, to the type that holds the source's values.
+    const RoundTies kept_ties = dialect_semantics(pair.target).double_integer_cast;
+    const bool ties_differ = integer && safe_cast_ties_differ(c.this_, pair.source, kept_ties);
+    if (!narrow_whole_type_of_wide_source(c.to, pair.source) && !ties_differ) return Outcome::decline();
+    // DuckDB's own TRY_CAST, to the type that holds the source's values (of a double, the whole
+    // number the source's cast takes).
     Cast wide = std::move(c);
     wide.to = written_cast_type(wide.to, pair);
+    if (integer) wide.this_ = double_as_safe_cast_source(std::move(wide.this_), pair.source, kept_ties);
     return Outcome::done(Expression::make<Kind::TryCast>(std::move(wide)));
   }
   const auto* text = string_text(c.this_);
@@ -4320,10 +4359,15 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   std::optional<Expression> blank;
   if (blank_zero && !number && !text)
     blank = binary<Kind::Eq>(call("TRIM", args_of(text_of(x.clone()))), str_lit(""));
+  // A double's whole number as the source's cast takes it, where the written cast takes another of a tie.
+  auto whole_of_double = [&](Expression v, RoundTies written) -> Expression {
+    if (!integer) return v;
+    return double_as_safe_cast_source(std::move(v), pair.source, written);
+  };
   Expression value;
   if (pair.to(kDuckDB) && reading != TextInteger::Truncated) {
     Cast kept;
-    kept.this_ = std::move(x);
+    kept.this_ = whole_of_double(std::move(x), dialect_semantics(pair.target).double_integer_cast);
     kept.to = to();
     value = Expression::make<Kind::TryCast>(std::move(kept));
   } else if (!integer || grammar == NumberGrammar::Integer) {
@@ -4333,13 +4377,15 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
     if (pair.to(kSQLite) && !pair.from(kSQLite) && scale)
       value = call("ROUND", args_of(std::move(value), int_lit(static_cast<std::int64_t>(*scale))));
   } else if (reading == TextInteger::Truncated) {
-    value = cut_to_integer(std::move(x), to(), pair);
+    value = cut_to_integer(whole_of_double(std::move(x), RoundTies::TowardZero), to(), pair);
   } else if (pair.to(kSQLite)) {
-    value = cast_node(call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Double{})))), to());
+    value = cast_node(call("ROUND", args_of(cast_node(whole_of_double(std::move(x), RoundTies::AwayFromZero),
+                                                      DataType(DT::Double{})))),
+                      to());
   } else {
     DT::Decimal exact;
     if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
-    value = cast_node(cast_node(std::move(x), DataType(std::move(exact))), to());
+    value = cast_node(cast_node(whole_of_double(std::move(x), RoundTies::AwayFromZero), DataType(std::move(exact))), to());
   }
   // DuckDB's own TRY_CAST gives NULL past the type's bounds itself.
   if (!value.is(Kind::TryCast) && bounds_of)
@@ -4372,7 +4418,8 @@ Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
   return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
 }
 
-constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &try_cast_number_as_guarded_cast,
+constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &varchar_length_as_substring,
+                                   &text_cast_length_dropped, &try_cast_number_as_guarded_cast,
                                    &try_cast_refused_where_untestable};
 Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {
   return with_source_nulls(&array_agg_by_target, node, pair);

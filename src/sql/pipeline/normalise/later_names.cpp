@@ -297,7 +297,16 @@ bool shows_double_at(const Expression& x, DialectType d, int depth) {
     else if (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
     else break;
   }
-  if (const Cast* c = e->get_if<Kind::Cast>()) {
+  // A conversion call to a floating type, as ClickHouse spells one (its transform writes the cast later).
+  if (const Function* f = e->get_if<Kind::Function>()) {
+    for (std::string_view name : {"toFloat64", "toFloat32", "toFloat64OrZero", "toFloat32OrZero", "toFloat64OrNull",
+                                  "toFloat32OrNull"})
+      if (iequals(f->name, name)) return true;
+  }
+  const Cast* c = e->get_if<Kind::Cast>();
+  if (!c) c = e->get_if<Kind::TryCast>();
+  if (!c) c = e->get_if<Kind::SafeCast>();
+  if (c) {
     if (c->to.is<DT::Double>() || c->to.is<DT::Float>()) return true;
     // A floating type a source's transform keeps under its own name (BigQuery's FLOAT64).
     const auto* custom = c->to.get_if<DT::Custom>();
@@ -369,24 +378,18 @@ std::optional<RoundTies> source_cast_reading(const Expression& x, DialectType so
   return from.decimal_integer_cast;
 }
 
-Expression double_cast_as_source(Expression node, DialectType source, DialectType target) {
-  Cast* c = node.get_if<Kind::Cast>();
-  if (!c || c->format || c->default_ || !is_cast_integer_type(c->to)) return node;
-  const std::optional<RoundTies> reading = source_cast_reading(c->this_, source, target);
-  if (!reading || *reading == RoundTies::Unstated) return node;
-  const RoundTies from = *reading;
-  const RoundTies to = dialect_semantics(target).double_integer_cast;
-  if (from == RoundTies::TowardZero && (to == RoundTies::TowardZero || to == RoundTies::Unstated)) return node;
-  Expression x = std::move(c->this_);
+// x, a double, as the whole number the source's cast takes of it where that differs from the
+// target's rounding: cut, or a tie given the source's neighbour (any other x the target's rounding
+// cast takes to the nearest whole number, as every source does).
+Expression double_as_cast_source(Expression x, RoundTies from, RoundTies to) {
   if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div)) x = paren(std::move(x));
   auto floor_of = [](Expression v) { return call("FLOOR", args_of(std::move(v))); };
   if (from == RoundTies::TowardZero) {
     // The fraction cut, SIGN(x) * FLOOR(ABS(x)): a whole number, which the target's rounding cast keeps.
     UnaryFunc magnitude;
     magnitude.this_ = x.clone();
-    c->this_ = binary<Kind::Mul>(call("SIGN", args_of(std::move(x))),
-                                 floor_of(Expression::make<Kind::Abs>(std::move(magnitude))));
-    return node;
+    return binary<Kind::Mul>(call("SIGN", args_of(std::move(x))),
+                             floor_of(Expression::make<Kind::Abs>(std::move(magnitude))));
   }
   Expression tie = binary<Kind::Eq>(binary<Kind::Sub>(x.clone(), floor_of(x.clone())), num_lit("0.5"));
   // Of x = k + 0.5, the even one of k and k + 1 is twice the floor of (k + 1) / 2.
@@ -396,9 +399,19 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
                               floor_of(binary<Kind::Div>(paren(binary<Kind::Add>(x.clone(), num_lit("0.5"))), int_lit(2))))
           : binary<Kind::Add>(x.clone(), binary<Kind::Mul>(call("SIGN", args_of(x.clone())), num_lit("0.5")));
   Expression chosen = case_node(std::nullopt, when_of(std::move(tie), std::move(neighbour)), std::move(x));
-  if (dialect_semantics(target).double_integer_cast == RoundTies::TowardZero)
-    chosen = call("ROUND", args_of(std::move(chosen)));
-  c->this_ = std::move(chosen);
+  if (to == RoundTies::TowardZero) chosen = call("ROUND", args_of(std::move(chosen)));
+  return chosen;
+}
+
+Expression double_cast_as_source(Expression node, DialectType source, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_cast_integer_type(c->to)) return node;
+  const std::optional<RoundTies> reading = source_cast_reading(c->this_, source, target);
+  if (!reading || *reading == RoundTies::Unstated) return node;
+  const RoundTies from = *reading;
+  const RoundTies to = dialect_semantics(target).double_integer_cast;
+  if (from == RoundTies::TowardZero && (to == RoundTies::TowardZero || to == RoundTies::Unstated)) return node;
+  c->this_ = double_as_cast_source(std::move(c->this_), from, to);
   return node;
 }
 
@@ -413,6 +426,16 @@ bool double_casts_differ(DialectType source, DialectType target) {
   return dialect_semantics(source).exponent_literal == ExponentLiteral::Exact &&
          dialect_semantics(target).exponent_literal == ExponentLiteral::Double &&
          (exact == RoundTies::ToEven || exact == RoundTies::AwayFromZero) && to != RoundTies::Unstated && to != exact;
+}
+
+bool safe_cast_ties_differ(const Expression& x, DialectType source, RoundTies written) {
+  const RoundTies from = dialect_semantics(source).double_integer_cast;
+  return from != RoundTies::Unstated && from != written && rounds_as_double(x, source);
+}
+
+Expression double_as_safe_cast_source(Expression x, DialectType source, RoundTies written) {
+  if (!safe_cast_ties_differ(x, source, written)) return x;
+  return double_as_cast_source(std::move(x), dialect_semantics(source).double_integer_cast, written);
 }
 
 Result<Expression> walk_double_integer_casts(Expression statement, DialectType source, DialectType target) {

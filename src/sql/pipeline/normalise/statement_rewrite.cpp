@@ -2,12 +2,15 @@
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 
 namespace vernatic::normalise {
@@ -124,6 +127,65 @@ void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectT
   CompactText& name = insert.table.name.name;
   if (name.empty() || name.front() != '#') return;
   name.erase(0, name.find_first_not_of("#") == std::string::npos ? name.size() : name.find_first_not_of("#"));
+}
+
+void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectType target) {
+  const GeneratorDialectFacts& from = generator_dialect_facts(source);
+  const GeneratorDialectFacts& to = generator_dialect_facts(target);
+  if (source == target || insert.columns.empty() || insert.on_conflict || !insert.conflict_action ||
+      !iequals(*insert.conflict_action, "REPLACE") || from.insert_or_replace_columns || !to.insert_or_replace_columns ||
+      to.duplicate_key_update_form == DuplicateKeyUpdateForm::Refused)
+    return;
+  OnConflict update;
+  update.duplicate = Expression::make<Kind::Boolean>(BooleanLiteral{true});
+  for (const Identifier& name : insert.columns) {
+    Column set, inserted;
+    set.name = name;
+    inserted.name = name;
+    update.expressions.push_back(binary<Kind::Eq>(Expression::make<Kind::Column>(std::move(set)),
+                                                  call("VALUES", args_of(Expression::make<Kind::Column>(std::move(inserted))))));
+  }
+  insert.on_conflict = Expression::make<Kind::OnConflict>(std::move(update));
+  insert.conflict_action.reset();
+}
+
+namespace {
+
+std::optional<With>* with_of(Expression& e) {
+  if (Select* s = e.get_if<Kind::Select>()) return &s->with;
+  if (Union* u = e.get_if<Kind::Union>()) return &u->with;
+  if (Intersect* u = e.get_if<Kind::Intersect>()) return &u->with;
+  if (Except* u = e.get_if<Kind::Except>()) return &u->with;
+  if (Insert* i = e.get_if<Kind::Insert>()) return &i->with;
+  if (Update* u = e.get_if<Kind::Update>()) return &u->with;
+  if (Delete* d = e.get_if<Kind::Delete>()) return &d->with;
+  return nullptr;
+}
+
+// Whether a named query's body reads a table of its own name (T-SQL folds names as its collation
+// does, most often without case).
+bool reads_own_name(const Cte& cte) {
+  return xform::any_node_where(cte.this_, [&](const Expression& e) {
+    const TableRef* t = e.get_if<Kind::Table>();
+    return t && !t->schema && iequals(t->name.name, cte.alias.name);
+  });
+}
+
+}  // namespace
+
+void mark_self_reading_withs(Expression& statement, DialectType source, DialectType target) {
+  if (source == target || build_generator_config(source).cte_recursive_keyword ||
+      !build_generator_config(target).cte_recursive_keyword)
+    return;
+  // A work list, so that a deep statement costs heap, not stack.
+  std::vector<Expression*> todo{&statement};
+  while (!todo.empty()) {
+    Expression* e = todo.back();
+    todo.pop_back();
+    if (std::optional<With>* with = with_of(*e); with && *with && !(*with)->recursive)
+      (*with)->recursive = std::any_of((*with)->ctes.begin(), (*with)->ctes.end(), reads_own_name);
+    for_each_child(*e, [&](Expression& child) { todo.push_back(&child); });
+  }
 }
 
 void rewrite_partition_columns(CreateTable& table, DialectType source, DialectType target) {

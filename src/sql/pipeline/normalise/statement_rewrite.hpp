@@ -11,6 +11,16 @@ namespace vernatic::normalise {
 // INSERT INTO #t ... loses its '#'s outside T-SQL.
 void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectType target);
 
+// A WITH whose named query reads its own name is recursive in a source without the RECURSIVE word;
+// it is marked so for a target that needs the word, anywhere in the statement.
+void mark_self_reading_withs(Expression& statement, DialectType source, DialectType target);
+
+// INSERT OR REPLACE with a column list, from a source whose REPLACE updates the listed columns of
+// the row in the way, for a target whose REPLACE writes a whole new row (the unlisted columns
+// lost): ON DUPLICATE KEY UPDATE of each listed column to its inserted value, which each target
+// with an upsert writes its own way.
+void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectType target);
+
 // Hive-family partition columns written as definitions move to the column list for the target.
 // It runs before the table properties are rewritten, which may drop the partition property and
 // with it the columns.

@@ -388,6 +388,39 @@ Outcome binary_character_set(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Binary{})));
 }
 
+// ClickHouse's integer types by their width in bits, which other readers take otherwise (INT8 is
+// PostgreSQL's BIGINT) or not at all: each the standard type of its width, an unsigned one the
+// next wider type that holds all its values.
+struct ClickHouseInteger {
+  std::string_view name;
+  DataType (*type)();
+};
+constexpr ClickHouseInteger kClickHouseIntegers[] = {
+    {"Int8", [] { return DataType(DT::TinyInt{}); }},
+    {"Int16", [] { return DataType(DT::SmallInt{}); }},
+    {"Int32", [] { return DataType(DT::Int{}); }},
+    {"Int64", [] { return DataType(DT::BigInt{}); }},
+    {"UInt8", [] { return DataType(DT::SmallInt{}); }},
+    {"UInt16", [] { return DataType(DT::Int{}); }},
+    {"UInt32", [] { return DataType(DT::BigInt{}); }},
+    {"UInt64", [] { return DataType(DT::Decimal{20u, 0u}); }},
+};
+
+Outcome clickhouse_integer_types(Expression& node, const Pair& pair) {
+  if (!pair.from(kClickHouse) || pair.to(kClickHouse)) return Outcome::decline();
+  DataType& t = node.get<Kind::DataType>();
+  DataType* named = &t;
+  if (auto* n = t.get_if<DT::Nullable>()) named = &*n->inner;
+  const auto* c = named->get_if<DT::Custom>();
+  if (!c) return Outcome::decline();
+  for (const ClickHouseInteger& i : kClickHouseIntegers) {
+    if (!iequals(c->name, i.name)) continue;
+    *named = i.type();
+    return Outcome::done(std::move(node));
+  }
+  return Outcome::decline();
+}
+
 // Oracle's VARCHAR2 and NVARCHAR2, also met in the generic dialect.
 Outcome oracle_character_types(Expression& node, const Pair& pair) {
   if (!pair.from(DialectSet::of(D::Oracle, D::Generic)) || pair.to(kOracle)) return Outcome::decline();
@@ -603,7 +636,7 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
-             &oracle_number_type, &binary_character_set, &custom_rows_as_builtin)
+             &oracle_number_type, &clickhouse_integer_types, &binary_character_set, &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST

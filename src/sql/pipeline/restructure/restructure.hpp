@@ -65,6 +65,11 @@ bool names_update_target_in_from(const Expression& node);
 // That UPDATE with its target taken out of FROM (as the FROM item, alias and all), the SET columns
 // unqualified and its inner joins' conditions in WHERE; one with other joins is refused by name.
 Result<Expression> update_target_out_of_from(Expression statement, DialectType target, PassNote& note);
+
+// DELETE t FROM t JOIN s ON c (MySQL's, T-SQL's), for a target whose DELETE takes no joins:
+// DELETE FROM t USING s WHERE c, which the target's writer gives its own form; any join but an
+// inner one, or several tables deleted from, is left for the writer to refuse.
+void rewrite_delete_joins_as_using(Delete& d, DialectType source, DialectType target);
 // An UPDATE or DELETE that a WITH stands in front of.
 bool changes_after_with(const Expression& node);
 // That statement with each named query read as a derived table of its name; one the derived tables

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/dialect_semantics.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
@@ -255,6 +257,37 @@ Result<Expression> with_into_change(Expression statement, DialectType target, Pa
   }
   note.changed = true;
   return statement;
+}
+
+// The targets whose DELETE reads other tables after USING (as documented; the engines run), and
+// SQLite, whose writer gives the same rows as a test of EXISTS.
+constexpr normalise::DialectSet kDeleteUsingTargets = normalise::DialectSet::of(DialectType::PostgreSQL, DialectType::Redshift, DialectType::CockroachDB,
+                                                          DialectType::DuckDB, DialectType::Snowflake, DialectType::SQLite);
+
+void rewrite_delete_joins_as_using(Delete& d, DialectType source, DialectType target) {
+  if (source == target || !dialect_semantics(source).delete_joins || dialect_semantics(target).delete_joins ||
+      !kDeleteUsingTargets.has(target) || d.tables.size() != 1 || d.tables_from_using || !d.using_.empty() ||
+      d.joins.empty())
+    return;
+  // The one table named before FROM is the one FROM names, by its alias where it has one.
+  const TableRef& named = d.tables.front();
+  const Identifier& own = d.alias ? *d.alias : d.table.name;
+  if (named.schema || !iequals(named.name.name, own.name)) return;
+  // Inner joins alone: their rows are the target's rows that have a match, as USING's are.
+  for (const Join& j : d.joins)
+    if (!(j.kind == JoinKind::Inner || j.kind == JoinKind::Cross || j.kind == JoinKind::Straight) || !j.using_.empty() || !j.this_.is(Kind::Table)) return;
+  std::optional<Expression> condition;
+  auto add = [&condition](Expression c) {
+    condition = condition ? binary<Kind::And>(std::move(*condition), and_operand(std::move(c))) : and_operand(std::move(c));
+  };
+  for (Join& j : d.joins) {
+    d.using_.push_back(std::move(j.this_.get<Kind::Table>()));
+    if (j.on) add(std::move(*j.on));
+  }
+  if (d.where_clause) add(std::move(d.where_clause->this_));
+  d.joins.clear();
+  d.tables.clear();
+  if (condition) d.where_clause = Where{std::move(*condition)};
 }
 
 }  // namespace vernatic::transforms

@@ -133,6 +133,13 @@ bool is_known_integer(const Expression& e) {
     for (std::string_view name : {"datediff", "date_diff", "timestampdiff"})
       if (differences_are_integers && normalise::iequals(f->name, name)) return true;
   }
+  // A count of rows by another name (T-SQL's COUNT_BIG), or by its name as a call that a rewrite
+  // gave it, is whole as COUNT is.
+  for (std::string_view name : {"count", "count_big"}) {
+    const AggregateFunction* a = e.get_if<Kind::AggregateFunction>();
+    const Function* f = e.get_if<Kind::Function>();
+    if ((a && normalise::iequals(a->name, name)) || (f && normalise::iequals(f->name, name))) return true;
+  }
   if (std::ranges::find(kArgumentTyped, e.kind()) != kArgumentTyped.end()) {
     const Expression* arg = argument_of(e);
     return arg && !(e.is(Kind::Sum) && is_bigint_cast(*arg)) && known_integer_child(*arg);
@@ -214,7 +221,9 @@ class WithInView {
   }
   // Before the query of `cte` is read: a recursive query reads its own name.
   void before_next(const Cte& cte) const {
-    if (with_ && with_->recursive) in_view.push_back({cte.alias, std::nullopt});
+    if (!with_ || !with_->recursive) return;
+    in_view.push_back({cte.alias, std::nullopt});
+    in_view.back().columns = recursive_columns(cte, in_view.size() - 1);
   }
   void next(const Cte& cte) const {
     if (!with_) return;
@@ -225,6 +234,7 @@ class WithInView {
 
  private:
   static std::optional<Outputs> renamed_columns(const Cte& cte);
+  static std::optional<Outputs> recursive_columns(const Cte& cte, std::size_t self);
   std::size_t size_;
   const With* with_ = nullptr;
 };
@@ -259,6 +269,29 @@ Outputs renamed(Outputs out, const std::vector<Identifier>& names) {
 }
 
 std::optional<Outputs> WithInView::renamed_columns(const Cte& cte) { return renamed(outputs_child(cte.this_), cte.columns); }
+
+// A recursive query's rows start from its other members and are built from rows before: a column
+// is whole where the members give whole numbers of whole columns read from its own rows. Every
+// column is taken whole at first, and each one a reading does not find whole is dropped until a
+// reading agrees (the columns only lose wholeness, so at most one reading per column).
+std::optional<Outputs> WithInView::recursive_columns(const Cte& cte, std::size_t self) {
+  Outputs assumed = renamed(outputs_child(cte.this_), cte.columns);
+  if (assumed.empty()) return std::nullopt;
+  for (Output& o : assumed) o = {o.name, true, false};
+  for (std::size_t round = 0; round <= assumed.size(); ++round) {
+    in_view[self].columns = assumed;
+    Outputs read = renamed(outputs_child(cte.this_), cte.columns);
+    in_view[self].columns.reset();
+    if (read.size() != assumed.size()) return std::nullopt;
+    bool agrees = true;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (read[i].whole != assumed[i].whole) agrees = false;
+      assumed[i].whole = read[i].whole;
+    }
+    if (agrees) return assumed;
+  }
+  return std::nullopt;
+}
 
 // Whether a name read in a FROM item is a named query's: the same unquoted name in any case, or the
 // same quoted text, surely is; names alike but for case where one is quoted are folded differently
