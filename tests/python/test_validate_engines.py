@@ -2244,14 +2244,8 @@ ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM order
                         "SELECT id {} FROM orders"],
                "pg": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
                "duck": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"]}
-BARE_ALIAS_WAIT = ("issue 93: an operator's word after a select item is read as the operator, though the engine "
-                   "takes it as the item's alias where the item ends after it")
 ALIAS_WAITS = {
-    "pg": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders"
-                             for w in "and between collate in is like or regexp rlike xor".split()}),
-    "lite": (BARE_ALIAS_WAIT, {f"SELECT id {w} FROM orders" for w in "rlike xor".split()}),
-    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes; " + BARE_ALIAS_WAIT[len("issue 93: "):],
-             {"SELECT id AS in FROM orders"} | {f"SELECT id {w} FROM orders" for w in "regexp rlike xor".split()}),
+    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes", {"SELECT id AS in FROM orders"}),
 }
 
 
@@ -2289,15 +2283,10 @@ TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
                      "SELECT {0}.id FROM orders {0} WHERE {0}.id > 0"]
 
 
-FINAL_WAIT = ("issue 93: the parser reads FINAL after a table as the modifier of the engines that have one; these "
-              "take it as the alias", {"SELECT final.id FROM orders final WHERE final.id > 0"})
 TABLE_ALIAS_WAITS = {
-    **{engine: FINAL_WAIT for engine in ("pg", "maria", "lite")},
     "duck": ("issue 93: the parser refuses a bare UNPIVOT after a table; the text the SQL engine's passes print for "
-             "validation quotes it as the alias, and a text the parser refuses as written is judged as printed; "
-             + FINAL_WAIT[0][len("issue 93: "):],
-             {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}
-             | FINAL_WAIT[1]),
+             "validation quotes it as the alias, and a text the parser refuses as written is judged as printed",
+             {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}),
 }
 
 
@@ -2360,3 +2349,26 @@ def test_collation_rows_agree_with_catalogue(databases, engine):
     query, extra = COLLATION_CATALOGUES[engine]
     theirs = {name.lower() for (name,) in databases[engine].run(query)} | extra
     assert ours == theirs, (sorted(ours - theirs), sorted(theirs - ours))
+
+
+# DuckDB's MAX(x, n) and MIN(x, n) read n at the first row: a constant out of its range fails on any table with rows,
+# one the engine computes per row only where a row gives it.
+LIST_COUNTS = ["0", "-1", "1", "3", "999999", "1000000", "9223372036854775807", "NULL", "id", "id + 2"]
+
+
+def test_list_counts_of_max_and_min_agree_with_engine(duckdb_engine):
+    duckdb_engine.script("CREATE TABLE orders (id INTEGER, amount DECIMAL(10,2)); INSERT INTO orders VALUES (1, 2.5)")
+    schema = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {"orders": {"columns": [
+        {"name": "id", "type": "INTEGER"}, {"name": "amount", "type": "DECIMAL(10,2)"}]}}}))
+    differ = []
+    for call in ("max", "min"):
+        for n in LIST_COUNTS:
+            sql = f"SELECT {call}(amount, {n}) FROM orders"
+            try:
+                duckdb_engine.run(sql)
+                theirs = True
+            except EngineError:
+                theirs = False
+            if q.validate(sql, schema)["valid"] != theirs:
+                differ.append((sql, theirs))
+    assert not differ, differ

@@ -380,6 +380,7 @@ struct FromItem {
   std::string dotted;  // every part of the name, lower case, joined with dots
   std::optional<std::string> alias;
   std::string qualifier;
+  std::string written;  // the name as the text writes it
 };
 
 std::optional<FromItem> from_item(const std::vector<std::string_view>& words) {
@@ -392,6 +393,7 @@ std::optional<FromItem> from_item(const std::vector<std::string_view>& words) {
   item.table = base::to_lower_full(parts.back());
   for (const std::string& p : parts) item.dotted += (item.dotted.empty() ? "" : ".") + base::to_lower_full(p);
   item.qualifier = std::string(words[0]);
+  item.written = std::string(words[0]);
   std::size_t a = 1;
   if (words.size() >= 3 && base::to_upper_full(words[1]) == "AS") a = 2;
   if (words.size() > a && !is_clause_word(base::to_upper_full(words[a]))) {
@@ -542,15 +544,13 @@ std::vector<FromItem> update_joined(std::string_view level) {
   return {};
 }
 
+// The schema's table the item names, as the dialect's catalogue finds it.
 const schema::TableDef* find_table(const schema::SchemaDefinition& schema, const FromItem& item,
                                    std::string* key = nullptr) {
-  for (const std::string* want : {&item.dotted, &item.table})
-    for (const auto& [name, table] : schema.tables)
-      if (base::to_lower_full(name) == *want) {
-        if (key) *key = name;
-        return &table;
-      }
-  return nullptr;
+  const auto found = front::find_table(schema, item.written, true);
+  if (!found) return nullptr;
+  if (key) *key = *found->key;
+  return found->table;
 }
 
 enum class Context : std::uint8_t {
@@ -1330,10 +1330,9 @@ std::vector<QueryColumn> query_columns(const gsp::Query& q, const schema::Schema
   auto add = [&](const gsp::TableFactor& f) {
     const auto* t = f.as<gsp::NamedTable>();
     if (!t || t->name.parts.empty()) return;
-    const std::string bare = base::to_lower_full(t->name.parts.back().value);
-    const FromItem item{bare, bare, std::nullopt, bare};
-    std::string key;
-    const schema::TableDef* def = find_table(schema, item, &key);
+    const auto found = front::find_table(schema, t->name);
+    const std::string key = found ? *found->key : std::string();
+    const schema::TableDef* def = found ? found->table : nullptr;
     const std::string q_name = t->alias ? t->alias->name.value : t->name.parts.back().value;
     tables.push_back({base::to_lower_full(q_name), passes ? key : std::string(), def});
   };
@@ -3808,7 +3807,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
     case Context::QualifiedColumn: {
       r.context = "column (qualified: " + d.qualifier + ")";
       const std::string q = base::to_lower_full(d.qualifier);
-      const FromItem item = resolve_qualifier(levels, q).value_or(FromItem{q, q, std::nullopt, d.qualifier});
+      const FromItem item = resolve_qualifier(levels, q).value_or(FromItem{q, q, std::nullopt, d.qualifier, d.qualifier});
       std::string key;
       if (const schema::TableDef* def = find_table(schema, item, &key)) {
         r.items = qualified_column_items(key, *def);

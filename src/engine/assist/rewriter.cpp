@@ -78,19 +78,12 @@ class Reading {
     const auto it = by_factor_.find(&f);
     return it != by_factor_.end() && it->second->kind == front::Relation::Kind::Table;
   }
-  // The schema's table the item reads; none for a WITH query or a table the schema lacks. The
-  // engines fold a name's case in ASCII letters alone (ÄRENDE is not ärende), and one that keeps
-  // names as written (MariaDB's tables) folds none: a key matched only otherwise is not the table
-  // the text reads.
+  // The schema's table the item reads, as the dialect's catalogue finds it (front::find_table);
+  // none for a WITH query or a table the schema lacks.
   const schema::TableDef* table(const TableFactor& f) const {
     const auto it = by_factor_.find(&f);
     if (it == by_factor_.end() || it->second->kind != front::Relation::Kind::Table || !it->second->table) return nullptr;
-    const std::string& key = *it->second->table;
-    const std::size_t dot = key.rfind('.');
-    const std::string_view last = dot == std::string::npos ? std::string_view(key) : std::string_view(key).substr(dot + 1);
-    const bool as_written = vernatic::name_fold(to_dialect_type(schema_.dialect)) == vernatic::NameFold::AsWritten;
-    if (as_written ? last != it->second->shown : !same_ascii_ci(last, it->second->shown)) return nullptr;
-    const auto t = schema_.tables.find(key);
+    const auto t = schema_.tables.find(*it->second->table);
     return t == schema_.tables.end() ? nullptr : &t->second;
   }
 

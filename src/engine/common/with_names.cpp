@@ -1,6 +1,7 @@
 #include "engine/common/with_names.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "base/ascii.hpp"
@@ -13,6 +14,22 @@ namespace {
 // Dialects whose engine matches a WITH query's name ignoring letter case in full Unicode, quoted
 // or not, though its tables keep their case (MariaDB's are files).
 constexpr SqlDialect kWithNamesIgnoreUnicodeCase[] = {SqlDialect::MySql};
+
+enum class Fold : std::uint8_t { AsWritten, Ascii, Unicode };
+// How each engine's catalogue compares a table's name with the name written, bare and quoted
+// (measured): PostgreSQL folds a bare name's ASCII letters and stores the result; MariaDB (on
+// Linux) keeps tables as files, byte for byte; SQLite and DuckDB ignore ASCII case, quoted or not.
+struct TableFold {
+  SqlDialect dialect;
+  Fold bare;
+  Fold quoted;
+};
+constexpr TableFold kTableFolds[] = {
+    {SqlDialect::Postgres, Fold::Ascii, Fold::AsWritten},
+    {SqlDialect::MySql, Fold::AsWritten, Fold::AsWritten},
+    {SqlDialect::Sqlite, Fold::Ascii, Fold::Ascii},
+    {SqlDialect::DuckDb, Fold::Ascii, Fold::Ascii},
+};
 
 }  // namespace
 
@@ -27,6 +44,22 @@ std::string with_name_key(std::string_view name, bool quoted, SqlDialect d) {
     case vernatic::NameFold::IgnoreCase: break;
   }
   return base::ascii_lower(name);
+}
+
+}  // namespace quorlane
+
+namespace quorlane {
+
+std::string table_name_key(std::string_view name, bool quoted, SqlDialect d) {
+  Fold fold = Fold::Unicode;
+  for (const TableFold& row : kTableFolds)
+    if (row.dialect == d) fold = quoted ? row.quoted : row.bare;
+  switch (fold) {
+    case Fold::AsWritten: return std::string(name);
+    case Fold::Ascii: return base::ascii_lower(name);
+    case Fold::Unicode: break;
+  }
+  return base::to_lower_full(name);
 }
 
 }  // namespace quorlane

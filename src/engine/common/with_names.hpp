@@ -1,4 +1,5 @@
-// The key a WITH query's name and a one-part FROM name meet by, as each engine folds them.
+// The keys names meet by, as each engine folds them: a WITH query's name and a one-part FROM
+// name; a table's name as written and as the catalogue stores it.
 #pragma once
 
 #include <string>
@@ -12,5 +13,10 @@ namespace quorlane {
 // where the engine folds the unquoted ones; where the engine matches WITH names ignoring case in
 // full Unicode, quoted or not, every name folds so.
 std::string with_name_key(std::string_view name, bool quoted, SqlDialect d);
+
+// The key a table's name (one part of it) meets the catalogue by: a written name by its quoting,
+// a name as the catalogue stores it (the schema's) as a quoted one. Where the dialect's engine
+// is not known, every name folds in full Unicode, so that no table it could mean is missed.
+std::string table_name_key(std::string_view name, bool quoted, SqlDialect d);
 
 }  // namespace quorlane

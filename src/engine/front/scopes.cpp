@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/gsp/with_names.hpp"
 
@@ -31,19 +32,83 @@ std::string dotted(const gsp::ObjectName& name) {
   return s;
 }
 
-std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name) {
-  const std::string n = lower(name);
-  // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.
-  for (const auto& [key, def] : schema.tables)
-    if (lower(key) == n) return SchemaTable{&key, &def};
-  for (const auto& [key, def] : schema.tables) {
-    const std::string k = lower(key);
-    if ((k.size() > n.size() && k.ends_with("." + n)) || (n.size() > k.size() && n.ends_with("." + k)))
-      return SchemaTable{&key, &def};
+namespace {
+
+// One part of a table's name: its text without quotes, and whether it was quoted. A part whose
+// quoting is not known (a name handed over as plain text) is read both ways.
+struct NamePart {
+  std::string value;
+  bool quoted = false;
+};
+
+// The parts of a dotted name as text: a part in double quotes, backquotes or brackets is one
+// part, dots and all, with its doubled closing quotes undone.
+std::vector<NamePart> name_parts(std::string_view text) {
+  std::vector<NamePart> parts(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char close = c == '"' ? '"' : c == '`' ? '`' : c == '[' ? ']' : '\0';
+    if (close && parts.back().value.empty()) {
+      parts.back().quoted = true;
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == close && !(i + 1 < text.size() && text[i + 1] == close && close != ']')) break;
+        if (text[i] == close) ++i;
+        parts.back().value += text[i];
+      }
+    } else if (c == '.') {
+      parts.emplace_back();
+    } else {
+      parts.back().value += c;
+    }
   }
-  for (const auto& [key, def] : schema.tables)
-    if (lower(last_part(key)) == n) return SchemaTable{&key, &def};
+  return parts;
+}
+
+// The table the parts name, each part compared by its key as the dialect's catalogue folds it
+// (table_name_key): the key itself; else the first key whose parts end in the name's, or that
+// the name's parts end in.
+std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema, const std::vector<NamePart>& written,
+                                         bool quoting_known, SqlDialect d) {
+  const auto same = [&](const NamePart& w, const std::string& stored) {
+    if (table_name_key(w.value, w.quoted, d) == stored) return true;
+    return !quoting_known && !w.quoted && table_name_key(w.value, true, d) == stored;
+  };
+  // Which parts of the key and of the name line up from the end: all of the shorter one's.
+  const auto ends_alike = [&](const std::vector<std::string>& stored) {
+    const std::size_t n = std::min(stored.size(), written.size());
+    for (std::size_t i = 1; i <= n; ++i)
+      if (!same(written[written.size() - i], stored[stored.size() - i])) return false;
+    return true;
+  };
+  std::vector<std::pair<std::vector<std::string>, const std::pair<const std::string, schema::TableDef>*>> keys;
+  for (const auto& entry : schema.tables) {
+    std::vector<std::string> stored;
+    for (const NamePart& p : name_parts(entry.first)) stored.push_back(table_name_key(p.value, true, d));
+    keys.emplace_back(std::move(stored), &entry);
+  }
+  // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.
+  for (const auto& [stored, entry] : keys)
+    if (stored.size() == written.size() && ends_alike(stored)) return SchemaTable{&entry->first, &entry->second};
+  for (const auto& [stored, entry] : keys)
+    if (stored.size() != written.size() && ends_alike(stored)) return SchemaTable{&entry->first, &entry->second};
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name, bool as_sql) {
+  // The text as a key comes first: a schema key handed back finds itself.
+  if (const auto it = schema.tables.find(std::string(name)); !as_sql && it != schema.tables.end())
+    return SchemaTable{&it->first, &it->second};
+  return find_by_parts(schema, name_parts(name), as_sql, schema.dialect);
+}
+
+std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name,
+                                      std::optional<SqlDialect> dialect) {
+  if (name.parts.empty()) return std::nullopt;
+  std::vector<NamePart> parts;
+  for (const auto& p : name.parts) parts.push_back({p.value, p.quote != 0});
+  return find_by_parts(schema, parts, true, dialect.value_or(schema.dialect));
 }
 
 bool Relation::answers(std::string_view qualifier) const {
@@ -195,7 +260,7 @@ class ScopeBuilder final : public gsp::Visitor {
     r.name = std::move(full);
     out_.by_name_[&name] = {&f, f.relations.size() - 1};
     if (cte) return;
-    if (auto t = find_table(schema_, r.name)) r.table = t->key;
+    if (auto t = find_table(schema_, name)) r.table = t->key;
     found_.emplace_back(&f, f.relations.size() - 1);
   }
 

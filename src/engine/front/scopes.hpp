@@ -86,9 +86,15 @@ struct SchemaTable {
   const std::string* key = nullptr;  // as the schema writes it
   const schema::TableDef* table = nullptr;
 };
-// The table `name` names, compared in Unicode lower case: the key itself; else the first key that
-// ends in "." and the name, or that the name ends in after a "."; failing all, the first key whose
-// last dotted part is the name.
-std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name);
+// The table a name names, each part compared as the schema's dialect's catalogue folds table
+// names (table_name_key: a quoted part keeps its case where the engine folds bare names): the key
+// itself; else the first key whose parts end in the name's, or that the name's parts end in. A
+// name as text reads its quoted parts as quoted and each bare one both ways, so that a schema
+// key or a policy's table name finds its table; `as_sql`: the text is a name as SQL writes it, whose
+// bare parts are bare.
+std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name, bool as_sql = false);
+// `dialect`: whose catalogue, when not the schema's.
+std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name,
+                                      std::optional<SqlDialect> dialect = std::nullopt);
 
 }  // namespace quorlane::front

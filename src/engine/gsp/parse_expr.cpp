@@ -167,7 +167,7 @@ int Parser::next_precedence() const {
       if (t.is_punct('(') && peek(1).is_op("+") && peek(2).is_punct(')')) return prec::kAccess;
       return 0;
     case TokenKind::Word: {
-      if (t.quote) return 0;
+      if (t.quote || operator_word_is_alias()) return 0;
       switch (t.keyword) {
         case Keyword::OR: return prec::kOr;
         case Keyword::XOR: return prec::kXor;

@@ -852,9 +852,9 @@ void Parser::named_table_tail(NamedTable& t) {
     v.expr = function_call(std::move(n));
     t.version = std::move(v);
   }
-  if (eat(Keyword::FINAL)) t.final = true;
+  if (set_.final_modifier && eat(Keyword::FINAL)) t.final = true;
   t.alias = table_alias();
-  if (eat(Keyword::FINAL)) t.final = true;
+  if (set_.final_modifier && eat(Keyword::FINAL)) t.final = true;
   ordinality();
   // USE / IGNORE / FORCE INDEX (...)
   while ((kw(Keyword::USE) || kw(Keyword::IGNORE) || kw(Keyword::FORCE)) && (kw(Keyword::INDEX, 1) || kw(Keyword::KEY, 1))) {

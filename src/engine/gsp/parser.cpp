@@ -234,18 +234,18 @@ constexpr BareAliasRow kBareTableAliases[] = {
      "alter,anti,apply,asof,between,cluster,connect,define,delete,distribute,drop,force,format"
      ",global,ignore,insert,match_condition,match_recognize,merge,minus,over,partition,pivot"
      ",prewhere,qualify,regexp,revoke,rlike,sample,semi,set,settings,sort,start,straight_join,top"
-     ",unpivot,update,use,values,xor"},
+     ",unpivot,update,use,values,xor,final"},
    {Dialect::MySql,
-     "anti,apply,asof,cluster,connect,define,distribute,end,format,full,global,ilike,lateral"
+     "anti,apply,asof,cluster,connect,define,distribute,end,final,format,full,global,ilike,lateral"
      ",match_condition,match_recognize,merge,minus,notnull,pivot,prewhere,qualify,sample,semi"
      ",settings,similar,sort,start,tablesample,top,unpivot"},
    {Dialect::Sqlite,
-     "anti,apply,asof,cluster,connect,define,distribute,end,false,fetch,for,force,format,global"
+     "anti,apply,asof,cluster,connect,define,distribute,end,false,fetch,final,for,force,format,global"
      ",grant,ignore,ilike,lateral,like,match_condition,match_recognize,merge,minus,offset,over"
      ",partition,pivot,prewhere,qualify,regexp,revoke,rlike,sample,semi,settings,similar,sort,start"
      ",straight_join,tablesample,top,true,unpivot,use,window,with,xor"},
    {Dialect::DuckDb,
-     "alter,apply,between,cluster,connect,define,delete,distribute,drop,force,format,global,grant"
+     "alter,apply,between,cluster,connect,define,delete,distribute,drop,final,force,format,global,grant"
      ",ignore,insert,match_condition,match_recognize,merge,minus,over,partition,prewhere,regexp"
      ",revoke,rlike,sample,set,settings,sort,start,straight_join,top,update,use,values,xor"},
 };
@@ -258,6 +258,15 @@ bool listed(std::span<const BareAliasRow> rows, Dialect d, std::string_view word
 }
 
 }  // namespace
+
+bool Parser::operator_word_is_alias() const {
+  const Token& t = peek();
+  const Token& after = peek(1);
+  const bool ends = after.kind == TokenKind::Eof || after.is_punct(',') || after.is_punct(';') ||
+                    after.is_punct(')') || after.is(Keyword::FROM);
+  return ends && t.kind == TokenKind::Word && !t.quote && t.keyword != Keyword::None &&
+         listed(kBareAliases, dialect_, base::ascii_lower(t.text));
+}
 
 std::optional<Ident> Parser::optional_alias(bool table) {
   if (eat(Keyword::AS)) {

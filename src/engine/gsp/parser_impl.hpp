@@ -125,6 +125,9 @@ class Parser {
   ObjectName object_name();
   std::vector<Ident> parenthesized_idents();
   std::optional<Ident> optional_alias(bool table);
+  // Whether the operator word at the cursor is a select item's alias written without AS: the
+  // dialect's engine takes it so, and the item ends after it.
+  bool operator_word_is_alias() const;
   std::optional<TableAlias> table_alias();
   std::uint64_t unsigned_number();
   Value string_value();

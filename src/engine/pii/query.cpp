@@ -169,7 +169,7 @@ struct Renames {
   }
 
   std::optional<std::string> live_table(const gsp::ObjectName& name) const {
-    const auto t = front::find_table(schema, front::dotted(name));
+    const auto t = front::find_table(schema, name);
     if (!t || !live.contains(*t->key)) return std::nullopt;
     return *t->key;
   }
@@ -196,7 +196,7 @@ struct Renames {
     const auto key = live_table(from);
     if (!key || live_table(to)) return std::nullopt;
     const std::string name = front::dotted(to);
-    const auto existing = front::find_table(schema, name);
+    const auto existing = front::find_table(schema, to);
     const std::string target = existing ? *existing->key : name;
     if (!existing) {
       schema::TableDef copy = schema.tables.at(*key);
@@ -378,7 +378,7 @@ void check_insert(const gsp::Insert& ins, const Writes& results) {
   const std::string t = gsp::to_sql(ins.table);
   for (const auto& c : ins.columns) results.report(t, c.value, "INSERT target column");
   if (ins.source && ins.columns.empty())
-    if (auto key = front::find_table(results.schema, t))
+    if (auto key = front::find_table(results.schema, ins.table))
       for (const auto& c : key->table->columns) results.report(*key->key, c.name, "INSERT target column");
   for (const auto& a : ins.set_assignments) check_insert_assignment(a, t, results);
   for (const auto& a : ins.on_duplicate) check_insert_assignment(a, t, results);
@@ -436,7 +436,7 @@ void check_merge(const gsp::Merge& m, const Writes& results) {
     if (a.kind != gsp::MergeAction::Kind::Insert) continue;
     for (const auto& c : a.columns) results.report(t, c.value, "INSERT target column");
     if (a.columns.empty())
-      if (auto key = front::find_table(results.schema, t))
+      if (auto key = front::find_table(results.schema, target->name))
         for (const auto& c : key->table->columns) results.report(*key->key, c.name, "INSERT target column");
   }
 }
@@ -1024,7 +1024,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
         std::vector<std::string> targets;
         if (const auto* i = s.as<gsp::Insert>()) {
           for (const auto& col : i->columns) targets.push_back(col.value);
-          if (const auto key = front::find_table(schema, gsp::to_sql(i->table)); key && targets.empty())
+          if (const auto key = front::find_table(schema, i->table); key && targets.empty())
             for (const auto& col : key->table->columns) targets.push_back(col.name);
         }
         top_level_expressions(q->body, expressions, targets);
@@ -1036,7 +1036,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
           for (const auto& col : c->columns) renames.push_back(col.name.value);
         if (const auto* v = s.as<gsp::CreateView>())
           for (const auto& col : v->columns) renames.push_back(col.value);
-        if (const auto* i = s.as<gsp::Insert>(); i && !front::find_table(schema, gsp::to_sql(i->table)))
+        if (const auto* i = s.as<gsp::Insert>(); i && !front::find_table(schema, i->table))
           renames = targets;
         if (s.as<gsp::CreateTable>() || s.as<gsp::CreateView>() || !renames.empty())
           top_level_expressions(q->body, inner, row_names(*q, std::move(renames)));

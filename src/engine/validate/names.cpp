@@ -365,16 +365,12 @@ std::string_view declared_table(std::string_view key) {
 }  // namespace
 
 std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
-                                                   const schema::SchemaDefinition& schema, TableNameCase mode) {
-  // PostgreSQL folds only ASCII letters of an unquoted name (its UTF-8 databases keep `Ä`);
-  // MariaDB compares a table byte for byte.
-  const auto engine_name = [mode](const gsp::Ident& id) {
-    return mode == TableNameCase::FoldedLower && !id.quote ? base::ascii_lower(id.value) : id.value;
-  };
+                                                   const schema::SchemaDefinition& schema, SqlDialect dialect) {
+  const TableNameCase mode = table_name_case(dialect);
   TableNames names;
   gsp::walk(statement, names);
   const front::Scopes scopes(std::span(&statement, 1), schema, front::ScopeStyle::Tables);
-  std::vector<const gsp::Ident*> written;
+  std::vector<const gsp::ObjectName*> written;
   for (const front::Frame& f : scopes.frames())
     for (const front::Relation& r : f.relations) {
       const auto* n = r.factor ? r.factor->as<gsp::NamedTable>() : nullptr;
@@ -385,24 +381,22 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
       }
       if (!name || name->parts.empty()) continue;
       // A WITH entry in view of that name, as the scopes match it, is no table.
-      if (r.kind == front::Relation::Kind::Table) written.push_back(&name->parts.back());
+      if (r.kind == front::Relation::Kind::Table) written.push_back(name);
     }
   for (const gsp::ObjectName* n : names.tables)
-    if (!n->parts.empty()) written.push_back(&n->parts.back());
-  for (const gsp::Ident* last : written) {
-    const std::string name = engine_name(*last);
-    const std::string lower = base::to_lower_full(name);
-    std::optional<std::string_view> other;
-    bool exact = false;
+    if (!n->parts.empty()) written.push_back(n);
+  // The catalogue finds a table by its folded name (front::find_table); one that only a
+  // comparison ignoring every case would find is missing there.
+  for (const gsp::ObjectName* name : written) {
+    if (front::find_table(schema, *name, dialect)) continue;
+    const gsp::Ident& last = name->parts.back();
+    const std::string lower = base::to_lower_full(last.value);
     for (const auto& entry : schema.tables) {
       const std::string_view declared = declared_table(entry.first);
-      if (declared == name) exact = true;
-      else if (!other && base::to_lower_full(declared) == lower) other = declared;
+      if (base::to_lower_full(declared) == lower) return missing_table(last.value, declared);
     }
-    if (exact || !other) continue;
-    return missing_table(last->quote ? name : last->value, *other);
   }
-  if (mode == TableNameCase::FoldedLower) return std::nullopt;
+  if (mode != TableNameCase::AsWritten) return std::nullopt;
   // A qualifier names a FROM item by its name as written there, in its letter case.
   for (const std::string& q : names.qualifiers) {
     const std::string lower = base::ascii_lower(q);

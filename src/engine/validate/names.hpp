@@ -20,15 +20,14 @@ namespace quorlane::validate {
 std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect,
                                             std::span<const std::string> made = {});
 
-// Where the dialect's engine compares table names byte for byte (`table_name_case`): the first
-// table the statement names in another letter case than the schema's (as written; on PostgreSQL
-// an unquoted name's ASCII letters folded to lower case first, as the schema's DDL was), or, as
-// written, a qualifier in another case than the FROM item's name, as a missing table with the
-// right spelling as the suggestion. A name is a WITH entry only where one is in view: in any
-// case on MariaDB, of the same folded name on PostgreSQL. Folded names are case-sensitive
-// columns' qualifiers too, which the binder compares itself.
+// The first table the statement names that the dialect's catalogue does not find though the
+// schema has it in another letter case (front::find_table), or, where the engine compares table
+// names byte for byte (`table_name_case`), a qualifier in another case than the FROM item's
+// name, as a missing table with the right spelling as the suggestion. A name is a WITH entry
+// only where one is in view, as the scopes match it. Folded names are case-sensitive columns'
+// qualifiers too, which the binder compares itself.
 std::optional<ValidationError> table_in_other_case(const gsp::Statement& statement,
-                                                   const schema::SchemaDefinition& schema, TableNameCase mode);
+                                                   const schema::SchemaDefinition& schema, SqlDialect dialect);
 
 // ORDER BY a bare name that two different items of the statement's select list carry, where
 // the engine finds it ambiguous (`order_names`): judged on the list as written, since the

@@ -417,8 +417,8 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
         out.result.errors.push_back(std::move(*unknown));
         continue;
       }
-      if (names_judged && table_name_case(dialect) != TableNameCase::Any)
-        if (auto other_case = table_in_other_case(written ? (**written)[i] : st, schema, table_name_case(dialect))) {
+      if (names_judged)
+        if (auto other_case = table_in_other_case(written ? (**written)[i] : st, schema, dialect)) {
           out.result.errors.push_back(std::move(*other_case));
           continue;
         }

@@ -132,6 +132,34 @@ TEST(Scopes, TablesReadWhereverAQueryStands) {
   for (const auto& [sql, expected] : cases) EXPECT_EQ(tables_read(sql, schema), expected) << sql;
 }
 
+// A table's name handed over as text: quoted parts are quoted (doubled quotes undone), bare
+// ones read both ways unless the text is SQL, and a schema key finds itself.
+TEST(Scopes, FindsATableByItsNameAsText) {
+  schema::SchemaDefinition schema;
+  schema.dialect = SqlDialect::Postgres;
+  for (const char* t : {"orders", "sales.Orders", "odd\"name", "a.b"}) schema.tables[t];
+  struct Case {
+    const char* text;
+    bool as_sql;
+    const char* found;  // none: nullptr
+  };
+  const Case cases[] = {
+      {"orders", false, "orders"},          {"ORDERS", false, "orders"},
+      {"\"ORDERS\"", false, nullptr},        {"sales.Orders", false, "sales.Orders"},
+      {"SALES.\"Orders\"", false, "sales.Orders"}, {"\"sales\".\"Orders\"", true, "sales.Orders"},
+      {"Sales.Orders", true, "orders"},     {"[Orders]", false, "sales.Orders"},
+      {"`Orders`", true, "sales.Orders"},   {"\"odd\"\"name\"", false, "odd\"name"},
+      {"\"a.b\"", false, nullptr},           {"A.B", true, "a.b"},
+      {"x.a.b", false, "a.b"},              {"nope", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto t = find_table(schema, c.text, c.as_sql);
+    EXPECT_EQ(t ? std::optional<std::string>(*t->key) : std::nullopt,
+              c.found ? std::optional<std::string>(c.found) : std::nullopt)
+        << c.text;
+  }
+}
+
 TEST(Scopes, LevelsSeeTheLevelsTheyStandIn) {
   schema::SchemaDefinition schema;
   schema.tables["users"];

@@ -70,6 +70,9 @@ Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const E
   return out;
 }
 
+// The largest n + 1 of MAX(x, n) and MIN(x, n) as lists.
+constexpr std::int64_t kMaxListCount = 1000000;
+
 Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
   if (f.parameters.kind != gsp::FunctionArguments::Kind::None) return unsupported("a call with parameters f(p)(x)");
   if (!f.within_group.empty()) return unsupported("WITHIN GROUP");
@@ -88,6 +91,11 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     QL_BIND_TRY(count, expr(*f.args.list.args[1].arg.expr, inner));
     if (!count.type.is_integer())
       return fail(PlanError::make(Msg::no_function_matches, name, "..., " + shown_type(count.type)));
+    // The engine reads n once there are rows: a constant out of its range fails on any table
+    // that has them.
+    if (const auto* lit = count.expr->as<Literal>())
+      if (const auto n = lit->value.as_int64(); n && (*n < 1 || *n >= kMaxListCount))
+        return fail(PlanError::make(Msg::number_out_of_range, std::to_string(*n), name + "(x, n)"));
     gsp::FunctionCall list = f;
     list.name.parts.erase(list.name.parts.begin(), list.name.parts.end() - 1);
     list.name.parts.front().value = base::ascii_iequals(name, "max") ? "__quorlane_max_n" : "__quorlane_min_n";

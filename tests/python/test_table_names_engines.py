@@ -1,0 +1,112 @@
+"""Which table a name in FROM reads, as each engine's catalogue finds it, and as every analysis that resolves a
+table against the schema finds it: validate, check_query_pii, check_policy, rewrite, complete and column
+lineage. Each database holds one table, created under its name quoted (so stored as declared, with a row); the
+schema declares that name. A text reads the table exactly when the engine runs it. PostgreSQL folds a bare name's
+ASCII letters and keeps a quoted one; MariaDB keeps table names as written; SQLite and DuckDB ignore ASCII case;
+none of them folds Ä to ä."""
+import json
+
+import pytest
+
+import quorlane_core as q
+from engines.base import EngineError
+
+ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
+DECLARED = ["orders", "Orders", "\u00e4rende", "\u00c4rende", "\u00c4RENDE"]
+
+
+def ascii_upper(s):
+    return "".join(c.upper() if c.isascii() else c for c in s)
+
+
+def ascii_lower(s):
+    return "".join(c.lower() if c.isascii() else c for c in s)
+
+
+def spellings(name):
+    """The name in every letter case that tells the folds apart: as declared, lower and upper case in full Unicode,
+    and with only its ASCII letters folded either way."""
+    seen = []
+    for s in (name, name.lower(), name.upper(), ascii_upper(name), ascii_lower(name), name.capitalize()):
+        if s not in seen:
+            seen.append(s)
+    return seen
+
+
+def written_names(dialect, name):
+    quote = "`" if dialect == "mysql" else '"'
+    return [w for s in spellings(name) for w in (s, f"{quote}{s}{quote}")]
+
+
+def unquoted(w):
+    return w[1:-1] if w[0] in '"`' else w
+
+
+# Where check_query_pii and check_policy still read a name as the lineage registry keeps it, without its quotes: on
+# PostgreSQL a quoted name, or a bare one, that names the table only when read the other way is taken as the table.
+def read_both_ways(dialect, name, w):
+    bare = unquoted(w)
+    stored_as = bare if w[0] == '"' else ascii_lower(bare)
+    return dialect == "postgres" and name in (bare, ascii_lower(bare)) and stored_as != name
+
+
+def cases(pending=None):
+    for d in ENGINES:
+        for n in DECLARED:
+            for w in written_names(d, n):
+                waits = pending and pending(d, n, w)
+                yield pytest.param(d, n, w, id=f"{d}-{n}-{w}", marks=[pytest.mark.xfail(strict=True, reason=(
+                    "issue 96: the lineage registry looks a table up by its name without quotes, read both ways"))]
+                    if waits else [])
+
+
+def seeded(scratch_engine, dialect, name):
+    engine = scratch_engine(dialect)
+    engine.script(f"CREATE TABLE {engine.quote(name)} (id INT, ssn VARCHAR(16))")
+    engine.run(f"INSERT INTO {engine.quote(name)} VALUES (1, 'x')")
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {name: {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)", "tags": ["PII"]}]}}}))
+    return engine, schema
+
+
+def reads(engine, sql):
+    try:
+        engine.run(sql)
+        return True
+    except EngineError:
+        return False
+
+
+def resolvers(sql_of, schema):
+    """What the analyses that resolve the name themselves say of the texts `sql_of` gives: whether they read it."""
+    prefix = "SELECT x."
+    completed = q.complete(sql_of(prefix + " FROM {w} x"), len(prefix), schema)
+    return {
+        "validate": q.validate(sql_of("SELECT ssn FROM {w}"), schema)["valid"],
+        "rewrite": any(s["rule"] == "star_to_columns" for s in q.rewrite(sql_of("SELECT * FROM {w}"), schema)["suggestions"]),
+        "complete": "ssn" in [i["label"] for i in completed["items"]],
+    }
+
+
+def guards(sql_of, schema, name):
+    """What the analyses of reads say (through the lineage registry): whether the text reads the table's ssn."""
+    select = sql_of("SELECT ssn FROM {w}")
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": name, "columns": ["ssn"]}]}})
+    return {
+        "check_query_pii": [c["column"] for c in q.check_query_pii(select, schema)["pii_columns"]] == ["ssn"],
+        "check_policy": not q.check_policy(select, schema, policy)["allowed"],
+    }
+
+
+@pytest.mark.parametrize("dialect,name,w", cases())
+def test_every_resolver_reads_the_table_the_engine_reads(scratch_engine, dialect, name, w):
+    engine, schema = seeded(scratch_engine, dialect, name)
+    theirs = reads(engine, f"SELECT ssn FROM {w}")
+    assert resolvers(lambda t: t.format(w=w), schema) == dict.fromkeys(("validate", "rewrite", "complete"), theirs)
+
+
+@pytest.mark.parametrize("dialect,name,w", cases(read_both_ways))
+def test_the_analyses_of_reads_read_the_table_the_engine_reads(scratch_engine, dialect, name, w):
+    engine, schema = seeded(scratch_engine, dialect, name)
+    theirs = reads(engine, f"SELECT ssn FROM {w}")
+    assert guards(lambda t: t.format(w=w), schema, name) == dict.fromkeys(("check_query_pii", "check_policy"), theirs)
