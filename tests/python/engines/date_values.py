@@ -1172,6 +1172,14 @@ for builder, kind in (("to_days(3)", "date column"), ("to_hours(id)", "timestamp
     column = "d" if kind == "date column" else "ts"
     for template in (f"{column} + {builder}", f"{column} - {builder}"):
         row("intervals", template, "duckdb", template, kind)
+# The same builders at the other places a step stands: before the date, as DATE_ADD's step, in brackets, and
+# inside a larger expression; apart from a step MySQL and SQLite refuse them by their own names.
+for template, kind in (("to_days(id) + d", "date column"), ("to_hours(2) + ts", "timestamp column"),
+                       ("DATE_ADD(ts, to_minutes(id * 45))", "timestamp column"), ("DATE_ADD(d, to_months(1))", "date column"),
+                       ("ts - (to_seconds(90))", "timestamp column"), ("d + (to_weeks(1))", "date column"),
+                       ("CAST(d + to_days(1) AS DATE) - to_months(id)", "date column"),
+                       ("COALESCE(ts + to_hours(id), ts)", "timestamp column")):
+    row("intervals", template, "duckdb", template, kind)
 # A step whose count is a column: DuckDB reads a computed count before the unit only in brackets.
 for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("DATE_SUB(d, INTERVAL id MONTH)", "date column"),
                        ("ts + INTERVAL id - 3 HOUR", "timestamp column")):
@@ -1180,6 +1188,7 @@ for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("
 # intervals are steps only (MySQL) or that have none (SQLite) refuse it by name; where it stands as a step
 # inside another expression, or in brackets, the step's value is the source's.
 for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb", "to_hours(2) + to_minutes(30)", "bare null"),
+                                ("duckdb", "(to_weeks(1))", "bare null"),
                                 ("postgres", "INTERVAL '1 day 2 hours'", "bare null"), ("postgres", "-INTERVAL '3 days'", "bare null"),
                                 ("postgres", "{v} + CASE WHEN {v} IS NULL THEN NULL ELSE INTERVAL '1 day' END", "timestamp"),
                                 ("duckdb", "{v} - COALESCE(NULL, INTERVAL 2 HOUR)", "timestamp"),

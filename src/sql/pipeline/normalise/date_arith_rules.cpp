@@ -13,6 +13,7 @@
 
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
@@ -1058,19 +1059,84 @@ constexpr std::array kIntervalBuilders{
     IntervalBuilder{"TO_MICROSECONDS", IntervalUnit::Microsecond, 1},
 };
 
+// Targets that read an interval only as a date's step (MySQL) or read none (SQLite, whose date
+// rules write a step as a modifier): there a builder standing as a step is made the step's interval
+// before the rules read the sum, and one standing anywhere else is refused by its own name, since
+// the interval it would make is refused there and MySQL's own TO_DAYS and TO_SECONDS count otherwise.
+constexpr DialectSet kIntervalBuildersOnlyAsSteps = DialectSet::of(D::MySQL, D::SQLite);
+
+const IntervalBuilder* interval_builder_of(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || f->args.size() != 1) return nullptr;
+  for (const IntervalBuilder& b : kIntervalBuilders)
+    if (normalise::iequals(f->name, b.name)) return &b;
+  return nullptr;
+}
+
+bool stands_for_interval(const Expression& e) {
+  const Expression& x = without_parens(e);
+  return x.is(Kind::Interval) || interval_builder_of(x);
+}
+
+// The slots of a node where an interval, bracketed or not, is a date's step: either side of a sum
+// whose other side is no interval, the right of a difference, the second argument of DATE_ADD.
+std::vector<Expression*> step_slots(Expression& node) {
+  if (node.is(Kind::Add)) {
+    BinaryOp& b = node.get<Kind::Add>();
+    if (stands_for_interval(b.left) == stands_for_interval(b.right)) return {};
+    return {stands_for_interval(b.left) ? &b.left : &b.right};
+  }
+  if (node.is(Kind::Sub)) {
+    BinaryOp& b = node.get<Kind::Sub>();
+    if (stands_for_interval(b.left)) return {};
+    return {&b.right};
+  }
+  if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 2 && normalise::iequals(f->name, "DATE_ADD") &&
+                                                   !stands_for_interval(f->args[0]))
+    return {&f->args[1]};
+  return {};
+}
+
+Expression built_interval(const IntervalBuilder& b, Expression call) {
+  Expression n = std::move(call.get<Kind::Function>().args[0]);
+  if (b.times != 1) n = binary<Kind::Mul>(grouped_amount(std::move(n)), int_lit(b.times));
+  return interval_node(paren(std::move(n)), b.unit);
+}
+
 // An interval builder becomes the interval node, which each target writes as its own interval of a
 // computed count; the source's own dialect keeps the call.
 Outcome interval_builder(Expression& node, const Pair& pair) {
-  if (!pair.from(kIntervalBuilderSources) || pair.to(kIntervalBuilderSources) || argc(node) != 1) return Outcome::decline();
-  const Function& f = fn_of(node);
-  for (const IntervalBuilder& b : kIntervalBuilders) {
-    if (!normalise::iequals(f.name, b.name)) continue;
-    Expression n = take_arg(node, 0);
-    if (b.times != 1) n = binary<Kind::Mul>(grouped_amount(std::move(n)), int_lit(b.times));
-    return Outcome::done(interval_node(paren(std::move(n)), b.unit));
-  }
-  return Outcome::decline();
+  if (!pair.from(kIntervalBuilderSources) || pair.to(kIntervalBuilderSources)) return Outcome::decline();
+  const IntervalBuilder* b = interval_builder_of(node);
+  if (!b) return Outcome::decline();
+  return Outcome::done(built_interval(*b, std::move(node)));
 }
+
+}  // namespace
+
+bool interval_builders_only_as_steps(DialectType source, DialectType target) {
+  return kIntervalBuilderSources.has(source) && kIntervalBuildersOnlyAsSteps.has(target);
+}
+
+Result<Expression> walk_interval_builder_steps(Expression statement, DialectType target) {
+  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub, Kind::Function}, [](Expression node) {
+                                              for (Expression* slot : step_slots(node))
+                                                if (const IntervalBuilder* b = interval_builder_of(without_parens(*slot)))
+                                                  *slot = built_interval(*b, take_without_parens(std::move(*slot)));
+                                              return node;
+                                            }));
+  if (!stepped) return stepped;
+  std::string apart;
+  if (xform::any_node_where(*stepped, [&apart](const Expression& e) {
+        const IntervalBuilder* b = interval_builder_of(e);
+        if (b) apart = b->name;
+        return b != nullptr;
+      }))
+    return unexpected(Error::unsupported(apart, dialect_name(target)));
+  return stepped;
+}
+
+namespace {
 
 Outcome to_days(Expression& node, const Pair& pair) {
   if (argc(node) != 1 || pair.from(kIntervalBuilderSources)) return Outcome::decline();

@@ -56,6 +56,12 @@ Result<Expression> walk_dates_stay_dates(Expression statement, DialectType sourc
 // Where the target reads no time of day as a timestamp; each such cast of a time of day the text
 // shows (MySQL: its DATE_FORMAT of one), as that time on a day.
 bool timestamps_a_time_of_day(DialectType target);
+
+// Where the source's TO_DAYS, TO_HOURS and the like build an interval and the target reads one
+// only as a date's step: each that is a step becomes its interval, and one standing elsewhere is
+// refused by its name.
+bool interval_builders_only_as_steps(DialectType source, DialectType target);
+Result<Expression> walk_interval_builder_steps(Expression statement, DialectType target);
 Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target);
 
 }  // namespace vernatic::normalise
