@@ -106,6 +106,10 @@ Result<Expression> interval_builder_steps_pass(Expression statement, const PassA
   return normalise::walk_interval_builder_steps(std::move(statement), args.target);
 }
 
+Result<Expression> timestamp_differences_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_timestamp_differences(std::move(statement), args.target);
+}
+
 Result<Expression> times_of_day_on_a_day_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_times_of_day_on_a_day(std::move(statement), args.target);
 }

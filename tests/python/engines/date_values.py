@@ -532,6 +532,14 @@ for dialect in ("postgres", "duckdb"):
     for part in ("DAY", "HOUR", "MINUTE", "SECOND"):
         row("difference", f"{part.lower()} part of an interval", dialect, f"EXTRACT({part} FROM {{b}} - {{a}})", "pair")
     row("difference", "hour part of an interval by DATE_PART", dialect, "DATE_PART('hour', {b} - {a})", "pair")
+# The same interval compared with an interval of days and times, on either side, and read from a timestamp less a
+# date; the interval itself, which MySQL and SQLite hold no value of, is refused there by name.
+for dialect in ("postgres", "duckdb"):
+    for template in ("{b} - {a} > INTERVAL '1 hour'", "{b} - {a} <= INTERVAL '1 day 2 hours'",
+                     "INTERVAL '30 minutes' < ({b} - {a})", "{b} - {a} = INTERVAL '2 seconds'",
+                     "EXTRACT(HOUR FROM {b} - CAST({a} AS DATE))", "EXTRACT(EPOCH FROM CAST({b} AS DATE) - {a})",
+                     "{b} - {a}", "CASE WHEN {a} IS NULL THEN NULL ELSE {b} - {a} END"):
+        row("difference", "interval between times: " + template, dialect, template, "pair")
 # Spark's ADD_MONTHS gives a date, a timestamp's time of day dropped.
 row("months", "of a timestamp", "spark", "ADD_MONTHS({v}, 1)", "timestamp", lambda v: add_months(v.date(), 1))
 # The last day of a week, quarter or year: Snowflake's weeks from Monday, BigQuery's WEEK from Sunday,

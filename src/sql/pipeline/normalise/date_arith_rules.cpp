@@ -607,7 +607,11 @@ Expression sqlite_time_text(Expression x) {
   const bool clock_type = c->to.is<DT::Timestamp>() || c->to.is<DT::Date>() ||
                           (custom && (iequals(custom->name, "datetime") || iequals(custom->name, "datetime2")));
   if (!clock_type) return x;
+  // A date of a value that may hold a time of day is that value's day; a date's own text is itself.
+  const CompactText* text = string_text(without_parens(c->this_));
+  const bool drops_time = c->to.is<DT::Date>() && !(text && text->view().size() <= 10);
   Expression inner = std::move(c->this_);
+  if (drops_time) return call("DATE", args_of(std::move(inner)));
   return inner;
 }
 
@@ -1629,10 +1633,16 @@ std::optional<Expression> oracle_fraction_of_days(BinaryOp& b, const Pair& pair)
 
 // x - DATE 'text', and DATE 'text' - x for an x the text does not show to be a number of days: the operand known to be
 // a date makes the minus a day count.
+// Sources where a time less a time is an interval of days and a time of day under a day, both
+// of the difference's sign: a timestamp less a date is one too, no count of days.
+constexpr DialectSet kIntervalDifferenceSources =
+    kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
+
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
   if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kDaySumTargets)) return Outcome::decline();
   BinaryOp& b = node.get<Kind::Sub>();
   if (std::optional<Expression> days = oracle_fraction_of_days(b, pair)) return Outcome::done(paren(std::move(*days)));
+  if (pair.from(kIntervalDifferenceSources) && (shows_timestamp(b.left) || shows_timestamp(b.right))) return Outcome::decline();
   const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
   const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
                     !b.right.is(Kind::Neg) && !shows_whole_number(b.right) &&
@@ -1673,6 +1683,8 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (!date_left && (minus || !shows_date(b.right))) return Outcome::decline();
   Expression& n = date_left ? b.right : b.left;
   if (n.is(Kind::Interval) || shows_date(n) || string_text(n)) return Outcome::decline();
+  // A date less a timestamp is the interval between them there, no step.
+  if (pair.from(kIntervalDifferenceSources) && shows_timestamp(n)) return Outcome::decline();
   // A fraction of a day moves the time of day there: the timestamp sum's rule writes it.
   if (pair.from(kTimestampDaySumSources) && fractional_count(n)) return Outcome::decline();
   std::optional<std::string> days = day_count_text(n);
@@ -2424,10 +2436,7 @@ Outcome last_day_of_period(Expression& node, const Pair& pair) {
 
 namespace {
 
-// Sources where a time less a time is an interval of days and a time of day under a day, both
-// of the difference's sign; DuckDB's second part is whole, PostgreSQL's keeps the fraction.
-constexpr DialectSet kIntervalDifferenceSources =
-    kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
+// DuckDB's second part of such an interval is whole, PostgreSQL's keeps the fraction.
 constexpr DialectSet kWholeSecondPartSources = kDuckDB;
 
 struct IntervalPart {
@@ -2480,6 +2489,90 @@ std::optional<Expression> interval_part_form(const DateTimeField& field, Express
   whole.this_ = std::move(count);
   whole.expression = int_lit(part->unit_us / per);
   return paren(Expression::make<Kind::IntDiv>(std::move(whole)));
+}
+
+namespace {
+
+// A time less a time whose value is the interval between them: a shown timestamp less a shown
+// timestamp or date, or the other way round. With `either`, one shown side is enough, as where the
+// difference is compared with an interval (a timestamp less an interval is no interval).
+bool timestamp_difference(const Expression& e, bool either) {
+  const BinaryOp* d = without_parens(e).get_if<Kind::Sub>();
+  if (!d || stands_for_interval(d->right) || stands_for_interval(d->left)) return false;
+  const auto shown = [](const Expression& x) { return shows_timestamp(x) || shows_date(x); };
+  if (!shows_timestamp(d->left) && !shows_timestamp(d->right)) return false;
+  return either ? !shows_number(d->left) && !shows_number(d->right) : shown(d->left) && shown(d->right);
+}
+
+// The parts of such an interval the targets' EXTRACT rules compute from the time between its ends.
+bool reads_difference_part(const DateTimeField& f) {
+  return f.is<DateTimeField::Epoch>() || f.is<DateTimeField::Day>() || f.is<DateTimeField::Hour>() ||
+         f.is<DateTimeField::Minute>() || f.is<DateTimeField::Second>();
+}
+
+bool reads_a_difference(const Expression& node) {
+  if (const ExtractFunc* x = node.get_if<Kind::Extract>()) return reads_difference_part(x->field);
+  const Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "DATE_PART") || !string_text(f->args[0])) return false;
+  const std::string part = literal_string_value_upper(f->args[0]);
+  return part == "EPOCH" || part == "DAY" || part == "HOUR" || part == "MINUTE" || part == "SECOND";
+}
+
+// An interval literal whose length compares as its seconds since 1970 count it: days and times of
+// day (a year's epoch is 365.25 days, its length in a comparison 360).
+bool interval_of_days_and_times(const Expression& e) {
+  const Interval* iv = without_parens(e).get_if<Kind::Interval>();
+  if (!iv || !iv->this_) return false;
+  std::string text;
+  if (const CompactText* t = string_text(*iv->this_)) text = std::string(t->view());
+  else if (const CompactText* n = number_text(*iv->this_)) text = std::string(n->view());
+  else return false;
+  if (iv->unit) {
+    const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
+    if (!simple) return false;
+    text += " " + std::string(variant_keyword(simple->unit));
+  }
+  const std::optional<IntervalValue> v = read_interval_text(text);
+  return v && v->months == 0;
+}
+
+Expression epoch_of(Expression x) {
+  ExtractFunc e;
+  e.field = DateTimeField(DateTimeField::Epoch{});
+  e.this_ = take_without_parens(std::move(x));
+  return Expression::make<Kind::Extract>(std::move(e));
+}
+
+constexpr std::array kComparisons{Kind::Eq, Kind::Neq, Kind::Lt, Kind::Lte, Kind::Gt, Kind::Gte};
+
+}  // namespace
+
+bool timestamp_differences_read(DialectType source, DialectType target) {
+  return kIntervalDifferenceSources.has(source) && (kMysqlPair | kSQLite).has(target);
+}
+
+// A comparison of such a difference with an interval of days and times compares their seconds,
+// which the EXTRACT rules compute; a difference no part is read of, nor compared so, is an interval
+// value the target has not got.
+Result<Expression> walk_timestamp_differences(Expression statement, DialectType target) {
+  Result<Expression> compared = rewrite_walk(std::move(statement), acting_on(kComparisons, [](Expression node) {
+                                               BinaryOp& b = *node.get_as<BinaryOp>();
+                                               const bool left = timestamp_difference(b.left, true) && interval_of_days_and_times(b.right);
+                                               const bool right = timestamp_difference(b.right, true) && interval_of_days_and_times(b.left);
+                                               if (!left && !right) return node;
+                                               b.left = epoch_of(std::move(b.left));
+                                               b.right = epoch_of(std::move(b.right));
+                                               return node;
+                                             }));
+  if (!compared) return compared;
+  const bool apart = xform::any_node_where(*compared, [](const Expression& e) {
+    if (e.is(Kind::Paren) || reads_a_difference(e)) return false;
+    bool found = false;
+    for_each_child(e, [&found](const Expression& child) { found = found || timestamp_difference(child, false); });
+    return found;
+  });
+  if (apart) return unexpected(Error::unsupported("an interval between two times", dialect_name(target)));
+  return compared;
 }
 
 Outcome interval_part_of_difference(Expression& node, const Pair& pair) {

@@ -62,6 +62,12 @@ bool timestamps_a_time_of_day(DialectType target);
 // refused by its name.
 bool interval_builders_only_as_steps(DialectType source, DialectType target);
 Result<Expression> walk_interval_builder_steps(Expression statement, DialectType target);
+
+// Where the source's time less a time is an interval and the target has no interval values: each
+// such difference compared with an interval of days and times compares their seconds; one whose
+// part no EXTRACT reads is refused by name.
+bool timestamp_differences_read(DialectType source, DialectType target);
+Result<Expression> walk_timestamp_differences(Expression statement, DialectType target);
 Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target);
 
 }  // namespace vernatic::normalise
