@@ -102,8 +102,8 @@ Result<Expression> dates_stay_dates_pass(Expression statement, const PassArgs& a
   return normalise::walk_dates_stay_dates(std::move(statement), args.source, args.target);
 }
 
-Result<Expression> interval_builder_steps_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_interval_builder_steps(std::move(statement), args.target);
+Result<Expression> interval_steps_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_interval_steps(std::move(statement), args.source, args.target);
 }
 
 Result<Expression> timestamp_differences_pass(Expression statement, const PassArgs& args) {

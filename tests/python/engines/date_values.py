@@ -1201,6 +1201,8 @@ for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb"
                                 ("postgres", "{v} + CASE WHEN {v} IS NULL THEN NULL ELSE INTERVAL '1 day' END", "timestamp"),
                                 ("duckdb", "{v} - COALESCE(NULL, INTERVAL 2 HOUR)", "timestamp"),
                                 ("postgres", "{v} - (INTERVAL '2 hours')", "timestamp"), ("postgres", "(INTERVAL '1 day') + {v}", "date"),
+                                ("duckdb", "(INTERVAL 2 HOUR) + {v}", "timestamp"), ("postgres", "{v} + ((INTERVAL '1 month'))", "date"),
+                                ("duckdb", "{v} - (INTERVAL '1 year')", "date"),
                                 ("postgres", "CAST(INTERVAL '90 minutes' AS TEXT)", "bare null"),
                                 ("postgres", "EXTRACT(EPOCH FROM INTERVAL '1 day 2 hours')", "bare null")):
     row("interval-values", template.format(v="x"), dialect, template, kind)

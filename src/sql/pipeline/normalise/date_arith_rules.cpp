@@ -1064,9 +1064,10 @@ constexpr std::array kIntervalBuilders{
 };
 
 // Targets that read an interval only as a date's step (MySQL) or read none (SQLite, whose date
-// rules write a step as a modifier): there a builder standing as a step is made the step's interval
-// before the rules read the sum, and one standing anywhere else is refused by its own name, since
-// the interval it would make is refused there and MySQL's own TO_DAYS and TO_SECONDS count otherwise.
+// rules write a step as a modifier): there a step's interval is unbracketed before the rules read
+// the sum, which take a bracketed one for a count of days, and a builder standing as a step is made
+// the step's interval; one standing anywhere else is refused by its own name, since the interval it
+// would make is refused there and MySQL's own TO_DAYS and TO_SECONDS count otherwise.
 constexpr DialectSet kIntervalBuildersOnlyAsSteps = DialectSet::of(D::MySQL, D::SQLite);
 
 const IntervalBuilder* interval_builder_of(const Expression& e) {
@@ -1118,18 +1119,24 @@ Outcome interval_builder(Expression& node, const Pair& pair) {
 
 }  // namespace
 
-bool interval_builders_only_as_steps(DialectType source, DialectType target) {
-  return kIntervalBuilderSources.has(source) && kIntervalBuildersOnlyAsSteps.has(target);
+bool interval_steps_read(DialectType source, DialectType target) {
+  return source != target && kIntervalBuildersOnlyAsSteps.has(target);
 }
 
-Result<Expression> walk_interval_builder_steps(Expression statement, DialectType target) {
-  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub, Kind::Function}, [](Expression node) {
-                                              for (Expression* slot : step_slots(node))
-                                                if (const IntervalBuilder* b = interval_builder_of(without_parens(*slot)))
+Result<Expression> walk_interval_steps(Expression statement, DialectType source, DialectType target) {
+  const bool builds = kIntervalBuilderSources.has(source);
+  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub, Kind::Function}, [builds](Expression node) {
+                                              for (Expression* slot : step_slots(node)) {
+                                                const Expression& inner = without_parens(*slot);
+                                                if (inner.is(Kind::Interval)) {
+                                                  if (slot->is(Kind::Paren)) *slot = take_without_parens(std::move(*slot));
+                                                } else if (const IntervalBuilder* b = builds ? interval_builder_of(inner) : nullptr) {
                                                   *slot = built_interval(*b, take_without_parens(std::move(*slot)));
+                                                }
+                                              }
                                               return node;
                                             }));
-  if (!stepped) return stepped;
+  if (!stepped || !builds) return stepped;
   std::string apart;
   if (xform::any_node_where(*stepped, [&apart](const Expression& e) {
         const IntervalBuilder* b = interval_builder_of(e);
