@@ -1206,6 +1206,11 @@ for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb"
                                 ("postgres", "CAST(INTERVAL '90 minutes' AS TEXT)", "bare null"),
                                 ("postgres", "EXTRACT(EPOCH FROM INTERVAL '1 day 2 hours')", "bare null")):
     row("interval-values", template.format(v="x"), dialect, template, kind)
+# A date or timestamp plus a time of day is the timestamp that time later, on either side of the sum.
+for dialect, template, kind in (("postgres", "{v} + TIME '12:30:15'", "timestamp"), ("postgres", "TIME '23:59:59.5' + {v}", "date"),
+                                ("postgres", "{v} + CAST('00:00:01' AS TIME)", "timestamp"), ("duckdb", "{v} + TIME '23:30:00'", "date"),
+                                ("duckdb", "TIME '00:00:00' + {v}", "date")):
+    row("time-of-day", "time added: " + template, dialect, template, kind)
 # A frame of a span of time over the table's timestamps, in a window's own clause and a named window: MariaDB and
 # SQLite read only a number as a RANGE frame's offset and refuse it by name.
 _FRAMED = "(SELECT SUM(c) FROM (SELECT COUNT(*) OVER {w} AS c FROM " + COLUMN_TABLE + "{named}) f)"

@@ -2024,7 +2024,49 @@ Outcome time_minus_time(Expression& node, const Pair& pair) {
   return Outcome::done(call("TO_MICROSECONDS", args_of(std::move(us))));
 }
 
-constexpr std::array kDateOperators{&date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
+// Sources whose date or timestamp plus a time of day is the timestamp that time after it. MySQL's
+// plus would sum their digits and SQLite's their years, and DuckDB adds a time to a date only:
+// MySQL gets TIMESTAMP(x, time), which adds the time, SQLite the time as a modifier of the text,
+// and DuckDB the time's microseconds as an interval.
+constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB;
+constexpr DialectSet kTimeOnADateTargets = kMySQL | kSQLite | kDuckDB;
+
+bool adds_a_time_to_a_date(const Expression& node) {
+  if (!node.is(Kind::Add)) return false;
+  const BinaryOp& b = node.get<Kind::Add>();
+  const auto dated = [](const Expression& x) { return shows_date(x) || shows_timestamp(x); };
+  return (shows_time_of_day(b.right) && dated(b.left)) || (shows_time_of_day(b.left) && dated(b.right));
+}
+
+// A time of day's own text: a TIME literal's, or what a cast to TIME reads.
+Expression time_text(Expression t) {
+  Expression x = take_without_parens(std::move(t));
+  if (const Literal* lit = x.get_if<Kind::Literal>())
+    if (const auto* t = lit->get_if<Literal::Time>()) return str_lit(t->_0.view());
+  if (Cast* c = x.get_if<Kind::Cast>(); c && c->to.is<DT::Time>()) return std::move(c->this_);
+  return x;
+}
+
+Outcome time_of_day_on_a_date(Expression& node, const Pair& pair) {
+  if (!pair.from(kTimeOnADateSources) || !pair.to(kTimeOnADateTargets) || pair.source == pair.target ||
+      !adds_a_time_to_a_date(node))
+    return Outcome::decline();
+  BinaryOp& b = node.get<Kind::Add>();
+  const bool time_right = shows_time_of_day(b.right);
+  Expression day = std::move(time_right ? b.left : b.right);
+  Expression time = std::move(time_right ? b.right : b.left);
+  if (pair.to(kMySQL)) return Outcome::done(call("TIMESTAMP", args_of(std::move(day), take_without_parens(std::move(time)))));
+  if (pair.to(kDuckDB))
+    return Outcome::done(binary<Kind::Add>(std::move(day), call("TO_MICROSECONDS", args_of(call("EPOCH_US", args_of(std::move(time)))))));
+  DPipe plus;
+  plus.this_ = str_lit("+");
+  plus.expression = time_text(std::move(time));
+  Expression modifier = Expression::make<Kind::DPipe>(std::move(plus));
+  Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), sqlite_time_text(std::move(day)), std::move(modifier)));
+  return Outcome::done(call("RTRIM", args_of(call("RTRIM", args_of(std::move(text), str_lit("0"))), str_lit("."))));
+}
+
+constexpr std::array kDateOperators{&time_of_day_on_a_date, &date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
                                     &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle,
                                     &time_of_day_step, &time_minus_time};
 
@@ -2069,6 +2111,7 @@ bool adds_an_interval(const Expression& node) {
   return b.right.is(Kind::Interval) || (!node.is(Kind::Sub) && b.left.is(Kind::Interval));
 }
 constexpr std::array kScreens{
+    RuleScreen{&time_of_day_on_a_date, &adds_a_time_to_a_date},
     RuleScreen{&date_digits_in_arithmetic, &adds_a_number_to_a_date},
     RuleScreen{&date_minus_date_literal, &subtracts_a_shown_date},
     RuleScreen{&date_literal_plus_days, &moves_a_date_by_days},
