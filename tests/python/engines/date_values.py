@@ -981,6 +981,8 @@ for dialect, template, rule in (
         ("postgres", "{v} + INTERVAL '20 minutes'", None), ("postgres", "{v} - INTERVAL '2 hours'", None),
         ("duckdb", "{v} + INTERVAL 20 MINUTE", None), ("duckdb", "{v} - INTERVAL (2) HOUR", None),
         ("postgres", "CAST({v} AS TIME) + INTERVAL '90 seconds'", None),
+        # MySQL's TIME runs on past midnight and below zero.
+        ("mysql", "{v} + INTERVAL 20 MINUTE", None), ("mysql", "INTERVAL 1 HOUR + {v}", None), ("mysql", "{v} - INTERVAL 2 HOUR", None),
         ("tsql", "DATEADD(minute, 20, {v})", time_step(minutes=20)), ("tsql", "DATEADD(hour, -2, {v})", time_step(hours=-2)),
         ("snowflake", "DATEADD(second, 3600, {v})", time_step(hours=1))):
     row("time-of-day", "time " + template.format(v="x"), dialect, template, "time", rule)

@@ -1999,6 +1999,26 @@ Outcome time_of_day_step(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(moved), DataType(DT::Time{})));
 }
 
+// MySQL's TIME holds more than a day, so its step runs past midnight ('23:30:00' and 45 minutes are
+// '24:15:00'), where PostgreSQL's and DuckDB's TIME wraps: there the time is taken as the interval
+// from midnight, which runs on alike. SQLite, whose times are texts of a day, has no such value.
+constexpr DialectSet kTimesRunOnFor = kPostgreSQL | kDuckDB | kSQLite;
+
+Outcome time_runs_on(Expression& node, const Pair& pair) {
+  if (!pair.from(kMysqlPair) || !pair.to(kTimesRunOnFor)) return Outcome::decline();
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool right = b.right.is(Kind::Interval);
+  Expression& time = right ? b.left : b.right;
+  const Expression& step = right ? b.right : b.left;
+  if ((!right && minus) || !step.is(Kind::Interval) || !shows_time_of_day(time)) return Outcome::decline();
+  if (pair.to(kSQLite)) return refused("a step of a TIME, which runs past midnight", pair);
+  Expression t = take_without_parens(std::move(time));
+  time = pair.to(kDuckDB) ? call("TO_MICROSECONDS", args_of(call("EPOCH_US", args_of(std::move(t)))))
+                          : cast_node(std::move(t), DataType(DT::Interval{}));
+  return Outcome::keep();
+}
+
 // Sources whose time of day less another is the interval between them. MySQL's minus would take
 // their digits (133000), SQLite's their hours and DuckDB has none: MySQL and DuckDB get the
 // interval of the seconds between them (which MySQL reads only as a step), and SQLite, with no
@@ -2068,7 +2088,7 @@ Outcome time_of_day_on_a_date(Expression& node, const Pair& pair) {
 
 constexpr std::array kDateOperators{&time_of_day_on_a_date, &date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
                                     &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle,
-                                    &time_of_day_step, &time_minus_time};
+                                    &time_of_day_step, &time_runs_on, &time_minus_time};
 
 // The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
 // an interval, is what most scripts add.
@@ -2119,6 +2139,7 @@ constexpr std::array kScreens{
     RuleScreen{&month_sum_for_oracle, &moves_a_date_by_months},
     RuleScreen{&interval_sum_for_oracle, &adds_an_interval},
     RuleScreen{&time_of_day_step, &adds_an_interval},
+    RuleScreen{&time_runs_on, &adds_an_interval},
     RuleScreen{&time_minus_time, &subtracts_times},
 };
 
