@@ -858,6 +858,11 @@ for dialect, template in (
         ("postgres", "CAST({v} AS TIMESTAMP(3))"), ("duckdb", "CAST({v} AS TIMESTAMP_S)"),
         ("duckdb", "CAST({v} AS TIMESTAMP_MS)"), ("duckdb", "CAST({v} AS TIMESTAMP_NS)")):
     row("precision", template.format(v="x"), dialect, template, "precise timestamp")
+# The time of day of the same timestamps as a TIME of some digits of a second: DuckDB's TIME takes none and
+# holds six, and refuses fewer by name.
+for template in ("CAST(CAST({v} AS TIMESTAMP) AS TIME(6))", "CAST(CAST({v} AS TIMESTAMP) AS TIME(3))",
+                 "CAST(CAST({v} AS TIMESTAMP) AS TIME(0))"):
+    row("precision", template.format(v="x"), "postgres", template, "precise timestamp")
 
 # A date built from its fields.
 for dialect, template in (("postgres", "MAKE_DATE({y}, {m}, {d})"), ("duckdb", "MAKE_DATE({y}, {m}, {d})"),
