@@ -102,6 +102,14 @@ Result<Expression> dates_stay_dates_pass(Expression statement, const PassArgs& a
   return normalise::walk_dates_stay_dates(std::move(statement), args.source, args.target);
 }
 
+Result<Expression> interval_steps_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_interval_steps(std::move(statement), args.source, args.target);
+}
+
+Result<Expression> timestamp_differences_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_timestamp_differences(std::move(statement), args.target);
+}
+
 Result<Expression> times_of_day_on_a_day_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_times_of_day_on_a_day(std::move(statement), args.target);
 }

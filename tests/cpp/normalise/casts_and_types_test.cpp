@@ -74,9 +74,9 @@ TEST(NormaliserTypes, SourceTypeNames) {
        "SELECT CAST(x AS DECIMAL(19, 4)), CAST(TRUNC(CAST(x AS DECIMAL)) AS SMALLINT), CAST(x AS DOUBLE PRECISION), "
        "CAST(x AS DECIMAL(10, 2)), "
        "CAST(x AS VARCHAR(36)), CAST(x AS TIMESTAMP(3))"},
-      {T::TSQL, T::DuckDB, "SELECT CAST(x AS TINYINT), CAST(x AS SMALLMONEY), CAST(x AS IMAGE), CAST(x AS TIME(3))",
+      {T::TSQL, T::DuckDB, "SELECT CAST(x AS TINYINT), CAST(x AS SMALLMONEY), CAST(x AS IMAGE), CAST(x AS TIME(7))",
        "SELECT CAST(TRUNC(CAST(x AS DECIMAL(38, 10))) AS UTINYINT), CAST(x AS DECIMAL(10, 4)), CAST(x AS BLOB), "
-       "CAST(x AS TIME(3))"},
+       "CAST(x AS TIME)"},
       // T-SQL's FLOAT(30) holds 8 bytes (25 bits and more), which Spark's 32-bit FLOAT does not.
       {T::TSQL, T::Spark,
        "SELECT CAST(x AS INTEGER), CAST(x AS FLOAT(30)), CAST(x AS DATETIMEOFFSET), CAST(x AS UNIQUEIDENTIFIER)",

@@ -254,6 +254,8 @@ TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
       "SELECT CURRENT_DATE - 1, DATE '2020-01-01' + 7, TIME(a), DATE('now') FROM t",
       // a time of day less another, and less a number
       "SELECT TIME '10:00:00' - TIME '09:00:00', CAST(a AS TIME) - 1 FROM t",
+      // a date plus a time of day
+      "SELECT DATE '2020-01-01' + TIME '10:00:00', TIME '10:00:00' + INTERVAL 1 HOUR FROM t",
   };
   struct Screened {
     Rule rule;

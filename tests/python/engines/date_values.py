@@ -532,6 +532,14 @@ for dialect in ("postgres", "duckdb"):
     for part in ("DAY", "HOUR", "MINUTE", "SECOND"):
         row("difference", f"{part.lower()} part of an interval", dialect, f"EXTRACT({part} FROM {{b}} - {{a}})", "pair")
     row("difference", "hour part of an interval by DATE_PART", dialect, "DATE_PART('hour', {b} - {a})", "pair")
+# The same interval compared with an interval of days and times, on either side, and read from a timestamp less a
+# date; the interval itself, which MySQL and SQLite hold no value of, is refused there by name.
+for dialect in ("postgres", "duckdb"):
+    for template in ("{b} - {a} > INTERVAL '1 hour'", "{b} - {a} <= INTERVAL '1 day 2 hours'",
+                     "INTERVAL '30 minutes' < ({b} - {a})", "{b} - {a} = INTERVAL '2 seconds'",
+                     "EXTRACT(HOUR FROM {b} - CAST({a} AS DATE))", "EXTRACT(EPOCH FROM CAST({b} AS DATE) - {a})",
+                     "{b} - {a}", "CASE WHEN {a} IS NULL THEN NULL ELSE {b} - {a} END"):
+        row("difference", "interval between times: " + template, dialect, template, "pair")
 # Spark's ADD_MONTHS gives a date, a timestamp's time of day dropped.
 row("months", "of a timestamp", "spark", "ADD_MONTHS({v}, 1)", "timestamp", lambda v: add_months(v.date(), 1))
 # The last day of a week, quarter or year: Snowflake's weeks from Monday, BigQuery's WEEK from Sunday,
@@ -850,6 +858,11 @@ for dialect, template in (
         ("postgres", "CAST({v} AS TIMESTAMP(3))"), ("duckdb", "CAST({v} AS TIMESTAMP_S)"),
         ("duckdb", "CAST({v} AS TIMESTAMP_MS)"), ("duckdb", "CAST({v} AS TIMESTAMP_NS)")):
     row("precision", template.format(v="x"), dialect, template, "precise timestamp")
+# The time of day of the same timestamps as a TIME of some digits of a second: DuckDB's TIME takes none and
+# holds six, and refuses fewer by name.
+for template in ("CAST(CAST({v} AS TIMESTAMP) AS TIME(6))", "CAST(CAST({v} AS TIMESTAMP) AS TIME(3))",
+                 "CAST(CAST({v} AS TIMESTAMP) AS TIME(0))"):
+    row("precision", template.format(v="x"), "postgres", template, "precise timestamp")
 
 # A date built from its fields.
 for dialect, template in (("postgres", "MAKE_DATE({y}, {m}, {d})"), ("duckdb", "MAKE_DATE({y}, {m}, {d})"),
@@ -973,6 +986,8 @@ for dialect, template, rule in (
         ("postgres", "{v} + INTERVAL '20 minutes'", None), ("postgres", "{v} - INTERVAL '2 hours'", None),
         ("duckdb", "{v} + INTERVAL 20 MINUTE", None), ("duckdb", "{v} - INTERVAL (2) HOUR", None),
         ("postgres", "CAST({v} AS TIME) + INTERVAL '90 seconds'", None),
+        # MySQL's TIME runs on past midnight and below zero.
+        ("mysql", "{v} + INTERVAL 20 MINUTE", None), ("mysql", "INTERVAL 1 HOUR + {v}", None), ("mysql", "{v} - INTERVAL 2 HOUR", None),
         ("tsql", "DATEADD(minute, 20, {v})", time_step(minutes=20)), ("tsql", "DATEADD(hour, -2, {v})", time_step(hours=-2)),
         ("snowflake", "DATEADD(second, 3600, {v})", time_step(hours=1))):
     row("time-of-day", "time " + template.format(v="x"), dialect, template, "time", rule)
@@ -1172,6 +1187,14 @@ for builder, kind in (("to_days(3)", "date column"), ("to_hours(id)", "timestamp
     column = "d" if kind == "date column" else "ts"
     for template in (f"{column} + {builder}", f"{column} - {builder}"):
         row("intervals", template, "duckdb", template, kind)
+# The same builders at the other places a step stands: before the date, as DATE_ADD's step, in brackets, and
+# inside a larger expression; apart from a step MySQL and SQLite refuse them by their own names.
+for template, kind in (("to_days(id) + d", "date column"), ("to_hours(2) + ts", "timestamp column"),
+                       ("DATE_ADD(ts, to_minutes(id * 45))", "timestamp column"), ("DATE_ADD(d, to_months(1))", "date column"),
+                       ("ts - (to_seconds(90))", "timestamp column"), ("d + (to_weeks(1))", "date column"),
+                       ("CAST(d + to_days(1) AS DATE) - to_months(id)", "date column"),
+                       ("COALESCE(ts + to_hours(id), ts)", "timestamp column")):
+    row("intervals", template, "duckdb", template, kind)
 # A step whose count is a column: DuckDB reads a computed count before the unit only in brackets.
 for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("DATE_SUB(d, INTERVAL id MONTH)", "date column"),
                        ("ts + INTERVAL id - 3 HOUR", "timestamp column")):
@@ -1180,13 +1203,21 @@ for template, kind in (("DATE_ADD(ts, INTERVAL id DAY)", "timestamp column"), ("
 # intervals are steps only (MySQL) or that have none (SQLite) refuse it by name; where it stands as a step
 # inside another expression, or in brackets, the step's value is the source's.
 for dialect, template, kind in (("duckdb", "to_days(3)", "bare null"), ("duckdb", "to_hours(2) + to_minutes(30)", "bare null"),
+                                ("duckdb", "(to_weeks(1))", "bare null"),
                                 ("postgres", "INTERVAL '1 day 2 hours'", "bare null"), ("postgres", "-INTERVAL '3 days'", "bare null"),
                                 ("postgres", "{v} + CASE WHEN {v} IS NULL THEN NULL ELSE INTERVAL '1 day' END", "timestamp"),
                                 ("duckdb", "{v} - COALESCE(NULL, INTERVAL 2 HOUR)", "timestamp"),
                                 ("postgres", "{v} - (INTERVAL '2 hours')", "timestamp"), ("postgres", "(INTERVAL '1 day') + {v}", "date"),
+                                ("duckdb", "(INTERVAL 2 HOUR) + {v}", "timestamp"), ("postgres", "{v} + ((INTERVAL '1 month'))", "date"),
+                                ("duckdb", "{v} - (INTERVAL '1 year')", "date"),
                                 ("postgres", "CAST(INTERVAL '90 minutes' AS TEXT)", "bare null"),
                                 ("postgres", "EXTRACT(EPOCH FROM INTERVAL '1 day 2 hours')", "bare null")):
     row("interval-values", template.format(v="x"), dialect, template, kind)
+# A date or timestamp plus a time of day is the timestamp that time later, on either side of the sum.
+for dialect, template, kind in (("postgres", "{v} + TIME '12:30:15'", "timestamp"), ("postgres", "TIME '23:59:59.5' + {v}", "date"),
+                                ("postgres", "{v} + CAST('00:00:01' AS TIME)", "timestamp"), ("duckdb", "{v} + TIME '23:30:00'", "date"),
+                                ("duckdb", "TIME '00:00:00' + {v}", "date")):
+    row("time-of-day", "time added: " + template, dialect, template, kind)
 # A frame of a span of time over the table's timestamps, in a window's own clause and a named window: MariaDB and
 # SQLite read only a number as a RANGE frame's offset and refuse it by name.
 _FRAMED = "(SELECT SUM(c) FROM (SELECT COUNT(*) OVER {w} AS c FROM " + COLUMN_TABLE + "{named}) f)"

@@ -13,6 +13,7 @@
 
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
@@ -606,7 +607,11 @@ Expression sqlite_time_text(Expression x) {
   const bool clock_type = c->to.is<DT::Timestamp>() || c->to.is<DT::Date>() ||
                           (custom && (iequals(custom->name, "datetime") || iequals(custom->name, "datetime2")));
   if (!clock_type) return x;
+  // A date of a value that may hold a time of day is that value's day; a date's own text is itself.
+  const CompactText* text = string_text(without_parens(c->this_));
+  const bool drops_time = c->to.is<DT::Date>() && !(text && text->view().size() <= 10);
   Expression inner = std::move(c->this_);
+  if (drops_time) return call("DATE", args_of(std::move(inner)));
   return inner;
 }
 
@@ -1058,19 +1063,91 @@ constexpr std::array kIntervalBuilders{
     IntervalBuilder{"TO_MICROSECONDS", IntervalUnit::Microsecond, 1},
 };
 
+// Targets that read an interval only as a date's step (MySQL) or read none (SQLite, whose date
+// rules write a step as a modifier): there a step's interval is unbracketed before the rules read
+// the sum, which take a bracketed one for a count of days, and a builder standing as a step is made
+// the step's interval; one standing anywhere else is refused by its own name, since the interval it
+// would make is refused there and MySQL's own TO_DAYS and TO_SECONDS count otherwise.
+constexpr DialectSet kIntervalBuildersOnlyAsSteps = DialectSet::of(D::MySQL, D::SQLite);
+
+const IntervalBuilder* interval_builder_of(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || f->args.size() != 1) return nullptr;
+  for (const IntervalBuilder& b : kIntervalBuilders)
+    if (normalise::iequals(f->name, b.name)) return &b;
+  return nullptr;
+}
+
+bool stands_for_interval(const Expression& e) {
+  const Expression& x = without_parens(e);
+  return x.is(Kind::Interval) || interval_builder_of(x);
+}
+
+// The slots of a node where an interval, bracketed or not, is a date's step: either side of a sum
+// whose other side is no interval, the right of a difference, the second argument of DATE_ADD.
+std::vector<Expression*> step_slots(Expression& node) {
+  if (node.is(Kind::Add)) {
+    BinaryOp& b = node.get<Kind::Add>();
+    if (stands_for_interval(b.left) == stands_for_interval(b.right)) return {};
+    return {stands_for_interval(b.left) ? &b.left : &b.right};
+  }
+  if (node.is(Kind::Sub)) {
+    BinaryOp& b = node.get<Kind::Sub>();
+    if (stands_for_interval(b.left)) return {};
+    return {&b.right};
+  }
+  if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 2 && normalise::iequals(f->name, "DATE_ADD") &&
+                                                   !stands_for_interval(f->args[0]))
+    return {&f->args[1]};
+  return {};
+}
+
+Expression built_interval(const IntervalBuilder& b, Expression call) {
+  Expression n = std::move(call.get<Kind::Function>().args[0]);
+  if (b.times != 1) n = binary<Kind::Mul>(grouped_amount(std::move(n)), int_lit(b.times));
+  return interval_node(paren(std::move(n)), b.unit);
+}
+
 // An interval builder becomes the interval node, which each target writes as its own interval of a
 // computed count; the source's own dialect keeps the call.
 Outcome interval_builder(Expression& node, const Pair& pair) {
-  if (!pair.from(kIntervalBuilderSources) || pair.to(kIntervalBuilderSources) || argc(node) != 1) return Outcome::decline();
-  const Function& f = fn_of(node);
-  for (const IntervalBuilder& b : kIntervalBuilders) {
-    if (!normalise::iequals(f.name, b.name)) continue;
-    Expression n = take_arg(node, 0);
-    if (b.times != 1) n = binary<Kind::Mul>(grouped_amount(std::move(n)), int_lit(b.times));
-    return Outcome::done(interval_node(paren(std::move(n)), b.unit));
-  }
-  return Outcome::decline();
+  if (!pair.from(kIntervalBuilderSources) || pair.to(kIntervalBuilderSources)) return Outcome::decline();
+  const IntervalBuilder* b = interval_builder_of(node);
+  if (!b) return Outcome::decline();
+  return Outcome::done(built_interval(*b, std::move(node)));
 }
+
+}  // namespace
+
+bool interval_steps_read(DialectType source, DialectType target) {
+  return source != target && kIntervalBuildersOnlyAsSteps.has(target);
+}
+
+Result<Expression> walk_interval_steps(Expression statement, DialectType source, DialectType target) {
+  const bool builds = kIntervalBuilderSources.has(source);
+  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub, Kind::Function}, [builds](Expression node) {
+                                              for (Expression* slot : step_slots(node)) {
+                                                const Expression& inner = without_parens(*slot);
+                                                if (inner.is(Kind::Interval)) {
+                                                  if (slot->is(Kind::Paren)) *slot = take_without_parens(std::move(*slot));
+                                                } else if (const IntervalBuilder* b = builds ? interval_builder_of(inner) : nullptr) {
+                                                  *slot = built_interval(*b, take_without_parens(std::move(*slot)));
+                                                }
+                                              }
+                                              return node;
+                                            }));
+  if (!stepped || !builds) return stepped;
+  std::string apart;
+  if (xform::any_node_where(*stepped, [&apart](const Expression& e) {
+        const IntervalBuilder* b = interval_builder_of(e);
+        if (b) apart = b->name;
+        return b != nullptr;
+      }))
+    return unexpected(Error::unsupported(apart, dialect_name(target)));
+  return stepped;
+}
+
+namespace {
 
 Outcome to_days(Expression& node, const Pair& pair) {
   if (argc(node) != 1 || pair.from(kIntervalBuilderSources)) return Outcome::decline();
@@ -1563,10 +1640,16 @@ std::optional<Expression> oracle_fraction_of_days(BinaryOp& b, const Pair& pair)
 
 // x - DATE 'text', and DATE 'text' - x for an x the text does not show to be a number of days: the operand known to be
 // a date makes the minus a day count.
+// Sources where a time less a time is an interval of days and a time of day under a day, both
+// of the difference's sign: a timestamp less a date is one too, no count of days.
+constexpr DialectSet kIntervalDifferenceSources =
+    kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
+
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
   if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kDaySumTargets)) return Outcome::decline();
   BinaryOp& b = node.get<Kind::Sub>();
   if (std::optional<Expression> days = oracle_fraction_of_days(b, pair)) return Outcome::done(paren(std::move(*days)));
+  if (pair.from(kIntervalDifferenceSources) && (shows_timestamp(b.left) || shows_timestamp(b.right))) return Outcome::decline();
   const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
   const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
                     !b.right.is(Kind::Neg) && !shows_whole_number(b.right) &&
@@ -1607,6 +1690,8 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (!date_left && (minus || !shows_date(b.right))) return Outcome::decline();
   Expression& n = date_left ? b.right : b.left;
   if (n.is(Kind::Interval) || shows_date(n) || string_text(n)) return Outcome::decline();
+  // A date less a timestamp is the interval between them there, no step.
+  if (pair.from(kIntervalDifferenceSources) && shows_timestamp(n)) return Outcome::decline();
   // A fraction of a day moves the time of day there: the timestamp sum's rule writes it.
   if (pair.from(kTimestampDaySumSources) && fractional_count(n)) return Outcome::decline();
   std::optional<std::string> days = day_count_text(n);
@@ -1914,6 +1999,26 @@ Outcome time_of_day_step(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(moved), DataType(DT::Time{})));
 }
 
+// MySQL's TIME holds more than a day, so its step runs past midnight ('23:30:00' and 45 minutes are
+// '24:15:00'), where PostgreSQL's and DuckDB's TIME wraps: there the time is taken as the interval
+// from midnight, which runs on alike. SQLite, whose times are texts of a day, has no such value.
+constexpr DialectSet kTimesRunOnFor = kPostgreSQL | kDuckDB | kSQLite;
+
+Outcome time_runs_on(Expression& node, const Pair& pair) {
+  if (!pair.from(kMysqlPair) || !pair.to(kTimesRunOnFor)) return Outcome::decline();
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool right = b.right.is(Kind::Interval);
+  Expression& time = right ? b.left : b.right;
+  const Expression& step = right ? b.right : b.left;
+  if ((!right && minus) || !step.is(Kind::Interval) || !shows_time_of_day(time)) return Outcome::decline();
+  if (pair.to(kSQLite)) return refused("a step of a TIME, which runs past midnight", pair);
+  Expression t = take_without_parens(std::move(time));
+  time = pair.to(kDuckDB) ? call("TO_MICROSECONDS", args_of(call("EPOCH_US", args_of(std::move(t)))))
+                          : cast_node(std::move(t), DataType(DT::Interval{}));
+  return Outcome::keep();
+}
+
 // Sources whose time of day less another is the interval between them. MySQL's minus would take
 // their digits (133000), SQLite's their hours and DuckDB has none: MySQL and DuckDB get the
 // interval of the seconds between them (which MySQL reads only as a step), and SQLite, with no
@@ -1939,9 +2044,51 @@ Outcome time_minus_time(Expression& node, const Pair& pair) {
   return Outcome::done(call("TO_MICROSECONDS", args_of(std::move(us))));
 }
 
-constexpr std::array kDateOperators{&date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
+// Sources whose date or timestamp plus a time of day is the timestamp that time after it. MySQL's
+// plus would sum their digits and SQLite's their years, and DuckDB adds a time to a date only:
+// MySQL gets TIMESTAMP(x, time), which adds the time, SQLite the time as a modifier of the text,
+// and DuckDB the time's microseconds as an interval.
+constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB;
+constexpr DialectSet kTimeOnADateTargets = kMySQL | kSQLite | kDuckDB;
+
+bool adds_a_time_to_a_date(const Expression& node) {
+  if (!node.is(Kind::Add)) return false;
+  const BinaryOp& b = node.get<Kind::Add>();
+  const auto dated = [](const Expression& x) { return shows_date(x) || shows_timestamp(x); };
+  return (shows_time_of_day(b.right) && dated(b.left)) || (shows_time_of_day(b.left) && dated(b.right));
+}
+
+// A time of day's own text: a TIME literal's, or what a cast to TIME reads.
+Expression time_text(Expression t) {
+  Expression x = take_without_parens(std::move(t));
+  if (const Literal* lit = x.get_if<Kind::Literal>())
+    if (const auto* t = lit->get_if<Literal::Time>()) return str_lit(t->_0.view());
+  if (Cast* c = x.get_if<Kind::Cast>(); c && c->to.is<DT::Time>()) return std::move(c->this_);
+  return x;
+}
+
+Outcome time_of_day_on_a_date(Expression& node, const Pair& pair) {
+  if (!pair.from(kTimeOnADateSources) || !pair.to(kTimeOnADateTargets) || pair.source == pair.target ||
+      !adds_a_time_to_a_date(node))
+    return Outcome::decline();
+  BinaryOp& b = node.get<Kind::Add>();
+  const bool time_right = shows_time_of_day(b.right);
+  Expression day = std::move(time_right ? b.left : b.right);
+  Expression time = std::move(time_right ? b.right : b.left);
+  if (pair.to(kMySQL)) return Outcome::done(call("TIMESTAMP", args_of(std::move(day), take_without_parens(std::move(time)))));
+  if (pair.to(kDuckDB))
+    return Outcome::done(binary<Kind::Add>(std::move(day), call("TO_MICROSECONDS", args_of(call("EPOCH_US", args_of(std::move(time)))))));
+  DPipe plus;
+  plus.this_ = str_lit("+");
+  plus.expression = time_text(std::move(time));
+  Expression modifier = Expression::make<Kind::DPipe>(std::move(plus));
+  Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), sqlite_time_text(std::move(day)), std::move(modifier)));
+  return Outcome::done(call("RTRIM", args_of(call("RTRIM", args_of(std::move(text), str_lit("0"))), str_lit("."))));
+}
+
+constexpr std::array kDateOperators{&time_of_day_on_a_date, &date_digits_in_arithmetic, &date_minus_date_literal, &date_literal_plus_days,
                                     &timestamp_plus_days, &month_sum_for_oracle, &interval_sum_for_oracle,
-                                    &time_of_day_step, &time_minus_time};
+                                    &time_of_day_step, &time_runs_on, &time_minus_time};
 
 // The node tests the date operators' rules begin with, as data: a sum of numbers, or of a date and
 // an interval, is what most scripts add.
@@ -1984,6 +2131,7 @@ bool adds_an_interval(const Expression& node) {
   return b.right.is(Kind::Interval) || (!node.is(Kind::Sub) && b.left.is(Kind::Interval));
 }
 constexpr std::array kScreens{
+    RuleScreen{&time_of_day_on_a_date, &adds_a_time_to_a_date},
     RuleScreen{&date_digits_in_arithmetic, &adds_a_number_to_a_date},
     RuleScreen{&date_minus_date_literal, &subtracts_a_shown_date},
     RuleScreen{&date_literal_plus_days, &moves_a_date_by_days},
@@ -1991,6 +2139,7 @@ constexpr std::array kScreens{
     RuleScreen{&month_sum_for_oracle, &moves_a_date_by_months},
     RuleScreen{&interval_sum_for_oracle, &adds_an_interval},
     RuleScreen{&time_of_day_step, &adds_an_interval},
+    RuleScreen{&time_runs_on, &adds_an_interval},
     RuleScreen{&time_minus_time, &subtracts_times},
 };
 
@@ -2358,10 +2507,7 @@ Outcome last_day_of_period(Expression& node, const Pair& pair) {
 
 namespace {
 
-// Sources where a time less a time is an interval of days and a time of day under a day, both
-// of the difference's sign; DuckDB's second part is whole, PostgreSQL's keeps the fraction.
-constexpr DialectSet kIntervalDifferenceSources =
-    kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
+// DuckDB's second part of such an interval is whole, PostgreSQL's keeps the fraction.
 constexpr DialectSet kWholeSecondPartSources = kDuckDB;
 
 struct IntervalPart {
@@ -2414,6 +2560,90 @@ std::optional<Expression> interval_part_form(const DateTimeField& field, Express
   whole.this_ = std::move(count);
   whole.expression = int_lit(part->unit_us / per);
   return paren(Expression::make<Kind::IntDiv>(std::move(whole)));
+}
+
+namespace {
+
+// A time less a time whose value is the interval between them: a shown timestamp less a shown
+// timestamp or date, or the other way round. With `either`, one shown side is enough, as where the
+// difference is compared with an interval (a timestamp less an interval is no interval).
+bool timestamp_difference(const Expression& e, bool either) {
+  const BinaryOp* d = without_parens(e).get_if<Kind::Sub>();
+  if (!d || stands_for_interval(d->right) || stands_for_interval(d->left)) return false;
+  const auto shown = [](const Expression& x) { return shows_timestamp(x) || shows_date(x); };
+  if (!shows_timestamp(d->left) && !shows_timestamp(d->right)) return false;
+  return either ? !shows_number(d->left) && !shows_number(d->right) : shown(d->left) && shown(d->right);
+}
+
+// The parts of such an interval the targets' EXTRACT rules compute from the time between its ends.
+bool reads_difference_part(const DateTimeField& f) {
+  return f.is<DateTimeField::Epoch>() || f.is<DateTimeField::Day>() || f.is<DateTimeField::Hour>() ||
+         f.is<DateTimeField::Minute>() || f.is<DateTimeField::Second>();
+}
+
+bool reads_a_difference(const Expression& node) {
+  if (const ExtractFunc* x = node.get_if<Kind::Extract>()) return reads_difference_part(x->field);
+  const Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "DATE_PART") || !string_text(f->args[0])) return false;
+  const std::string part = literal_string_value_upper(f->args[0]);
+  return part == "EPOCH" || part == "DAY" || part == "HOUR" || part == "MINUTE" || part == "SECOND";
+}
+
+// An interval literal whose length compares as its seconds since 1970 count it: days and times of
+// day (a year's epoch is 365.25 days, its length in a comparison 360).
+bool interval_of_days_and_times(const Expression& e) {
+  const Interval* iv = without_parens(e).get_if<Kind::Interval>();
+  if (!iv || !iv->this_) return false;
+  std::string text;
+  if (const CompactText* t = string_text(*iv->this_)) text = std::string(t->view());
+  else if (const CompactText* n = number_text(*iv->this_)) text = std::string(n->view());
+  else return false;
+  if (iv->unit) {
+    const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
+    if (!simple) return false;
+    text += " " + std::string(variant_keyword(simple->unit));
+  }
+  const std::optional<IntervalValue> v = read_interval_text(text);
+  return v && v->months == 0;
+}
+
+Expression epoch_of(Expression x) {
+  ExtractFunc e;
+  e.field = DateTimeField(DateTimeField::Epoch{});
+  e.this_ = take_without_parens(std::move(x));
+  return Expression::make<Kind::Extract>(std::move(e));
+}
+
+constexpr std::array kComparisons{Kind::Eq, Kind::Neq, Kind::Lt, Kind::Lte, Kind::Gt, Kind::Gte};
+
+}  // namespace
+
+bool timestamp_differences_read(DialectType source, DialectType target) {
+  return kIntervalDifferenceSources.has(source) && (kMysqlPair | kSQLite).has(target);
+}
+
+// A comparison of such a difference with an interval of days and times compares their seconds,
+// which the EXTRACT rules compute; a difference no part is read of, nor compared so, is an interval
+// value the target has not got.
+Result<Expression> walk_timestamp_differences(Expression statement, DialectType target) {
+  Result<Expression> compared = rewrite_walk(std::move(statement), acting_on(kComparisons, [](Expression node) {
+                                               BinaryOp& b = *node.get_as<BinaryOp>();
+                                               const bool left = timestamp_difference(b.left, true) && interval_of_days_and_times(b.right);
+                                               const bool right = timestamp_difference(b.right, true) && interval_of_days_and_times(b.left);
+                                               if (!left && !right) return node;
+                                               b.left = epoch_of(std::move(b.left));
+                                               b.right = epoch_of(std::move(b.right));
+                                               return node;
+                                             }));
+  if (!compared) return compared;
+  const bool apart = xform::any_node_where(*compared, [](const Expression& e) {
+    if (e.is(Kind::Paren) || reads_a_difference(e)) return false;
+    bool found = false;
+    for_each_child(e, [&found](const Expression& child) { found = found || timestamp_difference(child, false); });
+    return found;
+  });
+  if (apart) return unexpected(Error::unsupported("an interval between two times", dialect_name(target)));
+  return compared;
 }
 
 Outcome interval_part_of_difference(Expression& node, const Pair& pair) {

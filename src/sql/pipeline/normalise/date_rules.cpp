@@ -553,9 +553,7 @@ constexpr std::array kIsoPartCall{&iso_part_call};
 // and an epoch counts a year as 365.25 days and a month as 30.
 constexpr DialectSet kIntervalLessTargets = kMysqlFamily | kSQLite | DialectSet::of(D::TiDB);
 
-struct IntervalValue {
-  std::int64_t months = 0, days = 0, micros = 0;
-};
+}  // namespace
 
 std::optional<IntervalValue> read_interval_text(std::string_view text) {
   IntervalValue v;
@@ -605,6 +603,8 @@ std::optional<IntervalValue> read_interval_text(std::string_view text) {
   }
   return v;
 }
+
+namespace {
 
 Outcome interval_literal_part(Expression& node, const Pair& pair) {
   if (!pair.to(kIntervalLessTargets) || !pair.from(kPostgreSQL | kDuckDB)) return Outcome::decline();

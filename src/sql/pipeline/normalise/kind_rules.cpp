@@ -130,6 +130,26 @@ Outcome time_with_fraction_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// Targets whose TIME takes no digits of a second and holds microseconds: a TIME of six digits is
+// their TIME. Targets whose TIME of fewer digits is not the rounding sources': MariaDB's cuts the
+// fraction, SQLite's time is the text as written. A TIME of fewer digits, which the source rounds
+// (past midnight at the day's end), is refused there by name.
+constexpr DialectSet kTimeWithoutDigits = DialectSet::of(D::DuckDB);
+constexpr DialectSet kTimeDigitsNotRounded = DialectSet::of(D::MySQL, D::SQLite);
+
+Outcome time_digits_for_bare_time(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  auto* t = c.to.get_if<DT::Time>();
+  if (!t || !t->precision || t->timezone || pair.source == pair.target) return Outcome::decline();
+  const bool bare = pair.to(kTimeWithoutDigits);
+  if (!bare && !(pair.to(kTimeDigitsNotRounded) && pair.from(kRoundsToNamedDigits))) return Outcome::decline();
+  if (*t->precision < 6)
+    return Outcome::done(unexpected(Error::unsupported("TIME(" + std::to_string(*t->precision) + ")", dialect_name(pair.target))));
+  if (!bare) return Outcome::decline();
+  t->precision.reset();
+  return Outcome::done(std::move(node));
+}
+
 // MySQL's bare DATETIME cast rounds to whole seconds; these targets' bare TIMESTAMP keeps the
 // fraction, their TIMESTAMP(0) rounds it. SQLite still has the type by MySQL's name here.
 Outcome whole_second_timestamp_cast(Expression& node, const Pair& pair) {
@@ -3586,6 +3606,7 @@ constexpr std::array kCastRules{
     &duckdb_unit_timestamp,
     &rounded_for_varying_target,
     &timestamp_as_datetime,
+    &time_digits_for_bare_time,
     &time_with_fraction_for_mysql,
     &whole_second_timestamp_cast,
     &millisecond_cast_for_sqlite,

@@ -133,6 +133,12 @@ inline constexpr DialectSet kTruncToDaySources =
 // An operand whose text shows a date or a timestamp (a literal, a cast, the current date or time, a
 // call giving a date); a bare column's type is not known.
 bool shows_date_or_time(const Expression& e);
+// An interval's text as PostgreSQL and DuckDB read it ('1 day 2 hours', '90 minutes'): months (a
+// year twelve), days and the time of day apart; nothing for a text it does not read.
+struct IntervalValue {
+  std::int64_t months = 0, days = 0, micros = 0;
+};
+std::optional<IntervalValue> read_interval_text(std::string_view text);
 // An operand whose text shows a number; a bare column's type is not known.
 bool shows_number(const Expression& e);
 // The week of the year of x as a source numbering its weeks from Sunday counts it (MySQL's and

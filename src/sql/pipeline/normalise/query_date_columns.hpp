@@ -56,6 +56,18 @@ Result<Expression> walk_dates_stay_dates(Expression statement, DialectType sourc
 // Where the target reads no time of day as a timestamp; each such cast of a time of day the text
 // shows (MySQL: its DATE_FORMAT of one), as that time on a day.
 bool timestamps_a_time_of_day(DialectType target);
+
+// Where the target reads an interval only as a date's step: each step's interval is unbracketed,
+// and where the source's TO_DAYS, TO_HOURS and the like build one, each that is a step becomes its
+// interval and one standing elsewhere is refused by its name.
+bool interval_steps_read(DialectType source, DialectType target);
+Result<Expression> walk_interval_steps(Expression statement, DialectType source, DialectType target);
+
+// Where the source's time less a time is an interval and the target has no interval values: each
+// such difference compared with an interval of days and times compares their seconds; one whose
+// part no EXTRACT reads is refused by name.
+bool timestamp_differences_read(DialectType source, DialectType target);
+Result<Expression> walk_timestamp_differences(Expression statement, DialectType target);
 Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target);
 
 }  // namespace vernatic::normalise
