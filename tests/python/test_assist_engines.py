@@ -1633,6 +1633,11 @@ CALL_NAMES = [
     ("postgres", "SELECT id FROM orders WHERE su| > 1", "SUM", "sum(total)", False),
     ("duckdb", "SELECT id FROM orders WHERE su| > 1", "SUM", "sum(total)", False),
     ("postgres", "SELECT id FROM orders WHERE coa| IS NULL", "COALESCE", "coalesce(total, 0)", True),
+    # SQLite's MIN and MAX of several values are a row's, in a condition as anywhere; PostgreSQL's only aggregate.
+    ("sqlite", "SELECT id FROM orders WHERE mi| > 1", "MIN", "min(total, 2)", True),
+    ("sqlite", "SELECT id FROM orders WHERE ma| > 1", "MAX", "max(total, id)", True),
+    ("sqlite", "SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id AND ma| > 1", "MAX", "max(o.total, u.id)", True),
+    ("postgres", "SELECT id FROM orders WHERE mi| > 1", "MIN", "min(total)", False),
     ("postgres", "SELECT id FROM orders WHERE low| = 'open'", "LOWER", "lower(status)", True),
     ("postgres", "SELECT status FROM orders GROUP BY status HAVING cou| > 1", "COUNT", "count(*)", True),
     ("postgres", "SELECT status FROM orders GROUP BY cou|", "COUNT", "count(*)", False),
@@ -2034,6 +2039,15 @@ REPAIRS = [
      "ON s.user_id = u.id",
      "SELECT u.name, s.total FROM users u JOIN (SELECT user_id, sum(total) AS total FROM orders GROUP BY user_id) s "
      "ON s.user_id = u.id"),
+    # Two neighbouring letters of a short name of the query's own swapped: a WITH query's column, qualified and bare,
+    # a derived table's, a WITH query's name.
+    ("WITH x AS (SELECT user_id, sum(total) AS tot FROM orders GROUP BY user_id) SELECT x.tto FROM x",
+     "WITH x AS (SELECT user_id, sum(total) AS tot FROM orders GROUP BY user_id) SELECT x.tot FROM x"),
+    ("WITH x AS (SELECT user_id, sum(total) AS tot FROM orders GROUP BY user_id) SELECT tto FROM x WHERE tto > 60",
+     "WITH x AS (SELECT user_id, sum(total) AS tot FROM orders GROUP BY user_id) SELECT tot FROM x WHERE tot > 60"),
+    ("SELECT s.mat FROM (SELECT total AS amt FROM orders) s", "SELECT s.amt FROM (SELECT total AS amt FROM orders) s"),
+    ("WITH big AS (SELECT * FROM orders WHERE total > 60) SELECT id FROM bgi",
+     "WITH big AS (SELECT * FROM orders WHERE total > 60) SELECT id FROM big"),
     # A misspelled qualifier is mended to the name its FROM item answers to: the alias, which hides the table's name.
     ("SELECT usr.email FROM users u", "SELECT u.email FROM users u"),
     ("SELECT u.name FROM users u WHERE usr.id = 2", "SELECT u.name FROM users u WHERE u.id = 2"),
