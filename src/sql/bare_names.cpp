@@ -55,7 +55,10 @@ bool fold_changes(std::string_view name, NameFold fold) {
     return false;
   };
   if (fold == NameFold::Lower) return has('A', 'Z');
-  if (fold == NameFold::Upper) return has('a', 'z');
+  // A schema's name in one letter case is the one its bare word names under an upper-folding
+  // engine (hand-written and dbt schemas list Snowflake's EMAIL as email); only a name mixing the
+  // two was made quoted.
+  if (fold == NameFold::Upper) return has('a', 'z') && has('A', 'Z');
   return false;
 }
 

@@ -27,7 +27,8 @@ struct BareNames {
 bool reads_bare(std::string_view name, const BareNames& rules);
 
 // Whether an engine folding bare words by `fold` would read the bare word as another name: an
-// ASCII capital where it folds to lower case, an ASCII small letter where it folds to upper case.
+// ASCII capital where it folds to lower case; where it folds to upper case, a name mixing ASCII
+// capitals and small letters (one in a single case is the name its bare word reads as).
 // Letters beyond ASCII are not folded (the schema's DDL reader keeps them as written).
 bool fold_changes(std::string_view name, NameFold fold);
 

@@ -132,8 +132,8 @@ TEST(ReservedWordsTest, ReadsBare) {
       {&schema_pg, "order lines", false},    {&schema_pg, "a-b", false},        {&schema_pg, "2nd", false},
       {&schema_pg, "", false},               {&schema_mysql, "Orders", true},   {&schema_mysql, "2nd", false},
       {&parsed_mysql, "2nd", true},          {&parsed_mysql, "Select", false},  {&no_dialect, "select", true},
-      // An upper-folding engine reads a bare small letter as its capital; letters beyond ASCII stay.
-      {&schema_snowflake, "ORDERS", true},   {&schema_snowflake, "orders", false}, {&schema_snowflake, "Orders", false},
+      // Under an upper-folding engine a name in one letter case is its bare word's; one mixing the two is not.
+      {&schema_snowflake, "ORDERS", true},   {&schema_snowflake, "orders", true},  {&schema_snowflake, "Orders", false},
       {&schema_snowflake, "ÄRENDE_2", true},
       // No reserved word is longer than 128 bytes.
       {&schema_pg, std::string(200, 'a'), true},
