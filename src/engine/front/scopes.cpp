@@ -67,9 +67,12 @@ std::vector<NamePart> name_parts(std::string_view text) {
 // The table the parts name, each part compared by its key as the dialect's catalogue folds it
 // (table_name_key): the key itself; else the first key whose parts end in the name's, or that
 // the name's parts end in.
+// `any_case`: compared in full Unicode lower case, quotes aside, instead.
 std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema, const std::vector<NamePart>& written,
-                                         bool quoting_known, SqlDialect d) {
+                                         bool quoting_known, SqlDialect d, bool any_case = false) {
+  const auto key_of = [&](const std::string& part) { return any_case ? lower(part) : table_name_key(part, true, d); };
   const auto same = [&](const NamePart& w, const std::string& stored) {
+    if (any_case) return lower(w.value) == stored;
     if (table_name_key(w.value, w.quoted, d) == stored) return true;
     return !quoting_known && !w.quoted && table_name_key(w.value, true, d) == stored;
   };
@@ -83,7 +86,7 @@ std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema,
   std::vector<std::pair<std::vector<std::string>, const std::pair<const std::string, schema::TableDef>*>> keys;
   for (const auto& entry : schema.tables) {
     std::vector<std::string> stored;
-    for (const NamePart& p : name_parts(entry.first)) stored.push_back(table_name_key(p.value, true, d));
+    for (const NamePart& p : name_parts(entry.first)) stored.push_back(key_of(p.value));
     keys.emplace_back(std::move(stored), &entry);
   }
   // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.
@@ -109,6 +112,18 @@ std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, co
   std::vector<NamePart> parts;
   for (const auto& p : name.parts) parts.push_back({p.value, p.quote != 0});
   return find_by_parts(schema, parts, true, dialect.value_or(schema.dialect));
+}
+
+std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, std::string_view name) {
+  if (auto found = find_table(schema, name)) return found;
+  return find_by_parts(schema, name_parts(name), false, schema.dialect, true);
+}
+
+std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name) {
+  if (auto found = find_table(schema, name)) return found;
+  std::vector<NamePart> parts;
+  for (const auto& p : name.parts) parts.push_back({p.value, p.quote != 0});
+  return find_by_parts(schema, parts, true, schema.dialect, true);
 }
 
 bool Relation::answers(std::string_view qualifier) const {

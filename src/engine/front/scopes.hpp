@@ -97,4 +97,10 @@ std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, st
 std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name,
                                       std::optional<SqlDialect> dialect = std::nullopt);
 
+// The table a read may reach, for the checks of what a text reads (PII, policies): the one the
+// catalogue finds, else one whose name differs only in letter case (full Unicode, quotes aside), so
+// that a schema written in another case than its engine stores never hides a read.
+std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, std::string_view name);
+std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name);
+
 }  // namespace quorlane::front

@@ -25,7 +25,7 @@
 namespace quorlane::lineage::access {
 
 std::optional<TableEntry> lookup_table(const schema::SchemaDefinition& schema, std::string_view name) {
-  return front::find_table(schema, name);
+  return front::find_read_table(schema, name);
 }
 
 std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(const schema::SchemaDefinition& schema,

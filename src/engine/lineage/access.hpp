@@ -97,7 +97,7 @@ std::vector<gsp::Expr> clause_expressions(const gsp::JsonTableColumn& column, gs
 
 // --- schema lookups, shared with the PII checks ---
 
-// The table `name` names, as the call's scopes resolve it (front::find_table).
+// The table `name` names, as a check of what a text reads finds it (front::find_read_table).
 using TableEntry = front::SchemaTable;
 std::optional<TableEntry> lookup_table(const schema::SchemaDefinition& schema, std::string_view name);
 // The column of that table, compared ignoring ASCII case only.

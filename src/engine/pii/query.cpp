@@ -182,7 +182,7 @@ struct Renames {
   }
 
   std::optional<std::string> live_table(const gsp::ObjectName& name) const {
-    const auto t = front::find_table(schema, name);
+    const auto t = front::find_read_table(schema, name);
     if (!t || !live.contains(*t->key)) return std::nullopt;
     return *t->key;
   }
@@ -209,7 +209,7 @@ struct Renames {
     const auto key = live_table(from);
     if (!key || live_table(to)) return std::nullopt;
     const std::string name = front::dotted(to);
-    const auto existing = front::find_table(schema, to);
+    const auto existing = front::find_read_table(schema, to);
     const std::string target = existing ? *existing->key : name;
     if (!existing) {
       schema::TableDef copy = schema.tables.at(*key);
@@ -389,7 +389,7 @@ void check_insert(const gsp::Insert& ins, const Writes& results) {
   const std::string t = gsp::to_sql(ins.table);
   for (const auto& c : ins.columns) results.report(t, c.value, "INSERT target column");
   if (ins.source && ins.columns.empty())
-    if (auto key = front::find_table(results.schema, ins.table))
+    if (auto key = front::find_read_table(results.schema, ins.table))
       for (const auto& c : key->table->columns) results.report(*key->key, c.name, "INSERT target column");
   for (const auto& a : ins.set_assignments) check_insert_assignment(a, t, results);
   for (const auto& a : ins.on_duplicate) check_insert_assignment(a, t, results);
@@ -447,7 +447,7 @@ void check_merge(const gsp::Merge& m, const Writes& results) {
     if (a.kind != gsp::MergeAction::Kind::Insert) continue;
     for (const auto& c : a.columns) results.report(t, c.value, "INSERT target column");
     if (a.columns.empty())
-      if (auto key = front::find_table(results.schema, target->name))
+      if (auto key = front::find_read_table(results.schema, target->name))
         for (const auto& c : key->table->columns) results.report(*key->key, c.name, "INSERT target column");
   }
 }
@@ -482,7 +482,7 @@ void check_writes(const gsp::Statement& s, const Writes& results) {
     if (!copy || !copy->into) return;
     for (const auto& c : copy->columns) results.report(copy->table, normalise(c), "COPY target column");
     if (copy->columns.empty())
-      if (auto key = front::find_table(results.schema, copy->table))
+      if (auto key = front::find_read_table(results.schema, copy->table))
         for (const auto& c : key->table->columns) results.report(*key->key, c.name, "COPY target column");
   }
 }
@@ -1035,7 +1035,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
         std::vector<std::string> targets;
         if (const auto* i = s.as<gsp::Insert>()) {
           for (const auto& col : i->columns) targets.push_back(col.value);
-          if (const auto key = front::find_table(schema, i->table); key && targets.empty())
+          if (const auto key = front::find_read_table(schema, i->table); key && targets.empty())
             for (const auto& col : key->table->columns) targets.push_back(col.name);
         }
         top_level_expressions(q->body, expressions, targets);
@@ -1047,7 +1047,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
           for (const auto& col : c->columns) renames.push_back(col.name.value);
         if (const auto* v = s.as<gsp::CreateView>())
           for (const auto& col : v->columns) renames.push_back(col.value);
-        if (const auto* i = s.as<gsp::Insert>(); i && !front::find_table(schema, i->table))
+        if (const auto* i = s.as<gsp::Insert>(); i && !front::find_read_table(schema, i->table))
           renames = targets;
         if (s.as<gsp::CreateTable>() || s.as<gsp::CreateView>() || !renames.empty())
           top_level_expressions(q->body, inner, row_names(*q, std::move(renames)));
