@@ -9,6 +9,7 @@
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/gsp/with_names.hpp"
 #include "engine/lineage/names.hpp"
 #include "sql/stack.hpp"
 
@@ -431,8 +432,8 @@ class WithNames : public gsp::MutVisitor {
 class WithQualifiers : public gsp::MutVisitor {
  public:
   WithQualifiers(const front::Scopes& scopes, const std::map<const gsp::Cte*, gsp::Ident>& ctes,
-                 const std::map<const gsp::TableFactor*, gsp::Ident>& aliases)
-      : scopes_(scopes), ctes_(ctes), aliases_(aliases) {}
+                 const std::map<const gsp::TableFactor*, gsp::Ident>& aliases, SqlDialect dialect)
+      : scopes_(scopes), ctes_(ctes), aliases_(aliases), dialect_(dialect) {}
   // A query's ORDER BY reads the names of its SELECT.
   gsp::WalkControl enter_query(gsp::Query& q) override {
     const auto* s = q.body.as<gsp::Select>();
@@ -462,6 +463,19 @@ class WithQualifiers : public gsp::MutVisitor {
     const front::Frame* f = levels_.empty() ? nullptr : levels_.back();
     const front::Relation* r = f ? f->find(qualifier.value) : nullptr;
     if (!r) return;
+    // The levels match qualifiers ignoring case; a WITH query read under its own name is the one
+    // whose name the qualifier spells as the engine folds it ("C" is not c where bare names fold).
+    const auto named_as = [&](const front::Relation& rel) {
+      return rel.kind == front::Relation::Kind::Cte && rel.alias.empty() && rel.cte &&
+             gsp::with_key(rel.cte->alias, dialect_) == gsp::with_key(qualifier, dialect_);
+    };
+    if (r->kind == front::Relation::Kind::Cte && r->alias.empty() && r->cte && !named_as(*r))
+      for (const front::Frame* level = f; level && !named_as(*r); level = level->outer)
+        for (const front::Relation& rel : level->relations)
+          if (named_as(rel)) {
+            r = &rel;
+            break;
+          }
     if (!r->alias.empty()) {
       if (auto it = aliases_.find(r->factor); it != aliases_.end()) qualifier = it->second;
       return;
@@ -472,6 +486,7 @@ class WithQualifiers : public gsp::MutVisitor {
   const front::Scopes& scopes_;
   const std::map<const gsp::Cte*, gsp::Ident>& ctes_;
   const std::map<const gsp::TableFactor*, gsp::Ident>& aliases_;
+  SqlDialect dialect_;
   std::vector<const front::Frame*> levels_;
   std::vector<const gsp::Select*> keep_;
 };
@@ -543,7 +558,7 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
       aliases.emplace(a.factor, marked(*a.alias, n++));
   }
   if (renamed.empty() && aliases.empty()) return std::nullopt;
-  WithQualifiers qualifiers(scopes, renamed, aliases);
+  WithQualifiers qualifiers(scopes, renamed, aliases, dialect);
   for (gsp::Statement& s : statements) gsp::walk(s, qualifiers);
   if (!renamed.empty()) {
     for (auto& [name, cte] : reads) name.name->parts.assign(1, renamed.at(cte));
