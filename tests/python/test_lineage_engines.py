@@ -140,6 +140,10 @@ ALIASES = [
     ("quoted-and-bare-cte-names-are-two-without-schema", 'WITH "C" AS (SELECT z AS v FROM u), c AS (SELECT a AS v '
      'FROM t) SELECT "C".v AS big, c.v AS small FROM "C", c', False, {"big": [("u", "z")], "small": [("t", "a")]},
      False, None, None),
+    ("recursive-with-reads-a-later-entry", "WITH RECURSIVE x AS (SELECT v FROM y), y AS (SELECT z AS v FROM u) "
+     "SELECT v FROM x", True, {"v": [("u", "z")]}, True, None, None),
+    ("recursive-with-reads-a-later-entry-without-schema", "WITH RECURSIVE x AS (SELECT v + 1 AS w FROM y), "
+     "y AS (SELECT z AS v FROM u) SELECT w FROM x", False, {"w": [("u", "z")]}, True, None, None),
     ("lateral-reads-an-outer-alias-named-like-a-table", "SELECT l.v FROM u t, LATERAL (SELECT t.z AS v) l", True,
      {"v": [("u", "z")]}, True, None, OUTER_ALIAS),
     ("star-of-one-alias-beside-a-derived-table", "SELECT x.*, y.b AS yb FROM u x, (SELECT b FROM t) y", True,

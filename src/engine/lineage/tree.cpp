@@ -652,6 +652,79 @@ bool name_table_column_lists(std::vector<gsp::Statement>& statements,
   return v.renamed;
 }
 
+namespace {
+
+// The one-part FROM names a query reads, at any depth, by the key its WITH names meet them by.
+class ReadNames : public gsp::Visitor {
+ public:
+  explicit ReadNames(SqlDialect d) : dialect_(d) {}
+  gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+    if (const auto* n = f.as<gsp::NamedTable>(); n && n->name.parts.size() == 1)
+      keys.insert(gsp::with_key(n->name.parts.front(), dialect_));
+    return gsp::WalkControl::Continue;
+  }
+  std::set<std::string> keys;
+
+ private:
+  SqlDialect dialect_;
+};
+
+class WithLists : public gsp::MutVisitor {
+ public:
+  gsp::WalkControl enter_query(gsp::Query& q) override {
+    if (q.with && q.with->ctes.size() > 1) queries.push_back(&q);
+    return gsp::WalkControl::Continue;
+  }
+  std::vector<gsp::Query*> queries;
+};
+
+}  // namespace
+
+bool order_with_entries(std::vector<gsp::Statement>& statements, SqlDialect dialect) {
+  WithLists lists;
+  for (gsp::Statement& s : statements) gsp::walk(s, lists);
+  bool moved = false;
+  for (gsp::Query* q : lists.queries) {
+    std::vector<gsp::Cte>& ctes = q->with->ctes;
+    if (!gsp::body_sees_later_entries(dialect, q->with->recursive)) continue;
+    std::vector<std::string> names;
+    std::vector<std::set<std::string>> reads;
+    for (const gsp::Cte& cte : ctes) {
+      names.push_back(gsp::with_key(cte.alias, dialect));
+      ReadNames r(dialect);
+      if (cte.query) gsp::walk(*cte.query, r);
+      reads.push_back(std::move(r.keys));
+    }
+    // Each entry after the ones it reads, else in the order written; a cycle keeps its order.
+    std::vector<std::size_t> order;
+    std::vector<bool> placed(ctes.size(), false);
+    bool here = false;
+    while (order.size() < ctes.size()) {
+      std::size_t pick = ctes.size();
+      for (std::size_t i = 0; i < ctes.size() && pick == ctes.size(); ++i) {
+        if (placed[i]) continue;
+        bool ready = true;
+        for (std::size_t j = 0; j < ctes.size() && ready; ++j)
+          ready = placed[j] || j == i || !reads[i].contains(names[j]);
+        if (ready) pick = i;
+      }
+      if (pick == ctes.size())
+        for (std::size_t i = 0; i < ctes.size() && pick == ctes.size(); ++i)
+          if (!placed[i]) pick = i;
+      placed[pick] = true;
+      here = here || pick != order.size();
+      order.push_back(pick);
+    }
+    if (!here) continue;
+    moved = true;
+    std::vector<gsp::Cte> sorted;
+    sorted.reserve(ctes.size());
+    for (std::size_t i : order) sorted.push_back(std::move(ctes[i]));
+    ctes = std::move(sorted);
+  }
+  return moved;
+}
+
 bool name_listed_columns(std::vector<gsp::Statement>& statements) {
   ListedColumns v;
   for (gsp::Statement& s : statements) gsp::walk(s, v);

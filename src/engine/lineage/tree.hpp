@@ -87,6 +87,10 @@ bool is_expression_item(const gsp::SelectItem& item);
 std::string wildcard_qualifier(const gsp::SelectItem& item);
 bool is_column_identifier(const gsp::Expr& e);  // a bare or compound identifier
 
+// Each WITH list whose entries the dialect's engine lets read the ones after them, reordered so
+// that each comes after those it reads (a cycle keeps its order). Whether any moved.
+bool order_with_entries(std::vector<gsp::Statement>& statements, SqlDialect dialect);
+
 // A CTE's or derived table's column list (WITH t(a, b) AS ..., (...) AS d(a, b)) written onto
 // the outputs of its body's first SELECT as their aliases, in every statement; a list over a
 // body whose outputs a wildcard decides stays as it is. Whether any list was written so.
