@@ -11,7 +11,7 @@ import pytest
 import quorlane_core as q
 from engines.base import EngineError
 
-ENGINES = {"postgres": '"', "duckdb": '"', "mysql": "`"}
+ENGINES = {"postgres": '"', "duckdb": '"', "mysql": "`", "sqlite": '"'}
 TABLES = ["people", "clientès"]
 POLICY = json.dumps({"data_protection": {"blocked_columns": [{"table": t, "columns": ["ssn"]} for t in TABLES]}})
 
@@ -41,9 +41,11 @@ TEXTS = [
     "WITH people AS (SELECT ssn FROM people) SELECT ssn FROM people",
 ]
 # What the engines refuse: MariaDB a WITH inside a derived table seeing the outer ones and a table alias's column
-# list, DuckDB a WITH query reading one written after it.
-REFUSED = {"postgres": [], "duckdb": [13], "mysql": [8, 15]}
-HOME_SCHEMA = {"postgres": "SELECT current_schema()", "duckdb": "SELECT current_schema()", "mysql": "SELECT DATABASE()"}
+# list, DuckDB a WITH query reading one written after it, SQLite a table alias's column list and a WITH query
+# reading its own name (it recurses without RECURSIVE).
+REFUSED = {"postgres": [], "duckdb": [13], "mysql": [8, 15], "sqlite": [15, 16]}
+HOME_SCHEMA = {"postgres": "SELECT current_schema()", "duckdb": "SELECT current_schema()", "mysql": "SELECT DATABASE()",
+               "sqlite": "SELECT 'main'"}
 
 
 def seeded(scratch_engine, dialect):
