@@ -6,14 +6,14 @@ namespace vernatic {
 
 bool reads_bare(std::string_view name, const BareNames& rules) {
   if (name.empty() || (!rules.digit_first && name[0] >= '0' && name[0] <= '9')) return false;
-  if (rules.words_only || rules.capitals_fold)
+  if (rules.words_only)
     for (char c : name) {
-      const bool capital = c >= 'A' && c <= 'Z';
-      // Letters beyond ASCII stand bare on the engines and are not folded.
-      const bool word = (c >= 'a' && c <= 'z') || capital || (c >= '0' && c <= '9') || c == '_' ||
+      // Letters beyond ASCII stand bare on the engines.
+      const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                         (!rules.ascii_only && static_cast<unsigned char>(c) >= 0x80);
-      if ((rules.words_only && !word) || (rules.capitals_fold && capital)) return false;
+      if (!word) return false;
     }
+  if (fold_changes(name, rules.fold)) return false;
   // No reserved word is longer than 128 bytes.
   return !(rules.reserved && name.size() <= 128 && rules.reserved->contains_folded(name));
 }
@@ -46,24 +46,31 @@ const ReservedWordSet& keywords_at_names() {
   return s;
 }
 
-// A schema keeps an unquoted name as written: under an engine that folds to upper case, a name in
-// one letter case is the name its bare word reads as, and one mixing the two was made quoted.
-bool mixes_case(std::string_view name) {
-  bool lower = false, upper = false;
-  for (char c : name) {
-    lower = lower || (c >= 'a' && c <= 'z');
-    upper = upper || (c >= 'A' && c <= 'Z');
-  }
-  return lower && upper;
-}
-
 }  // namespace
 
+bool fold_changes(std::string_view name, NameFold fold) {
+  const auto has = [name](char first, char last) {
+    for (char c : name)
+      if (c >= first && c <= last) return true;
+    return false;
+  };
+  if (fold == NameFold::Lower) return has('A', 'Z');
+  if (fold == NameFold::Upper) return has('a', 'z');
+  return false;
+}
+
+std::string folded_name(std::string_view bare, NameFold fold) {
+  std::string out(bare);
+  for (char& c : out) {
+    if (fold == NameFold::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (fold == NameFold::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 std::string name_for_engine(std::string_view name, DialectType d) {
-  const NameFold fold = name_fold(d);
-  const BareNames rules{.reserved = reserved_words(d), .words_only = true, .capitals_fold = fold == NameFold::Lower};
-  if (reads_bare(name, rules) && !(name.size() <= 128 && keywords_at_names().contains_folded(name)) &&
-      !(fold == NameFold::Upper && mixes_case(name)))
+  const BareNames rules{.reserved = reserved_words(d), .words_only = true, .fold = name_fold(d)};
+  if (reads_bare(name, rules) && !(name.size() <= 128 && keywords_at_names().contains_folded(name)))
     return std::string(name);
   const auto [open, close] = name_quote_chars(name_quote(d));
   return quoted_text(name, open, close);

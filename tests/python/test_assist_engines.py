@@ -494,6 +494,94 @@ def test_ddl_of_an_upper_folding_engine_keeps_the_names_it_stores(scratch_engine
         assert _engine_accepts(db, r["transpiled_sql"][0]), (label, r["transpiled_sql"][0])
 
 
+# DDL names in every letter case, quoted and bare, through every dialect: the names held are those the catalogue's fold
+# says its engine stores (the generic dialect keeps every name as written); the export, read back, diffs as no change;
+# and each completed name, read as the dialect reads it, is the stored name. No engine here runs Snowflake, Oracle or
+# Exasol: their fold (a bare word in capitals, a quoted one as written) is taken from what they document, and the
+# engines that do run take the export and every completed name.
+NAME_QUOTE = dict(re.findall(r'^QL_DIALECT\(\w+,\s*"(\w+)".*\b(Double|Backtick|Bracket)\b', (
+    ROOT / "src/sql/dialect_catalogue.def").read_text(), re.M))
+QUOTES = {"Double": ('"', '"'), "Backtick": ("`", "`"), "Bracket": ("[", "]")}
+FOLD_TABLES = [("Mixed", False, [("Id", False), ("CamelCol", True), ("lower", True), ("UPPER", True), ("plain", False),
+                                 ("Region", False)]),
+               ("orders", True, [("id", False), ("Amount", True)]),
+               ("ITEMS", True, [("Sku", False), ("qty", True)])]
+
+
+def _stored(name, quoted, dialect):
+    fold = "AsWritten" if dialect == "generic" or quoted else NAME_FOLD[dialect]
+    return {"Lower": name.lower(), "Upper": name.upper()}.get(fold, name)
+
+
+def _read_name(written, dialect):
+    """The name a dialect's engine takes a written name to be: a quoted one as it stands, a bare one folded."""
+    opening, closing = QUOTES[NAME_QUOTE[dialect]]
+    if written.startswith(opening) and written.endswith(closing):
+        return written[1:-1].replace(closing * 2, closing)
+    return _stored(written, False, dialect)
+
+
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_ddl_names_round_trip_as_the_dialects_engine_stores_them(scratch_engine, dialect):
+    # The DDL readers of the bracket dialects take double quotes (as their engines do), not all of them brackets.
+    opening, closing = QUOTES["Backtick" if NAME_QUOTE[dialect] == "Backtick" else "Double"]
+    written = lambda n, quoted: f"{opening}{n}{closing}" if quoted else n
+    ddl = "; ".join(f"CREATE TABLE {written(t, tq)} (" + ", ".join(f"{written(c, cq)} INT" for c, cq in cols) + ")"
+                    for t, tq, cols in FOLD_TABLES)
+    schema = q.Schema.from_ddl(ddl, dialect)
+    meant = {_stored(t, tq, dialect): [_stored(c, cq, dialect) for c, cq in cols] for t, tq, cols in FOLD_TABLES}
+    assert {t: schema.column_names(t) for t in schema.table_names()} == meant
+    exported = q.export_ddl(schema)
+    again = q.Schema.from_ddl(exported, dialect)
+    assert {t: again.column_names(t) for t in again.table_names()} == meant, exported
+    diff = q.diff_schemas(schema, again)
+    assert diff["changes"] == [], (exported, diff)
+    tables = [i["label"] for i in q.complete("SELECT * FROM ", 14, schema)["items"] if i["kind"] == "table"]
+    assert sorted(_read_name(t, dialect) for t in tables) == sorted(meant), tables
+    runs = {"postgres", "mysql", "sqlite", "duckdb"} & {dialect}
+    db = scratch_engine(dialect, "assist_folds") if runs else None
+    if db:
+        db.script(exported)
+    for table in tables:
+        text = f"SELECT  FROM {table}"
+        columns = [i["label"] for i in q.complete(text, 7, schema)["items"] if i["kind"] == "column"]
+        assert [_read_name(c, dialect) for c in columns] == meant[_read_name(table, dialect)], (table, columns)
+        if db:
+            db.run(f"SELECT {', '.join(columns)} FROM {table}")
+
+
+# A MERGE's INSERT row and an INSERT's VALUES row offer the same values for the column they fill, by its type: NULL
+# and DEFAULT where it takes no value, the constants of its kind. PostgreSQL and DuckDB run every offer; T-SQL and
+# Snowflake document only expressions in a MERGE row (no DEFAULT), their offers are taken to PostgreSQL to run.
+ROW_DDL = ("CREATE TABLE visits (id INT PRIMARY KEY, seen DATE, note TEXT, ok BOOLEAN, n INT NOT NULL, stamp TIMESTAMP);"
+           "CREATE TABLE src (id INT, n INT)")
+ROW_MERGE = "MERGE INTO visits t USING src s ON t.id = s.id WHEN NOT MATCHED THEN INSERT (id, n, {}) VALUES (s.id, 1, |)"
+ROW_INSERT = "INSERT INTO visits (id, n, {}) VALUES (1, 1, |)"
+MERGE_DEFAULT = {"postgres": True, "duckdb": True, "tsql": False, "snowflake": False}
+
+
+@pytest.mark.parametrize("dialect", sorted(MERGE_DEFAULT))
+def test_a_merge_row_offers_an_insert_rows_values(scratch_engine, dialect):
+    schema = q.Schema.from_ddl(ROW_DDL, dialect)
+    runs = dialect if dialect in ("postgres", "duckdb") else "postgres"
+    db = scratch_engine(runs, "assist_rows")
+    db.script(ROW_DDL + "; INSERT INTO src VALUES (5, 1)")
+    # T-SQL has no truth type (its engine takes neither BOOLEAN nor TRUE).
+    for column in ("seen", "note", "n", "stamp") + (("ok",) if dialect != "tsql" else ()):
+        def offered(text):
+            r = q.complete(text.replace("|", ""), text.index("|"), schema)
+            return [i["label"] for i in r["items"] if i["kind"] == "keyword"]
+        meant = [w for w in offered(ROW_INSERT.format(column)) if MERGE_DEFAULT[dialect] or w != "DEFAULT"]
+        text = ROW_MERGE.format(column)
+        assert offered(text) == meant, (column, offered(text))
+        assert column == "n" or meant, column
+        for word in meant:
+            made = text.replace("|", word)
+            if runs != dialect:
+                made = q.transpile(made, dialect, "postgres")["transpiled_sql"][0]
+            assert _engine_accepts(db, made), made
+
+
 # A column named as a word the completer writes as a keyword (its own word lists), or as a word some dialect's reader
 # takes as a keyword where a name stands, is written so that every dialect's reader takes it as that name, and so
 # that the engines run it.
@@ -1545,6 +1633,11 @@ CALL_NAMES = [
     ("postgres", "SELECT id FROM orders WHERE su| > 1", "SUM", "sum(total)", False),
     ("duckdb", "SELECT id FROM orders WHERE su| > 1", "SUM", "sum(total)", False),
     ("postgres", "SELECT id FROM orders WHERE coa| IS NULL", "COALESCE", "coalesce(total, 0)", True),
+    # SQLite's MIN and MAX of several values are a row's, in a condition as anywhere; PostgreSQL's only aggregate.
+    ("sqlite", "SELECT id FROM orders WHERE mi| > 1", "MIN", "min(total, 2)", True),
+    ("sqlite", "SELECT id FROM orders WHERE ma| > 1", "MAX", "max(total, id)", True),
+    ("sqlite", "SELECT o.id FROM orders o JOIN users u ON u.id = o.user_id AND ma| > 1", "MAX", "max(o.total, u.id)", True),
+    ("postgres", "SELECT id FROM orders WHERE mi| > 1", "MIN", "min(total)", False),
     ("postgres", "SELECT id FROM orders WHERE low| = 'open'", "LOWER", "lower(status)", True),
     ("postgres", "SELECT status FROM orders GROUP BY status HAVING cou| > 1", "COUNT", "count(*)", True),
     ("postgres", "SELECT status FROM orders GROUP BY cou|", "COUNT", "count(*)", False),
@@ -1946,6 +2039,15 @@ REPAIRS = [
      "ON s.user_id = u.id",
      "SELECT u.name, s.total FROM users u JOIN (SELECT user_id, sum(total) AS total FROM orders GROUP BY user_id) s "
      "ON s.user_id = u.id"),
+    # Two neighbouring letters of a short name of the query's own swapped: a WITH query's column, qualified and bare,
+    # a derived table's, a WITH query's name.
+    ("WITH x AS (SELECT user_id, sum(total) AS tot FROM orders GROUP BY user_id) SELECT x.tto FROM x",
+     "WITH x AS (SELECT user_id, sum(total) AS tot FROM orders GROUP BY user_id) SELECT x.tot FROM x"),
+    ("WITH x AS (SELECT user_id, sum(total) AS tot FROM orders GROUP BY user_id) SELECT tto FROM x WHERE tto > 60",
+     "WITH x AS (SELECT user_id, sum(total) AS tot FROM orders GROUP BY user_id) SELECT tot FROM x WHERE tot > 60"),
+    ("SELECT s.mat FROM (SELECT total AS amt FROM orders) s", "SELECT s.amt FROM (SELECT total AS amt FROM orders) s"),
+    ("WITH big AS (SELECT * FROM orders WHERE total > 60) SELECT id FROM bgi",
+     "WITH big AS (SELECT * FROM orders WHERE total > 60) SELECT id FROM big"),
     # A misspelled qualifier is mended to the name its FROM item answers to: the alias, which hides the table's name.
     ("SELECT usr.email FROM users u", "SELECT u.email FROM users u"),
     ("SELECT u.name FROM users u WHERE usr.id = 2", "SELECT u.name FROM users u WHERE u.id = 2"),

@@ -131,13 +131,15 @@ def test_tags(name, tags, category, method, confidence):
 
 
 MASKS = [
-    # A mixed-case name is quoted where the engine folds bare names to upper case.
+    # A name holding a small letter is quoted where the engine folds bare names to upper case; one in capitals, as
+    # the engine lists it, stands bare.
     ("snowflake", "Email", 'SHA2("Email")'),
+    ("snowflake", "EMAIL", "SHA2(EMAIL)"),
     ("generic", "email", "'***MASKED***'"),
     ("duckdb", "ssn", "'***MASKED***'"),
     ("postgres", "diagnosis", "'***REDACTED***'"),
     ("postgres", "ip", r"regexp_replace(ip::text, '\d', '*', 'g')"),
-    ("snowflake", "ip", r"REGEXP_REPLACE(ip, '\\d', '*')"),
+    ("snowflake", "ip", r"""REGEXP_REPLACE("ip", '\\d', '*')"""),
     ("postgres", "salary", "'****' || right(salary::text, 4)"),
     ("postgres", "first name", "left(\"first name\"::text, 1) || '***'"),
     ("mysql", "first name", "CONCAT(LEFT(`first name`, 1), '***')"),

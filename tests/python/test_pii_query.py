@@ -44,11 +44,12 @@ def test_unparseable_text():
 
 
 def test_one_read_column():
+    # Snowflake stores a lower-case name only quoted: the mask names it so.
     assert core.check_query_pii("SELECT email FROM users", schema()) == {
         "accesses_pii": True, "risk_level": "Medium",
         "pii_columns": [{"table": "users", "column": "email", "query_targets": ["email"],
-                         "classification": "Email", "suggested_masking": "SHA2(email)"}],
-        "suggested_alternatives": ["Replace `users.email` with `SHA2(email)`"]}
+                         "classification": "Email", "suggested_masking": 'SHA2("email")'}],
+        "suggested_alternatives": ['Replace `users.email` with `SHA2("email")`']}
 
 
 @pytest.mark.parametrize("sql, expected", [

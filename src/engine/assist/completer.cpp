@@ -1315,6 +1315,22 @@ struct QueryColumn {
 
 // The columns a named query's select list gives: each item's alias or column name, typed as the
 // schema types that column where one of the query's tables holds it; a star gives its tables'.
+// How a schema of the dialect holds a bare word, as its DDL reader folds it: as its engine stores
+// it, the generic dialect's as written.
+vernatic::NameFold schema_fold(SqlDialect d) {
+  return d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(to_dialect_type(d));
+}
+
+// The name a query's word gives a column or a named query: a quoted one as written, a bare one as
+// the engine folds it (Snowflake's `AS st` names ST).
+std::string stored_name(const gsp::Ident& id, SqlDialect d) {
+  return id.quote ? id.value : vernatic::folded_name(id.value, schema_fold(d));
+}
+std::string stored_name(std::string_view written, SqlDialect d) {
+  const bool quoted = !written.empty() && (written.front() == '"' || written.front() == '`' || written.front() == '[');
+  return quoted ? unquoted(written) : vernatic::folded_name(written, schema_fold(d));
+}
+
 std::vector<QueryColumn> query_columns(const gsp::Query& q, const schema::SchemaDefinition& schema) {
   const gsp::SetExpr* body = &q.body;
   // A set operation's rows are other than its first branch's: its columns pass no table's on.
@@ -1348,6 +1364,7 @@ std::vector<QueryColumn> query_columns(const gsp::Query& q, const schema::Schema
     }
     return QueryColumn{schema::ColumnDef{column, std::string(), true, std::nullopt, {}, {}, std::nullopt}, {}, {}};
   };
+  const auto stored = [&](const gsp::Ident& id) { return stored_name(id, schema.dialect); };
   std::vector<QueryColumn> out;
   for (const gsp::SelectItem& item : s->projection) {
     using K = gsp::SelectItem::Kind;
@@ -1365,14 +1382,14 @@ std::vector<QueryColumn> query_columns(const gsp::Query& q, const schema::Schema
     std::optional<std::string> qualifier;
     std::string column;
     if (const auto* id = item.expr.as<gsp::Identifier>()) {
-      column = id->ident.value;
+      column = stored(id->ident);
     } else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2) {
-      column = c->parts.back().value;
+      column = stored(c->parts.back());
       qualifier = base::to_lower_full(c->parts[c->parts.size() - 2].value);
     }
     if (item.kind == K::ExprWithAlias) {
       QueryColumn c = column.empty() ? QueryColumn{} : typed(column, qualifier);
-      c.def.name = item.alias.value;
+      c.def.name = stored(item.alias);
       out.push_back(std::move(c));
     } else if (!column.empty()) {
       out.push_back(typed(column, qualifier));
@@ -1422,13 +1439,15 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
           for (std::string_view part : split_white(sql.substr(open + 1, at - 1 - open - 1)))
             for (std::size_t a = 0; a < part.size();) {
               const std::size_t b = std::min(part.find(',', a), part.size());
-              if (b > a) renamed.push_back(unquoted(part.substr(a, b - a)));
+              if (b > a) renamed.push_back(stored_name(part.substr(a, b - a), schema.dialect));
               a = b + 1;
             }
           at = skip_blanks_back(sql, open);
         }
       }
+      const bool quoted = at > 0 && (sql[at - 1] == '"' || sql[at - 1] == '`' || sql[at - 1] == ']');
       name = word_before(sql, at);
+      if (!quoted) name = stored_name(name, schema.dialect);
     } else {
       std::size_t a = close + 1;
       while (a < sql.size() && is_blank_byte(sql[a])) ++a;
@@ -1454,7 +1473,8 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
         while (a < sql.size() && is_blank_byte(sql[a])) ++a;
         word = next_word(a, &end);
       }
-      if (!word.empty() && (quoted || !is_clause_word(base::to_upper_full(word)))) name = word;
+      if (!word.empty() && (quoted || !is_clause_word(base::to_upper_full(word))))
+        name = quoted ? word : stored_name(word, schema.dialect);
     }
     if (name.empty()) continue;
     ++read;
@@ -3189,6 +3209,21 @@ WindowAt window_place(const std::vector<std::string>& t, const std::vector<Named
 }  // namespace
 
 namespace {
+// The dialects whose MERGE row takes DEFAULT as a column's value, as their engines run it; the
+// others document only expressions there.
+constexpr SqlDialect kMergeRowTakesDefault[] = {SqlDialect::Postgres, SqlDialect::DuckDb};
+
+// The values that stand alone in a row (an INSERT's or a MERGE's) for the column `c` it fills
+// there (null: unknown): NULL, and DEFAULT where the row takes it, for a column taking no value;
+// the constants of the column's kind.
+void add_row_values(std::vector<CompletionItem>& items, const schema::ColumnDef* c, SqlDialect dialect,
+                    std::string_view typed, bool takes_default) {
+  const ValueKind kind = c ? value_kind(c->type, dialect) : ValueKind::Unknown;
+  for (const ValueWord& w : kValueWords)
+    if ((w.nulls ? !c || c->nullable : kind == w.kind) && (takes_default || w.word != "DEFAULT"))
+      if (auto item = keyword_item(w.word, typed)) items.push_back(std::move(*item));
+}
+
 CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
   const std::vector<Opaque> spans = opaque_spans(text, gsp::settings(gsp::dialect_for_queries(given.dialect)));
   const std::string plain = plain_text(text, spans);
@@ -3414,11 +3449,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
   if (spot && spot->where == InsertSpot::Where::Values) {
     // A row names no column: only values that stand alone and fit the column filled there.
     r.context = "keyword";
-    const schema::ColumnDef* c = filled ? filled_column(*filled, *spot) : nullptr;
-    const ValueKind kind = c ? value_kind(c->type, schema.dialect) : ValueKind::Unknown;
-    for (const ValueWord& w : kValueWords)
-      if (w.nulls ? !c || c->nullable : kind == w.kind)
-        if (auto item = keyword_item(w.word, typed)) r.items.push_back(std::move(*item));
+    add_row_values(r.items, filled ? filled_column(*filled, *spot) : nullptr, schema.dialect, typed, true);
     // A call computes a row's value too, once its first letters are typed; no aggregate or window
     // function has rows to read there.
     if (!typed.empty())
@@ -3691,12 +3722,13 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       if (spot && spot->where == InsertSpot::Where::Select && filled)
         if (const schema::ColumnDef* c = filled_column(*filled, *spot)) wanted = value_kind(c->type, schema.dialect);
       // A MERGE's INSERT row fills the target's columns as an INSERT's VALUES row does.
+      const schema::ColumnDef* row_column = nullptr;
       if (const std::vector<FromItem> merged = merging == Place::MergeRow && levels.size() == 2
                                                      ? merge_items(here.text) : std::vector<FromItem>{};
           !merged.empty())
         if (const schema::TableDef* def = find_table(schema, merged.front()))
-          if (const schema::ColumnDef* c = merge_row_column(sql, levels.front(), cursor, *def))
-            wanted = value_kind(c->type, schema.dialect);
+          if ((row_column = merge_row_column(sql, levels.front(), cursor, *def)))
+            wanted = value_kind(row_column->type, schema.dialect);
       std::vector<std::pair<const FromItem*, std::pair<std::string, const schema::TableDef*>>> known;
       for (const FromItem& item : items) {
         std::string key;
@@ -3763,6 +3795,11 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
       }
       rank_against_compared(r.items, owner, compared_column(sql, levels, items, cursor - typed.size(), schema), schema);
       keep(r.items, 30);
+      // After the source's columns, the values a row takes on its own.
+      if (row_column && d.context != Context::FunctionArgument)
+        add_row_values(r.items, row_column, schema.dialect, typed,
+                       std::find(std::begin(kMergeRowTakesDefault), std::end(kMergeRowTakesDefault), schema.dialect) !=
+                           std::end(kMergeRowTakesDefault));
       // A call stands wherever a value does: at a call's argument always, elsewhere once a word is
       // typed (SELECT cou| gives COUNT); only the dialect's, and of a kind the place takes.
       // A HAVING condition is about the group, and so is every place that reads the one group an

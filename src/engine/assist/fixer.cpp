@@ -94,6 +94,10 @@ std::size_t slips_between(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
+// The query's own names are scored seeing two neighbouring letters swapped, however short the
+// name (x.tto for x.tot).
+constexpr std::size_t kSlipWindow = 1;
+
 // A slip is about one letter in four of what was meant, and at least one.
 bool is_slip(std::string_view typed, std::string_view meant) {
   const std::size_t allowed = std::max<std::size_t>(1, meant.size() / 4);
@@ -187,7 +191,7 @@ InScope in_scope(const validate::ValidationError& error, const QueryNames& names
           out.suggestions.push_back(&s);
       }
       for (const std::string& c : level.own) {
-        const double score = schema::jaro_winkler(typed, base::to_lower_full(c));
+        const double score = schema::jaro_winkler(typed, base::to_lower_full(c), kSlipWindow);
         if (c.empty() || score < config.min_confidence || !reads_as_misspelling(error.kind.column, c)) continue;
         ++holders[base::to_lower_full(c)];
         out.own.emplace_back(c, score);
@@ -244,7 +248,7 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
       if (best.size() > 1) tied.resize(best.size());
       for (const std::string& w : names.with_names) {
         const std::string typed = base::to_lower_full(std::string(unqualified(kind.table)));
-        const double score = schema::jaro_winkler(typed, base::to_lower_full(w));
+        const double score = schema::jaro_winkler(typed, base::to_lower_full(w), kSlipWindow);
         if (score < config.min_confidence || !reads_as_misspelling(typed, w) || score < top) continue;
         if (score > top) tied.clear();
         top = score;
@@ -304,7 +308,7 @@ std::optional<Fix> find_fix(const validate::ValidationError& error, const TableS
         if (own != names.own_columns.end() && query != own->first) continue;
         if (!qualifier.empty() && own == names.own_columns.end()) break;
         for (const std::string& c : columns) {
-          const double score = schema::jaro_winkler(base::to_lower_full(kind.column), base::to_lower_full(c));
+          const double score = schema::jaro_winkler(base::to_lower_full(kind.column), base::to_lower_full(c), kSlipWindow);
           if (c.empty() || score < config.min_confidence || !reads_as_misspelling(kind.column, c)) continue;
           picks.emplace_back(c, score);
         }

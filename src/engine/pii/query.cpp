@@ -139,6 +139,19 @@ std::pair<std::string_view, std::string_view> split_key(std::string_view key) {
   return {key.substr(0, dot), key.substr(dot + 1)};
 }
 
+// A schema key as a name of the parts it is written with, each quoted so that it meets the key as
+// written whatever the dialect folds.
+gsp::ObjectName key_name(std::string_view key) {
+  gsp::ObjectName n;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = key.find('.', start);
+    n.parts.push_back(gsp::Ident{std::string(key.substr(start, dot - start)), '"'});
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return n;
+}
+
 // The schema as the text's renames and column fills leave it for the statements after them (ALTER
 // TABLE ... RENAME COLUMN / CHANGE / RENAME TO / ALTER ... TYPE ... USING / ADD ... GENERATED,
 // RENAME TABLE), and the columns of the schema as given that each name has held. Every name the
@@ -214,9 +227,7 @@ struct Renames {
   }
   // ALTER TABLE t SET SCHEMA s: the table under its name in s.
   std::optional<std::string> move_table(const std::string& key, std::string_view to_schema) {
-    gsp::ObjectName from;
-    from.parts.push_back(gsp::Ident{key});
-    return rename_table(from, object_name(to_schema, split_key(key).second));
+    return rename_table(key_name(key), object_name(to_schema, split_key(key).second));
   }
   // ALTER SCHEMA a RENAME TO b: each table of a under its name in b.
   void rename_schema(std::string_view from, std::string_view to) {

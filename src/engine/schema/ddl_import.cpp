@@ -8,6 +8,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/schema/unicode.hpp"
+#include "sql/bare_names.hpp"
 #include "sql/dialect_type.hpp"
 
 namespace quorlane {
@@ -143,10 +144,7 @@ class Names {
       : fold_(d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(to_dialect_type(d))) {}
 
   std::string of(const gsp::Ident& id) const {
-    if (id.quote) return id.value;
-    if (fold_ == vernatic::NameFold::Lower) return base::ascii_lower(id.value);
-    if (fold_ == vernatic::NameFold::Upper) return base::ascii_upper(id.value);
-    return id.value;
+    return id.quote ? id.value : vernatic::folded_name(id.value, fold_);
   }
   std::string last(const gsp::ObjectName& n) const { return n.parts.empty() ? std::string() : of(n.parts.back()); }
   std::vector<std::string> of(const std::vector<gsp::Ident>& ids) const {

@@ -67,28 +67,15 @@ ExportTarget export_target(SqlDialect d) {
   return t;
 }
 
-bool has_ascii_in(std::string_view n, char first, char last) {
-  return std::any_of(n.begin(), n.end(), [&](char c) { return c >= first && c <= last; });
-}
-
-// Whether the engine's fold of the bare word changes the name: capitals where it folds to lower
-// case; where it folds to upper case, a name mixing the two (one in a single case is the name
-// the bare word reads as, as the schema's readers take it).
-bool fold_changes(std::string_view n, vernatic::NameFold fold) {
-  if (fold == vernatic::NameFold::Lower) return has_ascii_in(n, 'A', 'Z');
-  if (fold == vernatic::NameFold::Upper) return has_ascii_in(n, 'A', 'Z') && has_ascii_in(n, 'a', 'z');
-  return false;
-}
-
 // Whether a name reads as itself without quotes: an ASCII word not led by a digit, reserved
 // neither by the target nor by standard SQL (Druid's list is the standard's).
 bool is_plain_name(std::string_view n, const ExportTarget& target = {}) {
   using vernatic::DialectType;
   const vernatic::BareNames rules{.reserved = vernatic::reserved_words(target.reserved.value_or(DialectType::PostgreSQL)),
                                   .words_only = true,
-                                  .ascii_only = true};
-  return vernatic::reads_bare(n, rules) && !vernatic::is_reserved_word(DialectType::Druid, n) &&
-         !fold_changes(n, target.fold);
+                                  .ascii_only = true,
+                                  .fold = target.fold};
+  return vernatic::reads_bare(n, rules) && !vernatic::is_reserved_word(DialectType::Druid, n);
 }
 
 // A name as SQL reads it: quoted, with its closing quotes doubled, unless it is plain.

@@ -14,13 +14,13 @@ std::u32string characters(std::string_view s) { return base::decode_utf8_all(s, 
 
 }  // namespace
 
-double jaro(std::string_view as, std::string_view bs) {
+double jaro(std::string_view as, std::string_view bs, std::size_t least_window) {
   std::u32string a = characters(as), b = characters(bs);
   const std::size_t al = a.size(), bl = b.size();
   if (al == 0 && bl == 0) return 1.0;
   if (al == 0 || bl == 0) return 0.0;
   std::size_t range = std::max(al, bl) / 2;
-  range = range > 0 ? range - 1 : 0;
+  range = std::max(range > 0 ? range - 1 : 0, least_window);
   std::vector<bool> af(al, false), bf(bl, false);
   std::size_t matches = 0;
   for (std::size_t i = 0; i < al; ++i) {
@@ -49,8 +49,8 @@ double jaro(std::string_view as, std::string_view bs) {
          3.0;
 }
 
-double jaro_winkler(std::string_view as, std::string_view bs) {
-  double sim = jaro(as, bs);
+double jaro_winkler(std::string_view as, std::string_view bs, std::size_t least_window) {
+  double sim = jaro(as, bs, least_window);
   if (sim <= 0.7) return sim;
   std::u32string a = characters(as), b = characters(bs);
   std::size_t prefix = 0;

@@ -13,12 +13,13 @@ TEST(Pii, EmptySchemaAndRecordForm) {
   schema::SchemaDefinition s;
   EXPECT_EQ(record::to_json(classify_pii(s)).dump(),
             R"({"columns":[],"pii_count":0,"risk_level":"None","total_columns":0})");
+  // Snowflake stores a lower-case name only quoted: its mask names it so.
   s.dialect = SqlDialect::Snowflake;
   s.tables["t"].columns = {{.name = "api_key"}, {.name = "note"}};
   const auto r = classify_pii(s);
   EXPECT_EQ(record::to_json(r.columns[0]).dump(),
             R"j({"classification":{"Custom":"credential"},"column":"api_key","confidence":0.95,)j"
-            R"j("detection_method":"name_pattern","suggested_masking":"SHA2(api_key)","table":"t"})j");
+            R"j("detection_method":"name_pattern","suggested_masking":"SHA2(\"api_key\")","table":"t"})j");
   EXPECT_EQ(record::to_json(r.columns[1]).dump(),
             R"({"classification":"None","column":"note","confidence":0.0,"detection_method":"none",)"
             R"("suggested_masking":null,"table":"t"})");

@@ -113,10 +113,11 @@ TEST(ReservedWordsTest, SetAnswersExactlyThroughGrowthRemovalAndCopies) {
 }
 
 // Whether a bare name reads as itself, under the rules of a name from a schema (completion: any
-// characters, capitals folded where the dialect folds them) and of a name the parser read bare
+// characters, a letter the dialect's fold changes quoted) and of a name the parser read bare
 // (the generator: a word already, a digit first where the target allows it).
 TEST(ReservedWordsTest, ReadsBare) {
-  const BareNames schema_pg{.reserved = reserved_words(D::PostgreSQL), .words_only = true, .capitals_fold = true};
+  const BareNames schema_pg{.reserved = reserved_words(D::PostgreSQL), .words_only = true, .fold = NameFold::Lower};
+  const BareNames schema_snowflake{.reserved = reserved_words(D::Snowflake), .words_only = true, .fold = NameFold::Upper};
   const BareNames schema_mysql{.reserved = reserved_words(D::MySQL), .words_only = true};
   const BareNames parsed_mysql{.reserved = reserved_words(D::MySQL), .digit_first = true};
   const BareNames no_dialect{.digit_first = true};
@@ -131,6 +132,9 @@ TEST(ReservedWordsTest, ReadsBare) {
       {&schema_pg, "order lines", false},    {&schema_pg, "a-b", false},        {&schema_pg, "2nd", false},
       {&schema_pg, "", false},               {&schema_mysql, "Orders", true},   {&schema_mysql, "2nd", false},
       {&parsed_mysql, "2nd", true},          {&parsed_mysql, "Select", false},  {&no_dialect, "select", true},
+      // An upper-folding engine reads a bare small letter as its capital; letters beyond ASCII stay.
+      {&schema_snowflake, "ORDERS", true},   {&schema_snowflake, "orders", false}, {&schema_snowflake, "Orders", false},
+      {&schema_snowflake, "ÄRENDE_2", true},
       // No reserved word is longer than 128 bytes.
       {&schema_pg, std::string(200, 'a'), true},
   };

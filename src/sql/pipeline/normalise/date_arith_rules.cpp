@@ -1977,16 +1977,33 @@ bool shows_time_of_day(const Expression& e) {
   return c && !c->format && c->to.is<DT::Time>();
 }
 
-// A time of day moved by hours, minutes or seconds wraps past midnight and stays a time of day, as
-// every source with a TIME type has it: the step is taken on a day's timestamp and its time kept.
-Outcome time_of_day_step(Expression& node, const Pair& pair) {
-  if (!pair.to(kTimeStepsRunOn) || pair.from(kTimeStepsRunOn)) return Outcome::decline();
+// A time of day and the interval it is moved by, either way round for +, the interval after the
+// time for -; none where the node is not such a step.
+struct TimeStep {
+  Expression* time = nullptr;
+  const Expression* step = nullptr;
+  bool minus = false;
+};
+
+TimeStep time_step_of(Expression& node) {
   const bool minus = node.is(Kind::Sub);
   BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
   const bool right = b.right.is(Kind::Interval);
   Expression& time = right ? b.left : b.right;
   const Expression& step = right ? b.right : b.left;
-  if ((!right && minus) || !step.is(Kind::Interval) || !shows_time_of_day(time)) return Outcome::decline();
+  if ((!right && minus) || !step.is(Kind::Interval) || !shows_time_of_day(time)) return {};
+  return {&time, &step, minus};
+}
+
+// A time of day moved by hours, minutes or seconds wraps past midnight and stays a time of day, as
+// every source with a TIME type has it: the step is taken on a day's timestamp and its time kept.
+Outcome time_of_day_step(Expression& node, const Pair& pair) {
+  if (!pair.to(kTimeStepsRunOn) || pair.from(kTimeStepsRunOn)) return Outcome::decline();
+  const TimeStep ts = time_step_of(node);
+  if (!ts.time) return Outcome::decline();
+  const bool minus = ts.minus;
+  Expression& time = *ts.time;
+  const Expression& step = *ts.step;
   auto [amount, unit] = normalize_interval_unit(step);
   if (!time_of_day_unit(unit)) return Outcome::decline();
   DateAddFunc d;
@@ -2006,12 +2023,9 @@ constexpr DialectSet kTimesRunOnFor = kPostgreSQL | kDuckDB | kSQLite;
 
 Outcome time_runs_on(Expression& node, const Pair& pair) {
   if (!pair.from(kMysqlPair) || !pair.to(kTimesRunOnFor)) return Outcome::decline();
-  const bool minus = node.is(Kind::Sub);
-  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
-  const bool right = b.right.is(Kind::Interval);
-  Expression& time = right ? b.left : b.right;
-  const Expression& step = right ? b.right : b.left;
-  if ((!right && minus) || !step.is(Kind::Interval) || !shows_time_of_day(time)) return Outcome::decline();
+  const TimeStep ts = time_step_of(node);
+  if (!ts.time) return Outcome::decline();
+  Expression& time = *ts.time;
   if (pair.to(kSQLite)) return refused("a step of a TIME, which runs past midnight", pair);
   Expression t = take_without_parens(std::move(time));
   time = pair.to(kDuckDB) ? call("TO_MICROSECONDS", args_of(call("EPOCH_US", args_of(std::move(t)))))
