@@ -82,7 +82,7 @@ CASES = [
 # table, a CTE body or a subquery that shadows the outer one of its name, and derived tables of one
 # alias at two levels. Each holds on the engine below; the builder's reading of the rest is awaited.
 NESTED_CTE = "issue 96: the lineage builder keeps one CTE of a name for the whole text"
-OUTER_ALIAS = "issue 96: a LATERAL body takes an outer alias named like a table for that table"
+OUTER_ALIAS = "issue 96: without a schema a LATERAL body takes an outer alias for a table of its name"
 STAR_OF_ALIAS = "issue 96: x.* also takes the columns of another derived table beside x"
 SHADOWING = [
     ("cte-named-like-a-table", "WITH t AS (SELECT z AS a FROM u) SELECT a FROM t", True, {"a": [("u", "z")]}, True,
@@ -145,7 +145,9 @@ ALIASES = [
     ("recursive-with-reads-a-later-entry-without-schema", "WITH RECURSIVE x AS (SELECT v + 1 AS w FROM y), "
      "y AS (SELECT z AS v FROM u) SELECT w FROM x", False, {"w": [("u", "z")]}, True, None, None),
     ("lateral-reads-an-outer-alias-named-like-a-table", "SELECT l.v FROM u t, LATERAL (SELECT t.z AS v) l", True,
-     {"v": [("u", "z")]}, True, None, OUTER_ALIAS),
+     {"v": [("u", "z")]}, True, None, None),
+    ("lateral-reads-an-outer-alias-named-like-a-table-without-schema", "SELECT l.v FROM u t, LATERAL (SELECT t.z AS v) "
+     "l", False, {"v": [("u", "z")]}, True, None, OUTER_ALIAS),
     ("star-of-one-alias-beside-a-derived-table", "SELECT x.*, y.b AS yb FROM u x, (SELECT b FROM t) y", True,
      {"a": [("u", "a")], "z": [("u", "z")], "yb": [("t", "b")]}, False, None, STAR_OF_ALIAS),
     ("star-of-one-alias-beside-a-derived-column-of-its-name", "SELECT x.*, y.a AS ya FROM u x, (SELECT b AS a FROM t) y",

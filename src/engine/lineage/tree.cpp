@@ -515,7 +515,13 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
   // alias, or by a table read without one.
   std::map<std::string, std::size_t> given;
   for (const gsp::Cte* cte : found.ctes) ++given[lower(cte->alias.value)];
-  for (const auto& a : found.aliased) ++given[lower(a.alias->value)];
+  for (const auto& a : found.aliased) {
+    ++given[lower(a.alias->value)];
+    // An alias of a schema table's name, over another relation, is mistakable for that table.
+    const auto* own = a.factor->as<gsp::NamedTable>();
+    const bool its_own = own && !own->name.parts.empty() && lower(own->name.parts.back().value) == lower(a.alias->value);
+    if (!its_own && is_table(a.alias->value)) ++given[lower(a.alias->value)];
+  }
   std::vector<std::pair<WithNames::Name, const gsp::Cte*>> reads;
   bool mistakable = std::any_of(found.ctes.begin(), found.ctes.end(),
                                 [&](const gsp::Cte* cte) { return is_table(cte->alias.value); });
