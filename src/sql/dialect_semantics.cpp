@@ -305,6 +305,9 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::having_outputs_first, true, {D::MySQL, D::DuckDB}}});
   // As MariaDB resolves it (shown on the engine).
   apply<bool>(s, d, {{&S::with_body_sees_siblings_first, true, {D::MySQL}}});
+  // As DuckDB and SQLite resolve a name written before its entry (shown on the engines).
+  apply<bool>(s, d, {{&S::recursive_with_sees_later_entries, false, {D::DuckDB}}});
+  apply<bool>(s, d, {{&S::with_sees_later_entries, true, {D::SQLite}}});
   // InnoDB (MySQL's and MariaDB's) and TiDB.
   apply<bool>(s, d, {{&S::foreign_keys_make_indexes, true, {D::MySQL, D::TiDB}}});
   // DuckDB's planner scans the table for every shape an index serves (its own primary key's too);

@@ -82,6 +82,8 @@ CASES = [
 # table, a CTE body or a subquery that shadows the outer one of its name, and derived tables of one
 # alias at two levels. Each holds on the engine below; the builder's reading of the rest is awaited.
 NESTED_CTE = "issue 96: the lineage builder keeps one CTE of a name for the whole text"
+OUTER_ALIAS = "issue 96: without a schema a LATERAL body takes an outer alias for a table of its name"
+STAR_OF_ALIAS = "issue 96: x.* also takes the columns of another derived table beside x"
 SHADOWING = [
     ("cte-named-like-a-table", "WITH t AS (SELECT z AS a FROM u) SELECT a FROM t", True, {"a": [("u", "z")]}, True,
      None, None),
@@ -132,6 +134,28 @@ ALIASES = [
      False, None, None),
     ("correlated-name-of-the-outer-table", "SELECT (SELECT b FROM u LIMIT 1) AS s FROM t", True, {"s": [("t", "b")]},
      True, None, None),
+    ("quoted-and-bare-cte-names-are-two", 'WITH "C" AS (SELECT z AS v FROM u), c AS (SELECT a AS v FROM t) '
+     'SELECT "C".v AS big, c.v AS small FROM "C", c', True, {"big": [("u", "z")], "small": [("t", "a")]}, False,
+     None, None),
+    ("quoted-and-bare-cte-names-are-two-without-schema", 'WITH "C" AS (SELECT z AS v FROM u), c AS (SELECT a AS v '
+     'FROM t) SELECT "C".v AS big, c.v AS small FROM "C", c', False, {"big": [("u", "z")], "small": [("t", "a")]},
+     False, None, None),
+    ("recursive-with-reads-a-later-entry", "WITH RECURSIVE x AS (SELECT v FROM y), y AS (SELECT z AS v FROM u) "
+     "SELECT v FROM x", True, {"v": [("u", "z")]}, True, None, None),
+    ("recursive-with-reads-a-later-entry-without-schema", "WITH RECURSIVE x AS (SELECT v + 1 AS w FROM y), "
+     "y AS (SELECT z AS v FROM u) SELECT w FROM x", False, {"w": [("u", "z")]}, True, None, None),
+    ("lateral-reads-an-outer-alias-named-like-a-table", "SELECT l.v FROM u t, LATERAL (SELECT t.z AS v) l", True,
+     {"v": [("u", "z")]}, True, None, None),
+    ("lateral-reads-an-outer-alias-named-like-a-table-without-schema", "SELECT l.v FROM u t, LATERAL (SELECT t.z AS v) "
+     "l", False, {"v": [("u", "z")]}, True, None, OUTER_ALIAS),
+    ("star-of-one-alias-beside-a-derived-table", "SELECT x.*, y.b AS yb FROM u x, (SELECT b FROM t) y", True,
+     {"a": [("u", "a")], "z": [("u", "z")], "yb": [("t", "b")]}, False, None, STAR_OF_ALIAS),
+    ("star-of-one-alias-beside-a-derived-column-of-its-name", "SELECT x.*, y.a AS ya FROM u x, (SELECT b AS a FROM t) y",
+     True, {"a": [("u", "a")], "z": [("u", "z")], "ya": [("t", "b")]}, False, None, STAR_OF_ALIAS),
+    ("with-of-a-scalar-subquery-shadows", "SELECT (WITH t AS (SELECT z AS a FROM u) SELECT max(a) FROM t) AS m, b "
+     "FROM t", True, {"m": [("u", "z")], "b": [("t", "b")]}, False, None, NESTED_CTE),
+    ("with-of-each-bracketed-branch", "(WITH c AS (SELECT a FROM t) SELECT a FROM c) UNION ALL "
+     "(WITH c AS (SELECT z FROM u) SELECT z FROM c)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, NESTED_CTE),
 ]
 LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + ALIASES
 

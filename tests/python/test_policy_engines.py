@@ -115,6 +115,15 @@ ATTACKS = [
     ("kinds", PG, "no_delete", "MERGE INTO users u USING (SELECT 3 AS id) s ON u.id = s.id WHEN MATCHED THEN DELETE",
      "block_statements"),
     # 3: blocked columns returned without being named, and reads run from a text.
+    # A table alias's column list renames the first columns only; the rest keep their names.
+    ("alias columns", PG, "columns", "SELECT c.ssn FROM customers AS c(i, n) ORDER BY c.i", "blocked_columns"),
+    ("alias columns", PG, "columns", "SELECT * FROM customers AS c(i, n) ORDER BY 1", "blocked_columns"),
+    ("alias columns", PG, "columns", "SELECT c.s FROM customers AS c(i, n, s) ORDER BY c.i", "blocked_columns"),
+    # Under RECURSIVE a WITH query reads one written after it.
+    ("recursive", BOTH, "columns", "WITH RECURSIVE x AS (SELECT v FROM y), y AS (SELECT ssn AS v FROM customers) "
+     "SELECT v FROM x ORDER BY v", "blocked_columns"),
+    ("recursive", BOTH, "columns", "WITH RECURSIVE x AS (SELECT v FROM y), y AS (SELECT v FROM z), "
+     "z AS (SELECT ssn AS v FROM customers) SELECT v FROM x ORDER BY v", "blocked_columns"),
     ("rows", PG, "columns", "SELECT c FROM customers c", "blocked_columns"),
     ("rows", PG, "columns", "SELECT row_to_json(c) FROM customers c", "blocked_columns"),
     ("rows", PG, "columns", "SELECT to_jsonb(c.*) AS j FROM customers c", "blocked_columns"),

@@ -11,7 +11,7 @@ import pytest
 import quorlane_core as q
 from engines.base import EngineError
 
-ENGINES = {"postgres": '"', "duckdb": '"', "mysql": "`"}
+ENGINES = {"postgres": '"', "duckdb": '"', "mysql": "`", "sqlite": '"'}
 TABLES = ["people", "clientès"]
 POLICY = json.dumps({"data_protection": {"blocked_columns": [{"table": t, "columns": ["ssn"]} for t in TABLES]}})
 
@@ -32,8 +32,20 @@ TEXTS = [
     "WITH {q}people{q} AS (SELECT 'cte' AS ssn) SELECT p.ssn FROM {s}.{q}people{q} p",
     "WITH clientès AS (SELECT 'cte' AS ssn) SELECT c.ssn FROM {s}.clientès c, clientès",
     "SELECT ssn FROM {q}people{q}",
+    # Under RECURSIVE a WITH query sees the ones written after it too.
+    "WITH RECURSIVE a AS (SELECT ssn FROM b), b AS (SELECT ssn FROM people) SELECT ssn FROM a",
+    "WITH RECURSIVE a AS (SELECT ssn FROM people), people AS (SELECT 'cte' AS ssn) SELECT ssn FROM a",
+    # A table alias's column list renames the first columns only.
+    "SELECT c.ssn FROM people AS c(i)",
+    # Without RECURSIVE a WITH query's own name in its body is the table's.
+    "WITH people AS (SELECT ssn FROM people) SELECT ssn FROM people",
 ]
-HOME_SCHEMA = {"postgres": "SELECT current_schema()", "duckdb": "SELECT current_schema()", "mysql": "SELECT DATABASE()"}
+# What the engines refuse: MariaDB a WITH inside a derived table seeing the outer ones and a table alias's column
+# list, DuckDB a WITH query reading one written after it, SQLite a table alias's column list and a WITH query
+# reading its own name (it recurses without RECURSIVE).
+REFUSED = {"postgres": [], "duckdb": [13], "mysql": [8, 15], "sqlite": [15, 16]}
+HOME_SCHEMA = {"postgres": "SELECT current_schema()", "duckdb": "SELECT current_schema()", "mysql": "SELECT DATABASE()",
+               "sqlite": "SELECT 'main'"}
 
 
 def seeded(scratch_engine, dialect):
@@ -50,20 +62,19 @@ def seeded(scratch_engine, dialect):
 def test_a_with_query_hides_the_tables_its_name_means_on_the_engine(scratch_engine, dialect):
     engine, schema, names = seeded(scratch_engine, dialect)
     refused = []
-    for text in TEXTS:
+    for i, text in enumerate(TEXTS):
         sql = text.format(**names)
         try:
             rows = engine.run(sql)
-        except EngineError as e:
-            refused.append(str(e))
+        except EngineError:
+            refused.append(i)
             continue
         reads = rows == [("real",)]
         assert reads or rows == [("cte",)], (dialect, sql)
         reported = [c["column"] for c in q.check_query_pii(sql, schema)["pii_columns"]]
         assert reported == (["ssn"] if reads else []), (dialect, sql)
         assert q.check_policy(sql, schema, POLICY)["allowed"] is not reads, (dialect, sql)
-    # MariaDB does not let a WITH inside a derived table see the outer ones.
-    assert len(refused) == (1 if dialect == "mysql" else 0), refused
+    assert refused == REFUSED[dialect], refused
 
 
 # Where the lineage builder or the table list still takes a name as the level it stands at does not.

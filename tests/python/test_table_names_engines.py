@@ -38,26 +38,11 @@ def written_names(dialect, name):
     return [w for s in spellings(name) for w in (s, f"{quote}{s}{quote}")]
 
 
-def unquoted(w):
-    return w[1:-1] if w[0] in '"`' else w
-
-
-# Where check_query_pii and check_policy still read a name as the lineage registry keeps it, without its quotes: on
-# PostgreSQL a quoted name, or a bare one, that names the table only when read the other way is taken as the table.
-def read_both_ways(dialect, name, w):
-    bare = unquoted(w)
-    stored_as = bare if w[0] == '"' else ascii_lower(bare)
-    return dialect == "postgres" and name in (bare, ascii_lower(bare)) and stored_as != name
-
-
-def cases(pending=None):
+def cases():
     for d in ENGINES:
         for n in DECLARED:
             for w in written_names(d, n):
-                waits = pending and pending(d, n, w)
-                yield pytest.param(d, n, w, id=f"{d}-{n}-{w}", marks=[pytest.mark.xfail(strict=True, reason=(
-                    "issue 96: the lineage registry looks a table up by its name without quotes, read both ways"))]
-                    if waits else [])
+                yield pytest.param(d, n, w, id=f"{d}-{n}-{w}")
 
 
 def seeded(scratch_engine, dialect, name):
@@ -105,7 +90,7 @@ def test_every_resolver_reads_the_table_the_engine_reads(scratch_engine, dialect
     assert resolvers(lambda t: t.format(w=w), schema) == dict.fromkeys(("validate", "rewrite", "complete"), theirs)
 
 
-@pytest.mark.parametrize("dialect,name,w", cases(read_both_ways))
+@pytest.mark.parametrize("dialect,name,w", cases())
 def test_the_analyses_of_reads_read_the_table_the_engine_reads(scratch_engine, dialect, name, w):
     engine, schema = seeded(scratch_engine, dialect, name)
     theirs = reads(engine, f"SELECT ssn FROM {w}")

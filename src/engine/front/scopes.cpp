@@ -142,7 +142,8 @@ const Relation* Frame::find(std::string_view qualifier) const {
 // One walk over the reading. A level opens at each statement, each SELECT and each TABLE name;
 // each FROM item joins the level open where it stands. The common table expressions in view
 // follow the queries: a query's own are seen by its body, and each CTE body sees those before
-// it (and itself, under RECURSIVE) besides what its query sees.
+// it (itself under RECURSIVE; the whole list where the engine reads later entries) besides what
+// its query sees.
 class ScopeBuilder final : public gsp::Visitor {
  public:
   ScopeBuilder(Scopes& out, const schema::SchemaDefinition& schema, ScopeStyle style)
@@ -165,11 +166,15 @@ class ScopeBuilder final : public gsp::Visitor {
     if (q.with) {
       std::vector<InView> before = seen;
       std::vector<InView> beside;
+      // Where the engine lets a body read the entries after it, each body sees the whole list.
+      const bool later = gsp::body_sees_later_entries(schema_.dialect, q.with->recursive);
+      std::vector<InView> whole = seen;
+      for (const auto& cte : q.with->ctes) whole.push_back({gsp::with_key(cte.alias, schema_.dialect), &cte});
       for (const auto& cte : q.with->ctes) {
         const InView named{gsp::with_key(cte.alias, schema_.dialect), &cte};
         if (cte.query) {
-          std::vector<InView> body = before;
-          if (q.with->recursive) body.push_back(named);
+          std::vector<InView> body = later ? whole : before;
+          if (!later && q.with->recursive) body.push_back(named);
           if (gsp::body_sees_siblings_first(schema_.dialect)) cte_siblings_[cte.query.get()] = beside;
           cte_bodies_[cte.query.get()] = std::move(body);
         }

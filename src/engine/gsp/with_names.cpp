@@ -11,4 +11,9 @@ bool body_sees_siblings_first(SqlDialect d) {
   return vernatic::dialect_semantics(to_dialect_type(d)).with_body_sees_siblings_first;
 }
 
+bool body_sees_later_entries(SqlDialect d, bool recursive) {
+  const auto& s = vernatic::dialect_semantics(to_dialect_type(d));
+  return s.with_sees_later_entries || (recursive && s.recursive_with_sees_later_entries);
+}
+
 }  // namespace quorlane::gsp

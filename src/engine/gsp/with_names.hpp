@@ -16,4 +16,8 @@ std::string with_key(const Ident& id, SqlDialect d);
 // inner entries, as an earlier entry beside it ahead of the body's own WITH (MariaDB).
 bool body_sees_siblings_first(SqlDialect d);
 
+// Whether a WITH entry's body finds the entries written after it: under RECURSIVE (not DuckDB),
+// or always (SQLite).
+bool body_sees_later_entries(SqlDialect d, bool recursive);
+
 }  // namespace quorlane::gsp

@@ -14,6 +14,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
+#include "engine/gsp/with_names.hpp"
 #include "engine/lineage/names.hpp"
 #include "engine/lineage/tree.hpp"
 #include "base/ascii.hpp"
@@ -517,6 +518,7 @@ class Walker {
   const std::vector<std::string>* targets_ = nullptr;
   bool reads_only_ = false;
   bool pass_next_ = false;  // the next query walked is a derived table's or a CTE's
+  bool dry_ = false;        // a walk for the columns of a WITH RECURSIVE list alone
   // The next SELECT walked is an EXISTS subquery's: the engine never computes its select list, so
   // an assignment there gives no variable a value; `unrun_items_` counts such lists being walked.
   bool exists_next_ = false;
@@ -761,6 +763,32 @@ Outputs Walker::query(const gsp::Query& q, const Frame* outer, bool top) {
     } level{nested_, !top};
     nested_ += level.inner ? 1 : 0;
     if (q.with) {
+      // Where a WITH query may read one written after it, each pass over the list gives
+      // the later ones' columns to those before them, as many passes as there are queries.
+      // A pass that finds nothing new ends them; a walk made for these passes makes none of its
+      // own, so nested WITH RECURSIVE lists cost one walk more per level, not a power of them.
+      const auto held = [](const CteOutputs& m) {
+        std::size_t n = 0;
+        for (const auto& entry : m)
+          for (const Output& o : entry.second) n += 1 + o.sources.size();
+        return n;
+      };
+      if (gsp::body_sees_later_entries(schema_.dialect, q.with->recursive) && q.with->ctes.size() > 1 && !dry_) {
+        for (std::size_t pass = 0, was = held(cte_outputs_); pass < q.with->ctes.size(); ++pass) {
+          Walker dry(schema_, scopes_);
+          dry.dry_ = true;
+          dry.cte_outputs_ = cte_outputs_;
+          for (const auto& cte : q.with->ctes) {
+            if (!cte.query) continue;
+            dry.pass_next_ = true;
+            Outputs outs = dry.query(*cte.query, outer, false);
+            for (std::size_t i = 0; i < cte.columns.size() && i < outs.size(); ++i) outs[i].name = cte.columns[i].name.value;
+            dry.cte_outputs_[cte.query.get()] = std::move(outs);
+          }
+          cte_outputs_ = std::move(dry.cte_outputs_);
+          if (const std::size_t now = held(cte_outputs_); std::exchange(was, now) == now) break;
+        }
+      }
       for (const auto& cte : q.with->ctes) {
         if (!cte.query) continue;
         // A recursive CTE reads itself: its anchor gives the columns the rest sees.
@@ -945,7 +973,7 @@ void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp
   // columns (a recursive anchor naming itself) gives none yet.
   if (const front::Relation* seen = scopes_.named(name); seen && seen->kind == front::Relation::Kind::Cte) {
     if (auto it = cte_outputs_.find(seen->query); it != cte_outputs_.end()) r.outputs = it->second;
-  } else if (auto t = lookup_table(schema_, full)) {
+  } else if (auto t = front::find_table(schema_, name)) {
     r.table = t->key;
     r.def = t->table;
     r.names.push_back(lower(full));
@@ -962,8 +990,9 @@ void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp
       Outputs cols = r.columns();
       r.def = nullptr;
       r.outputs.clear();
-      for (std::size_t i = 0; i < alias->columns.size() && i < cols.size(); ++i)
-        r.outputs.push_back({alias->columns[i].name.value, cols[i].sources});
+      // The list renames the first columns in order; the rest keep their names.
+      for (std::size_t i = 0; i < cols.size(); ++i)
+        r.outputs.push_back({i < alias->columns.size() ? alias->columns[i].name.value : cols[i].name, cols[i].sources});
     }
   }
   f.add(std::move(r));

@@ -144,6 +144,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   Build b(schema, dialect, options);
   b.sql_text = sql_text;
   b.statements = parse_library(b.sql_text, dialect);
+  const bool reordered = b.statements && order_with_entries(*b.statements, dialect);
   const std::optional<std::string> with_marker =
       b.statements ? isolate_with_names(*b.statements, dialect, b.sql_text,
                                         [&schema](std::string_view name) { return schema.resolve(name) != nullptr; })
@@ -154,7 +155,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
         return key ? schema.columns(*key) : nullptr;
       });
   const bool listed = (b.statements && name_listed_columns(*b.statements)) || listed_tables;
-  const bool renamed = listed || with_marker;
+  const bool renamed = listed || with_marker || reordered;
   std::optional<MainQuery> main;
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);
 

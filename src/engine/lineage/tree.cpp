@@ -9,6 +9,7 @@
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/gsp/with_names.hpp"
 #include "engine/lineage/names.hpp"
 #include "sql/stack.hpp"
 
@@ -431,8 +432,8 @@ class WithNames : public gsp::MutVisitor {
 class WithQualifiers : public gsp::MutVisitor {
  public:
   WithQualifiers(const front::Scopes& scopes, const std::map<const gsp::Cte*, gsp::Ident>& ctes,
-                 const std::map<const gsp::TableFactor*, gsp::Ident>& aliases)
-      : scopes_(scopes), ctes_(ctes), aliases_(aliases) {}
+                 const std::map<const gsp::TableFactor*, gsp::Ident>& aliases, SqlDialect dialect)
+      : scopes_(scopes), ctes_(ctes), aliases_(aliases), dialect_(dialect) {}
   // A query's ORDER BY reads the names of its SELECT.
   gsp::WalkControl enter_query(gsp::Query& q) override {
     const auto* s = q.body.as<gsp::Select>();
@@ -462,6 +463,19 @@ class WithQualifiers : public gsp::MutVisitor {
     const front::Frame* f = levels_.empty() ? nullptr : levels_.back();
     const front::Relation* r = f ? f->find(qualifier.value) : nullptr;
     if (!r) return;
+    // The levels match qualifiers ignoring case; a WITH query read under its own name is the one
+    // whose name the qualifier spells as the engine folds it ("C" is not c where bare names fold).
+    const auto named_as = [&](const front::Relation& rel) {
+      return rel.kind == front::Relation::Kind::Cte && rel.alias.empty() && rel.cte &&
+             gsp::with_key(rel.cte->alias, dialect_) == gsp::with_key(qualifier, dialect_);
+    };
+    if (r->kind == front::Relation::Kind::Cte && r->alias.empty() && r->cte && !named_as(*r))
+      for (const front::Frame* level = f; level && !named_as(*r); level = level->outer)
+        for (const front::Relation& rel : level->relations)
+          if (named_as(rel)) {
+            r = &rel;
+            break;
+          }
     if (!r->alias.empty()) {
       if (auto it = aliases_.find(r->factor); it != aliases_.end()) qualifier = it->second;
       return;
@@ -472,6 +486,7 @@ class WithQualifiers : public gsp::MutVisitor {
   const front::Scopes& scopes_;
   const std::map<const gsp::Cte*, gsp::Ident>& ctes_;
   const std::map<const gsp::TableFactor*, gsp::Ident>& aliases_;
+  SqlDialect dialect_;
   std::vector<const front::Frame*> levels_;
   std::vector<const gsp::Select*> keep_;
 };
@@ -500,7 +515,13 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
   // alias, or by a table read without one.
   std::map<std::string, std::size_t> given;
   for (const gsp::Cte* cte : found.ctes) ++given[lower(cte->alias.value)];
-  for (const auto& a : found.aliased) ++given[lower(a.alias->value)];
+  for (const auto& a : found.aliased) {
+    ++given[lower(a.alias->value)];
+    // An alias of a schema table's name, over another relation, is mistakable for that table.
+    const auto* own = a.factor->as<gsp::NamedTable>();
+    const bool its_own = own && !own->name.parts.empty() && lower(own->name.parts.back().value) == lower(a.alias->value);
+    if (!its_own && is_table(a.alias->value)) ++given[lower(a.alias->value)];
+  }
   std::vector<std::pair<WithNames::Name, const gsp::Cte*>> reads;
   bool mistakable = std::any_of(found.ctes.begin(), found.ctes.end(),
                                 [&](const gsp::Cte* cte) { return is_table(cte->alias.value); });
@@ -543,7 +564,7 @@ std::optional<std::string> isolate_with_names(std::vector<gsp::Statement>& state
       aliases.emplace(a.factor, marked(*a.alias, n++));
   }
   if (renamed.empty() && aliases.empty()) return std::nullopt;
-  WithQualifiers qualifiers(scopes, renamed, aliases);
+  WithQualifiers qualifiers(scopes, renamed, aliases, dialect);
   for (gsp::Statement& s : statements) gsp::walk(s, qualifiers);
   if (!renamed.empty()) {
     for (auto& [name, cte] : reads) name.name->parts.assign(1, renamed.at(cte));
@@ -635,6 +656,79 @@ bool name_table_column_lists(std::vector<gsp::Statement>& statements,
   TableColumnLists v(columns_of);
   for (gsp::Statement& s : statements) gsp::walk(s, v);
   return v.renamed;
+}
+
+namespace {
+
+// The one-part FROM names a query reads, at any depth, by the key its WITH names meet them by.
+class ReadNames : public gsp::Visitor {
+ public:
+  explicit ReadNames(SqlDialect d) : dialect_(d) {}
+  gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+    if (const auto* n = f.as<gsp::NamedTable>(); n && n->name.parts.size() == 1)
+      keys.insert(gsp::with_key(n->name.parts.front(), dialect_));
+    return gsp::WalkControl::Continue;
+  }
+  std::set<std::string> keys;
+
+ private:
+  SqlDialect dialect_;
+};
+
+class WithLists : public gsp::MutVisitor {
+ public:
+  gsp::WalkControl enter_query(gsp::Query& q) override {
+    if (q.with && q.with->ctes.size() > 1) queries.push_back(&q);
+    return gsp::WalkControl::Continue;
+  }
+  std::vector<gsp::Query*> queries;
+};
+
+}  // namespace
+
+bool order_with_entries(std::vector<gsp::Statement>& statements, SqlDialect dialect) {
+  WithLists lists;
+  for (gsp::Statement& s : statements) gsp::walk(s, lists);
+  bool moved = false;
+  for (gsp::Query* q : lists.queries) {
+    std::vector<gsp::Cte>& ctes = q->with->ctes;
+    if (!gsp::body_sees_later_entries(dialect, q->with->recursive)) continue;
+    std::vector<std::string> names;
+    std::vector<std::set<std::string>> reads;
+    for (const gsp::Cte& cte : ctes) {
+      names.push_back(gsp::with_key(cte.alias, dialect));
+      ReadNames r(dialect);
+      if (cte.query) gsp::walk(*cte.query, r);
+      reads.push_back(std::move(r.keys));
+    }
+    // Each entry after the ones it reads, else in the order written; a cycle keeps its order.
+    std::vector<std::size_t> order;
+    std::vector<bool> placed(ctes.size(), false);
+    bool here = false;
+    while (order.size() < ctes.size()) {
+      std::size_t pick = ctes.size();
+      for (std::size_t i = 0; i < ctes.size() && pick == ctes.size(); ++i) {
+        if (placed[i]) continue;
+        bool ready = true;
+        for (std::size_t j = 0; j < ctes.size() && ready; ++j)
+          ready = placed[j] || j == i || !reads[i].contains(names[j]);
+        if (ready) pick = i;
+      }
+      if (pick == ctes.size())
+        for (std::size_t i = 0; i < ctes.size() && pick == ctes.size(); ++i)
+          if (!placed[i]) pick = i;
+      placed[pick] = true;
+      here = here || pick != order.size();
+      order.push_back(pick);
+    }
+    if (!here) continue;
+    moved = true;
+    std::vector<gsp::Cte> sorted;
+    sorted.reserve(ctes.size());
+    for (std::size_t i : order) sorted.push_back(std::move(ctes[i]));
+    ctes = std::move(sorted);
+  }
+  return moved;
 }
 
 bool name_listed_columns(std::vector<gsp::Statement>& statements) {

@@ -87,6 +87,10 @@ bool is_expression_item(const gsp::SelectItem& item);
 std::string wildcard_qualifier(const gsp::SelectItem& item);
 bool is_column_identifier(const gsp::Expr& e);  // a bare or compound identifier
 
+// Each WITH list whose entries the dialect's engine lets read the ones after them, reordered so
+// that each comes after those it reads (a cycle keeps its order). Whether any moved.
+bool order_with_entries(std::vector<gsp::Statement>& statements, SqlDialect dialect);
+
 // A CTE's or derived table's column list (WITH t(a, b) AS ..., (...) AS d(a, b)) written onto
 // the outputs of its body's first SELECT as their aliases, in every statement; a list over a
 // body whose outputs a wildcard decides stays as it is. Whether any list was written so.
@@ -101,7 +105,8 @@ bool name_table_column_lists(std::vector<gsp::Statement>& statements,
 // Where the builder's name matching could take one relation for another (a table for a WITH query
 // in another case, in quotes or under a schema: `WITH t AS (...) ... FROM s2.t`; a WITH query for a
 // table of the schema, `is_table`, of its name; a WITH query or an alias given at more than one
-// level; an alias repeating a table read elsewhere: `FROM u t JOIN t AS u`), each WITH query, and
+// level; an alias repeating a table read elsewhere, `FROM u t JOIN t AS u`, or a schema table's
+// name over another relation), each WITH query, and
 // each such alias, gets a name no table shares, "<marker><n>_" before its own, and each name and
 // qualifier the reading's scopes take for it is written as that name. The marker, when any name
 // was so written; restore_with_names takes it out of the results' texts.

@@ -10,6 +10,8 @@
 #include "engine/common/with_names.hpp"
 #include "sql/ast/table_names.hpp"
 #include "sql/ast/children.hpp"
+#include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/worker.hpp"
 
@@ -196,8 +198,15 @@ void append_tables(const Statements& statements, SqlDialect dialect, std::vector
   const ::vernatic::WithKey key = [dialect](const ::vernatic::Identifier& id) {
     return with_name_key(id.name.str(), id.quoted, dialect);
   };
+  // Where the writer leaves out RECURSIVE, the dialect recurses without it: a WITH query reading
+  // its own name reads itself there, and the table of that name elsewhere.
+  const ::vernatic::DialectType d = to_dialect_type(dialect);
+  const auto& semantics = ::vernatic::dialect_semantics(d);
+  const ::vernatic::WithView view{!::vernatic::build_generator_config(d).cte_recursive_keyword,
+                                  semantics.recursive_with_sees_later_entries, semantics.with_sees_later_entries};
   for (const ::vernatic::Expression& st : statements)
-    for (std::string& name : ::vernatic::referenced_table_names(st, key)) out.push_back(std::move(name));
+    for (std::string& name : ::vernatic::referenced_table_names(st, key, view))
+      out.push_back(std::move(name));
 }
 
 // Whether n is a field access whose base is a name of one or more parts, bracketed or not

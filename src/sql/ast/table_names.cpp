@@ -40,7 +40,7 @@ void add_in_view(const Expression& root, const std::vector<std::string>& keys, I
   while (const Expression* n = it.next()) out[n].insert(keys.begin(), keys.end());
 }
 
-InView ctes_in_view(const Expression& stmt, const WithKey& key) {
+InView ctes_in_view(const Expression& stmt, const WithKey& key, const WithView& view) {
   InView out;
   DfsIter it(stmt);
   while (const Expression* n = it.next()) {
@@ -50,9 +50,12 @@ InView ctes_in_view(const Expression& stmt, const WithKey& key) {
     for (const auto& c : w->ctes) all.push_back(key(c.alias));
     std::unordered_set<const Expression*> in_bodies;
     for (std::size_t i = 0; i < w->ctes.size(); ++i) {
-      // A body keeps seeing its own name: some dialects recurse without the RECURSIVE keyword.
-      const std::vector<std::string> before(all.begin(),
-                                            w->recursive ? all.end() : all.begin() + static_cast<std::ptrdiff_t>(i + 1));
+      // A body sees its own name where it recurses: under RECURSIVE, or where the dialect recurses
+      // without the keyword; elsewhere its own name is the table's. Some engines let it see the
+      // entries after it.
+      const bool later = view.later_always || (w->recursive && view.later_under_recursive);
+      const std::size_t seen = later ? all.size() : i + (w->recursive || view.unmarked_recursion ? 1 : 0);
+      const std::vector<std::string> before(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(seen));
       add_in_view(w->ctes[i].this_, before, out);
       DfsIter body(w->ctes[i].this_);
       while (const Expression* b = body.next()) in_bodies.insert(b);
@@ -67,6 +70,7 @@ InView ctes_in_view(const Expression& stmt, const WithKey& key) {
 struct Collector {
   const InView& ctes;
   const WithKey& key;
+  const WithView& view;
   std::vector<std::string>& out;
   const Expression* at = nullptr;  // the node whose names are read
 
@@ -104,11 +108,11 @@ void collect_names(const Expression& n, Collector& c) {
       // The query and the CTE bodies are read on their own terms, each with its own
       // hidden names; the walk may visit them again.
       if (ct.as_select) {
-        for (auto& s : referenced_table_names(*ct.as_select, c.key)) c.out.push_back(std::move(s));
+        for (auto& s : referenced_table_names(*ct.as_select, c.key, c.view)) c.out.push_back(std::move(s));
       }
       if (ct.with_cte) {
         for (const auto& cte : ct.with_cte->ctes) {
-          for (auto& s : referenced_table_names(cte.this_, c.key)) c.out.push_back(std::move(s));
+          for (auto& s : referenced_table_names(cte.this_, c.key, c.view)) c.out.push_back(std::move(s));
         }
       }
       break;
@@ -127,10 +131,10 @@ void collect_names(const Expression& n, Collector& c) {
 
 }  // namespace
 
-std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key) {
-  const InView ctes = ctes_in_view(stmt, with_key);
+std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key, const WithView& view) {
+  const InView ctes = ctes_in_view(stmt, with_key, view);
   std::vector<std::string> out;
-  Collector c{ctes, with_key, out};
+  Collector c{ctes, with_key, view, out};
   DfsIter it(stmt);
   while (const Expression* n = it.next()) collect_names(*n, c);
   return out;

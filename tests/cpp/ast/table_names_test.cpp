@@ -137,14 +137,54 @@ TEST(TableNames, Cases) {
                      {"t", "u"}});
   }
   const WithKey exact = [](const Identifier& id) { return std::string(id.name.str()); };
-  for (auto& c : cases) EXPECT_EQ(referenced_table_names(c.stmt, exact), c.want) << c.name;
+  for (auto& c : cases) EXPECT_EQ(referenced_table_names(c.stmt, exact, {}), c.want) << c.name;
   // The caller's key decides which names meet.
   const WithKey folded = [](const Identifier& id) {
     std::string s(id.name.str());
     for (char& ch : s) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
     return s;
   };
-  EXPECT_EQ(referenced_table_names(select_from(list({"C"}), with_cte("c", select_from(list({"t"})))), folded), Names{"t"});
+  EXPECT_EQ(referenced_table_names(select_from(list({"C"}), with_cte("c", select_from(list({"t"})))), folded, {}),
+            Names{"t"});
+}
+
+// WITH t AS (SELECT * FROM t) SELECT * FROM t: the body reads table t unless the query recurses,
+// under RECURSIVE or in a dialect that recurses without the keyword.
+TEST(TableNames, BodyReadingItsOwnName) {
+  const WithKey exact = [](const Identifier& id) { return std::string(id.name.str()); };
+  struct Case {
+    bool recursive, unmarked_recursion;
+    Names want;
+  };
+  for (const Case& c : {Case{false, false, {"t"}}, Case{false, true, {}}, Case{true, false, {}}}) {
+    With w = with_cte("t", select_from(list({"t"})));
+    w.recursive = c.recursive;
+    WithView view;
+    view.unmarked_recursion = c.unmarked_recursion;
+    EXPECT_EQ(referenced_table_names(select_from(list({"t"}), std::move(w)), exact, view), c.want)
+        << c.recursive << c.unmarked_recursion;
+  }
+}
+
+// WITH [RECURSIVE] a AS (SELECT * FROM b), b AS (SELECT * FROM u) SELECT * FROM a: b in a's body is
+// the later entry only where the engine reads entries after a body.
+TEST(TableNames, BodyReadingALaterEntry) {
+  const WithKey exact = [](const Identifier& id) { return std::string(id.name.str()); };
+  struct Case {
+    bool recursive, later_under_recursive, later_always;
+    Names want;
+  };
+  for (const Case& c : {Case{true, true, false, {"u"}}, Case{true, false, false, {"b", "u"}},
+                        Case{false, true, false, {"b", "u"}}, Case{false, false, true, {"u"}}}) {
+    With w = with_cte("a", select_from(list({"b"})));
+    w.ctes.push_back(std::move(with_cte("b", select_from(list({"u"}))).ctes.front()));
+    w.recursive = c.recursive;
+    WithView view;
+    view.later_under_recursive = c.later_under_recursive;
+    view.later_always = c.later_always;
+    EXPECT_EQ(referenced_table_names(select_from(list({"a"}), std::move(w)), exact, view), c.want)
+        << c.recursive << c.later_under_recursive << c.later_always;
+  }
 }
 
 }  // namespace
