@@ -1,7 +1,8 @@
 """Which table a name in FROM reads, as each engine's catalogue finds it, and as every analysis that resolves a
 table against the schema finds it: validate, check_query_pii, check_policy, rewrite, complete and column
 lineage. Each database holds one table, created under its name quoted (so stored as declared, with a row); the
-schema declares that name. A text reads the table exactly when the engine runs it. PostgreSQL folds a bare name's
+schema declares that name. A text reads the table exactly when the engine runs it; the checks of what a text reads
+also take a name differing only in letter case for the table (below). PostgreSQL folds a bare name's
 ASCII letters and keeps a quoted one; MariaDB keeps table names as written; SQLite and DuckDB ignore ASCII case;
 none of them folds Ä to ä."""
 import json
@@ -90,8 +91,21 @@ def test_every_resolver_reads_the_table_the_engine_reads(scratch_engine, dialect
     assert resolvers(lambda t: t.format(w=w), schema) == dict.fromkeys(("validate", "rewrite", "complete"), theirs)
 
 
+# The checks of what a text reads judge schemas written by hand, often in another letter case than the engine stores
+# (a schema's "Users" for PostgreSQL's users): they report every read the engine makes, and a name that differs from a
+# table's only in letter case counts as that table, so a spelling never hides a read. Every spelling here is such a
+# name: each is reported, whether or not this engine reads it.
 @pytest.mark.parametrize("dialect,name,w", cases())
-def test_the_analyses_of_reads_read_the_table_the_engine_reads(scratch_engine, dialect, name, w):
+def test_the_analyses_of_reads_miss_no_read_for_its_spelling(scratch_engine, dialect, name, w):
     engine, schema = seeded(scratch_engine, dialect, name)
-    theirs = reads(engine, f"SELECT ssn FROM {w}")
-    assert guards(lambda t: t.format(w=w), schema, name) == dict.fromkeys(("check_query_pii", "check_policy"), theirs)
+    reads(engine, f"SELECT ssn FROM {w}")
+    assert guards(lambda t: t.format(w=w), schema, name) == dict.fromkeys(("check_query_pii", "check_policy"), True)
+
+
+def test_the_analyses_of_reads_keep_other_names_apart():
+    schema = q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {"users": {"columns": [
+        {"name": "ssn", "type": "TEXT", "tags": ["PII"]}]}, "users2": {"columns": [{"name": "ssn", "type": "TEXT"}]}}}))
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "users", "columns": ["ssn"]}]}})
+    for sql in ("SELECT ssn FROM users2", 'SELECT ssn FROM "USERS2"'):
+        assert q.check_policy(sql, schema, policy)["allowed"], sql
+        assert {c["table"] for c in q.check_query_pii(sql, schema)["pii_columns"]} <= {"users2"}, sql

@@ -973,7 +973,7 @@ void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp
   // columns (a recursive anchor naming itself) gives none yet.
   if (const front::Relation* seen = scopes_.named(name); seen && seen->kind == front::Relation::Kind::Cte) {
     if (auto it = cte_outputs_.find(seen->query); it != cte_outputs_.end()) r.outputs = it->second;
-  } else if (auto t = front::find_table(schema_, name)) {
+  } else if (auto t = front::find_read_table(schema_, name)) {
     r.table = t->key;
     r.def = t->table;
     r.names.push_back(lower(full));
