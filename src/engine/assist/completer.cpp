@@ -13,6 +13,7 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -1315,20 +1316,14 @@ struct QueryColumn {
 
 // The columns a named query's select list gives: each item's alias or column name, typed as the
 // schema types that column where one of the query's tables holds it; a star gives its tables'.
-// How a schema of the dialect holds a bare word, as its DDL reader folds it: as its engine stores
-// it, the generic dialect's as written.
-vernatic::NameFold schema_fold(SqlDialect d) {
-  return d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(to_dialect_type(d));
-}
-
 // The name a query's word gives a column or a named query: a quoted one as written, a bare one as
 // the engine folds it (Snowflake's `AS st` names ST).
 std::string stored_name(const gsp::Ident& id, SqlDialect d) {
-  return id.quote ? id.value : vernatic::folded_name(id.value, schema_fold(d));
+  return id.quote ? id.value : vernatic::folded_name(id.value, schema_name_fold(d));
 }
 std::string stored_name(std::string_view written, SqlDialect d) {
   const bool quoted = !written.empty() && (written.front() == '"' || written.front() == '`' || written.front() == '[');
-  return quoted ? unquoted(written) : vernatic::folded_name(written, schema_fold(d));
+  return quoted ? unquoted(written) : vernatic::folded_name(written, schema_name_fold(d));
 }
 
 std::vector<QueryColumn> query_columns(const gsp::Query& q, const schema::SchemaDefinition& schema) {

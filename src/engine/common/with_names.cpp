@@ -63,3 +63,11 @@ std::string table_name_key(std::string_view name, bool quoted, SqlDialect d) {
 }
 
 }  // namespace quorlane
+
+namespace quorlane {
+
+vernatic::NameFold schema_name_fold(SqlDialect d) {
+  return d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(to_dialect_type(d));
+}
+
+}  // namespace quorlane

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/common/sql_dialect.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace quorlane {
 
@@ -18,5 +19,9 @@ std::string with_name_key(std::string_view name, bool quoted, SqlDialect d);
 // a name as the catalogue stores it (the schema's) as a quoted one. Where the dialect's engine
 // is not known, every name folds in full Unicode, so that no table it could mean is missed.
 std::string table_name_key(std::string_view name, bool quoted, SqlDialect d);
+
+// How a schema of the dialect holds a bare word (its DDL reader, export, completion): as its
+// engine stores it; the generic dialect has no catalogue of its own, so its names stay as written.
+vernatic::NameFold schema_name_fold(SqlDialect d);
 
 }  // namespace quorlane

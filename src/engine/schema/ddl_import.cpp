@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/schema/unicode.hpp"
@@ -141,7 +142,7 @@ using K = SchemaLoadError::Kind;
 class Names {
  public:
   explicit Names(SqlDialect d)
-      : fold_(d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(to_dialect_type(d))) {}
+      : fold_(schema_name_fold(d)) {}
 
   std::string of(const gsp::Ident& id) const {
     return id.quote ? id.value : vernatic::folded_name(id.value, fold_);

@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "engine/common/with_names.hpp"
 #include "engine/gsp/parser.hpp"
 #include "base/number_list.hpp"
 #include "engine/schema/unicode.hpp"
@@ -63,7 +64,7 @@ ExportTarget family_target(SqlDialect d) {
 
 ExportTarget export_target(SqlDialect d) {
   ExportTarget t = family_target(d);
-  if (d != SqlDialect::Generic) t.fold = vernatic::name_fold(to_dialect_type(d));
+  t.fold = schema_name_fold(d);
   return t;
 }
 
