@@ -1243,6 +1243,20 @@ for dialect, template in (("postgres", "COALESCE(CAST(ts AS TIMESTAMP), TIMESTAM
                           ("postgres", "EXTRACT(SECOND FROM ts - d)"), ("duckdb", "EXTRACT(minute FROM ts - d)"),
                           ("postgres", "date_part('hour', ts - d)")):
     row("columns", template, dialect, template, "timestamp column")
+# Oracle's timestamp less a timestamp is an interval of days and a time of day, each of the difference's sign.
+def interval_field(unit):
+    def rule(a, b):
+        us = (b - a) // datetime.timedelta(microseconds=1)
+        sign, us = (-1 if us < 0 else 1), abs(us)
+        day, rest = divmod(us, 86400000000)
+        value = {"DAY": day, "HOUR": rest // 3600000000, "MINUTE": rest // 60000000 % 60,
+                 "SECOND": rest % 60000000 / 1000000}[unit]
+        return sign * value
+    return rule
+
+
+for unit in ("DAY", "HOUR", "MINUTE", "SECOND"):
+    row("difference", f"{unit} of an interval", "oracle", f"EXTRACT({unit} FROM ({{b}} - {{a}}))", "pair", interval_field(unit))
 # A frame of a span of time over the table's timestamps, in a window's own clause and a named window: MariaDB and
 # SQLite read only a number as a RANGE frame's offset and refuse it by name.
 _FRAMED = "(SELECT SUM(c) FROM (SELECT COUNT(*) OVER {w} AS c FROM " + COLUMN_TABLE + "{named}) f)"

@@ -2561,8 +2561,12 @@ BinaryOp* time_difference(Expression& x) {
 // and SQLite have no interval values, so the part comes from the count of microseconds (SQLite:
 // milliseconds, the finest its JULIANDAY keeps) between them, cut toward zero as the interval's
 // fields are.
+// Sources whose EXTRACT of a day or a time part reads a time less a time as such an interval:
+// Oracle's timestamps too (its date less a date is a count of days, which has no such parts).
+constexpr DialectSet kIntervalPartSources = kIntervalDifferenceSources | kOracle;
+
 std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair) {
-  if (!pair.from(kIntervalDifferenceSources) || !pair.to(kMysqlPair | kSQLite)) return std::nullopt;
+  if (!pair.from(kIntervalPartSources) || !pair.to(kMysqlPair | kSQLite)) return std::nullopt;
   std::optional<IntervalPart> part = interval_part(field);
   BinaryOp* d = time_difference(x);
   if (!part || !d) return std::nullopt;
