@@ -356,6 +356,16 @@ constexpr ValuePicker kValuePickers[] = {{"COALESCE", SIZE_MAX}, {"IFNULL", SIZE
 
 bool has_time_of_day(const Expression& operand, int depth = 0);
 
+// The CASE a step of a column of unknown type is written as (see date_shift): a timestamp's text
+// is longer than a date's ten characters.
+bool type_switch(const Case& c) {
+  if (c.whens.size() != 1 || !c.else_) return false;
+  const BinaryOp* gt = c.whens[0].first.get_if<Kind::Gt>();
+  const Function* length = gt ? gt->left.get_if<Kind::Function>() : nullptr;
+  const CompactText* ten = gt ? number_text(gt->right) : nullptr;
+  return length && normalise::iequals(length->name, "LENGTH") && ten && ten->view() == "10";
+}
+
 // A value picked from several carries a time of day when any of them does: the sources give the
 // picked value the type of them all, a timestamp when one is (a date among them is its midnight).
 bool picks_a_time_of_day(const std::vector<const Expression*>& values, int depth) {
@@ -373,6 +383,9 @@ bool has_time_of_day(const Expression& operand, int depth) {
   inner = &without_parens(*inner);
   const Expression& x = *inner;
   if (const Case* c = x.get_if<Kind::Case>()) {
+    // A column of a type no text shows, stepped as its text's length tells: its date branch is a
+    // date, and a step of it stays one.
+    if (type_switch(*c)) return false;
     std::vector<const Expression*> values;
     for (const auto& when : c->whens) values.push_back(&when.second);
     if (c->else_) values.push_back(&*c->else_);
