@@ -1218,6 +1218,45 @@ for dialect, template, kind in (("postgres", "{v} + TIME '12:30:15'", "timestamp
                                 ("postgres", "{v} + CAST('00:00:01' AS TIME)", "timestamp"), ("duckdb", "{v} + TIME '23:30:00'", "date"),
                                 ("duckdb", "TIME '00:00:00' + {v}", "date")):
     row("time-of-day", "time added: " + template, dialect, template, kind)
+# A time of day built from its fields, added to a date.
+for dialect, template, kind in (("duckdb", "{v} + make_time(6, 0, 1.5)", "date"), ("postgres", "MAKE_TIME(23, 59, 59.5) + {v}", "date")):
+    row("time-of-day", "time added: " + template, dialect, template, kind)
+# The seconds of a time of day count from its midnight, with their fraction.
+for dialect, template, kind in (("postgres", "EXTRACT(EPOCH FROM {v})", "time"), ("duckdb", "EXTRACT(epoch FROM {v})", "time"),
+                                ("postgres", "EXTRACT(EPOCH FROM CAST({v} AS TIME))", "timestamp")):
+    row("time-of-day", "seconds of " + template, dialect, template, kind)
+# The seconds since 1970 keep their fraction where the source's part does, and are whole where it counts them so.
+for dialect, template, kind, rule in (
+        ("postgres", "date_part('epoch', {v})", "timestamp", None), ("duckdb", "date_part('epoch', {v})", "timestamp", None),
+        ("duckdb", "epoch({v})", "timestamp", None), ("postgres", "date_part('epoch', {b} - {a})", "pair", None),
+        ("snowflake", "DATE_PART(epoch_second, {v})", "timestamp", lambda v: (v - T(1970, 1, 1)) // datetime.timedelta(seconds=1)),
+        ("snowflake", "DATE_PART(epoch, {v})", "timestamp", lambda v: (v - T(1970, 1, 1)) // datetime.timedelta(seconds=1))):
+    row("parts", "epoch " + template, dialect, template, kind, rule)
+# A step of a value picked from timestamps (the first not NULL, the greatest, a branch beside a date) keeps its
+# time of day; a difference of two columns is read for its parts as the time between them.
+for dialect, template in (("postgres", "COALESCE(CAST(ts AS TIMESTAMP), TIMESTAMP '2000-01-01 00:00:00') + INTERVAL '1 day'"),
+                          ("duckdb", "COALESCE(CAST(ts AS TIMESTAMP), TIMESTAMP '2000-01-01 00:00:00') + to_days(1)"),
+                          ("postgres", "GREATEST(CAST(ts AS TIMESTAMP), CAST(d AS TIMESTAMP)) + INTERVAL '2 days'"),
+                          ("postgres", "CASE WHEN id > 2 THEN CAST(ts AS TIMESTAMP) ELSE DATE '2000-01-01' END + INTERVAL '1 day'"),
+                          ("postgres", "NULLIF(CAST(ts AS TIMESTAMP), TIMESTAMP '2024-02-29 00:00:00') - INTERVAL '1 day'"),
+                          ("postgres", "EXTRACT(HOUR FROM ts - d)"), ("postgres", "EXTRACT(MINUTE FROM ts - d)"),
+                          ("postgres", "EXTRACT(SECOND FROM ts - d)"), ("duckdb", "EXTRACT(minute FROM ts - d)"),
+                          ("postgres", "date_part('hour', ts - d)")):
+    row("columns", template, dialect, template, "timestamp column")
+# Oracle's timestamp less a timestamp is an interval of days and a time of day, each of the difference's sign.
+def interval_field(unit):
+    def rule(a, b):
+        us = (b - a) // datetime.timedelta(microseconds=1)
+        sign, us = (-1 if us < 0 else 1), abs(us)
+        day, rest = divmod(us, 86400000000)
+        value = {"DAY": day, "HOUR": rest // 3600000000, "MINUTE": rest // 60000000 % 60,
+                 "SECOND": rest % 60000000 / 1000000}[unit]
+        return sign * value
+    return rule
+
+
+for unit in ("DAY", "HOUR", "MINUTE", "SECOND"):
+    row("difference", f"{unit} of an interval", "oracle", f"EXTRACT({unit} FROM ({{b}} - {{a}}))", "pair", interval_field(unit))
 # A frame of a span of time over the table's timestamps, in a window's own clause and a named window: MariaDB and
 # SQLite read only a number as a RANGE frame's offset and refuse it by name.
 _FRAMED = "(SELECT SUM(c) FROM (SELECT COUNT(*) OVER {w} AS c FROM " + COLUMN_TABLE + "{named}) f)"

@@ -193,6 +193,14 @@ Outcome early_name_test(Expression& node, std::string_view name, const Pair& pai
   if (name == "REGEXP_SUBSTR" && n == 2 && pair.from(kSparkPair) && pair.to(kDuckDB))
     return run_action(Action::RegexpFirstMatch, node, pair);
   if (pair.from(kSnowflake) && pair.to(kDuckDB)) {
+    // Snowflake's epoch part is its whole seconds, DuckDB's keeps their fraction.
+    if ((name == "DATE_PART" || name == "DATEPART") && n == 2 && reads_as_unit_text(f.args[0])) {
+      const Expression& unit = f.args[0];
+      const std::string word = unit.is(Kind::Column) ? upper(unit.get<Kind::Column>().name.name)
+                               : unit.is(Kind::Identifier) ? upper(unit.get<Kind::Identifier>().name)
+                                                           : literal_string_value_upper(unit);
+      if (word == "EPOCH") return Outcome::done(call("DATE_PART", args_of(str_lit("EPOCH_SECOND"), std::move(fn(node).args[1]))));
+    }
     if (name == "REGEXP_SUBSTR") return run_action(Action::RegexpFirstMatch, node, pair);
     // The fourth argument is Snowflake's start position, not a flags text.
     if (name == "REGEXP_REPLACE" && n == 4 && !is_string_literal(f.args[3]))

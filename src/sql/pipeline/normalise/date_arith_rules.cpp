@@ -1969,10 +1969,15 @@ bool time_of_day_unit(IntervalUnit u) {
          u == IntervalUnit::Microsecond;
 }
 
-// A time of day the text shows: a TIME literal or a cast to TIME.
+// The calls that build a time of day from its fields, under the sources' names.
+constexpr std::string_view kTimeBuilders[] = {"MAKE_TIME", "MAKETIME", "TIME_FROM_PARTS", "TIMEFROMPARTS"};
+
+// A time of day the text shows: a TIME literal, a cast to TIME, or a time built from its fields.
 bool shows_time_of_day(const Expression& e) {
   const Expression& x = without_parens(e);
   if (const Literal* lit = x.get_if<Kind::Literal>()) return lit->is<Literal::Time>();
+  if (const Function* f = x.get_if<Kind::Function>())
+    return std::any_of(std::begin(kTimeBuilders), std::end(kTimeBuilders), [f](std::string_view n) { return iequals(f->name, n); });
   const Cast* c = x.get_if<Kind::Cast>();
   return c && !c->format && c->to.is<DT::Time>();
 }
@@ -2092,11 +2097,25 @@ Outcome time_of_day_on_a_date(Expression& node, const Pair& pair) {
   if (pair.to(kMySQL)) return Outcome::done(call("TIMESTAMP", args_of(std::move(day), take_without_parens(std::move(time)))));
   if (pair.to(kDuckDB))
     return Outcome::done(binary<Kind::Add>(std::move(day), call("TO_MICROSECONDS", args_of(call("EPOCH_US", args_of(std::move(time)))))));
-  DPipe plus;
-  plus.this_ = str_lit("+");
-  plus.expression = time_text(std::move(time));
-  Expression modifier = Expression::make<Kind::DPipe>(std::move(plus));
-  Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), sqlite_time_text(std::move(day)), std::move(modifier)));
+  std::vector<Expression> args = args_of(str_lit("%Y-%m-%d %H:%M:%f"), sqlite_time_text(std::move(day)));
+  time = take_without_parens(std::move(time));
+  if (Function* f = time.get_if<Kind::Function>()) {
+    // A time built from its hours, minutes and seconds is those steps of the day.
+    if (f->args.size() != 3) return refused(upper(f->name) + " of more than three fields", pair);
+    constexpr std::string_view kFieldWords[] = {" hours", " minutes", " seconds"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      DPipe step;
+      step.this_ = paren(std::move(f->args[i]));
+      step.expression = str_lit(kFieldWords[i]);
+      args.push_back(Expression::make<Kind::DPipe>(std::move(step)));
+    }
+  } else {
+    DPipe plus;
+    plus.this_ = str_lit("+");
+    plus.expression = time_text(std::move(time));
+    args.push_back(Expression::make<Kind::DPipe>(std::move(plus)));
+  }
+  Expression text = call("STRFTIME", std::move(args));
   return Outcome::done(call("RTRIM", args_of(call("RTRIM", args_of(std::move(text), str_lit("0"))), str_lit("."))));
 }
 
@@ -2537,12 +2556,16 @@ std::optional<IntervalPart> interval_part(const DateTimeField& f) {
   return std::nullopt;
 }
 
-// The difference's own operands, when the EXTRACT reads a time less a time.
+// The difference's own operands, when the EXTRACT reads a time less a time: a side shows a
+// timestamp, or both are columns (the sources read these parts of no number, and the targets hold
+// no intervals for a column to be, so only times are left), as the seconds between them are read.
 BinaryOp* time_difference(Expression& x) {
   Expression* v = &x;
   v = &without_parens(*v);
   BinaryOp* d = v->get_if<Kind::Sub>();
-  if (!d || d->right.is(Kind::Interval) || !(shows_timestamp(d->left) || shows_timestamp(d->right))) return nullptr;
+  if (!d || d->right.is(Kind::Interval)) return nullptr;
+  const auto column = [](const Expression& e) { return without_parens(e).is(Kind::Column); };
+  if (!(shows_timestamp(d->left) || shows_timestamp(d->right) || (column(d->left) && column(d->right)))) return nullptr;
   return d;
 }
 
@@ -2552,8 +2575,12 @@ BinaryOp* time_difference(Expression& x) {
 // and SQLite have no interval values, so the part comes from the count of microseconds (SQLite:
 // milliseconds, the finest its JULIANDAY keeps) between them, cut toward zero as the interval's
 // fields are.
+// Sources whose EXTRACT of a day or a time part reads a time less a time as such an interval:
+// Oracle's timestamps too (its date less a date is a count of days, which has no such parts).
+constexpr DialectSet kIntervalPartSources = kIntervalDifferenceSources | kOracle;
+
 std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair) {
-  if (!pair.from(kIntervalDifferenceSources) || !pair.to(kMysqlPair | kSQLite)) return std::nullopt;
+  if (!pair.from(kIntervalPartSources) || !pair.to(kMysqlPair | kSQLite)) return std::nullopt;
   std::optional<IntervalPart> part = interval_part(field);
   BinaryOp* d = time_difference(x);
   if (!part || !d) return std::nullopt;
@@ -2658,6 +2685,19 @@ Result<Expression> walk_timestamp_differences(Expression statement, DialectType 
   });
   if (apart) return unexpected(Error::unsupported("an interval between two times", dialect_name(target)));
   return compared;
+}
+
+// The seconds of a time of day are counted from its midnight. MySQL's UNIX_TIMESTAMP would read
+// it on today's date, SQLite's JULIANDAY on 2000-01-01: MySQL has TIME_TO_SEC, with its fraction,
+// and SQLite counts from that day's midnight the clock of the text (a timestamp's, for a cast of one).
+Outcome epoch_of_a_time_of_day(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::Epoch>() || !pair.to(kMysqlPair | kSQLite) || !shows_time_of_day(x.this_))
+    return Outcome::decline();
+  if (!pair.to(kSQLite)) return Outcome::done(call("TIME_TO_SEC", args_of(std::move(x.this_))));
+  Expression clock = call("STRFTIME", args_of(str_lit("%H:%M:%f"), time_text(std::move(x.this_))));
+  Expression days = binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(clock))), call("JULIANDAY", args_of(str_lit("00:00:00"))));
+  return Outcome::done(call("ROUND", args_of(binary<Kind::Mul>(paren(std::move(days)), num_lit("86400.0")), int_lit(3))));
 }
 
 Outcome interval_part_of_difference(Expression& node, const Pair& pair) {

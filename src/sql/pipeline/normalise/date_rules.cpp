@@ -502,6 +502,15 @@ Outcome subsecond_call(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(*form));
 }
 constexpr std::array kSubsecondCall{&subsecond_call};
+// DuckDB's EPOCH(x), its seconds since 1970 with their fraction: PostgreSQL's EXTRACT part.
+Outcome epoch_call(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kDuckDB) || !pair.to(kPostgreSQL)) return Outcome::decline();
+  ExtractFunc e;
+  e.field = DateTimeField(DateTimeField::Epoch{});
+  e.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+}
+
 
 // The ISO week (weeks from Monday, week 1 holding the year's first Thursday) and the ISO year (the
 // year of the week's Thursday) under each dialect's part name, and the engine targets' forms of
@@ -648,7 +657,7 @@ Outcome interval_literal_part(Expression& node, const Pair& pair) {
   return refused("EXTRACT of this part of an interval");
 }
 
-constexpr std::array kExtract{&interval_literal_part, &whole_epoch_part, &weekday_by_target, &interval_part_of_difference, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
+constexpr std::array kExtract{&interval_literal_part, &whole_epoch_part, &weekday_by_target, &interval_part_of_difference, &epoch_of_a_time_of_day, &epoch_for_mysql, &day_of_year_call, &iso_week_for_mysql,
                               &iso_week_for_sqlite, &sunday_week_part, &second_part, &subsecond_part, &iso_part};
 
 // DuckDB's, Trino's and Snowflake's WEEK(x), and DuckDB's YEARWEEK(x), are ISO weeks.
@@ -833,7 +842,7 @@ constexpr std::array kCurdate{&curdate};
 constexpr std::array kCurtime{&curtime};
 constexpr std::array kDatetimeFromParts{&datetime_from_parts};
 constexpr std::array kEomonth{&eomonth};
-constexpr std::array kEpoch{&epoch};
+constexpr std::array kEpoch{&epoch_call, &epoch};
 constexpr std::array kEpochMs{&epoch_ms};
 constexpr std::array kJulianday{&julianday};
 constexpr std::array kDayOfYearName{&day_of_year_name};

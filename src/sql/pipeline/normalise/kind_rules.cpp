@@ -2051,9 +2051,16 @@ Outcome hive_date_part_of_text(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::Day>(std::move(out)));
 }
 
-// Seconds since 1970 in each target's spelling; DuckDB writes EPOCH itself.
+// Seconds since 1970 in each target's spelling; DuckDB writes EPOCH itself, and PostgreSQL
+// reads them, with their fraction, as EXTRACT's part.
 Outcome epoch_by_target(Expression& node, const Pair& pair) {
   if (pair.to(kDuckDB)) return Outcome::decline();
+  if (pair.to(kPostgreSQL)) {
+    ExtractFunc e;
+    e.field = DateTimeField(DateTimeField::Epoch{});
+    e.this_ = std::move(node.get_as<UnaryFunc>()->this_);
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+  }
   const char* name = pair.to(kBigQuery)                      ? "TIME_TO_UNIX"
                      : pair.to(kHiveFamily)                  ? "UNIX_TIMESTAMP"
                      : pair.to(DialectSet::of(D::Trino, D::Presto)) ? "TO_UNIXTIME"

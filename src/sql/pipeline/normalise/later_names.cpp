@@ -1131,8 +1131,17 @@ Outcome weekday_datepart(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
+// Sources whose DATE_PART of the epoch keeps the fraction of a second, as their EXTRACT does.
+constexpr DialectSet kFractionalEpochSources = kPostgreSQL | kDuckDB;
+
 Outcome datepart(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !reads_as_unit_text(arg(node, 0))) return Outcome::decline();
+  if (pair.from(kFractionalEpochSources) && pair.to(kDuckDB | kPostgreSQL) && iequals(part_word(arg(node, 0)), "EPOCH")) {
+    ExtractFunc e;
+    e.field = DateTimeField(DateTimeField::Epoch{});
+    e.this_ = take_arg(node, 1);
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+  }
   if (std::optional<Expression> iso = iso_part_form(part_word(arg(node, 0)), arg(node, 1), pair)) return Outcome::done(std::move(*iso));
   if (std::optional<DateTimeField> field = known_date_time_field(upper(part_word(arg(node, 0)))))
     if (std::optional<Expression> part = interval_part_form(*field, arg(node, 1), pair)) return Outcome::done(std::move(*part));

@@ -370,7 +370,10 @@ Expression rewrite_date_part(Args a) {
       if (x == word) return true;
     return false;
   };
-  if (is({"EPOCH", "EPOCH_SECOND"})) return cast_node(call("EPOCH", args_of(std::move(v))), bigint_type());
+  // The seconds with their fraction, as DuckDB's own part; whole seconds of the part that names
+  // them, cut where a cast would round.
+  if (is({"EPOCH"})) return call("EPOCH", args_of(std::move(v)));
+  if (is({"EPOCH_SECOND"})) return cast_node(call("FLOOR", args_of(call("EPOCH", args_of(std::move(v))))), bigint_type());
   if (is({"EPOCH_MILLISECOND", "EPOCH_MILLISECONDS"})) return call("EPOCH_MS", args_of(std::move(v)));
   if (is({"EPOCH_MICROSECOND", "EPOCH_MICROSECONDS"})) return call("EPOCH_US", args_of(std::move(v)));
   if (is({"EPOCH_NANOSECOND", "EPOCH_NANOSECONDS"})) return call("EPOCH_NS", args_of(std::move(v)));

@@ -345,29 +345,68 @@ bool timestamp_call(const Function& call) {
   return format && format->find("%H") != std::string::npos;
 }
 
-// Whether a date operand carries a time of day, so that DATE would drop it. A CASE carries one when
-// its branches do, as a month step of a timestamp is written (its month end or its shifted text),
-// so that a step of a step keeps it; the branches are followed a few deep.
-bool has_time_of_day(const Expression& operand, int depth = 0) {
+// Calls whose value is one of their arguments' (the first that is not NULL, the greatest or least
+// of them, the first unless it equals the second), and how many of those arguments it may be.
+struct ValuePicker {
+  std::string_view name;
+  std::size_t values;
+};
+constexpr ValuePicker kValuePickers[] = {{"COALESCE", SIZE_MAX}, {"IFNULL", SIZE_MAX}, {"MAX", SIZE_MAX},
+                                         {"MIN", SIZE_MAX}, {"NULLIF", 1}};
+
+bool has_time_of_day(const Expression& operand, int depth = 0);
+
+// The CASE a step of a column of unknown type is written as (see date_shift): a timestamp's text
+// is longer than a date's ten characters.
+bool type_switch(const Case& c) {
+  if (c.whens.size() != 1 || !c.else_) return false;
+  const BinaryOp* gt = c.whens[0].first.get_if<Kind::Gt>();
+  const Function* length = gt ? gt->left.get_if<Kind::Function>() : nullptr;
+  const CompactText* ten = gt ? number_text(gt->right) : nullptr;
+  return length && normalise::iequals(length->name, "LENGTH") && ten && ten->view() == "10";
+}
+
+// A value picked from several carries a time of day when any of them does: the sources give the
+// picked value the type of them all, a timestamp when one is (a date among them is its midnight).
+bool picks_a_time_of_day(const std::vector<const Expression*>& values, int depth) {
+  if (depth > 8) return false;
+  for (const Expression* v : values)
+    if (!v->is(Kind::Null) && has_time_of_day(*v, depth + 1)) return true;
+  return false;
+}
+
+// Whether a date operand carries a time of day, so that DATE would drop it: a CASE or a call that
+// picks one of its values (as a month step of a timestamp is written, its month end or its
+// shifted text) carries one when a value it may give does, followed a few deep.
+bool has_time_of_day(const Expression& operand, int depth) {
   const Expression* inner = &operand;
   inner = &without_parens(*inner);
   const Expression& x = *inner;
   if (const Case* c = x.get_if<Kind::Case>()) {
-    if (depth > 8 || c->whens.empty()) return false;
-    bool timed = false;
-    for (const auto& [when, then] : c->whens) {
-      if (then.is(Kind::Null)) continue;
-      if (!has_time_of_day(then, depth + 1)) return false;
-      timed = true;
-    }
-    if (c->else_ && !c->else_->is(Kind::Null)) {
-      if (!has_time_of_day(*c->else_, depth + 1)) return false;
-      timed = true;
-    }
-    return timed;
+    // A column of a type no text shows, stepped as its text's length tells: its date branch is a
+    // date, and a step of it stays one.
+    if (type_switch(*c)) return false;
+    std::vector<const Expression*> values;
+    for (const auto& when : c->whens) values.push_back(&when.second);
+    if (c->else_) values.push_back(&*c->else_);
+    return picks_a_time_of_day(values, depth);
   }
+  for (Kind k : {Kind::Coalesce, Kind::Greatest, Kind::Least})
+    if (x.is(k)) {
+      std::vector<const Expression*> values;
+      for (const Expression& v : x.get_as<VarArgFunc>()->expressions) values.push_back(&v);
+      return picks_a_time_of_day(values, depth);
+    }
   if (const CompactText* s = string_text(x)) return s->find(':') != std::string::npos;
-  if (const Function* f = x.get_if<Kind::Function>()) return timestamp_call(*f);
+  if (const Function* f = x.get_if<Kind::Function>()) {
+    for (const ValuePicker& p : kValuePickers)
+      if (normalise::iequals(f->name, p.name) && (p.values == 1 || f->args.size() > 1)) {
+        std::vector<const Expression*> values;
+        for (std::size_t i = 0; i < f->args.size() && i < p.values; ++i) values.push_back(&f->args[i]);
+        return picks_a_time_of_day(values, depth);
+      }
+    return timestamp_call(*f);
+  }
   // A typed timestamp literal reaches SQLite as its text.
   if (const Literal* lit = x.get_if<Kind::Literal>()) return lit->is<Literal::Timestamp>() || lit->is<Literal::Datetime>();
   if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::Timestamp>() || is_timestamp_type(c->to);
