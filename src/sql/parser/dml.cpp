@@ -671,19 +671,20 @@ Result<void> Parser::parse_delete_using(Delete& d) {
     }
     TableRef r;
     QL_TRY_ASSIGN(r.name, parse_name_token());
+    if (!is_join_start()) {
+      if (identifier_like(peek_at(0))) {
+        QL_TRY_ASSIGN(r.alias, parse_name_token());
+      } else if (match(TokenType::As)) {
+        r.alias_explicit_as = true;
+        QL_TRY_ASSIGN(r.alias, parse_name_token());
+      }
+    }
+    d.using_.push_back(std::move(r));
     if (is_join_start()) {
-      d.using_.push_back(std::move(r));
       QL_TRY(joins, parse_joins());
       for (auto& j : joins) d.joins.push_back(std::move(j));
       return {};
     }
-    if (identifier_like(peek_at(0))) {
-      QL_TRY_ASSIGN(r.alias, parse_name_token());
-    } else if (match(TokenType::As)) {
-      r.alias_explicit_as = true;
-      QL_TRY_ASSIGN(r.alias, parse_name_token());
-    }
-    d.using_.push_back(std::move(r));
   } while (check(TokenType::Comma));
   return {};
 }
