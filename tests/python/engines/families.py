@@ -1746,6 +1746,45 @@ def integer_width_cases(facts):
     return [case("integer-width", "clickhouse", "clickhouse", CLICKHOUSE_INTEGER_SQL, CLICKHOUSE_INTEGER_REFERENCE)]
 
 
+# Aggregates each dialect spells under a name of its own, over each distinct value once: (source, calls of
+# {x}, PostgreSQL's reference as documented, or None for an engine). The quantities repeat, so a call that
+# forgets DISTINCT reads other numbers.
+DISTINCT_COUNTS = (
+    ("tsql", "COUNT_BIG(DISTINCT {x}), COUNT_BIG(DISTINCT {x}) / 2", "COUNT(DISTINCT {x}), COUNT(DISTINCT {x}) / 2"),
+    ("fabric", "COUNT_BIG(DISTINCT {x})", "COUNT(DISTINCT {x})"),
+)
+DISTINCT_STATISTICS = (
+    ("snowflake", "VARIANCE_POP(DISTINCT {x}), STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x})",
+     "VAR_POP(DISTINCT {x}), STDDEV_SAMP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})"),
+    ("spark", "STD(DISTINCT {x}), VARIANCE(DISTINCT {x})", "STDDEV_SAMP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})"),
+    ("oracle", "STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x})", "STDDEV_SAMP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})"),
+    ("duckdb", "STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x}), VAR_POP(DISTINCT {x})", None),
+    ("postgres", "STDDEV_POP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})", None),
+)
+# The engine targets whose variances and deviations take DISTINCT (as documented: MariaDB's take none, and
+# SQLite's are written out of sums, which cannot count a value once).
+STATISTICS_DISTINCT_TARGETS = ("postgres", "duckdb")
+
+
+def _distinct_select(text):
+    return (f"SELECT shop_id, {text.format(x='qty')} FROM items WHERE shop_id IS NOT NULL GROUP BY shop_id "
+            "ORDER BY shop_id")
+
+
+def distinct_aggregate_cases(facts):
+    out = [case("distinct-aggregate", "count", source, _distinct_select(calls), _distinct_select(reference))
+           for source, calls, reference in DISTINCT_COUNTS]
+    out += [case("distinct-aggregate", "statistics", source, _distinct_select(calls),
+                 None if reference is None else _distinct_select(reference), targets=STATISTICS_DISTINCT_TARGETS)
+            for source, calls, reference in DISTINCT_STATISTICS]
+    return out
+
+
+def distinct_aggregate_refusals(facts):
+    return [(source, target, _distinct_select(calls), "DISTINCT") for source, calls, _ in DISTINCT_STATISTICS
+            for target in ENGINES if target not in STATISTICS_DISTINCT_TARGETS and target != source]
+
+
 def recursive_with_cases(facts):
     """The quotient is whole where the dialect's integer_division fact says it truncates."""
     def reference(source):
@@ -2523,6 +2562,7 @@ FAMILIES = {
     "window-distinct": window_distinct_cases,
     "text-width": text_width_cases,
     "recursive-with": recursive_with_cases,
+    "distinct-aggregate": distinct_aggregate_cases,
     "integer-width": integer_width_cases,
     "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,
