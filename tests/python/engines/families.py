@@ -610,6 +610,10 @@ def _literal_reference(values, low, high):
                                  for v in values)
 
 
+_FRACTION_LITERALS = ("2.5", "0.5", "-2.5", "3.7")
+_FRACTION_WHOLE = {"cut": "SELECT 2, 0, -2, 3", "away": "SELECT 3, 1, -3, 4"}
+
+
 def try_literal_cases(facts):
     out = []
     for form, template, sources in SAFE_CASTS:
@@ -625,6 +629,14 @@ def try_literal_cases(facts):
                 sql = _literal_sql(lambda x: template.format(x=x, t=t), values)
                 out.append(case("try-literal", f"{form}-{kind}", source, sql,
                                 None if source in ENGINES else _literal_reference(values, low, high)))
+    # A number literal with a fraction is an exact number: the safe cast takes its whole number as the
+    # dialect's cast of one does (DOCUMENTED_DECIMAL_CAST).
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            t = _INT_TYPES.get(source, "INT")
+            sql = "SELECT " + ", ".join(f"{template.format(x=v, t=t)} AS c{i}" for i, v in enumerate(_FRACTION_LITERALS))
+            out.append(case("try-literal", f"{form}-fraction", source, sql,
+                            None if source in ENGINES else _FRACTION_WHOLE[DOCUMENTED_DECIMAL_CAST[source]]))
     for name, high in _UNSIGNED_HIGH.items():
         out.append(case("try-literal", f"try-cast-{name.lower()}", "duckdb",
                         _literal_sql(lambda x: f"TRY_CAST({x} AS {name})", (0, high, high + 1, -1)),

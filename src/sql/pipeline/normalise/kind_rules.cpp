@@ -4304,7 +4304,13 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const bool blank_zero = dialect_semantics(pair.source).blank_text_is_zero && !c.to.is<DT::Decimal>();
   // A source whose decimals read no exponent gives NULL for '1e3', which the targets read.
   const bool no_exponent = c.to.is<DT::Decimal>() && !dialect_semantics(pair.source).decimal_text_exponent;
-  if (pair.to(kDuckDB) && !blank_zero && !no_exponent &&
+  // A number literal is an exact number, whose fraction the source's cast of one cuts where DuckDB's
+  // rounds it.
+  const UnaryOp* negated = c.this_.get_if<Kind::Neg>();
+  const Expression& magnitude = negated ? negated->this_ : c.this_;
+  const bool cut_literal = integer && magnitude.is(Kind::Literal) && number_text(magnitude) &&
+                           dialect_semantics(pair.source).decimal_integer_cast == RoundTies::TowardZero;
+  if (pair.to(kDuckDB) && !blank_zero && !no_exponent && !cut_literal &&
       (!integer || try_integer_reading(pair.source) == try_integer_reading(pair.target) ||
        !(string_text(c.this_) || shows_text(c.this_)))) {
     const RoundTies kept_ties = dialect_semantics(pair.target).double_integer_cast;
@@ -4324,7 +4330,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const TextInteger source_reading = try_integer_reading(pair.source);
   const TextInteger reading = integer && (is_text || source_reading == TextInteger::Truncated)
                                   ? source_reading
-                                  : TextInteger::Rounded;
+                                  : cut_literal ? TextInteger::Truncated : TextInteger::Rounded;
   // A source that takes whole numbers alone tests for one; one that cuts reads no exponent.
   const NumberGrammar grammar = reading == TextInteger::Refused                  ? NumberGrammar::Integer
                                 : reading == TextInteger::Truncated || no_exponent ? NumberGrammar::Fraction
