@@ -1605,6 +1605,18 @@ TEXT_WIDTH_SPELLINGS = {
 TEXT_WIDTH_CUT = {"postgres": True, "tsql": True, "mysql": True, "duckdb": False, "sqlite": False}
 
 
+# A text type written without a length in a cast holds 30 characters in T-SQL and Fabric (as documented), in
+# each spelling of the cast.
+_LONG_TEXT = "abcdefghij" * 4
+TEXT_DEFAULT_WIDTH_SQL = (f"SELECT CAST('{_LONG_TEXT}' AS VARCHAR) AS a, TRY_CAST('{_LONG_TEXT}' AS VARCHAR) AS c, "
+                          f"TRY_CONVERT(VARCHAR, '{_LONG_TEXT}') AS d")
+
+
+def text_default_width_cases(facts):
+    return [case("text-width", "no-length", source, TEXT_DEFAULT_WIDTH_SQL,
+                 "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * 3)) for source in ("fabric", "tsql")]
+
+
 def text_width_cases(facts):
     out = []
     for source, (a, b) in sorted(TEXT_WIDTH_SPELLINGS.items()):
@@ -1734,9 +1746,9 @@ def scoped_cte_forms(source):
         return ()
     return tuple(f for f in SCOPED_CTE_FORMS if source not in HOISTED_WITH_SOURCES or f[0] not in HOISTED_WITH_REFUSED)
 
-# A named query that reads its own name is recursive where the dialect has no RECURSIVE word (as documented);
-# the targets need the word. {one} is the dialect's query of one row.
-RECURSIVE_WITHOUT_WORD = {"tsql": "SELECT 2", "fabric": "SELECT 2", "oracle": "SELECT 2 FROM dual"}
+# A named query that reads its own name is recursive where the dialect's fact says so without the RECURSIVE word
+# (with_recurses_unmarked); the targets need the word. The dialect's query of one row, where it is not SELECT 2.
+RECURSIVE_WITHOUT_WORD_ONE_ROW = {"oracle": "SELECT 2 FROM dual"}
 RECURSIVE_WITHOUT_WORD_FORMS = (
     ("self-reading", "WITH r (n) AS ({one} UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n, n / 2 AS h FROM r ORDER BY n"),
     ("after-another", "WITH a (k) AS ({one}), r (n) AS (SELECT k FROM a UNION ALL SELECT n + 1 FROM r WHERE n < 5) "
@@ -1802,8 +1814,10 @@ def recursive_with_cases(facts):
     def reference(source):
         divisor = "2" if facts[source].get("integer_division") == "Truncating" else "2.0"
         return f"SELECT n, n / {divisor} FROM (VALUES (2), (3), (4), (5)) v(n) ORDER BY n"
-    return [case("recursive-with", form, source, sql.format(one=one), reference(source))
-            for source, one in sorted(RECURSIVE_WITHOUT_WORD.items()) for form, sql in RECURSIVE_WITHOUT_WORD_FORMS]
+    sources = sorted(d for d, f in facts.items() if f.get("with_recurses_unmarked") == "true")
+    return [case("recursive-with", form, source, sql.format(one=RECURSIVE_WITHOUT_WORD_ONE_ROW.get(source, "SELECT 2")),
+                 None if source in ENGINES else reference(source))
+            for source in sources for form, sql in RECURSIVE_WITHOUT_WORD_FORMS]
 
 
 # A NULL member takes the other members' type: a column whole in every other row stays whole.
@@ -2573,6 +2587,7 @@ FAMILIES = {
     "with-ties": with_ties_cases,
     "window-distinct": window_distinct_cases,
     "text-width": text_width_cases,
+    "text-default-width": text_default_width_cases,
     "recursive-with": recursive_with_cases,
     "distinct-aggregate": distinct_aggregate_cases,
     "integer-width": integer_width_cases,

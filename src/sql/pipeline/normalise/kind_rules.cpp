@@ -3535,6 +3535,26 @@ Outcome varchar_length_as_substring(Expression& node, const Pair& pair) {
   return Outcome::done(call("SUBSTRING", args_of(std::move(text), int_lit(1), int_lit(n))));
 }
 
+// The sources whose VARCHAR and NVARCHAR written without a length in a cast hold 30 characters (as
+// documented); a target reads no length there as any length.
+constexpr DialectSet kThirtyCharacterTextCasts = kTsqlFamily;
+constexpr std::uint32_t kTextCastDefaultLength = 30;
+
+Outcome text_cast_default_length(Expression& node, const Pair& pair) {
+  if (!pair.from(kThirtyCharacterTextCasts) || pair.to(kThirtyCharacterTextCasts)) return Outcome::decline();
+  Cast& c = any_cast_of(node);
+  if (c.format || c.default_) return Outcome::decline();
+  if (auto* v = c.to.get_if<DT::VarChar>(); v && !v->length) {
+    v->length = kTextCastDefaultLength;
+  } else if (auto* named = c.to.get_if<DT::Custom>(); named && iequals(named->name, "NVARCHAR")) {
+    named->name = "NVARCHAR(" + std::to_string(kTextCastDefaultLength) + ")";
+  } else {
+    return Outcome::decline();
+  }
+  if (Outcome cut = varchar_length_as_substring(node, pair); !cut.declined()) return cut;
+  return Outcome::done(std::move(node));
+}
+
 // The reverse: a source that ignores the length keeps the whole text, which these targets would cut.
 Outcome text_cast_length_dropped(Expression& node, const Pair& pair) {
   if (!pair.from(kUncutTextCasts) || !pair.to(kCuttingTextCasts)) return Outcome::decline();
@@ -3605,6 +3625,7 @@ constexpr std::array kCastRules{
     &json_cast_dropped_for_sqlite,
     &decimal_scale_rounded_for_sqlite,
     // ---- casts and numerics area
+    &text_cast_default_length,
     &varchar_length_as_substring,
     &text_cast_length_dropped,
     // After the rules that read the type as written (a variant path's extraction reads INT).
@@ -4419,7 +4440,7 @@ Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
   return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
 }
 
-constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &varchar_length_as_substring,
+constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &text_cast_default_length, &varchar_length_as_substring,
                                    &text_cast_length_dropped, &try_cast_number_as_guarded_cast,
                                    &try_cast_refused_where_untestable};
 Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {
