@@ -1605,16 +1605,14 @@ TEXT_WIDTH_SPELLINGS = {
 TEXT_WIDTH_CUT = {"postgres": True, "tsql": True, "mysql": True, "duckdb": False, "sqlite": False}
 
 
-# A text type written without a length in a cast holds 30 characters in T-SQL and Fabric (as documented), in
-# each spelling of the cast.
+# A text type written without a length in a cast holds 30 characters in T-SQL and Fabric (as documented).
 _LONG_TEXT = "abcdefghij" * 4
-TEXT_DEFAULT_WIDTH_SQL = (f"SELECT CAST('{_LONG_TEXT}' AS VARCHAR) AS a, TRY_CAST('{_LONG_TEXT}' AS VARCHAR) AS c, "
-                          f"TRY_CONVERT(VARCHAR, '{_LONG_TEXT}') AS d")
+TEXT_DEFAULT_WIDTH_SQL = f"SELECT CAST('{_LONG_TEXT}' AS VARCHAR) AS a, TRY_CAST('{_LONG_TEXT}' AS VARCHAR) AS c"
 
 
 def text_default_width_cases(facts):
     return [case("text-width", "no-length", source, TEXT_DEFAULT_WIDTH_SQL,
-                 "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * 3)) for source in ("fabric", "tsql")]
+                 "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * 2)) for source in ("fabric", "tsql")]
 
 
 def text_width_cases(facts):

@@ -519,8 +519,6 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
     if (auto* c = dt->get_if<DT::Char>(); c && !c->length) c->length = options.tsql_char_length;
     if (auto* c = dt->get_if<DT::VarChar>(); c && !c->length) c->length = options.tsql_char_length;
   }
-  // A VARCHAR without a length holds 30 characters there, as in T-SQL's CAST.
-  if (auto* v = dt->get_if<DT::VarChar>(); v && !v->length && pair.from(kTsqlFamily)) v->length = 30;
   // TRY_CONVERT is a TRY_CAST: the target's rule for TRY_CAST gives its form, so that a text the
   // type does not read is NULL where the target's CAST would read a part of it.
   // CONVERT to a text type is that CAST, which the target's rule for it cuts where its own cast

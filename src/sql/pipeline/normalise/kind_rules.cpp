@@ -3541,7 +3541,10 @@ constexpr DialectSet kThirtyCharacterTextCasts = kTsqlFamily;
 constexpr std::uint32_t kTextCastDefaultLength = 30;
 
 Outcome text_cast_default_length(Expression& node, const Pair& pair) {
-  if (!pair.from(kThirtyCharacterTextCasts) || pair.to(kThirtyCharacterTextCasts)) return Outcome::decline();
+  // The targets whose casts to a text of a length are known to cut it, or are cut by the rule below.
+  if (!pair.from(kThirtyCharacterTextCasts) || pair.to(kThirtyCharacterTextCasts) ||
+      !pair.to(kCuttingTextCasts | kUncutTextCasts))
+    return Outcome::decline();
   Cast& c = any_cast_of(node);
   if (c.format || c.default_) return Outcome::decline();
   if (auto* v = c.to.get_if<DT::VarChar>(); v && !v->length) {
