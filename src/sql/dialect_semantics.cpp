@@ -247,6 +247,8 @@ S build(DialectType d) {
                   {&S::replace_into, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}},
                   {&S::dml_limit, true, {D::MySQL, D::TiDB, D::SingleStore}},
                   {&S::delete_joins, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}},
+                  // As documented, and as the SQLite engine runs (PostgreSQL, MariaDB and DuckDB refuse it).
+                  {&S::with_recurses_unmarked, true, {D::TSQL, D::Fabric, D::Oracle, D::Snowflake, D::SQLite}},
               });
   // A percentage of the rows: DuckDB's LIMIT n% run, rounding down; the TOP and FETCH of the others
   // as documented, rounding up. The engines run for a count given by a query.

@@ -10,7 +10,7 @@ from engines.families import (DOCUMENTED_DECIMAL_CAST, DOCUMENTED_DOUBLE_CAST, D
                                float_text_refusals, json_refusals, load_facts, load_family_cases, reach_refusals,
                                documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals,
                                with_ties_refusals, window_distinct_refusals, json_key_refusals, percent_limit_refusals,
-                               unsigned_text_refusals, bignumeric_refusals, change_with_refusals, FLOAT_IS_DOUBLE, FLOAT_PRECISION_IN_BITS,
+                               unsigned_text_refusals, bignumeric_refusals, change_with_refusals, distinct_aggregate_refusals, FLOAT_IS_DOUBLE, FLOAT_PRECISION_IN_BITS,
                                KEEP_SOURCES, DOCUMENTED_BARE_DECIMAL, bare_decimal_sizes)
 
 FACTS = load_facts()
@@ -67,7 +67,8 @@ TARGET_REFUSALS = (star_refusals(FACTS) + safe_cast_refusals(FACTS) + empty_matc
                    dividend_remainder_refusals(FACTS) + json_refusals(FACTS) + array_text_refusals(FACTS) +
                    reach_refusals(FACTS) + float_text_refusals(FACTS) + full_join_order_refusals(FACTS) +
                    with_ties_refusals(FACTS) + window_distinct_refusals(FACTS) + json_key_refusals(FACTS) + percent_limit_refusals(FACTS) +
-                   unsigned_text_refusals(FACTS) + bignumeric_refusals(FACTS) + change_with_refusals(FACTS))
+                   unsigned_text_refusals(FACTS) + bignumeric_refusals(FACTS) + change_with_refusals(FACTS) +
+                   distinct_aggregate_refusals(FACTS))
 
 
 @pytest.mark.parametrize("source, target, sql, name", TARGET_REFUSALS,

@@ -1,4 +1,5 @@
 // INSERT (with ON CONFLICT, OUTPUT and the multi-table form), UPDATE, DELETE, REPLACE and TRUNCATE.
+#include "base/ascii.hpp"
 #include "sql/parser/internal.hpp"
 #include "sql/parser/statement_token_sets.hpp"
 
@@ -621,6 +622,24 @@ Result<Expression> Parser::parse_delete() {
     QL_TRY_ASSIGN(d.alias, parse_name_token());
   }
   QL_TRY_ASSIGN(d.joins, parse_joins());
+  // T-SQL's DELETE FROM t FROM t JOIN u: the second FROM lists the tables read, the target first
+  // among them, as DELETE t FROM t JOIN u does.
+  if (d.tables.empty() && !d.no_from && !d.alias && d.joins.empty() && check(TokenType::From)) {
+    skip();
+    TableRef target = std::move(d.table);
+    QL_TRY_ASSIGN(d.table, parse_table_name());
+    if (identifier_like(peek_at(0))) {
+      QL_TRY_ASSIGN(d.alias, parse_name_token());
+    } else if (match(TokenType::As)) {
+      d.alias_explicit_as = true;
+      QL_TRY_ASSIGN(d.alias, parse_name_token());
+    }
+    const Identifier& first = d.alias ? *d.alias : d.table.name;
+    if (target.schema || !quorlane::base::ascii_iequals(first.name, target.name.name))
+      return unexpected(error_at_current("DELETE ... FROM whose first table is not the target"));
+    d.tables.push_back(std::move(target));
+    QL_TRY_ASSIGN(d.joins, parse_joins());
+  }
   QL_TRY_VOID(parse_delete_using(d));
   QL_TRY_VOID(parse_delete_tail(d));
   return Expression::make<Kind::Delete>(std::move(d));
@@ -671,19 +690,20 @@ Result<void> Parser::parse_delete_using(Delete& d) {
     }
     TableRef r;
     QL_TRY_ASSIGN(r.name, parse_name_token());
+    if (!is_join_start()) {
+      if (identifier_like(peek_at(0))) {
+        QL_TRY_ASSIGN(r.alias, parse_name_token());
+      } else if (match(TokenType::As)) {
+        r.alias_explicit_as = true;
+        QL_TRY_ASSIGN(r.alias, parse_name_token());
+      }
+    }
+    d.using_.push_back(std::move(r));
     if (is_join_start()) {
-      d.using_.push_back(std::move(r));
       QL_TRY(joins, parse_joins());
       for (auto& j : joins) d.joins.push_back(std::move(j));
       return {};
     }
-    if (identifier_like(peek_at(0))) {
-      QL_TRY_ASSIGN(r.alias, parse_name_token());
-    } else if (match(TokenType::As)) {
-      r.alias_explicit_as = true;
-      QL_TRY_ASSIGN(r.alias, parse_name_token());
-    }
-    d.using_.push_back(std::move(r));
   } while (check(TokenType::Comma));
   return {};
 }

@@ -26,7 +26,7 @@ TEST(TsqlNodes, ConditionsAndProjections) {
        "SELECT COALESCE(a, b, c), LOWER(a) LIKE LOWER('x%') FROM t"},
       {T::PostgreSQL, T::TSQL, "SELECT x = ANY(ARRAY[1, 2]) FROM t", "SELECT x IN (1, 2) FROM t"},
       {T::PostgreSQL, T::TSQL, "SELECT STDDEV(DISTINCT x), VARIANCE(x), LN(x), d + INTERVAL '1 week' FROM t",
-       "SELECT STDEV(x), VAR(x), LOG(x), DATEADD(WEEK, 1, d) FROM t"},
+       "SELECT STDEV(DISTINCT x), VAR(x), LOG(x), DATEADD(WEEK, 1, d) FROM t"},
   };
   expect_cases(kCases);
 }

@@ -610,6 +610,10 @@ def _literal_reference(values, low, high):
                                  for v in values)
 
 
+_FRACTION_LITERALS = ("2.5", "0.5", "-2.5", "3.7")
+_FRACTION_WHOLE = {"cut": "SELECT 2, 0, -2, 3", "away": "SELECT 3, 1, -3, 4"}
+
+
 def try_literal_cases(facts):
     out = []
     for form, template, sources in SAFE_CASTS:
@@ -625,6 +629,14 @@ def try_literal_cases(facts):
                 sql = _literal_sql(lambda x: template.format(x=x, t=t), values)
                 out.append(case("try-literal", f"{form}-{kind}", source, sql,
                                 None if source in ENGINES else _literal_reference(values, low, high)))
+    # A number literal with a fraction is an exact number: the safe cast takes its whole number as the
+    # dialect's cast of one does (DOCUMENTED_DECIMAL_CAST).
+    for form, template, sources in SAFE_CASTS:
+        for source in sources:
+            t = _INT_TYPES.get(source, "INT")
+            sql = "SELECT " + ", ".join(f"{template.format(x=v, t=t)} AS c{i}" for i, v in enumerate(_FRACTION_LITERALS))
+            out.append(case("try-literal", f"{form}-fraction", source, sql,
+                            None if source in ENGINES else _FRACTION_WHOLE[DOCUMENTED_DECIMAL_CAST[source]]))
     for name, high in _UNSIGNED_HIGH.items():
         out.append(case("try-literal", f"try-cast-{name.lower()}", "duckdb",
                         _literal_sql(lambda x: f"TRY_CAST({x} AS {name})", (0, high, high + 1, -1)),
@@ -1593,6 +1605,16 @@ TEXT_WIDTH_SPELLINGS = {
 TEXT_WIDTH_CUT = {"postgres": True, "tsql": True, "mysql": True, "duckdb": False, "sqlite": False}
 
 
+# A text type written without a length in a cast holds 30 characters in T-SQL and Fabric (as documented).
+_LONG_TEXT = "abcdefghij" * 4
+TEXT_DEFAULT_WIDTH_SQL = f"SELECT CAST('{_LONG_TEXT}' AS VARCHAR) AS a, TRY_CAST('{_LONG_TEXT}' AS VARCHAR) AS c"
+
+
+def text_default_width_cases(facts):
+    return [case("text-width", "no-length", source, TEXT_DEFAULT_WIDTH_SQL,
+                 "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * 2)) for source in ("fabric", "tsql")]
+
+
 def text_width_cases(facts):
     out = []
     for source, (a, b) in sorted(TEXT_WIDTH_SPELLINGS.items()):
@@ -1722,9 +1744,9 @@ def scoped_cte_forms(source):
         return ()
     return tuple(f for f in SCOPED_CTE_FORMS if source not in HOISTED_WITH_SOURCES or f[0] not in HOISTED_WITH_REFUSED)
 
-# A named query that reads its own name is recursive where the dialect has no RECURSIVE word (as documented);
-# the targets need the word. {one} is the dialect's query of one row.
-RECURSIVE_WITHOUT_WORD = {"tsql": "SELECT 2", "fabric": "SELECT 2", "oracle": "SELECT 2 FROM dual"}
+# A named query that reads its own name is recursive where the dialect's fact says so without the RECURSIVE word
+# (with_recurses_unmarked); the targets need the word. The dialect's query of one row, where it is not SELECT 2.
+RECURSIVE_WITHOUT_WORD_ONE_ROW = {"oracle": "SELECT 2 FROM dual"}
 RECURSIVE_WITHOUT_WORD_FORMS = (
     ("self-reading", "WITH r (n) AS ({one} UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n, n / 2 AS h FROM r ORDER BY n"),
     ("after-another", "WITH a (k) AS ({one}), r (n) AS (SELECT k FROM a UNION ALL SELECT n + 1 FROM r WHERE n < 5) "
@@ -1746,13 +1768,54 @@ def integer_width_cases(facts):
     return [case("integer-width", "clickhouse", "clickhouse", CLICKHOUSE_INTEGER_SQL, CLICKHOUSE_INTEGER_REFERENCE)]
 
 
+# Aggregates each dialect spells under a name of its own, over each distinct value once: (source, calls of
+# {x}, PostgreSQL's reference as documented, or None for an engine). The quantities repeat, so a call that
+# forgets DISTINCT reads other numbers.
+DISTINCT_COUNTS = (
+    ("tsql", "COUNT_BIG(DISTINCT {x}), COUNT_BIG(DISTINCT {x}) / 2", "COUNT(DISTINCT {x}), COUNT(DISTINCT {x}) / 2"),
+    ("fabric", "COUNT_BIG(DISTINCT {x})", "COUNT(DISTINCT {x})"),
+)
+DISTINCT_STATISTICS = (
+    ("snowflake", "VARIANCE_POP(DISTINCT {x}), STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x})",
+     "VAR_POP(DISTINCT {x}), STDDEV_SAMP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})"),
+    ("spark", "STD(DISTINCT {x}), VARIANCE(DISTINCT {x})", "STDDEV_SAMP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})"),
+    ("oracle", "STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x})", "STDDEV_SAMP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})"),
+    ("duckdb", "STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x}), VAR_POP(DISTINCT {x})", None),
+    ("postgres", "STDDEV_POP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})", None),
+)
+# The engine targets whose variances and deviations take DISTINCT (as documented: MariaDB's take none, and
+# SQLite's are written out of sums, which cannot count a value once).
+STATISTICS_DISTINCT_TARGETS = ("postgres", "duckdb")
+
+
+def _distinct_select(text):
+    return (f"SELECT shop_id, {text.format(x='qty')} FROM items WHERE shop_id IS NOT NULL GROUP BY shop_id "
+            "ORDER BY shop_id")
+
+
+def distinct_aggregate_cases(facts):
+    out = [case("distinct-aggregate", "count", source, _distinct_select(calls), _distinct_select(reference))
+           for source, calls, reference in DISTINCT_COUNTS]
+    out += [case("distinct-aggregate", "statistics", source, _distinct_select(calls),
+                 None if reference is None else _distinct_select(reference), targets=STATISTICS_DISTINCT_TARGETS)
+            for source, calls, reference in DISTINCT_STATISTICS]
+    return out
+
+
+def distinct_aggregate_refusals(facts):
+    return [(source, target, _distinct_select(calls), "DISTINCT") for source, calls, _ in DISTINCT_STATISTICS
+            for target in ENGINES if target not in STATISTICS_DISTINCT_TARGETS and target != source]
+
+
 def recursive_with_cases(facts):
     """The quotient is whole where the dialect's integer_division fact says it truncates."""
     def reference(source):
         divisor = "2" if facts[source].get("integer_division") == "Truncating" else "2.0"
         return f"SELECT n, n / {divisor} FROM (VALUES (2), (3), (4), (5)) v(n) ORDER BY n"
-    return [case("recursive-with", form, source, sql.format(one=one), reference(source))
-            for source, one in sorted(RECURSIVE_WITHOUT_WORD.items()) for form, sql in RECURSIVE_WITHOUT_WORD_FORMS]
+    sources = sorted(d for d, f in facts.items() if f.get("with_recurses_unmarked") == "true")
+    return [case("recursive-with", form, source, sql.format(one=RECURSIVE_WITHOUT_WORD_ONE_ROW.get(source, "SELECT 2")),
+                 None if source in ENGINES else reference(source))
+            for source in sources for form, sql in RECURSIVE_WITHOUT_WORD_FORMS]
 
 
 # A NULL member takes the other members' type: a column whole in every other row stays whole.
@@ -2522,7 +2585,9 @@ FAMILIES = {
     "with-ties": with_ties_cases,
     "window-distinct": window_distinct_cases,
     "text-width": text_width_cases,
+    "text-default-width": text_default_width_cases,
     "recursive-with": recursive_with_cases,
+    "distinct-aggregate": distinct_aggregate_cases,
     "integer-width": integer_width_cases,
     "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,

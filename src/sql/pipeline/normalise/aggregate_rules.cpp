@@ -1007,6 +1007,24 @@ Outcome typed_null_of_numeric_aggregate(Expression& node, const Pair& pair) {
 }
 
 constexpr std::array kFilteredAggregate{&filter_for_snowflake, &filter_into_case_for_mysql};
+
+// The targets whose variances and standard deviations take no DISTINCT (as documented; MariaDB
+// refuses the text): each value once cannot be asked of them. By node kind and by call name.
+constexpr DialectSet kStatisticsWithoutDistinct = DialectSet::of(D::MySQL);
+struct Statistic {
+  Kind kind;
+  std::string_view name;
+};
+constexpr std::array kStatistics{
+    Statistic{Kind::Stddev, "STDDEV"},          Statistic{Kind::StddevPop, "STDDEV_POP"}, Statistic{Kind::StddevSamp, "STDDEV_SAMP"},
+    Statistic{Kind::Variance, "VARIANCE"},      Statistic{Kind::VarPop, "VAR_POP"},       Statistic{Kind::VarSamp, "VAR_SAMP"},
+    Statistic{Kind::Function, "STD"},
+};
+Outcome distinct_statistic_refused(Expression& node, const Pair& pair) {
+  if (std::optional<Error> e = distinct_call_refused(node, pair)) return Outcome::done(Result<Expression>(unexpected(std::move(*e))));
+  return Outcome::decline();
+}
+constexpr std::array kDeviationAggregate{&distinct_statistic_refused, &filter_for_snowflake, &filter_into_case_for_mysql};
 constexpr std::array kNumericAggregate{&typed_null_of_numeric_aggregate, &filter_for_snowflake,
                                        &filter_into_case_for_mysql};
 constexpr std::array kCountIfArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_if_for_duckdb};
@@ -1018,9 +1036,9 @@ constexpr std::array kApproxDistinctArm{&approx_count_for_exact<Kind::ApproxDist
 constexpr std::array kLogicalAndArm{&logical_for_numbers<Kind::LogicalAnd, kMin>, &filter_into_case_for_mysql};
 constexpr std::array kLogicalOrArm{&logical_for_numbers<Kind::LogicalOr, kMax>, &filter_into_case_for_mysql};
 constexpr std::array kXorArm{&xor_for_target};
-constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake,
+constexpr std::array kVarianceArm{&distinct_statistic_refused, &to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake,
                                   &deviation_between_conventions<Kind::VarPop, Kind::VarSamp>};
-constexpr std::array kStddevArm{&to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake,
+constexpr std::array kStddevArm{&distinct_statistic_refused, &to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake,
                                 &deviation_between_conventions<Kind::StddevPop, Kind::StddevSamp>};
 
 constexpr std::array kApproxCountDistinctArm{&approx_count_distinct_for_trino, &approx_count_for_exact<Kind::ApproxCountDistinct>,
@@ -1101,10 +1119,10 @@ constexpr std::array kAggregateArmRows{
     KindArm{Kind::Min, kFilteredAggregate},
     KindArm{Kind::Max, kFilteredAggregate},
     KindArm{Kind::CountIf, kCountIfArm},
-    KindArm{Kind::StddevPop, kFilteredAggregate},
-    KindArm{Kind::StddevSamp, kFilteredAggregate},
-    KindArm{Kind::VarPop, kFilteredAggregate},
-    KindArm{Kind::VarSamp, kFilteredAggregate},
+    KindArm{Kind::StddevPop, kDeviationAggregate},
+    KindArm{Kind::StddevSamp, kDeviationAggregate},
+    KindArm{Kind::VarPop, kDeviationAggregate},
+    KindArm{Kind::VarSamp, kDeviationAggregate},
     KindArm{Kind::Median, kMedianArm},
     KindArm{Kind::Mode, kFilteredAggregate},
     KindArm{Kind::Last, kFilteredAggregate},
@@ -1233,6 +1251,19 @@ Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair) {
 }
 
 const std::span<const NameArm> kAggregateNames{kRows.data(), kRows.size()};
+std::optional<Error> distinct_call_refused(const Expression& node, const Pair& pair) {
+  if (!pair.to(kStatisticsWithoutDistinct)) return std::nullopt;
+  const Function* f = node.get_if<Kind::Function>();
+  const AggFunc* a = f ? nullptr : node.get_as<AggFunc>();
+  if (!(f ? f->distinct : a && a->distinct)) return std::nullopt;
+  const std::string name = f ? upper_name(f->name) : std::string();
+  for (const Statistic& s : kStatistics) {
+    if (f ? s.name == name : s.kind == node.kind())
+      return Error::unsupported(std::string(s.name) + " with DISTINCT", dialect_name(pair.target));
+  }
+  return std::nullopt;
+}
+
 const std::span<const KindArm> kAggregateArms{kAggregateArmRows.data(), kAggregateArmRows.size()};
 const std::span<const RuleGate> kAggregateArmGates{kGates.data(), kGates.size()};
 const std::span<const RuleScreen> kAggregateArmScreens{kScreens.data(), kScreens.size()};

@@ -268,7 +268,9 @@ template <Kind K>
 Built aggregate_as_call(Expression node, std::string_view name) {
   AggFunc* a = node.get_if<K>();
   if (!a) return node;
-  return call(name, args_of(std::move(a->this_)));
+  Expression out = call(name, args_of(std::move(a->this_)));
+  out.get<Kind::Function>().distinct = a->distinct;
+  return out;
 }
 Built variance_as_var_samp(Expression node, const Pair&) { return aggregate_as_call<Kind::Variance>(std::move(node), "varSamp"); }
 Built stddev_as_stddev_samp(Expression node, const Pair&) {

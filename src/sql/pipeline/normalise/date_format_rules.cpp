@@ -521,12 +521,12 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
   }
   // TRY_CONVERT is a TRY_CAST: the target's rule for TRY_CAST gives its form, so that a text the
   // type does not read is NULL where the target's CAST would read a part of it.
-  // CONVERT to a text type of a length is that CAST, which the target's rule for it cuts where its
-  // own cast ignores the length.
+  // CONVERT to a text type is that CAST, which the target's rule for it cuts where its own cast
+  // ignores the length (or reads none as any length).
   auto cast_to = [try_, &pair](Expression v, DataType t) -> Result<Expression> {
     const auto* varying = t.get_if<DT::VarChar>();
     const auto* fixed = t.get_if<DT::Char>();
-    if (!try_ && ((varying && varying->length) || (fixed && fixed->length)))
+    if (!try_ && (varying || (fixed && fixed->length)))
       return dialects::cross_dialect_rewrite(cast_node(std::move(v), std::move(t)), pair.source, pair.target);
     if (!try_) return cast_node(std::move(v), std::move(t));
     return dialects::cross_dialect_rewrite(cast_node<Kind::TryCast>(std::move(v), std::move(t)), pair.source,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "sql/ast/aggregate_scope.hpp"
 #include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
@@ -199,13 +200,35 @@ Outcome later_dispatch(Expression& node, const Pair& pair, const RuleTables& t) 
 
 // The stages on one node: a node that every rule declined or one rule kept comes back unchanged
 // (neither touches the node).
+// Whether an aggregate call counts each distinct value once.
+bool counts_distinct(const Expression& node) {
+  if (const Function* f = node.get_if<Kind::Function>()) return f->distinct;
+  const AggFunc* a = node.get_as<AggFunc>();
+  return a && a->distinct;
+}
+
+// A rule that writes an aggregate under another name or kind keeps DISTINCT: the rows it reads
+// are the same rows, each value once.
+void keep_distinct(Expression& out) {
+  if (Function* f = out.get_if<Kind::Function>()) {
+    if (is_aggregate_node(out)) f->distinct = true;
+  } else if (AggFunc* a = out.get_as<AggFunc>()) {
+    a->distinct = true;
+  }
+}
+
 Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTables& t,
                                  const RuleTables::ForPair& rules) {
+  const bool distinct = counts_distinct(node);
   // A rule that keeps the node may have edited it in place (cast its operands, moved its
   // FILTER): the walk and the statement's scan must learn of it.
   const auto decided = [&](Outcome&& o) -> Result<RuleAnswer> {
     auto out = std::move(o).take(node);
     if (!out) return unexpected(std::move(out).error());
+    if (distinct) {
+      keep_distinct(*out);
+      if (std::optional<Error> refused = distinct_call_refused(*out, pair)) return unexpected(std::move(*refused));
+    }
     return rewritten(std::move(*out));
   };
   if (Outcome o = first_match(rules.leading(node.kind()), node, pair); !o.declined()) return decided(std::move(o));

@@ -24,6 +24,7 @@
 // node kind once (RuleTables), keeping each list's order, so a node meets only the rules of its kind.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,6 +106,10 @@ extern const std::span<const RuleScreen> kAggregateArmScreens;
 extern const std::span<const RuleScreen> kDateArmScreens;
 extern const std::span<const RuleScreen> kExtractArmScreens;
 extern const std::span<const RuleScreen> kStatementArmScreens;
+
+// The refusal of an aggregate with DISTINCT where the target's aggregate of that name takes none
+// (aggregate_rules.cpp).
+std::optional<Error> distinct_call_refused(const Expression& node, const Pair& pair);
 
 // The first function-name match, the arm of Function nodes in stage 2.
 Outcome classify_function(Expression& node, const Pair& pair);

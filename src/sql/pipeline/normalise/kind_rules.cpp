@@ -3567,6 +3567,29 @@ Outcome varchar_length_as_substring(Expression& node, const Pair& pair) {
   return Outcome::done(call("SUBSTRING", args_of(std::move(text), int_lit(1), int_lit(n))));
 }
 
+// The sources whose VARCHAR and NVARCHAR written without a length in a cast hold 30 characters (as
+// documented); a target reads no length there as any length.
+constexpr DialectSet kThirtyCharacterTextCasts = kTsqlFamily;
+constexpr std::uint32_t kTextCastDefaultLength = 30;
+
+Outcome text_cast_default_length(Expression& node, const Pair& pair) {
+  // The targets whose casts to a text of a length are known to cut it, or are cut by the rule below.
+  if (!pair.from(kThirtyCharacterTextCasts) || pair.to(kThirtyCharacterTextCasts) ||
+      !pair.to(kCuttingTextCasts | kUncutTextCasts))
+    return Outcome::decline();
+  Cast& c = any_cast_of(node);
+  if (c.format || c.default_) return Outcome::decline();
+  if (auto* v = c.to.get_if<DT::VarChar>(); v && !v->length) {
+    v->length = kTextCastDefaultLength;
+  } else if (auto* named = c.to.get_if<DT::Custom>(); named && iequals(named->name, "NVARCHAR")) {
+    named->name = "NVARCHAR(" + std::to_string(kTextCastDefaultLength) + ")";
+  } else {
+    return Outcome::decline();
+  }
+  if (Outcome cut = varchar_length_as_substring(node, pair); !cut.declined()) return cut;
+  return Outcome::done(std::move(node));
+}
+
 // The reverse: a source that ignores the length keeps the whole text, which these targets would cut.
 Outcome text_cast_length_dropped(Expression& node, const Pair& pair) {
   if (!pair.from(kUncutTextCasts) || !pair.to(kCuttingTextCasts)) return Outcome::decline();
@@ -3638,6 +3661,7 @@ constexpr std::array kCastRules{
     &json_cast_dropped_for_sqlite,
     &decimal_scale_rounded_for_sqlite,
     // ---- casts and numerics area
+    &text_cast_default_length,
     &varchar_length_as_substring,
     &text_cast_length_dropped,
     // After the rules that read the type as written (a variant path's extraction reads INT).
@@ -4337,7 +4361,13 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const bool blank_zero = dialect_semantics(pair.source).blank_text_is_zero && !c.to.is<DT::Decimal>();
   // A source whose decimals read no exponent gives NULL for '1e3', which the targets read.
   const bool no_exponent = c.to.is<DT::Decimal>() && !dialect_semantics(pair.source).decimal_text_exponent;
-  if (pair.to(kDuckDB) && !blank_zero && !no_exponent &&
+  // A number literal is an exact number, whose fraction the source's cast of one cuts where DuckDB's
+  // rounds it.
+  const UnaryOp* negated = c.this_.get_if<Kind::Neg>();
+  const Expression& magnitude = negated ? negated->this_ : c.this_;
+  const bool cut_literal = integer && magnitude.is(Kind::Literal) && number_text(magnitude) &&
+                           dialect_semantics(pair.source).decimal_integer_cast == RoundTies::TowardZero;
+  if (pair.to(kDuckDB) && !blank_zero && !no_exponent && !cut_literal &&
       (!integer || try_integer_reading(pair.source) == try_integer_reading(pair.target) ||
        !(string_text(c.this_) || shows_text(c.this_)))) {
     const RoundTies kept_ties = dialect_semantics(pair.target).double_integer_cast;
@@ -4357,7 +4387,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   const TextInteger source_reading = try_integer_reading(pair.source);
   const TextInteger reading = integer && (is_text || source_reading == TextInteger::Truncated)
                                   ? source_reading
-                                  : TextInteger::Rounded;
+                                  : cut_literal ? TextInteger::Truncated : TextInteger::Rounded;
   // A source that takes whole numbers alone tests for one; one that cuts reads no exponent.
   const NumberGrammar grammar = reading == TextInteger::Refused                  ? NumberGrammar::Integer
                                 : reading == TextInteger::Truncated || no_exponent ? NumberGrammar::Fraction
@@ -4446,7 +4476,7 @@ Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
   return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
 }
 
-constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &varchar_length_as_substring,
+constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &text_cast_default_length, &varchar_length_as_substring,
                                    &text_cast_length_dropped, &try_cast_number_as_guarded_cast,
                                    &try_cast_refused_where_untestable};
 Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sql/ast/for_each_child.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -174,7 +175,7 @@ bool reads_own_name(const Cte& cte) {
 }  // namespace
 
 void mark_self_reading_withs(Expression& statement, DialectType source, DialectType target) {
-  if (source == target || build_generator_config(source).cte_recursive_keyword ||
+  if (source == target || !dialect_semantics(source).with_recurses_unmarked ||
       !build_generator_config(target).cte_recursive_keyword)
     return;
   // A work list, so that a deep statement costs heap, not stack.

@@ -11,8 +11,8 @@ namespace vernatic::normalise {
 // INSERT INTO #t ... loses its '#'s outside T-SQL.
 void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectType target);
 
-// A WITH whose named query reads its own name is recursive in a source without the RECURSIVE word;
-// it is marked so for a target that needs the word, anywhere in the statement.
+// A WITH whose named query reads its own name is recursive in a source where such a query recurses
+// without the RECURSIVE word; it is marked so for a target that needs the word, anywhere in the statement.
 void mark_self_reading_withs(Expression& statement, DialectType source, DialectType target);
 
 // INSERT OR REPLACE with a column list, from a source whose REPLACE updates the listed columns of

@@ -264,9 +264,51 @@ Result<Expression> with_into_change(Expression statement, DialectType target, Pa
 constexpr normalise::DialectSet kDeleteUsingTargets = normalise::DialectSet::of(DialectType::PostgreSQL, DialectType::Redshift, DialectType::CockroachDB,
                                                           DialectType::DuckDB, DialectType::Snowflake, DialectType::SQLite);
 
+// MySQL's DELETE FROM t USING t JOIN u: the name before USING is the table deleted from, and
+// USING is the whole FROM list, target and all. Read as DELETE t FROM t JOIN u, which names the
+// target the same way: a target reading USING as other tables would join t to itself.
+void move_named_target_out_of_using(Delete& d) {
+  if (!d.tables.empty() || d.using_.empty()) return;
+  const Identifier own = d.alias ? *d.alias : d.table.name;
+  auto named = std::find_if(d.using_.begin(), d.using_.end(), [&own](const TableRef& t) {
+    const Identifier& name = t.alias ? *t.alias : t.name;
+    return !t.name.name.empty() && iequals(name.name, own.name);
+  });
+  if (named == d.using_.end()) {
+    // Named only in a join of the list: kept in the joined shape, which such a target refuses.
+    const bool joined = std::any_of(d.joins.begin(), d.joins.end(), [&own](const Join& j) {
+      const TableRef* t = j.this_.get_if<Kind::Table>();
+      return t && iequals((t->alias ? *t->alias : t->name).name, own.name);
+    });
+    if (!joined) return;
+    named = d.using_.begin();
+  }
+  TableRef written = std::move(d.table);
+  d.table = std::move(*named);
+  d.using_.erase(named);
+  d.alias = std::move(d.table.alias);
+  d.alias_explicit_as = d.table.alias_explicit_as;
+  d.table.alias.reset();
+  d.table.alias_explicit_as = false;
+  // The rest of the list joins the target as a cross join does: its tables, then the joins read.
+  std::vector<Join> joins;
+  for (TableRef& other : d.using_) {
+    Join j;
+    j.kind = JoinKind::Cross;
+    j.this_ = Expression::make<Kind::Table>(std::move(other));
+    joins.push_back(std::move(j));
+  }
+  d.using_.clear();
+  for (Join& j : d.joins) joins.push_back(std::move(j));
+  d.joins = std::move(joins);
+  written.alias.reset();
+  d.tables.push_back(std::move(written));
+}
+
 void rewrite_delete_joins_as_using(Delete& d, DialectType source, DialectType target) {
-  if (source == target || !dialect_semantics(source).delete_joins || dialect_semantics(target).delete_joins ||
-      !kDeleteUsingTargets.has(target) || d.tables.size() != 1 || d.tables_from_using || !d.using_.empty() ||
+  if (source == target || !dialect_semantics(source).delete_joins || dialect_semantics(target).delete_joins) return;
+  move_named_target_out_of_using(d);
+  if (!kDeleteUsingTargets.has(target) || d.tables.size() != 1 || d.tables_from_using || !d.using_.empty() ||
       d.joins.empty())
     return;
   // The one table named before FROM is the one FROM names, by its alias where it has one.

@@ -137,7 +137,12 @@ Expression any_node(Expression node) {
   return Expression::make<Kind::In>(std::move(in));
 }
 
-Expression renamed_agg(std::string_view name, AggFunc& f) { return call(name, args_of(std::move(f.this_))); }
+// The aggregate under T-SQL's name, each distinct value once where the source's counts so.
+Expression renamed_agg(std::string_view name, AggFunc& f) {
+  Expression out = call(name, args_of(std::move(f.this_)));
+  out.get<Kind::Function>().distinct = f.distinct;
+  return out;
+}
 
 // Every name transform_function reads: a call by any other name is handed back as it is.
 constexpr std::string_view kRewrittenCalls[] = {
@@ -393,7 +398,11 @@ Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
   auto& a = f.args;
-  auto renamed = [&](std::string_view to) { return call(to, std::move(a)); };
+  auto renamed = [&](std::string_view to) {
+    Expression out = call(to, std::move(a));
+    out.get<Kind::Function>().distinct = f.distinct;
+    return out;
+  };
   if ((name == "CEIL" || name == "CEILING") && n == 1) return renamed("CEILING");
   if (name == "NVL" && n == 2) return renamed("ISNULL");
   if (name == "CURRENT_DATE") return current_date();
