@@ -719,8 +719,9 @@ std::string sql_text(const ExprPtr& planned) {
                        display(*f->args[2]) + ")");
     }
     if (const auto* c = n->as<Cast>()) {
-      // The decimal a dialect's EXTRACT returns its part in: the EXTRACT written.
-      if (const auto* f = c->type.is_decimal() ? c->expr->as<ScalarFunction>() : nullptr;
+      // The decimal a dialect's EXTRACT returns its part in: the EXTRACT written. A cast the query
+      // wrote is shown as written.
+      if (const auto* f = c->type.is_decimal() && !c->written ? c->expr->as<ScalarFunction>() : nullptr;
           f && f->args.size() == 2 && date_part_function(base::ascii_lower(f->func->name())))
         if (const auto* part = f->args[0]->as<Column>();
             part && !part->relation && part->name.size() > 2 && part->name.front() == '\'' && part->name.back() == '\'')
