@@ -584,6 +584,8 @@ TEXTS = [
     ("scalar-coalesced-sum-vs-left-join-coalesced-sum", "only in A: (SELECT coalesce(sum(s.amount), 0)",
      r"only in A: coalesce\(sum"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
+    # A whole number compared with arithmetic over parts, without the fraction of the double it is read as.
+    ("month-number-vs-range-as-output", "= 202412", r"202412\.0"),
     ("defaulted-year-vs-other-year", "orders.order_date), 2024)",
      r"CAST\(|DOUBLE PRECISION|\.0000"),
 ]
