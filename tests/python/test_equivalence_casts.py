@@ -122,3 +122,26 @@ def test_cast_rewrite_the_engine_reads_alike_is_equivalent(engines, dialect, a, 
     assert rows(engines[dialect], a) == rows(engines[dialect], b)
     verdict = q.check_equivalence(a, b, SCHEMA, dialect)
     assert verdict["equivalent"], verdict
+
+
+# PostgreSQL's EXTRACT returns an unbounded numeric; a decimal the query casts a part to rounds to its scale and
+# fails on the infinity an infinite instant's year or epoch is. (a's output, b's output, the output's column)
+WRITTEN_DECIMALS = [
+    ("EXTRACT(YEAR FROM ts)", "CAST(EXTRACT(YEAR FROM ts) AS DECIMAL(38,10))"),
+    ("EXTRACT(YEAR FROM ts)", "CAST(date_part('year', ts) AS DECIMAL(38,10))"),
+    ("EXTRACT(EPOCH FROM ts)", "CAST(EXTRACT(EPOCH FROM ts) AS NUMERIC(38, 10))"),
+]
+
+
+@pytest.mark.parametrize("a,b", WRITTEN_DECIMALS, ids=[b for _, b in WRITTEN_DECIMALS])
+def test_written_decimal_of_a_part_never_the_part(postgres_engine, a, b):
+    qa, qb = (f"SELECT id, {x} AS v FROM t" for x in (a, b))
+    verdict = q.check_equivalence(qa, qb, SCHEMA, "postgres")
+    assert not verdict["equivalent"] and any("CAST(" in d["description"] for d in verdict["differences"]), verdict
+    postgres_engine.script(create("postgres"))
+    postgres_engine.script("INSERT INTO t (id, ts) VALUES (1, '2020-01-01 10:00:00.5')")
+    assert [str(r[1]) for r in postgres_engine.run(qa)] != [str(r[1]) for r in postgres_engine.run(qb)]
+    postgres_engine.script("INSERT INTO t (id, ts) VALUES (2, 'infinity')")
+    postgres_engine.run(qa)
+    with pytest.raises(Exception, match="overflow"):
+        postgres_engine.run(qb)

@@ -83,14 +83,16 @@ PAIRS += [{"id": f"row-{vid}-above-vs-step-past", "family": "rewrite" if same el
           for vid, value, bound, stepped, engines, same in STEPPED_PER_ROW]
 # Date parts and truncations read as the bounds on the instant they cut, wherever a condition stands: a WHERE, the
 # ON of a LEFT JOIN (whose padded rows tell a dropped match), an aggregate's FILTER. The lookalikes move one bound
-# past an instant the data sets hold. (id, condition a over {x}, condition b, engines, same rows)
+# past an instant the data sets hold, or leave one open where an infinite instant's part is NULL while the bound
+# keeps it. (id, condition a over {x}, condition b, engines, same rows: True, False or the engines they differ on)
+NO_YEAR_OF_INFINITY = ("duckdb",)  # where an infinite day or instant has no year, only NULL
 PART_BOUNDS = [
     ("year-between-vs-year-list", "EXTRACT(YEAR FROM {x}) BETWEEN 2023 AND 2024", "EXTRACT(YEAR FROM {x}) IN (2023, 2024)",
      ENGINES_BOTH, True),
     ("year-between-vs-range", "EXTRACT(YEAR FROM {x}) BETWEEN 2023 AND 2024",
      "{x} >= TIMESTAMP '2023-01-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
     ("year-not-between-vs-outside-range", "EXTRACT(YEAR FROM {x}) NOT BETWEEN 2024 AND 2025",
-     "{x} < TIMESTAMP '2024-01-01' OR {x} >= TIMESTAMP '2026-01-01'", ENGINES_BOTH, True),
+     "{x} < TIMESTAMP '2024-01-01' OR {x} >= TIMESTAMP '2026-01-01'", ENGINES_BOTH, NO_YEAR_OF_INFINITY),
     ("year-between-one-year-vs-list", "EXTRACT(YEAR FROM {x}) BETWEEN 2024 AND 2024",
      "EXTRACT(YEAR FROM {x}) IN (2023, 2024)", ENGINES_BOTH, False),
     ("year-vs-range", "EXTRACT(YEAR FROM {x}) = 2024", "{x} >= TIMESTAMP '2024-01-01' AND {x} < TIMESTAMP '2025-01-01'",
@@ -129,7 +131,7 @@ PART_BOUNDS = [
     ("month-number-vs-month-range", "EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) = 202412",
      "{x} >= TIMESTAMP '2024-12-01' AND {x} < TIMESTAMP '2025-01-01'", ENGINES_BOTH, True),
     ("month-number-below-vs-before-month", "100 * EXTRACT(YEAR FROM {x}) + EXTRACT(MONTH FROM {x}) < 202412",
-     "{x} < TIMESTAMP '2024-12-01'", ENGINES_BOTH, True),
+     "{x} < TIMESTAMP '2024-12-01'", ENGINES_BOTH, False),
     ("month-number-at-most-vs-before-month", "EXTRACT(MONTH FROM {x}) + EXTRACT(YEAR FROM {x}) * 100 <= 202412",
      "{x} < TIMESTAMP '2024-12-01'", ENGINES_BOTH, False),
     ("year-and-day-of-year-vs-day-range", "EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(DOY FROM {x}) >= 366",
@@ -157,9 +159,9 @@ DAY_RANGES = [
     ("day-of-year-calls-vs-range", "year({x}) = 2024 AND dayofyear({x}) > 59",
      "{x} >= DATE '2024-02-29' AND {x} < DATE '2025-01-01'", ["duckdb"], True),
     ("month-number-past-year-vs-next-year", "EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) >= 202413",
-     "{x} >= DATE '2025-01-01'", ENGINES_BOTH, True),
+     "{x} >= DATE '2025-01-01'", ENGINES_BOTH, False),
     ("month-number-above-vs-after-month", "EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) > 202403",
-     "{x} >= DATE '2024-04-01'", ENGINES_BOTH, True),
+     "{x} >= DATE '2024-04-01'", ENGINES_BOTH, False),
     ("month-number-vs-month-end", "EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) = 202403",
      "{x} >= DATE '2024-03-01' AND {x} < DATE '2024-03-31'", ENGINES_BOTH, False),
     ("month-number-calls-vs-range", "year({x}) * 100 + month({x}) = 202412",
@@ -181,10 +183,34 @@ PART_PLACES = {
                      "sold_at"),
 }
 PART_BOUNDS_BY_PLACE = [(PART_BOUNDS, PART_PLACES), (DAY_RANGES, DAY_PLACES)]
-PAIRS += [{"id": f"{pid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same, "engines": engines,
+PAIRS += [{"id": f"{pid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same is not False,
+           "differs_on": list(same) if isinstance(same, tuple) else [], "engines": engines,
            "a": text.format(p=a.format(x=x)), "b": text.format(p=b.format(x=x))}
           for bounds, places in PART_BOUNDS_BY_PLACE
           for pid, a, b, engines, same in bounds for place, (text, x) in places.items()]
+# A part NULL where the range it is read as is FALSE (an infinite instant's, where it has no such part) differs from
+# that range only where a NULL does not drop the row as FALSE does: an output, under NOT; not in a WHEN.
+# condition -> (a over {x}, b over {x}); place -> query over {p}; rows (condition, place, same as in PART_BOUNDS)
+NULL_PART_CONDITIONS = {
+    "year": ("EXTRACT(YEAR FROM {x}) = 2024", "{x} >= TIMESTAMP '2024-01-01' AND {x} < TIMESTAMP '2025-01-01'"),
+    "year-and-month": ("EXTRACT(YEAR FROM {x}) = 2024 AND EXTRACT(MONTH FROM {x}) = 6",
+                       "{x} >= TIMESTAMP '2024-06-01' AND {x} < TIMESTAMP '2024-07-01'"),
+    "month-number": ("EXTRACT(YEAR FROM {x}) * 100 + EXTRACT(MONTH FROM {x}) = 202412",
+                     "{x} >= TIMESTAMP '2024-12-01' AND {x} < TIMESTAMP '2025-01-01'"),
+}
+NULL_PART_PLACES = {
+    "output": "SELECT sale_id, {p} AS hit FROM fact_sales",
+    "not": "SELECT sale_id FROM fact_sales WHERE NOT ({p})",
+    "when": "SELECT sale_id, CASE WHEN {p} THEN 1 ELSE 0 END AS hit FROM fact_sales",
+}
+NULL_PARTS = [("year", "output", NO_YEAR_OF_INFINITY), ("year", "not", NO_YEAR_OF_INFINITY), ("year", "when", True),
+              ("year-and-month", "output", NO_YEAR_OF_INFINITY), ("year-and-month", "when", True),
+              ("month-number", "output", False), ("month-number", "not", False), ("month-number", "when", True)]
+PAIRS += [{"id": f"{cond}-vs-range-as-{place}", "family": "rewrite" if same else "lookalike", "same": same is not False,
+           "differs_on": list(same) if isinstance(same, tuple) else [], "engines": ENGINES_BOTH,
+           "a": NULL_PART_PLACES[place].format(p=NULL_PART_CONDITIONS[cond][0].format(x="sold_at")),
+           "b": NULL_PART_PLACES[place].format(p=NULL_PART_CONDITIONS[cond][1].format(x="sold_at"))}
+          for cond, place, same in NULL_PARTS]
 # An integer's strict bound keeps the rows of the inclusive one at the next integer, in each place a condition
 # stands; a quotient DuckDB computes as a double is no integer. (id, condition a over {x}, condition b, engines, same)
 INTEGER_BOUNDS = [
@@ -273,6 +299,7 @@ ORDER_DATES = ["2023-12-30", "2024-01-15", "2024-01-15", "2024-06-01", "2024-06-
 SOLD_AT = [None, "2023-12-31 23:59:59", "2024-01-01 00:00:00", "2024-06-15 12:30:00", "2024-12-31 00:00:00",
            "2024-12-31 10:00:00", "2025-01-01 00:00:00"]
 PRICES = ["5.00", "12.50", "20.00"]
+INFINITE_DAYS = {3: ("infinity", "-infinity"), 5: ("-infinity",)}  # data set -> its infinite days
 
 
 def seeded_rows(seed):
@@ -314,6 +341,13 @@ def seeded_rows(seed):
                                    rng.choice([None, *PRICES]), rng.randint(1, 3)))
     for table in rows.values():
         rng.shuffle(table)  # a physical order that is not the key's
+    # The infinite days and instants both engines hold, past every other, whose parts they give as NULL or as that
+    # infinity: each with a day of the dimension, an order and a sale. Added after the draws, which stay as they were.
+    for k, day in enumerate(INFINITE_DAYS.get(seed, ()), len(days) + 1):
+        rows["date_dim"].append((k, Raw(f"DATE '{day}'"), 0, 0, 0, None))
+        rows["orders"].append((len(rows["orders"]) + 1, buyers[-1], Raw(f"DATE '{day}'"), k, "paid", "web", None))
+        rows["fact_sales"].append((len(rows["fact_sales"]) + 1, k, None, buyers[0], 1, Raw(f"TIMESTAMP '{day}'"),
+                                   PRICES[0], 1))
     return rows
 
 
@@ -332,6 +366,11 @@ def probe(pair):
             "(SELECT COUNT(*) FROM ((SELECT * FROM pair_a EXCEPT ALL SELECT * FROM pair_b) UNION ALL "
             "(SELECT * FROM pair_b EXCEPT ALL SELECT * FROM pair_a)) d) AS unshared, "
             "(SELECT COUNT(*) FROM (SELECT * FROM pair_a UNION ALL SELECT * FROM pair_b) n) AS n) r")
+
+
+def same_on(pair, dialect):
+    """Whether the pair's rows agree on that engine (a rewrite may differ on some, as `differs_on` names)."""
+    return pair["same"] and dialect not in pair.get("differs_on", ())
 
 
 def engines_of(pair):
@@ -393,11 +432,11 @@ def test_label_matches_rows(rows, pair):
     differ, nonempty = rows
     for d in engines_of(pair):
         assert (pair["id"], d) in nonempty, f"no rows on any {d} data set: the pair proves nothing"
-        assert (not differ[pair["id"], d]) == pair["same"], f"{d}: rows differ on seeds {differ[pair['id'], d]}"
+        assert (not differ[pair["id"], d]) == same_on(pair, d), f"{d}: rows differ on seeds {differ[pair['id'], d]}"
 
 
 @pytest.mark.parametrize("pair", [waits(p, "called equivalent although rows differ")
-                                  for p in PAIRS if not p["same"]])
+                                  for p in PAIRS if not p["same"] or p.get("differs_on")])
 def test_never_equivalent_when_rows_differ(rows, pair):
     differ, _ = rows
     assert not wrongly_equivalent(pair, differ)
@@ -406,7 +445,7 @@ def test_never_equivalent_when_rows_differ(rows, pair):
 @pytest.mark.parametrize("pair", [waits(p, "a true rewrite not yet recognised") for p in PAIRS if p["same"]])
 def test_true_rewrite_recognised(pair):
     missed = {f"{d} ({o})": v["validation_errors"] or [x["description"] for x in v["differences"]]
-              for (d, o), v in VERDICTS[pair["id"]].items() if not v["equivalent"]}
+              for (d, o), v in VERDICTS[pair["id"]].items() if not v["equivalent"] and same_on(pair, d)}
     assert not missed
 
 
@@ -472,7 +511,7 @@ TEXTS = [
     # Casts the planner adds to make operands alike, which neither text wrote.
     ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < TIMESTAMP '2024-12-31 00:00:00'",
      r"CAST\(fact_sales\.sold_at|CAST\(CAST\(|CAST\('"),
-    ("year-of-instant-at-least-vs-after", "fact_sales.sold_at >= ", r"CAST\(fact_sales\.sold_at"),
+    ("year-of-instant-at-least-vs-after", "fact_sales.sold_at", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
     # A rank read through the name its derived table gives it, without the cast the planner puts on it.
     ("fetch-with-ties-vs-limit", "rank() OVER (ORDER BY orders.order_date) <= 2", r"CAST\(rank|DECIMAL\(20, 0\)"),
@@ -545,6 +584,8 @@ TEXTS = [
     ("scalar-coalesced-sum-vs-left-join-coalesced-sum", "only in A: (SELECT coalesce(sum(s.amount), 0)",
      r"only in A: coalesce\(sum"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
+    # A whole number compared with arithmetic over parts, without the fraction of the double it is read as.
+    ("month-number-vs-range-as-output", "= 202412", r"202412\.0"),
     ("defaulted-year-vs-other-year", "orders.order_date), 2024)",
      r"CAST\(|DOUBLE PRECISION|\.0000"),
 ]

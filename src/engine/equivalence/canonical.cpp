@@ -811,7 +811,11 @@ std::optional<ExprPtr> simplify(const ExprPtr& e) {
     return canonicalize_expr(or_(binary(bt->expr, Operator::Lt, bt->low), binary(bt->expr, Operator::Gt, bt->high)));
   }
   if (const auto* c = e->as<Cast>()) {
-    if (const auto* inner = c->expr->as<Cast>(); inner && inner->type == c->type) return cast(inner->expr, c->type);
+    // Not a written decimal over the one the planner types a call's exact number in (PostgreSQL's
+    // EXTRACT, an unbounded numeric): that cast rounds and overflows where the call's number does not.
+    if (const auto* inner = c->expr->as<Cast>();
+        inner && inner->type == c->type && !(c->written && !inner->written && c->type.is_decimal()))
+      return cast(inner->expr, c->type, c->written || inner->written);
     if (is_untyped_null(*c->expr)) return null_lit();
     return std::nullopt;
   }

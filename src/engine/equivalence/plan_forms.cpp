@@ -1182,27 +1182,71 @@ class Forms {
   // Where the dialect's GREATEST leaves NULLs out, a NULL against a constant gives the constant,
   // as that CASE does with the constant in its ELSE. And CASE WHEN a >= b THEN a ELSE b END
   // is the same CASE with >: where a = b either branch gives that number.
+  // Where a dialect's dates and timestamps hold ±infinity, a part of one is either that infinity,
+  // past every finite part so that a bound on the part is one on the value, or NULL, where the
+  // value's range keeps a row the part's bound drops. A part is read as a range only where it is
+  // never such a NULL, or where the range is bounded at both ends (FALSE for an infinity) and a
+  // NULL drops the row as FALSE does.
+  struct PartReading {
+    const char* const* ordered = nullptr;  // the parts an infinity keeps; null: every part is read
+    bool nulls_drop = false;               // only TRUE keeps a row here
+    bool reads(std::string_view part) const {
+      if (!ordered) return true;
+      for (const char* const* p = ordered; *p; ++p)
+        if (part == *p) return true;
+      return false;
+    }
+    // The reading for a range bounded at both ends, or not.
+    PartReading bounded(bool both_ends) const { return both_ends && nulls_drop ? PartReading{} : *this; }
+  };
+  static PartReading part_reading(SqlDialect d) {
+    static constexpr const char* kPostgres[] = {"year", nullptr};
+    static constexpr const char* kNone[] = {nullptr};
+    struct Row {
+      SqlDialect dialect;
+      const char* const* ordered;
+    };
+    static constexpr Row kRows[] = {{SqlDialect::Postgres, kPostgres}, {SqlDialect::DuckDb, kNone}};
+    for (const Row& r : kRows)
+      if (r.dialect == d) return {r.ordered, false};
+    return {};
+  }
+
   struct ExpressionFacts {
+    PartReading parts;
     bool extremes_skip_nulls = false;
     bool like_compares_as_equality = false;
     bool equality_ignores_trailing_blanks = false;
     bool date_meets_timestamp_at_midnight = false;
   };
 
-  static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts) {
+  // `only_true`: where e stands, a NULL drops the row as FALSE does (a filter, a join's condition,
+  // a WHEN, and the operands of AND and OR below one).
+  static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts,
+                                  bool only_true) {
     return vernatic::maybe_grow([&]() -> ExprPtr {
+      PartReading parts = facts.parts;
+      parts.nulls_drop = only_true;
       // Read before the year alone turns into its range.
-      const ExprPtr months = year_and_month_as_ranges(e, s);
-      ExprPtr node = with_children_rewritten(months ? months : e,
-                                             [&](const ExprPtr& k) { return expression_forms(k, s, facts); });
+      const ExprPtr months = year_and_month_as_ranges(e, s, parts);
+      const ExprPtr& at = months ? months : e;
+      const auto* junction = at->as<BinaryExpr>();
+      const bool through = only_true && junction && (junction->op == Operator::And || junction->op == Operator::Or);
+      const auto* choice = at->as<Case>();
+      ExprPtr node = with_children_rewritten(at, [&](const ExprPtr& k) {
+        bool condition = through;
+        if (choice && !choice->operand)
+          for (const auto& wt : choice->when_then) condition |= k.get() == wt.when.get();
+        return expression_forms(k, s, facts, condition);
+      });
       if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
       if (ExprPtr r = nullif_as_case(node, s)) return r;
-      if (ExprPtr r = part_between_as_bounds(node, s)) return r;
+      if (ExprPtr r = part_between_as_bounds(node, s, parts)) return r;
       if (ExprPtr r = truncation_as_range(node, s)) return r;
       if (ExprPtr r = date_list_as_ranges(node, s)) return r;
-      if (ExprPtr r = month_number_as_range(node, s)) return r;
-      if (ExprPtr r = date_bounds_form(node, s)) {
+      if (ExprPtr r = month_number_as_range(node, s, parts)) return r;
+      if (ExprPtr r = date_bounds_form(node, s, parts)) {
         // BETWEEN of a truncation is its two bounds, each on what it reads.
         if (const auto* both = r->as<BinaryExpr>(); both && both->op == Operator::And) {
           ExprPtr low = truncation_as_range(both->left, s), high = truncation_as_range(both->right, s);
@@ -1717,18 +1761,20 @@ class Forms {
 
   // The call under the exact number type a dialect's EXTRACT returns its part in (PostgreSQL's
   // numeric): a year (of at most four digits), month or day is whole, so the number reads alike
-  // in either type where the decimal holds four digits before its point.
+  // in either type where the decimal holds four digits before its point. Not under a cast the
+  // query wrote, which fails on an infinity the part keeps.
   static const ScalarFunction* part_call(const ExprPtr& e) {
     const Expr* x = e.get();
-    if (const auto* c = x->as<Cast>(); c && c->type.is_decimal() && c->type.precision() - c->type.scale() >= 4)
+    if (const auto* c = x->as<Cast>();
+        c && !c->written && c->type.is_decimal() && c->type.precision() - c->type.scale() >= 4)
       x = c->expr.get();
     return x->as<ScalarFunction>();
   }
 
   static std::optional<std::pair<ExprPtr, DayStart>> part_of(const ExprPtr& e, const PlanSchema& s,
-                                                             std::string_view part) {
+                                                             std::string_view part, const PartReading& reading) {
     const auto* f = part_call(e);
-    if (!f) return std::nullopt;
+    if (!f || !reading.reads(part)) return std::nullopt;
     const std::string fn = base::ascii_lower(f->func->name());
     ExprPtr at;
     if (f->args.size() == 1 &&
@@ -1751,8 +1797,9 @@ class Forms {
   }
 
   // What the year of `e` reads, and the first day or instant of a year in its type.
-  static std::optional<std::pair<ExprPtr, std::function<ExprPtr(int)>>> year_start(const ExprPtr& e, const PlanSchema& s) {
-    auto x = part_of(e, s, "year");
+  static std::optional<std::pair<ExprPtr, std::function<ExprPtr(int)>>> year_start(const ExprPtr& e, const PlanSchema& s,
+                                                                                const PartReading& reading) {
+    auto x = part_of(e, s, "year", reading);
     if (!x) return std::nullopt;
     DayStart start = std::move(x->second);
     return std::make_pair(std::move(x->first), std::function<ExprPtr(int)>([start](int y) { return start({y, 1, 1}); }));
@@ -1779,7 +1826,7 @@ class Forms {
   // Days are whole, so a date's bounds take one form: d <= D is d < D + 1, d > D is d >= D + 1,
   // BETWEEN is its two bounds, and a year is the range of its days (another year outside it).
   // Each keeps its NULLs.
-  static ExprPtr date_bounds_form(const ExprPtr& node, const PlanSchema& s) {
+  static ExprPtr date_bounds_form(const ExprPtr& node, const PlanSchema& s, const PartReading& reading) {
     if (const auto* b = node->as<Between>(); b && !b->negated && is_date(b->expr, s))
       if (const auto high = date_constant(b->high))
         if (const auto after = next_day(*high))
@@ -1787,7 +1834,7 @@ class Forms {
     // A year in a list of whole numbers is in the ranges of those years, a run of years one range;
     // one not in the list is outside each run.
     if (const auto* in = node->as<InList>(); in && !in->list.empty())
-      if (const auto x = year_start(in->expr, s)) {
+      if (const auto x = year_start(in->expr, s, reading.bounded(!in->negated))) {
         std::set<int> years;
         for (const auto& item : in->list) {
           const auto year = whole_number(item);
@@ -1821,7 +1868,7 @@ class Forms {
     for (int side = 0; side < 2; ++side) {
       const auto year = whole_number(side ? b->left : b->right);
       if (!year || *year < 1 || *year > 9998) continue;
-      const auto x = year_start(side ? b->right : b->left, s);
+      const auto x = year_start(side ? b->right : b->left, s, reading.bounded(b->op == Operator::Eq));
       if (!x) continue;
       const int y = static_cast<int>(*year);
       const auto& [at, start] = *x;
@@ -1997,7 +2044,7 @@ class Forms {
   // The year and the month of one date as one number, year * 100 + month (202403), compared with a
   // whole number N is a bound on its months: at least N from the first month whose number is N or
   // more, below N before it; equal to N (a month of 1 to 12) that month's range. NULL where the date is.
-  static ExprPtr month_number_as_range(const ExprPtr& node, const PlanSchema& s) {
+  static ExprPtr month_number_as_range(const ExprPtr& node, const PlanSchema& s, const PartReading& reading) {
     const auto* b = node->as<BinaryExpr>();
     if (!b || operator_class(b->op) != OperatorClass::Comparison) return nullptr;
     for (const bool left : {true, false}) {
@@ -2005,13 +2052,14 @@ class Forms {
       const auto* sum = under_six_digit_casts(left ? b->left : b->right)->as<BinaryExpr>();
       const std::optional<Operator> op = left ? std::optional<Operator>(b->op) : mirror_of(b->op);
       if (!number || !sum || sum->op != Operator::Plus || !op) continue;
+      const PartReading at_op = reading.bounded(*op == Operator::Eq);
       for (const bool year_first : {true, false}) {
         const auto* product = under_six_digit_casts(year_first ? sum->left : sum->right)->as<BinaryExpr>();
         if (!product || product->op != Operator::Multiply) continue;
         for (const bool factor_right : {true, false}) {
           const auto hundred = whole_number(factor_right ? product->right : product->left);
-          const auto year = year_start(under_six_digit_casts(factor_right ? product->left : product->right), s);
-          const auto month = part_of(under_six_digit_casts(year_first ? sum->right : sum->left), s, "month");
+          const auto year = year_start(under_six_digit_casts(factor_right ? product->left : product->right), s, at_op);
+          const auto month = part_of(under_six_digit_casts(year_first ? sum->right : sum->left), s, "month", at_op);
           if (!hundred || *hundred != 100 || !year || !month || display(*year->first) != display(*month->first))
             continue;
           const ExprPtr& at = month->first;
@@ -2049,13 +2097,14 @@ class Forms {
 
   // BETWEEN of a year or of a truncation is its two bounds (NOT BETWEEN either outside one), each
   // then the bound on what it reads; left alone unless both bounds read so.
-  static ExprPtr part_between_as_bounds(const ExprPtr& node, const PlanSchema& s) {
+  static ExprPtr part_between_as_bounds(const ExprPtr& node, const PlanSchema& s, const PartReading& outer) {
     const auto* b = node->as<Between>();
-    if (!b || (!year_start(b->expr, s) && !truncation(b->expr, s))) return nullptr;
+    const PartReading reading = outer.bounded(b && !b->negated);
+    if (!b || (!year_start(b->expr, s, reading) && !truncation(b->expr, s))) return nullptr;
     const auto bound = [&](Operator op, const ExprPtr& k) -> ExprPtr {
       ExprPtr c = binary(b->expr, op, k);
       if (ExprPtr r = truncation_as_range(c, s)) return r;
-      return year_start(b->expr, s) ? date_bounds_form(c, s) : nullptr;
+      return year_start(b->expr, s, reading) ? date_bounds_form(c, s, reading) : nullptr;
     };
     ExprPtr low = bound(b->negated ? Operator::Lt : Operator::GtEq, b->low);
     ExprPtr high = low ? bound(b->negated ? Operator::Gt : Operator::LtEq, b->high) : nullptr;
@@ -2072,19 +2121,19 @@ class Forms {
     std::set<int> values;
   };
   static std::optional<PartValues> part_values(const ExprPtr& e, const PlanSchema& s, std::string_view part,
-                                               int most = 0) {
+                                               const PartReading& reading, int most = 0) {
     std::optional<std::pair<ExprPtr, DayStart>> x;
     std::function<bool(std::int64_t, const std::vector<std::int64_t>&)> keeps;
     std::vector<ExprPtr> numbers;
     if (const auto* in = e->as<InList>(); in && !in->list.empty() && (!in->negated || most)) {
-      x = part_of(in->expr, s, part);
+      x = part_of(in->expr, s, part, reading);
       numbers = in->list;
       const bool negated = in->negated;
       keeps = [negated](std::int64_t v, const std::vector<std::int64_t>& n) {
         return (std::find(n.begin(), n.end(), v) != n.end()) != negated;
       };
     } else if (const auto* bt = e->as<Between>(); bt && most) {
-      x = part_of(bt->expr, s, part);
+      x = part_of(bt->expr, s, part, reading);
       numbers = {bt->low, bt->high};
       const bool negated = bt->negated;
       keeps = [negated](std::int64_t v, const std::vector<std::int64_t>& n) {
@@ -2092,7 +2141,7 @@ class Forms {
       };
     } else if (const auto* b = e->as<BinaryExpr>(); b && (b->op == Operator::Eq || most)) {
       for (const bool left : {true, false})
-        if (!x && (x = part_of(left ? b->left : b->right, s, part))) {
+        if (!x && (x = part_of(left ? b->left : b->right, s, part, reading))) {
           numbers = {left ? b->right : b->left};
           const std::optional<Operator> mirrored = left ? std::optional<Operator>(b->op) : mirror_of(b->op);
           if (!mirrored) return std::nullopt;
@@ -2137,23 +2186,26 @@ class Forms {
   // months they name, and with its day tested too the days they name: each run of consecutive
   // months or days is the range of its days, and the runs are ORed. Exact in every place, NULL
   // where the date is.
-  static ExprPtr year_and_month_as_ranges(const ExprPtr& node, const PlanSchema& s) {
+  static ExprPtr year_and_month_as_ranges(const ExprPtr& node, const PlanSchema& s, const PartReading& reading) {
     const auto* b = node->as<BinaryExpr>();
     if (!b || b->op != Operator::And) return nullptr;
     std::vector<ExprPtr> conjuncts = split_conjunction(node);
     const auto day_number = [](const Ymd& d) { return (static_cast<long>(d.y) * 12 + d.m) * 31 + d.d; };
     for (std::size_t i = 0; i < conjuncts.size(); ++i) {
-      const auto years = part_values(conjuncts[i], s, "year");
+      const auto years = part_values(conjuncts[i], s, "year", reading.bounded(true));
       if (!years) continue;
+      // The years tested are finite, so an infinity's year is outside them and the conjunction
+      // FALSE, whatever its month or day: those are read whatever an infinity's are.
+      const PartReading any{};
       for (std::size_t j = 0; j < conjuncts.size(); ++j) {
         const auto same_date = [&](const std::optional<PartValues>& v) {
           return v && display(*v->at) == display(*years->at);
         };
-        std::optional<PartValues> months = j == i ? std::nullopt : part_values(conjuncts[j], s, "month", 12);
+        std::optional<PartValues> months = j == i ? std::nullopt : part_values(conjuncts[j], s, "month", any, 12);
         // A day of the year names days as a month with its day does.
         std::optional<PartValues> of_year;
         if (!same_date(months)) {
-          of_year = j == i ? std::nullopt : part_values(conjuncts[j], s, "doy", 366);
+          of_year = j == i ? std::nullopt : part_values(conjuncts[j], s, "doy", any, 366);
           if (!same_date(of_year)) continue;
           if (years->values.size() * of_year->values.size() > 240 * 31) return nullptr;
           months = PartValues{of_year->at, of_year->start, {}};
@@ -2162,7 +2214,7 @@ class Forms {
         std::optional<std::size_t> at_day;
         std::optional<PartValues> days;
         for (std::size_t k = 0; k < conjuncts.size() && !days && !of_year; ++k)
-          if (k != i && k != j && (days = part_values(conjuncts[k], s, "day", 31)) &&
+          if (k != i && k != j && (days = part_values(conjuncts[k], s, "day", any, 31)) &&
               display(*days->at) == display(*years->at))
             at_day = k;
           else
@@ -2616,6 +2668,7 @@ class Forms {
   PlanPtr with_expression_forms(const PlanPtr& node) const {
     const auto& semantics = vernatic::dialect_semantics(to_dialect_type(dialect_));
     ExpressionFacts facts;
+    facts.parts = part_reading(dialect_);
     facts.extremes_skip_nulls = semantics.extreme_nulls == vernatic::ExtremeNulls::Skipped;
     facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
     facts.equality_ignores_trailing_blanks = semantics.equality_ignores_trailing_blanks;
@@ -2626,7 +2679,7 @@ class Forms {
       ColumnsOnGrid grid = columns_on_grid(*j->left);
       const ColumnsOnGrid right = columns_on_grid(*j->right);
       grid.insert(grid.end(), right.begin(), right.end());
-      ExprPtr filter = both ? numbers_by_value(expression_forms(j->filter, *both, facts), *both, grid) : j->filter;
+      ExprPtr filter = both ? numbers_by_value(expression_forms(j->filter, *both, facts, true), *both, grid) : j->filter;
       if (filter == j->filter) return nullptr;
       return value_or_null(make_join(j->left, j->right, j->join_type, j->on, filter, j->constraint,
                                      j->null_equals_null));
@@ -2640,7 +2693,7 @@ class Forms {
         const ExprPtr& g = a->group_exprs[i];
         ExprPtr r = g->is<GroupingSet>() || has_subquery(g)
                         ? g
-                        : numbers_by_value(expression_forms(strip_aliases(g), a->input->schema(), facts),
+                        : numbers_by_value(expression_forms(strip_aliases(g), a->input->schema(), facts, false),
                                            a->input->schema(), input_grid);
         if (r != strip_aliases(g)) {
           changed = true;
@@ -2656,7 +2709,7 @@ class Forms {
         const ExprPtr& c = a->aggr_exprs[i];
         const ExprPtr bare = strip_aliases(c);
         ExprPtr r = has_subquery(bare) ? bare
-                                       : numbers_by_value(expression_forms(bare, a->input->schema(), facts),
+                                       : numbers_by_value(expression_forms(bare, a->input->schema(), facts, false),
                                                           a->input->schema(), input_grid);
         if (r != bare) {
           changed = true;
@@ -2675,11 +2728,12 @@ class Forms {
     }
     if (!node->is<plan::Projection>() && !node->is<plan::Filter>()) return nullptr;
     const ColumnsOnGrid grid = columns_on_grid(*node->inputs().at(0));
+    const bool filter = node->is<plan::Filter>();
     return rewrite_expressions(
         node, [&](const ExprPtr& e, const PlanSchema& s) {
           // Numbers last, so that the forms above meet the texts as written and what they build
           // reads its numbers as what was written does.
-          return numbers_by_value(expression_forms(e, s, facts), s, grid);
+          return numbers_by_value(expression_forms(e, s, facts, filter), s, grid);
         });
   }
 

@@ -632,11 +632,34 @@ ExprPtr whole_as_integer(const ExprPtr& e) {
   return lit_int64(static_cast<std::int64_t>(*v));
 }
 
+// A date part, or whole-number arithmetic over date parts (year * 100 + month), to a bounded depth.
+bool of_date_parts(const ExprPtr& e, int depth = 0) {
+  if (is_date_part(e)) return true;
+  // A part defaulted to a whole number: coalesce(EXTRACT(YEAR FROM d), 2024).
+  if (const auto* f = e->as<ScalarFunction>();
+      f && depth <= 16 && f->args.size() == 2 && base::ascii_lower(f->func->name()) == "coalesce")
+    return of_date_parts(f->args[0], depth + 1) && whole_as_integer(f->args[1]);
+  const auto* b = e->as<BinaryExpr>();
+  if (!b || depth > 16 || (b->op != Operator::Plus && b->op != Operator::Minus && b->op != Operator::Multiply))
+    return false;
+  const auto operand = [depth](const ExprPtr& x) {
+    const Expr* k = x.get();
+    while (const auto* c = k->as<Cast>()) k = c->expr.get();
+    const auto* l = k->as<Literal>();
+    return (l && l->value.data_type().is_integer()) || whole_as_integer(x) || of_date_parts(x, depth + 1);
+  };
+  return (of_date_parts(b->left, depth + 1) && operand(b->right)) || (operand(b->left) && of_date_parts(b->right, depth + 1));
+}
+
 // The numbers a date part is compared with, which the planner reads as doubles (EXTRACT(MONTH
 // FROM d) IN (11, 12)), shown as the whole numbers written.
 ExprPtr parts_compared_whole(const ExprPtr& e) {
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
-    if (const auto* in = n->as<InList>(); in && is_date_part(in->expr)) {
+    if (const auto* bt = n->as<Between>(); bt && of_date_parts(bt->expr)) {
+      ExprPtr low = whole_as_integer(bt->low), high = whole_as_integer(bt->high);
+      if (low && high) return between(bt->expr, std::move(low), std::move(high), bt->negated);
+    }
+    if (const auto* in = n->as<InList>(); in && of_date_parts(in->expr)) {
       std::vector<ExprPtr> list;
       for (const auto& x : in->list) {
         ExprPtr w = whole_as_integer(x);
@@ -646,8 +669,8 @@ ExprPtr parts_compared_whole(const ExprPtr& e) {
       return in_list(in->expr, std::move(list), in->negated);
     }
     if (const auto* b = n->as<BinaryExpr>(); b && operator_class(b->op) == OperatorClass::Comparison) {
-      if (ExprPtr w = is_date_part(b->left) ? whole_as_integer(b->right) : nullptr) return binary(b->left, b->op, w);
-      if (ExprPtr w = is_date_part(b->right) ? whole_as_integer(b->left) : nullptr) return binary(w, b->op, b->right);
+      if (ExprPtr w = of_date_parts(b->left) ? whole_as_integer(b->right) : nullptr) return binary(b->left, b->op, w);
+      if (ExprPtr w = of_date_parts(b->right) ? whole_as_integer(b->left) : nullptr) return binary(w, b->op, b->right);
     }
     return n;
   });
@@ -719,8 +742,9 @@ std::string sql_text(const ExprPtr& planned) {
                        display(*f->args[2]) + ")");
     }
     if (const auto* c = n->as<Cast>()) {
-      // The decimal a dialect's EXTRACT returns its part in: the EXTRACT written.
-      if (const auto* f = c->type.is_decimal() ? c->expr->as<ScalarFunction>() : nullptr;
+      // The decimal a dialect's EXTRACT returns its part in: the EXTRACT written. A cast the query
+      // wrote is shown as written.
+      if (const auto* f = c->type.is_decimal() && !c->written ? c->expr->as<ScalarFunction>() : nullptr;
           f && f->args.size() == 2 && date_part_function(base::ascii_lower(f->func->name())))
         if (const auto* part = f->args[0]->as<Column>();
             part && !part->relation && part->name.size() > 2 && part->name.front() == '\'' && part->name.back() == '\'')

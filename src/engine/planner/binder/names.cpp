@@ -105,8 +105,10 @@ std::optional<std::uint64_t> cut_length(const gsp::DataType& t, const CastTypes&
 
 bool held_apart(const gsp::DataType& t, const CastTypes& reading) {
   if (is_char(t.kind) && reading.char_length == CharCast::Apart) return true;
+  // Where a decimal of any scale is held as (38, 10), a written (38, 10) is apart from it too: it
+  // rounds and overflows where the unbounded number (an EXTRACT's) does not.
   if ((t.kind == gsp::TypeKind::Numeric || t.kind == gsp::TypeKind::Decimal || t.kind == gsp::TypeKind::Dec) &&
-      !t.precision && reading.decimal_any_scale)
+      (!t.precision || (*t.precision == 38 && t.scale == 10u)) && reading.decimal_any_scale)
     return true;
   if ((t.kind == gsp::TypeKind::Binary || t.kind == gsp::TypeKind::Varbinary) && t.length && reading.binary_lengths)
     return true;
