@@ -342,7 +342,8 @@ class AbsentCalls {
         a && a->size() >= 2 && function_vocabulary::has(source_, "CHOOSE") && !target_takes("CHOOSE", a->size())) {
       Expression n = std::move(a->front());
       a->erase(a->begin());
-      return elt(std::move(n), std::move(*a));
+      if (normalise::numeric_literal_sign_value(n)) return elt(std::move(n), std::move(*a));
+      return choose_by_ranges(std::move(n), std::move(*a));
     }
     if (!facts_.elt_field_calls) {
       if (Elt* e = node.get_if<Kind::Elt>(); e && !e->expressions.empty())
@@ -567,6 +568,28 @@ class AbsentCalls {
     for (std::size_t i = 0; i < values.size(); ++i)
       whens.emplace_back(int_lit(static_cast<std::int64_t>(i) + 1), std::move(values[i]));
     return case_node(std::move(n), std::move(whens), std::nullopt);
+  }
+
+  // CHOOSE cuts a position with a fraction to its integer (2.7 is the second value), as no target's
+  // cast to an integer does (they round): the i-th value for a position from i up to i + 1. A NULL
+  // position meets no range, whatever its type.
+  Result<Expression> choose_by_ranges(Expression n, std::vector<Expression> values) const {
+    if (auto e = check_repeated("CHOOSE", {&n})) return unexpected(std::move(*e));
+    std::vector<Expression> operands;
+    operands.reserve(values.size() + 1);
+    operands.push_back(operand(std::move(n)));
+    std::string form = "SELECT CASE";
+    std::vector<std::string> names;
+    names.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      names.push_back("_ql_" + std::to_string(i + 1));
+      form += " WHEN _ql_n >= " + std::to_string(i + 1) + " AND _ql_n < " + std::to_string(i + 2) + " THEN " + names[i];
+      operands.push_back(operand(std::move(values[i])));
+    }
+    form += " END";
+    std::vector<TemplateSlot> slots{{"_ql_n", &operands[0]}};
+    for (std::size_t i = 0; i < names.size(); ++i) slots.push_back({names[i], &operands[i + 1]});
+    return fill_template(form, slots, false);
   }
 
   // The position of the first value equal to the first argument, 0 for none and for NULL.
