@@ -2109,8 +2109,10 @@ Outcome variant_brackets_as_path(Expression& node, const Pair& pair) {
   std::string step;
   if (const CompactText* key = string_text(s.index)) {
     const std::string_view k = key->view();
-    if (k.empty() || k.find_first_of(" .[]\"'\\") != std::string_view::npos) return Outcome::decline();
-    step = std::string(k);
+    // A key that is no bare name is a quoted step, as v:"my key" is; one holding a quote or a
+    // backslash has no spelling in the path.
+    if (k.empty() || k.find_first_of("\"\\") != std::string_view::npos) return Outcome::decline();
+    step = k.find_first_of(" .[]'") == std::string_view::npos ? std::string(k) : "\"" + std::string(k) + "\"";
   } else if (const CompactText* n = number_text(s.index)) {
     const std::optional<std::int64_t> i = parse_i64(*n);
     if (!i || *i < 0) return Outcome::decline();
@@ -3364,6 +3366,34 @@ Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair)
   return Outcome::done(std::move(node));
 }
 
+// Snowflake compares a variant with a text or a number as the value it holds: a JSON string as its
+// text without quotes, a JSON number as a number. Against such a literal the path is converted as
+// its cast to that type would be, where the targets would compare their JSON (or its quoted text).
+Outcome variant_compared_as_scalar(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(kJsonEngineTargets | kMysqlPair)) return Outcome::decline();
+  BinaryOp* op = node.get_as<BinaryOp>();
+  if (!op) return Outcome::decline();
+  const auto path_like = [](const Expression& e) {
+    const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
+    return is_variant_path(e) || (j && j->arrow_syntax && !j->hash_arrow_syntax && string_text(j->path));
+  };
+  Expression* path = path_like(op->left) ? &op->left : path_like(op->right) ? &op->right : nullptr;
+  if (!path) return Outcome::decline();
+  const Expression& other = path == &op->left ? op->right : op->left;
+  const bool number = number_text(other) || (other.is(Kind::Neg) && numeric_literal_sign_value(other));
+  if (!number && !string_text(other)) return Outcome::decline();
+  Expression cast = cast_node(std::move(*path), number ? DataType(DT::Double{}) : DataType(DT::Text{}));
+  Outcome o = variant_path_cast_as_text_extraction(cast, pair);
+  if (o.declined()) {
+    *path = std::move(cast_of(cast).this_);
+    return Outcome::decline();
+  }
+  Result<Expression> scalar = std::move(o).take(cast);
+  if (!scalar) return Outcome::done(std::move(scalar));
+  *path = std::move(*scalar);
+  return Outcome::done(std::move(node));
+}
+
 // SQLite has no JSON_EXTRACT_SCALAR, and its JSON_EXTRACT answers SQL values: the arrows keep
 // the two apart (-> JSON text, ->> the scalar).
 Outcome json_extraction_as_arrow_for_sqlite(Expression& node, const Pair& pair) {
@@ -3612,6 +3642,7 @@ constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_
 constexpr std::array kSubscriptRules{&variant_brackets_as_path, &subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
+constexpr std::array kComparisonRules{&variant_compared_as_scalar};
 // SPLIT read as a split at a plain separator (BigQuery's). PostgreSQL's STRING_TO_ARRAY reads one,
 // but keeps the whole text at an empty separator, where SPLIT gives the characters, as
 // REGEXP_SPLIT_TO_ARRAY at '' does; and it splits '' into no element where the source may give one.
@@ -4449,6 +4480,12 @@ const std::array kArms{
     KindArm{Kind::ParseJson, kParseJsonRules},
     KindArm{Kind::Split, kSplitRules},
     KindArm{Kind::Subscript, kSubscriptRules},
+    KindArm{Kind::Eq, kComparisonRules},
+    KindArm{Kind::Neq, kComparisonRules},
+    KindArm{Kind::Lt, kComparisonRules},
+    KindArm{Kind::Lte, kComparisonRules},
+    KindArm{Kind::Gt, kComparisonRules},
+    KindArm{Kind::Gte, kComparisonRules},
     KindArm{Kind::ArrayContains, kArrayContainsRules},
     KindArm{Kind::Contains, kContainsRules},
     KindArm{Kind::ArrayReverse, kArrayReverseRules},
