@@ -99,6 +99,12 @@ def _variant_comparisons():
 
 
 CASES += list(_variant_comparisons()) + [
+    # the session's user and role, a call without parentheses where the target's syntax has one; what each engine
+    # names is its own, so the probe asks only that the call runs
+    (("oracle",), "SELECT USER IS NOT NULL FROM dual", [(True,)], "USER", ("sqlite",)),
+    (("mysql",), "SELECT USER() IS NOT NULL", [(True,)], "USER", ("sqlite",)),
+    (("snowflake", "mysql"), "SELECT COALESCE(CURRENT_ROLE(), 'none') IS NOT NULL", [(True,)], "CURRENT_ROLE",
+     ("sqlite",)),
     # a bracketed key that is no bare name is a quoted step of the path
     (("snowflake",), "SELECT PARSE_JSON(js)['my key']::INT FROM v ORDER BY id", [(None,), (None,), (4,), (None,)], None,
      ("mysql",)),

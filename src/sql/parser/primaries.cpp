@@ -1,6 +1,9 @@
 // Primaries that begin with a name or a parenthesis: names, qualified names and calls by
 // name, pseudocolumns, one-parameter lambdas, and what may stand inside parentheses (tuples,
 // lambdas, nested queries).
+#include <algorithm>
+#include <iterator>
+
 #include "base/ascii.hpp"
 #include "sql/function_registry.hpp"
 #include "sql/parser/internal.hpp"
@@ -35,6 +38,10 @@ std::optional<Expression> pseudocolumn(const Identifier& name) {
   }
   return std::nullopt;
 }
+
+// The dialects whose bare USER is the user's name, a call without parentheses (elsewhere a column
+// may have the name).
+constexpr DialectType kBareUserDialects[] = {DialectType::Oracle};
 
 Expression dot_access(Identifier first, std::string field) {
   return dot(column_expr(std::move(first)), ident(std::move(field)));
@@ -74,6 +81,14 @@ Result<Expression> Parser::parse_call_chain() {
       f.no_parens = true;
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
+  }
+  if (dialect_ && std::find(std::begin(kBareUserDialects), std::end(kBareUserDialects), *dialect_) != std::end(kBareUserDialects) &&
+      !check_next(TokenType::LParen) && !check_next(TokenType::Dot) && !check(TokenType::QuotedIdentifier) &&
+      eq_word(peek().text, "USER")) {
+    Function f;
+    f.name = take_text();
+    f.no_parens = true;
+    return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
   }
   // A plain column, by far the most common case, is built in its node from the token.
   if (!features_.pseudocolumns && !at_end() && is_name_token(peek().token_type)) {

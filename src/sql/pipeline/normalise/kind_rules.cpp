@@ -4588,6 +4588,8 @@ constexpr std::array kKindRuleGates{
     RuleGate{&date_literal_plus_days, kDayCountDateMinusSources, kDaySumTargets},
     RuleGate{&timestamp_plus_days, kTimestampDaySumSources, ~kTimestampDaySumSources},
     RuleGate{&month_sum_for_oracle, ~kOracle, kOracle},
+    // Every statement compares: only a Snowflake source's paths are read otherwise.
+    RuleGate{&variant_compared_as_scalar, kSnowflake, kJsonEngineTargets | kMysqlPair},
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
     // The division's own test reads the facts.
     RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},
