@@ -15,7 +15,7 @@ ROWS = ("CREATE TABLE t (g INTEGER, s VARCHAR(20), n INTEGER);\n"
         " (2, '{\"a\": [10, 20, 30], \"b\": \"t\"}', 2, 'b');\n"
         "CREATE TABLE v (id INTEGER, js VARCHAR(100));\n"
         "INSERT INTO v VALUES (1, '{\"k\": \"v1\", \"n\": 5}'), (2, '{\"k\": \"v2\", \"n\": 7.5}'),"
-        " (3, '{\"k\": \"a b\", \"n\": -2, \"my key\": 4}'), (4, '{}')")
+        " (3, '{\"k\": \"a b\", \"n\": -2, \"my key\": 4}'), (4, '{}'), (5, '{\"n\": -2.5}')")
 
 WINDOWED = ("tsql", "oracle", "snowflake")
 ZERO_ONE = ("clickhouse", "mysql")
@@ -82,7 +82,7 @@ CASES = [
 
 # A Snowflake path compared with a literal compares the value it holds: a JSON string as its text, a JSON number
 # as a number, whichever side the literal stands on.
-VARIANTS = {"k": {1: "v1", 2: "v2", 3: "a b"}, "n": {1: 5, 2: 7.5, 3: -2}}
+VARIANTS = {"k": {1: "v1", 2: "v2", 3: "a b"}, "n": {1: 5, 2: 7.5, 3: -2, 5: -2.5}}
 COMPARISONS = {"=": lambda a, b: a == b, "<>": lambda a, b: a != b, "<": lambda a, b: a < b,
                "<=": lambda a, b: a <= b, ">": lambda a, b: a > b, ">=": lambda a, b: a >= b}
 MIRRORED = {"=": "=", "<>": "<>", "<": ">", "<=": ">=", ">": "<", ">=": "<="}
@@ -106,8 +106,11 @@ CASES += list(_variant_comparisons()) + [
     (("snowflake", "mysql"), "SELECT COALESCE(CURRENT_ROLE(), 'none') IS NOT NULL", [(True,)], "CURRENT_ROLE",
      ("sqlite",)),
     # a bracketed key that is no bare name is a quoted step of the path
-    (("snowflake",), "SELECT PARSE_JSON(js)['my key']::INT FROM v ORDER BY id", [(None,), (None,), (4,), (None,)], None,
-     ("mysql",)),
+    (("snowflake",), "SELECT PARSE_JSON(js)['my key']::INT FROM v ORDER BY id",
+     [(None,), (None,), (4,), (None,), (None,)], None, ("mysql",)),
+    # a number with a fraction cast to an integer type is rounded, half away from zero
+    (("snowflake",), "SELECT PARSE_JSON(js):n::INT FROM v ORDER BY id", [(5,), (8,), (-2,), (None,), (-3,)], None, ()),
+    (("snowflake",), "SELECT id FROM v WHERE PARSE_JSON(js):n::BIGINT = 8", [(2,)], None, ()),
 ]
 
 

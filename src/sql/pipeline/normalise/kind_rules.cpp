@@ -3323,6 +3323,10 @@ bool is_scalar_target_type(const DataType& t) {
          t.is<DT::TextWithLength>() || t.is<DT::Date>() || t.is<DT::Time>() || t.is<DT::Timestamp>();
 }
 
+// The targets whose cast of a text with a fraction to an integer type refuses it (PostgreSQL) or cuts
+// the fraction off (MariaDB).
+constexpr DialectSet kTextToIntegerCastKeepsNoFraction = kPostgreSQL | kMysqlPair;
+
 // A cast of a variant path converts the value the path holds, so a JSON string gives its text
 // without quotes: the extraction is the text one. PostgreSQL cannot cast its JSON type to a
 // scalar at all.
@@ -3363,6 +3367,10 @@ Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair)
   } else {
     c.this_ = arrow_extract(Kind::JsonExtractScalar, std::move(doc), str_lit(*rooted));
   }
+  // Snowflake rounds a value with a fraction to the integer type, half away from zero.
+  if (pair.to(kTextToIntegerCastKeepsNoFraction) &&
+      (c.to.is<DT::TinyInt>() || c.to.is<DT::SmallInt>() || c.to.is<DT::Int>() || c.to.is<DT::BigInt>()))
+    c.this_ = call("ROUND", args_of(cast_node(std::move(c.this_), DataType(DT::Decimal{65, 30}))));
   return Outcome::done(std::move(node));
 }
 
