@@ -108,6 +108,9 @@ CASES += list(_variant_comparisons()) + [
     # a bracketed key that is no bare name is a quoted step of the path
     (("snowflake",), "SELECT PARSE_JSON(js)['my key']::INT FROM v ORDER BY id",
      [(None,), (None,), (4,), (None,), (None,)], None, ("mysql",)),
+    # Snowflake's truth calls take numbers (true where they round to no zero) and truth values alike
+    (("snowflake",), "SELECT BOOLXOR(TRUE, FALSE), BOOLAND(1 > 0, 2.4), BOOLOR(0.4, FALSE), BOOLNOT(TRUE)",
+     [(True, True, False, False)], "BOOLXOR", ("postgres", "mysql", "sqlite")),
     # a number with a fraction cast to an integer type is rounded, half away from zero
     (("snowflake",), "SELECT PARSE_JSON(js):n::INT FROM v ORDER BY id", [(5,), (8,), (-2,), (None,), (-3,)], None, ()),
     (("snowflake",), "SELECT id FROM v WHERE PARSE_JSON(js):n::BIGINT = 8", [(2,)], None, ()),
