@@ -1,9 +1,6 @@
 // Primaries that begin with a name or a parenthesis: names, qualified names and calls by
 // name, pseudocolumns, one-parameter lambdas, and what may stand inside parentheses (tuples,
 // lambdas, nested queries).
-#include <algorithm>
-#include <iterator>
-
 #include "base/ascii.hpp"
 #include "sql/function_registry.hpp"
 #include "sql/parser/internal.hpp"
@@ -38,10 +35,6 @@ std::optional<Expression> pseudocolumn(const Identifier& name) {
   }
   return std::nullopt;
 }
-
-// The dialects whose bare USER is the user's name, a call without parentheses (elsewhere a column
-// may have the name).
-constexpr DialectType kBareUserDialects[] = {DialectType::Oracle};
 
 Expression dot_access(Identifier first, std::string field) {
   return dot(column_expr(std::move(first)), ident(std::move(field)));
@@ -82,9 +75,9 @@ Result<Expression> Parser::parse_call_chain() {
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
   }
-  if (dialect_ && std::find(std::begin(kBareUserDialects), std::end(kBareUserDialects), *dialect_) != std::end(kBareUserDialects) &&
-      !check_next(TokenType::LParen) && !check_next(TokenType::Dot) && !check(TokenType::QuotedIdentifier) &&
-      eq_word(peek().text, "USER")) {
+  // Where the bare USER is the user's name; elsewhere a column may have the name.
+  if (features_.bare_user_call && !check_next(TokenType::LParen) && !check_next(TokenType::Dot) &&
+      !check(TokenType::QuotedIdentifier) && eq_word(peek().text, "USER")) {
     Function f;
     f.name = take_text();
     f.no_parens = true;
