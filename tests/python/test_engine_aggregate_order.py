@@ -127,6 +127,11 @@ APPROXIMATE = [
     (("postgres", "snowflake", "oracle"), "PERCENTILE_CONT(1) WITHIN GROUP (ORDER BY n DESC)", 1),
     (("postgres", "snowflake", "oracle"), "PERCENTILE_DISC(0) WITHIN GROUP (ORDER BY n DESC)", 3),
     (("postgres", "snowflake", "oracle"), "PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY n DESC)", 2),
+    # and at fractions computed, to 0 or not
+    (("postgres", "snowflake", "oracle"), "PERCENTILE_DISC(1 - 1) WITHIN GROUP (ORDER BY n DESC)", 3),
+    (("postgres", "snowflake", "oracle"), "PERCENTILE_DISC(1 - 0.5) WITHIN GROUP (ORDER BY n DESC)", 2),
+    (("postgres",), "PERCENTILE_DISC(CAST(0 AS DOUBLE PRECISION)) WITHIN GROUP (ORDER BY n DESC)", 3),
+    (("postgres", "snowflake", "oracle"), "PERCENTILE_CONT(1 - 1) WITHIN GROUP (ORDER BY n DESC)", 3),
 ]
 
 

@@ -12,7 +12,10 @@ ROWS = ("CREATE TABLE t (g INTEGER, s VARCHAR(20), n INTEGER);\n"
         "INSERT INTO t VALUES (1, 'a', 3), (1, 'b', 1), (1, 'a', 2), (2, NULL, NULL), (2, 'c', 5);\n"
         "CREATE TABLE j (id INTEGER, js VARCHAR(100), i INTEGER, k VARCHAR(10));\n"
         "INSERT INTO j VALUES (1, '{\"a\": [10, 20, 30], \"c\": \"u\"}', 0, 'c'),"
-        " (2, '{\"a\": [10, 20, 30], \"b\": \"t\"}', 2, 'b')")
+        " (2, '{\"a\": [10, 20, 30], \"b\": \"t\"}', 2, 'b');\n"
+        "CREATE TABLE v (id INTEGER, js VARCHAR(100));\n"
+        "INSERT INTO v VALUES (1, '{\"k\": \"v1\", \"n\": 5}'), (2, '{\"k\": \"v2\", \"n\": 7.5}'),"
+        " (3, '{\"k\": \"a b\", \"n\": -2, \"my key\": 4}'), (4, '{}'), (5, '{\"n\": -2.5}')")
 
 WINDOWED = ("tsql", "oracle", "snowflake")
 ZERO_ONE = ("clickhouse", "mysql")
@@ -75,6 +78,42 @@ CASES = [
      ("postgres", "mysql", "sqlite")),
     (("trino",), "SELECT cardinality(flatten(ARRAY[ARRAY[1, 2], ARRAY[3]]))", [(3,)], None,
      ("postgres", "mysql", "sqlite")),
+]
+
+# A Snowflake path compared with a literal compares the value it holds: a JSON string as its text, a JSON number
+# as a number, whichever side the literal stands on.
+VARIANTS = {"k": {1: "v1", 2: "v2", 3: "a b"}, "n": {1: 5, 2: 7.5, 3: -2, 5: -2.5}}
+COMPARISONS = {"=": lambda a, b: a == b, "<>": lambda a, b: a != b, "<": lambda a, b: a < b,
+               "<=": lambda a, b: a <= b, ">": lambda a, b: a > b, ">=": lambda a, b: a >= b}
+MIRRORED = {"=": "=", "<>": "<>", "<": ">", "<=": ">=", ">": "<", ">=": "<="}
+
+
+def _variant_comparisons():
+    for key, literal, value in (("k", "'v1'", "v1"), ("n", "6", 6), ("n", "-2", -2)):
+        for op, holds in COMPARISONS.items():
+            ids = [(i,) for i, v in sorted(VARIANTS[key].items()) if holds(v, value)]
+            for path, refuse in ((f"PARSE_JSON(js):{key}", ()), (f"PARSE_JSON(js)['{key}']", ("mysql",))):
+                yield (("snowflake",), f"SELECT id FROM v WHERE {path} {op} {literal} ORDER BY id", ids, None, refuse)
+            yield (("snowflake",), f"SELECT id FROM v WHERE {literal} {MIRRORED[op]} PARSE_JSON(js):{key} ORDER BY id",
+                   ids, None, ())
+
+
+CASES += list(_variant_comparisons()) + [
+    # the session's user and role, a call without parentheses where the target's syntax has one; what each engine
+    # names is its own, so the probe asks only that the call runs
+    (("oracle",), "SELECT USER IS NOT NULL FROM dual", [(True,)], "USER", ("sqlite",)),
+    (("mysql",), "SELECT USER() IS NOT NULL", [(True,)], "USER", ("sqlite",)),
+    (("snowflake", "mysql"), "SELECT COALESCE(CURRENT_ROLE(), 'none') IS NOT NULL", [(True,)], "CURRENT_ROLE",
+     ("sqlite",)),
+    # a bracketed key that is no bare name is a quoted step of the path
+    (("snowflake",), "SELECT PARSE_JSON(js)['my key']::INT FROM v ORDER BY id",
+     [(None,), (None,), (4,), (None,), (None,)], None, ("mysql",)),
+    # Snowflake's truth calls take numbers (true where they round to no zero) and truth values alike
+    (("snowflake",), "SELECT BOOLXOR(TRUE, FALSE), BOOLAND(1 > 0, 2.4), BOOLOR(0.4, FALSE), BOOLNOT(TRUE)",
+     [(True, True, False, False)], "BOOLXOR", ("postgres", "mysql", "sqlite")),
+    # a number with a fraction cast to an integer type is rounded, half away from zero
+    (("snowflake",), "SELECT PARSE_JSON(js):n::INT FROM v ORDER BY id", [(5,), (8,), (-2,), (None,), (-3,)], None, ()),
+    (("snowflake",), "SELECT id FROM v WHERE PARSE_JSON(js):n::BIGINT = 8", [(2,)], None, ()),
 ]
 
 

@@ -102,6 +102,7 @@ const std::vector<Row>& rows() {
       {&F::extended_dot_access, true, {D::ClickHouse}},
       {&F::exists_as_name, true, {D::ClickHouse}},
       {&F::bare_current_timestamp, false, {D::ClickHouse}},
+      {&F::bare_user_call, true, {D::Oracle}},
       // operators
       {&F::double_pipe_below_additive, true, {D::PostgreSQL, D::DuckDB, D::Redshift, D::CockroachDB}},
       {&F::double_pipe_above_multiplicative, true, {D::SQLite}},

@@ -243,7 +243,9 @@ GenStatus Generator::generate_checked_call(const Expression& e) {
     if (!own || fv::has(target, *own) || !fv::has(source, *own)) return {};
     return refuse(quorlane::base::ascii_upper(*own));
   }
-  const bool bare = own && e.is(Kind::Function) && e.get<Kind::Function>().no_parens;
+  // A call of no arguments may be written bare though read with parentheses (CURRENT_ROLE()).
+  const bool bare = own && e.is(Kind::Function) &&
+                    (e.get<Kind::Function>().no_parens || e.get<Kind::Function>().args.empty());
   const std::string_view text = std::string_view(output).substr(at);
   const std::optional<std::string_view> written = generator::written_call_name(text, bare, own.has_value());
   if (!written) return {};

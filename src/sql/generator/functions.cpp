@@ -576,7 +576,8 @@ GenStatus Generator::visit_Function(const Function& f) {
   }
 
   const bool session_name = name_is(name, "CURRENT_USER") || name_is(name, "SESSION_USER") ||
-                            name_is(name, "SYSTEM_USER");
+                            name_is(name, "SYSTEM_USER") || name_is(name, "CURRENT_ROLE") ||
+                            name_is(name, "USER");
   // The session names are keywords where the target writes them without parentheses: a call the
   // source wrote with them (SUSER_NAME() read as CURRENT_USER()) is written bare there too.
   const bool with_parens = forms_of(*this).session_names_with_parens ||

@@ -75,6 +75,14 @@ Result<Expression> Parser::parse_call_chain() {
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
   }
+  // Where the bare USER is the user's name; elsewhere a column may have the name.
+  if (features_.bare_user_call && !check_next(TokenType::LParen) && !check_next(TokenType::Dot) &&
+      !check(TokenType::QuotedIdentifier) && eq_word(peek().text, "USER")) {
+    Function f;
+    f.name = take_text();
+    f.no_parens = true;
+    return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
+  }
   // A plain column, by far the most common case, is built in its node from the token.
   if (!features_.pseudocolumns && !at_end() && is_name_token(peek().token_type)) {
     const Token* next = peek_at(1);

@@ -17,8 +17,9 @@ using T = DialectType;
 // and no cast of PostgreSQL's JSON type to a scalar; unconverted, the path keeps JSON.
 TEST(JsonExtraction, SnowflakeVariantPaths) {
   static constexpr Case kCases[] = {
+      // Snowflake's integer cast rounds a fraction, which PostgreSQL's cast of the text refuses.
       {T::Snowflake, T::PostgreSQL, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b FROM t",
-       "SELECT CAST(JSON_EXTRACT_PATH_TEXT(CAST(v AS JSON), 'a', 'b') AS INT), "
+       "SELECT CAST(ROUND(CAST(JSON_EXTRACT_PATH_TEXT(CAST(v AS JSON), 'a', 'b') AS DECIMAL(65, 30))) AS INT), "
        "CAST(JSON_EXTRACT_PATH_TEXT(CAST(v AS JSON), 'a', '0', 'c') AS VARCHAR), JSON_EXTRACT_PATH(v, 'a', "
        "'b') FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b FROM t",

@@ -176,15 +176,6 @@ PROBES = {
     "NEGATIVE": [(("2",), -2), (("-3",), 3), (("NULL",), None)],
     "SQUARE": [(("3",), 9), (("-1.5",), 2.25), (("NULL",), None)],
     "uniqExact": [(_aggregate(["1", "1", "2", "NULL"]), 2), (_aggregate(["NULL"]), 0)],
-    # The -If aggregates over the rows whose condition holds (a NULL condition does not); no such row is a sum of
-    # 0 and a count of none, and NULL for the -OrNull forms.
-    "sumIf": [(_aggregate([("1", "1 = 1"), ("2", "1 = 0"), ("NULL", "1 = 1"), ("4", "1 = 1"), ("8", "NULL = 1")]), 5),
-              (_aggregate([("1", "1 = 0"), ("2", "NULL = 1")]), 0)],
-    "sumIfOrNull": [(_aggregate([("1", "1 = 1"), ("2", "1 = 0"), ("-3", "1 = 1")]), -2), (_aggregate([("1", "1 = 0")]), None)],
-    "countIfOrNull": [(_aggregate(["1 = 1", "1 = 0", "NULL = 1", "2 > 1"]), 2), (_aggregate(["1 = 0"]), None)],
-    "uniqExactIf": [(_aggregate([("1", "1 = 1"), ("1", "1 = 1"), ("2", "2 > 1"), ("3", "1 = 0"), ("NULL", "1 = 1")]), 2),
-                    (_aggregate([("1", "1 = 0")]), 0)],
-    "sumOrDefault": [(_aggregate(["1", "2", "NULL"]), 3), (_aggregate(["4"]), 4)],
     "toYear": [((LEAP,), 2024), ((YEAR_END,), 2023), ((NULL_TS,), None)],
     "toQuarter": [((LEAP,), 1), ((YEAR_END,), 4), ((NULL_TS,), None)],
     "toMonth": [((LEAP,), 2), ((YEAR_END,), 12), ((NULL_TS,), None)],

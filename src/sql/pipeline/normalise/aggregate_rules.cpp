@@ -472,11 +472,21 @@ Outcome within_group_descending_percentile(Expression& node, const Pair& pair) {
     Expression rest = binary<Kind::Sub>(int_lit(1), number_text(*fraction) ? std::move(*fraction) : paren(std::move(*fraction)));
     return Outcome::done(call("QUANTILE_CONT", args_of(std::move(key), std::move(rest))));
   }
-  if (!is_zero_fraction(*fraction)) {
+  if (is_zero_fraction(*fraction)) return Outcome::done(call("MAX", args_of(std::move(key))));
+  if (number_text(*fraction)) {
     g.order_by[0].this_ = std::move(key);
     return Outcome::decline();
   }
-  return Outcome::done(call("MAX", args_of(std::move(key))));
+  // A computed fraction may come to 0: then the least fraction above it, whose first value over the
+  // descending key is the greatest as well, and the fraction itself otherwise. The aggregate stays one
+  // call, which a window or a filter may follow.
+  if (std::optional<std::string_view> why = transforms::unrepeatable(*fraction))
+    return Outcome::done(unexpected(Error::unsupported("PERCENTILE_DISC over a descending key of " + std::string(*why),
+                                                       dialect_name(pair.target))));
+  Expression zero = binary<Kind::Eq>(paren(deep_copy(*fraction)), int_lit(0));
+  *fraction = case_node(std::nullopt, when_of(std::move(zero), num_lit("1E-300")), std::move(*fraction));
+  g.order_by[0].this_ = std::move(key);
+  return Outcome::done(std::move(node));
 }
 
 // The approximate percentiles written as ordered-set aggregates, each with the exact one it

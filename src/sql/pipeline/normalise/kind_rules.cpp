@@ -2137,8 +2137,10 @@ Outcome variant_brackets_as_path(Expression& node, const Pair& pair) {
   std::string step;
   if (const CompactText* key = string_text(s.index)) {
     const std::string_view k = key->view();
-    if (k.empty() || k.find_first_of(" .[]\"'\\") != std::string_view::npos) return Outcome::decline();
-    step = std::string(k);
+    // A key that is no bare name is a quoted step, as v:"my key" is; one holding a quote or a
+    // backslash has no spelling in the path.
+    if (k.empty() || k.find_first_of("\"\\") != std::string_view::npos) return Outcome::decline();
+    step = k.find_first_of(" .[]'") == std::string_view::npos ? std::string(k) : "\"" + std::string(k) + "\"";
   } else if (const CompactText* n = number_text(s.index)) {
     const std::optional<std::int64_t> i = parse_i64(*n);
     if (!i || *i < 0) return Outcome::decline();
@@ -3349,6 +3351,10 @@ bool is_scalar_target_type(const DataType& t) {
          t.is<DT::TextWithLength>() || t.is<DT::Date>() || t.is<DT::Time>() || t.is<DT::Timestamp>();
 }
 
+// The targets whose cast of a text with a fraction to an integer type refuses it (PostgreSQL) or cuts
+// the fraction off (MariaDB).
+constexpr DialectSet kTextToIntegerCastKeepsNoFraction = kPostgreSQL | kMysqlPair;
+
 // A cast of a variant path converts the value the path holds, so a JSON string gives its text
 // without quotes: the extraction is the text one. PostgreSQL cannot cast its JSON type to a
 // scalar at all.
@@ -3389,6 +3395,38 @@ Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair)
   } else {
     c.this_ = arrow_extract(Kind::JsonExtractScalar, std::move(doc), str_lit(*rooted));
   }
+  // Snowflake rounds a value with a fraction to the integer type, half away from zero.
+  if (pair.to(kTextToIntegerCastKeepsNoFraction) &&
+      (c.to.is<DT::TinyInt>() || c.to.is<DT::SmallInt>() || c.to.is<DT::Int>() || c.to.is<DT::BigInt>()))
+    c.this_ = call("ROUND", args_of(cast_node(std::move(c.this_), DataType(DT::Decimal{65, 30}))));
+  return Outcome::done(std::move(node));
+}
+
+// Snowflake compares a variant with a text or a number as the value it holds: a JSON string as its
+// text without quotes, a JSON number as a number. Against such a literal the path is converted as
+// its cast to that type would be, where the targets would compare their JSON (or its quoted text).
+Outcome variant_compared_as_scalar(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(kJsonEngineTargets | kMysqlPair)) return Outcome::decline();
+  BinaryOp* op = node.get_as<BinaryOp>();
+  if (!op) return Outcome::decline();
+  const auto path_like = [](const Expression& e) {
+    const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
+    return is_variant_path(e) || (j && j->arrow_syntax && !j->hash_arrow_syntax && string_text(j->path));
+  };
+  Expression* path = path_like(op->left) ? &op->left : path_like(op->right) ? &op->right : nullptr;
+  if (!path) return Outcome::decline();
+  const Expression& other = path == &op->left ? op->right : op->left;
+  const bool number = number_text(other) || (other.is(Kind::Neg) && numeric_literal_sign_value(other));
+  if (!number && !string_text(other)) return Outcome::decline();
+  Expression cast = cast_node(std::move(*path), number ? DataType(DT::Double{}) : DataType(DT::Text{}));
+  Outcome o = variant_path_cast_as_text_extraction(cast, pair);
+  if (o.declined()) {
+    *path = std::move(cast_of(cast).this_);
+    return Outcome::decline();
+  }
+  Result<Expression> scalar = std::move(o).take(cast);
+  if (!scalar) return Outcome::done(std::move(scalar));
+  *path = std::move(*scalar);
   return Outcome::done(std::move(node));
 }
 
@@ -3699,6 +3737,7 @@ constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_
 constexpr std::array kSubscriptRules{&variant_brackets_as_path, &subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
+constexpr std::array kComparisonRules{&variant_compared_as_scalar};
 // SPLIT read as a split at a plain separator (BigQuery's). PostgreSQL's STRING_TO_ARRAY reads one,
 // but keeps the whole text at an empty separator, where SPLIT gives the characters, as
 // REGEXP_SPLIT_TO_ARRAY at '' does; and it splits '' into no element where the source may give one.
@@ -4554,6 +4593,12 @@ const std::array kArms{
     KindArm{Kind::ParseJson, kParseJsonRules},
     KindArm{Kind::Split, kSplitRules},
     KindArm{Kind::Subscript, kSubscriptRules},
+    KindArm{Kind::Eq, kComparisonRules},
+    KindArm{Kind::Neq, kComparisonRules},
+    KindArm{Kind::Lt, kComparisonRules},
+    KindArm{Kind::Lte, kComparisonRules},
+    KindArm{Kind::Gt, kComparisonRules},
+    KindArm{Kind::Gte, kComparisonRules},
     KindArm{Kind::ArrayContains, kArrayContainsRules},
     KindArm{Kind::Contains, kContainsRules},
     KindArm{Kind::ArrayReverse, kArrayReverseRules},
@@ -4656,6 +4701,8 @@ constexpr std::array kKindRuleGates{
     RuleGate{&date_literal_plus_days, kDayCountDateMinusSources, kDaySumTargets},
     RuleGate{&timestamp_plus_days, kTimestampDaySumSources, ~kTimestampDaySumSources},
     RuleGate{&month_sum_for_oracle, ~kOracle, kOracle},
+    // Every statement compares: only a Snowflake source's paths are read otherwise.
+    RuleGate{&variant_compared_as_scalar, kSnowflake, kJsonEngineTargets | kMysqlPair},
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
     // The division's own test reads the facts.
     RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},

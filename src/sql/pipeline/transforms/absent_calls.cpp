@@ -235,6 +235,84 @@ const AggregateFunction* plain_aggregate(const Expression& e) {
   return a && !a->distinct && !a->filter && a->order_by.empty() && !a->limit && !a->ignore_nulls ? a : nullptr;
 }
 
+// ---- aggregate combinators: a base aggregate's name with suffixes (sumIfOrNull, avgDistinct)
+
+// The dialects whose aggregate names take combinator suffixes.
+constexpr normalise::DialectSet kCombinatorSources = normalise::DialectSet::of(DialectType::ClickHouse);
+
+// What an aggregate answers over no rows: NULL, 0, nan, or its type's default (0, '', ...).
+enum class NoRows : std::uint8_t { Null, Zero, Nan, TypeDefault };
+
+// A base aggregate of the combinators and the standard aggregate it is. With no row to aggregate
+// the source answers `plain`, its -OrDefault form `or_default`, and the standard form `standard`.
+struct CombinedBase {
+  std::string_view name;
+  std::string_view form;  // the standard aggregate's name
+  bool distinct;          // the form counts distinct values
+  bool everywhere;        // every target has the form; else one whose list has it as an aggregate
+  NoRows plain;
+  NoRows or_default;
+  NoRows standard;
+};
+
+constexpr CombinedBase kCombinedBases[] = {
+    {"sum", "SUM", false, true, NoRows::Zero, NoRows::Zero, NoRows::Null},
+    {"count", "COUNT", false, true, NoRows::Zero, NoRows::Zero, NoRows::Zero},
+    // An approximate count of distinct values may be exact.
+    {"uniq", "COUNT", true, true, NoRows::Zero, NoRows::Zero, NoRows::Zero},
+    {"uniqExact", "COUNT", true, true, NoRows::Zero, NoRows::Zero, NoRows::Zero},
+    {"avg", "AVG", false, true, NoRows::Nan, NoRows::Zero, NoRows::Null},
+    {"min", "MIN", false, true, NoRows::TypeDefault, NoRows::TypeDefault, NoRows::Null},
+    {"max", "MAX", false, true, NoRows::TypeDefault, NoRows::TypeDefault, NoRows::Null},
+    {"any", "ANY_VALUE", false, false, NoRows::TypeDefault, NoRows::TypeDefault, NoRows::Null},
+    {"argMin", "ARG_MIN", false, false, NoRows::TypeDefault, NoRows::TypeDefault, NoRows::Null},
+    {"argMax", "ARG_MAX", false, false, NoRows::TypeDefault, NoRows::TypeDefault, NoRows::Null},
+    {"median", "MEDIAN", false, false, NoRows::Nan, NoRows::Zero, NoRows::Null},
+};
+
+// The suffixes: the ones a standard aggregate can say, then those it cannot (state, arrays, maps).
+enum class Combinator : std::uint8_t { If, Distinct, OrNull, OrDefault, Other };
+struct CombinatorName {
+  std::string_view suffix;
+  Combinator is;
+};
+constexpr CombinatorName kCombinators[] = {
+    {"If", Combinator::If},           {"Distinct", Combinator::Distinct}, {"OrNull", Combinator::OrNull},
+    {"OrDefault", Combinator::OrDefault}, {"Array", Combinator::Other},   {"ForEach", Combinator::Other},
+    {"MergeState", Combinator::Other}, {"Merge", Combinator::Other},      {"SimpleState", Combinator::Other},
+    {"State", Combinator::Other},     {"Resample", Combinator::Other},    {"Map", Combinator::Other},
+    {"ArgMin", Combinator::Other},    {"ArgMax", Combinator::Other},      {"Null", Combinator::Other},
+};
+
+// A name read as a base aggregate of the source and its suffixes, each at most once.
+struct Combined {
+  std::string_view base;
+  unsigned seen = 0;  // bit per Combinator
+  bool has(Combinator c) const { return (seen >> static_cast<unsigned>(c)) & 1u; }
+};
+
+std::optional<Combined> read_combined(DialectType source, std::string_view name) {
+  // The shortest base whose suffixes read: avgIfOrNull is avg's, though the list has avgIf; anyLastIf is
+  // anyLast's, as Last is no suffix.
+  for (std::size_t cut = 1; cut < name.size(); ++cut) {
+    const function_vocabulary::Entry* e = function_vocabulary::find(source, name.substr(0, cut));
+    if (!e || !e->is(function_vocabulary::Aggregate)) continue;
+    Combined out{name.substr(0, cut)};
+    std::string_view rest = name.substr(cut);
+    while (!rest.empty()) {
+      const auto it = std::find_if(std::begin(kCombinators), std::end(kCombinators), [&rest](const CombinatorName& c) {
+        return rest.size() >= c.suffix.size() && normalise::iequals(rest.substr(0, c.suffix.size()), c.suffix);
+      });
+      const unsigned bit = it == std::end(kCombinators) ? 0 : 1u << static_cast<unsigned>(it->is);
+      if (!bit || (it->is != Combinator::Other && (out.seen & bit))) break;
+      out.seen |= bit;
+      rest.remove_prefix(it->suffix.size());
+    }
+    if (rest.empty()) return out;
+  }
+  return std::nullopt;
+}
+
 class AbsentCalls {
  public:
   AbsentCalls(DialectType source, DialectType target)
@@ -252,6 +330,9 @@ class AbsentCalls {
       return refused(f->name);
     }
     if (const CallForm* row = form_for(node, false)) return call_form(*row, std::move(node), false);
+    if (kCombinatorSources.has(source_) && !function_vocabulary::is_open(target_)) {
+      if (auto out = combined_aggregate(node)) return std::move(*out);
+    }
     if (!facts_.cbrt_call) {
       if (node.is(Kind::Cbrt)) return cbrt(std::move(node.get<Kind::Cbrt>().this_));
       if (auto* a = args_of_call(node, "CBRT"); a && a->size() == 1) return cbrt(std::move(a->front()));
@@ -261,7 +342,8 @@ class AbsentCalls {
         a && a->size() >= 2 && function_vocabulary::has(source_, "CHOOSE") && !target_takes("CHOOSE", a->size())) {
       Expression n = std::move(a->front());
       a->erase(a->begin());
-      return elt(std::move(n), std::move(*a));
+      if (normalise::numeric_literal_sign_value(n)) return elt(std::move(n), std::move(*a));
+      return choose_by_ranges(std::move(n), std::move(*a));
     }
     if (!facts_.elt_field_calls) {
       if (Elt* e = node.get_if<Kind::Elt>(); e && !e->expressions.empty())
@@ -397,6 +479,68 @@ class AbsentCalls {
     return operand(std::move(*out));
   }
 
+  // A base aggregate with combinators the target lacks by that name: the base's standard aggregate over
+  // the rows whose condition holds (-If, its last argument), of distinct values (-Distinct), and over
+  // no such row the value the source gives: NULL (-OrNull), the type's default (-OrDefault), else the
+  // base's own. Refused by the written name where the target lacks the base, or the value for no rows
+  // is one no form here knows (a nan, the default of a type the call does not show).
+  std::optional<Result<Expression>> combined_aggregate(Expression& node) const {
+    std::string_view name;
+    std::vector<Expression>* args = nullptr;
+    if (Function* f = node.get_if<Kind::Function>(); f && !f->quoted && !f->distinct) {
+      name = f->name;
+      args = &f->args;
+    } else if (plain_aggregate(node)) {
+      AggregateFunction& a = node.get<Kind::AggregateFunction>();
+      name = a.name;
+      args = &a.args;
+    }
+    if (!args || target_takes(name, args->size())) return std::nullopt;
+    const std::optional<Combined> c = read_combined(source_, name);
+    if (!c) return std::nullopt;
+    const std::string written(name);
+    const auto base = std::find_if(std::begin(kCombinedBases), std::end(kCombinedBases),
+                                   [&c](const CombinedBase& b) { return normalise::iequals(b.name, c->base); });
+    if (base == std::end(kCombinedBases) || c->has(Combinator::Other)) return refused(written);
+    const bool when = c->has(Combinator::If);
+    const std::size_t values = args->size() - (when ? 1 : 0);
+    // Only a count is of no value.
+    if ((when && args->empty()) || (values == 0 && !normalise::iequals(base->name, "count"))) return std::nullopt;
+    if (!base->everywhere) {
+      const function_vocabulary::Entry* e = function_vocabulary::find(target_, base->form);
+      if (!e || !e->is(function_vocabulary::Aggregate) ||
+          (function_vocabulary::counts_are_exact(target_) && !e->takes(values)))
+        return refused(written);
+    }
+    const NoRows wanted = c->has(Combinator::OrNull)      ? NoRows::Null
+                          : c->has(Combinator::OrDefault) ? base->or_default
+                                                          : base->plain;
+    if (wanted == NoRows::Nan || wanted == NoRows::TypeDefault) return refused(written);
+    const bool distinct = base->distinct || c->has(Combinator::Distinct);
+    if (distinct && values != 1) return refused(written);
+    if (when && values > 1) {
+      if (auto e = check_repeated(written, {&args->back()})) return unexpected(std::move(*e));
+    }
+    std::string form = std::string(base->form) + "(" + (distinct ? "DISTINCT " : "");
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < values; ++i) names.push_back("_ql_" + std::to_string(i + 1));
+    for (std::size_t i = 0; i < values; ++i)
+      form += (i ? ", " : "") + (when ? "CASE WHEN _ql_c THEN " + names[i] + " END" : names[i]);
+    if (values == 0) form += when ? "CASE WHEN _ql_c THEN 1 END" : "*";
+    form += ")";
+    if (wanted == NoRows::Null && base->standard == NoRows::Zero) form = "NULLIF(" + form + ", 0)";
+    if (wanted == NoRows::Zero && base->standard == NoRows::Null) form = "COALESCE(" + form + ", 0)";
+    std::vector<Expression> operands;
+    operands.reserve(args->size());
+    for (Expression& a : *args) operands.push_back(operand(std::move(a)));
+    std::vector<TemplateSlot> slots;
+    for (std::size_t i = 0; i < values; ++i) slots.push_back({names[i], &operands[i]});
+    if (when) slots.push_back({"_ql_c", &operands.back()});
+    auto out = fill_template("SELECT " + form, slots, false);
+    if (!out) return out;
+    return operand(std::move(*out));
+  }
+
   Result<Expression> refused(std::string what) const {
     return unexpected(Error::unsupported(std::move(what), dialect_name(target_)));
   }
@@ -424,6 +568,28 @@ class AbsentCalls {
     for (std::size_t i = 0; i < values.size(); ++i)
       whens.emplace_back(int_lit(static_cast<std::int64_t>(i) + 1), std::move(values[i]));
     return case_node(std::move(n), std::move(whens), std::nullopt);
+  }
+
+  // CHOOSE cuts a position with a fraction to its integer (2.7 is the second value), as no target's
+  // cast to an integer does (they round): the i-th value for a position from i up to i + 1. A NULL
+  // position meets no range, whatever its type.
+  Result<Expression> choose_by_ranges(Expression n, std::vector<Expression> values) const {
+    if (auto e = check_repeated("CHOOSE", {&n})) return unexpected(std::move(*e));
+    std::vector<Expression> operands;
+    operands.reserve(values.size() + 1);
+    operands.push_back(operand(std::move(n)));
+    std::string form = "SELECT CASE";
+    std::vector<std::string> names;
+    names.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      names.push_back("_ql_" + std::to_string(i + 1));
+      form += " WHEN _ql_n >= " + std::to_string(i + 1) + " AND _ql_n < " + std::to_string(i + 2) + " THEN " + names[i];
+      operands.push_back(operand(std::move(values[i])));
+    }
+    form += " END";
+    std::vector<TemplateSlot> slots{{"_ql_n", &operands[0]}};
+    for (std::size_t i = 0; i < names.size(); ++i) slots.push_back({names[i], &operands[i + 1]});
+    return fill_template(form, slots, false);
   }
 
   // The position of the first value equal to the first argument, 0 for none and for NULL.

@@ -259,7 +259,20 @@ Expression bitmap_bit_position(Function&& f) {
   return binary<Kind::Mod>(paren(std::move(pick)), int_lit(32768));
 }
 
-Expression round0(Expression x) { return call("ROUND", args_of(std::move(x), int_lit(0))); }
+// A number is true where it rounds to no zero; a truth value, which DuckDB does not round, is itself.
+bool truth_valued(const Expression& x) {
+  switch (x.kind()) {
+    case Kind::Boolean: case Kind::Eq: case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte:
+    case Kind::And: case Kind::Or: case Kind::Not: case Kind::Is: case Kind::In: case Kind::Like: case Kind::ILike:
+    case Kind::Between: case Kind::Exists:
+      return true;
+    default: return false;
+  }
+}
+Expression round0(Expression x) {
+  if (truth_valued(x)) return x;
+  return call("ROUND", args_of(std::move(x), int_lit(0)));
+}
 
 Expression booland(Function&& f) {
   if (argc(f) != 2) return unchanged(std::move(f));
