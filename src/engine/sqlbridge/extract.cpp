@@ -11,7 +11,6 @@
 #include "sql/ast/table_names.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/dialect_semantics.hpp"
-#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/worker.hpp"
 
@@ -198,11 +197,10 @@ void append_tables(const Statements& statements, SqlDialect dialect, std::vector
   const ::vernatic::WithKey key = [dialect](const ::vernatic::Identifier& id) {
     return with_name_key(id.name.str(), id.quoted, dialect);
   };
-  // Where the writer leaves out RECURSIVE, the dialect recurses without it: a WITH query reading
-  // its own name reads itself there, and the table of that name elsewhere.
-  const ::vernatic::DialectType d = to_dialect_type(dialect);
-  const auto& semantics = ::vernatic::dialect_semantics(d);
-  const ::vernatic::WithView view{!::vernatic::build_generator_config(d).cte_recursive_keyword,
+  // Where the dialect recurses without RECURSIVE, a WITH query reading its own name reads itself,
+  // and the table of that name elsewhere.
+  const auto& semantics = ::vernatic::dialect_semantics(to_dialect_type(dialect));
+  const ::vernatic::WithView view{semantics.with_recurses_unmarked,
                                   semantics.recursive_with_sees_later_entries, semantics.with_sees_later_entries};
   for (const ::vernatic::Expression& st : statements)
     for (std::string& name : ::vernatic::referenced_table_names(st, key, view))
