@@ -156,6 +156,10 @@ struct Renames {
   explicit Renames(const schema::SchemaDefinition& s) : given(&s), schema(s) {
     for (const auto& [key, table] : s.tables)
       for (const auto& c : table.columns) live[key][base::to_lower_full(c.name)].insert({key, c.name});
+    // A generated column holds what its expression reads, as one the text adds would.
+    for (const auto& [key, table] : s.tables)
+      for (const auto& c : table.columns)
+        if (c.generated_as) fill(key, c.name, *c.generated_as);
   }
 
   // The given columns (table, column) of the schema the renames leave has held.
@@ -235,8 +239,9 @@ struct Renames {
   }
   // A column the statement fills from an expression over the table's columns (USING e, AS (e)):
   // it holds what the names the expression returns unmasked hold.
-  void fill(const std::string& key, const std::string& column, const gsp::Expr& e) {
-    const std::string text = outside_masking_calls(base::to_lower_full(gsp::to_sql(e)));
+  void fill(const std::string& key, const std::string& column, const gsp::Expr& e) { fill(key, column, gsp::to_sql(e)); }
+  void fill(const std::string& key, const std::string& column, std::string_view expression) {
+    const std::string text = outside_masking_calls(base::to_lower_full(expression));
     std::set<Column> what;
     for (const auto& [name, held_there] : live.at(key))
       if (occurs_as_word(text, name)) what.insert(held_there.begin(), held_there.end());
@@ -1240,6 +1245,29 @@ std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) 
                           out.push_back({*found->first.key, found->second->name});
                       }};
   for (const auto& s : *statements) check_writes_fired(s, gsp::dialect_for_queries(schema.dialect), writes);
+  return out;
+}
+
+std::vector<lineage::access::ColumnAccess> generated_sources(const schema::SchemaDefinition& schema,
+                                                             const lineage::access::ColumnAccess& column) {
+  std::vector<lineage::access::ColumnAccess> out;
+  const auto table = schema.tables.find(column.table);
+  if (table == schema.tables.end()) return out;
+  const auto& columns = table->second.columns;
+  std::vector<std::string_view> pending{column.column};
+  std::set<std::string> seen{base::to_lower_full(column.column)};
+  while (!pending.empty()) {
+    const std::string_view name = pending.back();
+    pending.pop_back();
+    const auto it = std::find_if(columns.begin(), columns.end(), [&](const schema::ColumnDef& c) { return equals_ascii_ci(c.name, name); });
+    if (it == columns.end() || !it->generated_as) continue;
+    const std::string text = base::to_lower_full(*it->generated_as);
+    for (const auto& c : columns)
+      if (const std::string lower = base::to_lower_full(c.name); occurs_as_word(text, lower) && seen.insert(lower).second) {
+        out.push_back({column.table, c.name});
+        pending.push_back(c.name);
+      }
+  }
   return out;
 }
 

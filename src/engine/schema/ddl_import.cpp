@@ -209,6 +209,8 @@ TableDef table_from(const gsp::CreateTable& ct, const Names& names) {
         fk.references.table = names.last(o.name);
         fk.references.columns = names.of(o.columns);
         table.foreign_keys.push_back(std::move(fk));
+      } else if (o.kind == OK::Generated && o.expr) {
+        col.generated_as = gsp::to_sql(*o.expr);
       }
     }
     table.columns.push_back(std::move(col));
