@@ -36,6 +36,12 @@ std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, st
   // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.
   for (const auto& [key, def] : schema.tables)
     if (lower(key) == n) return SchemaTable{&key, &def};
+  // A bare name is the default schema's table before another schema's of that name.
+  if (n.find('.') == std::string::npos) {
+    const std::string in_default = lower(schema.schema_name.value_or("public")) + "." + n;
+    for (const auto& [key, def] : schema.tables)
+      if (lower(key) == in_default) return SchemaTable{&key, &def};
+  }
   for (const auto& [key, def] : schema.tables) {
     const std::string k = lower(key);
     if ((k.size() > n.size() && k.ends_with("." + n)) || (n.size() > k.size() && n.ends_with("." + k)))

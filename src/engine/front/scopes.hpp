@@ -86,7 +86,8 @@ struct SchemaTable {
   const std::string* key = nullptr;  // as the schema writes it
   const schema::TableDef* table = nullptr;
 };
-// The table `name` names, compared in Unicode lower case: the key itself; else the first key that
+// The table `name` names, compared in Unicode lower case: the key itself; for a bare name, the
+// default schema's table of that name (the document's schema_name, else public); else the first key that
 // ends in "." and the name, or that the name ends in after a "."; failing all, the first key whose
 // last dotted part is the name.
 std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name);

@@ -145,6 +145,7 @@ std::pair<std::string_view, std::string_view> split_key(std::string_view key) {
 // text gives stays beside the old ones, which the statements before it still read; a name given
 // twice (a swap, a name an earlier rename freed) holds what it held each time.
 struct Renames {
+  static constexpr std::string_view kDefaultSchema = "public";  // as the validator resolves unqualified names
   using Column = std::pair<std::string, std::string>;  // (table key, column) of the given schema
   const schema::SchemaDefinition* given = nullptr;
   schema::SchemaDefinition schema;
@@ -198,11 +199,14 @@ struct Renames {
 
   std::optional<std::string> rename_table(const gsp::ObjectName& from, const gsp::ObjectName& to) {
     const auto key = live_table(from);
-    if (!key || live_table(to)) return std::nullopt;
+    if (!key) return std::nullopt;
+    // The new name may resolve to the table itself (salaries moved to p0.salaries): it is a new key then.
+    if (const auto there = live_table(to); there && *there != *key) return std::nullopt;
     const std::string name = front::dotted(to);
     const auto existing = front::find_table(schema, name);
-    const std::string target = existing ? *existing->key : name;
-    if (!existing) {
+    const std::string target = existing && *existing->key != *key ? *existing->key : name;
+    if (target == *key) return target;
+    if (!schema.tables.contains(target)) {
       schema::TableDef copy = schema.tables.at(*key);
       copy.columns.clear();
       schema.tables.emplace(target, std::move(copy));
@@ -223,10 +227,17 @@ struct Renames {
     return rename_table(from, object_name(to_schema, split_key(key).second));
   }
   // ALTER SCHEMA a RENAME TO b: each table of a under its name in b.
+  // A table keyed by its name alone is in the schema its definition names, else in the default one.
+  std::string schema_of(const std::string& key) const {
+    if (const auto [in, name] = split_key(key); !in.empty()) return std::string(in);
+    const auto it = schema.tables.find(key);
+    if (it != schema.tables.end() && it->second.schema) return *it->second.schema;
+    return schema.schema_name.value_or(std::string(kDefaultSchema));
+  }
   void rename_schema(std::string_view from, std::string_view to) {
     std::vector<std::string> moved;
     for (const auto& [key, columns] : live)
-      if (equals_ascii_ci(split_key(key).first, from)) moved.push_back(key);
+      if (equals_ascii_ci(schema_of(key), from)) moved.push_back(key);
     for (const auto& key : moved) move_table(key, to);
   }
   void rename_column(const std::string& key, const std::string& from, const std::string& to) {
@@ -1246,6 +1257,22 @@ std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) 
                       }};
   for (const auto& s : *statements) check_writes_fired(s, gsp::dialect_for_queries(schema.dialect), writes);
   return out;
+}
+
+std::vector<std::string> tables_held(front::Front& input, std::string_view name) {
+  const auto renamed = renames_of(input);
+  if (!renamed) return {};
+  const auto t = front::find_table(renamed->schema, name);
+  if (!t) return {};
+  std::set<std::string> out;
+  const std::string lower = base::to_lower_full(*t->key);
+  for (const auto& [at, what] : renamed->held)
+    if (at.first == lower)
+      for (const auto& c : what) out.insert(c.first);
+  if (const auto it = renamed->live.find(*t->key); it != renamed->live.end())
+    for (const auto& [column, what] : it->second)
+      for (const auto& c : what) out.insert(c.first);
+  return {out.begin(), out.end()};
 }
 
 std::vector<lineage::access::ColumnAccess> generated_sources(const schema::SchemaDefinition& schema,
