@@ -80,12 +80,12 @@ void with_reads(const RuleInput& in, F&& f) {
   });
 }
 
-// Whether an entry names the table a statement names: the schema's tables they stand for where
-// the schema has both (orders is not sales.orders), else their names part by part.
+// Whether an entry names the table a statement names: their names agree part by part, and where
+// the schema has both they stand for one of its tables (orders is not sales.orders).
 bool same_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named) {
+  if (!names_table(entry, named)) return false;
   const auto a = lineage::access::lookup_table(schema, entry), b = lineage::access::lookup_table(schema, named);
-  if (a && b) return same_name(*a->key, *b->key);
-  return names_table(entry, named);
+  return !a || !b || same_name(*a->key, *b->key);
 }
 
 Findings check_blocked_columns_rule(const RuleInput& in) {
