@@ -192,15 +192,15 @@ def test_ddl_imports_through_every_entry(tmp_path):
     assert "CREATE TABLE Orders (" in q.export_ddl(q.import_ddl(ddl))
 
 
-# A qualified table keeps its schema; tables of one name in several schemas are keyed by their
-# qualified names so that none replaces another, and a constraint added later finds its own.
+# Tables of one name in several schemas are keyed by their qualified names, each with its schema, so
+# that none replaces another, and a constraint added later finds its own; a lone table keeps its name.
 @pytest.mark.parametrize("ddl, tables", [
     ("CREATE TABLE hr.salaries (id INT, amount INT); CREATE TABLE salaries (id INT, paid INT)",
      {"hr.salaries": ("hr", ["id", "amount"]), "salaries": (None, ["id", "paid"])}),
     ("CREATE TABLE hr.salaries (id INT); CREATE TABLE pay.salaries (id INT, paid INT); "
      "ALTER TABLE pay.salaries ADD PRIMARY KEY (id)",
      {"hr.salaries": ("hr", ["id"]), "pay.salaries": ("pay", ["id", "paid"])}),
-    ("CREATE TABLE public.users (id INT)", {"users": ("public", ["id"])}),
+    ("CREATE TABLE public.users (id INT)", {"users": (None, ["id"])}),
 ])
 def test_ddl_keeps_tables_of_two_schemas_apart(ddl, tables):
     schema = q.Schema.from_ddl(ddl, "postgres").to_dict()["tables"]

@@ -249,10 +249,13 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
   for (const gsp::Statement& st : *parsed) {
     if (const auto* ct = st.as<gsp::CreateTable>()) {
       TableDef table = table_from(*ct, names);
-      const auto& parts = ct->name.parts;
-      if (parts.size() >= 2) table.schema = names.of(parts[parts.size() - 2]);
-      if (parts.size() >= 3) table.database = names.of(parts[parts.size() - 3]);
-      schema.tables[key_of(ct->name)] = std::move(table);
+      const std::string key = key_of(ct->name);
+      // A table keyed by its qualified name says which schema (and database) it is in.
+      if (const auto& parts = ct->name.parts; key != names.last(ct->name)) {
+        if (parts.size() >= 2) table.schema = names.of(parts[parts.size() - 2]);
+        if (parts.size() >= 3) table.database = names.of(parts[parts.size() - 3]);
+      }
+      schema.tables[key] = std::move(table);
     } else if (const auto* at = st.as<gsp::AlterTable>()) {
       // Dumps (pg_dump among them) add keys after the table: ALTER TABLE ... ADD PRIMARY KEY
       // and ADD FOREIGN KEY count as the table's own constraints, in text order.
