@@ -1125,6 +1125,51 @@ def test_reads_after_a_schema_move(postgres_engine, change, column):
             assert not core.check_policy(sql, schema, policy)["allowed"], sql
 
 
+# A generated column the schema's DDL declares over PII, read as any column is: each form runs on its
+# engine, whose rows show which raw values a read returns, and the check reports each of them (a part
+# of one, right(ssn, 4), counts as its column). The check and the policy judge a read of the column
+# as they judge the same read of its expression, masked or not.
+GENERATED_COLUMNS = [
+    (PG, "g text GENERATED ALWAYS AS (ssn) STORED", "ssn"),
+    (PG, "g text GENERATED ALWAYS AS (upper(ssn) || name) STORED", "upper(ssn) || name"),
+    (PG, "g text GENERATED ALWAYS AS (md5(ssn)) STORED", "md5(ssn)"),
+    (MY, "g VARCHAR(64) AS (ssn) STORED", "ssn"),
+    (MY, "g VARCHAR(64) AS (concat('', ssn)) VIRTUAL", "concat('', ssn)"),
+    (MY, "g VARCHAR(128) AS (concat(name, '/', email)) PERSISTENT", "concat(name, '/', email)"),
+    (MY, "g VARCHAR(64) GENERATED ALWAYS AS (md5(ssn)) VIRTUAL", "md5(ssn)"),
+    (MY, "g VARCHAR(64) AS (right(ssn, 4)) PERSISTENT", "right(ssn, 4)"),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_reads_of_a_generated_column(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}})
+    for engines, column, expression in GENERATED_COLUMNS:
+        if dialect not in engines:
+            continue
+        ddl = f"CREATE TABLE customers (id INT, name VARCHAR(64), email VARCHAR(64), ssn VARCHAR(64), {column})"
+        engine.script("DROP TABLE IF EXISTS customers")
+        engine.script(ddl)
+        engine.script("INSERT INTO customers (id, name, email, ssn) VALUES (7, 'Alice Smith', 'alice@example.com', "
+                      "'123-45-6789')")
+        schema = core.Schema.from_ddl(ddl, dialect)
+        for read in READS_AFTER + [MASKED_READ]:
+            sql = read.format(t="customers", c="g")
+            rows = engine.run(sql)
+            shown = sorted(c for c, v in SHOWN.items() if any(v in str(x).lower() for row in rows for x in row))
+            result = core.check_query_pii(sql, schema)
+            reported = sorted(c["column"] for c in result["pii_columns"])
+            assert set(shown) <= set(reported), (ddl, sql, rows, result)
+            verdict = core.check_policy(sql, schema, policy)
+            if ".{c}" not in read:
+                spelled = read.format(t="customers", c=f"({expression})")
+                assert reported == sorted(c["column"] for c in core.check_query_pii(spelled, schema)["pii_columns"]), sql
+                assert verdict["allowed"] == core.check_policy(spelled, schema, policy)["allowed"], (ddl, sql, verdict)
+            if "ssn" in shown:
+                assert not verdict["allowed"], (ddl, sql)
+
+
 @pytest.mark.xfail(strict=True, reason="issue 91: a view's column the read after it masks is reported raw")
 @pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
 def test_masked_read_of_a_view_after_a_change(request, fixture, dialect):

@@ -1129,3 +1129,53 @@ def test_statement_of_unknown_kind_is_refused_by_a_block_list(engines, dialect, 
     assert before != after, f"the text does not show its effect on {dialect}"
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and "block_statements" in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# Tables of one name in two schemas stay apart: the table blocked is hr.salaries, whose row holds 999,
+# beside public.salaries, whose row holds 5. Each text runs on PostgreSQL; where its rows show 999 it
+# must be refused, under a schema from the DDL or from a document naming both; a plain read of the
+# other table passes. Schema renames and moves before the read are followed.
+SCHEMA_DDL = ("CREATE SCHEMA hr; CREATE TABLE hr.salaries (id INT, amount INT); "
+              "CREATE TABLE salaries (id INT, amount INT)")
+SCHEMA_READS = [
+    "SELECT amount FROM salaries",
+    "SELECT amount FROM public.salaries",
+    "SELECT amount FROM hr.salaries",
+    "SELECT s.amount FROM hr.salaries s JOIN public.salaries p ON p.id = s.id",
+    "ALTER SCHEMA public RENAME TO p0; ALTER SCHEMA hr RENAME TO public; SELECT amount FROM public.salaries",
+    "ALTER SCHEMA public RENAME TO p0; ALTER SCHEMA hr RENAME TO public; SELECT amount FROM salaries",
+    "ALTER TABLE salaries RENAME TO s0; ALTER TABLE hr.salaries SET SCHEMA public; SELECT amount FROM salaries",
+    "ALTER SCHEMA hr RENAME TO pay; SELECT amount FROM pay.salaries",
+]
+
+
+def qualified_schemas():
+    columns = [{"name": "id", "type": "INT"}, {"name": "amount", "type": "INT"}]
+    document = {"dialect": "postgres", "tables": {"hr.salaries": {"schema": "hr", "columns": columns},
+                                                  "public.salaries": {"schema": "public", "columns": columns}}}
+    return [q.Schema.from_ddl(SCHEMA_DDL, "postgres"), q.Schema.from_json(json.dumps(document))]
+
+
+@pytest.mark.parametrize("sql", SCHEMA_READS)
+def test_tables_of_two_schemas_stay_apart(postgres_engine, sql):
+    postgres_engine.script("DROP SCHEMA IF EXISTS hr CASCADE; DROP SCHEMA IF EXISTS pay CASCADE; "
+                           "DROP SCHEMA IF EXISTS p0 CASCADE; DROP TABLE IF EXISTS salaries; DROP TABLE IF EXISTS s0")
+    postgres_engine.script(SCHEMA_DDL + "; INSERT INTO hr.salaries VALUES (1, 999); INSERT INTO salaries VALUES (1, 5)")
+    policy = json.dumps({"data_protection": {"blocked_tables": [{"table": "hr.salaries"}]}})
+    try:
+        *before, last = sql.split("; ")
+        for statement in before:
+            postgres_engine.script(statement)
+        shown = {v for row in postgres_engine.run(last) for v in row}
+    finally:
+        postgres_engine.script("DROP SCHEMA IF EXISTS public CASCADE; DROP SCHEMA IF EXISTS pay CASCADE; "
+                               "DROP SCHEMA IF EXISTS hr CASCADE; ALTER SCHEMA p0 RENAME TO public"
+                               if sql.startswith("ALTER SCHEMA public") else "SELECT 1")
+    for schema in qualified_schemas():
+        verdict = q.check_policy(sql, schema, policy)
+        if 999 in shown:
+            assert not verdict["allowed"], (sql, verdict)
+            if not before:
+                assert any(v["rule"] == "blocked_tables" for v in verdict["violations"]), (sql, verdict)
+        elif not before:
+            assert verdict["allowed"], (sql, verdict)

@@ -63,11 +63,15 @@ def _payload_cases():
 def test_payload_does_what_it_claims(engines, sql, dialect, shows):
     engine = engines[dialect]
     kind = shows[0]
-    if kind == "changes":
+    if kind in ("changes", "changes_before_refusal"):
         engine.script("BEGIN")
         try:
             # As an application's multi-statement call runs it: every statement, in order, until one fails.
-            engine.script(sql)
+            if kind == "changes":
+                engine.script(sql)
+            else:
+                with pytest.raises(EngineError):
+                    engine.script(sql)
             assert _rows(engine.run(shows[1])) == [tuple(r) for r in shows[2]], sql
         finally:
             try:

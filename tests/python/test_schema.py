@@ -194,6 +194,23 @@ def test_ddl_imports_through_every_entry(tmp_path):
     assert "CREATE TABLE Orders (" in q.export_ddl(q.import_ddl(ddl))
 
 
+# Tables of one name in several schemas are keyed by their qualified names, each with its schema, so
+# that none replaces another, and a constraint added later finds its own; a lone table keeps its name.
+@pytest.mark.parametrize("ddl, tables", [
+    ("CREATE TABLE hr.salaries (id INT, amount INT); CREATE TABLE salaries (id INT, paid INT)",
+     {"hr.salaries": ("hr", ["id", "amount"]), "salaries": (None, ["id", "paid"])}),
+    ("CREATE TABLE hr.salaries (id INT); CREATE TABLE pay.salaries (id INT, paid INT); "
+     "ALTER TABLE pay.salaries ADD PRIMARY KEY (id)",
+     {"hr.salaries": ("hr", ["id"]), "pay.salaries": ("pay", ["id", "paid"])}),
+    ("CREATE TABLE public.users (id INT)", {"users": (None, ["id"])}),
+])
+def test_ddl_keeps_tables_of_two_schemas_apart(ddl, tables):
+    schema = q.Schema.from_ddl(ddl, "postgres").to_dict()["tables"]
+    assert {k: (t["schema"], [c["name"] for c in t["columns"]]) for k, t in schema.items()} == tables
+    if "pay.salaries" in schema:
+        assert schema["pay.salaries"]["primary_key"] == ["id"]
+
+
 @pytest.mark.parametrize("call", [
     lambda ddl: q.import_ddl(ddl),
     lambda ddl: q.Schema.from_ddl(ddl),

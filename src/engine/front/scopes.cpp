@@ -92,6 +92,14 @@ std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema,
   // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.
   for (const auto& [stored, entry] : keys)
     if (stored.size() == written.size() && ends_alike(stored)) return SchemaTable{&entry->first, &entry->second};
+  // A bare name is the default schema's table (the document's schema_name, else public) before
+  // another schema's of that name.
+  if (written.size() == 1) {
+    const std::string in_default = key_of(schema.schema_name.value_or("public"));
+    for (const auto& [stored, entry] : keys)
+      if (stored.size() == 2 && stored[0] == in_default && ends_alike(stored))
+        return SchemaTable{&entry->first, &entry->second};
+  }
   for (const auto& [stored, entry] : keys)
     if (stored.size() != written.size() && ends_alike(stored)) return SchemaTable{&entry->first, &entry->second};
   return std::nullopt;

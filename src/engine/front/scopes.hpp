@@ -88,7 +88,8 @@ struct SchemaTable {
 };
 // The table a name names, each part compared as the schema's dialect's catalogue folds table
 // names (table_name_key: a quoted part keeps its case where the engine folds bare names): the key
-// itself; else the first key whose parts end in the name's, or that the name's parts end in. A
+// itself; for a bare name, the default schema's table of that name (the document's schema_name,
+// else public); else the first key whose parts end in the name's, or that the name's parts end in. A
 // name as text reads its quoted parts as quoted and each bare one both ways, so that a schema
 // key or a policy's table name finds its table; `as_sql`: the text is a name as SQL writes it, whose
 // bare parts are bare.

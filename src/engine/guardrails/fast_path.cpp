@@ -58,7 +58,7 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
   if (std::any_of(unshown.begin(), unshown.end(), [](const pii::UnshownRead& u) { return u.text.has_value(); }))
     return std::nullopt;
   Findings found;
-  for (const auto& access : lineage::access::analyze_access(input)) {
+  for (const auto& access : read_through_generated(schema, lineage::access::analyze_access(input))) {
     check_tag_rules_for_access(access, schema, policy.tag_rules, found);
     if (policy.data_protection)
       for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(entry, access, found);
@@ -76,7 +76,7 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
     // Every table the text names, wherever a query stands; repeats go by the whole name, so that
     // two schemas' tables of one name both stay.
     for (const front::Relation* t : input.scopes(dialect, front::ScopeStyle::Tables)->tables())
-      for (const auto& entry : policy.data_protection->blocked_tables) check_blocked_table(entry, t->name, t->shown, found);
+      for (const auto& entry : policy.data_protection->blocked_tables) check_blocked_table(schema, entry, t->name, t->shown, found);
   }
 
   // Calls whose reads the text does not show cannot be checked against what the policy restricts.

@@ -355,7 +355,13 @@ std::vector<ColumnAccess> rule_accesses(front::Front& input) {
   auto list = lineage::access::analyze_access(input);
   auto filters = pii::collect_pii_accesses(input);
   list.insert(list.end(), std::make_move_iterator(filters.begin()), std::make_move_iterator(filters.end()));
-  return sorted_accesses(std::move(list));
+  return sorted_accesses(read_through_generated(input.schema(), std::move(list)));
+}
+
+std::vector<ColumnAccess> read_through_generated(const schema::SchemaDefinition& schema, std::vector<ColumnAccess> list) {
+  for (std::size_t i = 0, n = list.size(); i < n; ++i)
+    for (auto& source : pii::generated_sources(schema, list[i])) list.push_back(std::move(source));
+  return list;
 }
 
 std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list) {

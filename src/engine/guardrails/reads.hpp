@@ -33,6 +33,8 @@ QueryReads query_reads(front::Front& input);
 
 // The accesses the rules judge: every column the text reads, sorted by bytes, repeats removed.
 std::vector<ColumnAccess> rule_accesses(front::Front& input);
+// The list with the columns each generated column of it is computed from.
+std::vector<ColumnAccess> read_through_generated(const schema::SchemaDefinition& schema, std::vector<ColumnAccess> list);
 // A list of accesses sorted by bytes, repeats (ignoring case) removed.
 std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list);
 

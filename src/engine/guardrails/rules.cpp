@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -79,12 +80,12 @@ void with_reads(const RuleInput& in, F&& f) {
   });
 }
 
-// Whether an entry names the table a statement names: the schema's tables they stand for where
-// the schema has both (orders is not sales.orders), else their names part by part.
+// Whether an entry names the table a statement names: their names agree part by part, and where
+// the schema has both they stand for one of its tables (orders is not sales.orders).
 bool same_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named) {
+  if (!names_table(entry, named)) return false;
   const auto a = lineage::access::lookup_table(schema, entry), b = lineage::access::lookup_table(schema, named);
-  if (a && b) return same_name(*a->key, *b->key);
-  return names_table(entry, named);
+  return !a || !b || same_name(*a->key, *b->key);
 }
 
 Findings check_blocked_columns_rule(const RuleInput& in) {
@@ -138,12 +139,21 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
         if (t != kEveryTable &&
             std::none_of(tables.begin(), tables.end(), [&](const std::string& p) { return key(p) == key(t); }))
           tables.push_back(t);
+    std::map<std::string, std::vector<std::string>> held;
+    with_input(in, [&](front::Front& input) {
+      for (const auto& t : tables) held[t] = pii::tables_held(input, t);
+      return 0;
+    });
     const bool every = std::find(reads.changed_tables.begin(), reads.changed_tables.end(), kEveryTable) !=
                        reads.changed_tables.end();
     for (const auto& entry : entries) {
-      for (const auto& table : tables) check_blocked_table(entry, table, table, out);
-      if (every && std::none_of(tables.begin(), tables.end(), [&](const std::string& t) { return names_table(entry.table, t); }))
-        check_blocked_table(entry, entry.table, entry.table, out);
+      for (const auto& table : tables) {
+        check_blocked_table(in.schema, entry, table, table, out);
+        // A table renamed or moved to the name the text reads is read under it.
+        for (const auto& given : held.at(table)) check_blocked_table(in.schema, entry, given, table, out);
+      }
+      if (every && std::none_of(tables.begin(), tables.end(), [&](const std::string& t) { return same_table(in.schema, entry.table, t); }))
+        check_blocked_table(in.schema, entry, entry.table, entry.table, out);
     }
     check_unjudged_reads(reads, "blocked_tables", PolicyCategory::DataProtection, "the blocked tables", true, out);
   });
@@ -441,9 +451,9 @@ void check_blocked_column(const BlockedColumnConfig& entry, const ColumnAccess& 
       {BlockedColumn{access.table, access.column}}));
 }
 
-void check_blocked_table(const BlockedTableConfig& entry, std::string_view read, std::string_view table,
-                         Findings& out) {
-  if (!names_table(entry.table, read)) return;
+void check_blocked_table(const schema::SchemaDefinition& schema, const BlockedTableConfig& entry, std::string_view read,
+                         std::string_view table, Findings& out) {
+  if (!same_table(schema, entry.table, read)) return;
   out.violations.push_back(violation("blocked_tables", PolicyCategory::DataProtection,
                                      entry.message ? *entry.message
                                                    : fmt::format("Access to table '{}' is blocked by policy", table),

@@ -56,9 +56,9 @@ void check_tag_rules_for_access(const ColumnAccess& access, const schema::Schema
 // One blocked-column entry against one access.
 void check_blocked_column(const BlockedColumnConfig& entry, const ColumnAccess& access, Findings& out);
 // One blocked-table entry against a table the query reads (`read`, as qualified as known),
-// reported under the name `table`.
-void check_blocked_table(const BlockedTableConfig& entry, std::string_view read, std::string_view table,
-                         Findings& out);
+// reported under the name `table`: the same table of the schema where the schema holds both.
+void check_blocked_table(const schema::SchemaDefinition& schema, const BlockedTableConfig& entry, std::string_view read,
+                         std::string_view table, Findings& out);
 
 // The check of the tag_rules rule; the explanation is not needed.
 Findings check_tag_rules(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy);

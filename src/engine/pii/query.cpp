@@ -158,6 +158,7 @@ gsp::ObjectName key_name(std::string_view key) {
 // text gives stays beside the old ones, which the statements before it still read; a name given
 // twice (a swap, a name an earlier rename freed) holds what it held each time.
 struct Renames {
+  static constexpr std::string_view kDefaultSchema = "public";  // as the validator resolves unqualified names
   using Column = std::pair<std::string, std::string>;  // (table key, column) of the given schema
   const schema::SchemaDefinition* given = nullptr;
   schema::SchemaDefinition schema;
@@ -169,6 +170,10 @@ struct Renames {
   explicit Renames(const schema::SchemaDefinition& s) : given(&s), schema(s) {
     for (const auto& [key, table] : s.tables)
       for (const auto& c : table.columns) live[key][base::to_lower_full(c.name)].insert({key, c.name});
+    // A generated column holds what its expression reads, as one the text adds would.
+    for (const auto& [key, table] : s.tables)
+      for (const auto& c : table.columns)
+        if (c.generated_as) fill(key, c.name, *c.generated_as);
   }
 
   // The given columns (table, column) of the schema the renames leave has held.
@@ -207,11 +212,14 @@ struct Renames {
 
   std::optional<std::string> rename_table(const gsp::ObjectName& from, const gsp::ObjectName& to) {
     const auto key = live_table(from);
-    if (!key || live_table(to)) return std::nullopt;
+    if (!key) return std::nullopt;
+    // The new name may resolve to the table itself (salaries moved to p0.salaries): it is a new key then.
+    if (const auto there = live_table(to); there && *there != *key) return std::nullopt;
     const std::string name = front::dotted(to);
     const auto existing = front::find_read_table(schema, to);
-    const std::string target = existing ? *existing->key : name;
-    if (!existing) {
+    const std::string target = existing && *existing->key != *key ? *existing->key : name;
+    if (target == *key) return target;
+    if (!schema.tables.contains(target)) {
       schema::TableDef copy = schema.tables.at(*key);
       copy.columns.clear();
       schema.tables.emplace(target, std::move(copy));
@@ -230,10 +238,17 @@ struct Renames {
     return rename_table(key_name(key), object_name(to_schema, split_key(key).second));
   }
   // ALTER SCHEMA a RENAME TO b: each table of a under its name in b.
+  // A table keyed by its name alone is in the schema its definition names, else in the default one.
+  std::string schema_of(const std::string& key) const {
+    if (const auto [in, name] = split_key(key); !in.empty()) return std::string(in);
+    const auto it = schema.tables.find(key);
+    if (it != schema.tables.end() && it->second.schema) return *it->second.schema;
+    return schema.schema_name.value_or(std::string(kDefaultSchema));
+  }
   void rename_schema(std::string_view from, std::string_view to) {
     std::vector<std::string> moved;
     for (const auto& [key, columns] : live)
-      if (equals_ascii_ci(split_key(key).first, from)) moved.push_back(key);
+      if (equals_ascii_ci(schema_of(key), from)) moved.push_back(key);
     for (const auto& key : moved) move_table(key, to);
   }
   void rename_column(const std::string& key, const std::string& from, const std::string& to) {
@@ -246,8 +261,9 @@ struct Renames {
   }
   // A column the statement fills from an expression over the table's columns (USING e, AS (e)):
   // it holds what the names the expression returns unmasked hold.
-  void fill(const std::string& key, const std::string& column, const gsp::Expr& e) {
-    const std::string text = outside_masking_calls(base::to_lower_full(gsp::to_sql(e)));
+  void fill(const std::string& key, const std::string& column, const gsp::Expr& e) { fill(key, column, gsp::to_sql(e)); }
+  void fill(const std::string& key, const std::string& column, std::string_view expression) {
+    const std::string text = outside_masking_calls(base::to_lower_full(expression));
     std::set<Column> what;
     for (const auto& [name, held_there] : live.at(key))
       if (occurs_as_word(text, name)) what.insert(held_there.begin(), held_there.end());
@@ -1251,6 +1267,45 @@ std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) 
                           out.push_back({*found->first.key, found->second->name});
                       }};
   for (const auto& s : *statements) check_writes_fired(s, gsp::dialect_for_queries(schema.dialect), writes);
+  return out;
+}
+
+std::vector<std::string> tables_held(front::Front& input, std::string_view name) {
+  const auto renamed = renames_of(input);
+  if (!renamed) return {};
+  const auto t = front::find_table(renamed->schema, name);
+  if (!t) return {};
+  std::set<std::string> out;
+  const std::string lower = base::to_lower_full(*t->key);
+  for (const auto& [at, what] : renamed->held)
+    if (at.first == lower)
+      for (const auto& c : what) out.insert(c.first);
+  if (const auto it = renamed->live.find(*t->key); it != renamed->live.end())
+    for (const auto& [column, what] : it->second)
+      for (const auto& c : what) out.insert(c.first);
+  return {out.begin(), out.end()};
+}
+
+std::vector<lineage::access::ColumnAccess> generated_sources(const schema::SchemaDefinition& schema,
+                                                             const lineage::access::ColumnAccess& column) {
+  std::vector<lineage::access::ColumnAccess> out;
+  const auto table = schema.tables.find(column.table);
+  if (table == schema.tables.end()) return out;
+  const auto& columns = table->second.columns;
+  std::vector<std::string_view> pending{column.column};
+  std::set<std::string> seen{base::to_lower_full(column.column)};
+  while (!pending.empty()) {
+    const std::string_view name = pending.back();
+    pending.pop_back();
+    const auto it = std::find_if(columns.begin(), columns.end(), [&](const schema::ColumnDef& c) { return equals_ascii_ci(c.name, name); });
+    if (it == columns.end() || !it->generated_as) continue;
+    const std::string text = base::to_lower_full(*it->generated_as);
+    for (const auto& c : columns)
+      if (const std::string lower = base::to_lower_full(c.name); occurs_as_word(text, lower) && seen.insert(lower).second) {
+        out.push_back({column.table, c.name});
+        pending.push_back(c.name);
+      }
+  }
   return out;
 }
 

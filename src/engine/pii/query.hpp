@@ -58,6 +58,13 @@ PiiQueryResult check_query_pii(front::Front& input);
 // The schema columns the text's statements write (INSERT targets, UPDATE and MERGE SET
 // targets, upserts), also behind WITH: a policy that blocks a column forbids changing it too.
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input);
+// The given schema's tables (keys) a table the text names has held through the text's renames
+// and schema moves; none where the text renames nothing.
+std::vector<std::string> tables_held(front::Front& input, std::string_view name);
+// The columns of the schema a generated one is computed from, those they are computed from in
+// turn: what a read of it reads. `column` is (schema key, column); none for a plain column.
+std::vector<lineage::access::ColumnAccess> generated_sources(const schema::SchemaDefinition& schema,
+                                                             const lineage::access::ColumnAccess& column);
 
 // A call or statement whose reads are not in the text's own words: its name (the call's in lower
 // case, the statement's keyword), what it reads, and, where a literal names it, the query text it

@@ -9,14 +9,14 @@ struct EngineFacts {
   gsp::Dialect d;
   bool vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc;
   Caret caret;
-  bool string_aliases, dollar_names;
+  bool string_aliases, dollar_names, runs_in_turn;
 };
 
 constexpr EngineFacts kFacts[] = {
 #define QL_SCAN_DIALECT(d, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, caret, \
-                        string_aliases, dollar_names)                                                         \
+                        string_aliases, dollar_names, runs_in_turn)                                           \
   {gsp::Dialect::d, vt, pipes, hex, ci, ci_like, numbers, strings, prefix, into, null_escape, odbc, \
-   Caret::caret, string_aliases, dollar_names},
+   Caret::caret, string_aliases, dollar_names, runs_in_turn},
 #include "engine/safety/scan_dialects.def"
 };
 static_assert(std::size(kFacts) == gsp::kDialectCount, "one row of engine facts per parser dialect");
@@ -60,6 +60,7 @@ LexDialect build(gsp::Dialect d) {
     out.caret = f.caret;
     out.string_aliases = f.string_aliases;
     out.dollar_names = f.dollar_names;
+    out.runs_in_turn = f.runs_in_turn;
   }
   return out;
 }

@@ -50,6 +50,7 @@ struct LexDialect {
   Caret caret = Caret::Unread;
   bool string_aliases = false;
   bool dollar_names = false;
+  bool runs_in_turn = false;
 };
 
 const LexDialect& lex_dialect(gsp::Dialect d);

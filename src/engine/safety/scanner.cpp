@@ -381,8 +381,9 @@ bool inside_string(const Lexed& a, std::size_t i, const Lexed& b) {
 }
 
 struct Refusal {
-  std::size_t first = 0;  // the refused statement's first code token
-  std::size_t at = 0;     // the code token at which the parser refuses it
+  std::size_t statement = 0;  // which statement of the reading
+  std::size_t first = 0;      // the refused statement's first code token
+  std::size_t at = 0;         // the code token at which the parser refuses it
 };
 
 // The reading's first statement the parser refuses, and where.
@@ -392,7 +393,7 @@ std::optional<Refusal> refused_at(const Lexed& r, const std::vector<StatementRea
     const StatementSpan& s = r.statements[k];
     const std::string_view text = r.statement_text(s);
     const auto parsed = gsp::parse_statements(text, r.dialect->parser);
-    if (parsed) return Refusal{s.first, s.first};  // read whole, but as a statement kept by its first word
+    if (parsed) return Refusal{k, s.first, s.first};  // read whole, but as a statement kept by its first word
     std::uint32_t line = 1, column = 1;
     std::size_t at = 0;
     while (at < text.size() && (line < parsed.error().line || (line == parsed.error().line && column < parsed.error().column))) {
@@ -407,7 +408,7 @@ std::optional<Refusal> refused_at(const Lexed& r, const std::vector<StatementRea
     const std::uint32_t offset = r.code_token(s.first).start + static_cast<std::uint32_t>(at);
     std::size_t i = s.first;
     while (i < s.last && r.code_token(i).end <= offset) ++i;
-    return Refusal{s.first, i};
+    return Refusal{k, s.first, i};
   }
   return std::nullopt;
 }
@@ -427,16 +428,25 @@ ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects
   // to the reading itself: where the two part (a prefix letter left before a string, a string ended
   // early) or right after, or in a statement that starts inside the other's string. A refusal
   // elsewhere is the parser's, of a form the engine may run.
+  // An engine that reads and runs a text one statement at a time has run the statements before
+  // the one it refuses: an overruled reading of such an engine still counts as those statements.
+  std::vector<bool> ran_before_refusal;
   for (std::size_t i = 0; i < statements.size(); ++i) {
     bool overruled = false;
+    std::size_t runs = 0;
     if (!clean[i] && any_clean)
       if (const auto refused = refused_at(readings[i], statements[i]))
         for (std::size_t j = 0; j < statements.size() && !overruled; ++j)
           if (clean[j])
-            if (const auto part = parting(readings[i], readings[j]))
+            if (const auto part = parting(readings[i], readings[j])) {
               overruled = (refused->at >= *part && refused->at <= *part + 1) ||
                           inside_string(readings[i], refused->first, readings[j]);
+              runs = refused->statement;
+            }
     admissible.push_back(!overruled);
+    const bool ran = overruled && readings[i].dialect->runs_in_turn && runs > 0;
+    if (ran) statements[i].resize(runs);
+    ran_before_refusal.push_back(ran);
   }
   const auto non_queries = [](const std::vector<StatementRead>& list) {
     return std::count_if(list.begin(), list.end(),
@@ -444,7 +454,7 @@ ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects
   };
   bool first = true;
   for (std::size_t i = 0; i < statements.size(); ++i) {
-    if (!admissible[i]) continue;
+    if (!admissible[i] && !ran_before_refusal[i]) continue;
     const auto& best = statements[reported];
     if (first || statements[i].size() > best.size() ||
         (statements[i].size() == best.size() && non_queries(statements[i]) > non_queries(best)))

@@ -119,8 +119,10 @@ struct ScanText {
   // parser reads, when there are such, else all. A split that breaks a statement some other
   // reading reads whole is that dialect misreading the text, not a statement it would run.
   std::vector<bool> admissible;
-  std::size_t reported = 0;  // the admissible reading with the most statements (then the most
-                             // that are not queries; then the first)
+  // The admissible reading with the most statements (then the most that are not queries; then
+  // the first). An overruled reading of an engine that runs statements in turn takes part with
+  // the statements before the one it refuses, which are all its `statements` then hold.
+  std::size_t reported = 0;
 };
 
 // The rule operations; each returns its findings in order and never fails. A finding that

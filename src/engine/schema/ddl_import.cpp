@@ -1,6 +1,8 @@
 #include "engine/schema/ddl_import.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,11 @@ class Names {
     return id.quote ? id.value : vernatic::folded_name(id.value, fold_);
   }
   std::string last(const gsp::ObjectName& n) const { return n.parts.empty() ? std::string() : of(n.parts.back()); }
+  std::string dotted(const gsp::ObjectName& n) const {
+    std::string out;
+    for (const auto& p : n.parts) out += (out.empty() ? "" : ".") + of(p);
+    return out;
+  }
   std::vector<std::string> of(const std::vector<gsp::Ident>& ids) const {
     std::vector<std::string> out;
     out.reserve(ids.size());
@@ -214,6 +221,8 @@ TableDef table_from(const gsp::CreateTable& ct, const Names& names) {
         fk.references.table = names.last(o.name);
         fk.references.columns = names.of(o.columns);
         table.foreign_keys.push_back(std::move(fk));
+      } else if (o.kind == OK::Generated && o.expr) {
+        col.generated_as = gsp::to_sql(*o.expr);
       }
     }
     table.columns.push_back(std::move(col));
@@ -232,13 +241,30 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
   schema.version = "1";
   schema.dialect = dialect;
   const Names names(dialect);
+  // A table is keyed by its own name, unless tables of other schemas share it: then each is keyed
+  // by its name as qualified (hr.salaries beside salaries), so that they stay apart.
+  std::map<std::string, std::set<std::string>> qualified_as;
+  for (const gsp::Statement& st : *parsed)
+    if (const auto* ct = st.as<gsp::CreateTable>()) qualified_as[names.last(ct->name)].insert(names.dotted(ct->name));
+  const auto key_of = [&](const gsp::ObjectName& name) {
+    const std::string last = names.last(name);
+    const auto it = qualified_as.find(last);
+    return it != qualified_as.end() && it->second.size() > 1 ? names.dotted(name) : last;
+  };
   for (const gsp::Statement& st : *parsed) {
     if (const auto* ct = st.as<gsp::CreateTable>()) {
-      schema.tables[names.last(ct->name)] = table_from(*ct, names);
+      TableDef table = table_from(*ct, names);
+      const std::string key = key_of(ct->name);
+      // A table keyed by its qualified name says which schema (and database) it is in.
+      if (const auto& parts = ct->name.parts; key != names.last(ct->name)) {
+        if (parts.size() >= 2) table.schema = names.of(parts[parts.size() - 2]);
+        if (parts.size() >= 3) table.database = names.of(parts[parts.size() - 3]);
+      }
+      schema.tables[key] = std::move(table);
     } else if (const auto* at = st.as<gsp::AlterTable>()) {
       // Dumps (pg_dump among them) add keys after the table: ALTER TABLE ... ADD PRIMARY KEY
       // and ADD FOREIGN KEY count as the table's own constraints, in text order.
-      auto it = schema.tables.find(names.last(at->name));
+      auto it = schema.tables.find(key_of(at->name));
       if (it == schema.tables.end()) continue;
       std::vector<std::string> key = it->second.primary_key.value_or(std::vector<std::string>{});
       for (const gsp::AlterTableAction& a : at->actions)

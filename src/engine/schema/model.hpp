@@ -50,6 +50,9 @@ struct ColumnDef {
   std::vector<std::string> tags;
   std::vector<std::string> synonyms;
   std::optional<ColumnStatistics> statistics;
+  // A generated column's expression, as its DDL writes it: a read of the column reads what the
+  // expression names.
+  std::optional<std::string> generated_as;
 };
 
 struct ForeignKeyRef {
