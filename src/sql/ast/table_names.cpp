@@ -30,45 +30,64 @@ const With* with_of(const Expression& n) {
   return *w ? &**w : nullptr;
 }
 
-// The keys of the WITH queries in view at each node of the statement: a WITH clause's queries are
-// in view in the statement or query that carries it, and in each of its bodies those up to its
-// own (all of them under RECURSIVE).
-using InView = std::unordered_map<const Expression*, std::unordered_set<std::string>>;
-
-void add_in_view(const Expression& root, const std::vector<std::string>& keys, InView& out) {
-  DfsIter it(root);
-  while (const Expression* n = it.next()) out[n].insert(keys.begin(), keys.end());
-}
-
-InView ctes_in_view(const Expression& stmt, const WithKey& key, const WithView& view) {
-  InView out;
-  DfsIter it(stmt);
-  while (const Expression* n = it.next()) {
-    const With* w = with_of(*n);
-    if (!w || w->ctes.empty()) continue;
-    std::vector<std::string> all;
-    for (const auto& c : w->ctes) all.push_back(key(c.alias));
-    std::unordered_set<const Expression*> in_bodies;
-    for (std::size_t i = 0; i < w->ctes.size(); ++i) {
-      // A body sees its own name where it recurses: under RECURSIVE, or where the dialect recurses
-      // without the keyword; elsewhere its own name is the table's. Some engines let it see the
-      // entries after it.
-      const bool later = view.later_always || (w->recursive && view.later_under_recursive);
-      const std::size_t seen = later ? all.size() : i + (w->recursive || view.unmarked_recursion ? 1 : 0);
-      const std::vector<std::string> before(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(seen));
-      add_in_view(w->ctes[i].this_, before, out);
-      DfsIter body(w->ctes[i].this_);
-      while (const Expression* b = body.next()) in_bodies.insert(b);
+// Which WITH queries are in view where a name stands: a WITH clause's queries are in view in the
+// statement or query that carries it, and in each of its bodies those up to its own (all of them
+// under RECURSIVE). A name is looked up by walking from its node to the root, so the cost stays
+// linear in the statement's size times its depth, however many WITH queries it holds.
+class WithScopes {
+ public:
+  WithScopes(const Expression& stmt, const WithKey& key, const WithView& view) {
+    DfsIter it(stmt);
+    while (const Expression* n = it.next()) {
+      for (const Expression* c : direct_children(*n)) parent_.emplace(c, n);
+      const With* w = with_of(*n);
+      if (!w || w->ctes.empty()) continue;
+      Clause& clause = clauses_[n];
+      for (std::size_t i = 0; i < w->ctes.size(); ++i) {
+        clause.first.emplace(key(w->ctes[i].alias), i);
+        // A body sees its own name where it recurses: under RECURSIVE, or where the dialect recurses
+        // without the keyword; elsewhere its own name is the table's. Some engines let it see the
+        // entries after it.
+        const bool later = view.later_always || (w->recursive && view.later_under_recursive);
+        const std::size_t seen = later ? w->ctes.size() : i + (w->recursive || view.unmarked_recursion ? 1 : 0);
+        bodies_.emplace(&w->ctes[i].this_, Body{&clause, seen});
+      }
     }
-    DfsIter whole(*n);
-    while (const Expression* x = whole.next())
-      if (!in_bodies.contains(x)) out[x].insert(all.begin(), all.end());
   }
-  return out;
-}
+
+  // Whether the name keyed `k` at node `at` is a WITH query in view there.
+  bool hides(const Expression* at, const std::string& k) const {
+    const Body* below = nullptr;  // the nearest WITH body the walk up has left
+    for (const Expression* x = at; x;) {
+      if (const auto b = bodies_.find(x); b != bodies_.end()) below = &b->second;
+      if (const auto c = clauses_.find(x); c != clauses_.end()) {
+        if (const auto f = c->second.first.find(k); f != c->second.first.end()) {
+          const bool from_body = below && below->clause == &c->second;
+          if (!from_body || f->second < below->seen) return true;
+        }
+        if (below && below->clause == &c->second) below = nullptr;
+      }
+      const auto p = parent_.find(x);
+      x = p == parent_.end() ? nullptr : p->second;
+    }
+    return false;
+  }
+
+ private:
+  struct Clause {
+    std::unordered_map<std::string, std::size_t> first;  // each key's first entry
+  };
+  struct Body {
+    const Clause* clause;
+    std::size_t seen;  // the entries in view in it: those before this count
+  };
+  std::unordered_map<const Expression*, const Expression*> parent_;
+  std::unordered_map<const Expression*, Clause> clauses_;
+  std::unordered_map<const Expression*, Body> bodies_;
+};
 
 struct Collector {
-  const InView& ctes;
+  const WithScopes& ctes;
   const WithKey& key;
   const WithView& view;
   std::vector<std::string>& out;
@@ -76,7 +95,7 @@ struct Collector {
 
   void add(const Identifier& name) const {
     if (name.name.empty()) return;
-    if (auto it = ctes.find(at); it != ctes.end() && it->second.count(key(name))) return;
+    if (ctes.hides(at, key(name))) return;
     out.push_back(name.name);
   }
   void add(const TableRef& t) const {
@@ -132,7 +151,7 @@ void collect_names(const Expression& n, Collector& c) {
 }  // namespace
 
 std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key, const WithView& view) {
-  const InView ctes = ctes_in_view(stmt, with_key, view);
+  const WithScopes ctes(stmt, with_key, view);
   std::vector<std::string> out;
   Collector c{ctes, with_key, view, out};
   DfsIter it(stmt);
