@@ -110,3 +110,56 @@ def test_the_analyses_of_reads_read_the_table_the_engine_reads(scratch_engine, d
     engine, schema = seeded(scratch_engine, dialect, name)
     theirs = reads(engine, f"SELECT ssn FROM {w}")
     assert guards(lambda t: t.format(w=w), schema, name) == dict.fromkeys(("check_query_pii", "check_policy"), theirs)
+
+
+# The schema a table is declared in, given beside its name: each engine compares that part by the fold of its
+# table names (MariaDB's databases are directories, as byte for byte as its tables).
+SCHEMA_OF = {"postgres": "DROP SCHEMA IF EXISTS sales CASCADE; CREATE SCHEMA sales",
+             "mysql": "DROP DATABASE IF EXISTS sales; CREATE DATABASE sales",
+             "duckdb": "CREATE SCHEMA sales"}
+
+
+def schema_cases():
+    for d in SCHEMA_OF:
+        for w in written_names(d, "sales"):
+            yield pytest.param(d, w, id=f"{d}-{w}")
+
+
+@pytest.mark.parametrize("dialect,qualifier", schema_cases())
+def test_the_schema_part_is_found_as_the_engine_finds_it(scratch_engine, dialect, qualifier):
+    engine = scratch_engine(dialect)
+    engine.script(SCHEMA_OF[dialect])
+    table = engine.quote("Kunden")
+    engine.script(f"CREATE TABLE sales.{table} (id INT, ssn VARCHAR(16))")
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"Kunden": {"schema": "sales", "columns": [
+        {"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)", "tags": ["PII"]}]}}}))
+    w = f"{qualifier}.{table}"
+    theirs = reads(engine, f"SELECT ssn FROM {w}")
+    assert resolvers(lambda t: t.format(w=w), schema) == dict.fromkeys(("validate", "rewrite", "complete"), theirs)
+
+
+# Snowflake and Oracle (no engine here) store a bare name in capitals, ASCII letters only, and a quoted one as
+# written; a name is found where the stored names are equal.
+def stored_upper(w):
+    return unquoted(w) if w[0] == '"' else ascii_upper(w)
+
+
+@pytest.mark.parametrize("dialect", ["snowflake", "oracle"])
+@pytest.mark.parametrize("declared", ["ORDERS", "Orders", "orders"])
+def test_upper_folding_dialects_find_a_table_by_its_stored_name(dialect, declared):
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {declared: {"columns": [
+        {"name": "ID", "type": "INT"}]}}}))
+    for w in written_names(dialect, "orders"):
+        assert q.validate(f"SELECT ID FROM {w}", schema)["valid"] == (stored_upper(w) == declared), w
+
+
+COLUMN_WAIT = pytest.mark.xfail(strict=True, reason=(
+    "issue 96: the planner reads a quoted column name as written beside bare names read in lower case"))
+
+
+@pytest.mark.parametrize("dialect", ["snowflake", "oracle"])
+@pytest.mark.parametrize("written", ["ID", "id", "Id", "MIXED", "mixed", '"Mixed"', '"MIXED"'] + [
+    pytest.param(w, marks=COLUMN_WAIT) for w in ('"ID"', '"id"')])
+def test_upper_folding_dialects_find_a_column_by_its_stored_name(dialect, written):
+    schema = q.import_ddl('CREATE TABLE ORDERS (ID INT, "Mixed" INT)', dialect)
+    assert q.validate(f"SELECT {written} FROM ORDERS", schema)["valid"] == (stored_upper(written) in ("ID", "Mixed"))

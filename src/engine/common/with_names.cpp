@@ -15,10 +15,12 @@ namespace {
 // or not, though its tables keep their case (MariaDB's are files).
 constexpr SqlDialect kWithNamesIgnoreUnicodeCase[] = {SqlDialect::MySql};
 
-enum class Fold : std::uint8_t { AsWritten, Ascii, Unicode };
+enum class Fold : std::uint8_t { AsWritten, Ascii, AsciiUpper, Unicode };
 // How each engine's catalogue compares a table's name with the name written, bare and quoted
 // (measured): PostgreSQL folds a bare name's ASCII letters and stores the result; MariaDB (on
 // Linux) keeps tables as files, byte for byte; SQLite and DuckDB ignore ASCII case, quoted or not.
+// Snowflake, Oracle and Exasol store a bare name in capitals (ASCII letters) and a quoted one as
+// written.
 struct TableFold {
   SqlDialect dialect;
   Fold bare;
@@ -29,6 +31,9 @@ constexpr TableFold kTableFolds[] = {
     {SqlDialect::MySql, Fold::AsWritten, Fold::AsWritten},
     {SqlDialect::Sqlite, Fold::Ascii, Fold::Ascii},
     {SqlDialect::DuckDb, Fold::Ascii, Fold::Ascii},
+    {SqlDialect::Snowflake, Fold::AsciiUpper, Fold::AsWritten},
+    {SqlDialect::Oracle, Fold::AsciiUpper, Fold::AsWritten},
+    {SqlDialect::Exasol, Fold::AsciiUpper, Fold::AsWritten},
 };
 
 }  // namespace
@@ -57,6 +62,7 @@ std::string table_name_key(std::string_view name, bool quoted, SqlDialect d) {
   switch (fold) {
     case Fold::AsWritten: return std::string(name);
     case Fold::Ascii: return base::ascii_lower(name);
+    case Fold::AsciiUpper: return base::ascii_upper(name);
     case Fold::Unicode: break;
   }
   return base::to_lower_full(name);
