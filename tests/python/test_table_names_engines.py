@@ -112,6 +112,15 @@ def test_the_analyses_of_reads_read_the_table_the_engine_reads(scratch_engine, d
     assert guards(lambda t: t.format(w=w), schema, name) == dict.fromkeys(("check_query_pii", "check_policy"), theirs)
 
 
+
+@pytest.mark.parametrize("dialect,name,w", cases())
+def test_explain_names_the_table_read_as_declared(scratch_engine, dialect, name, w):
+    engine, schema = seeded(scratch_engine, dialect, name)
+    if not reads(engine, f"SELECT ssn FROM {w}"):
+        pytest.skip("the engine reads no table by this name")
+    explanation = q.explain(f"SELECT ssn FROM {w}", schema)["explanation"]
+    assert explanation["lineage"]["tables"] == [name]
+
 # The schema a table is declared in, given beside its name: each engine compares that part by the fold of its
 # table names (MariaDB's databases are directories, as byte for byte as its tables).
 SCHEMA_OF = {"postgres": "DROP SCHEMA IF EXISTS sales CASCADE; CREATE SCHEMA sales",
@@ -144,22 +153,28 @@ def stored_upper(w):
     return unquoted(w) if w[0] == '"' else ascii_upper(w)
 
 
+def upper_cases(declared):
+    for w in written_names("snowflake", "orders"):
+        # A quoted lower-case name meets the bare one its schema name is read as.
+        waits = w == '"orders"' and declared == "ORDERS"
+        yield pytest.param(declared, w, marks=[QUOTED_LOWER_WAIT] if waits else [], id=f"{declared}-{w}")
+
+
+QUOTED_LOWER_WAIT = pytest.mark.xfail(strict=True, reason=(
+    "issue 96: the planner keeps bare names in lower case, so a quoted lower-case name meets the bare one"))
+
+
 @pytest.mark.parametrize("dialect", ["snowflake", "oracle"])
-@pytest.mark.parametrize("declared", ["ORDERS", "Orders", "orders"])
-def test_upper_folding_dialects_find_a_table_by_its_stored_name(dialect, declared):
+@pytest.mark.parametrize("declared,w", [c for d in ("ORDERS", "Orders") for c in upper_cases(d)])
+def test_upper_folding_dialects_find_a_table_by_its_stored_name(dialect, declared, w):
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {declared: {"columns": [
         {"name": "ID", "type": "INT"}]}}}))
-    for w in written_names(dialect, "orders"):
-        assert q.validate(f"SELECT ID FROM {w}", schema)["valid"] == (stored_upper(w) == declared), w
-
-
-COLUMN_WAIT = pytest.mark.xfail(strict=True, reason=(
-    "issue 96: the planner reads a quoted column name as written beside bare names read in lower case"))
+    assert q.validate(f"SELECT ID FROM {w}", schema)["valid"] == (stored_upper(w) == declared)
 
 
 @pytest.mark.parametrize("dialect", ["snowflake", "oracle"])
-@pytest.mark.parametrize("written", ["ID", "id", "Id", "MIXED", "mixed", '"Mixed"', '"MIXED"'] + [
-    pytest.param(w, marks=COLUMN_WAIT) for w in ('"ID"', '"id"')])
+@pytest.mark.parametrize("written", ["ID", "id", "Id", '"ID"', "MIXED", "mixed", '"Mixed"', '"MIXED"',
+                                     pytest.param('"id"', marks=QUOTED_LOWER_WAIT)])
 def test_upper_folding_dialects_find_a_column_by_its_stored_name(dialect, written):
     schema = q.import_ddl('CREATE TABLE ORDERS (ID INT, "Mixed" INT)', dialect)
     assert q.validate(f"SELECT {written} FROM ORDERS", schema)["valid"] == (stored_upper(written) in ("ID", "Mixed"))

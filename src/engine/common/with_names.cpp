@@ -15,12 +15,12 @@ namespace {
 // or not, though its tables keep their case (MariaDB's are files).
 constexpr SqlDialect kWithNamesIgnoreUnicodeCase[] = {SqlDialect::MySql};
 
-enum class Fold : std::uint8_t { AsWritten, Ascii, AsciiUpper, Unicode };
+enum class Fold : std::uint8_t { AsWritten, Ascii, Capitals, Unicode };
 // How each engine's catalogue compares a table's name with the name written, bare and quoted
 // (measured): PostgreSQL folds a bare name's ASCII letters and stores the result; MariaDB (on
 // Linux) keeps tables as files, byte for byte; SQLite and DuckDB ignore ASCII case, quoted or not.
 // Snowflake, Oracle and Exasol store a bare name in capitals (ASCII letters) and a quoted one as
-// written.
+// written; the keys are those names with a word in capitals read as the bare word.
 struct TableFold {
   SqlDialect dialect;
   Fold bare;
@@ -31,9 +31,9 @@ constexpr TableFold kTableFolds[] = {
     {SqlDialect::MySql, Fold::AsWritten, Fold::AsWritten},
     {SqlDialect::Sqlite, Fold::Ascii, Fold::Ascii},
     {SqlDialect::DuckDb, Fold::Ascii, Fold::Ascii},
-    {SqlDialect::Snowflake, Fold::AsciiUpper, Fold::AsWritten},
-    {SqlDialect::Oracle, Fold::AsciiUpper, Fold::AsWritten},
-    {SqlDialect::Exasol, Fold::AsciiUpper, Fold::AsWritten},
+    {SqlDialect::Snowflake, Fold::Ascii, Fold::Capitals},
+    {SqlDialect::Oracle, Fold::Ascii, Fold::Capitals},
+    {SqlDialect::Exasol, Fold::Ascii, Fold::Capitals},
 };
 
 }  // namespace
@@ -62,10 +62,22 @@ std::string table_name_key(std::string_view name, bool quoted, SqlDialect d) {
   switch (fold) {
     case Fold::AsWritten: return std::string(name);
     case Fold::Ascii: return base::ascii_lower(name);
-    case Fold::AsciiUpper: return base::ascii_upper(name);
+    case Fold::Capitals: return capitals_as_bare(name);
     case Fold::Unicode: break;
   }
   return base::to_lower_full(name);
+}
+
+}  // namespace quorlane
+
+namespace quorlane {
+
+std::string capitals_as_bare(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return std::string(name);
+  const bool word = std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  });
+  return word ? base::ascii_lower(name) : std::string(name);
 }
 
 }  // namespace quorlane

@@ -19,4 +19,9 @@ std::string with_name_key(std::string_view name, bool quoted, SqlDialect d);
 // is not known, every name folds in full Unicode, so that no table it could mean is missed.
 std::string table_name_key(std::string_view name, bool quoted, SqlDialect d);
 
+// Where the engine stores a bare name in capitals, a name that is a word in capitals (ORDERS, as
+// the engine stores `orders` or as `"ORDERS"` is written) is the bare word, taken here in lower
+// case; any other name was made quoted and stays as it is.
+std::string capitals_as_bare(std::string_view name);
+
 }  // namespace quorlane

@@ -214,9 +214,12 @@ struct Renames {
   }
   // ALTER TABLE t SET SCHEMA s: the table under its name in s.
   std::optional<std::string> move_table(const std::string& key, std::string_view to_schema) {
+    // The key's parts as stored, so each meets itself whatever the dialect folds.
     gsp::ObjectName from;
-    from.parts.push_back(gsp::Ident{key});
-    return rename_table(from, object_name(to_schema, split_key(key).second));
+    const auto [in_schema, table] = split_key(key);
+    if (!in_schema.empty()) from.parts.push_back(gsp::Ident{std::string(in_schema), '"', {}});
+    from.parts.push_back(gsp::Ident{std::string(table), '"', {}});
+    return rename_table(from, object_name(to_schema, table));
   }
   // ALTER SCHEMA a RENAME TO b: each table of a under its name in b.
   void rename_schema(std::string_view from, std::string_view to) {

@@ -111,6 +111,7 @@ const Conversions& conversions(SqlDialect d) {
 BindOptions build(SqlDialect d) {
   BindOptions o;
   o.with_names = d;
+  o.quoted_capitals_are_bare = vernatic::name_fold(to_dialect_type(d)) == vernatic::NameFold::Upper;
   o.refused_casts = conversions(d).casts;
   o.argument_families = conversions(d).arguments;
   o.result_families = conversions(d).results;

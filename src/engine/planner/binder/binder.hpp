@@ -339,6 +339,8 @@ struct BindOptions {
   // Whose engine's rule matches a WITH entry's name with a one-part name in FROM (gsp::with_key);
   // none: the planner's own fold of a name.
   std::optional<SqlDialect> with_names;
+  // The engine stores a bare name in capitals: a quoted word in capitals is that bare name.
+  bool quoted_capitals_are_bare = false;
   // A WITH entry that reads its own name is recursive without the word RECURSIVE (SQLite).
   bool recursion_without_keyword = false;
   // A WITH entry sees every entry of its WITH, later ones too (SQLite); elsewhere those before it.
