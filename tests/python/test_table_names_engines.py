@@ -178,3 +178,26 @@ def test_upper_folding_dialects_find_a_table_by_its_stored_name(dialect, declare
 def test_upper_folding_dialects_find_a_column_by_its_stored_name(dialect, written):
     schema = q.import_ddl('CREATE TABLE ORDERS (ID INT, "Mixed" INT)', dialect)
     assert q.validate(f"SELECT {written} FROM ORDERS", schema)["valid"] == (stored_upper(written) in ("ID", "Mixed"))
+
+
+# The schema and database a table lands in unless told otherwise, named in any letter case: the schema's unqualified
+# table. A home the engine lacks is no name of it.
+HOME_QUALIFIERS = {"sqlite": ["main", "MAIN", "temp", "public"], "duckdb": ["main", "Main", "memory.main", "memory.x",
+                                                                          "public", "x.main"],
+                   "postgres": ["public", "main"]}
+HOME_WAIT = pytest.mark.xfail(strict=True, reason=(
+    "issue 96: the planner puts a table the schema keys without a schema in public, in every dialect"))
+
+
+def home_cases():
+    for d, qualifiers in HOME_QUALIFIERS.items():
+        for w in qualifiers:
+            waits = w == "public" and d in ("sqlite", "duckdb")
+            yield pytest.param(d, w, marks=[HOME_WAIT] if waits else [], id=f"{d}-{w}")
+
+
+@pytest.mark.parametrize("dialect,qualifier", home_cases())
+def test_a_table_in_the_home_schema_is_found_as_the_engine_finds_it(scratch_engine, dialect, qualifier):
+    engine, schema = seeded(scratch_engine, dialect, "orders")
+    sql = f"SELECT ssn FROM {qualifier}.orders"
+    assert q.validate(sql, schema)["valid"] == reads(engine, sql)

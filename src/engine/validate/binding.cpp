@@ -186,6 +186,9 @@ BindOptions build(SqlDialect d) {
   // database's, whatever it is called.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.database_qualifier_is_current = v; },
               {{true, {D::MySql, D::TiDb, D::SingleStore, D::Doris, D::StarRocks}}});
+  apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.home_schema = v; },
+                          {{"main", {D::Sqlite, D::DuckDb}}});
+  apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.home_catalog = v; }, {{"memory", {D::DuckDb}}});
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.

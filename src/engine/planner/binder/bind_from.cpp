@@ -1,6 +1,7 @@
 // FROM: the items left to right (a comma is a join without keys), each relation with its alias:
 // tables and WITH entries by name, derived tables (LATERAL ones seeing the items before them),
 // UNNEST, VALUES, series functions and parenthesised joins.
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 
@@ -107,6 +108,21 @@ Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
 
 Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::ObjectName& written) const {
   auto found = in_catalog(name, written);
+  const auto home = [](const std::optional<std::string>& part, std::string_view word) {
+    return part && !word.empty() && base::ascii_lower(*part) == word;
+  };
+  if (!found && home(name.schema(), options_.home_schema) && (!name.catalog() || home(name.catalog(), options_.home_catalog))) {
+    TableReference bare = TableReference::bare(name.table());
+    const CatalogProviderPtr catalog = session_.catalogs().catalog(*session_.resolve(bare).catalog());
+    if (!catalog || !catalog->schema(base::ascii_lower(*name.schema()))) {
+      gsp::ObjectName last;
+      last.parts.push_back(written.parts.back());
+      if (auto again = in_catalog(bare, last)) {
+        name = std::move(bare);
+        return again;
+      }
+    }
+  }
   if (found || !options_.database_qualifier_is_current || !name.schema() || name.catalog()) return found;
   // db.t, where the catalog holds no database db: the current database's t, the schema's own
   // tables, whatever that database is called.

@@ -252,6 +252,11 @@ struct BindOptions {
   // A two-part name is database.table, and a database the catalog lacks is the current one,
   // whose tables are the catalog's own (MariaDB).
   bool database_qualifier_is_current = false;
+  // The names the engine gives the schema and database a table lands in unless told otherwise
+  // (SQLite's and DuckDB's main, DuckDB's memory): a name qualified by them, where the catalog
+  // has no schema so called, is the catalog's table of that name without them.
+  std::string_view home_schema;
+  std::string_view home_catalog;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;
