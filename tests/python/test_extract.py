@@ -83,7 +83,8 @@ def test_names_agree_with_postgres(postgres_engine, sql):
 # Each engine's own names for a query's columns, read from a view of it.
 NAMED = ["SELECT a AS Category, b FROM t", "SELECT a AS Total FROM t UNION SELECT a FROM t",
          "SELECT T.a AS MixedCase, T.b AS {q}Quoted Name{q} FROM t AS T",
-         "SELECT {s}.t.a, {s}.t.B AS Kept, {s}.t.{q}b{q} FROM {s}.t"]
+         "SELECT {s}.t.a, {s}.t.B AS Kept, {s}.t.{q}b{q} FROM {s}.t",
+         "SELECT a AS \u00c4R, b AS \u00e4Xy FROM t"]
 # The schema a new table lands in.
 HOME_SCHEMA = {"postgres": "SELECT current_schema()", "sqlite": "SELECT 'main'", "mysql": "SELECT DATABASE()",
                "duckdb": "SELECT current_schema()"}

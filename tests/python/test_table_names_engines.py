@@ -109,3 +109,93 @@ def test_the_analyses_of_reads_keep_other_names_apart():
     for sql in ("SELECT ssn FROM users2", 'SELECT ssn FROM "USERS2"'):
         assert q.check_policy(sql, schema, policy)["allowed"], sql
         assert {c["table"] for c in q.check_query_pii(sql, schema)["pii_columns"]} <= {"users2"}, sql
+
+
+@pytest.mark.parametrize("dialect,name,w", cases())
+def test_explain_names_the_table_read_as_declared(scratch_engine, dialect, name, w):
+    engine, schema = seeded(scratch_engine, dialect, name)
+    if not reads(engine, f"SELECT ssn FROM {w}"):
+        pytest.skip("the engine reads no table by this name")
+    explanation = q.explain(f"SELECT ssn FROM {w}", schema)["explanation"]
+    assert explanation["lineage"]["tables"] == [name]
+
+# The schema a table is declared in, given beside its name: each engine compares that part by the fold of its
+# table names (MariaDB's databases are directories, as byte for byte as its tables).
+SCHEMA_OF = {"postgres": "DROP SCHEMA IF EXISTS sales CASCADE; CREATE SCHEMA sales",
+             "mysql": "DROP DATABASE IF EXISTS sales; CREATE DATABASE sales",
+             "duckdb": "CREATE SCHEMA sales"}
+
+
+def schema_cases():
+    for d in SCHEMA_OF:
+        for w in written_names(d, "sales"):
+            yield pytest.param(d, w, id=f"{d}-{w}")
+
+
+@pytest.mark.parametrize("dialect,qualifier", schema_cases())
+def test_the_schema_part_is_found_as_the_engine_finds_it(scratch_engine, dialect, qualifier):
+    engine = scratch_engine(dialect)
+    engine.script(SCHEMA_OF[dialect])
+    table = engine.quote("Kunden")
+    engine.script(f"CREATE TABLE sales.{table} (id INT, ssn VARCHAR(16))")
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"Kunden": {"schema": "sales", "columns": [
+        {"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)", "tags": ["PII"]}]}}}))
+    w = f"{qualifier}.{table}"
+    theirs = reads(engine, f"SELECT ssn FROM {w}")
+    assert resolvers(lambda t: t.format(w=w), schema) == dict.fromkeys(("validate", "rewrite", "complete"), theirs)
+
+
+# Snowflake and Oracle (no engine here) store a bare name in capitals, ASCII letters only, and a quoted one as
+# written; a name is found where the stored names are equal.
+def stored_upper(w):
+    return unquoted(w) if w[0] == '"' else ascii_upper(w)
+
+
+def upper_cases(declared):
+    for w in written_names("snowflake", "orders"):
+        # A quoted lower-case name meets the bare one its schema name is read as.
+        waits = w == '"orders"' and declared == "ORDERS"
+        yield pytest.param(declared, w, marks=[QUOTED_LOWER_WAIT] if waits else [], id=f"{declared}-{w}")
+
+
+QUOTED_LOWER_WAIT = pytest.mark.xfail(strict=True, reason=(
+    "issue 96: the planner keeps bare names in lower case, so a quoted lower-case name meets the bare one"))
+
+
+@pytest.mark.parametrize("dialect", ["snowflake", "oracle"])
+@pytest.mark.parametrize("declared,w", [c for d in ("ORDERS", "Orders") for c in upper_cases(d)])
+def test_upper_folding_dialects_find_a_table_by_its_stored_name(dialect, declared, w):
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {declared: {"columns": [
+        {"name": "ID", "type": "INT"}]}}}))
+    assert q.validate(f"SELECT ID FROM {w}", schema)["valid"] == (stored_upper(w) == declared)
+
+
+@pytest.mark.parametrize("dialect", ["snowflake", "oracle"])
+@pytest.mark.parametrize("written", ["ID", "id", "Id", '"ID"', "MIXED", "mixed", '"Mixed"', '"MIXED"',
+                                     pytest.param('"id"', marks=QUOTED_LOWER_WAIT)])
+def test_upper_folding_dialects_find_a_column_by_its_stored_name(dialect, written):
+    schema = q.import_ddl('CREATE TABLE ORDERS (ID INT, "Mixed" INT)', dialect)
+    assert q.validate(f"SELECT {written} FROM ORDERS", schema)["valid"] == (stored_upper(written) in ("ID", "Mixed"))
+
+
+# The schema and database a table lands in unless told otherwise, named in any letter case: the schema's unqualified
+# table. A home the engine lacks is no name of it.
+HOME_QUALIFIERS = {"sqlite": ["main", "MAIN", "temp", "public"], "duckdb": ["main", "Main", "memory.main", "memory.x",
+                                                                          "public", "x.main"],
+                   "postgres": ["public", "main"]}
+HOME_WAIT = pytest.mark.xfail(strict=True, reason=(
+    "issue 96: the planner puts a table the schema keys without a schema in public, in every dialect"))
+
+
+def home_cases():
+    for d, qualifiers in HOME_QUALIFIERS.items():
+        for w in qualifiers:
+            waits = w == "public" and d in ("sqlite", "duckdb")
+            yield pytest.param(d, w, marks=[HOME_WAIT] if waits else [], id=f"{d}-{w}")
+
+
+@pytest.mark.parametrize("dialect,qualifier", home_cases())
+def test_a_table_in_the_home_schema_is_found_as_the_engine_finds_it(scratch_engine, dialect, qualifier):
+    engine, schema = seeded(scratch_engine, dialect, "orders")
+    sql = f"SELECT ssn FROM {qualifier}.orders"
+    assert q.validate(sql, schema)["valid"] == reads(engine, sql)

@@ -268,8 +268,8 @@ def test_equals_alias(dialect, sql, missing, names):
 
 
 # A table declared in mixed case is found by its quoted name as declared in every dialect (the catalogue keys tables
-# lower-cased), and by the bare name, which folds: on PostgreSQL to lower case, so there the schema's "UserEvents" (a
-# name only a quoted declaration stores) is missing, with its spelling suggested.
+# lower-cased), and by the bare name, which folds: on PostgreSQL to lower case and on Snowflake to upper case, so
+# there the schema's "UserEvents" (a name only a quoted declaration stores) is missing, with its spelling suggested.
 MIXED_CASE_QUOTES = {
     "generic": '"', "snowflake": '"', "postgres": '"', "bigquery": "`", "duckdb": '"', "mysql": "`", "hive": "`",
     "redshift": '"', "sqlite": '"', "tsql": "[]", "clickhouse": '"', "databricks": "`", "singlestore": "`",
@@ -283,7 +283,7 @@ def test_mixed_case_table_found_in_every_dialect(dialect, written):
     schema = q.Schema.from_yaml(f"dialect: {dialect}\ntables:\n  UserEvents:\n    columns:\n      - {{name: id, type: INT}}\n")
     sql = "SELECT id FROM " + written.format(o=quote[0], c=quote[-1])
     result = q.validate(sql, schema)
-    if dialect == "postgres" and written == "UserEvents":
+    if dialect in ("postgres", "snowflake") and written == "UserEvents":
         assert [(e["code"], [x["message"] for x in e["suggestions"]]) for e in result["errors"]] == [
             ("E001", ['Did you mean "UserEvents"?'])], result["errors"]
         return

@@ -2237,15 +2237,18 @@ def test_result_types_round_as_engine(converted, engine):
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 
-# Every word of MariaDB's keyword list as a select item's bare alias, and as a RETURNING item's where the engine has
-# one: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def).
+# Every word of the engines' keyword lists and of the parser's as a select item's alias, bare and with AS, and as a
+# RETURNING item's where the engine has one: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def).
 ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
                "lite": ["SELECT id AS {} FROM orders", "DELETE FROM orders WHERE id = 0 RETURNING id AS {}",
                         "SELECT id {} FROM orders"],
                "pg": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
                "duck": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"]}
 ALIAS_WAITS = {
-    "duck": ("issue 93: the parser reads no IN after AS as the alias DuckDB takes", {"SELECT id AS in FROM orders"}),
+    "duck": ("issue 93: the parser reads no IN or UNPIVOT after AS as the alias DuckDB takes",
+             {"SELECT id AS in FROM orders", "SELECT id AS unpivot FROM orders"}),
+    "pg": ("issue 93: the parser reads no NOTNULL, ISNULL or UESCAPE after AS as the alias PostgreSQL takes",
+           {"SELECT id AS notnull FROM orders", "SELECT id AS isnull FROM orders", "SELECT id AS uescape FROM orders"}),
 }
 
 
@@ -2268,14 +2271,23 @@ def alias_disagreements(databases, engine, forms, words):
     return differ
 
 
+def alias_words(databases):
+    """The words of MariaDB's, PostgreSQL's and DuckDB's keyword lists and of the parser's, lower case."""
+    parser = re.findall(r'^QL_KW\(\w+, "(\w+)"', (SOURCES / "gsp" / "keywords.def").read_text(), re.M)
+    listed = [w for (w,) in databases["pg"].run("SELECT word FROM pg_get_keywords()")]
+    listed += [w for (w,) in databases["duck"].run("SELECT keyword_name FROM duckdb_keywords()")]
+    return maria_keywords(databases) | {w.lower() for w in parser + listed if re.fullmatch(r"[A-Za-z_][A-Za-z_0-9]*", w)}
+
+
 @pytest.mark.parametrize("engine", list(ALIAS_FORMS))
 def test_reserved_aliases_agree_with_engine(databases, engine):
-    differ = alias_disagreements(databases, engine, ALIAS_FORMS[engine], sorted(maria_keywords(databases)))
+    words = sorted(alias_words(databases))
+    differ = alias_disagreements(databases, engine, ALIAS_FORMS[engine], words)
     why, waiting = ALIAS_WAITS.get(engine, ("", set()))
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 
-# Every word of MariaDB's keyword list and of the parser's as a table alias, with AS and without, in FROM and in a
+# Every word of the engines' keyword lists and of the parser's as a table alias, with AS and without, in FROM and in a
 # join, and as the qualifier that names it: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def), and the
 # parser takes the words an engine reads as the alias where the table ends after the word (src/engine/gsp/parser.cpp).
 TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
@@ -2284,6 +2296,9 @@ TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
 
 
 TABLE_ALIAS_WAITS = {
+    "pg": ("issue 93: the parser reads UESCAPE after a table as the escape clause of a Unicode string",
+           {"SELECT id FROM orders AS uescape", "SELECT uescape.id FROM orders AS uescape",
+            "SELECT uescape.id FROM orders uescape WHERE uescape.id > 0"}),
     "duck": ("issue 93: the parser refuses a bare UNPIVOT after a table; the text the SQL engine's passes print for "
              "validation quotes it as the alias, and a text the parser refuses as written is judged as printed",
              {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}),
@@ -2292,8 +2307,7 @@ TABLE_ALIAS_WAITS = {
 
 @pytest.mark.parametrize("engine", ["pg", "maria", "lite", "duck"])
 def test_reserved_table_aliases_agree_with_engine(databases, engine):
-    parser_words = re.findall(r'^QL_KW\(\w+, "(\w+)"', (SOURCES / "gsp" / "keywords.def").read_text(), re.M)
-    words = sorted(maria_keywords(databases) | {w.lower() for w in parser_words})
+    words = sorted(alias_words(databases))
     differ = alias_disagreements(databases, engine, TABLE_ALIAS_FORMS, words)
     why, waiting = TABLE_ALIAS_WAITS.get(engine, ("", set()))
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))

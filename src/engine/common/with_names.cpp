@@ -15,10 +15,12 @@ namespace {
 // or not, though its tables keep their case (MariaDB's are files).
 constexpr SqlDialect kWithNamesIgnoreUnicodeCase[] = {SqlDialect::MySql};
 
-enum class Fold : std::uint8_t { AsWritten, Ascii, Unicode };
+enum class Fold : std::uint8_t { AsWritten, Ascii, Capitals, Unicode };
 // How each engine's catalogue compares a table's name with the name written, bare and quoted
 // (measured): PostgreSQL folds a bare name's ASCII letters and stores the result; MariaDB (on
 // Linux) keeps tables as files, byte for byte; SQLite and DuckDB ignore ASCII case, quoted or not.
+// Snowflake, Oracle and Exasol store a bare name in capitals (ASCII letters) and a quoted one as
+// written; the keys are those names with a word in capitals read as the bare word.
 struct TableFold {
   SqlDialect dialect;
   Fold bare;
@@ -29,6 +31,9 @@ constexpr TableFold kTableFolds[] = {
     {SqlDialect::MySql, Fold::AsWritten, Fold::AsWritten},
     {SqlDialect::Sqlite, Fold::Ascii, Fold::Ascii},
     {SqlDialect::DuckDb, Fold::Ascii, Fold::Ascii},
+    {SqlDialect::Snowflake, Fold::Ascii, Fold::Capitals},
+    {SqlDialect::Oracle, Fold::Ascii, Fold::Capitals},
+    {SqlDialect::Exasol, Fold::Ascii, Fold::Capitals},
 };
 
 }  // namespace
@@ -57,6 +62,7 @@ std::string table_name_key(std::string_view name, bool quoted, SqlDialect d) {
   switch (fold) {
     case Fold::AsWritten: return std::string(name);
     case Fold::Ascii: return base::ascii_lower(name);
+    case Fold::Capitals: return capitals_as_bare(name);
     case Fold::Unicode: break;
   }
   return base::to_lower_full(name);
@@ -68,6 +74,14 @@ namespace quorlane {
 
 vernatic::NameFold schema_name_fold(SqlDialect d) {
   return d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(to_dialect_type(d));
+}
+
+std::string capitals_as_bare(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return std::string(name);
+  const bool word = std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  });
+  return word ? base::ascii_lower(name) : std::string(name);
 }
 
 }  // namespace quorlane

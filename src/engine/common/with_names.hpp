@@ -24,4 +24,9 @@ std::string table_name_key(std::string_view name, bool quoted, SqlDialect d);
 // engine stores it; the generic dialect has no catalogue of its own, so its names stay as written.
 vernatic::NameFold schema_name_fold(SqlDialect d);
 
+// Where the engine stores a bare name in capitals, a name that is a word in capitals (ORDERS, as
+// the engine stores `orders` or as `"ORDERS"` is written) is the bare word, taken here in lower
+// case; any other name was made quoted and stays as it is.
+std::string capitals_as_bare(std::string_view name);
+
 }  // namespace quorlane

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/explain/explain.hpp"
+#include "engine/planner/catalog/schema_only.hpp"
 #include "engine/planner/plan/expr.hpp"
 #include "engine/planner/plan/utils.hpp"
 #include "sql/stack.hpp"
@@ -118,12 +119,15 @@ struct LineageWalk {
     // A recursive WITH query reading its own rows reads no table.
     if (s.table_name.part_count() == 1 && std::find(work_tables.begin(), work_tables.end(), t) != work_tables.end())
       return;
-    if (seen_tables.insert(t).second) out.tables.push_back(t);
+    // A table of the schema is named as the schema declares it, the catalogue's key being folded.
+    const auto* declared = dynamic_cast<const pl::SchemaOnlyTableProvider*>(s.source.get());
+    const std::string& shown = declared ? declared->declared_name() : t;
+    if (seen_tables.insert(shown).second) out.tables.push_back(shown);
     const auto read = read_columns.find(&plan);
     if (read == read_columns.end()) return;
     for (const pl::QualifiedField& f : plan.schema().fields())
-      if (read->second.count(f.field.name()) && seen_columns.emplace(t, f.field.name()).second)
-        out.columns_read.push_back({t, f.field.name()});
+      if (read->second.count(f.field.name()) && seen_columns.emplace(shown, f.field.name()).second)
+        out.columns_read.push_back({shown, f.field.name()});
   }
 
   void node(const pl::LogicalPlan& plan, const SharedPairs& pairs) {

@@ -85,8 +85,13 @@ std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema,
   };
   std::vector<std::pair<std::vector<std::string>, const std::pair<const std::string, schema::TableDef>*>> keys;
   for (const auto& entry : schema.tables) {
+    // A table's schema and database, given beside its key, are the parts before its name.
+    std::vector<NamePart> declared = name_parts(entry.first);
+    const schema::TableDef& t = entry.second;
+    if (t.schema && declared.size() == 1) declared.insert(declared.begin(), NamePart{*t.schema, true});
+    if (t.database && t.schema && declared.size() == 2) declared.insert(declared.begin(), NamePart{*t.database, true});
     std::vector<std::string> stored;
-    for (const NamePart& p : name_parts(entry.first)) stored.push_back(key_of(p.value));
+    for (const NamePart& p : declared) stored.push_back(key_of(p.value));
     keys.emplace_back(std::move(stored), &entry);
   }
   // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.

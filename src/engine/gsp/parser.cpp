@@ -218,13 +218,17 @@ struct BareAliasRow {
 };
 constexpr BareAliasRow kBareAliases[] = {
     {Dialect::PostgreSql,
-     "all,alter,and,between,case,check,collate,constraint,cross,default,delete,distinct,drop,else,end,false,foreign,"
-     "format,full,in,inner,insert,is,join,left,like,merge,minus,natural,not,null,or,outer,primary,references,regexp,"
-     "revoke,right,rlike,select,start,straight_join,table,then,true,unique,update,using,values,when,xor"},
-    {Dialect::MySql, "end,format,full,merge,minus,start,window"},
+     "all,alter,and,between,case,check,cluster,collate,connect,constraint,cross,default,delete,distinct,distribute"
+     ",drop,else,end,false,foreign,format,full,glob,ilike,in,inner,insert,is,join,lateral,left,like,merge,minus"
+     ",natural,not,null,or,outer,prewhere,primary,qualify,references,regexp,revoke,right,rlike,select,settings"
+     ",similar,sort,start,straight_join,table,tablesample,then,top,true,unique,update,using,values,when,xor"},
+    {Dialect::MySql,
+     "cluster,connect,distribute,end,format,full,glob,ilike,lateral,merge,minus,prewhere,qualify,settings,similar"
+     ",sort,start,tablesample,top,window"},
     {Dialect::Sqlite,
-     "end,false,fetch,for,format,grant,merge,minus,offset,over,revoke,rlike,start,straight_join,true,window,with,xor"},
-    {Dialect::DuckDb, "format,minus,regexp,rlike,straight_join,xor"},
+     "cluster,connect,distribute,end,false,fetch,for,format,grant,ilike,lateral,merge,minus,offset,over,prewhere"
+     ",qualify,revoke,rlike,settings,similar,sort,start,straight_join,tablesample,top,true,window,with,xor"},
+    {Dialect::DuckDb, "connect,distribute,format,minus,prewhere,regexp,rlike,settings,sort,straight_join,top,xor"},
 };
 
 // Words the shared list keeps from a table alias written without AS that a dialect's engine
@@ -264,8 +268,8 @@ bool Parser::operator_word_is_alias() const {
   const Token& after = peek(1);
   const bool ends = after.kind == TokenKind::Eof || after.is_punct(',') || after.is_punct(';') ||
                     after.is_punct(')') || after.is(Keyword::FROM);
-  return ends && t.kind == TokenKind::Word && !t.quote && t.keyword != Keyword::None &&
-         listed(kBareAliases, dialect_, base::ascii_lower(t.text));
+  // GLOB, an operator word in every dialect, is no keyword of the shared list.
+  return ends && t.kind == TokenKind::Word && !t.quote && listed(kBareAliases, dialect_, base::ascii_lower(t.text));
 }
 
 std::optional<Ident> Parser::optional_alias(bool table) {

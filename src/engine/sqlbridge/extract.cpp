@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/common/with_names.hpp"
 #include "sql/ast/table_names.hpp"
@@ -42,12 +43,13 @@ NameFolding unquoted_names(SqlDialect d) {
   }
 }
 
-// A name as the dialect keeps it: an unquoted one folded as its engine folds it.
+// A name as the dialect keeps it: an unquoted one folded as its engine folds it, its ASCII
+// letters only (PostgreSQL keeps `AS ÄR` as Är).
 std::string kept_name(const ::vernatic::Identifier& id, NameFolding folding) {
   std::string name = id.name.str();
   if (id.quoted) return name;
-  if (folding == NameFolding::Lower) return base::to_lower_full(name);
-  if (folding == NameFolding::Upper) return base::to_upper_full(name);
+  if (folding == NameFolding::Lower) return base::ascii_lower(name);
+  if (folding == NameFolding::Upper) return base::ascii_upper(name);
   return name;
 }
 

@@ -111,6 +111,7 @@ const Conversions& conversions(SqlDialect d) {
 BindOptions build(SqlDialect d) {
   BindOptions o;
   o.with_names = d;
+  o.quoted_capitals_are_bare = vernatic::name_fold(to_dialect_type(d)) == vernatic::NameFold::Upper;
   o.refused_casts = conversions(d).casts;
   o.argument_families = conversions(d).arguments;
   o.result_families = conversions(d).results;
@@ -185,6 +186,9 @@ BindOptions build(SqlDialect d) {
   // database's, whatever it is called.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.database_qualifier_is_current = v; },
               {{true, {D::MySql, D::TiDb, D::SingleStore, D::Doris, D::StarRocks}}});
+  apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.home_schema = v; },
+                          {{"main", {D::Sqlite, D::DuckDb}}});
+  apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.home_catalog = v; }, {{"memory", {D::DuckDb}}});
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.

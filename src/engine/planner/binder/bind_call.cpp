@@ -55,7 +55,7 @@ Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const E
         // A named value (XMLFOREST(v AS e)) is its value; a name alone (XMLELEMENT(NAME e)) its text.
         const auto* named = a.arg.expr->as<gsp::Named>();
         if (named && !named->expr) {
-          out.push_back(text(ident_name(named->name)));
+          out.push_back(text(name_of(named->name)));
           break;
         }
         QL_BIND_TRY(b, expr(named ? *named->expr : *a.arg.expr, env));
@@ -78,7 +78,7 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
   if (!f.within_group.empty()) return unsupported("WITHIN GROUP");
   if (f.name.parts.empty()) return unsupported("a call without a name");
   // A dotted name calls the function of its last part.
-  const std::string name = ident_name(*f.name.last());
+  const std::string name = name_of(*f.name.last());
   const bool distinct = f.args.list.duplicate == gsp::DuplicateTreatment::Distinct;
   // MAX(x, n) and MIN(x, n) as lists, where the dialect has them: n is judged here, then the call
   // plans as the list aggregate of x alone.
@@ -174,9 +174,9 @@ Result<Bound> Binder::sequence_call(const gsp::FunctionCall& f, const ScalarUdfP
     const gsp::Expr& e = *a.arg.expr;
     if (args.empty() && (e.kind() == gsp::ExprKind::Identifier || e.kind() == gsp::ExprKind::CompoundIdentifier)) {
       std::string sequence;
-      if (const auto* i = e.as<gsp::Identifier>()) sequence = ident_name(i->ident);
+      if (const auto* i = e.as<gsp::Identifier>()) sequence = name_of(i->ident);
       else
-        for (const std::string& part : ident_names(e.as<gsp::CompoundIdentifier>()->parts))
+        for (const std::string& part : names_of(e.as<gsp::CompoundIdentifier>()->parts))
           sequence += (sequence.empty() ? "" : ".") + part;
       args.push_back(text(std::move(sequence)));
       continue;

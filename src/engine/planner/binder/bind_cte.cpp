@@ -50,18 +50,18 @@ bool reads_table(const gsp::Query& q, const std::string& key, std::optional<SqlD
   return finder.found;
 }
 
-std::vector<std::string> column_names(const gsp::Cte& cte) {
+std::vector<std::string> column_names(const gsp::Cte& cte, const Binder& b) {
   std::vector<std::string> out;
-  for (const gsp::CteColumn& c : cte.columns) out.push_back(ident_name(c.name));
+  for (const gsp::CteColumn& c : cte.columns) out.push_back(b.name_of(c.name));
   return out;
 }
 
 // The names a WITH entry's column list gives its query's columns, counted as the dialect counts
 // them: at most the columns (the rest keep their names), any number (the names past the columns
 // go), or exactly the columns.
-Result<std::vector<std::string>> fitted_names(const gsp::Cte& cte, std::size_t width, WithColumnNames mode,
-                                              const std::string& name) {
-  std::vector<std::string> names = column_names(cte);
+Result<std::vector<std::string>> fitted_names(const Binder& b, const gsp::Cte& cte, std::size_t width,
+                                              WithColumnNames mode, const std::string& name) {
+  std::vector<std::string> names = column_names(cte, b);
   if (mode == WithColumnNames::Any && names.size() > width) names.resize(width);
   if (mode == WithColumnNames::Exact && names.size() != width)
     return fail(PlanError::make(Msg::alias_column_count, "WITH query " + name, width, names.size()));
@@ -118,14 +118,14 @@ Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
   if (options_.with_entries_see_later && with.ctes.size() > 1) {
     for (const gsp::Cte& cte : with.ctes)
       if (!names.insert(with_key(cte.alias)).second)
-        return fail(PlanError::make(Msg::duplicate_cte_name, ident_name(cte.alias)));
+        return fail(PlanError::make(Msg::duplicate_cte_name, name_of(cte.alias)));
     names.clear();
     QL_BIND_TRY(o, reading_order(with, options_.with_names));
     order = std::move(o);
   }
   for (const std::size_t at : order) {
     const gsp::Cte& cte = with.ctes[at];
-    std::string name = ident_name(cte.alias);
+    std::string name = name_of(cte.alias);
     std::string key = with_key(cte.alias);
     if (!names.insert(key).second) return fail(PlanError::make(Msg::duplicate_cte_name, name));
     PlanPtr plan;
@@ -137,7 +137,7 @@ Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
         body_siblings_ = std::pair(start, ctes_.size());
       QL_BIND_TRY(p, query(*cte.query, outer));
       if (!cte.columns.empty()) {
-        QL_BIND_TRY(names, fitted_names(cte, p->schema().size(), options_.with_column_names, name));
+        QL_BIND_TRY(names, fitted_names(*this, cte, p->schema().size(), options_.with_column_names, name));
         QL_BIND_TRY(renamed, rename_columns(std::move(p), names, "WITH query " + name));
         p = std::move(renamed);
       }
@@ -149,7 +149,7 @@ Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
 }
 
 Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
-  const std::string name = ident_name(cte.alias);
+  const std::string name = name_of(cte.alias);
   const gsp::Query& q = *cte.query;
   const auto* op = q.body.as<gsp::SetOperation>();
   if (!op || op->op != gsp::SetOperator::Union || !q.order_by.empty() || q.limit || q.offset || q.fetch ||
@@ -161,7 +161,7 @@ Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
     if (q.with) QL_BIND_CHECK(with_clause(*q.with, outer));
     QL_BIND_TRY(start, set_expr(*op->left, nullptr, outer));
     if (!cte.columns.empty()) {
-      QL_BIND_TRY(names, fitted_names(cte, start->schema().size(), options_.with_column_names, name));
+      QL_BIND_TRY(names, fitted_names(*this, cte, start->schema().size(), options_.with_column_names, name));
       QL_BIND_TRY(renamed, rename_columns(std::move(start), names, "WITH query " + name));
       start = std::move(renamed);
     }

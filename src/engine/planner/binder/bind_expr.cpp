@@ -437,7 +437,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         std::vector<Bound> args;
         for (const gsp::Expr& v : s.values) {
           const gsp::Expr& inner = named ? *v.as<gsp::Named>()->expr : v;
-          if (named) args.push_back(Bound{lit_utf8(ident_name(v.as<gsp::Named>()->name)), DataType::utf8()});
+          if (named) args.push_back(Bound{lit_utf8(name_of(v.as<gsp::Named>()->name)), DataType::utf8()});
           QL_BIND_TRY(b, expr(inner, env));
           args.push_back(std::move(b));
         }
@@ -454,7 +454,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
 }
 
 Result<Bound> Binder::lambda(const gsp::Lambda& l, const ExprEnv& env) {
-  std::vector<std::string> params = ident_names(l.params);
+  std::vector<std::string> params = names_of(l.params);
   const LambdaScope scope{params, env.lambdas};
   ExprEnv inner = env;
   inner.lambdas = &scope;
@@ -482,10 +482,10 @@ Result<Bound> Binder::predicate(const gsp::Expr& e, const ExprEnv& env) {
 
 Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& env) {
   // Most references are one bare name: it is the only part folded unless there are more.
-  const std::string name = ident_name(parts.back());
+  const std::string name = name_of(parts.back());
   std::optional<TableReference> q;
   if (parts.size() > 1) {
-    QL_BIND_TRY(ref, table_reference_from_parts(ident_names(parts.first(parts.size() - 1))));
+    QL_BIND_TRY(ref, table_reference_from_parts(names_of(parts.first(parts.size() - 1))));
     q = std::move(ref);
   }
   if (!q)
@@ -513,7 +513,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     }
     if (level == 0 && !q && env.unbound_aliases) {
       for (const gsp::SelectItem& item : *env.unbound_aliases) {
-        if (item.kind != gsp::SelectItem::Kind::ExprWithAlias || ident_name(item.alias) != name) continue;
+        if (item.kind != gsp::SelectItem::Kind::ExprWithAlias || name_of(item.alias) != name) continue;
         // Bound here, in this clause: an aggregate it holds is refused as this clause refuses
         // one. It cannot name another alias of the list.
         ExprEnv inner = env;
@@ -558,14 +558,14 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
   // A struct column followed by field names: s.f, t.s.f.
   for (std::size_t head = 1; head < parts.size() && head <= 2; ++head) {
     // A FROM item's name followed by a name is a column of that item, not a field of its row.
-    if (head == 1 && options_.whole_row_names && qualifier_known(env.scope, TableReference::bare(ident_name(parts[0]))))
+    if (head == 1 && options_.whole_row_names && qualifier_known(env.scope, TableReference::bare(name_of(parts[0]))))
       continue;
     std::vector<gsp::Ident> root(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(head));
     auto base = column(root, env);
     if (!base || base->type.kind() != TypeKind::Struct) continue;
     Bound acc = std::move(*base);
     for (std::size_t i = head; i < parts.size(); ++i) {
-      QL_BIND_TRY(next, scalar_call("get_field", {acc, Bound{lit_utf8(ident_name(parts[i])), DataType::utf8()}}));
+      QL_BIND_TRY(next, scalar_call("get_field", {acc, Bound{lit_utf8(name_of(parts[i])), DataType::utf8()}}));
       acc = std::move(next);
     }
     return acc;
@@ -1021,7 +1021,7 @@ Result<Bound> Binder::access(const gsp::CompoundFieldAccess& a, const ExprEnv& e
   for (const gsp::AccessElement& el : a.chain) {
     switch (el.kind) {
       case gsp::AccessElement::Kind::Dot: {
-        QL_BIND_TRY(next, scalar_call("get_field", {acc, Bound{lit_utf8(ident_name(el.field)), DataType::utf8()}}));
+        QL_BIND_TRY(next, scalar_call("get_field", {acc, Bound{lit_utf8(name_of(el.field)), DataType::utf8()}}));
         acc = std::move(next);
         break;
       }

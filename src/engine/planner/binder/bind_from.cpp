@@ -1,6 +1,7 @@
 // FROM: the items left to right (a comma is a join without keys), each relation with its alias:
 // tables and WITH entries by name, derived tables (LATERAL ones seeing the items before them),
 // UNNEST, VALUES, series functions and parenthesised joins.
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 
@@ -89,11 +90,11 @@ Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
   // A WITH entry shadows a table of its name.
   if (name.part_count() == 1) {
     if (auto cte = cte_plan(with_key(t.name.parts.front()))) {
-      TableReference as = t.alias ? TableReference::bare(ident_name(t.alias->name)) : name;
+      TableReference as = t.alias ? TableReference::bare(name_of(t.alias->name)) : name;
       PlanPtr plan = std::move(*cte);
       if (t.alias && !t.alias->columns.empty()) {
         std::vector<std::string> names;
-        for (const gsp::TableAliasColumn& c : t.alias->columns) names.push_back(ident_name(c.name));
+        for (const gsp::TableAliasColumn& c : t.alias->columns) names.push_back(name_of(c.name));
         QL_BIND_TRY(renamed, rename_columns(std::move(plan), names, "Table alias " + as.to_string()));
         plan = std::move(renamed);
       }
@@ -107,6 +108,21 @@ Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
 
 Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::ObjectName& written) const {
   auto found = in_catalog(name, written);
+  const auto home = [](const std::optional<std::string>& part, std::string_view word) {
+    return part && !word.empty() && base::ascii_lower(*part) == word;
+  };
+  if (!found && home(name.schema(), options_.home_schema) && (!name.catalog() || home(name.catalog(), options_.home_catalog))) {
+    TableReference bare = TableReference::bare(name.table());
+    const CatalogProviderPtr catalog = session_.catalogs().catalog(*session_.resolve(bare).catalog());
+    if (!catalog || !catalog->schema(base::ascii_lower(*name.schema()))) {
+      gsp::ObjectName last;
+      last.parts.push_back(written.parts.back());
+      if (auto again = in_catalog(bare, last)) {
+        name = std::move(bare);
+        return again;
+      }
+    }
+  }
   if (found || !options_.database_qualifier_is_current || !name.schema() || name.catalog()) return found;
   // db.t, where the catalog holds no database db: the current database's t, the schema's own
   // tables, whatever that database is called.
@@ -136,10 +152,10 @@ Result<TableProviderPtr> Binder::in_catalog(TableReference& name, const gsp::Obj
 
 Result<PlanPtr> Binder::aliased(PlanPtr plan, const std::optional<gsp::TableAlias>& alias) {
   if (!alias) return plan;
-  const std::string name = ident_name(alias->name);
+  const std::string name = name_of(alias->name);
   if (!alias->columns.empty()) {
     std::vector<std::string> names;
-    for (const gsp::TableAliasColumn& c : alias->columns) names.push_back(ident_name(c.name));
+    for (const gsp::TableAliasColumn& c : alias->columns) names.push_back(name_of(c.name));
     QL_BIND_TRY(renamed, rename_columns(std::move(plan), names, "Table alias " + name));
     plan = std::move(renamed);
   }
@@ -267,7 +283,7 @@ Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* o
   ExprEnv env{&scope, ExprContext::Unnest};
   std::vector<std::string> names;
   if (u.alias)
-    for (const gsp::TableAliasColumn& c : u.alias->columns) names.push_back(ident_name(c.name));
+    for (const gsp::TableAliasColumn& c : u.alias->columns) names.push_back(name_of(c.name));
   // The lists as columns of one row, then each replaced by its elements.
   std::vector<ExprPtr> columns;
   std::vector<Column> unnested;
@@ -278,7 +294,7 @@ Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* o
     if (u.rows_from && (!call || call->args.kind != gsp::FunctionArguments::Kind::List || call->over || call->filter))
       return fail(PlanError::make(Msg::unsupported_expression, "ROWS FROM"));
     const gsp::FunctionArgList* args = call ? &call->args.list : nullptr;
-    const bool list_itself = call && call->name.parts.size() == 1 && ident_name(call->name.parts[0]) == "unnest" &&
+    const bool list_itself = call && call->name.parts.size() == 1 && name_of(call->name.parts[0]) == "unnest" &&
                              args->args.size() == 1 && args->args[0].kind == gsp::FunctionArg::Kind::Unnamed &&
                              args->args[0].arg.kind == gsp::FunctionArgExpr::Kind::Expr;
     ExprPtr list;
@@ -299,11 +315,11 @@ Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* o
   if (names.size() > width) return fail(PlanError::make(Msg::alias_column_count, "UNNEST", width, names.size()));
   QL_BIND_TRY(row, make_projection(make_empty_relation(true), std::move(columns)));
   std::optional<std::string> offset;
-  if (u.with_offset) offset = u.offset_alias ? ident_name(*u.offset_alias) : "offset";
+  if (u.with_offset) offset = u.offset_alias ? name_of(*u.offset_alias) : "offset";
   if (u.with_ordinality) offset = names.size() == width ? names.back() : "ordinality";
   QL_BIND_TRY(plan, make_unnest(std::move(row), std::move(unnested), std::move(offset), u.with_ordinality));
   if (!u.alias) return plan;
-  return make_subquery_alias(std::move(plan), TableReference::bare(ident_name(u.alias->name)));
+  return make_subquery_alias(std::move(plan), TableReference::bare(name_of(u.alias->name)));
 }
 
 }  // namespace quorlane::planner::bind

@@ -186,7 +186,7 @@ Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const Ex
       QL_BIND_TRY(c, outputs(st));
       columns = std::move(c);
     }
-    const std::string name = ident_name(id->ident);
+    const std::string name = name_of(id->ident);
     for (const OutputColumn& c : *columns)
       if (c.name == name && !out) out = c.expr;
     if (!out) {

@@ -137,7 +137,7 @@ Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Sco
   if (c.kind == gsp::JoinConstraint::Kind::On) return join_on(std::move(left), std::move(right), shape.type, c.on, outer);
   std::vector<std::string> names;
   if (c.kind == gsp::JoinConstraint::Kind::Using) {
-    for (const gsp::ObjectName& n : c.using_columns) names.push_back(ident_name(*n.last()));
+    for (const gsp::ObjectName& n : c.using_columns) names.push_back(name_of(*n.last()));
   } else {
     // NATURAL: the names both sides have, in the left side's order, each once. The right side
     // is searched in the left's index, so a long chain never rescans its left side.

@@ -23,7 +23,7 @@ Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::Order
       k.output = *n - 1;
     } else if (const auto* id = item.expr.as<gsp::Identifier>()) {
       // A bare name is an output column first, then an input column.
-      const std::string name = ident_name(id->ident);
+      const std::string name = name_of(id->ident);
       if (options_.order_names != OrderNames::Ambiguous)
         for (std::size_t i = 0; i < columns.size() && !k.output; ++i)
           if (columns[i].name == name && (columns[i].aliased || (options_.order_names == OrderNames::AliasesOnly &&

@@ -8,13 +8,13 @@ namespace {
 Result<WildcardOptions> wildcard_options(Binder& b, const gsp::WildcardOptions& o, const ExprEnv& env) {
   WildcardOptions out;
   if (o.ilike) out.ilike = o.ilike->unquoted();
-  for (const gsp::Ident& id : o.exclude) out.exclude.push_back(ident_name(id));
-  for (const gsp::Ident& id : o.except) out.except.push_back(ident_name(id));
+  for (const gsp::Ident& id : o.exclude) out.exclude.push_back(b.name_of(id));
+  for (const gsp::Ident& id : o.except) out.except.push_back(b.name_of(id));
   for (const auto& r : o.replace) {
     QL_BIND_TRY(v, b.expr(r.expr, env));
-    out.replace.push_back(ReplaceItem{std::move(v.expr), ident_name(r.column)});
+    out.replace.push_back(ReplaceItem{std::move(v.expr), b.name_of(r.column)});
   }
-  for (const auto& r : o.rename) out.rename.emplace_back(ident_name(r.name), ident_name(r.alias));
+  for (const auto& r : o.rename) out.rename.emplace_back(b.name_of(r.name), b.name_of(r.alias));
   return out;
 }
 
@@ -89,16 +89,16 @@ Result<void> Binder::select_list(SelectState& st) {
         out.wildcard_expr = std::move(w);
         break;
       }
-      case gsp::SelectItem::Kind::ExprWithAlias: out.alias = ident_name(item.alias); [[fallthrough]];
+      case gsp::SelectItem::Kind::ExprWithAlias: out.alias = name_of(item.alias); [[fallthrough]];
       case gsp::SelectItem::Kind::Expr: {
         QL_BIND_TRY(v, expr(item.expr, env));
         out.value = std::move(v);
         // A bare name that a FULL join merged into an expression keeps the name as its output's.
         if (!out.alias && item.expr.kind() == gsp::ExprKind::Identifier && out.value.expr->is<ScalarFunction>() &&
             std::none_of(st.aliases.begin(), st.aliases.end(), [&](const SelectAlias& a) {
-              return a.name == ident_name(item.expr.as<gsp::Identifier>()->ident);
+              return a.name == name_of(item.expr.as<gsp::Identifier>()->ident);
             }))
-          out.alias = ident_name(item.expr.as<gsp::Identifier>()->ident);
+          out.alias = name_of(item.expr.as<gsp::Identifier>()->ident);
         if (out.alias) st.aliases.push_back(SelectAlias{*out.alias, out.value});
         break;
       }

@@ -110,7 +110,7 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
   // The target columns, named or all of them in order.
   std::vector<std::size_t> targets;
   for (const gsp::Ident& c : s.columns) {
-    QL_BIND_TRY(i, target_column(name, *table, ident_name(c), options_.names_ignore_case));
+    QL_BIND_TRY(i, target_column(name, *table, name_of(c), options_.names_ignore_case));
     if (!options_.repeated_insert_targets && std::find(targets.begin(), targets.end(), i) != targets.end())
       return fail(PlanError::make(Msg::repeated_target, "INSERT", table->fields[i].name()));
     targets.push_back(i);
@@ -132,7 +132,7 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
     std::vector<ExprPtr> row;
     for (const gsp::Assignment& a : s.set_assignments) {
       if (a.targets.size() != 1) return refuse("INSERT ... SET with a list of columns");
-      QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last()), options_.names_ignore_case));
+      QL_BIND_TRY(i, target_column(name, *table, name_of(*a.targets.front().last()), options_.names_ignore_case));
       targets.push_back(i);
       QL_BIND_TRY(v, expr(a.value, env));
       row.push_back(std::move(v.expr));
@@ -150,12 +150,12 @@ Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
   if (source->schema().size() != targets.size())
     return fail(PlanError::make(Msg::insert_arity, targets.size(), source->schema().size()));
   for (const gsp::Ident& c : s.on_conflict ? s.on_conflict->columns : std::vector<gsp::Ident>{})
-    QL_BIND_CHECK(target_column(name, *table, ident_name(c), options_.names_ignore_case));
+    QL_BIND_CHECK(target_column(name, *table, name_of(c), options_.names_ignore_case));
   for (const auto* list : {&s.on_duplicate, s.on_conflict ? &s.on_conflict->assignments : nullptr}) {
     if (!list) continue;
     for (const gsp::Assignment& a : *list)
       for (const gsp::ObjectName& t : a.targets)
-        QL_BIND_CHECK(target_column(name, *table, ident_name(*t.last()), options_.names_ignore_case));
+        QL_BIND_CHECK(target_column(name, *table, name_of(*t.last()), options_.names_ignore_case));
   }
   // NULL written into a column that takes none fails on any data.
   if (const auto* rows = s.source && options_.not_null_enforced ? s.source->body.as<gsp::Values>() : nullptr)
@@ -212,7 +212,7 @@ Result<PlanPtr> Binder::returning(const std::vector<gsp::SelectItem>& items, Pla
       continue;
     }
     QL_BIND_TRY(v, expr(item.expr, env));
-    exprs.push_back(item.kind == gsp::SelectItem::Kind::ExprWithAlias ? alias(std::move(v.expr), ident_name(item.alias))
+    exprs.push_back(item.kind == gsp::SelectItem::Kind::ExprWithAlias ? alias(std::move(v.expr), name_of(item.alias))
                                                                       : std::move(v.expr));
   }
   // Names RETURNING repeats are legal there, yet no one schema holds them: such a list stays
@@ -295,7 +295,7 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
   }
   for (auto& set : sets) {
     const gsp::Expr& value = *set.value;
-    QL_BIND_TRY(i, target_column(name, *table, ident_name(*set.target->last()), options_.names_ignore_case));
+    QL_BIND_TRY(i, target_column(name, *table, name_of(*set.target->last()), options_.names_ignore_case));
     if (!options_.repeated_update_targets && values[i])
       return fail(PlanError::make(Msg::repeated_target, "UPDATE", table->fields[i].name()));
     if (!set.bound && is_default(value)) {
@@ -325,7 +325,7 @@ Result<PlanPtr> Binder::update(const gsp::Update& s) {
     plan = std::move(filtered);
   }
   QL_BIND_TRY(returned, returning(s.returning, plan, env.with(ExprContext::SelectList)));
-  const TableReference qualifier = target->alias ? TableReference::bare(ident_name(target->alias->name)) : name;
+  const TableReference qualifier = target->alias ? TableReference::bare(name_of(target->alias->name)) : name;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (!values[i]) values[i] = col(qualifier, table->fields[i].name());
   QL_BIND_TRY(projected, make_projection(std::move(plan), std::move(values)));
@@ -358,7 +358,7 @@ Result<PlanPtr> Binder::merge(const gsp::Merge& s) {
     if (a.kind == gsp::MergeAction::Kind::Update) {
       for (const gsp::Assignment& set : a.assignments) {
         if (set.targets.size() != 1) return refuse("MERGE ... UPDATE SET of a list of columns");
-        QL_BIND_TRY(i, target_column(name, *table, ident_name(*set.targets.front().last()), options_.names_ignore_case));
+        QL_BIND_TRY(i, target_column(name, *table, name_of(*set.targets.front().last()), options_.names_ignore_case));
         if (is_default(set.value)) continue;
         QL_BIND_TRY(v, expr(set.value, env));
         const bool typed = typed_text(v), constant = false;
@@ -367,7 +367,7 @@ Result<PlanPtr> Binder::merge(const gsp::Merge& s) {
     } else if (a.kind == gsp::MergeAction::Kind::Insert) {
       std::vector<std::size_t> targets;
       for (const gsp::Ident& col : a.columns) {
-        QL_BIND_TRY(i, target_column(name, *table, ident_name(col), options_.names_ignore_case));
+        QL_BIND_TRY(i, target_column(name, *table, name_of(col), options_.names_ignore_case));
         targets.push_back(i);
       }
       if (targets.empty())
@@ -509,7 +509,7 @@ Result<PlanPtr> Binder::create_table(const gsp::CreateTable& s) {
   QL_BIND_TRY(input, query(*s.query, nullptr));
   if (!s.columns.empty()) {
     std::vector<std::string> names;
-    for (const gsp::ColumnDef& c : s.columns) names.push_back(ident_name(c.name));
+    for (const gsp::ColumnDef& c : s.columns) names.push_back(name_of(c.name));
     QL_BIND_TRY(renamed, rename_columns(std::move(input), names, "CREATE TABLE " + name.to_string()));
     input = std::move(renamed);
   }
@@ -523,7 +523,7 @@ Result<PlanPtr> Binder::create_view(const gsp::CreateView& s) {
   QL_BIND_TRY(input, query(*s.query, nullptr));
   if (!s.columns.empty()) {
     std::vector<std::string> names;
-    for (const gsp::Ident& c : s.columns) names.push_back(ident_name(c));
+    for (const gsp::Ident& c : s.columns) names.push_back(name_of(c));
     QL_BIND_TRY(renamed, rename_columns(std::move(input), names, "CREATE VIEW " + name.to_string()));
     input = std::move(renamed);
   }

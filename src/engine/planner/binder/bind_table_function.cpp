@@ -127,7 +127,7 @@ const ScalarUdfPtr* series_function(std::string_view name) {
 
 Result<std::pair<ExprPtr, std::string>> Binder::series_list(const gsp::ObjectName& name,
                                                              std::span<const gsp::FunctionArg> args, ExprEnv& env) {
-  const ScalarUdfPtr* fn = name.parts.size() == 1 ? series_function(ident_name(name.parts[0])) : nullptr;
+  const ScalarUdfPtr* fn = name.parts.size() == 1 ? series_function(name_of(name.parts[0])) : nullptr;
   if (!fn) return fail(PlanError::make(Msg::unsupported_expression, "table functions"));
   const std::string& fn_name = (*fn)->name();
   std::vector<Bound> bound;
@@ -165,9 +165,9 @@ Result<PlanPtr> Binder::table_function(const gsp::ObjectName& name, std::span<co
   // else "ordinality".
   std::vector<std::string> names;
   if (table_alias)
-    for (const gsp::TableAliasColumn& c : table_alias->columns) names.push_back(ident_name(c.name));
+    for (const gsp::TableAliasColumn& c : table_alias->columns) names.push_back(name_of(c.name));
   const std::size_t width = with_ordinality ? 2 : 1;
-  const std::string alias_name = table_alias ? ident_name(table_alias->name) : fn_name;
+  const std::string alias_name = table_alias ? name_of(table_alias->name) : fn_name;
   if (names.size() > width) return fail(PlanError::make(Msg::alias_column_count, "Table alias " + alias_name, width, names.size()));
   std::string column = !names.empty() ? names[0] : series_row(fn_name)->alias_names_column ? alias_name : fn_name;
   QL_BIND_TRY(row, make_projection(make_empty_relation(true), {alias(std::move(list.first), column)}));

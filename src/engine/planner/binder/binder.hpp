@@ -252,6 +252,11 @@ struct BindOptions {
   // A two-part name is database.table, and a database the catalog lacks is the current one,
   // whose tables are the catalog's own (MariaDB).
   bool database_qualifier_is_current = false;
+  // The names the engine gives the schema and database a table lands in unless told otherwise
+  // (SQLite's and DuckDB's main, DuckDB's memory): a name qualified by them, where the catalog
+  // has no schema so called, is the catalog's table of that name without them.
+  std::string_view home_schema;
+  std::string_view home_catalog;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;
@@ -339,6 +344,8 @@ struct BindOptions {
   // Whose engine's rule matches a WITH entry's name with a one-part name in FROM (gsp::with_key);
   // none: the planner's own fold of a name.
   std::optional<SqlDialect> with_names;
+  // The engine stores a bare name in capitals: a quoted word in capitals is that bare name.
+  bool quoted_capitals_are_bare = false;
   // A WITH entry that reads its own name is recursive without the word RECURSIVE (SQLite).
   bool recursion_without_keyword = false;
   // A WITH entry sees every entry of its WITH, later ones too (SQLite); elsewhere those before it.

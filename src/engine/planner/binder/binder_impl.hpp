@@ -243,6 +243,10 @@ class Binder {
   std::optional<PlanPtr> cte_plan(std::string_view name);
   // The key a WITH entry's name and a one-part FROM name meet by (BindOptions::with_names).
   std::string with_key(const gsp::Ident& id) const;
+  // A name part as the planner compares it (ident_name), a quoted word in capitals read as the
+  // bare word where the dialect stores bare names so (BindOptions::quoted_capitals_are_bare).
+  std::string name_of(const gsp::Ident& id) const;
+  std::vector<std::string> names_of(std::span<const gsp::Ident> parts) const;
 
   // --- bind_select.cpp: the SELECT frame and its filters
   Result<PlanPtr> select(const gsp::Select& s, const gsp::Query* order_owner, const Scope* outer);

@@ -5,6 +5,7 @@
 #include "base/unicode.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/planner/types/literal.hpp"
 
 namespace quorlane::planner::bind {
@@ -75,6 +76,18 @@ std::vector<std::string> ident_names(std::span<const gsp::Ident> parts) {
   std::vector<std::string> out;
   out.reserve(parts.size());
   for (const gsp::Ident& p : parts) out.push_back(ident_name(p));
+  return out;
+}
+
+std::string Binder::name_of(const gsp::Ident& id) const {
+  if (id.quote && options_.quoted_capitals_are_bare) return capitals_as_bare(id.value);
+  return ident_name(id);
+}
+
+std::vector<std::string> Binder::names_of(std::span<const gsp::Ident> parts) const {
+  std::vector<std::string> out;
+  out.reserve(parts.size());
+  for (const gsp::Ident& p : parts) out.push_back(name_of(p));
   return out;
 }
 

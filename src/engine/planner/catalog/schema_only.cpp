@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/planner/types/type_names.hpp"
 #include "sql/dialect_semantics.hpp"
 
@@ -30,17 +31,6 @@ std::vector<std::string> keys_of(const Map& m) {
   out.reserve(m.size());
   for (const auto& [k, _] : m) out.push_back(k);
   return out;
-}
-
-// Where the engine folds unquoted names to upper case, a schema's word in capitals (EMAIL, as
-// the engine stores `email` and lists it) is the name a bare word reads as; the planner reads
-// bare words in lower case, so the field takes that spelling. Any other name was made quoted.
-std::string field_name(const std::string& name, bool upper_fold) {
-  if (!upper_fold || name.empty() || (name[0] >= '0' && name[0] <= '9')) return name;
-  const bool word = std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-  });
-  return word ? base::ascii_lower(name) : name;
 }
 
 }  // namespace
@@ -96,11 +86,14 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     std::vector<Field> fields;
     std::unordered_set<std::string> lowered;  // the lower-cased names of `fields`
     std::vector<std::string> key;
+    std::string declared;  // the first key's last part, as written there
     bool keyed = false;  // the key of the first table of the name is taken
   };
   // catalog -> schema -> table -> fields
   std::map<std::string, std::map<std::string, std::map<std::string, Entry>>> tree;
   const bool nest = vernatic::dialect_semantics(to_dialect_type(document.dialect)).array_dimensions_nest;
+  // Where bare names are stored in capitals, a column named so is the bare word, which the
+  // planner reads in lower case.
   const bool upper_fold = vernatic::name_fold(to_dialect_type(document.dialect)) == vernatic::NameFold::Upper;
   for (const auto& [key, table] : document.tables) {
     const std::vector<std::string> parts = catalog::split_qualified_name(key);
@@ -122,9 +115,10 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
 
     // Keys that normalise alike share one entry and so merge their columns.
     Entry& entry = tree[catalog_name][schema_name][name];
+    if (entry.declared.empty()) entry.declared = catalog::declared_name_part(parts.back());
     for (const schema::ColumnDef& c : table.columns)
       if (entry.lowered.insert(base::to_lower_full(c.name)).second)
-        entry.fields.emplace_back(field_name(c.name, upper_fold), catalog::map_column_type(c.type, nest), c.nullable);
+        entry.fields.emplace_back(upper_fold ? capitals_as_bare(c.name) : c.name, catalog::map_column_type(c.type, nest), c.nullable);
     // The key names its columns as the fields do; a key naming a column the table lacks is none.
     if (!entry.keyed && table.primary_key) {
       entry.keyed = true;
@@ -147,7 +141,8 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
       SchemaOnlySchemaProvider::Tables table_providers;
       for (auto& [table_name, entry] : tables) {
         auto table_schema = std::make_shared<const TableSchema>(TableSchema{std::move(entry.fields), std::move(entry.key)});
-        table_providers.emplace(table_name, std::make_shared<const SchemaOnlyTableProvider>(table_name, table_schema));
+        table_providers.emplace(table_name, std::make_shared<const SchemaOnlyTableProvider>(table_name, table_schema,
+                                                                                  std::move(entry.declared)));
       }
       providers.emplace(schema_name, std::make_shared<SchemaOnlySchemaProvider>(std::move(table_providers)));
     }
@@ -159,7 +154,9 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
 
 namespace catalog {
 
-std::string normalize_name_part(std::string_view part) {
+std::string normalize_name_part(std::string_view part) { return base::to_lower_full(declared_name_part(part)); }
+
+std::string declared_name_part(std::string_view part) {
   const std::string_view t = base::trim_white_space(part);
   std::string inner;
   const auto wrapped = [&](char open, char close) {
@@ -176,7 +173,7 @@ std::string normalize_name_part(std::string_view part) {
   } else {
     inner = t;
   }
-  return base::to_lower_full(inner);
+  return inner;
 }
 
 std::vector<std::string> split_qualified_name(std::string_view key) {

@@ -18,10 +18,12 @@ namespace quorlane::planner {
 
 class SchemaOnlyTableProvider final : public TableProvider {
  public:
-  SchemaOnlyTableProvider(std::string table_name, TableSchemaPtr schema)
-      : table_name_(std::move(table_name)), schema_(std::move(schema)) {}
+  SchemaOnlyTableProvider(std::string table_name, TableSchemaPtr schema, std::string declared = {})
+      : table_name_(std::move(table_name)), schema_(std::move(schema)), declared_(std::move(declared)) {}
 
   const std::string& table_name() const { return table_name_; }
+  // The name's last part as the schema declares it, in its letter case; the catalogue's key else.
+  const std::string& declared_name() const { return declared_.empty() ? table_name_ : declared_; }
   // SchemaOnlyTableProvider { table_name: "orders" }
   std::string debug() const override;
   TableSchemaPtr schema() const override { return schema_; }
@@ -32,6 +34,7 @@ class SchemaOnlyTableProvider final : public TableProvider {
  private:
   std::string table_name_;
   TableSchemaPtr schema_;
+  std::string declared_;
 };
 
 class SchemaOnlySchemaProvider final : public SchemaProvider {
@@ -76,6 +79,8 @@ namespace catalog {
 // One part of a table key: white space trimmed, one layer of `...`, [...] or "..." removed
 // ("" inside "..." becomes "), then lower-cased.
 std::string normalize_name_part(std::string_view part);
+// That part before it is lower-cased.
+std::string declared_name_part(std::string_view part);
 
 // The column type of a type text (upper-cased, read up to its first "("): INT is Int32,
 // DECIMAL(p, s) is Decimal128 with its parameters or (38, 10), TIMESTAMPTZ a timestamp in
