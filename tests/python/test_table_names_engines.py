@@ -39,6 +39,10 @@ def written_names(dialect, name):
     return [w for s in spellings(name) for w in (s, f"{quote}{s}{quote}")]
 
 
+def unquoted(w):
+    return w[1:-1] if w[0] in '"`' else w
+
+
 def cases():
     for d in ENGINES:
         for n in DECLARED:
