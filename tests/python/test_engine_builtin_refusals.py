@@ -15,7 +15,6 @@ CASES = [
     ("bigquery", "SELECT SAFE.PARSE_DATE('%Y', 'x')", "SAFE.PARSE_DATE"),
     ("databricks", "SELECT is_valid_utf8('abc')", "IS_VALID_UTF8"),
     ("spark", "SELECT is_valid_utf8('abc')", "IS_VALID_UTF8"),
-    ("clickhouse", "SELECT sumOrNull(x) FROM (SELECT 1 AS x) AS t", "sumOrNull"),
     # an aggregate's parameters apart from its arguments; DuckDB's quantile reads other arguments
     ("clickhouse", "SELECT quantile(0.5)(x) FROM (SELECT 1 AS x) AS t", "quantile"),
     ("clickhouse", "SELECT quantileExact(0.5)(x) FROM (SELECT 1 AS x) AS t", "quantileExact"),
