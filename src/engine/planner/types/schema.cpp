@@ -111,7 +111,7 @@ using detail::GrowingFields;
 constexpr std::size_t kIndexFrom = 64;
 constexpr std::size_t kPairsUpTo = 64;
 
-std::string table_name_key(const std::string& table, std::string_view name) {
+std::string qualified_field_key(const std::string& table, std::string_view name) {
   std::string key = std::to_string(table.size());
   key += ':';
   key += table;
@@ -184,7 +184,7 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
   for (std::size_t j = 0; j < extra.size(); ++j) {
     const QualifiedField& f = extra[j];
     if (indexed) {
-      const auto* p = f.qualifier ? positions_in(store->by_table_name, table_name_key(f.qualifier->table(), f.field.name()))
+      const auto* p = f.qualifier ? positions_in(store->by_table_name, qualified_field_key(f.qualifier->table(), f.field.name()))
                                   : positions_in(store->by_name, f.field.name());
       if (p)
         for (std::size_t i : below(*p, store->size))
@@ -220,7 +220,7 @@ void push_made(FieldStore& store, std::size_t count, Make make) {
   const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.by_name[f.field.name()].push_back(at);
     if (f.qualifier) {
-      store.by_table_name[table_name_key(f.qualifier->table(), f.field.name())].push_back(at);
+      store.by_table_name[qualified_field_key(f.qualifier->table(), f.field.name())].push_back(at);
       store.by_table[f.qualifier->table()].push_back(at);
     }
   };
@@ -359,7 +359,7 @@ void PlanSchema::each_match(const std::optional<TableReference>& qualifier, std:
         *store_, size_, store_->by_name, [&] { return std::string(name); },
         [&](const QualifiedField& f) { return f.field.name() == name; }, hit, name);
   each_position_where(
-      *store_, size_, store_->by_table_name, [&] { return table_name_key(qualifier->table(), name); },
+      *store_, size_, store_->by_table_name, [&] { return qualified_field_key(qualifier->table(), name); },
       [&](const QualifiedField& f) {
         return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
       },
