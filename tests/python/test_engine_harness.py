@@ -306,3 +306,74 @@ def test_reference_engines_that_disagree_fail_the_case(engine_harness):
     with pytest.raises(CheckFailure, match="the reference engines disagree") as e:
         engine_harness.check(case, "sqlite", fake("SELECT 3"))
     assert e.value.stage == "reference" and "3.5" in str(e.value)
+
+
+# ---------------------------------------------------------------- server directories
+
+def test_a_run_sweeps_only_the_directories_of_dead_runs(tmp_path):
+    """The servers' directories of a run that died (killed, out of disk) are removed by the next run; a live
+    run's are kept, whether it names its owner or, started before owners were named, still works there."""
+    import os
+    import subprocess
+    import time
+
+    from engines import base
+
+    dead = subprocess.Popen(["true"])
+    dead.wait()
+    old = time.time() - 2 * base._STALE_AFTER
+    layout = {
+        "ql-postgres-dead": (dead.pid, None, False),
+        "ql-postgres-live": (os.getpid(), old, True),
+        "ql-postgres-unowned-old": (None, old, False),
+        "ql-postgres-unowned-new": (None, None, True),
+        "ql-postgres-unowned-busy": (None, old, True),
+        "ql-mysql-dead": (dead.pid, None, True),  # another prefix
+        "other-dead": (dead.pid, None, True),
+    }
+    worker = None
+    for name, (owner, mtime, _) in layout.items():
+        d = tmp_path / name
+        d.mkdir()
+        (d / "server.log").write_text("x")
+        if owner is not None:
+            (d / base._OWNER).write_text(str(owner))
+        if name.endswith("busy"):
+            worker = subprocess.Popen(["sleep", "60"], cwd=d)
+        if mtime is not None:
+            os.utime(d, (mtime, mtime))
+    try:
+        base.sweep_stale("ql-postgres-", root=str(tmp_path))
+    finally:
+        worker.kill()
+        worker.wait()
+    kept = {name for name, (_, _, keep) in layout.items() if keep}
+    assert {p.name for p in tmp_path.iterdir()} == kept
+
+
+@pytest.mark.parametrize("signum", ["SIGTERM", "SIGHUP"])
+def test_a_run_ended_by_a_signal_removes_its_server_directories(tmp_path, signum):
+    import os
+    import pathlib
+    import signal
+    import subprocess
+    import sys
+
+    engines_dir = pathlib.Path(__file__).resolve().parent
+    script = (
+        "import sys, time\n"
+        "from engines import base\n"
+        "p = base.ServerProcess('probe', 'postgres')\n"
+        "p.start(['sleep', '120'])\n"
+        "print(p.dir, p.proc.pid, flush=True)\n"
+        "time.sleep(120)\n"
+    )
+    run = subprocess.Popen([sys.executable, "-c", script], cwd=engines_dir, stdout=subprocess.PIPE, text=True,
+                           env={**os.environ, "TMPDIR": str(tmp_path)})
+    directory, server = run.stdout.readline().split()
+    assert pathlib.Path(directory).is_dir()
+    run.send_signal(getattr(signal, signum))
+    assert run.wait(timeout=30) == -getattr(signal, signum)
+    assert not pathlib.Path(directory).exists()
+    with pytest.raises(ProcessLookupError):
+        os.kill(int(server), 0)

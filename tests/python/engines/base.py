@@ -1,4 +1,5 @@
 """What every engine offers the tests, and the plumbing the server-backed ones share."""
+import atexit
 import ctypes
 import os
 import pwd
@@ -7,6 +8,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import weakref
 
 
 class EngineError(Exception):
@@ -117,15 +119,111 @@ def _die_with_parent():
         pass
 
 
+# The servers of this run, stopped (and their directories removed) when the run ends, however it ends.
+_LIVE = weakref.WeakSet()
+_OWNER = "owner.pid"
+# A directory of no run younger than this may be one that a run is still setting up.
+_STALE_AFTER = 600.0
+
+
+def _stop_live():
+    for server in list(_LIVE):
+        server.stop()
+
+
+def _on_signal(signum, frame):
+    # The servers go first, then the run ends by the signal as it would have.
+    _stop_live()
+    signal.signal(signum, signal.SIG_DFL)
+    os.kill(os.getpid(), signum)
+
+
+def _hold_signals():
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        try:
+            if signal.getsignal(signum) == signal.SIG_DFL:
+                signal.signal(signum, _on_signal)
+        except ValueError:  # not the main thread: the exit hook and the next run's sweep still clean
+            pass
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+def _in_use(path):
+    """Whether a live process works in `path` (every server runs there)."""
+    real = os.path.realpath(path)
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            cwd = os.readlink(f"/proc/{pid}/cwd")
+        except OSError:
+            continue
+        if cwd == real or cwd.startswith(real + os.sep):
+            return True
+    return False
+
+
+def _stale(path):
+    """A directory left by a run that died: its owner is gone, or, written before runs named their owner,
+    it is old and no process works in it."""
+    try:
+        with open(os.path.join(path, _OWNER)) as f:
+            return not _alive(int(f.read().strip()))
+    except (OSError, ValueError):
+        pass
+    try:
+        age = time.time() - os.stat(path).st_mtime
+    except OSError:
+        return False
+    return age > _STALE_AFTER and not _in_use(path)
+
+
+_swept = set()
+
+
+def sweep_stale(prefix, root=None):
+    """Removes the directories `prefix`* of dead runs under the temporary root, once per run and prefix."""
+    root = root or tempfile.gettempdir()
+    if (root, prefix) in _swept:
+        return
+    _swept.add((root, prefix))
+    try:
+        names = os.listdir(root)
+    except OSError:
+        return
+    for name in names:
+        path = os.path.join(root, name)
+        if name.startswith(prefix) and os.path.isdir(path) and not os.path.islink(path) and _stale(path):
+            shutil.rmtree(path, ignore_errors=True)
+
+
+atexit.register(_stop_live)
+
+
 class ServerProcess:
     """A server process in a throwaway directory, as the server's own user when the tests run as root."""
 
     def __init__(self, label, user_name):
         self.label = label
         self.user = _unprivileged_user(user_name)
+        prefix = f"ql-{user_name}-"
+        sweep_stale(prefix)
+        _hold_signals()
         # Short and directly under the temporary root: socket paths are limited to about 100 bytes, and the
         # server's user must be able to reach it.
-        self.dir = tempfile.mkdtemp(prefix=f"ql-{user_name}-")
+        self.dir = tempfile.mkdtemp(prefix=prefix)
+        with open(os.path.join(self.dir, _OWNER), "w") as f:
+            f.write(str(os.getpid()))
+        _LIVE.add(self)
         if self.user:
             os.chown(self.dir, self.user.pw_uid, self.user.pw_gid)
         self.proc = None
@@ -203,6 +301,7 @@ class ServerProcess:
                 self.proc.wait()
         self.proc = None
         shutil.rmtree(self.dir, ignore_errors=True)
+        _LIVE.discard(self)
 
 
 def find_program(name, *dirs):
