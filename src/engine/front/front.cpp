@@ -20,10 +20,10 @@ const schema::SchemaDefinition& no_schema() {
 }  // namespace
 
 Front::Front(std::string_view sql, const schema::SchemaDefinition* schema, Shared shared)
-    : sql_(sql), schema_(schema), shared_(shared), store_(&own_) {}
+    : sql_(sql), schema_(schema), hold_(schema), shared_(shared), store_(&own_) {}
 
 Front::Front(std::string_view sql, Front& sibling)
-    : sql_(sql), schema_(sibling.schema_), shared_(Shared::Yes), store_(sibling.store_) {}
+    : sql_(sql), schema_(sibling.schema_), hold_(schema_), shared_(Shared::Yes), store_(sibling.store_) {}
 
 const schema::SchemaDefinition& Front::schema() const { return schema_ ? *schema_ : no_schema(); }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/common/sql_dialect.hpp"
+#include "engine/front/names.hpp"
 #include "engine/front/scopes.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/dialect.hpp"
@@ -97,6 +98,8 @@ class Front {
 
   std::string_view sql_;
   const schema::SchemaDefinition* schema_;
+  // The schema's tables are found by one index for the whole call.
+  SchemaHold hold_;
   Shared shared_;
   Store own_;
   Store* store_;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/front/names.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/schema/model.hpp"
 
@@ -81,27 +82,5 @@ class Scopes {
 
 // The parts of a name as written (unquoted), joined with ".".
 std::string dotted(const gsp::ObjectName& name);
-
-struct SchemaTable {
-  const std::string* key = nullptr;  // as the schema writes it
-  const schema::TableDef* table = nullptr;
-};
-// The table a name names, each part compared as the schema's dialect's catalogue folds table
-// names (table_name_key: a quoted part keeps its case where the engine folds bare names): the key
-// itself; for a bare name, the default schema's table of that name (the document's schema_name,
-// else public); else the first key whose parts end in the name's, or that the name's parts end in. A
-// name as text reads its quoted parts as quoted and each bare one both ways, so that a schema
-// key or a policy's table name finds its table; `as_sql`: the text is a name as SQL writes it, whose
-// bare parts are bare.
-std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name, bool as_sql = false);
-// `dialect`: whose catalogue, when not the schema's.
-std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name,
-                                      std::optional<SqlDialect> dialect = std::nullopt);
-
-// The table a read may reach, for the checks of what a text reads (PII, policies): the one the
-// catalogue finds, else one whose name differs only in letter case (full Unicode, quotes aside), so
-// that a schema written in another case than its engine stores never hides a read.
-std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, std::string_view name);
-std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name);
 
 }  // namespace quorlane::front

@@ -152,11 +152,49 @@ TEST(Scopes, FindsATableByItsNameAsText) {
       {"\"a.b\"", false, nullptr},           {"A.B", true, "a.b"},
       {"x.a.b", false, "a.b"},              {"nope", false, nullptr},
   };
-  for (const Case& c : cases) {
-    const auto t = find_table(schema, c.text, c.as_sql);
-    EXPECT_EQ(t ? std::optional<std::string>(*t->key) : std::nullopt,
-              c.found ? std::optional<std::string>(c.found) : std::nullopt)
-        << c.text;
+  // An entry call keeps one index of the schema's keys for all its lookups: it answers as a
+  // lookup without one does, and the first lookup after a change of the schema sees the change.
+  for (const bool held : {false, true}) {
+    std::optional<SchemaHold> hold;
+    if (held) hold.emplace(&schema);
+    for (int round = 0; round < 2; ++round)
+      for (const Case& c : cases) {
+        const auto t = find_table(schema, c.text, c.as_sql);
+        EXPECT_EQ(t ? std::optional<std::string>(*t->key) : std::nullopt,
+                  c.found ? std::optional<std::string>(c.found) : std::nullopt)
+            << c.text << (held ? " (held)" : "");
+      }
+    schema.tables["added"];
+    EXPECT_TRUE(find_table(schema, "ADDED")) << held;
+    schema.tables.erase("added");
+    EXPECT_FALSE(find_table(schema, "added")) << held;
+  }
+}
+
+TEST(Scopes, ReadsFindTablesSpelledInAnyCase) {
+  schema::SchemaDefinition schema;
+  schema.dialect = SqlDialect::Postgres;
+  for (const char* t : {"Users", "hr.\"Salaries\"", "orders"}) schema.tables[t];
+  schema.tables["People"].schema = "HR";
+  struct Case {
+    const char* text;
+    const char* found;  // none: nullptr
+  };
+  const Case cases[] = {
+      {"users", "Users"},     {"USERS", "Users"},           {"\"users\"", "Users"},
+      {"salaries", "hr.\"Salaries\""}, {"HR.SALARIES", "hr.\"Salaries\""}, {"hr.people", "People"},
+      {"people", "People"},   {"orders", "orders"},         {"other.users", "Users"},
+      {"nope", nullptr},
+  };
+  for (const bool held : {false, true}) {
+    std::optional<SchemaHold> hold;
+    if (held) hold.emplace(&schema);
+    for (const Case& c : cases) {
+      const auto t = find_read_table(schema, c.text);
+      EXPECT_EQ(t ? std::optional<std::string>(*t->key) : std::nullopt,
+                c.found ? std::optional<std::string>(c.found) : std::nullopt)
+          << c.text << (held ? " (held)" : "");
+    }
   }
 }
 

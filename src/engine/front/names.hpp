@@ -1,0 +1,64 @@
+// Dotted names as text, and the schema's tables found by them. The folded parts of every key
+// are made once per schema and catalogue while an entry call reads that schema, so a text naming
+// many tables against a large schema costs a lookup per name, not a pass over every key.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/common/sql_dialect.hpp"
+#include "engine/gsp/ast.hpp"
+#include "engine/schema/model.hpp"
+
+namespace quorlane::front {
+
+// One part of a name: its text without quotes, and whether it was quoted. A part whose quoting
+// is not known (a name handed over as plain text) is read both ways by the lookups.
+struct NamePart {
+  std::string value;
+  bool quoted = false;
+};
+
+// The parts of a dotted name as text: a part in double quotes, backquotes or brackets is one
+// part, dots and all, with its doubled closing quotes undone.
+std::vector<NamePart> name_parts(std::string_view text);
+
+struct SchemaTable {
+  const std::string* key = nullptr;  // as the schema writes it
+  const schema::TableDef* table = nullptr;
+};
+// The table a name names, each part compared as the schema's dialect's catalogue folds table
+// names (table_name_key: a quoted part keeps its case where the engine folds bare names): the key
+// itself; for a bare name, the default schema's table of that name (the document's schema_name,
+// else public); else the first key whose parts end in the name's, or that the name's parts end in. A
+// name as text reads its quoted parts as quoted and each bare one both ways, so that a schema
+// key or a policy's table name finds its table; `as_sql`: the text is a name as SQL writes it, whose
+// bare parts are bare.
+std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name, bool as_sql = false);
+// `dialect`: whose catalogue, when not the schema's.
+std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name,
+                                      std::optional<SqlDialect> dialect = std::nullopt);
+
+// The table a read may reach, for the checks of what a text reads (PII, policies): the one the
+// catalogue finds, else one whose name differs only in letter case (full Unicode, quotes aside), so
+// that a schema written in another case than its engine stores never hides a read.
+std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, std::string_view name);
+std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name);
+
+// While one lives, the schema's key index is kept for every lookup on this thread against that
+// schema (the same object, unchanged): an entry call holds one for its schema. Nested holds of one
+// schema share the index.
+class SchemaHold {
+ public:
+  explicit SchemaHold(const schema::SchemaDefinition* schema);
+  ~SchemaHold();
+  SchemaHold(const SchemaHold&) = delete;
+  SchemaHold& operator=(const SchemaHold&) = delete;
+
+ private:
+  const schema::SchemaDefinition* schema_;
+};
+
+}  // namespace quorlane::front
