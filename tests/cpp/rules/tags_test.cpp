@@ -8,7 +8,9 @@
 #include "engine/common/json_writer.hpp"
 #include "engine/rules/tags/rule_checks.hpp"
 #include "fixture.hpp"
+#include "sql/dialects/dialect.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/tokens/tokenizer.hpp"
 
 namespace {
 
@@ -104,6 +106,21 @@ void check_tags(vernatic::DialectType d, const rule_fixtures::FixtureCase& c) {
   for (auto n : rules::tags::tag_names())
     if (std::find(skip.begin(), skip.end(), std::string(n)) == skip.end()) names.push_back(n);
   EXPECT_EQ(order, names) << where;
+}
+
+// The raw-text tag skips a "#" line exactly where the dialect's tokenizer reads it as a comment,
+// so that the tag and the parser never disagree on what the text holds.
+TEST(Tags, HashCommentsAsTheTokenizerReadsThem) {
+  const std::string sql = "# create or replace table t\nSELECT 1";
+  for (auto d : vernatic::kAllDialects) {
+    const auto tokens = vernatic::Tokenizer::tokenize(vernatic::dialect_settings(d).tokenizer, sql);
+    const bool comment = tokens && !tokens->empty() && tokens->front().token_type == vernatic::TokenType::Select;
+    const TagAnalysis a = rules::tags::run_tag_rules(sql, d, {});
+    const auto tag = std::find_if(a.results.begin(), a.results.end(),
+                                  [](const auto& r) { return r.tag_name == "create_or_replace_table"; });
+    ASSERT_NE(tag, a.results.end());
+    EXPECT_EQ(tag->triggered, !comment) << vernatic::dialect_name(d);
+  }
 }
 
 // One row per dialect, named as the SQL engine names it.

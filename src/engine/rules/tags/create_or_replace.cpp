@@ -1,26 +1,21 @@
 // The tag create_or_replace_table, read from the raw text so that it answers for text the SQL
 // engine does not parse: the words CREATE OR REPLACE [modifiers] TABLE outside quotes, comments
 // and dollar-quoted bodies.
-#include <array>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
 #include "engine/rules/tags/rule_checks.hpp"
+#include "sql/dialects/dialect.hpp"
 
 namespace quorlane::rules::tags {
 namespace {
 
-// The dialects in which "#" starts a line comment for this tag.
-constexpr std::array kHashCommentDialects = {vernatic::DialectType::MySQL, vernatic::DialectType::Doris,
-                                             vernatic::DialectType::StarRocks, vernatic::DialectType::SingleStore,
-                                             vernatic::DialectType::TiDB};
-
+// Whether "#" starts a line comment, as the dialect's tokenizer reads it.
 bool hash_starts_comment(vernatic::DialectType d) {
-  for (auto h : kHashCommentDialects)
-    if (h == d) return true;
-  return false;
+  const vernatic::TokenizerConfig& t = vernatic::dialect_settings(d).tokenizer;
+  return t.hash_comments || t.hash_line_comments;
 }
 
 char32_t at(std::string_view s, std::size_t i, std::size_t& len) {
