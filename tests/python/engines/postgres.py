@@ -49,7 +49,8 @@ class PostgresEngine(Engine):
         schemas = [r[0] for r in self.run("SELECT nspname FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
                                           "AND nspname <> 'information_schema'")]
         drops = "".join(f"DROP SCHEMA {self.quote(s)} CASCADE; " for s in schemas)
-        self.script(drops + "CREATE SCHEMA public")
+        # The session's temporary tables live in a pg_temp schema of their own, which outlives the drops.
+        self.script("DISCARD TEMP; " + drops + "CREATE SCHEMA public")
 
     def close(self):
         self.con.close()
