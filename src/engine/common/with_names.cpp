@@ -36,7 +36,24 @@ constexpr TableFold kTableFolds[] = {
     {SqlDialect::Exasol, Fold::Ascii, Fold::Capitals},
 };
 
+// The schema a bare table name is read from, where the engine fixes it (measured on the engines).
+struct DefaultSchema {
+  SqlDialect dialect;
+  std::string_view schema;
+};
+constexpr DefaultSchema kDefaultSchemas[] = {
+    {SqlDialect::Postgres, "public"},
+    {SqlDialect::DuckDb, "main"},
+    {SqlDialect::Sqlite, "main"},
+};
+
 }  // namespace
+
+std::optional<std::string_view> default_schema(SqlDialect d) {
+  for (const DefaultSchema& row : kDefaultSchemas)
+    if (row.dialect == d) return row.schema;
+  return std::nullopt;
+}
 
 std::string with_name_key(std::string_view name, bool quoted, SqlDialect d) {
   if (std::find(std::begin(kWithNamesIgnoreUnicodeCase), std::end(kWithNamesIgnoreUnicodeCase), d) !=

@@ -2,6 +2,7 @@
 // name; a table's name as written and as the catalogue stores it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ std::string with_name_key(std::string_view name, bool quoted, SqlDialect d);
 // a name as the catalogue stores it (the schema's) as a quoted one. Where the dialect's engine
 // is not known, every name folds in full Unicode, so that no table it could mean is missed.
 std::string table_name_key(std::string_view name, bool quoted, SqlDialect d);
+
+// The schema a bare table name is read from where the dialect's engine fixes it whatever the
+// session (PostgreSQL's search path starts at public; DuckDB's and SQLite's is main). Where the
+// session chooses (MySQL's current database, a user's default schema), none.
+std::optional<std::string_view> default_schema(SqlDialect d);
 
 // How a schema of the dialect holds a bare word (its DDL reader, export, completion): as its
 // engine stores it; the generic dialect has no catalogue of its own, so its names stay as written.

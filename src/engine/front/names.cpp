@@ -43,7 +43,13 @@ using Entry = std::pair<const std::string, schema::TableDef>;
 class TableIndex {
  public:
   TableIndex(const schema::SchemaDefinition& schema, SqlDialect d, bool any_case)
-      : d_(d), any_case_(any_case), in_default_(key_of(schema.schema_name.value_or("public"))) {
+      : d_(d), any_case_(any_case) {
+    // The document's schema_name, else the one the dialect's engine reads bare names from; a
+    // single answer guesses public where the session chooses.
+    const std::optional<std::string_view> fixed =
+        schema.schema_name ? std::optional<std::string_view>(*schema.schema_name) : default_schema(d);
+    in_default_ = key_of(std::string(fixed.value_or("public")));
+    default_known_ = fixed.has_value();
     keys_.reserve(schema.tables.size());
     for (const Entry& entry : schema.tables) {
       // A table's schema and database, given beside its key, are the parts before its name.
@@ -73,8 +79,22 @@ class TableIndex {
   // name; else the first key whose parts end in the name's, or that the name's parts end in.
   // The position of the table the parts name.
   std::optional<std::uint32_t> find(const std::vector<NamePart>& written, bool quoting_known) const {
-    if (written.empty()) return std::nullopt;
-    const auto found = [](std::uint32_t i) { return std::optional<std::uint32_t>(i); };
+    const std::vector<std::uint32_t> all = matches(written, quoting_known, false);
+    if (all.empty()) return std::nullopt;
+    return all.front();
+  }
+
+  // Every table the parts may name, by the same passes, where the first pass that finds one
+  // finds several (a name whose quoting is not known, a bare name with no default schema known).
+  std::vector<std::uint32_t> find_all(const std::vector<NamePart>& written, bool quoting_known) const {
+    return matches(written, quoting_known, true);
+  }
+
+ private:
+  // `every`: all the tables of the first pass that finds any, else the first one found.
+  std::vector<std::uint32_t> matches(const std::vector<NamePart>& written, bool quoting_known, bool every) const {
+    std::vector<std::uint32_t> out;
+    if (written.empty()) return out;
     // The keys whose last part the name's last part meets, in the schema's order.
     std::vector<std::uint32_t> near;
     const NamePart& last = written.back();
@@ -104,21 +124,25 @@ class TableIndex {
         if (!same(written[written.size() - i], stored[stored.size() - i])) return false;
       return true;
     };
-    // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.
-    for (std::uint32_t i : near)
-      if (keys_[i].stored.size() == written.size() && ends_alike(keys_[i].stored)) return found(i);
-    // A bare name is the default schema's table (the document's schema_name, else public) before
-    // another schema's of that name.
-    if (written.size() == 1)
+    const auto pass = [&](auto&& fits) {
       for (std::uint32_t i : near)
-        if (const auto& stored = keys_[i].stored; stored.size() == 2 && stored[0] == in_default_ && ends_alike(stored))
-          return found(i);
-    for (std::uint32_t i : near)
-      if (keys_[i].stored.size() != written.size() && ends_alike(keys_[i].stored)) return found(i);
-    return std::nullopt;
+        if (fits(keys_[i].stored) && ends_alike(keys_[i].stored)) {
+          out.push_back(i);
+          if (!every) return true;
+        }
+      return !out.empty();
+    };
+    // The key itself comes first: `orders` is orders, not sales.orders, and sales.orders is not orders.
+    if (pass([&](const std::vector<std::string>& stored) { return stored.size() == written.size(); })) return out;
+    // A bare name is the default schema's table before another schema's of that name. Where no
+    // default is known, every schema's table of the name is one the engine may read.
+    if (written.size() == 1 && (!every || default_known_) &&
+        pass([&](const std::vector<std::string>& stored) { return stored.size() == 2 && stored[0] == in_default_; }))
+      return out;
+    pass([&](const std::vector<std::string>& stored) { return stored.size() != written.size(); });
+    return out;
   }
 
- private:
   std::string key_of(const std::string& part) const {
     return any_case_ ? base::to_lower_full(part) : table_name_key(part, true, d_);
   }
@@ -131,6 +155,7 @@ class TableIndex {
   SqlDialect d_;
   bool any_case_;
   std::string in_default_;
+  bool default_known_ = false;
   std::vector<Key> keys_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> by_last_;
 };
@@ -152,13 +177,29 @@ Held* held_of(const schema::SchemaDefinition* schema) {
   return nullptr;
 }
 
-std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema, const std::vector<NamePart>& written,
-                                         bool quoting_known, SqlDialect d, bool any_case = false) {
+// The tables the parts name, by one index of the schema: the one kept under a hold, else one
+// made for this lookup. `every`: all of the first pass's (TableIndex::find_all).
+std::vector<SchemaTable> lookup(const schema::SchemaDefinition& schema, const std::vector<NamePart>& written,
+                                bool quoting_known, SqlDialect d, bool any_case, bool every) {
+  const auto run = [&](const TableIndex& index) {
+    std::vector<std::uint32_t> found;
+    if (every) {
+      found = index.find_all(written, quoting_known);
+    } else if (const auto i = index.find(written, quoting_known)) {
+      found.push_back(*i);
+    }
+    return found;
+  };
+  const auto tables_of = [](const TableIndex& index, const std::vector<std::uint32_t>& found) {
+    std::vector<SchemaTable> out;
+    out.reserve(found.size());
+    for (std::uint32_t i : found) out.push_back(index.at(i));
+    return out;
+  };
   Held* h = held_of(&schema);
   if (!h) {
     const TableIndex once(schema, d, any_case);
-    const auto i = once.find(written, quoting_known);
-    return i ? std::optional(once.at(*i)) : std::nullopt;
+    return tables_of(once, run(once));
   }
   if (h->tables != schema.tables.size()) {
     h->indexes.clear();
@@ -168,14 +209,20 @@ std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema,
   for (const auto& kept : h->indexes)
     if (kept->dialect() == d && kept->any_case() == any_case) index = kept.get();
   if (!index) index = h->indexes.emplace_front(std::make_unique<TableIndex>(schema, d, any_case)).get();
-  auto i = index->find(written, quoting_known);
-  if (i && !index->holds(schema, *i)) {
+  auto found = run(*index);
+  if (std::any_of(found.begin(), found.end(), [&](std::uint32_t i) { return !index->holds(schema, i); })) {
     // The schema changed under the hold: index it again.
     h->indexes.clear();
     index = h->indexes.emplace_front(std::make_unique<TableIndex>(schema, d, any_case)).get();
-    i = index->find(written, quoting_known);
+    found = run(*index);
   }
-  return i ? std::optional(index->at(*i)) : std::nullopt;
+  return tables_of(*index, found);
+}
+
+std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema, const std::vector<NamePart>& written,
+                                         bool quoting_known, SqlDialect d, bool any_case = false) {
+  const auto found = lookup(schema, written, quoting_known, d, any_case, false);
+  return found.empty() ? std::nullopt : std::optional(found.front());
 }
 
 std::vector<NamePart> parts_of(const gsp::ObjectName& name) {
@@ -221,6 +268,21 @@ std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schem
 std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name) {
   if (auto found = find_table(schema, name)) return found;
   return find_by_parts(schema, parts_of(name), true, schema.dialect, true);
+}
+
+std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, std::string_view name) {
+  if (const auto it = schema.tables.find(std::string(name)); it != schema.tables.end())
+    return {SchemaTable{&it->first, &it->second}};
+  const std::vector<NamePart> parts = name_parts(name);
+  if (auto found = lookup(schema, parts, false, schema.dialect, false, true); !found.empty()) return found;
+  return lookup(schema, parts, false, schema.dialect, true, true);
+}
+
+std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, const gsp::ObjectName& name) {
+  if (name.parts.empty()) return {};
+  const std::vector<NamePart> parts = parts_of(name);
+  if (auto found = lookup(schema, parts, true, schema.dialect, false, true); !found.empty()) return found;
+  return lookup(schema, parts, true, schema.dialect, true, true);
 }
 
 }  // namespace quorlane::front

@@ -32,10 +32,10 @@ struct SchemaTable {
 // The table a name names, each part compared as the schema's dialect's catalogue folds table
 // names (table_name_key: a quoted part keeps its case where the engine folds bare names): the key
 // itself; for a bare name, the default schema's table of that name (the document's schema_name,
-// else public); else the first key whose parts end in the name's, or that the name's parts end in. A
-// name as text reads its quoted parts as quoted and each bare one both ways, so that a schema
-// key or a policy's table name finds its table; `as_sql`: the text is a name as SQL writes it, whose
-// bare parts are bare.
+// else the one its dialect's engine reads bare names from, else public); else the first key whose
+// parts end in the name's, or that the name's parts end in. A name as text reads its quoted parts
+// as quoted and each bare one both ways, so that a schema key or a policy's table name finds its
+// table; `as_sql`: the text is a name as SQL writes it, whose bare parts are bare.
 std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name, bool as_sql = false);
 // `dialect`: whose catalogue, when not the schema's.
 std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name,
@@ -46,6 +46,14 @@ std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, co
 // that a schema written in another case than its engine stores never hides a read.
 std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, std::string_view name);
 std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name);
+
+// Every table a read of the name may reach, for the checks that must not miss one: the tables
+// of the first of find_table's passes that finds any, all of them. A name whose quoting is not
+// known meets the tables of either reading (`orders` and `"Orders"` where the engine keeps them
+// apart), and a bare name with no default schema known (none given, none the engine fixes) meets
+// every schema's table of that name; else, as find_read_table, those differing in letter case.
+std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, std::string_view name);
+std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, const gsp::ObjectName& name);
 
 // While one lives, the schema's key index is kept for every lookup on this thread against that
 // schema (the same object, unchanged): an entry call holds one for its schema. Nested holds of one

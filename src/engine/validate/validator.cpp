@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/unicode.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/front/kept.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -264,7 +265,8 @@ bool same_catalog_input(const schema::SchemaDefinition& kept, const schema::Sche
 planner::SessionState build_session(const schema::SchemaDefinition& schema) {
   planner::SessionConfig config;
   config.default_catalog = lower_name(schema.database, "quorlane-core");
-  config.default_schema = lower_name(schema.schema_name, "public");
+  // Where the engine fixes the schema of bare names, that one; else public, as a guess.
+  config.default_schema = lower_name(schema.schema_name, std::string(default_schema(schema.dialect).value_or("public")).c_str());
   planner::SessionState session = function_base().with_config(std::move(config));
   planner::SchemaOnlyCatalog::from_schema(session, schema);
   return session;

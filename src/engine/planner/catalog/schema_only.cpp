@@ -80,7 +80,8 @@ SchemaProviderPtr SchemaOnlyCatalog::schema(std::string_view name) const {
 
 void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaDefinition& document) {
   const std::string default_catalog = base::to_lower_full(document.database.value_or("quorlane-core"));
-  const std::string default_schema = base::to_lower_full(document.schema_name.value_or("public"));
+  const std::string default_schema =
+      base::to_lower_full(document.schema_name.value_or(std::string(quorlane::default_schema(document.dialect).value_or("public"))));
 
   struct Entry {
     std::vector<Field> fields;
