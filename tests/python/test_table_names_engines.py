@@ -187,15 +187,12 @@ def test_upper_folding_dialects_find_a_column_by_its_stored_name(dialect, writte
 HOME_QUALIFIERS = {"sqlite": ["main", "MAIN", "temp", "public"], "duckdb": ["main", "Main", "memory.main", "memory.x",
                                                                           "public", "x.main"],
                    "postgres": ["public", "main"]}
-HOME_WAIT = pytest.mark.xfail(strict=True, reason=(
-    "issue 96: the planner puts a table the schema keys without a schema in public, in every dialect"))
 
 
 def home_cases():
     for d, qualifiers in HOME_QUALIFIERS.items():
         for w in qualifiers:
-            waits = w == "public" and d in ("sqlite", "duckdb")
-            yield pytest.param(d, w, marks=[HOME_WAIT] if waits else [], id=f"{d}-{w}")
+            yield pytest.param(d, w, id=f"{d}-{w}")
 
 
 @pytest.mark.parametrize("dialect,qualifier", home_cases())

@@ -187,6 +187,9 @@ struct Relation {
   std::vector<std::string> names;  // lower case
   const std::string* table = nullptr;
   const schema::TableDef* def = nullptr;
+  // The other tables a name no setting settles may read (a bare name with no default schema known):
+  // their columns are read too, so that what any of them holds is judged.
+  std::vector<front::SchemaTable> also;
   Outputs outputs;
   bool plain = false;  // the outputs are the columns themselves, as an aliased join's are
 
@@ -198,12 +201,18 @@ struct Relation {
   // Whether the relation has the column, and the columns it stands for.
   bool find(const std::string& column, Pairs& out) const {
     if (def) {
-      for (const auto& c : def->columns)
-        if (equals_ascii_ci(c.name, column)) {
-          out.emplace_back(*table, c.name);
-          return true;
-        }
-      return false;
+      bool found = false;
+      const auto in = [&](const std::string& key, const schema::TableDef& t) {
+        for (const auto& c : t.columns)
+          if (equals_ascii_ci(c.name, column)) {
+            out.emplace_back(key, c.name);
+            found = true;
+            return;
+          }
+      };
+      in(*table, *def);
+      for (const front::SchemaTable& t : also) in(*t.key, *t.table);
+      return found;
     }
     bool found = false;
     for (const auto& o : outputs)
@@ -218,6 +227,16 @@ struct Relation {
     if (!def) return outputs;
     Outputs r;
     for (const auto& c : def->columns) r.push_back({c.name, {{*table, c.name}}});
+    // A column of one of the other tables a name may read is that column of each of them.
+    for (const front::SchemaTable& t : also)
+      for (const auto& c : t.table->columns) {
+        const auto same = std::find_if(r.begin(), r.end(), [&](const auto& o) { return equals_ascii_ci(o.name, c.name); });
+        if (same != r.end()) {
+          same->sources.push_back({*t.key, c.name});
+        } else {
+          r.push_back({c.name, {{*t.key, c.name}}});
+        }
+      }
     return r;
   }
 };
@@ -976,6 +995,8 @@ void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp
   } else if (auto t = front::find_read_table(schema_, name)) {
     r.table = t->key;
     r.def = t->table;
+    for (const front::SchemaTable& other : front::find_read_tables(schema_, name))
+      if (other.key != t->key) r.also.push_back(other);
     r.names.push_back(lower(full));
   } else if (const Outputs* kept = made(name)) {
     r.outputs = *kept;

@@ -113,8 +113,12 @@ Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::
   };
   if (!found && home(name.schema(), options_.home_schema) && (!name.catalog() || home(name.catalog(), options_.home_catalog))) {
     TableReference bare = TableReference::bare(name.table());
-    const CatalogProviderPtr catalog = session_.catalogs().catalog(*session_.resolve(bare).catalog());
-    if (!catalog || !catalog->schema(base::ascii_lower(*name.schema()))) {
+    const TableReference resolved = session_.resolve(bare);
+    const CatalogProviderPtr catalog = session_.catalogs().catalog(*resolved.catalog());
+    // A schema of the home's name that the session also reads bare names from is the home itself
+    // (memory.main.t where the schema's own tables stand in main).
+    const std::string schema = base::ascii_lower(*name.schema());
+    if (!catalog || !catalog->schema(schema) || resolved.schema() == schema) {
       gsp::ObjectName last;
       last.parts.push_back(written.parts.back());
       if (auto again = in_catalog(bare, last)) {
