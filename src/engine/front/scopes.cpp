@@ -187,6 +187,7 @@ class ScopeBuilder final : public gsp::Visitor {
     out_.by_name_[&name] = {&f, f.relations.size() - 1};
     if (cte) return;
     if (auto t = find_table(schema_, name)) r.table = t->key;
+    for (const SchemaTable& t : find_read_tables(schema_, name)) r.reached.push_back(t.key);
     found_.emplace_back(&f, f.relations.size() - 1);
   }
 

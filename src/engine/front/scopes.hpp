@@ -39,6 +39,9 @@ struct Relation {
   std::string shown;  // Table, Cte: the last part, as written
   std::string alias;  // as written; empty when none
   const std::string* table = nullptr;  // Table: the schema's key, when the schema has the table
+  // Table: the keys of every table a read of the name may reach (find_read_tables), for the
+  // checks that must not miss one.
+  std::vector<const std::string*> reached;
   const gsp::Query* query = nullptr;   // Cte, Derived: the query it stands for
   const gsp::Cte* cte = nullptr;       // Cte: its definition (the column names it gives)
   const Frame* inside = nullptr;       // Join: its relations, hidden from the level's qualifiers
