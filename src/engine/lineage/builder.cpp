@@ -114,6 +114,13 @@ ColumnLineageResult assemble(Build& b) {
         b.source_table_set.insert(s.substr(0, s.rfind('.')));
     }
   });
+  // A table listed by its key is not listed again as its quoted source: "sales"."orders" is
+  // sales.orders.
+  for (auto it = b.source_table_set.begin(); it != b.source_table_set.end();) {
+    const std::string* key = it->find('"') == std::string::npos ? nullptr : b.schema.resolve(*it);
+    const bool again = key && *key != *it && unquoted_lower(*key) == unquoted_lower(*it) && b.source_table_set.count(*key);
+    it = again ? b.source_table_set.erase(it) : std::next(it);
+  }
   r.source_tables.assign(b.source_table_set.begin(), b.source_table_set.end());
   for (const auto& [column, message] : b.thread_errors) r.errors.push_back(message);
   r.default_database = b.options.default_database;
