@@ -2395,6 +2395,24 @@ def test_every_rewrite_kind_keeps_the_rows(app, engine, sql, rules):
         assert _bag(db, s["rewritten_sql"]) == _bag(db, sql), s["rewritten_sql"]
 
 
+# Text only the dialect's own reader takes (MySQL's backslash escapes, `#` comments and double-quoted strings,
+# PostgreSQL's escape strings) is read as its engine reads it, and the rewrite keeps its rows there.
+DIALECT_TEXT_REWRITES = [
+    ("mysql", "SELECT DISTINCT id, status FROM orders WHERE status <> 'it\\'s' # a note", {"redundant_distinct"}),
+    ("mysql", 'SELECT DISTINCT o.id FROM orders o WHERE o.status <> "gone"', {"redundant_distinct"}),
+    ("mysql", "SELECT * FROM orders WHERE status <> 'a\\\\b' -- a note", {"star_to_columns"}),
+    ("postgres", "SELECT DISTINCT id FROM orders WHERE status <> E'it\\'s'", {"redundant_distinct"}),
+]
+
+
+@pytest.mark.parametrize("engine, sql, rules", DIALECT_TEXT_REWRITES)
+def test_rewrites_read_the_text_as_the_dialect_does(app, engine, sql, rules):
+    suggestions = q.rewrite(sql, q.Schema.from_ddl(APP_DDL, engine))["suggestions"]
+    assert {s["rule"] for s in suggestions} == rules, suggestions
+    for s in suggestions:
+        assert _bag(app[engine], s["rewritten_sql"]) == _bag(app[engine], sql), s["rewritten_sql"]
+
+
 # The engines fold a name's case in ASCII letters alone, and MariaDB's table names not at all: a table named otherwise
 # is none of the schema's, and no rewrite reads it as one; written as the engine reads it, it is.
 @pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
