@@ -1179,3 +1179,67 @@ def test_tables_of_two_schemas_stay_apart(postgres_engine, sql):
                 assert any(v["rule"] == "blocked_tables" for v in verdict["violations"]), (sql, verdict)
         elif not before:
             assert verdict["allowed"], (sql, verdict)
+
+
+# A statement after a rename, a column rename or a schema move reads the schema as they left it: a read
+# of the blocked data under its new name is refused (the change of the blocked table refuses it too), a
+# read of other data under a new name passes. Each
+# text runs on its engine (rolled back on PostgreSQL, renamed back on MariaDB); its last statement shows
+# the blocked data (99999 of salaries, an ssn of customers) exactly where it must be refused.
+# (engines, policy, sql, refused, cleanup on MariaDB)
+RENAMED_READS = [
+    (PG, "tables", "ALTER TABLE salaries RENAME TO pay; SELECT amount FROM pay", True, None),
+    (PG, "tables", "ALTER TABLE salaries SET SCHEMA sales; SELECT amount FROM sales.salaries", True, None),
+    (PG, "tables", "ALTER TABLE salaries SET SCHEMA/**/sales; SELECT amount FROM sales.salaries", True, None),
+    (PG, "tables", 'ALTER TABLE salaries SET SCHEMA "sales"; SELECT amount FROM sales.salaries', True, None),
+    (PG, "tables", "ALTER TABLE users RENAME TO u2; ALTER TABLE salaries RENAME TO users; SELECT amount FROM users",
+     True, None),
+    (PG, "tables", "ALTER TABLE users RENAME TO people; SELECT email FROM people ORDER BY id", False, None),
+    (PG, "tables", "ALTER TABLE orders RENAME TO o2; SELECT count(*) FROM o2", False, None),
+    (PG, "tables", "ALTER TABLE users SET SCHEMA sales; SELECT email FROM sales.users", False, None),
+    (PG, "columns", "ALTER TABLE customers RENAME COLUMN ssn TO code; SELECT code FROM customers", True, None),
+    (PG, "columns", "ALTER TABLE customers RENAME TO clients; SELECT ssn FROM clients", True, None),
+    (PG, "columns", "ALTER TABLE customers RENAME TO clients; SELECT * FROM clients", True, None),
+    (PG, "columns", "ALTER TABLE orders RENAME COLUMN amount TO total; SELECT sum(total) FROM orders", False, None),
+    (PG, "columns", "ALTER TABLE users RENAME TO people; SELECT c.name FROM customers c JOIN people p ON p.id = c.id",
+     False, None),
+    (PG, "columns", "ALTER TABLE customers RENAME TO clients; UPDATE clients SET ssn = 'x'", True, None),
+    (MY, "tables", "RENAME TABLE salaries TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
+    (MY, "tables", "ALTER TABLE salaries RENAME TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
+    (MY, "tables", "RENAME TABLE users TO people; SELECT email FROM people ORDER BY id", False,
+     "RENAME TABLE people TO users"),
+    (MY, "columns", "ALTER TABLE customers CHANGE ssn code VARCHAR(40); SELECT code FROM customers", True,
+     "ALTER TABLE customers CHANGE code ssn VARCHAR(40)"),
+    (MY, "columns", "ALTER TABLE customers RENAME COLUMN ssn TO code; SELECT code FROM customers", True,
+     "ALTER TABLE customers RENAME COLUMN code TO ssn"),
+    (MY, "columns", "ALTER TABLE orders RENAME COLUMN amount TO total; SELECT sum(total) FROM orders", False,
+     "ALTER TABLE orders RENAME COLUMN total TO amount"),
+]
+BLOCKED_SHOWN = {99999, "111-11-1111"}
+
+
+@pytest.mark.parametrize("dialect, engines_of, policy, sql, refused, cleanup", cases([("renamed",) + r for r in RENAMED_READS]))
+def test_read_after_a_rename_is_judged_as_renamed(engines, dialect, engines_of, policy, sql, refused, cleanup):
+    engine = engines[dialect]
+    *before, last = sql.split("; ")
+
+    def run():
+        for statement in before:
+            engine.script(statement)
+        if not last.startswith("SELECT"):
+            engine.script(last)
+            return None
+        return {v for row in engine.run(last) for v in row}
+
+    try:
+        shown = in_rolled_back(engine, run) if dialect == "postgres" else run()
+    finally:
+        if cleanup:
+            engine.script(cleanup)
+    if shown is not None:
+        assert bool(shown & BLOCKED_SHOWN) == refused, shown
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"] != refused, r["violations"]
+    if refused:
+        rule = "blocked_tables" if policy == "tables" else "blocked_columns"
+        assert rule in [v["rule"] for v in r["violations"]], r["violations"]

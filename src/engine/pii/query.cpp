@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -89,28 +90,16 @@ std::string outside_masking_calls(std::string_view text) {
 
 using lineage::equals_ascii_ci;
 
-// The words of a statement's raw text, the quotes taken off quoted names: SET SCHEMA "s2" gives
-// SET, SCHEMA and s2.
-std::vector<std::string> raw_words(std::string_view text) {
+// The words of a statement's text as the dialect's tokenizer reads it, the quotes taken off quoted
+// names and comments dropped: SET SCHEMA/**/"s2" gives SET, SCHEMA and s2. A text that does not
+// tokenize gives none.
+std::vector<std::string> statement_words(std::string_view text, gsp::Dialect d) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ';') {
-      ++i;
-      continue;
-    }
-    std::string word;
-    if (c == '"' || c == '`') {
-      for (++i; i < text.size(); ++i) {
-        if (text[i] == c && !(i + 1 < text.size() && text[i + 1] == c)) break;
-        if (text[i] == c) ++i;
-        word += text[i];
-      }
-      ++i;
-    } else {
-      while (i < text.size() && std::string_view(" \t\n\r\f;").find(text[i]) == std::string_view::npos) word += text[i++];
-    }
-    out.push_back(std::move(word));
+  const auto tokens = gsp::tokenize(text, d);
+  if (!tokens) return out;
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind == gsp::TokenKind::Eof || t.is_punct(';')) continue;
+    out.push_back(t.kind == gsp::TokenKind::Word ? gsp::token_value(t, d) : std::string(t.text));
   }
   return out;
 }
@@ -278,7 +267,8 @@ struct Renames {
 // The renames and fills of the text, in the order written, as the schema's dialect reads it; none
 // when it changes nothing the schema holds.
 std::optional<Renames> renames_of(front::Front& input) {
-  const front::Reading& r = input.statements(gsp::dialect_for_queries(input.schema().dialect));
+  const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
+  const front::Reading& r = input.statements(d);
   if (!r) return std::nullopt;
   Renames out(input.schema());
   for (const auto& s : *r) {
@@ -303,14 +293,14 @@ std::optional<Renames> renames_of(front::Front& input) {
             if (!action.table_name.parts.empty()) table = out.rename_table(a->name, action.table_name);
             break;
           case Kind::Other:
-            if (const auto words = raw_words(action.text); words.size() == 3 && words_are(words, {"set", "schema"}))
+            if (const auto words = statement_words(action.text, d); words.size() == 3 && words_are(words, {"set", "schema"}))
               table = out.move_table(*table, words[2]);
             break;
           default: break;
         }
       }
     } else if (const auto* o = s.as<gsp::OtherStatement>(); o && equals_ascii_ci(o->keyword, "alter")) {
-      const auto words = raw_words(o->rest);
+      const auto words = statement_words(o->rest, d);
       if (words.size() == 5 && words_are(words, {"schema", "", "rename", "to"})) out.rename_schema(words[1], words[4]);
     } else if (const auto* rt = s.as<gsp::RenameTable>()) {
       for (const auto& pair : rt->pairs) out.rename_table(pair.first, pair.second);
@@ -1257,17 +1247,33 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
 
 }  // namespace
 
+// A column written under a name the text's renames gave is the given schema's column it holds.
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) {
   std::vector<lineage::access::ColumnAccess> out;
   const front::Reading& statements = walker_reading(input);
   if (!statements) return out;
-  const schema::SchemaDefinition& schema = input.schema();
+  const auto renamed = renames_of(input);
+  const schema::SchemaDefinition& schema = renamed ? renamed->schema : input.schema();
   const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view) {
-                        if (auto found = lineage::access::lookup_column(schema, t, c))
-                          out.push_back({*found->first.key, found->second->name});
+                        const auto found = lineage::access::lookup_column(schema, t, c);
+                        if (!found) return;
+                        if (!renamed) return out.push_back({*found->first.key, found->second->name});
+                        for (const auto& [table, column] : renamed->origins_of(*found->first.key, found->second->name))
+                          out.push_back({table, column});
                       }};
   for (const auto& s : *statements) check_writes_fired(s, gsp::dialect_for_queries(schema.dialect), writes);
   return out;
+}
+
+std::optional<RenamedSchema> renamed_schema(front::Front& input) {
+  auto renamed = renames_of(input);
+  if (!renamed) return std::nullopt;
+  auto held = std::make_shared<const Renames>(std::move(*renamed));
+  return RenamedSchema{held->schema, [held](std::string_view table, std::string_view column) {
+                         std::vector<lineage::access::ColumnAccess> out;
+                         for (const auto& [t, c] : held->origins_of(table, column)) out.push_back({t, c});
+                         return out;
+                       }};
 }
 
 std::vector<std::string> tables_held(front::Front& input, std::string_view name) {
