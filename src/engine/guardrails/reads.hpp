@@ -38,7 +38,11 @@ std::vector<ColumnAccess> read_through_generated(const schema::SchemaDefinition&
 // A list of accesses sorted by bytes, repeats (ignoring case) removed.
 std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list);
 
-// The calls whose reads a query does not show, in a reading, lower case, each once.
-std::vector<std::string> text_query_calls(const front::Statements& statements);
+// The calls whose reads a query does not show, in a reading, lower case, each once; and the
+// statements that change what the names of the statements after them reach (USE, SET search_path),
+// after which those reads cannot be told either.
+std::vector<std::string> text_query_calls(const front::Statements& statements, gsp::Dialect d);
+// The latter alone, added to `out`.
+void note_name_scope_changes(const front::Statements& statements, gsp::Dialect d, std::vector<std::string>& out);
 
 }  // namespace quorlane::guardrails
