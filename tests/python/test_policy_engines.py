@@ -1181,9 +1181,9 @@ def test_tables_of_two_schemas_stay_apart(postgres_engine, sql):
             assert verdict["allowed"], (sql, verdict)
 
 
-# A statement after a rename, a column rename or a schema move reads the schema as they left it: a read
-# of the blocked data under its new name is refused (the change of the blocked table refuses it too), a
-# read of other data under a new name passes. Each
+# A statement after a rename, a column rename, a schema move or a new table reads the schema as they left
+# it: a read of the blocked data under its new name is refused (the change of the blocked table refuses it
+# too), a read of other data under a new name, or of a new table's own rows, passes. Each
 # text runs on its engine (rolled back on PostgreSQL, renamed back on MariaDB); its last statement shows
 # the blocked data (99999 of salaries, an ssn of customers) exactly where it must be refused.
 # (engines, policy, sql, refused, cleanup on MariaDB)
@@ -1204,6 +1204,14 @@ RENAMED_READS = [
     (PG, "columns", "ALTER TABLE users RENAME TO people; SELECT c.name FROM customers c JOIN people p ON p.id = c.id",
      False, None),
     (PG, "columns", "ALTER TABLE customers RENAME TO clients; UPDATE clients SET ssn = 'x'", True, None),
+    # A table the text makes holds what the text puts in it.
+    (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, None),
+    (PG, "tables", "CREATE TEMP TABLE t (a int, b text); SELECT a, b FROM t", False, None),
+    (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t SELECT amount FROM salaries; SELECT a FROM t", True, None),
+    (PG, "columns", "CREATE TABLE t (s text); INSERT INTO t SELECT ssn FROM customers; SELECT s FROM t", True, None),
+    (PG, "tables", "CREATE TABLE t AS SELECT * FROM salaries; SELECT * FROM t", True, None),
+    (MY, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, "DROP TABLE t"),
+    (MY, "tables", "CREATE TABLE t (a int) SELECT amount AS a FROM salaries; SELECT a FROM t", True, "DROP TABLE t"),
     (MY, "tables", "RENAME TABLE salaries TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
     (MY, "tables", "ALTER TABLE salaries RENAME TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
     (MY, "tables", "RENAME TABLE users TO people; SELECT email FROM people ORDER BY id", False,

@@ -19,6 +19,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/pii/walker.hpp"
 #include "engine/safety/text_query_calls.hpp"
+#include "engine/schema/ddl_import.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::pii {
@@ -258,6 +259,25 @@ struct Renames {
       if (occurs_as_word(text, name)) what.insert(held_there.begin(), held_there.end());
     hold(key, column, declared(key, column), what);
   }
+  // A table made empty from its own column list; one whose columns come from elsewhere (AS query,
+  // LIKE), or whose name the schema already reaches, is left out, and a later read of it stays
+  // unknown.
+  void create_table(const gsp::CreateTable& c) {
+    if (c.query || c.like || c.columns.empty() || c.name.parts.empty()) return;
+    if (front::find_read_table(schema, c.name)) return;
+    const std::string key = front::dotted(c.name);
+    schema::TableDef table;
+    for (const auto& column : c.columns) {
+      schema::ColumnDef d;
+      d.name = column.name.value;
+      if (column.type) d.type = schema::ddl::type_text(*column.type);
+      table.columns.push_back(std::move(d));
+    }
+    schema.tables.emplace(key, std::move(table));
+    auto& columns = live[key];
+    for (const auto& column : c.columns) columns[base::to_lower_full(column.name.value)];
+    changed = true;
+  }
   void fill_generated(const std::string& key, const gsp::ColumnDef& c) {
     for (const auto& o : c.options)
       if (o.kind == gsp::ColumnOption::Kind::Generated && o.expr) fill(key, c.name.value, *o.expr);
@@ -265,8 +285,9 @@ struct Renames {
 };
 
 // The renames and fills of the text, in the order written, as the schema's dialect reads it; none
-// when it changes nothing the schema holds.
-std::optional<Renames> renames_of(front::Front& input) {
+// when it changes nothing the schema holds. With `created`, a table the text creates with a list
+// of columns of its own is in the schema too, each column holding none of the given schema's.
+std::optional<Renames> renames_of(front::Front& input, bool created = false) {
   const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
   const front::Reading& r = input.statements(d);
   if (!r) return std::nullopt;
@@ -304,6 +325,8 @@ std::optional<Renames> renames_of(front::Front& input) {
       if (words.size() == 5 && words_are(words, {"schema", "", "rename", "to"})) out.rename_schema(words[1], words[4]);
     } else if (const auto* rt = s.as<gsp::RenameTable>()) {
       for (const auto& pair : rt->pairs) out.rename_table(pair.first, pair.second);
+    } else if (const auto* c = s.as<gsp::CreateTable>(); created && c) {
+      out.create_table(*c);
     } else if (const auto* d = s.as<gsp::Drop>(); d && d->object == gsp::ObjectKind::Table) {
       for (const auto& n : d->names)
         if (const auto t = out.live_table(n)) out.live.erase(*t);
@@ -1266,7 +1289,7 @@ std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) 
 }
 
 std::optional<RenamedSchema> renamed_schema(front::Front& input) {
-  auto renamed = renames_of(input);
+  auto renamed = renames_of(input, true);
   if (!renamed) return std::nullopt;
   auto held = std::make_shared<const Renames>(std::move(*renamed));
   return RenamedSchema{held->schema, [held](std::string_view table, std::string_view column) {
