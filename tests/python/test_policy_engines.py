@@ -1102,6 +1102,13 @@ RUN_KINDS = [
      "INSERT INTO orders (id) VALUES (9)", "SELECT count(*) FROM users", None,
      "DROP TRIGGER IF EXISTS drop_one; DELETE FROM orders WHERE id = 9; DELETE FROM users WHERE id = 3; "
      "INSERT INTO users VALUES (3, 'c@x')"),
+    # The server reads a text a statement at a time: a setting that changes how it reads strings hides where
+    # a later statement starts from a reading of the whole text.
+    *[(MY, "only_delete", f"{change}; SELECT '{lead}\\'; DELETE FROM users WHERE id = 3; SELECT 1 -- '",
+       "SELECT count(*) FROM users", None, "SET sql_mode = DEFAULT; SET NAMES utf8mb4")
+      for change, lead in (("SET sql_mode = 'NO_BACKSLASH_ESCAPES'", ""),
+                           ("SET @@SESSION.sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')", ""),
+                           ("SET NAMES gbk", "\u20ac"))],
     *[(MY, "no_delete", f"EXECUTE IMMEDIATE {spelt(form, text)}", "SELECT count(*) FROM users", None, None)
       for text, forms in (("DELETE FROM users WHERE id = 3", RUN_LITERALS[1:]), (UNREAD_DELETE, RUN_LITERALS))
       for form in forms],
@@ -1272,7 +1279,7 @@ NAME_SCOPES = [
     (PG, "sales", "SELECT set_config('application_name', 'x', true); SELECT * FROM orders ORDER BY id", False, None),
     (MY, "sales", "USE sales; SELECT * FROM orders", True, "USE policy"),
     (MY, "sales", "USE `sales`; SELECT * FROM orders", True, "USE policy"),
-    (MY, "sales", "SET sql_mode = ''; SELECT * FROM orders ORDER BY id", False, "SET sql_mode = DEFAULT"),
+    (MY, "sales", "SET NAMES utf8mb4; SELECT * FROM orders ORDER BY id", False, None),
 ]
 
 
