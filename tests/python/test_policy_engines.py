@@ -1230,11 +1230,35 @@ RENAMED_READS = [
     (MY, "columns", "ALTER TABLE orders RENAME COLUMN amount TO total; SELECT sum(total) FROM orders", False,
      "ALTER TABLE orders RENAME COLUMN total TO amount"),
 ]
-BLOCKED_SHOWN = {99999, "111-11-1111"}
 
 
-@pytest.mark.parametrize("dialect, engines_of, policy, sql, refused, cleanup", cases([("renamed",) + r for r in RENAMED_READS]))
-def test_read_after_a_rename_is_judged_as_renamed(engines, dialect, engines_of, policy, sql, refused, cleanup):
+# A statement that changes what the names of the statements after it reach (USE, SET search_path, a call of
+# set_config that sets it): a later read of a name the schema holds may read another table, which cannot be
+# told, and is refused. Each text runs on its engine and shows the blocked sales.orders.secret (4242) through
+# a name the schema gives to another table; the same statement last in the text, or a setting of any other
+# name, passes. (engines, policy, sql, refused, cleanup on MariaDB)
+NAME_SCOPES = [
+    (PG, "sales", "SET search_path = sales; SELECT * FROM orders", True, None),
+    (PG, "sales", "SET LOCAL search_path TO sales, public; SELECT * FROM orders", True, None),
+    (PG, "sales", "SET SESSION \"search_path\" = sales; SELECT * FROM orders", True, None),
+    (PG, "sales", "SET SCHEMA 'sales'; SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT set_config('search_path', 'sales', true); SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT set_config('SEARCH_PATH', 'sales', true); SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT set_config(lower('SEARCH_PATH'), 'sales', true); SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT * FROM orders ORDER BY id; SET search_path = sales", False, None),
+    (PG, "sales", "SET TIME ZONE 'UTC'; SELECT * FROM orders ORDER BY id", False, None),
+    (PG, "sales", "SET statement_timeout = 1000; SELECT * FROM orders ORDER BY id", False, None),
+    (PG, "sales", "SELECT set_config('application_name', 'x', true); SELECT * FROM orders ORDER BY id", False, None),
+    (MY, "sales", "USE sales; SELECT * FROM orders", True, "USE policy"),
+    (MY, "sales", "USE `sales`; SELECT * FROM orders", True, "USE policy"),
+    (MY, "sales", "SET NAMES utf8mb4; SELECT * FROM orders ORDER BY id", False, None),
+]
+BLOCKED_SHOWN = {99999, "111-11-1111", 4242}
+
+
+@pytest.mark.parametrize("dialect, engines_of, policy, sql, refused, cleanup",
+                         cases([("renamed",) + r for r in RENAMED_READS] + [("scope",) + r for r in NAME_SCOPES]))
+def test_read_after_a_change_to_what_later_names_reach(engines, dialect, engines_of, policy, sql, refused, cleanup):
     engine = engines[dialect]
     *before, last = sql.split("; ")
 
@@ -1258,47 +1282,3 @@ def test_read_after_a_rename_is_judged_as_renamed(engines, dialect, engines_of, 
     if refused:
         rule = "blocked_tables" if policy == "tables" else "blocked_columns"
         assert rule in [v["rule"] for v in r["violations"]], r["violations"]
-
-
-# A statement that changes what the names of the statements after it reach (USE, SET search_path, a call of
-# set_config that sets it): a later read of a name the schema holds may read another table, which cannot be
-# told, and is refused. Each text runs on its engine and shows the blocked sales.orders.secret (4242) through
-# a name the schema gives to another table; the same statement last in the text, or a setting of any other
-# name, passes. (engines, policy, sql, refused, cleanup)
-NAME_SCOPES = [
-    (PG, "sales", "SET search_path = sales; SELECT * FROM orders", True, None),
-    (PG, "sales", "SET LOCAL search_path TO sales, public; SELECT * FROM orders", True, None),
-    (PG, "sales", "SET SESSION \"search_path\" = sales; SELECT * FROM orders", True, None),
-    (PG, "sales", "SET SCHEMA 'sales'; SELECT * FROM orders", True, None),
-    (PG, "sales", "SELECT set_config('search_path', 'sales', true); SELECT * FROM orders", True, None),
-    (PG, "sales", "SELECT set_config('SEARCH_PATH', 'sales', true); SELECT * FROM orders", True, None),
-    (PG, "sales", "SELECT set_config(lower('SEARCH_PATH'), 'sales', true); SELECT * FROM orders", True, None),
-    (PG, "sales", "SELECT * FROM orders ORDER BY id; SET search_path = sales", False, None),
-    (PG, "sales", "SET TIME ZONE 'UTC'; SELECT * FROM orders ORDER BY id", False, None),
-    (PG, "sales", "SET statement_timeout = 1000; SELECT * FROM orders ORDER BY id", False, None),
-    (PG, "sales", "SELECT set_config('application_name', 'x', true); SELECT * FROM orders ORDER BY id", False, None),
-    (MY, "sales", "USE sales; SELECT * FROM orders", True, "USE policy"),
-    (MY, "sales", "USE `sales`; SELECT * FROM orders", True, "USE policy"),
-    (MY, "sales", "SET NAMES utf8mb4; SELECT * FROM orders ORDER BY id", False, None),
-]
-
-
-@pytest.mark.parametrize("dialect, engines_of, policy, sql, refused, cleanup",
-                         cases([("scope",) + r for r in NAME_SCOPES]))
-def test_read_after_a_change_of_name_scope(engines, dialect, engines_of, policy, sql, refused, cleanup):
-    engine = engines[dialect]
-    *before, last = sql.split("; ")
-
-    def run():
-        for statement in before:
-            engine.script(statement)
-        return {v for row in engine.run(last) for v in row}
-
-    try:
-        shown = in_rolled_back(engine, run) if dialect == "postgres" else run()
-    finally:
-        if cleanup:
-            engine.script(cleanup)
-    assert (4242 in shown) == refused, shown
-    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
-    assert r["allowed"] != refused, r["violations"]
