@@ -1211,6 +1211,12 @@ RENAMED_READS = [
     (PG, "columns", "ALTER TABLE users RENAME TO people; SELECT c.name FROM customers c JOIN people p ON p.id = c.id",
      False, None),
     (PG, "columns", "ALTER TABLE customers RENAME TO clients; UPDATE clients SET ssn = 'x'", True, None),
+    (PG, "sales", "ALTER SCHEMA sales RENAME TO s2; SELECT * FROM s2.orders", True, None),
+    (PG, "sales", "ALTER SCHEMA sales RENAME TO s2; SELECT id FROM s2.orders", False, None),
+    (PG, "sales", "ALTER SCHEMA public RENAME TO p0; ALTER SCHEMA sales RENAME TO public; SELECT * FROM orders",
+     True, None),
+    (PG, "sales", "ALTER SCHEMA public RENAME TO p0; ALTER SCHEMA sales RENAME TO public; SELECT id FROM orders",
+     False, None),
     # A table the text makes holds what the text puts in it.
     (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, None),
     (PG, "tables", "CREATE TEMP TABLE t (a int, b text); SELECT a, b FROM t", False, None),

@@ -200,14 +200,20 @@ struct Renames {
     return it != columns.end() ? &*it : nullptr;
   }
 
+  // Whether a name given with its schema names the table of `key` itself, not one of that name in
+  // another schema that a lookup by the name's last parts would also find (s2.orders is not orders).
+  bool names_key(const gsp::ObjectName& name, const std::string& key) const {
+    if (name.parts.size() < 2) return true;
+    return equals_ascii_ci(name.parts[name.parts.size() - 2].value, schema_of(key));
+  }
   std::optional<std::string> rename_table(const gsp::ObjectName& from, const gsp::ObjectName& to) {
     const auto key = live_table(from);
     if (!key) return std::nullopt;
     // The new name may resolve to the table itself (salaries moved to p0.salaries): it is a new key then.
-    if (const auto there = live_table(to); there && *there != *key) return std::nullopt;
+    if (const auto there = live_table(to); there && *there != *key && names_key(to, *there)) return std::nullopt;
     const std::string name = front::dotted(to);
     const auto existing = front::find_read_table(schema, to);
-    const std::string target = existing && *existing->key != *key ? *existing->key : name;
+    const std::string target = existing && *existing->key != *key && names_key(to, *existing->key) ? *existing->key : name;
     if (target == *key) return target;
     if (!schema.tables.contains(target)) {
       schema::TableDef copy = schema.tables.at(*key);
