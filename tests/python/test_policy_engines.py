@@ -1288,3 +1288,33 @@ def test_read_after_a_change_to_what_later_names_reach(engines, dialect, engines
     if refused:
         rule = "blocked_tables" if policy == "tables" else "blocked_columns"
         assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# MATCH ... AGAINST names the columns it searches rather than computing them, wherever it stands. On
+# MariaDB, over a full-text index of the ssn, the rows each text gives change with the term searched for:
+# it reads the ssn, and is refused. The same search of another column passes.
+MATCH_READS = [
+    ("SELECT id FROM customers WHERE MATCH(ssn) AGAINST ('{term}') ORDER BY id", True),
+    ("SELECT c.id FROM customers c WHERE MATCH(c.ssn) AGAINST ('{term}' IN BOOLEAN MODE) ORDER BY c.id", True),
+    ("SELECT id, MATCH(ssn) AGAINST ('{term}') > 0 AS hit FROM customers ORDER BY id", True),
+    ("SELECT id FROM customers ORDER BY MATCH(ssn) AGAINST ('{term}') DESC, id LIMIT 1", True),
+    ("SELECT id FROM customers GROUP BY id HAVING max(MATCH(ssn) AGAINST ('{term}')) > 0 ORDER BY id", True),
+    ("SELECT id FROM customers WHERE MATCH(name) AGAINST ('{term}') ORDER BY id", False),
+]
+
+
+@pytest.fixture
+def full_text(engines):
+    engine = engines["mysql"]
+    engine.script("CREATE FULLTEXT INDEX customers_ssn ON customers (ssn); "
+                  "CREATE FULLTEXT INDEX customers_name ON customers (name)")
+    yield engine
+    engine.script("DROP INDEX customers_ssn ON customers; DROP INDEX customers_name ON customers")
+
+
+@pytest.mark.parametrize("sql, refused", MATCH_READS)
+def test_full_text_search_reads_its_columns(full_text, sql, refused):
+    rows = [full_text.run(sql.format(term=t)) for t in ("1111", "2222")]
+    assert (rows[0] != rows[1]) == refused, rows
+    r = q.check_policy(sql.format(term="1111"), schema("mysql"), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != refused, r["violations"]
