@@ -576,6 +576,7 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_double, kw_name("DOUBLE PRECISION"), {D::PostgreSQL, D::Redshift, D::Materialize}},
       {&F::type_double, kw_name("DOUBLE"), {D::DuckDB, D::RisingWave}},
       {&F::type_real, kw_name("REAL"), {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::DuckDB}},
+      {&F::type_float, kw_name("REAL"), {D::PostgreSQL}},
       {&F::type_decimal, kw_name("NUMERIC", kPs), {D::BigQuery}},
       {&F::type_decimal, kw_name("NUMBER", kPs), {D::Oracle}},
       {&F::type_decimal, as_is("Decimal", kPs), {D::ClickHouse}},
