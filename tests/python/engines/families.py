@@ -1224,6 +1224,15 @@ NUMBER_CONDITION_FORMS = (
      "SELECT id FROM items WHERE qty <> 3"),
     ("case", "SELECT id, CASE WHEN qty % 2 THEN 'odd' ELSE 'even' END AS p FROM items",
      "SELECT id, CASE WHEN qty % 2 <> 0 THEN 'odd' ELSE 'even' END FROM items"),
+    # Every place a condition stands: a join's ON, and calls whose value is a number whatever their arguments.
+    ("join", "SELECT i.id, o.id AS o FROM items i JOIN orders o ON o.item_id = i.id AND o.amount - 2 "
+     "LEFT JOIN shops s ON i.shop_id - 1 WHERE s.id IS NULL OR ABS(o.amount - 3)",
+     "SELECT i.id, o.id FROM items i JOIN orders o ON o.item_id = i.id AND o.amount <> 2 "
+     "LEFT JOIN shops s ON i.shop_id <> 1 WHERE s.id IS NULL OR o.amount <> 3"),
+    ("calls", "SELECT id, CASE WHEN LENGTH(name) - 4 THEN 'n' ELSE '4' END AS l, NOT ROUND(price * 0) AS r, "
+     "FLOOR(qty / 10) OR SIGN(qty - 3) AS f FROM items WHERE ABS(qty - 3) AND NOT CEIL(price - price)",
+     "SELECT id, CASE WHEN LENGTH(name) <> 4 THEN 'n' ELSE '4' END, TRUE, FLOOR(qty / 10.0) <> 0 OR qty <> 3 "
+     "FROM items WHERE qty <> 3"),
     # A condition or TRUE beside a number is the number.
     ("compared", "SELECT id, (qty > 3) = 1 AS c, TRUE + 1 AS t, 0 < (price > 2) AS p FROM items",
      "SELECT id, qty > 3, 2, price > 2 FROM items"),
@@ -1782,6 +1791,15 @@ DISTINCT_STATISTICS = (
     ("oracle", "STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x})", "STDDEV_SAMP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})"),
     ("duckdb", "STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x}), VAR_POP(DISTINCT {x})", None),
     ("postgres", "STDDEV_POP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})", None),
+    ("tsql", "STDEV(DISTINCT {x}), STDEVP(DISTINCT {x}), VAR(DISTINCT {x}), VARP(DISTINCT {x})",
+     "STDDEV_SAMP(DISTINCT {x}), STDDEV_POP(DISTINCT {x}), VAR_SAMP(DISTINCT {x}), VAR_POP(DISTINCT {x})"),
+)
+# The deviations and variances a dialect names on its own, over every row, which every engine target computes
+# (SQLite from sums): (source, calls of {x}, PostgreSQL's reference as documented).
+NAMED_STATISTICS = (
+    ("tsql", "STDEV({x}), STDEVP({x}), VAR({x}), VARP({x} * 2)",
+     "STDDEV_SAMP({x}), STDDEV_POP({x}), VAR_SAMP({x}), VAR_POP({x} * 2)"),
+    ("fabric", "STDEV({x}), VARP({x})", "STDDEV_SAMP({x}), VAR_POP({x})"),
 )
 # The engine targets whose variances and deviations take DISTINCT (as documented: MariaDB's take none, and
 # SQLite's are written out of sums, which cannot count a value once).
@@ -1799,6 +1817,8 @@ def distinct_aggregate_cases(facts):
     out += [case("distinct-aggregate", "statistics", source, _distinct_select(calls),
                  None if reference is None else _distinct_select(reference), targets=STATISTICS_DISTINCT_TARGETS)
             for source, calls, reference in DISTINCT_STATISTICS]
+    out += [case("distinct-aggregate", "named-statistics", source, _distinct_select(calls), _distinct_select(reference))
+            for source, calls, reference in NAMED_STATISTICS]
     return out
 
 

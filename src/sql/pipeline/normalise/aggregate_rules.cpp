@@ -990,6 +990,17 @@ Outcome variance_pop(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::VarPop>(std::move(a)));
 }
 
+// T-SQL's own names of the deviations and variances (STDEV, STDEVP, VAR, VARP) are the sample's
+// and the population's statistics, which every other target writes by its own name.
+template <Kind K>
+Outcome tsql_statistic(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kTsqlFamily) || pair.to(kTsqlFamily)) return Outcome::decline();
+  AggFunc a;
+  a.distinct = fn_of(node).distinct;
+  a.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<K>(std::move(a)));
+}
+
 Outcome aggregate_function_arm(Expression& node, const Pair& pair) {
   return with_source_nulls(&aggregate_by_name, node, pair);
 }
@@ -1186,6 +1197,10 @@ constexpr std::array kTryDivide{&try_divide};
 constexpr std::array kDbmsRandomValue{&dbms_random_value};
 constexpr std::array kVariancePop{&variance_pop};
 constexpr std::array kStd{&std_of_mysql};
+constexpr std::array kStdev{&tsql_statistic<Kind::StddevSamp>};
+constexpr std::array kStdevp{&tsql_statistic<Kind::StddevPop>};
+constexpr std::array kVar{&tsql_statistic<Kind::VarSamp>};
+constexpr std::array kVarp{&tsql_statistic<Kind::VarPop>};
 
 constexpr std::array kRows{
     NameArm{"APPROX_COUNT_DISTINCT", kApproxCountDistinct},
@@ -1215,6 +1230,10 @@ constexpr std::array kRows{
     NameArm{"DBMS_RANDOM.VALUE", kDbmsRandomValue},
     NameArm{"VARIANCE_POP", kVariancePop},
     NameArm{"STD", kStd},
+    NameArm{"STDEV", kStdev},
+    NameArm{"STDEVP", kStdevp},
+    NameArm{"VAR", kVar},
+    NameArm{"VARP", kVarp},
 };
 
 // The pair tests the FILTER rules begin with, as data: they sit in the arm of every aggregate.
