@@ -1645,11 +1645,22 @@ std::optional<Expression> oracle_fraction_of_days(BinaryOp& b, const Pair& pair)
 constexpr DialectSet kIntervalDifferenceSources =
     kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
 
+// Sources whose date less a date counts days but whose value cast to TIMESTAMP is a timestamp, and a
+// timestamp less anything an interval: Oracle's.
+constexpr DialectSet kTimestampCastDifferenceSources = kOracle;
+
+bool timestamp_cast(const Expression& e) {
+  const Cast* c = without_parens(e).get_if<Kind::Cast>();
+  const auto* t = c ? c->to.get_if<DT::Timestamp>() : nullptr;
+  return t && !c->format;
+}
+
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
   if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kDaySumTargets)) return Outcome::decline();
   BinaryOp& b = node.get<Kind::Sub>();
   if (std::optional<Expression> days = oracle_fraction_of_days(b, pair)) return Outcome::done(paren(std::move(*days)));
   if (pair.from(kIntervalDifferenceSources) && (shows_timestamp(b.left) || shows_timestamp(b.right))) return Outcome::decline();
+  if (pair.from(kTimestampCastDifferenceSources) && (timestamp_cast(b.left) || timestamp_cast(b.right))) return Outcome::decline();
   const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
   const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
                     !b.right.is(Kind::Neg) && !shows_whole_number(b.right) &&
@@ -3352,6 +3363,59 @@ Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType 
                         if (c.format || !c.to.is<DT::Timestamp>() || !shows_time_of_day(c.this_)) return node;
                         c.this_ = binary<Kind::Add>(cast_node(str_lit("2000-01-01"), date_type()), take_without_parens(std::move(c.this_)));
                         return node;
+                      }));
+}
+
+// Oracle's (a - b) DAY TO SECOND is the time between two datetimes as days and a time of day:
+// these targets' timestamp less a timestamp, the operands cast so that neither a date less a date
+// nor a time less an operand the text does not type is a count of days there. It is read before the
+// date rules, which would take such an operand for a count of days. Its YEAR TO MONTH counts months
+// as no target's difference does, a second of fewer than six digits rounds the time, and a span
+// after any other operand has no value: each is refused by name.
+constexpr DialectSet kSpanAfterOperandSources = kOracle;
+constexpr DialectSet kTimestampDifferenceIntervals = kPostgreSQL | kDuckDB;
+
+std::string span_unit_word(const Expression& unit, std::optional<std::string>* digits) {
+  if (const Var* v = unit.get_if<Kind::Var>()) return upper(v->this_);
+  const Anonymous* a = unit.get_if<Kind::Anonymous>();
+  if (!a || !a->this_.is(Kind::Identifier)) return {};
+  if (a->expressions.size() == 1) *digits = signed_count_text(a->expressions[0]);
+  return upper(a->this_.get<Kind::Identifier>().name.view());
+}
+
+Result<Expression> datetime_difference_span(Expression node, DialectType target) {
+  Interval& i = node.get<Kind::Interval>();
+  const auto* span = i.unit ? i.unit->get_if<IntervalUnitSpec::ExprSpan>() : nullptr;
+  if (!span || !i.this_ || i.this_->is(Kind::Literal)) return node;
+  std::optional<std::string> first_digits, second_digits;
+  const std::string from = span_unit_word(span->_0.this_, &first_digits);
+  const std::string to = span_unit_word(span->_0.expression, &second_digits);
+  auto refuse = [&](const std::string& what) -> Result<Expression> {
+    return unexpected(Error::unsupported(what, dialect_name(target)));
+  };
+  if (!without_parens(*i.this_).is(Kind::Sub) || from != "DAY" || to != "SECOND")
+    return refuse("an interval of " + (from.empty() ? std::string("a span") : from + " TO " + to) + " after an operand");
+  if (second_digits && (second_digits->size() != 1 || (*second_digits)[0] < '6'))
+    return refuse("an interval of DAY TO SECOND(" + *second_digits + ")");
+  if (!kTimestampDifferenceIntervals.has(target)) return refuse("an interval of DAY TO SECOND after an operand");
+  BinaryOp& d = without_parens(*i.this_).get<Kind::Sub>();
+  auto stamp = [](Expression x) {
+    const Cast* c = x.get_if<Kind::Cast>();
+    const auto* t = c ? c->to.get_if<DT::Timestamp>() : nullptr;
+    const Literal* lit = x.get_if<Kind::Literal>();
+    return (t && !t->timezone) || (lit && lit->is<Literal::Timestamp>()) ? std::move(x) : cast_node(std::move(x), DataType(DT::Timestamp{}));
+  };
+  Expression between = binary<Kind::Sub>(stamp(std::move(d.left)), stamp(std::move(d.right)));
+  return paren(std::move(between));
+}
+
+bool datetime_difference_spans_read(DialectType source, DialectType target) {
+  return kSpanAfterOperandSources.has(source) && !kSpanAfterOperandSources.has(target);
+}
+
+Result<Expression> walk_datetime_difference_spans(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), acting_on({Kind::Interval}, [target](Expression node) {
+                        return datetime_difference_span(std::move(node), target);
                       }));
 }
 
