@@ -3366,6 +3366,9 @@ Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType 
                       }));
 }
 
+// Arithmetic of datetimes that the date rules would read as arithmetic of dates or of a day count,
+// read first as what the source computes.
+
 // Oracle's (a - b) DAY TO SECOND is the time between two datetimes as days and a time of day:
 // these targets' timestamp less a timestamp, the operands cast so that neither a date less a date
 // nor a time less an operand the text does not type is a count of days there. It is read before the
@@ -3409,11 +3412,49 @@ Result<Expression> datetime_difference_span(Expression node, DialectType target)
   return paren(std::move(between));
 }
 
-bool datetime_difference_spans_read(DialectType source, DialectType target) {
-  return kSpanAfterOperandSources.has(source) && !kSpanAfterOperandSources.has(target);
+// T-SQL's DATETIME plus or less a DATETIME counts both from 1900-01-01, the day 0 of its
+// arithmetic: the sum is the first moved by the time from that day to the second, the difference
+// that day moved by the time between them (a DATETIME, not an interval). Written in its own DATEADD
+// and DATEDIFF by milliseconds, the finest its DATETIME keeps, which the date rules then write for
+// the target; a target whose timestamps have no plus of that kind is given the calls too.
+constexpr DialectSet kDayZeroDatetimeSources = kTsqlFamily;
+
+bool datetime_sum(const Expression& node) {
+  if (!node.is(Kind::Add) && !node.is(Kind::Sub)) return false;
+  const BinaryOp& b = node.is(Kind::Add) ? node.get<Kind::Add>() : node.get<Kind::Sub>();
+  return shows_timestamp(b.left) && shows_timestamp(b.right);
 }
 
-Result<Expression> walk_datetime_difference_spans(Expression statement, DialectType target) {
+Expression day_zero() { return cast_node(str_lit("1900-01-01 00:00:00"), custom_type("DATETIME2(3)")); }
+
+// MySQL's own count of the microseconds between: the source's DATEDIFF of so fine a unit counts
+// boundaries, which it does not write there.
+constexpr DialectSet kMicrosecondStepTargets = kMysqlPair;
+
+Expression datetime_sum_from_day_zero(Expression node, DialectType target) {
+  const bool plus = node.is(Kind::Add);
+  BinaryOp& b = plus ? node.get<Kind::Add>() : node.get<Kind::Sub>();
+  Expression a = take_without_parens(std::move(b.left)), c = take_without_parens(std::move(b.right));
+  Expression from = plus ? day_zero() : std::move(c), to = plus ? std::move(c) : std::move(a);
+  Expression start = plus ? std::move(a) : day_zero();
+  if (kMicrosecondStepTargets.has(target)) {
+    Expression us = dateadd_call("TIMESTAMPDIFF", "MICROSECOND", std::move(from), std::move(to));
+    return paren(binary<Kind::Add>(std::move(start), interval_node(paren(std::move(us)), IntervalUnit::Microsecond)));
+  }
+  Expression ms = call("DATEDIFF", args_of(ident_node("MILLISECOND"), std::move(from), std::move(to)));
+  return paren(dateadd_call("DATEADD", "MILLISECOND", std::move(ms), std::move(start)));
+}
+
+bool source_datetime_arithmetic_read(DialectType source, DialectType target) {
+  return (kSpanAfterOperandSources.has(source) && !kSpanAfterOperandSources.has(target)) ||
+         (kDayZeroDatetimeSources.has(source) && !kDayZeroDatetimeSources.has(target));
+}
+
+Result<Expression> walk_source_datetime_arithmetic(Expression statement, DialectType source, DialectType target) {
+  if (kDayZeroDatetimeSources.has(source))
+    return rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [target](Expression node) {
+                          return datetime_sum(node) ? datetime_sum_from_day_zero(std::move(node), target) : std::move(node);
+                        }));
   return rewrite_walk(std::move(statement), acting_on({Kind::Interval}, [target](Expression node) {
                         return datetime_difference_span(std::move(node), target);
                       }));
