@@ -2077,8 +2077,9 @@ Outcome time_minus_time(Expression& node, const Pair& pair) {
 // Sources whose date or timestamp plus a time of day is the timestamp that time after it. MySQL's
 // plus would sum their digits and SQLite's their years, and DuckDB adds a time to a date only:
 // MySQL gets TIMESTAMP(x, time), which adds the time, SQLite the time as a modifier of the text,
-// and DuckDB the time's microseconds as an interval.
-constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB;
+// and DuckDB the time's microseconds as an interval. BigQuery writes none, but its DATETIME(date,
+// time) is read as that sum.
+constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB | kBigQuery;
 constexpr DialectSet kTimeOnADateTargets = kMySQL | kSQLite | kDuckDB;
 
 bool adds_a_time_to_a_date(const Expression& node) {
@@ -3445,12 +3446,31 @@ Expression datetime_sum_from_day_zero(Expression node, DialectType target) {
   return paren(dateadd_call("DATEADD", "MILLISECOND", std::move(ms), std::move(start)));
 }
 
+// BigQuery's DATETIME(date, time) is the date at that time of day, which the date rules write for
+// the target as a date plus a time (a sum of digits or of years where MySQL or SQLite read it
+// as plain arithmetic). Its DATETIME(x, zone) is another call, read as such where the second
+// argument is no time of day the text shows.
+constexpr DialectSet kDateAndTimeCallSources = kBigQuery;
+
+bool shows_time_value(const Expression& e) { return shows_time_of_day(e) || call_named(without_parens(e), "TIME"); }
+
+Expression date_at_time_of_day(Expression node) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "DATETIME") || f->args.size() != 2 || !shows_time_value(f->args[1])) return node;
+  return paren(binary<Kind::Add>(cast_node(std::move(f->args[0]), date_type()), std::move(f->args[1])));
+}
+
 bool source_datetime_arithmetic_read(DialectType source, DialectType target) {
   return (kSpanAfterOperandSources.has(source) && !kSpanAfterOperandSources.has(target)) ||
-         (kDayZeroDatetimeSources.has(source) && !kDayZeroDatetimeSources.has(target));
+         (kDayZeroDatetimeSources.has(source) && !kDayZeroDatetimeSources.has(target)) ||
+         (kDateAndTimeCallSources.has(source) && !kDateAndTimeCallSources.has(target));
 }
 
 Result<Expression> walk_source_datetime_arithmetic(Expression statement, DialectType source, DialectType target) {
+  if (kDateAndTimeCallSources.has(source))
+    return rewrite_walk(std::move(statement), acting_on({Kind::Function}, [](Expression node) {
+                          return date_at_time_of_day(std::move(node));
+                        }));
   if (kDayZeroDatetimeSources.has(source))
     return rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [target](Expression node) {
                           return datetime_sum(node) ? datetime_sum_from_day_zero(std::move(node), target) : std::move(node);
