@@ -1295,6 +1295,14 @@ row("difference", "DAY(9) TO SECOND of dates", "oracle", "({b} - {a}) DAY(9) TO 
 row("difference", "DAY TO SECOND(6) of timestamps", "oracle", "({b} - {a}) DAY TO SECOND(6)", "pair", lambda a, b: b - a)
 
 
+# A time of day cast to fewer digits of a second rounds them, into the next second and past midnight to 00:00:00
+# (where MariaDB's cast cuts them and runs on to 24:00:00), of a text, a timestamp's time of day and NULL.
+for template in ("CAST('10:00:00.123456' AS TIME(3))", "CAST('23:59:59.9999' AS TIME(0))", "CAST('10:20:30.15' AS TIME(1))",
+                 "CAST('00:00:00.00049' AS TIME(3))", "CAST(TIMESTAMP '2024-02-29 12:34:56.789' AS TIME(2))",
+                 "CAST('13:45:30.99995' AS TIME(4))", "CAST(CAST(NULL AS TEXT) AS TIME(3))"):
+    row("time-of-day", "digits " + template, "postgres", template, "bare null")
+
+
 # ---------------------------------------------------------------- probes
 
 def _parse(text):
