@@ -1303,6 +1303,14 @@ for template in ("CAST('10:00:00.123456' AS TIME(3))", "CAST('23:59:59.9999' AS 
     row("time-of-day", "digits " + template, "postgres", template, "bare null")
 
 
+# A date or timestamp moved by the interval between two times, forward and back and on either side of the sum: on
+# the targets without interval values, by its seconds; a date so moved is a timestamp.
+for dialect in ("postgres", "duckdb"):
+    for template in ("DATE '2024-02-29' + ({b} - {a})", "TIMESTAMP '2024-01-31 23:59:59.5' - ({b} - {a})",
+                     "({b} - {a}) + DATE '2023-12-31'", "{b} + ({b} - {a})"):
+        row("difference", "a step of the interval between times: " + template, dialect, template, "pair")
+
+
 # ---------------------------------------------------------------- probes
 
 def _parse(text):

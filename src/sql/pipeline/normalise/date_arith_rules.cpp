@@ -2678,8 +2678,34 @@ bool timestamp_differences_read(DialectType source, DialectType target) {
 // A comparison of such a difference with an interval of days and times compares their seconds,
 // which the EXTRACT rules compute; a difference no part is read of, nor compared so, is an interval
 // value the target has not got.
+// A date or time moved by such a difference is moved by its seconds, with their fraction, which the
+// EXTRACT rules compute and the interval rules write as the target's step.
+Expression stepped_by_seconds(Expression node) {
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool right = timestamp_difference(b.right, true) && !timestamp_difference(b.left, true);
+  const bool left = !minus && timestamp_difference(b.left, true) && !timestamp_difference(b.right, true);
+  if (!right && !left) return node;
+  Expression& step = right ? b.right : b.left;
+  Expression& start = right ? b.left : b.right;
+  if (!shows_date_or_time(start)) return node;
+  // A date so moved is the timestamp it reaches.
+  if (!shows_timestamp(start)) {
+    Expression day = take_without_parens(std::move(start));
+    if (const Literal* lit = day.get_if<Kind::Literal>(); lit && lit->is<Literal::Date>())
+      day = str_lit(lit->get_if<Literal::Date>()->_0.view());
+    start = cast_node(std::move(day), DataType(DT::Timestamp{}));
+  }
+  step = binary<Kind::Mul>(epoch_of(std::move(step)), interval_node(str_lit("1 second"), std::nullopt));
+  return node;
+}
+
 Result<Expression> walk_timestamp_differences(Expression statement, DialectType target) {
-  Result<Expression> compared = rewrite_walk(std::move(statement), acting_on(kComparisons, [](Expression node) {
+  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [](Expression node) {
+                                              return stepped_by_seconds(std::move(node));
+                                            }));
+  if (!stepped) return stepped;
+  Result<Expression> compared = rewrite_walk(std::move(*stepped), acting_on(kComparisons, [](Expression node) {
                                                BinaryOp& b = *node.get_as<BinaryOp>();
                                                const bool left = timestamp_difference(b.left, true) && interval_of_days_and_times(b.right);
                                                const bool right = timestamp_difference(b.right, true) && interval_of_days_and_times(b.left);
