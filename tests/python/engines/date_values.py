@@ -1311,6 +1311,11 @@ for dialect in ("postgres", "duckdb"):
         row("difference", "a step of the interval between times: " + template, dialect, template, "pair")
 
 
+# A time of day formatted: DuckDB's STRFTIME reads none, so it formats the time on a day.
+for template in ("DATE_FORMAT({v}, '%H:%i:%s')", "DATE_FORMAT({v}, '%k.%i')"):
+    row("time-of-day", "format " + template, "mysql", template, "time")
+
+
 # ---------------------------------------------------------------- probes
 
 def _parse(text):
