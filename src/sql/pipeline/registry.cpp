@@ -110,6 +110,10 @@ Result<Expression> timestamp_differences_pass(Expression statement, const PassAr
   return normalise::walk_timestamp_differences(std::move(statement), args.target);
 }
 
+Result<Expression> source_datetime_arithmetic_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_source_datetime_arithmetic(std::move(statement), args.source, args.target);
+}
+
 Result<Expression> times_of_day_on_a_day_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_times_of_day_on_a_day(std::move(statement), args.target);
 }

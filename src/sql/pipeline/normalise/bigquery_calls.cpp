@@ -952,7 +952,7 @@ Answer time(Call& c, DialectType t) {
     return cast_node(at_zone(cast_node(std::move(a1), zoned_timestamp()), std::move(a2)), DataType(DT::Time{}));
   }
   if (c.n() == 3) {
-    if (to(kPostgreSQL, t)) return call("MAKE_TIME", c.take_all());
+    if (to(kPostgreSQL | kDuckDB, t)) return call("MAKE_TIME", c.take_all());
     if (to(kMySQL, t)) return call("MAKETIME", c.take_all());
     if (to(kTsql, t)) {
       std::vector<Expression> args = c.take_all();

@@ -133,9 +133,31 @@ Outcome time_with_fraction_for_mysql(Expression& node, const Pair& pair) {
 // Targets whose TIME takes no digits of a second and holds microseconds: a TIME of six digits is
 // their TIME. Targets whose TIME of fewer digits is not the rounding sources': MariaDB's cuts the
 // fraction, SQLite's time is the text as written. A TIME of fewer digits, which the source rounds
-// (past midnight at the day's end), is refused there by name.
+// (past midnight at the day's end), is refused there by name, except where it is rounded by hand
+// (below).
 constexpr DialectSet kTimeWithoutDigits = DialectSet::of(D::DuckDB);
 constexpr DialectSet kTimeDigitsNotRounded = DialectSet::of(D::MySQL, D::SQLite);
+
+// MySQL's TIME(n) rounds and MariaDB's cuts, and both run on past 24:00:00: a rounding source's
+// TIME(n) is rounded by hand there as its TIMESTAMP(n) is, on a day so that the hour wraps at
+// midnight as the source's does, then cut to its digits and cast.
+constexpr DialectSet kTimeRoundedByHand = DialectSet::of(D::MySQL);
+
+std::int64_t microseconds_per_digit(std::uint32_t digits);
+
+Outcome time_digits_rounded_by_hand(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  const auto* t = c.to.get_if<DT::Time>();
+  if (!t || !t->precision || *t->precision >= 6 || t->timezone || c.format || c.default_ || pair.source == pair.target ||
+      !pair.from(kRoundsToNamedDigits) || pair.from(kCastRoundingVaries) || !pair.to(kTimeRoundedByHand))
+    return Outcome::decline();
+  const std::uint32_t digits = *t->precision;
+  Expression on_a_day = call("TIMESTAMP", args_of(str_lit("2000-01-01"), cast_node(std::move(c.this_), DataType(DT::Time{6, false}))));
+  Expression half = interval_node(int_lit(microseconds_per_digit(digits) / 2), IntervalUnit::Microsecond);
+  Expression text = call("DATE_FORMAT", args_of(binary<Kind::Add>(std::move(on_a_day), std::move(half)), str_lit("%H:%i:%s.%f")));
+  Expression cut = call("LEFT", args_of(std::move(text), int_lit(digits ? 9 + digits : 8)));
+  return Outcome::done(cast_node(std::move(cut), DataType(DT::Time{digits, false})));
+}
 
 Outcome time_digits_for_bare_time(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
@@ -3674,6 +3696,7 @@ constexpr std::array kCastRules{
     &duckdb_unit_timestamp,
     &rounded_for_varying_target,
     &timestamp_as_datetime,
+    &time_digits_rounded_by_hand,
     &time_digits_for_bare_time,
     &time_with_fraction_for_mysql,
     &whole_second_timestamp_cast,
