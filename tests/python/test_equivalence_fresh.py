@@ -630,6 +630,12 @@ TEXTS = [
     ("left-join-year-in-on-vs-range-in-where",
      "INNER JOIN orders o ON c.customer_id = o.customer_id WHERE o.order_date >= DATE '2024-01-01'",
      r"A (groups by .*); B \1$|A: (GROUP BY .*); B: \2$"),
+    # A date part as the EXTRACT written, in every dialect: not the planner's call, nor the decimal PostgreSQL
+    # returns it in, nor the whole number it is compared with as a double.
+    ("defaulted-year-vs-other-year", "Filters only in query A: coalesce(EXTRACT(YEAR FROM orders.order_date), 2024) = 2024",
+     r"date_part|2024\.0|2023\.0|DECIMAL\(38"),
+    ("app-group-by-expression-and-its-column-vs-distinct",
+     "GROUP BY EXTRACT(YEAR FROM orders.order_date), orders.order_date", r"date_part|DECIMAL\(38"),
     ("per-row-sum-of-coalesced-per-customer", "only in A: (SELECT sum(coalesce(o.discount, 0))", r"only in A: sum\(coalesce"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
     # A whole number compared with arithmetic over parts, without the fraction of the double it is read as.
