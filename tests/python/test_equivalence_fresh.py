@@ -636,6 +636,10 @@ TEXTS = [
      r"date_part|2024\.0|2023\.0|DECIMAL\(38"),
     ("app-group-by-expression-and-its-column-vs-distinct",
      "GROUP BY EXTRACT(YEAR FROM orders.order_date), orders.order_date", r"date_part|DECIMAL\(38"),
+    # An instant with a time zone as that type, never the local TIMESTAMP.
+    ("instant-with-time-zone-before-vs-local-before-next-day",
+     "CAST(fact_sales.sold_at AS TIMESTAMP WITH TIME ZONE) < CAST('2024-06-15 12:30:00+00' AS TIMESTAMP WITH TIME ZONE)",
+     r"AS TIMESTAMP\)"),
     ("per-row-sum-of-coalesced-per-customer", "only in A: (SELECT sum(coalesce(o.discount, 0))", r"only in A: sum\(coalesce"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
     # A whole number compared with arithmetic over parts, without the fraction of the double it is read as.

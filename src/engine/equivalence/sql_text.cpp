@@ -461,6 +461,8 @@ bool result_type_cast(const Cast& c) {
 std::string sql_type(const DataType& t) {
   if (t.kind() == TypeKind::Decimal128)
     return "DECIMAL(" + std::to_string(t.precision()) + ", " + std::to_string(t.scale()) + ")";
+  // An instant with a time zone is another type: TIMESTAMP alone would read as the local one.
+  if (t.kind() == TypeKind::Timestamp && t.time_zone()) return "TIMESTAMP WITH TIME ZONE";
   for (const auto& s : kTypeSpellings)
     if (s.kind == t.kind()) return std::string(s.sql);
   return t.debug();
