@@ -636,6 +636,8 @@ TEXTS = [
      r"date_part|2024\.0|2023\.0|DECIMAL\(38"),
     ("app-group-by-expression-and-its-column-vs-distinct",
      "GROUP BY EXTRACT(YEAR FROM orders.order_date), orders.order_date", r"date_part|DECIMAL\(38"),
+    # A cast the query wrote, once: not over the planner's cast to the same type.
+    ("bare-numeric-vs-numeric-of-scale", "column 2 (p) is CAST(products.list_price / 3 AS ", r"CAST\(CAST\("),
     # An instant with a time zone as that type, never the local TIMESTAMP.
     ("instant-with-time-zone-before-vs-local-before-next-day",
      "CAST(fact_sales.sold_at AS TIMESTAMP WITH TIME ZONE) < CAST('2024-06-15 12:30:00+00' AS TIMESTAMP WITH TIME ZONE)",

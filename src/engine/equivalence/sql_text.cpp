@@ -682,8 +682,15 @@ ExprPtr parts_compared_whole(const ExprPtr& e) {
 }
 
 // The decimal a dialect's EXTRACT returns its part in, which the query did not write: the part.
-ExprPtr without_part_casts(const ExprPtr& e) {
+ExprPtr without_unwritten_casts(const ExprPtr& e) {
+  // The cast a written type holds is the planner's of that type: the written one is shown alone.
   auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    if (const auto* t = n->as<ScalarFunction>(); t && t->func->name() == "__quorlane_typed" && t->args.size() == 2)
+      if (const auto* c = t->args[0]->as<Cast>()) {
+        ScalarFunction bare = *t;
+        bare.args[0] = c->expr;
+        return make_expr(std::move(bare));
+      }
     const auto* c = n->as<Cast>();
     const auto* f = c && c->type.is_decimal() && !c->written ? c->expr->as<ScalarFunction>() : nullptr;
     return f && date_part_function(base::ascii_lower(f->func->name())) ? c->expr : n;
@@ -705,7 +712,7 @@ std::string extract_text(const ScalarFunction& f) {
 std::string sql_text(const ExprPtr& planned) {
   if (!planned) return "";
   const ExprPtr e =
-      parts_compared_whole(without_part_casts(without_widening_casts(counts_as_star(cases_as_filters(planned)))));
+      parts_compared_whole(without_unwritten_casts(without_widening_casts(counts_as_star(cases_as_filters(planned)))));
   // A window call of an aggregate keeps no FILTER of its own, only the argument it was read as: the
   // argument and FILTER written, per window call in order (calls never nest, so the order of the
   // walk and of the rewrite agree).
