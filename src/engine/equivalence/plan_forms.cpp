@@ -908,6 +908,42 @@ class Forms {
     return r ? *r : nullptr;
   }
 
+  // The keys that group `rows` one row to a group, when they are one FROM item (filtered or not)
+  // whose primary key tells its rows apart: that key and the columns `read` (which follow from
+  // it), in the order of the rows. Empty where there are none, or `read` names a column they lack.
+  std::vector<ExprPtr> per_row_grouping(const PlanPtr& rows, const std::vector<Column>& read) const {
+    const LogicalPlan* item = rows.get();
+    while (const auto* f = item->as<plan::Filter>()) item = f->input.get();
+    const plan::TableScan* scan = item->as<plan::TableScan>();
+    if (const auto* a = item->as<plan::SubqueryAlias>()) scan = a->input->as<plan::TableScan>();
+    const auto* table = scan ? find_table(scan->table_name.table()) : nullptr;
+    if (!table || !table->primary_key || table->primary_key->empty()) return {};
+    const PlanSchema& outer = rows->schema();
+    std::set<std::size_t> grouped;
+    for (const std::string& k : *table->primary_key) {
+      bool found = false;
+      for (std::size_t i = 0; i < outer.size() && !found; ++i)
+        if (base::to_lower_full(outer.at(i).field.name()) == lower_last(k)) {
+          if (outer.at(i).field.is_nullable()) return {};  // two NULL keys would make one group
+          grouped.insert(i);
+          found = true;
+        }
+      if (!found) return {};
+    }
+    for (const Column& c : read) {
+      const auto k = outer.find(c.relation, c.name);
+      if (!k) return {};
+      grouped.insert(*k);
+    }
+    std::vector<ExprPtr> group;
+    for (std::size_t i : grouped) {
+      const QualifiedField& f = outer.at(i);
+      group.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+    }
+    if (!tells_rows_apart(*rows, group, pks_)) return {};
+    return group;
+  }
+
   // SELECT c.k, (SELECT SUM(o.x) FROM o WHERE o.k = c.k) FROM c, over rows of c that its primary
   // key tells apart, is SELECT c.k, SUM(o.x) FROM c LEFT JOIN o ON o.k = c.k GROUP BY c.k: each row
   // of c is one group, the subquery's conditions its ON. A row that matches nothing is one row of
@@ -934,40 +970,14 @@ class Forms {
     }
     if (!scalar || !scalar->subquery.plan || !outer_references(*rows).empty()) return nullptr;
 
-    // The rows of c: one FROM item, filtered or not, each row a value of its primary key.
-    const LogicalPlan* item = rows.get();
-    while (const auto* f = item->as<plan::Filter>()) item = f->input.get();
-    const plan::TableScan* scan = item->as<plan::TableScan>();
-    if (const auto* a = item->as<plan::SubqueryAlias>()) scan = a->input->as<plan::TableScan>();
-    const auto* table = scan ? find_table(scan->table_name.table()) : nullptr;
-    if (!table || !table->primary_key || table->primary_key->empty()) return nullptr;
+    std::vector<Column> columns;
+    for (std::size_t i = 0; i < proj.exprs.size(); ++i)
+      if (i != *at)
+        for (const Column& c : expr_columns(*proj.exprs[i])) columns.push_back(c);
+    std::vector<ExprPtr> group = per_row_grouping(rows, columns);
+    if (group.empty()) return nullptr;
     const PlanSchema& outer = rows->schema();
-    std::set<std::size_t> grouped;
-    for (const std::string& k : *table->primary_key) {
-      bool found = false;
-      for (std::size_t i = 0; i < outer.size() && !found; ++i)
-        if (base::to_lower_full(outer.at(i).field.name()) == lower_last(k)) {
-          if (outer.at(i).field.is_nullable()) return nullptr;  // two NULL keys would make one group
-          grouped.insert(i);
-          found = true;
-        }
-      if (!found) return nullptr;
-    }
-    // Columns the other outputs read follow from the key: they group alike.
-    for (std::size_t i = 0; i < proj.exprs.size(); ++i) {
-      if (i == *at) continue;
-      for (const Column& c : expr_columns(*proj.exprs[i])) {
-        const auto k = outer.find(c.relation, c.name);
-        if (!k) return nullptr;
-        grouped.insert(*k);
-      }
-    }
-    std::vector<ExprPtr> group;
-    for (std::size_t i : grouped) {
-      const QualifiedField& f = outer.at(i);
-      group.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
-    }
-    if (!tells_rows_apart(*rows, group, pks_)) return nullptr;
+    const std::size_t grouped_keys = group.size();
 
     // The subquery: one aggregate of no grouping over filtered rows of its own.
     PlanPtr p = scalar->subquery.plan;
@@ -1024,7 +1034,7 @@ class Forms {
     PlanPtr grouping = join ? value_or_null(make_aggregate(join, std::move(group), std::move(aggregates))) : nullptr;
     if (!grouping) return nullptr;
     // The subquery's value over the grouping's aggregates, which follow its keys.
-    const ExprPtr per_row = repositioned(value, p->schema(), grouping->schema(), grouped.size());
+    const ExprPtr per_row = repositioned(value, p->schema(), grouping->schema(), grouped_keys);
     if (!per_row) return nullptr;
     std::vector<ExprPtr> exprs = proj.exprs;
     auto replaced = transform_up(exprs[*at], [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
