@@ -277,6 +277,30 @@ PER_ROW_SHAPES = [
 PAIRS += [{"id": f"per-row-{aid}-{sid}", "family": "rewrite" if a_same and s_same else "lookalike",
            "same": a_same and s_same, "a": sa.format(a=a), "b": sb.format(b=b)}
           for aid, a, b, a_same in PER_ROW_AGGREGATES for sid, sa, sb, s_same in PER_ROW_SHAPES]
+# The same against a LEFT JOIN to the grouping of the orders by customer: a customer with no order reads the
+# grouping's columns as NULL, which a SUM or MAX over no rows gives too, but not a COUNT (0). An inner join drops
+# that customer. (id, aggregate in the subquery, in the grouping, the join's output over m.v, join, same rows)
+PER_ROW_GROUPINGS = [
+    ("latest", "MAX(o.order_date)", "MAX(o.order_date)", "m.v", "LEFT JOIN", True),
+    ("sum", "SUM(o.discount)", "SUM(o.discount)", "m.v", "LEFT JOIN", True),
+    ("coalesced-sum", "COALESCE(SUM(o.discount), 0)", "SUM(o.discount)", "COALESCE(m.v, 0)", "LEFT JOIN", True),
+    ("coalesced-vs-bare-sum", "COALESCE(SUM(o.discount), 0)", "SUM(o.discount)", "m.v", "LEFT JOIN", False),
+    ("earliest-vs-latest", "MIN(o.order_date)", "MAX(o.order_date)", "m.v", "LEFT JOIN", False),
+    ("count-vs-grouped-count", "COUNT(*)", "COUNT(*)", "m.v", "LEFT JOIN", False),
+    ("latest-inner-join", "MAX(o.order_date)", "MAX(o.order_date)", "m.v", "JOIN", False),
+]
+PAIRS += [{"id": f"per-row-{gid}-vs-joined-grouping", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": f"SELECT c.customer_id, c.name, (SELECT {a} FROM orders o WHERE o.customer_id = c.customer_id) AS v "
+                "FROM customers c",
+           "b": f"SELECT c.customer_id, c.name, {outer} AS v FROM customers c {join} (SELECT o.customer_id, {b} AS v "
+                "FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id"}
+          for gid, a, b, outer, join, same in PER_ROW_GROUPINGS]
+# COUNT over no rows is 0 where the grouping gives NULL: COALESCE(m.n, 0) is the count, not yet read so.
+PAIRS.append({"id": "per-row-count-vs-coalesced-grouped-count", "family": "rewrite", "same": True, "awaits": 92,
+              "a": "SELECT c.customer_id, (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n "
+                   "FROM customers c",
+              "b": "SELECT c.customer_id, COALESCE(m.n, 0) AS n FROM customers c LEFT JOIN (SELECT o.customer_id, "
+                   "COUNT(*) AS n FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id"})
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY

@@ -224,7 +224,8 @@ def grouped_joins(p):
 
 
 # An aggregate of each customer's orders: a scalar subquery per row against the LEFT JOIN grouped by the
-# customer (with its key, or only by what is selected), the subquery's condition in the ON or the WHERE. An
+# customer (with its key, or only by what is selected) or to the orders' grouping by customer, the subquery's
+# condition in the ON or the WHERE. An
 # aggregate is written as the subquery holds it and as the join does (COUNT(*) there counts a customer
 # without orders as 1).
 PER_ROW_AGGREGATES = [("count(*)", "count(o.id)"), ("count(*)", "count(*)"), ("count(1)", "count(o.customer_id)"),
@@ -240,7 +241,9 @@ def per_row_aggregates(p):
     return [f"SELECT {out}, (SELECT {per_row} FROM orders o WHERE o.customer_id = c.id AND {cond}) AS v FROM customers c",
             f"SELECT {out}, {grouped} AS v {joined} AND {cond} GROUP BY {out}",
             f"SELECT {out}, {grouped} AS v {joined} AND {cond} GROUP BY c.id, {out}",
-            f"SELECT {out}, {grouped} AS v {joined} WHERE {cond} GROUP BY {out}"]
+            f"SELECT {out}, {grouped} AS v {joined} WHERE {cond} GROUP BY {out}",
+            f"SELECT {out}, m.v FROM customers c LEFT JOIN (SELECT o.customer_id, {grouped} AS v FROM orders o "
+            f"WHERE {cond} GROUP BY o.customer_id) m ON m.customer_id = c.id"]
 
 
 SHAPES = {

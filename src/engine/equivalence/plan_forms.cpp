@@ -229,6 +229,10 @@ class Forms {
           retold_ = true;  // told as the subquery the text wrote
           return rebuild(r);
         }
+        if (PlanPtr r = keep_unread_joins_ ? nullptr : left_join_to_grouping_per_row(*proj)) {
+          retold_ = true;  // told as the derived table the text wrote
+          return rebuild(r);
+        }
         if (PlanPtr r = matched_counts_alike(*proj)) {
           node = std::move(r);
           proj = node->as<plan::Projection>();
@@ -1042,6 +1046,90 @@ class Forms {
     });
     if (!replaced) return nullptr;
     exprs[*at] = *replaced;
+    return value_or_null(make_projection(grouping, std::move(exprs)));
+  }
+
+  // SELECT c.k, m.s FROM c LEFT JOIN (SELECT o.k, SUM(o.x) AS s FROM o GROUP BY o.k) m ON m.k = c.k:
+  // each row of c meets at most one group, and a row that meets none reads m.s as NULL, which SUM
+  // also gives over the one padded row of c LEFT JOIN o ON o.k = c.k grouped by c's key. So it is
+  // that grouping, for aggregates NULL over no rows and over a padded row: not COUNT, which gives 0.
+  PlanPtr left_join_to_grouping_per_row(const plan::Projection& proj) const {
+    const auto* j = proj.input->as<plan::Join>();
+    if (!j || j->join_type != JoinType::Left || j->filter || j->null_equals_null ||
+        j->constraint != JoinConstraint::On || j->on.empty())
+      return nullptr;
+    const auto* m = j->right->as<plan::SubqueryAlias>();
+    if (!m) return nullptr;
+    const auto* inner = m->input->as<plan::Projection>();
+    const PlanPtr& agg_node = inner ? inner->input : m->input;
+    const auto* agg = agg_node->as<plan::Aggregate>();
+    if (!agg || agg->group_exprs.empty() || agg->aggr_exprs.empty()) return nullptr;
+    const PlanSchema& ms = j->right->schema();
+    const PlanSchema& left = j->left->schema();
+    const std::size_t nkeys = agg->group_exprs.size();
+    std::vector<std::size_t> source;  // derived table column -> aggregate output position
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+      if (!inner) {
+        source.push_back(i);
+        continue;
+      }
+      const auto* c = strip_aliases(inner->exprs[i])->as<Column>();
+      const auto at = c ? agg_node->schema().find(c->relation, c->name) : std::nullopt;
+      if (!at) return nullptr;
+      source.push_back(*at);
+    }
+    for (const auto& k : agg->group_exprs)
+      if (has_subquery(k) || expr_columns(*k).empty() || !all_columns_in(k, agg->input->schema())) return nullptr;
+    JoinKeys keys;
+    std::vector<bool> matched(nkeys, false);
+    for (const auto& [l, r] : j->on) {
+      const auto* rc = r->as<Column>();
+      const auto at = rc ? ms.find(rc->relation, rc->name) : std::nullopt;
+      if (!at || source[*at] >= nkeys || matched[source[*at]]) return nullptr;
+      if (has_subquery(l) || !all_columns_in(l, left)) return nullptr;
+      matched[source[*at]] = true;
+      keys.emplace_back(l, agg->group_exprs[source[*at]]);
+    }
+    if (std::find(matched.begin(), matched.end(), false) != matched.end()) return nullptr;
+    for (const auto& e : agg->aggr_exprs) {
+      const auto* f = strip_aliases(e)->as<AggregateFunction>();
+      if (!f || !blind_to_padding(*f) || base::ascii_lower(f->func->name()) == "count" || f->args.empty() ||
+          has_subquery(e) || !std::all_of(f->args.begin(), f->args.end(), [&](const ExprPtr& a) {
+            return strict_in(a, agg->input->schema());
+          }))
+        return nullptr;
+    }
+    // The outputs read the rows' columns, which group, and the derived table's aggregates.
+    std::vector<Column> read;
+    for (const auto& e : proj.exprs) {
+      if (e->is<Wildcard>() || has_subquery(e)) return nullptr;
+      for (const Column& c : expr_columns(*e)) {
+        if (left.find(c.relation, c.name)) {
+          read.push_back(c);
+        } else if (const auto at = ms.find(c.relation, c.name); !at || source[*at] < nkeys) {
+          return nullptr;
+        }
+      }
+    }
+    std::vector<ExprPtr> group = per_row_grouping(j->left, read);
+    if (group.empty() || shares_a_name(left, agg->input->schema())) return nullptr;
+    const std::size_t width = group.size();
+    PlanPtr join = value_or_null(make_join(j->left, agg->input, JoinType::Left, std::move(keys), nullptr));
+    PlanPtr grouping = join ? value_or_null(make_aggregate(join, std::move(group), agg->aggr_exprs)) : nullptr;
+    if (!grouping) return nullptr;
+    std::vector<ExprPtr> exprs;
+    for (const auto& e : proj.exprs) {
+      auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+        const auto* c = n->as<Column>();
+        const auto at = c && !left.find(c->relation, c->name) ? ms.find(c->relation, c->name) : std::nullopt;
+        if (!at) return n;
+        const QualifiedField& f = grouping->schema().at(width + source[*at] - nkeys);
+        ExprPtr x = f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
+        return e->is<Column>() ? alias(x, c->name) : x;
+      });
+      if (!r) return nullptr;
+      exprs.push_back(*r);
+    }
     return value_or_null(make_projection(grouping, std::move(exprs)));
   }
 
