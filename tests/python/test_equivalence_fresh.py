@@ -295,12 +295,18 @@ PAIRS += [{"id": f"per-row-{gid}-vs-joined-grouping", "family": "rewrite" if sam
            "b": f"SELECT c.customer_id, c.name, {outer} AS v FROM customers c {join} (SELECT o.customer_id, {b} AS v "
                 "FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id"}
           for gid, a, b, outer, join, same in PER_ROW_GROUPINGS]
-# COUNT over no rows is 0 where the grouping gives NULL: COALESCE(m.n, 0) is the count, not yet read so.
-PAIRS.append({"id": "per-row-count-vs-coalesced-grouped-count", "family": "rewrite", "same": True, "awaits": 92,
-              "a": "SELECT c.customer_id, (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n "
-                   "FROM customers c",
-              "b": "SELECT c.customer_id, COALESCE(m.n, 0) AS n FROM customers c LEFT JOIN (SELECT o.customer_id, "
-                   "COUNT(*) AS n FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id"})
+# COUNT over no rows is 0 where the grouping gives NULL: COALESCE(m.n, 0) is the count, which the LEFT JOIN
+# grouped by the customer gives as COUNT of an order's column, never as COUNT(*) (1 for a customer without orders).
+COALESCED_COUNT = ("SELECT c.customer_id, COALESCE(m.n, 0) AS n FROM customers c LEFT JOIN (SELECT o.customer_id, "
+                   "COUNT(*) AS n FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id")
+PAIRS += [{"id": f"{pid}-vs-coalesced-grouped-count", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": a, "b": COALESCED_COUNT} for pid, a, same in [
+    ("per-row-count", "SELECT c.customer_id, (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n "
+                      "FROM customers c", True),
+    ("grouped-join-count-of-key", "SELECT c.customer_id, COUNT(o.order_id) AS n FROM customers c LEFT JOIN orders o "
+                                  "ON o.customer_id = c.customer_id GROUP BY c.customer_id", True),
+    ("grouped-join-count-star", "SELECT c.customer_id, COUNT(*) AS n FROM customers c LEFT JOIN orders o "
+                                "ON o.customer_id = c.customer_id GROUP BY c.customer_id", False)]]
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY

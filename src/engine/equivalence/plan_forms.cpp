@@ -1052,7 +1052,8 @@ class Forms {
   // SELECT c.k, m.s FROM c LEFT JOIN (SELECT o.k, SUM(o.x) AS s FROM o GROUP BY o.k) m ON m.k = c.k:
   // each row of c meets at most one group, and a row that meets none reads m.s as NULL, which SUM
   // also gives over the one padded row of c LEFT JOIN o ON o.k = c.k grouped by c's key. So it is
-  // that grouping, for aggregates NULL over no rows and over a padded row: not COUNT, which gives 0.
+  // that grouping, for aggregates NULL over no rows and over a padded row; a COUNT, 0 over the padded
+  // row, only as COALESCE(m.n, 0).
   PlanPtr left_join_to_grouping_per_row(const plan::Projection& proj) const {
     const auto* j = proj.input->as<plan::Join>();
     if (!j || j->join_type != JoinType::Left || j->filter || j->null_equals_null ||
@@ -1091,44 +1092,98 @@ class Forms {
       keys.emplace_back(l, agg->group_exprs[source[*at]]);
     }
     if (std::find(matched.begin(), matched.end(), false) != matched.end()) return nullptr;
-    for (const auto& e : agg->aggr_exprs) {
+    // Over the join a row that matches nothing is one padded row: COUNT(*) counts the rows matched
+    // as COUNT of a column no match leaves NULL, and every other argument must be NULL with its column.
+    const ExprPtr counter = matched_row_counter(agg->input, keys);
+    std::vector<bool> counts(agg->aggr_exprs.size(), false);
+    std::vector<ExprPtr> aggregates;
+    for (std::size_t i = 0; i < agg->aggr_exprs.size(); ++i) {
+      const ExprPtr& e = agg->aggr_exprs[i];
       const auto* f = strip_aliases(e)->as<AggregateFunction>();
-      if (!f || !blind_to_padding(*f) || base::ascii_lower(f->func->name()) == "count" || f->args.empty() ||
-          has_subquery(e) || !std::all_of(f->args.begin(), f->args.end(), [&](const ExprPtr& a) {
-            return strict_in(a, agg->input->schema());
-          }))
+      if (!f || !blind_to_padding(*f) || has_subquery(e)) return nullptr;
+      counts[i] = base::ascii_lower(f->func->name()) == "count";
+      AggregateFunction g = *f;
+      if (counts_rows(*f)) {
+        if (!counter) return nullptr;
+        g.args = {counter};
+      } else if (f->args.empty() || !std::all_of(f->args.begin(), f->args.end(), [&](const ExprPtr& a) {
+                   return strict_in(a, agg->input->schema());
+                 })) {
         return nullptr;
+      }
+      aggregates.push_back(make_expr(std::move(g)));
     }
-    // The outputs read the rows' columns, which group, and the derived table's aggregates.
+    // A derived table's column of the aggregate at `at` over the rows of `grouping`.
+    const auto aggregate_column = [&](const PlanPtr& grouping, std::size_t width, std::size_t at) -> ExprPtr {
+      const QualifiedField& f = grouping->schema().at(width + source[at] - nkeys);
+      return f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
+    };
+    const auto derived = [&](const Expr& x) -> std::optional<std::size_t> {
+      const auto* c = x.as<Column>();
+      if (!c || left.find(c->relation, c->name)) return std::nullopt;
+      return ms.find(c->relation, c->name);
+    };
+    // The outputs read the rows' columns, which group, and the derived table's aggregates; a count only
+    // as COALESCE(m.n, 0), which is 0 where no group matches as the count over the padded row is.
+    // (or its CASE WHEN m.n IS NULL THEN 0 ELSE m.n END)
+    const auto counted_as_zero = [&](const Expr& x) -> std::optional<std::size_t> {
+      ExprPtr value, otherwise;
+      if (const auto* f = x.as<ScalarFunction>();
+          f && f->args.size() == 2 && base::ascii_lower(f->func->name()) == "coalesce") {
+        value = f->args[0];
+        otherwise = f->args[1];
+      } else if (const auto* c = x.as<Case>(); c && !c->operand && c->when_then.size() == 1 && c->else_expr) {
+        const auto* test = c->when_then[0].when->as<IsNull>();
+        if (!test || display(*test->expr) != display(*c->else_expr)) return std::nullopt;
+        value = c->else_expr;
+        otherwise = c->when_then[0].then;
+      }
+      if (!value) return std::nullopt;
+      const auto at = derived(*value);
+      const std::optional<std::int64_t> zero = integer_constant(otherwise);
+      if (!at || source[*at] < nkeys || !counts[source[*at] - nkeys] || !zero || *zero != 0) return std::nullopt;
+      return at;
+    };
     std::vector<Column> read;
     for (const auto& e : proj.exprs) {
       if (e->is<Wildcard>() || has_subquery(e)) return nullptr;
-      for (const Column& c : expr_columns(*e)) {
-        if (left.find(c.relation, c.name)) {
-          read.push_back(c);
-        } else if (const auto at = ms.find(c.relation, c.name); !at || source[*at] < nkeys) {
-          return nullptr;
+      bool refused = false;
+      visit(*e, [&](const Expr& x) {
+        if (counted_as_zero(x)) return Recursion::SkipChildren;
+        if (const auto* c = x.as<Column>()) {
+          if (left.find(c->relation, c->name)) {
+            read.push_back(*c);
+          } else if (const auto at = ms.find(c->relation, c->name);
+                     !at || source[*at] < nkeys || counts[source[*at] - nkeys]) {
+            refused = true;
+          }
         }
-      }
+        return Recursion::Continue;
+      });
+      if (refused) return nullptr;
     }
     std::vector<ExprPtr> group = per_row_grouping(j->left, read);
     if (group.empty() || shares_a_name(left, agg->input->schema())) return nullptr;
     const std::size_t width = group.size();
     PlanPtr join = value_or_null(make_join(j->left, agg->input, JoinType::Left, std::move(keys), nullptr));
-    PlanPtr grouping = join ? value_or_null(make_aggregate(join, std::move(group), agg->aggr_exprs)) : nullptr;
+    PlanPtr grouping = join ? value_or_null(make_aggregate(join, std::move(group), std::move(aggregates))) : nullptr;
     if (!grouping) return nullptr;
     std::vector<ExprPtr> exprs;
     for (const auto& e : proj.exprs) {
-      auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
-        const auto* c = n->as<Column>();
-        const auto at = c && !left.find(c->relation, c->name) ? ms.find(c->relation, c->name) : std::nullopt;
-        if (!at) return n;
-        const QualifiedField& f = grouping->schema().at(width + source[*at] - nkeys);
-        ExprPtr x = f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
-        return e->is<Column>() ? alias(x, c->name) : x;
+      // The counts first, while their COALESCE still reads the derived table's column.
+      auto counted = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+        const auto at = counted_as_zero(*n);
+        return at ? aggregate_column(grouping, width, *at) : n;
+      });
+      if (!counted) return nullptr;
+      auto r = transform_up(*counted, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+        const auto at = derived(*n);
+        return at ? aggregate_column(grouping, width, *at) : n;
       });
       if (!r) return nullptr;
-      exprs.push_back(*r);
+      ExprPtr out = *r;
+      if (const auto* c = e->as<Column>(); c && derived(*e)) out = alias(out, c->name);  // the name it had
+      exprs.push_back(std::move(out));
     }
     return value_or_null(make_projection(grouping, std::move(exprs)));
   }
