@@ -161,6 +161,9 @@ Result<Expression> text_meanings_pass(Expression statement, const PassArgs& args
 Result<Expression> double_integer_casts_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_double_integer_casts(std::move(statement), args.source, args.target);
 }
+Result<Expression> wrapped_integer_casts_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_wrapped_integer_casts(std::move(statement), args.target);
+}
 Result<Expression> bare_decimal_sizes_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_bare_decimal_sizes(std::move(statement), args.source, args.target);
 }
