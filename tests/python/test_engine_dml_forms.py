@@ -86,7 +86,7 @@ SPELLINGS = [
     ("mysql", "sqlite", "REPLACE INTO shops SET id = 3, city = 'Alta'",
      "REPLACE INTO shops (id, city) VALUES (3, 'Alta')"),
     ("mysql", "postgres", "INSERT INTO shops SET id = 3, city = CONCAT('Al', 'ta')",
-     "INSERT INTO shops (id, city) VALUES (3, CONCAT('Al', 'ta'))"),
+     "INSERT INTO shops (id, city) VALUES (3, 'Al' || 'ta')"),
 ]
 
 

@@ -21,6 +21,7 @@ TEST(Schedule, StepsInOrder) {
   for (const ScheduleStep& step : transpile_schedule()) names.push_back(step.name);
   EXPECT_EQ(names, (Steps{"bare-decimal-sizes",
                          "wrapped-integer-casts",
+                         "text-cast-default-lengths",
                          "remap-duckdb-type-kind",
                          "tsql-own-json-query",
                          "format-calls",

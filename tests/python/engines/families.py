@@ -1792,9 +1792,10 @@ WRAPPED_WIDTHS = {"Int8": (8, True), "Int16": (16, True), "Int32": (32, True), "
 WRAPPED_LITERALS = (("UInt8", -1), ("UInt8", 300), ("Int8", 200), ("Int8", -129), ("UInt16", 70000),
                     ("Int16", -40000), ("UInt32", -1), ("Int32", 3000000000), ("TINYINT", 130), ("SMALLINT", 32768),
                     ("INT", -2147483649), ("Nullable(UInt8)", -5), ("UInt8", 255), ("Int8", -128))
-# Operands the text shows whole, over the items' quantities (0 to 40), reaching past each bound.
-WRAPPED_COLUMNS = (("UInt8", "qty * 10 - 100"), ("Int8", "qty * 10"), ("UInt16", "qty - 20"),
-                   ("Int16", "qty * 2000"), ("UInt32", "LENGTH(name) - 6"))
+# Operands the text shows whole (a bare column's type is not known), over the items' name lengths (3 to 5),
+# reaching past each bound.
+WRAPPED_COLUMNS = (("UInt8", "LENGTH(name) * 100 - 400"), ("Int8", "LENGTH(name) * 40"), ("UInt16", "LENGTH(name) - 20"),
+                   ("Int16", "LENGTH(name) * 8000"), ("UInt32", "LENGTH(name) - 6"))
 
 
 def _wrapped(type_name, value):
@@ -1812,9 +1813,10 @@ def wrapped_integer_cast_cases(facts):
     column_sql = ("SELECT id, " + ", ".join(f"CAST({x} AS {t}) AS c{i}" for i, (t, x) in enumerate(WRAPPED_COLUMNS))
                   + " FROM items ORDER BY id")
     rows = []
-    for (id_, name, _, qty, *_rest) in ROWS["items"]:
-        values = {"qty * 10 - 100": qty * 10 - 100, "qty * 10": qty * 10, "qty - 20": qty - 20,
-                  "qty * 2000": qty * 2000, "LENGTH(name) - 6": len(name) - 6}
+    for (id_, name, *_rest) in ROWS["items"]:
+        n = len(name)
+        values = {"LENGTH(name) * 100 - 400": n * 100 - 400, "LENGTH(name) * 40": n * 40, "LENGTH(name) - 20": n - 20,
+                  "LENGTH(name) * 8000": n * 8000, "LENGTH(name) - 6": n - 6}
         rows.append("(" + ", ".join([str(id_)] + [str(_wrapped(t, values[x])) for t, x in WRAPPED_COLUMNS]) + ")")
     column_ref = (f"SELECT * FROM (VALUES {', '.join(rows)}) AS v (id, {', '.join(f'c{i}' for i in range(len(WRAPPED_COLUMNS)))}) "
                   "ORDER BY id")

@@ -26,5 +26,8 @@ Result<Expression> walk_double_integer_casts(Expression statement, DialectType s
 // Each cast to a sized integer type of a whole number the text shows, wrapped into the type's range as
 // a source whose casts keep the low bits gives it.
 Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType target);
+// Each cast to a text type written without a length given the source's length for one (T-SQL's 30),
+// before the type names become the target's, which read no length as any.
+Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target);
 
 }  // namespace vernatic::normalise

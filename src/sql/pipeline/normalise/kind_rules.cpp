@@ -3726,11 +3726,14 @@ bool text_cast_default_length_given(DataType& t, const Pair& pair) {
     ch->length = length;
     return true;
   }
-  auto* named = t.get_if<DT::Custom>();
-  if (!named) return false;
-  for (std::string_view national : {"NVARCHAR", "NCHAR"}) {
-    if (!iequals(named->name, national)) continue;
-    named->name = std::string(national) + "(" + std::to_string(length) + ")";
+  // The national types hold as many characters; as a cast's target they are the text types.
+  const auto* named = t.get_if<DT::Custom>();
+  if (named && iequals(named->name, "NVARCHAR")) {
+    t = DataType(DT::VarChar{length});
+    return true;
+  }
+  if (named && iequals(named->name, "NCHAR")) {
+    t = DataType(DT::Char{length});
     return true;
   }
   return false;
@@ -4927,6 +4930,19 @@ const std::span<const KindArm> kLaterArms{kLater.data(), kLater.size()};
 
 Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType target) {
   return rewrite_walk(std::move(statement), [=](Expression node) { return wrapped_integer_cast(std::move(node), target); });
+}
+
+Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target) {
+  return rewrite_walk(std::move(statement), [=](Expression node) {
+    if (Cast* c = node.is(Kind::Cast) || node.is(Kind::TryCast) ? &any_cast_of(node) : nullptr;
+        c && !c->format && !c->default_)
+      (void)text_cast_default_length_given(c->to, Pair{source, target});
+    // CONVERT(type, x) and TRY_CONVERT name the type first, read as a type where it is one.
+    if (Function* f = node.get_if<Kind::Function>();
+        f && f->args.size() >= 2 && (iequals(f->name, "CONVERT") || iequals(f->name, "TRY_CONVERT")))
+      if (DataType* t = f->args[0].get_if<Kind::DataType>()) (void)text_cast_default_length_given(*t, Pair{source, target});
+    return node;
+  });
 }
 
 }  // namespace vernatic::normalise
