@@ -165,6 +165,12 @@ Result<Expression> text_meanings_pass(Expression statement, const PassArgs& args
 Result<Expression> double_integer_casts_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_double_integer_casts(std::move(statement), args.source, args.target);
 }
+Result<Expression> wrapped_integer_casts_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_wrapped_integer_casts(std::move(statement), args.target);
+}
+Result<Expression> text_cast_default_lengths_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_text_cast_default_lengths(std::move(statement), args.source, args.target);
+}
 Result<Expression> bare_decimal_sizes_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_bare_decimal_sizes(std::move(statement), args.source, args.target);
 }

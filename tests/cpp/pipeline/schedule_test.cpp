@@ -20,6 +20,8 @@ TEST(Schedule, StepsInOrder) {
   std::vector<std::string_view> names;
   for (const ScheduleStep& step : transpile_schedule()) names.push_back(step.name);
   EXPECT_EQ(names, (Steps{"bare-decimal-sizes",
+                         "wrapped-integer-casts",
+                         "text-cast-default-lengths",
                          "remap-duckdb-type-kind",
                          "tsql-own-json-query",
                          "format-calls",
@@ -157,7 +159,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::PostgreSQL, T::DuckDB, {"format-calls", "source-transform", "source-null-placement", "double-integer-casts", "truncating-integer-casts", "text-meanings", "query-date-columns", "cross-dialect-rewrite",
                                   "unnest-call-to-cross-join", "eliminate-distinct-on",
                                   "truncating-division", "emulate-absent-calls", "target-transform", "duckdb-range", "times-of-day-on-a-day", "refuse-absent-features", "generate"}},
-      {T::TSQL, T::PostgreSQL, {"bare-decimal-sizes", "format-calls", "source-transform", "update-target-out-of-from", "source-null-placement", "double-integer-casts", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings", "source-datetime-arithmetic",
+      {T::TSQL, T::PostgreSQL, {"bare-decimal-sizes", "text-cast-default-lengths", "format-calls", "source-transform", "update-target-out-of-from", "source-null-placement", "double-integer-casts", "integer-average", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl", "text-meanings", "source-datetime-arithmetic",
                                 "query-date-columns", "cross-dialect-rewrite", "postgres-json-text-documents", "eliminate-distinct-on", "emulate-absent-calls", "target-transform", "dates-stay-dates", "times-of-day-on-a-day", "refuse-absent-features", "generate"}},
       {T::TSQL, T::Fabric, {"bare-decimal-sizes", "tsql-own-json-query", "source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "emulate-absent-calls", "target-transform",
                             "generate"}},

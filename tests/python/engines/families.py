@@ -1619,9 +1619,24 @@ _LONG_TEXT = "abcdefghij" * 4
 TEXT_DEFAULT_WIDTH_SQL = f"SELECT CAST('{_LONG_TEXT}' AS VARCHAR) AS a, TRY_CAST('{_LONG_TEXT}' AS VARCHAR) AS c"
 
 
+# Every spelling of such a cast: the conversion calls, CHAR (the text is longer than 30, so it pads nothing) and
+# the national types, which Fabric's warehouse lacks.
+_DEFAULT_WIDTH_SPELLINGS = ("CONVERT(VARCHAR, '{t}')", "TRY_CONVERT(VARCHAR, '{t}')", "CAST('{t}' AS CHAR)",
+                            "CONVERT(CHAR, '{t}')")
+_DEFAULT_WIDTH_NATIONAL = ("CAST('{t}' AS NVARCHAR)", "CONVERT(NVARCHAR, '{t}')", "CAST('{t}' AS NCHAR)",
+                           "TRY_CAST('{t}' AS NVARCHAR)")
+TEXT_DEFAULT_WIDTH_SPELLINGS = {"tsql": _DEFAULT_WIDTH_SPELLINGS + _DEFAULT_WIDTH_NATIONAL,
+                                "fabric": _DEFAULT_WIDTH_SPELLINGS}
+
+
 def text_default_width_cases(facts):
-    return [case("text-width", "no-length", source, TEXT_DEFAULT_WIDTH_SQL,
-                 "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * 2)) for source in ("fabric", "tsql")]
+    out = [case("text-width", "no-length", source, TEXT_DEFAULT_WIDTH_SQL,
+                "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * 2)) for source in ("fabric", "tsql")]
+    for source, spellings in sorted(TEXT_DEFAULT_WIDTH_SPELLINGS.items()):
+        calls = [f"{s.format(t=_LONG_TEXT)} AS c{i}" for i, s in enumerate(spellings)]
+        out.append(case("text-width", "no-length-spellings", source, "SELECT " + ", ".join(calls),
+                        "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * len(calls))))
+    return out
 
 
 def text_width_cases(facts):
@@ -1777,12 +1792,62 @@ def integer_width_cases(facts):
     return [case("integer-width", "clickhouse", "clickhouse", CLICKHOUSE_INTEGER_SQL, CLICKHOUSE_INTEGER_REFERENCE)]
 
 
+# A cast to a sized integer type of a whole number outside its range keeps its low bits where the dialect's
+# integer_casts_wrap fact says so (ClickHouse, as documented: CAST(-1 AS UInt8) is 255). The references are
+# the wrapped values, worked out here from the widths, not from the translation's rule.
+WRAPPED_WIDTHS = {"Int8": (8, True), "Int16": (16, True), "Int32": (32, True), "UInt8": (8, False),
+                  "UInt16": (16, False), "UInt32": (32, False), "TINYINT": (8, True), "SMALLINT": (16, True),
+                  "INT": (32, True), "Nullable(UInt8)": (8, False)}
+WRAPPED_LITERALS = (("UInt8", -1), ("UInt8", 300), ("Int8", 200), ("Int8", -129), ("UInt16", 70000),
+                    ("Int16", -40000), ("UInt32", -1), ("Int32", 3000000000), ("TINYINT", 130), ("SMALLINT", 32768),
+                    ("INT", -2147483649), ("Nullable(UInt8)", -5), ("UInt8", 255), ("Int8", -128))
+# Operands the text shows whole (a bare column's type is not known), over the items' name lengths (3 to 5),
+# reaching past each bound.
+WRAPPED_COLUMNS = (("UInt8", "LENGTH(name) * 100 - 400"), ("Int8", "LENGTH(name) * 40"), ("UInt16", "LENGTH(name) - 20"),
+                   ("Int16", "LENGTH(name) * 8000"), ("UInt32", "LENGTH(name) - 6"))
+
+
+def _wrapped(type_name, value):
+    bits, signed = WRAPPED_WIDTHS[type_name]
+    m = 1 << bits
+    v = value % m
+    return v - m if signed and v >= m // 2 else v
+
+
+def wrapped_integer_cast_cases(facts):
+    from .schema import ROWS
+    sources = sorted(d for d, f in facts.items() if f.get("integer_casts_wrap") == "true")
+    literal_sql = "SELECT " + ", ".join(f"CAST({v} AS {t}) AS c{i}" for i, (t, v) in enumerate(WRAPPED_LITERALS))
+    literal_ref = "SELECT " + ", ".join(str(_wrapped(t, v)) for t, v in WRAPPED_LITERALS)
+    column_sql = ("SELECT id, " + ", ".join(f"CAST({x} AS {t}) AS c{i}" for i, (t, x) in enumerate(WRAPPED_COLUMNS))
+                  + " FROM items ORDER BY id")
+    rows = []
+    for (id_, name, *_rest) in ROWS["items"]:
+        n = len(name)
+        values = {"LENGTH(name) * 100 - 400": n * 100 - 400, "LENGTH(name) * 40": n * 40, "LENGTH(name) - 20": n - 20,
+                  "LENGTH(name) * 8000": n * 8000, "LENGTH(name) - 6": n - 6}
+        rows.append("(" + ", ".join([str(id_)] + [str(_wrapped(t, values[x])) for t, x in WRAPPED_COLUMNS]) + ")")
+    column_ref = (f"SELECT * FROM (VALUES {', '.join(rows)}) AS v (id, {', '.join(f'c{i}' for i in range(len(WRAPPED_COLUMNS)))}) "
+                  "ORDER BY id")
+    # The 64-bit unsigned type lifts a negative value by 2^64; SQLite has no type that holds it (refused).
+    unsigned_sql = "SELECT CAST(-1 AS UInt64) AS a, CAST(-5 * 2 AS UInt64) AS b, CAST(7 AS UInt64) AS c"
+    unsigned_ref = f"SELECT {2 ** 64 - 1}, {2 ** 64 - 10}, 7"
+    wide = [t for t in ENGINES if t != "sqlite"]
+    return [c for source in sources for c in (
+        case("wrapped-integer-cast", "literals", source, literal_sql, literal_ref),
+        case("wrapped-integer-cast", "whole-operands", source, column_sql, column_ref),
+        case("wrapped-integer-cast", "unsigned-64", source, unsigned_sql, unsigned_ref, targets=wide))]
+
+
 # Aggregates each dialect spells under a name of its own, over each distinct value once: (source, calls of
 # {x}, PostgreSQL's reference as documented, or None for an engine). The quantities repeat, so a call that
 # forgets DISTINCT reads other numbers.
 DISTINCT_COUNTS = (
     ("tsql", "COUNT_BIG(DISTINCT {x}), COUNT_BIG(DISTINCT {x}) / 2", "COUNT(DISTINCT {x}), COUNT(DISTINCT {x}) / 2"),
     ("fabric", "COUNT_BIG(DISTINCT {x})", "COUNT(DISTINCT {x})"),
+    # BigQuery's COUNTIF(DISTINCT c) counts the distinct true values of c: 1 where any is true, else 0.
+    ("bigquery", "COUNTIF(DISTINCT {x} > 2), COUNTIF({x} > 2)",
+     "COUNT(DISTINCT CASE WHEN {x} > 2 THEN TRUE END), COUNT(CASE WHEN {x} > 2 THEN 1 END)"),
 )
 DISTINCT_STATISTICS = (
     ("snowflake", "VARIANCE_POP(DISTINCT {x}), STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x})",
@@ -2609,6 +2674,7 @@ FAMILIES = {
     "recursive-with": recursive_with_cases,
     "distinct-aggregate": distinct_aggregate_cases,
     "integer-width": integer_width_cases,
+    "wrapped-integer-cast": wrapped_integer_cast_cases,
     "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,

@@ -272,6 +272,14 @@ Outcome count_if_for_duckdb(Expression& node, const Pair& pair) {
   return Outcome::done(xform::count_if_sum(std::move(a.this_), a.distinct, std::move(a.filter)));
 }
 
+// COUNT_IF(DISTINCT c) counts the distinct true values of c (one at most): COUNT(DISTINCT CASE WHEN c
+// THEN 1 END) says so in every dialect, where the targets' own forms of COUNT_IF drop the DISTINCT.
+Outcome distinct_count_if_as_count(Expression& node, const Pair& pair) {
+  AggFunc& a = node.get<Kind::CountIf>();
+  if (!a.distinct || pair.source == pair.target) return Outcome::decline();
+  return Outcome::done(xform::count_if_sum(std::move(a.this_), true, std::move(a.filter)));
+}
+
 // COUNT() counts rows where a dialect reads it (ClickHouse); elsewhere it is COUNT(*).
 Outcome count_without_argument(Expression& node, const Pair& pair) {
   CountFunc& c = node.get<Kind::Count>();
@@ -1048,7 +1056,8 @@ Outcome distinct_statistic_refused(Expression& node, const Pair& pair) {
 constexpr std::array kDeviationAggregate{&distinct_statistic_refused, &filter_for_snowflake, &filter_into_case_for_mysql};
 constexpr std::array kNumericAggregate{&typed_null_of_numeric_aggregate, &filter_for_snowflake,
                                        &filter_into_case_for_mysql};
-constexpr std::array kCountIfArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_if_for_duckdb};
+constexpr std::array kCountIfArm{&distinct_count_if_as_count, &filter_for_snowflake, &filter_into_case_for_mysql,
+                                 &count_if_for_duckdb};
 constexpr std::array kCountArm{&count_without_argument, &filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
 constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
 
