@@ -144,7 +144,7 @@ constexpr Row kRows[] = {
     {Construct::RowSetOfSubquery, "SET (a, b) = (SELECT ...)", {D::MySql}},
     // DuckDB parses OVERLAY but has no function behind it.
     {Construct::Overlay, "OVERLAY ... PLACING", {D::MySql, D::Sqlite, D::DuckDb}},
-    // The dialects with a row of reserved aliases in names.def.
+    // The dialects with a row of reserved aliases in alias_words.def.
     {Construct::ReservedAlias, "a reserved word as an alias without quotes", {D::MySql, D::Sqlite}},
     {Construct::ReservedBareAlias, "a reserved word as an alias without AS or quotes",
      {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
@@ -160,17 +160,17 @@ struct ReservedRow {
 
 constexpr ReservedRow kReservedAliases[] = {
 #define QL_RESERVED_ALIASES(d, words) {D::d, words},
-#include "engine/validate/names.def"
+#include "engine/gsp/alias_words.def"
 };
 
 constexpr ReservedRow kReservedBareAliases[] = {
 #define QL_RESERVED_BARE_ALIASES(d, words) {D::d, words},
-#include "engine/validate/names.def"
+#include "engine/gsp/alias_words.def"
 };
 
 constexpr ReservedRow kReservedTableAliases[] = {
 #define QL_RESERVED_TABLE_ALIASES(d, words) {D::d, words},
-#include "engine/validate/names.def"
+#include "engine/gsp/alias_words.def"
 };
 
 constexpr ReservedRow kReservedQualifiers[] = {
