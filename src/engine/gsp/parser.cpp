@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/common/word_lists.hpp"
+#include "engine/gsp/alias_words.hpp"
 #include "engine/gsp/parser_impl.hpp"
 
 namespace quorlane::gsp {
@@ -210,40 +211,23 @@ std::vector<Ident> Parser::parenthesized_idents() {
 
 namespace {
 
-// The words each engine reads as a keyword where an alias may stand (alias_words.def). A dialect
-// without rows there takes no keyword of the shared list as a bare alias.
-struct AliasWordsRow {
-  SqlDialect dialect;
-  std::string_view words;
-};
-constexpr AliasWordsRow kRefusedAliases[] = {
-#define QL_RESERVED_ALIASES(d, words) {SqlDialect::d, words},
-#include "engine/gsp/alias_words.def"
-};
-constexpr AliasWordsRow kRefusedBareAliases[] = {
-#define QL_RESERVED_BARE_ALIASES(d, words) {SqlDialect::d, words},
-#include "engine/gsp/alias_words.def"
-};
-constexpr AliasWordsRow kRefusedTableAliases[] = {
-#define QL_RESERVED_TABLE_ALIASES(d, words) {SqlDialect::d, words},
-#define QL_RESERVED_BARE_TABLE_ALIASES(d, words) {SqlDialect::d, words},
-#include "engine/gsp/alias_words.def"
-};
-
-bool listed(std::span<const AliasWordsRow> rows, Dialect d, std::string_view word) {
-  for (const AliasWordsRow& row : rows) {
+bool listed(RefusedAliases kind, Dialect d, std::string_view word) {
+  for (const AliasWordsRow& row : refused_alias_rows(kind)) {
     if (dialect_for_queries(row.dialect) == d && in_word_list(row.words, word)) return true;
   }
   return false;
 }
 
 // Whether the dialect's engine takes the word as an alias written without AS where the item
-// ends after it: every word its rows do not refuse, once it has rows at all.
+// ends after it: every word its rows do not refuse, once it has rows at all (a dialect without
+// them takes no keyword of the shared list as a bare alias).
 bool bare_alias(Dialect d, std::string_view word, bool table) {
   bool measured = false;
-  for (const AliasWordsRow& row : kRefusedBareAliases) measured = measured || dialect_for_queries(row.dialect) == d;
-  if (!measured || listed(kRefusedAliases, d, word)) return false;
-  return table ? !listed(kRefusedTableAliases, d, word) : !listed(kRefusedBareAliases, d, word);
+  for (const AliasWordsRow& row : refused_alias_rows(RefusedAliases::Bare))
+    measured = measured || dialect_for_queries(row.dialect) == d;
+  if (!measured || listed(RefusedAliases::Any, d, word)) return false;
+  if (!table) return !listed(RefusedAliases::Bare, d, word);
+  return !listed(RefusedAliases::Table, d, word) && !listed(RefusedAliases::BareTable, d, word);
 }
 
 }  // namespace
