@@ -246,6 +246,7 @@ S build(DialectType d) {
                     D::Redshift, D::Teradata}},
                   {&S::replace_into, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}},
                   {&S::dml_limit, true, {D::MySQL, D::TiDB, D::SingleStore}},
+                  {&S::dml_top, true, {D::TSQL, D::Fabric}},
                   {&S::delete_joins, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}},
                   // As documented, and as the SQLite engine runs (PostgreSQL, MariaDB and DuckDB refuse it).
                   {&S::with_recurses_unmarked, true, {D::TSQL, D::Fabric, D::Oracle, D::Snowflake, D::SQLite}},
@@ -257,6 +258,10 @@ S build(DialectType d) {
                          {&S::percent_rows, PercentRows::Ceiling, {D::Oracle, D::TSQL, D::Fabric, D::Teradata}},
                          {&S::percent_rows, PercentRows::Floor, {D::DuckDB}},
                      });
+  // As documented; no engine here runs it.
+  apply<bool>(s, d, {{&S::integer_casts_wrap, true, {D::ClickHouse}}});
+  // As documented; no engine here runs them.
+  apply<std::size_t>(s, d, {{&S::text_cast_default_length, 30, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::keep_dense_rank, true, {D::Oracle}}});
   apply<bool>(s, d, {{&S::limit_takes_query, true, {D::PostgreSQL, D::SQLite, D::DuckDB}}});
   // MariaDB's and Oracle's FOR UPDATE WAIT n (MariaDB runs); PostgreSQL has NOWAIT and no timed wait.

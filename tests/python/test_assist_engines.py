@@ -540,11 +540,28 @@ def test_ddl_names_round_trip_as_the_dialects_engine_stores_them(scratch_engine,
     _round_trip(scratch_engine, dialect, _plain_tables(dialect))
 
 
-@pytest.mark.xfail(strict=True, reason="issue 94: a schema keeps no quoting, so under an upper-folding engine a name "
-                   "quoted in small letters alone is written bare and reads back in capitals")
 @pytest.mark.parametrize("dialect", UPPER_FOLDS)
 def test_names_quoted_in_small_letters_round_trip_under_upper_folds(scratch_engine, dialect):
     _round_trip(scratch_engine, dialect, FOLD_TABLES)
+
+
+# Only the DDL reader marks a name quoted against the fold: the same small-letter names from a document (as hand-written
+# and dbt schemas list Snowflake's EMAIL as email) stay their bare words in the export and in completion.
+@pytest.mark.parametrize("dialect", UPPER_FOLDS)
+@pytest.mark.parametrize("source", ["ddl", "document"])
+def test_only_a_ddl_quoted_name_keeps_its_quotes(dialect, source):
+    if source == "ddl":
+        schema = q.Schema.from_ddl('CREATE TABLE "orders" ("email" INT, ID INT)', dialect)
+    else:
+        schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"orders": {"columns": [
+            {"name": "email", "type": "INT"}, {"name": "ID", "type": "INT"}]}}}))
+    quoted = source == "ddl"
+    table, email = ('"orders"', '"email"') if quoted else ("orders", "email")
+    exported = q.export_ddl(schema)
+    assert f"CREATE TABLE {table} (" in exported and f"    {email} INT" in exported and "    ID INT" in exported, exported
+    assert [i["label"] for i in q.complete("SELECT * FROM ", 14, schema)["items"] if i["kind"] == "table"] == [table]
+    columns = [i["label"] for i in q.complete(f"SELECT  FROM {table}", 7, schema)["items"] if i["kind"] == "column"]
+    assert columns == [email, "ID"], columns
 
 
 def _round_trip(scratch_engine, dialect, fold_tables):
@@ -2376,6 +2393,24 @@ def test_every_rewrite_kind_keeps_the_rows(app, engine, sql, rules):
     for s in suggestions:
         assert not s["rewritten_sql"].startswith("--"), s
         assert _bag(db, s["rewritten_sql"]) == _bag(db, sql), s["rewritten_sql"]
+
+
+# Text only the dialect's own reader takes (MySQL's backslash escapes, `#` comments and double-quoted strings,
+# PostgreSQL's escape strings) is read as its engine reads it, and the rewrite keeps its rows there.
+DIALECT_TEXT_REWRITES = [
+    ("mysql", "SELECT DISTINCT id, status FROM orders WHERE status <> 'it\\'s' # a note", {"redundant_distinct"}),
+    ("mysql", 'SELECT DISTINCT o.id FROM orders o WHERE o.status <> "gone"', {"redundant_distinct"}),
+    ("mysql", "SELECT * FROM orders WHERE status <> 'a\\\\b' -- a note", {"star_to_columns"}),
+    ("postgres", "SELECT DISTINCT id FROM orders WHERE status <> E'it\\'s'", {"redundant_distinct"}),
+]
+
+
+@pytest.mark.parametrize("engine, sql, rules", DIALECT_TEXT_REWRITES)
+def test_rewrites_read_the_text_as_the_dialect_does(app, engine, sql, rules):
+    suggestions = q.rewrite(sql, q.Schema.from_ddl(APP_DDL, engine))["suggestions"]
+    assert {s["rule"] for s in suggestions} == rules, suggestions
+    for s in suggestions:
+        assert _bag(app[engine], s["rewritten_sql"]) == _bag(app[engine], sql), s["rewritten_sql"]
 
 
 # The engines fold a name's case in ASCII letters alone, and MariaDB's table names not at all: a table named otherwise

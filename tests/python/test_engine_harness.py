@@ -361,7 +361,9 @@ def test_a_run_ended_by_a_signal_removes_its_server_directories(tmp_path, signum
 
     engines_dir = pathlib.Path(__file__).resolve().parent
     script = (
-        "import sys, time\n"
+        "import signal, sys, time\n"
+        # A run started under nohup inherits an ignored SIGHUP, which the harness rightly leaves alone.
+        "signal.signal(signal.SIGHUP, signal.SIG_DFL)\n"
         "from engines import base\n"
         "p = base.ServerProcess('probe', 'postgres')\n"
         "p.start(['sleep', '120'])\n"

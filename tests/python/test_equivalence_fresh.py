@@ -228,6 +228,85 @@ PAIRS += [{"id": f"integer-{pid}-in-{place}", "family": "rewrite" if same else "
            "engines": engines, "a": text.format(p=a.format(x=x.replace("sold_at", "returned_date_key"))),
            "b": text.format(p=b.format(x=x.replace("sold_at", "returned_date_key")))}
           for pid, a, b, engines, same in INTEGER_BOUNDS for place, (text, x) in PART_PLACES.items()]
+# An aggregate of each row's matches, in a scalar subquery per outer row against the LEFT JOIN grouped by the outer
+# row's key. A customer with no order is one padded row in the join: COUNT(*) counts it as 1, COUNT of a column no
+# match leaves NULL (the key, a join key) as 0 like the subquery; an aggregate that skips NULLs gives NULL both ways,
+# but not over an argument that is not NULL with its column. (id, aggregate in the subquery, in the join, same rows)
+PER_ROW_AGGREGATES = [
+    ("count-star-vs-count-of-key", "COUNT(*)", "COUNT(o.order_id)", True),
+    ("count-one-vs-count-of-join-key", "COUNT(1)", "COUNT(o.customer_id)", True),
+    ("count-star-vs-count-star", "COUNT(*)", "COUNT(*)", False),
+    ("count-star-vs-count-of-nullable", "COUNT(*)", "COUNT(o.discount)", False),
+    ("count-of-nullable", "COUNT(o.discount)", "COUNT(o.discount)", True),
+    ("count-distinct", "COUNT(DISTINCT o.channel)", "COUNT(DISTINCT o.channel)", True),
+    ("sum", "SUM(o.discount)", "SUM(o.discount)", True),
+    ("coalesced-sum", "COALESCE(SUM(o.discount), 0)", "COALESCE(SUM(o.discount), 0)", True),
+    ("sum-of-coalesced", "SUM(COALESCE(o.discount, 0))", "SUM(COALESCE(o.discount, 0))", False),
+    ("latest", "MAX(o.order_date)", "MAX(o.order_date)", True),
+    ("latest-vs-earliest", "MAX(o.order_date)", "MIN(o.order_date)", False),
+    ("count-and-sum", "COUNT(*) + SUM(o.discount)", "COUNT(o.order_id) + SUM(o.discount)", True),
+]
+# Where the subquery stands and what the join groups by: (id, query a over {a}, query b over {b}, same rows)
+PER_ROW_SHAPES = [
+    ("per-customer", "SELECT c.customer_id, (SELECT {a} FROM orders o WHERE o.customer_id = c.customer_id) AS v "
+     "FROM customers c",
+     "SELECT c.customer_id, {b} AS v FROM customers c LEFT JOIN orders o ON o.customer_id = c.customer_id "
+     "GROUP BY c.customer_id", True),
+    ("matches-filtered-in-on", "SELECT c.customer_id, (SELECT {a} FROM orders o WHERE o.customer_id = c.customer_id "
+     "AND o.status = 'paid') AS v FROM customers c",
+     "SELECT c.customer_id, {b} AS v FROM customers c LEFT JOIN orders o ON o.customer_id = c.customer_id "
+     "AND o.status = 'paid' GROUP BY c.customer_id", True),
+    ("matches-filtered-in-where", "SELECT c.customer_id, (SELECT {a} FROM orders o WHERE o.customer_id = c.customer_id "
+     "AND o.status = 'paid') AS v FROM customers c",
+     "SELECT c.customer_id, {b} AS v FROM customers c LEFT JOIN orders o ON o.customer_id = c.customer_id "
+     "WHERE o.status = 'paid' GROUP BY c.customer_id", False),
+    ("filtered-customers-with-name", "SELECT c.customer_id, c.name, (SELECT {a} FROM orders o "
+     "WHERE o.customer_id = c.customer_id) AS v FROM customers c WHERE c.country = 'US'",
+     "SELECT c.customer_id, c.name, {b} AS v FROM customers c LEFT JOIN orders o ON o.customer_id = c.customer_id "
+     "WHERE c.country = 'US' GROUP BY c.customer_id, c.name", True),
+    ("grouped-by-country", "SELECT c.country, (SELECT {a} FROM orders o WHERE o.customer_id = c.customer_id) AS v "
+     "FROM customers c",
+     "SELECT c.country, {b} AS v FROM customers c LEFT JOIN orders o ON o.customer_id = c.customer_id "
+     "GROUP BY c.country", False),
+    # Outer rows that repeat a value: the grouping makes one row of each.
+    ("outer-rows-repeat", "SELECT p.customer_id, (SELECT {a} FROM orders o WHERE o.customer_id = p.customer_id) AS v "
+     "FROM orders p",
+     "SELECT p.customer_id, {b} AS v FROM orders p LEFT JOIN orders o ON o.customer_id = p.customer_id "
+     "GROUP BY p.customer_id", False),
+]
+PAIRS += [{"id": f"per-row-{aid}-{sid}", "family": "rewrite" if a_same and s_same else "lookalike",
+           "same": a_same and s_same, "a": sa.format(a=a), "b": sb.format(b=b)}
+          for aid, a, b, a_same in PER_ROW_AGGREGATES for sid, sa, sb, s_same in PER_ROW_SHAPES]
+# The same against a LEFT JOIN to the grouping of the orders by customer: a customer with no order reads the
+# grouping's columns as NULL, which a SUM or MAX over no rows gives too, but not a COUNT (0). An inner join drops
+# that customer. (id, aggregate in the subquery, in the grouping, the join's output over m.v, join, same rows)
+PER_ROW_GROUPINGS = [
+    ("latest", "MAX(o.order_date)", "MAX(o.order_date)", "m.v", "LEFT JOIN", True),
+    ("sum", "SUM(o.discount)", "SUM(o.discount)", "m.v", "LEFT JOIN", True),
+    ("coalesced-sum", "COALESCE(SUM(o.discount), 0)", "SUM(o.discount)", "COALESCE(m.v, 0)", "LEFT JOIN", True),
+    ("coalesced-vs-bare-sum", "COALESCE(SUM(o.discount), 0)", "SUM(o.discount)", "m.v", "LEFT JOIN", False),
+    ("earliest-vs-latest", "MIN(o.order_date)", "MAX(o.order_date)", "m.v", "LEFT JOIN", False),
+    ("count-vs-grouped-count", "COUNT(*)", "COUNT(*)", "m.v", "LEFT JOIN", False),
+    ("latest-inner-join", "MAX(o.order_date)", "MAX(o.order_date)", "m.v", "JOIN", False),
+]
+PAIRS += [{"id": f"per-row-{gid}-vs-joined-grouping", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": f"SELECT c.customer_id, c.name, (SELECT {a} FROM orders o WHERE o.customer_id = c.customer_id) AS v "
+                "FROM customers c",
+           "b": f"SELECT c.customer_id, c.name, {outer} AS v FROM customers c {join} (SELECT o.customer_id, {b} AS v "
+                "FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id"}
+          for gid, a, b, outer, join, same in PER_ROW_GROUPINGS]
+# COUNT over no rows is 0 where the grouping gives NULL: COALESCE(m.n, 0) is the count, which the LEFT JOIN
+# grouped by the customer gives as COUNT of an order's column, never as COUNT(*) (1 for a customer without orders).
+COALESCED_COUNT = ("SELECT c.customer_id, COALESCE(m.n, 0) AS n FROM customers c LEFT JOIN (SELECT o.customer_id, "
+                   "COUNT(*) AS n FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id")
+PAIRS += [{"id": f"{pid}-vs-coalesced-grouped-count", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": a, "b": COALESCED_COUNT} for pid, a, same in [
+    ("per-row-count", "SELECT c.customer_id, (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n "
+                      "FROM customers c", True),
+    ("grouped-join-count-of-key", "SELECT c.customer_id, COUNT(o.order_id) AS n FROM customers c LEFT JOIN orders o "
+                                  "ON o.customer_id = c.customer_id GROUP BY c.customer_id", True),
+    ("grouped-join-count-star", "SELECT c.customer_id, COUNT(*) AS n FROM customers c LEFT JOIN orders o "
+                                "ON o.customer_id = c.customer_id GROUP BY c.customer_id", False)]]
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY
@@ -555,8 +634,8 @@ TEXTS = [
     ("correlated-coalesced-sum-vs-left-join-sum",
      "coalesce((SELECT sum(s.amount) FROM fact_sales s WHERE s.customer_id = c.customer_id), 0)",
      r"aggregates all rows|one row of aggregates|CAST\(\(SELECT|DECIMAL\(21"),
-    ("correlated-count-vs-left-join-count", "A aggregates, in a subquery, the rows of each outer row computing count(*)",
-     r"aggregates all rows|one row of aggregates"),
+    ("per-row-count-star-vs-count-of-nullable-per-customer",
+     "A aggregates, in a subquery, the rows of each outer row computing count(*)", r"aggregates all rows|one row of aggregates"),
     ("distinct-over-left-join-vs-left-join", "DISTINCT country over customers c LEFT JOIN orders o",
      r"customers c, orders o"),
     # One row per key: an order on the key leaves no ties, whether DISTINCT ON or ROW_NUMBER() = 1 keeps the row.
@@ -581,8 +660,19 @@ TEXTS = [
     ("left-join-year-in-on-vs-range-in-where",
      "INNER JOIN orders o ON c.customer_id = o.customer_id WHERE o.order_date >= DATE '2024-01-01'",
      r"A (groups by .*); B \1$|A: (GROUP BY .*); B: \2$"),
-    ("scalar-coalesced-sum-vs-left-join-coalesced-sum", "only in A: (SELECT coalesce(sum(s.amount), 0)",
-     r"only in A: coalesce\(sum"),
+    # A date part as the EXTRACT written, in every dialect: not the planner's call, nor the decimal PostgreSQL
+    # returns it in, nor the whole number it is compared with as a double.
+    ("defaulted-year-vs-other-year", "Filters only in query A: coalesce(EXTRACT(YEAR FROM orders.order_date), 2024) = 2024",
+     r"date_part|2024\.0|2023\.0|DECIMAL\(38"),
+    ("app-group-by-expression-and-its-column-vs-distinct",
+     "GROUP BY EXTRACT(YEAR FROM orders.order_date), orders.order_date", r"date_part|DECIMAL\(38"),
+    # A cast the query wrote, once: not over the planner's cast to the same type.
+    ("bare-numeric-vs-numeric-of-scale", "column 2 (p) is CAST(products.list_price / 3 AS ", r"CAST\(CAST\("),
+    # An instant with a time zone as that type, never the local TIMESTAMP.
+    ("instant-with-time-zone-before-vs-local-before-next-day",
+     "CAST(fact_sales.sold_at AS TIMESTAMP WITH TIME ZONE) < CAST('2024-06-15 12:30:00+00' AS TIMESTAMP WITH TIME ZONE)",
+     r"AS TIMESTAMP\)"),
+    ("per-row-sum-of-coalesced-per-customer", "only in A: (SELECT sum(coalesce(o.discount, 0))", r"only in A: sum\(coalesce"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),
     # A whole number compared with arithmetic over parts, without the fraction of the double it is read as.
     ("month-number-vs-range-as-output", "= 202412", r"202412\.0"),

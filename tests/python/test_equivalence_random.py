@@ -6,7 +6,8 @@ a CTE used twice, DISTINCT ON, LIMIT in a subquery, window frames and FETCH ... 
 RANK() filter and LIMIT (on PostgreSQL), each with either side selected, either order direction and
 with or without a tie-breaker (keys after it, NULLS FIRST or LAST on it); and shapes that say one thing
 in several ways (OR against UNION and UNION ALL, IN and EXISTS against joins with and without DISTINCT,
-ROLLUP, CUBE and GROUPING SETS against each other, a join to the table's own grouping against a window). Half of those pairs are a
+ROLLUP, CUBE and GROUPING SETS against each other, a join to the table's own grouping against a window, a
+scalar aggregate subquery per row against the LEFT JOIN grouped by the row). Half of those pairs are a
 rewrite of one query (aliases renamed or swapped, a comma join for JOIN ... ON), half two independent
 draws. Every pair called equivalent must give equal row multisets on every database."""
 import os
@@ -222,6 +223,29 @@ def grouped_joins(p):
             f"SELECT id, {agg} OVER () AS v FROM orders"]
 
 
+# An aggregate of each customer's orders: a scalar subquery per row against the LEFT JOIN grouped by the
+# customer (with its key, or only by what is selected) or to the orders' grouping by customer, the subquery's
+# condition in the ON or the WHERE. An
+# aggregate is written as the subquery holds it and as the join does (COUNT(*) there counts a customer
+# without orders as 1).
+PER_ROW_AGGREGATES = [("count(*)", "count(o.id)"), ("count(*)", "count(*)"), ("count(1)", "count(o.customer_id)"),
+                      ("count(o.amount)", "count(o.amount)"), ("count(*)", "count(o.amount)"),
+                      ("sum(o.amount)", "sum(o.amount)"), ("coalesce(sum(o.amount), 0)", "coalesce(sum(o.amount), 0)"),
+                      ("sum(coalesce(o.amount, 0))", "sum(coalesce(o.amount, 0))"), ("max(o.amount)", "max(o.amount)"),
+                      ("min(o.status)", "min(o.status)"), ("count(DISTINCT o.status)", "count(DISTINCT o.status)")]
+
+
+def per_row_aggregates(p):
+    out, (per_row, grouped), cond = p
+    joined = f"FROM customers c LEFT JOIN orders o ON o.customer_id = c.id"
+    return [f"SELECT {out}, (SELECT {per_row} FROM orders o WHERE o.customer_id = c.id AND {cond}) AS v FROM customers c",
+            f"SELECT {out}, {grouped} AS v {joined} AND {cond} GROUP BY {out}",
+            f"SELECT {out}, {grouped} AS v {joined} AND {cond} GROUP BY c.id, {out}",
+            f"SELECT {out}, {grouped} AS v {joined} WHERE {cond} GROUP BY {out}",
+            f"SELECT {out}, m.v FROM customers c LEFT JOIN (SELECT o.customer_id, {grouped} AS v FROM orders o "
+            f"WHERE {cond} GROUP BY o.customer_id) m ON m.customer_id = c.id"]
+
+
 SHAPES = {
     "union_or_or": (union_or_or, lambda rng: (rng.choice(["id", "id, status", "customer_id", "status, id"]),
                                               rng.choice(ATOMS), rng.choice(ATOMS))),
@@ -233,6 +257,9 @@ SHAPES = {
     "grouped_joins": (grouped_joins, lambda rng: (rng.choice(["status", "customer_id"]),
                                                   rng.choice(["count(*)", "sum(amount)", "max(amount)",
                                                               "count(amount)"]))),
+    "per_row_aggregates": (per_row_aggregates, lambda rng: (
+        rng.choice(["c.id", "c.id, c.name", "c.region", "c.name, c.id"]), rng.choice(PER_ROW_AGGREGATES),
+        rng.choice(["TRUE", "o.amount > 5", "o.status = 'open'", "o.status IS NULL"]))),
 }
 
 

@@ -1096,6 +1096,12 @@ SCHEMA_MOVES = [
     ("CREATE SCHEMA s2; ALTER TABLE sales.customers RENAME COLUMN ssn TO x; ALTER TABLE sales.customers SET SCHEMA s2",
      "x"),
     ("ALTER SCHEMA sales RENAME TO s2; ALTER TABLE s2.customers RENAME COLUMN ssn TO x", "x"),
+    # Comments, case and quotes as the engine's tokenizer reads them.
+    ("CREATE SCHEMA s2; ALTER TABLE sales.customers SET SCHEMA/**/s2", "ssn"),
+    ("CREATE SCHEMA s2; ALTER TABLE sales.customers SET /* to */ SCHEMA\n\"s2\"", "ssn"),
+    ("ALTER SCHEMA sales RENAME/* x */TO s2", "ssn"),
+    ("ALTER SCHEMA SALES RENAME TO S2", "ssn"),
+    ("ALTER SCHEMA sales -- moved\nRENAME TO s2", "ssn"),
 ]
 
 

@@ -1102,6 +1102,13 @@ RUN_KINDS = [
      "INSERT INTO orders (id) VALUES (9)", "SELECT count(*) FROM users", None,
      "DROP TRIGGER IF EXISTS drop_one; DELETE FROM orders WHERE id = 9; DELETE FROM users WHERE id = 3; "
      "INSERT INTO users VALUES (3, 'c@x')"),
+    # The server reads a text a statement at a time: a setting that changes how it reads strings hides where
+    # a later statement starts from a reading of the whole text.
+    *[(MY, "only_delete", f"{change}; SELECT '{lead}\\'; DELETE FROM users WHERE id = 3; SELECT 1 -- '",
+       "SELECT count(*) FROM users", None, "SET sql_mode = DEFAULT; SET NAMES utf8mb4")
+      for change, lead in (("SET sql_mode = 'NO_BACKSLASH_ESCAPES'", ""),
+                           ("SET @@SESSION.sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')", ""),
+                           ("SET NAMES gbk", "\u20ac"))],
     *[(MY, "no_delete", f"EXECUTE IMMEDIATE {spelt(form, text)}", "SELECT count(*) FROM users", None, None)
       for text, forms in (("DELETE FROM users WHERE id = 3", RUN_LITERALS[1:]), (UNREAD_DELETE, RUN_LITERALS))
       for form in forms],
@@ -1179,3 +1186,135 @@ def test_tables_of_two_schemas_stay_apart(postgres_engine, sql):
                 assert any(v["rule"] == "blocked_tables" for v in verdict["violations"]), (sql, verdict)
         elif not before:
             assert verdict["allowed"], (sql, verdict)
+
+
+# A statement after a rename, a column rename, a schema move or a new table reads the schema as they left
+# it: a read of the blocked data under its new name is refused (the change of the blocked table refuses it
+# too), a read of other data under a new name, or of a new table's own rows, passes. Each
+# text runs on its engine (rolled back on PostgreSQL, renamed back on MariaDB); its last statement shows
+# the blocked data (99999 of salaries, an ssn of customers) exactly where it must be refused.
+# (engines, policy, sql, refused, cleanup on MariaDB)
+RENAMED_READS = [
+    (PG, "tables", "ALTER TABLE salaries RENAME TO pay; SELECT amount FROM pay", True, None),
+    (PG, "tables", "ALTER TABLE salaries SET SCHEMA sales; SELECT amount FROM sales.salaries", True, None),
+    (PG, "tables", "ALTER TABLE salaries SET SCHEMA/**/sales; SELECT amount FROM sales.salaries", True, None),
+    (PG, "tables", 'ALTER TABLE salaries SET SCHEMA "sales"; SELECT amount FROM sales.salaries', True, None),
+    (PG, "tables", "ALTER TABLE users RENAME TO u2; ALTER TABLE salaries RENAME TO users; SELECT amount FROM users",
+     True, None),
+    (PG, "tables", "ALTER TABLE users RENAME TO people; SELECT email FROM people ORDER BY id", False, None),
+    (PG, "tables", "ALTER TABLE orders RENAME TO o2; SELECT count(*) FROM o2", False, None),
+    (PG, "tables", "ALTER TABLE users SET SCHEMA sales; SELECT email FROM sales.users", False, None),
+    (PG, "columns", "ALTER TABLE customers RENAME COLUMN ssn TO code; SELECT code FROM customers", True, None),
+    (PG, "columns", "ALTER TABLE customers RENAME TO clients; SELECT ssn FROM clients", True, None),
+    (PG, "columns", "ALTER TABLE customers RENAME TO clients; SELECT * FROM clients", True, None),
+    (PG, "columns", "ALTER TABLE orders RENAME COLUMN amount TO total; SELECT sum(total) FROM orders", False, None),
+    (PG, "columns", "ALTER TABLE users RENAME TO people; SELECT c.name FROM customers c JOIN people p ON p.id = c.id",
+     False, None),
+    (PG, "columns", "ALTER TABLE customers RENAME TO clients; UPDATE clients SET ssn = 'x'", True, None),
+    (PG, "sales", "ALTER SCHEMA sales RENAME TO s2; SELECT * FROM s2.orders", True, None),
+    (PG, "sales", "ALTER SCHEMA sales RENAME TO s2; SELECT id FROM s2.orders", False, None),
+    (PG, "sales", "ALTER SCHEMA public RENAME TO p0; ALTER SCHEMA sales RENAME TO public; SELECT * FROM orders",
+     True, None),
+    (PG, "sales", "ALTER SCHEMA public RENAME TO p0; ALTER SCHEMA sales RENAME TO public; SELECT id FROM orders",
+     False, None),
+    # A table the text makes holds what the text puts in it.
+    (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, None),
+    (PG, "tables", "CREATE TEMP TABLE t (a int, b text); SELECT a, b FROM t", False, None),
+    (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t SELECT amount FROM salaries; SELECT a FROM t", True, None),
+    (PG, "columns", "CREATE TABLE t (s text); INSERT INTO t SELECT ssn FROM customers; SELECT s FROM t", True, None),
+    (PG, "tables", "CREATE TABLE t AS SELECT * FROM salaries; SELECT * FROM t", True, None),
+    (MY, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, "DROP TABLE t"),
+    (MY, "tables", "CREATE TABLE t (a int) SELECT amount AS a FROM salaries; SELECT a FROM t", True, "DROP TABLE t"),
+    (MY, "tables", "RENAME TABLE salaries TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
+    (MY, "tables", "ALTER TABLE salaries RENAME TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
+    (MY, "tables", "RENAME TABLE users TO people; SELECT email FROM people ORDER BY id", False,
+     "RENAME TABLE people TO users"),
+    (MY, "columns", "ALTER TABLE customers CHANGE ssn code VARCHAR(40); SELECT code FROM customers", True,
+     "ALTER TABLE customers CHANGE code ssn VARCHAR(40)"),
+    (MY, "columns", "ALTER TABLE customers RENAME COLUMN ssn TO code; SELECT code FROM customers", True,
+     "ALTER TABLE customers RENAME COLUMN code TO ssn"),
+    (MY, "columns", "ALTER TABLE orders RENAME COLUMN amount TO total; SELECT sum(total) FROM orders", False,
+     "ALTER TABLE orders RENAME COLUMN total TO amount"),
+]
+
+
+# A statement that changes what the names of the statements after it reach (USE, SET search_path, a call of
+# set_config that sets it): a later read of a name the schema holds may read another table, which cannot be
+# told, and is refused. Each text runs on its engine and shows the blocked sales.orders.secret (4242) through
+# a name the schema gives to another table; the same statement last in the text, or a setting of any other
+# name, passes. (engines, policy, sql, refused, cleanup on MariaDB)
+NAME_SCOPES = [
+    (PG, "sales", "SET search_path = sales; SELECT * FROM orders", True, None),
+    (PG, "sales", "SET LOCAL search_path TO sales, public; SELECT * FROM orders", True, None),
+    (PG, "sales", "SET SESSION \"search_path\" = sales; SELECT * FROM orders", True, None),
+    (PG, "sales", "SET SCHEMA 'sales'; SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT set_config('search_path', 'sales', true); SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT set_config('SEARCH_PATH', 'sales', true); SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT set_config(lower('SEARCH_PATH'), 'sales', true); SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT * FROM orders ORDER BY id; SET search_path = sales", False, None),
+    (PG, "sales", "SET TIME ZONE 'UTC'; SELECT * FROM orders ORDER BY id", False, None),
+    (PG, "sales", "SET statement_timeout = 1000; SELECT * FROM orders ORDER BY id", False, None),
+    (PG, "sales", "SELECT set_config('application_name', 'x', true); SELECT * FROM orders ORDER BY id", False, None),
+    (MY, "sales", "USE sales; SELECT * FROM orders", True, "USE policy"),
+    (MY, "sales", "USE `sales`; SELECT * FROM orders", True, "USE policy"),
+    (MY, "sales", "SET NAMES utf8mb4; SELECT * FROM orders ORDER BY id", False, None),
+]
+BLOCKED_SHOWN = {99999, "111-11-1111", 4242}
+
+
+@pytest.mark.parametrize("dialect, engines_of, policy, sql, refused, cleanup",
+                         cases([("renamed",) + r for r in RENAMED_READS] + [("scope",) + r for r in NAME_SCOPES]))
+def test_read_after_a_change_to_what_later_names_reach(engines, dialect, engines_of, policy, sql, refused, cleanup):
+    engine = engines[dialect]
+    *before, last = sql.split("; ")
+
+    def run():
+        for statement in before:
+            engine.script(statement)
+        if not last.startswith("SELECT"):
+            engine.script(last)
+            return None
+        return {v for row in engine.run(last) for v in row}
+
+    try:
+        shown = in_rolled_back(engine, run) if dialect == "postgres" else run()
+    finally:
+        if cleanup:
+            engine.script(cleanup)
+    if shown is not None:
+        assert bool(shown & BLOCKED_SHOWN) == refused, shown
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"] != refused, r["violations"]
+    if refused:
+        rule = "blocked_tables" if policy == "tables" else "blocked_columns"
+        assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# MATCH ... AGAINST names the columns it searches rather than computing them, wherever it stands. On
+# MariaDB, over a full-text index of the ssn, the rows each text gives change with the term searched for:
+# it reads the ssn, and is refused. The same search of another column passes.
+MATCH_READS = [
+    ("SELECT id FROM customers WHERE MATCH(ssn) AGAINST ('{term}') ORDER BY id", True),
+    ("SELECT c.id FROM customers c WHERE MATCH(c.ssn) AGAINST ('{term}' IN BOOLEAN MODE) ORDER BY c.id", True),
+    ("SELECT id, MATCH(ssn) AGAINST ('{term}') > 0 AS hit FROM customers ORDER BY id", True),
+    ("SELECT id FROM customers ORDER BY MATCH(ssn) AGAINST ('{term}') DESC, id LIMIT 1", True),
+    ("SELECT id FROM customers GROUP BY id HAVING max(MATCH(ssn) AGAINST ('{term}')) > 0 ORDER BY id", True),
+    ("SELECT id FROM customers WHERE MATCH(name) AGAINST ('{term}') ORDER BY id", False),
+]
+
+
+@pytest.fixture
+def full_text(engines):
+    engine = engines["mysql"]
+    engine.script("CREATE FULLTEXT INDEX customers_ssn ON customers (ssn); "
+                  "CREATE FULLTEXT INDEX customers_name ON customers (name)")
+    yield engine
+    engine.script("DROP INDEX customers_ssn ON customers; DROP INDEX customers_name ON customers")
+
+
+@pytest.mark.parametrize("sql, refused", MATCH_READS)
+def test_full_text_search_reads_its_columns(full_text, sql, refused):
+    rows = [full_text.run(sql.format(term=t)) for t in ("1111", "2222")]
+    assert (rows[0] != rows[1]) == refused, rows
+    r = q.check_policy(sql.format(term="1111"), schema("mysql"), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != refused, r["violations"]

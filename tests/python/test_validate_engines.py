@@ -2238,7 +2238,7 @@ def test_result_types_round_as_engine(converted, engine):
 
 
 # Every word of the engines' keyword lists and of the parser's as a select item's alias, bare and with AS, and as a
-# RETURNING item's where the engine has one: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def).
+# RETURNING item's where the engine has one: validate refuses the words each engine reads as keywords there (src/engine/gsp/alias_words.def).
 ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
                "lite": ["SELECT id AS {} FROM orders", "DELETE FROM orders WHERE id = 0 RETURNING id AS {}",
                         "SELECT id {} FROM orders"],
@@ -2287,9 +2287,30 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 
+# A word after a select item is the item's alias where the engine reads it so, not an operator of the item
+# (MariaDB has no NOTNULL, PostgreSQL's is postfix): the outer query names the derived table's column by that word.
+ALIAS_QUOTES = {"maria": "`{}`", "lite": '"{}"', "pg": '"{}"', "duck": '"{}"'}
+ALIAS_NAMED_WAITS = {
+    "lite": ("issue 93: SQLite takes TRUE and FALSE after a select item but names the column as though it had no alias",
+             {'SELECT count(s."true") FROM (SELECT id true FROM orders) s',
+              'SELECT count(s."false") FROM (SELECT id false FROM orders) s'}),
+    "pg": ("issue 93: the parser reads UESCAPE after a select item as the escape clause of a Unicode string",
+           {'SELECT count(s."uescape") FROM (SELECT id uescape FROM orders) s'}),
+}
+
+
+@pytest.mark.parametrize("engine", list(ALIAS_QUOTES))
+def test_bare_alias_names_the_column(databases, engine):
+    words = sorted(alias_words(databases) | {"glob"})
+    form = "SELECT count(s." + ALIAS_QUOTES[engine].replace("{}", "{0}") + ") FROM (SELECT id {0} FROM orders) s"
+    differ = alias_disagreements(databases, engine, [form], words)
+    why, waiting = ALIAS_NAMED_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
 # Every word of the engines' keyword lists and of the parser's as a table alias, with AS and without, in FROM and in a
-# join, and as the qualifier that names it: validate refuses the words each engine reads as keywords there (src/engine/validate/names.def), and the
-# parser takes the words an engine reads as the alias where the table ends after the word (src/engine/gsp/parser.cpp).
+# join, and as the qualifier that names it: validate refuses the words each engine reads as keywords there (src/engine/gsp/alias_words.def), and the
+# parser takes the words an engine reads as the alias where the table ends after the word (the same rows).
 TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
                      "SELECT o.id FROM orders o JOIN customers {} ON o.id = 1", "SELECT {0}.id FROM orders AS {0}",
                      "SELECT {0}.id FROM orders {0} WHERE {0}.id > 0"]

@@ -3928,12 +3928,24 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
 }
 
 // How the engine must be given a name: bare when it reads the bare word as that name, else in
-// the dialect's name quotes.
+// the dialect's name quotes. A name the schema's DDL quoted against the fold stays quoted.
 class NameWriter {
  public:
-  explicit NameWriter(SqlDialect d) : dialect_(to_dialect_type(d)) {}
+  explicit NameWriter(const schema::SchemaDefinition& s) : dialect_(to_dialect_type(s.dialect)) {
+    for (const auto& [name, table] : s.tables) {
+      if (table.keeps_quotes) kept_.insert(name);
+      for (const auto& c : table.columns)
+        if (c.keeps_quotes) kept_.insert(c.name);
+    }
+  }
 
-  std::string operator()(std::string_view n) const { return vernatic::name_for_engine(n, dialect_); }
+  std::string operator()(std::string_view n) const {
+    if (kept_.count(std::string(n))) {
+      const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(dialect_));
+      return vernatic::quoted_text(n, open, close);
+    }
+    return vernatic::name_for_engine(n, dialect_);
+  }
 
   // A dotted name of the schema's, each part as the engine takes it.
   std::string dotted(std::string_view ref) const {
@@ -3955,6 +3967,7 @@ class NameWriter {
 
  private:
   vernatic::DialectType dialect_;
+  std::unordered_set<std::string> kept_;
 };
 
 }  // namespace
@@ -3963,7 +3976,7 @@ class NameWriter {
 // the dialect's engine reads it, behind the qualifiers as the query writes them.
 CompletionResult complete(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
   CompletionResult r = complete_names(text, cursor_pos, given);
-  const NameWriter write(given.dialect);
+  const NameWriter write(given);
   for (CompletionItem& i : r.items) {
     switch (i.kind) {
       case CompletionKind::Table: case CompletionKind::Schema: i.label = write.dotted(i.label); break;

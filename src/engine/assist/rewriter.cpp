@@ -14,6 +14,7 @@
 #include "base/ascii.hpp"
 #include "engine/common/sql_dialect.hpp"
 #include "engine/front/scopes.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -1093,7 +1094,7 @@ void examine(const Query& q, const schema::SchemaDefinition& schema, const Readi
 RewriteResult suggest_rewrites(std::string_view sql, const schema::SchemaDefinition& schema) {
   RewriteResult out;
   out.original_sql = std::string(sql);
-  auto statements = parse_statements(sql, Dialect::Generic);
+  auto statements = parse_statements(sql, gsp::dialect_for_queries(schema.dialect));
   if (!statements) return out;
   const Reading reading(*statements, schema);
   for (const Statement& st : *statements) {

@@ -330,6 +330,10 @@ std::string output_text(const ExprPtr& e, bool branch) {
   std::string text = sql_text(e);
   const auto* c = branch ? nullptr : strip_aliases(e)->as<Cast>();
   if (!c || result_type_cast(*c)) return text;
+  // The decimal a dialect's EXTRACT returns its part in is the EXTRACT written.
+  if (const auto* f = !c->written && c->type.is_decimal() ? strip_aliases(c->expr)->as<ScalarFunction>() : nullptr;
+      f && date_part_function(base::ascii_lower(f->func->name())))
+    return text;
   const std::string dropped = sql_text(c->expr);
   const std::size_t at = text.find(dropped);
   if (text.starts_with("CAST(") || at == std::string::npos) return text;

@@ -225,6 +225,18 @@ class Forms {
       }
       if (const auto* proj = node->as<plan::Projection>()) {
         if (PlanPtr r = grouped_join_as_window(*proj)) return r;
+        if (PlanPtr r = keep_unread_joins_ ? nullptr : per_row_aggregate_as_grouped_join(*proj)) {
+          retold_ = true;  // told as the subquery the text wrote
+          return rebuild(r);
+        }
+        if (PlanPtr r = keep_unread_joins_ ? nullptr : left_join_to_grouping_per_row(*proj)) {
+          retold_ = true;  // told as the derived table the text wrote
+          return rebuild(r);
+        }
+        if (PlanPtr r = matched_counts_alike(*proj)) {
+          node = std::move(r);
+          proj = node->as<plan::Projection>();
+        }
         if (PlanPtr r = grouping_as_distinct(*node)) return rebuild(r);
         // Only below a projection that does not read the aggregate, which the rewrite drops.
         if (const auto* f = proj->input->as<plan::Filter>())
@@ -482,30 +494,7 @@ class Forms {
     JoinKeys keys;
     std::vector<ExprPtr> inner, across;
     if (projected) keys.emplace_back(probe, projected);
-    for (const auto& c : conditions) {
-      if (has_subquery(c)) return nullptr;
-      if (!has_outer_reference(c)) {
-        inner.push_back(c);
-        continue;
-      }
-      ExprPtr plain = without_outer_references(c);
-      if (!plain) return nullptr;
-      const auto* b = c->as<BinaryExpr>();
-      if (b && b->op == Operator::Eq) {
-        const bool lo = has_outer_reference(b->left), ro = has_outer_reference(b->right);
-        const bool li = !expr_columns(*b->left).empty(), ri = !expr_columns(*b->right).empty();
-        if (lo && !li && !ro && ri) {
-          keys.emplace_back(without_outer_references(b->left), b->right);
-          continue;
-        }
-        if (ro && !ri && !lo && li) {
-          keys.emplace_back(without_outer_references(b->right), b->left);
-          continue;
-        }
-      }
-      across.push_back(plain);
-    }
-    if (keys.empty()) return nullptr;
+    if (!correlation_parts(conditions, keys, inner, across) || keys.empty()) return nullptr;
     // NOT IN differs from NOT EXISTS wherever either side holds NULL; a side no row reaching the
     // test holds NULL in (its column is NOT NULL, or a filter beside the test rules NULL out) is
     // as good as a NOT NULL one.
@@ -529,6 +518,37 @@ class Forms {
     if (!negated && unique_on(*right, keys, false))
       if (PlanPtr inner_join = value_or_null(make_join(input, right, JoinType::Inner, keys, filter))) return inner_join;
     return value_or_null(make_join(input, right, negated ? JoinType::LeftAnti : JoinType::LeftSemi, keys, filter));
+  }
+
+  // A correlated subquery's conditions apart: equalities of an outer value with an inner one (join
+  // keys, outer side first), conditions of the inner rows alone, and the rest with the outer
+  // columns read as plain ones. False where a condition holds a subquery or cannot be read so.
+  static bool correlation_parts(const std::vector<ExprPtr>& conditions, JoinKeys& keys, std::vector<ExprPtr>& inner,
+                                std::vector<ExprPtr>& across) {
+    for (const auto& c : conditions) {
+      if (has_subquery(c)) return false;
+      if (!has_outer_reference(c)) {
+        inner.push_back(c);
+        continue;
+      }
+      ExprPtr plain = without_outer_references(c);
+      if (!plain) return false;
+      const auto* b = c->as<BinaryExpr>();
+      if (b && b->op == Operator::Eq) {
+        const bool lo = has_outer_reference(b->left), ro = has_outer_reference(b->right);
+        const bool li = !expr_columns(*b->left).empty(), ri = !expr_columns(*b->right).empty();
+        if (lo && !li && !ro && ri) {
+          keys.emplace_back(without_outer_references(b->left), b->right);
+          continue;
+        }
+        if (ro && !ri && !lo && li) {
+          keys.emplace_back(without_outer_references(b->right), b->left);
+          continue;
+        }
+      }
+      across.push_back(plain);
+    }
+    return true;
   }
 
   // Whether a conjunct of `terms` is TRUE only where `x` is not NULL: x IS NOT NULL, or x compared
@@ -841,6 +861,370 @@ class Forms {
       return value_or_null(make_projection(w, std::move(exprs)));
     }
     return nullptr;
+  }
+
+  // --- an aggregate of each row's matches ---
+
+  // Aggregates whose value over no rows is their value over one row whose argument is NULL (NULL,
+  // and 0 for COUNT of a value): over a LEFT JOIN a row that matches nothing is such a row.
+  static bool blind_to_padding(const AggregateFunction& f) {
+    static const std::set<std::string> kNames = {"count", "sum", "min", "max", "avg", "mean", "bool_and", "bool_or",
+                                                 "every"};
+    return kNames.count(base::ascii_lower(f.func->name())) && !f.filter && !f.within_group;
+  }
+
+  static bool counts_rows(const AggregateFunction& f) {
+    if (base::ascii_lower(f.func->name()) != "count" || f.distinct) return false;
+    return std::all_of(f.args.begin(), f.args.end(), [](const ExprPtr& a) {
+      if (a->is<Wildcard>()) return true;
+      const auto* l = a->as<Literal>();
+      return l && !l->value.is_null();
+    });
+  }
+
+  // A column of `rows` that no row meeting the join keys leaves NULL, so that its COUNT counts the
+  // rows matched: the one column of the item's primary key where it is NOT NULL, else the first
+  // key it is compared on with =.
+  ExprPtr matched_row_counter(const PlanPtr& rows, const JoinKeys& keys) const {
+    const LogicalPlan* n = rows.get();
+    while (const auto* f = n->as<plan::Filter>()) n = f->input.get();
+    const plan::TableScan* scan = n->as<plan::TableScan>();
+    if (const auto* a = n->as<plan::SubqueryAlias>()) scan = a->input->as<plan::TableScan>();
+    if (const auto* table = scan ? find_table(scan->table_name.table()) : nullptr;
+        table && table->primary_key && table->primary_key->size() == 1)
+      for (const QualifiedField& f : rows->schema().fields())
+        if (!f.field.is_nullable() && base::to_lower_full(f.field.name()) == lower_last(table->primary_key->front()))
+          return f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
+    for (const auto& [l, r] : keys)
+      if (const auto* c = r->as<Column>(); c && rows->schema().find(c->relation, c->name)) return r;
+    return nullptr;
+  }
+
+  // `e` with every column of `from` read as the column at its position (past `skip`) in `to`.
+  static ExprPtr repositioned(const ExprPtr& e, const PlanSchema& from, const PlanSchema& to, std::size_t skip = 0) {
+    auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+      const auto* c = n->as<Column>();
+      const auto at = c ? from.find(c->relation, c->name) : std::nullopt;
+      if (!at || skip + *at >= to.size()) return n;
+      const QualifiedField& f = to.at(skip + *at);
+      return f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
+    });
+    return r ? *r : nullptr;
+  }
+
+  // The keys that group `rows` one row to a group, when they are one FROM item (filtered or not)
+  // whose primary key tells its rows apart: that key and the columns `read` (which follow from
+  // it), in the order of the rows. Empty where there are none, or `read` names a column they lack.
+  std::vector<ExprPtr> per_row_grouping(const PlanPtr& rows, const std::vector<Column>& read) const {
+    const LogicalPlan* item = rows.get();
+    while (const auto* f = item->as<plan::Filter>()) item = f->input.get();
+    const plan::TableScan* scan = item->as<plan::TableScan>();
+    if (const auto* a = item->as<plan::SubqueryAlias>()) scan = a->input->as<plan::TableScan>();
+    const auto* table = scan ? find_table(scan->table_name.table()) : nullptr;
+    if (!table || !table->primary_key || table->primary_key->empty()) return {};
+    const PlanSchema& outer = rows->schema();
+    std::set<std::size_t> grouped;
+    for (const std::string& k : *table->primary_key) {
+      bool found = false;
+      for (std::size_t i = 0; i < outer.size() && !found; ++i)
+        if (base::to_lower_full(outer.at(i).field.name()) == lower_last(k)) {
+          if (outer.at(i).field.is_nullable()) return {};  // two NULL keys would make one group
+          grouped.insert(i);
+          found = true;
+        }
+      if (!found) return {};
+    }
+    for (const Column& c : read) {
+      const auto k = outer.find(c.relation, c.name);
+      if (!k) return {};
+      grouped.insert(*k);
+    }
+    std::vector<ExprPtr> group;
+    for (std::size_t i : grouped) {
+      const QualifiedField& f = outer.at(i);
+      group.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+    }
+    if (!tells_rows_apart(*rows, group, pks_)) return {};
+    return group;
+  }
+
+  // SELECT c.k, (SELECT SUM(o.x) FROM o WHERE o.k = c.k) FROM c, over rows of c that its primary
+  // key tells apart, is SELECT c.k, SUM(o.x) FROM c LEFT JOIN o ON o.k = c.k GROUP BY c.k: each row
+  // of c is one group, the subquery's conditions its ON. A row that matches nothing is one row of
+  // NULLs there, which leaves the aggregates that skip NULLs as they are over no rows, and COUNT(*)
+  // counts the matched rows as COUNT of a column no match leaves NULL. Not COUNT(*) of the join,
+  // which counts an unmatched row as 1, nor an argument that is not NULL with its column.
+  PlanPtr per_row_aggregate_as_grouped_join(const plan::Projection& proj) const {
+    const PlanPtr& rows = proj.input;
+    std::optional<std::size_t> at;
+    const ScalarSubquery* scalar = nullptr;
+    for (std::size_t i = 0; i < proj.exprs.size(); ++i) {
+      bool other = false;
+      visit(*proj.exprs[i], [&](const Expr& x) {
+        if (!subquery_of(x)) return Recursion::Continue;
+        if (const auto* s = x.as<ScalarSubquery>(); s && !scalar) {
+          scalar = s;
+          at = i;
+        } else {
+          other = true;
+        }
+        return Recursion::SkipChildren;
+      });
+      if (other || proj.exprs[i]->is<Wildcard>()) return nullptr;
+    }
+    if (!scalar || !scalar->subquery.plan || !outer_references(*rows).empty()) return nullptr;
+
+    std::vector<Column> columns;
+    for (std::size_t i = 0; i < proj.exprs.size(); ++i)
+      if (i != *at)
+        for (const Column& c : expr_columns(*proj.exprs[i])) columns.push_back(c);
+    std::vector<ExprPtr> group = per_row_grouping(rows, columns);
+    if (group.empty()) return nullptr;
+    const PlanSchema& outer = rows->schema();
+    const std::size_t grouped_keys = group.size();
+
+    // The subquery: one aggregate of no grouping over filtered rows of its own.
+    PlanPtr p = scalar->subquery.plan;
+    ExprPtr value;
+    if (const auto* sp = p->as<plan::Projection>()) {
+      if (sp->exprs.size() != 1) return nullptr;
+      value = strip_aliases(sp->exprs[0]);
+      p = sp->input;
+    }
+    const auto* agg = p->as<plan::Aggregate>();
+    if (!agg || !agg->group_exprs.empty() || agg->aggr_exprs.empty()) return nullptr;
+    if (!value) {
+      if (agg->aggr_exprs.size() != 1) return nullptr;
+      const QualifiedField& f = p->schema().at(0);
+      value = f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
+    }
+    if (has_subquery(value) || has_outer_reference(value)) return nullptr;
+    std::vector<ExprPtr> conditions;
+    PlanPtr below = agg->input;
+    while (const auto* f = below->as<plan::Filter>()) {
+      for (auto& c : split_conjunction(f->predicate)) conditions.push_back(c);
+      below = f->input;
+    }
+    if (!outer_references(*below).empty()) return nullptr;
+    JoinKeys keys;
+    std::vector<ExprPtr> inner, across;
+    if (!correlation_parts(conditions, keys, inner, across) || keys.empty()) return nullptr;
+    PlanPtr right = inner.empty() ? below : value_or_null(make_filter(below, conjunction(inner)));
+    if (!right || shares_a_name(outer, right->schema())) return nullptr;
+    for (const auto& [l, r] : keys)
+      if (!all_columns_in(l, outer) || !all_columns_in(r, right->schema())) return nullptr;
+    for (const auto& c : across)
+      for (const Column& x : expr_columns(*c))
+        if (!outer.find(x.relation, x.name) && !right->schema().find(x.relation, x.name)) return nullptr;
+
+    const ExprPtr counter = matched_row_counter(right, keys);
+    std::vector<ExprPtr> aggregates;
+    for (const auto& e : agg->aggr_exprs) {
+      const auto* f = strip_aliases(e)->as<AggregateFunction>();
+      if (!f || !blind_to_padding(*f) || has_subquery(e) || has_outer_reference(e)) return nullptr;
+      AggregateFunction g = *f;
+      if (counts_rows(*f)) {
+        if (!counter) return nullptr;
+        g.args = {counter};
+      } else if (f->args.empty() || !std::all_of(f->args.begin(), f->args.end(), [&](const ExprPtr& a) {
+                   return strict_in(a, right->schema());
+                 })) {
+        return nullptr;
+      }
+      aggregates.push_back(make_expr(std::move(g)));
+    }
+    const ExprPtr filter = across.empty() ? nullptr : conjunction(across);
+    PlanPtr join = value_or_null(make_join(rows, right, JoinType::Left, keys, filter));
+    PlanPtr grouping = join ? value_or_null(make_aggregate(join, std::move(group), std::move(aggregates))) : nullptr;
+    if (!grouping) return nullptr;
+    // The subquery's value over the grouping's aggregates, which follow its keys.
+    const ExprPtr per_row = repositioned(value, p->schema(), grouping->schema(), grouped_keys);
+    if (!per_row) return nullptr;
+    std::vector<ExprPtr> exprs = proj.exprs;
+    auto replaced = transform_up(exprs[*at], [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+      return n->is<ScalarSubquery>() ? per_row : n;
+    });
+    if (!replaced) return nullptr;
+    exprs[*at] = *replaced;
+    return value_or_null(make_projection(grouping, std::move(exprs)));
+  }
+
+  // SELECT c.k, m.s FROM c LEFT JOIN (SELECT o.k, SUM(o.x) AS s FROM o GROUP BY o.k) m ON m.k = c.k:
+  // each row of c meets at most one group, and a row that meets none reads m.s as NULL, which SUM
+  // also gives over the one padded row of c LEFT JOIN o ON o.k = c.k grouped by c's key. So it is
+  // that grouping, for aggregates NULL over no rows and over a padded row; a COUNT, 0 over the padded
+  // row, only as COALESCE(m.n, 0).
+  PlanPtr left_join_to_grouping_per_row(const plan::Projection& proj) const {
+    const auto* j = proj.input->as<plan::Join>();
+    if (!j || j->join_type != JoinType::Left || j->filter || j->null_equals_null ||
+        j->constraint != JoinConstraint::On || j->on.empty())
+      return nullptr;
+    const auto* m = j->right->as<plan::SubqueryAlias>();
+    if (!m) return nullptr;
+    const auto* inner = m->input->as<plan::Projection>();
+    const PlanPtr& agg_node = inner ? inner->input : m->input;
+    const auto* agg = agg_node->as<plan::Aggregate>();
+    if (!agg || agg->group_exprs.empty() || agg->aggr_exprs.empty()) return nullptr;
+    const PlanSchema& ms = j->right->schema();
+    const PlanSchema& left = j->left->schema();
+    const std::size_t nkeys = agg->group_exprs.size();
+    std::vector<std::size_t> source;  // derived table column -> aggregate output position
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+      if (!inner) {
+        source.push_back(i);
+        continue;
+      }
+      const auto* c = strip_aliases(inner->exprs[i])->as<Column>();
+      const auto at = c ? agg_node->schema().find(c->relation, c->name) : std::nullopt;
+      if (!at) return nullptr;
+      source.push_back(*at);
+    }
+    for (const auto& k : agg->group_exprs)
+      if (has_subquery(k) || expr_columns(*k).empty() || !all_columns_in(k, agg->input->schema())) return nullptr;
+    JoinKeys keys;
+    std::vector<bool> matched(nkeys, false);
+    for (const auto& [l, r] : j->on) {
+      const auto* rc = r->as<Column>();
+      const auto at = rc ? ms.find(rc->relation, rc->name) : std::nullopt;
+      if (!at || source[*at] >= nkeys || matched[source[*at]]) return nullptr;
+      if (has_subquery(l) || !all_columns_in(l, left)) return nullptr;
+      matched[source[*at]] = true;
+      keys.emplace_back(l, agg->group_exprs[source[*at]]);
+    }
+    if (std::find(matched.begin(), matched.end(), false) != matched.end()) return nullptr;
+    // Over the join a row that matches nothing is one padded row: COUNT(*) counts the rows matched
+    // as COUNT of a column no match leaves NULL, and every other argument must be NULL with its column.
+    const ExprPtr counter = matched_row_counter(agg->input, keys);
+    std::vector<bool> counts(agg->aggr_exprs.size(), false);
+    std::vector<ExprPtr> aggregates;
+    for (std::size_t i = 0; i < agg->aggr_exprs.size(); ++i) {
+      const ExprPtr& e = agg->aggr_exprs[i];
+      const auto* f = strip_aliases(e)->as<AggregateFunction>();
+      if (!f || !blind_to_padding(*f) || has_subquery(e)) return nullptr;
+      counts[i] = base::ascii_lower(f->func->name()) == "count";
+      AggregateFunction g = *f;
+      if (counts_rows(*f)) {
+        if (!counter) return nullptr;
+        g.args = {counter};
+      } else if (f->args.empty() || !std::all_of(f->args.begin(), f->args.end(), [&](const ExprPtr& a) {
+                   return strict_in(a, agg->input->schema());
+                 })) {
+        return nullptr;
+      }
+      aggregates.push_back(make_expr(std::move(g)));
+    }
+    // A derived table's column of the aggregate at `at` over the rows of `grouping`.
+    const auto aggregate_column = [&](const PlanPtr& grouping, std::size_t width, std::size_t at) -> ExprPtr {
+      const QualifiedField& f = grouping->schema().at(width + source[at] - nkeys);
+      return f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name());
+    };
+    const auto derived = [&](const Expr& x) -> std::optional<std::size_t> {
+      const auto* c = x.as<Column>();
+      if (!c || left.find(c->relation, c->name)) return std::nullopt;
+      return ms.find(c->relation, c->name);
+    };
+    // The outputs read the rows' columns, which group, and the derived table's aggregates; a count only
+    // as COALESCE(m.n, 0), which is 0 where no group matches as the count over the padded row is.
+    // (or its CASE WHEN m.n IS NULL THEN 0 ELSE m.n END)
+    const auto counted_as_zero = [&](const Expr& x) -> std::optional<std::size_t> {
+      ExprPtr value, otherwise;
+      if (const auto* f = x.as<ScalarFunction>();
+          f && f->args.size() == 2 && base::ascii_lower(f->func->name()) == "coalesce") {
+        value = f->args[0];
+        otherwise = f->args[1];
+      } else if (const auto* c = x.as<Case>(); c && !c->operand && c->when_then.size() == 1 && c->else_expr) {
+        const auto* test = c->when_then[0].when->as<IsNull>();
+        if (!test || display(*test->expr) != display(*c->else_expr)) return std::nullopt;
+        value = c->else_expr;
+        otherwise = c->when_then[0].then;
+      }
+      if (!value) return std::nullopt;
+      const auto at = derived(*value);
+      const std::optional<std::int64_t> zero = integer_constant(otherwise);
+      if (!at || source[*at] < nkeys || !counts[source[*at] - nkeys] || !zero || *zero != 0) return std::nullopt;
+      return at;
+    };
+    std::vector<Column> read;
+    for (const auto& e : proj.exprs) {
+      if (e->is<Wildcard>() || has_subquery(e)) return nullptr;
+      bool refused = false;
+      visit(*e, [&](const Expr& x) {
+        if (counted_as_zero(x)) return Recursion::SkipChildren;
+        if (const auto* c = x.as<Column>()) {
+          if (left.find(c->relation, c->name)) {
+            read.push_back(*c);
+          } else if (const auto at = ms.find(c->relation, c->name);
+                     !at || source[*at] < nkeys || counts[source[*at] - nkeys]) {
+            refused = true;
+          }
+        }
+        return Recursion::Continue;
+      });
+      if (refused) return nullptr;
+    }
+    std::vector<ExprPtr> group = per_row_grouping(j->left, read);
+    if (group.empty() || shares_a_name(left, agg->input->schema())) return nullptr;
+    const std::size_t width = group.size();
+    PlanPtr join = value_or_null(make_join(j->left, agg->input, JoinType::Left, std::move(keys), nullptr));
+    PlanPtr grouping = join ? value_or_null(make_aggregate(join, std::move(group), std::move(aggregates))) : nullptr;
+    if (!grouping) return nullptr;
+    std::vector<ExprPtr> exprs;
+    for (const auto& e : proj.exprs) {
+      // The counts first, while their COALESCE still reads the derived table's column.
+      auto counted = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+        const auto at = counted_as_zero(*n);
+        return at ? aggregate_column(grouping, width, *at) : n;
+      });
+      if (!counted) return nullptr;
+      auto r = transform_up(*counted, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+        const auto at = derived(*n);
+        return at ? aggregate_column(grouping, width, *at) : n;
+      });
+      if (!r) return nullptr;
+      ExprPtr out = *r;
+      if (const auto* c = e->as<Column>(); c && derived(*e)) out = alias(out, c->name);  // the name it had
+      exprs.push_back(std::move(out));
+    }
+    return value_or_null(make_projection(grouping, std::move(exprs)));
+  }
+
+  // COUNT of a column of a LEFT JOIN's right side that no matched row leaves NULL counts the matched
+  // rows: one such column stands for all (the one a per-row subquery's count reads as).
+  PlanPtr matched_counts_alike(const plan::Projection& proj) const {
+    const auto* agg = proj.input->as<plan::Aggregate>();
+    const auto* j = agg ? agg->input->as<plan::Join>() : nullptr;
+    if (!j || j->join_type != JoinType::Left || j->null_equals_null || j->constraint != JoinConstraint::On)
+      return nullptr;
+    const PlanSchema& right = j->right->schema();
+    const ExprPtr counter = matched_row_counter(j->right, j->on);
+    if (!counter) return nullptr;
+    const std::string wanted = display(*counter);
+    bool changed = false;
+    std::vector<ExprPtr> aggregates = agg->aggr_exprs;
+    for (auto& e : aggregates) {
+      const auto* f = e->as<AggregateFunction>();
+      if (!f || base::ascii_lower(f->func->name()) != "count" || f->distinct || f->filter || f->args.size() != 1)
+        continue;
+      const auto* c = f->args[0]->as<Column>();
+      if (!c || !right.find(c->relation, c->name) || display(*f->args[0]) == wanted) continue;
+      const std::string shown = display(*f->args[0]);
+      const bool keyed = std::any_of(j->on.begin(), j->on.end(), [&](const auto& k) { return display(*k.second) == shown; });
+      if (!keyed && !non_nullable(f->args[0], right)) continue;
+      AggregateFunction g = *f;
+      g.args = {counter};
+      e = make_expr(std::move(g));
+      changed = true;
+    }
+    if (!changed) return nullptr;
+    PlanPtr grouping = value_or_null(make_aggregate(agg->input, agg->group_exprs, std::move(aggregates)));
+    if (!grouping) return nullptr;
+    std::vector<ExprPtr> exprs;
+    for (const auto& e : proj.exprs) {
+      ExprPtr r = e->is<Wildcard>() ? nullptr : repositioned(e, proj.input->schema(), grouping->schema());
+      if (!r) return nullptr;
+      exprs.push_back(std::move(r));
+    }
+    return value_or_null(make_projection(grouping, std::move(exprs)));
   }
 
   // --- a grouping that computes nothing ---

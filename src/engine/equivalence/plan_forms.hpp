@@ -10,6 +10,9 @@
 //   other side on that side;
 // - a filter over a derived table's columns as the filter over what they compute, down to the
 //   first node it does not pass unchanged (an aggregate, a window, a limit, DISTINCT ON);
+// - a scalar subquery of one aggregate per row of a FROM item its primary key tells apart as the
+//   LEFT JOIN grouped by that key, where the aggregate gives over no rows what it gives over a
+//   padded one;
 // - OFFSET 0 as no offset, x = ANY(ARRAY[...]) in a filter as x IN (...), and GREATEST and
 //   LEAST of two values as their CASE where NULLs cannot tell them apart;
 // - numbers compared by their value and arithmetic with 0 or 1 as its operand where the engine

@@ -461,6 +461,8 @@ bool result_type_cast(const Cast& c) {
 std::string sql_type(const DataType& t) {
   if (t.kind() == TypeKind::Decimal128)
     return "DECIMAL(" + std::to_string(t.precision()) + ", " + std::to_string(t.scale()) + ")";
+  // An instant with a time zone is another type: TIMESTAMP alone would read as the local one.
+  if (t.kind() == TypeKind::Timestamp && t.time_zone()) return "TIMESTAMP WITH TIME ZONE";
   for (const auto& s : kTypeSpellings)
     if (s.kind == t.kind()) return std::string(s.sql);
   return t.debug();
@@ -618,6 +620,8 @@ ExprPtr whole_as_integer(const ExprPtr& e) {
   const Expr* x = e.get();
   while (const auto* c = x->as<Cast>()) x = c->expr.get();
   const auto* l = x->as<Literal>();
+  if (const auto v = l && !l->value.is_null() && l->value.data_type().is_integer() ? l->value.as_int64() : std::nullopt)
+    return lit_int64(*v);
   if (const auto unscaled = l && l->value.data_type().is_decimal() ? l->value.as_decimal() : std::nullopt) {
     Int128 v = *unscaled;
     for (int k = 0; k < l->value.data_type().scale(); ++k) {
@@ -676,11 +680,39 @@ ExprPtr parts_compared_whole(const ExprPtr& e) {
   });
   return r ? *r : e;
 }
+
+// The decimal a dialect's EXTRACT returns its part in, which the query did not write: the part.
+ExprPtr without_unwritten_casts(const ExprPtr& e) {
+  // The cast a written type holds is the planner's of that type: the written one is shown alone.
+  auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    if (const auto* t = n->as<ScalarFunction>(); t && t->func->name() == "__quorlane_typed" && t->args.size() == 2)
+      if (const auto* c = t->args[0]->as<Cast>()) {
+        ScalarFunction bare = *t;
+        bare.args[0] = c->expr;
+        return make_expr(std::move(bare));
+      }
+    const auto* c = n->as<Cast>();
+    const auto* f = c && c->type.is_decimal() && !c->written ? c->expr->as<ScalarFunction>() : nullptr;
+    return f && date_part_function(base::ascii_lower(f->func->name())) ? c->expr : n;
+  });
+  return r ? *r : e;
+}
+
+// date_part('year', d) (its arguments already SQL) as EXTRACT(YEAR FROM d); empty for any other call.
+std::string extract_text(const ScalarFunction& f) {
+  if (f.args.size() != 2 || !date_part_function(base::ascii_lower(f.func->name()))) return "";
+  const auto* part = f.args[0]->as<Column>();
+  if (!part || part->relation || part->name.size() <= 2 || part->name.front() != '\'' || part->name.back() != '\'')
+    return "";
+  return "EXTRACT(" + base::ascii_upper(part->name.substr(1, part->name.size() - 2)) + " FROM " + display(*f.args[1]) +
+         ")";
+}
 }  // namespace
 
 std::string sql_text(const ExprPtr& planned) {
   if (!planned) return "";
-  const ExprPtr e = parts_compared_whole(without_widening_casts(counts_as_star(cases_as_filters(planned))));
+  const ExprPtr e =
+      parts_compared_whole(without_unwritten_casts(without_widening_casts(counts_as_star(cases_as_filters(planned)))));
   // A window call of an aggregate keeps no FILTER of its own, only the argument it was read as: the
   // argument and FILTER written, per window call in order (calls never nest, so the order of the
   // walk and of the rewrite agree).
@@ -723,6 +755,8 @@ std::string sql_text(const ExprPtr& planned) {
       // The planner's names for x = ANY(ARRAY[...]) and the array it builds.
       const std::string name = base::ascii_lower(f->func->name());
       if (name == "make_array") return as_text("ARRAY[" + call_args(f->args) + "]");
+      // A date part as the EXTRACT that names it, however the query spelt the call.
+      if (std::string t = extract_text(*f); !t.empty()) return as_text(std::move(t));
       if (name == "array_has" && f->args.size() == 2)
         return as_text(display(*f->args[1]) + " = ANY(" + display(*f->args[0]) + ")");
       // A cast to a written type the planner holds apart: the cast as written.
@@ -742,14 +776,6 @@ std::string sql_text(const ExprPtr& planned) {
                        display(*f->args[2]) + ")");
     }
     if (const auto* c = n->as<Cast>()) {
-      // The decimal a dialect's EXTRACT returns its part in: the EXTRACT written. A cast the query
-      // wrote is shown as written.
-      if (const auto* f = c->type.is_decimal() && !c->written ? c->expr->as<ScalarFunction>() : nullptr;
-          f && f->args.size() == 2 && date_part_function(base::ascii_lower(f->func->name())))
-        if (const auto* part = f->args[0]->as<Column>();
-            part && !part->relation && part->name.size() > 2 && part->name.front() == '\'' && part->name.back() == '\'')
-          return as_text("EXTRACT(" + base::ascii_upper(part->name.substr(1, part->name.size() - 2)) + " FROM " +
-                         display(*f->args[1]) + ")");
       // A quoted day or instant the planner casts is the typed constant written: DATE '2024-12-31'.
       const auto* quoted = c->expr->as<Column>();
       const bool constant = quoted && !quoted->relation && quoted->name.size() > 2 && quoted->name.front() == '\'' &&

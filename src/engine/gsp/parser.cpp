@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/common/word_lists.hpp"
+#include "engine/gsp/alias_words.hpp"
 #include "engine/gsp/parser_impl.hpp"
 
 namespace quorlane::gsp {
@@ -210,55 +211,23 @@ std::vector<Ident> Parser::parenthesized_idents() {
 
 namespace {
 
-// Words the shared list ends a select item at that a dialect's engine takes as the item's alias
-// written without AS, where the item ends after the word, as each engine reads `SELECT 1 word`.
-struct BareAliasRow {
-  Dialect dialect;
-  std::string_view words;
-};
-constexpr BareAliasRow kBareAliases[] = {
-    {Dialect::PostgreSql,
-     "all,alter,and,between,case,check,cluster,collate,connect,constraint,cross,default,delete,distinct,distribute"
-     ",drop,else,end,false,foreign,format,full,glob,ilike,in,inner,insert,is,join,lateral,left,like,merge,minus"
-     ",natural,not,null,or,outer,prewhere,primary,qualify,references,regexp,revoke,right,rlike,select,settings"
-     ",similar,sort,start,straight_join,table,tablesample,then,top,true,unique,update,using,values,when,xor"},
-    {Dialect::MySql,
-     "cluster,connect,distribute,end,format,full,glob,ilike,lateral,merge,minus,prewhere,qualify,settings,similar"
-     ",sort,start,tablesample,top,window"},
-    {Dialect::Sqlite,
-     "cluster,connect,distribute,end,false,fetch,for,format,grant,ilike,lateral,merge,minus,offset,over,prewhere"
-     ",qualify,revoke,rlike,settings,similar,sort,start,straight_join,tablesample,top,true,window,with,xor"},
-    {Dialect::DuckDb, "connect,distribute,format,minus,prewhere,regexp,rlike,settings,sort,straight_join,top,xor"},
-};
-
-// Words the shared list keeps from a table alias written without AS that a dialect's engine
-// takes as one, where the table item ends after the word, as each engine reads `FROM t word`.
-constexpr BareAliasRow kBareTableAliases[] = {
-   {Dialect::PostgreSql,
-     "alter,anti,apply,asof,between,cluster,connect,define,delete,distribute,drop,force,format"
-     ",global,ignore,insert,match_condition,match_recognize,merge,minus,over,partition,pivot"
-     ",prewhere,qualify,regexp,revoke,rlike,sample,semi,set,settings,sort,start,straight_join,top"
-     ",unpivot,update,use,values,xor,final"},
-   {Dialect::MySql,
-     "anti,apply,asof,cluster,connect,define,distribute,end,final,format,full,global,ilike,lateral"
-     ",match_condition,match_recognize,merge,minus,notnull,pivot,prewhere,qualify,sample,semi"
-     ",settings,similar,sort,start,tablesample,top,unpivot"},
-   {Dialect::Sqlite,
-     "anti,apply,asof,cluster,connect,define,distribute,end,false,fetch,final,for,force,format,global"
-     ",grant,ignore,ilike,lateral,like,match_condition,match_recognize,merge,minus,offset,over"
-     ",partition,pivot,prewhere,qualify,regexp,revoke,rlike,sample,semi,settings,similar,sort,start"
-     ",straight_join,tablesample,top,true,unpivot,use,window,with,xor"},
-   {Dialect::DuckDb,
-     "alter,apply,between,cluster,connect,define,delete,distribute,drop,final,force,format,global,grant"
-     ",ignore,insert,match_condition,match_recognize,merge,minus,over,partition,prewhere,regexp"
-     ",revoke,rlike,sample,set,settings,sort,start,straight_join,top,update,use,values,xor"},
-};
-
-bool listed(std::span<const BareAliasRow> rows, Dialect d, std::string_view word) {
-  for (const BareAliasRow& row : rows) {
-    if (row.dialect == d && in_word_list(row.words, word)) return true;
+bool listed(RefusedAliases kind, Dialect d, std::string_view word) {
+  for (const AliasWordsRow& row : refused_alias_rows(kind)) {
+    if (dialect_for_queries(row.dialect) == d && in_word_list(row.words, word)) return true;
   }
   return false;
+}
+
+// Whether the dialect's engine takes the word as an alias written without AS where the item
+// ends after it: every word its rows do not refuse, once it has rows at all (a dialect without
+// them takes no keyword of the shared list as a bare alias).
+bool bare_alias(Dialect d, std::string_view word, bool table) {
+  bool measured = false;
+  for (const AliasWordsRow& row : refused_alias_rows(RefusedAliases::Bare))
+    measured = measured || dialect_for_queries(row.dialect) == d;
+  if (!measured || listed(RefusedAliases::Any, d, word)) return false;
+  if (!table) return !listed(RefusedAliases::Bare, d, word);
+  return !listed(RefusedAliases::Table, d, word) && !listed(RefusedAliases::BareTable, d, word);
 }
 
 }  // namespace
@@ -268,8 +237,10 @@ bool Parser::operator_word_is_alias() const {
   const Token& after = peek(1);
   const bool ends = after.kind == TokenKind::Eof || after.is_punct(',') || after.is_punct(';') ||
                     after.is_punct(')') || after.is(Keyword::FROM);
-  // GLOB, an operator word in every dialect, is no keyword of the shared list.
-  return ends && t.kind == TokenKind::Word && !t.quote && listed(kBareAliases, dialect_, base::ascii_lower(t.text));
+  if (!ends || t.kind != TokenKind::Word || t.quote) return false;
+  // GLOB, ISNULL and MOD, operator words in some dialects, are no keywords of the shared list.
+  return (reserved_as_column_alias(t.keyword) || t.keyword == Keyword::None) &&
+         bare_alias(dialect_, base::ascii_lower(t.text), false);
 }
 
 std::optional<Ident> Parser::optional_alias(bool table) {
@@ -307,9 +278,7 @@ std::optional<Ident> Parser::optional_alias(bool table) {
                              after.is(Keyword::WHERE) || after.is(Keyword::GROUP) || after.is(Keyword::ORDER) ||
                              after.is(Keyword::LIMIT)
                        : after.is(Keyword::FROM));
-    if (!item_ends || !listed(table ? std::span(kBareTableAliases) : std::span(kBareAliases), dialect_,
-                              base::ascii_lower(t.text)))
-      return std::nullopt;
+    if (!item_ends || !bare_alias(dialect_, base::ascii_lower(t.text), table)) return std::nullopt;
   }
   return ident();
 }

@@ -7,6 +7,7 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
+#include "engine/gsp/alias_words.hpp"
 #include "engine/gsp/token.hpp"
 #include "sql/escape_string.hpp"
 
@@ -525,6 +526,35 @@ bool reserved_as_table_alias(Keyword k) {
 bool reserved_as_column_alias(Keyword k) {
   const auto i = static_cast<std::size_t>(k);
   return i != 0 && i <= kKeywordCount && kKeywords[i - 1].column_reserved;
+}
+
+namespace {
+constexpr AliasWordsRow kRefusedAny[] = {
+#define QL_RESERVED_ALIASES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
+constexpr AliasWordsRow kRefusedBare[] = {
+#define QL_RESERVED_BARE_ALIASES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
+constexpr AliasWordsRow kRefusedTable[] = {
+#define QL_RESERVED_TABLE_ALIASES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
+constexpr AliasWordsRow kRefusedBareTable[] = {
+#define QL_RESERVED_BARE_TABLE_ALIASES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
+}  // namespace
+
+std::span<const AliasWordsRow> refused_alias_rows(RefusedAliases kind) {
+  switch (kind) {
+    case RefusedAliases::Any: return kRefusedAny;
+    case RefusedAliases::Bare: return kRefusedBare;
+    case RefusedAliases::Table: return kRefusedTable;
+    case RefusedAliases::BareTable: return kRefusedBareTable;
+  }
+  return {};
 }
 
 Result<std::vector<Token>> tokenize(std::string_view sql, Dialect dialect, TokenizeOptions options) {

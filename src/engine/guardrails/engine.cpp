@@ -9,6 +9,7 @@
 #include "engine/guardrails/fast_path.hpp"
 #include "engine/guardrails/reads.hpp"
 #include "engine/guardrails/rules.hpp"
+#include "engine/pii/query.hpp"
 
 namespace quorlane::guardrails {
 
@@ -59,13 +60,28 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const auto opened = gsp::open_executable_comments(sql, gsp::dialect_for_queries(schema.dialect));
   front::Front input(opened ? std::string_view(*opened) : sql, &schema);
-  const auto facts = explain(input);
+  // A statement after a rename or a schema move reads the schema as it left it: the text is
+  // planned and read against that schema, and each column read there is the given schema's
+  // column it holds, which the rules judge.
+  const auto renamed = pii::renamed_schema(input);
+  std::optional<front::Front> after;
+  if (renamed) after.emplace(input.sql(), &renamed->schema);
+  front::Front& judged = after ? *after : input;
+  const auto given_reads = [&](QueryReads reads) {
+    if (!renamed) return reads;
+    std::vector<ColumnAccess> columns;
+    for (const auto& c : reads.columns)
+      for (auto& held : renamed->given_columns(c.table, c.column)) columns.push_back(std::move(held));
+    reads.columns = sorted_accesses(std::move(columns));
+    return reads;
+  };
+  const auto facts = explain(judged);
   if (facts) {
     // The rules that restrict reads judge what the text reads; a text no reader reads cannot
     // be judged by them.
     std::optional<QueryReads> reads;
     if (restricts_reads(policy)) {
-      reads = query_reads(input);
+      reads = given_reads(query_reads(judged));
       if (!reads->read) return validation_failure(sql, elapsed_ms(start));
     }
     RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy, &input, reads ? &*reads : nullptr});
@@ -80,10 +96,10 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   // A statement the planner does not take (MERGE, SELECT INTO) still does what its text says:
   // rules that judge statements, reads and calls judge it from its reading, where every table it
   // names is the schema's.
-  if (!needs_plan(policy) && unplanned_construct_only(input)) {
-    const QueryReads reads = query_reads(input);
+  if (!needs_plan(policy) && unplanned_construct_only(judged)) {
+    const QueryReads reads = given_reads(query_reads(judged));
     const bool known = std::all_of(reads.tables.begin(), reads.tables.end(), [&](const std::string& t) {
-      return lineage::access::lookup_table(schema, t).has_value();
+      return lineage::access::lookup_table(judged.schema(), t).has_value();
     });
     if (reads.read && known) {
       const PlanFacts unplanned;

@@ -58,7 +58,7 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
   if (std::any_of(unshown.begin(), unshown.end(), [](const pii::UnshownRead& u) { return u.text.has_value(); }))
     return std::nullopt;
   Findings found;
-  for (const auto& access : read_through_generated(schema, lineage::access::analyze_access(input))) {
+  for (const auto& access : rule_accesses(input)) {
     check_tag_rules_for_access(access, schema, policy.tag_rules, found);
     if (policy.data_protection)
       for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(entry, access, found);
@@ -81,7 +81,7 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
 
   // Calls whose reads the text does not show cannot be checked against what the policy restricts.
   QueryReads calls;
-  calls.text_queries = text_query_calls(*parse(input, schema.dialect));
+  calls.text_queries = text_query_calls(*parse(input, schema.dialect), dialect);
   // And the relations that hold what any table holds (the planner's statistics).
   for (const auto& u : unshown)
     if (u.reads == safety::TextReads::Everything &&

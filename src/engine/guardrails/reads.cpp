@@ -260,6 +260,112 @@ void note_changed_tables(const gsp::Statement& s, gsp::Dialect d, std::vector<st
   }
 }
 
+// The settings that change what a later statement's unqualified names reach, compared in any
+// case: after one, the statement may read tables other than the schema's of the name it writes.
+constexpr std::string_view kNameScopeSettings[] = {"search_path", "schema"};
+
+// The settings that change how the server reads the rest of a text it reads a statement at a
+// time (a backslash in a string, a double quote, the bytes of a character): after one, where a
+// later statement ends and what it is cannot be told from the text. Compared in any case.
+// `charset`: the setting names a character set, whose multi-byte ones may take a backslash into a
+// character before it.
+struct LexingSetting {
+  std::string_view name;
+  bool charset;
+};
+constexpr LexingSetting kLexingSettings[] = {{"sql_mode", false},
+                                             {"names", true},
+                                             {"character", true},
+                                             {"character_set_client", true},
+                                             {"character_set_connection", true}};
+// The character sets each of whose bytes below 0x80 is that ASCII character alone.
+constexpr std::string_view kAsciiCharsets[] = {"utf8", "utf8mb3", "utf8mb4", "latin1", "ascii", "binary", "default"};
+
+bool name_scope_setting(std::string_view name) {
+  const std::string lower = base::to_lower_full(name);
+  return std::find(std::begin(kNameScopeSettings), std::end(kNameScopeSettings), lower) != std::end(kNameScopeSettings);
+}
+
+// set_config() of a name-scope setting, or of one no constant names.
+class NameScopeCalls final : public gsp::Visitor {
+ public:
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    const auto* f = e.as<gsp::FunctionCall>();
+    const auto* last = f ? f->name.last() : nullptr;
+    if (!last || base::to_lower_full(last->value) != "set_config") return gsp::WalkControl::Continue;
+    const auto& args = f->args.list.args;
+    if (f->args.kind != gsp::FunctionArguments::Kind::List || args.empty() || !args.front().arg.expr) {
+      found = true;
+      return gsp::WalkControl::Continue;
+    }
+    const std::string setting = gsp::to_sql(*args.front().arg.expr);
+    if (setting.size() < 2 || setting.front() != '\'' || setting.back() != '\'' ||
+        name_scope_setting(setting.substr(1, setting.size() - 2)))
+      found = true;
+    return gsp::WalkControl::Continue;
+  }
+  bool found = false;
+};
+
+}  // namespace
+
+std::optional<std::string> lexing_change(const gsp::Statement& s, gsp::Dialect d) {
+  const auto* o = s.as<gsp::OtherStatement>();
+  if (!o || o->keyword != "SET") return std::nullopt;
+  const auto tokens = gsp::tokenize(o->rest, d);
+  if (!tokens) return "SET";
+  const std::vector<gsp::Token>& t = *tokens;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    std::string name;
+    if (t[i].kind == gsp::TokenKind::Word) name = gsp::token_value(t[i], d);
+    else if (t[i].kind == gsp::TokenKind::Placeholder && t[i].text.starts_with("@@")) name = std::string(t[i].text.substr(2));
+    else continue;
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(0, dot + 1);
+    name = base::to_lower_full(name);
+    const auto row = std::find_if(std::begin(kLexingSettings), std::end(kLexingSettings),
+                                  [&](const LexingSetting& r) { return r.name == name; });
+    if (row == std::end(kLexingSettings)) continue;
+    // A character set of the set that reads a backslash and a quote as ASCII does is no change.
+    std::size_t v = i + 1;
+    while (v < t.size() && (t[v].is_op("=") || (t[v].kind == gsp::TokenKind::Word && !t[v].quote &&
+                                                base::to_lower_full(t[v].text) == "set")))
+      ++v;
+    const bool valued = v < t.size() && (t[v].kind == gsp::TokenKind::Word || t[v].kind == gsp::TokenKind::String);
+    const std::string value = valued ? base::to_lower_full(gsp::token_value(t[v], d)) : std::string();
+    if (row->charset && std::find(std::begin(kAsciiCharsets), std::end(kAsciiCharsets), value) != std::end(kAsciiCharsets))
+      continue;
+    return "SET " + name;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// What a statement does to the statements after it, as a text query names it: USE, SET of a
+// name-scope setting or of one that changes how the rest of the text is read, or a call of
+// set_config that may set one; none where it does nothing.
+std::optional<std::string> name_scope_change(const gsp::Statement& s, gsp::Dialect d) {
+  if (auto lexing = lexing_change(s, d)) return lexing;
+  if (const auto* o = s.as<gsp::OtherStatement>()) {
+    if (o->keyword == "USE") return "USE";
+    if (o->keyword != "SET") return std::nullopt;
+    const auto tokens = gsp::tokenize(o->rest, d);
+    if (!tokens) return "SET";
+    for (const gsp::Token& t : *tokens) {
+      if (t.kind != gsp::TokenKind::Word) return std::nullopt;
+      const std::string word = gsp::token_value(t, d);
+      if (!t.quote && (base::to_lower_full(word) == "session" || base::to_lower_full(word) == "local")) continue;
+      if (name_scope_setting(word)) return "SET " + base::to_lower_full(word);
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  NameScopeCalls calls;
+  gsp::walk(s, calls);
+  if (calls.found) return "set_config";
+  return std::nullopt;
+}
+
 void add_all(std::vector<std::string>& list, const std::vector<std::string>& items) {
   for (const auto& item : items) add_once(list, item);
 }
@@ -296,11 +402,18 @@ void judge_unshown_reads(front::Front& input, QueryReads& out) {
 
 }  // namespace
 
-std::vector<std::string> text_query_calls(const front::Statements& statements) {
+std::vector<std::string> text_query_calls(const front::Statements& statements, gsp::Dialect d) {
   std::vector<std::string> out;
   Calls calls(out, nullptr);
   for (const auto& s : statements) gsp::walk(s, calls);
+  note_name_scope_changes(statements, d, out);
   return out;
+}
+
+void note_name_scope_changes(const front::Statements& statements, gsp::Dialect d, std::vector<std::string>& out) {
+  // The last statement's change reaches no statement of the text.
+  for (std::size_t i = 0; i + 1 < statements.size(); ++i)
+    if (auto change = name_scope_change(statements[i], d)) add_once(out, std::move(*change));
 }
 
 QueryReads query_reads(front::Front& input) {
@@ -321,6 +434,7 @@ QueryReads query_reads(front::Front& input) {
     }
     note_variable_assignments(input.sql(), schema.dialect, out.state_calls);
     judge_unshown_reads(input, out);
+    note_name_scope_changes(*r, dialect, out.text_queries);
     return out;
   }
   // The SQL engine's reading: the tables it names, and each column it references from every

@@ -4,6 +4,7 @@
 // the SQL engine's reading of it; a text neither reads cannot be judged.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,14 @@ std::vector<ColumnAccess> read_through_generated(const schema::SchemaDefinition&
 // A list of accesses sorted by bytes, repeats (ignoring case) removed.
 std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list);
 
-// The calls whose reads a query does not show, in a reading, lower case, each once.
-std::vector<std::string> text_query_calls(const front::Statements& statements);
+// The calls whose reads a query does not show, in a reading, lower case, each once; and the
+// statements that change what the names of the statements after them reach (USE, SET search_path),
+// after which those reads cannot be told either.
+std::vector<std::string> text_query_calls(const front::Statements& statements, gsp::Dialect d);
+// Whether the statement changes how the rest of the text is read (SET sql_mode, SET NAMES): the
+// setting, as "SET name".
+std::optional<std::string> lexing_change(const gsp::Statement& s, gsp::Dialect d);
+// The latter alone, added to `out`.
+void note_name_scope_changes(const front::Statements& statements, gsp::Dialect d, std::vector<std::string>& out);
 
 }  // namespace quorlane::guardrails

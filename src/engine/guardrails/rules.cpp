@@ -276,6 +276,12 @@ std::vector<std::string> kinds_of(const RuleInput& in) {
     if (const front::Reading& r = input.statements(d)) {
       RunKinds run(d, safety::lex_dialect(d).select_into_creates, kinds);
       for (const auto& s : *r) gsp::walk(s, run);
+      // After a change of how the server reads the rest of the text, what the later statements
+      // are cannot be told from it.
+      for (std::size_t i = 0; i + 1 < r->size(); ++i)
+        if (lexing_change((*r)[i], d) &&
+            std::find(kinds.begin(), kinds.end(), front::kUnknownKind) == kinds.end())
+          kinds.emplace_back(front::kUnknownKind);
     }
     return kinds;
   });

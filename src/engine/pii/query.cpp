@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/pii/walker.hpp"
 #include "engine/safety/text_query_calls.hpp"
+#include "engine/schema/ddl_import.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::pii {
@@ -89,28 +91,16 @@ std::string outside_masking_calls(std::string_view text) {
 
 using lineage::equals_ascii_ci;
 
-// The words of a statement's raw text, the quotes taken off quoted names: SET SCHEMA "s2" gives
-// SET, SCHEMA and s2.
-std::vector<std::string> raw_words(std::string_view text) {
+// The words of a statement's text as the dialect's tokenizer reads it, the quotes taken off quoted
+// names and comments dropped: SET SCHEMA/**/"s2" gives SET, SCHEMA and s2. A text that does not
+// tokenize gives none.
+std::vector<std::string> statement_words(std::string_view text, gsp::Dialect d) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ';') {
-      ++i;
-      continue;
-    }
-    std::string word;
-    if (c == '"' || c == '`') {
-      for (++i; i < text.size(); ++i) {
-        if (text[i] == c && !(i + 1 < text.size() && text[i + 1] == c)) break;
-        if (text[i] == c) ++i;
-        word += text[i];
-      }
-      ++i;
-    } else {
-      while (i < text.size() && std::string_view(" \t\n\r\f;").find(text[i]) == std::string_view::npos) word += text[i++];
-    }
-    out.push_back(std::move(word));
+  const auto tokens = gsp::tokenize(text, d);
+  if (!tokens) return out;
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind == gsp::TokenKind::Eof || t.is_punct(';')) continue;
+    out.push_back(t.kind == gsp::TokenKind::Word ? gsp::token_value(t, d) : std::string(t.text));
   }
   return out;
 }
@@ -210,14 +200,20 @@ struct Renames {
     return it != columns.end() ? &*it : nullptr;
   }
 
+  // Whether a name given with its schema names the table of `key` itself, not one of that name in
+  // another schema that a lookup by the name's last parts would also find (s2.orders is not orders).
+  bool names_key(const gsp::ObjectName& name, const std::string& key) const {
+    if (name.parts.size() < 2) return true;
+    return equals_ascii_ci(name.parts[name.parts.size() - 2].value, schema_of(key));
+  }
   std::optional<std::string> rename_table(const gsp::ObjectName& from, const gsp::ObjectName& to) {
     const auto key = live_table(from);
     if (!key) return std::nullopt;
     // The new name may resolve to the table itself (salaries moved to p0.salaries): it is a new key then.
-    if (const auto there = live_table(to); there && *there != *key) return std::nullopt;
+    if (const auto there = live_table(to); there && *there != *key && names_key(to, *there)) return std::nullopt;
     const std::string name = front::dotted(to);
     const auto existing = front::find_read_table(schema, to);
-    const std::string target = existing && *existing->key != *key ? *existing->key : name;
+    const std::string target = existing && *existing->key != *key && names_key(to, *existing->key) ? *existing->key : name;
     if (target == *key) return target;
     if (!schema.tables.contains(target)) {
       schema::TableDef copy = schema.tables.at(*key);
@@ -269,6 +265,25 @@ struct Renames {
       if (occurs_as_word(text, name)) what.insert(held_there.begin(), held_there.end());
     hold(key, column, declared(key, column), what);
   }
+  // A table made empty from its own column list; one whose columns come from elsewhere (AS query,
+  // LIKE), or whose name the schema already reaches, is left out, and a later read of it stays
+  // unknown.
+  void create_table(const gsp::CreateTable& c) {
+    if (c.query || c.like || c.columns.empty() || c.name.parts.empty()) return;
+    if (front::find_read_table(schema, c.name)) return;
+    const std::string key = front::dotted(c.name);
+    schema::TableDef table;
+    for (const auto& column : c.columns) {
+      schema::ColumnDef d;
+      d.name = column.name.value;
+      if (column.type) d.type = schema::ddl::type_text(*column.type);
+      table.columns.push_back(std::move(d));
+    }
+    schema.tables.emplace(key, std::move(table));
+    auto& columns = live[key];
+    for (const auto& column : c.columns) columns[base::to_lower_full(column.name.value)];
+    changed = true;
+  }
   void fill_generated(const std::string& key, const gsp::ColumnDef& c) {
     for (const auto& o : c.options)
       if (o.kind == gsp::ColumnOption::Kind::Generated && o.expr) fill(key, c.name.value, *o.expr);
@@ -276,9 +291,11 @@ struct Renames {
 };
 
 // The renames and fills of the text, in the order written, as the schema's dialect reads it; none
-// when it changes nothing the schema holds.
-std::optional<Renames> renames_of(front::Front& input) {
-  const front::Reading& r = input.statements(gsp::dialect_for_queries(input.schema().dialect));
+// when it changes nothing the schema holds. With `created`, a table the text creates with a list
+// of columns of its own is in the schema too, each column holding none of the given schema's.
+std::optional<Renames> renames_of(front::Front& input, bool created = false) {
+  const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
+  const front::Reading& r = input.statements(d);
   if (!r) return std::nullopt;
   Renames out(input.schema());
   for (const auto& s : *r) {
@@ -303,17 +320,19 @@ std::optional<Renames> renames_of(front::Front& input) {
             if (!action.table_name.parts.empty()) table = out.rename_table(a->name, action.table_name);
             break;
           case Kind::Other:
-            if (const auto words = raw_words(action.text); words.size() == 3 && words_are(words, {"set", "schema"}))
+            if (const auto words = statement_words(action.text, d); words.size() == 3 && words_are(words, {"set", "schema"}))
               table = out.move_table(*table, words[2]);
             break;
           default: break;
         }
       }
     } else if (const auto* o = s.as<gsp::OtherStatement>(); o && equals_ascii_ci(o->keyword, "alter")) {
-      const auto words = raw_words(o->rest);
+      const auto words = statement_words(o->rest, d);
       if (words.size() == 5 && words_are(words, {"schema", "", "rename", "to"})) out.rename_schema(words[1], words[4]);
     } else if (const auto* rt = s.as<gsp::RenameTable>()) {
       for (const auto& pair : rt->pairs) out.rename_table(pair.first, pair.second);
+    } else if (const auto* c = s.as<gsp::CreateTable>(); created && c) {
+      out.create_table(*c);
     } else if (const auto* d = s.as<gsp::Drop>(); d && d->object == gsp::ObjectKind::Table) {
       for (const auto& n : d->names)
         if (const auto t = out.live_table(n)) out.live.erase(*t);
@@ -1257,17 +1276,33 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
 
 }  // namespace
 
+// A column written under a name the text's renames gave is the given schema's column it holds.
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) {
   std::vector<lineage::access::ColumnAccess> out;
   const front::Reading& statements = walker_reading(input);
   if (!statements) return out;
-  const schema::SchemaDefinition& schema = input.schema();
+  const auto renamed = renames_of(input);
+  const schema::SchemaDefinition& schema = renamed ? renamed->schema : input.schema();
   const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view) {
-                        if (auto found = lineage::access::lookup_column(schema, t, c))
-                          out.push_back({*found->first.key, found->second->name});
+                        const auto found = lineage::access::lookup_column(schema, t, c);
+                        if (!found) return;
+                        if (!renamed) return out.push_back({*found->first.key, found->second->name});
+                        for (const auto& [table, column] : renamed->origins_of(*found->first.key, found->second->name))
+                          out.push_back({table, column});
                       }};
   for (const auto& s : *statements) check_writes_fired(s, gsp::dialect_for_queries(schema.dialect), writes);
   return out;
+}
+
+std::optional<RenamedSchema> renamed_schema(front::Front& input) {
+  auto renamed = renames_of(input, true);
+  if (!renamed) return std::nullopt;
+  auto held = std::make_shared<const Renames>(std::move(*renamed));
+  return RenamedSchema{held->schema, [held](std::string_view table, std::string_view column) {
+                         std::vector<lineage::access::ColumnAccess> out;
+                         for (const auto& [t, c] : held->origins_of(table, column)) out.push_back({t, c});
+                         return out;
+                       }};
 }
 
 std::vector<std::string> tables_held(front::Front& input, std::string_view name) {

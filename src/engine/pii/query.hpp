@@ -4,6 +4,7 @@
 // all are reported.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,14 @@ PiiQueryResult check_query_pii(front::Front& input);
 // The schema columns the text's statements write (INSERT targets, UPDATE and MERGE SET
 // targets, upserts), also behind WITH: a policy that blocks a column forbids changing it too.
 std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input);
+// The schema as the text's renames, schema moves and new tables leave it, the old names kept
+// beside the new ones (the statements before a rename read them), and for a column of it, the
+// given schema's columns it has held; none where the text changes none of these.
+struct RenamedSchema {
+  schema::SchemaDefinition schema;
+  std::function<std::vector<lineage::access::ColumnAccess>(std::string_view table, std::string_view column)> given_columns;
+};
+std::optional<RenamedSchema> renamed_schema(front::Front& input);
 // The given schema's tables (keys) a table the text names has held through the text's renames
 // and schema moves; none where the text renames nothing.
 std::vector<std::string> tables_held(front::Front& input, std::string_view name);

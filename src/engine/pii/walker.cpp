@@ -218,6 +218,13 @@ void Resolver::append_expr_sources(const gsp::Expr& e, const front::Frame* level
       if (parts.empty()) return;
       return append(resolve_column_ref(level, std::vector<gsp::Ident>(parts.begin(), parts.end() - 1), parts.back().value));
     }
+    // MATCH (a, b) AGAINST (...) reads its columns, which it names rather than computes.
+    if (const auto* m = e.as<gsp::MatchAgainst>()) {
+      for (const auto& n : m->columns)
+        if (!n.parts.empty())
+          append(resolve_column_ref(level, std::vector<gsp::Ident>(n.parts.begin(), n.parts.end() - 1), n.parts.back().value));
+      return;
+    }
     if (const auto* in = e.as<gsp::InSubquery>()) {
       if (in->expr) append_expr_sources(*in->expr, level, out);
       if (in->subquery) append(subquery_sources(*in->subquery));
@@ -537,10 +544,12 @@ void walk_levels(const gsp::Query& q, OnSelect&& on_select, OnOrderBy&& on_order
 
 }  // namespace
 
+// Also the columns MATCH ... AGAINST names, which the access analysis, reading expressions, does not.
 void Resolver::filter_clause_sources_in_query(const gsp::Query& q, Sources& out) const {
   auto expr = [&](auto&& self, const gsp::Expr& e, const front::Frame* level) -> void {
     vernatic::maybe_grow([&] {
       if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) append_expr_sources(*f->filter, level, out);
+      if (e.as<gsp::MatchAgainst>()) append_expr_sources(e, level, out);
       for (const auto* child : expr_children(e)) self(self, *child, level);
     });
   };
@@ -551,7 +560,8 @@ void Resolver::filter_clause_sources_in_query(const gsp::Query& q, Sources& out)
         for (const auto& item : s.projection)
           if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
             expr(expr, item.expr, level);
-        if (s.having) expr(expr, *s.having, level);
+        for (const auto* clause : {&s.prewhere, &s.selection, &s.having, &s.qualify})
+          if (*clause) expr(expr, **clause, level);
       },
       [&](const gsp::Select& s, const gsp::Query& query) {
         for (const auto& o : query.order_by) expr(expr, o.expr, frame(s));
@@ -630,6 +640,10 @@ void expr_column_names(const gsp::Expr& e, const std::set<std::string>& names, s
       if (parts.size() == 1) out.push_back(parts[0].value);
       else if (parts.size() >= 2 && names.contains(normalise(parts[parts.size() - 2].value)))
         out.push_back(parts.back().value);
+    } else if (const auto* m = e.as<gsp::MatchAgainst>()) {
+      for (const auto& n : m->columns)
+        if (n.parts.size() == 1 || (n.parts.size() >= 2 && names.contains(normalise(n.parts[n.parts.size() - 2].value))))
+          out.push_back(n.parts.back().value);
     } else if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && row_field(*fa, names)) {
       out.push_back(fa->chain[0].field.value);
     } else if (const auto* f = e.as<gsp::FunctionCall>()) {

@@ -149,6 +149,12 @@ class Names {
   std::string of(const gsp::Ident& id) const {
     return id.quote ? id.value : vernatic::folded_name(id.value, fold_);
   }
+  // A quoted name that the bare word would not give back (a small-letter name where the engine
+  // stores bare words in capitals); one the fold keeps, or one that mixes letter cases, is
+  // already written as it reads.
+  bool keeps_quotes(const gsp::Ident& id) const {
+    return id.quote && vernatic::folded_name(id.value, fold_) != id.value && !vernatic::fold_changes(id.value, fold_);
+  }
   std::string last(const gsp::ObjectName& n) const { return n.parts.empty() ? std::string() : of(n.parts.back()); }
   std::string dotted(const gsp::ObjectName& n) const {
     std::string out;
@@ -205,6 +211,7 @@ TableDef table_from(const gsp::CreateTable& ct, const Names& names) {
   for (const gsp::ColumnDef& c : ct.columns) {
     ColumnDef col;
     col.name = names.of(c.name);
+    col.keeps_quotes = names.keeps_quotes(c.name);
     // A column written without a type (SQLite allows it) has the empty type text.
     if (c.type) col.type = ddl::type_text(*c.type);
     col.nullable = true;
@@ -259,6 +266,8 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
       if (const auto& parts = ct->name.parts; key != names.last(ct->name)) {
         if (parts.size() >= 2) table.schema = names.of(parts[parts.size() - 2]);
         if (parts.size() >= 3) table.database = names.of(parts[parts.size() - 3]);
+      } else if (!parts.empty()) {
+        table.keeps_quotes = names.keeps_quotes(parts.back());
       }
       schema.tables[key] = std::move(table);
     } else if (const auto* at = st.as<gsp::AlterTable>()) {

@@ -53,6 +53,10 @@ struct ColumnDef {
   // A generated column's expression, as its DDL writes it: a read of the column reads what the
   // expression names.
   std::optional<std::string> generated_as;
+  // The DDL quoted the name and its engine would read the bare word as another (Snowflake's
+  // "orders"): what writes SQL for the schema quotes it. Kept in memory only; a name in one letter
+  // case from any other source is its bare word's name.
+  bool keeps_quotes = false;
 };
 
 struct ForeignKeyRef {
@@ -74,6 +78,7 @@ struct TableDef {
   std::vector<ForeignKeyDef> foreign_keys;
   std::optional<TableStatistics> statistics;
   std::vector<std::string> clustering_keys;
+  bool keeps_quotes = false;  // as ColumnDef's, for the table's own name
 };
 
 struct ColumnReference {

@@ -84,17 +84,46 @@ std::string sql_name(std::string_view n, const ExportTarget& target = {}) {
   return is_plain_name(n, target) ? std::string(n) : vernatic::quoted_text(n, target.quote_open, target.quote_close);
 }
 
-std::string sql_names(const std::vector<std::string>& names, const ExportTarget& target) {
-  std::vector<std::string> out;
-  out.reserve(names.size());
-  for (const auto& n : names) out.push_back(sql_name(n, target));
-  return join(out, ", ");
-}
+// The schema's names as the export writes them: a name its DDL quoted to keep it from the fold
+// (Snowflake's "orders") stays quoted wherever the target would fold its bare word.
+class ExportNames {
+ public:
+  ExportNames(const SchemaDefinition& schema, const ExportTarget& target) : schema_(schema), target_(target) {}
 
-std::string foreign_key_text(const ForeignKeyDef& fk, const ExportTarget& target) {
-  return "FOREIGN KEY (" + sql_names(fk.columns, target) + ") REFERENCES " + sql_name(fk.references.table, target) +
-         "(" + sql_names(fk.references.columns, target) + ")";
-}
+  std::string table(std::string_view t) const {
+    const TableDef* def = find(t);
+    return name(t, def && def->keeps_quotes);
+  }
+  std::string columns(std::string_view t, const std::vector<std::string>& names) const {
+    const TableDef* def = find(t);
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (const auto& n : names) {
+      const bool keeps = def && std::any_of(def->columns.begin(), def->columns.end(),
+                                            [&](const ColumnDef& c) { return c.name == n && c.keeps_quotes; });
+      out.push_back(name(n, keeps));
+    }
+    return join(out, ", ");
+  }
+  std::string foreign_key(std::string_view t, const ForeignKeyDef& fk) const {
+    return "FOREIGN KEY (" + columns(t, fk.columns) + ") REFERENCES " + table(fk.references.table) + "(" +
+           columns(fk.references.table, fk.references.columns) + ")";
+  }
+
+ private:
+  const TableDef* find(std::string_view t) const {
+    const auto it = schema_.tables.find(std::string(t));
+    return it == schema_.tables.end() ? nullptr : &it->second;
+  }
+  std::string name(std::string_view n, bool keeps_quotes) const {
+    if (keeps_quotes && vernatic::folded_name(n, target_.fold) != n)
+      return vernatic::quoted_text(n, target_.quote_open, target_.quote_close);
+    return sql_name(n, target_);
+  }
+
+  const SchemaDefinition& schema_;
+  const ExportTarget& target_;
+};
 
 // How a family writes a parsed type kind. `bare` serves when the type has no parameters,
 // `sized` (with the parameters) when it has; an empty text keeps the type as written, and
@@ -267,6 +296,7 @@ base::Expected<std::string, std::string> checked_column_type(const SchemaDefinit
 
 base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema) {
   const ExportTarget target = export_target(schema.dialect);
+  const ExportNames names(schema, target);
   // A table comes after the tables its foreign keys reference, and otherwise in byte order. In a
   // cycle of references the first table by bytes comes first, and its keys that reference a
   // table written later become ALTER TABLE statements at the end.
@@ -301,20 +331,20 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
     const TableDef& table = schema.tables.find(std::string(name))->second;
     created.insert(name);
     if (!out.empty()) out += "\n";
-    out += "CREATE TABLE " + sql_name(name, target) + " (\n";
+    out += "CREATE TABLE " + names.table(name) + " (\n";
     std::vector<std::string> lines;
     for (const auto& c : table.columns) {
       auto type = column_type(schema, name, c, target);
       if (!type) return base::unexpected(std::move(type).error());
-      lines.push_back("    " + sql_name(c.name, target) + " " + *type + (c.nullable ? "" : " NOT NULL"));
+      lines.push_back("    " + names.columns(name, {c.name}) + " " + *type + (c.nullable ? "" : " NOT NULL"));
     }
-    if (table.primary_key) lines.push_back("    PRIMARY KEY (" + sql_names(*table.primary_key, target) + ")");
+    if (table.primary_key) lines.push_back("    PRIMARY KEY (" + names.columns(name, *table.primary_key) + ")");
     for (const auto& fk : table.foreign_keys) {
       const bool later = schema.tables.count(fk.references.table) && !created.count(fk.references.table);
       if (later) {
-        deferred.push_back("ALTER TABLE " + sql_name(name, target) + " ADD " + foreign_key_text(fk, target) + ";\n");
+        deferred.push_back("ALTER TABLE " + names.table(name) + " ADD " + names.foreign_key(name, fk) + ";\n");
       } else {
-        lines.push_back("    " + foreign_key_text(fk, target));
+        lines.push_back("    " + names.foreign_key(name, fk));
       }
     }
     out += join(lines, ",\n");

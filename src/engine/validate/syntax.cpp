@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/common/word_lists.hpp"
+#include "engine/gsp/alias_words.hpp"
 #include "engine/gsp/walk.hpp"
 
 namespace quorlane::validate {
@@ -144,7 +145,7 @@ constexpr Row kRows[] = {
     {Construct::RowSetOfSubquery, "SET (a, b) = (SELECT ...)", {D::MySql}},
     // DuckDB parses OVERLAY but has no function behind it.
     {Construct::Overlay, "OVERLAY ... PLACING", {D::MySql, D::Sqlite, D::DuckDb}},
-    // The dialects with a row of reserved aliases in names.def.
+    // The dialects with a row of reserved aliases in alias_words.def.
     {Construct::ReservedAlias, "a reserved word as an alias without quotes", {D::MySql, D::Sqlite}},
     {Construct::ReservedBareAlias, "a reserved word as an alias without AS or quotes",
      {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
@@ -153,25 +154,8 @@ constexpr Row kRows[] = {
     {Construct::ReservedQualifier, "a reserved word as a qualifier without quotes", {D::Sqlite}},
 };
 
-struct ReservedRow {
-  SqlDialect dialect;
-  std::string_view words;
-};
-
-constexpr ReservedRow kReservedAliases[] = {
-#define QL_RESERVED_ALIASES(d, words) {D::d, words},
-#include "engine/validate/names.def"
-};
-
-constexpr ReservedRow kReservedBareAliases[] = {
-#define QL_RESERVED_BARE_ALIASES(d, words) {D::d, words},
-#include "engine/validate/names.def"
-};
-
-constexpr ReservedRow kReservedTableAliases[] = {
-#define QL_RESERVED_TABLE_ALIASES(d, words) {D::d, words},
-#include "engine/validate/names.def"
-};
+using ReservedRow = gsp::AliasWordsRow;
+using gsp::RefusedAliases;
 
 constexpr ReservedRow kReservedQualifiers[] = {
 #define QL_RESERVED_QUALIFIERS(d, words) {D::d, words},
@@ -179,7 +163,8 @@ constexpr ReservedRow kReservedQualifiers[] = {
 };
 
 // An unquoted alias the dialect's engine reads as a keyword, not a name, in the rows given.
-bool reserved_alias(SqlDialect d, const gsp::Ident& alias, std::span<const ReservedRow> rows = kReservedAliases) {
+bool reserved_alias(SqlDialect d, const gsp::Ident& alias,
+                    std::span<const ReservedRow> rows = gsp::refused_alias_rows(RefusedAliases::Any)) {
   if (alias.quote) return false;
   const std::string word = base::ascii_lower(alias.value);
   for (const ReservedRow& row : rows) {
@@ -315,7 +300,8 @@ class Finder final : public gsp::Visitor {
     const gsp::TableAlias* alias = nullptr;
     if (const auto* d = t.as<gsp::DerivedTable>()) alias = d->alias ? &*d->alias : nullptr;
     if (const auto* n = t.as<gsp::NamedTable>()) alias = n->alias ? &*n->alias : nullptr;
-    if (alias && (reserved_alias(dialect_, alias->name) || reserved_alias(dialect_, alias->name, kReservedTableAliases)))
+    if (alias && (reserved_alias(dialect_, alias->name) ||
+                  reserved_alias(dialect_, alias->name, gsp::refused_alias_rows(RefusedAliases::Table))))
       note(Construct::ReservedTableAlias);
     if (const auto* d = t.as<gsp::DerivedTable>()) {
       if (d->lateral) note(Construct::Lateral);
@@ -389,7 +375,7 @@ class Finder final : public gsp::Visitor {
     for (const gsp::SelectItem& item : items)
       if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
         if (reserved_alias(dialect_, item.alias)) note(Construct::ReservedAlias);
-        else if (!item.as_keyword && reserved_alias(dialect_, item.alias, kReservedBareAliases))
+        else if (!item.as_keyword && reserved_alias(dialect_, item.alias, gsp::refused_alias_rows(RefusedAliases::Bare)))
           note_written(Construct::ReservedBareAlias);
       }
   }

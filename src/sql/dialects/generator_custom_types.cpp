@@ -120,6 +120,9 @@ const std::vector<Row>& dialect_rows() {
        {D::Exasol}},
       {Match::Whole, {"DATETIME"}, kw("TIMESTAMP"), {D::Exasol}},
       {Match::Whole, {"MEDIUMINT"}, kw("INT"), {D::Exasol}},
+      // MySQL's 24-bit integer, with or without its display width, is the 32-bit one where the
+      // target has no such name.
+      {Match::Base, {"MEDIUMINT"}, kw("INT"), {D::PostgreSQL, D::DuckDB, D::Redshift, D::Materialize, D::RisingWave}},
       {Match::Whole, {"DECIMAL32", "DECIMAL64", "DECIMAL128", "DECIMAL256"}, kw("DECIMAL"), {D::Exasol}},
       {Match::Whole, {"TIMESTAMPLTZ"}, kw("TIMESTAMP WITH LOCAL TIME ZONE"), {D::Exasol}},
 

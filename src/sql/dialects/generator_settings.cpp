@@ -564,6 +564,19 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_double, kw_name("REAL", kPs), {D::SQLite}},
       {&F::type_double, kw_name("FLOAT64", kPs), {D::BigQuery}},
       {&F::type_double, nullable("Float64", kPs), {D::ClickHouse}},
+      // A display width (INT(11), TINYINT(1)) or the digits of a double (DOUBLE(10, 2)) are MySQL's
+      // and SQLite's to read: these targets refuse any argument to those types, and the width never
+      // changed a value, so it is dropped.
+      {&F::type_tinyint, kw_name("SMALLINT"), {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave}},
+      {&F::type_tinyint, kw_name("TINYINT"), {D::DuckDB}},
+      {&F::type_smallint, kw_name("SMALLINT"), {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::DuckDB}},
+      {&F::type_int, kw_name("INT"), {D::PostgreSQL, D::Materialize, D::RisingWave, D::DuckDB}},
+      {&F::type_int, kw_name("INTEGER"), {D::Redshift}},
+      {&F::type_bigint, kw_name("BIGINT"), {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::DuckDB}},
+      {&F::type_double, kw_name("DOUBLE PRECISION"), {D::PostgreSQL, D::Redshift, D::Materialize}},
+      {&F::type_double, kw_name("DOUBLE"), {D::DuckDB, D::RisingWave}},
+      {&F::type_real, kw_name("REAL"), {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::DuckDB}},
+      {&F::type_float, kw_name("REAL"), {D::PostgreSQL}},
       {&F::type_decimal, kw_name("NUMERIC", kPs), {D::BigQuery}},
       {&F::type_decimal, kw_name("NUMBER", kPs), {D::Oracle}},
       {&F::type_decimal, as_is("Decimal", kPs), {D::ClickHouse}},

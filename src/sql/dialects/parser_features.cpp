@@ -158,6 +158,8 @@ const std::vector<Row>& rows() {
       {&F::delete_in_partition, true, {D::ClickHouse}},
       {&F::insert_inline_data, true, {D::ClickHouse}},
       {&F::loose_values_rows, true, {D::ClickHouse}},
+      {&F::insert_set_assignments, true, {D::MySQL, D::TiDB, D::SingleStore}},
+      {&F::dml_top, true, {D::TSQL, D::Fabric}},
       {&F::truncate_all_tables_as_text, true, {D::ClickHouse}},
       {&F::show_access_objects, true, {D::ClickHouse}},
       {&F::explain_kinds, true, {D::ClickHouse}},

@@ -884,6 +884,7 @@ GenStatus Generator::write_update_head(const Update& x) {
   kw("UPDATE");
   if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
   if (x.conflict_action) QL_GEN_TRY(write_update_conflict(*x.conflict_action));
+  QL_GEN_TRY(write_dml_top(x.limit ? &*x.limit : nullptr));
   sp();
   QL_GEN_TRY(generate_table(x.table));
   return {};
@@ -958,8 +959,32 @@ GenStatus Generator::write_update_joins_as_from(const Update& x) {
   return {};
 }
 
+// Whether the target writes the row limit (and order) of an UPDATE or DELETE: as LIMIT, or as
+// TOP (n) where no order is asked. A LIMIT that takes no query takes no TOP ((SELECT ...)).
+bool Generator::dml_limit_written(const Expression* limit, bool ordered) const {
+  if (!limit && !ordered) return true;
+  const DialectSemantics& s = dialect_semantics(config_->dialect);
+  if (limit && limit->is(Kind::Subquery) && !s.limit_takes_query && !s.dml_top) return false;
+  return s.dml_limit || (s.dml_top && !ordered);
+}
+
+// TOP (n) after the verb, where the target spells the row limit of a change so.
+GenStatus Generator::write_dml_top(const Expression* limit) {
+  if (!limit || !dml_limit_as_top()) return {};
+  sp_kw("TOP");
+  output += " (";
+  QL_GEN_TRY(generate_subexpression(*limit));
+  output += ')';
+  return {};
+}
+
+bool Generator::dml_limit_as_top() const {
+  const DialectSemantics& s = dialect_semantics(config_->dialect);
+  return writes_for_a_dialect() && s.dml_top && !s.dml_limit;
+}
+
 GenStatus Generator::visit_Update(const Update& x) {
-  if ((x.limit || x.order_by) && !dialect_semantics(config_->dialect).dml_limit && writes_for_a_dialect())
+  if (writes_for_a_dialect() && !dml_limit_written(x.limit ? &*x.limit : nullptr, x.order_by.has_value()))
     return refuse("UPDATE with ORDER BY or LIMIT");
   if (facts().update_joins_as_from && (!x.table_joins.empty() || !x.extra_tables.empty()))
     return write_update_joins_as_from(x);
@@ -1026,7 +1051,7 @@ GenStatus Generator::visit_Update(const Update& x) {
     sp();
     QL_GEN_TRY(generate_order_by(*x.order_by));
   }
-  QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
+  if (!dml_limit_as_top()) QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
   return {};
 }
 
@@ -1041,12 +1066,13 @@ GenStatus Generator::write_delete_head(const Delete& x) {
   write_comments_before(x.leading_comments);
   kw("DELETE");
   if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
-  return {};
+  return write_dml_top(x.limit ? &*x.limit : nullptr);
 }
 
 GenStatus Generator::visit_Delete(const Delete& x) {
   if (writes_for_a_dialect()) {
-    if ((x.limit || x.order_by) && !dialect_semantics(config_->dialect).dml_limit) return refuse("DELETE with ORDER BY or LIMIT");
+    if (!dml_limit_written(x.limit ? &*x.limit : nullptr, x.order_by.has_value()))
+      return refuse("DELETE with ORDER BY or LIMIT");
     // Joins after USING join its tables, which every target with USING reads.
     if ((!x.tables.empty() || (x.using_.empty() && !x.joins.empty())) && !dialect_semantics(config_->dialect).delete_joins)
       return refuse("DELETE of joined tables");
@@ -1113,7 +1139,7 @@ GenStatus Generator::visit_Delete(const Delete& x) {
     sp();
     QL_GEN_TRY(generate_order_by(*x.order_by));
   }
-  QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
+  if (!dml_limit_as_top()) QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
   if (!x.returning.empty()) {
     sp_kw_sp("RETURNING");
     QL_GEN_TRY(expressions(x.returning));

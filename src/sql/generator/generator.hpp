@@ -529,6 +529,9 @@ class Generator {
   // " OR word" or " IGNORE" after UPDATE, as the target says it.
   GenStatus write_update_conflict(const std::string& word);
   GenStatus write_update_head(const Update& x);
+  bool dml_limit_written(const Expression* limit, bool ordered) const;
+  bool dml_limit_as_top() const;
+  GenStatus write_dml_top(const Expression* limit);
   GenStatus write_delete_head(const Delete& x);
   // ON CONFLICT and ON DUPLICATE KEY UPDATE in the target's form, and what of them it refuses.
   GenStatus check_upsert(const Insert& x, const OnConflict& c) const;

@@ -273,6 +273,10 @@ Result<std::optional<Expression>> Parser::parse_insert_source(Insert& ins) {
     }
   }
   if (check(TokenType::Table)) return std::nullopt;
+  if (features_.insert_set_assignments && ins.columns.empty() && check(TokenType::Set)) {
+    QL_TRY_VOID(parse_insert_set_row(ins));
+    return std::nullopt;
+  }
   if (match(TokenType::Values)) return parse_insert_values(ins);
   // The reader drops a unary plus, which would leave a bare row: INSERT INTO t + (1, 2) would be
   // written INSERT INTO t (1, 2).
@@ -374,6 +378,25 @@ Result<void> Parser::parse_insert_tail(Insert& ins) {
 }
 
 // column = value, ...; a column written a.b is a Column, one part an Identifier.
+// SET a = 1, b = 2 is the row (a, b) VALUES (1, 2): in either form a value that names a column
+// reads the value set before it in the row.
+Result<void> Parser::parse_insert_set_row(Insert& ins) {
+  QL_TRY_VOID(expect(TokenType::Set));
+  std::vector<Expression> row;
+  do {
+    QL_TRY(column, expect_name_mysql_aware());
+    for (const Identifier& seen : ins.columns)
+      if (quorlane::base::ascii_iequals(seen.name, column.name))
+        return unexpected(error_at_current("a column set twice in one row"));
+    QL_TRY_VOID(expect(TokenType::Eq));
+    QL_TRY(value, parse_expression());
+    ins.columns.push_back(std::move(column));
+    row.push_back(std::move(value));
+  } while (match(TokenType::Comma));
+  ins.values.push_back(std::move(row));
+  return {};
+}
+
 Result<std::vector<Expression>> Parser::parse_set_assignments() {
   std::vector<Expression> out;
   do {
@@ -488,6 +511,16 @@ Result<Expression> Parser::parse_multitable_insert(std::vector<std::string> lead
 
 // ------------------------------------------------------------------ UPDATE
 
+// TOP (n) after UPDATE or DELETE: the most rows the statement changes, which rows unsaid, as
+// LIMIT n without ORDER BY. A share of the rows has no LIMIT to become.
+Result<std::optional<Expression>> Parser::parse_dml_top(std::string_view statement) {
+  if (!features_.dml_top || !check_top() || !check_next(TokenType::LParen)) return std::nullopt;
+  QL_TRY(top, parse_top_clause());
+  if (top.percent || top.with_ties)
+    return unbuilt<Msg::keyword_form>(std::string(statement) + (top.percent ? " TOP ... PERCENT" : " TOP ... WITH TIES"));
+  return std::optional<Expression>(std::move(top.this_));
+}
+
 Result<Expression> Parser::parse_update() {
   QL_TRY(update_token, expect(TokenType::Update));
   Update u;
@@ -502,6 +535,7 @@ Result<Expression> Parser::parse_update() {
   // SQLite's UPDATE OR word, MySQL's UPDATE IGNORE: one setting, what a conflicting row does.
   if (match(TokenType::Or)) QL_TRY_ASSIGN(u.conflict_action, parse_conflict_word("UPDATE"));
   else if (match(TokenType::Ignore)) u.conflict_action = "IGNORE";
+  QL_TRY_ASSIGN(u.limit, parse_dml_top("UPDATE"));
   QL_TRY_ASSIGN(u.table, parse_update_table());
   while (match(TokenType::Comma)) {
     QL_TRY(extra, parse_update_table());
@@ -599,6 +633,7 @@ Result<Expression> Parser::parse_delete() {
   Delete d;
   d.leading_comments = comments_of(delete_token.leading_comments);
   if (check(TokenType::Hint)) d.hint = hint_of(parse_hint_token());
+  QL_TRY_ASSIGN(d.limit, parse_dml_top("DELETE"));
   QL_TRY_VOID(parse_delete_targets(d));
   QL_TRY_ASSIGN(d.on_cluster, parse_on_cluster());
   if (!d.no_from && d.tables.empty() && check(TokenType::Comma)) {
@@ -811,7 +846,9 @@ Result<Expression> Parser::parse_replace_into(std::vector<std::string> leading_c
     QL_TRY_VOID(expect(TokenType::RParen));
   }
   if (at_end() || check(TokenType::Semicolon)) return Expression::make<Kind::Insert>(std::move(ins));
-  if (match(TokenType::Values)) {
+  if (features_.insert_set_assignments && ins.columns.empty() && check(TokenType::Set)) {
+    QL_TRY_VOID(parse_insert_set_row(ins));
+  } else if (match(TokenType::Values)) {
     do {
       QL_TRY_VOID(expect(TokenType::LParen));
       QL_TRY(row, parse_named_expression_list(0));

@@ -1037,6 +1037,8 @@ class Parser {
   Result<std::optional<Expression>> parse_insert_values(Insert& ins);
   Result<void> parse_insert_tail(Insert& ins);
   Result<std::vector<Expression>> parse_set_assignments();
+  Result<void> parse_insert_set_row(Insert& ins);
+  Result<std::optional<Expression>> parse_dml_top(std::string_view statement);
   Result<Expression> parse_on_conflict();
   Result<Expression> parse_multitable_insert(std::vector<std::string> leading_comments, bool overwrite);
   Result<Expression> parse_update();

@@ -303,7 +303,12 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
       return TypeRead{DataType(DataType::VarBinary{n})};
     }
     case W::Bytea: return TypeRead{DataType(DataType::VarBinary{})};
-    case W::Blob: return TypeRead{DataType(DataType::Blob{})};
+    case W::Blob: {
+      // MySQL's BLOB(n) is the smallest of its byte types that holds n bytes: a BLOB holds them all.
+      QL_TRY(n, parse_type_length(false));
+      (void)n;
+      return TypeRead{DataType(DataType::Blob{})};
+    }
     case W::Bit: case W::VarBit: {
       QL_TRY(n, parse_type_length(false));
       if (word == W::Bit) return TypeRead{DataType(DataType::Bit{n})};

@@ -110,6 +110,10 @@ Result<Expression> timestamp_differences_pass(Expression statement, const PassAr
   return normalise::walk_timestamp_differences(std::move(statement), args.target);
 }
 
+Result<Expression> source_datetime_arithmetic_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_source_datetime_arithmetic(std::move(statement), args.source, args.target);
+}
+
 Result<Expression> times_of_day_on_a_day_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_times_of_day_on_a_day(std::move(statement), args.target);
 }
@@ -160,6 +164,12 @@ Result<Expression> text_meanings_pass(Expression statement, const PassArgs& args
 }
 Result<Expression> double_integer_casts_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_double_integer_casts(std::move(statement), args.source, args.target);
+}
+Result<Expression> wrapped_integer_casts_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_wrapped_integer_casts(std::move(statement), args.target);
+}
+Result<Expression> text_cast_default_lengths_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_text_cast_default_lengths(std::move(statement), args.source, args.target);
 }
 Result<Expression> bare_decimal_sizes_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_bare_decimal_sizes(std::move(statement), args.source, args.target);

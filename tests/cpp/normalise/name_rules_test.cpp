@@ -1263,23 +1263,26 @@ TEST(LaterNames, JsonCatalogueRows) {
 }
 
 
-// The second reading of CONVERT gives T-SQL's CHAR and VARCHAR without a length the length 30,
-// as T-SQL itself does; the table's rows keep the type without one.
+// CONVERT gives a text type written without a length the source's length for a cast (T-SQL's 30)
+// where the target's differs; without the option the type keeps no length.
 TEST(LaterNames, ConvertCharacterLengthIsAParameter) {
-  auto convert = [](T target, std::optional<std::uint32_t> length) {
+  auto convert = [](T source, T target, bool default_length) {
     std::vector<Expression> args;
     for (const char* a : {"VARCHAR", "d", "120"}) args.push_back(read_operand(a));
     Expression node = Expression::make<Kind::Function>(make_function("CONVERT", std::move(args)));
-    normalise::Outcome o = normalise::convert_call(node, normalise::Pair{T::TSQL, target}, normalise::ConvertOptions{length});
+    normalise::Outcome o =
+        normalise::convert_call(node, normalise::Pair{source, target}, normalise::ConvertOptions{default_length});
     auto out = std::move(o).take(node);
     return out ? gen(*out, target) : out.error().to_string();
   };
-  EXPECT_EQ(convert(T::Spark, std::nullopt), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS STRING)");
+  EXPECT_EQ(convert(T::TSQL, T::Spark, false), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS STRING)");
   // Spark's cast to VARCHAR(n) is its cast to STRING, which the rule for a cast of a length writes.
-  EXPECT_EQ(convert(T::Spark, 30), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS STRING)");
-  EXPECT_EQ(convert(T::MySQL, std::nullopt), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR)");
-  EXPECT_EQ(convert(T::MySQL, 30), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR(30))");
-  EXPECT_EQ(convert(T::PostgreSQL, 30), "CAST(TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS') AS VARCHAR(30))");
+  EXPECT_EQ(convert(T::TSQL, T::Spark, true), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS STRING)");
+  EXPECT_EQ(convert(T::TSQL, T::MySQL, false), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR)");
+  EXPECT_EQ(convert(T::TSQL, T::MySQL, true), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR(30))");
+  EXPECT_EQ(convert(T::TSQL, T::PostgreSQL, true), "CAST(TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS') AS VARCHAR(30))");
+  // Between two dialects of the same length the type stays as written.
+  EXPECT_EQ(convert(T::Fabric, T::Fabric, true).find("(30)"), std::string::npos);
 }
 
 

@@ -163,7 +163,7 @@ _KINDS = (
     ("real", r"^(real|float|double)"),
     ("timestamp", r"^(timestamp|datetime)"),
     ("date", r"^date$"),
-    ("binary", r"^(bytea|blob|binary|varbinary)"),
+    ("binary", r"^(bytea|(tiny|medium|long)?blob|binary|varbinary)"),
     ("text", r"char|text|clob|string"),
 )
 

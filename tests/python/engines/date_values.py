@@ -1271,6 +1271,51 @@ for dialect, template in (("postgres", "ts + CAST(id || ' days' AS INTERVAL)"), 
     row("interval-casts", template, dialect, template, "timestamp column")
 
 
+# A timestamp built from a date or timestamp and a time of day: MySQL's TIMESTAMP, whose time may run past a day or
+# below zero and keeps its digits of a second, and BigQuery's DATETIME of a date and a time (a literal, a cast, TIME
+# of fields), which MySQL and SQLite would read as arithmetic of digits or of years.
+for template, kind in (("TIMESTAMP({v}, '25:30:00')", "timestamp"), ("TIMESTAMP({v}, '-00:00:00.5')", "timestamp"),
+                       ("TIMESTAMP({v}, TIME '23:59:59.5')", "date"), ("TIMESTAMP({v})", "timestamp"),
+                       ("TIMESTAMP({v}, CAST('06:30' AS TIME))", "date text")):
+    row("construction", template.format(v="x"), "mysql", template, kind)
+for template, at in (("DATETIME({v}, TIME '23:59:59.5')", datetime.time(23, 59, 59, 500000)),
+                     ("DATETIME({v}, CAST('00:00:01' AS TIME))", datetime.time(0, 0, 1)),
+                     ("DATETIME({v}, TIME(6, 30, 15))", datetime.time(6, 30, 15))):
+    row("construction", template.format(v="x"), "bigquery", template, "date", lambda v, t=at: T.combine(v, t))
+# T-SQL's DATETIME plus or less a DATETIME, both counted from its day 0, 1900-01-01: a DATETIME either way (whole
+# seconds and milliseconds T-SQL's DATETIME holds as they are).
+DAY_ZERO = T(1900, 1, 1)
+row("time-of-day", "datetime less a datetime", "tsql", "CAST({b} AS DATETIME) - CAST({a} AS DATETIME)", "whole pair text",
+    lambda a, b: DAY_ZERO + (b - a))
+row("time-of-day", "datetime plus a datetime", "tsql", "CAST({v} AS DATETIME) + CAST('1900-01-02 06:00:00.5' AS DATETIME)",
+    "whole timestamp text", lambda v: v + datetime.timedelta(days=1, hours=6, milliseconds=500))
+# Oracle's (a - b) DAY TO SECOND: the time between two timestamps, or two dates, as days and a time of day.
+row("difference", "DAY TO SECOND of timestamps", "oracle", "({b} - {a}) DAY TO SECOND", "pair", lambda a, b: b - a)
+row("difference", "DAY(9) TO SECOND of dates", "oracle", "({b} - {a}) DAY(9) TO SECOND", "date pair", lambda a, b: b - a)
+row("difference", "DAY TO SECOND(6) of timestamps", "oracle", "({b} - {a}) DAY TO SECOND(6)", "pair", lambda a, b: b - a)
+
+
+# A time of day cast to fewer digits of a second rounds them, into the next second and past midnight to 00:00:00
+# (where MariaDB's cast cuts them and runs on to 24:00:00), of a text, a timestamp's time of day and NULL.
+for template in ("CAST('10:00:00.123456' AS TIME(3))", "CAST('23:59:59.9999' AS TIME(0))", "CAST('10:20:30.15' AS TIME(1))",
+                 "CAST('00:00:00.00049' AS TIME(3))", "CAST(TIMESTAMP '2024-02-29 12:34:56.789' AS TIME(2))",
+                 "CAST('13:45:30.99995' AS TIME(4))", "CAST(CAST(NULL AS TEXT) AS TIME(3))"):
+    row("time-of-day", "digits " + template, "postgres", template, "bare null")
+
+
+# A date or timestamp moved by the interval between two times, forward and back and on either side of the sum: on
+# the targets without interval values, by its seconds; a date so moved is a timestamp.
+for dialect in ("postgres", "duckdb"):
+    for template in ("DATE '2024-02-29' + ({b} - {a})", "TIMESTAMP '2024-01-31 23:59:59.5' - ({b} - {a})",
+                     "({b} - {a}) + DATE '2023-12-31'", "{b} + ({b} - {a})"):
+        row("difference", "a step of the interval between times: " + template, dialect, template, "pair")
+
+
+# A time of day formatted: DuckDB's STRFTIME reads none, so it formats the time on a day.
+for template in ("DATE_FORMAT({v}, '%H:%i:%s')", "DATE_FORMAT({v}, '%k.%i')"):
+    row("time-of-day", "format " + template, "mysql", template, "time")
+
+
 # ---------------------------------------------------------------- probes
 
 def _parse(text):
@@ -1320,6 +1365,10 @@ def _inputs(dialect, kind):
     if kind == "pair":
         return [({"a": timestamp_literal(dialect, a), "b": timestamp_literal(dialect, b)}, (_parse(a), _parse(b)))
                 for a, b in PAIRS]
+    if kind == "whole pair text":
+        cut = lambda x: x and x.split(".")[0]
+        text = lambda x: string_literal(x) if x else "NULL"
+        return [({"a": text(cut(a)), "b": text(cut(b))}, (_parse(cut(a)), _parse(cut(b)))) for a, b in PAIRS]
     if kind == "date pair":
         return [({"a": date_literal(dialect, a), "b": date_literal(dialect, b)}, (_parse(a), _parse(b)))
                 for a, b in DATE_PAIRS]

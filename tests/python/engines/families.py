@@ -1224,6 +1224,15 @@ NUMBER_CONDITION_FORMS = (
      "SELECT id FROM items WHERE qty <> 3"),
     ("case", "SELECT id, CASE WHEN qty % 2 THEN 'odd' ELSE 'even' END AS p FROM items",
      "SELECT id, CASE WHEN qty % 2 <> 0 THEN 'odd' ELSE 'even' END FROM items"),
+    # Every place a condition stands: a join's ON, and calls whose value is a number whatever their arguments.
+    ("join", "SELECT i.id, o.id AS o FROM items i JOIN orders o ON o.item_id = i.id AND o.amount - 2 "
+     "LEFT JOIN shops s ON i.shop_id - 1 WHERE s.id IS NULL OR ABS(o.amount - 3)",
+     "SELECT i.id, o.id FROM items i JOIN orders o ON o.item_id = i.id AND o.amount <> 2 "
+     "LEFT JOIN shops s ON i.shop_id <> 1 WHERE s.id IS NULL OR o.amount <> 3"),
+    ("calls", "SELECT id, CASE WHEN LENGTH(name) - 4 THEN 'n' ELSE '4' END AS l, NOT ROUND(price * 0) AS r, "
+     "FLOOR(qty / 10) OR SIGN(qty - 3) AS f FROM items WHERE ABS(qty - 3) AND NOT CEIL(price - price)",
+     "SELECT id, CASE WHEN LENGTH(name) <> 4 THEN 'n' ELSE '4' END, TRUE, FLOOR(qty / 10.0) <> 0 OR qty <> 3 "
+     "FROM items WHERE qty <> 3"),
     # A condition or TRUE beside a number is the number.
     ("compared", "SELECT id, (qty > 3) = 1 AS c, TRUE + 1 AS t, 0 < (price > 2) AS p FROM items",
      "SELECT id, qty > 3, 2, price > 2 FROM items"),
@@ -1610,9 +1619,24 @@ _LONG_TEXT = "abcdefghij" * 4
 TEXT_DEFAULT_WIDTH_SQL = f"SELECT CAST('{_LONG_TEXT}' AS VARCHAR) AS a, TRY_CAST('{_LONG_TEXT}' AS VARCHAR) AS c"
 
 
+# Every spelling of such a cast: the conversion calls, CHAR (the text is longer than 30, so it pads nothing) and
+# the national types, which Fabric's warehouse lacks.
+_DEFAULT_WIDTH_SPELLINGS = ("CONVERT(VARCHAR, '{t}')", "TRY_CONVERT(VARCHAR, '{t}')", "CAST('{t}' AS CHAR)",
+                            "CONVERT(CHAR, '{t}')")
+_DEFAULT_WIDTH_NATIONAL = ("CAST('{t}' AS NVARCHAR)", "CONVERT(NVARCHAR, '{t}')", "CAST('{t}' AS NCHAR)",
+                           "TRY_CAST('{t}' AS NVARCHAR)")
+TEXT_DEFAULT_WIDTH_SPELLINGS = {"tsql": _DEFAULT_WIDTH_SPELLINGS + _DEFAULT_WIDTH_NATIONAL,
+                                "fabric": _DEFAULT_WIDTH_SPELLINGS}
+
+
 def text_default_width_cases(facts):
-    return [case("text-width", "no-length", source, TEXT_DEFAULT_WIDTH_SQL,
-                 "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * 2)) for source in ("fabric", "tsql")]
+    out = [case("text-width", "no-length", source, TEXT_DEFAULT_WIDTH_SQL,
+                "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * 2)) for source in ("fabric", "tsql")]
+    for source, spellings in sorted(TEXT_DEFAULT_WIDTH_SPELLINGS.items()):
+        calls = [f"{s.format(t=_LONG_TEXT)} AS c{i}" for i, s in enumerate(spellings)]
+        out.append(case("text-width", "no-length-spellings", source, "SELECT " + ", ".join(calls),
+                        "SELECT " + ", ".join([f"'{_LONG_TEXT[:30]}'"] * len(calls))))
+    return out
 
 
 def text_width_cases(facts):
@@ -1768,12 +1792,62 @@ def integer_width_cases(facts):
     return [case("integer-width", "clickhouse", "clickhouse", CLICKHOUSE_INTEGER_SQL, CLICKHOUSE_INTEGER_REFERENCE)]
 
 
+# A cast to a sized integer type of a whole number outside its range keeps its low bits where the dialect's
+# integer_casts_wrap fact says so (ClickHouse, as documented: CAST(-1 AS UInt8) is 255). The references are
+# the wrapped values, worked out here from the widths, not from the translation's rule.
+WRAPPED_WIDTHS = {"Int8": (8, True), "Int16": (16, True), "Int32": (32, True), "UInt8": (8, False),
+                  "UInt16": (16, False), "UInt32": (32, False), "TINYINT": (8, True), "SMALLINT": (16, True),
+                  "INT": (32, True), "Nullable(UInt8)": (8, False)}
+WRAPPED_LITERALS = (("UInt8", -1), ("UInt8", 300), ("Int8", 200), ("Int8", -129), ("UInt16", 70000),
+                    ("Int16", -40000), ("UInt32", -1), ("Int32", 3000000000), ("TINYINT", 130), ("SMALLINT", 32768),
+                    ("INT", -2147483649), ("Nullable(UInt8)", -5), ("UInt8", 255), ("Int8", -128))
+# Operands the text shows whole (a bare column's type is not known), over the items' name lengths (3 to 5),
+# reaching past each bound.
+WRAPPED_COLUMNS = (("UInt8", "LENGTH(name) * 100 - 400"), ("Int8", "LENGTH(name) * 40"), ("UInt16", "LENGTH(name) - 20"),
+                   ("Int16", "LENGTH(name) * 8000"), ("UInt32", "LENGTH(name) - 6"))
+
+
+def _wrapped(type_name, value):
+    bits, signed = WRAPPED_WIDTHS[type_name]
+    m = 1 << bits
+    v = value % m
+    return v - m if signed and v >= m // 2 else v
+
+
+def wrapped_integer_cast_cases(facts):
+    from .schema import ROWS
+    sources = sorted(d for d, f in facts.items() if f.get("integer_casts_wrap") == "true")
+    literal_sql = "SELECT " + ", ".join(f"CAST({v} AS {t}) AS c{i}" for i, (t, v) in enumerate(WRAPPED_LITERALS))
+    literal_ref = "SELECT " + ", ".join(str(_wrapped(t, v)) for t, v in WRAPPED_LITERALS)
+    column_sql = ("SELECT id, " + ", ".join(f"CAST({x} AS {t}) AS c{i}" for i, (t, x) in enumerate(WRAPPED_COLUMNS))
+                  + " FROM items ORDER BY id")
+    rows = []
+    for (id_, name, *_rest) in ROWS["items"]:
+        n = len(name)
+        values = {"LENGTH(name) * 100 - 400": n * 100 - 400, "LENGTH(name) * 40": n * 40, "LENGTH(name) - 20": n - 20,
+                  "LENGTH(name) * 8000": n * 8000, "LENGTH(name) - 6": n - 6}
+        rows.append("(" + ", ".join([str(id_)] + [str(_wrapped(t, values[x])) for t, x in WRAPPED_COLUMNS]) + ")")
+    column_ref = (f"SELECT * FROM (VALUES {', '.join(rows)}) AS v (id, {', '.join(f'c{i}' for i in range(len(WRAPPED_COLUMNS)))}) "
+                  "ORDER BY id")
+    # The 64-bit unsigned type lifts a negative value by 2^64; SQLite has no type that holds it (refused).
+    unsigned_sql = "SELECT CAST(-1 AS UInt64) AS a, CAST(-5 * 2 AS UInt64) AS b, CAST(7 AS UInt64) AS c"
+    unsigned_ref = f"SELECT {2 ** 64 - 1}, {2 ** 64 - 10}, 7"
+    wide = [t for t in ENGINES if t != "sqlite"]
+    return [c for source in sources for c in (
+        case("wrapped-integer-cast", "literals", source, literal_sql, literal_ref),
+        case("wrapped-integer-cast", "whole-operands", source, column_sql, column_ref),
+        case("wrapped-integer-cast", "unsigned-64", source, unsigned_sql, unsigned_ref, targets=wide))]
+
+
 # Aggregates each dialect spells under a name of its own, over each distinct value once: (source, calls of
 # {x}, PostgreSQL's reference as documented, or None for an engine). The quantities repeat, so a call that
 # forgets DISTINCT reads other numbers.
 DISTINCT_COUNTS = (
     ("tsql", "COUNT_BIG(DISTINCT {x}), COUNT_BIG(DISTINCT {x}) / 2", "COUNT(DISTINCT {x}), COUNT(DISTINCT {x}) / 2"),
     ("fabric", "COUNT_BIG(DISTINCT {x})", "COUNT(DISTINCT {x})"),
+    # BigQuery's COUNTIF(DISTINCT c) counts the distinct true values of c: 1 where any is true, else 0.
+    ("bigquery", "COUNTIF(DISTINCT {x} > 2), COUNTIF({x} > 2)",
+     "COUNT(DISTINCT CASE WHEN {x} > 2 THEN TRUE END), COUNT(CASE WHEN {x} > 2 THEN 1 END)"),
 )
 DISTINCT_STATISTICS = (
     ("snowflake", "VARIANCE_POP(DISTINCT {x}), STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x})",
@@ -1782,6 +1856,15 @@ DISTINCT_STATISTICS = (
     ("oracle", "STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x})", "STDDEV_SAMP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})"),
     ("duckdb", "STDDEV(DISTINCT {x}), VARIANCE(DISTINCT {x}), VAR_POP(DISTINCT {x})", None),
     ("postgres", "STDDEV_POP(DISTINCT {x}), VAR_SAMP(DISTINCT {x})", None),
+    ("tsql", "STDEV(DISTINCT {x}), STDEVP(DISTINCT {x}), VAR(DISTINCT {x}), VARP(DISTINCT {x})",
+     "STDDEV_SAMP(DISTINCT {x}), STDDEV_POP(DISTINCT {x}), VAR_SAMP(DISTINCT {x}), VAR_POP(DISTINCT {x})"),
+)
+# The deviations and variances a dialect names on its own, over every row, which every engine target computes
+# (SQLite from sums): (source, calls of {x}, PostgreSQL's reference as documented).
+NAMED_STATISTICS = (
+    ("tsql", "STDEV({x}), STDEVP({x}), VAR({x}), VARP({x} * 2)",
+     "STDDEV_SAMP({x}), STDDEV_POP({x}), VAR_SAMP({x}), VAR_POP({x} * 2)"),
+    ("fabric", "STDEV({x}), VARP({x})", "STDDEV_SAMP({x}), VAR_POP({x})"),
 )
 # The engine targets whose variances and deviations take DISTINCT (as documented: MariaDB's take none, and
 # SQLite's are written out of sums, which cannot count a value once).
@@ -1799,6 +1882,8 @@ def distinct_aggregate_cases(facts):
     out += [case("distinct-aggregate", "statistics", source, _distinct_select(calls),
                  None if reference is None else _distinct_select(reference), targets=STATISTICS_DISTINCT_TARGETS)
             for source, calls, reference in DISTINCT_STATISTICS]
+    out += [case("distinct-aggregate", "named-statistics", source, _distinct_select(calls), _distinct_select(reference))
+            for source, calls, reference in NAMED_STATISTICS]
     return out
 
 
@@ -2589,6 +2674,7 @@ FAMILIES = {
     "recursive-with": recursive_with_cases,
     "distinct-aggregate": distinct_aggregate_cases,
     "integer-width": integer_width_cases,
+    "wrapped-integer-cast": wrapped_integer_cast_cases,
     "lock": lock_cases,
     "exponent-literal": exponent_literal_cases,
     "leading-number": leading_number_cases,

@@ -272,6 +272,14 @@ Outcome count_if_for_duckdb(Expression& node, const Pair& pair) {
   return Outcome::done(xform::count_if_sum(std::move(a.this_), a.distinct, std::move(a.filter)));
 }
 
+// COUNT_IF(DISTINCT c) counts the distinct true values of c (one at most): COUNT(DISTINCT CASE WHEN c
+// THEN 1 END) says so in every dialect, where the targets' own forms of COUNT_IF drop the DISTINCT.
+Outcome distinct_count_if_as_count(Expression& node, const Pair& pair) {
+  AggFunc& a = node.get<Kind::CountIf>();
+  if (!a.distinct || pair.source == pair.target) return Outcome::decline();
+  return Outcome::done(xform::count_if_sum(std::move(a.this_), true, std::move(a.filter)));
+}
+
 // COUNT() counts rows where a dialect reads it (ClickHouse); elsewhere it is COUNT(*).
 Outcome count_without_argument(Expression& node, const Pair& pair) {
   CountFunc& c = node.get<Kind::Count>();
@@ -990,6 +998,17 @@ Outcome variance_pop(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::VarPop>(std::move(a)));
 }
 
+// T-SQL's own names of the deviations and variances (STDEV, STDEVP, VAR, VARP) are the sample's
+// and the population's statistics, which every other target writes by its own name.
+template <Kind K>
+Outcome tsql_statistic(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kTsqlFamily) || pair.to(kTsqlFamily)) return Outcome::decline();
+  AggFunc a;
+  a.distinct = fn_of(node).distinct;
+  a.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<K>(std::move(a)));
+}
+
 Outcome aggregate_function_arm(Expression& node, const Pair& pair) {
   return with_source_nulls(&aggregate_by_name, node, pair);
 }
@@ -1037,7 +1056,8 @@ Outcome distinct_statistic_refused(Expression& node, const Pair& pair) {
 constexpr std::array kDeviationAggregate{&distinct_statistic_refused, &filter_for_snowflake, &filter_into_case_for_mysql};
 constexpr std::array kNumericAggregate{&typed_null_of_numeric_aggregate, &filter_for_snowflake,
                                        &filter_into_case_for_mysql};
-constexpr std::array kCountIfArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_if_for_duckdb};
+constexpr std::array kCountIfArm{&distinct_count_if_as_count, &filter_for_snowflake, &filter_into_case_for_mysql,
+                                 &count_if_for_duckdb};
 constexpr std::array kCountArm{&count_without_argument, &filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
 constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
 
@@ -1186,6 +1206,10 @@ constexpr std::array kTryDivide{&try_divide};
 constexpr std::array kDbmsRandomValue{&dbms_random_value};
 constexpr std::array kVariancePop{&variance_pop};
 constexpr std::array kStd{&std_of_mysql};
+constexpr std::array kStdev{&tsql_statistic<Kind::StddevSamp>};
+constexpr std::array kStdevp{&tsql_statistic<Kind::StddevPop>};
+constexpr std::array kVar{&tsql_statistic<Kind::VarSamp>};
+constexpr std::array kVarp{&tsql_statistic<Kind::VarPop>};
 
 constexpr std::array kRows{
     NameArm{"APPROX_COUNT_DISTINCT", kApproxCountDistinct},
@@ -1215,6 +1239,10 @@ constexpr std::array kRows{
     NameArm{"DBMS_RANDOM.VALUE", kDbmsRandomValue},
     NameArm{"VARIANCE_POP", kVariancePop},
     NameArm{"STD", kStd},
+    NameArm{"STDEV", kStdev},
+    NameArm{"STDEVP", kStdevp},
+    NameArm{"VAR", kVar},
+    NameArm{"VARP", kVarp},
 };
 
 // The pair tests the FILTER rules begin with, as data: they sit in the arm of every aggregate.

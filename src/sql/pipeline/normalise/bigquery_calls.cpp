@@ -952,7 +952,7 @@ Answer time(Call& c, DialectType t) {
     return cast_node(at_zone(cast_node(std::move(a1), zoned_timestamp()), std::move(a2)), DataType(DT::Time{}));
   }
   if (c.n() == 3) {
-    if (to(kPostgreSQL, t)) return call("MAKE_TIME", c.take_all());
+    if (to(kPostgreSQL | kDuckDB, t)) return call("MAKE_TIME", c.take_all());
     if (to(kMySQL, t)) return call("MAKETIME", c.take_all());
     if (to(kTsql, t)) {
       std::vector<Expression> args = c.take_all();
@@ -1688,7 +1688,8 @@ Answer safe_divide(Call& c, DialectType t) {
 Answer countif(Call& c, DialectType t) {
   if (c.n() != 1) return std::nullopt;
   // DuckDB's COUNT_IF is NULL for a group without a true or false condition; COUNTIF counts 0.
-  if (to(kDuckDB, t)) return xform::count_if_sum(c.take(0), false, std::nullopt);
+  // With DISTINCT it counts the distinct true values, which the targets' COUNT_IF forms drop.
+  if (to(kDuckDB, t) || c.f.distinct) return xform::count_if_sum(c.take(0), c.f.distinct, std::nullopt);
   AggFunc agg;
   agg.this_ = c.take(0);
   return Expression::make<Kind::CountIf>(std::move(agg));

@@ -1645,11 +1645,22 @@ std::optional<Expression> oracle_fraction_of_days(BinaryOp& b, const Pair& pair)
 constexpr DialectSet kIntervalDifferenceSources =
     kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
 
+// Sources whose date less a date counts days but whose value cast to TIMESTAMP is a timestamp, and a
+// timestamp less anything an interval: Oracle's.
+constexpr DialectSet kTimestampCastDifferenceSources = kOracle;
+
+bool timestamp_cast(const Expression& e) {
+  const Cast* c = without_parens(e).get_if<Kind::Cast>();
+  const auto* t = c ? c->to.get_if<DT::Timestamp>() : nullptr;
+  return t && !c->format;
+}
+
 Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
   if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kDaySumTargets)) return Outcome::decline();
   BinaryOp& b = node.get<Kind::Sub>();
   if (std::optional<Expression> days = oracle_fraction_of_days(b, pair)) return Outcome::done(paren(std::move(*days)));
   if (pair.from(kIntervalDifferenceSources) && (shows_timestamp(b.left) || shows_timestamp(b.right))) return Outcome::decline();
+  if (pair.from(kTimestampCastDifferenceSources) && (timestamp_cast(b.left) || timestamp_cast(b.right))) return Outcome::decline();
   const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
   const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
                     !b.right.is(Kind::Neg) && !shows_whole_number(b.right) &&
@@ -2066,8 +2077,9 @@ Outcome time_minus_time(Expression& node, const Pair& pair) {
 // Sources whose date or timestamp plus a time of day is the timestamp that time after it. MySQL's
 // plus would sum their digits and SQLite's their years, and DuckDB adds a time to a date only:
 // MySQL gets TIMESTAMP(x, time), which adds the time, SQLite the time as a modifier of the text,
-// and DuckDB the time's microseconds as an interval.
-constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB;
+// and DuckDB the time's microseconds as an interval. BigQuery writes none, but its DATETIME(date,
+// time) is read as that sum.
+constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB | kBigQuery;
 constexpr DialectSet kTimeOnADateTargets = kMySQL | kSQLite | kDuckDB;
 
 bool adds_a_time_to_a_date(const Expression& node) {
@@ -2666,8 +2678,34 @@ bool timestamp_differences_read(DialectType source, DialectType target) {
 // A comparison of such a difference with an interval of days and times compares their seconds,
 // which the EXTRACT rules compute; a difference no part is read of, nor compared so, is an interval
 // value the target has not got.
+// A date or time moved by such a difference is moved by its seconds, with their fraction, which the
+// EXTRACT rules compute and the interval rules write as the target's step.
+Expression stepped_by_seconds(Expression node) {
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool right = timestamp_difference(b.right, true) && !timestamp_difference(b.left, true);
+  const bool left = !minus && timestamp_difference(b.left, true) && !timestamp_difference(b.right, true);
+  if (!right && !left) return node;
+  Expression& step = right ? b.right : b.left;
+  Expression& start = right ? b.left : b.right;
+  if (!shows_date_or_time(start)) return node;
+  // A date so moved is the timestamp it reaches.
+  if (!shows_timestamp(start)) {
+    Expression day = take_without_parens(std::move(start));
+    if (const Literal* lit = day.get_if<Kind::Literal>(); lit && lit->is<Literal::Date>())
+      day = str_lit(lit->get_if<Literal::Date>()->_0.view());
+    start = cast_node(std::move(day), DataType(DT::Timestamp{}));
+  }
+  step = binary<Kind::Mul>(epoch_of(std::move(step)), interval_node(str_lit("1 second"), std::nullopt));
+  return node;
+}
+
 Result<Expression> walk_timestamp_differences(Expression statement, DialectType target) {
-  Result<Expression> compared = rewrite_walk(std::move(statement), acting_on(kComparisons, [](Expression node) {
+  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [](Expression node) {
+                                              return stepped_by_seconds(std::move(node));
+                                            }));
+  if (!stepped) return stepped;
+  Result<Expression> compared = rewrite_walk(std::move(*stepped), acting_on(kComparisons, [](Expression node) {
                                                BinaryOp& b = *node.get_as<BinaryOp>();
                                                const bool left = timestamp_difference(b.left, true) && interval_of_days_and_times(b.right);
                                                const bool right = timestamp_difference(b.right, true) && interval_of_days_and_times(b.left);
@@ -3352,6 +3390,119 @@ Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType 
                         if (c.format || !c.to.is<DT::Timestamp>() || !shows_time_of_day(c.this_)) return node;
                         c.this_ = binary<Kind::Add>(cast_node(str_lit("2000-01-01"), date_type()), take_without_parens(std::move(c.this_)));
                         return node;
+                      }));
+}
+
+// Arithmetic of datetimes that the date rules would read as arithmetic of dates or of a day count,
+// read first as what the source computes.
+
+// Oracle's (a - b) DAY TO SECOND is the time between two datetimes as days and a time of day:
+// these targets' timestamp less a timestamp, the operands cast so that neither a date less a date
+// nor a time less an operand the text does not type is a count of days there. It is read before the
+// date rules, which would take such an operand for a count of days. Its YEAR TO MONTH counts months
+// as no target's difference does, a second of fewer than six digits rounds the time, and a span
+// after any other operand has no value: each is refused by name.
+constexpr DialectSet kSpanAfterOperandSources = kOracle;
+constexpr DialectSet kTimestampDifferenceIntervals = kPostgreSQL | kDuckDB;
+
+std::string span_unit_word(const Expression& unit, std::optional<std::string>* digits) {
+  if (const Var* v = unit.get_if<Kind::Var>()) return upper(v->this_);
+  const Anonymous* a = unit.get_if<Kind::Anonymous>();
+  if (!a || !a->this_.is(Kind::Identifier)) return {};
+  if (a->expressions.size() == 1) *digits = signed_count_text(a->expressions[0]);
+  return upper(a->this_.get<Kind::Identifier>().name.view());
+}
+
+Result<Expression> datetime_difference_span(Expression node, DialectType target) {
+  Interval& i = node.get<Kind::Interval>();
+  const auto* span = i.unit ? i.unit->get_if<IntervalUnitSpec::ExprSpan>() : nullptr;
+  if (!span || !i.this_ || i.this_->is(Kind::Literal)) return node;
+  std::optional<std::string> first_digits, second_digits;
+  const std::string from = span_unit_word(span->_0.this_, &first_digits);
+  const std::string to = span_unit_word(span->_0.expression, &second_digits);
+  auto refuse = [&](const std::string& what) -> Result<Expression> {
+    return unexpected(Error::unsupported(what, dialect_name(target)));
+  };
+  if (!without_parens(*i.this_).is(Kind::Sub) || from != "DAY" || to != "SECOND")
+    return refuse("an interval of " + (from.empty() ? std::string("a span") : from + " TO " + to) + " after an operand");
+  if (second_digits && (second_digits->size() != 1 || (*second_digits)[0] < '6'))
+    return refuse("an interval of DAY TO SECOND(" + *second_digits + ")");
+  if (!kTimestampDifferenceIntervals.has(target)) return refuse("an interval of DAY TO SECOND after an operand");
+  BinaryOp& d = without_parens(*i.this_).get<Kind::Sub>();
+  auto stamp = [](Expression x) {
+    const Cast* c = x.get_if<Kind::Cast>();
+    const auto* t = c ? c->to.get_if<DT::Timestamp>() : nullptr;
+    const Literal* lit = x.get_if<Kind::Literal>();
+    return (t && !t->timezone) || (lit && lit->is<Literal::Timestamp>()) ? std::move(x) : cast_node(std::move(x), DataType(DT::Timestamp{}));
+  };
+  Expression between = binary<Kind::Sub>(stamp(std::move(d.left)), stamp(std::move(d.right)));
+  return paren(std::move(between));
+}
+
+// T-SQL's DATETIME plus or less a DATETIME counts both from 1900-01-01, the day 0 of its
+// arithmetic: the sum is the first moved by the time from that day to the second, the difference
+// that day moved by the time between them (a DATETIME, not an interval). Written in its own DATEADD
+// and DATEDIFF by milliseconds, the finest its DATETIME keeps, which the date rules then write for
+// the target; a target whose timestamps have no plus of that kind is given the calls too.
+constexpr DialectSet kDayZeroDatetimeSources = kTsqlFamily;
+
+bool datetime_sum(const Expression& node) {
+  if (!node.is(Kind::Add) && !node.is(Kind::Sub)) return false;
+  const BinaryOp& b = node.is(Kind::Add) ? node.get<Kind::Add>() : node.get<Kind::Sub>();
+  return shows_timestamp(b.left) && shows_timestamp(b.right);
+}
+
+Expression day_zero() { return cast_node(str_lit("1900-01-01 00:00:00"), custom_type("DATETIME2(3)")); }
+
+// MySQL's own count of the microseconds between: the source's DATEDIFF of so fine a unit counts
+// boundaries, which it does not write there.
+constexpr DialectSet kMicrosecondStepTargets = kMysqlPair;
+
+Expression datetime_sum_from_day_zero(Expression node, DialectType target) {
+  const bool plus = node.is(Kind::Add);
+  BinaryOp& b = plus ? node.get<Kind::Add>() : node.get<Kind::Sub>();
+  Expression a = take_without_parens(std::move(b.left)), c = take_without_parens(std::move(b.right));
+  Expression from = plus ? day_zero() : std::move(c), to = plus ? std::move(c) : std::move(a);
+  Expression start = plus ? std::move(a) : day_zero();
+  if (kMicrosecondStepTargets.has(target)) {
+    Expression us = dateadd_call("TIMESTAMPDIFF", "MICROSECOND", std::move(from), std::move(to));
+    return paren(binary<Kind::Add>(std::move(start), interval_node(paren(std::move(us)), IntervalUnit::Microsecond)));
+  }
+  Expression ms = call("DATEDIFF", args_of(ident_node("MILLISECOND"), std::move(from), std::move(to)));
+  return paren(dateadd_call("DATEADD", "MILLISECOND", std::move(ms), std::move(start)));
+}
+
+// BigQuery's DATETIME(date, time) is the date at that time of day, which the date rules write for
+// the target as a date plus a time (a sum of digits or of years where MySQL or SQLite read it
+// as plain arithmetic). Its DATETIME(x, zone) is another call, read as such where the second
+// argument is no time of day the text shows.
+constexpr DialectSet kDateAndTimeCallSources = kBigQuery;
+
+bool shows_time_value(const Expression& e) { return shows_time_of_day(e) || call_named(without_parens(e), "TIME"); }
+
+Expression date_at_time_of_day(Expression node) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "DATETIME") || f->args.size() != 2 || !shows_time_value(f->args[1])) return node;
+  return paren(binary<Kind::Add>(cast_node(std::move(f->args[0]), date_type()), std::move(f->args[1])));
+}
+
+bool source_datetime_arithmetic_read(DialectType source, DialectType target) {
+  return (kSpanAfterOperandSources.has(source) && !kSpanAfterOperandSources.has(target)) ||
+         (kDayZeroDatetimeSources.has(source) && !kDayZeroDatetimeSources.has(target)) ||
+         (kDateAndTimeCallSources.has(source) && !kDateAndTimeCallSources.has(target));
+}
+
+Result<Expression> walk_source_datetime_arithmetic(Expression statement, DialectType source, DialectType target) {
+  if (kDateAndTimeCallSources.has(source))
+    return rewrite_walk(std::move(statement), acting_on({Kind::Function}, [](Expression node) {
+                          return date_at_time_of_day(std::move(node));
+                        }));
+  if (kDayZeroDatetimeSources.has(source))
+    return rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [target](Expression node) {
+                          return datetime_sum(node) ? datetime_sum_from_day_zero(std::move(node), target) : std::move(node);
+                        }));
+  return rewrite_walk(std::move(statement), acting_on({Kind::Interval}, [target](Expression node) {
+                        return datetime_difference_span(std::move(node), target);
                       }));
 }
 

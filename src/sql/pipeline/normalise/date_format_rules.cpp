@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/unicode.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
@@ -515,10 +516,9 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
   }
   std::optional<DataType> dt = tsql_type_name_to_data_type(arg(node, 0));
   if (!dt) return Outcome::decline();
-  if (options.tsql_char_length && pair.from(kTsqlFamily)) {
-    if (auto* c = dt->get_if<DT::Char>(); c && !c->length) c->length = options.tsql_char_length;
-    if (auto* c = dt->get_if<DT::VarChar>(); c && !c->length) c->length = options.tsql_char_length;
-  }
+  // The type keeps the source's length for a text written without one, before a target's
+  // spelling of the type (MySQL's CHAR) loses the difference.
+  if (options.default_text_length) (void)text_cast_default_length_given(*dt, pair);
   // TRY_CONVERT is a TRY_CAST: the target's rule for TRY_CAST gives its form, so that a text the
   // type does not read is NULL where the target's CAST would read a part of it.
   // CONVERT to a text type is that CAST, which the target's rule for it cuts where its own cast
@@ -597,7 +597,7 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
 
 namespace {
 
-Outcome convert_rule(Expression& node, const Pair& pair) { return convert_call(node, pair, ConvertOptions{}); }
+Outcome convert_rule(Expression& node, const Pair& pair) { return convert_call(node, pair, ConvertOptions{true}); }
 
 // ---- parsing
 

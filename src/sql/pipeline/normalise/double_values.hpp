@@ -1,4 +1,5 @@
-// Whether a dialect reads a value as a double by its text alone, for the steps that round one.
+// Whether a dialect reads a value as a double by its text alone, for the steps that round one; and
+// the step that wraps a whole number into a sized integer type.
 #pragma once
 
 #include "sql/ast/ast.hpp"
@@ -22,5 +23,11 @@ bool safe_cast_ties_differ(const Expression& x, DialectType source, RoundTies wr
 Expression double_as_safe_cast_source(Expression x, DialectType source, RoundTies written);
 // Each such cast of a double the text shows takes the whole number the source's takes.
 Result<Expression> walk_double_integer_casts(Expression statement, DialectType source, DialectType target);
+// Each cast to a sized integer type of a whole number the text shows, wrapped into the type's range as
+// a source whose casts keep the low bits gives it.
+Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType target);
+// Each cast to a text type written without a length given the source's length for one (T-SQL's 30),
+// before the type names become the target's, which read no length as any.
+Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target);
 
 }  // namespace vernatic::normalise

@@ -133,9 +133,31 @@ Outcome time_with_fraction_for_mysql(Expression& node, const Pair& pair) {
 // Targets whose TIME takes no digits of a second and holds microseconds: a TIME of six digits is
 // their TIME. Targets whose TIME of fewer digits is not the rounding sources': MariaDB's cuts the
 // fraction, SQLite's time is the text as written. A TIME of fewer digits, which the source rounds
-// (past midnight at the day's end), is refused there by name.
+// (past midnight at the day's end), is refused there by name, except where it is rounded by hand
+// (below).
 constexpr DialectSet kTimeWithoutDigits = DialectSet::of(D::DuckDB);
 constexpr DialectSet kTimeDigitsNotRounded = DialectSet::of(D::MySQL, D::SQLite);
+
+// MySQL's TIME(n) rounds and MariaDB's cuts, and both run on past 24:00:00: a rounding source's
+// TIME(n) is rounded by hand there as its TIMESTAMP(n) is, on a day so that the hour wraps at
+// midnight as the source's does, then cut to its digits and cast.
+constexpr DialectSet kTimeRoundedByHand = DialectSet::of(D::MySQL);
+
+std::int64_t microseconds_per_digit(std::uint32_t digits);
+
+Outcome time_digits_rounded_by_hand(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  const auto* t = c.to.get_if<DT::Time>();
+  if (!t || !t->precision || *t->precision >= 6 || t->timezone || c.format || c.default_ || pair.source == pair.target ||
+      !pair.from(kRoundsToNamedDigits) || pair.from(kCastRoundingVaries) || !pair.to(kTimeRoundedByHand))
+    return Outcome::decline();
+  const std::uint32_t digits = *t->precision;
+  Expression on_a_day = call("TIMESTAMP", args_of(str_lit("2000-01-01"), cast_node(std::move(c.this_), DataType(DT::Time{6, false}))));
+  Expression half = interval_node(int_lit(microseconds_per_digit(digits) / 2), IntervalUnit::Microsecond);
+  Expression text = call("DATE_FORMAT", args_of(binary<Kind::Add>(std::move(on_a_day), std::move(half)), str_lit("%H:%i:%s.%f")));
+  Expression cut = call("LEFT", args_of(std::move(text), int_lit(digits ? 9 + digits : 8)));
+  return Outcome::done(cast_node(std::move(cut), DataType(DT::Time{digits, false})));
+}
 
 Outcome time_digits_for_bare_time(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
@@ -1371,6 +1393,109 @@ Expression as_unsigned(Expression r) {
   Expression lift = case_node(std::nullopt, when_of(std::move(negative), num_lit(kTwoTo64)), int_lit(0));
   return paren(binary<Kind::Add>(paren(std::move(r)), std::move(lift)));
 }
+
+// ---- casts and numerics area: integer casts that wrap
+
+// The bits and signedness of a sized integer type whose cast of a whole number outside its range
+// keeps the low bits (64-bit signed types hold every whole number the operand can be).
+struct WrappedWidth {
+  unsigned bits;
+  bool is_unsigned;
+};
+struct WrappedName {
+  std::string_view name;
+  WrappedWidth width;
+};
+constexpr std::array kWrappedNames{
+    WrappedName{"INT8", {8, false}},   WrappedName{"INT16", {16, false}},  WrappedName{"INT32", {32, false}},
+    WrappedName{"UINT8", {8, true}},   WrappedName{"UINT16", {16, true}},  WrappedName{"UINT32", {32, true}},
+    WrappedName{"UINT64", {64, true}},
+};
+
+std::optional<WrappedWidth> wrapped_width(const DataType& written) {
+  const DataType& t = written.is<DT::Nullable>() ? *written.get_if<DT::Nullable>()->inner : written;
+  if (t.is<DT::TinyInt>()) return WrappedWidth{8, false};
+  if (t.is<DT::SmallInt>()) return WrappedWidth{16, false};
+  if (t.is<DT::Int>()) return WrappedWidth{32, false};
+  const auto* named = t.get_if<DT::Custom>();
+  if (!named) return std::nullopt;
+  for (const WrappedName& w : kWrappedNames)
+    if (iequals(named->name, w.name)) return w.width;
+  return std::nullopt;
+}
+
+// An integer literal, negated or not, as its value; nullopt past the signed 64-bit range.
+std::optional<std::int64_t> integer_literal_value(const Expression& e) {
+  const Expression& x = without_parens(e);
+  if (const UnaryOp* u = x.get_if<Kind::Neg>()) {
+    std::optional<std::int64_t> v = integer_literal_value(u->this_);
+    if (!v || *v == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+    return -*v;
+  }
+  const CompactText* text = x.is(Kind::Literal) ? number_text(x) : nullptr;
+  if (!text || text->empty()) return std::nullopt;
+  std::int64_t v = 0;
+  const std::string_view t = text->view();
+  const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+// Whether the text shows the operand whole: an integer literal, a cast to an integer type, a
+// call whose result is whole, or + - * % over such operands. A column's type is not known here.
+bool shows_whole_operand(const Expression& e, int depth = 0) {
+  if (depth > 64) return false;
+  const Expression& x = without_parens(e);
+  if (integer_literal_value(x)) return true;
+  if (const UnaryOp* u = x.get_if<Kind::Neg>()) return shows_whole_operand(u->this_, depth + 1);
+  if (const Cast* c = x.get_if<Kind::Cast>()) return is_whole_type(c->to, WholeReader::Casts) || wrapped_width(c->to);
+  if (has_whole_result(x.kind(), WholeReader::Division)) return true;
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
+    if (!x.is(k)) continue;
+    const BinaryOp& b = *x.get_as<BinaryOp>();
+    return shows_whole_operand(b.left, depth + 1) && shows_whole_operand(b.right, depth + 1);
+  }
+  return false;
+}
+
+// A source whose cast to a sized integer type keeps the low bits of a whole number outside the
+// type's range (CAST(-1 AS UInt8) is 255, CAST(200 AS Int8) is -56), for a target whose cast
+// refuses it or keeps it whole: a literal is given its wrapped value; an operand the text shows
+// whole is wrapped by arithmetic, within 64 bits at every step; any other operand (a column of no
+// known type, a text, a fraction) stays as written. It runs before the source's type names become
+// the target's, which lose the width.
+Expression wrapped_integer_cast(Expression node, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_) return node;
+  const std::optional<WrappedWidth> width = wrapped_width(c->to);
+  if (!width) return node;
+  const std::optional<std::int64_t> v = integer_literal_value(c->this_);
+  if (!v && !shows_whole_operand(c->this_)) return node;
+  if (width->bits == 64) {
+    // The 64-bit unsigned type: a negative value lifts by 2^64 where the target holds the result.
+    if (v && *v >= 0) return node;
+    if (custom_type_spelling(target, "UINT64", "UINT64").action == CustomTypeSpelling::Action::Refuse) return node;
+    c->this_ = v ? num_lit(std::to_string(static_cast<std::uint64_t>(*v))) : as_unsigned(std::move(c->this_));
+    return node;
+  }
+  const std::int64_t modulus = std::int64_t{1} << width->bits;
+  const std::int64_t low = width->is_unsigned ? 0 : -(modulus / 2);
+  if (v) {
+    if (*v >= low && *v < low + modulus) return node;
+    std::int64_t wrapped = *v % modulus;
+    if (wrapped < 0) wrapped += modulus;
+    if (wrapped >= low + modulus) wrapped -= modulus;
+    c->this_ = int_lit(wrapped);
+    return node;
+  }
+  // ((x % m) + m - low) % m + low: never negative before the last step.
+  Expression rest = binary<Kind::Mod>(paren(std::move(c->this_)), int_lit(modulus));
+  Expression lifted = binary<Kind::Add>(paren(std::move(rest)), int_lit(modulus - low));
+  Expression kept = binary<Kind::Mod>(paren(std::move(lifted)), int_lit(modulus));
+  c->this_ = low == 0 ? std::move(kept) : binary<Kind::Sub>(std::move(kept), int_lit(-low));
+  return node;
+}
+
 
 // An operand the text shows to be an exact number with a fraction or a double: a number literal
 // with a point or an exponent, a cast to such a type, MySQL's quotient, arithmetic over one.
@@ -3605,25 +3730,44 @@ Outcome varchar_length_as_substring(Expression& node, const Pair& pair) {
   return Outcome::done(call("SUBSTRING", args_of(std::move(text), int_lit(1), int_lit(n))));
 }
 
-// The sources whose VARCHAR and NVARCHAR written without a length in a cast hold 30 characters (as
-// documented); a target reads no length there as any length.
-constexpr DialectSet kThirtyCharacterTextCasts = kTsqlFamily;
-constexpr std::uint32_t kTextCastDefaultLength = 30;
+}  // namespace
 
-Outcome text_cast_default_length(Expression& node, const Pair& pair) {
-  // The targets whose casts to a text of a length are known to cut it, or are cut by the rule below.
-  if (!pair.from(kThirtyCharacterTextCasts) || pair.to(kThirtyCharacterTextCasts) ||
+// A text type written without a length, given the source's length for a cast: true when it had none.
+// Only for the targets whose casts to a text of a length are known to cut it, or are cut by the rule
+// below, and whose own length differs.
+bool text_cast_default_length_given(DataType& t, const Pair& pair) {
+  const auto length = static_cast<std::uint32_t>(dialect_semantics(pair.source).text_cast_default_length);
+  if (length == 0 || length == dialect_semantics(pair.target).text_cast_default_length ||
       !pair.to(kCuttingTextCasts | kUncutTextCasts))
-    return Outcome::decline();
-  Cast& c = any_cast_of(node);
-  if (c.format || c.default_) return Outcome::decline();
-  if (auto* v = c.to.get_if<DT::VarChar>(); v && !v->length) {
-    v->length = kTextCastDefaultLength;
-  } else if (auto* named = c.to.get_if<DT::Custom>(); named && iequals(named->name, "NVARCHAR")) {
-    named->name = "NVARCHAR(" + std::to_string(kTextCastDefaultLength) + ")";
-  } else {
-    return Outcome::decline();
+    return false;
+  if (auto* v = t.get_if<DT::VarChar>(); v && !v->length) {
+    v->length = length;
+    return true;
   }
+  if (auto* ch = t.get_if<DT::Char>(); ch && !ch->length) {
+    ch->length = length;
+    return true;
+  }
+  // The national types hold as many characters; as a cast's target they are the text types.
+  const auto* named = t.get_if<DT::Custom>();
+  if (named && iequals(named->name, "NVARCHAR")) {
+    t = DataType(DT::VarChar{length});
+    return true;
+  }
+  if (named && iequals(named->name, "NCHAR")) {
+    t = DataType(DT::Char{length});
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A cast to a text type written without a length keeps as many characters as the source's fact
+// says; a target reads no length there as any length (or as one character).
+Outcome text_cast_default_length(Expression& node, const Pair& pair) {
+  Cast& c = any_cast_of(node);
+  if (c.format || c.default_ || !text_cast_default_length_given(c.to, pair)) return Outcome::decline();
   if (Outcome cut = varchar_length_as_substring(node, pair); !cut.declined()) return cut;
   return Outcome::done(std::move(node));
 }
@@ -3674,6 +3818,7 @@ constexpr std::array kCastRules{
     &duckdb_unit_timestamp,
     &rounded_for_varying_target,
     &timestamp_as_datetime,
+    &time_digits_rounded_by_hand,
     &time_digits_for_bare_time,
     &time_with_fraction_for_mysql,
     &whole_second_timestamp_cast,
@@ -4805,5 +4950,22 @@ constexpr std::array kScreens{
 }  // namespace
 const std::span<const RuleScreen> kArmScreens{kScreens.data(), kScreens.size()};
 const std::span<const KindArm> kLaterArms{kLater.data(), kLater.size()};
+
+Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), [=](Expression node) { return wrapped_integer_cast(std::move(node), target); });
+}
+
+Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target) {
+  return rewrite_walk(std::move(statement), [=](Expression node) {
+    if (Cast* c = node.is(Kind::Cast) || node.is(Kind::TryCast) ? &any_cast_of(node) : nullptr;
+        c && !c->format && !c->default_)
+      (void)text_cast_default_length_given(c->to, Pair{source, target});
+    // CONVERT(type, x) and TRY_CONVERT name the type first, read as a type where it is one.
+    if (Function* f = node.get_if<Kind::Function>();
+        f && f->args.size() >= 2 && (iequals(f->name, "CONVERT") || iequals(f->name, "TRY_CONVERT")))
+      if (DataType* t = f->args[0].get_if<Kind::DataType>()) (void)text_cast_default_length_given(*t, Pair{source, target});
+    return node;
+  });
+}
 
 }  // namespace vernatic::normalise

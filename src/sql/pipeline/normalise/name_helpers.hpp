@@ -44,11 +44,14 @@ inline Outcome same_name_first(Expression& node, std::size_t n) {
 // MONTHS_BETWEEN of two dates, a row of the MONTHS_BETWEEN arm.
 Outcome months_between_two(Expression& node, const Pair& pair);
 
-// How CONVERT and TRY_CONVERT read their type argument. T-SQL gives CHAR and VARCHAR written
-// without a length the length 30; the table's rows keep such a type without one (nullopt).
+// How CONVERT and TRY_CONVERT read their type argument: with default_text_length, a text type
+// written without a length takes the source's length for a cast (T-SQL's 30) as a cast's does.
 struct ConvertOptions {
-  std::optional<std::uint32_t> tsql_char_length;
+  bool default_text_length = false;
 };
+// A text type written without a length, given the source's length for a cast where the target reads
+// none otherwise: true when it had none and the source gives one.
+bool text_cast_default_length_given(DataType& t, const Pair& pair);
 Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& options);
 
 // How ClickHouse's HAS reaches the Hive and Trino families: as a new call (the rows' reading), or

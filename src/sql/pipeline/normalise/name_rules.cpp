@@ -154,6 +154,18 @@ Outcome classify_function(Expression& node, const Pair& pair) {
   // PostgreSQL and DuckDB (no such call) and SQLite (whose TIME cuts the fraction) write alike.
   if (name == "TIME" && argc(node) == 1 && pair.from(kMysqlFamily) && pair.to(kPostgreSQL | kDuckDB | kSQLite))
     return Outcome::done(cast_node(std::move(fn(node).args[0]), DataType(DataType::Time{})));
+  // MySQL's TIMESTAMP(x) is x as a timestamp with its digits of a second, and TIMESTAMP(x, t) that
+  // plus the time t, which may run past a day or below zero ('25:30:00', '-01:00:00'): the interval
+  // t's text reads as (DuckDB casts no TIME to an interval, only its text).
+  if (name == "TIMESTAMP" && (argc(node) == 1 || argc(node) == 2) && pair.from(kMysqlFamily) &&
+      pair.to(kPostgreSQL | kDuckDB)) {
+    std::vector<Expression>& args = fn(node).args;
+    Expression at = cast_node(std::move(args[0]), DataType(DataType::Timestamp{6, false}));
+    if (args.size() == 1) return Outcome::done(std::move(at));
+    Expression time = std::move(args[1]);
+    if (pair.to(kDuckDB)) time = cast_node(std::move(time), DataType(DataType::Text{}));
+    return Outcome::done(binary<Kind::Add>(std::move(at), cast_node(std::move(time), DataType(DataType::Interval{}))));
+  }
   if (pair.from(kBigQuery)) {
     // Snowflake's REGEXP_SUBSTR_ALL takes the group through its own builder.
     if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake))

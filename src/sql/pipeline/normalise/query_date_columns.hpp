@@ -70,4 +70,10 @@ bool timestamp_differences_read(DialectType source, DialectType target);
 Result<Expression> walk_timestamp_differences(Expression statement, DialectType target);
 Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target);
 
+// Where the source's arithmetic of datetimes is not the target's: an interval span after an
+// operand ((a - b) DAY TO SECOND) as the difference of two timestamps, or refused by name; a sum or
+// difference of two DATETIMEs counted from their day 0 as the source's date calls.
+bool source_datetime_arithmetic_read(DialectType source, DialectType target);
+Result<Expression> walk_source_datetime_arithmetic(Expression statement, DialectType source, DialectType target);
+
 }  // namespace vernatic::normalise

@@ -27,8 +27,12 @@ Expression this_call(Expression&& node, std::string_view name) {
   return call(name, args_of(std::move(node.get<K>().this_)));
 }
 
+// The aggregate as a call of its BigQuery name, keeping DISTINCT, which changes what it counts.
 Expression agg_call(Expression&& node, std::string_view name) {
-  return call(name, args_of(std::move(node.get_as<AggFunc>()->this_)));
+  AggFunc& a = *node.get_as<AggFunc>();
+  Expression out = call(name, args_of(std::move(a.this_)));
+  out.get<Kind::Function>().distinct = a.distinct;
+  return out;
 }
 
 Expression unnest_of(Expression x) {

@@ -61,7 +61,30 @@ BinaryOp* comparison(Expression& e) {
   }
 }
 
-// A node whose value is a number by its form: a number, arithmetic, a cast to a number type.
+// The calls whose value is a number whatever their arguments: lengths, positions, rounding and the
+// other numeric functions, date parts and differences.
+constexpr Kind kNumberCalls[] = {
+    Kind::Length, Kind::ByteLength, Kind::ArrayLength, Kind::JsonArrayLength, Kind::Abs, Kind::Round, Kind::Floor,
+    Kind::Ceil, Kind::Sign, Kind::Power, Kind::Sqrt, Kind::Cbrt, Kind::Ln, Kind::Log, Kind::Exp, Kind::Position,
+    Kind::StrPosition, Kind::Extract, Kind::DateDiff,
+};
+
+// The same calls where they are still calls by name, and those of the dialects that read numbers
+// as conditions which have no node of their own.
+constexpr std::string_view kNumberCallNames[] = {
+    "LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "BIT_LENGTH", "ABS", "ROUND", "TRUNCATE", "TRUNC",
+    "FLOOR", "CEIL", "CEILING", "SIGN", "MOD", "POWER", "POW", "SQRT", "LN", "LOG", "LOG2", "LOG10", "EXP",
+    "INSTR", "LOCATE", "POSITION", "STRPOS", "FIND_IN_SET", "ASCII", "ORD", "DATEDIFF", "TIMESTAMPDIFF",
+};
+
+bool is_number_call(const Expression& e) {
+  if (std::find(std::begin(kNumberCalls), std::end(kNumberCalls), e.kind()) != std::end(kNumberCalls)) return true;
+  const Function* f = e.get_if<Kind::Function>();
+  return f && upper_name_in(f->name, kNumberCallNames);
+}
+
+// A node whose value is a number by its form: a number, arithmetic, a numeric call, a cast to a
+// number type.
 bool shows_plain_number(const Expression& e) {
   const Expression* x = &e;
   x = &without_parens(*x);
@@ -71,6 +94,7 @@ bool shows_plain_number(const Expression& e) {
       return true;
     default: break;
   }
+  if (is_number_call(*x)) return true;
   if (number_text(*x)) return true;
   const Cast* c = x->get_if<Kind::Cast>();
   if (!c) return false;
@@ -127,6 +151,11 @@ void as_condition(Expression& e) {
   e = paren(Expression::make<Kind::Neq>(std::move(ne)));
 }
 
+void join_conditions(std::vector<Join>& joins) {
+  for (Join& j : joins)
+    if (j.on) as_condition(*j.on);
+}
+
 Expression conditions_as_numbers(Expression node) {
   if (UnaryOp* n = node.get_if<Kind::Not>()) {
     as_condition(n->this_);
@@ -143,6 +172,16 @@ Expression conditions_as_numbers(Expression node) {
   } else if (Select* s = node.get_if<Kind::Select>()) {
     if (s->where_clause) as_condition(s->where_clause->this_);
     if (s->having) as_condition(s->having->this_);
+    join_conditions(s->joins);
+  } else if (JoinedTable* t = node.get_if<Kind::JoinedTable>()) {
+    join_conditions(t->joins);
+  } else if (Update* u = node.get_if<Kind::Update>()) {
+    if (u->where_clause) as_condition(u->where_clause->this_);
+    join_conditions(u->table_joins);
+    join_conditions(u->from_joins);
+  } else if (Delete* d = node.get_if<Kind::Delete>()) {
+    if (d->where_clause) as_condition(d->where_clause->this_);
+    join_conditions(d->joins);
   }
   if (BinaryOp* b = comparison(node)) {
     // (a > 3) = 1: the condition compared as the number it is.

@@ -286,6 +286,7 @@ struct Target {
   std::string_view cut, pad;  // a text cut to {n} characters, and padded with blanks to {n}
   bool concat_call;           // CONCAT(a, b) rather than a || b
   std::span<const Recipe> recipes;
+  std::string_view time_value;  // a time of day as a timestamp the format call reads; empty: as it is
 };
 
 constexpr Target kTargets[] = {
@@ -368,7 +369,9 @@ constexpr Target kTargets[] = {
      .cut = "LEFT({x}, {n})",
      .pad = "RPAD({x}, {n}, ' ')",
      .concat_call = false,
-     .recipes = kDuckdbRecipes},
+     .recipes = kDuckdbRecipes,
+     // DuckDB's STRFTIME reads no TIME: the time on a day.
+     .time_value = "CAST('2000-01-01' AS DATE) + {v}"},
 };
 
 const Target* target_of(D d) {
@@ -693,7 +696,17 @@ class FormatCalls {
     if (d == Direction::FormatSeconds) return form(replace_all(t_.seconds, "{v}", "{0}"), xform::args_of(std::move(value)));
     if ((xform::string_text(value) || value.is(Kind::Null)) && !t_.text_value.empty())
       return form(replace_all(t_.text_value, "{v}", "{0}"), xform::args_of(std::move(value)));
+    if (!t_.time_value.empty() && time_of_day(value))
+      return form(replace_all(t_.time_value, "{v}", "{0}"), xform::args_of(std::move(value)));
     return value;
+  }
+
+  static bool time_of_day(const Expression& value) {
+    const Expression& x = without_parens(value);
+    if (const Literal* lit = x.get_if<Kind::Literal>()) return lit->is<Literal::Time>();
+    const Cast* c = x.get_if<Kind::Cast>();
+    const auto* t = c && !c->format ? c->to.get_if<DataType::Time>() : nullptr;
+    return t && !t->timezone;
   }
 
   Result<Expression> format(Expression value, const std::vector<TimePiece>& pieces, Direction d,

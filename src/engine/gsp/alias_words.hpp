@@ -1,0 +1,23 @@
+// The words each dialect's engine reads as a keyword where an alias stands (alias_words.def),
+// which the parser and validate both read.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/common/sql_dialect.hpp"
+
+namespace quorlane::gsp {
+
+// After AS or without it, without AS, as a table's alias, and as a table's alias without AS only.
+enum class RefusedAliases : std::uint8_t { Any, Bare, Table, BareTable };
+
+struct AliasWordsRow {
+  SqlDialect dialect;
+  std::string_view words;
+};
+
+std::span<const AliasWordsRow> refused_alias_rows(RefusedAliases kind);
+
+}  // namespace quorlane::gsp

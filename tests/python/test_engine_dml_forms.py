@@ -1,0 +1,116 @@
+"""The row limit of UPDATE and DELETE (MySQL's LIMIT, T-SQL's TOP (n)) and the SET row of INSERT and REPLACE,
+from each source that has the form to every engine, driven by the dialect facts: a target whose change takes
+the form writes it and leaves the source's rows, any other refuses the statement by name. A limit without an
+order picks no rows in particular, so the check counts the rows changed, which every engine agrees on."""
+import pytest
+
+import quorlane_core as q
+from engines.effects import EffectCase, EffectHarness
+from engines.families import load_facts
+from engines.harness import CheckFailure
+
+FACTS = load_facts()
+TARGETS = ("postgres", "mysql", "sqlite", "duckdb")
+ORDER_COUNTS = "SELECT COUNT(*), COUNT(CASE WHEN note = 'x' THEN 1 END) FROM orders"
+SHOPS = "SELECT * FROM shops ORDER BY id"
+
+# Six orders have amount > 2 and six do not: a limit of 2 changes 2 of them whatever rows it picks.
+_DELETE_REF = "DELETE FROM orders WHERE id IN (SELECT id FROM orders WHERE amount > 2 LIMIT 2)"
+_UPDATE_REF = "UPDATE orders SET note = 'x' WHERE id IN (SELECT id FROM orders WHERE amount > 2 LIMIT 2)"
+
+# (form, sources, statement, PostgreSQL reference for a source no engine runs, check, fact that lets a target
+# write it, refusal named where the fact is false). A fact "dml_limit|dml_top" is either; an ordered limit
+# needs dml_limit.
+FORMS = [
+    ("delete-top", ("tsql", "fabric"), "DELETE TOP (2) FROM orders WHERE amount > 2", _DELETE_REF, ORDER_COUNTS,
+     "dml_limit|dml_top", "DELETE with ORDER BY or LIMIT"),
+    ("delete-top-no-from", ("tsql",), "DELETE TOP (2) orders WHERE amount > 2", _DELETE_REF, ORDER_COUNTS,
+     "dml_limit|dml_top", "DELETE with ORDER BY or LIMIT"),
+    ("update-top", ("tsql", "fabric"), "UPDATE TOP (2) orders SET note = 'x' WHERE amount > 2", _UPDATE_REF,
+     ORDER_COUNTS, "dml_limit|dml_top", "UPDATE with ORDER BY or LIMIT"),
+    ("delete-limit", ("mysql",), "DELETE FROM orders WHERE amount > 2 LIMIT 2", None, ORDER_COUNTS,
+     "dml_limit|dml_top", "DELETE with ORDER BY or LIMIT"),
+    ("update-limit", ("mysql",), "UPDATE orders SET note = 'x' WHERE amount > 2 LIMIT 2", None, ORDER_COUNTS,
+     "dml_limit|dml_top", "UPDATE with ORDER BY or LIMIT"),
+    ("delete-ordered-limit", ("mysql",), "DELETE FROM orders ORDER BY amount DESC, id LIMIT 3", None,
+     "SELECT * FROM orders ORDER BY id", "dml_limit", "DELETE with ORDER BY or LIMIT"),
+    ("insert-set", ("mysql",), "INSERT INTO shops SET id = 9, city = 'Alta', opened = '2025-01-01'", None, SHOPS,
+     None, None),
+    ("replace-set", ("mysql",), "REPLACE INTO shops SET city = 'Alta', id = 3, opened = '2025-01-01'", None, SHOPS,
+     "replace_into", "REPLACE INTO"),
+    ("replace-set-new", ("mysql",), "REPLACE INTO shops SET id = 8, city = 'Mo', opened = '2025-04-04'", None,
+     SHOPS, "replace_into", "REPLACE INTO"),
+]
+
+
+def _writes(fact, target):
+    return fact is None or any(FACTS[target].get(f) == "true" for f in fact.split("|"))
+
+
+CASES = [(form, source, target, sql, ref, check, _writes(fact, target), refusal)
+         for form, sources, sql, ref, check, fact, refusal in FORMS for source in sources for target in TARGETS]
+
+
+@pytest.fixture(scope="module")
+def harness(engine_servers):
+    return EffectHarness(engine_servers)
+
+
+@pytest.mark.parametrize("form,source,target,sql,reference,check,written,refusal",
+                         [c for c in CASES if c[6]], ids=[f"{c[0]}:{c[1]}->{c[2]}" for c in CASES if c[6]])
+def test_change_form_leaves_the_source_rows(harness, form, source, target, sql, reference, check, written, refusal):
+    case = EffectCase(id=form, dialect=target, sql=sql, check=check, ordered=True, origin=__name__, source=source,
+                      reference=reference)
+    try:
+        harness.check(case, q.format_sql, q.transpile)
+    except CheckFailure as e:
+        pytest.fail(str(e), pytrace=False)
+
+
+@pytest.mark.parametrize("form,source,target,sql,reference,check,written,refusal",
+                         [c for c in CASES if not c[6]], ids=[f"{c[0]}:{c[1]}->{c[2]}" for c in CASES if not c[6]])
+def test_change_form_the_target_lacks_is_refused(form, source, target, sql, reference, check, written, refusal):
+    r = q.transpile(sql, source, target)
+    assert not r["success"], r
+    assert refusal in r["error"], r["error"]
+
+
+# Between the dialects with the forms: each spelling becomes the other's, and reads back to itself.
+SPELLINGS = [
+    ("tsql", "mysql", "DELETE TOP (2) FROM orders WHERE amount > 2", "DELETE FROM orders WHERE amount > 2 LIMIT 2"),
+    ("tsql", "mysql", "UPDATE TOP (2) orders SET note = 'x'", "UPDATE orders SET note = 'x' LIMIT 2"),
+    ("mysql", "tsql", "DELETE FROM orders WHERE amount > 2 LIMIT 2", "DELETE TOP (2) FROM orders WHERE amount > 2"),
+    ("mysql", "fabric", "UPDATE orders SET note = 'x' WHERE amount > 2 LIMIT 2",
+     "UPDATE TOP (2) orders SET note = 'x' WHERE amount > 2"),
+    ("tsql", "tsql", "UPDATE TOP (@n) orders SET note = 'x'", "UPDATE TOP (@n) orders SET note = 'x'"),
+    ("mysql", "sqlite", "REPLACE INTO shops SET id = 3, city = 'Alta'",
+     "REPLACE INTO shops (id, city) VALUES (3, 'Alta')"),
+    ("mysql", "postgres", "INSERT INTO shops SET id = 3, city = CONCAT('Al', 'ta')",
+     "INSERT INTO shops (id, city) VALUES (3, 'Al' || 'ta')"),
+]
+
+
+@pytest.mark.parametrize("source,target,sql,written", SPELLINGS)
+def test_change_form_spelling_between_dialects(source, target, sql, written):
+    r = q.transpile(sql, source, target)
+    assert r["success"], r
+    assert r["transpiled_sql"] == [written]
+    back = q.format_sql(written, target)
+    assert back["success"] and back["formatted_sql"] == written, back
+
+
+# Forms with no reading that keeps their rows fail by name, not by a parse of another statement.
+REFUSALS = [
+    ("tsql", "DELETE TOP (10) PERCENT FROM orders", "DELETE TOP ... PERCENT"),
+    ("tsql", "UPDATE TOP (10) PERCENT orders SET note = 'x'", "UPDATE TOP ... PERCENT"),
+    ("mysql", "INSERT INTO shops SET id = 3, id = 4", "set twice"),
+    ("mysql", "REPLACE INTO shops SET id = 3, ID = 4", "set twice"),
+    ("tsql", "DELETE TOP ((SELECT 2)) FROM orders", "DELETE with ORDER BY or LIMIT"),
+]
+
+
+@pytest.mark.parametrize("source,sql,name", REFUSALS)
+def test_change_form_without_a_reading_fails_by_name(source, sql, name):
+    r = q.transpile(sql, source, "mysql")
+    assert not r["success"], r
+    assert name in r["error"], r["error"]
