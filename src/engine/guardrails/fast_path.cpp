@@ -76,7 +76,15 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
     // Every table the text names, wherever a query stands; repeats go by the whole name, so that
     // two schemas' tables of one name both stay.
     for (const front::Relation* t : input.scopes(dialect, front::ScopeStyle::Tables)->tables())
-      for (const auto& entry : policy.data_protection->blocked_tables) check_blocked_table(schema, entry, t->name, t->shown, found);
+      for (const auto& entry : policy.data_protection->blocked_tables) {
+        // The tables the name may reach as written, quotes and all: "Orders" is not orders where
+        // the engine keeps them apart.
+        const auto blocked = lineage::access::lookup_table(schema, entry.table);
+        if (blocked && !t->reached.empty() &&
+            std::find(t->reached.begin(), t->reached.end(), blocked->key) == t->reached.end())
+          continue;
+        check_blocked_table(schema, entry, t->name, t->name, found);
+      }
   }
 
   // Calls whose reads the text does not show cannot be checked against what the policy restricts.

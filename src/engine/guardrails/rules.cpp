@@ -81,11 +81,14 @@ void with_reads(const RuleInput& in, F&& f) {
 }
 
 // Whether an entry names the table a statement names: their names agree part by part, and where
-// the schema has both they stand for one of its tables (orders is not sales.orders).
+// the schema has both, the entry's table is one the name may reach (orders is not sales.orders;
+// a bare name no default schema settles may reach every schema's table of that name).
 bool same_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named) {
   if (!names_table(entry, named)) return false;
-  const auto a = lineage::access::lookup_table(schema, entry), b = lineage::access::lookup_table(schema, named);
-  return !a || !b || same_name(*a->key, *b->key);
+  const auto a = lineage::access::lookup_table(schema, entry);
+  const auto reached = front::find_read_tables(schema, named);
+  return !a || reached.empty() ||
+         std::any_of(reached.begin(), reached.end(), [&](const front::SchemaTable& t) { return same_name(*a->key, *t.key); });
 }
 
 Findings check_blocked_columns_rule(const RuleInput& in) {
@@ -128,7 +131,18 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
   const auto& entries = in.policy.data_protection->blocked_tables;
   if (entries.empty()) return out;
   with_reads(in, [&](const QueryReads& reads) {
-    std::vector<std::string> tables = in.facts.tables;
+    // The plan may name a table by its last part where the text qualifies it: the text's names
+    // stand for it then (sales.orders is not public.orders).
+    std::vector<std::string> tables;
+    for (const auto& planned : in.facts.tables) {
+      const std::size_t before = tables.size();
+      if (planned.find('.') == std::string::npos)
+        for (const auto& t : reads.tables)
+          if (t != kEveryTable && t.find('.') != std::string::npos && names_table(t, planned) &&
+              std::find(tables.begin(), tables.end(), t) == tables.end())
+            tables.push_back(t);
+      if (tables.size() == before) tables.push_back(planned);
+    }
     const auto key = [&](std::string_view name) {
       const auto t = lineage::access::lookup_table(in.schema, name);
       return base::to_lower_full(t ? std::string_view(*t->key) : name);
