@@ -98,3 +98,21 @@ def test_checks_of_reads_judge_the_table_the_engine_reads(scratch_engine, dialec
             assert [s.lower() for s in shown] == [written.lower()]
     if HOME_FIXED[dialect]:
         assert q.validate(f"SELECT val FROM {written}", schema_of(dialect, keys))["valid"]
+
+
+# PostgreSQL and MariaDB (on Linux) keep `orders` and `Orders` of one schema apart: each spelling reads one of them.
+CASE_KEPT = {"postgres": ["orders", "ORDERS", '"orders"', '"Orders"'],
+             "mysql": ["orders", "Orders", "`orders`", "`Orders`"]}
+
+
+@pytest.mark.parametrize("dialect,written", [pytest.param(d, w, id=f"{d}-{w}") for d, ws in CASE_KEPT.items() for w in ws])
+def test_tables_differing_in_letter_case_are_judged_apart(scratch_engine, dialect, written):
+    home = HOME[dialect]
+    engine = world(scratch_engine, dialect, [home], names=("orders", "Orders"))
+    keys = [f"{home}.orders", f"{home}.Orders"]
+    reached = read_by_engine(engine, written)
+    assert reached is not None
+    for key in keys:
+        expected = reached == key
+        verdicts, _ = judged(dialect, keys, f"SELECT val FROM {written}", key)
+        assert verdicts == {"check_policy": expected, "check_query_pii": expected}, key

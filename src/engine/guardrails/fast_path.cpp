@@ -81,7 +81,7 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
         // the engine keeps them apart.
         const auto blocked = lineage::access::lookup_table(schema, entry.table);
         if (blocked && !t->reached.empty() &&
-            std::find(t->reached.begin(), t->reached.end(), blocked->key) == t->reached.end())
+            std::none_of(t->reached.begin(), t->reached.end(), [&](const std::string* k) { return *k == *blocked->key; }))
           continue;
         check_blocked_table(schema, entry, t->name, t->name, found);
       }

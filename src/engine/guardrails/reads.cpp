@@ -425,7 +425,12 @@ QueryReads query_reads(front::Front& input) {
     out.read = true;
     out.columns = rule_accesses(input);
     if (const front::Scopes* scopes = input.scopes_of(reading.text, dialect, front::ScopeStyle::Tables))
-      for (const front::Relation* t : scopes->tables()) out.tables.push_back(t->name);
+      for (const front::Relation* t : scopes->tables()) {
+        out.tables.push_back(t->name);
+        auto& keys = out.reached[t->name];
+        for (const std::string* k : t->reached)
+          if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+      }
     std::vector<std::string> calls_named;
     Calls calls(calls_named, &out.state_calls);
     for (const auto& s : *r) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ struct QueryReads {
   bool read = false;                      // some reader read the text
   std::vector<ColumnAccess> columns;      // sorted by bytes, repeats removed
   std::vector<std::string> tables;        // as the text names them, each once
+  // The schema's keys each of those names may reach as written, quotes and all, where the text's
+  // own reading found them (`"Orders"` is not orders where the engine keeps them apart).
+  std::map<std::string, std::vector<const std::string*>, std::less<>> reached;
   std::vector<std::string> text_queries;  // the calls whose reads a query does not show (QL_TEXT_QUERY_CALL), lower case, each once
   std::vector<std::string> state_calls;   // the calls that change the server's state (QL_STATE_CALL), likewise
   // The tables a change of the schema or of rights names in any role (DROP, ALTER, RENAME,

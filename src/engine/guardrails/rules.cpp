@@ -88,7 +88,7 @@ bool same_table(const schema::SchemaDefinition& schema, std::string_view entry, 
   const auto a = lineage::access::lookup_table(schema, entry);
   const auto reached = front::find_read_tables(schema, named);
   return !a || reached.empty() ||
-         std::any_of(reached.begin(), reached.end(), [&](const front::SchemaTable& t) { return same_name(*a->key, *t.key); });
+         std::any_of(reached.begin(), reached.end(), [&](const front::SchemaTable& t) { return *t.key == *a->key; });
 }
 
 Findings check_blocked_columns_rule(const RuleInput& in) {
@@ -131,17 +131,18 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
   const auto& entries = in.policy.data_protection->blocked_tables;
   if (entries.empty()) return out;
   with_reads(in, [&](const QueryReads& reads) {
-    // The plan may name a table by its last part where the text qualifies it: the text's names
-    // stand for it then (sales.orders is not public.orders).
+    // The plan names a table by its last part, in the case its catalogue keeps: where the text
+    // names it, the text's names stand for it (sales.orders is not public.orders, nor orders
+    // "Orders").
     std::vector<std::string> tables;
     for (const auto& planned : in.facts.tables) {
-      const std::size_t before = tables.size();
-      if (planned.find('.') == std::string::npos)
-        for (const auto& t : reads.tables)
-          if (t != kEveryTable && t.find('.') != std::string::npos && names_table(t, planned) &&
-              std::find(tables.begin(), tables.end(), t) == tables.end())
-            tables.push_back(t);
-      if (tables.size() == before) tables.push_back(planned);
+      bool named = false;
+      for (const auto& t : reads.tables)
+        if (t != kEveryTable && names_table(t, planned)) {
+          named = true;
+          if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
+        }
+      if (!named) tables.push_back(planned);
     }
     const auto key = [&](std::string_view name) {
       const auto t = lineage::access::lookup_table(in.schema, name);
@@ -162,7 +163,12 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
                        reads.changed_tables.end();
     for (const auto& entry : entries) {
       for (const auto& table : tables) {
-        check_blocked_table(in.schema, entry, table, table, out);
+        // A name the text's reading reached tables by is judged by those, as written.
+        bool elsewhere = false;
+        if (const auto it = reads.reached.find(table); it != reads.reached.end() && !it->second.empty())
+          if (const auto blocked = lineage::access::lookup_table(in.schema, entry.table))
+            elsewhere = std::none_of(it->second.begin(), it->second.end(), [&](const std::string* k) { return *k == *blocked->key; });
+        if (!elsewhere) check_blocked_table(in.schema, entry, table, table, out);
         // A table renamed or moved to the name the text reads is read under it.
         for (const auto& given : held.at(table)) check_blocked_table(in.schema, entry, given, table, out);
       }
