@@ -116,3 +116,14 @@ def test_tables_differing_in_letter_case_are_judged_apart(scratch_engine, dialec
         expected = reached == key
         verdicts, _ = judged(dialect, keys, f"SELECT val FROM {written}", key)
         assert verdicts == {"check_policy": expected, "check_query_pii": expected}, key
+
+
+@pytest.mark.parametrize("dialect", ENGINES)
+def test_lineage_lists_a_qualified_table_once_by_its_key(scratch_engine, dialect):
+    # The home table keyed bare beside another schema's: a read of the other lists that table alone, by its key.
+    home, other = HOME[dialect], OTHERS[1]
+    engine = world(scratch_engine, dialect, [home, other])
+    written = f"{other}.orders"
+    assert read_by_engine(engine, written) == written
+    lineage = q.column_lineage(f"SELECT val FROM {written}", dialect=dialect, schema=schema_of(dialect, ["orders", written]))
+    assert lineage["source_tables"] == [written]
