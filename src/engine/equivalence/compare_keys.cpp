@@ -387,6 +387,16 @@ std::string top_text(const Top& top) {
 void clause_scope_expression_keys(const Expr& e, KeySet& keys) {
   if (const auto* call = e.as<FunctionCall>()) function_keys(*call, keys);
   if (const auto* iv = e.as<Interval>()) interval_keys(e, *iv, keys);
+  // The plan reads a value at a zone as the plain cast to an instant, and a collated text as the
+  // text: the zone and the collation decide the rows all the same. A cast to an instant reads the
+  // session's zone, so it never meets a value read at a zone the text names.
+  // The operand is keyed by its column alone, so that aliases do not tell texts apart.
+  if (const auto* z = e.as<AtTimeZone>(); z && z->zone && z->timestamp) {
+    const auto* c = z->timestamp->as<CompoundIdentifier>();
+    const std::string operand = c && !c->parts.empty() ? lower(c->parts.back().value) : lower(to_sql(*z->timestamp));
+    keys.insert("at-time-zone:" + to_sql(*z->zone) + "|" + operand);
+  }
+  if (const auto* c = e.as<Collate>()) keys.insert("collate:" + lower(to_sql(c->collation)));
 }
 
 void clause_scope_query_keys(const Query& q, KeySet& keys) {
@@ -494,6 +504,8 @@ constexpr KeyWords kKeyWords[] = {
     {"unnest-with-ordinality", "UNNEST ... WITH ORDINALITY", ""},
     {"pivot:", "PIVOT (", ")"},
     {"unpivot-in:", "UNPIVOT ... IN ", ""},
+    {"at-time-zone:", "AT TIME ZONE ", ""},
+    {"collate:", "COLLATE ", ""},
 };
 
 // The keys name a FROM item by its place (@1, @2): as SQL, the column alone.
@@ -526,6 +538,10 @@ std::string clause_sql(const std::string& key) {
     std::string body = without_placeholders(std::string_view(key).substr(w.prefix.size()));
     if (w.prefix == "dyn-interval:") body = body.substr(0, body.find('|'));
     if (w.prefix == "listagg-overflow-truncate:") body = body.substr(0, body.find('|'));
+    if (w.prefix == "at-time-zone:") {
+      const std::size_t bar = body.find('|');
+      return body.substr(bar + 1) + " AT TIME ZONE " + body.substr(0, bar);
+    }
     if (w.prefix == "select-top:" || w.prefix == "branch-setop-top:") body = top_sql(body);
     if (w.prefix == "connect-by:") {
       const std::size_t bar = body.find('|');
