@@ -224,6 +224,13 @@ class Forms {
         if (PlanPtr r = count_of_distinct_rows(*a, node->schema())) return r;
       }
       if (const auto* proj = node->as<plan::Projection>()) {
+        // A star is its item's columns: spelt out, the forms below read them as any column list.
+        if (!keep_unread_joins_ && std::any_of(proj->exprs.begin(), proj->exprs.end(),
+                                               [](const ExprPtr& e) { return e->is<Wildcard>(); }))
+          if (PlanPtr r = with_inputs(*node, {proj->input})) {
+            node = std::move(r);
+            proj = node->as<plan::Projection>();
+          }
         if (PlanPtr r = grouped_join_as_window(*proj)) return r;
         if (PlanPtr r = keep_unread_joins_ ? nullptr : per_row_aggregate_as_grouped_join(*proj)) {
           retold_ = true;  // told as the subquery the text wrote
