@@ -307,6 +307,40 @@ PAIRS += [{"id": f"{pid}-vs-coalesced-grouped-count", "family": "rewrite" if sam
                                   "ON o.customer_id = c.customer_id GROUP BY c.customer_id", True),
     ("grouped-join-count-star", "SELECT c.customer_id, COUNT(*) AS n FROM customers c LEFT JOIN orders o "
                                 "ON o.customer_id = c.customer_id GROUP BY c.customer_id", False)]]
+# A value read at a time zone is another instant per zone, and a cast to an instant reads the session's zone: the
+# zone decides the rows wherever the value stands. The same zone over the same column, however qualified, is alike.
+ZONED_PLACES = {"output": "SELECT f.sale_id, {e} AS t FROM fact_sales f",
+                "filter": "SELECT f.sale_id FROM fact_sales f WHERE {e} > TIMESTAMPTZ '2024-01-01 00:00:00+00'"}
+ZONED = [
+    ("zone-vs-other-zone", "f.sold_at AT TIME ZONE 'America/New_York'", "f.sold_at AT TIME ZONE 'UTC'",
+     ("output", "filter"), False),
+    ("zone-vs-session-cast", "f.sold_at AT TIME ZONE 'America/New_York'", "CAST(f.sold_at AS TIMESTAMPTZ)",
+     ("output", "filter"), False),
+    ("hour-at-zone-vs-other-zone", "EXTRACT(HOUR FROM f.sold_at AT TIME ZONE 'Asia/Tokyo')",
+     "EXTRACT(HOUR FROM f.sold_at AT TIME ZONE 'UTC')", ("output",), False),
+    ("day-at-zone-vs-other-zone", "date_trunc('day', f.sold_at AT TIME ZONE 'Asia/Tokyo')",
+     "date_trunc('day', f.sold_at AT TIME ZONE 'UTC')", ("output",), False),
+    ("zone-vs-same-zone-unqualified", "f.sold_at AT TIME ZONE 'Asia/Tokyo'", "sold_at AT TIME ZONE 'Asia/Tokyo'",
+     ("output", "filter"), True),
+]
+PAIRS += [{"id": f"{zid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": ZONED_PLACES[place].format(e=a), "b": ZONED_PLACES[place].format(e=b)}
+          for zid, a, b, places, same in ZONED for place in places]
+# A star is its item's columns in their order, beside a per-row subquery as anywhere else.
+PER_ROW_COUNT = "(SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n"
+CUSTOMER_COLUMNS = "c.customer_id, c.name, c.segment, c.country, c.referred_by"
+PAIRS += [{"id": f"star-per-row-count-vs-{sid}", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": f"SELECT c.*, {PER_ROW_COUNT} FROM customers c", "b": b} for sid, b, same in [
+    ("grouped-count", f"SELECT c.*, COALESCE(m.n, 0) AS n FROM customers c LEFT JOIN (SELECT o.customer_id, "
+                      "COUNT(*) AS n FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id", True),
+    ("spelt-out", f"SELECT {CUSTOMER_COLUMNS}, {PER_ROW_COUNT} FROM customers c", True),
+    ("grouped-join", f"SELECT {CUSTOMER_COLUMNS}, COUNT(o.order_id) AS n FROM customers c LEFT JOIN orders o "
+                     f"ON o.customer_id = c.customer_id GROUP BY {CUSTOMER_COLUMNS}", True),
+    ("columns-reordered", f"SELECT c.customer_id, c.segment, c.name, c.country, c.referred_by, {PER_ROW_COUNT} "
+                          "FROM customers c", False),
+    ("grouped-join-count-star", f"SELECT {CUSTOMER_COLUMNS}, COUNT(*) AS n FROM customers c LEFT JOIN orders o "
+                                f"ON o.customer_id = c.customer_id GROUP BY {CUSTOMER_COLUMNS}", False)]]
+
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY
@@ -1043,3 +1077,26 @@ def test_aggregate_of_outer_columns_is_refused(rows, engine_servers, place, sql,
             assert not v["decidable"] and not v["equivalent"], (dialect, v)
             assert any("only columns of an outer query" in e for e in v["validation_errors"]), v
         assert q.check_equivalence(own_rows(sql), own_rows(sql), SCHEMA, dialect)["decidable"]
+
+
+# Pairs whose rows hang on a setting or a collation the seeded engines do not vary: the session's zone (a cast to an
+# instant reads it, a value read at a named zone does not) and the order a collation gives texts. The engines here run
+# in one zone and one collation, so the references are what both dialects document.
+SETTING_BOUND = [
+    ("utc-vs-session-cast", "SELECT f.sale_id FROM fact_sales f WHERE f.sold_at AT TIME ZONE 'UTC' > "
+                            "TIMESTAMPTZ '2024-01-01 00:00:00+00'",
+     "SELECT f.sale_id FROM fact_sales f WHERE CAST(f.sold_at AS TIMESTAMPTZ) > TIMESTAMPTZ '2024-01-01 00:00:00+00'"),
+    ("zones-swapped-between-columns", "SELECT f.sold_at AT TIME ZONE 'UTC' AS u, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS "
+                                      "k FROM fact_sales f",
+     "SELECT f.sold_at AT TIME ZONE 'Asia/Tokyo' AS u, f.sold_at AT TIME ZONE 'UTC' AS k FROM fact_sales f"),
+    ("collated-vs-plain-order", "SELECT c.customer_id FROM customers c WHERE c.name COLLATE \"C\" < 'b'",
+     "SELECT c.customer_id FROM customers c WHERE c.name < 'b'"),
+]
+
+
+@pytest.mark.parametrize("a, b", [(a, b) for _, a, b in SETTING_BOUND], ids=[i for i, _, _ in SETTING_BOUND])
+def test_setting_bound_values_never_equivalent(a, b):
+    for d in ENGINES:
+        for x, y in ((a, b), (b, a)):
+            v = q.check_equivalence(x, y, SCHEMA, d)
+            assert not v["equivalent"], (d, x, y)

@@ -431,6 +431,14 @@ void clause_scope_table_factor_keys(const TableFactor& f, KeySet& keys) {
   }
 }
 
+bool zones_blurred(const KeySet& keys) {
+  std::map<std::string, int> zones;
+  for (const auto& k : keys)
+    if (k.starts_with("at-time-zone:") && k.find('|') != std::string::npos)
+      if (++zones[k.substr(k.find('|') + 1)] > 1) return true;
+  return false;
+}
+
 KeySet clause_scope_keys(std::string_view sql, SqlDialect dialect) {
   front::Front input(sql, nullptr);
   return clause_scope_keys(input, dialect);
