@@ -1089,6 +1089,9 @@ SETTING_BOUND = [
     ("zones-swapped-between-columns", "SELECT f.sold_at AT TIME ZONE 'UTC' AS u, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS "
                                       "k FROM fact_sales f",
      "SELECT f.sold_at AT TIME ZONE 'Asia/Tokyo' AS u, f.sold_at AT TIME ZONE 'UTC' AS k FROM fact_sales f"),
+    ("zone-and-session-cast-swapped", "SELECT f.sold_at AT TIME ZONE 'UTC' AS u, CAST(f.sold_at AS TIMESTAMPTZ) AS k "
+                                      "FROM fact_sales f",
+     "SELECT CAST(f.sold_at AS TIMESTAMPTZ) AS u, f.sold_at AT TIME ZONE 'UTC' AS k FROM fact_sales f"),
     ("collated-vs-plain-order", "SELECT c.customer_id FROM customers c WHERE c.name COLLATE \"C\" < 'b'",
      "SELECT c.customer_id FROM customers c WHERE c.name < 'b'"),
 ]

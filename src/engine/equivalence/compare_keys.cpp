@@ -313,6 +313,12 @@ class AggregateFilters : public Visitor {
   }
 };
 
+// A column by its name alone, so that aliases do not tell texts apart.
+std::string operand_name(const Expr& e) {
+  const auto* c = e.as<CompoundIdentifier>();
+  return c && !c->parts.empty() ? lower(c->parts.back().value) : lower(to_sql(e));
+}
+
 }  // namespace
 
 const std::string& QualifierBindings::bind(const std::string& name) {
@@ -390,11 +396,8 @@ void clause_scope_expression_keys(const Expr& e, KeySet& keys) {
   // The plan reads a value at a zone as the plain cast to an instant, and a collated text as the
   // text: the zone and the collation decide the rows all the same. A cast to an instant reads the
   // session's zone, so it never meets a value read at a zone the text names.
-  // The operand is keyed by its column alone, so that aliases do not tell texts apart.
   if (const auto* z = e.as<AtTimeZone>(); z && z->zone && z->timestamp) {
-    const auto* c = z->timestamp->as<CompoundIdentifier>();
-    const std::string operand = c && !c->parts.empty() ? lower(c->parts.back().value) : lower(to_sql(*z->timestamp));
-    keys.insert("at-time-zone:" + to_sql(*z->zone) + "|" + operand);
+    keys.insert("at-time-zone:" + to_sql(*z->zone) + "|" + operand_name(*z->timestamp));
   }
   if (const auto* c = e.as<Collate>()) keys.insert("collate:" + lower(to_sql(c->collation)));
 }
@@ -431,11 +434,34 @@ void clause_scope_table_factor_keys(const TableFactor& f, KeySet& keys) {
   }
 }
 
-bool zones_blurred(const KeySet& keys) {
-  std::map<std::string, int> zones;
-  for (const auto& k : keys)
-    if (k.starts_with("at-time-zone:") && k.find('|') != std::string::npos)
-      if (++zones[k.substr(k.find('|') + 1)] > 1) return true;
+namespace {
+
+// Per column, the zones it is read at; a cast to an instant reads it at the session's zone.
+class ZonedReads : public Visitor {
+ public:
+  std::map<std::string, std::set<std::string>> zones;
+  WalkControl expression(const Expr& e) override {
+    if (const auto* z = e.as<AtTimeZone>(); z && z->zone && z->timestamp)
+      zones[operand_name(*z->timestamp)].insert(to_sql(*z->zone));
+    if (const auto* c = e.as<Cast>(); c && c->expr && zoned(c->type)) zones[operand_name(*c->expr)].insert("");
+    return WalkControl::Continue;
+  }
+
+ private:
+  static bool zoned(const DataType& t) {
+    return t.kind == TypeKind::TimestampTz || (t.kind == TypeKind::Timestamp && t.time_zone == TimeZoneClause::With);
+  }
+};
+
+}  // namespace
+
+bool zones_blurred(front::Front& input, SqlDialect dialect) {
+  const auto& statements = input.statements(dialect_for_equivalence(dialect));
+  if (!statements) return false;
+  ZonedReads reads;
+  for (const Statement& s : *statements) walk(s, reads);
+  for (const auto& [column, zones] : reads.zones)
+    if (zones.size() > 1 && zones.size() > zones.count("")) return true;
   return false;
 }
 
