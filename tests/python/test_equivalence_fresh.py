@@ -601,6 +601,9 @@ def test_difference_sides_read_apart(pair):
 # union each with their own filters, a subquery's condition only inside it, output names as SQL.
 TEXTS = [
     ("limit-offset-vs-offset-fetch-other-count", "LIMIT 2 OFFSET 2 over orders", r"FETCH FIRST"),
+    # A derived table keeps the names the outer query reads it by.
+    ("per-row-latest-inner-join-vs-joined-grouping", "max(o.order_date) AS v FROM orders o GROUP BY",
+     r"max\(o\.order_date\) FROM orders o GROUP BY"),
     ("union-all-of-filters-vs-or", "UNION ALL SELECT orders.status", r"UNION (?!ALL)"),
     ("or-vs-union-of-filters-on-non-key", "over orders WHERE orders.discount > 0 OR orders.channel = 'web'",
      r"orders, orders|discount > 0 AND"),
@@ -619,7 +622,7 @@ TEXTS = [
     ("except-of-keys-vs-complement-filter",
      "SELECT orders.order_id FROM orders EXCEPT SELECT orders.order_id FROM orders WHERE orders.discount > 3",
      r"anti-join|EXCEPT ALL"),
-    ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) FROM fact_sales) t",
+    ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) AS m FROM fact_sales) t",
      r"CROSS JOIN fact_sales\b"),
     # Casts the planner adds to make operands alike, which neither text wrote.
     ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < TIMESTAMP '2024-12-31 00:00:00'",
@@ -630,7 +633,7 @@ TEXTS = [
     ("fetch-with-ties-vs-limit", "rank() OVER (ORDER BY orders.order_date) <= 2", r"CAST\(rank|DECIMAL\(20, 0\)"),
     # A grouped derived table with its grouping.
     ("join-to-filtered-grouping-vs-window",
-     "(SELECT orders.channel, count(*) FROM orders WHERE orders.status = 'paid' GROUP BY orders.channel) t",
+     "(SELECT orders.channel, count(*) AS n FROM orders WHERE orders.status = 'paid' GROUP BY orders.channel) t",
      r"'paid'\) t"),
     # What is missing is said so, not listed as an empty side or an order.
     ("limit-without-order-vs-ordered", "LIMIT without ORDER BY keeps rows of the engine's choice", r"ties of no"),
