@@ -341,6 +341,15 @@ PAIRS += [{"id": f"star-per-row-count-vs-{sid}", "family": "rewrite" if same els
     ("grouped-join-count-star", f"SELECT {CUSTOMER_COLUMNS}, COUNT(*) AS n FROM customers c LEFT JOIN orders o "
                                 f"ON o.customer_id = c.customer_id GROUP BY {CUSTOMER_COLUMNS}", False)]]
 
+# COUNT(*) of the rows a value is not NULL on is COUNT of the value, over no grouping.
+COUNT_OF_VALUE = "SELECT COUNT(o.discount) AS n FROM orders o"
+PAIRS += [{"id": f"{cid}-vs-count-of-value", "family": "rewrite" if same else "lookalike", "same": same, "a": a,
+           "b": COUNT_OF_VALUE} for cid, a, same in [
+    ("count-where-not-null", "SELECT COUNT(*) AS n FROM orders o WHERE o.discount IS NOT NULL", True),
+    ("count-one-where-not-null", "SELECT COUNT(1) AS n FROM orders WHERE discount IS NOT NULL", True),
+    ("count-where-null", "SELECT COUNT(*) AS n FROM orders o WHERE o.discount IS NULL", False),
+    ("count-where-other-not-null", "SELECT COUNT(*) AS n FROM orders o WHERE o.status IS NOT NULL", False)]]
+
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY
