@@ -307,6 +307,49 @@ PAIRS += [{"id": f"{pid}-vs-coalesced-grouped-count", "family": "rewrite" if sam
                                   "ON o.customer_id = c.customer_id GROUP BY c.customer_id", True),
     ("grouped-join-count-star", "SELECT c.customer_id, COUNT(*) AS n FROM customers c LEFT JOIN orders o "
                                 "ON o.customer_id = c.customer_id GROUP BY c.customer_id", False)]]
+# A value read at a time zone is another instant per zone, and a cast to an instant reads the session's zone: the
+# zone decides the rows wherever the value stands. The same zone over the same column, however qualified, is alike.
+ZONED_PLACES = {"output": "SELECT f.sale_id, {e} AS t FROM fact_sales f",
+                "filter": "SELECT f.sale_id FROM fact_sales f WHERE {e} > TIMESTAMPTZ '2024-01-01 00:00:00+00'"}
+ZONED = [
+    ("zone-vs-other-zone", "f.sold_at AT TIME ZONE 'America/New_York'", "f.sold_at AT TIME ZONE 'UTC'",
+     ("output", "filter"), False),
+    ("zone-vs-session-cast", "f.sold_at AT TIME ZONE 'America/New_York'", "CAST(f.sold_at AS TIMESTAMPTZ)",
+     ("output", "filter"), False),
+    ("hour-at-zone-vs-other-zone", "EXTRACT(HOUR FROM f.sold_at AT TIME ZONE 'Asia/Tokyo')",
+     "EXTRACT(HOUR FROM f.sold_at AT TIME ZONE 'UTC')", ("output",), False),
+    ("day-at-zone-vs-other-zone", "date_trunc('day', f.sold_at AT TIME ZONE 'Asia/Tokyo')",
+     "date_trunc('day', f.sold_at AT TIME ZONE 'UTC')", ("output",), False),
+    ("zone-vs-same-zone-unqualified", "f.sold_at AT TIME ZONE 'Asia/Tokyo'", "sold_at AT TIME ZONE 'Asia/Tokyo'",
+     ("output", "filter"), True),
+]
+PAIRS += [{"id": f"{zid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": ZONED_PLACES[place].format(e=a), "b": ZONED_PLACES[place].format(e=b)}
+          for zid, a, b, places, same in ZONED for place in places]
+# A star is its item's columns in their order, beside a per-row subquery as anywhere else.
+PER_ROW_COUNT = "(SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n"
+CUSTOMER_COLUMNS = "c.customer_id, c.name, c.segment, c.country, c.referred_by"
+PAIRS += [{"id": f"star-per-row-count-vs-{sid}", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": f"SELECT c.*, {PER_ROW_COUNT} FROM customers c", "b": b} for sid, b, same in [
+    ("grouped-count", f"SELECT c.*, COALESCE(m.n, 0) AS n FROM customers c LEFT JOIN (SELECT o.customer_id, "
+                      "COUNT(*) AS n FROM orders o GROUP BY o.customer_id) m ON m.customer_id = c.customer_id", True),
+    ("spelt-out", f"SELECT {CUSTOMER_COLUMNS}, {PER_ROW_COUNT} FROM customers c", True),
+    ("grouped-join", f"SELECT {CUSTOMER_COLUMNS}, COUNT(o.order_id) AS n FROM customers c LEFT JOIN orders o "
+                     f"ON o.customer_id = c.customer_id GROUP BY {CUSTOMER_COLUMNS}", True),
+    ("columns-reordered", f"SELECT c.customer_id, c.segment, c.name, c.country, c.referred_by, {PER_ROW_COUNT} "
+                          "FROM customers c", False),
+    ("grouped-join-count-star", f"SELECT {CUSTOMER_COLUMNS}, COUNT(*) AS n FROM customers c LEFT JOIN orders o "
+                                f"ON o.customer_id = c.customer_id GROUP BY {CUSTOMER_COLUMNS}", False)]]
+
+# COUNT(*) of the rows a value is not NULL on is COUNT of the value, over no grouping.
+COUNT_OF_VALUE = "SELECT COUNT(o.discount) AS n FROM orders o"
+PAIRS += [{"id": f"{cid}-vs-count-of-value", "family": "rewrite" if same else "lookalike", "same": same, "a": a,
+           "b": COUNT_OF_VALUE} for cid, a, same in [
+    ("count-where-not-null", "SELECT COUNT(*) AS n FROM orders o WHERE o.discount IS NOT NULL", True),
+    ("count-one-where-not-null", "SELECT COUNT(1) AS n FROM orders WHERE discount IS NOT NULL", True),
+    ("count-where-null", "SELECT COUNT(*) AS n FROM orders o WHERE o.discount IS NULL", False),
+    ("count-where-other-not-null", "SELECT COUNT(*) AS n FROM orders o WHERE o.status IS NOT NULL", False)]]
+
 SEEDS = range(6)
 BATCH = 20  # pairs per statement: far longer statements plan slower than they save
 # Compiling a long batch costs PostgreSQL seconds; one DuckDB thread keeps the order of a LIMIT without ORDER BY
@@ -567,6 +610,9 @@ def test_difference_sides_read_apart(pair):
 # union each with their own filters, a subquery's condition only inside it, output names as SQL.
 TEXTS = [
     ("limit-offset-vs-offset-fetch-other-count", "LIMIT 2 OFFSET 2 over orders", r"FETCH FIRST"),
+    # A derived table keeps the names the outer query reads it by.
+    ("per-row-latest-inner-join-vs-joined-grouping", "max(o.order_date) AS v FROM orders o GROUP BY",
+     r"max\(o\.order_date\) FROM orders o GROUP BY"),
     ("union-all-of-filters-vs-or", "UNION ALL SELECT orders.status", r"UNION (?!ALL)"),
     ("or-vs-union-of-filters-on-non-key", "over orders WHERE orders.discount > 0 OR orders.channel = 'web'",
      r"orders, orders|discount > 0 AND"),
@@ -585,7 +631,7 @@ TEXTS = [
     ("except-of-keys-vs-complement-filter",
      "SELECT orders.order_id FROM orders EXCEPT SELECT orders.order_id FROM orders WHERE orders.discount > 3",
      r"anti-join|EXCEPT ALL"),
-    ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) FROM fact_sales) t",
+    ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) AS m FROM fact_sales) t",
      r"CROSS JOIN fact_sales\b"),
     # Casts the planner adds to make operands alike, which neither text wrote.
     ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < TIMESTAMP '2024-12-31 00:00:00'",
@@ -596,7 +642,7 @@ TEXTS = [
     ("fetch-with-ties-vs-limit", "rank() OVER (ORDER BY orders.order_date) <= 2", r"CAST\(rank|DECIMAL\(20, 0\)"),
     # A grouped derived table with its grouping.
     ("join-to-filtered-grouping-vs-window",
-     "(SELECT orders.channel, count(*) FROM orders WHERE orders.status = 'paid' GROUP BY orders.channel) t",
+     "(SELECT orders.channel, count(*) AS n FROM orders WHERE orders.status = 'paid' GROUP BY orders.channel) t",
      r"'paid'\) t"),
     # What is missing is said so, not listed as an empty side or an order.
     ("limit-without-order-vs-ordered", "LIMIT without ORDER BY keeps rows of the engine's choice", r"ties of no"),
@@ -1043,3 +1089,29 @@ def test_aggregate_of_outer_columns_is_refused(rows, engine_servers, place, sql,
             assert not v["decidable"] and not v["equivalent"], (dialect, v)
             assert any("only columns of an outer query" in e for e in v["validation_errors"]), v
         assert q.check_equivalence(own_rows(sql), own_rows(sql), SCHEMA, dialect)["decidable"]
+
+
+# Pairs whose rows hang on a setting or a collation the seeded engines do not vary: the session's zone (a cast to an
+# instant reads it, a value read at a named zone does not) and the order a collation gives texts. The engines here run
+# in one zone and one collation, so the references are what both dialects document.
+SETTING_BOUND = [
+    ("utc-vs-session-cast", "SELECT f.sale_id FROM fact_sales f WHERE f.sold_at AT TIME ZONE 'UTC' > "
+                            "TIMESTAMPTZ '2024-01-01 00:00:00+00'",
+     "SELECT f.sale_id FROM fact_sales f WHERE CAST(f.sold_at AS TIMESTAMPTZ) > TIMESTAMPTZ '2024-01-01 00:00:00+00'"),
+    ("zones-swapped-between-columns", "SELECT f.sold_at AT TIME ZONE 'UTC' AS u, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS "
+                                      "k FROM fact_sales f",
+     "SELECT f.sold_at AT TIME ZONE 'Asia/Tokyo' AS u, f.sold_at AT TIME ZONE 'UTC' AS k FROM fact_sales f"),
+    ("zone-and-session-cast-swapped", "SELECT f.sold_at AT TIME ZONE 'UTC' AS u, CAST(f.sold_at AS TIMESTAMPTZ) AS k "
+                                      "FROM fact_sales f",
+     "SELECT CAST(f.sold_at AS TIMESTAMPTZ) AS u, f.sold_at AT TIME ZONE 'UTC' AS k FROM fact_sales f"),
+    ("collated-vs-plain-order", "SELECT c.customer_id FROM customers c WHERE c.name COLLATE \"C\" < 'b'",
+     "SELECT c.customer_id FROM customers c WHERE c.name < 'b'"),
+]
+
+
+@pytest.mark.parametrize("a, b", [(a, b) for _, a, b in SETTING_BOUND], ids=[i for i, _, _ in SETTING_BOUND])
+def test_setting_bound_values_never_equivalent(a, b):
+    for d in ENGINES:
+        for x, y in ((a, b), (b, a)):
+            v = q.check_equivalence(x, y, SCHEMA, d)
+            assert not v["equivalent"], (d, x, y)

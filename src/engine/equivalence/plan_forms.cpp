@@ -222,8 +222,19 @@ class Forms {
       if (const auto* a = node->as<plan::Aggregate>()) {
         if (PlanPtr r = grouping_sets_spelt_out(*a)) return r;
         if (PlanPtr r = count_of_distinct_rows(*a, node->schema())) return r;
+        if (PlanPtr r = keep_unread_joins_ ? nullptr : count_of_filtered_values(*a, node->schema())) {
+          retold_ = true;  // told as the filter the text wrote
+          return rebuild(r);
+        }
       }
       if (const auto* proj = node->as<plan::Projection>()) {
+        // A star is its item's columns: spelt out, the forms below read them as any column list.
+        if (!keep_unread_joins_ && std::any_of(proj->exprs.begin(), proj->exprs.end(),
+                                               [](const ExprPtr& e) { return e->is<Wildcard>(); }))
+          if (PlanPtr r = with_inputs(*node, {proj->input})) {
+            node = std::move(r);
+            proj = node->as<plan::Projection>();
+          }
         if (PlanPtr r = grouped_join_as_window(*proj)) return r;
         if (PlanPtr r = keep_unread_joins_ ? nullptr : per_row_aggregate_as_grouped_join(*proj)) {
           retold_ = true;  // told as the subquery the text wrote
@@ -1293,6 +1304,24 @@ class Forms {
       counts.push_back(alias(make_expr(std::move(f)), out.at(i).field.name()));
     }
     return value_or_null(make_aggregate(listed->input, {}, std::move(counts)));
+  }
+
+  // COUNT(*) over no grouping of the rows where one value is not NULL is COUNT of that value over
+  // them all: one row either way. A grouping stays, since it would lose a group of NULLs only.
+  static PlanPtr count_of_filtered_values(const plan::Aggregate& a, const PlanSchema& out) {
+    if (!a.group_exprs.empty() || a.aggr_exprs.empty()) return nullptr;
+    for (const auto& e : a.aggr_exprs)
+      if (!is_plain_count(*strip_aliases(e))) return nullptr;
+    const auto* f = a.input->as<plan::Filter>();
+    const auto* n = f ? f->predicate->as<IsNotNull>() : nullptr;
+    if (!n || has_subquery(n->expr) || has_subquery(f->predicate)) return nullptr;
+    std::vector<ExprPtr> counts;
+    for (std::size_t i = 0; i < a.aggr_exprs.size(); ++i) {
+      AggregateFunction c = *strip_aliases(a.aggr_exprs[i])->as<AggregateFunction>();
+      c.args = {n->expr};
+      counts.push_back(alias(make_expr(std::move(c)), out.at(i).field.name()));
+    }
+    return value_or_null(make_aggregate(f->input, {}, std::move(counts)));
   }
 
   // --- grouping sets ---

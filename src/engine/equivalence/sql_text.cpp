@@ -541,6 +541,13 @@ std::string from_list(const LogicalPlan& plan, bool into_subqueries) {
 }
 
 namespace {
+// A name the text can have written bare: a planner's own names hold brackets or spaces.
+bool plain_name(std::string_view n) {
+  return !n.empty() && std::all_of(n.begin(), n.end(), [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+  });
+}
+
 // A subquery as its FROM list and what picks its rows (conditions, the order a row count
 // follows, the count), which tell two subqueries over one table apart.
 std::string subquery_sql(const LogicalPlan& plan) {
@@ -580,6 +587,9 @@ std::string subquery_sql(const LogicalPlan& plan) {
     std::string list;
     for (const auto& e : proj->exprs) {
       ExprPtr x = e;
+      // The name the text gave an item, which an outer query reads it by.
+      std::string named;
+      if (const auto* a = x->as<Alias>()) named = a->name;
       while (const auto* a = x->as<Alias>()) x = a->expr;
       // A column of a grouping below reads as what the grouping computes.
       if (const auto* agg = proj->input->as<plan::Aggregate>(); agg && x->is<Column>()) {
@@ -590,7 +600,10 @@ std::string subquery_sql(const LogicalPlan& plan) {
           while (const auto* a = x->as<Alias>()) x = a->expr;
         }
       }
-      list += (list.empty() ? "" : ", ") + (x->is<Wildcard>() ? std::string("*") : sql_text(x));
+      std::string item = x->is<Wildcard>() ? std::string("*") : sql_text(x);
+      const auto* c = x->as<Column>();
+      if (!named.empty() && named != item && !(c && c->name == named) && plain_name(named)) item += " AS " + named;
+      list += (list.empty() ? "" : ", ") + item;
     }
     if (!list.empty()) selected = std::move(list);
   }
