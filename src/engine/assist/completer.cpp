@@ -13,6 +13,7 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
+#include "engine/assist/names.hpp"
 #include "engine/common/with_names.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
@@ -3927,48 +3928,6 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
   return r;
 }
 
-// How the engine must be given a name: bare when it reads the bare word as that name, else in
-// the dialect's name quotes. A name the schema's DDL quoted against the fold stays quoted.
-class NameWriter {
- public:
-  explicit NameWriter(const schema::SchemaDefinition& s) : dialect_(to_dialect_type(s.dialect)) {
-    for (const auto& [name, table] : s.tables) {
-      if (table.keeps_quotes) kept_.insert(name);
-      for (const auto& c : table.columns)
-        if (c.keeps_quotes) kept_.insert(c.name);
-    }
-  }
-
-  std::string operator()(std::string_view n) const {
-    if (kept_.count(std::string(n))) {
-      const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(dialect_));
-      return vernatic::quoted_text(n, open, close);
-    }
-    return vernatic::name_for_engine(n, dialect_);
-  }
-
-  // A dotted name of the schema's, each part as the engine takes it.
-  std::string dotted(std::string_view ref) const {
-    std::string out;
-    for (std::size_t at = 0;;) {
-      const std::size_t dot = ref.find('.', at);
-      out += (*this)(ref.substr(at, dot == std::string_view::npos ? ref.npos : dot - at));
-      if (dot == std::string_view::npos) return out;
-      out += '.';
-      at = dot + 1;
-    }
-  }
-  // A column behind the qualifier the query writes: the qualifier stays as the user wrote it.
-  std::string column(std::string_view ref) const {
-    const std::size_t dot = ref.rfind('.');
-    if (dot == std::string_view::npos) return (*this)(ref);
-    return std::string(ref.substr(0, dot + 1)) + (*this)(ref.substr(dot + 1));
-  }
-
- private:
-  vernatic::DialectType dialect_;
-  std::unordered_set<std::string> kept_;
-};
 
 }  // namespace
 
