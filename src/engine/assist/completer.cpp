@@ -1564,7 +1564,16 @@ std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSetting
       continue;
     }
     o.kind = Opaque::Kind::String;
-    if (c == '\'' || c == '"' || c == '`') {
+    if (s.triple_quoted_string && (c == '\'' || c == '"') && sql.substr(i, 3) == std::string(3, c)) {
+      // A tripled quote opens a string that only the same three close: a lone quote inside ends nothing.
+      const std::string_view triple = sql.substr(i, 3);
+      std::size_t j = i + 3;
+      while (j < sql.size() && sql.substr(j, 3) != triple) j += s.backslash_escape && sql[j] == '\\' ? 2 : 1;
+      o.open = 3;
+      o.closed = j < sql.size();
+      o.end = o.closed ? j + 3 : sql.size();
+      o.close = o.closed ? 3 : 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
       o.kind = c == '\'' || (c == '"' && s.double_quote_string) ? Opaque::Kind::String : Opaque::Kind::Name;
       const bool prefixed = c == '\'' && s.escape_string_prefix && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
                             !(i > 1 && ident_at(i - 2));
@@ -1575,7 +1584,10 @@ std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSetting
       o.closed = j < sql.size();
       o.end = o.closed ? j + 1 : sql.size();
       o.close = o.closed ? 1 : 0;
-    } else if ((c == '-' && n == '-') || (c == '#' && s.hash_comment) || (c == '/' && n == '/' && s.slash_slash_comment)) {
+    } else if ((c == '-' && n == '-' &&
+                (!s.dash_comment_needs_blank || i + 2 >= sql.size() || static_cast<unsigned char>(sql[i + 2]) <= 0x20 ||
+                 sql[i + 2] == 0x7F)) ||
+               (c == '#' && s.hash_comment) || (c == '/' && n == '/' && s.slash_slash_comment)) {
       const std::size_t j = sql.find('\n', i);
       o.kind = Opaque::Kind::LineComment;
       o.end = j == std::string_view::npos ? sql.size() : j;
@@ -1636,6 +1648,14 @@ std::string plain_text(std::string_view sql, const std::vector<Opaque>& spans) {
     for (std::size_t k = o.start + o.open; k + o.close < o.end; ++k)
       if (sql[k] != '\'') out[k] = sql[k];
     if (o.closed) out[o.end - 1] = '\'';
+  }
+  // Where the dialect reads "--" without a blank after it as two minus signs (MySQL's 1--1), the
+  // plain text says so in a form no later reading takes for a comment.
+  std::size_t next = 0;
+  for (std::size_t k = 0; k + 1 < out.size(); ++k) {
+    while (next < spans.size() && spans[next].end <= k) ++next;
+    if (next < spans.size() && spans[next].start <= k) continue;
+    if (sql[k] == '-' && sql[k + 1] == '-' && !(next < spans.size() && spans[next].start == k + 1)) out[k + 1] = '+';
   }
   return out;
 }
