@@ -582,7 +582,7 @@ def test_names_that_need_quotes_read_back_from_the_export(scratch_engine, dialec
     assert {t: again.column_names(t) for t in again.table_names()} == meant, exported
     assert q.diff_schemas(schema, again)["changes"] == [], exported
     if dialect in ("postgres", "mysql", "sqlite", "duckdb"):
-        scratch_engine(dialect, "assist_quoted").script(exported)
+        scratch_engine(dialect, "assist_needs_quotes").script(exported)
 
 
 # The T-SQL dialects' DDL readers take bracketed names as their engines do, beside double-quoted ones.
