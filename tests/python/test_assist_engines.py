@@ -564,6 +564,67 @@ def test_only_a_ddl_quoted_name_keeps_its_quotes(dialect, source):
     assert columns == [email, "ID"], columns
 
 
+# Names no engine reads bare (a keyword, a blank, a letter beyond ASCII, a dash) in the dialect's own name quotes:
+# the export writes them in quotes its own dialect reads as names (BigQuery, Databricks, Hive and Spark read "x" as a
+# string), so it reads back as the same tables; the engines here run it.
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_names_that_need_quotes_read_back_from_the_export(scratch_engine, dialect):
+    opening, closing = QUOTES["Backtick" if NAME_QUOTE[dialect] == "Backtick" else "Double"]
+    n = lambda name: f"{opening}{name}{closing}"
+    ddl = (f"CREATE TABLE {n('order')} ({n('my col')} INT, {n('select')} INT, {n('café bar')} INT, {n('x-y')} INT, "
+           f"PRIMARY KEY ({n('my col')})); CREATE TABLE {n('from')} ({n('my col')} INT REFERENCES {n('order')} "
+           f"({n('my col')}))")
+    schema = q.Schema.from_ddl(ddl, dialect)
+    meant = {t: schema.column_names(t) for t in schema.table_names()}
+    assert sorted(t.lower() for t in meant) == ["from", "order"], meant
+    exported = q.export_ddl(schema)
+    again = q.Schema.from_ddl(exported, dialect)
+    assert {t: again.column_names(t) for t in again.table_names()} == meant, exported
+    assert q.diff_schemas(schema, again)["changes"] == [], exported
+    if dialect in ("postgres", "mysql", "sqlite", "duckdb"):
+        scratch_engine(dialect, "assist_needs_quotes").script(exported)
+
+
+# The T-SQL dialects' DDL readers take bracketed names as their engines do, beside double-quoted ones.
+@pytest.mark.parametrize("dialect", ["tsql", "fabric"])
+def test_bracketed_names_are_read_in_ddl(dialect):
+    schema = q.Schema.from_ddl('CREATE TABLE [orders] ([id] INT, [my col] INT, "note" INT)', dialect)
+    assert schema.table_names() == ["orders"]
+    assert schema.column_names("orders") == ["id", "my col", "note"]
+
+
+# fix, correct and the PII masks write a name the DDL quoted in small letters as the completer does, quoted: under an
+# upper fold its bare word names another column. (No engine here folds to upper case; the reference is the fold they
+# document.)
+FOLD_QUOTED_DDL = ('CREATE TABLE "orders" ("id" INT PRIMARY KEY, "amount" INT, "Status" TEXT, "email" TEXT, NOTE TEXT);'
+                   'CREATE TABLE "line_items" ("order_id" INT, QTY INT)')
+FOLD_QUOTED_FIXES = [
+    ('SELECT idd FROM "orders"', 'SELECT "id" FROM "orders"'),
+    ('SELECT amout FROM "orders"', 'SELECT "amount" FROM "orders"'),
+    ('SELECT Statsu FROM "orders"', 'SELECT "Status" FROM "orders"'),
+    ('SELECT l.ordr_id FROM "line_items" l', 'SELECT l."order_id" FROM "line_items" l'),
+    ('SELECT NOTEE FROM "orders"', 'SELECT NOTE FROM "orders"'),
+]
+
+
+@pytest.mark.parametrize("dialect", UPPER_FOLDS)
+@pytest.mark.parametrize("sql, meant", FOLD_QUOTED_FIXES)
+def test_fix_and_correct_keep_the_quotes_the_ddl_gave(dialect, sql, meant):
+    schema = q.Schema.from_ddl(FOLD_QUOTED_DDL, dialect)
+    assert q.fix(sql, schema)["fixed_sql"] == meant
+    assert q.correct(sql, schema)["corrected_sql"] == meant
+
+
+@pytest.mark.parametrize("dialect", UPPER_FOLDS)
+def test_pii_masks_keep_the_quotes_the_ddl_gave(dialect):
+    masks = {c["column"]: c["suggested_masking"] for c in q.classify_pii(q.Schema.from_ddl(
+        'CREATE TABLE "users" ("email" TEXT, PHONE TEXT)', dialect))["columns"]}
+    # A mask that names its column (some are constants) names "email" quoted, PHONE bare.
+    assert "email" not in masks["email"].replace('"email"', "") and '"' not in masks["PHONE"], masks
+    if dialect == "snowflake":
+        assert masks["email"] == 'SHA2("email")', masks
+
+
 def _round_trip(scratch_engine, dialect, fold_tables):
     # The DDL readers of the bracket dialects take double quotes (as their engines do), not all of them brackets.
     opening, closing = QUOTES["Backtick" if NAME_QUOTE[dialect] == "Backtick" else "Double"]
@@ -857,6 +918,13 @@ DIALECT_LITERALS = [
     ("postgres", "SELECT E'it\\'s', | FROM orders", ""),
     ("postgres", "SELECT 'a\\', | FROM orders", ""),
     ("postgres", "SELECT /* a /* nested */ */ | FROM orders", ""),
+    # MariaDB's -- opens a comment only before a blank: 1--1 is one minus minus one.
+    ("mysql", "SELECT id FROM orders WHERE total > 1--1 AND |", " IS NULL"),
+    ("mysql", "SELECT id FROM orders WHERE total > 1-- 1 AND |", None),
+    ("postgres", "SELECT id FROM orders WHERE total > 1--1 AND |", None),
+    # BigQuery runs on no engine here: by its documentation a tripled quote opens a string a lone quote does not end.
+    ("bigquery", "SELECT id FROM orders WHERE status = '''it's |", None),
+    ("bigquery", 'SELECT id FROM orders WHERE status = """a "b" |"""', None),
 ]
 
 
@@ -2413,6 +2481,56 @@ def test_rewrites_read_the_text_as_the_dialect_does(app, engine, sql, rules):
         assert _bag(app[engine], s["rewritten_sql"]) == _bag(app[engine], sql), s["rewritten_sql"]
 
 
+# Names the engine does not read bare: a keyword, a blank, capitals, a letter beyond ASCII. The expansion of a star
+# writes each in the engine's own name quotes (MySQL's backticks: "ship date" there is a string, and the rows would
+# be that string), behind the qualifier as the query wrote it; the rewrite runs and gives the original's rows.
+def _awkward_tables(q_open, q_close):
+    def n(name):
+        return q_open + name + q_close
+    return (f"CREATE TABLE {n('Orders')} ({n('OrderId')} INT, {n('order')} INT, {n('Amount')} INT, "
+            f"{n('ship date')} VARCHAR(9), status VARCHAR(9), {n('café')} INT, {n('select')} INT);"
+            f"CREATE TABLE {n('Cust')} ({n('Id')} INT, {n('from')} VARCHAR(9));"
+            f"INSERT INTO {n('Orders')} VALUES (1, 2, 5, 'd1', 'paid', 7, 8);"
+            f"INSERT INTO {n('Cust')} VALUES (1, 'c1')"), n
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_expanded_columns_are_written_as_the_engine_reads_them(engine_servers, engine):
+    quotes = ("`", "`") if engine == "mysql" else ('"', '"')
+    script, n = _awkward_tables(*quotes)
+    db = engine_servers.get(engine).database("assist_names")
+    db.reset()
+    db.script(script)
+    schema = q.Schema.from_ddl(script.split(";INSERT")[0], engine)
+    queries = [
+        f"SELECT * FROM {n('Orders')}",
+        f"SELECT * FROM {n('Orders')} o JOIN {n('Cust')} c ON o.{n('OrderId')} = c.{n('Id')}",
+        f"SELECT {n('Orders')}.*, c.{n('from')} FROM {n('Orders')} JOIN {n('Cust')} c ON c.{n('Id')} = 1",
+        f"SELECT x.* FROM {n('Cust')} AS {n('x')}",
+    ]
+    for sql in queries:
+        suggestions = [s for s in q.rewrite(sql, schema)["suggestions"] if s["rule"] == "star_to_columns"]
+        assert suggestions, sql
+        for s in suggestions:
+            assert _bag(db, s["rewritten_sql"]) == _bag(db, sql), (sql, s["rewritten_sql"])
+
+
+# An executable comment is code MySQL runs; a rewrite printed from the parsed query would drop it and change the rows,
+# so a text holding one gets none. A plain comment runs nothing and keeps its rewrites.
+@pytest.mark.parametrize("sql, rewritten", [
+    ("SELECT * FROM orders WHERE status = 'paid' /*! AND total > 60 */", False),
+    ("SELECT DISTINCT id FROM orders /*!50000 WHERE total > 60 */", False),
+    ("SELECT * FROM orders WHERE status = 'paid' /*M! AND total > 60 */", False),
+    ("SELECT * FROM orders WHERE status = 'paid' /* AND total > 60 */", True),
+    ("SELECT * FROM orders WHERE status = '/*! AND total > 60 */'", True),
+])
+def test_an_executable_comment_is_never_dropped_by_a_rewrite(app, sql, rewritten):
+    suggestions = q.rewrite(sql, q.Schema.from_ddl(APP_DDL, "mysql"))["suggestions"]
+    assert bool(suggestions) == rewritten, suggestions
+    for s in suggestions:
+        assert _bag(app["mysql"], s["rewritten_sql"]) == _bag(app["mysql"], sql), s["rewritten_sql"]
+
+
 # The engines fold a name's case in ASCII letters alone, and MariaDB's table names not at all: a table named otherwise
 # is none of the schema's, and no rewrite reads it as one; written as the engine reads it, it is.
 @pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite", "duckdb"])
@@ -2947,6 +3065,54 @@ def test_a_grade_is_no_better_than_what_the_statement_does(app, sql, table):
     every = _touches_every_row(app["postgres"], sql, table)
     grade = q.evaluate(sql, APP)["overall_grade"]
     assert grade in (("D", "F") if every else ("A", "B")), (every, q.evaluate(sql, APP)["scores"])
+
+
+# The grade reads the text as the dialect's engine does: a MySQL # comment or a nested PostgreSQL comment hides what
+# it holds, a backslash-escaped quote (MySQL's strings, E'' strings) does not end the string. The engine's own rows say
+# whether the statement reaches every row.
+DIALECT_TEXT_RISKS = [
+    ("mysql", "DELETE FROM order_items # WHERE id = 3", "order_items"),
+    ("mysql", "UPDATE order_items SET qty = -1 # WHERE id = 1", "order_items"),
+    ("mysql", "DELETE FROM order_items WHERE id = 3 # OR 1=1", "order_items"),
+    ("mysql", "SELECT * FROM orders WHERE status = 'x\\' OR 1=1 -- ' AND id = 10", "orders"),
+    ("mysql", "SELECT * FROM orders WHERE id = 10 # OR 1=1", "orders"),
+    ("mysql", "SELECT * FROM orders WHERE id = 10 OR 1=1 # AND id = 3", "orders"),
+    ("postgres", "SELECT * FROM orders WHERE status = E'x\\' OR 1=1 --' AND id = 10", "orders"),
+    ("duckdb", "SELECT * FROM orders WHERE status = E'x\\' OR 1=1 --' AND id = 10", "orders"),
+    ("postgres", "SELECT * FROM orders WHERE id = 10 /* OR 1=1 /* nested */ OR 1=1 */", "orders"),
+    ("postgres", "DELETE FROM order_items /* a /* nested */ WHERE id = 3 */", "order_items"),
+    ("postgres", "SELECT * FROM orders WHERE status = 'x\\' OR 1=1 --' AND id = 10", "orders"),
+]
+
+
+@pytest.mark.parametrize("engine, sql, table", DIALECT_TEXT_RISKS, ids=[f"{r[0]}: {r[1]}" for r in DIALECT_TEXT_RISKS])
+def test_a_grade_reads_the_text_as_its_engine_does(app, engine, sql, table):
+    every = _touches_every_row(app[engine], sql, table)
+    e = q.evaluate(sql, q.Schema.from_ddl(APP_DDL, engine))
+    assert e["overall_grade"] in (("D", "F") if every else ("A", "B")), (every, e["scores"])
+
+
+# The rules see the statements the engine runs: a # comment, a backslash escape or a BigQuery raw string takes nothing
+# from them. A rule about every row is proven on the engine; BigQuery runs on no engine here, and its raw string
+# r'\d' is two characters by its documentation.
+DIALECT_TEXT_LINTS = [
+    ("mysql", "DELETE FROM order_items # x", "L003", "order_items"),
+    ("mysql", "UPDATE order_items SET qty = -1 # WHERE id = 1", "L002", "order_items"),
+    ("mysql", "SELECT * FROM orders # x", "L001", None),
+    ("mysql", "SELECT * FROM orders WHERE status = 'it\\'s'", "L001", None),
+    ("postgres", "SELECT * FROM orders /* a /* nested */ b */", "L001", None),
+    ("bigquery", "SELECT * FROM orders WHERE status = r'\\d'", "L001", None),
+    ("bigquery", "SELECT * FROM orders WHERE status = r'\\' # x", "L001", None),
+]
+
+
+@pytest.mark.parametrize("engine, sql, code, table", DIALECT_TEXT_LINTS, ids=[f"{r[0]}: {r[1]}" for r in DIALECT_TEXT_LINTS])
+def test_lint_reads_the_text_as_its_engine_does(app, engine, sql, code, table):
+    assert code in [f["code"] for f in q.lint(sql, q.Schema.from_ddl(APP_DDL, engine))["findings"]]
+    if engine in app:
+        assert _engine_accepts(app[engine], sql), sql
+        if table:
+            assert _touches_every_row(app[engine], sql, table), sql
 
 
 # A NOT NULL foreign key holds one of the parent's values in every row: asking for the parent's values keeps them all.

@@ -13,6 +13,7 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
+#include "engine/assist/names.hpp"
 #include "engine/common/with_names.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
@@ -1563,7 +1564,16 @@ std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSetting
       continue;
     }
     o.kind = Opaque::Kind::String;
-    if (c == '\'' || c == '"' || c == '`') {
+    if (s.triple_quoted_string && (c == '\'' || c == '"') && sql.substr(i, 3) == std::string(3, c)) {
+      // A tripled quote opens a string that only the same three close: a lone quote inside ends nothing.
+      const std::string_view triple = sql.substr(i, 3);
+      std::size_t j = i + 3;
+      while (j < sql.size() && sql.substr(j, 3) != triple) j += s.backslash_escape && sql[j] == '\\' ? 2 : 1;
+      o.open = 3;
+      o.closed = j < sql.size();
+      o.end = o.closed ? j + 3 : sql.size();
+      o.close = o.closed ? 3 : 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
       o.kind = c == '\'' || (c == '"' && s.double_quote_string) ? Opaque::Kind::String : Opaque::Kind::Name;
       const bool prefixed = c == '\'' && s.escape_string_prefix && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
                             !(i > 1 && ident_at(i - 2));
@@ -1574,7 +1584,10 @@ std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSetting
       o.closed = j < sql.size();
       o.end = o.closed ? j + 1 : sql.size();
       o.close = o.closed ? 1 : 0;
-    } else if ((c == '-' && n == '-') || (c == '#' && s.hash_comment) || (c == '/' && n == '/' && s.slash_slash_comment)) {
+    } else if ((c == '-' && n == '-' &&
+                (!s.dash_comment_needs_blank || i + 2 >= sql.size() || static_cast<unsigned char>(sql[i + 2]) <= 0x20 ||
+                 sql[i + 2] == 0x7F)) ||
+               (c == '#' && s.hash_comment) || (c == '/' && n == '/' && s.slash_slash_comment)) {
       const std::size_t j = sql.find('\n', i);
       o.kind = Opaque::Kind::LineComment;
       o.end = j == std::string_view::npos ? sql.size() : j;
@@ -1635,6 +1648,14 @@ std::string plain_text(std::string_view sql, const std::vector<Opaque>& spans) {
     for (std::size_t k = o.start + o.open; k + o.close < o.end; ++k)
       if (sql[k] != '\'') out[k] = sql[k];
     if (o.closed) out[o.end - 1] = '\'';
+  }
+  // Where the dialect reads "--" without a blank after it as two minus signs (MySQL's 1--1), the
+  // plain text says so in a form no later reading takes for a comment.
+  std::size_t next = 0;
+  for (std::size_t k = 0; k + 1 < out.size(); ++k) {
+    while (next < spans.size() && spans[next].end <= k) ++next;
+    if (next < spans.size() && spans[next].start <= k) continue;
+    if (sql[k] == '-' && sql[k + 1] == '-' && !(next < spans.size() && spans[next].start == k + 1)) out[k + 1] = '+';
   }
   return out;
 }
@@ -3927,48 +3948,6 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
   return r;
 }
 
-// How the engine must be given a name: bare when it reads the bare word as that name, else in
-// the dialect's name quotes. A name the schema's DDL quoted against the fold stays quoted.
-class NameWriter {
- public:
-  explicit NameWriter(const schema::SchemaDefinition& s) : dialect_(to_dialect_type(s.dialect)) {
-    for (const auto& [name, table] : s.tables) {
-      if (table.keeps_quotes) kept_.insert(name);
-      for (const auto& c : table.columns)
-        if (c.keeps_quotes) kept_.insert(c.name);
-    }
-  }
-
-  std::string operator()(std::string_view n) const {
-    if (kept_.count(std::string(n))) {
-      const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(dialect_));
-      return vernatic::quoted_text(n, open, close);
-    }
-    return vernatic::name_for_engine(n, dialect_);
-  }
-
-  // A dotted name of the schema's, each part as the engine takes it.
-  std::string dotted(std::string_view ref) const {
-    std::string out;
-    for (std::size_t at = 0;;) {
-      const std::size_t dot = ref.find('.', at);
-      out += (*this)(ref.substr(at, dot == std::string_view::npos ? ref.npos : dot - at));
-      if (dot == std::string_view::npos) return out;
-      out += '.';
-      at = dot + 1;
-    }
-  }
-  // A column behind the qualifier the query writes: the qualifier stays as the user wrote it.
-  std::string column(std::string_view ref) const {
-    const std::size_t dot = ref.rfind('.');
-    if (dot == std::string_view::npos) return (*this)(ref);
-    return std::string(ref.substr(0, dot + 1)) + (*this)(ref.substr(dot + 1));
-  }
-
- private:
-  vernatic::DialectType dialect_;
-  std::unordered_set<std::string> kept_;
-};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/assist/fixer_edits.hpp"
+#include "engine/assist/names.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/validate/validator.hpp"
 
@@ -225,11 +226,11 @@ CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinitio
   assist::fixer::ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
   auto tables = [&](std::string_view text) { return assist::fixer::referenced_tables(text, schema.dialect); };
   auto names = [&](std::string_view text) { return assist::fixer::query_names(text, schema); };
-  auto write = [&](std::string_view name) { return assist::fixer::name_for_dialect(name, schema.dialect); };
+  const NameWriter write(schema);
   return correct_sql(sql, config,
                      CorrectionServices{&memo,
                                         [&](std::string_view text, const assist::fixer::FixConfig& c) {
-                                          return assist::fixer::fix_sql(text, c, assist::fixer::FixServices{&memo, tables, names, write});
+                                          return assist::fixer::fix_sql(text, c, assist::fixer::FixServices{&memo, tables, names, [&](std::string_view n) { return write(n); }});
                                         },
                                         [&](std::string_view text) { return score_candidate(text, schema, config); }});
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/unicode.hpp"
+#include "engine/assist/names.hpp"
 #include "engine/schema/unicode.hpp"
 #include "engine/front/front.hpp"
 #include "engine/front/scopes.hpp"
@@ -671,16 +672,13 @@ QueryNames query_names(std::string_view sql, const schema::SchemaDefinition& sch
   return std::move(v.out);
 }
 
-std::string name_for_dialect(std::string_view name, SqlDialect dialect) {
-  return vernatic::name_for_engine(name, to_dialect_type(dialect));
-}
-
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config) {
   ValidationMemo memo([&](std::string_view text) { return validate::validate(text, schema); });
+  const NameWriter write(schema);
   return fix_sql(sql, config,
                  FixServices{&memo, [&](std::string_view text) { return referenced_tables(text, schema.dialect); },
                              [&](std::string_view text) { return query_names(text, schema); },
-                             [&](std::string_view name) { return name_for_dialect(name, schema.dialect); }});
+                             [&](std::string_view name) { return write(name); }});
 }
 
 }  // namespace quorlane::assist::fixer

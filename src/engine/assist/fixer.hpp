@@ -114,8 +114,6 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
 // the SQL engine.
 TableSet referenced_tables(std::string_view sql, SqlDialect dialect);
 QueryNames query_names(std::string_view sql, const schema::SchemaDefinition& schema);
-// A name as the dialect's engine must read it: bare where it reads the bare word as the name.
-std::string name_for_dialect(std::string_view name, SqlDialect dialect);
 FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config);
 
 }  // namespace quorlane::assist::fixer

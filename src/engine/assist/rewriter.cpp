@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "engine/assist/names.hpp"
 #include "engine/common/sql_dialect.hpp"
+#include "engine/front/front.hpp"
 #include "engine/front/scopes.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
+#include "engine/text/source.hpp"
 #include "engine/schema/type_class.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/stack.hpp"
@@ -120,6 +123,7 @@ struct TableRef {
   std::string name;
   std::string alias;
   bool has_alias = false;
+  Ident written;  // the qualifier as the query writes it, quotes and all
   // The name a column of this table is qualified with in this query.
   const std::string& qualifier() const { return has_alias ? alias : name; }
   bool answers_to(std::string_view q) const {
@@ -130,8 +134,9 @@ struct TableRef {
 std::optional<TableRef> plain_table(const TableFactor& f) {
   const auto* t = f.as<NamedTable>();
   if (!t || t->name.parts.empty() || t->args) return std::nullopt;
-  TableRef ref{t->name.parts.back().value, {}, false};
-  if (t->alias) ref = {ref.name, t->alias->name.value, true};
+  TableRef ref{t->name.parts.back().value, {}, false, t->name.parts.back()};
+  if (t->alias) ref = {ref.name, t->alias->name.value, true, t->alias->name};
+  ref.written.span = {};
   return ref;
 }
 
@@ -222,10 +227,11 @@ void star_to_columns(const Context& cx, const Select& s) {
   }
   // Each star in place: a bare one stands for every table's columns, `t.*` for t's alone; the
   // rest of the list stays as written.
+  const NameWriter write(cx.schema);
   auto column = [&](const TableRef& ref, const std::string& name) {
-    Ident c{name, plain_name(name) ? '\0' : '"', {}};
+    Ident c{name, write.quote(name), {}};
     if (tables.size() == 1) return Expr(Identifier{std::move(c)});
-    return Expr(CompoundIdentifier{{Ident{ref.qualifier(), plain_name(ref.qualifier()) ? '\0' : '"', {}}, std::move(c)}});
+    return Expr(CompoundIdentifier{{ref.written, std::move(c)}});
   };
   std::vector<SelectItem> projection;
   for (const SelectItem& item : s.projection) {
@@ -1094,7 +1100,19 @@ void examine(const Query& q, const schema::SchemaDefinition& schema, const Readi
 RewriteResult suggest_rewrites(std::string_view sql, const schema::SchemaDefinition& schema) {
   RewriteResult out;
   out.original_sql = std::string(sql);
-  auto statements = parse_statements(sql, gsp::dialect_for_queries(schema.dialect));
+  const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);
+  // A rewrite is printed from the parsed query, which keeps no comment; an executable comment is
+  // code the engine runs, so a text holding one gets no rewrite rather than one that drops it.
+  if (const gsp::DialectSettings& set = gsp::settings(dialect); set.executable_comments) {
+    const text::Source source(sql, front::lexicon_of(dialect));
+    for (const text::Region& r : source.regions()) {
+      const std::string_view c = sql.substr(r.start, r.end - r.start);
+      if (r.kind == text::RegionKind::BlockComment &&
+          (c.starts_with("/*!") || (set.marked_executable_comments && c.starts_with("/*M!"))))
+        return out;
+    }
+  }
+  auto statements = parse_statements(sql, dialect);
   if (!statements) return out;
   const Reading reading(*statements, schema);
   for (const Statement& st : *statements) {

@@ -2,6 +2,7 @@
 #include "engine/explain/evaluate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "base/unicode.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -74,10 +76,10 @@ double overall_score(const QualityScores& s) {
   return std::min(((0.3 * s.syntax + 0.2 * s.style) + 0.2 * s.safety) + 0.3 * s.complexity, s.safety);
 }
 
-std::string mask_literals_and_comments(std::string_view text) {
+std::string mask_literals_and_comments(std::string_view text, text::Lexicon lexicon) {
   std::string out(text);
   // Quoted names and dollar-quoted bodies are no keywords either.
-  const text::Source source(text);
+  const text::Source source(text, lexicon);
   for (const text::Region& r : source.regions())
     for (std::size_t k = r.start; k < r.end; ++k) out[k] = ' ';
   return out;
@@ -580,8 +582,11 @@ double safety_score(std::string_view sql) {
 double safety_score(front::Front& input) {
   const std::string_view sql = input.sql();
   double score = 1.0;
-  const std::string masked = base::to_upper_full(mask_literals_and_comments(sql));
   const schema::SchemaDefinition& schema = input.schema();
+  // The text is read as its dialect's engine reads it: a MySQL # comment holds no WHERE, a
+  // backslash-escaped quote ends no string.
+  const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);
+  const std::string masked = base::to_upper_full(mask_literals_and_comments(sql, front::lexicon_of(dialect)));
   const auto not_null = [&](std::string_view column) {
     bool seen = false;
     for (const auto& [name, table] : schema.tables)
@@ -638,7 +643,7 @@ double safety_score(front::Front& input) {
     return std::nullopt;
   };
   const Keys keys{not_null, references, columns_of, range_of};
-  const front::Reading& parsed = input.statements(gsp::Dialect::Generic);
+  const front::Reading& parsed = input.statements(dialect);
   // Statements that each change at most the rows their LIMIT allows touch no table whole.
   bool bounded = false;
   // The scan of the text below reads the same fault again: a change already found to reach every
@@ -668,7 +673,11 @@ double safety_score(front::Front& input) {
   // row: as unsafe as no condition, and the mark of an injected one.
   // A DELETE or UPDATE whose whole WHERE every row meets (1=1, id IS NOT NULL on a key) changes
   // what one with no WHERE does.
-  const safety::ScanText tokens(sql, safety::ScanText::TokensOnly{});
+  // Without a dialect, a tautology any engine's reading finds counts.
+  const std::array<gsp::Dialect, 1> own{dialect};
+  const safety::ScanText tokens = schema.dialect != SqlDialect::Generic
+                                      ? safety::ScanText(sql, std::span<const gsp::Dialect>(own))
+                                      : safety::ScanText(sql, safety::ScanText::TokensOnly{});
   if (!bounded && !every_row &&
       (!safety::rule_every_row_tautology(tokens).empty() || safety::changes_every_row(tokens, not_null, references)))
     score -= kEveryRow;

@@ -10,6 +10,7 @@
 #include "engine/explain/explain.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/schema/model.hpp"
+#include "engine/text/source.hpp"
 #include "engine/validate/result.hpp"
 
 namespace quorlane::explain {
@@ -86,7 +87,8 @@ double safety_score(front::Front& input);
 // The text heuristic for a query that has no plan: 1.0 less JOINs, extra SELECTs, windows,
 // UNION and CROSS JOIN, at least 0.
 double complexity_score(std::string_view sql);
-// The text with every byte of a single-quoted literal and of a comment made a blank.
-std::string mask_literals_and_comments(std::string_view text);
+// The text with every byte of a single-quoted literal and of a comment made a blank, its strings
+// and comments as `lexicon` writes them.
+std::string mask_literals_and_comments(std::string_view text, text::Lexicon lexicon = {});
 
 }  // namespace quorlane::explain

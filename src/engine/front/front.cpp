@@ -144,7 +144,10 @@ text::Lexicon lexicon_of(gsp::Dialect d) {
   return {.backslash_escapes = s.backslash_escape,
           .dash_comment_needs_blank = s.dash_comment_needs_blank,
           .carriage_return_ends_comment = s.carriage_return_ends_comment,
-          .escape_string_prefix = s.escape_string_prefix};
+          .escape_string_prefix = s.escape_string_prefix,
+          .raw_string_prefix = s.prefixed_raw_string,
+          .hash_comments = s.hash_comment,
+          .nested_comments = s.nested_comments};
 }
 
 }  // namespace quorlane::front

@@ -6,6 +6,7 @@
 #include "base/unicode.hpp"
 #include "engine/safety/lexer.hpp"
 #include "sql/bare_names.hpp"
+#include "sql/quoted_text.hpp"
 #include "sql/reserved.hpp"
 
 namespace quorlane::safety {
@@ -275,9 +276,15 @@ constexpr Masks kMasks[] = {
 
 // The column as an expression of the dialect: its name as written, quoted where the engine would
 // not read the bare word as it (a blank, a dash, a leading digit, a reserved word such as user or
-// current_date, a capital a lower-folding engine loses), in the dialect's own name quotes.
-std::string column_reference(std::string_view column, SqlDialect dialect) {
-  return vernatic::name_for_engine(column, to_dialect_type(dialect));
+// current_date, a capital a lower-folding engine loses), in the dialect's own name quotes. A name
+// the schema's DDL quoted against the fold ("email" under an upper fold) stays quoted.
+std::string column_reference(std::string_view column, SqlDialect dialect, bool keeps_quotes = false) {
+  const vernatic::DialectType type = to_dialect_type(dialect);
+  if (keeps_quotes) {
+    const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(type));
+    return vernatic::quoted_text(column, open, close);
+  }
+  return vernatic::name_for_engine(column, type);
 }
 
 std::string fill_all(std::string_view tmpl, std::string_view column) {
@@ -337,9 +344,10 @@ double name_confidence(std::string_view lowered, const PiiClassification& c) {
   return 0.75;
 }
 
-std::optional<std::string> masking_expression(const PiiClassification& c, std::string_view name, SqlDialect dialect) {
+std::optional<std::string> masking_expression(const PiiClassification& c, std::string_view name, SqlDialect dialect,
+                                              bool keeps_quotes) {
   if (c.category == PiiCategory::None) return std::nullopt;
-  const std::string column = column_reference(name, dialect);
+  const std::string column = column_reference(name, dialect, keeps_quotes);
   for (const auto& m : kMasks) {
     if (m.dialect != dialect) continue;
     switch (c.category) {
@@ -441,7 +449,7 @@ PiiColumnClassification classify_column(std::string_view table, const schema::Co
       }
       break;
   }
-  out.suggested_masking = masking_expression(out.classification, column.name, dialect);
+  out.suggested_masking = masking_expression(out.classification, column.name, dialect, column.keeps_quotes);
   return out;
 }
 

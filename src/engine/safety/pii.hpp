@@ -77,8 +77,10 @@ PiiColumnClassification classify_column(std::string_view table, const schema::Co
 std::optional<PiiClassification> classify_name(std::string_view name);
 double name_confidence(std::string_view lowered_name, const PiiClassification& c);
 bool is_credential_name(std::string_view lowered_name);
-// The masking expression for a sensitive category; nothing for None.
-std::optional<std::string> masking_expression(const PiiClassification& c, std::string_view column, SqlDialect dialect);
+// The masking expression for a sensitive category; nothing for None. `keeps_quotes`: the column's
+// name is always quoted (the schema's DDL quoted it against the dialect's fold).
+std::optional<std::string> masking_expression(const PiiClassification& c, std::string_view column, SqlDialect dialect,
+                                              bool keeps_quotes = false);
 // Whether the text of one expression is a masking expression this classifier suggests for a
 // column of that name (in any dialect's templates, the column written with or without its
 // qualifiers and quotes), read in `dialect`.

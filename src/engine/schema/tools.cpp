@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "engine/common/with_names.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "base/number_list.hpp"
 #include "engine/schema/unicode.hpp"
@@ -65,6 +66,10 @@ ExportTarget family_target(SqlDialect d) {
 ExportTarget export_target(SqlDialect d) {
   ExportTarget t = family_target(d);
   t.fold = schema_name_fold(d);
+  // Where the dialect's DDL reads "x" as a string, names go in the dialect's own name quotes, so
+  // that the export reads back as the tables it describes.
+  if (gsp::settings(gsp::dialect_for_ddl(d)).double_quote_string)
+    std::tie(t.quote_open, t.quote_close) = vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(d)));
   return t;
 }
 

@@ -55,7 +55,7 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
     const char ch = static_cast<char>(c);
     if (is_ident_start(ch)) t[static_cast<std::size_t>(c)] = kWord;
   }
-  for (char ch : std::string_view("'\"`-/$()")) t[static_cast<unsigned char>(ch)] = kSpecial;
+  for (char ch : std::string_view("'\"`-/$()#")) t[static_cast<unsigned char>(ch)] = kSpecial;
   return t;
 }();
 
@@ -96,9 +96,18 @@ void lex(std::string_view text, Lexicon lexicon, Sink& sink) {
     if (c == '\'') {
       // E'...' escapes with a backslash where the dialect has the prefix: the E stands alone
       // right before the quote.
-      const bool escapes = lexicon.backslash_escapes ||
-                           (lexicon.escape_string_prefix && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E') &&
-                            (i == 1 || !is_ident_char(text[i - 2])));
+      // r'...' (rb'...', br'...') is raw where the dialect has the prefix: a backslash there is
+      // itself. The prefix stands alone right before the quote.
+      bool raw = false;
+      if (lexicon.raw_string_prefix) {
+        std::size_t k = i;
+        while (k > 0 && i - k < 3 && is_ident_char(text[k - 1])) --k;
+        const std::string prefix = base::ascii_lower(text.substr(k, i - k));
+        raw = (k == 0 || !is_ident_char(text[k - 1])) && (prefix == "r" || prefix == "rb" || prefix == "br");
+      }
+      const bool escapes = !raw && (lexicon.backslash_escapes ||
+                                    (lexicon.escape_string_prefix && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E') &&
+                                     (i == 1 || !is_ident_char(text[i - 2]))));
       std::size_t j = i + 1;
       bool closed = false;
       while (j < n) {
@@ -131,6 +140,24 @@ void lex(std::string_view text, Lexicon lexicon, Sink& sink) {
                 text[i + 2] == 0x7F)) {
       const std::size_t eol = text.find_first_of(lexicon.carriage_return_ends_comment ? "\r\n" : "\n", i + 2);
       region(eol == std::string_view::npos ? n : eol, RegionKind::LineComment, true);
+    } else if (c == '#' && lexicon.hash_comments) {
+      const std::size_t eol = text.find_first_of(lexicon.carriage_return_ends_comment ? "\r\n" : "\n", i + 1);
+      region(eol == std::string_view::npos ? n : eol, RegionKind::LineComment, true);
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*' && lexicon.nested_comments) {
+      std::size_t j = i + 2;
+      std::size_t depth = 1;
+      while (j + 1 < n && depth > 0) {
+        if (text[j] == '/' && text[j + 1] == '*') {
+          ++depth;
+          j += 2;
+        } else if (text[j] == '*' && text[j + 1] == '/') {
+          --depth;
+          j += 2;
+        } else {
+          ++j;
+        }
+      }
+      region(depth == 0 ? j : n, RegionKind::BlockComment, depth == 0);
     } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
       const std::size_t close = text.find("*/", i + 2);
       region(close == std::string_view::npos ? n : close + 2, RegionKind::BlockComment, close != std::string_view::npos);

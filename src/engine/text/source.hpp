@@ -10,7 +10,8 @@
 //            takes "--" for a comment only before a blank (Lexicon::dash_comment_needs_blank),
 //            "--1" is two minus signs and a number; a lone \r ends it unless the dialect
 //            runs the comment over it (Lexicon::carriage_return_ends_comment)
-//   /* ... */ not nested
+//   /* ... */ not nested, unless the dialect nests them (Lexicon::nested_comments)
+//   # ...    to the end of the line, where the dialect has it (Lexicon::hash_comments)
 //   $tag$ ... $tag$   (tag empty or an identifier; not right after a name or a '$'), only
 //            when the closing delimiter follows: a lone '$' is a parameter or money sign
 // A quote or block comment that never closes runs to the end of the text. Where a dialect
@@ -151,6 +152,12 @@ struct Lexicon {
   bool carriage_return_ends_comment = true;
   // E'...' (or e'...') escapes with a backslash, as every string does where backslash_escapes.
   bool escape_string_prefix = false;
+  // r'...', rb'...' and br'...' are raw: no backslash escapes in them.
+  bool raw_string_prefix = false;
+  // # opens a line comment.
+  bool hash_comments = false;
+  // /* ... */ nests: each /* inside needs its own */.
+  bool nested_comments = false;
   bool operator==(const Lexicon&) const = default;
 };
 

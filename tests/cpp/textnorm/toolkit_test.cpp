@@ -121,6 +121,39 @@ TEST(SourceRegions, BackslashEscapes) {
   }
 }
 
+// The lexical rules a dialect adds: # comments, nesting block comments, raw strings in which a
+// backslash escapes nothing. Without the rule, each reads as the one rule for every dialect does.
+TEST(SourceRegions, DialectRules) {
+  struct Row {
+    Lexicon lexicon;
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> regions;
+  };
+  const Lexicon hash{.hash_comments = true};
+  const Lexicon nested{.nested_comments = true};
+  const Lexicon raw{.backslash_escapes = true, .raw_string_prefix = true};
+  const Row rows[] = {
+      {hash, "a # b 'c\nd", {{2, 8}}},
+      {{}, "a # b 'c\nd", {{6, 10}}},
+      {hash, "'#' # x", {{0, 3}, {4, 7}}},
+      {hash, "a #x\r\nb", {{2, 4}}},
+      {nested, "/* a /* b */ c */ d", {{0, 17}}},
+      {{}, "/* a /* b */ c */ d", {{0, 12}}},
+      {nested, "/* a /* b */ c", {{0, 14}}},  // still open at the end
+      {raw, "r'\\' x", {{1, 4}}},
+      {raw, "RB'\\' x", {{2, 5}}},
+      {raw, "br'\\d' 'a\\'b'", {{2, 6}, {7, 13}}},
+      {raw, "xr'\\' x'", {{2, 8}}},  // xr is no prefix: the backslash escapes
+      {Lexicon{.backslash_escapes = true}, "r'\\' x'", {{1, 7}}},
+  };
+  for (const Row& r : rows) {
+    const Source src(r.text, r.lexicon);
+    std::vector<std::pair<std::size_t, std::size_t>> got;
+    for (const Region& g : src.regions()) got.emplace_back(g.start, g.end);
+    EXPECT_EQ(got, r.regions) << r.text;
+  }
+}
+
 TEST(SourceWords, LowerCasedOutsideRegions) {
   struct Row {
     std::string text;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/front/front.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/rules/lint/input.hpp"
 #include "engine/rules/lint/rule_checks.hpp"
@@ -26,10 +27,12 @@ constexpr TagFinding kTagFindings[] = {
 #undef QL_LINT_RULE
 };
 
-// The rules read the text as the general parser reads it in its generic dialect; a text it
-// does not read (nested too deeply among them) has no findings.
-std::optional<std::vector<gsp::Statement>> parse(std::string_view sql) {
-  auto parsed = gsp::parse_statements(sql, gsp::Dialect::Generic);
+// The rules read the text as the schema's dialect reads it (a MySQL # comment, a backslash
+// escape, a raw string), else as the general parser reads it in its generic dialect; a text
+// neither reads (nested too deeply among them) has no findings.
+std::optional<std::vector<gsp::Statement>> parse(std::string_view sql, SqlDialect dialect) {
+  auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(dialect));
+  if (!parsed) parsed = gsp::parse_statements(sql, gsp::Dialect::Generic);
   if (!parsed) return std::nullopt;
   return std::move(parsed).value();
 }
@@ -51,7 +54,8 @@ std::vector<LintFinding> run_rules(std::string_view sql, const schema::SchemaDef
 }
 
 std::vector<LintFinding> run_rules(front::Front& input) {
-  const front::Reading& statements = input.statements(gsp::Dialect::Generic);
+  const std::array<gsp::Dialect, 2> chain{gsp::dialect_for_queries(input.schema().dialect), gsp::Dialect::Generic};
+  const front::Reading& statements = input.statements_first_of(chain);
   if (!statements) return {};
   // One reading serves every rule: a rule only reads the statements.
   const LintInput in(input.sql(), input.schema(), &*statements);
@@ -61,7 +65,7 @@ std::vector<LintFinding> run_rules(front::Front& input) {
 }
 
 std::vector<LintFinding> run_rule(const LintRule& rule, std::string_view sql, const schema::SchemaDefinition& schema) {
-  auto statements = parse(sql);
+  auto statements = parse(sql, schema.dialect);
   if (!statements) return {};
   const LintInput in(sql, schema, &*statements);
   Findings sink;
