@@ -1311,6 +1311,18 @@ for dialect in ("postgres", "duckdb"):
         row("difference", "a step of the interval between times: " + template, dialect, template, "pair")
 
 
+# The same where only a timestamp less a timestamp is an interval (Oracle's DATE less a DATE counts days), written
+# by hand from each dialect's documented rule: a timestamp moved by that interval, before or after it, and the
+# interval alone (refused by name where no target value holds it).
+SPAN_START = T(2024, 1, 31, 23, 59, 59, 500000)
+for dialect in ("oracle", "trino", "spark"):
+    for template, rule in (("TIMESTAMP '2024-01-31 23:59:59.5' - ({b} - {a})", lambda a, b: SPAN_START - (b - a)),
+                           ("({b} - {a}) + TIMESTAMP '2024-01-31 23:59:59.5'", lambda a, b: SPAN_START + (b - a)),
+                           ("{b} + ({b} - {a})", lambda a, b: b + (b - a)),
+                           ("{b} - {a}", lambda a, b: b - a)):
+        row("difference", "a step of the interval between timestamps: " + template, dialect, template, "pair", rule)
+
+
 # A time of day formatted: DuckDB's STRFTIME reads none, so it formats the time on a day.
 for template in ("DATE_FORMAT({v}, '%H:%i:%s')", "DATE_FORMAT({v}, '%k.%i')"):
     row("time-of-day", "format " + template, "mysql", template, "time")

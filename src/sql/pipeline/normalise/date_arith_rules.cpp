@@ -1645,6 +1645,10 @@ std::optional<Expression> oracle_fraction_of_days(BinaryOp& b, const Pair& pair)
 constexpr DialectSet kIntervalDifferenceSources =
     kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
 
+// Sources where only a timestamp less a timestamp is such an interval: Oracle's date less a date
+// counts days, and the others have no date less a timestamp.
+constexpr DialectSet kTimestampIntervalDifferenceSources = kOracle | kTrinoFamily | kSparkPair;
+
 // Sources whose date less a date counts days but whose value cast to TIMESTAMP is a timestamp, and a
 // timestamp less anything an interval: Oracle's.
 constexpr DialectSet kTimestampCastDifferenceSources = kOracle;
@@ -1841,7 +1845,15 @@ std::optional<int> timestamp_day_sum(const Expression& node) {
   const bool minus = node.is(Kind::Sub);
   if (!minus && !node.is(Kind::Add)) return std::nullopt;
   const BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  // A timestamp less a timestamp is an interval there, no count of days; nor is its seconds times
+  // an interval, the form the timestamp-differences step gives it.
   const auto count = [](const Expression& n) {
+    const Expression& x = without_parens(n);
+    const BinaryOp* d = x.get_if<Kind::Sub>();
+    const BinaryOp* m = x.get_if<Kind::Mul>();
+    if ((d && shows_timestamp(d->left) && shows_timestamp(d->right)) ||
+        (m && (stands_for_interval(m->left) || stands_for_interval(m->right))))
+      return false;
     return !n.is(Kind::Interval) && !string_text(n) && !shows_date_or_time(n);
   };
   const auto moved = [](const Expression& t, const Expression& n) {
@@ -2620,9 +2632,11 @@ namespace {
 // A time less a time whose value is the interval between them: a shown timestamp less a shown
 // timestamp or date, or the other way round. With `either`, one shown side is enough, as where the
 // difference is compared with an interval (a timestamp less an interval is no interval).
-bool timestamp_difference(const Expression& e, bool either) {
+// With `timestamps_only`, both sides must show a timestamp.
+bool timestamp_difference(const Expression& e, bool either, bool timestamps_only) {
   const BinaryOp* d = without_parens(e).get_if<Kind::Sub>();
   if (!d || stands_for_interval(d->right) || stands_for_interval(d->left)) return false;
+  if (timestamps_only) return shows_timestamp(d->left) && shows_timestamp(d->right);
   const auto shown = [](const Expression& x) { return shows_timestamp(x) || shows_date(x); };
   if (!shows_timestamp(d->left) && !shows_timestamp(d->right)) return false;
   return either ? !shows_number(d->left) && !shows_number(d->right) : shown(d->left) && shown(d->right);
@@ -2672,7 +2686,7 @@ constexpr std::array kComparisons{Kind::Eq, Kind::Neq, Kind::Lt, Kind::Lte, Kind
 }  // namespace
 
 bool timestamp_differences_read(DialectType source, DialectType target) {
-  return kIntervalDifferenceSources.has(source) && (kMysqlPair | kSQLite).has(target);
+  return (kIntervalDifferenceSources | kTimestampIntervalDifferenceSources).has(source) && (kMysqlPair | kSQLite).has(target);
 }
 
 // A comparison of such a difference with an interval of days and times compares their seconds,
@@ -2680,11 +2694,11 @@ bool timestamp_differences_read(DialectType source, DialectType target) {
 // value the target has not got.
 // A date or time moved by such a difference is moved by its seconds, with their fraction, which the
 // EXTRACT rules compute and the interval rules write as the target's step.
-Expression stepped_by_seconds(Expression node) {
+Expression stepped_by_seconds(Expression node, bool only) {
   const bool minus = node.is(Kind::Sub);
   BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
-  const bool right = timestamp_difference(b.right, true) && !timestamp_difference(b.left, true);
-  const bool left = !minus && timestamp_difference(b.left, true) && !timestamp_difference(b.right, true);
+  const bool right = timestamp_difference(b.right, true, only) && !timestamp_difference(b.left, true, only);
+  const bool left = !minus && timestamp_difference(b.left, true, only) && !timestamp_difference(b.right, true, only);
   if (!right && !left) return node;
   Expression& step = right ? b.right : b.left;
   Expression& start = right ? b.left : b.right;
@@ -2700,25 +2714,26 @@ Expression stepped_by_seconds(Expression node) {
   return node;
 }
 
-Result<Expression> walk_timestamp_differences(Expression statement, DialectType target) {
-  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [](Expression node) {
-                                              return stepped_by_seconds(std::move(node));
+Result<Expression> walk_timestamp_differences(Expression statement, DialectType source, DialectType target) {
+  const bool only = !kIntervalDifferenceSources.has(source);
+  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [only](Expression node) {
+                                              return stepped_by_seconds(std::move(node), only);
                                             }));
   if (!stepped) return stepped;
-  Result<Expression> compared = rewrite_walk(std::move(*stepped), acting_on(kComparisons, [](Expression node) {
+  Result<Expression> compared = rewrite_walk(std::move(*stepped), acting_on(kComparisons, [only](Expression node) {
                                                BinaryOp& b = *node.get_as<BinaryOp>();
-                                               const bool left = timestamp_difference(b.left, true) && interval_of_days_and_times(b.right);
-                                               const bool right = timestamp_difference(b.right, true) && interval_of_days_and_times(b.left);
+                                               const bool left = timestamp_difference(b.left, true, only) && interval_of_days_and_times(b.right);
+                                               const bool right = timestamp_difference(b.right, true, only) && interval_of_days_and_times(b.left);
                                                if (!left && !right) return node;
                                                b.left = epoch_of(std::move(b.left));
                                                b.right = epoch_of(std::move(b.right));
                                                return node;
                                              }));
   if (!compared) return compared;
-  const bool apart = xform::any_node_where(*compared, [](const Expression& e) {
+  const bool apart = xform::any_node_where(*compared, [only](const Expression& e) {
     if (e.is(Kind::Paren) || reads_a_difference(e)) return false;
     bool found = false;
-    for_each_child(e, [&found](const Expression& child) { found = found || timestamp_difference(child, false); });
+    for_each_child(e, [&found, only](const Expression& child) { found = found || timestamp_difference(child, false, only); });
     return found;
   });
   if (apart) return unexpected(Error::unsupported("an interval between two times", dialect_name(target)));
