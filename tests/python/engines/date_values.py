@@ -1289,6 +1289,15 @@ row("time-of-day", "datetime less a datetime", "tsql", "CAST({b} AS DATETIME) - 
     lambda a, b: DAY_ZERO + (b - a))
 row("time-of-day", "datetime plus a datetime", "tsql", "CAST({v} AS DATETIME) + CAST('1900-01-02 06:00:00.5' AS DATETIME)",
     "whole timestamp text", lambda v: v + datetime.timedelta(days=1, hours=6, milliseconds=500))
+# Its DATETIME plus or less a number moves it by that many days, a fraction of a day kept; a TIME cast to DATETIME
+# is that time on day 0, so the sum of a date's and a time's DATETIME is the date at that time.
+for template, rule in (("CAST({v} AS DATETIME) + 1", days(1)), ("CAST({v} AS DATETIME) - 0.5", lambda v: v - datetime.timedelta(hours=12)),
+                       ("CAST({v} AS DATETIME) + 1.25", lambda v: v + datetime.timedelta(days=1, hours=6))):
+    row("time-of-day", "datetime and days: " + template, "tsql", template, "whole timestamp text", rule)
+for clock in ("13:45:30", "23:59:59.5", "00:00:00"):
+    row("time-of-day", "date and time as datetimes " + clock, "tsql",
+        f"CAST(CAST({{v}} AS DATE) AS DATETIME) + CAST(CAST('{clock}' AS TIME) AS DATETIME)", "date text",
+        lambda v, clock=clock: T.combine(v, datetime.time.fromisoformat(clock)))
 # Oracle's (a - b) DAY TO SECOND: the time between two timestamps, or two dates, as days and a time of day.
 row("difference", "DAY TO SECOND of timestamps", "oracle", "({b} - {a}) DAY TO SECOND", "pair", lambda a, b: b - a)
 row("difference", "DAY(9) TO SECOND of dates", "oracle", "({b} - {a}) DAY(9) TO SECOND", "date pair", lambda a, b: b - a)

@@ -1868,6 +1868,13 @@ std::optional<int> timestamp_day_sum(const Expression& node) {
 
 Expression oracle_whole_seconds(Expression x, const Pair& pair);
 
+// n days as an interval, a literal count inside its text.
+Expression days_as_interval(Expression n) {
+  if (std::optional<std::string> days = day_count_text(n)) return interval_node(str_lit(*days), IntervalUnit::Day);
+  if (!n.is(Kind::Literal) && !n.is(Kind::Column)) n = paren(std::move(n));
+  return binary<Kind::Mul>(std::move(n), interval_node(str_lit("1"), IntervalUnit::Day));
+}
+
 // A timestamp plus or less n days, a fraction of a day kept: the number times a day's interval,
 // which every target adds to a timestamp in its own way.
 Outcome timestamp_plus_days(Expression& node, const Pair& pair) {
@@ -1879,14 +1886,19 @@ Outcome timestamp_plus_days(Expression& node, const Pair& pair) {
   // Oracle's sum of a timestamp and days is a DATE, whole seconds.
   if (Expression& moved = *side == 0 ? b.left : b.right; pair.from(kOracle) && shows_timestamp(moved))
     moved = oracle_whole_seconds(std::move(moved), pair);
-  if (std::optional<std::string> days = day_count_text(n)) {
-    n = interval_node(str_lit(*days), IntervalUnit::Day);
-  } else {
-    Expression count = std::move(n);
-    if (!count.is(Kind::Literal) && !count.is(Kind::Column)) count = paren(std::move(count));
-    n = binary<Kind::Mul>(std::move(count), interval_node(str_lit("1"), IntervalUnit::Day));
-  }
+  n = days_as_interval(std::move(n));
   return Outcome::keep();
+}
+
+// T-SQL's DATETIME plus or less a number is moved by that many days, a fraction of a day kept. Read
+// before the target's forms of the DATETIME hide its type.
+Expression datetime_plus_days(Expression node) {
+  const std::optional<int> side = timestamp_day_sum(node);
+  if (!side) return node;
+  BinaryOp& b = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  Expression& n = *side == 0 ? b.right : b.left;
+  n = days_as_interval(std::move(n));
+  return node;
 }
 
 namespace {
@@ -2089,9 +2101,9 @@ Outcome time_minus_time(Expression& node, const Pair& pair) {
 // Sources whose date or timestamp plus a time of day is the timestamp that time after it. MySQL's
 // plus would sum their digits and SQLite's their years, and DuckDB adds a time to a date only:
 // MySQL gets TIMESTAMP(x, time), which adds the time, SQLite the time as a modifier of the text,
-// and DuckDB the time's microseconds as an interval. BigQuery writes none, but its DATETIME(date,
-// time) is read as that sum.
-constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB | kBigQuery;
+// and DuckDB the time's microseconds as an interval. BigQuery and T-SQL write none, but BigQuery's
+// DATETIME(date, time) and T-SQL's TIME cast to a DATETIME are read as that sum.
+constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB | kBigQuery | kTsqlFamily;
 constexpr DialectSet kTimeOnADateTargets = kMySQL | kSQLite | kDuckDB;
 
 bool adds_a_time_to_a_date(const Expression& node) {
@@ -3487,6 +3499,15 @@ Expression datetime_sum_from_day_zero(Expression node, DialectType target) {
   return paren(dateadd_call("DATEADD", "MILLISECOND", std::move(ms), std::move(start)));
 }
 
+// A time of day cast to a datetime is that time on day 0 (the targets put it on another day, or
+// refuse the cast).
+Expression time_on_day_zero(Expression node) {
+  Cast& c = node.get<Kind::Cast>();
+  if (c.format || !shows_timestamp(node) || !shows_time_of_day(c.this_)) return node;
+  c.this_ = paren(binary<Kind::Add>(cast_node(str_lit("1900-01-01"), date_type()), take_without_parens(std::move(c.this_))));
+  return node;
+}
+
 // BigQuery's DATETIME(date, time) is the date at that time of day, which the date rules write for
 // the target as a date plus a time (a sum of digits or of years where MySQL or SQLite read it
 // as plain arithmetic). Its DATETIME(x, zone) is another call, read as such where the second
@@ -3513,8 +3534,10 @@ Result<Expression> walk_source_datetime_arithmetic(Expression statement, Dialect
                           return date_at_time_of_day(std::move(node));
                         }));
   if (kDayZeroDatetimeSources.has(source))
-    return rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [target](Expression node) {
-                          return datetime_sum(node) ? datetime_sum_from_day_zero(std::move(node), target) : std::move(node);
+    return rewrite_walk(std::move(statement), acting_on({Kind::Cast, Kind::Add, Kind::Sub}, [target](Expression node) {
+                          if (node.is(Kind::Cast)) return time_on_day_zero(std::move(node));
+                          return datetime_sum(node) ? datetime_sum_from_day_zero(std::move(node), target)
+                                                    : datetime_plus_days(std::move(node));
                         }));
   return rewrite_walk(std::move(statement), acting_on({Kind::Interval}, [target](Expression node) {
                         return datetime_difference_span(std::move(node), target);
