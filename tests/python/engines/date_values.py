@@ -1298,6 +1298,19 @@ for clock in ("13:45:30", "23:59:59.5", "00:00:00"):
     row("time-of-day", "date and time as datetimes " + clock, "tsql",
         f"CAST(CAST({{v}} AS DATE) AS DATETIME) + CAST(CAST('{clock}' AS TIME) AS DATETIME)", "date text",
         lambda v, clock=clock: T.combine(v, datetime.time.fromisoformat(clock)))
+# Its SMALLDATETIME rounds to the minute: 29.998 seconds or less down, more up (into the next day and year).
+def to_minute(v):
+    return _floor(v + datetime.timedelta(seconds=30, milliseconds=1), "minute")
+
+
+for template, rule in (("CAST({v} AS SMALLDATETIME)", to_minute),
+                       ("CAST(DATEADD(second, -30, CAST({v} AS DATETIME2)) AS SMALLDATETIME)",
+                        lambda v: to_minute(v - datetime.timedelta(seconds=30))),
+                       ("CAST(DATEADD(millisecond, -29001, CAST({v} AS DATETIME2)) AS SMALLDATETIME)",
+                        lambda v: to_minute(v - datetime.timedelta(seconds=29, milliseconds=1))),
+                       ("CAST(DATEADD(millisecond, -29002, CAST({v} AS DATETIME2)) AS SMALLDATETIME)",
+                        lambda v: to_minute(v - datetime.timedelta(seconds=29, milliseconds=2)))):
+    row("time-of-day", "smalldatetime " + template, "tsql", template, "whole timestamp text", rule)
 # Oracle's (a - b) DAY TO SECOND: the time between two timestamps, or two dates, as days and a time of day.
 row("difference", "DAY TO SECOND of timestamps", "oracle", "({b} - {a}) DAY TO SECOND", "pair", lambda a, b: b - a)
 row("difference", "DAY(9) TO SECOND of dates", "oracle", "({b} - {a}) DAY(9) TO SECOND", "date pair", lambda a, b: b - a)

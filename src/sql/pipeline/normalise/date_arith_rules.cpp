@@ -3508,6 +3508,17 @@ Expression time_on_day_zero(Expression node) {
   return node;
 }
 
+// SMALLDATETIME holds whole minutes, rounded (29.998 seconds or less down, more up): the minutes
+// from day 0 to the value moved 30.001 seconds on, the targets' casts keeping the seconds.
+Expression minute_rounded(Expression node) {
+  Cast& c = node.get<Kind::Cast>();
+  const auto* custom = c.to.get_if<DT::Custom>();
+  if (c.format || !custom || !iequals(custom->name, "SMALLDATETIME")) return node;
+  Expression moved = dateadd_call("DATEADD", "MILLISECOND", int_lit(30001), cast_node(std::move(c.this_), custom_type("DATETIME2(3)")));
+  Expression minutes = call("DATEDIFF", args_of(ident_node("MINUTE"), day_zero(), std::move(moved)));
+  return paren(dateadd_call("DATEADD", "MINUTE", std::move(minutes), day_zero()));
+}
+
 // BigQuery's DATETIME(date, time) is the date at that time of day, which the date rules write for
 // the target as a date plus a time (a sum of digits or of years where MySQL or SQLite read it
 // as plain arithmetic). Its DATETIME(x, zone) is another call, read as such where the second
@@ -3535,7 +3546,7 @@ Result<Expression> walk_source_datetime_arithmetic(Expression statement, Dialect
                         }));
   if (kDayZeroDatetimeSources.has(source))
     return rewrite_walk(std::move(statement), acting_on({Kind::Cast, Kind::Add, Kind::Sub}, [target](Expression node) {
-                          if (node.is(Kind::Cast)) return time_on_day_zero(std::move(node));
+                          if (node.is(Kind::Cast)) return minute_rounded(time_on_day_zero(std::move(node)));
                           return datetime_sum(node) ? datetime_sum_from_day_zero(std::move(node), target)
                                                     : datetime_plus_days(std::move(node));
                         }));
