@@ -107,7 +107,7 @@ Result<Expression> interval_steps_pass(Expression statement, const PassArgs& arg
 }
 
 Result<Expression> timestamp_differences_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_timestamp_differences(std::move(statement), args.target);
+  return normalise::walk_timestamp_differences(std::move(statement), args.source, args.target);
 }
 
 Result<Expression> source_datetime_arithmetic_pass(Expression statement, const PassArgs& args) {

@@ -1289,6 +1289,28 @@ row("time-of-day", "datetime less a datetime", "tsql", "CAST({b} AS DATETIME) - 
     lambda a, b: DAY_ZERO + (b - a))
 row("time-of-day", "datetime plus a datetime", "tsql", "CAST({v} AS DATETIME) + CAST('1900-01-02 06:00:00.5' AS DATETIME)",
     "whole timestamp text", lambda v: v + datetime.timedelta(days=1, hours=6, milliseconds=500))
+# Its DATETIME plus or less a number moves it by that many days, a fraction of a day kept; a TIME cast to DATETIME
+# is that time on day 0, so the sum of a date's and a time's DATETIME is the date at that time.
+for template, rule in (("CAST({v} AS DATETIME) + 1", days(1)), ("CAST({v} AS DATETIME) - 0.5", lambda v: v - datetime.timedelta(hours=12)),
+                       ("CAST({v} AS DATETIME) + 1.25", lambda v: v + datetime.timedelta(days=1, hours=6))):
+    row("time-of-day", "datetime and days: " + template, "tsql", template, "whole timestamp text", rule)
+for clock in ("13:45:30", "23:59:59.5", "00:00:00"):
+    row("time-of-day", "date and time as datetimes " + clock, "tsql",
+        f"CAST(CAST({{v}} AS DATE) AS DATETIME) + CAST(CAST('{clock}' AS TIME) AS DATETIME)", "date text",
+        lambda v, clock=clock: T.combine(v, datetime.time.fromisoformat(clock)))
+# Its SMALLDATETIME rounds to the minute: 29.998 seconds or less down, more up (into the next day and year).
+def to_minute(v):
+    return _floor(v + datetime.timedelta(seconds=30, milliseconds=1), "minute")
+
+
+for template, rule in (("CAST({v} AS SMALLDATETIME)", to_minute),
+                       ("CAST(DATEADD(second, -30, CAST({v} AS DATETIME2)) AS SMALLDATETIME)",
+                        lambda v: to_minute(v - datetime.timedelta(seconds=30))),
+                       ("CAST(DATEADD(millisecond, -29001, CAST({v} AS DATETIME2)) AS SMALLDATETIME)",
+                        lambda v: to_minute(v - datetime.timedelta(seconds=29, milliseconds=1))),
+                       ("CAST(DATEADD(millisecond, -29002, CAST({v} AS DATETIME2)) AS SMALLDATETIME)",
+                        lambda v: to_minute(v - datetime.timedelta(seconds=29, milliseconds=2)))):
+    row("time-of-day", "smalldatetime " + template, "tsql", template, "whole timestamp text", rule)
 # Oracle's (a - b) DAY TO SECOND: the time between two timestamps, or two dates, as days and a time of day.
 row("difference", "DAY TO SECOND of timestamps", "oracle", "({b} - {a}) DAY TO SECOND", "pair", lambda a, b: b - a)
 row("difference", "DAY(9) TO SECOND of dates", "oracle", "({b} - {a}) DAY(9) TO SECOND", "date pair", lambda a, b: b - a)
@@ -1309,6 +1331,18 @@ for dialect in ("postgres", "duckdb"):
     for template in ("DATE '2024-02-29' + ({b} - {a})", "TIMESTAMP '2024-01-31 23:59:59.5' - ({b} - {a})",
                      "({b} - {a}) + DATE '2023-12-31'", "{b} + ({b} - {a})"):
         row("difference", "a step of the interval between times: " + template, dialect, template, "pair")
+
+
+# The same where only a timestamp less a timestamp is an interval (Oracle's DATE less a DATE counts days), written
+# by hand from each dialect's documented rule: a timestamp moved by that interval, before or after it, and the
+# interval alone (refused by name where no target value holds it).
+SPAN_START = T(2024, 1, 31, 23, 59, 59, 500000)
+for dialect in ("oracle", "trino", "spark"):
+    for template, rule in (("TIMESTAMP '2024-01-31 23:59:59.5' - ({b} - {a})", lambda a, b: SPAN_START - (b - a)),
+                           ("({b} - {a}) + TIMESTAMP '2024-01-31 23:59:59.5'", lambda a, b: SPAN_START + (b - a)),
+                           ("{b} + ({b} - {a})", lambda a, b: b + (b - a)),
+                           ("{b} - {a}", lambda a, b: b - a)):
+        row("difference", "a step of the interval between timestamps: " + template, dialect, template, "pair", rule)
 
 
 # A time of day formatted: DuckDB's STRFTIME reads none, so it formats the time on a day.

@@ -1645,6 +1645,10 @@ std::optional<Expression> oracle_fraction_of_days(BinaryOp& b, const Pair& pair)
 constexpr DialectSet kIntervalDifferenceSources =
     kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
 
+// Sources where only a timestamp less a timestamp is such an interval: Oracle's date less a date
+// counts days, and the others have no date less a timestamp.
+constexpr DialectSet kTimestampIntervalDifferenceSources = kOracle | kTrinoFamily | kSparkPair;
+
 // Sources whose date less a date counts days but whose value cast to TIMESTAMP is a timestamp, and a
 // timestamp less anything an interval: Oracle's.
 constexpr DialectSet kTimestampCastDifferenceSources = kOracle;
@@ -1841,7 +1845,15 @@ std::optional<int> timestamp_day_sum(const Expression& node) {
   const bool minus = node.is(Kind::Sub);
   if (!minus && !node.is(Kind::Add)) return std::nullopt;
   const BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  // A timestamp less a timestamp is an interval there, no count of days; nor is its seconds times
+  // an interval, the form the timestamp-differences step gives it.
   const auto count = [](const Expression& n) {
+    const Expression& x = without_parens(n);
+    const BinaryOp* d = x.get_if<Kind::Sub>();
+    const BinaryOp* m = x.get_if<Kind::Mul>();
+    if ((d && shows_timestamp(d->left) && shows_timestamp(d->right)) ||
+        (m && (stands_for_interval(m->left) || stands_for_interval(m->right))))
+      return false;
     return !n.is(Kind::Interval) && !string_text(n) && !shows_date_or_time(n);
   };
   const auto moved = [](const Expression& t, const Expression& n) {
@@ -1856,6 +1868,13 @@ std::optional<int> timestamp_day_sum(const Expression& node) {
 
 Expression oracle_whole_seconds(Expression x, const Pair& pair);
 
+// n days as an interval, a literal count inside its text.
+Expression days_as_interval(Expression n) {
+  if (std::optional<std::string> days = day_count_text(n)) return interval_node(str_lit(*days), IntervalUnit::Day);
+  if (!n.is(Kind::Literal) && !n.is(Kind::Column)) n = paren(std::move(n));
+  return binary<Kind::Mul>(std::move(n), interval_node(str_lit("1"), IntervalUnit::Day));
+}
+
 // A timestamp plus or less n days, a fraction of a day kept: the number times a day's interval,
 // which every target adds to a timestamp in its own way.
 Outcome timestamp_plus_days(Expression& node, const Pair& pair) {
@@ -1867,14 +1886,19 @@ Outcome timestamp_plus_days(Expression& node, const Pair& pair) {
   // Oracle's sum of a timestamp and days is a DATE, whole seconds.
   if (Expression& moved = *side == 0 ? b.left : b.right; pair.from(kOracle) && shows_timestamp(moved))
     moved = oracle_whole_seconds(std::move(moved), pair);
-  if (std::optional<std::string> days = day_count_text(n)) {
-    n = interval_node(str_lit(*days), IntervalUnit::Day);
-  } else {
-    Expression count = std::move(n);
-    if (!count.is(Kind::Literal) && !count.is(Kind::Column)) count = paren(std::move(count));
-    n = binary<Kind::Mul>(std::move(count), interval_node(str_lit("1"), IntervalUnit::Day));
-  }
+  n = days_as_interval(std::move(n));
   return Outcome::keep();
+}
+
+// T-SQL's DATETIME plus or less a number is moved by that many days, a fraction of a day kept. Read
+// before the target's forms of the DATETIME hide its type.
+Expression datetime_plus_days(Expression node) {
+  const std::optional<int> side = timestamp_day_sum(node);
+  if (!side) return node;
+  BinaryOp& b = node.is(Kind::Sub) ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  Expression& n = *side == 0 ? b.right : b.left;
+  n = days_as_interval(std::move(n));
+  return node;
 }
 
 namespace {
@@ -2077,9 +2101,9 @@ Outcome time_minus_time(Expression& node, const Pair& pair) {
 // Sources whose date or timestamp plus a time of day is the timestamp that time after it. MySQL's
 // plus would sum their digits and SQLite's their years, and DuckDB adds a time to a date only:
 // MySQL gets TIMESTAMP(x, time), which adds the time, SQLite the time as a modifier of the text,
-// and DuckDB the time's microseconds as an interval. BigQuery writes none, but its DATETIME(date,
-// time) is read as that sum.
-constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB | kBigQuery;
+// and DuckDB the time's microseconds as an interval. BigQuery and T-SQL write none, but BigQuery's
+// DATETIME(date, time) and T-SQL's TIME cast to a DATETIME are read as that sum.
+constexpr DialectSet kTimeOnADateSources = kTimeDifferenceSources | kDuckDB | kBigQuery | kTsqlFamily;
 constexpr DialectSet kTimeOnADateTargets = kMySQL | kSQLite | kDuckDB;
 
 bool adds_a_time_to_a_date(const Expression& node) {
@@ -2620,9 +2644,11 @@ namespace {
 // A time less a time whose value is the interval between them: a shown timestamp less a shown
 // timestamp or date, or the other way round. With `either`, one shown side is enough, as where the
 // difference is compared with an interval (a timestamp less an interval is no interval).
-bool timestamp_difference(const Expression& e, bool either) {
+// With `timestamps_only`, both sides must show a timestamp.
+bool timestamp_difference(const Expression& e, bool either, bool timestamps_only) {
   const BinaryOp* d = without_parens(e).get_if<Kind::Sub>();
   if (!d || stands_for_interval(d->right) || stands_for_interval(d->left)) return false;
+  if (timestamps_only) return shows_timestamp(d->left) && shows_timestamp(d->right);
   const auto shown = [](const Expression& x) { return shows_timestamp(x) || shows_date(x); };
   if (!shows_timestamp(d->left) && !shows_timestamp(d->right)) return false;
   return either ? !shows_number(d->left) && !shows_number(d->right) : shown(d->left) && shown(d->right);
@@ -2672,7 +2698,7 @@ constexpr std::array kComparisons{Kind::Eq, Kind::Neq, Kind::Lt, Kind::Lte, Kind
 }  // namespace
 
 bool timestamp_differences_read(DialectType source, DialectType target) {
-  return kIntervalDifferenceSources.has(source) && (kMysqlPair | kSQLite).has(target);
+  return (kIntervalDifferenceSources | kTimestampIntervalDifferenceSources).has(source) && (kMysqlPair | kSQLite).has(target);
 }
 
 // A comparison of such a difference with an interval of days and times compares their seconds,
@@ -2680,11 +2706,11 @@ bool timestamp_differences_read(DialectType source, DialectType target) {
 // value the target has not got.
 // A date or time moved by such a difference is moved by its seconds, with their fraction, which the
 // EXTRACT rules compute and the interval rules write as the target's step.
-Expression stepped_by_seconds(Expression node) {
+Expression stepped_by_seconds(Expression node, bool only) {
   const bool minus = node.is(Kind::Sub);
   BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
-  const bool right = timestamp_difference(b.right, true) && !timestamp_difference(b.left, true);
-  const bool left = !minus && timestamp_difference(b.left, true) && !timestamp_difference(b.right, true);
+  const bool right = timestamp_difference(b.right, true, only) && !timestamp_difference(b.left, true, only);
+  const bool left = !minus && timestamp_difference(b.left, true, only) && !timestamp_difference(b.right, true, only);
   if (!right && !left) return node;
   Expression& step = right ? b.right : b.left;
   Expression& start = right ? b.left : b.right;
@@ -2700,25 +2726,26 @@ Expression stepped_by_seconds(Expression node) {
   return node;
 }
 
-Result<Expression> walk_timestamp_differences(Expression statement, DialectType target) {
-  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [](Expression node) {
-                                              return stepped_by_seconds(std::move(node));
+Result<Expression> walk_timestamp_differences(Expression statement, DialectType source, DialectType target) {
+  const bool only = !kIntervalDifferenceSources.has(source);
+  Result<Expression> stepped = rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [only](Expression node) {
+                                              return stepped_by_seconds(std::move(node), only);
                                             }));
   if (!stepped) return stepped;
-  Result<Expression> compared = rewrite_walk(std::move(*stepped), acting_on(kComparisons, [](Expression node) {
+  Result<Expression> compared = rewrite_walk(std::move(*stepped), acting_on(kComparisons, [only](Expression node) {
                                                BinaryOp& b = *node.get_as<BinaryOp>();
-                                               const bool left = timestamp_difference(b.left, true) && interval_of_days_and_times(b.right);
-                                               const bool right = timestamp_difference(b.right, true) && interval_of_days_and_times(b.left);
+                                               const bool left = timestamp_difference(b.left, true, only) && interval_of_days_and_times(b.right);
+                                               const bool right = timestamp_difference(b.right, true, only) && interval_of_days_and_times(b.left);
                                                if (!left && !right) return node;
                                                b.left = epoch_of(std::move(b.left));
                                                b.right = epoch_of(std::move(b.right));
                                                return node;
                                              }));
   if (!compared) return compared;
-  const bool apart = xform::any_node_where(*compared, [](const Expression& e) {
+  const bool apart = xform::any_node_where(*compared, [only](const Expression& e) {
     if (e.is(Kind::Paren) || reads_a_difference(e)) return false;
     bool found = false;
-    for_each_child(e, [&found](const Expression& child) { found = found || timestamp_difference(child, false); });
+    for_each_child(e, [&found, only](const Expression& child) { found = found || timestamp_difference(child, false, only); });
     return found;
   });
   if (apart) return unexpected(Error::unsupported("an interval between two times", dialect_name(target)));
@@ -3472,6 +3499,26 @@ Expression datetime_sum_from_day_zero(Expression node, DialectType target) {
   return paren(dateadd_call("DATEADD", "MILLISECOND", std::move(ms), std::move(start)));
 }
 
+// A time of day cast to a datetime is that time on day 0 (the targets put it on another day, or
+// refuse the cast).
+Expression time_on_day_zero(Expression node) {
+  Cast& c = node.get<Kind::Cast>();
+  if (c.format || !shows_timestamp(node) || !shows_time_of_day(c.this_)) return node;
+  c.this_ = paren(binary<Kind::Add>(cast_node(str_lit("1900-01-01"), date_type()), take_without_parens(std::move(c.this_))));
+  return node;
+}
+
+// SMALLDATETIME holds whole minutes, rounded (29.998 seconds or less down, more up): the minutes
+// from day 0 to the value moved 30.001 seconds on, the targets' casts keeping the seconds.
+Expression minute_rounded(Expression node) {
+  Cast& c = node.get<Kind::Cast>();
+  const auto* custom = c.to.get_if<DT::Custom>();
+  if (c.format || !custom || !iequals(custom->name, "SMALLDATETIME")) return node;
+  Expression moved = dateadd_call("DATEADD", "MILLISECOND", int_lit(30001), cast_node(std::move(c.this_), custom_type("DATETIME2(3)")));
+  Expression minutes = call("DATEDIFF", args_of(ident_node("MINUTE"), day_zero(), std::move(moved)));
+  return paren(dateadd_call("DATEADD", "MINUTE", std::move(minutes), day_zero()));
+}
+
 // BigQuery's DATETIME(date, time) is the date at that time of day, which the date rules write for
 // the target as a date plus a time (a sum of digits or of years where MySQL or SQLite read it
 // as plain arithmetic). Its DATETIME(x, zone) is another call, read as such where the second
@@ -3498,8 +3545,10 @@ Result<Expression> walk_source_datetime_arithmetic(Expression statement, Dialect
                           return date_at_time_of_day(std::move(node));
                         }));
   if (kDayZeroDatetimeSources.has(source))
-    return rewrite_walk(std::move(statement), acting_on({Kind::Add, Kind::Sub}, [target](Expression node) {
-                          return datetime_sum(node) ? datetime_sum_from_day_zero(std::move(node), target) : std::move(node);
+    return rewrite_walk(std::move(statement), acting_on({Kind::Cast, Kind::Add, Kind::Sub}, [target](Expression node) {
+                          if (node.is(Kind::Cast)) return minute_rounded(time_on_day_zero(std::move(node)));
+                          return datetime_sum(node) ? datetime_sum_from_day_zero(std::move(node), target)
+                                                    : datetime_plus_days(std::move(node));
                         }));
   return rewrite_walk(std::move(statement), acting_on({Kind::Interval}, [target](Expression node) {
                         return datetime_difference_span(std::move(node), target);

@@ -67,7 +67,7 @@ Result<Expression> walk_interval_steps(Expression statement, DialectType source,
 // such difference compared with an interval of days and times compares their seconds; one whose
 // part no EXTRACT reads is refused by name.
 bool timestamp_differences_read(DialectType source, DialectType target);
-Result<Expression> walk_timestamp_differences(Expression statement, DialectType target);
+Result<Expression> walk_timestamp_differences(Expression statement, DialectType source, DialectType target);
 Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target);
 
 // Where the source's arithmetic of datetimes is not the target's: an interval span after an
