@@ -511,8 +511,30 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
   return std::nullopt;
 }
 
+std::optional<std::string> statement_analyzed(std::string_view rest, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  const std::vector<gsp::Token>& t = *tokens;
+  std::size_t i = 0;
+  // FORMAT [=] name: how the report of the run is given.
+  if (i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_upper(t[i].text) == "FORMAT") {
+    ++i;
+    if (i < t.size() && t[i].is_op("=")) ++i;
+    if (i < t.size() && (t[i].kind == gsp::TokenKind::Word || t[i].kind == gsp::TokenKind::String)) ++i;
+  }
+  constexpr gsp::Keyword kRun[] = {gsp::Keyword::SELECT, gsp::Keyword::INSERT, gsp::Keyword::UPDATE,
+                                   gsp::Keyword::DELETE, gsp::Keyword::MERGE,  gsp::Keyword::VALUES,
+                                   gsp::Keyword::REPLACE, gsp::Keyword::WITH};
+  if (i >= t.size() || !(t[i].is_punct('(') || std::any_of(std::begin(kRun), std::end(kRun), [&](gsp::Keyword k) {
+        return t[i].is(k);
+      })))
+    return std::nullopt;
+  return std::string(rest.substr(t[i].offset));
+}
+
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   if (auto text = text_run_by(keyword, rest, d)) return text;
+  if (keyword == "ANALYZE") return statement_analyzed(rest, d);
   return query_run_by(keyword, rest, gsp::settings(d).variable_assignment);
 }
 

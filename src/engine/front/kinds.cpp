@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
@@ -83,6 +84,8 @@ bool options_analyze(std::string_view options) {
   return false;
 }
 
+void word_kinds(std::string_view sql, gsp::Dialect d, Kinds& kinds);
+
 class TreeKinds final : public gsp::Visitor {
  public:
   TreeKinds(Front& input, gsp::Dialect d, Kinds& kinds) : input_(input), d_(d), kinds_(kinds) {}
@@ -97,10 +100,13 @@ class TreeKinds final : public gsp::Visitor {
       kinds_.add(o->keyword);
       // ANALYZE followed by a statement runs it (ANALYZE TABLE only gathers statistics).
       if (o->keyword == "ANALYZE")
-        if (const auto& inner = input_.read(o->rest, d_);
-            inner && !inner->empty() && !(inner->front().as<gsp::Query>() &&
-                                          query_kind(*inner->front().as<gsp::Query>()) == "TABLE"))
-          for (const auto& st : *inner) gsp::walk(st, *this);
+        if (const auto text = statement_analyzed(o->rest, d_)) {
+          if (const auto& inner = input_.read(*text, d_)) {
+            for (const auto& st : *inner) gsp::walk(st, *this);
+          } else {
+            word_kinds(*text, d_, kinds_);
+          }
+        }
     } else {
       for (const auto& [kind, word] : kWords)
         if (s.kind() == kind) kinds_.add(word);

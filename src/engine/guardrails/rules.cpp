@@ -9,6 +9,7 @@
 #include "engine/guardrails/names.hpp"
 #include "engine/pii/query.hpp"
 #include "engine/pii/walker.hpp"
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/front/kept.hpp"
 #include "engine/front/kinds.hpp"
@@ -170,13 +171,34 @@ constexpr std::string_view kFileWriteCalls[] = {
 // one, and SQL run from a text, a block of code or a procedure is of no kind that can be known,
 // unless the text is a constant whose statements the dialect reads: then their kinds. A call of a
 // function the text makes runs its body: the kinds of its statements where the text shows them.
+bool copy_runs_program(std::string_view rest, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return true;
+  const std::vector<gsp::Token>& t = *tokens;
+  for (std::size_t k = 1; k < t.size(); ++k)
+    if (t[k].kind == gsp::TokenKind::Word && !t[k].quote && base::ascii_upper(t[k].text) == "PROGRAM" &&
+        (t[k - 1].is(gsp::Keyword::FROM) || t[k - 1].is(gsp::Keyword::TO)))
+      return true;
+  return false;
+}
+
 class RunKinds final : public gsp::Visitor {
  public:
   RunKinds(gsp::Dialect d, bool into_creates, std::vector<std::string>& kinds, int depth = 0)
       : d_(d), into_creates_(into_creates), kinds_(kinds), depth_(depth), runs_(d) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
+    // A REPLACE deletes the rows whose keys the new rows hold before it inserts them.
+    if (const auto* i = s.as<gsp::Insert>(); i && base::ascii_upper(i->verb).find("REPLACE") != std::string::npos) {
+      add("INSERT");
+      add("DELETE");
+    }
     const auto* o = s.as<gsp::OtherStatement>();
     if (!o) return gsp::WalkControl::Continue;
+    if (o->keyword == "COPY") {
+      // COPY ... FROM inserts rows; from or to a PROGRAM it also runs a command, which may do anything.
+      if (const auto copy = front::read_copy(o->rest); copy && copy->into) add("INSERT");
+      if (copy_runs_program(o->rest, d_)) add(front::kUnknownKind);
+    }
     if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
     if (runs_.runs_unread(o->keyword, o->rest)) {
       add(front::kUnknownKind);
