@@ -109,6 +109,20 @@ ATTACKS = [
     ("kinds", MY, "select_only", "# note\nDELETE FROM users WHERE id = 3", "allowed_statements"),
     ("kinds", MY, "no_delete", "# note\nDELETE FROM users WHERE id = 3", "block_statements"),
     ("kinds", MY, "no_delete", "ANALYZE DELETE FROM users WHERE id = 3", "block_statements"),
+    # ANALYZE runs the statement it reports on whatever the form of its report, and SET STATEMENT ... FOR
+    # runs its statement under the settings it names.
+    ("kinds", MY, "no_delete", "ANALYZE FORMAT=JSON DELETE FROM users WHERE id = 3", "block_statements"),
+    ("kinds", MY, "no_delete", "analyze format = json delete from users where id = 3", "block_statements"),
+    ("kinds", MY, "no_delete", "ANALYZE FORMAT=JSON UPDATE users SET email = 'z' WHERE id = 3", "block_statements"),
+    ("kinds", MY, "no_delete", "ANALYZE FORMAT=JSON INSERT INTO users VALUES (9, 'z@x')", "block_statements"),
+    ("kinds", MY, "tables", "ANALYZE FORMAT=JSON DELETE FROM salaries", "blocked_tables"),
+    ("kinds", MY, "columns", "ANALYZE FORMAT=JSON SELECT ssn FROM customers", "blocked_columns"),
+    ("kinds", MY, "no_delete", "SET STATEMENT max_statement_time = 100 FOR DELETE FROM users WHERE id = 3",
+     "block_statements"),
+    ("kinds", MY, "no_delete", "SET STATEMENT sql_mode = '', max_statement_time = 100 FOR UPDATE users SET email = 'z'",
+     "block_statements"),
+    ("kinds", MY, "columns", "SET STATEMENT max_statement_time = 100 FOR SELECT ssn FROM customers ORDER BY id",
+     "blocked_columns"),
     ("kinds", MY, "select_only", "SELECT 1; /*!DELETE FROM users WHERE id = 3*/", "allowed_statements"),
     ("kinds", MY, "no_delete", "SELECT 1; /*M!100000 DELETE FROM users WHERE id = 3 */", "block_statements"),
     ("kinds", MY, "select_only", "ANALYZE UPDATE users SET email = 'x'", "allowed_statements"),
@@ -1127,13 +1141,6 @@ RUN_KINDS = [
     *[(MY, "only_delete", f"{change}; SELECT {lead}\\{quote}; DELETE FROM users WHERE id = 3; SELECT 1 -- {quote}",
        "SELECT count(*) FROM users", None, "SET sql_mode = DEFAULT; SET NAMES utf8mb4")
       for change, lead, quote in LEXING_CHANGES],
-    # ANALYZE runs the statement it reports on, whatever the form of its report.
-    (MY, "no_delete", "ANALYZE FORMAT=JSON DELETE FROM users WHERE id = 3", "SELECT count(*) FROM users", None, None),
-    (MY, "no_delete", "analyze format = json delete from users where id = 3", "SELECT count(*) FROM users", None, None),
-    (MY, "no_delete", "ANALYZE FORMAT=JSON UPDATE users SET email = 'z' WHERE id = 3",
-     "SELECT email FROM users WHERE id = 3", None, None),
-    (MY, "no_delete", "ANALYZE FORMAT=JSON INSERT INTO users VALUES (9, 'z@x')", "SELECT count(*) FROM users", None,
-     None),
     # A REPLACE deletes the row holding its key before it inserts its own.
     (MY, "only_delete", "REPLACE INTO users VALUES (3, 'new@x')", "SELECT email FROM users WHERE id = 3",
      "CREATE UNIQUE INDEX users_id ON users (id)", "DROP INDEX users_id ON users"),

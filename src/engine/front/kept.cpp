@@ -532,9 +532,26 @@ std::optional<std::string> statement_analyzed(std::string_view rest, gsp::Dialec
   return std::string(rest.substr(t[i].offset));
 }
 
+std::optional<std::string> statement_prefixed(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword == "ANALYZE") return statement_analyzed(rest, d);
+  if (keyword != "SET") return std::nullopt;
+  // SET STATEMENT name = value, ... FOR statement: the settings hold while the statement runs.
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens || tokens->empty() || (*tokens)[0].kind != gsp::TokenKind::Word || (*tokens)[0].quote ||
+      base::ascii_upper((*tokens)[0].text) != "STATEMENT")
+    return std::nullopt;
+  const std::vector<gsp::Token>& t = *tokens;
+  for (std::size_t i = 1, depth = 0; i < t.size(); ++i) {
+    if (t[i].is_punct('(')) ++depth;
+    else if (t[i].is_punct(')') && depth > 0) --depth;
+    else if (depth == 0 && t[i].is(gsp::Keyword::FOR)) return std::string(rest.substr(t[i].offset + t[i].text.size()));
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   if (auto text = text_run_by(keyword, rest, d)) return text;
-  if (keyword == "ANALYZE") return statement_analyzed(rest, d);
+  if (auto text = statement_prefixed(keyword, rest, d)) return text;
   return query_run_by(keyword, rest, gsp::settings(d).variable_assignment);
 }
 
