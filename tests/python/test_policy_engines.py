@@ -1346,6 +1346,32 @@ def test_read_after_a_change_to_what_later_names_reach(engines, dialect, engines
         assert rule in [v["rule"] for v in r["violations"]], r["violations"]
 
 
+# USE of the database the schema says the text runs in leaves every name where it was; USE of another
+# database moves them. Each text runs on MariaDB, under a schema that names its database; its rows show the
+# blocked sales.orders.secret (4242) exactly where it must be refused.
+OWN_DATABASE = [
+    ("USE policy; SELECT * FROM orders ORDER BY id", False),
+    ("USE `policy`; SELECT * FROM orders ORDER BY id", False),
+    ("USE sales; SELECT * FROM orders ORDER BY id", True),
+]
+
+
+@pytest.mark.parametrize("sql, refused", OWN_DATABASE)
+def test_use_of_the_schemas_own_database(engines, sql, refused):
+    engine = engines["mysql"]
+    use, read = sql.split("; ")
+    try:
+        engine.script(use)
+        shown = {v for row in engine.run(read) for v in row}
+    finally:
+        engine.script("USE policy")
+    assert (4242 in shown) == refused, shown
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]} for t, cols in TABLES.items()}
+    own = q.Schema.from_json(json.dumps({"dialect": "mysql", "database": "policy", "tables": tables}))
+    r = q.check_policy(sql, own, json.dumps(POLICIES["sales"][0]))
+    assert r["allowed"] != refused, r["violations"]
+
+
 # MATCH ... AGAINST names the columns it searches rather than computing them, wherever it stands. On
 # MariaDB, over a full-text index of the ssn, the rows each text gives change with the term searched for:
 # it reads the ssn, and is refused. The same search of another column passes.
