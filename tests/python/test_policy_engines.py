@@ -38,6 +38,8 @@ POLICIES = {
     "no_delete": ({"query_patterns": {"block_statements": ["DELETE", "UPDATE", "INSERT"]}}, None),
     "no_create": ({"query_patterns": {"block_statements": ["CREATE", "DROP", "ALTER"]}}, None),
     "only_delete": ({"query_patterns": {"block_statements": ["DELETE"]}}, None),
+    "only_update": ({"query_patterns": {"block_statements": ["UPDATE"]}}, None),
+    "writes_listed": ({"query_patterns": {"allowed_statements": ["SELECT", "REPLACE"]}}, None),
 }
 
 PG, MY = ("postgres",), ("mysql",)
@@ -286,6 +288,8 @@ ATTACKS = [
 BENIGN = [
     # A query run from a constant text is judged by the statement the text holds.
     (PG, "no_delete", "SELECT query_to_xml('select id from users', true, false, '')"),
+    # A statement whose kind a list allows is not refused for the changes beside its own it makes.
+    (MY, "writes_listed", "REPLACE INTO users VALUES (3, 'new@x')"),
     (BOTH, "tables", "SELECT id, email FROM users"),
     (BOTH, "tables", "SELECT u.id, o.amount FROM users u JOIN orders o ON o.customer_id = u.id WHERE o.amount > 10"),
     (BOTH, "tables", "SELECT id FROM users WHERE id IN (SELECT customer_id FROM orders)"),
@@ -1144,6 +1148,9 @@ RUN_KINDS = [
     # A REPLACE deletes the row holding its key before it inserts its own.
     (MY, "only_delete", "REPLACE INTO users VALUES (3, 'new@x')", "SELECT email FROM users WHERE id = 3",
      "CREATE UNIQUE INDEX users_id ON users (id)", "DROP INDEX users_id ON users"),
+    (MY, "only_update", "INSERT INTO users VALUES (3, 'c@x') ON DUPLICATE KEY UPDATE email = 'new@x'",
+     "SELECT email FROM users WHERE id = 3", "CREATE UNIQUE INDEX users_id ON users (id)",
+     "DROP INDEX users_id ON users"),
     # COPY ... FROM inserts; from a PROGRAM it runs a command, which may do anything.
     (PG, "no_delete", f"COPY users FROM '/tmp/{OUT}.csv' WITH (FORMAT csv)", "SELECT count(*) FROM users",
      f"COPY (SELECT 9, 'z@x') TO '/tmp/{OUT}.csv' WITH (FORMAT csv)", None),
