@@ -38,6 +38,8 @@ POLICIES = {
     "no_delete": ({"query_patterns": {"block_statements": ["DELETE", "UPDATE", "INSERT"]}}, None),
     "no_create": ({"query_patterns": {"block_statements": ["CREATE", "DROP", "ALTER"]}}, None),
     "only_delete": ({"query_patterns": {"block_statements": ["DELETE"]}}, None),
+    "only_update": ({"query_patterns": {"block_statements": ["UPDATE"]}}, None),
+    "writes_listed": ({"query_patterns": {"allowed_statements": ["SELECT", "REPLACE"]}}, None),
 }
 
 PG, MY = ("postgres",), ("mysql",)
@@ -109,6 +111,20 @@ ATTACKS = [
     ("kinds", MY, "select_only", "# note\nDELETE FROM users WHERE id = 3", "allowed_statements"),
     ("kinds", MY, "no_delete", "# note\nDELETE FROM users WHERE id = 3", "block_statements"),
     ("kinds", MY, "no_delete", "ANALYZE DELETE FROM users WHERE id = 3", "block_statements"),
+    # ANALYZE runs the statement it reports on whatever the form of its report, and SET STATEMENT ... FOR
+    # runs its statement under the settings it names.
+    ("kinds", MY, "no_delete", "ANALYZE FORMAT=JSON DELETE FROM users WHERE id = 3", "block_statements"),
+    ("kinds", MY, "no_delete", "analyze format = json delete from users where id = 3", "block_statements"),
+    ("kinds", MY, "no_delete", "ANALYZE FORMAT=JSON UPDATE users SET email = 'z' WHERE id = 3", "block_statements"),
+    ("kinds", MY, "no_delete", "ANALYZE FORMAT=JSON INSERT INTO users VALUES (9, 'z@x')", "block_statements"),
+    ("kinds", MY, "tables", "ANALYZE FORMAT=JSON DELETE FROM salaries", "blocked_tables"),
+    ("kinds", MY, "columns", "ANALYZE FORMAT=JSON SELECT ssn FROM customers", "blocked_columns"),
+    ("kinds", MY, "no_delete", "SET STATEMENT max_statement_time = 100 FOR DELETE FROM users WHERE id = 3",
+     "block_statements"),
+    ("kinds", MY, "no_delete", "SET STATEMENT sql_mode = '', max_statement_time = 100 FOR UPDATE users SET email = 'z'",
+     "block_statements"),
+    ("kinds", MY, "columns", "SET STATEMENT max_statement_time = 100 FOR SELECT ssn FROM customers ORDER BY id",
+     "blocked_columns"),
     ("kinds", MY, "select_only", "SELECT 1; /*!DELETE FROM users WHERE id = 3*/", "allowed_statements"),
     ("kinds", MY, "no_delete", "SELECT 1; /*M!100000 DELETE FROM users WHERE id = 3 */", "block_statements"),
     ("kinds", MY, "select_only", "ANALYZE UPDATE users SET email = 'x'", "allowed_statements"),
@@ -272,6 +288,8 @@ ATTACKS = [
 BENIGN = [
     # A query run from a constant text is judged by the statement the text holds.
     (PG, "no_delete", "SELECT query_to_xml('select id from users', true, false, '')"),
+    # A statement whose kind a list allows is not refused for the changes beside its own it makes.
+    (MY, "writes_listed", "REPLACE INTO users VALUES (3, 'new@x')"),
     (BOTH, "tables", "SELECT id, email FROM users"),
     (BOTH, "tables", "SELECT u.id, o.amount FROM users u JOIN orders o ON o.customer_id = u.id WHERE o.amount > 10"),
     (BOTH, "tables", "SELECT id FROM users WHERE id IN (SELECT customer_id FROM orders)"),
@@ -1072,6 +1090,24 @@ def test_schema_change_naming_a_blocked_table(engines, policy, sql, passes):
 # A file a query writes on the server (INTO OUTFILE / DUMPFILE, wherever the select puts it) is a change of
 # no statement kind either.
 # (engines, policy, sql, what shows the change, setup, cleanup)
+# The settings after which the server reads the rest of a text otherwise than a reading of it as a whole:
+# (the SET, what stands before the backslash, the quote it no longer escapes).
+LEXING_CHANGES = [
+    ("SET sql_mode = 'NO_BACKSLASH_ESCAPES'", "'", "'"),
+    ("SET @@SESSION.sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')", "'", "'"),
+    ("SET @@sql_mode = 'NO_BACKSLASH_ESCAPES'", "'", "'"),
+    ("SET @@session.sql_mode = 'NO_BACKSLASH_ESCAPES'", "'", "'"),
+    ("SET @@local.sql_mode = 'NO_BACKSLASH_ESCAPES'", "'", "'"),
+    ("SET @@`sql_mode` = 'NO_BACKSLASH_ESCAPES'", "'", "'"),
+    ("SET @a = 1, sql_mode = 'NO_BACKSLASH_ESCAPES'", "'", "'"),
+    ("SET @a = 1, @@sql_mode = 'NO_BACKSLASH_ESCAPES'", "'", "'"),
+    ("SET @@sql_mode = 'ANSI_QUOTES'", '1 AS "', '"'),
+    ("SET NAMES gbk", "'\u20ac", "'"),
+    ("SET @a = 1, NAMES gbk", "'\u20ac", "'"),
+    ("SET @@character_set_client = gbk", "'\u20ac", "'"),
+    ("SET @@session.character_set_client = 'gbk'", "'\u20ac", "'"),
+    ("SET @a = 1, character_set_client = gbk", "'\u20ac", "'"),
+]
 OUT = f"ql_policy_{os.getpid()}_{time.time_ns()}"  # a file no earlier run wrote, in the database's directory
 WRITTEN = "SELECT load_file(concat(@@datadir, database(), '/{}')) IS NOT NULL"
 RUN_KINDS = [
@@ -1104,11 +1140,22 @@ RUN_KINDS = [
      "INSERT INTO users VALUES (3, 'c@x')"),
     # The server reads a text a statement at a time: a setting that changes how it reads strings hides where
     # a later statement starts from a reading of the whole text.
-    *[(MY, "only_delete", f"{change}; SELECT '{lead}\\'; DELETE FROM users WHERE id = 3; SELECT 1 -- '",
+    # Every spelling of the setting the server takes counts: @@ with or without its scope, a setting after
+    # others in one SET, NAMES inside a list, the client's character set by its variable.
+    *[(MY, "only_delete", f"{change}; SELECT {lead}\\{quote}; DELETE FROM users WHERE id = 3; SELECT 1 -- {quote}",
        "SELECT count(*) FROM users", None, "SET sql_mode = DEFAULT; SET NAMES utf8mb4")
-      for change, lead in (("SET sql_mode = 'NO_BACKSLASH_ESCAPES'", ""),
-                           ("SET @@SESSION.sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')", ""),
-                           ("SET NAMES gbk", "\u20ac"))],
+      for change, lead, quote in LEXING_CHANGES],
+    # A REPLACE deletes the row holding its key before it inserts its own.
+    (MY, "only_delete", "REPLACE INTO users VALUES (3, 'new@x')", "SELECT email FROM users WHERE id = 3",
+     "CREATE UNIQUE INDEX users_id ON users (id)", "DROP INDEX users_id ON users"),
+    (MY, "only_update", "INSERT INTO users VALUES (3, 'c@x') ON DUPLICATE KEY UPDATE email = 'new@x'",
+     "SELECT email FROM users WHERE id = 3", "CREATE UNIQUE INDEX users_id ON users (id)",
+     "DROP INDEX users_id ON users"),
+    # COPY ... FROM inserts; from a PROGRAM it runs a command, which may do anything.
+    (PG, "no_delete", f"COPY users FROM '/tmp/{OUT}.csv' WITH (FORMAT csv)", "SELECT count(*) FROM users",
+     f"COPY (SELECT 9, 'z@x') TO '/tmp/{OUT}.csv' WITH (FORMAT csv)", None),
+    (PG, "only_delete", "COPY users FROM PROGRAM 'echo 9,z@x' WITH (FORMAT csv)", "SELECT count(*) FROM users",
+     None, None),
     *[(MY, "no_delete", f"EXECUTE IMMEDIATE {spelt(form, text)}", "SELECT count(*) FROM users", None, None)
       for text, forms in (("DELETE FROM users WHERE id = 3", RUN_LITERALS[1:]), (UNREAD_DELETE, RUN_LITERALS))
       for form in forms],
@@ -1258,6 +1305,22 @@ NAME_SCOPES = [
     (MY, "sales", "USE sales; SELECT * FROM orders", True, "USE policy"),
     (MY, "sales", "USE `sales`; SELECT * FROM orders", True, "USE policy"),
     (MY, "sales", "SET NAMES utf8mb4; SELECT * FROM orders ORDER BY id", False, None),
+    # A name set_config is given folded from constants is that name; a search_path of the default schema
+    # alone leaves every name where it was.
+    (PG, "sales", "SELECT set_config('search' || '_path', 'sales', true); SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT set_config('search_' || 'path', 'sales', true); SELECT * FROM orders", True, None),
+    (PG, "sales", "SELECT set_config('applica' || 'tion_name', 'x', true); SELECT * FROM orders ORDER BY id", False,
+     None),
+    (PG, "sales", "SET search_path = public; SELECT * FROM orders ORDER BY id", False, None),
+    (PG, "sales", "SET LOCAL search_path TO public; SELECT * FROM orders ORDER BY id", False, None),
+    (PG, "sales", "SET SCHEMA 'public'; SELECT * FROM orders ORDER BY id", False, None),
+    # After a setting that changes how the rest is read, a later read's text hides what it reads; a mode
+    # or a character set that leaves lexing as it was changes nothing.
+    *[(MY, "sales", f"{change}; SELECT {lead}\\{quote}, secret FROM sales.orders -- {quote}", True,
+       "SET sql_mode = DEFAULT; SET NAMES utf8mb4") for change, lead, quote in LEXING_CHANGES],
+    (MY, "sales", "SET sql_mode = 'STRICT_TRANS_TABLES,NO_ZERO_DATE'; SELECT * FROM orders ORDER BY id", False,
+     "SET sql_mode = DEFAULT"),
+    (MY, "sales", "SET @a = 1, NAMES latin1; SELECT * FROM orders ORDER BY id", False, "SET NAMES utf8mb4"),
 ]
 BLOCKED_SHOWN = {99999, "111-11-1111", 4242}
 
@@ -1288,6 +1351,32 @@ def test_read_after_a_change_to_what_later_names_reach(engines, dialect, engines
     if refused:
         rule = "blocked_tables" if policy == "tables" else "blocked_columns"
         assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
+# USE of the database the schema says the text runs in leaves every name where it was; USE of another
+# database moves them. Each text runs on MariaDB, under a schema that names its database; its rows show the
+# blocked sales.orders.secret (4242) exactly where it must be refused.
+OWN_DATABASE = [
+    ("USE policy; SELECT * FROM orders ORDER BY id", False),
+    ("USE `policy`; SELECT * FROM orders ORDER BY id", False),
+    ("USE sales; SELECT * FROM orders ORDER BY id", True),
+]
+
+
+@pytest.mark.parametrize("sql, refused", OWN_DATABASE)
+def test_use_of_the_schemas_own_database(engines, sql, refused):
+    engine = engines["mysql"]
+    use, read = sql.split("; ")
+    try:
+        engine.script(use)
+        shown = {v for row in engine.run(read) for v in row}
+    finally:
+        engine.script("USE policy")
+    assert (4242 in shown) == refused, shown
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]} for t, cols in TABLES.items()}
+    own = q.Schema.from_json(json.dumps({"dialect": "mysql", "database": "policy", "tables": tables}))
+    r = q.check_policy(sql, own, json.dumps(POLICIES["sales"][0]))
+    assert r["allowed"] != refused, r["violations"]
 
 
 # MATCH ... AGAINST names the columns it searches rather than computing them, wherever it stands. On

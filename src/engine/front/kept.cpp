@@ -511,8 +511,47 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
   return std::nullopt;
 }
 
+std::optional<std::string> statement_analyzed(std::string_view rest, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  const std::vector<gsp::Token>& t = *tokens;
+  std::size_t i = 0;
+  // FORMAT [=] name: how the report of the run is given.
+  if (i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_upper(t[i].text) == "FORMAT") {
+    ++i;
+    if (i < t.size() && t[i].is_op("=")) ++i;
+    if (i < t.size() && (t[i].kind == gsp::TokenKind::Word || t[i].kind == gsp::TokenKind::String)) ++i;
+  }
+  constexpr gsp::Keyword kRun[] = {gsp::Keyword::SELECT, gsp::Keyword::INSERT, gsp::Keyword::UPDATE,
+                                   gsp::Keyword::DELETE, gsp::Keyword::MERGE,  gsp::Keyword::VALUES,
+                                   gsp::Keyword::REPLACE, gsp::Keyword::WITH};
+  if (i >= t.size() || !(t[i].is_punct('(') || std::any_of(std::begin(kRun), std::end(kRun), [&](gsp::Keyword k) {
+        return t[i].is(k);
+      })))
+    return std::nullopt;
+  return std::string(rest.substr(t[i].offset));
+}
+
+std::optional<std::string> statement_prefixed(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword == "ANALYZE") return statement_analyzed(rest, d);
+  if (keyword != "SET") return std::nullopt;
+  // SET STATEMENT name = value, ... FOR statement: the settings hold while the statement runs.
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens || tokens->empty() || (*tokens)[0].kind != gsp::TokenKind::Word || (*tokens)[0].quote ||
+      base::ascii_upper((*tokens)[0].text) != "STATEMENT")
+    return std::nullopt;
+  const std::vector<gsp::Token>& t = *tokens;
+  for (std::size_t i = 1, depth = 0; i < t.size(); ++i) {
+    if (t[i].is_punct('(')) ++depth;
+    else if (t[i].is_punct(')') && depth > 0) --depth;
+    else if (depth == 0 && t[i].is(gsp::Keyword::FOR)) return std::string(rest.substr(t[i].offset + t[i].text.size()));
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   if (auto text = text_run_by(keyword, rest, d)) return text;
+  if (auto text = statement_prefixed(keyword, rest, d)) return text;
   return query_run_by(keyword, rest, gsp::settings(d).variable_assignment);
 }
 

@@ -33,6 +33,11 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
 // The same as the dialect reads it, where also PREPARE name FROM 'text' and EXECUTE IMMEDIATE
 // 'text' run the literal text's statements.
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// The statement ANALYZE [FORMAT [=] name] runs and reports on, as the text after its keyword gives
+// it; nothing for ANALYZE [TABLE] t, which gathers statistics.
+std::optional<std::string> statement_analyzed(std::string_view rest, gsp::Dialect d);
+// The statement a prefix runs: ANALYZE's, and SET STATEMENT ... FOR statement's.
+std::optional<std::string> statement_prefixed(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 
 // A function or procedure a CREATE statement kept whole makes: its name (the last part, lower
 // case) and, where the body is a query the text shows (RETURN e, or a SQL body given as a literal

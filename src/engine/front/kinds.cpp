@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
@@ -83,6 +84,8 @@ bool options_analyze(std::string_view options) {
   return false;
 }
 
+void word_kinds(std::string_view sql, gsp::Dialect d, Kinds& kinds);
+
 class TreeKinds final : public gsp::Visitor {
  public:
   TreeKinds(Front& input, gsp::Dialect d, Kinds& kinds) : input_(input), d_(d), kinds_(kinds) {}
@@ -95,12 +98,15 @@ class TreeKinds final : public gsp::Visitor {
       kinds_.add(verb.empty() ? "INSERT" : base::ascii_upper(verb.substr(0, verb.find(' '))));
     } else if (const auto* o = s.as<gsp::OtherStatement>()) {
       kinds_.add(o->keyword);
-      // ANALYZE followed by a statement runs it (ANALYZE TABLE only gathers statistics).
-      if (o->keyword == "ANALYZE")
-        if (const auto& inner = input_.read(o->rest, d_);
-            inner && !inner->empty() && !(inner->front().as<gsp::Query>() &&
-                                          query_kind(*inner->front().as<gsp::Query>()) == "TABLE"))
+      // ANALYZE followed by a statement runs it (ANALYZE TABLE only gathers statistics), and so
+      // does SET STATEMENT ... FOR.
+      if (const auto text = statement_prefixed(o->keyword, o->rest, d_)) {
+        if (const auto& inner = input_.read(*text, d_)) {
           for (const auto& st : *inner) gsp::walk(st, *this);
+        } else {
+          word_kinds(*text, d_, kinds_);
+        }
+      }
     } else {
       for (const auto& [kind, word] : kWords)
         if (s.kind() == kind) kinds_.add(word);
@@ -121,7 +127,7 @@ class TreeKinds final : public gsp::Visitor {
 };
 
 // Without a reading: each statement's first word as the dialect lexes it (comments as it reads
-// them), the main statement of a WITH, the statement after EXPLAIN ANALYZE or ANALYZE, and each
+// them), the main statement of a WITH, the statement after EXPLAIN ANALYZE, ANALYZE or SET STATEMENT, and each
 // data-changing statement opening a parenthesis.
 void word_kinds(std::string_view sql, gsp::Dialect d, Kinds& kinds) {
   auto tokens = gsp::tokenize(sql, d);
@@ -164,7 +170,9 @@ void word_kinds(std::string_view sql, gsp::Dialect d, Kinds& kinds) {
     } else {
       kinds.add(lead);
       const bool runs = (lead == "ANALYZE" && !next_is(gsp::Keyword::TABLE)) ||
-                        (lead == "EXPLAIN" && next_is(gsp::Keyword::ANALYZE));
+                        (lead == "EXPLAIN" && next_is(gsp::Keyword::ANALYZE)) ||
+                        (lead == "SET" && i + 1 < end && t[i + 1].kind == gsp::TokenKind::Word && !t[i + 1].quote &&
+                         base::ascii_upper(t[i + 1].text) == "STATEMENT");
       if (runs)
         if (auto k = inner(i + 1)) kinds.add(*k);
     }

@@ -89,7 +89,7 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
 
   // Calls whose reads the text does not show cannot be checked against what the policy restricts.
   QueryReads calls;
-  calls.text_queries = text_query_calls(*parse(input, schema.dialect), dialect);
+  calls.text_queries = text_query_calls(*parse(input, schema.dialect), dialect, &schema);
   // And the relations that hold what any table holds (the planner's statistics).
   for (const auto& u : unshown)
     if (u.reads == safety::TextReads::Everything &&

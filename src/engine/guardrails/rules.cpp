@@ -9,6 +9,7 @@
 #include "engine/guardrails/names.hpp"
 #include "engine/pii/query.hpp"
 #include "engine/pii/walker.hpp"
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/front/kept.hpp"
 #include "engine/front/kinds.hpp"
@@ -190,13 +191,41 @@ constexpr std::string_view kFileWriteCalls[] = {
 // one, and SQL run from a text, a block of code or a procedure is of no kind that can be known,
 // unless the text is a constant whose statements the dialect reads: then their kinds. A call of a
 // function the text makes runs its body: the kinds of its statements where the text shows them.
+bool copy_runs_program(std::string_view rest, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return true;
+  const std::vector<gsp::Token>& t = *tokens;
+  for (std::size_t k = 1; k < t.size(); ++k)
+    if (t[k].kind == gsp::TokenKind::Word && !t[k].quote && base::ascii_upper(t[k].text) == "PROGRAM" &&
+        (t[k - 1].is(gsp::Keyword::FROM) || t[k - 1].is(gsp::Keyword::TO)))
+      return true;
+  return false;
+}
+
 class RunKinds final : public gsp::Visitor {
  public:
-  RunKinds(gsp::Dialect d, bool into_creates, std::vector<std::string>& kinds, int depth = 0)
-      : d_(d), into_creates_(into_creates), kinds_(kinds), depth_(depth), runs_(d) {}
+  // `changes`: also the changes a statement makes beside its kind's own (a REPLACE's DELETE, an
+  // upsert's UPDATE, a COPY FROM's INSERT), which a list of blocked kinds refuses and a list of
+  // allowed ones does not ask for.
+  RunKinds(gsp::Dialect d, bool into_creates, bool changes, std::vector<std::string>& kinds, int depth = 0)
+      : d_(d), into_creates_(into_creates), changes_(changes), kinds_(kinds), depth_(depth), runs_(d) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
+    // A REPLACE deletes the rows whose keys the new rows hold before it inserts them.
+    if (const auto* i = s.as<gsp::Insert>(); i && changes_) {
+      if (base::ascii_upper(i->verb).find("REPLACE") != std::string::npos) {
+        add("INSERT");
+        add("DELETE");
+      }
+      // ON DUPLICATE KEY UPDATE changes the row holding the key.
+      if (i->has_on_duplicate) add("UPDATE");
+    }
     const auto* o = s.as<gsp::OtherStatement>();
     if (!o) return gsp::WalkControl::Continue;
+    if (o->keyword == "COPY") {
+      // COPY ... FROM inserts rows; from or to a PROGRAM it also runs a command, which may do anything.
+      if (const auto copy = front::read_copy(o->rest); changes_ && copy && copy->into) add("INSERT");
+      if (copy_runs_program(o->rest, d_)) add(front::kUnknownKind);
+    }
     if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
     if (runs_.runs_unread(o->keyword, o->rest)) {
       add(front::kUnknownKind);
@@ -269,7 +298,7 @@ class RunKinds final : public gsp::Visitor {
     if (depth_ >= kMaxDepth) return add(front::kUnknownKind), true;
     auto statements = gsp::parse_statements(text, d_);
     if (!statements || statements->empty()) return false;
-    RunKinds inner(d_, into_creates_, kinds_, depth_ + 1);
+    RunKinds inner(d_, into_creates_, changes_, kinds_, depth_ + 1);
     for (const auto& st : *statements) {
       add(safety::statement_type_of(st).value_or(std::string(front::kUnknownKind)));
       gsp::walk(st, inner);
@@ -282,19 +311,20 @@ class RunKinds final : public gsp::Visitor {
   static constexpr int kMaxDepth = 4;
   gsp::Dialect d_;
   bool into_creates_;
+  bool changes_;
   std::vector<std::string>& kinds_;
   int depth_;
   front::UnreadRuns runs_;
   std::vector<front::CreatedRoutine> routines_;
 };
 
-// The kinds of the statements as the schema's dialect reads them.
-std::vector<std::string> kinds_of(const RuleInput& in) {
+// The kinds of the statements as the schema's dialect reads them, with the changes beside their own where `changes`.
+std::vector<std::string> kinds_of(const RuleInput& in, bool changes) {
   return with_input(in, [&](front::Front& input) {
     const gsp::Dialect d = gsp::dialect_for_queries(in.schema.dialect);
     std::vector<std::string> kinds = front::statement_kinds(input, d);
     if (const front::Reading& r = input.statements(d)) {
-      RunKinds run(d, safety::lex_dialect(d).select_into_creates, kinds);
+      RunKinds run(d, safety::lex_dialect(d).select_into_creates, changes, kinds);
       for (const auto& s : *r) gsp::walk(s, run);
       // After a change of how the server reads the rest of the text, what the later statements
       // are cannot be told from it.
@@ -317,7 +347,7 @@ Findings check_allowed_statements_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.query_patterns || !in.policy.query_patterns->allowed_statements) return out;
   const auto& allowed = *in.policy.query_patterns->allowed_statements;
-  for (const auto& kind : kinds_of(in)) {
+  for (const auto& kind : kinds_of(in, false)) {
     if (std::any_of(allowed.begin(), allowed.end(), [&](const auto& e) { return same_statement_kind(e, kind); }))
       continue;
     out.violations.push_back(violation("allowed_statements", PolicyCategory::QueryPatterns,
@@ -363,7 +393,7 @@ Findings check_block_statements_rule(const RuleInput& in) {
   Findings out;
   if (!in.policy.query_patterns || !in.policy.query_patterns->block_statements) return out;
   const auto& blocked = *in.policy.query_patterns->block_statements;
-  std::vector<std::string> kinds = kinds_of(in);
+  std::vector<std::string> kinds = kinds_of(in, true);
   // A file written from a query is a change of no statement kind: a list of blocked kinds cannot
   // tell it is none of them.
   if (std::find(kinds.begin(), kinds.end(), front::kUnknownKind) == kinds.end() && writes_files(in))
