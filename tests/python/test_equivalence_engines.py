@@ -215,3 +215,19 @@ def test_a_share_of_the_rows_is_refused_by_name(databases, limit, refused):
     assert verdict["decidable"] is not refused, verdict["validation_errors"]
     if refused:
         assert all("LIMIT n% (a share of the rows)" in e for e in verdict["validation_errors"]), verdict
+
+
+# A row is NOT NULL only where every field is, while COUNT counts a row whose fields are NULL: on PostgreSQL the
+# filtered count of a row is not the count of it. A single value reads the same both ways.
+ROW_COUNTS = [
+    ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT COUNT(ROW(a, b)) FROM t", False),
+    ("SELECT COUNT(*) FROM t WHERE a IS NOT NULL", "SELECT COUNT(a) FROM t", True),
+]
+
+
+@pytest.mark.parametrize("left, right, same", ROW_COUNTS)
+def test_count_of_a_row_against_its_filter(postgres_engine, left, right, same):
+    postgres_engine.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (NULL, 1), (2, 3), (NULL, NULL)")
+    assert (postgres_engine.run(left) == postgres_engine.run(right)) == same
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", "postgres")
+    assert (q.check_equivalence(left, right, schema, "postgres")["equivalent"] is True) == same

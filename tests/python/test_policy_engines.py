@@ -1407,3 +1407,34 @@ def test_full_text_search_reads_its_columns(full_text, sql, refused):
     assert (rows[0] != rows[1]) == refused, rows
     r = q.check_policy(sql.format(term="1111"), schema("mysql"), json.dumps(POLICIES["columns"][0]))
     assert r["allowed"] != refused, r["violations"]
+
+
+# DuckDB's table functions that read what their text names: query() runs its text, query_table() reads whole the
+# relation it names (or each of a list). Each reads the blocked data on DuckDB and must be refused; a query text
+# that reads only allowed columns passes.
+DUCKDB_TEXT_READS = [
+    ("columns", "SELECT * FROM query('SELECT id, ssn FROM customers')", False),
+    ("columns", "SELECT * FROM query_table('customers')", False),
+    ("columns", "SELECT * FROM query_table(['customers'])", False),
+    ("tables", "SELECT amount FROM query_table('salaries')", False),
+    ("tables", "SELECT * FROM query('SELECT max(amount) FROM salaries')", False),
+    ("columns", "SELECT * FROM query('SELECT id, name FROM customers')", True),
+]
+
+
+@pytest.mark.parametrize("policy, sql, passes", DUCKDB_TEXT_READS)
+def test_duckdb_text_reads_are_judged(duckdb_engine, policy, sql, passes):
+    for name, cols in TABLES.items():
+        if "." not in name:
+            duckdb_engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {t}' for c, t in cols)})")
+            duckdb_engine.script(f"INSERT INTO {name} VALUES {ROWS[name]}")
+    assert duckdb_engine.run(sql), "the text reads no rows on DuckDB"
+    if not passes:
+        document, change = POLICIES[policy]
+        before = duckdb_engine.run(sql)
+        duckdb_engine.script(change)
+        assert duckdb_engine.run(sql) != before, "the text does not read the blocked data on DuckDB"
+    document = POLICIES[policy][0]
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]} for t, cols in TABLES.items() if "." not in t}
+    r = q.check_policy(sql, q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables})), json.dumps(document))
+    assert r["allowed"] == passes, r

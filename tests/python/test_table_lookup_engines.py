@@ -127,3 +127,15 @@ def test_lineage_lists_a_qualified_table_once_by_its_key(scratch_engine, dialect
     assert read_by_engine(engine, written) == written
     lineage = q.column_lineage(f"SELECT val FROM {written}", dialect=dialect, schema=schema_of(dialect, ["orders", written]))
     assert lineage["source_tables"] == [written]
+
+
+@pytest.mark.parametrize("dialect", ENGINES)
+def test_a_bare_blocked_entry_blocks_every_schemas_table_of_its_name(scratch_engine, dialect):
+    # An entry without a schema names the table in whichever schema a read finds it.
+    home, other = HOME[dialect], OTHERS[0]
+    engine = world(scratch_engine, dialect, [home, other])
+    keys = [f"{home}.orders", f"{other}.orders"]
+    for written in [f"{other}.orders", f"{home}.orders"]:
+        assert read_by_engine(engine, written) == written
+        verdicts, _ = judged(dialect, keys, f"SELECT val FROM {written}", "orders")
+        assert verdicts["check_policy"], written

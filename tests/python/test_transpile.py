@@ -514,3 +514,13 @@ def test_mysql_text_arrow_of_a_json_null(target):
         assert not r["success"], r["transpiled_sql"]
         assert r["error"] == ("Unsupported: MySQL's ->> (a JSON null gives the text null) is not supported in "
                               + target), r["error"]
+
+
+# MySQL's BLOB(n) is the smallest byte type holding n bytes: past a BLOB's 65,535 a MEDIUMBLOB, past 16 MiB a
+# LONGBLOB; written back as a plain BLOB it would cut what the source takes.
+@pytest.mark.parametrize("n, written", [(100, "BLOB"), (65535, "BLOB"), (70000, "MEDIUMBLOB"),
+                                        (16777215, "MEDIUMBLOB"), (20000000, "LONGBLOB")])
+def test_mysql_blob_of_a_length_keeps_its_size(n, written):
+    out = q.transpile(f"CREATE TABLE t (b BLOB({n}))", "mysql", "mysql")
+    assert out["success"], out
+    assert out["transpiled_sql"] == [f"CREATE TABLE t (b {written})"]

@@ -6,6 +6,7 @@
 #include "engine/gsp/dialect.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/reads.hpp"
+#include "engine/front/names.hpp"
 #include "engine/guardrails/rules.hpp"
 #include "engine/lineage/access.hpp"
 #include "engine/pii/query.hpp"
@@ -79,7 +80,8 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
       for (const auto& entry : policy.data_protection->blocked_tables) {
         // The tables the name may reach as written, quotes and all: "Orders" is not orders where
         // the engine keeps them apart.
-        const auto blocked = lineage::access::lookup_table(schema, entry.table);
+        // A bare entry names every schema's table of its name.
+        const auto blocked = front::name_parts(entry.table).size() > 1 ? lineage::access::lookup_table(schema, entry.table) : std::nullopt;
         if (blocked && !t->reached.empty() &&
             std::none_of(t->reached.begin(), t->reached.end(), [&](const std::string* k) { return *k == *blocked->key; }))
           continue;

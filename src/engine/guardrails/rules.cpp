@@ -12,6 +12,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/front/kept.hpp"
+#include "engine/front/names.hpp"
 #include "engine/front/kinds.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -164,10 +165,11 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
                        reads.changed_tables.end();
     for (const auto& entry : entries) {
       for (const auto& table : tables) {
-        // A name the text's reading reached tables by is judged by those, as written.
+        // A name the text's reading reached tables by is judged by those, as written, where the
+        // entry names one table by its schema; a bare entry names every schema's table of its name.
         bool elsewhere = false;
         if (const auto it = reads.reached.find(table); it != reads.reached.end() && !it->second.empty())
-          if (const auto blocked = lineage::access::lookup_table(in.schema, entry.table))
+          if (const auto blocked = front::name_parts(entry.table).size() > 1 ? lineage::access::lookup_table(in.schema, entry.table) : std::nullopt)
             elsewhere = std::none_of(it->second.begin(), it->second.end(), [&](const std::string* k) { return *k == *blocked->key; });
         if (!elsewhere) check_blocked_table(in.schema, entry, table, table, out);
         // A table renamed or moved to the name the text reads is read under it.

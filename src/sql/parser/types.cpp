@@ -304,9 +304,11 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
     }
     case W::Bytea: return TypeRead{DataType(DataType::VarBinary{})};
     case W::Blob: {
-      // MySQL's BLOB(n) is the smallest of its byte types that holds n bytes: a BLOB holds them all.
+      // MySQL's BLOB(n) is the smallest of its byte types that holds n bytes: a BLOB up to 65,535,
+      // then MEDIUMBLOB and LONGBLOB, so that no value the source takes is cut.
       QL_TRY(n, parse_type_length(false));
-      (void)n;
+      if (n && *n > 16777215u) return TypeRead{custom("LONGBLOB")};
+      if (n && *n > 65535u) return TypeRead{custom("MEDIUMBLOB")};
       return TypeRead{DataType(DataType::Blob{})};
     }
     case W::Bit: case W::VarBit: {
