@@ -553,7 +553,7 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_float, kw_name("FLOAT64", kPs), {D::BigQuery}},
       {&F::type_float, kw_name("FLOAT"), {D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
       {&F::type_float, nullable("Float32", kPs), {D::ClickHouse}},
-      {&F::type_real, kw_name("FLOAT", kPs), {D::MySQL, D::Snowflake}},
+      {&F::type_real, kw_name("FLOAT", kPs), {D::MySQL, D::TiDB, D::SingleStore, D::Snowflake}},
       {&F::type_real, kw_name("FLOAT"), hive_family},
       {&F::type_real, kw_name("FLOAT64", kPs), {D::BigQuery}},
       {&F::type_real, kw_name("REAL"), {D::Trino, D::Presto}},

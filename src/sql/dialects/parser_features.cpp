@@ -112,6 +112,8 @@ const std::vector<Row>& rows() {
       {&F::hash_is_bitwise_xor, true, {D::PostgreSQL, D::Redshift}},
       {&F::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
       {&F::at_sign_is_abs, true, {D::DuckDB}},
+      {&F::real_is_double, true, {D::MySQL, D::TiDB, D::SingleStore}},
+      {&F::exclamation_is_not, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
       {&F::arrow_is_lambda, true, {D::ClickHouse}},
       // No lambdas there: x -> 0 takes an array's element. DuckDB's lambdas are a call's
       // arguments, which read name -> body on their own; elsewhere -> is its JSON arrow.

@@ -214,6 +214,7 @@ Result<Parser::TypeRead> Parser::parse_cast_type_word(const std::string& name, c
   }
   if (w == "REAL" || w == "FLOAT" || w == "BINARY_FLOAT") {
     QL_TRY(ps, parse_precision_scale());
+    if (w == "REAL" && features_.real_is_double) return TypeRead{DataType(DataType::Double{ps.first, ps.second})};
     return TypeRead{DataType(DataType::Float{ps.first, ps.second, w == "REAL"})};
   }
   if (w == "DOUBLE") {

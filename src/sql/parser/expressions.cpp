@@ -680,6 +680,7 @@ bool Parser::may_start_prefix_operator() const {
     case TokenType::DAt: case TokenType::Prior:
       return true;
     case TokenType::Var: return features_.at_sign_is_abs && !t.text.empty() && t.text[0] == '@';
+    case TokenType::Exclamation: return features_.exclamation_is_not;
     default: return false;
   }
 }
@@ -695,6 +696,10 @@ Result<std::optional<Expression>> Parser::try_parse_prefix_operator() {
       case TokenType::DPipeSlash: return unary_func<Kind::Cbrt>(std::move(e), std::string("||/"));
       default: return unary<Kind::BitwiseNot>(std::move(e));
     }
+  }
+  if (features_.exclamation_is_not && match(TokenType::Exclamation)) {
+    QL_TRY(e, guarded([this] { return parse_unary(); }));
+    return unary<Kind::Not>(std::move(e));
   }
   QL_TRY(abs, try_parse_abs_operator());
   if (abs) return abs;

@@ -263,6 +263,7 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
     }
     case W::Float: case W::Real: {
       QL_TRY(ps, parse_precision_scale());
+      if (word == W::Real && features_.real_is_double) return TypeRead{DataType(DataType::Double{ps.first, ps.second})};
       return TypeRead{DataType(DataType::Float{ps.first, ps.second, word == W::Real})};
     }
     case W::BinaryFloat: return TypeRead{DataType(DataType::Float{})};

@@ -1233,11 +1233,36 @@ NUMBER_CONDITION_FORMS = (
      "FLOOR(qty / 10) OR SIGN(qty - 3) AS f FROM items WHERE ABS(qty - 3) AND NOT CEIL(price - price)",
      "SELECT id, CASE WHEN LENGTH(name) <> 4 THEN 'n' ELSE '4' END, TRUE, FLOOR(qty / 10.0) <> 0 OR qty <> 3 "
      "FROM items WHERE qty <> 3"),
+    # A number call, a constant or a text that is the whole of a WHERE, HAVING or ON, and the operands of
+    # IS TRUE / IS FALSE, in a subquery too; a COALESCE or CASE with a number among its values is a number.
+    ("whole", "SELECT i.id, o.id AS o FROM items i JOIN orders o ON ABS(o.item_id - i.id) = 0 AND 1 "
+     "WHERE FLOOR(qty / 10) AND i.id IN (SELECT item_id FROM orders WHERE ROUND(amount)) AND 0.5",
+     "SELECT i.id, o.id FROM items i JOIN orders o ON o.item_id = i.id "
+     "WHERE FLOOR(qty / 10.0) <> 0 AND i.id IN (SELECT item_id FROM orders WHERE ROUND(amount) <> 0)"),
+    ("whole-call", "SELECT id FROM items WHERE ABS(qty - 3)",
+     "SELECT id FROM items WHERE qty <> 3"),
+    ("whole-constants", "SELECT (SELECT COUNT(*) FROM items WHERE 1) AS a, (SELECT COUNT(*) FROM items WHERE 0) AS b, "
+     "(SELECT COUNT(*) FROM items WHERE '1') AS c, (SELECT COUNT(*) FROM items WHERE 'abc') AS d, "
+     "(SELECT COUNT(*) FROM items WHERE '0.5') AS e, (SELECT COUNT(*) FROM items HAVING 0) AS f",
+     "SELECT (SELECT COUNT(*) FROM items), 0, (SELECT COUNT(*) FROM items), 0, (SELECT COUNT(*) FROM items), "
+     "(SELECT COUNT(*) FROM items WHERE FALSE HAVING FALSE)"),
+    ("whole-having", "SELECT item_id, COUNT(*) AS n FROM orders GROUP BY item_id HAVING MAX(amount) - MIN(amount) "
+     "OR COALESCE(SUM(amount), 0) - 4 = 0",
+     "SELECT item_id, COUNT(*) FROM orders GROUP BY item_id HAVING MAX(amount) <> MIN(amount) OR SUM(amount) = 4"),
+    ("tests", "SELECT id, (qty % 2) IS TRUE AS o, (qty - 3) IS NOT FALSE AS t, ROUND(price) IS FALSE AS z FROM items",
+     "SELECT id, (qty % 2 <> 0) IS TRUE, (qty <> 3) IS NOT FALSE, (ROUND(price) <> 0) IS FALSE FROM items"),
+    ("coalesce", "SELECT id FROM items WHERE COALESCE(shop_id, 0) AND CASE WHEN qty > 5 THEN qty - 5 ELSE NULL END",
+     "SELECT id FROM items WHERE COALESCE(shop_id, 0) <> 0 AND qty > 5"),
     # A condition or TRUE beside a number is the number.
     ("compared", "SELECT id, (qty > 3) = 1 AS c, TRUE + 1 AS t, 0 < (price > 2) AS p FROM items",
      "SELECT id, qty > 3, 2, price > 2 FROM items"),
 )
 NO_NUMBER_CONDITIONS = ("clickhouse",)
+EXCLAMATION_NOT_SOURCES = ("mysql", "tidb", "singlestore", "doris", "starrocks")
+EXCLAMATION_NOT_SQL = "SELECT id, !(qty - 3) AS a, !(qty - 3) + 1 AS b FROM items WHERE !(price * 0)"
+EXCLAMATION_NOT_REFERENCE = "SELECT id, qty = 3, CASE WHEN qty = 3 THEN 2 ELSE 1 END FROM items"
+AGGREGATE_FILTER_SQL = ("SELECT item_id, COUNT(*) FILTER (WHERE amount % 2) AS o, SUM(amount) FILTER (WHERE 1) AS s, "
+                        "MAX(id) FILTER (WHERE LENGTH(note) - 4) AS m FROM orders GROUP BY item_id")
 # Where || is OR (the pipes_concatenate fact) among those dialects, it is OR of conditions on every target.
 PIPES_AS_OR_SQL = "SELECT id, 'a' || 'b' AS t, qty > 20 || price > 5 AS o, 0 || qty - 3 AS n FROM items"
 PIPES_AS_OR_REFERENCE = "SELECT id, FALSE, qty > 20 OR price > 5, qty <> 3 FROM items"
@@ -1250,6 +1275,11 @@ def condition_number_cases(facts):
     out += [case("number-conditions", form, source, sql, reference)
             for source in sources if source not in NO_NUMBER_CONDITIONS
             for form, sql, reference in NUMBER_CONDITION_FORMS]
+    # ! as NOT, bound tighter than arithmetic, where the source reads it so.
+    out += [case("number-conditions", "exclamation", source, EXCLAMATION_NOT_SQL, EXCLAMATION_NOT_REFERENCE)
+            for source in EXCLAMATION_NOT_SOURCES if source in sources]
+    # FILTER (WHERE ...) of an aggregate, where the source reads it.
+    out += [case("number-conditions", "aggregate-filter", "sqlite", AGGREGATE_FILTER_SQL)]
     out += [case("number-conditions", "pipes-or", source, PIPES_AS_OR_SQL, PIPES_AS_OR_REFERENCE)
             for source in sources if facts[source].get("pipes_concatenate") == "false"]
     return out

@@ -103,19 +103,28 @@ bool shows_plain_number(const Expression& e) {
          t.is<DataType::BigInt>() || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
 }
 
-// Or a CASE whose every result is such a number (NULL where none applies), as the calls that
-// answer 1 or 0 for a condition are written: isNull(x) is CASE WHEN x IS NULL THEN 1 ELSE 0 END.
+// Of the values one of which a COALESCE or a CASE gives: a number where one of them is a number and
+// none a condition (isNull(x) is CASE WHEN x IS NULL THEN 1 ELSE 0 END, COALESCE(a, 0) a number
+// whatever a holds); a condition among them keeps the whole a condition.
+bool shows_number_among(const std::vector<const Expression*>& values) {
+  bool number = false;
+  for (const Expression* v : values) {
+    if (is_condition(*v)) return false;
+    number = number || shows_plain_number(*v);
+  }
+  return number;
+}
+
 bool shows_number(const Expression& e) {
   if (shows_plain_number(e)) return true;
-  // COALESCE(SUM(x), 0), as a sum of no rows that is 0 is written.
-  if (const VarArgFunc* f = without_parens(e).get_if<Kind::Coalesce>())
-    return !f->expressions.empty() &&
-           std::all_of(f->expressions.begin(), f->expressions.end(), [](const Expression& a) { return shows_plain_number(a); });
-  const Case* c = without_parens(e).get_if<Kind::Case>();
-  if (!c || c->whens.empty()) return false;
-  for (const auto& when : c->whens)
-    if (!shows_plain_number(when.second)) return false;
-  return !c->else_ || shows_plain_number(*c->else_);
+  std::vector<const Expression*> values;
+  if (const VarArgFunc* f = without_parens(e).get_if<Kind::Coalesce>()) {
+    for (const Expression& a : f->expressions) values.push_back(&a);
+  } else if (const Case* c = without_parens(e).get_if<Kind::Case>()) {
+    for (const auto& when : c->whens) values.push_back(&when.second);
+    if (c->else_) values.push_back(&*c->else_);
+  }
+  return shows_number_among(values);
 }
 
 // Whether the number a text begins with (after blanks; 0 where there is none) is other than 0.
@@ -151,6 +160,16 @@ void as_condition(Expression& e) {
   e = paren(Expression::make<Kind::Neq>(std::move(ne)));
 }
 
+// An aggregate's FILTER (WHERE ...), of whichever record the aggregate is.
+template <typename... Records>
+bool filter_condition(Expression& node) {
+  return ([&] {
+    Records* r = node.get_as<Records>();
+    if (r && r->filter) as_condition(*r->filter);
+    return r != nullptr;
+  }() || ...);
+}
+
 void join_conditions(std::vector<Join>& joins) {
   for (Join& j : joins)
     if (j.on) as_condition(*j.on);
@@ -169,6 +188,12 @@ Expression conditions_as_numbers(Expression node) {
     as_condition(f->condition);
   } else if (AggFunc* count = node.get_if<Kind::CountIf>()) {
     as_condition(count->this_);
+  } else if (IsTrueFalse* t = node.is(Kind::IsTrue) ? node.get_if<Kind::IsTrue>() : node.get_if<Kind::IsFalse>()) {
+    as_condition(t->this_);
+  } else if (Filter* f = node.get_if<Kind::Filter>()) {
+    as_condition(f->expression);
+  } else if (filter_condition<AggFunc, CountFunc, PercentileFunc, AggregateFunction, GroupConcatFunc, StringAggFunc,
+                              ListAggFunc, SumIfFunc, ApproxPercentileFunc, JsonArrayAggFunc, JsonObjectAggFunc>(node)) {
   } else if (Select* s = node.get_if<Kind::Select>()) {
     if (s->where_clause) as_condition(s->where_clause->this_);
     if (s->having) as_condition(s->having->this_);
