@@ -389,8 +389,16 @@ Result<void> Parser::parse_insert_set_row(Insert& ins) {
       if (quorlane::base::ascii_iequals(seen.name, column.name))
         return unexpected(error_at_current("a column set twice in one row"));
     QL_TRY_VOID(expect(TokenType::Eq));
-    QL_TRY(value, parse_expression());
     ins.columns.push_back(std::move(column));
+    // DEFAULT is the column's default, as in a VALUES row; DEFAULT(c) is a call.
+    if (check(TokenType::Default) && !check_next(TokenType::LParen)) {
+      skip();
+      Var var;
+      var.this_ = "DEFAULT";
+      row.push_back(Expression::make<Kind::Var>(std::move(var)));
+      continue;
+    }
+    QL_TRY(value, parse_expression());
     row.push_back(std::move(value));
   } while (match(TokenType::Comma));
   ins.values.push_back(std::move(row));
