@@ -46,6 +46,8 @@ FORMS = [
      "opened = '2025-01-01'", None, SHOPS, None, None),
     ("values-default", ("mysql", "postgres", "duckdb"), "INSERT INTO shops (id, city, opened, rating) VALUES "
      "(9, 'Alta', '2025-01-01', DEFAULT), (10, 'Mo', '2025-02-02', DEFAULT)", None, SHOPS, None, None),
+    ("update-set-default", ("mysql", "postgres", "duckdb"), "UPDATE shops SET rating = DEFAULT WHERE id = 2", None,
+     SHOPS, "values_take_default", "DEFAULT in UPDATE ... SET"),
     # A value may read a column set before it in the row: its constant is read in its place.
     ("insert-set-earlier", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
      "amount = id * 2, note = 'x'", None, "SELECT * FROM orders ORDER BY id", None, None),
