@@ -260,6 +260,8 @@ S build(DialectType d) {
                      });
   // As documented; no engine here runs it.
   apply<bool>(s, d, {{&S::integer_casts_wrap, true, {D::ClickHouse}}});
+  // As documented; the engines run MySQL's (MariaDB).
+  apply<bool>(s, d, {{&S::row_reads_earlier_columns, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // As documented; no engine here runs them.
   apply<std::size_t>(s, d, {{&S::text_cast_default_length, 30, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::keep_dense_rank, true, {D::Oracle}}});

@@ -40,6 +40,23 @@ FORMS = [
      "replace_into", "REPLACE INTO"),
     ("replace-set-new", ("mysql",), "REPLACE INTO shops SET id = 8, city = 'Mo', opened = '2025-04-04'", None,
      SHOPS, "replace_into", "REPLACE INTO"),
+    # DEFAULT is the column's default (NULL here), never a value named DEFAULT; a target whose rows take
+    # no DEFAULT leaves the column out.
+    ("insert-set-default", ("mysql",), "INSERT INTO shops SET id = 9, city = 'Alta', rating = DEFAULT, "
+     "opened = '2025-01-01'", None, SHOPS, None, None),
+    ("values-default", ("mysql", "postgres", "duckdb"), "INSERT INTO shops (id, city, opened, rating) VALUES "
+     "(9, 'Alta', '2025-01-01', DEFAULT), (10, 'Mo', '2025-02-02', DEFAULT)", None, SHOPS, None, None),
+    ("update-set-default", ("mysql", "postgres", "duckdb"), "UPDATE shops SET rating = DEFAULT WHERE id = 2", None,
+     SHOPS, "values_take_default", "DEFAULT in UPDATE ... SET"),
+    # A value may read a column set before it in the row: its constant is read in its place.
+    ("insert-set-earlier", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
+     "amount = id * 2, note = 'x'", None, "SELECT * FROM orders ORDER BY id", None, None),
+    ("values-earlier", ("mysql",), "INSERT INTO orders (id, item_id, placed, amount) VALUES "
+     "(20, 1, '2025-01-01', id + 1), (21, 2, '2025-01-02', -id)", None, "SELECT * FROM orders ORDER BY id",
+     None, None),
+    # Within a query the name is that query's own column, the key of items, not the row's.
+    ("insert-set-query", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
+     "amount = (SELECT MAX(id) FROM items)", None, "SELECT * FROM orders ORDER BY id", None, None),
 ]
 
 
@@ -87,6 +104,11 @@ SPELLINGS = [
      "REPLACE INTO shops (id, city) VALUES (3, 'Alta')"),
     ("mysql", "postgres", "INSERT INTO shops SET id = 3, city = CONCAT('Al', 'ta')",
      "INSERT INTO shops (id, city) VALUES (3, 'Al' || 'ta')"),
+    ("mysql", "mysql", "INSERT INTO orders SET id = 3, amount = id * 2",
+     "INSERT INTO orders (id, amount) VALUES (3, id * 2)"),
+    ("postgres", "sqlite", "INSERT INTO shops (rating) VALUES (DEFAULT)", "INSERT INTO shops DEFAULT VALUES"),
+    ("mysql", "mysql", "INSERT INTO shops SET rating = DEFAULT, id = 3",
+     "INSERT INTO shops (rating, id) VALUES (DEFAULT, 3)"),
 ]
 
 
@@ -112,5 +134,23 @@ REFUSALS = [
 @pytest.mark.parametrize("source,sql,name", REFUSALS)
 def test_change_form_without_a_reading_fails_by_name(source, sql, name):
     r = q.transpile(sql, source, "mysql")
+    assert not r["success"], r
+    assert name in r["error"], r["error"]
+
+
+# Rows the target cannot write as the source reads them.
+ROW_REFUSALS = [
+    ("mysql", "sqlite", "INSERT INTO shops (id, rating) VALUES (3, DEFAULT), (4, 2.5)", "DEFAULT in some VALUES rows"),
+    ("postgres", "sqlite", "INSERT INTO shops VALUES (3, DEFAULT)", "DEFAULT in a VALUES row without a column list"),
+    ("mysql", "postgres", "INSERT INTO orders SET id = 20 + 1, amount = id * 2", "reading its column id"),
+    ("mysql", "duckdb", "INSERT INTO orders SET amount = id * 2, id = 3", "reading its column id"),
+    ("mysql", "sqlite", "INSERT INTO orders (id, amount) VALUES (3, id + (SELECT MAX(id) FROM items))",
+     "both in and out of a query"),
+]
+
+
+@pytest.mark.parametrize("source,target,sql,name", ROW_REFUSALS)
+def test_row_the_target_cannot_read_fails_by_name(source, target, sql, name):
+    r = q.transpile(sql, source, target)
     assert not r["success"], r
     assert name in r["error"], r["error"]

@@ -737,6 +737,7 @@ enum class FileFormatForm : std::uint8_t {
   /* INSERT OR REPLACE with a column list; elsewhere refused, where REPLACE */ \
   /* would update only the listed columns instead of writing a new row */    \
   X(bool, insert_or_replace_columns, true)                                   \
+  X(bool, values_take_default, true)                                         \
   X(DuplicateKeyUpdateForm, duplicate_key_update_form, DuplicateKeyUpdateForm::Kept) \
   X(OnConflictForm, on_conflict_form, OnConflictForm::Kept)                  \
   /* DO UPDATE skips a later row with the key of one the statement wrote */  \

@@ -985,6 +985,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::update_or_conflict_words, false, all_but({D::Generic, D::SQLite})},
       {&F::update_ignore, true, {D::MySQL, D::TiDB}},
       {&F::insert_or_replace_columns, false, {D::DuckDB}},
+      // DEFAULT in a VALUES row or as an UPDATE's value: SQLite reads none.
+      {&F::values_take_default, false, {D::SQLite}},
       {&F::upsert_updates_once, true, {D::DuckDB}},
       {&F::upsert_query_needs_where, true, {D::SQLite}},
       {&F::update_joins_as_from, true, {D::PostgreSQL, D::DuckDB, D::SQLite}},

@@ -986,6 +986,10 @@ bool Generator::dml_limit_as_top() const {
 GenStatus Generator::visit_Update(const Update& x) {
   if (writes_for_a_dialect() && !dml_limit_written(x.limit ? &*x.limit : nullptr, x.order_by.has_value()))
     return refuse("UPDATE with ORDER BY or LIMIT");
+  if (!facts().values_take_default)
+    for (const auto& entry : x.set)
+      if (const Var* v = entry.second.get_if<Kind::Var>(); v && generator::name_is(v->this_, "DEFAULT"))
+        return refuse("DEFAULT in UPDATE ... SET");
   if (facts().update_joins_as_from && (!x.table_joins.empty() || !x.extra_tables.empty()))
     return write_update_joins_as_from(x);
   const UpdateFromForm form = facts().update_from_form;

@@ -389,12 +389,24 @@ Result<void> Parser::parse_insert_set_row(Insert& ins) {
       if (quorlane::base::ascii_iequals(seen.name, column.name))
         return unexpected(error_at_current("a column set twice in one row"));
     QL_TRY_VOID(expect(TokenType::Eq));
-    QL_TRY(value, parse_expression());
     ins.columns.push_back(std::move(column));
+    QL_TRY(value, parse_assigned_value());
     row.push_back(std::move(value));
   } while (match(TokenType::Comma));
   ins.values.push_back(std::move(row));
   return {};
+}
+
+// The value given a column: DEFAULT is the column's default, as in a VALUES row, where read as a
+// name it became a column or a text called DEFAULT; DEFAULT(c) is a call.
+Result<Expression> Parser::parse_assigned_value() {
+  if (check(TokenType::Default) && !check_next(TokenType::LParen)) {
+    skip();
+    Var var;
+    var.this_ = "DEFAULT";
+    return Expression::make<Kind::Var>(std::move(var));
+  }
+  return parse_expression();
 }
 
 Result<std::vector<Expression>> Parser::parse_set_assignments() {
@@ -618,7 +630,7 @@ Result<void> Parser::parse_update_assignments(Update& u) {
       target.name += "." + part.name;
     }
     QL_TRY_VOID(expect(TokenType::Eq));
-    QL_TRY(value, parse_expression());
+    QL_TRY(value, parse_assigned_value());
     u.set.emplace_back(std::move(target), std::move(value));
     if (match(TokenType::Comma)) continue;
     if (match(TokenType::Output)) QL_TRY_ASSIGN(u.output, parse_output_clause());

@@ -1045,6 +1045,7 @@ class Parser {
   Result<TableRef> parse_update_table();
   Result<void> parse_update_joins(Update& u);
   Result<void> parse_update_assignments(Update& u);
+  Result<Expression> parse_assigned_value();
   Result<Expression> parse_delete();
   Result<void> parse_delete_targets(Delete& d);
   Result<void> parse_delete_using(Delete& d);

@@ -153,6 +153,12 @@ Result<Expression> source_null_arguments_pass(Expression statement, const PassAr
 Result<Expression> update_target_out_of_from_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::update_target_out_of_from(std::move(statement), args.target, note);
 }
+Result<Expression> row_earlier_columns_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::row_earlier_columns(std::move(statement), args.target, note);
+}
+Result<Expression> row_defaults_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::row_defaults(std::move(statement), args.target, note);
+}
 Result<Expression> with_into_change_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::with_into_change(std::move(statement), args.target, note);
 }

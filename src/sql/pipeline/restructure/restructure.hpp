@@ -75,6 +75,12 @@ bool changes_after_with(const Expression& node);
 // That statement with each named query read as a derived table of its name; one the derived tables
 // cannot say (recursive, with a column list, named where no table can be a query) is refused by name.
 Result<Expression> with_into_change(Expression statement, DialectType target, PassNote& note);
+// An INSERT row whose values name a column the row sets before: the earlier value where it is a
+// constant, else a refusal.
+bool has_value_rows(const Expression& node);
+Result<Expression> row_earlier_columns(Expression statement, DialectType target, PassNote& note);
+// DEFAULT in the VALUES rows of a target that reads none.
+Result<Expression> row_defaults(Expression statement, DialectType target, PassNote& note);
 
 // ---- StarRocks DELETE
 // BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.

@@ -333,3 +333,136 @@ void rewrite_delete_joins_as_using(Delete& d, DialectType source, DialectType ta
 }
 
 }  // namespace vernatic::transforms
+
+// MySQL's INSERT row reads, in a value, each column the row set before it (SET id = 12, a = id * 2
+// stores 24) and a column set after it as its default; a target reads no column there at all.
+namespace vernatic::transforms {
+
+namespace {
+
+bool is_row_constant(const Expression& e) {
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return neg->this_.is(Kind::Literal);
+  return e.is(Kind::Literal) || e.is(Kind::Boolean) || e.is(Kind::Null);
+}
+
+// The row column a bare name reads, or -1.
+int row_column_of(const Expression& e, const std::vector<Identifier>& columns) {
+  const Identifier* name = nullptr;
+  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table()) name = &c->name;
+  if (const Identifier* id = e.get_if<Kind::Identifier>()) name = id;
+  if (!name) return -1;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (iequals(columns[i].name, name->name)) return static_cast<int>(i);
+  return -1;
+}
+
+bool is_query_node(const Expression& e) {
+  return e.is(Kind::Select) || e.is(Kind::Subquery) || e.is(Kind::Union) || e.is(Kind::Intersect) || e.is(Kind::Except);
+}
+
+// Whether the value names a row column outside any query of its own; `in_query` tells whether one
+// is named inside such a query.
+bool reads_row_column(const Expression& value, const std::vector<Identifier>& columns, bool& in_query) {
+  xform::SearchList search;
+  std::vector<const Expression*>& todo = search.get();
+  todo.assign(1, &value);
+  bool found = false;
+  while (!todo.empty()) {
+    const Expression* e = todo.back();
+    todo.pop_back();
+    if (is_query_node(*e)) {
+      in_query = in_query || xform::any_node_where(*e, [&](const Expression& n) { return row_column_of(n, columns) >= 0; });
+      continue;
+    }
+    if (row_column_of(*e, columns) >= 0) found = true;
+    gather_children(*e, todo);
+  }
+  return found;
+}
+
+bool is_default_marker(const Expression& e) {
+  const Var* v = e.get_if<Kind::Var>();
+  return v && iequals(v->this_, "DEFAULT");
+}
+
+}  // namespace
+
+bool has_value_rows(const Expression& node) {
+  const Insert* ins = node.get_if<Kind::Insert>();
+  return ins && !ins->values.empty();
+}
+
+Result<Expression> row_earlier_columns(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  Insert* ins = statement.get_if<Kind::Insert>();
+  if (!ins || ins->columns.empty()) return statement;
+  const std::vector<Identifier>& columns = ins->columns;
+  const auto refuse = [&](std::string what) { return unexpected(Error::unsupported(std::move(what), dialect_name(target))); };
+  for (std::vector<Expression>& row : ins->values) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      // Within a query of the value the name is first the query's own tables' column, which only
+      // a catalogue tells: such a value stays as written unless the row's column is read outside it too.
+      bool in_query = false;
+      if (!reads_row_column(row[i], columns, in_query)) continue;
+      if (in_query) return refuse("an INSERT row reading a column of the row both in and out of a query");
+      std::string unread;
+      auto read = rewrite_walk(std::move(row[i]), [&](Expression node) {
+        const int j = row_column_of(node, columns);
+        if (j < 0) return node;
+        if (static_cast<std::size_t>(j) < i && j < static_cast<int>(row.size()) && is_row_constant(row[j]))
+          return row[j].clone();
+        if (unread.empty()) unread = columns[j].name;
+        return node;
+      });
+      if (!read) return unexpected(read.error());
+      if (!unread.empty()) return refuse("an INSERT row reading its column " + unread);
+      row[i] = std::move(*read);
+      note.changed = true;
+    }
+  }
+  return statement;
+}
+
+// DEFAULT in a VALUES row, for a target that reads none: a column DEFAULT in every row leaves the
+// column list, where the target gives it its default; a row of defaults alone is DEFAULT VALUES.
+// DEFAULT in some rows of a column but not others has no such form.
+Result<Expression> row_defaults(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  Insert* ins = statement.get_if<Kind::Insert>();
+  if (!ins || ins->values.empty()) return statement;
+  const auto any_default = [](const std::vector<Expression>& row) {
+    return std::any_of(row.begin(), row.end(), is_default_marker);
+  };
+  if (std::none_of(ins->values.begin(), ins->values.end(), any_default)) return statement;
+  const auto refuse = [&](const char* what) { return unexpected(Error::unsupported(what, dialect_name(target))); };
+  if (ins->columns.empty()) return refuse("DEFAULT in a VALUES row without a column list");
+  std::vector<bool> keep(ins->columns.size(), true);
+  for (std::size_t c = 0; c < ins->columns.size(); ++c) {
+    std::size_t defaults = 0;
+    for (const auto& row : ins->values) {
+      if (row.size() != ins->columns.size()) return refuse("DEFAULT in a VALUES row of another width");
+      defaults += is_default_marker(row[c]) ? 1 : 0;
+    }
+    if (defaults == ins->values.size()) keep[c] = false;
+    else if (defaults != 0) return refuse("DEFAULT in some VALUES rows of a column but not in others");
+  }
+  std::vector<Identifier> columns;
+  for (std::size_t c = 0; c < keep.size(); ++c)
+    if (keep[c]) columns.push_back(std::move(ins->columns[c]));
+  for (auto& row : ins->values) {
+    std::vector<Expression> kept;
+    for (std::size_t c = 0; c < keep.size(); ++c)
+      if (keep[c]) kept.push_back(std::move(row[c]));
+    row = std::move(kept);
+  }
+  ins->columns = std::move(columns);
+  if (ins->columns.empty()) {
+    if (ins->values.size() > 1) return refuse("several VALUES rows of defaults alone");
+    ins->values.clear();
+    ins->default_values = true;
+  }
+  note.changed = true;
+  return statement;
+}
+
+}  // namespace vernatic::transforms
