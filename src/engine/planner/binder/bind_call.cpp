@@ -201,26 +201,6 @@ Result<void> Binder::text_arguments(std::string_view function, const Signature& 
   return {};
 }
 
-namespace {
-
-// Whether a date part call's first argument is a text constant naming none of `kept`.
-bool names_other_part(const Expr& call, std::string_view kept) {
-  const auto* f = call.as<ScalarFunction>();
-  const auto* lit = f && !f->args.empty() ? f->args.front()->as<Literal>() : nullptr;
-  const std::string* part = lit ? lit->value.as_string() : nullptr;
-  if (!part) return false;
-  const std::string low = base::ascii_lower(*part);
-  for (std::string_view rest = kept; !rest.empty();) {
-    const std::size_t bar = rest.find('|');
-    if (rest.substr(0, bar) == low) return false;
-    if (bar == std::string_view::npos) break;
-    rest.remove_prefix(bar + 1);
-  }
-  return true;
-}
-
-}  // namespace
-
 std::vector<std::uint32_t> Binder::family_bits(std::span<const Bound> args) {
   std::vector<std::uint32_t> out;
   for (const Bound& a : args) {
@@ -241,10 +221,8 @@ Bound Binder::result_family(std::string_view function, std::span<const std::uint
       every = every && (f == 0 || (f & row.every) != 0);
       one = one || (f & row.one) != 0;
     }
-    if (!every || !one || (!row.kept_parts.empty() && !names_other_part(*call.expr, row.kept_parts))) continue;
-    const DataType t = row.result == TypeFamily::Decimal ? DataType::decimal128(38, 10)
-                       : row.result == TypeFamily::Integer ? DataType::int64()
-                                                           : DataType::float64();
+    if (!every || !one) continue;
+    const DataType t = row.result == TypeFamily::Decimal ? DataType::decimal128(38, 10) : DataType::float64();
     return Bound{planner::cast(std::move(call.expr), t), t};
   }
   return call;

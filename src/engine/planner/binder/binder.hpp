@@ -194,9 +194,6 @@ struct ResultFamily {
   std::uint32_t every;
   std::uint32_t one;
   TypeFamily result;
-  // For a date part function: the parts ('|' between them) whose call keeps the signature's
-  // type; the row holds only where the first argument is a text constant naming another part.
-  std::string_view kept_parts = {};
 };
 
 struct BindOptions {
