@@ -19,10 +19,12 @@ bool clause_node(const LogicalPlan& p) {
 }
 
 bool has_column(const Expr& e) {
-  if (e.is<Column>()) return true;
-  for (const auto& c : children(e))
-    if (has_column(*c)) return true;
-  return false;
+  return vernatic::maybe_grow([&] {
+    if (e.is<Column>()) return true;
+    for (const auto& c : children(e))
+      if (has_column(*c)) return true;
+    return false;
+  });
 }
 
 // The aggregates of a subquery's plan, and of the subqueries below it, that read only columns of
@@ -38,7 +40,9 @@ void aggregates_of(const LogicalPlan& sub, const LogicalPlan& source, std::vecto
         if (std::none_of(outer.begin(), outer.end(), [&](const ExprPtr& o) { return display(*o) == display(*x); }))
           outer.push_back(x);
       }
-      for (const auto& c : children(*x)) columns(c);
+      vernatic::maybe_grow([&] {
+        for (const auto& c : children(*x)) columns(c);
+      });
     };
     for (const auto& c : children(e)) columns(c);
     if (outer.empty() || elsewhere) return;
@@ -61,7 +65,9 @@ void bare_columns(const ExprPtr& e, std::vector<ExprPtr>& out) {
     out.push_back(e);
     return;
   }
-  for (const auto& c : children(*e)) bare_columns(c, out);
+  vernatic::maybe_grow([&] {
+    for (const auto& c : children(*e)) bare_columns(c, out);
+  });
 }
 
 void query_level(const LogicalPlan& top, std::vector<OuterAggregate>& out);
