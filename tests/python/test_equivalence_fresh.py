@@ -1042,7 +1042,7 @@ def test_refused_where_the_engine_refuses(loaded, dialect, sql):
 # An aggregate of only an outer query's columns belongs to that outer query, wherever its subquery stands: the
 # engines refuse the text unless that query can be grouped there, and the plan would count it per subquery row.
 # (place, query, whether the engines run it); each is refused, against itself and against the same text with the
-# aggregate over the subquery's own rows.
+# aggregate over the subquery's own rows: as invalid where the engines refuse it.
 OUTER_AGGREGATES = [
     ("select-list", "SELECT c.customer_id, (SELECT COUNT(c.segment) FROM orders o "
                     "WHERE o.customer_id = c.customer_id) AS n FROM customers c", False),
@@ -1087,7 +1087,9 @@ def test_aggregate_of_outer_columns_is_refused(rows, engine_servers, place, sql,
         for x, y in ((sql, sql), (sql, own_rows(sql)), (own_rows(sql), sql)):
             v = q.check_equivalence(x, y, SCHEMA, dialect)
             assert not v["decidable"] and not v["equivalent"], (dialect, v)
-            assert any("only columns of an outer query" in e for e in v["validation_errors"]), v
+            # Validation refuses what the engines refuse; what they run is still never decided.
+            told = "only columns of an outer query" if runs else "failed validation"
+            assert any(told in e for e in v["validation_errors"]), v
         assert q.check_equivalence(own_rows(sql), own_rows(sql), SCHEMA, dialect)["decidable"]
 
 

@@ -1287,6 +1287,35 @@ DIALECT_FAMILIES["the length of a binary value, PostgreSQL"] = ("pg", [
     "SELECT length(CAST(status AS BYTEA)) FROM orders", "SELECT length(CAST(status AS BYTEA), 'UTF8') FROM orders"])
 
 # By design: (query, engine) -> why validate's verdict differs from the engine's.
+# An aggregate inside a subquery that reads only an outer query's columns counts the outer rows: PostgreSQL, DuckDB and
+# SQLite refuse it in that query's WHERE, ON and GROUP BY, and PostgreSQL and DuckDB its ungrouped columns beside it.
+# MariaDB takes it as the subquery's own outside the select list, HAVING and ORDER BY, and SQLite and MariaDB take
+# ungrouped columns anywhere. An aggregate that reads the subquery's own columns too is the subquery's.
+OUTER_AGGREGATE = "(SELECT count(o.id) FROM customers)"
+FAMILIES["an aggregate of an outer query's columns"] = [
+    f"SELECT {OUTER_AGGREGATE} FROM orders o",
+    f"SELECT o.id, {OUTER_AGGREGATE} FROM orders o",
+    f"SELECT o.status, {OUTER_AGGREGATE} FROM orders o GROUP BY o.status",
+    f"SELECT o.status FROM orders o GROUP BY o.status HAVING {OUTER_AGGREGATE} > 1",
+    f"SELECT o.id FROM orders o WHERE o.id IN {OUTER_AGGREGATE}",
+    f"SELECT o.id FROM orders o WHERE 3 = {OUTER_AGGREGATE}",
+    "SELECT o.id FROM orders o WHERE EXISTS (SELECT 1 FROM customers c GROUP BY c.city HAVING max(o.amount) > 0)",
+    "SELECT o.id, c.id FROM orders o JOIN customers c ON c.id = (SELECT max(o.id) FROM products)",
+    f"SELECT o.status FROM orders o GROUP BY {OUTER_AGGREGATE}, o.status",
+    f"SELECT o.status FROM orders o ORDER BY {OUTER_AGGREGATE}",
+    "SELECT o.id, (SELECT (SELECT count(o.id)) FROM customers LIMIT 1) FROM orders o",
+    "SELECT (SELECT (SELECT count(o.id)) FROM customers LIMIT 1) FROM orders o",
+    "SELECT (SELECT count(*) FROM customers c WHERE c.id = max(o.customer_id)) FROM orders o",
+    f"SELECT s.n FROM (SELECT {OUTER_AGGREGATE} AS n FROM orders o) s",
+    f"SELECT s.id FROM (SELECT o.id, {OUTER_AGGREGATE} AS n FROM orders o) s",
+    "SELECT o.id, (SELECT sum(o.amount + c.id) FROM customers c) FROM orders o",
+    "SELECT o.id, (SELECT count(*) FROM customers c WHERE c.id = o.customer_id) FROM orders o",
+    "SELECT o.id FROM orders o WHERE o.amount > (SELECT avg(o2.amount) FROM orders o2 WHERE o2.customer_id = o.customer_id)",
+    "SELECT c.id FROM customers c WHERE c.id IN (SELECT o.customer_id FROM orders o GROUP BY o.customer_id "
+    "HAVING count(*) > (SELECT count(c.id) FROM products))",
+    "DELETE FROM orders WHERE id IN (SELECT max(orders.id) FROM customers)",
+]
+
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
 # (MariaDB: the grouping, aggregates and the select list's columns; SQLite: only in a query that groups or
@@ -1362,6 +1391,12 @@ FAMILY_DIFFERENCES = {
     ("DELETE FROM orders USING orders JOIN customers c ON c.id = orders.customer_id WHERE c.city = 'x'", "duck"):
         "DuckDB reads the USING list's orders as a second item beside the target; validate refuses the repeated "
         "name as PostgreSQL does",
+    **{("SELECT (SELECT count(*) FROM customers c WHERE c.id = max(o.customer_id)) FROM orders o", e): "issue 93: "
+       "the planner refuses an aggregate of an outer query's columns in a subquery's WHERE, where it is the outer "
+       "query's" for e in ENGINES},
+    (f"SELECT o.status FROM orders o ORDER BY {OUTER_AGGREGATE}", "lite"): "issue 93: SQLite decides whether a "
+    "query aggregates before its ORDER BY, so refuses an aggregate of outer columns there; the plan holds the ORDER "
+    "BY value among the select items",
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
         "DuckDB compares row values as structs, whose text members do not take the other member's type; validate "
         "compares them element by element, as PostgreSQL does",

@@ -24,6 +24,7 @@
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
 #include "engine/validate/binding.hpp"
+#include "engine/validate/outer_aggregate.hpp"
 #include "engine/validate/validator.hpp"
 #include "sql/worker.hpp"
 
@@ -199,38 +200,14 @@ std::optional<std::pair<std::string, std::string>> literals_alike_as_doubles(std
   return std::nullopt;
 }
 
-// An aggregate that reads columns of an outer query and none of its own query's belongs to that
-// outer query: the engines count it over the outer rows, and refuse the text where that query
-// cannot be grouped or the aggregate stands in its WHERE, ON or GROUP BY. The plan counts it per
-// row of the subquery, so such a text is never decided: the outer columns of the first one.
+// The outer columns of the first aggregate that belongs to an outer query (see
+// validate/outer_aggregate.hpp): the plan counts it per row of its subquery, so such a text is
+// never decided.
 std::optional<std::string> outer_aggregate(const planner::LogicalPlan& plan) {
-  using namespace planner;
-  std::optional<std::string> out;
-  const std::function<bool(const ExprPtr&)> find = [&](const ExprPtr& e) {
-    if (!e->is<AggregateFunction>()) {
-      for (const auto& c : children(*e))
-        if (find(c)) return true;
-      return false;
-    }
-    bool local = false;
-    std::vector<std::string> outer;
-    const std::function<void(const ExprPtr&)> columns = [&](const ExprPtr& x) {
-      local |= x->is<planner::Column>();
-      if (x->is<OuterReferenceColumn>() && std::find(outer.begin(), outer.end(), sql_text(x)) == outer.end())
-        outer.push_back(sql_text(x));
-      for (const auto& c : children(*x)) columns(c);
-    };
-    columns(e);
-    if (local || outer.empty()) return false;
-    out.emplace();
-    for (const auto& c : outer) *out += (out->empty() ? "" : ", ") + c;
-    return true;
-  };
-  walk_plan(plan, [&](const LogicalPlan& p) {
-    if (const auto* agg = p.as<plan::Aggregate>(); agg && !out)
-      for (const auto& e : agg->aggr_exprs)
-        if (find(e)) break;
-  });
+  const auto found = validate::outer_aggregates(plan);
+  if (found.empty()) return std::nullopt;
+  std::string out;
+  for (const auto& c : found.front().columns) out += (out.empty() ? "" : ", ") + sql_text(c);
   return out;
 }
 

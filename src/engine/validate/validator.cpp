@@ -22,6 +22,7 @@
 #include "engine/validate/function_use.hpp"
 #include "engine/validate/misspelt.hpp"
 #include "engine/validate/names.hpp"
+#include "engine/validate/outer_aggregate.hpp"
 #include "engine/validate/stubs.hpp"
 #include "engine/validate/shown_sql.hpp"
 #include "engine/validate/syntax.hpp"
@@ -448,6 +449,11 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
       }
       register_missing_stubs(statement_session, called.scalar, called.aggregate, to_dialect_type(dialect));
       auto plan = planner::plan_statement(statement_session, st, options);
+      // The planner counts an aggregate of an outer query's columns per row of its subquery;
+      // the engine counts it over the outer rows and judges the outer query so.
+      if (plan)
+        if (auto refused = refused_outer_aggregate(**plan, dialect, options.bare_columns_anywhere))
+          plan = base::unexpected(std::move(*refused));
       if (!plan) {
         side_maps();
         for (ValidationError& e : map_planner_error(plan.error(), schema, *from_items, with_columns))
