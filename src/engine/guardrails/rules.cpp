@@ -87,6 +87,8 @@ void with_reads(const RuleInput& in, F&& f) {
 // a bare name no default schema settles may reach every schema's table of that name).
 bool same_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named) {
   if (!names_table(entry, named)) return false;
+  // An entry without a schema names every schema's table of its name.
+  if (front::name_parts(entry).size() < 2) return true;
   const auto a = lineage::access::lookup_table(schema, entry);
   const auto reached = front::find_read_tables(schema, named);
   return !a || reached.empty() ||
