@@ -374,7 +374,7 @@ const TableRow kTables[] = {
     {SqlDialect::Databricks, D::Databricks, D::Generic, D::Databricks, D::Hive},
     {SqlDialect::ClickHouse, D::Generic, D::Generic, D::ClickHouse, D::ClickHouse},
     {SqlDialect::SingleStore, D::SingleStore, D::SingleStore, D::SingleStore, D::Generic},
-    {SqlDialect::Fabric, D::Generic, D::Generic, D::Generic, D::MsSql},
+    {SqlDialect::Fabric, D::Generic, D::Generic, D::MsSql, D::MsSql},
     {SqlDialect::TSql, D::Generic, D::MsSql, D::MsSql, D::MsSql},
     {SqlDialect::Spark, D::Hive, D::Hive, D::Hive, D::Hive},
     {SqlDialect::TiDb, D::MySql, D::MySql, D::MySql, D::MySql},
