@@ -2818,6 +2818,60 @@ def test_duckdb_gets_no_index_its_planner_would_not_use(engine_servers):
     assert read == []
 
 
+# Every index DDL the rewriter suggests runs on its engine and indexes the column the query searched: names written
+# in the query's own quotes (backticks in MariaDB), each shape of name a table or column can have. A bare name the
+# engine folds is written bare, so it resolves as it did in the query. (id, DDL, query, (table, column) as the
+# engine's catalogue stores them, engines)
+INDEX_NAMES = [
+    ("plain", "CREATE TABLE orders (id INT PRIMARY KEY, x INT)", "SELECT id FROM orders WHERE x = 1",
+     {("orders", "x")}, ("postgres", "mysql", "sqlite")),
+    ("bare capitals fold", "CREATE TABLE orders (id INT PRIMARY KEY, x INT)", "SELECT id FROM Orders WHERE X = 1",
+     {("orders", "x")}, ("postgres", "sqlite")),
+    ("bare column capitals", "CREATE TABLE orders (id INT PRIMARY KEY, x INT)", "SELECT id FROM orders WHERE X = 1",
+     {("orders", "x")}, ("postgres", "mysql", "sqlite")),
+    ("blank", 'CREATE TABLE "my t" (id INT PRIMARY KEY, "my x" INT)', 'SELECT id FROM "my t" WHERE "my x" = 1',
+     {("my t", "my x")}, ("postgres", "mysql", "sqlite")),
+    ("keywords", 'CREATE TABLE "order" (id INT PRIMARY KEY, "select" INT)',
+     'SELECT id FROM "order" WHERE "select" = 1', {("order", "select")}, ("postgres", "mysql", "sqlite")),
+    ("capitals", 'CREATE TABLE "Orders" ("Id" INT PRIMARY KEY, "Amount" INT)',
+     'SELECT "Id" FROM "Orders" WHERE "Amount" = 1 ORDER BY "Amount"', {("Orders", "Amount")},
+     ("postgres", "mysql", "sqlite")),
+    ("non-ASCII", 'CREATE TABLE "café" (id INT PRIMARY KEY, "naïve" INT)', 'SELECT id FROM "café" WHERE "naïve" = 1',
+     {("café", "naïve")}, ("postgres", "mysql", "sqlite")),
+    ("quote inside", 'CREATE TABLE "a""b" (id INT PRIMARY KEY, "c""d" INT)', 'SELECT id FROM "a""b" WHERE "c""d" = 1',
+     {('a"b', 'c"d')}, ("postgres", "sqlite")),
+    ("behind an alias", 'CREATE TABLE "my t" (id INT PRIMARY KEY, "my x" INT)',
+     'SELECT t.id FROM "my t" t WHERE t."my x" = 1', {("my t", "my x")}, ("postgres", "mysql", "sqlite")),
+    ("join", 'CREATE TABLE "my t" (id INT PRIMARY KEY, v INT); CREATE TABLE "Other" ("Id" INT PRIMARY KEY, "Ref" INT)',
+     'SELECT a.v FROM "my t" a JOIN "Other" b ON b."Ref" = a.id', {("Other", "Ref")}, ("postgres", "mysql", "sqlite")),
+]
+
+_LEADING_INDEXES = {
+    "postgres": "SELECT c.relname, a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+                "JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname = current_schema() "
+                "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]",
+    "mysql": "SELECT table_name, column_name FROM information_schema.statistics "
+             "WHERE table_schema = database() AND seq_in_index = 1",
+    "sqlite": "SELECT m.name, ii.name FROM sqlite_master m, pragma_index_list(m.name) il, pragma_index_info(il.name) ii "
+              "WHERE m.type = 'table' AND ii.seqno = 0",
+}
+
+
+@pytest.mark.parametrize("engine", ["postgres", "mysql", "sqlite"])
+@pytest.mark.parametrize("ddl, sql, want, engines", [c[1:] for c in INDEX_NAMES], ids=[c[0] for c in INDEX_NAMES])
+def test_index_ddl_runs_and_indexes_the_searched_column(scratch_engine, engine, ddl, sql, want, engines):
+    if engine not in engines:
+        pytest.skip("the engine reads this query's table name as another table")
+    ddl, sql = _backticked(ddl, engine), _backticked(sql, engine)
+    db = scratch_engine(engine, "assist_index_names")
+    db.script(ddl)
+    before = set(db.run(_LEADING_INDEXES[engine]))
+    suggested = q.rewrite(sql, q.Schema.from_ddl(ddl, engine))["index_suggestions"]
+    for ix in suggested:
+        db.run(ix["ddl"])
+    assert set(db.run(_LEADING_INDEXES[engine])) - before == want, [ix["ddl"] for ix in suggested]
+
+
 # ---------------------------------------------------------------- evaluate: grades that match what the engine says
 
 STAR = ("SELECT o.status, p.title, sum(oi.qty) AS n FROM order_items oi JOIN orders o ON o.id = oi.order_id "

@@ -23,6 +23,7 @@
 #include "engine/text/source.hpp"
 #include "engine/schema/type_class.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/quoted_text.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::assist::rewriter {
@@ -103,13 +104,10 @@ bool plain_name(std::string_view name) {
   return plain;
 }
 
-// A name as the index DDL writes it: plain names as they are, any other in double quotes, so
-// that a name read from the query can never end the statement or add one.
-std::string ddl_name(std::string_view name) {
-  if (plain_name(name)) return std::string(name);
-  std::string out = "\"";
-  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
+// A name of the query as the query wrote it, in its own quotes.
+std::string as_written(Ident id) {
+  id.span = {};
+  return to_sql(Expr(Identifier{std::move(id)}));
 }
 
 bool has_column(const schema::TableDef& table, std::string_view column) {
@@ -124,6 +122,7 @@ struct TableRef {
   std::string alias;
   bool has_alias = false;
   Ident written;  // the qualifier as the query writes it, quotes and all
+  Ident table;    // the table's own name as the query writes it
   // The name a column of this table is qualified with in this query.
   const std::string& qualifier() const { return has_alias ? alias : name; }
   bool answers_to(std::string_view q) const {
@@ -136,6 +135,7 @@ std::optional<TableRef> plain_table(const TableFactor& f) {
   if (!t || t->name.parts.empty() || t->args) return std::nullopt;
   TableRef ref{t->name.parts.back().value, {}, false, t->name.parts.back()};
   if (t->alias) ref = {ref.name, t->alias->name.value, true, t->alias->name};
+  ref.table = t->name.parts.back();
   ref.written.span = {};
   return ref;
 }
@@ -720,7 +720,7 @@ class IndexCollector {
       const Ident& c = *column_ident(*e);
       if (std::find(wide.begin(), wide.end(), e) != wide.end()) continue;
       if (const IndexTable* t = resolve(*e); t && !key_serves(*t, c.value, fixed))
-        add(*t, c.value, "Column '" + c.value + "' is used in WHERE clause");
+        add(*t, c, "Column '" + c.value + "' is used in WHERE clause");
     }
   }
 
@@ -736,7 +736,8 @@ class IndexCollector {
         if (j.constraint.kind == JoinConstraint::Kind::Using) {
           for (const ObjectName& c : j.constraint.using_columns) {
             if (c.parts.empty()) continue;
-            const std::string& name = c.parts.back().value;
+            const Ident& column = c.parts.back();
+            const std::string& name = column.value;
             const IndexTable* other = nullptr;
             for (const IndexTable& t : tables_) {
               if (&t == target) break;
@@ -746,7 +747,7 @@ class IndexCollector {
               }
             }
             const std::string reason = "Column '" + name + "' is used in JOIN ... USING";
-            either(sides, target && known_column(*target, name) ? target : nullptr, name, reason, other, name, reason);
+            either(sides, target && known_column(*target, name) ? target : nullptr, column, reason, other, column, reason);
           }
           continue;
         }
@@ -764,9 +765,11 @@ class IndexCollector {
             std::swap(ta, tb);
           }
           if (ta == tb) continue;
-          const std::string& bc = column_ident(*b)->value;
-          const std::string& ac = column_ident(*a)->value;
-          either(sides, tb, bc, "Column '" + bc + "' is used in JOIN condition with '" + ac + "'", ta, ac,
+          const Ident& bi = *column_ident(*b);
+          const Ident& ai = *column_ident(*a);
+          const std::string& bc = bi.value;
+          const std::string& ac = ai.value;
+          either(sides, tb, bi, "Column '" + bc + "' is used in JOIN condition with '" + ac + "'", ta, ai,
                  "Column '" + ac + "' is used in JOIN condition with '" + bc + "'");
         }
       }
@@ -776,7 +779,7 @@ class IndexCollector {
     for (const OrderByItem& item : items) {
       const Ident* c = column_ident(item.expr);
       if (!c) continue;
-      if (const IndexTable* t = resolve(item.expr)) add(*t, c->value, "Column '" + c->value + "' is used in ORDER BY");
+      if (const IndexTable* t = resolve(item.expr)) add(*t, *c, "Column '" + c->value + "' is used in ORDER BY");
     }
   }
 
@@ -983,13 +986,13 @@ class IndexCollector {
 
   // Of the sides the join may look up, the joined table's first where it lacks an index; else the
   // earlier table's, when the joined one's key serves the join already or cannot be looked up.
-  void either(const LookedUp& sides, const IndexTable* joined, const std::string& jc, std::string joined_reason,
-              const IndexTable* earlier, const std::string& ec, std::string earlier_reason) {
-    if (sides.joined && joined && known_column(*joined, jc) && !already_indexed(*joined, jc, cx_.schema.dialect)) {
+  void either(const LookedUp& sides, const IndexTable* joined, const Ident& jc, std::string joined_reason,
+              const IndexTable* earlier, const Ident& ec, std::string earlier_reason) {
+    if (sides.joined && joined && known_column(*joined, jc.value) && !already_indexed(*joined, jc.value, cx_.schema.dialect)) {
       add(*joined, jc, std::move(joined_reason));
       return;
     }
-    if (sides.earlier && earlier && known_column(*earlier, ec)) add(*earlier, ec, std::move(earlier_reason));
+    if (sides.earlier && earlier && known_column(*earlier, ec.value)) add(*earlier, ec, std::move(earlier_reason));
   }
 
   // The table a column belongs to: the one its qualifier names, else the first whose schema
@@ -1008,7 +1011,8 @@ class IndexCollector {
     return nullptr;
   }
 
-  void add(const IndexTable& t, const std::string& column, std::string reason) {
+  void add(const IndexTable& t, const Ident& written, std::string reason) {
+    const std::string& column = written.value;
     if (already_indexed(t, column, cx_.schema.dialect) || few_values(t, column)) return;
     const std::string& table = t.ref.name;
     // Once for the whole statement, whichever of its queries searches the column.
@@ -1018,8 +1022,16 @@ class IndexCollector {
     s.table = table;
     s.columns = {column};
     s.reason = std::move(reason);
-    s.ddl = "CREATE INDEX " + ddl_name("idx_" + table + "_" + column) + " ON " + ddl_name(table) + " (" +
-            ddl_name(column) + ");";
+    // The table and column as the query wrote them, which the engine resolves as it did there; the
+    // index's own name in the dialect's name quotes where it is no plain word, so that a name read
+    // from the query can never end the statement or add one.
+    const std::string index = "idx_" + table + "_" + column;
+    std::string index_name = index;
+    if (!plain_name(index)) {
+      const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(cx_.schema.dialect)));
+      index_name = vernatic::quoted_text(index, open, close);
+    }
+    s.ddl = "CREATE INDEX " + index_name + " ON " + as_written(t.ref.table) + " (" + as_written(written) + ");";
     cx_.out.index_suggestions.push_back(std::move(s));
   }
 
