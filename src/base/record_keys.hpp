@@ -17,6 +17,10 @@ struct RecordKeys {
   std::array<std::string_view, 12> fields;
   std::size_t field_count;
   std::uint32_t required;  // bit i: field i must be given
+  // The last fields a mapping may give but the array form does not hold: a field added later,
+  // so that an array written before it still reads and fails as it did.
+  std::size_t mapping_only = 0;
+  std::size_t array_count() const { return field_count - mapping_only; }
   // Matches a key exactly; -1 for a key that names no field.
   int field_index(std::string_view key) const {
     for (std::size_t i = 0; i < field_count; ++i)

@@ -564,6 +564,33 @@ def test_only_a_ddl_quoted_name_keeps_its_quotes(dialect, source):
     assert columns == [email, "ID"], columns
 
 
+# A document marks a name quoted against the fold with `quoted`: under an upper fold "orders" and the bare word's ORDERS
+# are two tables, so the mark on or off is a table (or column) removed and one added, and a fingerprint of its own; a
+# mark on a name the fold keeps (or under a fold that keeps every name) changes nothing the engine would see.
+# (dialect, table, column, whether the mark makes another object)
+QUOTED_MARKS = [("snowflake", "orders", "email", True), ("oracle", "orders", "email", True),
+                ("exasol", "orders", "email", True), ("snowflake", "ORDERS", "EMAIL", False),
+                ("postgres", "orders", "email", False), ("duckdb", "Orders", "Email", False)]
+
+
+@pytest.mark.parametrize("dialect, table, column, apart", QUOTED_MARKS)
+def test_a_saved_quoted_mark_is_a_difference_where_the_engine_sees_one(dialect, table, column, apart):
+    def document(table_mark, column_mark):
+        c = {"name": column, "type": "INT", **({"quoted": True} if column_mark else {})}
+        t = {"columns": [c, {"name": "ID", "type": "INT"}], **({"quoted": True} if table_mark else {})}
+        return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {table: t}}))
+
+    bare, marked, column_only = document(False, False), document(True, True), document(False, True)
+    assert "quoted" not in bare.to_json()
+    table_diff = sorted((c["type"], c["table"]) for c in q.diff_schemas(marked, bare)["changes"])
+    assert table_diff == ([("table_added", table), ("table_removed", table)] if apart else [])
+    column_diff = sorted((c["type"], c["column"]) for c in q.diff_schemas(bare, column_only)["changes"])
+    assert column_diff == ([("column_added", column), ("column_removed", column)] if apart else [])
+    assert q.diff_schemas(marked, q.Schema.from_json(marked.to_json()))["changes"] == []
+    fingerprints = {q.schema_fingerprint(s) for s in (bare, marked, column_only)}
+    assert len(fingerprints) == 3  # the documents differ, whatever the engine makes of them
+
+
 # Names no engine reads bare (a keyword, a blank, a letter beyond ASCII, a dash) in the dialect's own name quotes:
 # the export writes them in quotes its own dialect reads as names (BigQuery, Databricks, Hive and Spark read "x" as a
 # string), so it reads back as the same tables; the engines here run it.
@@ -639,6 +666,12 @@ def _round_trip(scratch_engine, dialect, fold_tables):
     assert {t: again.column_names(t) for t in again.table_names()} == meant, exported
     diff = q.diff_schemas(schema, again)
     assert diff["changes"] == [], (exported, diff)
+    # A saved schema keeps which names were quoted: read back from JSON or YAML it exports, diffs and fingerprints
+    # as the schema it was saved from.
+    for saved in (q.Schema.from_json(schema.to_json()), q.Schema.from_yaml(yaml.safe_dump(schema.to_dict()))):
+        assert q.export_ddl(saved) == exported
+        assert q.diff_schemas(schema, saved)["changes"] == []
+        assert q.schema_fingerprint(saved) == q.schema_fingerprint(schema)
     tables = [i["label"] for i in q.complete("SELECT * FROM ", 14, schema)["items"] if i["kind"] == "table"]
     assert sorted(_read_name(t, dialect) for t in tables) == sorted(meant), tables
     runs = {"postgres", "mysql", "sqlite", "duckdb"} & {dialect}

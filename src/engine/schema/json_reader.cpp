@@ -87,18 +87,18 @@ class JsonSource {
     if (e.kind == JK::ArrStart) {
       if (auto d = enter(i); !d) return base::unexpected(std::move(d).error());
       std::size_t j = i + 1, f = 0;
-      for (; f < keys.field_count; ++f) {
+      for (; f < keys.array_count(); ++f) {
         if (j >= ev_.size()) return syntax();
         if (ev_[j].kind == JK::ArrEnd) break;
         Step r = on_field(static_cast<int>(f), j);
         if (!r) return r;
         j = *r;
       }
-      for (std::size_t g = f; g < keys.field_count; ++g)
+      for (std::size_t g = f; g < keys.array_count(); ++g)
         if (keys.is_required(g))
           return fail(j < ev_.size() ? ev_[j].end : text_.size(),
                       "invalid length " + std::to_string(g) + ", expected " + std::string(keys.name) + " with " +
-                          std::to_string(keys.field_count) + " elements");
+                          std::to_string(keys.array_count()) + " elements");
       if (j >= ev_.size()) return syntax();
       if (ev_[j].kind != JK::ArrEnd) return fail(ev_[j - 1].end + 1, surplus_message(ev_[j - 1].end));
       leave();

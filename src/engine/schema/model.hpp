@@ -54,8 +54,8 @@ struct ColumnDef {
   // expression names.
   std::optional<std::string> generated_as;
   // The DDL quoted the name and its engine would read the bare word as another (Snowflake's
-  // "orders"): what writes SQL for the schema quotes it. Kept in memory only; a name in one letter
-  // case from any other source is its bare word's name.
+  // "orders"): what writes SQL for the schema quotes it. A document carries it as `quoted`, only
+  // where set; a name in one letter case from any other source is its bare word's name.
   bool keeps_quotes = false;
 };
 

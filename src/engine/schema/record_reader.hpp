@@ -25,11 +25,11 @@ inline constexpr RecordKeys kSchemaKeys{
 inline constexpr RecordKeys kTableKeys{
     "struct TableDef", "",
     {"description", "database", "schema", "columns", "primary_key", "foreign_keys", "statistics",
-     "clustering_keys"},
-    8, 1U << 3};
+     "clustering_keys", "quoted"},
+    9, 1U << 3, 1};
 inline constexpr RecordKeys kColumnKeys{
     "struct ColumnDef", "",
-    {"name", "type", "nullable", "description", "tags", "synonyms", "statistics"}, 7, 0b11};
+    {"name", "type", "nullable", "description", "tags", "synonyms", "statistics", "quoted"}, 8, 0b11, 1};
 inline constexpr RecordKeys kForeignKeyKeys{"struct ForeignKeyDef", "", {"columns", "references"}, 2, 0b11};
 inline constexpr RecordKeys kForeignKeyRefKeys{"struct ForeignKeyRef", "", {"table", "columns"}, 2, 0b11};
 inline constexpr RecordKeys kTableStatsKeys{
@@ -96,7 +96,8 @@ class RecordReader {
           });
         case 6:
           return opt(v, out.statistics, [&](std::size_t vi, TableStatistics& st) { return table_stats(vi, st); });
-        default: return texts(v, out.clustering_keys);
+        case 7: return texts(v, out.clustering_keys);
+        default: return s_.boolean(v, out.keeps_quotes);
       }
     });
   }
@@ -110,8 +111,9 @@ class RecordReader {
         case 3: return opt_text(v, out.description);
         case 4: return texts(v, out.tags);
         case 5: return texts(v, out.synonyms);
-        default:
+        case 6:
           return opt(v, out.statistics, [&](std::size_t vi, ColumnStatistics& st) { return column_stats(vi, st); });
+        default: return s_.boolean(v, out.keeps_quotes);
       }
     });
   }

@@ -423,6 +423,13 @@ SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefiniti
   using K = SchemaChange::Kind;
   SchemaDiff diff;
   auto add = [&](SchemaChange c) { diff.changes.push_back(std::move(c)); };
+  // A name its DDL quoted against the fold (Snowflake's "orders") is another object than the bare
+  // word's (ORDERS): the same text with and without the mark is one removed and one added.
+  const vernatic::NameFold old_fold = schema_name_fold(old_schema.dialect);
+  const vernatic::NameFold new_fold = schema_name_fold(new_schema.dialect);
+  auto apart = [](const std::string& n, bool keeps_quotes, vernatic::NameFold fold) {
+    return keeps_quotes && vernatic::folded_name(n, fold) != n;
+  };
   for (const auto& [name, t] : new_schema.tables)
     if (!old_schema.tables.count(name)) add({K::TableAdded, name});
   for (const auto& [name, old_table] : old_schema.tables) {
@@ -431,13 +438,19 @@ SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefiniti
       add({K::TableRemoved, name});
       continue;
     }
+    if (apart(name, old_table.keeps_quotes, old_fold) != apart(name, it->second.keeps_quotes, new_fold)) {
+      add({K::TableRemoved, name});
+      add({K::TableAdded, name});
+      continue;
+    }
     // With repeated column names the later column is the one compared.
     std::map<std::string, const ColumnDef*> old_cols, new_cols;
     for (const auto& c : old_table.columns) old_cols[c.name] = &c;
     for (const auto& c : it->second.columns) new_cols[c.name] = &c;
     for (const auto& [col, c] : new_cols) {
       auto o = old_cols.find(col);
-      if (o == old_cols.end()) {
+      if (o == old_cols.end() || apart(col, o->second->keeps_quotes, old_fold) != apart(col, c->keeps_quotes, new_fold)) {
+        if (o != old_cols.end()) add({K::ColumnRemoved, name, col});
         SchemaChange ch{K::ColumnAdded, name, col};
         ch.data_type = c->type;
         add(std::move(ch));

@@ -70,6 +70,8 @@ OJ column(const ColumnDef& c, bool raw) {
   o["tags"] = texts(c.tags);
   o["synonyms"] = texts(c.synonyms);
   o["statistics"] = c.statistics ? column_stats(*c.statistics, raw) : OJ(nullptr);
+  // Only where set, so that a document, fingerprint or digest of a schema without it stays as it was.
+  if (c.keeps_quotes) o["quoted"] = true;
   return o;
 }
 
@@ -95,6 +97,7 @@ OJ table(const TableDef& t, bool raw) {
   o["foreign_keys"] = std::move(fks);
   o["statistics"] = t.statistics ? table_stats(*t.statistics) : OJ(nullptr);
   o["clustering_keys"] = texts(t.clustering_keys);
+  if (t.keeps_quotes) o["quoted"] = true;
   return o;
 }
 
