@@ -3,6 +3,7 @@ import importlib.util
 import json
 import os
 import pathlib
+import re
 
 import pytest
 
@@ -466,6 +467,32 @@ def test_export_names_the_type_a_target_cannot_write():
     with pytest.raises(ValueError, match=r"^Cannot export DDL: column t\.a: the type BIGINT\(20\) UNSIGNED cannot be "
                                          r"written for postgres$"):
         q.export_ddl(q.Schema.from_json(json.dumps(schema)))
+
+
+# A varying character type with no length, where the engine refuses the bare type, is written as the engine's
+# unbounded text; a length is kept, and so is a fixed CHAR. No engine here runs these dialects: the references are
+# what they document (Oracle and Teradata need a length for VARCHAR and hold long text as CLOB, Exasol's longest
+# VARCHAR is 2000000 characters, Hive, Spark and Databricks need a length for VARCHAR and have STRING).
+UNSIZED_TEXT = {"oracle": "CLOB", "teradata": "CLOB", "exasol": "VARCHAR(2000000)", "hive": "STRING",
+                "spark": "STRING", "databricks": "STRING"}
+
+
+@pytest.mark.parametrize("dialect", sorted(UNSIZED_TEXT))
+@pytest.mark.parametrize("source", ["ddl", "document"])
+def test_text_with_no_length_exports_as_the_engines_unbounded_text(dialect, source):
+    types = ["VARCHAR", "CHARACTER VARYING", "NVARCHAR", "TEXT", "STRING", "VARCHAR(12)", "CHAR(3)", "INT"]
+    if source == "ddl":
+        schema = q.Schema.from_ddl("CREATE TABLE t (" + ", ".join(f"c{i} {t}" for i, t in enumerate(types)) + ")",
+                                   "generic").to_dict()
+        schema["dialect"] = dialect
+        schema = q.Schema.from_json(json.dumps(schema))
+    else:
+        schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
+            {"name": f"c{i}", "type": t} for i, t in enumerate(types)]}}}))
+    exported = q.export_ddl(schema)
+    written = re.findall(r"^    \S+ (.+?),?$", exported, re.M)
+    assert written == [UNSIZED_TEXT[dialect]] * 5 + ["VARCHAR(12)", "CHAR(3)", "INT"], exported
+    q.Schema.from_ddl(exported, dialect)
 
 
 def test_schema_is_usable_from_threads(schema):

@@ -47,6 +47,9 @@ struct ExportTarget {
   bool empty_type = true;  // a column may be written without a type
   // How the engine folds an unquoted name; the generic dialect keeps names as written.
   vernatic::NameFold fold = vernatic::NameFold::AsWritten;
+  // What a varying character type with no length is written as, where the engine refuses the bare
+  // type (the schema holds a DDL's unbounded text as VARCHAR); empty: as written.
+  std::string_view unsized_text;
 };
 
 ExportTarget family_target(SqlDialect d) {
@@ -59,6 +62,12 @@ ExportTarget family_target(SqlDialect d) {
       return {TypeFamily::MySql, D::MySQL, '`', '`', false};
     case S::Sqlite: return {TypeFamily::Sqlite, D::SQLite, '"', '"', true};
     case S::DuckDb: return {TypeFamily::DuckDb, D::DuckDB, '"', '"', false};
+    case S::Oracle: case S::Teradata:
+      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "CLOB"};
+    case S::Exasol:
+      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "VARCHAR(2000000)"};
+    case S::Hive: case S::Spark: case S::Databricks:
+      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "STRING"};
     default: return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true};
   }
 }
@@ -236,6 +245,13 @@ bool has_comment(std::string_view t, gsp::Dialect d) {
   return false;
 }
 
+bool is_unsized_text(const gsp::DataType& t) {
+  using K = gsp::TypeKind;
+  return (t.kind == K::Varchar || t.kind == K::CharacterVarying || t.kind == K::CharVarying || t.kind == K::Nvarchar ||
+          t.kind == K::Text || t.kind == K::String) &&
+         !has_parameters(t);
+}
+
 bool is_integer_kind(gsp::TypeKind k) {
   using K = gsp::TypeKind;
   return k == K::TinyInt || k == K::SmallInt || k == K::Int2 || k == K::MediumInt || k == K::Int || k == K::Int4 ||
@@ -271,7 +287,9 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
     return base::unexpected(where + ": the type " + c.type + " cannot be written for " +
                                 std::string(sql_dialect_name(schema.dialect)));
   };
-  if (target.family == TypeFamily::Portable || as_written) return c.type;
+  if (as_written) return c.type;
+  if (!target.unsized_text.empty() && is_unsized_text(t)) return std::string(target.unsized_text);
+  if (target.family == TypeFamily::Portable) return c.type;
   // A schema-qualified type name is one the database defines itself (an enum, a domain, a
   // composite): the schema holds only its name, and a fresh database would refuse the table.
   if ((target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb) && defines_own_type(t))
