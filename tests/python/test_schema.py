@@ -495,6 +495,18 @@ def test_text_with_no_length_exports_as_the_engines_unbounded_text(dialect, sour
     q.Schema.from_ddl(exported, dialect)
 
 
+# A foreign key that names no columns refers to its table's primary key: the export names that key, so that every
+# engine (MariaDB needs the list) takes it, and never writes an empty list.
+@pytest.mark.parametrize("dialect", ["postgres", "mysql", "sqlite", "duckdb"])
+def test_a_reference_to_a_primary_key_exports_with_its_columns(scratch_engine, dialect):
+    schema = q.Schema.from_ddl("CREATE TABLE c (id INT PRIMARY KEY, k INT); "
+                               "CREATE TABLE o (cust INT, FOREIGN KEY (cust) REFERENCES c)", dialect)
+    assert schema.to_dict()["tables"]["o"]["foreign_keys"][0]["references"] == {"table": "c", "columns": []}
+    exported = q.export_ddl(schema)
+    assert "REFERENCES c(id)" in exported and "()" not in exported, exported
+    scratch_engine(dialect, "schema_reference").script(exported)
+
+
 def test_schema_is_usable_from_threads(schema):
     import threading
     out = []

@@ -119,9 +119,14 @@ class ExportNames {
     }
     return join(out, ", ");
   }
+  // A reference that names no columns (REFERENCES t) means t's primary key: written as that key
+  // where the schema knows it, else with no column list, never as an empty one.
   std::string foreign_key(std::string_view t, const ForeignKeyDef& fk) const {
-    return "FOREIGN KEY (" + columns(t, fk.columns) + ") REFERENCES " + table(fk.references.table) + "(" +
-           columns(fk.references.table, fk.references.columns) + ")";
+    const std::vector<std::string>* referred = &fk.references.columns;
+    const TableDef* def = find(fk.references.table);
+    if (referred->empty() && def && def->primary_key) referred = &*def->primary_key;
+    std::string out = "FOREIGN KEY (" + columns(t, fk.columns) + ") REFERENCES " + table(fk.references.table);
+    return referred->empty() ? out : out + "(" + columns(fk.references.table, *referred) + ")";
   }
 
  private:
