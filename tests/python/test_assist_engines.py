@@ -3883,6 +3883,36 @@ def test_compare_queries_tells_keyword_calls_from_names(engine_servers):
     assert _keyword_disagreements(db, "postgres", ["user", "current_date"]) == []
 
 
+# String constants spelt two ways: compare_queries calls the texts identical exactly where the engine reads the two
+# as one value (and one type). Escape, dollar-quoted and plain strings, on the engines that read each form; MariaDB
+# reads backslash escapes inside plain strings.
+STRING_SPELLINGS = {
+    "postgres": ["'a''b'", "E'a\\'b'", "$$a'b$$", "$x$a'b$x$", "'a\\'", "E'a\\\\'", "E'a\\nb'", "'a\\nb'",
+                 "E'\\x41'", "'A'", "E'tab\\t'", "'tab\\t'"],
+    "duckdb": ["'a''b'", "E'a\\'b'", "'a\\'", "E'a\\\\'", "E'a\\nb'", "'a\\nb'", "'A'"],
+    "mysql": ["'a''b'", "'a\\'b'", "\"a'b\"", "'a\\nb'", "'a\\\\nb'", "'A'", "'a'"],
+}
+
+
+@pytest.mark.parametrize("engine", sorted(STRING_SPELLINGS))
+def test_compare_queries_reads_string_constants_as_the_engine_does(engine_servers, engine):
+    db = engine_servers.get(engine).database("string_spellings")
+    values = {}
+    for text in STRING_SPELLINGS[engine]:
+        try:
+            values[text] = db.run(f"SELECT {text}")[0][0]
+        except EngineError:
+            continue
+    disagree = []
+    for left, a in values.items():
+        for right, b in values.items():
+            same = q.compare_queries(f"SELECT {left} AS v", f"SELECT {right} AS v", engine)["identical"]
+            if same != (a == b):
+                disagree.append((left, right, a, b, same))
+    assert len(values) >= len(STRING_SPELLINGS[engine]) - 1
+    assert disagree == []
+
+
 # Two operands swapped change the rows; the edit must say so as SQL, not as a name moved onto itself.
 SWAPS = [("SELECT id FROM orders WHERE total > user_id", "SELECT id FROM orders WHERE user_id > total"),
          ("SELECT total - user_id FROM orders", "SELECT user_id - total FROM orders"),

@@ -12,6 +12,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "sql/analysis/diff.hpp"
+#include "sql/escape_string.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
@@ -596,6 +597,30 @@ std::vector<DiffEntry> visible_edits(const vernatic::diff::DiffMatcher& m, std::
 
 }  // namespace
 
+// Every string constant in its one spelling: an escape string, a dollar-quoted or a raw one is
+// the plain string of the value the engine reads (E'a\'b' is 'a''b'), so that a spelling alone
+// is no edit. The parser made such a node only where the dialect reads the form.
+void canonical_strings(vernatic::Expression& root) {
+  using vernatic::Literal;
+  std::vector<vernatic::Expression*> work{&root};
+  while (!work.empty()) {
+    vernatic::Expression* e = work.back();
+    work.pop_back();
+    if (auto* l = e->get_if<vernatic::Kind::Literal>()) {
+      if (const auto* x = l->get_if<Literal::EscapeString>()) {
+        std::string_view body = x->_0.view();
+        if (body.size() >= 2 && (body.substr(0, 2) == "e:" || body.substr(0, 2) == "E:")) body.remove_prefix(2);
+        l->v = Literal::String{vernatic::decode_escape_string(body)};
+      } else if (const auto* d = l->get_if<Literal::DollarString>()) {
+        l->v = Literal::String{std::string(vernatic::tokens::split_dollar_string(d->_0.view()).body)};
+      } else if (const auto* r = l->get_if<Literal::RawString>()) {
+        l->v = Literal::String{std::string(r->_0.view())};
+      }
+    }
+    vernatic::for_each_child(*e, [&work](vernatic::Expression& child) { work.push_back(&child); });
+  }
+}
+
 Compared compare_syntax_trees(std::string_view left_sql, std::string_view right_sql, SqlDialect dialect) {
   const DialectType d = to_dialect_type(dialect);
   ComparableText comparable(d);
@@ -610,6 +635,8 @@ Compared compare_syntax_trees(std::string_view left_sql, std::string_view right_
   if (!right) return base::unexpected("Right query: " + right.error().to_string());
   canonical_names(*left, d);
   canonical_names(*right, d);
+  canonical_strings(*left);
+  canonical_strings(*right);
   vernatic::diff::DiffConfig config;
   config.text_threshold = 0.6;
   config.leaf_threshold = 0.6;
