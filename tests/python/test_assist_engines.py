@@ -686,6 +686,46 @@ def _round_trip(scratch_engine, dialect, fold_tables):
             db.run(f"SELECT {', '.join(columns)} FROM {table}")
 
 
+# Behind a schema's name where a table stands, the tables of that schema by their own names, whether the document keys
+# them by their dotted names or gives the schema beside the key; each completed text runs on the engine and reads
+# that schema's table (its one row names it).
+SCHEMA_TABLES = {"sales.orders": "orders", 'sales."Line Items"': "Line Items", "{home}.orders": "home orders"}
+SCHEMA_QUALIFIED = [("SELECT * FROM sales.|", ""), ("SELECT * FROM sales.or|", ""), ('SELECT * FROM "sales".|', ""),
+                    ("SELECT * FROM {home}.orders p JOIN sales.|", " ON TRUE"),
+                    ("SELECT * FROM {home}.orders p, sales.|", ""), ("SELECT * FROM {home}.|", "")]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb"])
+@pytest.mark.parametrize("keyed", ["dotted", "beside"])
+def test_a_schemas_tables_complete_behind_its_name(scratch_engine, engine, keyed):
+    db = scratch_engine(engine, "assist_schemas")
+    home = {"postgres": "public", "duckdb": "main"}[engine]
+    made = {t.format(home=home): v for t, v in SCHEMA_TABLES.items()}
+    db.script("DROP SCHEMA IF EXISTS sales CASCADE; CREATE SCHEMA sales; " + "; ".join(
+        f"CREATE TABLE {t} (v TEXT); INSERT INTO {t} VALUES ('{v}')" for t, v in made.items()))
+    if keyed == "dotted":
+        tables = {"sales.orders": {}, "sales.Line Items": {}, f"{home}.orders": {}}
+    else:
+        tables = {"orders": {"schema": "sales"}, "Line Items": {"schema": "sales"}}
+    schema = q.Schema.from_json(json.dumps({"dialect": engine, "tables": {
+        k: {**t, "columns": [{"name": "v", "type": "TEXT"}]} for k, t in tables.items()}}))
+    for text, tail in SCHEMA_QUALIFIED:
+        if keyed == "beside" and "{home}." in text:
+            continue
+        text = text.format(home=home)
+        cursor = text.index("|")
+        before = text[:cursor]
+        typed = re.search(r"\w*$", before).group()
+        labels = [i["label"] for i in q.complete(before, cursor, schema)["items"]]
+        in_schema = home if before[: len(before) - len(typed)].endswith(home + ".") else "sales"
+        want = {"orders", '"Line Items"'} if in_schema == "sales" else {"orders"}
+        assert set(labels) == ({"orders"} if typed else want), (text, labels)
+        for label in labels:
+            sql = before[: len(before) - len(typed)] + label + tail
+            meant = [v for t, v in made.items() if t.startswith(in_schema + ".") and t.endswith("." + label)]
+            assert db.run(sql)[-1][-1] == meant[0], sql
+
+
 # A MERGE's INSERT row and an INSERT's VALUES row offer the same values for the column they fill, by its type: NULL
 # and DEFAULT where it takes no value, the constants of its kind. PostgreSQL and DuckDB run every offer; T-SQL and
 # Snowflake document only expressions in a MERGE row (no DEFAULT), their offers are taken to PostgreSQL to run.

@@ -604,13 +604,24 @@ Decided decide(std::string_view prefix, std::string_view upper, const std::vecto
   if (prefix.size() >= word + 2 && prefix[prefix.size() - word - 1] == '.') {
     d.context = Context::QualifiedColumn;
     const std::size_t dot = prefix.size() - word - 1;
+    std::size_t start = dot;
     // A quoted qualifier is read back to its opening quote.
     if (const char q = prefix[dot - 1]; (q == '"' || q == '`' || q == ']') && dot >= 2)
       if (const std::size_t at = prefix.rfind(q == ']' ? '[' : q, dot - 2); at != std::string_view::npos) {
         d.qualifier = unquoted(prefix.substr(at, dot - at));
-        return d;
+        start = at;
       }
-    d.qualifier = std::string(ident_run_before(prefix, chars, dot));
+    if (start == dot) {
+      d.qualifier = std::string(ident_run_before(prefix, chars, dot));
+      start = dot - d.qualifier.size();
+    }
+    // Where a table stands (FROM sales.|, JOIN sales.|, FROM a, sales.|) the qualifier is a schema's;
+    // inside a call's parenthesis (EXTRACT(year FROM e.|)) FROM is the call's word.
+    const std::string before = base::to_upper_full(prefix.substr(0, start));
+    const auto tokens = last_tokens(before);
+    if (!tokens.empty() && !unmatched_paren(before) &&
+        (is_table_word(tokens.back()) || (tokens.back() == "," && in_from_clause(before))))
+      d.context = Context::TableName;
     return d;
   }
   const auto tokens = last_tokens(upper);
@@ -3596,12 +3607,22 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         }
       }
       std::vector<std::pair<std::size_t, CompletionItem>> ranked;
-      for (const auto& [name, table] : schema.tables)
-        if (auto item = table_item(name, table, typed)) {
+      for (const auto& [name, table] : schema.tables) {
+        // Behind a schema's name, that schema's tables by their own names: the key's parts before its
+        // last, or the schema the table gives beside its key.
+        std::string own = name;
+        if (!d.qualifier.empty()) {
+          const std::vector<std::string> parts = name_parts(name);
+          const std::string in = parts.size() >= 2 ? parts[parts.size() - 2] : table.schema.value_or("");
+          if (!same_ci(in, d.qualifier)) continue;
+          own = parts.back();
+        }
+        if (auto item = table_item(own, table, typed)) {
           std::size_t holds = 0;
           for (const schema::ColumnDef& c : table.columns) holds += named.contains(base::to_lower_full(c.name));
           ranked.emplace_back(holds, std::move(*item));
         }
+      }
       std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         return a.second.score != b.second.score ? a.second.score > b.second.score : a.first > b.first;
       });
