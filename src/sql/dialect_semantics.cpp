@@ -319,6 +319,7 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::with_sees_later_entries, true, {D::SQLite}}});
   // InnoDB (MySQL's and MariaDB's) and TiDB.
   apply<bool>(s, d, {{&S::foreign_keys_make_indexes, true, {D::MySQL, D::TiDB}}});
+  apply<bool>(s, d, {{&S::index_schema_on_name, true, {D::SQLite}}});
   // DuckDB's planner scans the table for every shape an index serves (its own primary key's too);
   // the others have no plain CREATE INDEX (ClickHouse's asks for a skipping index's TYPE).
   apply<bool>(s, d,

@@ -2917,11 +2917,22 @@ INDEX_NAMES = [
      'SELECT t.id FROM "my t" t WHERE t."my x" = 1', {("my t", "my x")}, ("postgres", "mysql", "sqlite")),
     ("join", 'CREATE TABLE "my t" (id INT PRIMARY KEY, v INT); CREATE TABLE "Other" ("Id" INT PRIMARY KEY, "Ref" INT)',
      'SELECT a.v FROM "my t" a JOIN "Other" b ON b."Ref" = a.id', {("Other", "Ref")}, ("postgres", "mysql", "sqlite")),
+    # A table of another schema beside one of the same name: the index goes on the one the query reads. SQLite puts
+    # the schema on the index's name.
+    ("schema", "DROP SCHEMA IF EXISTS sales CASCADE; CREATE SCHEMA sales; CREATE TABLE orders (id INT PRIMARY KEY, x INT); "
+     "CREATE TABLE sales.orders (id INT PRIMARY KEY, x INT)", "SELECT o.id FROM sales.orders o WHERE o.x = 1",
+     {("sales.orders", "x")}, ("postgres",)),
+    ("quoted schema", 'DROP SCHEMA IF EXISTS "Sales" CASCADE; CREATE SCHEMA "Sales"; CREATE TABLE "Sales"."my t" '
+     '(id INT PRIMARY KEY, x INT)', 'SELECT id FROM "Sales"."my t" WHERE x = 1', {("Sales.my t", "x")}, ("postgres",)),
+    ("main schema", "CREATE TABLE orders (id INT PRIMARY KEY, x INT)", "SELECT id FROM main.orders WHERE x = 1",
+     {("orders", "x")}, ("sqlite",)),
 ]
 
 _LEADING_INDEXES = {
-    "postgres": "SELECT c.relname, a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
-                "JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname = current_schema() "
+    "postgres": "SELECT CASE WHEN n.nspname = current_schema() THEN c.relname ELSE n.nspname || '.' || c.relname END, "
+                "a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+                "JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname NOT LIKE 'pg\\_%' "
+                "AND n.nspname <> 'information_schema' "
                 "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]",
     "mysql": "SELECT table_name, column_name FROM information_schema.statistics "
              "WHERE table_schema = database() AND seq_in_index = 1",

@@ -123,6 +123,7 @@ struct TableRef {
   bool has_alias = false;
   Ident written;  // the qualifier as the query writes it, quotes and all
   Ident table;    // the table's own name as the query writes it
+  std::vector<Ident> schema;  // the parts before it (a schema, a database), as written
   // The name a column of this table is qualified with in this query.
   const std::string& qualifier() const { return has_alias ? alias : name; }
   bool answers_to(std::string_view q) const {
@@ -136,6 +137,7 @@ std::optional<TableRef> plain_table(const TableFactor& f) {
   TableRef ref{t->name.parts.back().value, {}, false, t->name.parts.back()};
   if (t->alias) ref = {ref.name, t->alias->name.value, true, t->alias->name};
   ref.table = t->name.parts.back();
+  ref.schema.assign(t->name.parts.begin(), t->name.parts.end() - 1);
   ref.written.span = {};
   return ref;
 }
@@ -1031,7 +1033,12 @@ class IndexCollector {
       const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(cx_.schema.dialect)));
       index_name = vernatic::quoted_text(index, open, close);
     }
-    s.ddl = "CREATE INDEX " + index_name + " ON " + as_written(t.ref.table) + " (" + as_written(written) + ");";
+    // A qualified table keeps its schema: on the table, or where the engine takes it, on the index.
+    std::string in;
+    for (const Ident& part : t.ref.schema) in += as_written(part) + ".";
+    const bool on_name = vernatic::dialect_semantics(to_dialect_type(cx_.schema.dialect)).index_schema_on_name;
+    s.ddl = "CREATE INDEX " + (on_name ? in : "") + index_name + " ON " + (on_name ? "" : in) + as_written(t.ref.table) +
+            " (" + as_written(written) + ");";
     cx_.out.index_suggestions.push_back(std::move(s));
   }
 
