@@ -344,24 +344,25 @@ std::string unquoted(std::string_view word) {
   return std::string(word);
 }
 
-// The parts of a dotted name, each without quotes.
+// The parts of a dotted name, each without quotes, as the shared reader reads them; a quote the
+// user has not closed yet (FROM "ab|) stays in its part as typed.
 std::vector<std::string> name_parts(std::string_view word) {
   std::vector<std::string> parts;
-  std::size_t from = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i <= word.size(); ++i) {
-    if (i < word.size() && quote) {
-      if (word[i] == quote) quote = 0;
-      continue;
+  for (front::NamePart& p : front::name_parts(word)) parts.push_back(std::move(p.value));
+  for (std::size_t i = 0, part = 0; i < word.size(); ++i, ++part) {
+    const char c = word[i];
+    const char close = c == '"' ? '"' : c == '`' ? '`' : c == '[' ? ']' : '\0';
+    const std::size_t start = i;
+    if (close) {
+      for (++i; i < word.size() && !(word[i] == close && !(i + 1 < word.size() && word[i + 1] == close && close != ']'));
+           ++i)
+        if (word[i] == close) ++i;
+      if (i >= word.size()) {
+        if (part < parts.size()) parts[part] = std::string(word.substr(start));
+        break;
+      }
     }
-    if (i < word.size() && (word[i] == '"' || word[i] == '`' || word[i] == '[')) {
-      quote = word[i] == '[' ? ']' : word[i];
-      continue;
-    }
-    if (i == word.size() || word[i] == '.') {
-      parts.push_back(unquoted(word.substr(from, i - from)));
-      from = i + 1;
-    }
+    while (i < word.size() && word[i] != '.') ++i;
   }
   return parts;
 }
