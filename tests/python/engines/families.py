@@ -2123,8 +2123,10 @@ DOUBLE_OPERAND_TSQL = (
 
 
 def double_operand_cases(facts):
+    # SQLite has no deviations of its own to start from.
     out = [case("double-operands", form, source, sql)
-           for form, sql, _ in DOUBLE_OPERAND_FORMS for source in DOUBLE_OPERAND_SOURCES]
+           for form, sql, _ in DOUBLE_OPERAND_FORMS for source in DOUBLE_OPERAND_SOURCES
+           if not (form == "statistics" and source == "sqlite")]
     # MySQL's LOG to a base, of a double.
     out.append(case("double-operands", "log-base", "mysql",
                     "SELECT id, ROUND(LOG(2, CAST(amount AS DOUBLE)), 4) AS l, LOG(2, amount * 1e0) > 1 AS g FROM orders"))

@@ -630,6 +630,8 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
   BinaryOp* d = x.get_if<Kind::Div>();
   const Function* right = d ? d->right.get_if<Kind::Function>() : nullptr;
   if (!right || upper(right->name) != "NULLIF") return Outcome::decline();
+  // A divisor that is a double makes the quotient one, whatever the dividend.
+  if (!right->args.empty() && rounds_as_double(right->args[0], pair.target)) return Outcome::decline();
   if (pair.to(kPostgreSQL)) {
     Cast* c = d->left.get_if<Kind::Cast>();
     if (!c || !c->to.is<DT::Double>() || rounds_as_double(c->this_, pair.source)) return Outcome::decline();
