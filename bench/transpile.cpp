@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,48 @@ void BM_TranspileCorpusOnThread(benchmark::State& state, quorlane::SqlDialect ta
   finish(state, bytes, ok.size());
 }
 
+// A long MySQL statement, where a number may stand as a condition and is then compared with 0 for
+// PostgreSQL: `range(0)` select items of arithmetic and calls over columns, with (`range(1)`) or without a
+// WHERE of as many comparisons, each a condition already. Neither holds a number to change, so the time
+// is what the search for one costs beside the rest of the translation.
+std::string long_mysql_statement(std::int64_t items, bool where) {
+  std::string sql = "SELECT ";
+  for (std::int64_t i = 0; i < items; ++i) {
+    const std::string n = std::to_string(i);
+    if (i) sql += ", ";
+    sql += "ROUND(a" + n + " * 2 + LENGTH(s" + n + "), 2) - ABS(b" + n + " % 7) AS c" + n;
+  }
+  sql += " FROM t";
+  if (where) {
+    sql += " WHERE ";
+    for (std::int64_t i = 0; i < items; ++i) {
+      const std::string n = std::to_string(i);
+      if (i) sql += i % 2 ? " AND " : " OR ";
+      sql += "(a" + n + " > " + n + " AND s" + n + " LIKE 'x%')";
+    }
+  }
+  return sql;
+}
+
+void BM_TranspileLongMySQL(benchmark::State& state) {
+  const std::string sql = long_mysql_statement(state.range(0), state.range(1) != 0);
+  auto probe = vernatic::lib::transpile(sql, vernatic::DialectType::MySQL, vernatic::DialectType::PostgreSQL);
+  if (!probe) {
+    state.SkipWithError(probe.error().to_string().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto out = vernatic::lib::transpile(sql, vernatic::DialectType::MySQL, vernatic::DialectType::PostgreSQL);
+    benchmark::DoNotOptimize(out);
+  }
+  finish(state, sql.size(), 1);
+}
+
 const int kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_TranspileLongMySQL/mysql_to_postgres", BM_TranspileLongMySQL)
+      ->ArgsProduct({{100, 1000}, {0, 1}})
+      ->ArgNames({"items", "where"})
+      ->Unit(benchmark::kMicrosecond);
   for (const Query& q : corpus()) {
     benchmark::RegisterBenchmark(("BM_Transpile/generic_to_postgres/" + q.name).c_str(), BM_TranspileQuery, &q,
                                  vernatic::DialectType::PostgreSQL)

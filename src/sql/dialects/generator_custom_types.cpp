@@ -223,6 +223,19 @@ const std::vector<Row>& common_rows() {
         {Match::Base, {"VARCHAR2", "NVARCHAR2"}, written(), {D::Oracle}},
         {Match::Base, {"VARCHAR2", "NVARCHAR2"}, kw_sized("VARCHAR"), others},
 
+        // Oracle's large texts, and its byte strings of a length.
+        {Match::Base, {"CLOB", "NCLOB"}, written(), {D::Oracle, D::Teradata}},
+        {Match::Base, {"CLOB", "NCLOB"}, kw("LONGTEXT"), {D::MySQL, D::SingleStore, D::TiDB}},
+        {Match::Base, {"CLOB", "NCLOB"}, kw("STRING"), {D::BigQuery, D::Hive, D::Spark, D::Databricks}},
+        {Match::Base, {"CLOB", "NCLOB"}, kw("VARCHAR"), {D::Snowflake, D::Trino, D::Presto, D::Redshift, D::Athena}},
+        {Match::Base, {"CLOB", "NCLOB"}, kw("TEXT"), others},
+        {Match::Base, {"RAW"}, written(), {D::Oracle}},
+        {Match::Base, {"RAW"}, kw("BYTEA"), {D::PostgreSQL}},
+        {Match::Base, {"RAW"}, kw("BLOB"), {D::SQLite, D::DuckDB}},
+        {Match::Base, {"RAW"}, kw("BYTES"), {D::BigQuery}},
+        {Match::Base, {"RAW"}, kw("BINARY"), hive_family},
+        {Match::Base, {"RAW"}, kw_sized("VARBINARY"), others},
+
         {Match::Base, {"LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("VARCHAR"),
          {D::Snowflake, D::Trino, D::Presto, D::Redshift, D::Athena}},
         {Match::Base, {"LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, base(), {D::MySQL, D::SingleStore, D::TiDB}},

@@ -613,6 +613,8 @@ const FactRows<TypeName>& type_name_rows() {
         D::Fabric, D::Redshift}},
       {&F::type_text_with_length, as_is("STRING", kSize), {D::BigQuery, D::Doris, D::StarRocks}},
       {&F::type_text_with_length, as_is("CLOB", kSize), {D::Oracle}},
+      // MySQL's TEXT(n) is the smallest TEXT type holding n bytes; PostgreSQL's TEXT takes no length.
+      {&F::type_text_with_length, kw_name("TEXT"), {D::PostgreSQL, D::Materialize}},
       {&F::type_text_with_length, nullable("String"), {D::ClickHouse}},
       {&F::type_binary, kw_name("VARBINARY", kSize), {D::Trino, D::Presto, D::Athena, D::Drill, D::Dremio}},
       // PostgreSQL's BYTEA and DuckDB's BLOB take no length (both refuse one) and hold any number of bytes.

@@ -11,9 +11,9 @@ using generator::keyword_call;
 
 namespace {
 
-// The MySQL text types that CAST takes only as CHAR.
+// The MySQL text types that CAST takes only as CHAR, and the large texts of others that become one.
 bool is_long_text_name(std::string_view name) {
-  for (std::string_view n : {"tinytext", "mediumtext", "longtext"})
+  for (std::string_view n : {"tinytext", "mediumtext", "longtext", "clob", "nclob"})
     if (generator::name_is(name, n)) return true;
   return false;
 }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "sql/function_registry.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -197,6 +198,11 @@ Result<Expression> Parser::parse_generic_call(std::string_view name, bool quoted
   AggregateFunction call;
   call.name = std::string(name);
   const bool aggregate = function_registry::is_aggregate_function(name);
+  // An aggregate's ALL takes every value, as no word does (T-SQL's STDEV and VAR are aggregates of
+  // its own list only).
+  const function_vocabulary::Entry* listed = dialect_ ? function_vocabulary::find(*dialect_, name) : nullptr;
+  const bool takes_all = aggregate || (listed && listed->is(function_vocabulary::Aggregate));
+  if (takes_all && check(TokenType::All) && !check_at(1, TokenType::RParen) && !check_at(1, TokenType::Comma)) skip();
   if (check(TokenType::Distinct)) {
     // DISTINCT alone is an ordinary argument.
     if (!check_at(1, TokenType::RParen) && !check_at(1, TokenType::Comma)) {

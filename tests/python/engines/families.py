@@ -1896,6 +1896,12 @@ NAMED_STATISTICS = (
      "STDDEV_SAMP({x}), STDDEV_POP({x}), VAR_SAMP({x}), VAR_POP({x} * 2)"),
     ("fabric", "STDEV({x}), VARP({x})", "STDDEV_SAMP({x}), VAR_POP({x})"),
 )
+# ALL before an aggregate's argument takes every value, as no word does.
+ALL_STATISTICS = (
+    ("tsql", "STDEV(ALL {x}), STDEVP(ALL {x}), VAR(ALL {x}), VARP(ALL {x}), SUM(ALL {x})",
+     "STDDEV_SAMP({x}), STDDEV_POP({x}), VAR_SAMP({x}), VAR_POP({x}), SUM({x})"),
+    ("postgres", "STDDEV_SAMP(ALL {x}), VAR_POP(ALL {x}), AVG(ALL {x}), SUM(ALL {x})", None),
+)
 # The engine targets whose variances and deviations take DISTINCT (as documented: MariaDB's take none, and
 # SQLite's are written out of sums, which cannot count a value once).
 STATISTICS_DISTINCT_TARGETS = ("postgres", "duckdb")
@@ -1914,6 +1920,9 @@ def distinct_aggregate_cases(facts):
             for source, calls, reference in DISTINCT_STATISTICS]
     out += [case("distinct-aggregate", "named-statistics", source, _distinct_select(calls), _distinct_select(reference))
             for source, calls, reference in NAMED_STATISTICS]
+    out += [case("distinct-aggregate", "all-statistics", source, _distinct_select(calls),
+                 None if reference is None else _distinct_select(reference))
+            for source, calls, reference in ALL_STATISTICS]
     return out
 
 
@@ -2087,6 +2096,41 @@ def remainder_of_fractions_cases(facts):
         reference = ("SELECT id, 1, -1, 1, 1, id % 2 FROM orders WHERE id < 4" if cut
                      else "SELECT id, 1.5, -1.5, 2.0, 1.9, id % 2 FROM orders WHERE id < 4")
         out.append(case("division", "remainder-fraction", source, sql, None if source in ENGINES else reference))
+    return out
+
+
+# Operations PostgreSQL has for exact numbers alone (its remainder, ROUND and TRUNC to places, LOG to a
+# base), on values the text shows or cannot rule out to be doubles: a cast, an exponent literal, a call
+# that gives a double of a double (SQRT, a statistic, ROUND of one) or a scalar subquery. Each engine
+# source is its own reference; T-SQL's is written by hand (its STDEV and float casts are doubles).
+DOUBLE_OPERAND_FORMS = (
+    ("round-places", "SELECT id, ROUND(SQRT(amount), 2) AS r, ROUND(amount / 3e0, 1) AS t, "
+     "ROUND((SELECT MAX(CAST(amount AS DOUBLE)) FROM orders) / 7, 3) AS q FROM orders", None),
+    ("remainder", "SELECT id, CAST(amount AS DOUBLE) % 4 AS m, ROUND(amount * 1.0e0) % 3 AS h, "
+     "SQRT(amount * amount) % 2 AS s FROM orders", None),
+    ("remainder-condition", "SELECT id FROM orders WHERE ROUND(amount * 1e0) % 2 = 1", None),
+    ("statistics", "SELECT item_id, ROUND(STDDEV_SAMP(CAST(amount AS DOUBLE)), 3) AS s, "
+     "ROUND(AVG(CAST(amount AS DOUBLE)), 2) AS a, COUNT(*) % 2 AS n FROM orders GROUP BY item_id", None),
+)
+DOUBLE_OPERAND_SOURCES = ("mysql", "duckdb", "sqlite")
+DOUBLE_OPERAND_TSQL = (
+    ("statistics", "SELECT item_id, ROUND(STDEV(amount), 2) AS s, ROUND(VARP(CAST(amount AS FLOAT)), 3) AS v "
+     "FROM orders GROUP BY item_id",
+     "SELECT item_id, ROUND(STDDEV_SAMP(amount), 2), ROUND(VAR_POP(amount), 3) FROM orders GROUP BY item_id"),
+    ("remainder", "SELECT id, CAST(amount AS FLOAT) % 4 AS m, ROUND(CAST(amount AS FLOAT) * 2, 0) % 3 AS h FROM orders",
+     "SELECT id, amount % 4, amount * 2 % 3 FROM orders"),
+)
+
+
+def double_operand_cases(facts):
+    # SQLite has no deviations of its own to start from.
+    out = [case("double-operands", form, source, sql)
+           for form, sql, _ in DOUBLE_OPERAND_FORMS for source in DOUBLE_OPERAND_SOURCES
+           if not (form == "statistics" and source == "sqlite")]
+    # MySQL's LOG to a base, of a double.
+    out.append(case("double-operands", "log-base", "mysql",
+                    "SELECT id, ROUND(LOG(2, CAST(amount AS DOUBLE)), 4) AS l, LOG(2, amount * 1e0) > 1 AS g FROM orders"))
+    out += [case("double-operands", form, "tsql", sql, reference) for form, sql, reference in DOUBLE_OPERAND_TSQL]
     return out
 
 
@@ -2683,6 +2727,7 @@ FAMILIES = {
     "whole-quotient": whole_quotient_cases,
     "div-call": div_call_cases,
     "remainder-fraction": remainder_of_fractions_cases,
+    "double-operands": double_operand_cases,
     "empty-match": empty_match_cases,
     "json": json_cases,
     "array-text": array_text_cases,

@@ -4,6 +4,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 
@@ -476,6 +477,30 @@ Outcome first_match_replacement(Expression& node, const Pair& pair) {
   return Outcome::done(unexpected(Error::unsupported("REGEXP_REPLACE of the first match only", dialect_name(pair.target))));
 }
 
+// PostgreSQL's remainder and its LOG to a base take exact numbers alone (no double overload): an
+// operand that may be a double there is cast to NUMERIC, which holds a double's value as it prints.
+// A bare column is left as written, as its type is not known; nor is a cast to NUMERIC of it needed
+// where it holds an integer.
+constexpr DialectSet kNoDoubleRemainder = kPostgreSQL;
+
+Outcome double_operands_as_numeric(Expression& node, const Pair& pair) {
+  const auto numeric = [&pair](Expression& e) {
+    if (!may_be_double(e, pair.target, false)) return false;
+    Expression value = std::move(e);
+    e = cast_node(std::move(value), DataType(DataType::Decimal{}));
+    return true;
+  };
+  bool cast = false;
+  if (BinaryOp* op = node.get_if<Kind::Mod>()) {
+    cast = numeric(op->left);
+    cast = numeric(op->right) || cast;
+  } else if (LogFunc* g = node.get_if<Kind::Log>(); g && g->base) {
+    cast = numeric(g->this_);
+    cast = numeric(*g->base) || cast;
+  }
+  return cast ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
 
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
@@ -498,6 +523,7 @@ constexpr std::array kRules{
     KindRule{&replacement_group_references, KindSet{Kind::Function}, kDollarGroupReferences, kBackslashGroupReferences},
     KindRule{&snowflake_regexp_replace, KindSet{Kind::Function}, kSnowflake | kReplaceEveryMatch, DialectSet::of(D::PostgreSQL, D::DuckDB)},
     KindRule{&first_match_replacement, KindSet{Kind::Function}, kReplaceFirstMatch, kReplaceOnlyEveryMatch},
+    KindRule{&double_operands_as_numeric, KindSet{Kind::Mod, Kind::Log}, ~kPostgresPair, kNoDoubleRemainder},
 };
 
 }  // namespace

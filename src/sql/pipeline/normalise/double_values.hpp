@@ -12,6 +12,10 @@ namespace vernatic::normalise {
 // x is a cast to a floating type, a literal that `d` reads as a double, arithmetic with such an
 // operand, or a CASE whose results are such; a column's type is not known here.
 bool rounds_as_double(const Expression& x, DialectType d);
+// Whether x may be a double on d: one the text shows, arithmetic or a CASE over one, a call whose
+// value is not an exact number whatever its arguments, a scalar subquery, and (`columns`) a column
+// of a type the text does not show. Past a depth no input of sense reaches it answers no.
+bool may_be_double(const Expression& x, DialectType d, bool columns);
 
 // Where the source's cast of a double to an integer rounds, and the target's takes another whole
 // number of a tie or cuts the fraction.

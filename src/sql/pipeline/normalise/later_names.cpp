@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sql/ast/date_time_fields.hpp"
+#include "sql/ast/kind_info.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
@@ -347,6 +348,55 @@ bool rounds_as_double(const Expression& x, DialectType d) { return shows_double_
 
 namespace {
 
+// The calls whose value is an exact number whatever their arguments: counts, lengths, positions,
+// ranks and the parts EXTRACT takes. Any other call may give a double of a double.
+constexpr Kind kExactCalls[] = {
+    Kind::Count, Kind::CountIf, Kind::Length, Kind::ByteLength, Kind::ArrayLength, Kind::JsonArrayLength,
+    Kind::Position, Kind::StrPosition, Kind::Extract, Kind::DateDiff, Kind::RowNumber, Kind::Rank,
+    Kind::DenseRank, Kind::Ntile,
+};
+constexpr std::string_view kExactCallNames[] = {
+    "COUNT", "LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "BIT_LENGTH", "STRPOS", "POSITION",
+    "INSTR", "LOCATE", "ASCII", "ORD", "ROW_NUMBER", "RANK", "DENSE_RANK", "NTILE", "ARRAY_LENGTH", "CARDINALITY",
+    "DATEDIFF", "TIMESTAMPDIFF", "FIND_IN_SET",
+};
+
+bool is_call_kind(Kind k) {
+  const KindGroup g = kind_range(k).group;
+  return g == KindGroup::FunctionCalls || g == KindGroup::Functions || g == KindGroup::MoreFunctions;
+}
+
+bool may_be_double_at(const Expression& x, DialectType d, bool columns, int depth) {
+  if (depth > 64) return false;
+  if (x.is(Kind::Column)) return columns;
+  if (rounds_as_double(x, d)) return true;
+  if (const UnaryOp* neg = x.get_if<Kind::Neg>()) return may_be_double_at(neg->this_, d, columns, depth + 1);
+  if (const Paren* p = x.get_if<Kind::Paren>()) return may_be_double_at(p->this_, d, columns, depth + 1);
+  if (const BinaryOp* op = x.get_as<BinaryOp>()) {
+    if (!x.is(Kind::Add) && !x.is(Kind::Sub) && !x.is(Kind::Mul) && !x.is(Kind::Div) && !x.is(Kind::Mod)) return false;
+    return may_be_double_at(op->left, d, columns, depth + 1) || may_be_double_at(op->right, d, columns, depth + 1);
+  }
+  if (const Case* c = x.get_if<Kind::Case>()) {
+    for (const auto& [when, then] : c->whens)
+      if (may_be_double_at(then, d, columns, depth + 1)) return true;
+    return c->else_ && may_be_double_at(*c->else_, d, columns, depth + 1);
+  }
+  // A scalar subquery's value is of a type the text does not show.
+  if (x.is(Kind::Subquery)) return true;
+  if (!is_call_kind(x.kind())) return false;
+  if (std::find(std::begin(kExactCalls), std::end(kExactCalls), x.kind()) != std::end(kExactCalls)) return false;
+  if (const Function* f = x.get_if<Kind::Function>())
+    return std::none_of(std::begin(kExactCallNames), std::end(kExactCallNames),
+                        [f](std::string_view n) { return iequals(f->name, n); });
+  return true;
+}
+
+}  // namespace
+
+bool may_be_double(const Expression& x, DialectType d, bool columns) { return may_be_double_at(x, d, columns, 0); }
+
+namespace {
+
 // The integer types a cast of a double can name, in their own spellings too (BigQuery's INT64,
 // ClickHouse's Int32, MySQL's SIGNED and UNSIGNED reach the casts' step under the source's names).
 bool is_cast_integer_type(const DataType& t) {
@@ -580,6 +630,8 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
   BinaryOp* d = x.get_if<Kind::Div>();
   const Function* right = d ? d->right.get_if<Kind::Function>() : nullptr;
   if (!right || upper(right->name) != "NULLIF") return Outcome::decline();
+  // A divisor that is a double makes the quotient one, whatever the dividend.
+  if (!right->args.empty() && rounds_as_double(right->args[0], pair.target)) return Outcome::decline();
   if (pair.to(kPostgreSQL)) {
     Cast* c = d->left.get_if<Kind::Cast>();
     if (!c || !c->to.is<DT::Double>() || rounds_as_double(c->this_, pair.source)) return Outcome::decline();
@@ -595,27 +647,12 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
-// Whether x may be a double on d: one the text shows, a column of a type the text does not show,
-// or arithmetic over either. Past a depth no input of sense reaches it answers no.
-bool may_be_double(const Expression& x, DialectType d, int depth = 0) {
-  if (depth > 64) return false;
-  if (x.is(Kind::Column) || rounds_as_double(x, d)) return true;
-  if (const UnaryOp* neg = x.get_if<Kind::Neg>()) return may_be_double(neg->this_, d, depth + 1);
-  if (const Paren* p = x.get_if<Kind::Paren>()) return may_be_double(p->this_, d, depth + 1);
-  const BinaryOp* op = x.is(Kind::Add)   ? x.get_if<Kind::Add>()
-                       : x.is(Kind::Sub) ? x.get_if<Kind::Sub>()
-                       : x.is(Kind::Mul) ? x.get_if<Kind::Mul>()
-                       : x.is(Kind::Div) ? x.get_if<Kind::Div>()
-                                         : nullptr;
-  return op && (may_be_double(op->left, d, depth + 1) || may_be_double(op->right, d, depth + 1));
-}
-
 // PostgreSQL rounds no double to digits: its ROUND(x, d) takes a NUMERIC. A value that may be a
 // double there is rounded as a NUMERIC, which holds a double's value as it prints.
 Outcome round_digits_as_numeric(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.to(kNoDoubleRoundToPlaces) || pair.from(kPostgresPair)) return Outcome::decline();
   Expression& x = arg(node, 0);
-  if (!may_be_double(x, pair.target)) return Outcome::decline();
+  if (!may_be_double(x, pair.target, true)) return Outcome::decline();
   Expression value = std::move(x);
   x = cast_node(std::move(value), DataType(DT::Decimal{}));
   return Outcome::done(std::move(node));
