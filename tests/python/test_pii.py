@@ -1210,6 +1210,46 @@ def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect
             engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")
 
 
+# A table made in the shape of another reads that table's definition (its columns, and with INCLUDING
+# its defaults and checks): under a policy that blocks salaries it is refused, in every form the engine
+# takes; the same form over another table passes. Each text runs on its engine, and the table it makes
+# has the columns of the one it names.
+LIKE_FORMS = [
+    (PG + MY, "CREATE TABLE t (LIKE {src})"),
+    (PG, "CREATE TABLE t (LIKE {src} INCLUDING ALL)"),
+    (PG, "CREATE TABLE t (id2 INT, LIKE {src} EXCLUDING DEFAULTS, note VARCHAR(8))"),
+    (PG, "CREATE TABLE t (LIKE {src} INCLUDING DEFAULTS INCLUDING CONSTRAINTS)"),
+    (PG, "CREATE TABLE t AS TABLE {src}"),
+    (MY, "CREATE TABLE t LIKE {src}"),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE salaries (id INT, ssn VARCHAR(16) DEFAULT 'x', amount INT); "
+                  "CREATE TABLE orders (id INT, total INT)")
+    columns = {"salaries": [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"},
+                            {"name": "amount", "type": "INT"}],
+               "orders": [{"name": "id", "type": "INT"}, {"name": "total", "type": "INT"}]}
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        t: {"columns": c} for t, c in columns.items()}}))
+    policy = json.dumps({"data_protection": {"blocked_tables": [{"table": "salaries"}]}})
+    for engines, form in LIKE_FORMS:
+        if dialect not in engines:
+            continue
+        for src in ("salaries", "orders"):
+            sql = form.format(src=src)
+            engine.script("DROP TABLE IF EXISTS t")
+            engine.script(sql)
+            made = {r[0] for r in engine.run("SELECT column_name FROM information_schema.columns WHERE table_name = 't'"
+                                             + (" AND table_schema = DATABASE()" if dialect == "mysql" else ""))}
+            assert {c["name"] for c in columns[src]} <= made, (sql, made)
+            verdict = core.check_policy(sql, schema, policy)
+            assert verdict["allowed"] == (src == "orders"), (sql, verdict)
+    engine.script("DROP TABLE IF EXISTS t")
+
+
 # A scope no constant names, or one only the session knows, leaves every later read unknown: the
 # check reports every PII column, as for a text it cannot read.
 @pytest.mark.parametrize("dialect, sql", [

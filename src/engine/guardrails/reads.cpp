@@ -252,6 +252,7 @@ void note_changed_tables(const gsp::Statement& s, gsp::Dialect d, std::vector<st
   } else if (const auto* c = s.as<gsp::CreateTable>()) {
     add(c->name);
     if (c->like) add(*c->like);
+    for (const auto& l : c->like_elements) add(l.table);
   } else if (const auto* v = s.as<gsp::CreateView>()) {
     add(v->name);
   } else if (const auto* av = s.as<gsp::AlterView>()) {

@@ -272,7 +272,7 @@ struct Renames {
   // LIKE), or whose name the schema already reaches, is left out, and a later read of it stays
   // unknown.
   void create_table(const gsp::CreateTable& c) {
-    if (c.query || c.like || c.columns.empty() || c.name.parts.empty()) return;
+    if (c.query || c.like || !c.like_elements.empty() || c.columns.empty() || c.name.parts.empty()) return;
     if (front::find_read_table(schema, c.name)) return;
     const std::string key = front::dotted(c.name);
     schema::TableDef table;
