@@ -1131,6 +1131,142 @@ def test_reads_after_a_schema_move(postgres_engine, change, column):
             assert not core.check_policy(sql, schema, policy)["allowed"], sql
 
 
+# A statement that moves the schema bare names are read from: the statements after it read the
+# tables of that schema. Each text runs on its engine, where hr.employees holds one ssn and the
+# default schema's employees another; the rows of the read after the change show whose ssn it
+# returns, and the check reports exactly that table's column. The policy that blocks hr's refuses
+# the texts that show it. A change back to the default schema moves nothing. A search path of several
+# schemas is read as each of them in turn: the check reports what the engine shows, and may report
+# the other schemas' tables of the name too (`listed`).
+DK = ("duckdb",)
+SCOPE_CHANGES = [
+    (PG, "SET search_path TO hr"),
+    (PG, "SET search_path = 'hr'"),
+    (PG, 'SET search_path TO "hr"'),
+    (PG, "SET SESSION search_path TO hr"),
+    (PG, "SET search_path TO hr, public", "listed"),
+    (PG, "SET search_path TO nowhere, hr", "listed"),
+    (PG, "SET SCHEMA 'hr'"),
+    (PG, "SET search_path TO public"),
+    (MY, "USE hr"),
+    (MY, "USE `hr`"),
+    (MY, "USE scratch"),
+    (DK, "SET schema = 'hr'"),
+    (DK, "SET search_path = 'hr'"),
+    (DK, "USE hr"),
+    (DK, "SET schema = 'main'"),
+]
+SCOPED_READS = [
+    "SELECT ssn FROM employees",
+    "SELECT * FROM employees",
+    "SELECT x.s FROM (SELECT ssn AS s FROM employees) x",
+    "SELECT e.id FROM employees e WHERE e.ssn LIKE '%-%'",
+]
+SCOPE_RESTORED = {"postgres": "RESET search_path", "mysql": "USE scratch", "duckdb": "RESET schema; RESET search_path"}
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql"),
+                                              ("duckdb_engine", "duckdb")])
+def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    if dialect == "mysql":
+        engine_servers.get("mysql").admin_run("CREATE DATABASE IF NOT EXISTS hr")
+        engine_servers.get("mysql").admin_run("DROP TABLE IF EXISTS hr.employees")
+    else:
+        engine.script("DROP SCHEMA IF EXISTS hr CASCADE; CREATE SCHEMA hr")
+    engine.script("CREATE TABLE hr.employees (id INT, ssn VARCHAR(16)); CREATE TABLE employees (id INT, ssn VARCHAR(16))"
+                  if dialect != "mysql" else "CREATE TABLE employees (id INT, ssn VARCHAR(16))")
+    if dialect == "mysql":
+        engine_servers.get("mysql").admin_run("CREATE TABLE hr.employees (id INT, ssn VARCHAR(16))")
+        engine_servers.get("mysql").admin_run("INSERT INTO hr.employees VALUES (1, '123-45-6789')")
+    else:
+        engine.script("INSERT INTO hr.employees VALUES (1, '123-45-6789')")
+    engine.script("INSERT INTO employees VALUES (2, '987-65-4321')")
+    columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "database": "scratch", "tables": {
+        "employees": {"columns": columns}, "hr.employees": {"columns": columns}}}))
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "hr.employees", "columns": ["ssn"]}]}})
+    try:
+        for engines, change, *listed in SCOPE_CHANGES:
+            if dialect not in engines:
+                continue
+            for read in SCOPED_READS:
+                sql = change + "; " + read
+                try:
+                    engine.script(change)
+                    rows = engine.run(read)
+                finally:
+                    engine.script(SCOPE_RESTORED[dialect])
+                shown = {"hr.employees" if x in ("123-45-6789", 1) else "employees"
+                         for row in rows for x in row if x is not None}
+                result = core.check_query_pii(sql, schema)
+                reported = {c["table"] for c in result["pii_columns"]}
+                assert reported >= shown if listed else reported == shown, (sql, rows, result)
+                assert result.get("parse_error") is None, result
+                if "hr.employees" in shown:
+                    assert not core.check_policy(sql, schema, policy)["allowed"], sql
+    finally:
+        if dialect == "mysql":
+            engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")
+
+
+# A table made in the shape of another reads that table's definition (its columns, and with INCLUDING
+# its defaults and checks): under a policy that blocks salaries it is refused, in every form the engine
+# takes; the same form over another table passes. Each text runs on its engine, and the table it makes
+# has the columns of the one it names.
+LIKE_FORMS = [
+    (PG + MY, "CREATE TABLE t (LIKE {src})"),
+    (PG, "CREATE TABLE t (LIKE {src} INCLUDING ALL)"),
+    (PG, "CREATE TABLE t (id2 INT, LIKE {src} EXCLUDING DEFAULTS, note VARCHAR(8))"),
+    (PG, "CREATE TABLE t (LIKE {src} INCLUDING DEFAULTS INCLUDING CONSTRAINTS)"),
+    (PG, "CREATE TABLE t AS TABLE {src}"),
+    (MY, "CREATE TABLE t LIKE {src}"),
+]
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
+def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    engine.script("CREATE TABLE salaries (id INT, ssn VARCHAR(16) DEFAULT 'x', amount INT); "
+                  "CREATE TABLE orders (id INT, total INT)")
+    columns = {"salaries": [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"},
+                            {"name": "amount", "type": "INT"}],
+               "orders": [{"name": "id", "type": "INT"}, {"name": "total", "type": "INT"}]}
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        t: {"columns": c} for t, c in columns.items()}}))
+    policy = json.dumps({"data_protection": {"blocked_tables": [{"table": "salaries"}]}})
+    for engines, form in LIKE_FORMS:
+        if dialect not in engines:
+            continue
+        for src in ("salaries", "orders"):
+            sql = form.format(src=src)
+            engine.script("DROP TABLE IF EXISTS t")
+            engine.script(sql)
+            made = {r[0] for r in engine.run("SELECT column_name FROM information_schema.columns WHERE table_name = 't'"
+                                             + (" AND table_schema = DATABASE()" if dialect == "mysql" else ""))}
+            assert {c["name"] for c in columns[src]} <= made, (sql, made)
+            verdict = core.check_policy(sql, schema, policy)
+            assert verdict["allowed"] == (src == "orders"), (sql, verdict)
+    engine.script("DROP TABLE IF EXISTS t")
+
+
+# A scope no constant names, or one only the session knows, leaves every later read unknown: the
+# check reports every PII column, as for a text it cannot read.
+@pytest.mark.parametrize("dialect, sql", [
+    ("postgres", "SELECT set_config('search_path', 'hr', false); SELECT ssn FROM employees"),
+    ("postgres", "SET search_path TO \"$user\", hr; SELECT ssn FROM employees"),
+    ("postgres", "SET search_path TO DEFAULT; SELECT ssn FROM employees"),
+    ("mysql", "SET NAMES gbk; SELECT id FROM employees"),
+])
+def test_reads_after_a_scope_not_known(dialect, sql):
+    columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        "employees": {"columns": columns}, "hr.employees": {"columns": columns}}}))
+    result = core.check_query_pii(sql, schema)
+    assert result["parse_error"].startswith("Cannot be judged: "), result
+    assert {c["table"] for c in result["pii_columns"]} == {"employees", "hr.employees"}, result
+
+
 # A generated column the schema's DDL declares over PII, read as any column is: each form runs on its
 # engine, whose rows show which raw values a read returns, and the check reports each of them (a part
 # of one, right(ssn, 4), counts as its column). The check and the policy judge a read of the column

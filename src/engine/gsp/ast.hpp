@@ -1157,6 +1157,14 @@ struct SqlOption {  // ENGINE=InnoDB, WITH (fillfactor = 70), ...
   QL_NODE(SqlOption, text)
 };
 
+// LIKE u [INCLUDING ... | EXCLUDING ...] in a CREATE TABLE's element list: u's columns, there.
+struct TableLike {
+  ObjectName table;
+  std::string options;  // the INCLUDING and EXCLUDING words, as written
+  std::size_t after_columns = 0;  // how many of the list's own columns come before it
+  QL_NODE(TableLike, table, options)
+};
+
 struct CreateTable {
   bool or_replace = false;
   // The words between CREATE [OR REPLACE] and TABLE that make it temporary or unlogged:
@@ -1168,12 +1176,13 @@ struct CreateTable {
   ObjectName name;
   std::vector<ColumnDef> columns;
   std::vector<TableConstraint> constraints;
+  std::vector<TableLike> like_elements;  // CREATE TABLE t (LIKE u, ...)
   bool has_element_list = false;  // a parenthesised list was written (even empty)
   std::optional<ObjectName> like;  // CREATE TABLE t LIKE u
   std::vector<SqlOption> options;  // whatever follows the element list, before AS
   Own<Query> query;  // optional: AS query
   QL_NODE(CreateTable, or_replace, temporary, external, transient, if_not_exists, name, columns, constraints,
-          has_element_list, like, options, query)
+          like_elements, has_element_list, like, options, query)
 };
 
 struct CreateView {

@@ -2,6 +2,8 @@
 // TRUNCATE and RENAME TABLE.
 #include "engine/gsp/parser_impl.hpp"
 
+#include "base/unicode.hpp"
+
 namespace quorlane::gsp::detail {
 namespace {
 
@@ -369,8 +371,22 @@ CreateTable Parser::create_table(bool or_replace, std::string temporary, bool ex
     if (!punct(')')) {
       do {
         if (punct(')')) break;
-        if (table_constraint_ahead()) c.constraints.push_back(table_constraint());
-        else c.columns.push_back(column_def());
+        if (table_constraint_ahead()) {
+          c.constraints.push_back(table_constraint());
+        } else if (eat(Keyword::LIKE)) {
+          TableLike like;
+          like.after_columns = c.columns.size();
+          like.table = object_name();
+          const std::size_t from = mark();
+          for (int depth = 0; !at_end() && !(depth == 0 && (punct(',') || punct(')'))); next()) {
+            if (punct('(')) ++depth;
+            else if (punct(')')) --depth;
+          }
+          like.options = std::string(base::trim_white_space(source_between(from, mark())));
+          c.like_elements.push_back(std::move(like));
+        } else {
+          c.columns.push_back(column_def());
+        }
       } while (eat_punct(','));
     }
     expect_punct(')');

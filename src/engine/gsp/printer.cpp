@@ -1725,11 +1725,23 @@ class Printer {
     if (n.has_element_list) {
       s(" (");
       bool first = true;
-      for (const ColumnDef& c : n.columns) {
+      const auto likes_at = [&](std::size_t at) {
+        for (const TableLike& l : n.like_elements)
+          if (l.after_columns == at) {
+            if (!first) s(", ");
+            first = false;
+            s("LIKE ");
+            name(l.table);
+            keyed_text(" ", l.options);
+          }
+      };
+      for (std::size_t i = 0; i < n.columns.size(); ++i) {
+        likes_at(i);
         if (!first) s(", ");
         first = false;
-        column_def(c);
+        column_def(n.columns[i]);
       }
+      likes_at(n.columns.size());
       for (const TableConstraint& c : n.constraints) {
         if (!first) s(", ");
         first = false;

@@ -49,9 +49,6 @@ std::vector<ColumnAccess> sorted_accesses(std::vector<ColumnAccess> list);
 // A USE of the schema's own database or a search_path of its default schema alone changes nothing.
 std::vector<std::string> text_query_calls(const front::Statements& statements, gsp::Dialect d,
                                           const schema::SchemaDefinition* schema);
-// Whether the statement changes how the rest of the text is read (SET sql_mode, SET NAMES): the
-// setting, as "SET name".
-std::optional<std::string> lexing_change(const gsp::Statement& s, gsp::Dialect d);
 // The latter alone, added to `out`.
 void note_name_scope_changes(const front::Statements& statements, gsp::Dialect d,
                              const schema::SchemaDefinition* schema, std::vector<std::string>& out);

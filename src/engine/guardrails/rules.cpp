@@ -14,6 +14,7 @@
 #include "engine/front/kept.hpp"
 #include "engine/front/names.hpp"
 #include "engine/front/kinds.hpp"
+#include "engine/front/settings.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/walk.hpp"
@@ -333,7 +334,7 @@ std::vector<std::string> kinds_of(const RuleInput& in, bool changes) {
       // After a change of how the server reads the rest of the text, what the later statements
       // are cannot be told from it.
       for (std::size_t i = 0; i + 1 < r->size(); ++i)
-        if (lexing_change((*r)[i], d) &&
+        if (front::lexing_change((*r)[i], d) &&
             std::find(kinds.begin(), kinds.end(), front::kUnknownKind) == kinds.end())
           kinds.emplace_back(front::kUnknownKind);
     }

@@ -647,7 +647,7 @@ void apply(const gsp::Statement& s, const QueryLineage& q, schema::SchemaDefinit
     std::vector<std::string> columns;
     if (c->query) columns = written_columns(q);
     for (const auto& col : c->columns) columns.push_back(col.name.value);
-    if (c->like) return;
+    if (c->like || !c->like_elements.empty()) return;
     define(work, last_part(c->name), columns);
   } else if (const auto* v = s.as<gsp::CreateView>()) {
     if (!v->name.last()) return;

@@ -418,7 +418,7 @@ void Writer::apply(const gsp::Statement& st) {
     if (!last) return;
     if (const std::string old = key_of(shown_name(c->name)); !old.empty()) state_.tables.erase(old);
     // A table made from a query or another table has columns the script does not show.
-    if (c->query || c->like) return;
+    if (c->query || c->like || !c->like_elements.empty()) return;
     schema::TableDef t;
     for (const gsp::ColumnDef& col : c->columns) {
       t.columns.push_back(column_of(col));

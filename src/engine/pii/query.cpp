@@ -11,6 +11,9 @@
 #include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
 #include "engine/front/kept.hpp"
+#include "engine/common/with_names.hpp"
+#include "engine/front/names.hpp"
+#include "engine/front/settings.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -269,7 +272,7 @@ struct Renames {
   // LIKE), or whose name the schema already reaches, is left out, and a later read of it stays
   // unknown.
   void create_table(const gsp::CreateTable& c) {
-    if (c.query || c.like || c.columns.empty() || c.name.parts.empty()) return;
+    if (c.query || c.like || !c.like_elements.empty() || c.columns.empty() || c.name.parts.empty()) return;
     if (front::find_read_table(schema, c.name)) return;
     const std::string key = front::dotted(c.name);
     schema::TableDef table;
@@ -991,19 +994,116 @@ std::optional<std::string> without_view_options(std::string_view sql, gsp::Diale
 
 }  // namespace
 
-// A relation or column the text renames is read under its new name by the statements after: they
-// are read against the schema the renames leave, and each read is the given schema's column.
+namespace {
+
+PiiQueryResult check_renamed(front::Front& input);
+
+// The schema as the statements after a change of scope read it: bare names are the tables of
+// `scope` first, and a table the schema keys by its name alone stays in the schema it was in.
+schema::SchemaDefinition scoped_schema(const schema::SchemaDefinition& given, const std::string& scope) {
+  schema::SchemaDefinition out = given;
+  std::string was(given.schema_name ? std::string_view(*given.schema_name)
+                                     : quorlane::default_schema(given.dialect).value_or(Renames::kDefaultSchema));
+  if (!given.schema_name && !quorlane::default_schema(given.dialect) && given.database) was = *given.database;
+  for (auto& [key, table] : out.tables)
+    if (!table.schema && front::name_parts(key).size() == 1) table.schema = was;
+  out.schema_name = scope;
+  return out;
+}
+
+// The text of the first `count` of a text's `total` statements, cut at the semicolon that ends
+// the last of them; none where its semicolons do not part it into that many statements.
+std::optional<std::string> statements_before(std::string_view sql, gsp::Dialect d, std::size_t count,
+                                             std::size_t total) {
+  const auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return std::nullopt;
+  std::vector<std::size_t> ends;
+  bool open = false;
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind == gsp::TokenKind::Eof) break;
+    if (!t.is_punct(';')) {
+      open = true;
+    } else if (open) {
+      ends.push_back(t.offset);
+      open = false;
+    }
+  }
+  if (ends.size() + (open ? 1 : 0) != total || count > ends.size()) return std::nullopt;
+  return std::string(sql.substr(0, ends[count - 1]));
+}
+
+// The reads of a text that changes the schema its later bare names reach, against each schema
+// they may reach in turn: those of the schema as given and of each scope a statement names, the
+// columns reported by the given schema's keys. A change to a scope no constant names, or one
+// that changes how the rest of the text is lexed, cannot be judged.
+std::optional<PiiQueryResult> check_scoped(front::Front& input) {
+  const schema::SchemaDefinition& given = input.schema();
+  const gsp::Dialect d = gsp::dialect_for_queries(given.dialect);
+  const front::Reading& written = input.read(input.interval_text(), d);
+  if (!written) return std::nullopt;
+  std::vector<std::string> scopes;
+  std::optional<std::size_t> first;
+  // The last statement's change reaches no statement of the text.
+  for (std::size_t i = 0; i + 1 < written->size(); ++i) {
+    const gsp::Statement& s = (*written)[i];
+    const auto change = front::name_scope_change(s, d, &given);
+    if (!change) continue;
+    if (!first) first = i;
+    const auto named = front::scopes_named(s, d);
+    if (!named) return unjudged_result("Cannot be judged: the statements after " + *change + " read names it moves",
+                                       given, *change);
+    for (const auto& scope : *named)
+      if (std::find(scopes.begin(), scopes.end(), scope) == scopes.end()) scopes.push_back(scope);
+  }
+  if (scopes.empty()) return std::nullopt;
+  Results merged{given, {}, {}};
+  const auto take = [&](const PiiQueryResult& r) {
+    for (const auto& c : r.pii_columns) {
+      if (c.query_targets.empty()) merged.report(c.table, c.column, std::nullopt);
+      for (const auto& t : c.query_targets) merged.report(c.table, c.column, t);
+    }
+  };
+  // The statements before the first change read the given schema; all of them are read under
+  // each scope, so that what an earlier statement makes is known to the later ones.
+  const auto before = statements_before(input.interval_text(), d, *first + 1, written->size());
+  front::Front earlier(before ? std::string_view(*before) : input.interval_text(), &given);
+  const PiiQueryResult plain = check_renamed(earlier);
+  if (plain.parse_error) return plain;
+  take(plain);
+  for (const auto& scope : scopes) {
+    const schema::SchemaDefinition there = scoped_schema(given, scope);
+    front::Front after(input.sql(), &there);
+    const PiiQueryResult r = check_renamed(after);
+    if (r.parse_error) return r;
+    take(r);
+  }
+  return finished(merged);
+}
+
+}  // namespace
+
 PiiQueryResult check_query_pii(front::Front& input) {
   if (const auto plain = without_view_options(input.sql(), gsp::dialect_for_queries(input.schema().dialect))) {
     front::Front view(*plain, &input.schema());
     return check_query_pii(view);
   }
+  if (auto scoped = check_scoped(input)) return std::move(*scoped);
+  return check_renamed(input);
+}
+
+namespace {
+
+// A relation or column the text renames is read under its new name by the statements after: they
+// are read against the schema the renames leave, and each read is the given schema's column.
+PiiQueryResult check_renamed(front::Front& input) {
   if (const auto renamed = renames_of(input)) {
     front::Front after(input.sql(), &renamed->schema);
     return check_read(after, &*renamed);
   }
   return check_read(input, nullptr);
 }
+
+}  // namespace
 
 namespace {
 

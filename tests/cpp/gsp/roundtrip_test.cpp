@@ -285,6 +285,10 @@ const Row kRows[] = {
      "CREATE UNLOGGED TABLE t (id BIGINT GENERATED ALWAYS AS IDENTITY (START WITH 10), x INT GENERATED ALWAYS AS (id + 1) "
      "STORED) PARTITION BY RANGE (id)",
      nullptr},
+    {"create table like elements", D::PostgreSql,
+     "CREATE TABLE t (LIKE s); CREATE TABLE u (id INT, LIKE s INCLUDING DEFAULTS INCLUDING CONSTRAINTS, note TEXT, "
+     "LIKE r EXCLUDING ALL)",
+     nullptr},
     {"create table sqlite", D::Sqlite,
      "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, a, b TEXT NOT NULL ON CONFLICT REPLACE) WITHOUT ROWID", nullptr},
     {"create table dialect forms", D::MsSql,
