@@ -326,6 +326,39 @@ ZONED = [
 PAIRS += [{"id": f"{zid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
            "a": ZONED_PLACES[place].format(e=a), "b": ZONED_PLACES[place].format(e=b)}
           for zid, a, b, places, same in ZONED for place in places]
+# The zone stays with the value it reads: swapped between two columns, read off each side of a self-join, or read
+# twice (an instant at a zone is a wall clock, which reads at a zone as an instant again).
+ZONE_SHAPES = [
+    ("zones-swapped-between-columns",
+     "SELECT f.sale_id, f.sold_at AT TIME ZONE 'UTC' AS u, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS k FROM fact_sales f",
+     "SELECT f.sale_id, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS u, f.sold_at AT TIME ZONE 'UTC' AS k FROM fact_sales f",
+     False),
+    ("zones-kept-between-columns-unqualified",
+     "SELECT f.sale_id, f.sold_at AT TIME ZONE 'UTC' AS u, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS k FROM fact_sales f",
+     "SELECT sale_id, sold_at AT TIME ZONE 'UTC' AS u, sold_at AT TIME ZONE 'Asia/Tokyo' AS k FROM fact_sales",
+     True),
+    ("self-join-side-read-at-zone",
+     "SELECT a.sale_id, b.sale_id AS other, a.sold_at AT TIME ZONE 'UTC' AS t FROM fact_sales a "
+     "JOIN fact_sales b ON a.customer_id = b.customer_id",
+     "SELECT a.sale_id, b.sale_id AS other, b.sold_at AT TIME ZONE 'UTC' AS t FROM fact_sales a "
+     "JOIN fact_sales b ON a.customer_id = b.customer_id", False),
+    ("wall-clock-read-at-second-zone",
+     "SELECT f.sale_id, EXTRACT(HOUR FROM (f.sold_at AT TIME ZONE 'UTC') AT TIME ZONE 'Asia/Tokyo') AS h FROM fact_sales f",
+     "SELECT f.sale_id, EXTRACT(HOUR FROM f.sold_at AT TIME ZONE 'UTC') AS h FROM fact_sales f", False),
+    ("wall-clock-at-other-zones",
+     "SELECT f.sale_id FROM fact_sales f WHERE (f.sold_at AT TIME ZONE 'UTC') AT TIME ZONE 'Asia/Tokyo' "
+     "< TIMESTAMP '2024-06-15 12:00:00'",
+     "SELECT f.sale_id FROM fact_sales f WHERE (f.sold_at AT TIME ZONE 'UTC') AT TIME ZONE 'America/New_York' "
+     "< TIMESTAMP '2024-06-15 12:00:00'", False),
+]
+PAIRS += [{"id": zid, "family": "rewrite" if same else "lookalike", "same": same, "a": a, "b": b}
+          for zid, a, b, same in ZONE_SHAPES]
+# A date read at a zone: PostgreSQL reads it as an instant in the session's zone (a wall clock results), DuckDB as
+# a wall clock (an instant results). Each spelt-out cast agrees with one engine only.
+DAY_AT_ZONE = "SELECT f.sale_id, {d} AT TIME ZONE 'Asia/Tokyo' AS t FROM fact_sales f"
+PAIRS += [{"id": f"day-at-zone-vs-{name}", "family": "rewrite", "same": True, "differs_on": [differs],
+           "a": DAY_AT_ZONE.format(d="CAST(f.sold_at AS DATE)"), "b": DAY_AT_ZONE.format(d=f"CAST(CAST(f.sold_at AS DATE) AS {to})")}
+          for name, to, differs in [("instant", "TIMESTAMPTZ", "duckdb"), ("wall-clock", "TIMESTAMP", "postgres")]]
 # A star is its item's columns in their order, beside a per-row subquery as anywhere else.
 PER_ROW_COUNT = "(SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n"
 CUSTOMER_COLUMNS = "c.customer_id, c.name, c.segment, c.country, c.referred_by"
@@ -716,7 +749,7 @@ TEXTS = [
     ("bare-numeric-vs-numeric-of-scale", "column 2 (p) is CAST(products.list_price / 3 AS ", r"CAST\(CAST\("),
     # An instant with a time zone as that type, never the local TIMESTAMP.
     ("instant-with-time-zone-before-vs-local-before-next-day",
-     "CAST(fact_sales.sold_at AS TIMESTAMP WITH TIME ZONE) < CAST('2024-06-15 12:30:00+00' AS TIMESTAMP WITH TIME ZONE)",
+     "CAST(fact_sales.sold_at AS TIMESTAMP WITH TIME ZONE) < TIMESTAMP WITH TIME ZONE '2024-06-15 12:30:00+00'",
      r"AS TIMESTAMP\)"),
     ("per-row-sum-of-coalesced-per-customer", "only in A: (SELECT sum(coalesce(o.discount, 0))", r"only in A: sum\(coalesce"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),

@@ -241,10 +241,6 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     if ((!sa.empty() || !sb.empty()) && !keys_differ(text_a, text_b, dialect))
       return undecidable({"Queries differ in a clause that is stripped before planning (" +
                           rewritten_text(sa, sb) + "); cannot decide equivalence soundly"});
-    const KeySet ka = clause_scope_keys(text_a, dialect), kb = clause_scope_keys(text_b, dialect);
-    if (ka == kb && (zones_blurred(text_a, dialect) || zones_blurred(text_b, dialect)))
-      return undecidable({"A column is read at more than one time zone, which the comparison does not tell apart; "
-                          "cannot decide equivalence soundly"});
     const std::size_t na = statement_count(text_a, dialect);
     const std::size_t nb = statement_count(text_b, dialect);
     if (na != 1 || nb != 1)

@@ -1316,9 +1316,12 @@ class Forms {
     const auto* n = f ? f->predicate->as<IsNotNull>() : nullptr;
     if (!n || has_subquery(n->expr) || has_subquery(f->predicate)) return nullptr;
     // A row is NOT NULL only where each field is, yet COUNT counts a row of NULL fields: only a
-    // value of one field reads the same both ways.
+    // value of one field reads the same both ways. A value of no known type (a call the planner
+    // leaves untyped, ROW(...) among them) may be such a row.
     const auto type = data_type(*n->expr, f->input->schema());
-    if (!type || type->family() == TypeFamily::Struct || type->family() == TypeFamily::List) return nullptr;
+    if (!type || type->family() == TypeFamily::Struct || type->family() == TypeFamily::List ||
+        type->family() == TypeFamily::Null)
+      return nullptr;
     std::vector<ExprPtr> counts;
     for (std::size_t i = 0; i < a.aggr_exprs.size(); ++i) {
       AggregateFunction c = *strip_aliases(a.aggr_exprs[i])->as<AggregateFunction>();

@@ -341,6 +341,9 @@ bool widens(const DataType& from, const DataType& to) {
     if (from.kind() == TypeKind::Timestamp && !from.time_zone())
       return from.unit() == to.unit() || to.unit() == planner::TimeUnit::Nanosecond;
   }
+  // An instant is the same instant whichever zone labels it.
+  if (to.kind() == TypeKind::Timestamp && to.time_zone() && from.kind() == TypeKind::Timestamp && from.time_zone())
+    return from.unit() == to.unit() || to.unit() == planner::TimeUnit::Nanosecond;
   return from.kind() == TypeKind::Float32 && to.kind() == TypeKind::Float64;
 }
 
@@ -704,6 +707,13 @@ ExprPtr without_unwritten_casts(const ExprPtr& e) {
         bare.args[0] = c->expr;
         return make_expr(std::move(bare));
       }
+    // A value the planner reads as an instant before it is read at a zone: the value as written.
+    if (const auto* z = n->as<ScalarFunction>(); z && z->func->name() == "__quorlane_at_time_zone" && z->args.size() == 2)
+      if (const auto* c = z->args[0]->as<Cast>(); c && !c->written) {
+        ScalarFunction bare = *z;
+        bare.args[0] = c->expr;
+        return make_expr(std::move(bare));
+      }
     const auto* c = n->as<Cast>();
     const auto* f = c && c->type.is_decimal() && !c->written ? c->expr->as<ScalarFunction>() : nullptr;
     return f && date_part_function(base::ascii_lower(f->func->name())) ? c->expr : n;
@@ -770,6 +780,8 @@ std::string sql_text(const ExprPtr& planned) {
       if (name == "make_array") return as_text("ARRAY[" + call_args(f->args) + "]");
       // A date part as the EXTRACT that names it, however the query spelt the call.
       if (std::string t = extract_text(*f); !t.empty()) return as_text(std::move(t));
+      if (name == "__quorlane_at_time_zone" && f->args.size() == 2)
+        return as_text(display(*f->args[0]) + " AT TIME ZONE " + display(*f->args[1]));
       if (name == "array_has" && f->args.size() == 2)
         return as_text(display(*f->args[1]) + " = ANY(" + display(*f->args[0]) + ")");
       // A cast to a written type the planner holds apart: the cast as written.
@@ -794,8 +806,8 @@ std::string sql_text(const ExprPtr& planned) {
       const bool constant = quoted && !quoted->relation && quoted->name.size() > 2 && quoted->name.front() == '\'' &&
                             quoted->name.back() == '\'';
       if (constant && c->type.kind() == TypeKind::Date32) return as_text("DATE " + quoted->name);
-      if (constant && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone())
-        return as_text("TIMESTAMP " + quoted->name);
+      if (constant && c->type.kind() == TypeKind::Timestamp)
+        return as_text((c->type.time_zone() ? "TIMESTAMP WITH TIME ZONE " : "TIMESTAMP ") + quoted->name);
       return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
     }
     // A name the planner gives (NULL, count(*)) is no identifier as it stands.
