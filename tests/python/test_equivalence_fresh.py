@@ -667,7 +667,7 @@ TEXTS = [
     ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) AS m FROM fact_sales) t",
      r"CROSS JOIN fact_sales\b"),
     # Casts the planner adds to make operands alike, which neither text wrote.
-    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < TIMESTAMP '2024-12-31 00:00:00'",
+    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < DATE '2024-12-31'",
      r"CAST\(fact_sales\.sold_at|CAST\(CAST\(|CAST\('"),
     ("year-of-instant-at-least-vs-after", "fact_sales.sold_at", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
@@ -692,6 +692,15 @@ TEXTS = [
     ("except-vs-not-in-nullable-column",
      "B: DISTINCT referred_by over customers WHERE customers.referred_by NOT IN (SELECT orders.customer_id FROM orders",
      r"over customers, orders|AND orders\.channel"),
+    # A condition read by its bounds to compare it shows as written: parts, strict bounds, whole numbers.
+    ("year-and-months-from-june-vs-from-july-in-where",
+     "Filters only in query A: EXTRACT(YEAR FROM fact_sales.sold_at) = 2024 AND EXTRACT(MONTH FROM fact_sales.sold_at) >= 6",
+     r"TIMESTAMP '2024-06-01"),
+    ("year-month-and-days-after-vs-day-after-in-where", "AND EXTRACT(DAY FROM fact_sales.sold_at) > 14",
+     r"TIMESTAMP '2024-06-15"),
+    ("day-of-year-vs-next-day-in-where", "EXTRACT(DOY FROM date_dim.full_date) = 91", r"2024-03-31"),
+    ("integer-above-vs-at-least-in-where", "Filters only in query A: fact_sales.returned_date_key > 3", r">= 4"),
+    ("integer-below-vs-at-most-in-where", "Filters only in query A: fact_sales.returned_date_key < 3", r"<= 2"),
     # A call read backwards to compare it shows as written.
     ("lead-reversed-in-filter-other-offset",
      "Filters only in query A: lead(orders.order_date, 2) OVER (PARTITION BY orders.customer_id ORDER BY orders.order_id)",

@@ -266,12 +266,14 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
                           "soundly"});
 
   TextCacheScope cache;
+  WrittenConditions written_conditions;
   const PrimaryKeyMap pks = collect_primary_keys(schema);
   // Subqueries as joins, outer joins as inner ones where they match alike, filters below
   // derived tables: each form keeps the rows, and both plans reach it.
   bool retold_a = false, retold_b = false;
   std::size_t counted_a = 0, counted_b = 0;
   const PlanPtr plan_a = standard_forms(va.plan, schema, dialect, JoinReading::Decide, &retold_a, &counted_a);
+  written_conditions.reading(1);
   const PlanPtr plan_b = standard_forms(vb.plan, schema, dialect, JoinReading::Decide, &retold_b, &counted_b);
   // The plans read INTERSECT ALL and EXCEPT ALL over rows that repeat as a semi- or anti-join, which
   // keeps other rows: alike plans prove such a pair only where both texts hold as many of them (each
@@ -339,8 +341,10 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     // one dimension differ in the column read from it, not in a NOT NULL test and a join), and
     // EXCEPT as EXCEPT.
     if (retold_a || retold_b) {
-      auto as_joined = paired(standard_forms(va.plan, schema, dialect, JoinReading::AsWritten),
-                              standard_forms(vb.plan, schema, dialect, JoinReading::AsWritten));
+      written_conditions.reading(0);
+      PlanPtr joined_a = standard_forms(va.plan, schema, dialect, JoinReading::AsWritten);
+      written_conditions.reading(1);
+      auto as_joined = paired(joined_a, standard_forms(vb.plan, schema, dialect, JoinReading::AsWritten));
       if (as_joined && !as_joined->first.empty()) first->first = std::move(as_joined->first);
     }
     return verdict(std::move(first->first), first->second);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
@@ -10,6 +11,7 @@
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
 
@@ -355,11 +357,20 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
     });
     return r ? *r : e;
   }
-  auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+  // A written cast read at a zone decides what the zone reads (a local time or an instant): it stays.
+  std::set<const Expr*> zoned;
+  visit(*e, [&](const Expr& x) {
+    if (const auto* f = x.as<ScalarFunction>(); f && f->func->name() == "__quorlane_at_time_zone" && !f->args.empty())
+      if (const auto* c = f->args[0]->as<Cast>(); c && c->written) zoned.insert(f->args[0].get());
+    return Recursion::Continue;
+  });
+  auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    if (zoned.count(n.get())) return n;
     const auto* c = n->as<Cast>();
     if (c && result_type_cast(*c)) return c->expr;
-    // A typed constant (DATE '2024-02-01') the planner casts to the other operand's type.
-    if (const auto* typed = c ? c->expr->as<Cast>() : nullptr; typed && typed->expr->is<Literal>())
+    // A typed constant (DATE '2024-02-01'), or a written cast, the planner casts to the other
+    // operand's type.
+    if (const auto* typed = c ? c->expr->as<Cast>() : nullptr; typed && (typed->expr->is<Literal>() || typed->written))
       return widens(typed->type, c->type) ? c->expr : n;
     // A number the planner casts to the other operand's type (3 to DECIMAL(19, 0), 2024 to a double
     // that holds it exactly).
@@ -731,6 +742,29 @@ std::string extract_text(const ScalarFunction& f) {
          ")";
 }
 }  // namespace
+
+namespace {
+thread_local WrittenConditions* tl_written = nullptr;
+}  // namespace
+
+WrittenConditions::WrittenConditions() : saved_(tl_written) { tl_written = this; }
+WrittenConditions::~WrittenConditions() { tl_written = static_cast<WrittenConditions*>(const_cast<void*>(saved_)); }
+
+void record_written_condition(const ExprPtr& respelt, const ExprPtr& written) {
+  if (!tl_written || !respelt || !written || respelt == written) return;
+  std::string key = display(*respelt);
+  if (key != display(*written)) tl_written->written_[tl_written->query_].try_emplace(std::move(key), written);
+}
+
+ExprPtr conditions_as_written(const ExprPtr& e, int query) {
+  if (!tl_written || query < 0 || query > 1 || tl_written->written_[query].empty() || !e) return e;
+  const auto& written = tl_written->written_[query];
+  return vernatic::maybe_grow([&]() -> ExprPtr {
+    // A respelling may itself read respelt parts: the written form is read the same way.
+    if (auto it = written.find(display(*e)); it != written.end()) return conditions_as_written(it->second, query);
+    return with_children_rewritten(e, [&](const ExprPtr& k) { return conditions_as_written(k, query); });
+  });
+}
 
 std::string sql_text(const ExprPtr& planned) {
   if (!planned) return "";
