@@ -359,6 +359,27 @@ DAY_AT_ZONE = "SELECT f.sale_id, {d} AT TIME ZONE 'Asia/Tokyo' AS t FROM fact_sa
 PAIRS += [{"id": f"day-at-zone-vs-{name}", "family": "rewrite", "same": True, "differs_on": [differs],
            "a": DAY_AT_ZONE.format(d="CAST(f.sold_at AS DATE)"), "b": DAY_AT_ZONE.format(d=f"CAST(CAST(f.sold_at AS DATE) AS {to})")}
           for name, to, differs in [("instant", "TIMESTAMPTZ", "duckdb"), ("wall-clock", "TIMESTAMP", "postgres")]]
+# Against a constant, IS DISTINCT FROM is <> or NULL and IS NOT DISTINCT FROM is = and not NULL, as values; a filter
+# drops a NULL as FALSE, so there = alone stands for IS NOT DISTINCT FROM. Same rows per place: (where, output).
+DISTINCT_PLACES = {"where": "SELECT c.customer_id FROM customers c WHERE {p}",
+                   "output": "SELECT c.customer_id, {p} AS x FROM customers c"}
+DISTINCT_TESTS = [
+    ("distinct-from-vs-not-equal-or-null", "c.segment IS DISTINCT FROM 'smb'", "c.segment <> 'smb' OR c.segment IS NULL",
+     (True, True)),
+    ("distinct-from-vs-null-or-not-equal", "'smb' IS DISTINCT FROM c.segment", "c.segment IS NULL OR 'smb' <> c.segment",
+     (True, True)),
+    ("not-distinct-from-vs-equal", "c.segment IS NOT DISTINCT FROM 'smb'", "c.segment = 'smb'", (True, False)),
+    ("not-not-distinct-from-vs-distinct-from", "NOT (c.segment IS NOT DISTINCT FROM 'smb')",
+     "c.segment IS DISTINCT FROM 'smb'", (True, True)),
+    ("distinct-from-vs-not-equal", "c.segment IS DISTINCT FROM 'smb'", "c.segment <> 'smb'", (False, False)),
+    ("not-distinct-from-vs-equal-or-null", "c.segment IS NOT DISTINCT FROM 'smb'",
+     "c.segment = 'smb' OR c.segment IS NULL", (False, False)),
+    ("not-not-distinct-from-vs-not-equal", "NOT (c.segment IS NOT DISTINCT FROM 'smb')", "c.segment <> 'smb'",
+     (False, False)),
+]
+PAIRS += [{"id": f"{did}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": text.format(p=a), "b": text.format(p=b)}
+          for did, a, b, sames in DISTINCT_TESTS for (place, text), same in zip(DISTINCT_PLACES.items(), sames)]
 # A star is its item's columns in their order, beside a per-row subquery as anywhere else.
 PER_ROW_COUNT = "(SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n"
 CUSTOMER_COLUMNS = "c.customer_id, c.name, c.segment, c.country, c.referred_by"
