@@ -756,14 +756,27 @@ void record_written_condition(const ExprPtr& respelt, const ExprPtr& written) {
   if (key != display(*written)) tl_written->written_[tl_written->query_].try_emplace(std::move(key), written);
 }
 
+namespace {
+// A written form may hold the very part it was respelt as (x + 0 as x): that part stays.
+ExprPtr as_written_below(const ExprPtr& e, const std::map<std::string, ExprPtr>& written,
+                         std::set<std::string>& open) {
+  return vernatic::maybe_grow([&]() -> ExprPtr {
+    std::string key = display(*e);
+    if (auto it = written.find(key); it != written.end() && !open.count(key)) {
+      open.insert(key);
+      ExprPtr out = as_written_below(it->second, written, open);
+      open.erase(key);
+      return out;
+    }
+    return with_children_rewritten(e, [&](const ExprPtr& k) { return as_written_below(k, written, open); });
+  });
+}
+}  // namespace
+
 ExprPtr conditions_as_written(const ExprPtr& e, int query) {
   if (!tl_written || query < 0 || query > 1 || tl_written->written_[query].empty() || !e) return e;
-  const auto& written = tl_written->written_[query];
-  return vernatic::maybe_grow([&]() -> ExprPtr {
-    // A respelling may itself read respelt parts: the written form is read the same way.
-    if (auto it = written.find(display(*e)); it != written.end()) return conditions_as_written(it->second, query);
-    return with_children_rewritten(e, [&](const ExprPtr& k) { return conditions_as_written(k, query); });
-  });
+  std::set<std::string> open;
+  return as_written_below(e, tl_written->written_[query], open);
 }
 
 std::string sql_text(const ExprPtr& planned) {
