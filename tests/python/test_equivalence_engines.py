@@ -220,9 +220,10 @@ def test_a_share_of_the_rows_is_refused_by_name(databases, limit, refused):
 # A row is NOT NULL only where every field is, while COUNT counts a row whose fields are NULL: on PostgreSQL the
 # filtered count of a row is not the count of it. A single value reads the same both ways.
 ROW_COUNTS = [
-    pytest.param("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT COUNT(ROW(a, b)) FROM t", False,
-                 marks=pytest.mark.xfail(strict=True, reason="issue 92: the filtered count of a row is still read as its count")),
+    ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT COUNT(ROW(a, b)) FROM t", False),
+    ("SELECT COUNT(*) FROM t WHERE NOT ROW(a, b) IS NULL", "SELECT COUNT(ROW(a, b)) FROM t", False),
     ("SELECT COUNT(*) FROM t WHERE a IS NOT NULL", "SELECT COUNT(a) FROM t", True),
+    ("SELECT COUNT(*) FROM t WHERE a + b IS NOT NULL", "SELECT COUNT(a + b) FROM t", True),
 ]
 
 

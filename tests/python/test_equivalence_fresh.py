@@ -326,6 +326,60 @@ ZONED = [
 PAIRS += [{"id": f"{zid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
            "a": ZONED_PLACES[place].format(e=a), "b": ZONED_PLACES[place].format(e=b)}
           for zid, a, b, places, same in ZONED for place in places]
+# The zone stays with the value it reads: swapped between two columns, read off each side of a self-join, or read
+# twice (an instant at a zone is a wall clock, which reads at a zone as an instant again).
+ZONE_SHAPES = [
+    ("zones-swapped-between-columns",
+     "SELECT f.sale_id, f.sold_at AT TIME ZONE 'UTC' AS u, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS k FROM fact_sales f",
+     "SELECT f.sale_id, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS u, f.sold_at AT TIME ZONE 'UTC' AS k FROM fact_sales f",
+     False),
+    ("zones-kept-between-columns-unqualified",
+     "SELECT f.sale_id, f.sold_at AT TIME ZONE 'UTC' AS u, f.sold_at AT TIME ZONE 'Asia/Tokyo' AS k FROM fact_sales f",
+     "SELECT sale_id, sold_at AT TIME ZONE 'UTC' AS u, sold_at AT TIME ZONE 'Asia/Tokyo' AS k FROM fact_sales",
+     True),
+    ("self-join-side-read-at-zone",
+     "SELECT a.sale_id, b.sale_id AS other, a.sold_at AT TIME ZONE 'UTC' AS t FROM fact_sales a "
+     "JOIN fact_sales b ON a.customer_id = b.customer_id",
+     "SELECT a.sale_id, b.sale_id AS other, b.sold_at AT TIME ZONE 'UTC' AS t FROM fact_sales a "
+     "JOIN fact_sales b ON a.customer_id = b.customer_id", False),
+    ("wall-clock-read-at-second-zone",
+     "SELECT f.sale_id, EXTRACT(HOUR FROM (f.sold_at AT TIME ZONE 'UTC') AT TIME ZONE 'Asia/Tokyo') AS h FROM fact_sales f",
+     "SELECT f.sale_id, EXTRACT(HOUR FROM f.sold_at AT TIME ZONE 'UTC') AS h FROM fact_sales f", False),
+    ("wall-clock-at-other-zones",
+     "SELECT f.sale_id FROM fact_sales f WHERE (f.sold_at AT TIME ZONE 'UTC') AT TIME ZONE 'Asia/Tokyo' "
+     "< TIMESTAMP '2024-06-15 12:00:00'",
+     "SELECT f.sale_id FROM fact_sales f WHERE (f.sold_at AT TIME ZONE 'UTC') AT TIME ZONE 'America/New_York' "
+     "< TIMESTAMP '2024-06-15 12:00:00'", False),
+]
+PAIRS += [{"id": zid, "family": "rewrite" if same else "lookalike", "same": same, "a": a, "b": b}
+          for zid, a, b, same in ZONE_SHAPES]
+# A date read at a zone: PostgreSQL reads it as an instant in the session's zone (a wall clock results), DuckDB as
+# a wall clock (an instant results). Each spelt-out cast agrees with one engine only.
+DAY_AT_ZONE = "SELECT f.sale_id, {d} AT TIME ZONE 'Asia/Tokyo' AS t FROM fact_sales f"
+PAIRS += [{"id": f"day-at-zone-vs-{name}", "family": "rewrite", "same": True, "differs_on": [differs],
+           "a": DAY_AT_ZONE.format(d="CAST(f.sold_at AS DATE)"), "b": DAY_AT_ZONE.format(d=f"CAST(CAST(f.sold_at AS DATE) AS {to})")}
+          for name, to, differs in [("instant", "TIMESTAMPTZ", "duckdb"), ("wall-clock", "TIMESTAMP", "postgres")]]
+# Against a constant, IS DISTINCT FROM is <> or NULL and IS NOT DISTINCT FROM is = and not NULL, as values; a filter
+# drops a NULL as FALSE, so there = alone stands for IS NOT DISTINCT FROM. Same rows per place: (where, output).
+DISTINCT_PLACES = {"where": "SELECT c.customer_id FROM customers c WHERE {p}",
+                   "output": "SELECT c.customer_id, {p} AS x FROM customers c"}
+DISTINCT_TESTS = [
+    ("distinct-from-vs-not-equal-or-null", "c.segment IS DISTINCT FROM 'smb'", "c.segment <> 'smb' OR c.segment IS NULL",
+     (True, True)),
+    ("distinct-from-vs-null-or-not-equal", "'smb' IS DISTINCT FROM c.segment", "c.segment IS NULL OR 'smb' <> c.segment",
+     (True, True)),
+    ("not-distinct-from-vs-equal", "c.segment IS NOT DISTINCT FROM 'smb'", "c.segment = 'smb'", (True, False)),
+    ("not-not-distinct-from-vs-distinct-from", "NOT (c.segment IS NOT DISTINCT FROM 'smb')",
+     "c.segment IS DISTINCT FROM 'smb'", (True, True)),
+    ("distinct-from-vs-not-equal", "c.segment IS DISTINCT FROM 'smb'", "c.segment <> 'smb'", (False, False)),
+    ("not-distinct-from-vs-equal-or-null", "c.segment IS NOT DISTINCT FROM 'smb'",
+     "c.segment = 'smb' OR c.segment IS NULL", (False, False)),
+    ("not-not-distinct-from-vs-not-equal", "NOT (c.segment IS NOT DISTINCT FROM 'smb')", "c.segment <> 'smb'",
+     (False, False)),
+]
+PAIRS += [{"id": f"{did}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": text.format(p=a), "b": text.format(p=b)}
+          for did, a, b, sames in DISTINCT_TESTS for (place, text), same in zip(DISTINCT_PLACES.items(), sames)]
 # A star is its item's columns in their order, beside a per-row subquery as anywhere else.
 PER_ROW_COUNT = "(SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n"
 CUSTOMER_COLUMNS = "c.customer_id, c.name, c.segment, c.country, c.referred_by"
@@ -634,7 +688,7 @@ TEXTS = [
     ("cross-join-derived-max-vs-min-subquery", "CROSS JOIN (SELECT max(fact_sales.qty) AS m FROM fact_sales) t",
      r"CROSS JOIN fact_sales\b"),
     # Casts the planner adds to make operands alike, which neither text wrote.
-    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < TIMESTAMP '2024-12-31 00:00:00'",
+    ("timestamp-below-date-vs-below-later-instant", "fact_sales.sold_at < DATE '2024-12-31'",
      r"CAST\(fact_sales\.sold_at|CAST\(CAST\(|CAST\('"),
     ("year-of-instant-at-least-vs-after", "fact_sales.sold_at", r"CAST\(fact_sales\.sold_at"),
     ("amount-divided-by-other-integer", "fact_sales.amount / 3 in A", r"CAST\(3 AS"),
@@ -659,6 +713,15 @@ TEXTS = [
     ("except-vs-not-in-nullable-column",
      "B: DISTINCT referred_by over customers WHERE customers.referred_by NOT IN (SELECT orders.customer_id FROM orders",
      r"over customers, orders|AND orders\.channel"),
+    # A condition read by its bounds to compare it shows as written: parts, strict bounds, whole numbers.
+    ("year-and-months-from-june-vs-from-july-in-where",
+     "Filters only in query A: EXTRACT(YEAR FROM fact_sales.sold_at) = 2024 AND EXTRACT(MONTH FROM fact_sales.sold_at) >= 6",
+     r"TIMESTAMP '2024-06-01"),
+    ("year-month-and-days-after-vs-day-after-in-where", "AND EXTRACT(DAY FROM fact_sales.sold_at) > 14",
+     r"TIMESTAMP '2024-06-15"),
+    ("day-of-year-vs-next-day-in-where", "EXTRACT(DOY FROM date_dim.full_date) = 91", r"2024-03-31"),
+    ("integer-above-vs-at-least-in-where", "Filters only in query A: fact_sales.returned_date_key > 3", r">= 4"),
+    ("integer-below-vs-at-most-in-where", "Filters only in query A: fact_sales.returned_date_key < 3", r"<= 2"),
     # A call read backwards to compare it shows as written.
     ("lead-reversed-in-filter-other-offset",
      "Filters only in query A: lead(orders.order_date, 2) OVER (PARTITION BY orders.customer_id ORDER BY orders.order_id)",
@@ -716,7 +779,7 @@ TEXTS = [
     ("bare-numeric-vs-numeric-of-scale", "column 2 (p) is CAST(products.list_price / 3 AS ", r"CAST\(CAST\("),
     # An instant with a time zone as that type, never the local TIMESTAMP.
     ("instant-with-time-zone-before-vs-local-before-next-day",
-     "CAST(fact_sales.sold_at AS TIMESTAMP WITH TIME ZONE) < CAST('2024-06-15 12:30:00+00' AS TIMESTAMP WITH TIME ZONE)",
+     "CAST(fact_sales.sold_at AS TIMESTAMP WITH TIME ZONE) < TIMESTAMP WITH TIME ZONE '2024-06-15 12:30:00+00'",
      r"AS TIMESTAMP\)"),
     ("per-row-sum-of-coalesced-per-customer", "only in A: (SELECT sum(coalesce(o.discount, 0))", r"only in A: sum\(coalesce"),
     ("not-in-nullable-vs-not-exists-filtered", "Different subquery tests", r"\b0 vs 1\b"),

@@ -722,6 +722,19 @@ std::optional<ExprPtr> simplify_binary(const BinaryExpr& b, const ExprPtr& node)
   if (op == Operator::IsDistinctFrom || op == Operator::IsNotDistinctFrom) {  // B16
     const ExprPtr* x = is_untyped_null(*l) ? &r : is_untyped_null(*r) ? &l : nullptr;
     if (x) return op == Operator::IsDistinctFrom ? is_not_null(*x) : is_null(*x);
+    // Against a constant that is not NULL, only a NULL value compares otherwise than = does:
+    // IS DISTINCT FROM is <> or NULL, IS NOT DISTINCT FROM is = and not NULL, a value each way.
+    const auto constant = [](const ExprPtr& e) {
+      const auto* c = e->as<Cast>();
+      const auto* v = (c ? c->expr : e)->as<Literal>();
+      return v && !v->value.is_null();
+    };
+    const ExprPtr* value = constant(r) && !constant(l) ? &l : constant(l) && !constant(r) ? &r : nullptr;
+    if (value) {
+      const ExprPtr& k = value == &l ? r : l;
+      if (op == Operator::IsDistinctFrom) return or_(binary(*value, Operator::NotEq, k), is_null(*value));
+      return and_(binary(*value, Operator::Eq, k), is_not_null(*value));
+    }
   }
   if (op == Operator::Or)  // B17
     if (auto x = merge_or_equalities(l, r)) return x;

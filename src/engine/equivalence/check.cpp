@@ -241,10 +241,6 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     if ((!sa.empty() || !sb.empty()) && !keys_differ(text_a, text_b, dialect))
       return undecidable({"Queries differ in a clause that is stripped before planning (" +
                           rewritten_text(sa, sb) + "); cannot decide equivalence soundly"});
-    const KeySet ka = clause_scope_keys(text_a, dialect), kb = clause_scope_keys(text_b, dialect);
-    if (ka == kb && (zones_blurred(text_a, dialect) || zones_blurred(text_b, dialect)))
-      return undecidable({"A column is read at more than one time zone, which the comparison does not tell apart; "
-                          "cannot decide equivalence soundly"});
     const std::size_t na = statement_count(text_a, dialect);
     const std::size_t nb = statement_count(text_b, dialect);
     if (na != 1 || nb != 1)
@@ -270,12 +266,14 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
                           "soundly"});
 
   TextCacheScope cache;
+  WrittenConditions written_conditions;
   const PrimaryKeyMap pks = collect_primary_keys(schema);
   // Subqueries as joins, outer joins as inner ones where they match alike, filters below
   // derived tables: each form keeps the rows, and both plans reach it.
   bool retold_a = false, retold_b = false;
   std::size_t counted_a = 0, counted_b = 0;
   const PlanPtr plan_a = standard_forms(va.plan, schema, dialect, JoinReading::Decide, &retold_a, &counted_a);
+  written_conditions.reading(1);
   const PlanPtr plan_b = standard_forms(vb.plan, schema, dialect, JoinReading::Decide, &retold_b, &counted_b);
   // The plans read INTERSECT ALL and EXCEPT ALL over rows that repeat as a semi- or anti-join, which
   // keeps other rows: alike plans prove such a pair only where both texts hold as many of them (each
@@ -343,8 +341,10 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     // one dimension differ in the column read from it, not in a NOT NULL test and a join), and
     // EXCEPT as EXCEPT.
     if (retold_a || retold_b) {
-      auto as_joined = paired(standard_forms(va.plan, schema, dialect, JoinReading::AsWritten),
-                              standard_forms(vb.plan, schema, dialect, JoinReading::AsWritten));
+      written_conditions.reading(0);
+      PlanPtr joined_a = standard_forms(va.plan, schema, dialect, JoinReading::AsWritten);
+      written_conditions.reading(1);
+      auto as_joined = paired(joined_a, standard_forms(vb.plan, schema, dialect, JoinReading::AsWritten));
       if (as_joined && !as_joined->first.empty()) first->first = std::move(as_joined->first);
     }
     return verdict(std::move(first->first), first->second);

@@ -608,8 +608,10 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
   std::map<std::string, std::string> sql;
   // The texts are folded already: folding a text of several conjuncts again would blur their bounds.
   // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
-  for (auto& f : collect_filters(a)) sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return sql_text(f.second); }));
-  for (auto& f : collect_filters(b)) sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return sql_text(f.second); }));
+  for (auto& f : collect_filters(a))
+    sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return sql_text(conditions_as_written(f.second, 0)); }));
+  for (auto& f : collect_filters(b))
+    sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return sql_text(conditions_as_written(f.second, 1)); }));
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));

@@ -313,12 +313,6 @@ class AggregateFilters : public Visitor {
   }
 };
 
-// A column by its name alone, so that aliases do not tell texts apart.
-std::string operand_name(const Expr& e) {
-  const auto* c = e.as<CompoundIdentifier>();
-  return c && !c->parts.empty() ? lower(c->parts.back().value) : lower(to_sql(e));
-}
-
 }  // namespace
 
 const std::string& QualifierBindings::bind(const std::string& name) {
@@ -393,12 +387,7 @@ std::string top_text(const Top& top) {
 void clause_scope_expression_keys(const Expr& e, KeySet& keys) {
   if (const auto* call = e.as<FunctionCall>()) function_keys(*call, keys);
   if (const auto* iv = e.as<Interval>()) interval_keys(e, *iv, keys);
-  // The plan reads a value at a zone as the plain cast to an instant, and a collated text as the
-  // text: the zone and the collation decide the rows all the same. A cast to an instant reads the
-  // session's zone, so it never meets a value read at a zone the text names.
-  if (const auto* z = e.as<AtTimeZone>(); z && z->zone && z->timestamp) {
-    keys.insert("at-time-zone:" + to_sql(*z->zone) + "|" + operand_name(*z->timestamp));
-  }
+  // The plan reads a collated text as the text: the collation decides the rows all the same.
   if (const auto* c = e.as<Collate>()) keys.insert("collate:" + lower(to_sql(c->collation)));
 }
 
@@ -432,37 +421,6 @@ void clause_scope_table_factor_keys(const TableFactor& f, KeySet& keys) {
   } else if (const auto* u = f.as<UnpivotFactor>()) {
     keys.insert("unpivot-in:(" + joined(u->columns, ", ", [](const ExprWithAlias& c) { return to_sql(c.expr); }) + ")");
   }
-}
-
-namespace {
-
-// Per column, the zones it is read at; a cast to an instant reads it at the session's zone.
-class ZonedReads : public Visitor {
- public:
-  std::map<std::string, std::set<std::string>> zones;
-  WalkControl expression(const Expr& e) override {
-    if (const auto* z = e.as<AtTimeZone>(); z && z->zone && z->timestamp)
-      zones[operand_name(*z->timestamp)].insert(to_sql(*z->zone));
-    if (const auto* c = e.as<Cast>(); c && c->expr && zoned(c->type)) zones[operand_name(*c->expr)].insert("");
-    return WalkControl::Continue;
-  }
-
- private:
-  static bool zoned(const DataType& t) {
-    return t.kind == TypeKind::TimestampTz || (t.kind == TypeKind::Timestamp && t.time_zone == TimeZoneClause::With);
-  }
-};
-
-}  // namespace
-
-bool zones_blurred(front::Front& input, SqlDialect dialect) {
-  const auto& statements = input.statements(dialect_for_equivalence(dialect));
-  if (!statements) return false;
-  ZonedReads reads;
-  for (const Statement& s : *statements) walk(s, reads);
-  for (const auto& [column, zones] : reads.zones)
-    if (zones.size() > 1 && zones.size() > zones.count("")) return true;
-  return false;
 }
 
 KeySet clause_scope_keys(std::string_view sql, SqlDialect dialect) {
@@ -538,7 +496,6 @@ constexpr KeyWords kKeyWords[] = {
     {"unnest-with-ordinality", "UNNEST ... WITH ORDINALITY", ""},
     {"pivot:", "PIVOT (", ")"},
     {"unpivot-in:", "UNPIVOT ... IN ", ""},
-    {"at-time-zone:", "AT TIME ZONE ", ""},
     {"collate:", "COLLATE ", ""},
 };
 
@@ -572,10 +529,6 @@ std::string clause_sql(const std::string& key) {
     std::string body = without_placeholders(std::string_view(key).substr(w.prefix.size()));
     if (w.prefix == "dyn-interval:") body = body.substr(0, body.find('|'));
     if (w.prefix == "listagg-overflow-truncate:") body = body.substr(0, body.find('|'));
-    if (w.prefix == "at-time-zone:") {
-      const std::size_t bar = body.find('|');
-      return body.substr(bar + 1) + " AT TIME ZONE " + body.substr(0, bar);
-    }
     if (w.prefix == "select-top:" || w.prefix == "branch-setop-top:") body = top_sql(body);
     if (w.prefix == "connect-by:") {
       const std::size_t bar = body.find('|');

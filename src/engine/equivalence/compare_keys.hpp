@@ -56,10 +56,6 @@ std::string top_text(const gsp::Top& top);
 KeySet clause_scope_keys(std::string_view sql, SqlDialect dialect);
 KeySet clause_scope_keys(front::Front& input, SqlDialect dialect);
 
-// Whether one column is read at more than one time zone, the session's (a cast to an instant)
-// among them: the plan reads each as the same cast, so it cannot tell which zone stands where.
-bool zones_blurred(front::Front& input, SqlDialect dialect);
-
 // One key per call with FILTER (WHERE ...): name|(arguments)|predicate, the query's single
 // table's qualifier removed and other qualifiers replaced. Duplicates are kept.
 std::vector<std::string> collect_aggregate_filters(std::string_view sql, gsp::Dialect dialect);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/equivalence/sql_text.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
 #include "engine/text/function_classes.hpp"
@@ -628,11 +629,17 @@ ExprPtr negation_compared_by_value(const ExprPtr& node, const PlanSchema& s, con
 ExprPtr numbers_by_value(const ExprPtr& e, const PlanSchema& s, const ColumnsOnGrid& g) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
     ExprPtr node = with_children_rewritten(e, [&](const ExprPtr& k) { return numbers_by_value(k, s, g); });
-    if (ExprPtr r = negation_compared_by_value(node, s, g)) return r;
+    // Each reading by value keeps the condition as written, for the texts of differences.
+    const ExprPtr written = node;
+    const auto written_as = [&](ExprPtr r) {
+      record_written_condition(r, written);
+      return r;
+    };
+    if (ExprPtr r = negation_compared_by_value(node, s, g)) return written_as(std::move(r));
     if (ExprPtr r = decimal_constant_moved(node, s)) node = std::move(r);
-    if (ExprPtr r = compared_by_value(node, s, g)) return r;
-    if (ExprPtr r = without_neutral_operand(node, s)) return r;
-    return node;
+    if (ExprPtr r = compared_by_value(node, s, g)) return written_as(std::move(r));
+    if (ExprPtr r = without_neutral_operand(node, s)) return written_as(std::move(r));
+    return written_as(node);
   });
 }
 

@@ -1316,9 +1316,12 @@ class Forms {
     const auto* n = f ? f->predicate->as<IsNotNull>() : nullptr;
     if (!n || has_subquery(n->expr) || has_subquery(f->predicate)) return nullptr;
     // A row is NOT NULL only where each field is, yet COUNT counts a row of NULL fields: only a
-    // value of one field reads the same both ways.
+    // value of one field reads the same both ways. A value of no known type (a call the planner
+    // leaves untyped, ROW(...) among them) may be such a row.
     const auto type = data_type(*n->expr, f->input->schema());
-    if (!type || type->family() == TypeFamily::Struct || type->family() == TypeFamily::List) return nullptr;
+    if (!type || type->family() == TypeFamily::Struct || type->family() == TypeFamily::List ||
+        type->family() == TypeFamily::Null)
+      return nullptr;
     std::vector<ExprPtr> counts;
     for (std::size_t i = 0; i < a.aggr_exprs.size(); ++i) {
       AggregateFunction c = *strip_aliases(a.aggr_exprs[i])->as<AggregateFunction>();
@@ -1646,6 +1649,7 @@ class Forms {
       parts.nulls_drop = only_true;
       // Read before the year alone turns into its range.
       const ExprPtr months = year_and_month_as_ranges(e, s, parts);
+      record_written_condition(months, e);
       const ExprPtr& at = months ? months : e;
       const auto* junction = at->as<BinaryExpr>();
       const bool through = only_true && junction && (junction->op == Operator::And || junction->op == Operator::Or);
@@ -1656,33 +1660,38 @@ class Forms {
           for (const auto& wt : choice->when_then) condition |= k.get() == wt.when.get();
         return expression_forms(k, s, facts, condition);
       });
+      // Each respelling keeps the condition as written, for the texts of differences.
+      const auto written_as = [](ExprPtr r, const ExprPtr& as) {
+        record_written_condition(r, as);
+        return r;
+      };
       if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
-      if (ExprPtr r = nullif_as_case(node, s)) return r;
-      if (ExprPtr r = part_between_as_bounds(node, s, parts)) return r;
-      if (ExprPtr r = truncation_as_range(node, s)) return r;
-      if (ExprPtr r = date_list_as_ranges(node, s)) return r;
-      if (ExprPtr r = month_number_as_range(node, s, parts)) return r;
+      if (ExprPtr r = nullif_as_case(node, s)) return written_as(r, node);
+      if (ExprPtr r = part_between_as_bounds(node, s, parts)) return written_as(r, node);
+      if (ExprPtr r = truncation_as_range(node, s)) return written_as(r, node);
+      if (ExprPtr r = date_list_as_ranges(node, s)) return written_as(r, node);
+      if (ExprPtr r = month_number_as_range(node, s, parts)) return written_as(r, node);
       if (ExprPtr r = date_bounds_form(node, s, parts)) {
         // BETWEEN of a truncation is its two bounds, each on what it reads.
         if (const auto* both = r->as<BinaryExpr>(); both && both->op == Operator::And) {
           ExprPtr low = truncation_as_range(both->left, s), high = truncation_as_range(both->right, s);
-          if (low && high) return and_(std::move(low), std::move(high));
+          if (low && high) return written_as(and_(std::move(low), std::move(high)), node);
         }
-        return r;
+        return written_as(r, node);
       }
-      if (ExprPtr r = timestamp_constant_form(node)) return r;
+      if (ExprPtr r = timestamp_constant_form(node)) return written_as(r, node);
       if (facts.date_meets_timestamp_at_midnight)
-        if (ExprPtr r = date_against_timestamp(node, s)) return r;
-      if (ExprPtr r = whole_second_in_instant_unit(node, s)) return r;
+        if (ExprPtr r = date_against_timestamp(node, s)) return written_as(r, node);
+      if (ExprPtr r = whole_second_in_instant_unit(node, s)) return written_as(r, node);
       if (ExprPtr r = constant_moved_across(node, s)) {
-        if (ExprPtr w = widened_integer_compared(r, s)) return w;
-        return r;
+        if (ExprPtr w = widened_integer_compared(r, s)) return written_as(w, node);
+        return written_as(r, node);
       }
-      if (ExprPtr r = widened_integer_compared(node, s)) return r;
+      if (ExprPtr r = widened_integer_compared(node, s)) return written_as(r, node);
       if (facts.like_compares_as_equality) {
-        if (ExprPtr r = prefix_as_like(node)) return r;
-        if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return r;
+        if (ExprPtr r = prefix_as_like(node)) return written_as(r, node);
+        if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return written_as(r, node);
       }
       return extremes_as_case(node, s, facts.extremes_skip_nulls);
     });

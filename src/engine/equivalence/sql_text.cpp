@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
@@ -10,6 +11,7 @@
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
 
@@ -341,6 +343,9 @@ bool widens(const DataType& from, const DataType& to) {
     if (from.kind() == TypeKind::Timestamp && !from.time_zone())
       return from.unit() == to.unit() || to.unit() == planner::TimeUnit::Nanosecond;
   }
+  // An instant is the same instant whichever zone labels it.
+  if (to.kind() == TypeKind::Timestamp && to.time_zone() && from.kind() == TypeKind::Timestamp && from.time_zone())
+    return from.unit() == to.unit() || to.unit() == planner::TimeUnit::Nanosecond;
   return from.kind() == TypeKind::Float32 && to.kind() == TypeKind::Float64;
 }
 
@@ -352,11 +357,20 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
     });
     return r ? *r : e;
   }
-  auto r = transform_up(e, [](const ExprPtr& n) -> planner::Result<ExprPtr> {
+  // A written cast read at a zone decides what the zone reads (a local time or an instant): it stays.
+  std::set<const Expr*> zoned;
+  visit(*e, [&](const Expr& x) {
+    if (const auto* f = x.as<ScalarFunction>(); f && f->func->name() == "__quorlane_at_time_zone" && !f->args.empty())
+      if (const auto* c = f->args[0]->as<Cast>(); c && c->written) zoned.insert(f->args[0].get());
+    return Recursion::Continue;
+  });
+  auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    if (zoned.count(n.get())) return n;
     const auto* c = n->as<Cast>();
     if (c && result_type_cast(*c)) return c->expr;
-    // A typed constant (DATE '2024-02-01') the planner casts to the other operand's type.
-    if (const auto* typed = c ? c->expr->as<Cast>() : nullptr; typed && typed->expr->is<Literal>())
+    // A typed constant (DATE '2024-02-01'), or a written cast, the planner casts to the other
+    // operand's type.
+    if (const auto* typed = c ? c->expr->as<Cast>() : nullptr; typed && (typed->expr->is<Literal>() || typed->written))
       return widens(typed->type, c->type) ? c->expr : n;
     // A number the planner casts to the other operand's type (3 to DECIMAL(19, 0), 2024 to a double
     // that holds it exactly).
@@ -704,6 +718,13 @@ ExprPtr without_unwritten_casts(const ExprPtr& e) {
         bare.args[0] = c->expr;
         return make_expr(std::move(bare));
       }
+    // A value the planner reads as an instant before it is read at a zone: the value as written.
+    if (const auto* z = n->as<ScalarFunction>(); z && z->func->name() == "__quorlane_at_time_zone" && z->args.size() == 2)
+      if (const auto* c = z->args[0]->as<Cast>(); c && !c->written) {
+        ScalarFunction bare = *z;
+        bare.args[0] = c->expr;
+        return make_expr(std::move(bare));
+      }
     const auto* c = n->as<Cast>();
     const auto* f = c && c->type.is_decimal() && !c->written ? c->expr->as<ScalarFunction>() : nullptr;
     return f && date_part_function(base::ascii_lower(f->func->name())) ? c->expr : n;
@@ -721,6 +742,42 @@ std::string extract_text(const ScalarFunction& f) {
          ")";
 }
 }  // namespace
+
+namespace {
+thread_local WrittenConditions* tl_written = nullptr;
+}  // namespace
+
+WrittenConditions::WrittenConditions() : saved_(tl_written) { tl_written = this; }
+WrittenConditions::~WrittenConditions() { tl_written = static_cast<WrittenConditions*>(const_cast<void*>(saved_)); }
+
+void record_written_condition(const ExprPtr& respelt, const ExprPtr& written) {
+  if (!tl_written || !respelt || !written || respelt == written) return;
+  std::string key = display(*respelt);
+  if (key != display(*written)) tl_written->written_[tl_written->query_].try_emplace(std::move(key), written);
+}
+
+namespace {
+// A written form may hold the very part it was respelt as (x + 0 as x): that part stays.
+ExprPtr as_written_below(const ExprPtr& e, const std::map<std::string, ExprPtr>& written,
+                         std::set<std::string>& open) {
+  return vernatic::maybe_grow([&]() -> ExprPtr {
+    std::string key = display(*e);
+    if (auto it = written.find(key); it != written.end() && !open.count(key)) {
+      open.insert(key);
+      ExprPtr out = as_written_below(it->second, written, open);
+      open.erase(key);
+      return out;
+    }
+    return with_children_rewritten(e, [&](const ExprPtr& k) { return as_written_below(k, written, open); });
+  });
+}
+}  // namespace
+
+ExprPtr conditions_as_written(const ExprPtr& e, int query) {
+  if (!tl_written || query < 0 || query > 1 || tl_written->written_[query].empty() || !e) return e;
+  std::set<std::string> open;
+  return as_written_below(e, tl_written->written_[query], open);
+}
 
 std::string sql_text(const ExprPtr& planned) {
   if (!planned) return "";
@@ -770,6 +827,8 @@ std::string sql_text(const ExprPtr& planned) {
       if (name == "make_array") return as_text("ARRAY[" + call_args(f->args) + "]");
       // A date part as the EXTRACT that names it, however the query spelt the call.
       if (std::string t = extract_text(*f); !t.empty()) return as_text(std::move(t));
+      if (name == "__quorlane_at_time_zone" && f->args.size() == 2)
+        return as_text(display(*f->args[0]) + " AT TIME ZONE " + display(*f->args[1]));
       if (name == "array_has" && f->args.size() == 2)
         return as_text(display(*f->args[1]) + " = ANY(" + display(*f->args[0]) + ")");
       // A cast to a written type the planner holds apart: the cast as written.
@@ -794,8 +853,8 @@ std::string sql_text(const ExprPtr& planned) {
       const bool constant = quoted && !quoted->relation && quoted->name.size() > 2 && quoted->name.front() == '\'' &&
                             quoted->name.back() == '\'';
       if (constant && c->type.kind() == TypeKind::Date32) return as_text("DATE " + quoted->name);
-      if (constant && c->type.kind() == TypeKind::Timestamp && !c->type.time_zone())
-        return as_text("TIMESTAMP " + quoted->name);
+      if (constant && c->type.kind() == TypeKind::Timestamp)
+        return as_text((c->type.time_zone() ? "TIMESTAMP WITH TIME ZONE " : "TIMESTAMP ") + quoted->name);
       return as_text("CAST(" + display(*c->expr) + " AS " + sql_type(c->type) + ")");
     }
     // A name the planner gives (NULL, count(*)) is no identifier as it stands.

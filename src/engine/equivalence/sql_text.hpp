@@ -46,6 +46,28 @@ class AsWritten {
  private:
   const void* saved_;
 };
+// While alive, the conditions the deciding forms respelt (a year as its range of days, a strict
+// bound as the inclusive one past it) keep the condition as the query wrote it, per query, so
+// that a filter that differs is quoted as written.
+class WrittenConditions {
+ public:
+  WrittenConditions();
+  ~WrittenConditions();
+  WrittenConditions(const WrittenConditions&) = delete;
+  WrittenConditions& operator=(const WrittenConditions&) = delete;
+  // The query (0 for A, 1 for B) whose forms are read from now on.
+  void reading(int query) { query_ = query; }
+
+ private:
+  const void* saved_;
+  int query_ = 0;
+  std::map<std::string, planner::ExprPtr> written_[2];
+  friend void record_written_condition(const planner::ExprPtr& respelt, const planner::ExprPtr& written);
+  friend planner::ExprPtr conditions_as_written(const planner::ExprPtr& e, int query);
+};
+void record_written_condition(const planner::ExprPtr& respelt, const planner::ExprPtr& written);
+// The condition of query `query` with each respelt part as the query wrote it.
+planner::ExprPtr conditions_as_written(const planner::ExprPtr& e, int query);
 std::string sql_type(const planner::DataType& t);
 // Whether the cast is the type the planner gives a call engines return as a decimal (AVG of
 // integers), which no text writes: texts show the call alone.

@@ -225,6 +225,8 @@ BindOptions build(SqlDialect d) {
   // SQLite and MariaDB match LIKE on any operand as its text; PostgreSQL and DuckDB on text only.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.like_any_operands = v; },
               {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
+  // DuckDB reads a date AT TIME ZONE as a local timestamp, PostgreSQL as one with a zone.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.dates_at_zone_as_wall_clock = v; }, {{true, {D::DuckDb}}});
   // PostgreSQL has no remainder of a float.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.float_modulo = v; }, {{false, {D::Postgres}}});
   // SQLite and MariaDB compute on text as on the number it reads as ('1' + 1 is 2).

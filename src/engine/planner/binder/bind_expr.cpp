@@ -398,10 +398,19 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         const auto& a = *e.as<gsp::AtTimeZone>();
         QL_BIND_TRY(ts, expr(*a.timestamp, env));
         QL_BIND_TRY(zone, expr(*a.zone, env));
-        (void)zone;
-        const DataType to = DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
-        if (!can_cast(ts.type, to)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(ts.type), shown_type(to)));
-        return Bound{planner::cast(ts.expr, to), to};
+        // An instant reads as the wall clock at the zone, and a wall clock as the instant it is
+        // there: the value changes kind, and the zone stays an argument since it decides the value.
+        // Anything else is read as an instant first, as a quoted moment is; a date as the dialect reads it.
+        const bool timestamp = ts.type.kind() == TypeKind::Timestamp;
+        if (!timestamp) {
+          const bool wall_clock = ts.type.kind() == TypeKind::Date32 && options_.dates_at_zone_as_wall_clock;
+          const DataType to = wall_clock ? DataType::timestamp(TimeUnit::Nanosecond)
+                                         : DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
+          if (!can_cast(ts.type, to))
+            return fail(PlanError::make(Msg::cast_unsupported, shown_type(ts.type), shown_type(to)));
+          ts = Bound{planner::cast(ts.expr, to), to};
+        }
+        return scalar_call("__quorlane_at_time_zone", {std::move(ts), std::move(zone)});
       }
       case K::Extract:
       case K::CeilFloor:

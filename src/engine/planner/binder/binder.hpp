@@ -273,6 +273,9 @@ struct BindOptions {
   GlobOperands glob = GlobOperands::None;
   // LIKE of operands that are not text, each read as its text (SQLite, MariaDB); else refused.
   bool like_any_operands = false;
+  // A date read AT TIME ZONE as the wall clock its day starts at (DuckDB), which gives an
+  // instant; else as the instant it starts at in the session's zone, which gives a wall clock.
+  bool dates_at_zone_as_wall_clock = false;
   // a % b and MOD(a, b) of a float (not PostgreSQL).
   bool float_modulo = true;
   // Text in arithmetic is the number it reads as, 0 when it reads as none (SQLite, MariaDB).

@@ -11,6 +11,7 @@ namespace {
 
 enum class Rule : std::uint8_t {
   Fixed, Arg, Sum, Avg, ListOfArg0, ItemOfArg0, MakeArray, Struct, NamedStruct, GetField, TimestampOfArg1,
+  ZoneSwappedOfArg0,
 };
 
 struct Returns {
@@ -94,6 +95,12 @@ Result<DataType> apply(const Returns& r, std::string_view name, std::span<const 
       const DataType& t = arg_or_null(args, 1);
       if (t.kind() == TypeKind::Timestamp) return t;
       return DataType::timestamp(TimeUnit::Nanosecond);
+    }
+    case Rule::ZoneSwappedOfArg0: {
+      const DataType& t = arg_or_null(args, 0);
+      if (t.kind() != TypeKind::Timestamp) return fail(PlanError::make(Msg::no_function_matches, "AT TIME ZONE", shown_type(t)));
+      if (t.time_zone()) return DataType::timestamp(TimeUnit::Nanosecond);
+      return DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
     }
   }
   return fail(PlanError::internal("unknown return rule"));
@@ -194,6 +201,7 @@ Library build_library() {
   const Returns NAMED_STRUCT{Rule::NamedStruct};
   const Returns GET_FIELD{Rule::GetField};
   const Returns TIMESTAMP_OF_ARG1{Rule::TimestampOfArg1};
+  const Returns ZONE_SWAPPED_OF_ARG0{Rule::ZoneSwappedOfArg0};
 
   Library lib;
 #define QL_SCALAR(name, signature, result, volatility) \
