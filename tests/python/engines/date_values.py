@@ -851,6 +851,10 @@ for call in ("TIMESTAMP_TRUNC", "DATETIME_TRUNC"):
 
 # Casts to fewer digits of a second, which round (MariaDB's cut: the MySQL dialect's follow MySQL, whose round,
 # and are cases of their own with a reference written by hand).
+# Texts of milliseconds on either side of T-SQL's DATETIME ticks, and a year's last millisecond.
+TICK_TEXTS = ("2024-01-01 10:00:00.999", "2023-12-31 23:59:59.999", "2024-02-29 12:00:00.001", "2024-02-29 12:00:00.002",
+              "2024-02-29 12:00:00.004", "2024-02-29 12:00:00.005", "2024-02-29 12:00:00.008", "2024-02-29 12:00:00.009",
+              "2024-02-29 12:00:00.126", "2024-02-29 12:00:00.997", "2024-02-29 12:00:00.5", "2024-02-29 12:00:00", None)
 PRECISION_TIMESTAMPS = ("2024-01-31 23:59:59.999999", "2024-02-29 12:00:00.5", "2023-12-31 10:00:00.125",
                         "2024-01-07 12:34:56.994999", None)
 for dialect, template in (
@@ -1311,6 +1315,20 @@ for template, rule in (("CAST({v} AS SMALLDATETIME)", to_minute),
                        ("CAST(DATEADD(millisecond, -29002, CAST({v} AS DATETIME2)) AS SMALLDATETIME)",
                         lambda v: to_minute(v - datetime.timedelta(seconds=29, milliseconds=2)))):
     row("time-of-day", "smalldatetime " + template, "tsql", template, "whole timestamp text", rule)
+# Its DATETIME holds ticks of 1/300 s, shown as milliseconds ending in 0, 3 or 7: a value cast or converted to it
+# is the nearest tick, a half tick up, into the next second, day and year (written by hand from T-SQL's documented
+# rounding: .999 is the next second, .995 to .998 are .997, .992 to .994 are .993, .990 and .991 are .990).
+def to_tick(v):
+    ticks = (v.microsecond * 3 + 5000) // 10000
+    return v.replace(microsecond=0) + datetime.timedelta(milliseconds=(ticks * 10 + 1) // 3)
+
+
+for template, rule in (("CAST({v} AS DATETIME)", to_tick), ("CONVERT(DATETIME, {v})", to_tick),
+                       ("CAST({v} AS DATETIME) + 1", lambda v: to_tick(v) + datetime.timedelta(days=1)),
+                       ("CAST(CAST({v} AS DATETIME) AS DATETIME)", to_tick),
+                       ("CAST(DATEADD(millisecond, 2, CAST({v} AS DATETIME2(3))) AS DATETIME)",
+                        lambda v: to_tick(v + datetime.timedelta(milliseconds=2)))):
+    row("time-of-day", "datetime ticks " + template, "tsql", template, "tick text", rule)
 # Oracle's (a - b) DAY TO SECOND: the time between two timestamps, or two dates, as days and a time of day.
 row("difference", "DAY TO SECOND of timestamps", "oracle", "({b} - {a}) DAY TO SECOND", "pair", lambda a, b: b - a)
 row("difference", "DAY(9) TO SECOND of dates", "oracle", "({b} - {a}) DAY(9) TO SECOND", "date pair", lambda a, b: b - a)
@@ -1391,6 +1409,8 @@ def _inputs(dialect, kind):
         return [({"v": date_literal(dialect, x)}, (_parse(x),)) for x in YEAR_END_RUN]
     if kind == "bare null":
         return [({}, (None,))]
+    if kind == "tick text":
+        return [({"v": string_literal(x) if x else "NULL"}, (_parse(x),)) for x in TICK_TEXTS]
     if kind == "date text":
         return [({"v": string_literal(x) if x else "NULL"}, (_parse(x),)) for x in DATES]
     if kind == "whole timestamp text":
