@@ -646,7 +646,7 @@ DataType time_type(bool with_time) { return with_time ? DataType(DataType::Times
 constexpr DialectSet kMillisecondClockTargets = sets::kMillisecondTimestamps;
 
 // A text whose fraction of a second already names a tick: none, or at most three digits whose
-// last is 0, 3 or 7. Another text, or any value but a number or a date, may fall between ticks.
+// last is 0, 3 or 7. Another text, or any value but a number, NULL or a date, may fall between ticks.
 bool tick_aligned_text(std::string_view text) {
   const std::size_t dot = text.rfind('.');
   if (dot == std::string_view::npos) return true;
@@ -663,7 +663,8 @@ bool tick_aligned_text(std::string_view text) {
 bool may_fall_between_ticks(const Expression& value) {
   const Expression& v = without_parens(value);
   if (const CompactText* text = xform::string_text(v)) return !tick_aligned_text(text->view());
-  if (xform::number_text(v) || v.is(Kind::Neg)) return false;
+  // A value that may differ at each reading is left as it is: the rounding reads it three times.
+  if (xform::number_text(v) || v.is(Kind::Neg) || v.is(Kind::Null) || !may_repeat(v)) return false;
   if (const Literal* lit = v.get_if<Kind::Literal>()) return !lit->is<Literal::Date>() && !lit->is<Literal::Time>();
   // A time of day is put on day 0 by the source's own arithmetic, which reads the cast as written.
   const Cast* c = v.get_if<Kind::Cast>();
