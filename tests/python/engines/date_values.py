@@ -58,6 +58,9 @@ MONTH_PAIRS = (("2024-02-29", "2024-01-31"), ("2024-03-31", "2024-02-29"), ("202
 YEAR_DAYS = (("2024", "60", D(2024, 2, 29)), ("2024", "366", D(2024, 12, 31)), ("2023", "366", D(2024, 1, 1)),
              ("2024", "400", D(2025, 2, 3)), ("2024", "0", None), ("2023", "59", D(2023, 2, 28)), ("NULL", "1", None))
 # Fields of a time of day: midnight, the last second, a fraction of a second, and NULL.
+# Parts of a time within and past their ranges, with nanoseconds, and NULL.
+CARRIED_TIME_FIELDS = (("13", "5", "9", "0"), ("0", "100", "0", "0"), ("12", "34", "5678", "0"), ("0", "0", "1", "500000000"),
+                       ("23", "59", "59", "999999000"), ("NULL", "0", "0", "0"))
 TIME_FIELDS = (("12", "30", "15"), ("0", "0", "0"), ("23", "59", "59"), ("1", "2", "3.5"), ("NULL", "0", "0"))
 # Periods, YYYYMM and YYMM (years 70 to 99 in the 1900s), with counts of months across year ends.
 PERIODS = (("202401", "13"), ("202412", "-12"), ("2401", "1"), ("9912", "1"), ("202412", "1"), ("202401", "-1"),
@@ -976,6 +979,17 @@ row("construction", "DATETIME of fields", "bigquery", "DATETIME({y}, {m}, {d}, {
     lambda v: v)
 row("construction", "TIME of fields", "bigquery", "TIME({h}, {m}, {s})", "time fields",
     lambda h, m, sec: datetime.time(int(h), int(m), int(float(sec)), int(round(float(sec) % 1 * 1000000))))
+# Snowflake's TIME_FROM_PARTS carries parts past their ranges into the next (written by hand from its documented
+# examples: 100 minutes is 01:40:00, 5678 seconds after 12:34 is 14:08:38), nanoseconds as a fourth part.
+def carried_time(h, m, sec, ns="0"):
+    total = int(h) * 3600 + int(m) * 60 + int(sec)
+    return (T(2000, 1, 1) + datetime.timedelta(seconds=total % 86400, microseconds=int(ns) // 1000)).time()
+
+
+row("construction", "TIME_FROM_PARTS(h, m, s)", "snowflake", "TIME_FROM_PARTS({h}, {m}, {s})", "carried time fields",
+    lambda h, m, sec, ns: carried_time(h, m, sec))
+row("construction", "TIME_FROM_PARTS(h, m, s, ns)", "snowflake", "TIME_FROM_PARTS({h}, {m}, {s}, {ns})", "carried time fields",
+    carried_time)
 # BigQuery's steps of a time of day wrap past midnight and give a time.
 row("time-of-day", "TIME_ADD", "bigquery", "TIME_ADD({v}, INTERVAL 20 MINUTE)", "time",
     lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(minutes=20)).time())
@@ -1443,6 +1457,9 @@ def _inputs(dialect, kind):
                 for a, b in MONTH_PAIRS]
     if kind == "year and day":
         return [({"y": y, "n": n}, (v,)) for y, n, v in YEAR_DAYS]
+    if kind == "carried time fields":
+        return [({"h": h, "m": m, "s": sec, "ns": ns}, (None,) if "NULL" in (h, m) else (h, m, sec, ns))
+                for h, m, sec, ns in CARRIED_TIME_FIELDS]
     if kind == "time fields":
         return [({"h": h, "m": m, "s": sec}, (None,) if h == "NULL" else (h, m, sec)) for h, m, sec in TIME_FIELDS]
     if kind == "timestamp fields":
