@@ -990,6 +990,15 @@ row("construction", "TIME_FROM_PARTS(h, m, s)", "snowflake", "TIME_FROM_PARTS({h
     lambda h, m, sec, ns: carried_time(h, m, sec))
 row("construction", "TIME_FROM_PARTS(h, m, s, ns)", "snowflake", "TIME_FROM_PARTS({h}, {m}, {s}, {ns})", "carried time fields",
     carried_time)
+# A date or time built from parts another call gives (EXTRACT's number, which PostgreSQL's constructors take only
+# as an integer).
+for template, kind in (("make_time(EXTRACT(hour FROM {v}), EXTRACT(minute FROM {v}), 0)", "timestamp"),
+                       ("make_date(EXTRACT(year FROM {v}), EXTRACT(month FROM {v}), 1)", "date"),
+                       ("make_timestamp(EXTRACT(year FROM {v}), EXTRACT(month FROM {v}), EXTRACT(day FROM {v}), "
+                        "EXTRACT(hour FROM {v}), 0, 0)", "timestamp")):
+    row("construction", template.format(v="x"), "duckdb", template, kind)
+row("construction", "TIME of extracted fields", "bigquery", "TIME(EXTRACT(HOUR FROM {v}), EXTRACT(MINUTE FROM {v}), 0)",
+    "timestamp", lambda v: datetime.time(v.hour, v.minute))
 # BigQuery's steps of a time of day wrap past midnight and give a time.
 row("time-of-day", "TIME_ADD", "bigquery", "TIME_ADD({v}, INTERVAL 20 MINUTE)", "time",
     lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(minutes=20)).time())
