@@ -169,8 +169,8 @@ bool strftime_codes_known(std::string_view f) {
 }
 
 // The constructors of a date or time from parts, and how many leading parts each takes as an
-// integer: a part of another type (EXTRACT's numeric, a bigint) finds no such function, so it is
-// cast; the seconds part reads any number.
+// integer: a part the text shows is a number of another type (EXTRACT's numeric, DATE_PART's
+// double) finds no such function, so it is cast; the seconds part reads any number.
 struct PartsConstructor {
   std::string_view name;
   std::size_t whole_parts;
@@ -178,20 +178,17 @@ struct PartsConstructor {
 constexpr PartsConstructor kPartsConstructors[] = {
     {"MAKE_DATE", 3}, {"MAKE_TIME", 2}, {"MAKE_TIMESTAMP", 5}, {"MAKE_TIMESTAMPTZ", 5}};
 
-bool integer_literal(const Expression& e) {
-  const Expression* x = &without_parens(e);
-  if (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &without_parens(neg->this_);
-  const CompactText* t = number_text(*x);
-  return t && t->view().find_first_not_of("0123456789") == std::string_view::npos;
+bool shows_fractional_number(const Expression& e) {
+  const Expression& x = without_parens(e);
+  const Function* f = x.get_if<Kind::Function>();
+  return x.is(Kind::Extract) || (f && normalise::iequals(f->name, "DATE_PART"));
 }
 
 Expression parts_constructor(std::string_view name, std::vector<Expression> args) {
   for (const PartsConstructor& c : kPartsConstructors) {
     if (c.name != name) continue;
     for (std::size_t i = 0; i < args.size() && i < c.whole_parts; ++i) {
-      const Cast* cast = args[i].get_if<Kind::Cast>();
-      if (!integer_literal(args[i]) && !args[i].is(Kind::Null) && !(cast && cast->to.is<DataType::Int>()))
-        args[i] = cast_node(std::move(args[i]), int_type());
+      if (shows_fractional_number(args[i])) args[i] = cast_node(std::move(args[i]), int_type());
     }
   }
   return call(name, std::move(args));
