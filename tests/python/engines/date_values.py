@@ -58,6 +58,9 @@ MONTH_PAIRS = (("2024-02-29", "2024-01-31"), ("2024-03-31", "2024-02-29"), ("202
 YEAR_DAYS = (("2024", "60", D(2024, 2, 29)), ("2024", "366", D(2024, 12, 31)), ("2023", "366", D(2024, 1, 1)),
              ("2024", "400", D(2025, 2, 3)), ("2024", "0", None), ("2023", "59", D(2023, 2, 28)), ("NULL", "1", None))
 # Fields of a time of day: midnight, the last second, a fraction of a second, and NULL.
+# Parts of a time within and past their ranges, with nanoseconds, and NULL.
+CARRIED_TIME_FIELDS = (("13", "5", "9", "0"), ("0", "100", "0", "0"), ("12", "34", "5678", "0"), ("0", "0", "1", "500000000"),
+                       ("23", "59", "59", "999999000"), ("NULL", "0", "0", "0"))
 TIME_FIELDS = (("12", "30", "15"), ("0", "0", "0"), ("23", "59", "59"), ("1", "2", "3.5"), ("NULL", "0", "0"))
 # Periods, YYYYMM and YYMM (years 70 to 99 in the 1900s), with counts of months across year ends.
 PERIODS = (("202401", "13"), ("202412", "-12"), ("2401", "1"), ("9912", "1"), ("202412", "1"), ("202401", "-1"),
@@ -851,6 +854,10 @@ for call in ("TIMESTAMP_TRUNC", "DATETIME_TRUNC"):
 
 # Casts to fewer digits of a second, which round (MariaDB's cut: the MySQL dialect's follow MySQL, whose round,
 # and are cases of their own with a reference written by hand).
+# Texts of milliseconds on either side of T-SQL's DATETIME ticks, and a year's last millisecond.
+TICK_TEXTS = ("2024-01-01 10:00:00.999", "2023-12-31 23:59:59.999", "2024-02-29 12:00:00.001", "2024-02-29 12:00:00.002",
+              "2024-02-29 12:00:00.004", "2024-02-29 12:00:00.005", "2024-02-29 12:00:00.008", "2024-02-29 12:00:00.009",
+              "2024-02-29 12:00:00.126", "2024-02-29 12:00:00.997", "2024-02-29 12:00:00.5", "2024-02-29 12:00:00", None)
 PRECISION_TIMESTAMPS = ("2024-01-31 23:59:59.999999", "2024-02-29 12:00:00.5", "2023-12-31 10:00:00.125",
                         "2024-01-07 12:34:56.994999", None)
 for dialect, template in (
@@ -972,6 +979,26 @@ row("construction", "DATETIME of fields", "bigquery", "DATETIME({y}, {m}, {d}, {
     lambda v: v)
 row("construction", "TIME of fields", "bigquery", "TIME({h}, {m}, {s})", "time fields",
     lambda h, m, sec: datetime.time(int(h), int(m), int(float(sec)), int(round(float(sec) % 1 * 1000000))))
+# Snowflake's TIME_FROM_PARTS carries parts past their ranges into the next (written by hand from its documented
+# examples: 100 minutes is 01:40:00, 5678 seconds after 12:34 is 14:08:38), nanoseconds as a fourth part.
+def carried_time(h, m, sec, ns="0"):
+    total = int(h) * 3600 + int(m) * 60 + int(sec)
+    return (T(2000, 1, 1) + datetime.timedelta(seconds=total % 86400, microseconds=int(ns) // 1000)).time()
+
+
+row("construction", "TIME_FROM_PARTS(h, m, s)", "snowflake", "TIME_FROM_PARTS({h}, {m}, {s})", "carried time fields",
+    lambda h, m, sec, ns: carried_time(h, m, sec))
+row("construction", "TIME_FROM_PARTS(h, m, s, ns)", "snowflake", "TIME_FROM_PARTS({h}, {m}, {s}, {ns})", "carried time fields",
+    carried_time)
+# A date or time built from parts another call gives (EXTRACT's number, which PostgreSQL's constructors take only
+# as an integer).
+for template, kind in (("make_time(EXTRACT(hour FROM {v}), EXTRACT(minute FROM {v}), 0)", "timestamp"),
+                       ("make_date(EXTRACT(year FROM {v}), EXTRACT(month FROM {v}), 1)", "date"),
+                       ("make_timestamp(EXTRACT(year FROM {v}), EXTRACT(month FROM {v}), EXTRACT(day FROM {v}), "
+                        "EXTRACT(hour FROM {v}), 0, 0)", "timestamp")):
+    row("construction", template.format(v="x"), "duckdb", template, kind)
+row("construction", "TIME of extracted fields", "bigquery", "TIME(EXTRACT(HOUR FROM {v}), EXTRACT(MINUTE FROM {v}), 0)",
+    "timestamp", lambda v: datetime.time(v.hour, v.minute))
 # BigQuery's steps of a time of day wrap past midnight and give a time.
 row("time-of-day", "TIME_ADD", "bigquery", "TIME_ADD({v}, INTERVAL 20 MINUTE)", "time",
     lambda v: (T.combine(D(2000, 1, 1), v) + datetime.timedelta(minutes=20)).time())
@@ -1311,6 +1338,20 @@ for template, rule in (("CAST({v} AS SMALLDATETIME)", to_minute),
                        ("CAST(DATEADD(millisecond, -29002, CAST({v} AS DATETIME2)) AS SMALLDATETIME)",
                         lambda v: to_minute(v - datetime.timedelta(seconds=29, milliseconds=2)))):
     row("time-of-day", "smalldatetime " + template, "tsql", template, "whole timestamp text", rule)
+# Its DATETIME holds ticks of 1/300 s, shown as milliseconds ending in 0, 3 or 7: a value cast or converted to it
+# is the nearest tick, a half tick up, into the next second, day and year (written by hand from T-SQL's documented
+# rounding: .999 is the next second, .995 to .998 are .997, .992 to .994 are .993, .990 and .991 are .990).
+def to_tick(v):
+    ticks = (v.microsecond * 3 + 5000) // 10000
+    return v.replace(microsecond=0) + datetime.timedelta(milliseconds=(ticks * 10 + 1) // 3)
+
+
+for template, rule in (("CAST({v} AS DATETIME)", to_tick), ("CONVERT(DATETIME, {v})", to_tick),
+                       ("CAST({v} AS DATETIME) + 1", lambda v: to_tick(v) + datetime.timedelta(days=1)),
+                       ("CAST(CAST({v} AS DATETIME) AS DATETIME)", to_tick),
+                       ("CAST(DATEADD(millisecond, 2, CAST({v} AS DATETIME2(3))) AS DATETIME)",
+                        lambda v: to_tick(v + datetime.timedelta(milliseconds=2)))):
+    row("time-of-day", "datetime ticks " + template, "tsql", template, "tick text", rule)
 # Oracle's (a - b) DAY TO SECOND: the time between two timestamps, or two dates, as days and a time of day.
 row("difference", "DAY TO SECOND of timestamps", "oracle", "({b} - {a}) DAY TO SECOND", "pair", lambda a, b: b - a)
 row("difference", "DAY(9) TO SECOND of dates", "oracle", "({b} - {a}) DAY(9) TO SECOND", "date pair", lambda a, b: b - a)
@@ -1391,6 +1432,8 @@ def _inputs(dialect, kind):
         return [({"v": date_literal(dialect, x)}, (_parse(x),)) for x in YEAR_END_RUN]
     if kind == "bare null":
         return [({}, (None,))]
+    if kind == "tick text":
+        return [({"v": string_literal(x) if x else "NULL"}, (_parse(x),)) for x in TICK_TEXTS]
     if kind == "date text":
         return [({"v": string_literal(x) if x else "NULL"}, (_parse(x),)) for x in DATES]
     if kind == "whole timestamp text":
@@ -1423,6 +1466,9 @@ def _inputs(dialect, kind):
                 for a, b in MONTH_PAIRS]
     if kind == "year and day":
         return [({"y": y, "n": n}, (v,)) for y, n, v in YEAR_DAYS]
+    if kind == "carried time fields":
+        return [({"h": h, "m": m, "s": sec, "ns": ns}, (None,) if "NULL" in (h, m) else (h, m, sec, ns))
+                for h, m, sec, ns in CARRIED_TIME_FIELDS]
     if kind == "time fields":
         return [({"h": h, "m": m, "s": sec}, (None,) if h == "NULL" else (h, m, sec)) for h, m, sec in TIME_FIELDS]
     if kind == "timestamp fields":

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/builders.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
@@ -638,6 +639,59 @@ Expression form(std::string text, std::vector<Expression> args, std::optional<Da
 
 DataType time_type(bool with_time) { return with_time ? DataType(DataType::Timestamp{}) : DataType(DataType::Date{}); }
 
+// T-SQL's DATETIME holds ticks of 1/300 s, shown as milliseconds ending in 0, 3 or 7: a value
+// becomes the nearest tick, a half tick up (.999 is the next second, .995 is .997, .002 is .003).
+// The tick is counted in whole numbers from the microseconds within the second and shown in
+// milliseconds, as the source's own calls; a target that keeps milliseconds only counts from those.
+constexpr DialectSet kMillisecondClockTargets = sets::kMillisecondTimestamps;
+
+// A text whose fraction of a second already names a tick: none, or at most three digits whose
+// last is 0, 3 or 7. Another text, or any value but a number, NULL or a date, may fall between ticks.
+bool tick_aligned_text(std::string_view text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) return true;
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || dot < colon) return false;
+  std::size_t end = dot + 1;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  const std::size_t digits = end - dot - 1;
+  if (digits > 3) return false;
+  const char last = digits == 3 ? text[dot + 3] : '0';
+  return last == '0' || last == '3' || last == '7';
+}
+
+bool may_fall_between_ticks(const Expression& value) {
+  const Expression& v = without_parens(value);
+  if (const CompactText* text = xform::string_text(v)) return !tick_aligned_text(text->view());
+  // A value that may differ at each reading is left as it is: the rounding reads it three times.
+  if (xform::number_text(v) || v.is(Kind::Neg) || v.is(Kind::Null) || !may_repeat(v)) return false;
+  if (const Literal* lit = v.get_if<Kind::Literal>()) return !lit->is<Literal::Date>() && !lit->is<Literal::Time>();
+  // A time of day is put on day 0 by the source's own arithmetic, which reads the cast as written.
+  const Cast* c = v.get_if<Kind::Cast>();
+  return !(c && (c->to.is<DataType::Date>() || c->to.is<DataType::Time>()));
+}
+
+Expression datetime_ticks(Expression value, D target) {
+  using normalise::call;
+  const bool millis = kMillisecondClockTargets.has(target);
+  const char* step = millis ? "MILLISECOND" : "MICROSECOND";
+  // SQLite reads the text itself, and a cast would make a number of it.
+  Expression v = take_without_parens(std::move(value));
+  if (!millis) v = normalise::cast_node(std::move(v), DataType(DataType::Timestamp{6, false}));
+  auto part = [&] { return call("DATEPART", normalise::args_of(normalise::ident_node(step), v.clone())); };
+  auto times = [](Expression a, std::int64_t n) { return binary<Kind::Mul>(std::move(a), normalise::int_lit(n)); };
+  auto floor_of = [](Expression a, std::int64_t plus, std::string_view by) {
+    Expression sum = normalise::paren(binary<Kind::Add>(std::move(a), normalise::int_lit(plus)));
+    return call("FLOOR", normalise::args_of(binary<Kind::Div>(std::move(sum), normalise::num_lit(by))));
+  };
+  Expression micros = millis ? times(part(), 1000) : part();
+  Expression ticks = floor_of(times(std::move(micros), 3), 5000, "10000.0");
+  Expression ms = floor_of(times(std::move(ticks), 10), 1, "3.0");
+  Expression delta = binary<Kind::Sub>(millis ? std::move(ms) : times(std::move(ms), 1000), part());
+  Expression moved = call("DATEADD", normalise::args_of(normalise::ident_node(step), std::move(delta), std::move(v)));
+  return normalise::cast_node(std::move(moved), DataType(DataType::Timestamp{3, false}));
+}
+
 class FormatCalls {
  public:
   FormatCalls(D source, D target) : source_(source), target_(target), t_(*target_of(target)) {}
@@ -649,11 +703,18 @@ class FormatCalls {
       return node;
     }
     if (Cast* c = node.get_if<Kind::Cast>()) {
+      if (!c->format && ticks_of(c->to, c->this_)) return datetime_ticks(std::move(c->this_), target_);
       if (std::optional<DataType> t = zone_less_timestamp(c->to)) c->to = std::move(*t);
       return node;
     }
     Function* f = node.get_if<Kind::Function>();
     if (!f) return node;
+    // CONVERT(DATETIME, x) without a style is its cast.
+    if (sets::kTsqlFamily.has(source_) && f->args.size() == 2 && normalise::iequals(f->name, "CONVERT"))
+      if (const DataType* t = f->args[0].get_if<Kind::DataType>(); t && datetime_named(*t)) {
+        if (may_fall_between_ticks(f->args[1])) return datetime_ticks(std::move(f->args[1]), target_);
+        return normalise::cast_node(std::move(f->args[1]), DataType(DataType::Timestamp{3, false}));
+      }
     if (sets::kTsqlFamily.has(source_) && f->args.size() == 3 &&
         (normalise::iequals(f->name, "CONVERT") || normalise::iequals(f->name, "TRY_CONVERT")))
       return convert(std::move(node));
@@ -849,6 +910,13 @@ class FormatCalls {
     }
     return std::nullopt;
   }
+
+  // A cast to the source's DATETIME, of a value that may fall between its ticks.
+  bool datetime_named(const DataType& to) const {
+    const auto* t = to.get_if<DataType::Custom>();
+    return sets::kTsqlFamily.has(source_) && t && normalise::iequals(t->name, "DATETIME");
+  }
+  bool ticks_of(const DataType& to, const Expression& value) const { return datetime_named(to) && may_fall_between_ticks(value); }
 
   struct TextType {
     std::uint32_t length;

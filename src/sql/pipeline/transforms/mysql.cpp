@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -537,6 +538,30 @@ std::optional<Expression> next_day(Expression& date, const Expression& day) {
   return call("DATE", args_of(binary<Kind::Add>(std::move(date), interval(paren(std::move(step)), IntervalUnit::Day))));
 }
 
+// A time of its hours, minutes, seconds (and nanoseconds): parts past their ranges carry (100
+// minutes is 01:40:00) and the time wraps at a day, where MAKETIME gives NULL. Literal parts within
+// their ranges stay MAKETIME.
+Expression time_from_parts(std::vector<Expression>& a) {
+  auto within = [](const Expression& e, double limit) {
+    const CompactText* t = number_text(e);
+    if (!t) return false;
+    const std::string text(t->view());
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && v >= 0 && v < limit;
+  };
+  if (a.size() == 3 && within(a[0], 24) && within(a[1], 60) && within(a[2], 60))
+    return call("MAKETIME", args_of(std::move(a[0]), std::move(a[1]), std::move(a[2])));
+  Expression seconds = binary<Kind::Add>(binary<Kind::Add>(paren(binary<Kind::Mul>(paren_if_arithmetic(std::move(a[0])), int_lit(3600))),
+                                                           paren(binary<Kind::Mul>(paren_if_arithmetic(std::move(a[1])), int_lit(60)))),
+                                         paren_if_arithmetic(std::move(a[2])));
+  if (a.size() == 4)
+    seconds = binary<Kind::Add>(std::move(seconds), paren(binary<Kind::Div>(paren_if_arithmetic(std::move(a[3])), num_lit("1000000000.0"))));
+  Expression wrapped = binary<Kind::Mod>(
+      paren(binary<Kind::Add>(binary<Kind::Mod>(paren(std::move(seconds)), int_lit(86400)), int_lit(86400))), int_lit(86400));
+  return call("SEC_TO_TIME", args_of(std::move(wrapped)));
+}
+
 // MAKE_DATE(y, m, d) from the year's first day; each part is read once.
 Expression make_date(Expression year, Expression month, Expression day) {
   auto less_one = [](Expression x) { return paren(binary<Kind::Sub>(paren_if_arithmetic(std::move(x)), int_lit(1))); };
@@ -764,7 +789,7 @@ Expression transform_function(Function f) {
   if (name == "TIMESTAMPADD" && n == 3) return timestamp_add(std::move(f));
   if (name == "TIMESTAMPADD") return renamed("DATE_ADD");
   if (name == "GENERATE_UUID" || name == "GEN_RANDOM_UUID") return call("UUID");
-  if (name == "TIME_FROM_PARTS" && n == 3) return renamed("MAKETIME");
+  if (name == "TIME_FROM_PARTS" && (n == 3 || n == 4)) return time_from_parts(a);
   if (name == "CONVERT_TIMEZONE" && n == 3)
     return call("CONVERT_TZ", args_of(std::move(a[2]), std::move(a[0]), std::move(a[1])));
   if (name == "TIME_STR_TO_UNIX") return renamed("UNIX_TIMESTAMP");

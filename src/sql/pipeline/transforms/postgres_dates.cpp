@@ -168,6 +168,32 @@ bool strftime_codes_known(std::string_view f) {
   return true;
 }
 
+// The constructors of a date or time from parts, and how many leading parts each takes as an
+// integer: a part the text shows is a number of another type (EXTRACT's numeric, DATE_PART's
+// double) finds no such function, so it is cast; the seconds part reads any number.
+struct PartsConstructor {
+  std::string_view name;
+  std::size_t whole_parts;
+};
+constexpr PartsConstructor kPartsConstructors[] = {
+    {"MAKE_DATE", 3}, {"MAKE_TIME", 2}, {"MAKE_TIMESTAMP", 5}, {"MAKE_TIMESTAMPTZ", 5}};
+
+bool shows_fractional_number(const Expression& e) {
+  const Expression& x = without_parens(e);
+  const Function* f = x.get_if<Kind::Function>();
+  return x.is(Kind::Extract) || (f && normalise::iequals(f->name, "DATE_PART"));
+}
+
+Expression parts_constructor(std::string_view name, std::vector<Expression> args) {
+  for (const PartsConstructor& c : kPartsConstructors) {
+    if (c.name != name) continue;
+    for (std::size_t i = 0; i < args.size() && i < c.whole_parts; ++i) {
+      if (shows_fractional_number(args[i])) args[i] = cast_node(std::move(args[i]), int_type());
+    }
+  }
+  return call(name, std::move(args));
+}
+
 }  // namespace
 
 Expression date_node_rule(Expression node) {
@@ -209,7 +235,7 @@ Expression date_node_rule(Expression node) {
     }
     case Kind::MakeTimestamp: {
       MakeTimestampFunc& m = node.get<Kind::MakeTimestamp>();
-      return call("MAKE_TIMESTAMP", args_of(std::move(m.year), std::move(m.month), std::move(m.day),
+      return parts_constructor("MAKE_TIMESTAMP", args_of(std::move(m.year), std::move(m.month), std::move(m.day),
                                             std::move(m.hour), std::move(m.minute), std::move(m.second)));
     }
     case Kind::TimeFromParts: {
@@ -217,7 +243,7 @@ Expression date_node_rule(Expression node) {
       std::vector<Expression> args;
       for (auto* part : {&t.hour, &t.min, &t.sec})
         if (*part) args.push_back(std::move(**part));
-      return call("MAKE_TIME", std::move(args));
+      return parts_constructor("MAKE_TIME", std::move(args));
     }
     case Kind::ToDate: {
       ToDateFunc& f = node.get<Kind::ToDate>();
@@ -242,6 +268,8 @@ Expression date_function(Function& f, std::string_view name, bool& matched) {
   const std::size_t n = f.args.size();
   auto& a = f.args;
   matched = true;
+  for (const PartsConstructor& c : kPartsConstructors)
+    if (name == c.name) return parts_constructor(c.name, std::move(a));
   if (name == "NOW" || name == "GETDATE" || name == "SYSDATETIME") return current_timestamp();
   if (name == "DATEADD" && n == 3) {
     // The unit decides the amount's meaning; a unit that is not a known word keeps the call.
