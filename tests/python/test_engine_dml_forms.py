@@ -63,7 +63,7 @@ FORMS = [
      "id LIMIT 2)", "SELECT * FROM orders ORDER BY id", None, None),
     # DEFAULT(c) is column c's default (NULL for rating) where the target has it.
     ("values-default-of", ("mysql",), "INSERT INTO shops (id, city, opened, rating) VALUES "
-     "(9, 'Alta', '2025-01-01', DEFAULT(rating))", None, SHOPS, "default_of_column", "DEFAULT"),
+     "(9, 'Alta', '2025-01-01', DEFAULT(rating))", None, SHOPS, "default_of_column", "rating"),
     # Within a query the name is that query's own column, the key of items, not the row's.
     ("insert-set-query", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
      "amount = (SELECT MAX(id) FROM items)", None, "SELECT * FROM orders ORDER BY id", None, None),

@@ -51,7 +51,7 @@ FORMS = [
 
 
 # MariaDB returns the rows of a DELETE from one table alone.
-LACKS = {("delete-join-output", "mysql"): "DELETE ... USING with RETURNING"}
+LACKS = {("delete-join-output", "mysql"): "DELETE of joined tables with RETURNING"}
 
 
 def _takes(kind, target):
