@@ -135,24 +135,27 @@ bool has_returning(const Expression& node) {
 }
 
 // A target whose RETURNING sees the changed table alone, and that under its table's name: a column
-// named by the table's alias or name is its own bare column; one of another table has no reading.
+// named by the table's alias is its own bare column; one of another table has no reading.
 Result<Expression> returning_own_table(Expression statement, DialectType target, PassNote& note) {
   note.changed = false;
   const auto strip = [&](std::vector<Expression>& items, const TableRef& table,
                          const std::optional<Identifier>& alias) -> Result<void> {
-    const auto own = [&](const Identifier& q) {
-      return (alias && iequals(q.name, alias->name)) || (table.alias && iequals(q.name, table.alias->name)) ||
-             iequals(q.name, table.name.name);
+    const auto by_alias = [&](const Identifier& q) {
+      return (alias && iequals(q.name, alias->name)) || (table.alias && iequals(q.name, table.alias->name));
     };
     bool other = false;
+    // A name by the table's own name is read as written; by its alias, it is the bare column.
+    const auto read_name = [&](const Identifier& q) {
+      if (iequals(q.name, table.name.name)) return false;
+      if (!by_alias(q)) other = true;
+      return !other;
+    };
     for (Expression& item : items) {
       auto read = rewrite_walk(std::move(item), [&](Expression node) {
         if (Column* c = node.get_if<Kind::Column>(); c && c->table()) {
-          if (!own(*c->table())) other = true;
-          else c->set_table(OptBox<Identifier>()), note.changed = true;
+          if (read_name(*c->table())) c->set_table(OptBox<Identifier>()), note.changed = true;
         } else if (Star* st = node.get_if<Kind::Star>(); st && st->table) {
-          if (!own(*st->table)) other = true;
-          else st->table.reset(), note.changed = true;
+          if (read_name(*st->table)) st->table.reset(), note.changed = true;
         }
         return node;
       });
