@@ -54,13 +54,29 @@ FORMS = [
     ("values-earlier", ("mysql",), "INSERT INTO orders (id, item_id, placed, amount) VALUES "
      "(20, 1, '2025-01-01', id + 1), (21, 2, '2025-01-02', -id)", None, "SELECT * FROM orders ORDER BY id",
      None, None),
+    # A row limit in the query of IN, which MariaDB reads only from a derived table.
+    ("delete-in-top", ("tsql", "fabric"), "DELETE FROM orders WHERE id IN (SELECT TOP (3) id FROM orders "
+     "ORDER BY amount DESC, id)", "DELETE FROM orders WHERE id IN (SELECT id FROM orders ORDER BY amount DESC, id "
+     "LIMIT 3)", "SELECT * FROM orders ORDER BY id", None, None),
+    ("update-in-top", ("tsql",), "UPDATE orders SET note = 'x' WHERE item_id IN (SELECT TOP 2 id FROM items "
+     "ORDER BY price, id)", "UPDATE orders SET note = 'x' WHERE item_id IN (SELECT id FROM items ORDER BY price, "
+     "id LIMIT 2)", "SELECT * FROM orders ORDER BY id", None, None),
+    # DEFAULT(c) is column c's default (NULL for rating) where the target has it.
+    ("values-default-of", ("mysql",), "INSERT INTO shops (id, city, opened, rating) VALUES "
+     "(9, 'Alta', '2025-01-01', DEFAULT(rating))", None, SHOPS, "default_of_column", "rating"),
     # Within a query the name is that query's own column, the key of items, not the row's.
     ("insert-set-query", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
      "amount = (SELECT MAX(id) FROM items)", None, "SELECT * FROM orders ORDER BY id", None, None),
 ]
 
 
+# Calls of the MySQL family's alone, as its vocabulary lists them.
+_OWN_CALLS = {"default_of_column": ("mysql",)}
+
+
 def _writes(fact, target):
+    if fact in _OWN_CALLS:
+        return target in _OWN_CALLS[fact]
     return fact is None or any(FACTS[target].get(f) == "true" for f in fact.split("|"))
 
 
@@ -146,7 +162,30 @@ ROW_REFUSALS = [
     ("mysql", "duckdb", "INSERT INTO orders SET amount = id * 2, id = 3", "reading its column id"),
     ("mysql", "sqlite", "INSERT INTO orders (id, amount) VALUES (3, id + (SELECT MAX(id) FROM items))",
      "both in and out of a query"),
+    ("mysql", "postgres", "UPDATE shops SET rating = DEFAULT(rating) WHERE id = 2", "DEFAULT"),
 ]
+
+
+# T-SQL's WITH queries are views a change may name as its table; elsewhere there is no such table.
+CHANGES_OF_WITH = [
+    ("WITH c AS (SELECT TOP (2) * FROM orders ORDER BY amount DESC) DELETE FROM c", "DELETE from a WITH query"),
+    ("WITH c AS (SELECT TOP (1) * FROM orders ORDER BY amount) UPDATE c SET note = 'min'", "UPDATE of a WITH query"),
+    ("WITH c AS (SELECT id, note FROM orders) INSERT INTO c (id, note) VALUES (30, 'x')", "INSERT into a WITH query"),
+]
+
+
+@pytest.mark.parametrize("target", TARGETS)
+@pytest.mark.parametrize("sql,name", CHANGES_OF_WITH)
+def test_change_of_a_with_query_fails_by_name(sql, name, target):
+    r = q.transpile(sql, "tsql", target)
+    assert not r["success"], r
+    assert name in r["error"], r["error"]
+
+
+def test_with_query_read_by_a_change_is_kept():
+    sql = "WITH c AS (SELECT id FROM orders WHERE amount > 4) DELETE FROM orders WHERE id IN (SELECT id FROM c)"
+    r = q.transpile(sql, "tsql", "postgres")
+    assert r["success"] and r["transpiled_sql"] == [sql], r
 
 
 @pytest.mark.parametrize("source,target,sql,name", ROW_REFUSALS)

@@ -766,6 +766,16 @@ enum class FileFormatForm : std::uint8_t {
   /* WHERE after a WHEN action, DELETE WHERE after UPDATE; else rewritten */ \
   X(bool, merge_action_where, true)                                          \
   X(std::string_view, returning_keyword, "RETURNING")                        \
+  /* RETURNING after each kind of statement; elsewhere refused by name */   \
+  X(bool, insert_returning, true)                                            \
+  X(bool, update_returning, true)                                            \
+  X(bool, delete_returning, true)                                            \
+  /* a DELETE that joins other tables returns no rows */                     \
+  X(bool, delete_returning_one_table, false)                                 \
+  /* RETURNING reads the changed table alone, by its table's name */         \
+  X(bool, returning_reads_own_table, false)                                  \
+  /* INSERT, UPDATE and DELETE return rows by OUTPUT inserted.c, deleted.c */ \
+  X(bool, dml_output_clause, false)                                          \
   /* the word before a function's return type */                             \
   X(std::string_view, function_returns_keyword, "RETURNS")                  \
   /* a RETURN body read with no clause before it is written AS RETURN */    \

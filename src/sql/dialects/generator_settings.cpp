@@ -989,6 +989,17 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::insert_or_replace_columns, false, {D::DuckDB}},
       // DEFAULT in a VALUES row or as an UPDATE's value: SQLite reads none.
       {&F::values_take_default, false, {D::SQLite}},
+      // A statement's RETURNING: MariaDB's (which the MySQL dialect writes for) follows INSERT,
+      // REPLACE and DELETE but not UPDATE; Oracle's needs INTO variables; T-SQL says OUTPUT.
+      {&F::insert_returning, false, all_but({D::PostgreSQL, D::CockroachDB, D::SQLite, D::DuckDB, D::RisingWave,
+                                             D::Materialize, D::MySQL})},
+      {&F::delete_returning, false, all_but({D::PostgreSQL, D::CockroachDB, D::SQLite, D::DuckDB, D::RisingWave,
+                                             D::Materialize, D::MySQL})},
+      {&F::update_returning, false, all_but({D::PostgreSQL, D::CockroachDB, D::SQLite, D::DuckDB, D::RisingWave,
+                                             D::Materialize})},
+      {&F::dml_output_clause, true, {D::TSQL, D::Fabric}},
+      {&F::delete_returning_one_table, true, {D::MySQL}},
+      {&F::returning_reads_own_table, true, {D::SQLite}},
       {&F::upsert_updates_once, true, {D::DuckDB}},
       {&F::upsert_query_needs_where, true, {D::SQLite}},
       {&F::update_joins_as_from, true, {D::PostgreSQL, D::DuckDB, D::SQLite}},

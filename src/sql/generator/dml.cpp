@@ -387,10 +387,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   QL_GEN_TRY(write_insert_conflicts(x, upsert, ignore_as_do_nothing ||
                                                    (skip_conflicts && or_form == InsertOrIgnoreForm::OnConflictDoNothing),
                                     skip_conflicts && or_form == InsertOrIgnoreForm::DuplicateKeyNoop));
-  if (!x.returning.empty()) {
-    sp_kw_sp("RETURNING");
-    QL_GEN_TRY(expressions(x.returning));
-  }
+  QL_GEN_TRY(write_returning(x.returning, facts().insert_returning, "INSERT ... RETURNING"));
   return {};
 }
 
@@ -836,6 +833,15 @@ GenStatus Generator::visit_Returning(const Returning& r) {
   return {};
 }
 
+// A target whose statement of this kind returns no rows refuses the clause rather than writing a
+// text it reads as an error.
+GenStatus Generator::write_returning(const std::vector<Expression>& items, bool taken, const char* construct) {
+  if (items.empty()) return {};
+  if (!taken) return refuse(construct);
+  sp_kw_sp("RETURNING");
+  return expressions(items);
+}
+
 GenStatus Generator::generate_output_clause(const OutputClause& o) {
   sp_kw_sp("OUTPUT");
   QL_GEN_TRY(expressions(o.columns));
@@ -952,10 +958,7 @@ GenStatus Generator::write_update_joins_as_from(const Update& x) {
     sp_kw_sp("WHERE");
     QL_GEN_TRY(generate_subexpression(*condition));
   }
-  if (!x.returning.empty()) {
-    sp_kw_sp("RETURNING");
-    QL_GEN_TRY(expressions(x.returning));
-  }
+  QL_GEN_TRY(write_returning(x.returning, facts().update_returning, "UPDATE ... RETURNING"));
   return {};
 }
 
@@ -1047,10 +1050,7 @@ GenStatus Generator::visit_Update(const Update& x) {
     sp_kw_sp("WHERE");
     QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
   }
-  if (!x.returning.empty()) {
-    sp_kw_sp("RETURNING");
-    QL_GEN_TRY(expressions(x.returning));
-  }
+  QL_GEN_TRY(write_returning(x.returning, facts().update_returning, "UPDATE ... RETURNING"));
   if (x.order_by) {
     sp();
     QL_GEN_TRY(generate_order_by(*x.order_by));
@@ -1144,10 +1144,9 @@ GenStatus Generator::visit_Delete(const Delete& x) {
     QL_GEN_TRY(generate_order_by(*x.order_by));
   }
   if (!dml_limit_as_top()) QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
-  if (!x.returning.empty()) {
-    sp_kw_sp("RETURNING");
-    QL_GEN_TRY(expressions(x.returning));
-  }
+  if (!x.returning.empty() && facts().delete_returning_one_table && (!x.tables.empty() || !x.joins.empty()))
+    return refuse("DELETE of joined tables with RETURNING");
+  QL_GEN_TRY(write_returning(x.returning, facts().delete_returning, "DELETE ... RETURNING"));
   return {};
 }
 
@@ -1222,10 +1221,7 @@ GenStatus Generator::write_delete_using(const Delete& x) {
     sp();
     return sources_and_condition();
   }));
-  if (!x.returning.empty()) {
-    sp_kw_sp("RETURNING");
-    QL_GEN_TRY(expressions(x.returning));
-  }
+  QL_GEN_TRY(write_returning(x.returning, facts().delete_returning, "DELETE ... RETURNING"));
   return {};
 }
 

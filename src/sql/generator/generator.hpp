@@ -436,6 +436,7 @@ class Generator {
   GenStatus generate_hints(const std::vector<HintExpression>& hints);
   // " OUTPUT items [INTO target]" of INSERT, UPDATE and DELETE.
   GenStatus generate_output_clause(const OutputClause& o);
+  GenStatus write_returning(const std::vector<Expression>& items, bool taken, const char* construct);
   // A copy of a WHEN clause's column without the MERGE target's qualifier, when it has one.
   static Expression strip_merge_target_qualifier(const std::vector<std::string>& names, const Expression& e);
   // 'text' with its quotes doubled: paths and terminators that no target escapes otherwise.

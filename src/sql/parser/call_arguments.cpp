@@ -367,7 +367,9 @@ Result<std::vector<Expression>> Parser::parse_value_row_items() {
   std::vector<Expression> out;
   while (true) {
     Expression item;
-    if (match(TokenType::Default)) {
+    // DEFAULT(c) is a call that reads column c's default.
+    if (check(TokenType::Default) && !check_next(TokenType::LParen)) {
+      skip();
       Var v;
       v.this_ = "DEFAULT";
       item = Expression::make<Kind::Var>(std::move(v));

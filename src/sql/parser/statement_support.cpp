@@ -10,7 +10,8 @@ using namespace parser_detail;
 Result<std::vector<Expression>> Parser::parse_values_row() {
   std::vector<Expression> row;
   while (true) {
-    if (check(TokenType::Default)) {
+    // DEFAULT(c) is a call that reads column c's default.
+    if (check(TokenType::Default) && !check_next(TokenType::LParen)) {
       skip();
       Var v;
       v.this_ = "DEFAULT";

@@ -159,6 +159,15 @@ Result<Expression> row_earlier_columns_pass(Expression statement, const PassArgs
 Result<Expression> row_defaults_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::row_defaults(std::move(statement), args.target, note);
 }
+Result<Expression> output_as_returning_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::output_as_returning(std::move(statement), args.target, note);
+}
+Result<Expression> change_of_with_query_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::change_of_with_query(std::move(statement), args.target, note);
+}
+Result<Expression> returning_own_table_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::returning_own_table(std::move(statement), args.target, note);
+}
 Result<Expression> with_into_change_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::with_into_change(std::move(statement), args.target, note);
 }

@@ -249,7 +249,7 @@ TEST(UpdateWriter, FromClauseByTarget) {
       {D::TSQL, "UPDATE t SET a = 1 FROM t AS x, u", D::MySQL, "UPDATE t JOIN t AS x ON TRUE JOIN u ON TRUE SET t.a = 1"},
       {D::MySQL, "UPDATE t1 INNER JOIN t2 ON t1.id = t2.id SET t1.a = 1 ORDER BY t1.id LIMIT 5", D::MySQL,
        "UPDATE t1 INNER JOIN t2 ON t1.id = t2.id SET t1.a = 1 ORDER BY t1.id LIMIT 5"},
-      {D::PostgreSQL, "UPDATE t SET a = 1 WHERE b = 2 RETURNING a, b", D::TSQL,
+      {D::PostgreSQL, "UPDATE t SET a = 1 WHERE b = 2 RETURNING a, b", D::DuckDB,
        "UPDATE t SET a = 1 WHERE b = 2 RETURNING a, b"},
       {D::TSQL, "UPDATE t SET a = 1 OUTPUT inserted.a FROM t JOIN u ON t.id = u.id", D::TSQL,
        "UPDATE t SET a = 1 OUTPUT inserted.a FROM t JOIN u ON t.id = u.id"},

@@ -270,6 +270,8 @@ SYNTAX_CALLS = {
         ("trim", "1-2", "s", "SELECT TRIM(LEADING 'a' FROM 'ab')"),
         ("position", "2", "s", "SELECT POSITION('a' IN 'ab')"),
         ("count", "0-1", "a", "SELECT COUNT(*)"),
+        ("default", "1", "s", ["CREATE TEMPORARY TABLE default_probe (c INT DEFAULT 1)",
+                               "SELECT DEFAULT(c) FROM default_probe"]),
         # Window functions alone: a plain call is a syntax error.
         ("median", "1", "w", "SELECT MEDIAN(1) OVER ()"),
         ("percentile_cont", "1", "w", "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY 1) OVER ()"),

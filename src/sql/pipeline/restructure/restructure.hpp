@@ -81,6 +81,12 @@ bool has_value_rows(const Expression& node);
 Result<Expression> row_earlier_columns(Expression statement, DialectType target, PassNote& note);
 // DEFAULT in the VALUES rows of a target that reads none.
 Result<Expression> row_defaults(Expression statement, DialectType target, PassNote& note);
+bool has_output_clause(const Expression& node);
+bool has_returning(const Expression& node);
+Result<Expression> returning_own_table(Expression statement, DialectType target, PassNote& note);
+bool changes_named_in_with(const Expression& node);
+Result<Expression> change_of_with_query(Expression statement, DialectType target, PassNote& note);
+Result<Expression> output_as_returning(Expression statement, DialectType target, PassNote& note);
 
 // ---- StarRocks DELETE
 // BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.

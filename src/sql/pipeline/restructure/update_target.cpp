@@ -259,6 +259,27 @@ Result<Expression> with_into_change(Expression statement, DialectType target, Pa
   return statement;
 }
 
+bool changes_named_in_with(const Expression& node) {
+  const std::optional<With>* with = nullptr;
+  const TableRef* table = nullptr;
+  if (const Update* u = node.get_if<Kind::Update>()) with = &u->with, table = &u->table;
+  else if (const Delete* d = node.get_if<Kind::Delete>()) with = &d->with, table = &d->table;
+  else if (const Insert* i = node.get_if<Kind::Insert>()) with = &i->with, table = &i->table;
+  if (!with || !*with || table->schema || table->catalog) return false;
+  return std::ranges::any_of((*with)->ctes, [&](const Cte& c) { return maybe_same(c.alias, table->name); });
+}
+
+// A change whose table is a WITH query changes the rows of the table the query reads where the
+// source's WITH queries are views; elsewhere no such table exists.
+Result<Expression> change_of_with_query(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  if (!changes_named_in_with(statement)) return statement;
+  const char* what = statement.is(Kind::Update) ? "UPDATE of a WITH query"
+                     : statement.is(Kind::Delete) ? "DELETE from a WITH query"
+                                                  : "INSERT into a WITH query";
+  return unexpected(Error::unsupported(what, dialect_name(target)));
+}
+
 // The targets whose DELETE reads other tables after USING (as documented; the engines run), and
 // SQLite, whose writer gives the same rows as a test of EXISTS.
 constexpr normalise::DialectSet kDeleteUsingTargets = normalise::DialectSet::of(DialectType::PostgreSQL, DialectType::Redshift, DialectType::CockroachDB,

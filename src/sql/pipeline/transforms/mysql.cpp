@@ -972,7 +972,7 @@ Expression millisecond_step(Expression node) {
   return node;
 }
 
-// A query with a row limit of its own (LIMIT, OFFSET, FETCH), as a subquery's body; brackets
+// A query with a row limit of its own (LIMIT, OFFSET, FETCH, TOP), as a subquery's body; brackets
 // are looked through in a loop, however deep.
 bool limits_its_rows(const Expression& query) {
   const Expression* q = &query;
@@ -986,7 +986,7 @@ bool limits_its_rows(const Expression& query) {
       break;
     }
   }
-  if (const Select* s = q->get_if<Kind::Select>()) return s->limit || s->offset || s->fetch;
+  if (const Select* s = q->get_if<Kind::Select>()) return s->limit || s->offset || s->fetch || s->top;
   if (const Union* u = q->get_if<Kind::Union>()) return u->limit || u->offset;
   if (const Intersect* i = q->get_if<Kind::Intersect>()) return i->limit || i->offset;
   if (const Except* e = q->get_if<Kind::Except>()) return e->limit || e->offset;

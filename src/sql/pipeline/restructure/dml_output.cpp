@@ -1,0 +1,176 @@
+// OUTPUT inserted.c / deleted.c of an INSERT, UPDATE or DELETE, for a target that returns a
+// statement's rows by RETURNING: the new row's values after INSERT and UPDATE, the removed row's
+// after DELETE. RETURNING gives no row an UPDATE replaced, so an old value stands only for a
+// column the UPDATE leaves as it was; OUTPUT ... INTO has no RETURNING form at all.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/restructure/build.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
+
+namespace vernatic::transforms {
+
+using namespace restructure;
+
+namespace {
+
+enum class RowImage : std::uint8_t { None, Inserted, Deleted };
+
+RowImage image_named(const std::optional<Identifier>& table) {
+  if (!table) return RowImage::None;
+  if (iequals(table->name, "inserted")) return RowImage::Inserted;
+  if (iequals(table->name, "deleted")) return RowImage::Deleted;
+  return RowImage::None;
+}
+
+RowImage image_of(const Expression& e) {
+  if (const Column* c = e.get_if<Kind::Column>(); c && c->table()) return image_named(*c->table());
+  if (const Star* s = e.get_if<Kind::Star>()) return image_named(s->table);
+  return RowImage::None;
+}
+
+// The part after the last dot of a SET target written with its table's name.
+std::string_view last_part(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+struct Shape {
+  const char* kind;
+  RowImage own;                                            // the image RETURNING gives
+  const std::vector<std::pair<Identifier, Expression>>* set;  // an UPDATE's assignments
+  std::optional<Identifier> qualifier;                     // where the statement reads other tables
+};
+
+Result<std::vector<Expression>> returning_items(OutputClause& out, const Shape& shape, DialectType target) {
+  const auto refuse = [&](std::string what) -> Result<std::vector<Expression>> {
+    return unexpected(Error::unsupported(std::move(what), dialect_name(target)));
+  };
+  if (out.into_table) return refuse("OUTPUT ... INTO");
+  const std::string kind = shape.kind;
+  const auto assigned = [&](std::string_view column) {
+    if (!shape.set) return false;
+    for (const auto& [name, value] : *shape.set)
+      if (iequals(last_part(name.name), column)) return true;
+    return false;
+  };
+  std::optional<std::string> unmet;
+  std::vector<Expression> items;
+  for (Expression& item : out.columns) {
+    auto read = rewrite_walk(std::move(item), [&](Expression node) {
+      const RowImage image = image_of(node);
+      if (image == RowImage::None) return node;
+      if (image != shape.own) {
+        Column* c = node.get_if<Kind::Column>();
+        // An UPDATE's old value of a column it leaves alone is the value it returns.
+        const bool same = shape.set && c && !assigned(c->name.name);
+        if (!same) {
+          if (!unmet) unmet = image == RowImage::Deleted ? "OUTPUT deleted values of " + kind
+                                                         : "OUTPUT inserted values of " + kind;
+          return node;
+        }
+      }
+      if (Column* c = node.get_if<Kind::Column>()) c->set_table(shape.qualifier ? OptBox<Identifier>(*shape.qualifier)
+                                                                               : OptBox<Identifier>());
+      else node.get<Kind::Star>().table = shape.qualifier;
+      return node;
+    });
+    if (!read) return unexpected(read.error());
+    if (unmet) return refuse(*unmet);
+    items.push_back(std::move(*read));
+  }
+  return items;
+}
+
+std::optional<Identifier> own_name(const TableRef& t, const std::optional<Identifier>& alias) {
+  if (alias) return alias;
+  if (t.alias) return t.alias;
+  return t.name;
+}
+
+}  // namespace
+
+bool has_output_clause(const Expression& node) {
+  if (const Insert* i = node.get_if<Kind::Insert>()) return i->output.has_value();
+  if (const Update* u = node.get_if<Kind::Update>()) return u->output.has_value();
+  if (const Delete* d = node.get_if<Kind::Delete>()) return d->output.has_value();
+  return false;
+}
+
+Result<Expression> output_as_returning(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  const auto move_into = [&](auto& x, const Shape& shape) -> Result<Expression> {
+    if (!x.output) return std::move(statement);
+    auto items = returning_items(*x.output, shape, target);
+    if (!items) return unexpected(items.error());
+    x.output.reset();
+    for (Expression& e : *items) x.returning.push_back(std::move(e));
+    note.changed = true;
+    return std::move(statement);
+  };
+  if (Insert* i = statement.get_if<Kind::Insert>())
+    return move_into(*i, Shape{"an INSERT", RowImage::Inserted, nullptr, std::nullopt});
+  if (Update* u = statement.get_if<Kind::Update>()) {
+    const bool others = u->from_clause || !u->extra_tables.empty() || !u->table_joins.empty() || !u->from_joins.empty();
+    return move_into(*u, Shape{"an UPDATE", RowImage::Inserted, &u->set,
+                               others ? own_name(u->table, std::nullopt) : std::nullopt});
+  }
+  if (Delete* d = statement.get_if<Kind::Delete>()) {
+    const bool others = !d->using_.empty() || !d->joins.empty() || !d->tables.empty();
+    return move_into(*d, Shape{"a DELETE", RowImage::Deleted, nullptr,
+                               others ? own_name(d->table, d->alias) : std::nullopt});
+  }
+  return statement;
+}
+
+bool has_returning(const Expression& node) {
+  if (const Insert* i = node.get_if<Kind::Insert>()) return !i->returning.empty();
+  if (const Update* u = node.get_if<Kind::Update>()) return !u->returning.empty();
+  if (const Delete* d = node.get_if<Kind::Delete>()) return !d->returning.empty();
+  return false;
+}
+
+// A target whose RETURNING sees the changed table alone, and that under its table's name: a column
+// named by the table's alias is its own bare column; one of another table has no reading.
+Result<Expression> returning_own_table(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  const auto strip = [&](std::vector<Expression>& items, const TableRef& table,
+                         const std::optional<Identifier>& alias) -> Result<void> {
+    const auto by_alias = [&](const Identifier& q) {
+      return (alias && iequals(q.name, alias->name)) || (table.alias && iequals(q.name, table.alias->name));
+    };
+    bool other = false;
+    // A name by the table's own name is read as written; by its alias, it is the bare column.
+    const auto read_name = [&](const Identifier& q) {
+      if (iequals(q.name, table.name.name)) return false;
+      if (!by_alias(q)) other = true;
+      return !other;
+    };
+    for (Expression& item : items) {
+      auto read = rewrite_walk(std::move(item), [&](Expression node) {
+        if (Column* c = node.get_if<Kind::Column>(); c && c->table()) {
+          if (read_name(*c->table())) c->set_table(OptBox<Identifier>()), note.changed = true;
+        } else if (Star* st = node.get_if<Kind::Star>(); st && st->table) {
+          if (read_name(*st->table)) st->table.reset(), note.changed = true;
+        }
+        return node;
+      });
+      if (!read) return unexpected(read.error());
+      item = std::move(*read);
+      if (other) return unexpected(Error::unsupported("RETURNING a column of another table", dialect_name(target)));
+    }
+    return {};
+  };
+  Result<void> done;
+  if (Insert* i = statement.get_if<Kind::Insert>()) done = strip(i->returning, i->table, i->alias);
+  else if (Update* u = statement.get_if<Kind::Update>()) done = strip(u->returning, u->table, std::nullopt);
+  else if (Delete* d = statement.get_if<Kind::Delete>()) done = strip(d->returning, d->table, d->alias);
+  if (!done) return unexpected(done.error());
+  return statement;
+}
+
+}  // namespace vernatic::transforms
