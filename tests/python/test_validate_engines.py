@@ -1316,6 +1316,22 @@ FAMILIES["an aggregate of an outer query's columns"] = [
     "DELETE FROM orders WHERE id IN (SELECT max(orders.id) FROM customers)",
 ]
 
+# The type of a date part: PostgreSQL's date_part is a double and its EXTRACT a numeric, DuckDB gives every part as a
+# BIGINT but the epoch and the Julian day as a double. A shift takes only an integer, so it tells them apart.
+DATE_PARTS = ["year", "quarter", "month", "week", "day", "dow", "doy", "hour", "minute", "second", "epoch", "julian",
+              "isodow", "isoyear", "decade", "century", "millennium"]
+DATE_PART_VALUES = {"signup_date": "customers", "ordered_at": "orders"}
+DIALECT_FAMILIES["a date part's type"] = ("pg duck", [
+    sql for part in DATE_PARTS for column, table in DATE_PART_VALUES.items()
+    for sql in (f"SELECT date_part('{part}', {column}) << 1 FROM {table}",
+                f"SELECT EXTRACT({part} FROM {column}) << 1 FROM {table}",
+                f"SELECT p << 1 FROM (SELECT date_part('{part}', {column}) AS p FROM {table}) s")])
+# DuckDB's other spelling of date_part, and a part named in capitals.
+DIALECT_FAMILIES["a date part's type, DuckDB"] = ("duck", [
+    sql for part in ("month", "MONTH", "epoch", "Julian") for column, table in DATE_PART_VALUES.items()
+    for sql in (f"SELECT datepart('{part}', {column}) << 1 FROM {table}",
+                f"SELECT date_part('{part}', {column}) << 1 FROM {table}")])
+
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
 # (MariaDB: the grouping, aggregates and the select list's columns; SQLite: only in a query that groups or
