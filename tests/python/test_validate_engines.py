@@ -1316,6 +1316,17 @@ FAMILIES["an aggregate of an outer query's columns"] = [
     "DELETE FROM orders WHERE id IN (SELECT max(orders.id) FROM customers)",
 ]
 
+# A table followed by * (PostgreSQL: the table with those that inherit from it, which it reads anyway; DuckDB takes
+# the same grammar); SQLite and MariaDB refuse the star.
+FAMILIES["a table and its inheriting tables"] = [
+    "SELECT id FROM orders *",
+    "SELECT o.id FROM orders * o",
+    "SELECT o.id FROM orders * AS o JOIN customers * c ON c.id = o.customer_id",
+    "SELECT id FROM ONLY orders *",
+    "SELECT count(*) FROM orders * WHERE id > 1",
+    "SELECT id FROM orders * * 2",
+]
+
 # The type of a date part: PostgreSQL's date_part is a double and its EXTRACT a numeric, DuckDB gives every part as a
 # BIGINT but the epoch and the Julian day as a double. A shift takes only an integer, so it tells them apart.
 DATE_PARTS = ["year", "quarter", "month", "week", "day", "dow", "doy", "hour", "minute", "second", "epoch", "julian",
@@ -2298,8 +2309,8 @@ ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM order
 ALIAS_WAITS = {
     "duck": ("issue 93: the parser reads no IN or UNPIVOT after AS as the alias DuckDB takes",
              {"SELECT id AS in FROM orders", "SELECT id AS unpivot FROM orders"}),
-    "pg": ("issue 93: the parser reads no NOTNULL, ISNULL or UESCAPE after AS as the alias PostgreSQL takes",
-           {"SELECT id AS notnull FROM orders", "SELECT id AS isnull FROM orders", "SELECT id AS uescape FROM orders"}),
+    "pg": ("issue 93: the parser reads no NOTNULL or ISNULL after AS as the alias PostgreSQL takes",
+           {"SELECT id AS notnull FROM orders", "SELECT id AS isnull FROM orders"}),
 }
 
 
@@ -2345,8 +2356,6 @@ ALIAS_NAMED_WAITS = {
     "lite": ("issue 93: SQLite takes TRUE and FALSE after a select item but names the column as though it had no alias",
              {'SELECT count(s."true") FROM (SELECT id true FROM orders) s',
               'SELECT count(s."false") FROM (SELECT id false FROM orders) s'}),
-    "pg": ("issue 93: the parser reads UESCAPE after a select item as the escape clause of a Unicode string",
-           {'SELECT count(s."uescape") FROM (SELECT id uescape FROM orders) s'}),
 }
 
 
@@ -2368,9 +2377,6 @@ TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
 
 
 TABLE_ALIAS_WAITS = {
-    "pg": ("issue 93: the parser reads UESCAPE after a table as the escape clause of a Unicode string",
-           {"SELECT id FROM orders AS uescape", "SELECT uescape.id FROM orders AS uescape",
-            "SELECT uescape.id FROM orders uescape WHERE uescape.id > 0"}),
     "duck": ("issue 93: the parser refuses a bare UNPIVOT after a table; the text the SQL engine's passes print for "
              "validation quotes it as the alias, and a text the parser refuses as written is judged as printed",
              {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}),
