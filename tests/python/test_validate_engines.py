@@ -1343,6 +1343,14 @@ DIALECT_FAMILIES["a date part's type, DuckDB"] = ("duck", [
     for sql in (f"SELECT datepart('{part}', {column}) << 1 FROM {table}",
                 f"SELECT date_part('{part}', {column}) << 1 FROM {table}")])
 
+# EXTRACT of every unit the parser reads and of MariaDB's compound units: MariaDB takes only the units of its own list
+# (src/engine/validate/names.def) and refuses the others as it parses.
+EXTRACT_UNITS = re.findall(r'X\(\w+, "(\w+)"', (FIXTURES.parents[2] / "src" / "engine" / "gsp" / "ast.hpp").read_text())
+MARIA_COMPOUND_UNITS = ["day_hour", "year_month", "hour_minute", "minute_second", "day_microsecond"]
+DIALECT_FAMILIES["EXTRACT's units, MariaDB"] = ("maria", [
+    f"SELECT EXTRACT({unit} FROM {column}) FROM {table}" for unit in EXTRACT_UNITS + MARIA_COMPOUND_UNITS
+    for column, table in DATE_PART_VALUES.items()])
+
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
 # (MariaDB: the grouping, aggregates and the select list's columns; SQLite: only in a query that groups or
@@ -1424,6 +1432,9 @@ FAMILY_DIFFERENCES = {
     (f"SELECT o.status FROM orders o ORDER BY {OUTER_AGGREGATE}", "lite"): "issue 93: SQLite decides whether a "
     "query aggregates before its ORDER BY, so refuses an aggregate of outer columns there; the plan holds the ORDER "
     "BY value among the select items",
+    **{(f"SELECT EXTRACT({unit} FROM {column}) FROM {table}", "maria"): "issue 93: the planner has no compound unit "
+       "of EXTRACT (DAY_HOUR, YEAR_MONTH), which MariaDB reads as a number of the parts' digits"
+       for unit in MARIA_COMPOUND_UNITS for column, table in DATE_PART_VALUES.items()},
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
         "DuckDB compares row values as structs, whose text members do not take the other member's type; validate "
         "compares them element by element, as PostgreSQL does",
