@@ -1316,6 +1316,41 @@ FAMILIES["an aggregate of an outer query's columns"] = [
     "DELETE FROM orders WHERE id IN (SELECT max(orders.id) FROM customers)",
 ]
 
+# A table followed by * (PostgreSQL: the table with those that inherit from it, which it reads anyway; DuckDB takes
+# the same grammar); SQLite and MariaDB refuse the star.
+FAMILIES["a table and its inheriting tables"] = [
+    "SELECT id FROM orders *",
+    "SELECT o.id FROM orders * o",
+    "SELECT o.id FROM orders * AS o JOIN customers * c ON c.id = o.customer_id",
+    "SELECT id FROM ONLY orders *",
+    "SELECT count(*) FROM orders * WHERE id > 1",
+    "SELECT id FROM orders * * 2",
+]
+
+# The type of a date part: PostgreSQL's date_part is a double and its EXTRACT a numeric, DuckDB gives every part as a
+# BIGINT but the epoch and the Julian day as a double. A shift takes only an integer, so it tells them apart.
+DATE_PARTS = ["year", "quarter", "month", "week", "day", "dow", "doy", "hour", "minute", "second", "epoch", "julian",
+              "isodow", "isoyear", "decade", "century", "millennium"]
+DATE_PART_VALUES = {"signup_date": "customers", "ordered_at": "orders"}
+DIALECT_FAMILIES["a date part's type"] = ("pg duck", [
+    sql for part in DATE_PARTS for column, table in DATE_PART_VALUES.items()
+    for sql in (f"SELECT date_part('{part}', {column}) << 1 FROM {table}",
+                f"SELECT EXTRACT({part} FROM {column}) << 1 FROM {table}",
+                f"SELECT p << 1 FROM (SELECT date_part('{part}', {column}) AS p FROM {table}) s")])
+# DuckDB's other spelling of date_part, and a part named in capitals.
+DIALECT_FAMILIES["a date part's type, DuckDB"] = ("duck", [
+    sql for part in ("month", "MONTH", "epoch", "Julian") for column, table in DATE_PART_VALUES.items()
+    for sql in (f"SELECT datepart('{part}', {column}) << 1 FROM {table}",
+                f"SELECT date_part('{part}', {column}) << 1 FROM {table}")])
+
+# EXTRACT of every unit the parser reads and of MariaDB's compound units: MariaDB takes only the units of its own list
+# (src/engine/validate/names.def) and refuses the others as it parses.
+EXTRACT_UNITS = re.findall(r'X\(\w+, "(\w+)"', (FIXTURES.parents[2] / "src" / "engine" / "gsp" / "ast.hpp").read_text())
+MARIA_COMPOUND_UNITS = ["day_hour", "year_month", "hour_minute", "minute_second", "day_microsecond"]
+DIALECT_FAMILIES["EXTRACT's units, MariaDB"] = ("maria", [
+    f"SELECT EXTRACT({unit} FROM {column}) FROM {table}" for unit in EXTRACT_UNITS + MARIA_COMPOUND_UNITS
+    for column, table in DATE_PART_VALUES.items()])
+
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
 # (MariaDB: the grouping, aggregates and the select list's columns; SQLite: only in a query that groups or
@@ -1397,6 +1432,9 @@ FAMILY_DIFFERENCES = {
     (f"SELECT o.status FROM orders o ORDER BY {OUTER_AGGREGATE}", "lite"): "issue 93: SQLite decides whether a "
     "query aggregates before its ORDER BY, so refuses an aggregate of outer columns there; the plan holds the ORDER "
     "BY value among the select items",
+    **{(f"SELECT EXTRACT({unit} FROM {column}) FROM {table}", "maria"): "issue 93: the planner has no compound unit "
+       "of EXTRACT (DAY_HOUR, YEAR_MONTH), which MariaDB reads as a number of the parts' digits"
+       for unit in MARIA_COMPOUND_UNITS for column, table in DATE_PART_VALUES.items()},
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
         "DuckDB compares row values as structs, whose text members do not take the other member's type; validate "
         "compares them element by element, as PostgreSQL does",
@@ -2282,8 +2320,8 @@ ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM order
 ALIAS_WAITS = {
     "duck": ("issue 93: the parser reads no IN or UNPIVOT after AS as the alias DuckDB takes",
              {"SELECT id AS in FROM orders", "SELECT id AS unpivot FROM orders"}),
-    "pg": ("issue 93: the parser reads no NOTNULL, ISNULL or UESCAPE after AS as the alias PostgreSQL takes",
-           {"SELECT id AS notnull FROM orders", "SELECT id AS isnull FROM orders", "SELECT id AS uescape FROM orders"}),
+    "pg": ("issue 93: the parser reads no NOTNULL or ISNULL after AS as the alias PostgreSQL takes",
+           {"SELECT id AS notnull FROM orders", "SELECT id AS isnull FROM orders"}),
 }
 
 
@@ -2329,8 +2367,6 @@ ALIAS_NAMED_WAITS = {
     "lite": ("issue 93: SQLite takes TRUE and FALSE after a select item but names the column as though it had no alias",
              {'SELECT count(s."true") FROM (SELECT id true FROM orders) s',
               'SELECT count(s."false") FROM (SELECT id false FROM orders) s'}),
-    "pg": ("issue 93: the parser reads UESCAPE after a select item as the escape clause of a Unicode string",
-           {'SELECT count(s."uescape") FROM (SELECT id uescape FROM orders) s'}),
 }
 
 
@@ -2352,9 +2388,6 @@ TABLE_ALIAS_FORMS = ["SELECT id FROM orders {}", "SELECT id FROM orders AS {}",
 
 
 TABLE_ALIAS_WAITS = {
-    "pg": ("issue 93: the parser reads UESCAPE after a table as the escape clause of a Unicode string",
-           {"SELECT id FROM orders AS uescape", "SELECT uescape.id FROM orders AS uescape",
-            "SELECT uescape.id FROM orders uescape WHERE uescape.id > 0"}),
     "duck": ("issue 93: the parser refuses a bare UNPIVOT after a table; the text the SQL engine's passes print for "
              "validation quotes it as the alias, and a text the parser refuses as written is judged as printed",
              {"SELECT id FROM orders unpivot", "SELECT o.id FROM orders o JOIN customers unpivot ON o.id = 1"}),

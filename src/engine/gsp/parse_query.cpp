@@ -816,6 +816,8 @@ TableFactor Parser::table_factor() {
     return table_factor_postfix(TableFactor(std::move(t)));
   }
   t.name = object_name();
+  // t * names the inheriting tables too, which reading t does already.
+  if (set_.inheritance_star && !t.only && op("*")) next();
   named_table_tail(t);
   return table_factor_postfix(TableFactor(std::move(t)));
 }

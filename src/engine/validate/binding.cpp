@@ -59,11 +59,14 @@ struct ResultRow {
   std::size_t count;
   std::string_view every, one;
   planner::TypeFamily result;
+  std::string_view kept_parts = {};
 };
 
 constexpr ResultRow kResultRows[] = {
 #define QL_RESULT_FAMILY(d, function, count, every, one, result) \
   {D::d, function, count, every, one, planner::TypeFamily::result},
+#define QL_PART_RESULT_FAMILY(d, function, count, every, one, result, kept) \
+  {D::d, function, count, every, one, planner::TypeFamily::result, kept},
 #include "engine/validate/conversions.def"
 };
 
@@ -102,7 +105,7 @@ const Conversions& conversions(SqlDialect d) {
           {r.function, r.count, r.position, family_bits(r.families)});
     for (const ResultRow& r : kResultRows)
       out[static_cast<std::size_t>(r.dialect)].results.push_back(
-          {r.function, r.count, family_bits(r.every), family_bits(r.one), r.result});
+          {r.function, r.count, family_bits(r.every), family_bits(r.one), r.result, r.kept_parts});
     return out;
   }();
   return all[static_cast<std::size_t>(d)];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -162,6 +163,24 @@ constexpr ReservedRow kReservedQualifiers[] = {
 #include "engine/validate/names.def"
 };
 
+struct UnitsRow {
+  SqlDialect dialect;
+  std::string_view units;
+};
+
+constexpr UnitsRow kExtractUnits[] = {
+#define QL_EXTRACT_UNITS(d, units) {D::d, units},
+#include "engine/validate/names.def"
+};
+
+// Whether the dialect's EXTRACT lacks a unit the parser read as one of its own.
+bool extract_lacks(SqlDialect d, gsp::DateTimeUnit unit) {
+  if (unit == gsp::DateTimeUnit::Custom) return false;
+  for (const UnitsRow& row : kExtractUnits)
+    if (row.dialect == d) return !in_word_list(row.units, base::ascii_lower(gsp::unit_keyword(unit)));
+  return false;
+}
+
 // An unquoted alias the dialect's engine reads as a keyword, not a name, in the rows given.
 bool reserved_alias(SqlDialect d, const gsp::Ident& alias,
                     std::span<const ReservedRow> rows = gsp::refused_alias_rows(RefusedAliases::Any)) {
@@ -202,6 +221,7 @@ class Finder final : public gsp::Visitor {
  public:
   Finder(SqlDialect d, bool as_written) : dialect_(d), as_written_(as_written) {}
   const Row* found = nullptr;
+  std::optional<gsp::DateTimeUnit> refused_unit;
 
   gsp::WalkControl statement(const gsp::Statement& st) override {
     if (const auto* in = st.as<gsp::Insert>()) aliases(in->returning);
@@ -329,7 +349,10 @@ class Finder final : public gsp::Visitor {
         if (c.kind == gsp::ArgClause::Kind::Separator) note(Construct::Separator);
     }
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->over) window(*f->over);
-    if (e.as<gsp::Extract>()) note_written(Construct::Extract);
+    if (const auto* x = e.as<gsp::Extract>()) {
+      note_written(Construct::Extract);
+      if (as_written_ && !found && !refused_unit && extract_lacks(dialect_, x->field.unit)) refused_unit = x->field.unit;
+    }
     if (e.as<gsp::Overlay>()) note(Construct::Overlay);
     if (const auto* in = e.as<gsp::InSubquery>(); in && in->subquery) limited_subquery(*in->subquery);
     if (const auto* q = e.as<gsp::AnyAll>(); q && q->right)
@@ -432,7 +455,9 @@ class Finder final : public gsp::Visitor {
   void note_written(Construct c) {
     if (as_written_) note(c);
   }
-  gsp::WalkControl go() const { return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue; }
+  gsp::WalkControl go() const {
+    return found || refused_unit ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
+  }
   SqlDialect dialect_;
   bool as_written_;
 };
@@ -442,11 +467,13 @@ class Finder final : public gsp::Visitor {
 std::optional<ValidationError> foreign_syntax(const gsp::Statement& statement, SqlDialect dialect, bool as_written) {
   Finder f(dialect, as_written);
   gsp::walk(statement, f);
-  if (!f.found) return std::nullopt;
+  if (!f.found && !f.refused_unit) return std::nullopt;
+  const std::string shown =
+      f.found ? std::string(f.found->shown) : "EXTRACT of " + std::string(gsp::unit_keyword(*f.refused_unit));
   ErrorKind kind;
   kind.type = ErrorKind::Type::SyntaxError;
-  return make_error(std::move(kind), "Syntax error: " + std::string(f.found->shown) + " is not " +
-                                         std::string(sql_dialect_name(dialect)) + " syntax");
+  return make_error(std::move(kind),
+                    "Syntax error: " + shown + " is not " + std::string(sql_dialect_name(dialect)) + " syntax");
 }
 
 }  // namespace quorlane::validate

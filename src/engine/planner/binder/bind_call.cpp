@@ -201,6 +201,70 @@ Result<void> Binder::text_arguments(std::string_view function, const Signature& 
   return {};
 }
 
+namespace {
+
+// Whether a date part call's first argument is a text constant naming none of `kept`.
+bool names_other_part(std::span<const ExprPtr> args, std::string_view kept) {
+  const auto* lit = args.empty() ? nullptr : args.front()->as<Literal>();
+  const std::string* part = lit ? lit->value.as_string() : nullptr;
+  if (!part) return false;
+  const std::string low = base::ascii_lower(*part);
+  for (std::string_view rest = kept; !rest.empty();) {
+    const std::size_t bar = rest.find('|');
+    if (rest.substr(0, bar) == low) return false;
+    if (bar == std::string_view::npos) break;
+    rest.remove_prefix(bar + 1);
+  }
+  return true;
+}
+
+// A date part function as a dialect types it: the parts other than `kept` are of `type`. It
+// answers to the name and signature of the function it stands for, so a call of it is that
+// function's call to everything that reads the plan; its type follows the part it names, even
+// after a rewrite of its arguments.
+class PartTyped final : public ScalarUDF {
+ public:
+  PartTyped(ScalarUdfPtr inner, std::string_view kept, DataType type)
+      : inner_(std::move(inner)), kept_(kept), type_(std::move(type)) {}
+  std::string debug() const override { return inner_->debug(); }
+  const std::string& name() const override { return inner_->name(); }
+  const Signature& signature() const override { return inner_->signature(); }
+  Result<DataType> return_type(std::span<const DataType> arg_types) const override {
+    return inner_->return_type(arg_types);
+  }
+  Result<DataType> return_type_from_exprs(std::span<const ExprPtr> args, const PlanSchema& schema,
+                                          std::span<const DataType> arg_types) const override {
+    QL_BIND_TRY(t, inner_->return_type_from_exprs(args, schema, arg_types));
+    if (!names_other_part(args, kept_)) return t;
+    return type_;
+  }
+  bool is_nullable(std::span<const ExprPtr> args, const PlanSchema& schema) const override {
+    return inner_->is_nullable(args, schema);
+  }
+  Result<std::string> display_name(std::span<const ExprPtr> args) const override { return inner_->display_name(args); }
+  Result<std::string> schema_name(std::span<const ExprPtr> args) const override { return inner_->schema_name(args); }
+  std::vector<std::string> aliases() const override { return inner_->aliases(); }
+  Result<ScalarValue> invoke(std::span<const ScalarValue> args) const override { return inner_->invoke(args); }
+  bool short_circuits() const override { return inner_->short_circuits(); }
+  bool type_unknown() const override { return inner_->type_unknown(); }
+  Result<std::vector<DataType>> coerce_types(std::span<const DataType> arg_types) const override {
+    return inner_->coerce_types(arg_types);
+  }
+
+ private:
+  ScalarUdfPtr inner_;
+  std::string_view kept_;
+  DataType type_;
+};
+
+DataType of_family(TypeFamily f) {
+  if (f == TypeFamily::Decimal) return DataType::decimal128(38, 10);
+  if (f == TypeFamily::Integer) return DataType::int64();
+  return DataType::float64();
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> Binder::family_bits(std::span<const Bound> args) {
   std::vector<std::uint32_t> out;
   for (const Bound& a : args) {
@@ -222,8 +286,11 @@ Bound Binder::result_family(std::string_view function, std::span<const std::uint
       one = one || (f & row.one) != 0;
     }
     if (!every || !one) continue;
-    const DataType t = row.result == TypeFamily::Decimal ? DataType::decimal128(38, 10) : DataType::float64();
-    return Bound{planner::cast(std::move(call.expr), t), t};
+    const DataType t = of_family(row.result);
+    if (row.kept_parts.empty()) return Bound{planner::cast(std::move(call.expr), t), t};
+    const auto* f = call.expr->as<ScalarFunction>();
+    if (!f || !names_other_part(f->args, row.kept_parts)) continue;
+    return Bound{planner::call(std::make_shared<const PartTyped>(f->func, row.kept_parts, t), f->args), t};
   }
   return call;
 }

@@ -194,6 +194,10 @@ struct ResultFamily {
   std::uint32_t every;
   std::uint32_t one;
   TypeFamily result;
+  // For a date part function: the parts ('|' between them) whose call keeps the signature's type.
+  // A call whose first argument is a text constant naming another part is of `result` itself, so
+  // that what reads the call still finds it.
+  std::string_view kept_parts = {};
 };
 
 struct BindOptions {

@@ -168,6 +168,12 @@ PassResult strip_postgres_uescape_clauses(const Source& src) {
   for (const WordToken& w : src.words()) {
     if (w.word() != "uescape") continue;
     const std::size_t start = end_before_whitespace(t, w.start).value_or(w.start);
+    // The clause belongs only to a U&'...' string or a U&"..." name; elsewhere the word is a
+    // name (an alias).
+    const Region* before = start > 0 ? src.region_at(start - 1) : nullptr;
+    if (!before || before->end != start || before->is_comment() || before->start < 2 ||
+        (t[before->start - 2] != 'u' && t[before->start - 2] != 'U') || t[before->start - 1] != '&')
+      continue;
     std::size_t end = w.end;
     if (const auto q = next_pos(src, w.end); q && (t[*q] == '"' || t[*q] == '\'')) {
       const Region* r = src.region_starting_at(*q);
