@@ -258,6 +258,12 @@ std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schem
   return find_by_parts(schema, parts_of(name), true, schema.dialect, true);
 }
 
+std::optional<SchemaTable> find_named_table(const schema::SchemaDefinition& schema, std::string_view name) {
+  const std::vector<NamePart> parts = name_parts(name);
+  if (auto found = find_by_parts(schema, parts, false, schema.dialect)) return found;
+  return find_by_parts(schema, parts, false, schema.dialect, true);
+}
+
 std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, std::string_view name) {
   if (const auto it = schema.tables.find(std::string(name)); it != schema.tables.end())
     return {SchemaTable{&it->first, &it->second}};
