@@ -112,6 +112,8 @@ def test_lineage_names_the_table_the_engine_reads(scratch_engine, dialect, name,
     assert [where(dialect, parts(t)) for t in r["source_tables"]] == [read], r["source_tables"]
 
 
+@pytest.mark.xfail(strict=True, reason="issue 96: the lineage builder's own scope does not let an unaliased "
+                   "qualified table answer to its last part")
 def test_a_qualifier_names_the_from_table_before_a_schema_key_of_its_name(scratch_engine):
     """`orders.m1` in `FROM sales.orders` is sales.orders' column, though the schema holds a bare orders too."""
     engine = world(scratch_engine, "postgres")

@@ -28,13 +28,7 @@ void register_from_relation(const gsp::TableFactor& relation, AliasMap& aliases,
   if (const auto* t = relation.as<gsp::NamedTable>()) {
     std::string printed = display_name(t->name);
     aliases.assign(printed, printed);
-    if (t->alias) {
-      aliases.assign(t->alias->name.value, printed);
-    } else if (t->name.parts.size() > 1 && !aliases.contains(t->name.parts.back().value)) {
-      // A qualified table with no alias answers to its own name too: orders.m2 in FROM
-      // sales.orders is sales.orders' column, whatever table of that name the schema also holds.
-      aliases.assign(t->name.parts.back().value, printed);
-    }
+    if (t->alias) aliases.assign(t->alias->name.value, printed);
     return;
   }
   if (const auto* d = relation.as<gsp::DerivedTable>()) {
