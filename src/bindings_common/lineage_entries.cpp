@@ -27,6 +27,7 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
         options.analysis = &sqlbridge::column_records;
         if (default_database) options.default_database = std::string(*default_database);
         if (default_schema) options.default_schema = std::string(*default_schema);
+        options.schema = schema;
         auto result = lineage::column_lineage(sql, schema_map, d, options);
         if (!result) return base::unexpected(BindingError::engine(std::move(result).error()));
         result->depth = level;
@@ -75,6 +76,7 @@ BindingResult<lineage::LineageDiff> diff_lineage(std::string_view before_sql, st
         options.analysis = &sqlbridge::column_records;
         if (default_database) options.default_database = std::string(*default_database);
         if (default_schema) options.default_schema = std::string(*default_schema);
+        options.schema = schema;
         auto result = lineage::diff_lineage(before_sql, after_sql, schema_map, d, options, level);
         if (!result) return base::unexpected(BindingError::engine(std::move(result).error()));
         return std::move(*result);

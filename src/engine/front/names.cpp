@@ -66,12 +66,6 @@ class TableIndex {
   }
 
   SqlDialect dialect() const { return d_; }
-  // Whether every table it found is still the schema's own entry (a kept index whose schema lost
-  // and gained a table may point at neither).
-  bool holds(const schema::SchemaDefinition& schema, std::uint32_t i) const {
-    const auto it = schema.tables.find(keys_[i].key);
-    return it != schema.tables.end() && &*it == keys_[i].entry;
-  }
   SchemaTable at(std::uint32_t i) const { return SchemaTable{&keys_[i].entry->first, &keys_[i].entry->second}; }
   bool any_case() const { return any_case_; }
 
@@ -161,12 +155,12 @@ class TableIndex {
 };
 
 // The schemas held on this thread, each with the indexes made for it so far. An index is kept
-// only while its schema has as many tables as when it was made: a schema that changes under a
-// hold is indexed again.
+// only while its schema's tables are of the generation it was made of: a schema whose tables
+// change under a hold is indexed again.
 struct Held {
   const schema::SchemaDefinition* schema;
   std::size_t holds = 0;
-  std::size_t tables = 0;
+  std::uint64_t generation = 0;
   std::forward_list<std::unique_ptr<TableIndex>> indexes;
 };
 thread_local std::vector<Held> held;
@@ -201,21 +195,15 @@ std::vector<SchemaTable> lookup(const schema::SchemaDefinition& schema, const st
     const TableIndex once(schema, d, any_case);
     return tables_of(once, run(once));
   }
-  if (h->tables != schema.tables.size()) {
+  if (h->generation != schema.tables.generation()) {
     h->indexes.clear();
-    h->tables = schema.tables.size();
+    h->generation = schema.tables.generation();
   }
   const TableIndex* index = nullptr;
   for (const auto& kept : h->indexes)
     if (kept->dialect() == d && kept->any_case() == any_case) index = kept.get();
   if (!index) index = h->indexes.emplace_front(std::make_unique<TableIndex>(schema, d, any_case)).get();
-  auto found = run(*index);
-  if (std::any_of(found.begin(), found.end(), [&](std::uint32_t i) { return !index->holds(schema, i); })) {
-    // The schema changed under the hold: index it again.
-    h->indexes.clear();
-    index = h->indexes.emplace_front(std::make_unique<TableIndex>(schema, d, any_case)).get();
-    found = run(*index);
-  }
+  const auto found = run(*index);
   return tables_of(*index, found);
 }
 
@@ -237,7 +225,7 @@ std::vector<NamePart> parts_of(const gsp::ObjectName& name) {
 SchemaHold::SchemaHold(const schema::SchemaDefinition* schema) : schema_(schema) {
   if (!schema_) return;
   Held* h = held_of(schema_);
-  if (!h) h = &held.emplace_back(Held{schema_, 0, schema_->tables.size(), {}});
+  if (!h) h = &held.emplace_back(Held{schema_, 0, schema_->tables.generation(), {}});
   ++h->holds;
 }
 
@@ -268,6 +256,12 @@ std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schem
 std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name) {
   if (auto found = find_table(schema, name)) return found;
   return find_by_parts(schema, parts_of(name), true, schema.dialect, true);
+}
+
+std::optional<SchemaTable> find_named_table(const schema::SchemaDefinition& schema, std::string_view name) {
+  const std::vector<NamePart> parts = name_parts(name);
+  if (auto found = find_by_parts(schema, parts, false, schema.dialect)) return found;
+  return find_by_parts(schema, parts, false, schema.dialect, true);
 }
 
 std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, std::string_view name) {

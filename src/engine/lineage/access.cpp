@@ -1378,6 +1378,7 @@ std::map<LensKey, std::vector<LensStep>> lens_steps(const std::string& text, con
   options.analysis = analysis;
   options.default_database = schema.database;
   options.default_schema = schema.schema_name;
+  options.schema = &schema;
   auto built = column_lineage(text, lineage_schema_map(&schema), schema.dialect, options);
   if (!built) return out;
   for (auto& e : built->column_lineage) {

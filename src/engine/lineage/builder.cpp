@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/utf8.hpp"
+#include "engine/front/names.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
@@ -288,7 +289,10 @@ base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view
     return base::unexpected("query nesting depth " + std::to_string(depth) + " exceeds limit " +
                             std::to_string(kMaxNesting));
   auto done = ::vernatic::run_on_worker_stack(kLineageStackSize, [&] {
-    const SchemaIndex index = SchemaIndex::from_document(schema);
+    SchemaIndex index = SchemaIndex::from_document(schema);
+    index.find_as(options.schema);
+    // Every lookup of the build reads one index of the schema's keys.
+    const front::SchemaHold hold(options.schema);
     return build(sql_text, index, dialect, options);
   });
   if (!done) return base::unexpected(done.error().message("lineage thread spawn failed: {}", "lineage thread panicked"));
@@ -303,7 +307,7 @@ nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema) {
     // branches of a UNION of wildcards go by; an object of names would sort them.
     nlohmann::json columns = nlohmann::json::array();
     for (const schema::ColumnDef& c : def.columns) columns.push_back({{"name", c.name}, {"type", c.type}});
-    map[table] = {{"columns", std::move(columns)}};
+    map[table_path(table, def)] = {{"columns", std::move(columns)}};
   }
   return map;
 }

@@ -88,11 +88,14 @@ struct LineageOptions {
   bool include_indirect = false;
   std::optional<std::string> default_database;
   std::optional<std::string> default_schema;
+  // The schema the document was made from (lineage_schema_map), so that its tables are found
+  // as its catalogue finds them; none: the document's keys are matched as text.
+  const schema::SchemaDefinition* schema = nullptr;
   PhaseTrace trace;
 };
 
-// The schema as the builder takes it: table name -> {"columns": [{"name", "type"}, ...]} in the
-// table's column order; empty without a schema.
+// The schema as the builder takes it: table path (table_path) -> {"columns": [{"name", "type"},
+// ...]} in the table's column order; empty without a schema.
 nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema);
 
 // The texts nested deeper than this many parentheses are refused.

@@ -147,6 +147,17 @@ Keys resolve_through_derived_sources(std::string_view name, std::string_view col
   return {};
 }
 
+namespace {
+
+// A relation as the query names it, by the schema's key when the schema holds it: its sources
+// name the table, not the spelling.
+const std::string& schema_key_of(const SchemaIndex& schema, const std::string& relation) {
+  const std::string* key = schema.resolve(relation);
+  return key ? *key : relation;
+}
+
+}  // namespace
+
 Keys resolve_column_sources(const ColumnRef& ref, const AliasMap& aliases, const Resolution& r) {
   if (ref.qualifier) {
     const std::string* relation = aliases.find(Fold::Unquoted, *ref.qualifier);
@@ -155,13 +166,13 @@ Keys resolve_column_sources(const ColumnRef& ref, const AliasMap& aliases, const
       return resolve_through_source_lists(*relation, ref.name, r.cte_sources, r.schema, r.rules.fold);
     if (*relation == kSubquery)
       return resolve_through_derived_sources(*ref.qualifier, ref.name, r.derived_sources, r.schema, r.rules.fold);
-    return {qualified_column_key(*relation, ref.name, r.rules.fold)};
+    return {qualified_column_key(schema_key_of(r.schema, *relation), ref.name, r.rules.fold)};
   }
   std::set<std::string> candidates;
   for (const auto& [alias, relation] : aliases)
     if (relation != kSubquery && !r.cte_names.contains(relation)) candidates.insert(relation);
   for (const std::string& t : candidates)
-    if (r.schema.has_column(t, ref.name)) return {qualified_column_key(t, ref.name, r.rules.fold)};
+    if (r.schema.has_column(t, ref.name)) return {qualified_column_key(schema_key_of(r.schema, t), ref.name, r.rules.fold)};
   for (const auto& [table, cols] : r.schema.tables())
     if (r.schema.has_column(table, ref.name)) return {qualified_column_key(table, ref.name, r.rules.fold)};
   return {};
@@ -176,11 +187,11 @@ Keys resolve_cte_item_ref(const ColumnRef& ref, const AliasMap& aliases, const R
     // A derived table is followed as resolve_column_sources follows it, never keyed on the marker.
     if (table == kSubquery)
       return resolve_through_derived_sources(*ref.qualifier, ref.name, r.derived_sources, r.schema, r.rules.fold);
-    return {qualified_column_key(table, ref.name, r.rules.fold)};
+    return {qualified_column_key(schema_key_of(r.schema, table), ref.name, r.rules.fold)};
   }
   for (const auto& [alias, table] : aliases)
     if (table != kSubquery && r.schema.has_column(table, ref.name))
-      return {qualified_column_key(table, ref.name, r.rules.fold)};
+      return {qualified_column_key(schema_key_of(r.schema, table), ref.name, r.rules.fold)};
   return {};
 }
 

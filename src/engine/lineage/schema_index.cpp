@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/front/names.hpp"
 #include "engine/lineage/names.hpp"
 
 namespace quorlane::lineage {
@@ -19,6 +20,20 @@ bool is_table_level_key(std::string_view k) {
 std::string path_key(const std::vector<std::string>& path) { return join(path, "."); }
 
 }  // namespace
+
+std::string table_path(const std::string& key, const schema::TableDef& table) {
+  if (!table.schema || front::name_parts(key).size() != 1) return key;
+  std::string path = table.database ? *table.database + "." : std::string();
+  return path + *table.schema + "." + key;
+}
+
+void SchemaIndex::find_as(const schema::SchemaDefinition* schema) {
+  schema_ = schema;
+  by_schema_key_.clear();
+  if (!schema) return;
+  for (const auto& [key, table] : schema->tables)
+    if (const auto it = tables_.find(table_path(key, table)); it != tables_.end()) by_schema_key_.emplace(key, &it->first);
+}
 
 SchemaIndex SchemaIndex::from_document(const nlohmann::json& document) {
   SchemaIndex index;
@@ -108,6 +123,14 @@ void SchemaIndex::build_indexes() const {
 const std::string* SchemaIndex::resolve(std::string_view name) const {
   if (tables_.empty()) return nullptr;
   build_indexes();
+  if (schema_) {
+    // A path of this index handed back is itself.
+    if (const auto it = tables_.find(name); it != tables_.end()) return &it->first;
+    const auto found = front::find_named_table(*schema_, name);
+    if (!found) return nullptr;
+    const auto it = by_schema_key_.find(*found->key);
+    return it == by_schema_key_.end() ? nullptr : it->second;
+  }
   if (auto it = by_unquoted_.find(unquoted_lower(name)); it != by_unquoted_.end()) return it->second;
   const std::string lowered = lower(name);
   // Quoted parts joined by dots compare as the dotted name: "db"."t" as db.t.

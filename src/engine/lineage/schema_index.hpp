@@ -11,7 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/schema/model.hpp"
+
 namespace quorlane::lineage {
+
+// The path a schema's table goes by in lineage: its key, with the schema and database given
+// beside a bare key put before it, so that its sources name where it stands.
+std::string table_path(const std::string& key, const schema::TableDef& table);
 
 class SchemaIndex {
  public:
@@ -30,9 +36,13 @@ class SchemaIndex {
   // Some table path holds a dot.
   bool has_dotted_key() const;
   const std::vector<std::string>* columns(std::string_view key) const;
+  // The schema the document was made from (lineage_schema_map): its tables are then found as
+  // its catalogue finds them, as every other analysis finds them. It must outlive the index.
+  void find_as(const schema::SchemaDefinition* schema);
 
-  // The stored key a written or printed table name designates: quotes ignored, any case;
-  // failing that the name's last dotted part.
+  // The stored key a written or printed table name designates. With the schema known, the table
+  // its catalogue finds (front::find_named_table). Else quotes ignored, any case; failing that
+  // the name's last dotted part.
   const std::string* resolve(std::string_view name) const;
   // The table resolves and lists the column (Unicode case ignored).
   bool has_column(std::string_view table, std::string_view column) const;
@@ -42,6 +52,9 @@ class SchemaIndex {
  private:
   void build_indexes() const;
   Tables tables_;
+  const schema::SchemaDefinition* schema_ = nullptr;
+  // The schema's key of each table -> its path here.
+  std::unordered_map<std::string, const std::string*> by_schema_key_;
   mutable bool indexed_ = false;
   mutable std::unordered_map<std::string, const std::string*> by_unquoted_;  // pass 1 and 3
   mutable std::unordered_map<std::string, const std::string*> by_lower_;     // pass 2

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
 #include <unordered_set>
 
@@ -11,6 +12,13 @@
 #include "engine/schema/unicode.hpp"
 
 namespace quorlane::schema {
+
+std::uint64_t TableMap::next_generation() noexcept {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void TableMap::changed() noexcept { generation_ = next_generation(); }
 
 std::string SchemaLoadError::to_string() const {
   switch (kind) {

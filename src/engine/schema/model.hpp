@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -107,12 +109,66 @@ struct Glossary {
   std::map<std::string, GlossaryTerm> terms;
 };
 
+// A schema's tables by key. Every change of which tables it holds gives it a new generation,
+// never one another map had, so an index made of it can tell that it is stale however the
+// tables came and went (one lost and another gained keeps the count).
+class TableMap : public std::map<std::string, TableDef> {
+  using Base = std::map<std::string, TableDef>;
+
+ public:
+  TableMap() = default;
+  TableMap(const TableMap& other) : Base(other) {}
+  TableMap(TableMap&& other) noexcept : Base(std::move(other)) { other.changed(); }
+  TableMap(std::initializer_list<value_type> init) : Base(init) {}
+  TableMap& operator=(const TableMap& other) {
+    Base::operator=(other);
+    changed();
+    return *this;
+  }
+  TableMap& operator=(TableMap&& other) noexcept {
+    Base::operator=(std::move(other));
+    changed();
+    other.changed();
+    return *this;
+  }
+  std::uint64_t generation() const { return generation_; }
+
+  template <typename... A>
+  auto emplace(A&&... a) { return changed(), Base::emplace(std::forward<A>(a)...); }
+  template <typename... A>
+  auto try_emplace(A&&... a) { return changed(), Base::try_emplace(std::forward<A>(a)...); }
+  template <typename... A>
+  auto insert(A&&... a) { return changed(), Base::insert(std::forward<A>(a)...); }
+  auto insert(const value_type& v) { return changed(), Base::insert(v); }
+  auto insert(value_type&& v) { return changed(), Base::insert(std::move(v)); }
+  void insert(std::initializer_list<value_type> init) { changed(), Base::insert(init); }
+  template <typename... A>
+  auto insert_or_assign(A&&... a) { return changed(), Base::insert_or_assign(std::forward<A>(a)...); }
+  template <typename... A>
+  auto erase(A&&... a) { return changed(), Base::erase(std::forward<A>(a)...); }
+  template <typename... A>
+  auto extract(A&&... a) { return changed(), Base::extract(std::forward<A>(a)...); }
+  TableDef& operator[](const std::string& key) { return changed(), Base::operator[](key); }
+  TableDef& operator[](std::string&& key) { return changed(), Base::operator[](std::move(key)); }
+  void clear() noexcept { changed(), Base::clear(); }
+  void swap(TableMap& other) noexcept {
+    Base::swap(other);
+    changed();
+    other.changed();
+  }
+
+ private:
+  void changed() noexcept;
+  std::uint64_t generation_ = next_generation();
+  static std::uint64_t next_generation() noexcept;
+};
+
 struct SchemaDefinition {
   std::string version = "1";
   SqlDialect dialect = SqlDialect::Generic;
   std::optional<std::string> database;
   std::optional<std::string> schema_name;
-  std::map<std::string, TableDef> tables;
+  TableMap tables;
   std::optional<Glossary> glossary;
 };
 

@@ -171,6 +171,43 @@ TEST(Scopes, FindsATableByItsNameAsText) {
   }
 }
 
+TEST(Scopes, HeldIndexSeesEveryChangeOfTheTables) {
+  // Each change keeps the count of tables, so only the tables' generation tells the kept
+  // index is stale; each step must see the schema as it now is, not as it was.
+  schema::SchemaDefinition schema;
+  schema.dialect = SqlDialect::Postgres;
+  for (const char* t : {"a", "b"}) schema.tables[t];
+  const SchemaHold hold(&schema);
+  ASSERT_TRUE(find_table(schema, "b"));
+  const auto found = [&](const char* name) {
+    const auto t = find_table(schema, name);
+    return t ? std::optional<std::string>(*t->key) : std::nullopt;
+  };
+  using Step = std::pair<void (*)(schema::TableMap&), const char*>;
+  const Step steps[] = {
+      {[](schema::TableMap& m) { m.erase("b"), m.emplace("c", schema::TableDef{}); }, "c"},
+      {[](schema::TableMap& m) { m.erase("c"), m.try_emplace("d"); }, "d"},
+      {[](schema::TableMap& m) { m.erase(m.find("d")), m.insert({"e", schema::TableDef{}}); }, "e"},
+      {[](schema::TableMap& m) { m.extract("e"), m.insert_or_assign("f", schema::TableDef{}); }, "f"},
+      {[](schema::TableMap& m) { m = schema::TableMap{{"a", {}}, {"g", {}}}; }, "g"},
+      {[](schema::TableMap& m) {
+         schema::TableMap other{{"a", {}}, {"h", {}}};
+         m.swap(other);
+       },
+       "h"},
+      {[](schema::TableMap& m) { m.clear(), m["a"], m["i"]; }, "i"},
+  };
+  const char* gone = "b";
+  for (const auto& [change, added] : steps) {
+    ASSERT_EQ(found(gone), gone);
+    change(schema.tables);
+    ASSERT_EQ(schema.tables.size(), 2u);
+    EXPECT_EQ(found(added), added) << "after losing " << gone;
+    EXPECT_FALSE(found(gone)) << gone;
+    gone = added;
+  }
+}
+
 TEST(Scopes, ReadsFindTablesSpelledInAnyCase) {
   schema::SchemaDefinition schema;
   schema.dialect = SqlDialect::Postgres;

@@ -1,0 +1,151 @@
+"""Which table column lineage names as a column's source, where several tables share a name (in other schemas, or
+differing in letter case), checked against the table the engine reads. Each table's `val` holds its own
+`schema.table`, so `SELECT val FROM <name>` tells which table the engine takes for a name; PostgreSQL's
+information_schema.view_column_usage of a view of the query also says which columns it reads.
+
+Each read stands in every place a query can stand (alone, in a CTE, a derived table, both branches of a UNION, a
+scalar subquery), and the schema document gives its tables in three ways: every key qualified, the home schema's
+tables under bare keys, or bare keys with their schema given beside them."""
+import json
+import re
+
+import pytest
+
+import quorlane_core as q
+
+HOME = {"postgres": "public", "duckdb": "main"}
+COLUMNS = {"orders": ("id", "m1"), "Orders": ("id", "m1", "m5"), "order items": ("id", "m1"), "salaries": ("id", "marker")}
+# (schema, table) of each engine's world. DuckDB folds quoted names too, so it cannot hold "Orders" beside orders.
+TABLES = {
+    "postgres": [("public", "orders"), ("public", "Orders"), ("sales", "orders"), ("sales", "order items"),
+                 ("public", "salaries"), ("hr", "salaries")],
+    "duckdb": [("main", "orders"), ("sales", "orders"), ("sales", "order items"), ("main", "salaries"),
+               ("hr", "salaries")],
+}
+# (name as the query writes it, a column of it); each engine runs those whose tables it holds.
+READS = [
+    ("orders", "m1"), ("ORDERS", "m1"), ('"Orders"', "m5"), ("sales.orders", "m1"), ("SALES.Orders", "m1"),
+    ('sales."order items"', "m1"), ("salaries", "marker"), ("hr.salaries", "marker"), ('"hr"."salaries"', "marker"),
+]
+PLACES = {
+    "alone": "SELECT {c} FROM {t}",
+    "cte": "WITH w AS (SELECT {c} FROM {t}) SELECT {c} FROM w",
+    "derived": "SELECT d.{c} FROM (SELECT {c} FROM {t}) AS d",
+    "union": "SELECT {c} FROM {t} UNION ALL SELECT {c} FROM {t}",
+    "scalar": "SELECT (SELECT MAX({c}) FROM {t}) AS {c}",
+}
+KEYS = ["qualified", "home-bare", "schema-beside"]
+
+
+def quote(part):
+    return '"' + part.replace('"', '""') + '"'
+
+
+def world(scratch_engine, dialect):
+    engine = scratch_engine(dialect, "lineage_names")
+    for s in sorted({s for s, _ in TABLES[dialect]} - {HOME[dialect]}):
+        engine.script(f"CREATE SCHEMA {s}")
+    for s, t in TABLES[dialect]:
+        cols = ", ".join(f"{c} INT" for c in COLUMNS[t])
+        engine.script(f"CREATE TABLE {quote(s)}.{quote(t)} ({cols}, val VARCHAR(40))")
+        engine.run(f"INSERT INTO {quote(s)}.{quote(t)} VALUES ({', '.join('1' for _ in COLUMNS[t])}, '{s}.{t}')")
+    return engine
+
+
+def schema_of(dialect, style):
+    """qualified: `schema.table` keys; home-bare: the home schema's tables under bare keys, the others qualified;
+    schema-beside: the other schemas' tables under bare keys with their schema beside them, the home's qualified."""
+    home = HOME[dialect]
+    tables = {}
+    for s, t in TABLES[dialect]:
+        columns = [{"name": c, "type": "INT"} for c in COLUMNS[t] + ("val",)]
+        bare = (s == home) if style == "home-bare" else (s != home) if style == "schema-beside" else False
+        if not bare:
+            # A key is a name as text: a part that is not all lower case is quoted, so that it keeps its case.
+            tables[f"{s}.{t if t == t.lower() and ' ' not in t else quote(t)}"] = {"columns": columns}
+        elif style == "home-bare":
+            tables[t] = {"columns": columns}
+        else:
+            tables[t] = {"schema": s, "columns": columns}
+    return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
+
+
+PART = re.compile(r'"((?:[^"]|"")*)"|([^."]+)')
+
+
+def parts(text):
+    return [m.group(1).replace('""', '"') if m.group(1) is not None else m.group(2) for m in PART.finditer(text)]
+
+
+def where(dialect, key_parts):
+    """(schema, table) of a lineage table name: the home schema's for a bare name."""
+    return (HOME[dialect], key_parts[-1]) if len(key_parts) == 1 else (key_parts[-2], key_parts[-1])
+
+
+def engine_reads(engine, name):
+    rows = engine.run(f"SELECT val FROM {name}")
+    return tuple(rows[0][0].split(".", 1))
+
+
+def lineage_cases():
+    for dialect in HOME:
+        held = {t for _, t in TABLES[dialect]}
+        for name, column in READS:
+            last = parts(name)[-1]
+            if last not in held and (name.endswith('"') or last.lower() not in held):
+                continue
+            for place in PLACES:
+                for style in KEYS:
+                    yield pytest.param(dialect, name, column, place, style, id=f"{dialect}-{name}-{place}-{style}")
+
+
+@pytest.mark.parametrize("dialect,name,column,place,style", list(lineage_cases()))
+def test_lineage_names_the_table_the_engine_reads(scratch_engine, dialect, name, column, place, style):
+    engine = world(scratch_engine, dialect)
+    read = engine_reads(engine, name)
+    sql = PLACES[place].format(c=column, t=name)
+    engine.run(sql)  # the engine accepts the query as written
+    r = q.column_lineage(sql, dialect=dialect, schema=schema_of(dialect, style))
+    sources = r["column_dict"].get(column)
+    assert sources, (sql, r["column_dict"])
+    assert [where(dialect, parts(s)[:-1]) + (parts(s)[-1],) for s in sources] == [read + (column,)], sources
+    assert [where(dialect, parts(t)) for t in r["source_tables"]] == [read], r["source_tables"]
+
+
+@pytest.mark.xfail(strict=True, reason="issue 96: the lineage builder's own scope does not let an unaliased "
+                   "qualified table answer to its last part")
+def test_a_qualifier_names_the_from_table_before_a_schema_key_of_its_name(scratch_engine):
+    """`orders.m1` in `FROM sales.orders` is sales.orders' column, though the schema holds a bare orders too."""
+    engine = world(scratch_engine, "postgres")
+    sql = "SELECT orders.m1, orders.val FROM sales.orders"
+    assert engine.run(sql) == [(1, "sales.orders")]
+    for style in ("home-bare", "schema-beside"):
+        r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+        for column in ("m1", "val"):
+            assert [where("postgres", parts(s)[:-1]) for s in r["column_dict"][column]] == [("sales", "orders")], \
+                (style, r["column_dict"])
+
+
+@pytest.mark.parametrize("name,column", [(n, c) for n, c in READS])
+def test_lineage_reads_the_columns_the_catalogue_says_a_view_reads(postgres_engine, name, column):
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    engine.script(f"CREATE VIEW probe AS SELECT {column} FROM {name}")
+    used = engine.run("SELECT table_schema, table_name, column_name FROM information_schema.view_column_usage "
+                      "WHERE view_name = 'probe'")
+    for style in KEYS:
+        r = q.column_lineage(f"SELECT {column} FROM {name}", dialect="postgres", schema=schema_of("postgres", style))
+        got = [where("postgres", parts(s)[:-1]) + (parts(s)[-1],) for s in r["column_dict"].get(column, [])]
+        assert got == [tuple(u) for u in used], (style, r["column_dict"])
+
+
+def test_the_output_of_a_using_join_comes_from_the_side_it_names(scratch_engine):
+    """`o.id` of a USING join is the right-hand table's column, and `s.marker` the left's, in another schema."""
+    for dialect in HOME:
+        engine = world(scratch_engine, dialect)
+        sql = "SELECT s.marker, o.id, o.val FROM hr.salaries s JOIN salaries o USING (id)"
+        assert engine.run(sql) == [(1, 1, f"{HOME[dialect]}.salaries")]
+        for style in KEYS:
+            r = q.column_lineage(sql, dialect=dialect, schema=schema_of(dialect, style))
+            got = {c: [where(dialect, parts(s)[:-1]) for s in v] for c, v in r["column_dict"].items()}
+            assert got == {"marker": [("hr", "salaries")], "id": [(HOME[dialect], "salaries")],
+                           "val": [(HOME[dialect], "salaries")]}, (dialect, style, r["column_dict"])
