@@ -118,6 +118,25 @@ def test_tables_differing_in_letter_case_are_judged_apart(scratch_engine, dialec
         assert verdicts == {"check_policy": expected, "check_query_pii": expected}, key
 
 
+# A policy may name a table as SQL writes it, quotes and all.
+QUOTED_ENTRIES = {"postgres": ['"{t}"', '{home}."{t}"', '"{home}"."{t}"'],
+                  "mysql": ["`{t}`", "{home}.`{t}`", "`{home}`.`{t}`"]}
+
+
+@pytest.mark.parametrize("dialect,entry", [pytest.param(d, e, id=f"{d}-{e}") for d, es in QUOTED_ENTRIES.items() for e in es])
+def test_a_quoted_blocked_entry_blocks_the_table_it_names(scratch_engine, dialect, entry):
+    home = HOME[dialect]
+    engine = world(scratch_engine, dialect, [home], names=("orders", "Orders"))
+    keys = [f"{home}.orders", f"{home}.Orders"]
+    for table in ("orders", "Orders"):
+        blocked = entry.format(home=home, t=table)
+        for written in CASE_KEPT[dialect]:
+            if read_by_engine(engine, written) != f"{home}.{table}":
+                continue  # another table: letter case is ignored in entries, so it may be blocked too
+            verdicts, _ = judged(dialect, keys, f"SELECT val FROM {written}", blocked)
+            assert verdicts["check_policy"], (blocked, written)
+
+
 @pytest.mark.parametrize("dialect", ENGINES)
 def test_lineage_lists_a_qualified_table_once_by_its_key(scratch_engine, dialect):
     # The home table keyed bare beside another schema's: a read of the other lists that table alone, by its key.

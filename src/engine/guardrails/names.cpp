@@ -1,6 +1,9 @@
 #include "engine/guardrails/names.hpp"
 
+#include <algorithm>
+
 #include "base/unicode.hpp"
+#include "engine/front/names.hpp"
 
 namespace quorlane::guardrails {
 
@@ -9,15 +12,12 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 bool names_table(std::string_view entry, std::string_view table) {
-  while (true) {
-    const std::size_t e = entry.rfind('.'), t = table.rfind('.');
-    const std::string_view ep = e == std::string_view::npos ? entry : entry.substr(e + 1);
-    const std::string_view tp = t == std::string_view::npos ? table : table.substr(t + 1);
-    if (!same_name(ep, tp)) return false;
-    if (e == std::string_view::npos || t == std::string_view::npos) return true;
-    entry = entry.substr(0, e);
-    table = table.substr(0, t);
-  }
+  // Parts are read as names are written, so a quoted part ("Orders", "a.b") is one part without
+  // its quotes: compared as raw text, a quoted entry named no table at all.
+  const auto e = front::name_parts(entry), t = front::name_parts(table);
+  for (std::size_t i = 1; i <= std::min(e.size(), t.size()); ++i)
+    if (!same_name(e[e.size() - i].value, t[t.size() - i].value)) return false;
+  return !e.empty() && !t.empty();
 }
 
 bool same_statement_kind(std::string_view entry, std::string_view kind) { return base::to_upper_full(entry) == kind; }
