@@ -1,0 +1,58 @@
+"""Call times of the analyses as one text grows long and flat: a filter of many ANDed conditions, a
+select item summing many terms, a UNION ALL of many branches. Each size doubles the last, so the
+ratio column says how a call grows: about 2 for a call linear in its text, about 4 for a quadratic
+one. Seconds per call (the best of the rounds).
+
+    PYTHONPATH=build/python python3 bench/long_texts.py [--rounds 2] [--sizes 1000,2000,4000]
+"""
+import argparse
+import json
+import time
+
+import quorlane_core as q
+
+SCHEMA = q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
+    "t": {"columns": [{"name": "a", "type": "int"}, {"name": "ts", "type": "timestamp"},
+                      {"name": "email", "type": "text", "tags": ["PII"]}]}}}))
+POLICY = json.dumps({"data_protection": {"blocked_columns": [{"table": "t", "columns": ["email"]}]}})
+
+SHAPES = {
+    "and-filter": lambda n: "SELECT a FROM t WHERE " + " AND ".join(f"a <> {i}" for i in range(n)),
+    "sum-item": lambda n: "SELECT " + " + ".join(["a"] * n) + " FROM t",
+    "union-all": lambda n: " UNION ALL ".join(["SELECT a, email FROM t"] * n),
+}
+
+CALLS = {
+    "check_equivalence": lambda sql: q.check_equivalence(sql, sql, SCHEMA),
+    "check_query_pii": lambda sql: q.check_query_pii(sql, SCHEMA),
+    "check_policy": lambda sql: q.check_policy(sql, SCHEMA, POLICY),
+    "validate": lambda sql: q.validate(sql, SCHEMA),
+    "transpile": lambda sql: q.transpile(sql, "postgres", "mysql"),
+}
+
+
+def best_of(rounds, fn):
+    times = []
+    for _ in range(rounds):
+        start = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--rounds", type=int, default=2)
+    ap.add_argument("--sizes", default="1000,2000,4000")
+    args = ap.parse_args()
+    sizes = [int(x) for x in args.sizes.split(",")]
+    print(f"{'shape':<11s} {'call':<18s} " + " ".join(f"{n:>9d}" for n in sizes) + "  ratio")
+    for shape, text in SHAPES.items():
+        for call, fn in CALLS.items():
+            secs = [best_of(args.rounds, lambda: fn(text(n))) for n in sizes]
+            ratio = secs[-1] / secs[-2] if len(secs) > 1 and secs[-2] > 0 else float("nan")
+            print(f"{shape:<11s} {call:<18s} " + " ".join(f"{s:9.3f}" for s in secs) + f"  {ratio:5.1f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
