@@ -1352,6 +1352,24 @@ for template, rule in (("CAST({v} AS DATETIME)", to_tick), ("CONVERT(DATETIME, {
                        ("CAST(DATEADD(millisecond, 2, CAST({v} AS DATETIME2(3))) AS DATETIME)",
                         lambda v: to_tick(v + datetime.timedelta(milliseconds=2)))):
     row("time-of-day", "datetime ticks " + template, "tsql", template, "tick text", rule)
+
+
+# A DATETIME moved by milliseconds or by a fraction of a day is a DATETIME again, rounded to the tick once more
+# (DATEADD(ms, -1, d) leaves a whole second as it is), and so is one read by TRY_CAST, TRY_CONVERT or CONVERT with a
+# style (written by hand from T-SQL's documented rounding, as above).
+def moved_tick(**step):
+    return lambda v: to_tick(to_tick(v) + datetime.timedelta(**step))
+
+
+for template, rule in (("DATEADD(ms, -1, CAST({v} AS DATETIME))", moved_tick(milliseconds=-1)),
+                       ("DATEADD(millisecond, 2, CAST({v} AS DATETIME))", moved_tick(milliseconds=2)),
+                       ("DATEADD(ms, 5, DATEADD(ms, 5, CONVERT(DATETIME, {v})))",
+                        lambda v: moved_tick(milliseconds=5)(moved_tick(milliseconds=5)(v))),
+                       ("CAST({v} AS DATETIME) + 0.00000002", moved_tick(microseconds=1728)),
+                       ("CAST({v} AS DATETIME) - 0.00000002", moved_tick(microseconds=-1728)),
+                       ("TRY_CAST({v} AS DATETIME)", to_tick), ("TRY_CONVERT(DATETIME, {v})", to_tick),
+                       ("CONVERT(DATETIME, {v}, 121)", to_tick)):
+    row("time-of-day", "datetime ticks " + template, "tsql", template, "tick text", rule)
 # Oracle's (a - b) DAY TO SECOND: the time between two timestamps, or two dates, as days and a time of day.
 row("difference", "DAY TO SECOND of timestamps", "oracle", "({b} - {a}) DAY TO SECOND", "pair", lambda a, b: b - a)
 row("difference", "DAY(9) TO SECOND of dates", "oracle", "({b} - {a}) DAY(9) TO SECOND", "date pair", lambda a, b: b - a)

@@ -14,6 +14,7 @@
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 #include "sql/time_formats.hpp"
@@ -664,11 +665,20 @@ bool may_fall_between_ticks(const Expression& value) {
   const Expression& v = without_parens(value);
   if (const CompactText* text = xform::string_text(v)) return !tick_aligned_text(text->view());
   // A value that may differ at each reading is left as it is: the rounding reads it three times.
-  if (xform::number_text(v) || v.is(Kind::Neg) || v.is(Kind::Null) || !may_repeat(v)) return false;
+  if (xform::number_text(v) || v.is(Kind::Neg) || v.is(Kind::Null) || xform::any_node_where(v, [](const Expression& x) { return is_volatile(x); })) return false;
   if (const Literal* lit = v.get_if<Kind::Literal>()) return !lit->is<Literal::Date>() && !lit->is<Literal::Time>();
   // A time of day is put on day 0 by the source's own arithmetic, which reads the cast as written.
   const Cast* c = v.get_if<Kind::Cast>();
   return !(c && (c->to.is<DataType::Date>() || c->to.is<DataType::Time>()));
+}
+
+// A DATETIME moved from one already rounded holds that rounding three times over: a few such
+// steps are written, more would grow the text past reason and are refused by name. SQLite's
+// forms of the clock's calls nest deeper still, past what its parser takes, at one step.
+bool too_large_to_reread(const Expression& value, D target) {
+  const std::size_t most = kMillisecondClockTargets.has(target) ? 60 : 400;
+  std::size_t nodes = 0;
+  return xform::any_node_where(value, [&nodes, most](const Expression&) { return ++nodes > most; });
 }
 
 Expression datetime_ticks(Expression value, D target) {
@@ -692,6 +702,81 @@ Expression datetime_ticks(Expression value, D target) {
   return normalise::cast_node(std::move(moved), DataType(DataType::Timestamp{3, false}));
 }
 
+// A value whose text shows it is the source's DATETIME: a cast or CONVERT to it (a step below
+// has already been made such a cast).
+bool shows_datetime(const Expression& value) {
+  const Expression& v = without_parens(value);
+  const DataType* to = nullptr;
+  if (const Cast* c = v.get_if<Kind::Cast>()) to = &c->to;
+  else if (const Function* f = v.get_if<Kind::Function>(); f && f->args.size() == 2 && normalise::iequals(f->name, "CONVERT"))
+    to = f->args[0].get_if<Kind::DataType>();
+  const auto* t = to ? to->get_if<DataType::Custom>() : nullptr;
+  return t && normalise::iequals(t->name, "DATETIME");
+}
+
+bool millisecond_unit(const Expression& unit) {
+  std::string_view word;
+  if (const CompactText* t = xform::string_text(unit)) word = t->view();
+  else if (const Column* c = unit.get_if<Kind::Column>(); c && !c->table()) word = c->name.name;
+  else if (const Identifier* id = unit.get_if<Kind::Identifier>()) word = id->name;
+  else if (const Var* v = unit.get_if<Kind::Var>()) word = v->this_;
+  else return false;
+  return normalise::iequals(word, "MILLISECOND") || normalise::iequals(word, "MS");
+}
+
+// A number literal that is not whole: a fraction of a day.
+bool fraction_literal(const Expression& value) {
+  const Expression& v = without_parens(value);
+  if (const UnaryOp* n = v.get_if<Kind::Neg>()) return fraction_literal(n->this_);
+  const CompactText* text = xform::number_text(v);
+  return text && text->view().find_first_of(".eE") != std::string_view::npos;
+}
+
+// T-SQL's DATETIME moved by milliseconds or by a fraction of a day is a DATETIME again, held to
+// its tick (DATEADD(ms, -1, d) is d itself, DATEADD(ms, 2, d) is 3 ms on), and so is one read
+// by TRY_CAST, TRY_CONVERT or CONVERT with a style: each is made a cast to DATETIME, which the
+// format-calls walk rounds. The value is read at full precision first, as the source reads it.
+class DatetimeResults {
+ public:
+  Result<Expression> operator()(Expression node) {
+    if (const Function* f = node.get_if<Kind::Function>()) {
+      if (f->args.size() == 3 && normalise::iequals(f->name, "DATEADD") && millisecond_unit(f->args[0]) &&
+          shows_datetime(f->args[2]))
+        return rounded(std::move(node));
+      const bool convert = normalise::iequals(f->name, "TRY_CONVERT") || (f->args.size() == 3 && normalise::iequals(f->name, "CONVERT"));
+      if (convert && f->args.size() >= 2)
+        if (const DataType* t = f->args[0].get_if<Kind::DataType>(); t && datetime(*t)) return read_precisely(std::move(node));
+      return node;
+    }
+    if (const DateAddFunc* d = node.is(Kind::DateAdd) ? node.get_if<Kind::DateAdd>() : node.get_if<Kind::DateSub>();
+        d && d->unit == IntervalUnit::Millisecond && shows_datetime(d->this_))
+      return rounded(std::move(node));
+    if (const Cast* c = node.get_if<Kind::TryCast>(); c && datetime(c->to)) {
+      node.get_if<Kind::TryCast>()->to = precise();
+      return rounded(std::move(node));
+    }
+    if (const BinaryOp* a = node.get_if<Kind::Add>()) {
+      if ((shows_datetime(a->left) && fraction_literal(a->right)) || (shows_datetime(a->right) && fraction_literal(a->left)))
+        return rounded(std::move(node));
+    } else if (const BinaryOp* s = node.get_if<Kind::Sub>(); s && shows_datetime(s->left) && fraction_literal(s->right)) {
+      return rounded(std::move(node));
+    }
+    return node;
+  }
+
+ private:
+  static bool datetime(const DataType& t) {
+    const auto* c = t.get_if<DataType::Custom>();
+    return c && normalise::iequals(c->name, "DATETIME");
+  }
+  static DataType precise() { return DataType(DataType::Timestamp{6, false}); }
+  static Expression rounded(Expression node) { return normalise::cast_node(std::move(node), normalise::custom_type("DATETIME")); }
+  static Expression read_precisely(Expression node) {
+    node.get_if<Kind::Function>()->args[0] = Expression::make<Kind::DataType>(precise());
+    return rounded(std::move(node));
+  }
+};
+
 class FormatCalls {
  public:
   FormatCalls(D source, D target) : source_(source), target_(target), t_(*target_of(target)) {}
@@ -703,7 +788,11 @@ class FormatCalls {
       return node;
     }
     if (Cast* c = node.get_if<Kind::Cast>()) {
-      if (!c->format && ticks_of(c->to, c->this_)) return datetime_ticks(std::move(c->this_), target_);
+      if (!c->format && ticks_of(c->to, c->this_)) {
+        if (too_large_to_reread(c->this_, target_))
+          return unexpected(refusal("a DATETIME rounded to its tick from a value built of many such roundings", target_));
+        return datetime_ticks(std::move(c->this_), target_);
+      }
       if (std::optional<DataType> t = zone_less_timestamp(c->to)) c->to = std::move(*t);
       return node;
     }
@@ -1270,6 +1359,12 @@ Result<Expression> walk_format_calls(Expression statement, DialectType source, D
     Result<Expression> read = rewrite_walk(std::move(statement), [&numbers](Expression node) { return numbers(std::move(node)); });
     if (!read) return read;
     if (numbers.failed()) return unexpected(*numbers.failed());
+    statement = std::move(*read);
+  }
+  if (sets::kTsqlFamily.has(source)) {
+    DatetimeResults results;
+    Result<Expression> read = rewrite_walk(std::move(statement), [&results](Expression node) { return results(std::move(node)); });
+    if (!read) return read;
     statement = std::move(*read);
   }
   FormatCalls pass(source, target);
