@@ -1235,6 +1235,42 @@ def test_tables_of_two_schemas_stay_apart(postgres_engine, sql):
             assert verdict["allowed"], (sql, verdict)
 
 
+# A blocked table and the table of a blocked column are named by one rule: an entry with a schema names that
+# schema's table alone, a bare entry every schema's table of its name. Each read runs on its engine with the
+# entry's tables changed; it must be refused by both rules exactly where its rows change.
+HOME = {"postgres": "public", "mysql": "policy"}
+ENTRY_NAMES = ["orders", "sales.orders", "{home}.orders", "SALES.Orders"]
+ENTRY_READS = ["SELECT id FROM {t} ORDER BY id", "SELECT (SELECT max(id) FROM {t}) AS m",
+               "SELECT u.id FROM users u WHERE u.id IN (SELECT id FROM {t}) ORDER BY 1"]
+READ_NAMES = {"postgres": ["orders", "sales.orders", "public.orders", '"sales".orders', 'sales."orders"'],
+              "mysql": ["orders", "sales.orders", "policy.orders", "`sales`.orders", "sales.`orders`"]}
+
+
+def entry_cases():
+    for dialect in BOTH:
+        for entry in ENTRY_NAMES:
+            for read in READ_NAMES[dialect]:
+                for form in ENTRY_READS:
+                    yield pytest.param(dialect, entry.format(home=HOME[dialect]), form.format(t=read),
+                                       id=f"{dialect}-{entry}-{read}-{ENTRY_READS.index(form)}")
+
+
+@pytest.mark.parametrize("dialect, entry, sql", entry_cases())
+def test_an_entry_names_its_table_alike_for_tables_and_columns(engines, dialect, entry, sql):
+    engine = engines[dialect]
+    # Policy names match in any case; the engine is given the tables as they were made.
+    named = ["orders", "sales.orders"] if "." not in entry else [entry.lower()]
+    change = "; ".join(f"UPDATE {t} SET id = id + 100" for t in named)
+    before, after = in_rolled_back(engine, lambda: (engine.run(sql), (engine.script(change), engine.run(sql))[1]))
+    reads = before != after
+    for rule, document in [("blocked_tables", {"blocked_tables": [{"table": entry}]}),
+                           ("blocked_columns", {"blocked_columns": [{"table": entry, "columns": ["ID"]}]})]:
+        r = q.check_policy(sql, schema(dialect), json.dumps({"data_protection": document}))
+        assert r["allowed"] != reads, (rule, r["violations"])
+        if reads:
+            assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
 # A statement after a rename, a column rename, a schema move or a new table reads the schema as they left
 # it: a read of the blocked data under its new name is refused (the change of the blocked table refuses it
 # too), a read of other data under a new name, or of a new table's own rows, passes. Each
