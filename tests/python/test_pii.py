@@ -1212,11 +1212,16 @@ def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect
 
 # A table made in the shape of another reads that table's definition (its columns, and with INCLUDING
 # its defaults and checks): under a policy that blocks salaries it is refused, in every form the engine
-# takes; the same form over another table passes. Each text runs on its engine, and the table it makes
-# has the columns of the one it names.
+# takes; the same form over another table passes, and so does a later read of the table it made. Each
+# text runs on its engine: the schema its DDL imports to gives the new table the columns, NOT NULLs and
+# key the engine's catalogue shows.
+LIKE_SOURCES = "CREATE TABLE salaries (id INT PRIMARY KEY, ssn VARCHAR(16) NOT NULL DEFAULT 'x', amount INT); " \
+               "CREATE TABLE orders (id INT, total INT)"
 LIKE_FORMS = [
     (PG + MY, "CREATE TABLE t (LIKE {src})"),
     (PG, "CREATE TABLE t (LIKE {src} INCLUDING ALL)"),
+    (PG, "CREATE TABLE t (LIKE {src} INCLUDING INDEXES)"),
+    (PG, "CREATE TABLE t (LIKE {src} INCLUDING ALL EXCLUDING INDEXES)"),
     (PG, "CREATE TABLE t (id2 INT, LIKE {src} EXCLUDING DEFAULTS, note VARCHAR(8))"),
     (PG, "CREATE TABLE t (LIKE {src} INCLUDING DEFAULTS INCLUDING CONSTRAINTS)"),
     (PG, "CREATE TABLE t AS TABLE {src}"),
@@ -1226,9 +1231,9 @@ LIKE_FORMS = [
 
 @pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
 def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
+    from engines.catalogue import read_table
     engine = request.getfixturevalue(fixture)
-    engine.script("CREATE TABLE salaries (id INT, ssn VARCHAR(16) DEFAULT 'x', amount INT); "
-                  "CREATE TABLE orders (id INT, total INT)")
+    engine.script(LIKE_SOURCES)
     columns = {"salaries": [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"},
                             {"name": "amount", "type": "INT"}],
                "orders": [{"name": "id", "type": "INT"}, {"name": "total", "type": "INT"}]}
@@ -1242,11 +1247,17 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
             sql = form.format(src=src)
             engine.script("DROP TABLE IF EXISTS t")
             engine.script(sql)
-            made = {r[0] for r in engine.run("SELECT column_name FROM information_schema.columns WHERE table_name = 't'"
-                                             + (" AND table_schema = DATABASE()" if dialect == "mysql" else ""))}
-            assert {c["name"] for c in columns[src]} <= made, (sql, made)
-            verdict = core.check_policy(sql, schema, policy)
-            assert verdict["allowed"] == (src == "orders"), (sql, verdict)
+            made = read_table(engine, dialect, "t")
+            assert {c["name"] for c in columns[src]} <= {c.name for c in made.columns}, (sql, made)
+            for text in (sql, sql + "; SELECT * FROM t"):
+                verdict = core.check_policy(text, schema, policy)
+                assert verdict["allowed"] == (src == "orders"), (text, verdict)
+            if " AS " in form:
+                continue  # a table filled by a query is not a definition the DDL holds
+            imported = core.Schema.from_ddl(LIKE_SOURCES + "; " + sql, dialect).to_dict()["tables"]["t"]
+            assert [(c["name"], c["nullable"]) for c in imported["columns"]] == \
+                [(c.name, c.nullable) for c in made.columns], (sql, made)
+            assert tuple(imported["primary_key"] or ()) == made.primary_key, (sql, made)
     engine.script("DROP TABLE IF EXISTS t")
 
 

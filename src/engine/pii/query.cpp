@@ -268,23 +268,36 @@ struct Renames {
       if (occurs_as_word(text, name)) what.insert(held_there.begin(), held_there.end());
     hold(key, column, declared(key, column), what);
   }
-  // A table made empty from its own column list; one whose columns come from elsewhere (AS query,
-  // LIKE), or whose name the schema already reaches, is left out, and a later read of it stays
-  // unknown.
-  void create_table(const gsp::CreateTable& c) {
-    if (c.query || c.like || !c.like_elements.empty() || c.columns.empty() || c.name.parts.empty()) return;
+  // A table made empty from its own column list and the columns of the tables a LIKE names, as
+  // they stand then; one filled by a query, one made in the shape of a table not known here, or
+  // one whose name the schema already reaches, is left out, and a later read of it stays unknown.
+  void create_table(const gsp::CreateTable& c, gsp::Dialect d) {
+    if (c.query || c.name.parts.empty() || (c.columns.empty() && !c.like && c.like_elements.empty())) return;
     if (front::find_read_table(schema, c.name)) return;
-    const std::string key = front::dotted(c.name);
     schema::TableDef table;
-    for (const auto& column : c.columns) {
+    bool known = true;
+    const auto own = [&](const gsp::ColumnDef& column) {
       schema::ColumnDef d;
       d.name = column.name.value;
       if (column.type) d.type = schema::ddl::type_text(*column.type);
       table.columns.push_back(std::move(d));
-    }
-    schema.tables.emplace(key, std::move(table));
+    };
+    const auto like = [&](const gsp::ObjectName& name, std::string_view) {
+      const auto from = live_table(name);
+      if (!from) return void(known = false);
+      for (const auto& column : schema.tables.at(*from).columns)
+        if (live.at(*from).contains(base::to_lower_full(column.name))) {
+          schema::ColumnDef d = column;
+          d.generated_as.reset();  // nothing is held in the new table yet
+          table.columns.push_back(std::move(d));
+        }
+    };
+    schema::ddl::for_each_column_source(c, gsp::settings(d).lone_like_copies_all, own, like);
+    if (!known) return;
+    const std::string key = front::dotted(c.name);
     auto& columns = live[key];
-    for (const auto& column : c.columns) columns[base::to_lower_full(column.name.value)];
+    for (const auto& column : table.columns) columns[base::to_lower_full(column.name)];
+    schema.tables.emplace(key, std::move(table));
     changed = true;
   }
   void fill_generated(const std::string& key, const gsp::ColumnDef& c) {
@@ -335,7 +348,7 @@ std::optional<Renames> renames_of(front::Front& input, bool created = false) {
     } else if (const auto* rt = s.as<gsp::RenameTable>()) {
       for (const auto& pair : rt->pairs) out.rename_table(pair.first, pair.second);
     } else if (const auto* c = s.as<gsp::CreateTable>(); created && c) {
-      out.create_table(*c);
+      out.create_table(*c, d);
     } else if (const auto* d = s.as<gsp::Drop>(); d && d->object == gsp::ObjectKind::Table) {
       for (const auto& n : d->names)
         if (const auto t = out.live_table(n)) out.live.erase(*t);
