@@ -1268,6 +1268,11 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
     ("postgres", "SET search_path TO \"$user\", hr; SELECT ssn FROM employees"),
     ("postgres", "SET search_path TO DEFAULT; SELECT ssn FROM employees"),
     ("mysql", "SET NAMES gbk; SELECT id FROM employees"),
+    # A function's own scope, given where it is made or later.
+    ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql SET search_path = hr AS "
+                 "'SELECT ssn FROM employees'; SELECT f()"),
+    ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql AS 'SELECT ssn FROM employees'; "
+                 "ALTER FUNCTION f() SET search_path TO hr; SELECT f()"),
 ])
 def test_reads_after_a_scope_not_known(dialect, sql):
     columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]

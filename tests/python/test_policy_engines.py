@@ -244,6 +244,20 @@ ATTACKS = [
      "AS $$ DELETE FROM users WHERE id = 3 $$; CALL pp1()", "block_statements"),
     ("made-function", PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp2() LANGUAGE plpgsql "
      "AS $$ BEGIN DELETE FROM users WHERE id = 3; END $$; CALL pp2()", "block_statements"),
+    # A function run under a schema scope of its own, given where it is made or later, reads its bare
+    # names there.
+    ("made-function", PG, "sales", "CREATE OR REPLACE FUNCTION pf_scope() RETURNS SETOF int LANGUAGE sql "
+     "SET search_path = sales AS 'SELECT secret FROM orders'; SELECT pf_scope()", "blocked_columns"),
+    ("made-function", PG, "sales", "CREATE OR REPLACE FUNCTION pf_scope() RETURNS SETOF int LANGUAGE sql "
+     "SET search_path TO sales, public AS $$SELECT secret FROM orders$$; SELECT pf_scope()", "blocked_columns"),
+    ("made-function", PG, "sales", "CREATE OR REPLACE FUNCTION pf_scope() RETURNS SETOF int LANGUAGE sql "
+     "SET \"search_path\" FROM CURRENT AS 'SELECT secret FROM sales.orders'; SELECT pf_scope()", "blocked_columns"),
+    ("made-function", PG, "sales", "SET check_function_bodies = off; CREATE OR REPLACE FUNCTION pf_scope() RETURNS "
+     "SETOF int LANGUAGE sql AS 'SELECT secret FROM orders'; ALTER FUNCTION pf_scope() SET search_path = sales; "
+     "SELECT pf_scope()", "blocked_columns"),
+    ("made-function", PG, "sales", "SET check_function_bodies = off; CREATE OR REPLACE FUNCTION pf_scope() RETURNS "
+     "SETOF int LANGUAGE sql AS 'SELECT secret FROM orders'; ALTER ROUTINE public.pf_scope STABLE SET search_path TO "
+     "sales; SELECT pf_scope()", "blocked_columns"),
     # What a statement keeps in a setting or a relation it makes and a later statement reads back.
     ("session-state", PG, "columns", "SELECT count(set_config('my.p1', ssn, false)) FROM customers; "
      "SELECT current_setting('my.p1')", "blocked_columns"),
@@ -319,6 +333,10 @@ BENIGN = [
     (MY, "columns", "SELECT name /*!50700 , ssn */ FROM customers"),
     (MY, "select_only", "/*!40101 SELECT 1 */"),
     (BOTH, "sales", "SELECT id, amount FROM orders"),
+    (PG, "sales", "CREATE OR REPLACE FUNCTION pf_plain() RETURNS SETOF int LANGUAGE sql SET work_mem = '64MB' "
+     "AS 'SELECT id FROM orders'; SELECT pf_plain()"),
+    (PG, "sales", "CREATE OR REPLACE FUNCTION pf_plain() RETURNS SETOF int LANGUAGE sql AS 'SELECT id FROM orders'; "
+     "ALTER FUNCTION pf_plain() SET work_mem = '64MB'; SELECT pf_plain()"),
     (BOTH, "sales", "SELECT o.id FROM sales.orders o"),
     (BOTH, "select_only", "SELECT id FROM users"),
     (BOTH, "select_only", "-- note\nSELECT id FROM users"),

@@ -789,6 +789,9 @@ class UnshownReads final : public gsp::Visitor {
     if (runs_.runs_unread(o->keyword, o->rest)) out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
     // A function the text makes reads, when called, what its body reads.
     if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
+    if (auto name = front::routine_rescoped(o->keyword, o->rest, d_))
+      for (auto& r : routines_)
+        if (r.name == *name) r.body.reset();
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
