@@ -1464,8 +1464,8 @@ def test_full_text_search_reads_its_columns(full_text, sql, refused):
 
 
 # DuckDB's table functions that read what their text names: query() runs its text, query_table() reads whole the
-# relation it names (or each of a list). Each reads the blocked data on DuckDB and must be refused; a query text
-# that reads only allowed columns passes.
+# relation it names (or each of a list); and its COLUMNS(...) expressions. Each reads the blocked data on DuckDB and
+# must be refused; a query text that reads only allowed columns passes.
 DUCKDB_TEXT_READS = [
     ("columns", "SELECT * FROM query('SELECT id, ssn FROM customers')", False),
     ("columns", "SELECT * FROM query_table('customers')", False),
@@ -1473,6 +1473,12 @@ DUCKDB_TEXT_READS = [
     ("tables", "SELECT amount FROM query_table('salaries')", False),
     ("tables", "SELECT * FROM query('SELECT max(amount) FROM salaries')", False),
     ("columns", "SELECT * FROM query('SELECT id, name FROM customers')", True),
+    # COLUMNS(...) stands for the columns its pattern, lambda or star picks, which the text does not name.
+    ("columns", "SELECT COLUMNS('ssn') FROM customers", False),
+    ("columns", "SELECT COLUMNS('s.*') FROM customers", False),
+    ("columns", "SELECT COLUMNS(c -> c LIKE 's%') FROM customers", False),
+    ("columns", "SELECT max(COLUMNS(*)) FROM customers", False),
+    ("columns", "SELECT id FROM customers WHERE COLUMNS('ss.') LIKE '1%'", False),
 ]
 
 

@@ -764,6 +764,10 @@ constexpr auto kUnshownReadCalls = [] {
   return all;
 }();
 
+// Calls that stand for the columns of the tables in scope that a pattern, a list or a lambda picks
+// (COLUMNS('s.*'), COLUMNS(*), COLUMNS(c -> ...)): which ones, the text's own words do not say.
+constexpr std::string_view kColumnPickingCalls[] = {"columns"};
+
 // The relation a text names as the server reads a relation's name from text: a dotted name whose
 // parts may be quoted ('public."people"'); a text that is no name is looked up as it stands.
 std::string relation_in_text(const std::string& text) {
@@ -839,6 +843,8 @@ class UnshownReads final : public gsp::Visitor {
         out_.push_back({lower, r->body ? TextReads::Query : TextReads::Everything, r->body});
         return;
       }
+    if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls))
+      return out_.push_back({lower, TextReads::Everything, std::nullopt});
     for (const auto& row : kUnshownReadCalls) {
       if (row.name != lower) continue;
       UnshownRead read{lower, row.reads, std::nullopt};
