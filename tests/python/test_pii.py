@@ -1162,6 +1162,10 @@ SCOPED_READS = [
     "SELECT x.s FROM (SELECT ssn AS s FROM employees) x",
     "SELECT e.id FROM employees e WHERE e.ssn LIKE '%-%'",
 ]
+SCOPED_WRITES = [
+    "UPDATE employees SET ssn = 'w'",
+    "INSERT INTO employees (id, ssn) VALUES (9, 'w')",
+]
 SCOPE_RESTORED = {"postgres": "RESET search_path", "mysql": "USE scratch", "duckdb": "RESET schema; RESET search_path"}
 
 
@@ -1205,6 +1209,22 @@ def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect
                 assert result.get("parse_error") is None, result
                 if "hr.employees" in shown:
                     assert not core.check_policy(sql, schema, policy)["allowed"], sql
+            # A write after the change lands in the table the change makes the name reach.
+            for write in SCOPED_WRITES:
+                sql = change + "; " + write
+                try:
+                    engine.script(change)
+                    engine.script(write)
+                finally:
+                    engine.script(SCOPE_RESTORED[dialect])
+                written = {t for t in ("employees", "hr.employees")
+                           if engine.run(f"SELECT count(*) FROM {t} WHERE ssn = 'w'")[0][0]}
+                for t in written:
+                    original = "123-45-6789" if t == "hr.employees" else "987-65-4321"
+                    engine.script(f"DELETE FROM {t} WHERE id = 9; UPDATE {t} SET ssn = '{original}'")
+                result = core.check_query_pii(sql, schema)
+                reported = {c["table"] for c in result["pii_columns"]}
+                assert reported >= written if listed else reported == written, (sql, written, result)
     finally:
         if dialect == "mysql":
             engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")

@@ -1387,8 +1387,15 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
     for (const auto& s : *statements)
       if (const auto* q = s.as<gsp::Query>()) r.window_sources_in_query(*q, windows);
     for (const auto& p : windows) results.report(p.table, p.column, "window clause");
+    // A written table is the one its name reaches where the statement runs (after a change of
+    // scope, the scope's), as a read of it is.
     const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view how) {
-                          results.report(t, c, std::string(how));
+                          gsp::ObjectName written;
+                          for (auto& part : front::name_parts(t))
+                            written.parts.push_back(gsp::Ident{std::move(part.value), part.quoted ? '"' : '\0'});
+                          const auto reached = front::find_read_tables(schema, written);
+                          if (reached.empty()) return results.report(t, c, std::string(how));
+                          for (const auto& r : reached) results.report(*r.key, c, std::string(how));
                         }};
     for (const auto& s : *statements) check_writes_fired(s, dialect, writes);
   }
