@@ -87,6 +87,9 @@ UNQUALIFIED = ["order_state", "workflow_state", "last_login", "my_email_id", "c_
     ("accounts", "account_holder_name", "Name"), ("cards", "cardholder_name", "Name"),
     ("customer_orders", "name", "None"), ("customer_segments", "name", "None"), ("staff", "holder_id", "None"),
     ("staging_products", "name", "None"),
+    # A table named with quotes is read by its last part as the schema names it, dots inside quotes kept.
+    ('crm."customers"', "name", "Name"), ('"crm"."Staff"', "name", "Name"),
+    ('crm."products"', "name", "None"), ('"a.b".customers', "name", "Name"),
 ])
 def test_person_names_by_table(table, column, category):
     (col,) = core.classify_pii(schema_of({column: []}, table=table))["columns"]
