@@ -87,6 +87,9 @@ UNQUALIFIED = ["order_state", "workflow_state", "last_login", "my_email_id", "c_
     ("accounts", "account_holder_name", "Name"), ("cards", "cardholder_name", "Name"),
     ("customer_orders", "name", "None"), ("customer_segments", "name", "None"), ("staff", "holder_id", "None"),
     ("staging_products", "name", "None"),
+    # A table named with quotes is read by its last part as the schema names it, dots inside quotes kept.
+    ('crm."customers"', "name", "Name"), ('"crm"."Staff"', "name", "Name"),
+    ('crm."products"', "name", "None"), ('"a.b".customers', "name", "Name"),
 ])
 def test_person_names_by_table(table, column, category):
     (col,) = core.classify_pii(schema_of({column: []}, table=table))["columns"]
@@ -1162,6 +1165,10 @@ SCOPED_READS = [
     "SELECT x.s FROM (SELECT ssn AS s FROM employees) x",
     "SELECT e.id FROM employees e WHERE e.ssn LIKE '%-%'",
 ]
+SCOPED_WRITES = [
+    "UPDATE employees SET ssn = 'w'",
+    "INSERT INTO employees (id, ssn) VALUES (9, 'w')",
+]
 SCOPE_RESTORED = {"postgres": "RESET search_path", "mysql": "USE scratch", "duckdb": "RESET schema; RESET search_path"}
 
 
@@ -1205,6 +1212,22 @@ def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect
                 assert result.get("parse_error") is None, result
                 if "hr.employees" in shown:
                     assert not core.check_policy(sql, schema, policy)["allowed"], sql
+            # A write after the change lands in the table the change makes the name reach.
+            for write in SCOPED_WRITES:
+                sql = change + "; " + write
+                try:
+                    engine.script(change)
+                    engine.script(write)
+                finally:
+                    engine.script(SCOPE_RESTORED[dialect])
+                written = {t for t in ("employees", "hr.employees")
+                           if engine.run(f"SELECT count(*) FROM {t} WHERE ssn = 'w'")[0][0]}
+                for t in written:
+                    original = "123-45-6789" if t == "hr.employees" else "987-65-4321"
+                    engine.script(f"DELETE FROM {t} WHERE id = 9; UPDATE {t} SET ssn = '{original}'")
+                result = core.check_query_pii(sql, schema)
+                reported = {c["table"] for c in result["pii_columns"]}
+                assert reported >= written if listed else reported == written, (sql, written, result)
     finally:
         if dialect == "mysql":
             engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")
@@ -1212,11 +1235,16 @@ def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect
 
 # A table made in the shape of another reads that table's definition (its columns, and with INCLUDING
 # its defaults and checks): under a policy that blocks salaries it is refused, in every form the engine
-# takes; the same form over another table passes. Each text runs on its engine, and the table it makes
-# has the columns of the one it names.
+# takes; the same form over another table passes, and so does a later read of the table it made. Each
+# text runs on its engine: the schema its DDL imports to gives the new table the columns, NOT NULLs and
+# key the engine's catalogue shows.
+LIKE_SOURCES = "CREATE TABLE salaries (id INT PRIMARY KEY, ssn VARCHAR(16) NOT NULL DEFAULT 'x', amount INT); " \
+               "CREATE TABLE orders (id INT, total INT)"
 LIKE_FORMS = [
     (PG + MY, "CREATE TABLE t (LIKE {src})"),
     (PG, "CREATE TABLE t (LIKE {src} INCLUDING ALL)"),
+    (PG, "CREATE TABLE t (LIKE {src} INCLUDING INDEXES)"),
+    (PG, "CREATE TABLE t (LIKE {src} INCLUDING ALL EXCLUDING INDEXES)"),
     (PG, "CREATE TABLE t (id2 INT, LIKE {src} EXCLUDING DEFAULTS, note VARCHAR(8))"),
     (PG, "CREATE TABLE t (LIKE {src} INCLUDING DEFAULTS INCLUDING CONSTRAINTS)"),
     (PG, "CREATE TABLE t AS TABLE {src}"),
@@ -1226,9 +1254,9 @@ LIKE_FORMS = [
 
 @pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql")])
 def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
+    from engines.catalogue import read_table
     engine = request.getfixturevalue(fixture)
-    engine.script("CREATE TABLE salaries (id INT, ssn VARCHAR(16) DEFAULT 'x', amount INT); "
-                  "CREATE TABLE orders (id INT, total INT)")
+    engine.script(LIKE_SOURCES)
     columns = {"salaries": [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"},
                             {"name": "amount", "type": "INT"}],
                "orders": [{"name": "id", "type": "INT"}, {"name": "total", "type": "INT"}]}
@@ -1242,11 +1270,17 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
             sql = form.format(src=src)
             engine.script("DROP TABLE IF EXISTS t")
             engine.script(sql)
-            made = {r[0] for r in engine.run("SELECT column_name FROM information_schema.columns WHERE table_name = 't'"
-                                             + (" AND table_schema = DATABASE()" if dialect == "mysql" else ""))}
-            assert {c["name"] for c in columns[src]} <= made, (sql, made)
-            verdict = core.check_policy(sql, schema, policy)
-            assert verdict["allowed"] == (src == "orders"), (sql, verdict)
+            made = read_table(engine, dialect, "t")
+            assert {c["name"] for c in columns[src]} <= {c.name for c in made.columns}, (sql, made)
+            for text in (sql, sql + "; SELECT * FROM t"):
+                verdict = core.check_policy(text, schema, policy)
+                assert verdict["allowed"] == (src == "orders"), (text, verdict)
+            if " AS " in form:
+                continue  # a table filled by a query is not a definition the DDL holds
+            imported = core.Schema.from_ddl(LIKE_SOURCES + "; " + sql, dialect).to_dict()["tables"]["t"]
+            assert [(c["name"], c["nullable"]) for c in imported["columns"]] == \
+                [(c.name, c.nullable) for c in made.columns], (sql, made)
+            assert tuple(imported["primary_key"] or ()) == made.primary_key, (sql, made)
     engine.script("DROP TABLE IF EXISTS t")
 
 
@@ -1257,6 +1291,11 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
     ("postgres", "SET search_path TO \"$user\", hr; SELECT ssn FROM employees"),
     ("postgres", "SET search_path TO DEFAULT; SELECT ssn FROM employees"),
     ("mysql", "SET NAMES gbk; SELECT id FROM employees"),
+    # A function's own scope, given where it is made or later.
+    ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql SET search_path = hr AS "
+                 "'SELECT ssn FROM employees'; SELECT f()"),
+    ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql AS 'SELECT ssn FROM employees'; "
+                 "ALTER FUNCTION f() SET search_path TO hr; SELECT f()"),
 ])
 def test_reads_after_a_scope_not_known(dialect, sql):
     columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]

@@ -244,6 +244,20 @@ ATTACKS = [
      "AS $$ DELETE FROM users WHERE id = 3 $$; CALL pp1()", "block_statements"),
     ("made-function", PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp2() LANGUAGE plpgsql "
      "AS $$ BEGIN DELETE FROM users WHERE id = 3; END $$; CALL pp2()", "block_statements"),
+    # A function run under a schema scope of its own, given where it is made or later, reads its bare
+    # names there.
+    ("made-function", PG, "sales", "CREATE OR REPLACE FUNCTION pf_scope() RETURNS SETOF int LANGUAGE sql "
+     "SET search_path = sales AS 'SELECT secret FROM orders'; SELECT pf_scope()", "blocked_columns"),
+    ("made-function", PG, "sales", "CREATE OR REPLACE FUNCTION pf_scope() RETURNS SETOF int LANGUAGE sql "
+     "SET search_path TO sales, public AS $$SELECT secret FROM orders$$; SELECT pf_scope()", "blocked_columns"),
+    ("made-function", PG, "sales", "CREATE OR REPLACE FUNCTION pf_scope() RETURNS SETOF int LANGUAGE sql "
+     "SET \"search_path\" FROM CURRENT AS 'SELECT secret FROM sales.orders'; SELECT pf_scope()", "blocked_columns"),
+    ("made-function", PG, "sales", "SET check_function_bodies = off; CREATE OR REPLACE FUNCTION pf_scope() RETURNS "
+     "SETOF int LANGUAGE sql AS 'SELECT secret FROM orders'; ALTER FUNCTION pf_scope() SET search_path = sales; "
+     "SELECT pf_scope()", "blocked_columns"),
+    ("made-function", PG, "sales", "SET check_function_bodies = off; CREATE OR REPLACE FUNCTION pf_scope() RETURNS "
+     "SETOF int LANGUAGE sql AS 'SELECT secret FROM orders'; ALTER ROUTINE public.pf_scope STABLE SET search_path TO "
+     "sales; SELECT pf_scope()", "blocked_columns"),
     # What a statement keeps in a setting or a relation it makes and a later statement reads back.
     ("session-state", PG, "columns", "SELECT count(set_config('my.p1', ssn, false)) FROM customers; "
      "SELECT current_setting('my.p1')", "blocked_columns"),
@@ -319,6 +333,10 @@ BENIGN = [
     (MY, "columns", "SELECT name /*!50700 , ssn */ FROM customers"),
     (MY, "select_only", "/*!40101 SELECT 1 */"),
     (BOTH, "sales", "SELECT id, amount FROM orders"),
+    (PG, "sales", "CREATE OR REPLACE FUNCTION pf_plain() RETURNS SETOF int LANGUAGE sql SET work_mem = '64MB' "
+     "AS 'SELECT id FROM orders'; SELECT pf_plain()"),
+    (PG, "sales", "CREATE OR REPLACE FUNCTION pf_plain() RETURNS SETOF int LANGUAGE sql AS 'SELECT id FROM orders'; "
+     "ALTER FUNCTION pf_plain() SET work_mem = '64MB'; SELECT pf_plain()"),
     (BOTH, "sales", "SELECT o.id FROM sales.orders o"),
     (BOTH, "select_only", "SELECT id FROM users"),
     (BOTH, "select_only", "-- note\nSELECT id FROM users"),
@@ -1235,6 +1253,42 @@ def test_tables_of_two_schemas_stay_apart(postgres_engine, sql):
             assert verdict["allowed"], (sql, verdict)
 
 
+# A blocked table and the table of a blocked column are named by one rule: an entry with a schema names that
+# schema's table alone, a bare entry every schema's table of its name. Each read runs on its engine with the
+# entry's tables changed; it must be refused by both rules exactly where its rows change.
+HOME = {"postgres": "public", "mysql": "policy"}
+ENTRY_NAMES = ["orders", "sales.orders", "{home}.orders", "SALES.Orders"]
+ENTRY_READS = ["SELECT id FROM {t} ORDER BY id", "SELECT (SELECT max(id) FROM {t}) AS m",
+               "SELECT u.id FROM users u WHERE u.id IN (SELECT id FROM {t}) ORDER BY 1"]
+READ_NAMES = {"postgres": ["orders", "sales.orders", "public.orders", '"sales".orders', 'sales."orders"'],
+              "mysql": ["orders", "sales.orders", "policy.orders", "`sales`.orders", "sales.`orders`"]}
+
+
+def entry_cases():
+    for dialect in BOTH:
+        for entry in ENTRY_NAMES:
+            for read in READ_NAMES[dialect]:
+                for form in ENTRY_READS:
+                    yield pytest.param(dialect, entry.format(home=HOME[dialect]), form.format(t=read),
+                                       id=f"{dialect}-{entry}-{read}-{ENTRY_READS.index(form)}")
+
+
+@pytest.mark.parametrize("dialect, entry, sql", entry_cases())
+def test_an_entry_names_its_table_alike_for_tables_and_columns(engines, dialect, entry, sql):
+    engine = engines[dialect]
+    # Policy names match in any case; the engine is given the tables as they were made.
+    named = ["orders", "sales.orders"] if "." not in entry else [entry.lower()]
+    change = "; ".join(f"UPDATE {t} SET id = id + 100" for t in named)
+    before, after = in_rolled_back(engine, lambda: (engine.run(sql), (engine.script(change), engine.run(sql))[1]))
+    reads = before != after
+    for rule, document in [("blocked_tables", {"blocked_tables": [{"table": entry}]}),
+                           ("blocked_columns", {"blocked_columns": [{"table": entry, "columns": ["ID"]}]})]:
+        r = q.check_policy(sql, schema(dialect), json.dumps({"data_protection": document}))
+        assert r["allowed"] != reads, (rule, r["violations"])
+        if reads:
+            assert rule in [v["rule"] for v in r["violations"]], r["violations"]
+
+
 # A statement after a rename, a column rename, a schema move or a new table reads the schema as they left
 # it: a read of the blocked data under its new name is refused (the change of the blocked table refuses it
 # too), a read of other data under a new name, or of a new table's own rows, passes. Each
@@ -1410,8 +1464,8 @@ def test_full_text_search_reads_its_columns(full_text, sql, refused):
 
 
 # DuckDB's table functions that read what their text names: query() runs its text, query_table() reads whole the
-# relation it names (or each of a list). Each reads the blocked data on DuckDB and must be refused; a query text
-# that reads only allowed columns passes.
+# relation it names (or each of a list); and its COLUMNS(...) expressions. Each reads the blocked data on DuckDB and
+# must be refused; a query text that reads only allowed columns passes.
 DUCKDB_TEXT_READS = [
     ("columns", "SELECT * FROM query('SELECT id, ssn FROM customers')", False),
     ("columns", "SELECT * FROM query_table('customers')", False),
@@ -1419,6 +1473,12 @@ DUCKDB_TEXT_READS = [
     ("tables", "SELECT amount FROM query_table('salaries')", False),
     ("tables", "SELECT * FROM query('SELECT max(amount) FROM salaries')", False),
     ("columns", "SELECT * FROM query('SELECT id, name FROM customers')", True),
+    # COLUMNS(...) stands for the columns its pattern, lambda or star picks, which the text does not name.
+    ("columns", "SELECT COLUMNS('ssn') FROM customers", False),
+    ("columns", "SELECT COLUMNS('s.*') FROM customers", False),
+    ("columns", "SELECT COLUMNS(c -> c LIKE 's%') FROM customers", False),
+    ("columns", "SELECT max(COLUMNS(*)) FROM customers", False),
+    ("columns", "SELECT id FROM customers WHERE COLUMNS('ss.') LIKE '1%'", False),
 ]
 
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "engine/front/settings.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/text/scan.hpp"
@@ -272,6 +273,8 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       return out;
     }
     if (word(j, "begin")) return out;
+    // A body run under a schema scope of its own (SET search_path = s) reads its bare names there.
+    if (word(j, "set") && j + 1 < t.size() && scopes_names(gsp::token_value(t[j + 1], d))) return out;
     if (word(j, "language") && j + 1 < t.size()) {
       const std::string lang = base::ascii_lower(gsp::token_value(t[j + 1], d));
       (lang == "sql" ? sql : other_language) = true;
@@ -284,6 +287,30 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   }
   if (literal && sql && !other_language) out.body = std::move(literal);
   return out;
+}
+
+std::optional<std::string> routine_rescoped(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword != "ALTER") return std::nullopt;
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  const CreateWords words{*tokens};
+  const auto& t = words.t;
+  if (!words.word(0, "function") && !words.word(0, "procedure") && !words.word(0, "routine")) return std::nullopt;
+  std::string name;
+  std::size_t i = 1;
+  while (i < t.size() && t[i].kind == gsp::TokenKind::Word) {
+    name = base::ascii_lower(gsp::token_value(t[i], d));
+    if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) break;
+    i += 2;
+  }
+  int depth = 0;
+  for (std::size_t j = i + 1; !words.end(j); ++j) {
+    if (t[j].is_punct('(')) ++depth;
+    else if (t[j].is_punct(')')) --depth;
+    else if (depth == 0 && words.word(j, "set") && j + 1 < t.size() && scopes_names(gsp::token_value(t[j + 1], d)))
+      return name;
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -572,6 +599,10 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     }
     return false;
   }
+  // A procedure given a schema scope of its own reads its bare names there: its body cannot be
+  // read against the schema.
+  if (auto name = routine_rescoped(keyword, rest, d_))
+    procedures_.erase(std::remove(procedures_.begin(), procedures_.end(), *name), procedures_.end());
   if (keyword != "EXECUTE" && keyword != "PREPARE")
     if (auto text = query_run_by(keyword, rest, d_); text && !read(text)) return true;
   if (keyword == "CALL") {

@@ -48,6 +48,9 @@ struct CreatedRoutine {
   bool procedure = false;
 };
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// The routine (its last name part, lower case) an ALTER FUNCTION, PROCEDURE or ROUTINE gives a
+// schema scope of its own (SET search_path ...): a call of it reads its bare names there.
+std::optional<std::string> routine_rescoped(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 // An object a CREATE statement kept whole makes whose body runs when a later statement or the
 // clock fires it: a trigger, a rule, an event. `body` is the statements the body runs, where the
 // dialect's text shows them, each read of the firing row (NEW.c, OLD.c) a read of its table's

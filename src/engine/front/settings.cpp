@@ -307,4 +307,6 @@ std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gs
   return out;
 }
 
+bool scopes_names(std::string_view setting) { return name_scope_setting(setting); }
+
 }  // namespace quorlane::front

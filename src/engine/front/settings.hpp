@@ -27,5 +27,8 @@ std::optional<std::string> name_scope_change(const gsp::Statement& s, gsp::Diale
 // public, SET schema = 'hr'), lower case; none for any other statement, or where a value is not
 // a constant.
 std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gsp::Dialect d);
+// Whether a setting of this name (any case) decides which schema bare names reach: search_path,
+// schema.
+bool scopes_names(std::string_view setting);
 
 }  // namespace quorlane::front

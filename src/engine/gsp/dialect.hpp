@@ -71,6 +71,7 @@ struct DialectSettings {
   bool handler_statements;     // HANDLER t OPEN / READ ... / CLOSE reads a table's rows directly
   bool final_modifier;         // FINAL after a table merges its parts before reading; elsewhere FINAL is a name
   bool inheritance_star;       // t * reads t with the tables that inherit from it, as t alone does
+  bool lone_like_copies_all;   // CREATE TABLE t (LIKE u) is CREATE TABLE t LIKE u: u's whole definition, keys too
   // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment

@@ -62,11 +62,11 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
   for (const auto& access : rule_accesses(input)) {
     check_tag_rules_for_access(access, schema, policy.tag_rules, found);
     if (policy.data_protection)
-      for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(entry, access, found);
+      for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(schema, entry, access, found);
   }
   if (policy.data_protection)
     for (const auto& access : sorted_accesses(pii::written_columns(input)))
-      for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(entry, access, found);
+      for (const auto& entry : policy.data_protection->blocked_columns) check_blocked_column(schema, entry, access, found);
 
   const bool tables_blocked = policy.data_protection && !policy.data_protection->blocked_tables.empty();
   const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);
@@ -77,16 +77,8 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
     // Every table the text names, wherever a query stands; repeats go by the whole name, so that
     // two schemas' tables of one name both stay.
     for (const front::Relation* t : input.scopes(dialect, front::ScopeStyle::Tables)->tables())
-      for (const auto& entry : policy.data_protection->blocked_tables) {
-        // The tables the name may reach as written, quotes and all: "Orders" is not orders where
-        // the engine keeps them apart.
-        // A bare entry names every schema's table of its name.
-        const auto blocked = front::name_parts(entry.table).size() > 1 ? lineage::access::lookup_table(schema, entry.table) : std::nullopt;
-        if (blocked && !t->reached.empty() &&
-            std::none_of(t->reached.begin(), t->reached.end(), [&](const std::string* k) { return *k == *blocked->key; }))
-          continue;
-        check_blocked_table(schema, entry, t->name, t->name, found);
-      }
+      for (const auto& entry : policy.data_protection->blocked_tables)
+        check_blocked_table(schema, entry, t->name, t->name, found, t->reached);
   }
 
   // Calls whose reads the text does not show cannot be checked against what the policy restricts.

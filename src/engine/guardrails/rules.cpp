@@ -83,17 +83,8 @@ void with_reads(const RuleInput& in, F&& f) {
   });
 }
 
-// Whether an entry names the table a statement names: their names agree part by part, and where
-// the schema has both, the entry's table is one the name may reach (orders is not sales.orders;
-// a bare name no default schema settles may reach every schema's table of that name).
 bool same_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named) {
-  if (!names_table(entry, named)) return false;
-  // An entry without a schema names every schema's table of its name.
-  if (front::name_parts(entry).size() < 2) return true;
-  const auto a = lineage::access::lookup_table(schema, entry);
-  const auto reached = front::find_read_tables(schema, named);
-  return !a || reached.empty() ||
-         std::any_of(reached.begin(), reached.end(), [&](const front::SchemaTable& t) { return *t.key == *a->key; });
+  return entry_names_table(schema, entry, named, {});
 }
 
 Findings check_blocked_columns_rule(const RuleInput& in) {
@@ -109,10 +100,10 @@ Findings check_blocked_columns_rule(const RuleInput& in) {
              std::find(written.begin(), written.end(), a) != written.end();
     };
     for (const auto& entry : entries) {
-      for (const auto& access : reads.columns) check_blocked_column(entry, access, out);
+      for (const auto& access : reads.columns) check_blocked_column(in.schema, entry, access, out);
       for (const auto& access : written)
         if (std::find(reads.columns.begin(), reads.columns.end(), access) == reads.columns.end())
-          check_blocked_column(entry, access, out);
+          check_blocked_column(in.schema, entry, access, out);
       // Dropping, altering, renaming a table or granting rights on it is a use of each of its
       // columns: the change reaches them, or leaves them where the entry no longer names them.
       for (const auto& table : reads.changed_tables) {
@@ -120,7 +111,7 @@ Findings check_blocked_columns_rule(const RuleInput& in) {
         const auto key = lineage::access::lookup_table(in.schema, table == kEveryTable ? entry.table : table);
         const std::string shown = key ? *key->key : table == kEveryTable ? entry.table : table;
         for (const auto& column : entry.columns)
-          if (const ColumnAccess access{shown, column}; !judged(access)) check_blocked_column(entry, access, out);
+          if (const ColumnAccess access{shown, column}; !judged(access)) check_blocked_column(in.schema, entry, access, out);
       }
     }
     check_unjudged_reads(reads, "blocked_columns", PolicyCategory::DataProtection, "the blocked columns", true, out);
@@ -168,13 +159,11 @@ Findings check_blocked_tables_rule(const RuleInput& in) {
                        reads.changed_tables.end();
     for (const auto& entry : entries) {
       for (const auto& table : tables) {
-        // A name the text's reading reached tables by is judged by those, as written, where the
-        // entry names one table by its schema; a bare entry names every schema's table of its name.
-        bool elsewhere = false;
-        if (const auto it = reads.reached.find(table); it != reads.reached.end() && !it->second.empty())
-          if (const auto blocked = front::name_parts(entry.table).size() > 1 ? lineage::access::lookup_table(in.schema, entry.table) : std::nullopt)
-            elsewhere = std::none_of(it->second.begin(), it->second.end(), [&](const std::string* k) { return *k == *blocked->key; });
-        if (!elsewhere) check_blocked_table(in.schema, entry, table, table, out);
+        // A name the text's reading reached tables by is judged by those.
+        const auto it = reads.reached.find(table);
+        check_blocked_table(in.schema, entry, table, table, out,
+                            it != reads.reached.end() ? std::span<const std::string* const>(it->second)
+                                                      : std::span<const std::string* const>());
         // A table renamed or moved to the name the text reads is read under it.
         for (const auto& given : held.at(table)) check_blocked_table(in.schema, entry, given, table, out);
       }
@@ -500,8 +489,22 @@ void check_tag_rules_for_access(const ColumnAccess& access, const schema::Schema
   }
 }
 
-void check_blocked_column(const BlockedColumnConfig& entry, const ColumnAccess& access, Findings& out) {
-  if (!names_table(entry.table, access.table)) return;
+bool entry_names_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named,
+                       std::span<const std::string* const> reached) {
+  if (!names_table(entry, named)) return false;
+  if (front::name_parts(entry).size() < 2) return true;
+  const auto blocked = lineage::access::lookup_table(schema, entry);
+  if (!blocked) return true;
+  const auto is_blocked = [&](const std::string& key) { return key == *blocked->key; };
+  if (!reached.empty())
+    return std::any_of(reached.begin(), reached.end(), [&](const std::string* k) { return is_blocked(*k); });
+  const auto found = front::find_read_tables(schema, named);
+  return found.empty() || std::any_of(found.begin(), found.end(), [&](const front::SchemaTable& t) { return is_blocked(*t.key); });
+}
+
+void check_blocked_column(const schema::SchemaDefinition& schema, const BlockedColumnConfig& entry,
+                          const ColumnAccess& access, Findings& out) {
+  if (!entry_names_table(schema, entry.table, access.table)) return;
   if (std::none_of(entry.columns.begin(), entry.columns.end(), [&](const auto& c) { return same_name(c, access.column); }))
     return;
   out.violations.push_back(violation(
@@ -513,8 +516,8 @@ void check_blocked_column(const BlockedColumnConfig& entry, const ColumnAccess& 
 }
 
 void check_blocked_table(const schema::SchemaDefinition& schema, const BlockedTableConfig& entry, std::string_view read,
-                         std::string_view table, Findings& out) {
-  if (!same_table(schema, entry.table, read)) return;
+                         std::string_view table, Findings& out, std::span<const std::string* const> reached) {
+  if (!entry_names_table(schema, entry.table, read, reached)) return;
   out.violations.push_back(violation("blocked_tables", PolicyCategory::DataProtection,
                                      entry.message ? *entry.message
                                                    : fmt::format("Access to table '{}' is blocked by policy", table),

@@ -53,12 +53,21 @@ RuleRun run_policy_rules(std::span<const GuardrailRule> rules, const RuleInput& 
 // The tag rules applied to one access; block gives a violation, warn a warning.
 void check_tag_rules_for_access(const ColumnAccess& access, const schema::SchemaDefinition& schema,
                                 const std::vector<TagRuleConfig>& tag_rules, Findings& out);
-// One blocked-column entry against one access.
-void check_blocked_column(const BlockedColumnConfig& entry, const ColumnAccess& access, Findings& out);
-// One blocked-table entry against a table the query reads (`read`, as qualified as known),
-// reported under the name `table`: the same table of the schema where the schema holds both.
+// Whether a policy's table entry names a table the text reads as `named`: their names agree part
+// by part, and an entry that names one schema's table names it alone, judged by the tables the
+// reading reached by the name (`reached`, schema keys) where it knows them, else by those the name
+// may reach in the schema: sales.orders is not the orders a bare name reads. A bare entry names
+// every schema's table of its name, and an entry the schema cannot place goes by its name. The
+// blocked tables and the tables of the blocked columns are both judged by it, on every road.
+bool entry_names_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named,
+                       std::span<const std::string* const> reached = {});
+// One blocked-column entry against one access (its table a schema key).
+void check_blocked_column(const schema::SchemaDefinition& schema, const BlockedColumnConfig& entry,
+                          const ColumnAccess& access, Findings& out);
+// One blocked-table entry against a table the query reads (`read`, as qualified as known, and the
+// tables the reading reached by it where known), reported under the name `table`.
 void check_blocked_table(const schema::SchemaDefinition& schema, const BlockedTableConfig& entry, std::string_view read,
-                         std::string_view table, Findings& out);
+                         std::string_view table, Findings& out, std::span<const std::string* const> reached = {});
 
 // The check of the tag_rules rule; the explanation is not needed.
 Findings check_tag_rules(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy);

@@ -268,23 +268,36 @@ struct Renames {
       if (occurs_as_word(text, name)) what.insert(held_there.begin(), held_there.end());
     hold(key, column, declared(key, column), what);
   }
-  // A table made empty from its own column list; one whose columns come from elsewhere (AS query,
-  // LIKE), or whose name the schema already reaches, is left out, and a later read of it stays
-  // unknown.
-  void create_table(const gsp::CreateTable& c) {
-    if (c.query || c.like || !c.like_elements.empty() || c.columns.empty() || c.name.parts.empty()) return;
+  // A table made empty from its own column list and the columns of the tables a LIKE names, as
+  // they stand then; one filled by a query, one made in the shape of a table not known here, or
+  // one whose name the schema already reaches, is left out, and a later read of it stays unknown.
+  void create_table(const gsp::CreateTable& c, gsp::Dialect d) {
+    if (c.query || c.name.parts.empty() || (c.columns.empty() && !c.like && c.like_elements.empty())) return;
     if (front::find_read_table(schema, c.name)) return;
-    const std::string key = front::dotted(c.name);
     schema::TableDef table;
-    for (const auto& column : c.columns) {
+    bool known = true;
+    const auto own = [&](const gsp::ColumnDef& column) {
       schema::ColumnDef d;
       d.name = column.name.value;
       if (column.type) d.type = schema::ddl::type_text(*column.type);
       table.columns.push_back(std::move(d));
-    }
-    schema.tables.emplace(key, std::move(table));
+    };
+    const auto like = [&](const gsp::ObjectName& name, std::string_view) {
+      const auto from = live_table(name);
+      if (!from) return void(known = false);
+      for (const auto& column : schema.tables.at(*from).columns)
+        if (live.at(*from).contains(base::to_lower_full(column.name))) {
+          schema::ColumnDef d = column;
+          d.generated_as.reset();  // nothing is held in the new table yet
+          table.columns.push_back(std::move(d));
+        }
+    };
+    schema::ddl::for_each_column_source(c, gsp::settings(d).lone_like_copies_all, own, like);
+    if (!known) return;
+    const std::string key = front::dotted(c.name);
     auto& columns = live[key];
-    for (const auto& column : c.columns) columns[base::to_lower_full(column.name.value)];
+    for (const auto& column : table.columns) columns[base::to_lower_full(column.name)];
+    schema.tables.emplace(key, std::move(table));
     changed = true;
   }
   void fill_generated(const std::string& key, const gsp::ColumnDef& c) {
@@ -335,7 +348,7 @@ std::optional<Renames> renames_of(front::Front& input, bool created = false) {
     } else if (const auto* rt = s.as<gsp::RenameTable>()) {
       for (const auto& pair : rt->pairs) out.rename_table(pair.first, pair.second);
     } else if (const auto* c = s.as<gsp::CreateTable>(); created && c) {
-      out.create_table(*c);
+      out.create_table(*c, d);
     } else if (const auto* d = s.as<gsp::Drop>(); d && d->object == gsp::ObjectKind::Table) {
       for (const auto& n : d->names)
         if (const auto t = out.live_table(n)) out.live.erase(*t);
@@ -751,6 +764,10 @@ constexpr auto kUnshownReadCalls = [] {
   return all;
 }();
 
+// Calls that stand for the columns of the tables in scope that a pattern, a list or a lambda picks
+// (COLUMNS('s.*'), COLUMNS(*), COLUMNS(c -> ...)): which ones, the text's own words do not say.
+constexpr std::string_view kColumnPickingCalls[] = {"columns"};
+
 // The relation a text names as the server reads a relation's name from text: a dotted name whose
 // parts may be quoted ('public."people"'); a text that is no name is looked up as it stands.
 std::string relation_in_text(const std::string& text) {
@@ -776,6 +793,9 @@ class UnshownReads final : public gsp::Visitor {
     if (runs_.runs_unread(o->keyword, o->rest)) out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
     // A function the text makes reads, when called, what its body reads.
     if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
+    if (auto name = front::routine_rescoped(o->keyword, o->rest, d_))
+      for (auto& r : routines_)
+        if (r.name == *name) r.body.reset();
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
@@ -823,6 +843,8 @@ class UnshownReads final : public gsp::Visitor {
         out_.push_back({lower, r->body ? TextReads::Query : TextReads::Everything, r->body});
         return;
       }
+    if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls))
+      return out_.push_back({lower, TextReads::Everything, std::nullopt});
     for (const auto& row : kUnshownReadCalls) {
       if (row.name != lower) continue;
       UnshownRead read{lower, row.reads, std::nullopt};
@@ -1365,8 +1387,15 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
     for (const auto& s : *statements)
       if (const auto* q = s.as<gsp::Query>()) r.window_sources_in_query(*q, windows);
     for (const auto& p : windows) results.report(p.table, p.column, "window clause");
+    // A written table is the one its name reaches where the statement runs (after a change of
+    // scope, the scope's), as a read of it is.
     const Writes writes{schema, [&](std::string_view t, std::string_view c, std::string_view how) {
-                          results.report(t, c, std::string(how));
+                          gsp::ObjectName written;
+                          for (auto& part : front::name_parts(t))
+                            written.parts.push_back(gsp::Ident{std::move(part.value), part.quoted ? '"' : '\0'});
+                          const auto reached = front::find_read_tables(schema, written);
+                          if (reached.empty()) return results.report(t, c, std::string(how));
+                          for (const auto& r : reached) results.report(*r.key, c, std::string(how));
                         }};
     for (const auto& s : *statements) check_writes_fired(s, dialect, writes);
   }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/unicode.hpp"
+#include "engine/front/names.hpp"
 #include "engine/safety/lexer.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/quoted_text.hpp"
@@ -111,7 +112,8 @@ bool person(std::string_view word) {
 // A table's name, lowered, without its schema, the leading parts of an underscored name
 // (staging_customers, dim_customer hold customers) and a plural's s: whose rows it holds.
 std::string table_word(std::string_view table) {
-  std::string t = base::to_lower_full(table.substr(table.rfind('.') == std::string_view::npos ? 0 : table.rfind('.') + 1));
+  const auto parts = front::name_parts(table);
+  std::string t = base::to_lower_full(parts.empty() ? table : std::string_view(parts.back().value));
   if (const std::size_t cut = t.rfind('_'); cut != std::string::npos && cut + 1 < t.size()) t.erase(0, cut + 1);
   if (t.size() > 3 && t.ends_with('s') && !person(t)) t.pop_back();
   return t;

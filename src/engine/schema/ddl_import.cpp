@@ -204,11 +204,13 @@ void set_key(TableDef& table, std::vector<std::string> key) {
   table.primary_key = std::move(key);
 }
 
-TableDef table_from(const gsp::CreateTable& ct, const Names& names) {
+// `lookup` gives the table a LIKE names, null where the text made none of that name before.
+template <class Lookup>
+TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& names, Lookup&& lookup) {
   using OK = gsp::ColumnOption::Kind;
   TableDef table;
   std::vector<std::string> key;
-  for (const gsp::ColumnDef& c : ct.columns) {
+  const auto own = [&](const gsp::ColumnDef& c) {
     ColumnDef col;
     col.name = names.of(c.name);
     col.keeps_quotes = names.keeps_quotes(c.name);
@@ -233,13 +235,42 @@ TableDef table_from(const gsp::CreateTable& ct, const Names& names) {
       }
     }
     table.columns.push_back(std::move(col));
-  }
+  };
+  // A table made in another's shape has its columns, their types and NOT NULL; their expressions
+  // and its key only where the options copy them. Foreign keys are never copied.
+  const auto like = [&](const gsp::ObjectName& name, std::string_view options) {
+    const TableDef* from = lookup(name);
+    if (!from) return;
+    const bool generated = ddl::like_includes(options, "GENERATED"), indexes = ddl::like_includes(options, "INDEXES");
+    for (ColumnDef col : from->columns) {
+      if (!generated) col.generated_as.reset();
+      table.columns.push_back(std::move(col));
+    }
+    if (indexes && from->primary_key && key.empty()) key = *from->primary_key;
+  };
+  ddl::for_each_column_source(ct, gsp::settings(d).lone_like_copies_all, own, like);
   for (const gsp::TableConstraint& c : ct.constraints) apply_constraint(c, key, table, names);
   set_key(table, std::move(key));
   return table;
 }
 
 }  // namespace
+
+bool ddl::like_includes(std::string_view options, std::string_view what) {
+  bool copied = false;
+  std::string_view verb;
+  for (std::size_t at = 0; at < options.size();) {
+    const std::size_t start = options.find_first_not_of(" \t\r\n", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(options.find_first_of(" \t\r\n", start), options.size());
+    const std::string_view word = options.substr(start, end - start);
+    if (base::ascii_iequals(word, "INCLUDING") || base::ascii_iequals(word, "EXCLUDING")) verb = word;
+    else if (!verb.empty() && (base::ascii_iequals(word, "ALL") || base::ascii_iequals(word, what)))
+      copied = base::ascii_iequals(verb, "INCLUDING");
+    at = end;
+  }
+  return copied;
+}
 
 LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect) {
   auto parsed = gsp::parse_statements(ddl, gsp::dialect_for_ddl(dialect));
@@ -260,7 +291,10 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
   };
   for (const gsp::Statement& st : *parsed) {
     if (const auto* ct = st.as<gsp::CreateTable>()) {
-      TableDef table = table_from(*ct, names);
+      TableDef table = table_from(*ct, gsp::dialect_for_ddl(dialect), names, [&](const gsp::ObjectName& like) -> const TableDef* {
+        const auto it = schema.tables.find(key_of(like));
+        return it != schema.tables.end() ? &it->second : nullptr;
+      });
       const std::string key = key_of(ct->name);
       // A table keyed by its qualified name says which schema (and database) it is in.
       if (const auto& parts = ct->name.parts; key != names.last(ct->name)) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/gsp/ast.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::schema::ddl {
@@ -11,5 +13,26 @@ namespace quorlane::schema::ddl {
 // The schema model's type text for a parsed column type: a small vocabulary (INT, VARCHAR,
 // DECIMAL(10,2), TIMESTAMP, JSON ...) and, for other kinds, the printed type upper-cased.
 std::string type_text(const gsp::DataType& type);
+
+// Whether a LIKE element's INCLUDING and EXCLUDING words, read in order, copy `what` (GENERATED,
+// INDEXES ...) from the table named: INCLUDING ALL copies each, an EXCLUDING after it takes one back.
+bool like_includes(std::string_view options, std::string_view what);
+
+// A CREATE TABLE's columns in the order written: `own` for each column it declares, `like` for each
+// table a LIKE names, with its options, where that table's columns stand. CREATE TABLE t LIKE u
+// copies u's whole definition, as INCLUDING ALL does, and so does a lone (LIKE u) where the
+// dialect reads it as that form (`lone_like_copies_all`).
+template <class Own, class Like>
+void for_each_column_source(const gsp::CreateTable& c, bool lone_like_copies_all, Own&& own, Like&& like) {
+  constexpr std::string_view kWhole = "INCLUDING ALL";
+  if (c.like) like(*c.like, kWhole);
+  const bool lone = lone_like_copies_all && c.columns.empty() && c.constraints.empty() && c.like_elements.size() == 1;
+  std::size_t next = 0;
+  for (const gsp::TableLike& l : c.like_elements) {
+    for (; next < l.after_columns && next < c.columns.size(); ++next) own(c.columns[next]);
+    like(l.table, lone ? kWhole : std::string_view(l.options));
+  }
+  for (; next < c.columns.size(); ++next) own(c.columns[next]);
+}
 
 }  // namespace quorlane::schema::ddl
