@@ -12,6 +12,7 @@ import pytest
 import yaml
 
 import quorlane_core as q
+from engines.base import EngineError
 
 PAIRS = yaml.safe_load((pathlib.Path(__file__).parent / "fixtures/equivalence/pairs.yaml").read_text())
 SCHEMA = q.Schema.from_yaml("""
@@ -224,6 +225,12 @@ ROW_COUNTS = [
     ("SELECT COUNT(*) FROM t WHERE NOT ROW(a, b) IS NULL", "SELECT COUNT(ROW(a, b)) FROM t", False),
     ("SELECT COUNT(*) FROM t WHERE a IS NOT NULL", "SELECT COUNT(a) FROM t", True),
     ("SELECT COUNT(*) FROM t WHERE a + b IS NOT NULL", "SELECT COUNT(a + b) FROM t", True),
+    # A parenthesised row is the row ROW(...) builds, in every place a value stands.
+    ("SELECT COUNT((a, b)) FROM t", "SELECT COUNT(ROW(a, b)) FROM t", True),
+    ("SELECT COUNT(DISTINCT (a, b)) FROM t", "SELECT COUNT(DISTINCT ROW(a, b)) FROM t", True),
+    ("SELECT COUNT(*) FROM t WHERE (a, b) IS NOT NULL", "SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", True),
+    ("SELECT COUNT(*) FROM t WHERE (a, b) IS NOT NULL", "SELECT COUNT((a, b)) FROM t", False),
+    ("SELECT COUNT((a, b)) FROM t", "SELECT COUNT(a) FROM t", False),
 ]
 
 
@@ -233,3 +240,46 @@ def test_count_of_a_row_against_its_filter(postgres_engine, left, right, same):
     assert (postgres_engine.run(left) == postgres_engine.run(right)) == same
     schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", "postgres")
     assert (q.check_equivalence(left, right, schema, "postgres")["equivalent"] is True) == same
+
+
+# Values and zones that no engine reads at a zone: both engines refuse the text, so no verdict is
+# given on it, even against itself.
+REFUSED_AT_ZONE = [
+    ("SELECT ts AT TIME ZONE 'Mars/Olympus' FROM z", "time zone"),
+    ("SELECT ts AT TIME ZONE '' FROM z", "time zone"),
+    ("SELECT ts AT TIME ZONE 5 FROM z", "AT TIME ZONE"),
+    ("SELECT n AT TIME ZONE 'UTC' FROM z", "AT TIME ZONE"),
+    ("SELECT ts AT TIME ZONE true FROM z", "AT TIME ZONE"),
+]
+# Their near neighbours that the engines run stay decided.
+RUN_AT_ZONE = [
+    "SELECT ts AT TIME ZONE 'america/new_york' FROM z",
+    "SELECT ts AT TIME ZONE 'Etc/GMT+5' FROM z",
+    "SELECT ts AT TIME ZONE 'UTC' FROM z",
+]
+ZONE_TABLE = "CREATE TABLE z (ts TIMESTAMPTZ, n INT)"
+# A zone's name is read per row: over no rows an engine refuses no name.
+ZONE_ROWS = ZONE_TABLE + "; INSERT INTO z VALUES (TIMESTAMPTZ '2024-03-10 06:59:00+00', 1)"
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("sql, reason", REFUSED_AT_ZONE)
+def test_refused_zone_leaves_the_pair_undecided(request, engine, sql, reason):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONE_ROWS)
+    with pytest.raises(EngineError):
+        eng.run(sql)
+    schema = q.Schema.from_ddl(ZONE_TABLE, eng.dialect)
+    r = q.check_equivalence(sql, sql, schema, eng.dialect)
+    assert (r["decidable"], r["equivalent"]) == (False, False)
+    assert reason in " ".join(r["validation_errors"])
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("sql", RUN_AT_ZONE)
+def test_known_zone_is_decided(request, engine, sql):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONE_ROWS)
+    eng.run(sql)
+    schema = q.Schema.from_ddl(ZONE_TABLE, eng.dialect)
+    assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is True
