@@ -283,3 +283,25 @@ def test_known_zone_is_decided(request, engine, sql):
     eng.run(sql)
     schema = q.Schema.from_ddl(ZONE_TABLE, eng.dialect)
     assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is True
+
+
+# Calls the planner knows only by name: their columns have a type the engine gives (checked by
+# running them), never the NULL the planner holds for "not known", so no difference claims one.
+UNTYPED_CALLS = [
+    ("duckdb_engine", "make_timestamp(year(t), 1, 1, 0, 0, 0)", "date_trunc('year', t)"),
+    ("duckdb_engine", "epoch_ms(t)", "year(t)"),
+    ("duckdb_engine", "timezone('UTC', t)", "t AT TIME ZONE 'UTC'"),
+    ("postgres_engine", "timezone('UTC', t)", "t AT TIME ZONE 'UTC'"),
+]
+
+
+@pytest.mark.parametrize("engine, left, right", UNTYPED_CALLS)
+def test_column_of_an_unknown_call_is_not_called_null(request, engine, left, right):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE u (id INT, t TIMESTAMP); INSERT INTO u VALUES (1, TIMESTAMP '2024-03-10 06:59:00')")
+    for e in (left, right):
+        assert eng.run(f"SELECT {e} AS x FROM u")[0][0] is not None
+    schema = q.Schema.from_ddl("CREATE TABLE u (id INT, t TIMESTAMP)", eng.dialect)
+    r = q.check_equivalence(f"SELECT id, {left} AS x FROM u", f"SELECT id, {right} AS x FROM u", schema, eng.dialect)
+    assert r["decidable"] is True
+    assert not [d for d in r["differences"] if "NULL" in d["description"]], r["differences"]
