@@ -231,6 +231,11 @@ ROW_COUNTS = [
     ("SELECT COUNT(*) FROM t WHERE (a, b) IS NOT NULL", "SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", True),
     ("SELECT COUNT(*) FROM t WHERE (a, b) IS NOT NULL", "SELECT COUNT((a, b)) FROM t", False),
     ("SELECT COUNT((a, b)) FROM t", "SELECT COUNT(a) FROM t", False),
+    # A row whose fields are all NULL is still a value: COUNT of a row counts every row.
+    ("SELECT COUNT(ROW(a, b)) FROM t", "SELECT COUNT(*) FROM t", True),
+    ("SELECT COUNT((a, b)) FROM t", "SELECT COUNT(ROW(b, a)) FROM t", True),
+    ("SELECT COUNT(DISTINCT ROW(a, b)) FROM t", "SELECT COUNT(DISTINCT 1) FROM t", False),
+    ("SELECT COUNT(ROW(a, b)) FROM t", "SELECT COUNT(a) FROM t", False),
 ]
 
 
