@@ -12,6 +12,7 @@ import pytest
 import yaml
 
 import quorlane_core as q
+from engines.base import EngineError
 
 PAIRS = yaml.safe_load((pathlib.Path(__file__).parent / "fixtures/equivalence/pairs.yaml").read_text())
 SCHEMA = q.Schema.from_yaml("""
@@ -224,6 +225,17 @@ ROW_COUNTS = [
     ("SELECT COUNT(*) FROM t WHERE NOT ROW(a, b) IS NULL", "SELECT COUNT(ROW(a, b)) FROM t", False),
     ("SELECT COUNT(*) FROM t WHERE a IS NOT NULL", "SELECT COUNT(a) FROM t", True),
     ("SELECT COUNT(*) FROM t WHERE a + b IS NOT NULL", "SELECT COUNT(a + b) FROM t", True),
+    # A parenthesised row is the row ROW(...) builds, in every place a value stands.
+    ("SELECT COUNT((a, b)) FROM t", "SELECT COUNT(ROW(a, b)) FROM t", True),
+    ("SELECT COUNT(DISTINCT (a, b)) FROM t", "SELECT COUNT(DISTINCT ROW(a, b)) FROM t", True),
+    ("SELECT COUNT(*) FROM t WHERE (a, b) IS NOT NULL", "SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", True),
+    ("SELECT COUNT(*) FROM t WHERE (a, b) IS NOT NULL", "SELECT COUNT((a, b)) FROM t", False),
+    ("SELECT COUNT((a, b)) FROM t", "SELECT COUNT(a) FROM t", False),
+    # A row whose fields are all NULL is still a value: COUNT of a row counts every row.
+    ("SELECT COUNT(ROW(a, b)) FROM t", "SELECT COUNT(*) FROM t", True),
+    ("SELECT COUNT((a, b)) FROM t", "SELECT COUNT(ROW(b, a)) FROM t", True),
+    ("SELECT COUNT(DISTINCT ROW(a, b)) FROM t", "SELECT COUNT(DISTINCT 1) FROM t", False),
+    ("SELECT COUNT(ROW(a, b)) FROM t", "SELECT COUNT(a) FROM t", False),
 ]
 
 
@@ -233,3 +245,68 @@ def test_count_of_a_row_against_its_filter(postgres_engine, left, right, same):
     assert (postgres_engine.run(left) == postgres_engine.run(right)) == same
     schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", "postgres")
     assert (q.check_equivalence(left, right, schema, "postgres")["equivalent"] is True) == same
+
+
+# Values and zones that no engine reads at a zone: both engines refuse the text, so no verdict is
+# given on it, even against itself.
+REFUSED_AT_ZONE = [
+    ("SELECT ts AT TIME ZONE 'Mars/Olympus' FROM z", "time zone"),
+    ("SELECT ts AT TIME ZONE '' FROM z", "time zone"),
+    ("SELECT ts AT TIME ZONE 5 FROM z", "AT TIME ZONE"),
+    ("SELECT n AT TIME ZONE 'UTC' FROM z", "AT TIME ZONE"),
+    ("SELECT ts AT TIME ZONE true FROM z", "AT TIME ZONE"),
+]
+# Their near neighbours that the engines run stay decided.
+RUN_AT_ZONE = [
+    "SELECT ts AT TIME ZONE 'america/new_york' FROM z",
+    "SELECT ts AT TIME ZONE 'Etc/GMT+5' FROM z",
+    "SELECT ts AT TIME ZONE 'UTC' FROM z",
+]
+ZONE_TABLE = "CREATE TABLE z (ts TIMESTAMPTZ, n INT)"
+# A zone's name is read per row: over no rows an engine refuses no name.
+ZONE_ROWS = ZONE_TABLE + "; INSERT INTO z VALUES (TIMESTAMPTZ '2024-03-10 06:59:00+00', 1)"
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("sql, reason", REFUSED_AT_ZONE)
+def test_refused_zone_leaves_the_pair_undecided(request, engine, sql, reason):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONE_ROWS)
+    with pytest.raises(EngineError):
+        eng.run(sql)
+    schema = q.Schema.from_ddl(ZONE_TABLE, eng.dialect)
+    r = q.check_equivalence(sql, sql, schema, eng.dialect)
+    assert (r["decidable"], r["equivalent"]) == (False, False)
+    assert reason in " ".join(r["validation_errors"])
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("sql", RUN_AT_ZONE)
+def test_known_zone_is_decided(request, engine, sql):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONE_ROWS)
+    eng.run(sql)
+    schema = q.Schema.from_ddl(ZONE_TABLE, eng.dialect)
+    assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is True
+
+
+# Calls the planner knows only by name: their columns have a type the engine gives (checked by
+# running them), never the NULL the planner holds for "not known", so no difference claims one.
+UNTYPED_CALLS = [
+    ("duckdb_engine", "make_timestamp(year(t), 1, 1, 0, 0, 0)", "date_trunc('year', t)"),
+    ("duckdb_engine", "epoch_ms(t)", "year(t)"),
+    ("duckdb_engine", "timezone('UTC', t)", "t AT TIME ZONE 'UTC'"),
+    ("postgres_engine", "timezone('UTC', t)", "t AT TIME ZONE 'UTC'"),
+]
+
+
+@pytest.mark.parametrize("engine, left, right", UNTYPED_CALLS)
+def test_column_of_an_unknown_call_is_not_called_null(request, engine, left, right):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE u (id INT, t TIMESTAMP); INSERT INTO u VALUES (1, TIMESTAMP '2024-03-10 06:59:00')")
+    for e in (left, right):
+        assert eng.run(f"SELECT {e} AS x FROM u")[0][0] is not None
+    schema = q.Schema.from_ddl("CREATE TABLE u (id INT, t TIMESTAMP)", eng.dialect)
+    r = q.check_equivalence(f"SELECT id, {left} AS x FROM u", f"SELECT id, {right} AS x FROM u", schema, eng.dialect)
+    assert r["decidable"] is True
+    assert not [d for d in r["differences"] if "NULL" in d["description"]], r["differences"]

@@ -823,6 +823,17 @@ std::optional<ExprPtr> simplify(const ExprPtr& e) {
           and_(binary(bt->expr, Operator::GtEq, bt->low), binary(bt->expr, Operator::LtEq, bt->high)));
     return canonicalize_expr(or_(binary(bt->expr, Operator::Lt, bt->low), binary(bt->expr, Operator::Gt, bt->high)));
   }
+  if (const auto* a = e->as<AggregateFunction>()) {
+    // A row is a value even when every field is NULL, so COUNT of a row counts every row, as
+    // COUNT(1) does; COUNT(DISTINCT row) counts distinct rows and stays.
+    const auto* row = a->args.size() == 1 ? a->args[0]->as<ScalarFunction>() : nullptr;
+    if (!a->distinct && row && base::ascii_iequals(a->func->name(), "count") && base::ascii_iequals(row->func->name(), "row")) {
+      AggregateFunction counted = *a;
+      counted.args = {lit(ScalarValue::int64(1))};
+      return make_expr(std::move(counted));
+    }
+    return std::nullopt;
+  }
   if (const auto* c = e->as<Cast>()) {
     // Not a written decimal over the one the planner types a call's exact number in (PostgreSQL's
     // EXTRACT, an unbounded numeric): that cast rounds and overflows where the call's number does not.

@@ -16,6 +16,7 @@
 #include "engine/equivalence/plan_forms.hpp"
 #include "engine/equivalence/row_picking.hpp"
 #include "engine/equivalence/sql_text.hpp"
+#include "engine/equivalence/zone_names.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -252,6 +253,11 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
     if (auto call = nondeterministic_call(*v->plan))
       return undecidable({"Query " + std::string(which) + " calls " + *call +
                           ", whose value differs on every run; cannot decide equivalence soundly"});
+
+  for (const auto& [which, v] : {std::pair{"A", &va}, std::pair{"B", &vb}})
+    if (auto zone = unknown_time_zone(*v->plan))
+      return undecidable({"Query " + std::string(which) + " reads a value at time zone " + *zone +
+                          ", which names no known time zone: the engines refuse it; cannot decide equivalence soundly"});
 
   for (const auto& [which, v] : {std::pair{"A", &va}, std::pair{"B", &vb}})
     if (auto cols = outer_aggregate(*v->plan))

@@ -182,6 +182,12 @@ bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Dif
     const DataType& tb = fb[i].field.data_type();
     if (same_value_class(ta, tb)) continue;
     if (na && nb && i < na->size() && i < nb->size() && (*na)[i] && (*nb)[i]) continue;
+    // A call the planner knows only by name has no type here (it is no NULL): nothing can be said
+    // of its type, and the expressions that differ are told by the comparison of sources.
+    const auto unknown = [&](const DataType& t, const std::optional<std::vector<bool>>& flags) {
+      return t.is_null() && !(flags && i < flags->size() && (*flags)[i]);
+    };
+    if (unknown(ta, na) || unknown(tb, nb)) continue;
     const std::string name = planner_named(fa[i].field.name()) ? std::to_string(i + 1) : "'" + fa[i].field.name() + "'";
     append(out, "columns", "Column " + name + " has different types: " + value_class_text(ta) + " vs " +
                                value_class_text(tb), DifferenceSeverity::Semantic);

@@ -46,6 +46,8 @@ std::vector<std::string> column_names(const gsp::Expr& e) {
 }
 
 void classify_function_use(const gsp::Expr& e, FunctionUseContext& context) {
+  // A parenthesised row standing as a value is the ROW(...) call where the dialect reads it so.
+  if (e.kind() == gsp::ExprKind::Tuple) context.scalar->insert("row");
   const auto* call = e.as<gsp::FunctionCall>();
   if (!call || call->name.parts.empty()) return;
   // The last part unquoted: the planner looks a quoted name up by its value, and a quoted

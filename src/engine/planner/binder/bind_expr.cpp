@@ -394,10 +394,31 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         if (!written_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
         return cut(Bound{planner::cast(b.expr, t), t}, *c->type);
       }
+      case K::Tuple: {
+        if (!options_.parenthesised_rows_as_values || !session_.scalar_function("row")) return unsupported(expr_kind_text(e));
+        std::vector<Bound> items;
+        for (const gsp::Expr& item : e.as<gsp::Tuple>()->items) {
+          QL_BIND_TRY(b, expr(item, env));
+          items.push_back(std::move(b));
+        }
+        return scalar_call("row", std::move(items));
+      }
       case K::AtTimeZone: {
         const auto& a = *e.as<gsp::AtTimeZone>();
         QL_BIND_TRY(ts, expr(*a.timestamp, env));
         QL_BIND_TRY(zone, expr(*a.zone, env));
+        // Only a moment is read at a zone, and a zone is a name or an offset: a number or a flag on
+        // either side is refused by every engine that has the form, so it is no query.
+        const auto moment = [](TypeFamily f) {
+          return f == TypeFamily::Timestamp || f == TypeFamily::Date || f == TypeFamily::Time ||
+                 f == TypeFamily::String || f == TypeFamily::Null;
+        };
+        const auto zone_like = [](TypeFamily f) {
+          return f == TypeFamily::String || f == TypeFamily::Interval || f == TypeFamily::Null;
+        };
+        if (!moment(ts.type.family()) || !zone_like(zone.type.family()))
+          return fail(PlanError::make(Msg::no_function_matches, "AT TIME ZONE",
+                                      shown_type(ts.type) + ", " + shown_type(zone.type)));
         // An instant reads as the wall clock at the zone, and a wall clock as the instant it is
         // there: the value changes kind, and the zone stays an argument since it decides the value.
         // Anything else is read as an instant first, as a quoted moment is; a date as the dialect reads it.

@@ -280,6 +280,9 @@ struct BindOptions {
   // A date read AT TIME ZONE as the wall clock its day starts at (DuckDB), which gives an
   // instant; else as the instant it starts at in the session's zone, which gives a wall clock.
   bool dates_at_zone_as_wall_clock = false;
+  // (a, b) standing as a value, not compared, is the row ROW(a, b) builds (PostgreSQL, DuckDB);
+  // elsewhere it is refused.
+  bool parenthesised_rows_as_values = false;
   // a % b and MOD(a, b) of a float (not PostgreSQL).
   bool float_modulo = true;
   // Text in arithmetic is the number it reads as, 0 when it reads as none (SQLite, MariaDB).
