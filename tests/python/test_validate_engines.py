@@ -1369,6 +1369,12 @@ LITE_BOOLEAN_NAMES = [
     "SELECT s.true FROM (SELECT true) s", "SELECT s.column1 FROM (SELECT true) s",
     "SELECT t.id FROM (SELECT id FROM orders) t WHERE t.id IN (SELECT column1 FROM (SELECT id false FROM orders))"]
 DIALECT_FAMILIES["a column named TRUE or FALSE, SQLite"] = ("lite", LITE_BOOLEAN_NAMES)
+# MariaDB's EXTRACT is a whole number whatever the unit: a shift, which takes no double, and a derived-table column.
+DIALECT_FAMILIES["EXTRACT's type, MariaDB"] = ("maria", [
+    sql for unit in ("year", "month", "day", "second", "microsecond", "week", "quarter") + tuple(MARIA_COMPOUND_UNITS[:11])
+    for column, table in DATE_PART_VALUES.items()
+    for sql in (f"SELECT EXTRACT({unit} FROM {column}) << 1 FROM {table}",
+                f"SELECT p << 1 FROM (SELECT EXTRACT({unit} FROM {column}) AS p FROM {table}) s")])
 # DuckDB reads its parts under other spellings too (plurals, abbreviations, dayofweek), and lacks NANOSECOND; a
 # derived-table column and a shift prove the spelling keeps the part's type.
 DUCK_UNIT_SPELLINGS = ["c", "cent", "centuries", "d", "days", "dayofmonth", "decades", "decs", "h", "hr", "hrs",
