@@ -1346,10 +1346,48 @@ DIALECT_FAMILIES["a date part's type, DuckDB"] = ("duck", [
 # EXTRACT of every unit the parser reads and of MariaDB's compound units: MariaDB takes only the units of its own list
 # (src/engine/validate/names.def) and refuses the others as it parses.
 EXTRACT_UNITS = re.findall(r'X\(\w+, "(\w+)"', (FIXTURES.parents[2] / "src" / "engine" / "gsp" / "ast.hpp").read_text())
-MARIA_COMPOUND_UNITS = ["day_hour", "year_month", "hour_minute", "minute_second", "day_microsecond"]
+MARIA_COMPOUND_UNITS = ["day_hour", "year_month", "hour_minute", "minute_second", "day_microsecond", "day_minute",
+                        "day_second", "hour_second", "hour_microsecond", "minute_microsecond", "second_microsecond",
+                        "year_day", "second_minute"]
 DIALECT_FAMILIES["EXTRACT's units, MariaDB"] = ("maria", [
     f"SELECT EXTRACT({unit} FROM {column}) FROM {table}" for unit in EXTRACT_UNITS + MARIA_COMPOUND_UNITS
     for column, table in DATE_PART_VALUES.items()])
+# SQLite names a derived table's or a WITH entry's column TRUE or FALSE (an alias, quoted or not, or a column of that
+# name) by its place, column1, column2..., where a column list does not name it.
+LITE_BOOLEAN_NAMES = [
+    f"SELECT {ref} FROM (SELECT {items} FROM orders) s"
+    for items in ("id true", "id AS TRUE", 'id "false"', "status, id AS true, amount false", "id AS column1, status true",
+                  "id true, status AS column1")
+    for ref in ("s.true", 's."true"', "s.false", "s.column1", "s.column2", "s.column3", "s.id", "count(*)", "s.column1_1",
+                's."column1:1"')] + [
+    "WITH w AS (SELECT id true FROM orders) SELECT column1 FROM w",
+    'WITH w AS (SELECT id true FROM orders) SELECT w."true" FROM w',
+    "WITH w(a) AS (SELECT id true FROM orders) SELECT a FROM w",
+    "WITH w(a) AS (SELECT id true FROM orders) SELECT column1 FROM w",
+    "SELECT s.x FROM (SELECT id true FROM orders) s(x)",
+    "SELECT column1 FROM (SELECT id true FROM orders UNION ALL SELECT 1)",
+    "SELECT s.true FROM (SELECT true) s", "SELECT s.column1 FROM (SELECT true) s",
+    "SELECT t.id FROM (SELECT id FROM orders) t WHERE t.id IN (SELECT column1 FROM (SELECT id false FROM orders))"]
+DIALECT_FAMILIES["a column named TRUE or FALSE, SQLite"] = ("lite", LITE_BOOLEAN_NAMES)
+# MariaDB's EXTRACT is a whole number whatever the unit: a shift, which takes no double, and a derived-table column.
+DIALECT_FAMILIES["EXTRACT's type, MariaDB"] = ("maria", [
+    sql for unit in ("year", "month", "day", "second", "microsecond", "week", "quarter") + tuple(MARIA_COMPOUND_UNITS[:11])
+    for column, table in DATE_PART_VALUES.items()
+    for sql in (f"SELECT EXTRACT({unit} FROM {column}) << 1 FROM {table}",
+                f"SELECT p << 1 FROM (SELECT EXTRACT({unit} FROM {column}) AS p FROM {table}) s")])
+# DuckDB reads its parts under other spellings too (plurals, abbreviations, dayofweek), and lacks NANOSECOND; a
+# derived-table column and a shift prove the spelling keeps the part's type.
+DUCK_UNIT_SPELLINGS = ["c", "cent", "centuries", "d", "days", "dayofmonth", "decades", "decs", "h", "hr", "hrs",
+                       "hours", "microseconds", "us", "usec", "usecs", "usecond", "useconds", "mil", "millenniums",
+                       "millennia", "mils", "millenium", "milliseconds", "ms", "msec", "msecs", "msecond", "mseconds",
+                       "m", "min", "mins", "minutes", "mon", "mons", "months", "quarters", "s", "sec", "secs",
+                       "seconds", "y", "yr", "yrs", "years", "w", "weeks", "weekofyear", "dayofweek", "weekday",
+                       "dayofyear", "yearweek", "era",
+                       "cents", "millenia", "q", "yyyy", "eras", "ns", "nanoseconds", "nsec", "day_hour"]
+DIALECT_FAMILIES["EXTRACT's units, DuckDB"] = ("duck", [
+    sql for unit in EXTRACT_UNITS + DUCK_UNIT_SPELLINGS for column, table in DATE_PART_VALUES.items()
+    for sql in (f"SELECT EXTRACT({unit} FROM {column}) FROM {table}",
+                f"SELECT p << 1 FROM (SELECT EXTRACT({unit} FROM {column}) AS p FROM {table}) s")])
 
 # How each engine binds the names and operands of everyday clauses: SELECT DISTINCT ordered by a value outside its
 # list (PostgreSQL refuses), LIKE of operands that are not text (PostgreSQL and DuckDB refuse), what HAVING reads
@@ -1432,9 +1470,8 @@ FAMILY_DIFFERENCES = {
     (f"SELECT o.status FROM orders o ORDER BY {OUTER_AGGREGATE}", "lite"): "issue 93: SQLite decides whether a "
     "query aggregates before its ORDER BY, so refuses an aggregate of outer columns there; the plan holds the ORDER "
     "BY value among the select items",
-    **{(f"SELECT EXTRACT({unit} FROM {column}) FROM {table}", "maria"): "issue 93: the planner has no compound unit "
-       "of EXTRACT (DAY_HOUR, YEAR_MONTH), which MariaDB reads as a number of the parts' digits"
-       for unit in MARIA_COMPOUND_UNITS for column, table in DATE_PART_VALUES.items()},
+    ("SELECT s.column1 FROM (SELECT true) s", "lite"): "issue 93: SQLite names a select item by its text, TRUE here, "
+    "so a derived table names it by its place; the planner names the constant by its value",
     ("SELECT id FROM orders WHERE (ordered_at, id) < ('2024-01-01 00:00:00', 20) ORDER BY ordered_at, id", "duck"):
         "DuckDB compares row values as structs, whose text members do not take the other member's type; validate "
         "compares them element by element, as PostgreSQL does",
@@ -2363,11 +2400,7 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
 # A word after a select item is the item's alias where the engine reads it so, not an operator of the item
 # (MariaDB has no NOTNULL, PostgreSQL's is postfix): the outer query names the derived table's column by that word.
 ALIAS_QUOTES = {"maria": "`{}`", "lite": '"{}"', "pg": '"{}"', "duck": '"{}"'}
-ALIAS_NAMED_WAITS = {
-    "lite": ("issue 93: SQLite takes TRUE and FALSE after a select item but names the column as though it had no alias",
-             {'SELECT count(s."true") FROM (SELECT id true FROM orders) s',
-              'SELECT count(s."false") FROM (SELECT id false FROM orders) s'}),
-}
+ALIAS_NAMED_WAITS = {}
 
 
 @pytest.mark.parametrize("engine", list(ALIAS_QUOTES))

@@ -172,6 +172,20 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_on_leads_order = v; }, {{true, {D::Postgres}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.defaults_read = v; }, {{true, {D::Postgres, D::DuckDb}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.defaults_take_value_type = v; }, {{true, {D::DuckDb}}});
+  // SQLite names a derived table's column TRUE or FALSE, however written, by its place.
+  apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.positional_column_names = v; },
+                          {{"true,false", {D::Sqlite}}});
+  // MariaDB's EXTRACT takes every span of two units its INTERVAL takes; DuckDB's the other
+  // spellings of its parts, as its engine reads them.
+  apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.extra_extract_units = v; },
+                          {{"year_month,day_hour,day_minute,day_second,day_microsecond,hour_minute,hour_second,"
+                            "hour_microsecond,minute_second,minute_microsecond,second_microsecond",
+                            {D::MySql}},
+                           {"c,cent,centuries,d,days,dayofmonth,decades,decs,h,hr,hrs,hours,microseconds,us,usec,"
+                            "usecs,usecond,useconds,mil,millenniums,millennia,mils,millenium,milliseconds,ms,msec,"
+                            "msecs,msecond,mseconds,m,min,mins,minutes,mon,mons,months,quarters,s,sec,secs,seconds,"
+                            "y,yr,yrs,years,w,weeks,weekofyear,dayofweek,weekday,dayofyear,yearweek,era",
+                            {D::DuckDb}}});
   // MariaDB's GROUP BY finds a name among the select items before the input's columns.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.group_names_output_first = v; }, {{true, {D::MySql}}});
   // ORDER BY a name: PostgreSQL and MariaDB refuse one two different select items carry; DuckDB

@@ -1,6 +1,7 @@
 // Calls: which function a name means, its arguments converted as its signature asks, and the
 // special forms that are calls of built-in functions.
 #include "base/ascii.hpp"
+#include "engine/common/word_lists.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/functions/signature.hpp"
 #include "engine/planner/types/shown_type.hpp"
@@ -468,9 +469,10 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
 Result<Bound> Binder::special_form(const gsp::Expr& e, const ExprEnv& env) {
   const auto bound = [&](const gsp::Own<gsp::Expr>& x) { return expr(*x, env); };
   if (const auto* x = e.as<gsp::Extract>()) {
-    if (x->field.unit == gsp::DateTimeUnit::Custom) return unsupported("EXTRACT of " + x->field.text);
+    const bool custom = x->field.unit == gsp::DateTimeUnit::Custom;
+    std::string unit = base::ascii_lower(custom ? std::string_view(x->field.text) : gsp::unit_keyword(x->field.unit));
+    if (custom && !in_word_list(options_.extra_extract_units, unit)) return unsupported("EXTRACT of " + x->field.text);
     QL_BIND_TRY(v, bound(x->expr));
-    std::string unit = base::ascii_lower(gsp::unit_keyword(x->field.unit));
     const std::vector<std::uint32_t> families = family_bits({&v, 1});
     QL_BIND_TRY(part, scalar_call("date_part", {text(std::move(unit)), std::move(v)}));
     return result_family("extract", families, std::move(part));

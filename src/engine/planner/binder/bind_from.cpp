@@ -3,6 +3,7 @@
 // UNNEST, VALUES, series functions and parenthesised joins.
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/common/word_lists.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 
 namespace quorlane::planner::bind {
@@ -11,6 +12,20 @@ namespace {
 
 Result<FromBinding> refuse(std::string_view what) {
   return fail(PlanError::make(Msg::unsupported_expression, what));
+}
+
+// A relation's column names, those the engine does not keep named by their place.
+std::vector<std::string> output_names(const PlanSchema& s, std::string_view positional_words, bool& positional) {
+  std::vector<std::string> names;
+  names.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    names.push_back(s.at(i).field.name());
+    if (in_word_list(positional_words, base::ascii_lower(names.back()))) {
+      names.back() = "column" + std::to_string(i + 1);
+      positional = true;
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -56,6 +71,12 @@ Result<FromBinding> Binder::table_factor(const gsp::TableFactor& f, const Scope*
     if (const auto* d = f.as<gsp::DerivedTable>()) {
       // A derived table sees the enclosing queries; only a LATERAL one sees its siblings.
       QL_BIND_TRY(plan, query(*d->subquery, d->lateral || apply ? lateral_scope : outer));
+      bool positional = false;
+      const std::vector<std::string> names = output_names(plan->schema(), options_.positional_column_names, positional);
+      if (!d->alias && positional) {
+        QL_BIND_TRY(renamed, with_output_names(plan, names));
+        if (renamed) plan = std::move(*renamed);
+      }
       QL_BIND_TRY(aliased_plan, aliased(std::move(plan), d->alias));
       return FromBinding{std::move(aliased_plan), {}};
     }
@@ -169,18 +190,17 @@ Result<PlanPtr> Binder::aliased(PlanPtr plan, const std::optional<gsp::TableAlia
 Result<PlanPtr> Binder::derived(PlanPtr plan, TableReference alias) {
   // A table's columns have names of their own; a query's may repeat one.
   if (plan->is<plan::TableScan>()) return make_subquery_alias(std::move(plan), std::move(alias));
-  if (options_.repeated_names == RepeatedNames::Ambiguous || !repeated_name(plan->schema()))
-    return make_subquery_alias(std::move(plan), std::move(alias));
-  if (options_.repeated_names == RepeatedNames::Refused) return refuse_repeated_names(*plan);
   const PlanSchema& s = plan->schema();
-  std::vector<std::string> names;
-  names.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) names.push_back(s.at(i).field.name());
+  bool positional = false;
+  std::vector<std::string> names = output_names(s, options_.positional_column_names, positional);
+  if (!positional && (options_.repeated_names == RepeatedNames::Ambiguous || !repeated_name(s)))
+    return make_subquery_alias(std::move(plan), std::move(alias));
+  if (!positional && options_.repeated_names == RepeatedNames::Refused) return refuse_repeated_names(*plan);
   // The second and later of a name take a number, skipping any the relation already has.
   std::unordered_set<std::string> taken(names.begin(), names.end());
   std::unordered_map<std::string, std::size_t> count;
   std::vector<std::string> wanted = names;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = 0; i < s.size() && options_.repeated_names == RepeatedNames::Numbered; ++i) {
     std::size_t& n = count[names[i]];
     if (n++ == 0) continue;
     std::string renamed;

@@ -242,6 +242,13 @@ struct BindOptions {
   // LAG's and LEAD's default is cast to the value's type, whatever it is (DuckDB): a text value
   // takes any default as its text. Elsewhere both widen to the type they meet in.
   bool defaults_take_value_type = false;
+  // The units beyond the parser's own that EXTRACT reads, lower case, comma-joined: MariaDB's
+  // spans (DAY_HOUR, YEAR_MONTH, a whole number of the parts' digits), DuckDB's other spellings
+  // (dayofweek, ms, yearweek). Any other unit the parser does not know is refused.
+  std::string_view extra_extract_units;
+  // The output names a derived table or a WITH entry does not keep, lower case,
+  // comma-joined: such a column is named column1, column2... by its place (SQLite's TRUE, FALSE).
+  std::string_view positional_column_names;
   // A bare name in GROUP BY names a select item of that name before an input column (MariaDB).
   bool group_names_output_first = false;
   // What a bare name in ORDER BY finds among the select list's names.
