@@ -306,6 +306,7 @@ QUOTED_DDL = """
 CREATE TABLE "Customer" ("CustId" INT PRIMARY KEY, "Full Name" TEXT, "select" INT, plain INT);
 CREATE TABLE "order lines" (id INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), qty INT);
 CREATE TABLE "Event Log" ("EventId" INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), kind TEXT);
+CREATE TABLE "q.1" (id INT, "a.b" INT);
 INSERT INTO "Customer" VALUES (1, 'ann', 2, 3);
 INSERT INTO "order lines" VALUES (1, 1, 4);
 INSERT INTO "Event Log" VALUES (1, 1, 'click'), (2, 1, 'view')
@@ -337,6 +338,10 @@ QUOTED_COMPLETIONS = [
     ('SELECT * FROM "Customer" JOIN "order lines" ON |', "", '"order lines".{CustId} = "Customer".{CustId}'),
     ('UPDATE "order lines" SET |', " = 1", None),
     ('SELECT * FROM "order lines" ol WHERE ol.| IS NULL', "", None),
+    # A dot inside a name is no qualifier's.
+    ('SELECT | FROM "q.1"', "", None),
+    ('SELECT t.| FROM "q.1" t', "", None),
+    ('SELECT * FROM "q.1" t ORDER BY t.|', "", None),
 ]
 
 
