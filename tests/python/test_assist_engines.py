@@ -355,6 +355,24 @@ def test_completions_quote_the_names_the_engine_needs_quoted(quoted, engine, tex
     assert len(labels) >= 2 or first is not None, labels
 
 
+# The cursor inside a quoted name: what is inserted for the word before it carries on inside the quote, closing it
+# where no quote follows. (text, the tail after the cursor, the first text inserted)
+INSIDE_QUOTES = [
+    ('SELECT * FROM "ord|', "", 'order lines"'),
+    ('SELECT * FROM "Event Lo|', "", 'Log"'),
+    ('SELECT * FROM "Customer" c WHERE c."Full|', " IS NULL", 'Full Name"'),
+    ('SELECT c."Full|" FROM "Customer" c', "", "Full Name"),
+    ('SELECT * FROM "q.1" WHERE "a|', " IS NULL", 'a.b"'),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text, tail, first", INSIDE_QUOTES, ids=[c[0] for c in INSIDE_QUOTES])
+def test_a_name_completed_inside_its_quote_runs(quoted, engine, text, tail, first):
+    dbs, schemas = quoted
+    _complete_and_run(dbs, schemas[engine], engine, _backticked(text, engine), tail, _backticked(first, engine))
+
+
 # A WITH query or a derived table named like a table hides it: a join condition reads the columns it gives, under its
 # own names, and none of the hidden table's. (text, the first condition; None where no key or shared name joins them)
 JOINS_BEHIND_NAMED = [

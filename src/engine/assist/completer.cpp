@@ -3975,9 +3975,45 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
 
 // The items name tables and columns as the schema spells them; the text inserted is each name as
 // the dialect's engine reads it, behind the qualifiers as the query writes them.
+// Where the cursor stands inside a quoted name ("ord|, "order it|), the kind of thing typed is read
+// where the quote opens, and the text inserted for the identifier run before the cursor carries on
+// inside that quote: the rest of the name, and the closing quote where none follows. A name that
+// does not begin with what the quote holds so far is dropped.
+std::optional<CompletionResult> complete_inside_quotes(std::string_view text, std::uint64_t cursor_pos,
+                                                       const schema::SchemaDefinition& given, const NameWriter& write) {
+  const std::size_t cursor = static_cast<std::size_t>(std::min<std::uint64_t>(cursor_pos, text.size()));
+  const std::vector<Opaque> spans = opaque_spans(text, gsp::settings(gsp::dialect_for_queries(given.dialect)));
+  const auto in = std::find_if(spans.begin(), spans.end(), [&](const Opaque& o) {
+    return o.kind == Opaque::Kind::Name && o.start + o.open <= cursor && cursor <= o.end - o.close;
+  });
+  if (in == spans.end()) return std::nullopt;
+  CompletionResult r = complete_names(text, in->start + in->open, given);
+  r.cursor_offset = cursor;
+  const std::string_view inside = text.substr(in->start + in->open, cursor - in->start - in->open);
+  const std::size_t run = ident_run_before(inside, chars_of(inside), inside.size()).size();
+  const char open = text[in->start];
+  const char close = open == '[' ? ']' : open;
+  std::vector<CompletionItem> kept;
+  for (CompletionItem& i : r.items) {
+    if (i.kind != CompletionKind::Table && i.kind != CompletionKind::Column) continue;
+    const std::size_t at = i.kind == CompletionKind::Table ? write.table_at(i.label) : write.column_at(i.label);
+    const std::string name = vernatic::quoted_text(std::string_view(i.label).substr(at), open, close);
+    // The name inside its quotes, as the text spells it.
+    const std::string_view body = std::string_view(name).substr(1, name.size() - 2);
+    if (!body.starts_with(inside)) continue;
+    i.label = std::string(body.substr(inside.size() - run)) + (in->closed ? "" : std::string(1, close));
+    i.score = schema::name_similarity(body, inside);
+    kept.push_back(std::move(i));
+  }
+  r.items = std::move(kept);
+  sort_by_score(r.items);
+  return r;
+}
+
 CompletionResult complete(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
-  CompletionResult r = complete_names(text, cursor_pos, given);
   const NameWriter write(given);
+  if (auto inside = complete_inside_quotes(text, cursor_pos, given, write)) return std::move(*inside);
+  CompletionResult r = complete_names(text, cursor_pos, given);
   for (CompletionItem& i : r.items) {
     switch (i.kind) {
       case CompletionKind::Table: case CompletionKind::Schema: i.label = write.dotted(i.label); break;
