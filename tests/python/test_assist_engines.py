@@ -373,6 +373,55 @@ def test_a_name_completed_inside_its_quote_runs(quoted, engine, text, tail, firs
     _complete_and_run(dbs, schemas[engine], engine, _backticked(text, engine), tail, _backticked(first, engine))
 
 
+# Tables given with their schema beside their keys, one whose own name holds a dot: each is offered as the engine
+# reaches it from the default schema, and behind its schema's name by its own.
+SCHEMA_FIELD_DDL = """
+CREATE SCHEMA sales;
+CREATE TABLE sales.orders (id INT, cust INT);
+CREATE TABLE sales."order items" (oid INT, qty INT);
+CREATE TABLE {home}."a.b" (z INT, cust INT);
+CREATE TABLE {home}.customers (cust INT, name TEXT)
+"""
+SCHEMA_FIELD_HOME = {"postgres": "public", "duckdb": "main"}
+
+
+@pytest.fixture(scope="module")
+def schema_field(engine_servers):
+    dbs, schemas = {}, {}
+    for dialect, home in SCHEMA_FIELD_HOME.items():
+        db = engine_servers.get(dialect).database("assist_schema_field")
+        db.reset()
+        db.script("DROP SCHEMA IF EXISTS sales CASCADE;" + SCHEMA_FIELD_DDL.format(home=home))
+        dbs[dialect] = db
+        tables = {
+            "orders": {"schema": "sales", "columns": [{"name": "id", "type": "INT"}, {"name": "cust", "type": "INT"}]},
+            "order items": {"schema": "sales", "columns": [{"name": "oid", "type": "INT"}, {"name": "qty", "type": "INT"}]},
+            "a.b": {"schema": home, "columns": [{"name": "z", "type": "INT"}, {"name": "cust", "type": "INT"}]},
+            "customers": {"schema": home, "columns": [{"name": "cust", "type": "INT"}, {"name": "name", "type": "TEXT"}]},
+        }
+        schemas[dialect] = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
+    return dbs, schemas
+
+
+SCHEMA_FIELD_COMPLETIONS = [
+    ("SELECT * FROM |", None),
+    ("SELECT * FROM sales.|", None),
+    ('SELECT * FROM sales."ord|', 'order items"'),
+    ('SELECT x.| FROM "a.b" x', None),
+    ("SELECT * FROM sales.orders o JOIN {home}.customers c ON |", "o.cust = c.cust"),
+    ('SELECT * FROM sales.orders o JOIN "a.b" c ON |', "o.cust = c.cust"),
+]
+
+
+@pytest.mark.parametrize("engine", sorted(SCHEMA_FIELD_HOME))
+@pytest.mark.parametrize("text, first", SCHEMA_FIELD_COMPLETIONS, ids=[c[0] for c in SCHEMA_FIELD_COMPLETIONS])
+def test_a_table_given_with_its_schema_completes_as_the_engine_reaches_it(schema_field, engine, text, first):
+    dbs, schemas = schema_field
+    labels = _complete_and_run(dbs, schemas[engine], engine, text.format(home=SCHEMA_FIELD_HOME[engine]), "", first)
+    if text == "SELECT * FROM |":
+        assert sorted(labels) == sorted(['"a.b"', "customers", "sales.orders", 'sales."order items"']), labels
+
+
 # A WITH query or a derived table named like a table hides it: a join condition reads the columns it gives, under its
 # own names, and none of the hidden table's. (text, the first condition; None where no key or shared name joins them)
 JOINS_BEHIND_NAMED = [

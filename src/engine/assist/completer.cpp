@@ -3608,15 +3608,21 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         }
       }
       std::vector<std::pair<std::size_t, CompletionItem>> ranked;
+      const std::string home(schema.schema_name ? std::string_view(*schema.schema_name)
+                                                : default_schema(schema.dialect).value_or("public"));
       for (const auto& [name, table] : schema.tables) {
         // Behind a schema's name, that schema's tables by their own names: the key's parts before its
         // last, or the schema the table gives beside its key.
         std::string own = name;
+        const bool one_name = front::key_is_one_name(name, table);
         if (!d.qualifier.empty()) {
-          const std::vector<std::string> parts = name_parts(name);
+          const std::vector<std::string> parts = one_name ? std::vector<std::string>{name} : name_parts(name);
           const std::string in = parts.size() >= 2 ? parts[parts.size() - 2] : table.schema.value_or("");
           if (!same_ci(in, d.qualifier)) continue;
           own = parts.back();
+        } else if (table.schema && (one_name || name.find('.') == std::string::npos)) {
+          // A table given with its schema is offered bare only in the schema bare names are read from.
+          if (!same_ci(*table.schema, home)) own = *table.schema + "." + name;
         }
         if (auto item = table_item(own, table, typed)) {
           std::size_t holds = 0;
