@@ -2998,6 +2998,22 @@ INDEX_NAMES = [
      '(id INT PRIMARY KEY, x INT)', 'SELECT id FROM "Sales"."my t" WHERE x = 1', {("Sales.my t", "x")}, ("postgres",)),
     ("main schema", "CREATE TABLE orders (id INT PRIMARY KEY, x INT)", "SELECT id FROM main.orders WHERE x = 1",
      {("orders", "x")}, ("sqlite",)),
+    # Index names are one per schema and compared in folded or any case: each suggestion's is its own.
+    ("names differing in case", 'CREATE TABLE "Customers" ("CustomerId" INT PRIMARY KEY, "Region" VARCHAR(10), '
+     '"region" VARCHAR(10))', 'SELECT "CustomerId" FROM "Customers" WHERE "Region" = \'EU\' AND "region" = \'eu\'',
+     {("Customers", "Region"), ("Customers", "region")}, ("postgres",)),
+    ("tables differing in case", 'CREATE TABLE "Accounts" ("Owner" INT); CREATE TABLE accounts (owner INT)',
+     'SELECT 1 FROM "Accounts" a, accounts b WHERE a."Owner" = 1 AND b.owner = 2',
+     {("Accounts", "Owner"), ("accounts", "owner")}, ("postgres",)),
+    ("names joined alike", "CREATE TABLE a_b (id INT, c INT); CREATE TABLE a (id INT, b_c INT)",
+     "SELECT * FROM a_b WHERE c = 1 UNION ALL SELECT * FROM a WHERE b_c = 1", {("a_b", "c"), ("a", "b_c")},
+     ("postgres", "mysql", "sqlite")),
+    ("names past the engine's longest", "CREATE TABLE customer_subscription_billing_events (id INT, "
+     "subscription_billing_period_start_date DATE, subscription_billing_period_start_time TIME)",
+     "SELECT id FROM customer_subscription_billing_events WHERE subscription_billing_period_start_date = DATE "
+     "'2024-01-01' AND subscription_billing_period_start_time = TIME '10:00:00'",
+     {("customer_subscription_billing_events", "subscription_billing_period_start_date"),
+      ("customer_subscription_billing_events", "subscription_billing_period_start_time")}, ("postgres", "mysql", "sqlite")),
 ]
 
 _LEADING_INDEXES = {
