@@ -320,6 +320,12 @@ S build(DialectType d) {
   // InnoDB (MySQL's and MariaDB's) and TiDB.
   apply<bool>(s, d, {{&S::foreign_keys_make_indexes, true, {D::MySQL, D::TiDB}}});
   apply<bool>(s, d, {{&S::index_schema_on_name, true, {D::SQLite}}});
+  // As each documents its identifiers' length (PostgreSQL's NAMEDATALEN - 1, MariaDB's 64).
+  apply<std::uint8_t>(s, d,
+                      {{&S::name_bytes_max, 63, {D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave}},
+                       {&S::name_bytes_max, 64, {D::MySQL, D::TiDB, D::SingleStore}},
+                       {&S::name_bytes_max, 127, {D::Redshift}},
+                       {&S::name_bytes_max, 128, {D::TSQL, D::Fabric, D::Oracle, D::Exasol, D::Teradata}}});
   // DuckDB's planner scans the table for every shape an index serves (its own primary key's too);
   // the others have no plain CREATE INDEX (ClickHouse's asks for a skipping index's TYPE).
   apply<bool>(s, d,

@@ -306,6 +306,7 @@ QUOTED_DDL = """
 CREATE TABLE "Customer" ("CustId" INT PRIMARY KEY, "Full Name" TEXT, "select" INT, plain INT);
 CREATE TABLE "order lines" (id INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), qty INT);
 CREATE TABLE "Event Log" ("EventId" INT PRIMARY KEY, "CustId" INT REFERENCES "Customer" ("CustId"), kind TEXT);
+CREATE TABLE "q.1" (id INT, "a.b" INT);
 INSERT INTO "Customer" VALUES (1, 'ann', 2, 3);
 INSERT INTO "order lines" VALUES (1, 1, 4);
 INSERT INTO "Event Log" VALUES (1, 1, 'click'), (2, 1, 'view')
@@ -337,6 +338,10 @@ QUOTED_COMPLETIONS = [
     ('SELECT * FROM "Customer" JOIN "order lines" ON |', "", '"order lines".{CustId} = "Customer".{CustId}'),
     ('UPDATE "order lines" SET |', " = 1", None),
     ('SELECT * FROM "order lines" ol WHERE ol.| IS NULL', "", None),
+    # A dot inside a name is no qualifier's.
+    ('SELECT | FROM "q.1"', "", None),
+    ('SELECT t.| FROM "q.1" t', "", None),
+    ('SELECT * FROM "q.1" t ORDER BY t.|', "", None),
 ]
 
 
@@ -348,6 +353,73 @@ def test_completions_quote_the_names_the_engine_needs_quoted(quoted, engine, tex
     expected = None if first is None else _backticked(first.format(CustId='"CustId"' if engine == "postgres" else "CustId"), engine)
     labels = _complete_and_run(dbs, schemas[engine], engine, _backticked(text, engine), tail, expected)
     assert len(labels) >= 2 or first is not None, labels
+
+
+# The cursor inside a quoted name: what is inserted for the word before it carries on inside the quote, closing it
+# where no quote follows. (text, the tail after the cursor, the first text inserted)
+INSIDE_QUOTES = [
+    ('SELECT * FROM "ord|', "", 'order lines"'),
+    ('SELECT * FROM "Event Lo|', "", 'Log"'),
+    ('SELECT * FROM "Customer" c WHERE c."Full|', " IS NULL", 'Full Name"'),
+    ('SELECT c."Full|" FROM "Customer" c', "", "Full Name"),
+    ('SELECT * FROM "q.1" WHERE "a|', " IS NULL", 'a.b"'),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])
+@pytest.mark.parametrize("text, tail, first", INSIDE_QUOTES, ids=[c[0] for c in INSIDE_QUOTES])
+def test_a_name_completed_inside_its_quote_runs(quoted, engine, text, tail, first):
+    dbs, schemas = quoted
+    _complete_and_run(dbs, schemas[engine], engine, _backticked(text, engine), tail, _backticked(first, engine))
+
+
+# Tables given with their schema beside their keys, one whose own name holds a dot: each is offered as the engine
+# reaches it from the default schema, and behind its schema's name by its own.
+SCHEMA_FIELD_DDL = """
+CREATE SCHEMA sales;
+CREATE TABLE sales.orders (id INT, cust INT);
+CREATE TABLE sales."order items" (oid INT, qty INT);
+CREATE TABLE {home}."a.b" (z INT, cust INT);
+CREATE TABLE {home}.customers (cust INT, name TEXT)
+"""
+SCHEMA_FIELD_HOME = {"postgres": "public", "duckdb": "main"}
+
+
+@pytest.fixture(scope="module")
+def schema_field(engine_servers):
+    dbs, schemas = {}, {}
+    for dialect, home in SCHEMA_FIELD_HOME.items():
+        db = engine_servers.get(dialect).database("assist_schema_field")
+        db.reset()
+        db.script("DROP SCHEMA IF EXISTS sales CASCADE;" + SCHEMA_FIELD_DDL.format(home=home))
+        dbs[dialect] = db
+        tables = {
+            "orders": {"schema": "sales", "columns": [{"name": "id", "type": "INT"}, {"name": "cust", "type": "INT"}]},
+            "order items": {"schema": "sales", "columns": [{"name": "oid", "type": "INT"}, {"name": "qty", "type": "INT"}]},
+            "a.b": {"schema": home, "columns": [{"name": "z", "type": "INT"}, {"name": "cust", "type": "INT"}]},
+            "customers": {"schema": home, "columns": [{"name": "cust", "type": "INT"}, {"name": "name", "type": "TEXT"}]},
+        }
+        schemas[dialect] = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
+    return dbs, schemas
+
+
+SCHEMA_FIELD_COMPLETIONS = [
+    ("SELECT * FROM |", None),
+    ("SELECT * FROM sales.|", None),
+    ('SELECT * FROM sales."ord|', 'order items"'),
+    ('SELECT x.| FROM "a.b" x', None),
+    ("SELECT * FROM sales.orders o JOIN {home}.customers c ON |", "o.cust = c.cust"),
+    ('SELECT * FROM sales.orders o JOIN "a.b" c ON |', "o.cust = c.cust"),
+]
+
+
+@pytest.mark.parametrize("engine", sorted(SCHEMA_FIELD_HOME))
+@pytest.mark.parametrize("text, first", SCHEMA_FIELD_COMPLETIONS, ids=[c[0] for c in SCHEMA_FIELD_COMPLETIONS])
+def test_a_table_given_with_its_schema_completes_as_the_engine_reaches_it(schema_field, engine, text, first):
+    dbs, schemas = schema_field
+    labels = _complete_and_run(dbs, schemas[engine], engine, text.format(home=SCHEMA_FIELD_HOME[engine]), "", first)
+    if text == "SELECT * FROM |":
+        assert sorted(labels) == sorted(['"a.b"', "customers", "sales.orders", 'sales."order items"']), labels
 
 
 # A WITH query or a derived table named like a table hides it: a join condition reads the columns it gives, under its
@@ -2926,6 +2998,22 @@ INDEX_NAMES = [
      '(id INT PRIMARY KEY, x INT)', 'SELECT id FROM "Sales"."my t" WHERE x = 1', {("Sales.my t", "x")}, ("postgres",)),
     ("main schema", "CREATE TABLE orders (id INT PRIMARY KEY, x INT)", "SELECT id FROM main.orders WHERE x = 1",
      {("orders", "x")}, ("sqlite",)),
+    # Index names are one per schema and compared in folded or any case: each suggestion's is its own.
+    ("names differing in case", 'CREATE TABLE "Customers" ("CustomerId" INT PRIMARY KEY, "Region" VARCHAR(10), '
+     '"region" VARCHAR(10))', 'SELECT "CustomerId" FROM "Customers" WHERE "Region" = \'EU\' AND "region" = \'eu\'',
+     {("Customers", "Region"), ("Customers", "region")}, ("postgres",)),
+    ("tables differing in case", 'CREATE TABLE "Accounts" ("Owner" INT); CREATE TABLE accounts (owner INT)',
+     'SELECT 1 FROM "Accounts" a, accounts b WHERE a."Owner" = 1 AND b.owner = 2',
+     {("Accounts", "Owner"), ("accounts", "owner")}, ("postgres",)),
+    ("names joined alike", "CREATE TABLE a_b (id INT, c INT); CREATE TABLE a (id INT, b_c INT)",
+     "SELECT * FROM a_b WHERE c = 1 UNION ALL SELECT * FROM a WHERE b_c = 1", {("a_b", "c"), ("a", "b_c")},
+     ("postgres", "mysql", "sqlite")),
+    ("names past the engine's longest", "CREATE TABLE customer_subscription_billing_events (id INT, "
+     "subscription_billing_period_start_date DATE, subscription_billing_period_start_time TIME)",
+     "SELECT id FROM customer_subscription_billing_events WHERE subscription_billing_period_start_date = DATE "
+     "'2024-01-01' AND subscription_billing_period_start_time = TIME '10:00:00'",
+     {("customer_subscription_billing_events", "subscription_billing_period_start_date"),
+      ("customer_subscription_billing_events", "subscription_billing_period_start_time")}, ("postgres", "mysql", "sqlite")),
 ]
 
 _LEADING_INDEXES = {

@@ -250,3 +250,28 @@ def test_qualified_type_name_of_no_name_is_refused(sql):
     # Each was written as a cast no reader takes.
     for dialect in ("postgres", "duckdb", "snowflake"):
         assert not q.transpile(sql, dialect, dialect)["success"]
+
+
+# A VARCHAR without a length is unbounded text: where the target refuses VARCHAR bare (Oracle, SingleStore, TiDB,
+# MySQL) or reads it as VARCHAR(1) (T-SQL, Fabric), it is the target's unbounded text; a length stays a VARCHAR.
+# Only MySQL's runs here (MariaDB); the others are written from what each documents.
+UNBOUNDED_VARCHAR = [
+    ("oracle", "CREATE TABLE t (b CLOB, c VARCHAR2(20))"),
+    ("tsql", "CREATE TABLE t (b VARCHAR(MAX), c VARCHAR(20))"),
+    pytest.param("fabric", "CREATE TABLE t (b VARCHAR(MAX), c VARCHAR(20))", marks=pytest.mark.xfail(
+        strict=True, reason="issue 94: a later Fabric rule writes the unsized VARCHAR as VARCHAR(1)")),
+    ("singlestore", "CREATE TABLE t (b TEXT, c VARCHAR(20))"),
+    ("tidb", "CREATE TABLE t (b TEXT, c VARCHAR(20))"),
+    ("mysql", "CREATE TABLE t (b TEXT, c VARCHAR(20))"),
+]
+
+
+@pytest.mark.parametrize("target, want", UNBOUNDED_VARCHAR)
+def test_an_unsized_varchar_is_the_targets_unbounded_text(scratch_engine, target, want):
+    for source in ("postgres", "duckdb", "generic"):
+        assert _transpile("CREATE TABLE t (b VARCHAR, c VARCHAR(20))", source, target) == want, source
+    if target == "mysql":
+        db = scratch_engine("mysql", "unsized_varchar")
+        db.run(want)
+        db.run("INSERT INTO t VALUES (REPEAT('x', 60000), 'y')")
+        assert db.run("SELECT LENGTH(b) FROM t") == [(60000,)]

@@ -3608,15 +3608,21 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
         }
       }
       std::vector<std::pair<std::size_t, CompletionItem>> ranked;
+      const std::string home(schema.schema_name ? std::string_view(*schema.schema_name)
+                                                : default_schema(schema.dialect).value_or("public"));
       for (const auto& [name, table] : schema.tables) {
         // Behind a schema's name, that schema's tables by their own names: the key's parts before its
         // last, or the schema the table gives beside its key.
         std::string own = name;
+        const bool one_name = front::key_is_one_name(name, table);
         if (!d.qualifier.empty()) {
-          const std::vector<std::string> parts = name_parts(name);
+          const std::vector<std::string> parts = one_name ? std::vector<std::string>{name} : name_parts(name);
           const std::string in = parts.size() >= 2 ? parts[parts.size() - 2] : table.schema.value_or("");
           if (!same_ci(in, d.qualifier)) continue;
           own = parts.back();
+        } else if (table.schema && (one_name || name.find('.') == std::string::npos)) {
+          // A table given with its schema is offered bare only in the schema bare names are read from.
+          if (!same_ci(*table.schema, home)) own = *table.schema + "." + name;
         }
         if (auto item = table_item(own, table, typed)) {
           std::size_t holds = 0;
@@ -3975,9 +3981,45 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
 
 // The items name tables and columns as the schema spells them; the text inserted is each name as
 // the dialect's engine reads it, behind the qualifiers as the query writes them.
+// Where the cursor stands inside a quoted name ("ord|, "order it|), the kind of thing typed is read
+// where the quote opens, and the text inserted for the identifier run before the cursor carries on
+// inside that quote: the rest of the name, and the closing quote where none follows. A name that
+// does not begin with what the quote holds so far is dropped.
+std::optional<CompletionResult> complete_inside_quotes(std::string_view text, std::uint64_t cursor_pos,
+                                                       const schema::SchemaDefinition& given, const NameWriter& write) {
+  const std::size_t cursor = static_cast<std::size_t>(std::min<std::uint64_t>(cursor_pos, text.size()));
+  const std::vector<Opaque> spans = opaque_spans(text, gsp::settings(gsp::dialect_for_queries(given.dialect)));
+  const auto in = std::find_if(spans.begin(), spans.end(), [&](const Opaque& o) {
+    return o.kind == Opaque::Kind::Name && o.start + o.open <= cursor && cursor <= o.end - o.close;
+  });
+  if (in == spans.end()) return std::nullopt;
+  CompletionResult r = complete_names(text, in->start + in->open, given);
+  r.cursor_offset = cursor;
+  const std::string_view inside = text.substr(in->start + in->open, cursor - in->start - in->open);
+  const std::size_t run = ident_run_before(inside, chars_of(inside), inside.size()).size();
+  const char open = text[in->start];
+  const char close = open == '[' ? ']' : open;
+  std::vector<CompletionItem> kept;
+  for (CompletionItem& i : r.items) {
+    if (i.kind != CompletionKind::Table && i.kind != CompletionKind::Column) continue;
+    const std::size_t at = i.kind == CompletionKind::Table ? write.table_at(i.label) : write.column_at(i.label);
+    const std::string name = vernatic::quoted_text(std::string_view(i.label).substr(at), open, close);
+    // The name inside its quotes, as the text spells it.
+    const std::string_view body = std::string_view(name).substr(1, name.size() - 2);
+    if (!body.starts_with(inside)) continue;
+    i.label = std::string(body.substr(inside.size() - run)) + (in->closed ? "" : std::string(1, close));
+    i.score = schema::name_similarity(body, inside);
+    kept.push_back(std::move(i));
+  }
+  r.items = std::move(kept);
+  sort_by_score(r.items);
+  return r;
+}
+
 CompletionResult complete(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
-  CompletionResult r = complete_names(text, cursor_pos, given);
   const NameWriter write(given);
+  if (auto inside = complete_inside_quotes(text, cursor_pos, given, write)) return std::move(*inside);
+  CompletionResult r = complete_names(text, cursor_pos, given);
   for (CompletionItem& i : r.items) {
     switch (i.kind) {
       case CompletionKind::Table: case CompletionKind::Schema: i.label = write.dotted(i.label); break;

@@ -1,6 +1,7 @@
 #include "engine/assist/names.hpp"
 
 #include "engine/common/sql_dialect.hpp"
+#include "engine/front/names.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/quoted_text.hpp"
 
@@ -9,9 +10,16 @@ namespace quorlane::assist {
 NameWriter::NameWriter(const schema::SchemaDefinition& s) : dialect_(to_dialect_type(s.dialect)) {
   for (const auto& [name, table] : s.tables) {
     if (table.keeps_quotes) kept_.insert(name);
-    for (const auto& c : table.columns)
+    if (front::key_is_one_name(name, table)) whole_tables_.insert(name);
+    for (const auto& c : table.columns) {
       if (c.keeps_quotes) kept_.insert(c.name);
+      columns_.insert(c.name);
+    }
   }
+}
+
+bool NameWriter::whole(std::string_view n) const {
+  return n.find('.') != std::string_view::npos && whole_tables_.count(std::string(n));
 }
 
 std::string NameWriter::operator()(std::string_view n) const {
@@ -27,21 +35,40 @@ char NameWriter::quote(std::string_view n) const {
   return vernatic::name_quote_chars(vernatic::name_quote(dialect_)).first;
 }
 
-std::string NameWriter::dotted(std::string_view ref) const {
-  std::string out;
+std::size_t NameWriter::table_at(std::string_view ref) const {
   for (std::size_t at = 0;;) {
-    const std::size_t dot = ref.find('.', at);
-    out += (*this)(ref.substr(at, dot == std::string_view::npos ? ref.npos : dot - at));
-    if (dot == std::string_view::npos) return out;
-    out += '.';
-    at = dot + 1;
+    // The rest of the text may be one table's own name that holds a dot (sales."q.1").
+    if (ref.find('.', at) == std::string_view::npos || whole(ref.substr(at))) return at;
+    at = ref.find('.', at) + 1;
   }
 }
 
-std::string NameWriter::column(std::string_view ref) const {
+std::size_t NameWriter::column_at(std::string_view ref) const {
+  // The longest tail that is a column of the schema's, so that a dot inside its name stays in it.
+  for (std::size_t at = 0; at != std::string_view::npos;) {
+    if (columns_.count(std::string(ref.substr(at)))) return at;
+    const std::size_t dot = ref.find('.', at);
+    at = dot == std::string_view::npos ? dot : dot + 1;
+  }
   const std::size_t dot = ref.rfind('.');
-  if (dot == std::string_view::npos) return (*this)(ref);
-  return std::string(ref.substr(0, dot + 1)) + (*this)(ref.substr(dot + 1));
+  return dot == std::string_view::npos ? 0 : dot + 1;
+}
+
+std::string NameWriter::dotted(std::string_view ref) const {
+  const std::size_t last = table_at(ref);
+  std::string out;
+  for (std::size_t at = 0; at < last;) {
+    const std::size_t dot = ref.find('.', at);
+    out += (*this)(ref.substr(at, dot - at)) + ".";
+    at = dot + 1;
+  }
+  return out + (*this)(ref.substr(last));
+}
+
+// The qualifier stays as the user wrote it.
+std::string NameWriter::column(std::string_view ref) const {
+  const std::size_t at = column_at(ref);
+  return std::string(ref.substr(0, at)) + (*this)(ref.substr(at));
 }
 
 }  // namespace quorlane::assist

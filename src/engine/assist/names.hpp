@@ -25,10 +25,20 @@ class NameWriter {
   std::string dotted(std::string_view ref) const;
   // A column behind the qualifier the query writes: the qualifier stays as the user wrote it.
   std::string column(std::string_view ref) const;
+  // Where the last name of a dotted table name, or the column behind a qualifier, begins.
+  std::size_t table_at(std::string_view ref) const;
+  std::size_t column_at(std::string_view ref) const;
 
  private:
   vernatic::DialectType dialect_;
+  // Whether a dotted text is one table's own name as a whole.
+  bool whole(std::string_view n) const;
+
   std::unordered_set<std::string> kept_;
+  // Table keys that are a table's own name, and every column name, so that a dot inside one
+  // is not read as a qualifier's.
+  std::unordered_set<std::string> whole_tables_;
+  std::unordered_set<std::string> columns_;
 };
 
 }  // namespace quorlane::assist

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/unicode.hpp"
 #include "engine/assist/names.hpp"
 #include "engine/common/sql_dialect.hpp"
 #include "engine/front/front.hpp"
@@ -696,6 +697,9 @@ struct Sink {
   const schema::SchemaDefinition& schema;
   const Reading& reading;
   RewriteResult& out;
+  // The index names suggested so far, lower case: the engines fold them, or compare them
+  // ignoring case, and hold them one per schema.
+  std::unordered_set<std::string>& index_names;
 };
 
 class IndexCollector {
@@ -1027,7 +1031,7 @@ class IndexCollector {
     // The table and column as the query wrote them, which the engine resolves as it did there; the
     // index's own name in the dialect's name quotes where it is no plain word, so that a name read
     // from the query can never end the statement or add one.
-    const std::string index = "idx_" + table + "_" + column;
+    const std::string index = index_name_for(table, column);
     std::string index_name = index;
     if (!plain_name(index)) {
       const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(cx_.schema.dialect)));
@@ -1040,6 +1044,26 @@ class IndexCollector {
     s.ddl = "CREATE INDEX " + (on_name ? in : "") + index_name + " ON " + (on_name ? "" : in) + as_written(t.ref.table) +
             " (" + as_written(written) + ");";
     cx_.out.index_suggestions.push_back(std::move(s));
+  }
+
+  // idx_<table>_<column>, unlike every name suggested before it in any letter case (idx_a_b_c
+  // serves a_b(c) and a(b_c)), within the engine's longest name: a name cut to fit, or met
+  // before, ends in _2, _3, ... instead.
+  std::string index_name_for(std::string_view table, std::string_view column) const {
+    const std::size_t longest =
+        vernatic::dialect_semantics(to_dialect_type(cx_.schema.dialect)).name_bytes_max;
+    const std::string stem = "idx_" + std::string(table) + "_" + std::string(column);
+    for (std::size_t n = 1;; ++n) {
+      const std::string suffix = n == 1 ? "" : "_" + std::to_string(n);
+      std::string name = stem + suffix;
+      if (longest && name.size() > longest) {
+        std::size_t cut = longest - suffix.size();
+        // Never inside a character.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        name = stem.substr(0, cut) + suffix;
+      }
+      if (cx_.index_names.insert(base::to_lower_full(name)).second) return name;
+    }
   }
 
   // A column of two values (a truth value), or of so few that a value matches a tenth of the
@@ -1134,10 +1158,11 @@ RewriteResult suggest_rewrites(std::string_view sql, const schema::SchemaDefinit
   auto statements = parse_statements(sql, dialect);
   if (!statements) return out;
   const Reading reading(*statements, schema);
+  std::unordered_set<std::string> index_names;
   for (const Statement& st : *statements) {
     const auto* q = st.as<Query>();
     if (q) examine(*q, schema, reading, out);
-    if (q || st.as<Insert>() || st.as<Update>() || st.as<Delete>()) index_suggestions(Sink{schema, reading, out}, st);
+    if (q || st.as<Insert>() || st.as<Update>() || st.as<Delete>()) index_suggestions(Sink{schema, reading, out, index_names}, st);
   }
   return out;
 }

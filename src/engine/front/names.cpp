@@ -53,8 +53,9 @@ class TableIndex {
     keys_.reserve(schema.tables.size());
     for (const Entry& entry : schema.tables) {
       // A table's schema and database, given beside its key, are the parts before its name.
-      std::vector<NamePart> declared = name_parts(entry.first);
       const schema::TableDef& t = entry.second;
+      std::vector<NamePart> declared =
+          key_is_one_name(entry.first, t) ? std::vector<NamePart>{{entry.first, true}} : name_parts(entry.first);
       if (t.schema && declared.size() == 1) declared.insert(declared.begin(), NamePart{*t.schema, true});
       if (t.database && t.schema && declared.size() == 2) declared.insert(declared.begin(), NamePart{*t.database, true});
       std::vector<std::string> stored;
@@ -233,6 +234,12 @@ SchemaHold::~SchemaHold() {
   if (!schema_) return;
   Held* h = held_of(schema_);
   if (h && --h->holds == 0) held.erase(held.begin() + (h - held.data()));
+}
+
+bool key_is_one_name(std::string_view key, const schema::TableDef& table) {
+  if (key.find('.') == std::string_view::npos) return false;
+  if (table.schema) return !key.starts_with(*table.schema + ".");
+  return table.keeps_quotes;
 }
 
 std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name, bool as_sql) {

@@ -25,6 +25,10 @@ struct NamePart {
 // part, dots and all, with its doubled closing quotes undone.
 std::vector<NamePart> name_parts(std::string_view text);
 
+// Whether a table's key is its own name whole, dots and all, rather than a qualified name: a key
+// beside a schema it does not begin with, or one its DDL quoted (import keys "x.y" so).
+bool key_is_one_name(std::string_view key, const schema::TableDef& table);
+
 struct SchemaTable {
   const std::string* key = nullptr;  // as the schema writes it
   const schema::TableDef* table = nullptr;

@@ -152,7 +152,9 @@ class Names {
   // A quoted name that the bare word would not give back (a small-letter name where the engine
   // stores bare words in capitals); one the fold keeps, or one that mixes letter cases, is
   // already written as it reads.
+  // A name that holds a dot is kept too: read bare from its key, it would be a qualified name.
   bool keeps_quotes(const gsp::Ident& id) const {
+    if (id.quote && id.value.find('.') != std::string::npos) return true;
     return id.quote && vernatic::folded_name(id.value, fold_) != id.value && !vernatic::fold_changes(id.value, fold_);
   }
   std::string last(const gsp::ObjectName& n) const { return n.parts.empty() ? std::string() : of(n.parts.back()); }
