@@ -77,6 +77,8 @@ S build(DialectType d) {
               {{&S::float_precision_in_bits, true,
                 {D::TSQL, D::Fabric, D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave,
                  D::MySQL, D::TiDB, D::SingleStore, D::DuckDB}}});
+  // Oracle's FLOAT is a NUMBER counted in bits: FLOAT(126), its bare FLOAT, keeps 38 digits.
+  apply<bool>(s, d, {{&S::float_is_decimal_number, true, {D::Oracle}}});
   // The math functions' results (the engine dialects run).
   apply<MathResults>(s, d,
                      {
@@ -128,6 +130,8 @@ S build(DialectType d) {
   // SQL Server's TINYINT is a byte without a sign (Fabric has none), and its text-to-decimal conversion reads digits
   // and a point alone: '1e3' reaches a decimal through a float only.
   apply<bool>(s, d, {{&S::tinyint_unsigned, true, {D::TSQL}}});
+  apply<bool>(s, d, {{&S::unsigned_column_modifier, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  apply<bool>(s, d, {{&S::unsigned_integer_types, true, {D::DuckDB}}});
   apply<bool>(s, d, {{&S::decimal_text_exponent, false, {D::TSQL, D::Fabric}}});
   // The words a cast to BOOLEAN reads (the engine dialects run; the others as documented). MariaDB
   // has no cast to BOOLEAN: the number cast it is written as reads no words.

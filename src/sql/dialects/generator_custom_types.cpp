@@ -235,6 +235,14 @@ const std::vector<Row>& common_rows() {
         {Match::Base, {"RAW"}, kw("BYTES"), {D::BigQuery}},
         {Match::Base, {"RAW"}, kw("BINARY"), hive_family},
         {Match::Base, {"RAW"}, kw_sized("VARBINARY"), others},
+        // T-SQL's byte string of any length up to 2 GB.
+        {Match::Whole, {"VARBINARY(MAX)"}, written(), tsql},
+        {Match::Whole, {"VARBINARY(MAX)"}, kw("BYTEA"), {D::PostgreSQL}},
+        {Match::Whole, {"VARBINARY(MAX)"}, kw("LONGBLOB"), {D::MySQL, D::SingleStore, D::TiDB}},
+        {Match::Whole, {"VARBINARY(MAX)"}, kw("BLOB"), {D::SQLite, D::DuckDB}},
+        {Match::Whole, {"VARBINARY(MAX)"}, kw("BYTES"), {D::BigQuery}},
+        {Match::Whole, {"VARBINARY(MAX)"}, kw("BINARY"), hive_family},
+        {Match::Whole, {"VARBINARY(MAX)"}, kw("VARBINARY"), others},
 
         {Match::Base, {"LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("VARCHAR"),
          {D::Snowflake, D::Trino, D::Presto, D::Redshift, D::Athena}},

@@ -19,7 +19,7 @@ bool is_long_text_name(std::string_view name) {
 }
 
 bool is_long_blob_name(std::string_view name) {
-  for (std::string_view n : {"tinyblob", "mediumblob", "longblob"})
+  for (std::string_view n : {"tinyblob", "mediumblob", "longblob", "varbinary(max)"})
     if (generator::name_is(name, n)) return true;
   return false;
 }

@@ -199,7 +199,8 @@ Result<Expression> Parser::parse_count_function(std::string_view name) {
 // [ORDER BY ...] [SEPARATOR sep] [LIMIT n]), each with FILTER after it.
 Result<Expression> Parser::parse_string_agg(bool group_concat) {
   StringAggFunc f;
-  f.distinct = match(TokenType::Distinct);
+  // ALL is every value, as without DISTINCT; MariaDB refuses it in GROUP_CONCAT.
+  if (group_concat || !match(TokenType::All)) f.distinct = match(TokenType::Distinct);
   QL_TRY(first, parse_expression());
   if (group_concat && features_.group_concat_separator_argument) {
     f.this_ = std::move(first);
@@ -238,7 +239,7 @@ Result<Expression> Parser::parse_string_agg(bool group_concat) {
 // its ordering is the WITHIN GROUP suffix after the call.
 Result<Expression> Parser::parse_listagg_function() {
   ListAggFunc f;
-  f.distinct = match(TokenType::Distinct);
+  if (!match(TokenType::All)) f.distinct = match(TokenType::Distinct);
   QL_TRY_ASSIGN(f.this_, parse_expression());
   if (match(TokenType::Comma)) QL_TRY_ASSIGN(f.separator, parse_expression());
   if (check(TokenType::On) && check_identifier_word_at(1, "OVERFLOW")) {

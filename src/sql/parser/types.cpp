@@ -300,8 +300,17 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
       return TypeRead{DataType(DataType::Binary{n})};
     }
     case W::VarBinary: {
-      QL_TRY(n, parse_type_length(false));
-      return TypeRead{DataType(DataType::VarBinary{n})};
+      // T-SQL's VARBINARY(MAX) holds up to 2 GB, as its VARCHAR(MAX) does text.
+      if (match(TokenType::LParen)) {
+        if (match_identifier_word("MAX")) {
+          QL_TRY_VOID(expect(TokenType::RParen));
+          return TypeRead{custom("VARBINARY(MAX)")};
+        }
+        QL_TRY(n, parse_signed_number());
+        QL_TRY_VOID(expect(TokenType::RParen));
+        return TypeRead{DataType(DataType::VarBinary{low_bits(n)})};
+      }
+      return TypeRead{DataType(DataType::VarBinary{})};
     }
     case W::Bytea: return TypeRead{DataType(DataType::VarBinary{})};
     case W::Blob: {

@@ -68,18 +68,23 @@ Result<bool> rewrite_column_types(Expression& statement, DialectType source, Dia
     type = normalise::column_type_for_target(std::move(*out), source, target);
     return {};
   };
+  auto column = [&](ColumnDef& col) -> Result<void> {
+    if (col.no_type) return {};
+    if (auto done = each(col.data_type); !done) return done;
+    normalise::column_modifiers_for_target(col, source, target);
+    return {};
+  };
   if (CreateTable* table = statement.get_if<Kind::CreateTable>())
     for (ColumnDef& col : table->columns)
-      if (!col.no_type)
-        if (auto done = each(col.data_type); !done) return unexpected(std::move(done).error());
+      if (auto done = column(col); !done) return unexpected(std::move(done).error());
   if (AlterTable* alter = statement.get_if<Kind::AlterTable>())
     for (AlterTableAction& action : alter->actions) {
       Result<void> done;
       if (auto* add = action.get_if<AlterTableAction::AddColumn>()) {
-        if (!add->column.no_type) done = each(add->column.data_type);
+        done = column(add->column);
       } else if (auto* adds = action.get_if<AlterTableAction::AddColumns>()) {
         for (ColumnDef& col : adds->columns)
-          if (done && !col.no_type) done = each(col.data_type);
+          if (done) done = column(col);
       } else if (auto* alter_col = action.get_if<AlterTableAction::AlterColumn>()) {
         if (auto* set = alter_col->action.get_if<AlterColumnAction::SetDataType>()) done = each(set->data_type);
       } else if (auto* change = action.get_if<AlterTableAction::ChangeColumn>()) {

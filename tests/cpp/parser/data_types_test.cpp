@@ -79,7 +79,7 @@ TEST(DataTypes, WordsParametersAndSuffixes) {
       {Reader::Data, D::Generic, "CHAR CHARACTER SET latin1", "CharacterSet { name: \"latin1\" }"},
       {Reader::Data, D::Generic, "BINARY LARGE OBJECT", "Blob"},
       {Reader::Data, D::Generic, "BINARY VARYING(8)", "VarBinary { length: Some(8) }"},
-      {Reader::Data, D::Generic, "VARBINARY(MAX)", "ERROR: Parse error at line 1, column 31: Expected number"},
+      {Reader::Data, D::Generic, "VARBINARY(MAX)", "Custom { name: \"VARBINARY(MAX)\" }"},
       {Reader::Data, D::Generic, "TEXT(10)", "TextWithLength { length: 10 }"},
       {Reader::Data, D::Generic, "LONG VARCHAR", "Text"},
       {Reader::Data, D::Generic, "TIMESTAMP(3) WITH TIME ZONE", "Timestamp { precision: Some(3), timezone: true }"},

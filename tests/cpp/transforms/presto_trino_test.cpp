@@ -119,7 +119,7 @@ TEST(ExactDivision, KnownIntegerOperands) {
       {T::Oracle, T::PostgreSQL,
        "SELECT SUM(a) / COUNT(*), (SELECT MAX(a) FROM t) / b, COALESCE(a, 0) / -b, a / CAST(b AS FLOAT), a / ABS(b) FROM t",
        "SELECT CAST(SUM(a) AS DECIMAL) / COUNT(*), CAST((SELECT MAX(a) FROM t) AS DECIMAL) / b, "
-       "CAST(COALESCE(a, 0) AS DECIMAL) / -b, a / CAST(b AS DOUBLE PRECISION), CAST(a AS DECIMAL) / ABS(b) FROM t"},
+       "CAST(COALESCE(a, 0) AS DECIMAL) / -b, a / CAST(b AS DECIMAL), CAST(a AS DECIMAL) / ABS(b) FROM t"},
       {T::Snowflake, T::Trino, "SELECT a / b, UPPER(a) / 2 FROM t", "SELECT CAST(a AS DOUBLE) / b, UPPER(a) / 2 FROM t"},
       {T::BigQuery, T::TSQL, "SELECT LENGTH(a) / 2, CASE WHEN b THEN 1 ELSE 2 END / 2 FROM t",
        "SELECT CAST(LEN(a) AS FLOAT) / 2, CAST(CASE WHEN b <> 0 THEN 1 ELSE 2 END AS FLOAT) / 2 FROM t"},

@@ -32,7 +32,7 @@ TEST(SnowflakeNodes, LiteralsOperatorsAndNullOrdering) {
       {T::Spark, T::Snowflake, "SELECT EXPLODE(x), SAFE_CAST(x AS TIMESTAMP) FROM t",
        "SELECT FLATTEN(x), TRY_CAST(x AS TIMESTAMP) FROM t"},
       {T::PostgreSQL, T::Snowflake, "CREATE TABLE t (a FLOAT, b TEXT, c DECIMAL, d INT DEFAULT 1)",
-       "CREATE TABLE t (a DOUBLE, b VARCHAR, c DECIMAL(38, 0), d INT DEFAULT 1)"},
+       "CREATE TABLE t (a DOUBLE, b VARCHAR, c DECIMAL(38, 18), d INT DEFAULT 1)"},
       {T::Snowflake, T::Snowflake,
        "CREATE EXTERNAL TABLE t (a INT) LOCATION = @s/data/ FILE_FORMAT = (type = csv skip_header=1 null_if = true)",
        "CREATE EXTERNAL TABLE t (a INT) LOCATION=@s/data/ FILE_FORMAT=(type=csv skip_header=1 null_if=TRUE)"},

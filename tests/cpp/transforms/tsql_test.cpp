@@ -71,7 +71,7 @@ TEST(TsqlStatements, ViewsAndColumnTypes) {
       {T::TSQL, T::TSQL, "CREATE VIEW db.s.v AS SELECT 1", "CREATE VIEW s.v AS SELECT 1"},
       {T::TSQL, T::TSQL, "DROP VIEW db.s.v", "DROP VIEW s.v"},
       {T::PostgreSQL, T::TSQL, "CREATE TABLE t (a BOOLEAN, b DECIMAL(10), c TEXT, d TIMESTAMP(3), e UUID, f DECIMAL)",
-       "CREATE TABLE t (a BIT, b DECIMAL(10), c VARCHAR(MAX), d DATETIME2(3), e UNIQUEIDENTIFIER, f DECIMAL)"},
+       "CREATE TABLE t (a BIT, b DECIMAL(10), c VARCHAR(MAX), d DATETIME2(3), e UNIQUEIDENTIFIER, f DECIMAL(38, 18))"},
   };
   expect_cases(kCases);
 }

@@ -1902,6 +1902,18 @@ ALL_STATISTICS = (
      "STDDEV_SAMP({x}), STDDEV_POP({x}), VAR_SAMP({x}), VAR_POP({x}), SUM({x})"),
     ("postgres", "STDDEV_SAMP(ALL {x}), VAR_POP(ALL {x}), AVG(ALL {x}), SUM(ALL {x})", None),
 )
+# ALL in a text aggregate is every value, as without DISTINCT. The length of the joined text does not depend on the
+# order where the source gives none. The Oracle reference is written by hand from its documentation of LISTAGG.
+# SQLite here orders no GROUP_CONCAT, so the ordered forms are refused there by name.
+ORDERED_TEXT_TARGETS = ("postgres", "mysql", "duckdb")
+ALL_TEXT_AGGREGATES = (
+    ("postgres", "ordered", "STRING_AGG(ALL CAST({x} AS TEXT), ',' ORDER BY {x})", None, ORDERED_TEXT_TARGETS),
+    ("postgres", "length", "LENGTH(STRING_AGG(ALL CAST({x} AS TEXT), '-'))", None, ENGINES),
+    ("duckdb", "length", "LENGTH(STRING_AGG(ALL CAST({x} AS VARCHAR), ','))", None, ENGINES),
+    ("sqlite", "length", "LENGTH(GROUP_CONCAT(ALL {x})), LENGTH(GROUP_CONCAT(ALL {x}, '--'))", None, ENGINES),
+    ("oracle", "ordered", "LISTAGG(ALL {x}, ',') WITHIN GROUP (ORDER BY {x})",
+     "STRING_AGG(CAST({x} AS TEXT), ',' ORDER BY {x})", ORDERED_TEXT_TARGETS),
+)
 # The engine targets whose variances and deviations take DISTINCT (as documented: MariaDB's take none, and
 # SQLite's are written out of sums, which cannot count a value once).
 STATISTICS_DISTINCT_TARGETS = ("postgres", "duckdb")
@@ -1923,6 +1935,9 @@ def distinct_aggregate_cases(facts):
     out += [case("distinct-aggregate", "all-statistics", source, _distinct_select(calls),
                  None if reference is None else _distinct_select(reference))
             for source, calls, reference in ALL_STATISTICS]
+    out += [case("distinct-aggregate", f"all-text-{form}", source, _distinct_select(calls),
+                 None if reference is None else _distinct_select(reference), targets=targets)
+            for source, form, calls, reference, targets in ALL_TEXT_AGGREGATES]
     return out
 
 

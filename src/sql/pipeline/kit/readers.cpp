@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/unicode.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::normalise {
@@ -76,6 +77,16 @@ std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
 std::optional<std::uint32_t> numeric_literal_u32(const Expression& e) {
   const CompactText* n = number_text(e);
   return n ? parse_u32(*n) : std::nullopt;
+}
+
+std::optional<DataType> sized_bare_decimal(DialectType dialect) {
+  const std::string_view size = dialect_semantics(dialect).bare_decimal_size;
+  const std::size_t comma = size.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<std::uint32_t> p = parse_decimal_u32(size.substr(0, comma));
+  const std::optional<std::uint32_t> s = parse_decimal_u32(size.substr(comma + 1));
+  if (!p || !s) return std::nullopt;
+  return DataType(DataType::Decimal{*p, *s});
 }
 
 }  // namespace vernatic::normalise

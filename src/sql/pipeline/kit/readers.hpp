@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace vernatic::normalise {
 
@@ -26,6 +27,9 @@ bool shows_constant(const Expression& e);
 std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
 // The text of a Number literal, untrimmed, read by parse_u32.
 std::optional<std::uint32_t> numeric_literal_u32(const Expression& e);
+// The DECIMAL(p, s) a DECIMAL written without a size is in the dialect; nothing where it holds any
+// number or the dialect does not say.
+std::optional<DataType> sized_bare_decimal(DialectType dialect);
 
 
 }  // namespace vernatic::normalise

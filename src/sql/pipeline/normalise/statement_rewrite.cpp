@@ -11,6 +11,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 
@@ -214,6 +215,25 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType, DialectTyp
       if (col.data_type.is<DT::Array>()) col.data_type = custom_type("ARRAY");
 }
 
+namespace {
+
+// A column declared DECIMAL without a size keeps what the source's bare DECIMAL keeps: MySQL's
+// holds no fraction (19.99 is 20), SQL Server's 18 digits, PostgreSQL's any number (the target's
+// widest decimal, where its own bare one is cut to a size).
+std::optional<DataType> bare_decimal_column(const DataType& type, const Pair& pair) {
+  const auto* d = type.get_if<DT::Decimal>();
+  if (!d || d->precision || d->scale) return std::nullopt;
+  const DialectSemantics& from = dialect_semantics(pair.source);
+  if (!from.bare_decimal_size.empty())
+    return from.bare_decimal_size == dialect_semantics(pair.target).bare_decimal_size
+               ? std::nullopt
+               : sized_bare_decimal(pair.source);
+  if (from.bare_decimal_exact && !dialect_semantics(pair.target).bare_decimal_exact) return any_size_decimal(pair);
+  return std::nullopt;
+}
+
+}  // namespace
+
 // MySQL's TIMESTAMP column holds 1970 to 2038 only, in whole seconds, and sets itself to the time
 // of each update; a zoneless timestamp of the source holds any date, so it is a DATETIME with the
 // digits of a second the source keeps. Between the dialects that share that TIMESTAMP it stays.
@@ -222,6 +242,7 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType, DialectTyp
 DataType column_type_for_target(DataType type, DialectType source, DialectType target) {
   static constexpr DialectSet kInstantTimestamps = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
   const Pair pair{source, target};
+  if (std::optional<DataType> sized = bare_decimal_column(type, pair)) return std::move(*sized);
   if (!pair.to(kMySQL) || pair.from(kInstantTimestamps)) return type;
   std::optional<std::uint32_t> named;
   if (const auto* c = type.get_if<DT::Custom>(); c && iequals(c->name, "DATETIME") && !pair.from(kWholeSecondDateTimes))
@@ -230,6 +251,25 @@ DataType column_type_for_target(DataType type, DialectType source, DialectType t
   if (!named && (!ts || ts->timezone)) return type;
   const std::optional<std::uint32_t> digits = mysql_fraction_digits(named ? named : ts->precision, pair);
   return custom_type(digits ? "DATETIME(" + std::to_string(*digits) + ")" : "DATETIME");
+}
+
+void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectType target) {
+  if (source == target) return;
+  const DialectSemantics& to = dialect_semantics(target);
+  if (column.data_type.is<DT::TinyInt>() && dialect_semantics(source).tinyint_unsigned && !to.tinyint_unsigned &&
+      to.unsigned_column_modifier)
+    column.unsigned_ = true;
+  if (to.unsigned_column_modifier) return;
+  // ZEROFILL makes the column unsigned as well.
+  column.unsigned_ = column.unsigned_ || column.zerofill;
+  column.zerofill = false;
+  if (!column.unsigned_ || to.unsigned_integer_types) return;
+  column.unsigned_ = false;
+  DataType& t = column.data_type;
+  if (t.is<DT::TinyInt>()) t = DataType(DT::SmallInt{});
+  else if (t.is<DT::SmallInt>()) t = DataType(DT::Int{});
+  else if (t.is<DT::Int>()) t = DataType(DT::BigInt{});
+  else if (t.is<DT::BigInt>()) t = DataType(DT::Decimal{20, 0});
 }
 
 void rewrite_create_view_for_target(CreateView& view, DialectType target) {

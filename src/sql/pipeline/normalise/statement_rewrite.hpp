@@ -34,6 +34,11 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType source, Dia
 // zoneless timestamp becomes MySQL's DATETIME, never its TIMESTAMP.
 DataType column_type_for_target(DataType type, DialectType source, DialectType target);
 
+// A column's UNSIGNED and ZEROFILL, for a target that reads neither after a type: the next wider
+// integer holds the unsigned range, and the zeros were only ever shown. T-SQL's TINYINT (0 to 255)
+// is an unsigned one.
+void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectType target);
+
 // The Trino pair names a view's columns from its query.
 void rewrite_create_view_for_target(CreateView& view, DialectType target);
 

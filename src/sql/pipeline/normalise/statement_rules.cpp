@@ -336,6 +336,14 @@ Outcome floats_as_doubles(Expression& node, const Pair& pair) {
 // and MariaDB's CAST takes no FLOAT(p)), in the dialect's own text as well.
 Outcome float_precision_as_width(Expression& node, const Pair& pair) {
   const auto* f = node.get<Kind::DataType>().get_if<DT::Float>();
+  if (f && pair.source != pair.target && dialect_semantics(pair.source).float_is_decimal_number) {
+    const std::uint32_t bits = f->precision ? *f->precision : f->real_spelling ? 63 : 126;
+    // Past a double's 53 bits only a decimal of any size keeps every digit; elsewhere the double
+    // keeps the range and the first 15 digits.
+    if (bits > 53 && dialect_semantics(pair.target).bare_decimal_exact)
+      return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Decimal{})));
+    if (bits > 24) return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Double{})));
+  }
   if (!f || !f->precision || !dialect_semantics(pair.source).float_precision_in_bits)
     return Outcome::decline();
   if (*f->precision > 24) return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Double{})));

@@ -545,12 +545,7 @@ bool bare_decimal_sizes_differ(DialectType source, DialectType target) {
 // MySQL's bare DECIMAL holds no fraction, SQL Server's 18 digits and none after the point: 2.5 is 3
 // there, where PostgreSQL's keeps every digit.
 Result<Expression> walk_bare_decimal_sizes(Expression statement, DialectType source, DialectType) {
-  const std::string_view size = dialect_semantics(source).bare_decimal_size;
-  const std::size_t comma = size.find(',');
-  const std::optional<std::uint32_t> p = normalise::parse_decimal_u32(size.substr(0, comma));
-  const std::optional<std::uint32_t> s =
-      comma == std::string_view::npos ? std::nullopt : normalise::parse_decimal_u32(size.substr(comma + 1));
-  if (!p || !s) return statement;
+  if (!normalise::sized_bare_decimal(source)) return statement;
   return rewrite_walk(std::move(statement), [&](Expression node) {
     Cast* c = node.is(Kind::Cast)       ? &node.get<Kind::Cast>()
               : node.is(Kind::TryCast) ? &node.get<Kind::TryCast>()
@@ -561,7 +556,7 @@ Result<Expression> walk_bare_decimal_sizes(Expression statement, DialectType sou
         f && f->args.size() >= 2 && (normalise::iequals(f->name, "CONVERT") || normalise::iequals(f->name, "TRY_CONVERT")))
       to = f->args[0].get_if<Kind::DataType>();
     const auto* d = to ? to->get_if<DataType::Decimal>() : nullptr;
-    if (d && !d->precision) *to = DataType(DataType::Decimal{*p, *s});
+    if (d && !d->precision) *to = std::move(*normalise::sized_bare_decimal(source));
     return node;
   });
 }
