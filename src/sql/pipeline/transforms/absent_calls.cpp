@@ -113,6 +113,9 @@ constexpr normalise::DialectSet kRecursionSeesNoOuterColumns = normalise::Dialec
 // The targets whose JSON_LENGTH of an array counts its elements, and that have no JSON_ARRAY_LENGTH.
 constexpr normalise::DialectSet kJsonLengthCountsArrays = normalise::DialectSet::of(DialectType::MySQL, DialectType::TiDB);
 
+// The targets whose decimals are doubles (SQLite): no exact number beyond the signed 64-bit range.
+constexpr normalise::DialectSet kDecimalsAreDoubles = normalise::DialectSet::of(DialectType::SQLite);
+
 struct CallForm {
   std::string_view name;
   std::string_view other_names;  // blank-separated
