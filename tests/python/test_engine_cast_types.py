@@ -19,6 +19,18 @@ SOURCE_TYPES = [
     ("clickhouse", "UInt16", "'60000'", 60000),
     ("clickhouse", "UInt32", "'4000000000'", 4000000000),
     ("clickhouse", "UInt64", "'18446744073709551615'", 18446744073709551615),
+    # Its sized integers convert as fixed-width integers do, by hand from its documented conversions (no
+    # engine here runs it): a computed value's fraction cut toward zero, a value outside the range wrapped.
+    ("clickhouse", "UInt8", "30 * 10", 44),
+    ("clickhouse", "UInt8", "-1", 255),
+    ("clickhouse", "UInt8", "2.7 * 1", 2),
+    ("clickhouse", "Int8", "100 + 100", -56),
+    ("clickhouse", "Int16", "4000 * 10", -25536),
+    ("clickhouse", "Int32", "-2.9 * 1", -2),
+    ("clickhouse", "Int32", "2147483648", -2147483648),
+    ("clickhouse", "UInt16", "0 - 2", 65534),
+    ("clickhouse", "UInt32", "0 - 1", 4294967295),
+    ("clickhouse", "UInt64", "0 - 1", 18446744073709551615),
     ("clickhouse", "Int128", "'170141183460469231731687303715884105727'", 170141183460469231731687303715884105727),
     ("clickhouse", "Float32", "'1.5'", 1.5),
     ("clickhouse", "Nullable(Int32)", "'7'", 7),

@@ -195,6 +195,9 @@ Result<Expression> truncating_integer_casts_pass(Expression statement, const Pas
 Result<Expression> format_calls_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_format_calls(std::move(statement), args.source, args.target);
 }
+Result<Expression> sized_integer_casts_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_sized_integer_casts(std::move(statement), args.source, args.target);
+}
 Result<Expression> emulate_absent_calls_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_emulate_absent_calls(std::move(statement), args.source, args.target);
 }

@@ -28,6 +28,7 @@ TEST(Schedule, StepsInOrder) {
                          "row-earlier-columns",
                          "row-defaults",
                          "output-as-returning",
+                         "sized-integer-casts",
                          "source-transform",
                          "outer-join-marks",
                          "rownum-limits",

@@ -167,8 +167,23 @@ PROBES = {
                (("0.5",), 0), (("NULL",), None), (("1.25", "1"), 1.2), (("1.35", "1"), 1.4), (("-1.25", "1"), -1.2),
                (("123.456", "2"), 123.46), (("NULL", "1"), None)],
     # A text's number, fractions dropped toward zero at each sign, a 64-bit integer past a double's.
-    "toInt16": [(("'12'",), 12), (("12.7",), 12), (("-12.7",), -12), (("NULL",), None)],
-    "toInt32": [(("'-5'",), -5), (("3.99",), 3), (("-3.99",), -3), (("2147483647",), 2147483647), (("NULL",), None)],
+    "SMALLINT": [(("'12'",), 12), (("12.7",), 12), (("-12.7",), -12), (("NULL",), None)],
+    "INT": [(("'-5'",), -5), (("3.99",), 3), (("-3.99",), -3), (("2147483647",), 2147483647), (("NULL",), None)],
+    # ClickHouse's sized integers, by hand from its documented conversions (no engine here runs it): the
+    # fraction dropped toward zero first, then a whole number outside the range wrapped into it as a
+    # fixed-width integer wraps; computed values and texts alike.
+    "toInt8": [(("'12'",), 12), (("12.7",), 12), (("-12.7",), -12), (("200",), -56), (("100 + 28",), -128),
+               (("-129",), 127), (("NULL",), None)],
+    "toInt16": [(("'12'",), 12), (("12.7",), 12), (("-12.7",), -12), (("4000 * 10",), -25536), (("-32768",), -32768),
+                (("NULL",), None)],
+    "toInt32": [(("'-5'",), -5), (("3.99",), 3), (("-3.99",), -3), (("2147483647",), 2147483647),
+                (("2147483648",), -2147483648), (("NULL",), None)],
+    "toUInt8": [(("'12'",), 12), (("2.9",), 2), (("30 * 10",), 44), (("-1",), 255), (("255",), 255), (("256",), 0),
+                (("NULL",), None)],
+    "toUInt16": [(("'65535'",), 65535), (("70000",), 4464), (("-2",), 65534), (("NULL",), None)],
+    "toUInt32": [(("'7'",), 7), (("-1",), 4294967295), (("4294967296 + 5",), 5), (("9.99",), 9), (("NULL",), None)],
+    "toUInt64": [(("'12'",), 12), (("-1",), 18446744073709551615), (("0 - 5",), 18446744073709551611),
+                 (("12.5",), 12), (("NULL",), None)],
     "toInt64": [(("'9007199254740993'",), 9007199254740993), (("-7.5",), -7), (("NULL",), None)],
     "toFloat64": [(("'1.5'",), 1.5), (("3",), 3.0), (("NULL",), None)],
     "toString": [(("12",), "12"), (("'ab'",), "ab"), (("NULL",), None)],
@@ -305,6 +320,8 @@ SENSE_PROBES = {
 # its name and fewest arguments).
 REFUSED = {"BITSHIFTLEFT": ("mysql", "sqlite"), "BITSHIFTRIGHT": ("mysql", "sqlite"),
            "divide": ("postgres", "mysql", "sqlite"),
+           # SQLite's decimals are doubles: no exact value above the signed 64-bit range.
+           "toUInt64": ("sqlite",),
            # PostgreSQL breaks words at punctuation too; MariaDB builds no text a character at a time
            # (its recursive WITH reads no outer column), which a delimiter argument needs.
            "INITCAP/1": ("spark>postgres", "databricks>postgres", "hive>postgres"),

@@ -113,6 +113,9 @@ constexpr normalise::DialectSet kRecursionSeesNoOuterColumns = normalise::Dialec
 // The targets whose JSON_LENGTH of an array counts its elements, and that have no JSON_ARRAY_LENGTH.
 constexpr normalise::DialectSet kJsonLengthCountsArrays = normalise::DialectSet::of(DialectType::MySQL, DialectType::TiDB);
 
+// The targets whose decimals are doubles (SQLite): no exact number beyond the signed 64-bit range.
+constexpr normalise::DialectSet kDecimalsAreDoubles = normalise::DialectSet::of(DialectType::SQLite);
+
 struct CallForm {
   std::string_view name;
   std::string_view other_names;  // blank-separated
@@ -377,6 +380,9 @@ class AbsentCalls {
     }
     return node;
   }
+
+ public:
+  bool has_form(Expression& node) const { return form_for(node, false) != nullptr; }
 
  private:
   // The row whose form the node takes: a call of one of its names the source has (a reader's node
@@ -797,6 +803,28 @@ bool lacks_emulated_calls(DialectType target) {
   const auto reads_a_call_otherwise = [target](const CallSense& row) { return reads_otherwise(row, target); };
   return !function_vocabulary::is_open(target) || std::any_of(std::begin(kCallSenses), std::end(kCallSenses), reads_a_call_otherwise) || !f.cbrt_call || !f.elt_field_calls || !f.find_in_set_call || !f.substring_index_call || !f.translate_call ||
          !f.overlay_call || !f.ascii_call;
+}
+
+Result<Expression> walk_sized_integer_casts(Expression statement, DialectType source, DialectType target) {
+  // The types whose CAST converts as the source's call of the same type does: the fraction cut
+  // toward zero, a value outside the range wrapped into it.
+  static constexpr std::pair<std::string_view, std::string_view> kCalls[] = {
+      {"Int8", "toInt8"},     {"Int16", "toInt16"},   {"Int32", "toInt32"},   {"UInt8", "toUInt8"},
+      {"UInt16", "toUInt16"}, {"UInt32", "toUInt32"}, {"UInt64", "toUInt64"}};
+  const AbsentCalls pass(source, target);
+  return rewrite_walk(std::move(statement), [&pass, target](Expression node) -> Result<Expression> {
+    Cast* c = node.get_if<Kind::Cast>();
+    const auto* custom = c && !c->format && !c->default_ ? c->to.get_if<DataType::Custom>() : nullptr;
+    if (!custom) return node;
+    for (const auto& [type, name] : kCalls) {
+      if (!normalise::iequals(custom->name, type)) continue;
+      Expression as_call = call(name, args_of(c->this_.clone()));
+      if (pass.has_form(as_call)) return as_call;
+      // A target with no form has no type that holds the range (SQLite's decimals are doubles).
+      return unexpected(Error::unsupported(std::string(type), dialect_name(target)));
+    }
+    return node;
+  });
 }
 
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {
