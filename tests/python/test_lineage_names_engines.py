@@ -174,14 +174,18 @@ def test_a_default_schema_given_by_the_caller_wins_over_the_home_schema(scratch_
 
 
 # Names of tables no engine world here holds, each beside tables that share its last part or hold its column.
-ABSENT = [("SELECT marker FROM sales.salaries", "sales.salaries"), ("SELECT m1 FROM hr.orders", "hr.orders"),
-          ("SELECT o.m1, s.marker FROM orders o JOIN sales.salaries s USING (id)", "sales.salaries"),
-          ("SELECT m1 FROM orders WHERE id IN (SELECT id FROM hr.orders)", "hr.orders"),
-          ("WITH w AS (SELECT marker FROM sales.salaries) SELECT marker FROM w", "sales.salaries")]
+# (query, the name it reads that no table has, the tables it reads that exist)
+ABSENT = [("SELECT marker FROM sales.salaries", "sales.salaries", []),
+          ("SELECT m1 FROM hr.orders", "hr.orders", []),
+          ("SELECT o.m1, s.marker FROM orders o JOIN sales.salaries s USING (id)", "sales.salaries",
+           [("public", "orders")]),
+          ("SELECT m1 FROM orders WHERE id IN (SELECT id FROM hr.orders)", "hr.orders", [("public", "orders")]),
+          ("WITH w AS (SELECT marker FROM sales.salaries) SELECT marker FROM w", "sales.salaries", [])]
 
 
-@pytest.mark.parametrize("sql,absent", ABSENT)
-def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(postgres_engine, sql, absent):
+@pytest.mark.parametrize("sql,absent,present", ABSENT)
+def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(postgres_engine, sql, absent, present):
+    """The missing table is named in `errors`, and no other table that holds a column of its name stands in for it."""
     engine = world(lambda d, n: postgres_engine, "postgres")
     with pytest.raises(Exception, match="does not exist"):
         engine.run(sql)
@@ -191,5 +195,9 @@ def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(postgres_
         said = [e["message"] for e in q.validate(sql, schema)["errors"]]
         r = q.column_lineage(sql, dialect="postgres", schema=schema)
         assert (message in r["errors"]) == (message in said), (style, said, r["errors"])
-        if style != "home-bare":  # a bare key of unknown schema may be any schema's table
-            assert message in r["errors"], (style, r)
+        assert message in r["errors"], (style, r)
+        # A source may name the missing table as written, never another.
+        allowed = set(present) | {tuple(absent.split("."))}
+        for sources in r["column_dict"].values():
+            assert {where("postgres", parts(k)[:-1]) for k in sources} <= allowed, (style, r["column_dict"])
+        assert {where("postgres", parts(t)) for t in r["source_tables"]} <= allowed, (style, r["source_tables"])

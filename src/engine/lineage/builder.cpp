@@ -1,6 +1,7 @@
 // The frame of column_lineage: comment removal, the nesting limit, the lineage worker, the
 // statement tree and the main query, the phases in order, and the result.
 #include <cstdio>
+#include <set>
 #include <cstdlib>
 
 #include "base/utf8.hpp"
@@ -157,10 +158,14 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   // A table the schema lacks is said so, as validation says it, rather than read as whichever
   // table of the schema has the column.
   std::vector<std::string> missing;
+  std::set<const std::string*> read;  // the paths of the schema tables the text names
   if (b.statements && options.schema) {
     const front::Scopes scopes(*b.statements, *options.schema, front::ScopeStyle::Tables);
-    for (const front::Relation* t : scopes.tables())
+    for (const front::Relation* t : scopes.tables()) {
       if (t->factor && !t->table) missing.push_back("Table '" + t->shown + "' not found");
+      if (t->table)
+        if (const std::string* path = schema.resolve(*t->table)) read.insert(path);
+    }
   }
   const bool reordered = b.statements && order_with_entries(*b.statements, dialect);
   const std::optional<std::string> with_marker =
@@ -234,7 +239,21 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   wildcard_cleanup_and_refresh(b);
   after_phase(b, "wildcard-cleanup");
   ColumnLineageResult r = assemble(b);
-  r.errors.insert(r.errors.end(), missing.begin(), missing.end());
+  if (!missing.empty()) {
+    // A column of a missing table is no column of another table that happens to hold its name.
+    const auto guessed = [&](const std::string& source) {
+      const std::size_t dot = source.rfind('.');
+      const std::string* path = dot == std::string::npos ? nullptr : schema.resolve(source.substr(0, dot));
+      return path && !read.count(path);
+    };
+    for (auto& [column, sources] : r.column_dict) std::erase_if(sources, guessed);
+    std::erase_if(r.column_lineage, [&](const ColumnLineageEdge& e) { return guessed(e.source); });
+    std::erase_if(r.source_tables, [&](const std::string& t) {
+      const std::string* path = schema.resolve(t);
+      return path && !read.count(path);
+    });
+    r.errors.insert(r.errors.end(), missing.begin(), missing.end());
+  }
   if (with_marker) restore_names(r, *with_marker);
   return r;
 }
