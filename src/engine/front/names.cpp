@@ -57,12 +57,8 @@ class TableIndex {
       const schema::TableDef& t = entry.second;
       if (t.schema && declared.size() == 1) declared.insert(declared.begin(), NamePart{*t.schema, true});
       if (t.database && t.schema && declared.size() == 2) declared.insert(declared.begin(), NamePart{*t.database, true});
-      // A bare key is the default schema's table where that is known, so a name qualified by
-      // another schema never reaches it.
-      const bool home = !t.schema && declared.size() == 1 && default_known_;
       std::vector<std::string> stored;
       stored.reserve(declared.size());
-      if (home) stored.push_back(in_default_);
       for (const NamePart& p : declared) stored.push_back(key_of(p.value));
       by_last_[stored.back()].push_back(static_cast<std::uint32_t>(keys_.size()));
       keys_.push_back({entry.first, std::move(stored), &entry});

@@ -325,10 +325,9 @@ base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view
     // Where the caller's defaults qualify bare names, a table of the document's own default
     // schema keyed bare is named by that schema, or it would be taken for the caller's.
     std::string home;
-    if (options.schema && options.default_schema) {
+    if (options.schema && !defaults.empty()) {
       const schema::SchemaDefinition& s = *options.schema;
-      const auto own = s.schema_name ? std::optional<std::string_view>(*s.schema_name) : quorlane::default_schema(s.dialect);
-      if (own && !equals_ascii_ci(*own, *options.default_schema)) home = std::string(*own);
+      home = s.schema_name ? *s.schema_name : std::string(quorlane::default_schema(s.dialect).value_or("public"));
     }
     SchemaIndex index = SchemaIndex::from_document(home.empty() ? schema : lineage_schema_map(options.schema, home));
     index.find_as(options.schema, std::move(defaults), home);
