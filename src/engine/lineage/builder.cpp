@@ -325,9 +325,10 @@ base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view
     // Where the caller's defaults qualify bare names, a table of the document's own default
     // schema keyed bare is named by that schema, or it would be taken for the caller's.
     std::string home;
-    if (options.schema && !defaults.empty()) {
+    if (options.schema && options.default_schema) {
       const schema::SchemaDefinition& s = *options.schema;
-      home = s.schema_name ? *s.schema_name : std::string(quorlane::default_schema(s.dialect).value_or("public"));
+      const auto own = s.schema_name ? std::optional<std::string_view>(*s.schema_name) : quorlane::default_schema(s.dialect);
+      if (own && !equals_ascii_ci(*own, *options.default_schema)) home = std::string(*own);
     }
     SchemaIndex index = SchemaIndex::from_document(home.empty() ? schema : lineage_schema_map(options.schema, home));
     index.find_as(options.schema, std::move(defaults), home);
