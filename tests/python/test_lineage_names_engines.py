@@ -149,3 +149,56 @@ def test_the_output_of_a_using_join_comes_from_the_side_it_names(scratch_engine)
             got = {c: [where(dialect, parts(s)[:-1]) for s in v] for c, v in r["column_dict"].items()}
             assert got == {"marker": [("hr", "salaries")], "id": [(HOME[dialect], "salaries")],
                            "val": [(HOME[dialect], "salaries")]}, (dialect, style, r["column_dict"])
+
+
+# (name, a column, the schema a caller says bare names are read from); a qualified name keeps its schema.
+DEFAULTED = [("orders", "m1", "sales"), ("salaries", "marker", "hr"), ("ORDERS", "m1", "sales"),
+             ("{home}.orders", "m1", "sales"), ("{home}.salaries", "marker", "hr")]
+
+
+@pytest.mark.parametrize("dialect,name,column,default,place,style", [
+    pytest.param(d, n, c, s, p, k, id=f"{d}-{n}-{s}-{p}-{k}")
+    for d in HOME for n, c, s in DEFAULTED for p in PLACES for k in KEYS])
+def test_a_default_schema_given_by_the_caller_wins_over_the_home_schema(scratch_engine, dialect, name, column,
+                                                                        default, place, style):
+    """A bare name read with the caller's default schema is that schema's table, as an engine whose search path
+    is that schema reads it (the engine is asked for the qualified name, which is what such a session reads)."""
+    engine = world(scratch_engine, dialect)
+    name = name.format(home=HOME[dialect])
+    read = engine_reads(engine, name if "." in name else f"{default}.{name}")
+    sql = PLACES[place].format(c=column, t=name)
+    r = q.column_lineage(sql, dialect=dialect, schema=schema_of(dialect, style), default_schema=default)
+    sources = r["column_dict"].get(column)
+    assert sources, (sql, r["column_dict"])
+    assert [where(dialect, parts(s)[:-1]) + (parts(s)[-1],) for s in sources] == [read + (column,)], sources
+
+
+# Names of tables no engine world here holds, each beside tables that share its last part or hold its column.
+# (query, the name it reads that no table has, the tables it reads that exist)
+ABSENT = [("SELECT marker FROM sales.salaries", "sales.salaries", []),
+          ("SELECT m1 FROM hr.orders", "hr.orders", []),
+          ("SELECT o.m1, s.marker FROM orders o JOIN sales.salaries s USING (id)", "sales.salaries",
+           [("public", "orders")]),
+          ("SELECT m1 FROM orders WHERE id IN (SELECT id FROM hr.orders)", "hr.orders", [("public", "orders")]),
+          ("WITH w AS (SELECT marker FROM sales.salaries) SELECT marker FROM w", "sales.salaries", [])]
+
+
+@pytest.mark.parametrize("sql,absent,present", ABSENT)
+def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(postgres_engine, sql, absent, present):
+    """The missing table is named in `errors`, and no other table that holds a column of its name stands in for it."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    with pytest.raises(Exception, match="does not exist"):
+        engine.run(sql)
+    for style in KEYS:
+        schema = schema_of("postgres", style)
+        message = f"Table '{absent.split('.')[-1]}' not found"
+        said = [e["message"] for e in q.validate(sql, schema)["errors"]]
+        r = q.column_lineage(sql, dialect="postgres", schema=schema)
+        if style == "home-bare":  # front's lookup lets a qualified name meet a bare key of any schema
+            continue
+        assert message in said and message in r["errors"], (style, said, r["errors"])
+        # A source may name the missing table as written, never another.
+        allowed = set(present) | {tuple(absent.split("."))}
+        for sources in r["column_dict"].values():
+            assert {where("postgres", parts(k)[:-1]) for k in sources} <= allowed, (style, r["column_dict"])
+        assert {where("postgres", parts(t)) for t in r["source_tables"]} <= allowed, (style, r["source_tables"])

@@ -1,10 +1,13 @@
 // The frame of column_lineage: comment removal, the nesting limit, the lineage worker, the
 // statement tree and the main query, the phases in order, and the result.
 #include <cstdio>
+#include <set>
 #include <cstdlib>
 
 #include "base/utf8.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/front/names.hpp"
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
@@ -152,6 +155,18 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   Build b(schema, dialect, options);
   b.sql_text = sql_text;
   b.statements = parse_library(b.sql_text, dialect);
+  // A table the schema lacks is said so, as validation says it, rather than read as whichever
+  // table of the schema has the column.
+  std::vector<std::string> missing;
+  std::set<const std::string*> read;  // the paths of the schema tables the text names
+  if (b.statements && options.schema) {
+    const front::Scopes scopes(*b.statements, *options.schema, front::ScopeStyle::Tables);
+    for (const front::Relation* t : scopes.tables()) {
+      if (t->factor && !t->table) missing.push_back("Table '" + t->shown + "' not found");
+      if (t->table)
+        if (const std::string* path = schema.resolve(*t->table)) read.insert(path);
+    }
+  }
   const bool reordered = b.statements && order_with_entries(*b.statements, dialect);
   const std::optional<std::string> with_marker =
       b.statements ? isolate_with_names(*b.statements, dialect, b.sql_text,
@@ -224,6 +239,21 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   wildcard_cleanup_and_refresh(b);
   after_phase(b, "wildcard-cleanup");
   ColumnLineageResult r = assemble(b);
+  if (!missing.empty()) {
+    // A column of a missing table is no column of another table that happens to hold its name.
+    const auto guessed = [&](const std::string& source) {
+      const std::size_t dot = source.rfind('.');
+      const std::string* path = dot == std::string::npos ? nullptr : schema.resolve(source.substr(0, dot));
+      return path && !read.count(path);
+    };
+    for (auto& [column, sources] : r.column_dict) std::erase_if(sources, guessed);
+    std::erase_if(r.column_lineage, [&](const ColumnLineageEdge& e) { return guessed(e.source); });
+    std::erase_if(r.source_tables, [&](const std::string& t) {
+      const std::string* path = schema.resolve(t);
+      return path && !read.count(path);
+    });
+    r.errors.insert(r.errors.end(), missing.begin(), missing.end());
+  }
   if (with_marker) restore_names(r, *with_marker);
   return r;
 }
@@ -289,8 +319,19 @@ base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view
     return base::unexpected("query nesting depth " + std::to_string(depth) + " exceeds limit " +
                             std::to_string(kMaxNesting));
   auto done = ::vernatic::run_on_worker_stack(kLineageStackSize, [&] {
-    SchemaIndex index = SchemaIndex::from_document(schema);
-    index.find_as(options.schema);
+    std::string defaults;
+    for (const auto* d : {&options.default_database, &options.default_schema})
+      if (*d) defaults += (defaults.empty() ? "" : ".") + **d;
+    // Where the caller's defaults qualify bare names, a table of the document's own default
+    // schema keyed bare is named by that schema, or it would be taken for the caller's.
+    std::string home;
+    if (options.schema && options.default_schema) {
+      const schema::SchemaDefinition& s = *options.schema;
+      const auto own = s.schema_name ? std::optional<std::string_view>(*s.schema_name) : quorlane::default_schema(s.dialect);
+      if (own && !equals_ascii_ci(*own, *options.default_schema)) home = std::string(*own);
+    }
+    SchemaIndex index = SchemaIndex::from_document(home.empty() ? schema : lineage_schema_map(options.schema, home));
+    index.find_as(options.schema, std::move(defaults), home);
     // Every lookup of the build reads one index of the schema's keys.
     const front::SchemaHold hold(options.schema);
     return build(sql_text, index, dialect, options);
@@ -299,7 +340,7 @@ base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view
   return std::move(*done);
 }
 
-nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema) {
+nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema, std::string_view home) {
   nlohmann::json map = nlohmann::json::object();
   if (!schema) return map;
   for (const auto& [table, def] : schema->tables) {
@@ -307,7 +348,7 @@ nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema) {
     // branches of a UNION of wildcards go by; an object of names would sort them.
     nlohmann::json columns = nlohmann::json::array();
     for (const schema::ColumnDef& c : def.columns) columns.push_back({{"name", c.name}, {"type", c.type}});
-    map[table_path(table, def)] = {{"columns", std::move(columns)}};
+    map[table_path(table, def, home)] = {{"columns", std::move(columns)}};
   }
   return map;
 }

@@ -96,7 +96,8 @@ struct LineageOptions {
 
 // The schema as the builder takes it: table path (table_path) -> {"columns": [{"name", "type"},
 // ...]} in the table's column order; empty without a schema.
-nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema);
+// `home`: the schema a bare key with no schema beside it is named in (table_path).
+nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema, std::string_view home = {});
 
 // The texts nested deeper than this many parentheses are refused.
 inline constexpr std::size_t kMaxNesting = 200;

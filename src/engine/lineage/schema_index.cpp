@@ -21,18 +21,20 @@ std::string path_key(const std::vector<std::string>& path) { return join(path, "
 
 }  // namespace
 
-std::string table_path(const std::string& key, const schema::TableDef& table) {
-  if (!table.schema || front::name_parts(key).size() != 1) return key;
+std::string table_path(const std::string& key, const schema::TableDef& table, std::string_view home) {
+  if (front::name_parts(key).size() != 1) return key;
+  if (!table.schema) return home.empty() ? key : std::string(home) + "." + key;
   std::string path = table.database ? *table.database + "." : std::string();
   return path + *table.schema + "." + key;
 }
 
-void SchemaIndex::find_as(const schema::SchemaDefinition* schema) {
+void SchemaIndex::find_as(const schema::SchemaDefinition* schema, std::string defaults, std::string_view home) {
   schema_ = schema;
+  defaults_ = std::move(defaults);
   by_schema_key_.clear();
   if (!schema) return;
   for (const auto& [key, table] : schema->tables)
-    if (const auto it = tables_.find(table_path(key, table)); it != tables_.end()) by_schema_key_.emplace(key, &it->first);
+    if (const auto it = tables_.find(table_path(key, table, home)); it != tables_.end()) by_schema_key_.emplace(key, &it->first);
 }
 
 SchemaIndex SchemaIndex::from_document(const nlohmann::json& document) {
@@ -126,7 +128,10 @@ const std::string* SchemaIndex::resolve(std::string_view name) const {
   if (schema_) {
     // A path of this index handed back is itself.
     if (const auto it = tables_.find(name); it != tables_.end()) return &it->first;
-    const auto found = front::find_named_table(*schema_, name);
+    std::optional<front::SchemaTable> found;
+    if (!defaults_.empty() && front::name_parts(name).size() == 1)
+      found = front::find_named_table(*schema_, defaults_ + "." + std::string(name));
+    if (!found) found = front::find_named_table(*schema_, name);
     if (!found) return nullptr;
     const auto it = by_schema_key_.find(*found->key);
     return it == by_schema_key_.end() ? nullptr : it->second;

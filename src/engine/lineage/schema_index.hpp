@@ -17,7 +17,8 @@ namespace quorlane::lineage {
 
 // The path a schema's table goes by in lineage: its key, with the schema and database given
 // beside a bare key put before it, so that its sources name where it stands.
-std::string table_path(const std::string& key, const schema::TableDef& table);
+// `home`: the schema a bare key with no schema beside it is in, where it must be said.
+std::string table_path(const std::string& key, const schema::TableDef& table, std::string_view home = {});
 
 class SchemaIndex {
  public:
@@ -38,7 +39,9 @@ class SchemaIndex {
   const std::vector<std::string>* columns(std::string_view key) const;
   // The schema the document was made from (lineage_schema_map): its tables are then found as
   // its catalogue finds them, as every other analysis finds them. It must outlive the index.
-  void find_as(const schema::SchemaDefinition* schema);
+  // `defaults`: the database and schema a caller says bare names are read from (dotted, may be
+  // empty); a bare name is that schema's table where it has one.
+  void find_as(const schema::SchemaDefinition* schema, std::string defaults = {}, std::string_view home = {});
 
   // The stored key a written or printed table name designates. With the schema known, the table
   // its catalogue finds (front::find_named_table). Else quotes ignored, any case; failing that
@@ -53,6 +56,7 @@ class SchemaIndex {
   void build_indexes() const;
   Tables tables_;
   const schema::SchemaDefinition* schema_ = nullptr;
+  std::string defaults_;
   // The schema's key of each table -> its path here.
   std::unordered_map<std::string, const std::string*> by_schema_key_;
   mutable bool indexed_ = false;
