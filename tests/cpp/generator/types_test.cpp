@@ -182,7 +182,7 @@ TEST(DataTypes, CompositeKinds) {
       {[=] { return struct_type(two_fields()); }, D::Trino, "ROW(a INTEGER, b VARCHAR)"},
       {[=] { return struct_type(two_fields()); }, D::DuckDB, "STRUCT(a INT, b TEXT)"},
       {[=] { return struct_type(two_fields()); }, D::Snowflake, "OBJECT(a INT, b VARCHAR)"},
-      {[=] { return struct_type(two_fields()); }, D::SingleStore, "RECORD(a INT, b VARCHAR)"},
+      {[=] { return struct_type(two_fields()); }, D::SingleStore, "RECORD(a INT, b TEXT)"},
       {[=] { return struct_type(two_fields(), true); }, D::PostgreSQL, "STRUCT(a INT, b VARCHAR)"},
       {[=] { return struct_type(two_fields(), true); }, D::Spark, "STRUCT<a: INT, b: STRING>"},
       {[] { return struct_type({}); }, D::Hive, "STRUCT<>"},
