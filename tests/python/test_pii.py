@@ -1158,6 +1158,12 @@ SCOPE_CHANGES = [
     (DK, "SET search_path = 'hr'"),
     (DK, "USE hr"),
     (DK, "SET schema = 'main'"),
+    # Moved and moved back: the later reads are the default schema's again.
+    (PG, "SET search_path TO hr; SET search_path TO public", "listed"),
+    (PG, "SET search_path TO hr; RESET search_path", "listed"),
+    (PG, "SET search_path TO hr; SELECT 1; SET search_path TO public", "listed"),
+    (MY, "USE hr; USE scratch", "listed"),
+    (DK, "SET schema = 'hr'; RESET schema", "listed"),
 ]
 SCOPED_READS = [
     "SELECT ssn FROM employees",
@@ -1208,7 +1214,12 @@ def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect
                          for row in rows for x in row if x is not None}
                 result = core.check_query_pii(sql, schema)
                 reported = {c["table"] for c in result["pii_columns"]}
-                assert reported >= shown if listed else reported == shown, (sql, rows, result)
+                # The whole text is also read against the schema as given, so that a later move back
+                # (RESET, SET ... TO the default) is never missed: the given schema's table of the
+                # name may be reported beside the one the engine read, never instead of it.
+                assert reported >= shown, (sql, rows, result)
+                if not listed:
+                    assert reported <= shown | {"employees"}, (sql, rows, result)
                 assert result.get("parse_error") is None, result
                 if "hr.employees" in shown:
                     assert not core.check_policy(sql, schema, policy)["allowed"], sql
@@ -1227,7 +1238,9 @@ def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect
                     engine.script(f"DELETE FROM {t} WHERE id = 9; UPDATE {t} SET ssn = '{original}'")
                 result = core.check_query_pii(sql, schema)
                 reported = {c["table"] for c in result["pii_columns"]}
-                assert reported >= written if listed else reported == written, (sql, written, result)
+                assert reported >= written, (sql, written, result)
+                if not listed:
+                    assert reported <= written | {"employees"}, (sql, written, result)
     finally:
         if dialect == "mysql":
             engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")

@@ -257,7 +257,10 @@ def test_qualified_type_name_of_no_name_is_refused(sql):
 # Only MySQL's runs here (MariaDB); the others are written from what each documents.
 UNBOUNDED_VARCHAR = [
     ("oracle", "CREATE TABLE t (b CLOB, c VARCHAR2(20))"),
-    ("tsql", "CREATE TABLE t (b VARCHAR(MAX), c VARCHAR(20))"),
+    # T-SQL reads a bare VARCHAR as 30 characters in a cast and 1 in a column: the type writer cannot tell
+    # the two apart yet, and writing VARCHAR(MAX) for both widened every cast.
+    pytest.param("tsql", "CREATE TABLE t (b VARCHAR(MAX), c VARCHAR(20))", marks=pytest.mark.xfail(
+        strict=True, reason="issue 94: a column's unsized VARCHAR into T-SQL needs its own form, apart from a cast's")),
     pytest.param("fabric", "CREATE TABLE t (b VARCHAR(MAX), c VARCHAR(20))", marks=pytest.mark.xfail(
         strict=True, reason="issue 94: a later Fabric rule writes the unsized VARCHAR as VARCHAR(1)")),
     ("singlestore", "CREATE TABLE t (b TEXT, c VARCHAR(20))"),

@@ -238,7 +238,15 @@ SchemaHold::~SchemaHold() {
 
 bool key_is_one_name(std::string_view key, const schema::TableDef& table) {
   if (key.find('.') == std::string_view::npos) return false;
-  if (table.schema) return !key.starts_with(*table.schema + ".");
+  if (table.schema) {
+    // The key is the schema's path when it begins with the schema the table gives, in any letter
+    // case or quoting: read as one name there, a read of that path reached another table.
+    const auto parts = name_parts(key);
+    const auto same = [](const std::string& a, const std::string& b) { return base::to_lower_full(a) == base::to_lower_full(b); };
+    if (parts.size() < 2) return true;
+    if (same(parts.front().value, *table.schema)) return false;
+    return !(table.database && parts.size() >= 3 && same(parts[0].value, *table.database) && same(parts[1].value, *table.schema));
+  }
   return table.keeps_quotes;
 }
 

@@ -1078,6 +1078,12 @@ std::optional<PiiQueryResult> check_scoped(front::Front& input) {
       if (std::find(scopes.begin(), scopes.end(), scope) == scopes.end()) scopes.push_back(scope);
   }
   if (scopes.empty()) return std::nullopt;
+  // Each scope reads the whole text again: past a few, a text of many scopes costs its square.
+  constexpr std::size_t kScopesRead = 16;
+  if (scopes.size() > kScopesRead)
+    return unjudged_result("Cannot be judged: the text moves its names through more than " +
+                               std::to_string(kScopesRead) + " schemas",
+                           given, "SET search_path");
   Results merged{given, {}, {}};
   const auto take = [&](const PiiQueryResult& r) {
     for (const auto& c : r.pii_columns) {
@@ -1085,13 +1091,21 @@ std::optional<PiiQueryResult> check_scoped(front::Front& input) {
       for (const auto& t : c.query_targets) merged.report(c.table, c.column, t);
     }
   };
-  // The statements before the first change read the given schema; all of them are read under
-  // each scope, so that what an earlier statement makes is known to the later ones.
-  const auto before = statements_before(input.interval_text(), d, *first + 1, written->size());
-  front::Front earlier(before ? std::string_view(*before) : input.interval_text(), &given);
-  const PiiQueryResult plain = check_renamed(earlier);
-  if (plain.parse_error) return plain;
-  take(plain);
+  // The whole text is read against the given schema too: a later statement may move the names
+  // back (SET ... TO the default, RESET, USE the schema's own database), and what a statement
+  // before the change renames is the given schema's. Where later statements name tables only a
+  // scope holds, the statements before the first change are read alone.
+  {
+    front::Front whole(input.sql(), &given);
+    PiiQueryResult plain = check_renamed(whole);
+    if (plain.parse_error) {
+      const auto before = statements_before(input.interval_text(), d, *first + 1, written->size());
+      front::Front earlier(before ? std::string_view(*before) : input.interval_text(), &given);
+      plain = check_renamed(earlier);
+      if (plain.parse_error) return plain;
+    }
+    take(plain);
+  }
   for (const auto& scope : scopes) {
     const schema::SchemaDefinition there = scoped_schema(given, scope);
     front::Front after(input.sql(), &there);

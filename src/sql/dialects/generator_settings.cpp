@@ -596,7 +596,6 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_varchar, sized_name("TEXT", "VARCHAR", TypeArgs::VarCharLength), {D::MySQL, D::SingleStore, D::TiDB}},
       {&F::type_varchar, kw_name("TEXT", kSize), {D::DuckDB, D::SQLite}},
       {&F::type_varchar, sized_name("CLOB", "VARCHAR2"), {D::Oracle}},
-      {&F::type_varchar, sized_name("VARCHAR(MAX)", "VARCHAR", TypeArgs::VarCharLength), {D::TSQL, D::Fabric}},
       {&F::type_varchar, nullable("String"), {D::ClickHouse}},
       {&F::type_string, kw_name("VARCHAR", kSize), {D::Trino, D::Presto, D::Drill, D::Dremio}},
       {&F::type_string, kw_name("CLOB"), {D::Oracle}},
