@@ -216,3 +216,16 @@ def test_complexity_limit(shop):
     r = check(JOIN, shop, {"cost_control": {"max_complexity_score": score - 1}})
     assert [v["detail"] for v in r["violations"]] == [
         {"type": "exceeded_limit", "metric": "complexity_score", "limit": score - 1, "actual": score}]
+
+
+# A key that begins with the schema its table gives is that schema's path, whatever the letter case of
+# either: read as one name, `sales.orders` reached the bare `orders` and no entry blocked the read.
+@pytest.mark.parametrize("given", ["sales", "SALES", "Sales"])
+@pytest.mark.parametrize("entry", [{"blocked_tables": [{"table": "sales.orders"}]},
+                                   {"blocked_columns": [{"table": "sales.orders", "columns": ["secret"]}]},
+                                   {"blocked_columns": [{"table": "orders", "columns": ["secret"]}]}])
+def test_a_key_led_by_its_tables_schema_is_that_schemas_table(given, entry):
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
+        "orders": {"columns": [{"name": "id", "type": "int"}]},
+        "sales.orders": {"schema": given, "columns": [{"name": "id", "type": "int"}, {"name": "secret", "type": "text"}]}}}))
+    assert not core.check_policy("SELECT secret FROM sales.orders", schema, json.dumps({"data_protection": entry}))["allowed"]
