@@ -1,7 +1,6 @@
 // Zone names a query reads at that no engine knows.
 #include "engine/equivalence/zone_names.hpp"
 
-#include <array>
 #include <string_view>
 
 #include "base/ascii.hpp"
@@ -14,7 +13,8 @@ using namespace planner;
 
 namespace {
 
-constexpr std::array kZoneNames{
+// A plain array: deducing a std::array of every row folds over all of them, past some compilers' limit.
+constexpr std::string_view kZoneNames[] = {
 #define QL_ZONE(name) std::string_view(name),
 #include "engine/equivalence/zone_names.def"
 #undef QL_ZONE
