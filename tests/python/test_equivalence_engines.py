@@ -252,6 +252,7 @@ def test_count_of_a_row_against_its_filter(postgres_engine, left, right, same):
 REFUSED_AT_ZONE = [
     ("SELECT ts AT TIME ZONE 'Mars/Olympus' FROM z", "time zone"),
     ("SELECT ts AT TIME ZONE '' FROM z", "time zone"),
+    ("SELECT ts AT TIME ZONE 'Mars' FROM z", "time zone"),
     ("SELECT ts AT TIME ZONE 5 FROM z", "AT TIME ZONE"),
     ("SELECT n AT TIME ZONE 'UTC' FROM z", "AT TIME ZONE"),
     ("SELECT ts AT TIME ZONE true FROM z", "AT TIME ZONE"),
@@ -288,6 +289,48 @@ def test_known_zone_is_decided(request, engine, sql):
     eng.run(sql)
     schema = q.Schema.from_ddl(ZONE_TABLE, eng.dialect)
     assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is True
+
+
+# Names without an area: each engine reads its own set (the time zone database's few, its
+# abbreviations, offsets) and refuses the rest. A name decided here must be one the engine runs;
+# every name of the engine's catalogue, and the offsets it reads, must be decided.
+BARE_ZONE_PROBES = [
+    "Mars", "Foo", "Pacific_Standard_Time", "utc ", " UTC", "Z", "zulu", "pst", "PDT", "CEST", "MSK", "IST",
+    "UTC+5", "UTC-3", "UTC5", "EST5", "EST5EDT", "+05", "-03:00", "GMT+5", "+5", "5", "X1", "<+03>-3",
+    "Mars5", "5Mars", "UTC+5:30", "UTC+123", "EST5ED", "localtime", "posixrules", "Etc/Mars",
+]
+BARE_ZONES_READ = {
+    "postgres_engine": (
+        "SELECT name FROM pg_timezone_names WHERE name NOT LIKE '%/%' AND name NOT IN ('localtime', 'posixrules') "
+        "UNION SELECT abbrev FROM pg_timezone_abbrevs",
+        ["+05", "-03:00", "5", "+5", "EST5", "X1", "UTC+5", "UTC-3", "UTC5", "UTC+5:30", "GMT+5", "Mars5", "zulu", "pst"],
+    ),
+    "duckdb_engine": ("SELECT name FROM pg_timezone_names() WHERE name NOT LIKE '%/%'", ["zulu", "pst"]),
+}
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+def test_bare_zone_name_is_decided_only_where_the_engine_reads_it(request, engine):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONE_ROWS)
+    schema = q.Schema.from_ddl(ZONE_TABLE, eng.dialect)
+    catalogue, offsets = BARE_ZONES_READ[engine]
+    read = {r[0] for r in eng.run(catalogue)} | set(offsets)
+    decided_but_refused, read_but_undecided = [], []
+    for name in sorted(read | set(BARE_ZONE_PROBES)):
+        sql = f"SELECT ts AT TIME ZONE '{name}' FROM z"
+        try:
+            eng.run(sql)
+            runs = True
+        except EngineError:
+            runs = False
+        decided = q.check_equivalence(sql, sql, schema, eng.dialect)["decidable"]
+        if decided and not runs:
+            decided_but_refused.append(name)
+        if name in read and not (runs and decided):
+            read_but_undecided.append((name, runs))
+    assert not decided_but_refused
+    assert not read_but_undecided
 
 
 # Calls the planner knows only by name: their columns have a type the engine gives (checked by

@@ -255,7 +255,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
                           ", whose value differs on every run; cannot decide equivalence soundly"});
 
   for (const auto& [which, v] : {std::pair{"A", &va}, std::pair{"B", &vb}})
-    if (auto zone = unknown_time_zone(*v->plan))
+    if (auto zone = unknown_time_zone(*v->plan, dialect))
       return undecidable({"Query " + std::string(which) + " reads a value at time zone " + *zone +
                           ", which names no known time zone: the engines refuse it; cannot decide equivalence soundly"});
 

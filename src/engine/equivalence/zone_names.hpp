@@ -4,13 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "engine/common/sql_dialect.hpp"
 #include "engine/planner/plan/plan.hpp"
 
 namespace quorlane::equivalence {
 
 // The first zone, written as a quoted text, that a value is read at (x AT TIME ZONE 'Mars/Olympus')
-// and that names no zone: an empty name, or an Area/Location name the time zone database lacks.
-// Names of other shapes (abbreviations, offsets, a dialect's own zone names) are left alone.
-std::optional<std::string> unknown_time_zone(const planner::LogicalPlan& plan);
+// and that names no zone: an empty name, an Area/Location name the time zone database lacks, or,
+// where the dialect's engine is known to refuse them, a name without an area that is neither the
+// database's, nor one of that engine's abbreviations, nor an offset it reads. Elsewhere a name
+// without an area is left alone (a dialect's own zone names).
+std::optional<std::string> unknown_time_zone(const planner::LogicalPlan& plan, SqlDialect dialect);
 
 }  // namespace quorlane::equivalence
