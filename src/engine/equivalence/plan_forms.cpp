@@ -2424,7 +2424,7 @@ class Forms {
   // >= its start, > the next unit's start, and so on. NULL where the value is.
   static ExprPtr truncation_as_range(const ExprPtr& node, const PlanSchema& s) {
     const auto* b = node->as<BinaryExpr>();
-    if (!b) return nullptr;
+    if (!b || operator_class(b->op) != OperatorClass::Comparison) return nullptr;
     for (const bool left : {true, false}) {
       const auto cut = truncation(left ? b->left : b->right, s);
       const auto day = cut ? midnight_constant(left ? b->right : b->left) : std::nullopt;
@@ -2923,7 +2923,8 @@ class Forms {
     if (const auto* n = node->as<Negative>())
       if (const auto* inner = n->expr->as<Negative>()) return inner->expr;
     const auto* b = node->as<BinaryExpr>();
-    if (!b) return nullptr;
+    // A junction is neither: typing it types every condition it joins, once per junction.
+    if (!b || operator_class(b->op) == OperatorClass::Logic) return nullptr;
     const auto whole = data_type(*node, s);
     if (!whole || !whole->is_numeric()) {
       if (auto m = mirror_of(b->op))

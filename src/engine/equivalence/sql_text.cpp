@@ -753,22 +753,42 @@ WrittenConditions::~WrittenConditions() { tl_written = static_cast<WrittenCondit
 void record_written_condition(const ExprPtr& respelt, const ExprPtr& written) {
   if (!tl_written || !respelt || !written || respelt == written) return;
   std::string key = display(*respelt);
-  if (key != display(*written)) tl_written->written_[tl_written->query_].try_emplace(std::move(key), written);
+  if (key == display(*written)) return;
+  tl_written->written_[tl_written->query_].try_emplace(std::move(key), written);
+  std::size_t parts = 0;
+  visit(*respelt, [&](const Expr&) {
+    ++parts;
+    return Recursion::Continue;
+  });
+  std::size_t& widest = tl_written->widest_[tl_written->query_];
+  widest = std::max(widest, parts);
 }
 
 namespace {
 // A written form may hold the very part it was respelt as (x + 0 as x): that part stays.
-ExprPtr as_written_below(const ExprPtr& e, const std::map<std::string, ExprPtr>& written,
-                         std::set<std::string>& open) {
+// The text of every node is looked up only where it can be a respelt one: a node of far more parts
+// than the widest of them shows a longer text, and printing each node of a long flat condition
+// would print it over and over. `parts` is set to the parts of `e`.
+ExprPtr as_written_below(const ExprPtr& e, const std::map<std::string, ExprPtr>& written, std::size_t widest,
+                         std::set<std::string>& open, std::size_t& parts) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
+    parts = 1;
+    ExprPtr below = with_children_rewritten(e, [&](const ExprPtr& k) {
+      std::size_t of_k = 0;
+      ExprPtr r = as_written_below(k, written, widest, open, of_k);
+      parts += of_k;
+      return r;
+    });
+    if (parts > 2 * widest + 8) return below;
     std::string key = display(*e);
     if (auto it = written.find(key); it != written.end() && !open.count(key)) {
       open.insert(key);
-      ExprPtr out = as_written_below(it->second, written, open);
+      std::size_t of_written = 0;
+      ExprPtr out = as_written_below(it->second, written, widest, open, of_written);
       open.erase(key);
       return out;
     }
-    return with_children_rewritten(e, [&](const ExprPtr& k) { return as_written_below(k, written, open); });
+    return below;
   });
 }
 }  // namespace
@@ -776,7 +796,8 @@ ExprPtr as_written_below(const ExprPtr& e, const std::map<std::string, ExprPtr>&
 ExprPtr conditions_as_written(const ExprPtr& e, int query) {
   if (!tl_written || query < 0 || query > 1 || tl_written->written_[query].empty() || !e) return e;
   std::set<std::string> open;
-  return as_written_below(e, tl_written->written_[query], open);
+  std::size_t parts = 0;
+  return as_written_below(e, tl_written->written_[query], tl_written->widest_[query], open, parts);
 }
 
 std::string sql_text(const ExprPtr& planned) {

@@ -62,6 +62,8 @@ class WrittenConditions {
   const void* saved_;
   int query_ = 0;
   std::map<std::string, planner::ExprPtr> written_[2];
+  // The most parts a respelt form of each query holds.
+  std::size_t widest_[2] = {0, 0};
   friend void record_written_condition(const planner::ExprPtr& respelt, const planner::ExprPtr& written);
   friend planner::ExprPtr conditions_as_written(const planner::ExprPtr& e, int query);
 };
