@@ -1642,23 +1642,31 @@ class Forms {
 
   // `only_true`: where e stands, a NULL drops the row as FALSE does (a filter, a join's condition,
   // a WHEN, and the operands of AND and OR below one).
+  // `in_conjunction`: `e` is a conjunct of an AND, whose whole conjunction was read already.
   static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts,
-                                  bool only_true) {
+                                  bool only_true, bool in_conjunction = false) {
     return vernatic::maybe_grow([&]() -> ExprPtr {
       PartReading parts = facts.parts;
       parts.nulls_drop = only_true;
-      // Read before the year alone turns into its range.
-      const ExprPtr months = year_and_month_as_ranges(e, s, parts);
-      record_written_condition(months, e);
-      const ExprPtr& at = months ? months : e;
+      // Read before the year alone turns into its range, over the whole conjunction at its top
+      // only (each reading reads every conjunct), until no date of it is left to read.
+      ExprPtr at = e;
+      if (!in_conjunction)
+        for (std::size_t left = split_conjunction(e).size(); left > 0; --left) {
+          ExprPtr months = year_and_month_as_ranges(at, s, parts);
+          if (!months) break;
+          record_written_condition(months, at);
+          at = std::move(months);
+        }
       const auto* junction = at->as<BinaryExpr>();
       const bool through = only_true && junction && (junction->op == Operator::And || junction->op == Operator::Or);
+      const bool conjunction = junction && junction->op == Operator::And;
       const auto* choice = at->as<Case>();
       ExprPtr node = with_children_rewritten(at, [&](const ExprPtr& k) {
         bool condition = through;
         if (choice && !choice->operand)
           for (const auto& wt : choice->when_then) condition |= k.get() == wt.when.get();
-        return expression_forms(k, s, facts, condition);
+        return expression_forms(k, s, facts, condition, conjunction);
       });
       // Each respelling keeps the condition as written, for the texts of differences.
       const auto written_as = [](ExprPtr r, const ExprPtr& as) {
@@ -2923,8 +2931,15 @@ class Forms {
     if (const auto* n = node->as<Negative>())
       if (const auto* inner = n->expr->as<Negative>()) return inner->expr;
     const auto* b = node->as<BinaryExpr>();
-    // A junction is neither: typing it types every condition it joins, once per junction.
-    if (!b || operator_class(b->op) == OperatorClass::Logic) return nullptr;
+    if (!b) return nullptr;
+    // Typing a node types all below it: only a node of a shape read here is typed, so a long
+    // chain of other operators (a AND b AND ..., a + b + ...) is not typed once per link.
+    const auto negated = [](const ExprPtr& x) { return x->is<Negative>(); };
+    const bool shaped = mirror_of(b->op) ||
+                        (b->op == Operator::Multiply && (integer_constant(b->left) == -1 || integer_constant(b->right) == -1)) ||
+                        (b->op == Operator::Minus && (integer_constant(b->left) == 0 || negated(b->right))) ||
+                        (b->op == Operator::Plus && (negated(b->left) || negated(b->right)));
+    if (!shaped) return nullptr;
     const auto whole = data_type(*node, s);
     if (!whole || !whole->is_numeric()) {
       if (auto m = mirror_of(b->op))
