@@ -380,6 +380,23 @@ DISTINCT_TESTS = [
 PAIRS += [{"id": f"{did}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
            "a": text.format(p=a), "b": text.format(p=b)}
           for did, a, b, sames in DISTINCT_TESTS for (place, text), same in zip(DISTINCT_PLACES.items(), sames)]
+# A value never NULL (a NOT NULL column, arithmetic of them) meets its NULL tests as a filter:
+# x = x keeps every row, IS [NOT] DISTINCT FROM is = or <>; a nullable one keeps them apart.
+NOT_NULL_TESTS = [
+    ("not-null-distinct-from-vs-not-equal", "c.country IS DISTINCT FROM 'US'", "c.country <> 'US'", True),
+    ("not-null-not-distinct-from-vs-equal", "'US' IS NOT DISTINCT FROM c.country", "c.country = 'US'", True),
+    ("not-null-values-not-distinct-vs-equal", "c.customer_id IS NOT DISTINCT FROM c.customer_id + 0",
+     "c.customer_id = c.customer_id + 0", True),
+    ("not-null-self-equal-vs-no-filter", "c.country = c.country", "1 = 1", True),
+    ("not-null-self-equal-vs-not-null", "c.customer_id = c.customer_id", "c.country IS NOT NULL", True),
+    ("nullable-self-equal-vs-no-filter", "c.segment = c.segment", "1 = 1", False),
+    ("nullable-distinct-from-vs-not-equal", "c.customer_id IS DISTINCT FROM c.referred_by",
+     "c.customer_id <> c.referred_by", False),
+    ("not-null-distinct-from-null-vs-not-equal", "c.country IS DISTINCT FROM NULL", "c.country <> NULL", False),
+]
+PAIRS += [{"id": f"{nid}-in-where", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": DISTINCT_PLACES["where"].format(p=a), "b": DISTINCT_PLACES["where"].format(p=b)}
+          for nid, a, b, same in NOT_NULL_TESTS]
 # A star is its item's columns in their order, beside a per-row subquery as anywhere else.
 PER_ROW_COUNT = "(SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n"
 CUSTOMER_COLUMNS = "c.customer_id, c.name, c.segment, c.country, c.referred_by"

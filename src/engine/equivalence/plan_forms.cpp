@@ -2831,11 +2831,26 @@ class Forms {
   }
 
   // x IS NOT NULL is TRUE and x IS NULL is FALSE where the input never holds NULL in x (a NOT NULL
-  // column no outer join pads): the filter keeps the same rows without the test.
+  // column no outer join pads): the filter keeps the same rows without the test. So do the tests
+  // that read as one later: x = x is TRUE, and IS [NOT] DISTINCT FROM of two values never NULL is
+  // = or <>.
   static PlanPtr without_null_tests_of_not_null(const plan::Filter& f) {
     const PlanSchema& in = f.input->schema();
     bool changed = false;
+    const auto never_null_in = [&](const Expr& x) {
+      const auto may_be_null = nullable(x, in);
+      return may_be_null && !*may_be_null;
+    };
     auto r = transform_up(f.predicate, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+      if (const auto* b = n->as<BinaryExpr>()) {
+        const bool self_equal = b->op == Operator::Eq && b->left->is<Column>() && b->right->is<Column>() &&
+                                display(*b->left) == display(*b->right);
+        const bool distinct = b->op == Operator::IsDistinctFrom, alike = b->op == Operator::IsNotDistinctFrom;
+        if (!(self_equal || distinct || alike) || !never_null_in(*b->left) || !never_null_in(*b->right)) return n;
+        changed = true;
+        if (self_equal) return lit_bool(true);
+        return binary(b->left, distinct ? Operator::NotEq : Operator::Eq, b->right);
+      }
       const Expr* operand = nullptr;
       bool is_not_null = false;
       if (const auto* x = n->as<IsNotNull>()) operand = x->expr.get(), is_not_null = true;
