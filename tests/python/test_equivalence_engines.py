@@ -236,15 +236,32 @@ ROW_COUNTS = [
     ("SELECT COUNT((a, b)) FROM t", "SELECT COUNT(ROW(b, a)) FROM t", True),
     ("SELECT COUNT(DISTINCT ROW(a, b)) FROM t", "SELECT COUNT(DISTINCT 1) FROM t", False),
     ("SELECT COUNT(ROW(a, b)) FROM t", "SELECT COUNT(a) FROM t", False),
+    # Distinct rows are as many whatever the order of their fields, not whatever the fields.
+    ("SELECT COUNT(DISTINCT ROW(a, b)) FROM t", "SELECT COUNT(DISTINCT ROW(b, a)) FROM t", True),
+    ("SELECT COUNT(DISTINCT (a, b)) FROM t", "SELECT COUNT(DISTINCT ROW(b, a)) FROM t", True),
+    ("SELECT COUNT(DISTINCT ROW(a, b)) FROM t", "SELECT COUNT(DISTINCT ROW(a, a)) FROM t", False),
+    ("SELECT COUNT(DISTINCT ROW(a, b)) FROM t", "SELECT COUNT(DISTINCT ROW(a, 1)) FROM t", False),
 ]
 
 
-@pytest.mark.parametrize("left, right, same", ROW_COUNTS)
-def test_count_of_a_row_against_its_filter(postgres_engine, left, right, same):
-    postgres_engine.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (NULL, 1), (2, 3), (NULL, NULL)")
-    assert (postgres_engine.run(left) == postgres_engine.run(right)) == same
-    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", "postgres")
-    assert (q.check_equivalence(left, right, schema, "postgres")["equivalent"] is True) == same
+# DuckDB's struct counts as a row does: never NULL as a whole, its fields in any order when distinct.
+STRUCT_COUNTS = [
+    ("SELECT COUNT(struct_pack(x := a, y := b)) FROM t", "SELECT COUNT(*) FROM t", True),
+    ("SELECT COUNT(DISTINCT struct_pack(x := a, y := b)) FROM t", "SELECT COUNT(DISTINCT struct_pack(x := b, y := a)) FROM t",
+     True),
+    ("SELECT COUNT(struct_pack(x := a, y := b)) FROM t", "SELECT COUNT(a) FROM t", False),
+    ("SELECT COUNT(DISTINCT struct_pack(x := a, y := b)) FROM t", "SELECT COUNT(DISTINCT a) FROM t", False),
+]
+
+
+@pytest.mark.parametrize("engine, left, right, same", [("postgres_engine", *c) for c in ROW_COUNTS] +
+                         [("duckdb_engine", *c) for c in STRUCT_COUNTS])
+def test_count_of_a_row_against_its_filter(request, engine, left, right, same):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (NULL, 1), (2, 3), (NULL, NULL)")
+    assert (eng.run(left) == eng.run(right)) == same
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    assert (q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is True) == same
 
 
 # Values and zones that no engine reads at a zone: both engines refuse the text, so no verdict is

@@ -824,15 +824,24 @@ std::optional<ExprPtr> simplify(const ExprPtr& e) {
     return canonicalize_expr(or_(binary(bt->expr, Operator::Lt, bt->low), binary(bt->expr, Operator::Gt, bt->high)));
   }
   if (const auto* a = e->as<AggregateFunction>()) {
-    // A row is a value even when every field is NULL, so COUNT of a row counts every row, as
-    // COUNT(1) does; COUNT(DISTINCT row) counts distinct rows and stays.
+    // A row (a struct) is a value even when every field is NULL, so COUNT of a row counts every
+    // row, as COUNT(1) does. COUNT(DISTINCT row) counts distinct rows, and as many whatever the
+    // order of the fields: they take one order.
     const auto* row = a->args.size() == 1 ? a->args[0]->as<ScalarFunction>() : nullptr;
-    if (!a->distinct && row && base::ascii_iequals(a->func->name(), "count") && base::ascii_iequals(row->func->name(), "row")) {
-      AggregateFunction counted = *a;
+    if (!row || !base::ascii_iequals(a->func->name(), "count") ||
+        !(base::ascii_iequals(row->func->name(), "row") || base::ascii_iequals(row->func->name(), "struct_pack")))
+      return std::nullopt;
+    AggregateFunction counted = *a;
+    if (!a->distinct) {
       counted.args = {lit(ScalarValue::int64(1))};
       return make_expr(std::move(counted));
     }
-    return std::nullopt;
+    ScalarFunction fields = *row;
+    std::stable_sort(fields.args.begin(), fields.args.end(),
+                     [](const ExprPtr& x, const ExprPtr& y) { return text(x) < text(y); });
+    if (std::equal(fields.args.begin(), fields.args.end(), row->args.begin())) return std::nullopt;
+    counted.args = {make_expr(std::move(fields))};
+    return make_expr(std::move(counted));
   }
   if (const auto* c = e->as<Cast>()) {
     // Not a written decimal over the one the planner types a call's exact number in (PostgreSQL's
