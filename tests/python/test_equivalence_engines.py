@@ -264,6 +264,34 @@ def test_count_of_a_row_against_its_filter(request, engine, left, right, same):
     assert (q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is True) == same
 
 
+# A row's NULL tests: PostgreSQL reads its fields (IS NULL where every field is NULL, IS NOT NULL
+# where none is); DuckDB's row is a struct that is never NULL itself. (PostgreSQL, DuckDB): same rows.
+ROW_NULL_TESTS = [
+    ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT COUNT(*) FROM t WHERE a IS NOT NULL AND b IS NOT NULL",
+     (True, False)),
+    ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NULL", "SELECT COUNT(*) FROM t WHERE a IS NULL AND b IS NULL",
+     (True, False)),
+    ("SELECT COUNT(*) FROM t WHERE (a, b) IS NOT NULL", "SELECT COUNT(*) FROM t WHERE b IS NOT NULL AND a IS NOT NULL",
+     (True, False)),
+    ("SELECT a, ROW(a, b) IS NULL AS n FROM t", "SELECT a, a IS NULL AND b IS NULL AS n FROM t", (True, False)),
+    ("SELECT COUNT(*) FROM t WHERE NOT ROW(a, b) IS NULL", "SELECT COUNT(*) FROM t WHERE a IS NOT NULL AND b IS NOT NULL",
+     (False, False)),
+    ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT COUNT(*) FROM t WHERE a IS NOT NULL OR b IS NOT NULL",
+     (False, False)),
+    ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NULL", "SELECT COUNT(*) FROM t WHERE a IS NULL", (False, False)),
+]
+
+
+@pytest.mark.parametrize("engine, at", [("postgres_engine", 0), ("duckdb_engine", 1)])
+@pytest.mark.parametrize("left, right, sames", ROW_NULL_TESTS)
+def test_null_test_of_a_row(request, engine, at, left, right, sames):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (NULL, 1), (2, 3), (NULL, NULL)")
+    assert (sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)) == sames[at]
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    assert (q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is True) == sames[at]
+
+
 # Values and zones that no engine reads at a zone: both engines refuse the text, so no verdict is
 # given on it, even against itself.
 REFUSED_AT_ZONE = [

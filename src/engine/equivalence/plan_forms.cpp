@@ -1638,7 +1638,40 @@ class Forms {
     bool like_compares_as_equality = false;
     bool equality_ignores_trailing_blanks = false;
     bool date_meets_timestamp_at_midnight = false;
+    bool row_null_tests_read_fields = false;
   };
+
+  // Whether a row's IS NULL reads its fields: TRUE where every field is NULL, and IS NOT NULL
+  // where none is (PostgreSQL). Elsewhere a row may be a value never NULL itself (DuckDB's struct).
+  static bool row_null_tests_read_fields(SqlDialect d) {
+    static constexpr SqlDialect kReading[] = {SqlDialect::Postgres};
+    for (SqlDialect r : kReading)
+      if (r == d) return true;
+    return false;
+  }
+
+  // ROW(a, b) IS NULL as a IS NULL AND b IS NULL, and IS NOT NULL as a IS NOT NULL AND b IS NOT
+  // NULL, where the row's tests read its fields. A field that is itself a row or a struct keeps the
+  // test as written: whether such a field counts as NULL is not read here.
+  static ExprPtr row_null_test_as_fields(const ExprPtr& node, const PlanSchema& s) {
+    const ExprPtr* operand = nullptr;
+    bool null_test = false;
+    if (const auto* x = node->as<IsNotNull>()) operand = &x->expr;
+    if (const auto* x = node->as<IsNull>()) operand = &x->expr, null_test = true;
+    const auto* row = operand ? (*operand)->as<ScalarFunction>() : nullptr;
+    if (!row || !base::ascii_iequals(row->func->name(), "row") || row->args.empty()) return nullptr;
+    ExprPtr out;
+    for (const ExprPtr& field : row->args) {
+      const auto t = data_type(*field, s);
+      const auto* inner = field->as<ScalarFunction>();
+      if (!t || t->family() == TypeFamily::Struct || t->family() == TypeFamily::List ||
+          (inner && base::ascii_iequals(inner->func->name(), "row")))
+        return nullptr;
+      ExprPtr test = null_test ? is_null(field) : is_not_null(field);
+      out = out ? and_(std::move(out), std::move(test)) : std::move(test);
+    }
+    return out;
+  }
 
   // `only_true`: where e stands, a NULL drops the row as FALSE does (a filter, a join's condition,
   // a WHEN, and the operands of AND and OR below one).
@@ -1676,6 +1709,8 @@ class Forms {
       if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
       if (ExprPtr r = nullif_as_case(node, s)) return written_as(r, node);
+      if (facts.row_null_tests_read_fields)
+        if (ExprPtr r = row_null_test_as_fields(node, s)) return written_as(r, node);
       if (ExprPtr r = part_between_as_bounds(node, s, parts)) return written_as(r, node);
       if (ExprPtr r = truncation_as_range(node, s)) return written_as(r, node);
       if (ExprPtr r = date_list_as_ranges(node, s)) return written_as(r, node);
@@ -3130,6 +3165,7 @@ class Forms {
     facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
     facts.equality_ignores_trailing_blanks = semantics.equality_ignores_trailing_blanks;
     facts.date_meets_timestamp_at_midnight = semantics.date_meets_timestamp_at_midnight;
+    facts.row_null_tests_read_fields = row_null_tests_read_fields(dialect_);
     if (const auto* j = node->as<plan::Join>(); j && j->filter) {
       // An ON condition pools with the WHERE of an inner join: its numbers read alike.
       auto both = j->left->schema().join(j->right->schema());
