@@ -378,6 +378,37 @@ def test_bare_zone_name_is_decided_only_where_the_engine_reads_it(request, engin
     assert not read_but_undecided
 
 
+# Names of one zone read alike: the names of UTC (never off it, in any release of the time zone
+# database) and any name in another letter case. Close neighbours differ on some instant: a zone
+# at offset zero only in winter, or only since 1912, or one hour off.
+UTC_NAMES = ["Etc/UTC", "utc", "UCT", "Universal", "Zulu", "GMT", "GMT0", "GMT+0", "GMT-0", "Greenwich", "Etc/UCT",
+             "Etc/Universal", "Etc/Zulu", "Etc/GMT", "etc/gmt0", "Etc/GMT+0", "Etc/GMT-0", "Etc/Greenwich"]
+ZONE_SPELLINGS = ([("UTC", name, True) for name in UTC_NAMES] +
+                  [("America/New_York", "america/NEW_YORK", True), ("Asia/Kolkata", "ASIA/KOLKATA", True),
+                   ("UTC", "Europe/London", False), ("UTC", "Africa/Abidjan", False), ("UTC", "Etc/GMT+1", False),
+                   ("GMT", "America/New_York", False)])
+ZONED_ROWS = ("CREATE TABLE zs (id INT, ts TIMESTAMPTZ, w TIMESTAMP); INSERT INTO zs VALUES "
+              "(1, TIMESTAMPTZ '2024-07-01 12:00:00+00', TIMESTAMP '2024-07-01 12:00:00'), "
+              "(2, TIMESTAMPTZ '1900-01-01 00:00:00+00', TIMESTAMP '1900-01-01 00:00:00'), "
+              "(3, TIMESTAMPTZ '2024-01-15 08:00:00+00', TIMESTAMP '2024-01-15 08:00:00')")
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("column", ["ts", "w"])
+@pytest.mark.parametrize("zone_a, zone_b, same", ZONE_SPELLINGS)
+def test_zone_names_read_alike(request, engine, column, zone_a, zone_b, same):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONED_ROWS)
+    a, b = (f"SELECT id, {column} AS x FROM zs WHERE {column} AT TIME ZONE '{z}' < TIMESTAMP '2024-07-01 12:30:00' "
+            f"AND {column} AT TIME ZONE '{z}' > TIMESTAMP '2024-07-01 11:30:00' OR id = 2 AND "
+            f"{column} AT TIME ZONE '{z}' = {column} AT TIME ZONE 'UTC'" for z in (zone_a, zone_b))
+    outputs = (f"SELECT id, {column} AT TIME ZONE '{z}' AS t FROM zs" for z in (zone_a, zone_b))
+    schema = q.Schema.from_ddl("CREATE TABLE zs (id INT, ts TIMESTAMPTZ, w TIMESTAMP)", eng.dialect)
+    for left, right in ((a, b), tuple(outputs)):
+        assert (sorted(eng.run(left)) == sorted(eng.run(right))) == same
+        assert (q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is True) == same
+
+
 # Calls the planner knows only by name: their columns have a type the engine gives (checked by
 # running them), never the NULL the planner holds for "not known", so no difference claims one.
 UNTYPED_CALLS = [

@@ -20,6 +20,7 @@
 #include "engine/equivalence/number_values.hpp"
 #include "engine/equivalence/row_picking.hpp"
 #include "engine/equivalence/sql_text.hpp"
+#include "engine/equivalence/zone_names.hpp"
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/utils.hpp"
@@ -1650,6 +1651,19 @@ class Forms {
     return false;
   }
 
+  // A value read at a zone named alike on every engine, in that name's one spelling.
+  static ExprPtr zone_spelt_alike(const ExprPtr& node) {
+    const auto* f = node->as<ScalarFunction>();
+    if (!f || f->func->name() != "__quorlane_at_time_zone" || f->args.size() != 2) return nullptr;
+    const auto* l = f->args[1]->as<Literal>();
+    const std::string* zone = l ? l->value.as_string() : nullptr;
+    const auto spelt = zone ? zone_spelling(*zone) : std::nullopt;
+    if (!spelt || *spelt == *zone) return nullptr;
+    ScalarFunction respelt = *f;
+    respelt.args[1] = lit(ScalarValue::utf8(*spelt));
+    return make_expr(std::move(respelt));
+  }
+
   // ROW(a, b) IS NULL as a IS NULL AND b IS NULL, and IS NOT NULL as a IS NOT NULL AND b IS NOT
   // NULL, where the row's tests read its fields. A field that is itself a row or a struct keeps the
   // test as written: whether such a field counts as NULL is not read here.
@@ -1708,6 +1722,7 @@ class Forms {
       };
       if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
+      if (ExprPtr r = zone_spelt_alike(node)) node = written_as(std::move(r), node);
       if (ExprPtr r = nullif_as_case(node, s)) return written_as(r, node);
       if (facts.row_null_tests_read_fields)
         if (ExprPtr r = row_null_test_as_fields(node, s)) return written_as(r, node);

@@ -81,7 +81,21 @@ bool unknown_name(std::string_view zone, SqlDialect dialect) {
   return !(bare->posix_offsets && posix_offset(zone));
 }
 
+// The database's names of UTC: each reads every instant at offset zero, in every release of it.
+constexpr std::string_view kUtcNames[] = {"UTC",     "UCT",         "Universal",     "Zulu",     "GMT",
+                                          "GMT0",    "GMT+0",       "GMT-0",         "Greenwich", "Etc/UTC",
+                                          "Etc/UCT", "Etc/Universal", "Etc/Zulu",    "Etc/GMT",  "Etc/GMT0",
+                                          "Etc/GMT+0", "Etc/GMT-0", "Etc/Greenwich"};
+
 }  // namespace
+
+std::optional<std::string> zone_spelling(std::string_view zone) {
+  for (std::string_view utc : kUtcNames)
+    if (base::ascii_iequals(utc, zone)) return std::string("UTC");
+  for (std::string_view known : kZoneNames)
+    if (base::ascii_iequals(known, zone)) return std::string(known);
+  return std::nullopt;
+}
 
 std::optional<std::string> unknown_time_zone(const LogicalPlan& plan, SqlDialect dialect) {
   std::optional<std::string> out;

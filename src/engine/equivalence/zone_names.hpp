@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/common/sql_dialect.hpp"
 #include "engine/planner/plan/plan.hpp"
@@ -15,5 +16,10 @@ namespace quorlane::equivalence {
 // database's, nor one of that engine's abbreviations, nor an offset it reads. Elsewhere a name
 // without an area is left alone (a dialect's own zone names).
 std::optional<std::string> unknown_time_zone(const planner::LogicalPlan& plan, SqlDialect dialect);
+
+// One spelling for the zone names that read alike on every engine: the time zone database's
+// names in its own letter case, and 'UTC' for each name of the zone never off UTC ('Etc/UTC',
+// 'GMT', 'Zulu'). Empty for a name of another kind, left as written.
+std::optional<std::string> zone_spelling(std::string_view zone);
 
 }  // namespace quorlane::equivalence
