@@ -7,6 +7,7 @@
 
 #include "base/unicode.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_custom_types.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
@@ -429,6 +430,39 @@ Outcome clickhouse_integer_types(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
+// Type words some readers keep as names that mean another type in their own dialect: the Hive
+// family's LONG is a 64-bit integer, Oracle's a text of up to 2 GB (its large text's kind), and
+// DuckDB's 128-bit integers the names the other targets' tables know them by.
+struct SourceTypeWord {
+  DialectSet sources;
+  std::string_view name;
+  DataType (*type)();
+};
+const SourceTypeWord kSourceTypeWords[] = {
+    {kHiveFamily, "LONG", [] { return DataType(DT::BigInt{}); }},
+    {kOracle, "LONG", [] { return custom_type("CLOB"); }},
+    {kDuckDB, "HUGEINT", [] { return custom_type("INT128"); }},
+    {kDuckDB, "UHUGEINT", [] { return custom_type("UINT128"); }},
+};
+
+Outcome source_type_words(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target) return Outcome::decline();
+  const auto* c = node.get<Kind::DataType>().get_if<DT::Custom>();
+  if (!c) return Outcome::decline();
+  for (const SourceTypeWord& w : kSourceTypeWords) {
+    if (!pair.from(w.sources) || !iequals(c->name, w.name)) continue;
+    DataType meant = w.type();
+    // A refusal names the type as the source wrote it.
+    if (const auto* other = meant.get_if<DT::Custom>()) {
+      const std::string other_name = upper(other->name);
+      if (custom_type_spelling(pair.target, other_name, other_name).action == CustomTypeSpelling::Action::Refuse)
+        return Outcome::done(Result<Expression>(unexpected(Error::unsupported(upper(c->name), dialect_name(pair.target)))));
+    }
+    return Outcome::done(Expression::make<Kind::DataType>(std::move(meant)));
+  }
+  return Outcome::decline();
+}
+
 // Oracle's VARCHAR2 and NVARCHAR2, also met in the generic dialect.
 Outcome oracle_character_types(Expression& node, const Pair& pair) {
   if (!pair.from(DialectSet::of(D::Oracle, D::Generic)) || pair.to(kOracle)) return Outcome::decline();
@@ -644,7 +678,7 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
-             &oracle_number_type, &clickhouse_integer_types, &binary_character_set, &custom_rows_as_builtin)
+             &oracle_number_type, &clickhouse_integer_types, &source_type_words, &binary_character_set, &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST
