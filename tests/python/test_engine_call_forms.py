@@ -116,6 +116,13 @@ BY_ARGUMENT = [
     ("hive", "log2(0)", None, ("duckdb",)),
     ("tsql", "SPACE(-2)", None, ("mysql",)),
     ("tsql", "SPACE(-1)", None, ("mysql",)),
+    # T-SQL's POWER of a whole number is a whole number, its fraction cut; of a decimal, a decimal.
+    ("tsql", "POWER(2, -1)", 0, ()),
+    ("tsql", "POWER(2, 0.5)", 1, ()),
+    ("tsql", "POWER(-3, 3)", -27, ()),
+    ("tsql", "POWER(-2, -1)", 0, ()),
+    ("tsql", "POWER(3, 2)", 9, ()),
+    ("tsql", "POWER(2.0, -1)", 0.5, ()),
 ]
 
 
