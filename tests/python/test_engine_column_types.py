@@ -22,6 +22,10 @@ COLUMN_TYPES = [
     ("duckdb", "HUGEINT", ["170141183460469231731687303715884105727", "-170141183460469231731687303715884105727", "0",
                            "NULL"], None, ("sqlite",)),
     ("duckdb", "UHUGEINT", ["340282366920938463463374607431768211455", "1", "NULL"], None, ("sqlite",)),
+    # Exact decimals past DuckDB's 38 digits.
+    ("mysql", "DECIMAL(65, 30)", ["12.5", "-0.000000000000000000000000000001", "NULL"], None, ("duckdb",)),
+    ("postgres", "NUMERIC(50, 2)", ["123456789012345678901234567890123456789012.25", "NULL"], None, ("duckdb",)),
+    ("mysql", "DECIMAL(38, 10)", ["1234567890123456789012345678.0123456789"], None, ()),
     # By hand from the dialects' documentation: the Hive family's LONG is a 64-bit integer, Oracle's a text of
     # up to 2 GB (past the 65535 bytes of MariaDB's TEXT).
     ("hive", "LONG", ["9223372036854775807", "-5", "NULL"], [-5, 9223372036854775807, None], ()),
@@ -52,6 +56,8 @@ def test_a_column_type_keeps_its_values_or_is_refused_by_name(scratch_engine, so
         expected = [canon(r[0]) for r in engine.run(CHECK)]
     result = q.transpile(script, source, target)
     word = type_text.split("(", 1)[0].upper()
+    # NUMERIC and DECIMAL are one type, which a refusal names by its standard word.
+    word = {"NUMERIC": "DECIMAL"}.get(word, word)
     if target in refused:
         assert not result["success"], result["transpiled_sql"]
         assert result["error"].startswith("Unsupported: ") and word in result["error"].upper(), result["error"]
