@@ -106,6 +106,37 @@ def test_each_row_gives_the_sources_value(engine_servers, source, target):
     assert not failures, f"{len(failures)} of {len(cases)} probes:\n" + "\n".join(failures)
 
 
+_ANSWERS_OTHERWISE = pytest.mark.xfail(strict=True, reason="issue 88: the target has the call by name and answers "
+                                       "otherwise for these arguments; a call form applies only where it lacks the name")
+# Arguments for which a target that has the call answers otherwise than the source: (source, call, the value
+# the source documents, the targets whose own call still answers otherwise). The other engines take the form.
+BY_ARGUMENT = [
+    ("spark", "log2(0)", None, ("duckdb",)),
+    ("spark", "log2(-4)", None, ("duckdb",)),
+    ("hive", "log2(0)", None, ("duckdb",)),
+    ("tsql", "SPACE(-2)", None, ("mysql",)),
+    ("tsql", "SPACE(-1)", None, ("mysql",)),
+    # T-SQL's POWER of a whole number is a whole number, its fraction cut; of a decimal, a decimal.
+    ("tsql", "POWER(2, -1)", 0, ()),
+    ("tsql", "POWER(2, 0.5)", 1, ()),
+    ("tsql", "POWER(-3, 3)", -27, ()),
+    ("tsql", "POWER(-2, -1)", 0, ()),
+    ("tsql", "POWER(3, 2)", 9, ()),
+    ("tsql", "POWER(2.0, -1)", 0.5, ()),
+]
+
+
+@pytest.mark.parametrize("source, call, expected, target", [
+    pytest.param(source, call, expected, target, id=f"{source}:{call}->{target}",
+                 marks=[_ANSWERS_OTHERWISE] if target in otherwise else [])
+    for source, call, expected, otherwise in BY_ARGUMENT for target in ENGINES])
+def test_a_call_at_the_edge_of_its_arguments(engine_servers, source, call, expected, target):
+    status, text = translated_expression(q, f"SELECT {call} AS p", source, target)
+    assert status == "ok", text
+    [value] = run_batch(engine_servers.get(target).database("call_forms"), [text])
+    assert same(value, expected), f"{call} -> {text}: {value!r}, the source's {expected!r}"
+
+
 def sense_probes(source):
     """(row, expression, value) of every call_senses.def row of the source, for the sources whose list has it."""
     listed = VOCABULARIES.get(source, {})

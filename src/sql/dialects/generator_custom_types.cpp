@@ -106,6 +106,8 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"UBIGINT"}, refused(), {D::SQLite}},
       {Match::Whole, {"FLOAT32"}, kw("REAL"), {D::PostgreSQL, D::SQLite, D::DuckDB}},
       {Match::Whole, {"FLOAT32"}, kw("FLOAT"), {D::MySQL}},
+      // A 128-bit integer has at most 39 digits, which an exact decimal holds.
+      {Match::Whole, {"INT128", "UINT128"}, kw("DECIMAL(39, 0)"), {D::PostgreSQL, D::MySQL}},
       {Match::Whole, {"INT128", "INT256", "UINT128", "UINT256"}, refused(), {D::PostgreSQL, D::MySQL, D::SQLite}},
       {Match::Whole, {"INT256", "UINT256"}, refused(), {D::DuckDB}},
       {Match::Whole, {"DECFLOAT"}, kw("DECIMAL(38, 5)"), {D::DuckDB}},
@@ -115,6 +117,13 @@ const std::vector<Row>& dialect_rows() {
       {Match::Base, {"DATE32"}, kw("DATE"), {D::PostgreSQL, D::MySQL, D::DuckDB}},
       {Match::Base, {"DATE32", "FIXEDSTRING", "ENUM8", "ENUM16"}, refused(),
        {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB}},
+
+      // MySQL's year of four digits is a small whole number where the target has no year type; a list of
+      // texts (ordered by their place in it) or a set of them is no type these targets have, except
+      // DuckDB's own list of texts.
+      {Match::Base, {"YEAR"}, kw("SMALLINT"), {D::PostgreSQL, D::SQLite, D::DuckDB}},
+      {Match::Base, {"ENUM"}, refused(), {D::PostgreSQL, D::SQLite}},
+      {Match::Base, {"SET"}, refused(), {D::PostgreSQL, D::SQLite, D::DuckDB}},
 
       {Match::Whole, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB", "LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("VARCHAR"),
        {D::Exasol}},

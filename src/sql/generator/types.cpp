@@ -527,6 +527,9 @@ GenStatus Generator::generate_composite_type(const DataType::Custom& v) {
 
 // The members of ENUM and SET are string values: a quote in one must not end its literal.
 GenStatus Generator::generate_composite_type(const DataType::Enum& v) {
+  // A target without such a list would read the texts in another order, or not at all.
+  if (custom_type_spelling(config_->dialect, "ENUM", "ENUM").action == CustomTypeSpelling::Action::Refuse)
+    return refuse("ENUM");
   write_type_constructor("ENUM(", "Enum(");
   for (std::size_t i = 0; i < v.values.size(); ++i) {
     if (i) output += ", ";
@@ -541,6 +544,8 @@ GenStatus Generator::generate_composite_type(const DataType::Enum& v) {
 }
 
 GenStatus Generator::generate_composite_type(const DataType::Set& v) {
+  if (custom_type_spelling(config_->dialect, "SET", "SET").action == CustomTypeSpelling::Action::Refuse)
+    return refuse("SET");
   kw("SET(");
   for (std::size_t i = 0; i < v.values.size(); ++i) {
     if (i) output += ", ";

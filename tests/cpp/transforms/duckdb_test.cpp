@@ -65,8 +65,9 @@ TEST(DuckdbNodes, DataTypesAndIntervals) {
        "SELECT CAST(x AS BIGINT), CAST(x AS BLOB), CAST(x AS JSON), CAST(x AS REAL)"},
       {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)",
        "SELECT CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)"},
-      // PostgreSQL has no 128-bit integer.
-      {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS HUGEINT)", "error: Unsupported: INT128 is not supported in postgresql"},
+      // An exact decimal of 39 digits holds every 128-bit integer; SQLite's integers stop at 64 bits.
+      {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS HUGEINT)", "SELECT CAST(x AS DECIMAL(39, 0))"},
+      {T::DuckDB, T::SQLite, "SELECT CAST(x AS HUGEINT)", "error: Unsupported: INT128 is not supported in sqlite"},
       // A fraction of a unit above seconds stays in the text: apart from its unit DuckDB cuts it.
       {T::DuckDB, T::DuckDB,
        "SELECT INTERVAL '5 days', INTERVAL '  -1.5 hours ', INTERVAL '.5 h', INTERVAL '3m', INTERVAL '5. days', INTERVAL '1.5 s'",

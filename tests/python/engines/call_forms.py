@@ -115,12 +115,23 @@ PROBES = {
                     (("'été'", "4", "'*'"), "*été"), (("NULL", "3"), None), (("'a'", "3", "NULL"), None)],
     "rightPadUTF8": [(("'abc'", "5"), "abc  "), (("'abc'", "6", "'xy'"), "abcxyx"), (("'abcdef'", "3", "'x'"), "abc"),
                      (("'été'", "4", "'*'"), "été*"), (("NULL", "3"), None), (("'a'", "3", "NULL"), None)],
-    "SPACE": [(("3",), "   "), (("0",), ""), (("-2",), ""), (("NULL",), None)],
+    # A negative count: test_engine_call_forms.py's BY_ARGUMENT, as targets that have the call answer otherwise.
+    "SPACE": [(("3",), "   "), (("0",), ""), (("NULL",), None)],
+    # Positions by characters (the engines here fold case beyond ASCII each their own way).
+    "positionCaseInsensitiveUTF8": [(("'abCB'", "'cb'"), 3), (("'ABC'", "'z'"), 0), (("'abc'", "''"), 1),
+                                    (("'ÉtÉ'", "'tÉ'"), 2), (("NULL", "'a'"), None), (("'a'", "NULL"), None)],
     "SIGNUM": [(("-5",), -1.0), (("0",), 0.0), (("2.5",), 1.0), (("NULL",), None)],
     "stddevSamp": [(_aggregate(["1", "2", "3", "NULL"]), 1.0), (_aggregate(["2", "4", "4", "4", "5", "5", "7", "9"]), 2.138089935299395)],
     "stddevPop": [(_aggregate(["2", "4", "4", "4", "5", "5", "7", "9"]), 2.0), (_aggregate(["5", "NULL"]), 0.0)],
     "varSamp": [(_aggregate(["1", "2", "3", "NULL"]), 1.0), (_aggregate(["2", "4", "4", "4", "5", "5", "7", "9"]), 4.571428571428571)],
     "varPop": [(_aggregate(["2", "4", "4", "4", "5", "5", "7", "9"]), 4.0), (_aggregate(["5", "NULL"]), 0.0)],
+    # Pairs with a NULL on either side left out; a sample of one pair has no covariance.
+    "covarSamp": [(_aggregate([("1", "2"), ("2", "4"), ("3", "7"), ("NULL", "1"), ("4", "NULL")]), 2.5),
+                  (_aggregate([("1", "2")]), None)],
+    "covarPop": [(_aggregate([("1", "2"), ("2", "4"), ("3", "7"), ("NULL", "1"), ("4", "NULL")]), 5 / 3),
+                 (_aggregate([("1", "2")]), 0.0)],
+    "corrStable": [(_aggregate([("1", "2"), ("2", "4"), ("3", "6"), ("NULL", "1")]), 1.0),
+                   (_aggregate([("1", "3"), ("2", "2"), ("3", "1")]), -1.0)],
     "positionUTF8": [(("'abcb'", "'b'"), 2), (("'abc'", "'z'"), 0), (("'abc'", "''"), 1), (("'été'", "'t'"), 2),
                      (("NULL", "'a'"), None)],
     "replaceAll": [(("'abab'", "'b'", "'x'"), "axax"), (("'abc'", "''", "'x'"), "abc"), (("'abc'", "'b'", "''"), "ac"),
@@ -165,7 +176,13 @@ PROBES = {
     # Ties to the even neighbour at each sign, other halves by plain rounding, places past the point.
     "BROUND": [(("2.5",), 2), (("3.5",), 4), (("-2.5",), -2), (("-3.5",), -4), (("2.4",), 2), (("2.6",), 3),
                (("0.5",), 0), (("NULL",), None), (("1.25", "1"), 1.2), (("1.35", "1"), 1.4), (("-1.25", "1"), -1.2),
-               (("123.456", "2"), 123.46), (("NULL", "1"), None)],
+               (("123.456", "2"), 123.46), (("NULL", "1"), None), (("CAST(2.25 AS DOUBLE)", "1"), 2.2),
+               (("CAST(2.375 AS DOUBLE)", "2"), 2.38)],
+    # Rounded at 0, else cut toward zero, at places before the point too.
+    "ROUND": [(("150.75", "0", "1"), 150), (("150.75", "0", "0"), 151), (("-150.75", "1", "1"), -150.7),
+              (("-150.75", "1", "0"), -150.8), (("748.58", "-1", "1"), 740), (("748.58", "-2", "2"), 700),
+              (("2.5", "0", "0"), 3), (("NULL", "1", "1"), None), (("1.25", "1", "NULL"), None),
+              (("CAST(150.75 AS FLOAT)", "1", "1"), 150.7), (("CAST(-150.75 AS FLOAT)", "1", "0"), -150.8)],
     # A text's number, fractions dropped toward zero at each sign, a 64-bit integer past a double's.
     "SMALLINT": [(("'12'",), 12), (("12.7",), 12), (("-12.7",), -12), (("NULL",), None)],
     "INT": [(("'-5'",), -5), (("3.99",), 3), (("-3.99",), -3), (("2147483647",), 2147483647), (("NULL",), None)],
@@ -200,6 +217,12 @@ PROBES = {
     "multiply": [(("2", "3"), 6), (("NULL", "1"), None)],
     "NEGATIVE": [(("2",), -2), (("-3",), 3), (("NULL",), None)],
     "SQUARE": [(("3",), 9), (("-1.5",), 2.25), (("NULL",), None)],
+    "exp2": [(("3",), 8.0), (("0",), 1.0), (("-1",), 0.5), (("0.5",), 1.4142135623730951), (("NULL",), None)],
+    # Zero and below: test_engine_call_forms.py's BY_ARGUMENT.
+    "LOG2": [(("8",), 3.0), (("1",), 0.0), (("0.5",), -1.0), (("NULL",), None)],
+    # Oracle's examples: the quotient's nearest integer, a tie (2.5, 3.5, -2.5) to the even one.
+    "REMAINDER": [(("11", "4"), -1), (("10", "4"), 2), (("14", "4"), -2), (("-11", "4"), 1), (("-10", "4"), -2),
+                  (("5.5", "2"), -0.5), (("6", "3"), 0), (("NULL", "3"), None), (("7", "NULL"), None)],
     "uniqExact": [(_aggregate(["1", "1", "2", "NULL"]), 2), (_aggregate(["NULL"]), 0)],
     "toYear": [((LEAP,), 2024), ((YEAR_END,), 2023), ((NULL_TS,), None)],
     "toQuarter": [((LEAP,), 1), ((YEAR_END,), 4), ((NULL_TS,), None)],

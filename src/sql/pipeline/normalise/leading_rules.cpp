@@ -1506,6 +1506,31 @@ Outcome backreference_refused(Expression& node, const Pair& pair) {
   return Outcome::done(unexpected(Error::unsupported("a backreference in a regular expression", dialect_name(pair.target))));
 }
 
+// T-SQL's POWER gives its first argument's type: of a whole number written as one, a whole number
+// with the fraction cut (POWER(2, -1) is 0, POWER(2, 0.5) is 1), where the other targets give a
+// double. The base is then a double, which the rule reads no more.
+constexpr DialectSet kPowerOfBaseType = kTsqlFamily;
+
+bool whole_literal(const Expression& e) {
+  const Expression* v = &e;
+  while (const UnaryOp* neg = v->get_if<Kind::Neg>()) v = &neg->this_;
+  const CompactText* n = number_text(*v);
+  // Beyond nine digits T-SQL reads the literal as an exact decimal.
+  return n && n->size() <= 9 && n->find_first_not_of("0123456789") == std::string::npos;
+}
+
+Outcome power_of_a_whole_base(Expression& node, const Pair&) {
+  Expression* base = nullptr;
+  if (BinaryFunc* p = node.get_if<Kind::Power>()) base = &p->this_;
+  if (Function* f = node.get_if<Kind::Function>(); f && !f->quoted && f->args.size() == 2 && iequals(f->name, "POWER"))
+    base = &f->args[0];
+  if (!base || !whole_literal(*base)) return Outcome::decline();
+  *base = cast_node(std::move(*base), DataType(DataType::Double{}));
+  // Cut as an exact number, which every target's TRUNC to places takes.
+  Expression exact = cast_node(std::move(node), DataType(DataType::Decimal{38u, 10u}));
+  return Outcome::done(cast_node(call("TRUNC", args_of(std::move(exact), int_lit(0))), DataType(DataType::Int{})));
+}
+
 constexpr std::array kRules{
     KindRule{&tsql_at_column, KindSet{Kind::Column}, kTsqlFamily, kHiveFamily},
     KindRule{&tsql_at_parameter, KindSet{Kind::Parameter}, kTsqlFamily, kHiveFamily},
@@ -1562,6 +1587,7 @@ constexpr std::array kRules{
     KindRule{&clickhouse_nullable_cast, KindSet{Kind::Cast}, kClickHouse, ~kClickHouse},
     KindRule{&array_concat_agg_for_snowflake, KindSet{Kind::ArrayConcatAgg}, kAny, kSnowflake},
     KindRule{&array_concat_agg_call, KindSet{Kind::ArrayConcatAgg}},
+    KindRule{&power_of_a_whole_base, KindSet{Kind::Power, Kind::Function}, kPowerOfBaseType, ~kPowerOfBaseType},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/unicode.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_custom_types.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
@@ -352,6 +353,21 @@ Outcome float_precision_as_width(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::DataType>(DataType(std::move(single))));
 }
 
+// The targets whose exact decimals hold at most 38 digits: a wider one would be refused there, or
+// cut to a narrower size that drops digits, so it is refused by its size.
+constexpr DialectSet kDecimalsOf38Digits =
+    DialectSet::of(D::DuckDB, D::TSQL, D::Fabric, D::Snowflake, D::Oracle, D::Redshift, D::Spark, D::Databricks, D::Hive,
+                   D::Trino, D::Presto, D::Athena);
+
+Outcome decimal_past_38_digits(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target || !pair.to(kDecimalsOf38Digits)) return Outcome::decline();
+  const auto* d = node.get<Kind::DataType>().get_if<DT::Decimal>();
+  if (!d || !d->precision || *d->precision <= 38) return Outcome::decline();
+  std::string size = "DECIMAL(" + std::to_string(*d->precision);
+  if (d->scale) size += ", " + std::to_string(*d->scale);
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported(size + ")", dialect_name(pair.target)))));
+}
+
 // BigQuery's NUMERIC has 9 decimals and BIGNUMERIC 38; a bare DECIMAL elsewhere takes the
 // target's own scale (DuckDB's 3, say) and drops digits. PostgreSQL's bare NUMERIC keeps every
 // digit and stays.
@@ -425,6 +441,39 @@ Outcome clickhouse_integer_types(Expression& node, const Pair& pair) {
     if (!iequals(c->name, i.name)) continue;
     *named = i.type();
     return Outcome::done(std::move(node));
+  }
+  return Outcome::decline();
+}
+
+// Type words some readers keep as names that mean another type in their own dialect: the Hive
+// family's LONG is a 64-bit integer, Oracle's a text of up to 2 GB (its large text's kind), and
+// DuckDB's 128-bit integers the names the other targets' tables know them by.
+struct SourceTypeWord {
+  DialectSet sources;
+  std::string_view name;
+  DataType (*type)();
+};
+const SourceTypeWord kSourceTypeWords[] = {
+    {kHiveFamily, "LONG", [] { return DataType(DT::BigInt{}); }},
+    {kOracle, "LONG", [] { return custom_type("CLOB"); }},
+    {kDuckDB, "HUGEINT", [] { return custom_type("INT128"); }},
+    {kDuckDB, "UHUGEINT", [] { return custom_type("UINT128"); }},
+};
+
+Outcome source_type_words(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target) return Outcome::decline();
+  const auto* c = node.get<Kind::DataType>().get_if<DT::Custom>();
+  if (!c) return Outcome::decline();
+  for (const SourceTypeWord& w : kSourceTypeWords) {
+    if (!pair.from(w.sources) || !iequals(c->name, w.name)) continue;
+    DataType meant = w.type();
+    // A refusal names the type as the source wrote it.
+    if (const auto* other = meant.get_if<DT::Custom>()) {
+      const std::string other_name = upper(other->name);
+      if (custom_type_spelling(pair.target, other_name, other_name).action == CustomTypeSpelling::Action::Refuse)
+        return Outcome::done(Result<Expression>(unexpected(Error::unsupported(upper(c->name), dialect_name(pair.target)))));
+    }
+    return Outcome::done(Expression::make<Kind::DataType>(std::move(meant)));
   }
   return Outcome::decline();
 }
@@ -644,7 +693,7 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
-             &oracle_number_type, &clickhouse_integer_types, &binary_character_set, &custom_rows_as_builtin)
+             &oracle_number_type, &clickhouse_integer_types, &source_type_words, &decimal_past_38_digits, &binary_character_set, &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST

@@ -113,6 +113,8 @@ constexpr normalise::DialectSet kRecursionSeesNoOuterColumns = normalise::Dialec
 // The targets whose JSON_LENGTH of an array counts its elements, and that have no JSON_ARRAY_LENGTH.
 constexpr normalise::DialectSet kJsonLengthCountsArrays = normalise::DialectSet::of(DialectType::MySQL, DialectType::TiDB);
 
+// The targets whose ROUND and TRUNC to a number of places take exact numbers only (no double overload).
+constexpr normalise::DialectSet kPlacesOfExactOnly = normalise::DialectSet::of(DialectType::PostgreSQL);
 // The targets whose decimals are doubles (SQLite): no exact number beyond the signed 64-bit range.
 constexpr normalise::DialectSet kDecimalsAreDoubles = normalise::DialectSet::of(DialectType::SQLite);
 

@@ -1,0 +1,70 @@
+"""A column of a source's type, created and filled on each engine target: the rows read back in order are the
+source's, or the translation is refused and names the type. Where the source is an engine here, its own rows
+are the reference; the others are written by hand from the dialect's documentation."""
+import pytest
+
+import quorlane_core as q
+from engines import ENGINES
+from engines.rows import canon, same_value
+
+# (source, the column's type as the source writes it, the values inserted (SQL literals), the rows read back
+# ordered by the column as the source gives them (None: from the source engine), the targets that must refuse).
+COLUMN_TYPES = [
+    # A year of four digits, ordered as a number.
+    ("mysql", "YEAR", ["2024", "'1999'", "2155", "NULL"], None, ()),
+    ("mysql", "YEAR(4)", ["1901", "2000"], None, ()),
+    # A list of texts orders by the place in the list, not by the text: only DuckDB has such a type.
+    ("mysql", "ENUM('small', 'medium', 'large')", ["'medium'", "'large'", "'small'", "NULL"], None,
+     ("postgres", "sqlite")),
+    # A set of the list's texts: no target has one.
+    ("mysql", "SET('red', 'green', 'blue')", ["'red,blue'", "'green'"], None, ("postgres", "sqlite", "duckdb")),
+    # 128-bit integers at their ends: an exact decimal of 39 digits holds them; SQLite's integers stop at 64 bits.
+    ("duckdb", "HUGEINT", ["170141183460469231731687303715884105727", "-170141183460469231731687303715884105727", "0",
+                           "NULL"], None, ("sqlite",)),
+    ("duckdb", "UHUGEINT", ["340282366920938463463374607431768211455", "1", "NULL"], None, ("sqlite",)),
+    # Exact decimals past DuckDB's 38 digits.
+    ("mysql", "DECIMAL(65, 30)", ["12.5", "-0.000000000000000000000000000001", "NULL"], None, ("duckdb",)),
+    ("postgres", "NUMERIC(50, 2)", ["123456789012345678901234567890123456789012.25", "NULL"], None, ("duckdb",)),
+    ("mysql", "DECIMAL(38, 10)", ["1234567890123456789012345678.0123456789"], None, ()),
+    # By hand from the dialects' documentation: the Hive family's LONG is a 64-bit integer, Oracle's a text of
+    # up to 2 GB (past the 65535 bytes of MariaDB's TEXT).
+    ("hive", "LONG", ["9223372036854775807", "-5", "NULL"], [-5, 9223372036854775807, None], ()),
+    ("spark", "LONG", ["-9223372036854775807", "7"], [-9223372036854775807, 7], ()),
+    ("oracle", "LONG", ["'abc'", "'" + "x" * 70000 + "'", "NULL"], ["abc", "x" * 70000, None], ()),
+]
+
+
+CASES = [pytest.param(*case, target, id=f"{case[0]}:{case[1][:40]}->{target}") for case in COLUMN_TYPES
+         for target in ENGINES]
+
+
+def _script(type_text, values):
+    inserts = "; ".join(f"INSERT INTO t_col (id, c) VALUES ({i}, {v})" for i, v in enumerate(values))
+    return f"CREATE TABLE t_col (id INT, c {type_text}); {inserts}"
+
+
+CHECK = "SELECT c FROM t_col ORDER BY c IS NULL, c"
+
+
+@pytest.mark.parametrize("source, type_text, values, expected, refused, target", CASES)
+def test_a_column_type_keeps_its_values_or_is_refused_by_name(scratch_engine, source, type_text, values, expected,
+                                                                refused, target):
+    script = _script(type_text, values)
+    if expected is None:
+        engine = scratch_engine(source, "column_types_source")
+        engine.script(script)
+        expected = [canon(r[0]) for r in engine.run(CHECK)]
+    result = q.transpile(script, source, target)
+    word = type_text.split("(", 1)[0].upper()
+    # NUMERIC and DECIMAL are one type, which a refusal names by its standard word.
+    word = {"NUMERIC": "DECIMAL"}.get(word, word)
+    if target in refused:
+        assert not result["success"], result["transpiled_sql"]
+        assert result["error"].startswith("Unsupported: ") and word in result["error"].upper(), result["error"]
+        return
+    assert result["success"], result
+    engine = scratch_engine(target, "column_types")
+    engine.script("; ".join(result["transpiled_sql"]))
+    got = [canon(r[0]) for r in engine.run(CHECK)]
+    assert len(got) == len(expected) and all(same_value(a, b) for a, b in zip(got, expected)), \
+        f"{result['transpiled_sql']}: {got!r}, the source gives {expected!r}"
