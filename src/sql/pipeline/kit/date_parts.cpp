@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "base/unicode.hpp"
+#include "sql/ast/builders.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 
@@ -450,6 +453,37 @@ std::optional<SpanCounts> span_counts(std::string_view text, IntervalUnit from, 
     if (i <= last) out[static_cast<std::size_t>(i)] = std::string(counts[i]);
   }
   return out;
+}
+
+std::optional<DateParts> literal_date_parts(const Expression& year, const Expression& month, const Expression& day) {
+  const auto y = numeric_literal_sign_value(year), m = numeric_literal_sign_value(month), d = numeric_literal_sign_value(day);
+  if (!y || !m || !d) return std::nullopt;
+  return DateParts{*y, *m, *d};
+}
+
+bool names_calendar_day(const DateParts& p) {
+  if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1) return false;
+  constexpr std::array<std::int64_t, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
+  return p.day <= kDays[static_cast<std::size_t>(p.month - 1)] + (leap && p.month == 2 ? 1 : 0);
+}
+
+Expression checked_date_of_parts(const Expression& year, const Expression& month, const Expression& day, Expression date,
+                                 Expression same_day, Expression failure) {
+  const auto within = [](const Expression& part, std::int64_t low, std::int64_t high) {
+    return binary<Kind::And>(binary<Kind::Gte>(grouped_copy(part), int_lit(low)), binary<Kind::Lte>(grouped_copy(part), int_lit(high)));
+  };
+  Expression in_range = binary<Kind::And>(binary<Kind::And>(within(year, 1, 9999), within(month, 1, 12)), within(day, 1, 31));
+  Expression valid = binary<Kind::And>(std::move(in_range), std::move(same_day));
+  Expression any_null = binary<Kind::Or>(binary<Kind::Or>(is_null_node(grouped_copy(year)), is_null_node(grouped_copy(month))),
+                                         is_null_node(grouped_copy(day)));
+  // The failure stands as a condition, not a result: every result stays a date, so the CASE keeps
+  // the date's type where a target would give a mixed CASE another.
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(std::move(valid), std::move(date));
+  whens.emplace_back(std::move(any_null), null_node());
+  whens.emplace_back(std::move(failure), null_node());
+  return case_node(std::nullopt, std::move(whens), std::nullopt);
 }
 
 }  // namespace vernatic::normalise
