@@ -16,6 +16,7 @@
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -573,14 +574,17 @@ Result<Expression> make_date(Expression year, Expression month, Expression day) 
     return binary<Kind::Add>(std::move(months), interval(less_one(d.clone()), IntervalUnit::Day));
   };
   const std::optional<normalise::DateParts> parts = normalise::literal_date_parts(year, month, day);
-  if (parts && !normalise::names_calendar_day(*parts))
+  if ((parts && !normalise::names_calendar_day(*parts)) || normalise::literal_part_past_range(year, month, day))
     return unexpected(Error::unsupported("MAKE_DATE of parts that name no day of the years 1 to 9999", dialect_name(DialectType::MySQL)));
   if (parts && parts->year >= 100) return from(call("MAKEDATE", args_of(std::move(year), int_lit(1))), month, day);
   if (!parts && (transforms::has_volatile_part(year) || transforms::has_volatile_part(month) || transforms::has_volatile_part(day)))
     return unexpected(Error::unsupported("MAKE_DATE of a part that may differ at each reading", dialect_name(DialectType::MySQL)));
-  // Whole years from 2000, which MAKEDATE reads as written.
-  Expression first = binary<Kind::Add>(call("MAKEDATE", args_of(int_lit(2000), int_lit(1))),
-                                       interval(paren(binary<Kind::Sub>(paren_if_arithmetic(year.clone()), int_lit(2000))), IntervalUnit::Year));
+  // A year that may be below 100 counts whole years from 2000, which MAKEDATE reads as written.
+  const std::optional<std::int64_t> literal_year = normalise::numeric_literal_sign_value(year);
+  Expression first = literal_year && *literal_year >= 100
+                         ? call("MAKEDATE", args_of(year.clone(), int_lit(1)))
+                         : binary<Kind::Add>(call("MAKEDATE", args_of(int_lit(2000), int_lit(1))),
+                                             interval(paren(binary<Kind::Sub>(paren_if_arithmetic(year.clone()), int_lit(2000))), IntervalUnit::Year));
   Expression date = from(std::move(first), month, day);
   if (parts) return date;
   Expression same_day = binary<Kind::Eq>(call("DAY", args_of(date.clone())), paren_if_arithmetic(day.clone()));

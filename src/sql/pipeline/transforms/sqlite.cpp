@@ -1278,7 +1278,7 @@ Result<Expression> make_date(std::vector<Expression>& a) {
     return dpipe(dpipe(dpipe(dpipe(digits(a[0], 4), str_lit("-")), digits(a[1], 2)), str_lit("-")), digits(a[2], 2));
   };
   const std::optional<normalise::DateParts> parts = normalise::literal_date_parts(a[0], a[1], a[2]);
-  if (parts && !normalise::names_calendar_day(*parts))
+  if ((parts && !normalise::names_calendar_day(*parts)) || normalise::literal_part_past_range(a[0], a[1], a[2]))
     return unexpected(Error::unsupported("MAKE_DATE of parts that name no day of the years 1 to 9999", dialect_name(DialectType::SQLite)));
   if (parts) return call("DATE", args_of(iso()));
   if (transforms::has_volatile_part(a[0]) || transforms::has_volatile_part(a[1]) || transforms::has_volatile_part(a[2]))
