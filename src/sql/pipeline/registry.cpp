@@ -66,8 +66,8 @@ Result<Expression> cross_dialect_normalise_pass(Expression statement, const Pass
 Result<Expression> expand_generate_date_array_pass(Expression statement, PassNote& note) {
   return transforms::expand_generate_date_array(std::move(statement), note.changed);
 }
-Result<Expression> derived_column_lists_pass(Expression statement, PassNote& note) {
-  return transforms::derived_column_lists_to_aliases(std::move(statement), note.changed);
+Result<Expression> derived_column_lists_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::derived_column_lists_to_aliases(std::move(statement), note.changed, args.target);
 }
 Result<Expression> wrap_union_order_limit_pass(Expression statement, PassNote& note) {
   return transforms::wrap_set_operation_modifiers_noting(std::move(statement), note.changed);

@@ -41,8 +41,17 @@ TEST(MysqlFunctions, SplitNextDayMakeDateFormatDate) {
       {T::Snowflake, T::MySQL, "SELECT NEXT_DAY(d, 'Mo') FROM t",
        "SELECT DATE(d + INTERVAL ((2 - DAYOFWEEK(d) + 6) % 7 + 1) DAY) FROM t"},
       {T::Snowflake, T::MySQL, "SELECT NEXT_DAY(d, w) FROM t", "error: Unsupported: NEXT_DAY is not supported in mysql"},
+      // Computed parts are checked on the row, as MAKEDATE and the intervals roll a day over; a year
+      // that may be below 100 counts from 2000, which MAKEDATE reads as written.
       {T::PostgreSQL, T::MySQL, "SELECT MAKE_DATE(y, m + 1, 1) FROM t",
-       "SELECT MAKEDATE(y, 1) + INTERVAL ((m + 1) - 1) MONTH + INTERVAL (1 - 1) DAY FROM t"},
+       "SELECT CASE WHEN y >= 1 AND y <= 9999 AND (m + 1) >= 1 AND (m + 1) <= 12 AND DAY(MAKEDATE(2000, 1) + INTERVAL (y - "
+       "2000) YEAR + INTERVAL ((m + 1) - 1) MONTH + INTERVAL (1 - 1) DAY) = 1 THEN MAKEDATE(2000, 1) + INTERVAL (y - 2000) "
+       "YEAR + INTERVAL ((m + 1) - 1) MONTH + INTERVAL (1 - 1) DAY WHEN y IS NULL OR (m + 1) IS NULL THEN NULL WHEN "
+       "9223372036854775807 + LENGTH('date field value out of range') > 0 THEN NULL END FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT MAKE_DATE(2023, 2, 29), MAKE_DATE(2024, 13, d) FROM t",
+       "error: Unsupported: MAKE_DATE of parts that name no day of the years 1 to 9999 is not supported in mysql"},
+      {T::PostgreSQL, T::MySQL, "SELECT MAKE_DATE(50, 3, 1) FROM t",
+       "SELECT MAKEDATE(2000, 1) + INTERVAL (50 - 2000) YEAR + INTERVAL (3 - 1) MONTH + INTERVAL (1 - 1) DAY FROM t"},
       {T::BigQuery, T::MySQL, "SELECT FORMAT_DATE('%F', d), FORMAT_DATE('%d/%m/%Y', d) FROM t",
        "SELECT DATE_FORMAT(d, '%Y-%m-%d'), DATE_FORMAT(d, '%d/%m/%Y') FROM t"},
       {T::BigQuery, T::MySQL, "SELECT FORMAT_DATE(f, d) FROM t",

@@ -900,6 +900,11 @@ for digits in (0, 2, 3, 6, 7):
 for digits in (0, 3, 6):
     row("precision", f"CAST(x AS TIMESTAMP({digits}))", "oracle", f"CAST({{v}} AS TIMESTAMP({digits}))",
         "precise timestamp", rounded(digits))
+# A safe cast keeps the digits of a second a cast keeps (MySQL's bare DATETIME would cut them all).
+row("precision", "TRY_CAST(x AS TIMESTAMP)", "duckdb", "TRY_CAST({v} AS TIMESTAMP)", "precise timestamp")
+for template, digits in (("TRY_CAST({v} AS DATETIME2(6))", 6), ("TRY_CONVERT(DATETIME2(6), {v})", 6),
+                         ("TRY_CAST({v} AS DATETIME2(3))", 3), ("TRY_CAST({v} AS DATETIME2)", 6)):
+    row("precision", template.format(v="x"), "tsql", template, "precise timestamp", rounded(digits))
 # Trino's MILLISECOND counts within the second; its SECOND is whole.
 row("precision", "MILLISECOND(x)", "trino", "MILLISECOND({v})", "precise timestamp", lambda v: v.microsecond // 1000)
 row("precision", "SECOND(x)", "trino", "SECOND({v})", "precise timestamp", lambda v: v.second)

@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "base/unicode.hpp"
+#include "sql/ast/builders.hpp"
+#include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 
@@ -450,6 +453,51 @@ std::optional<SpanCounts> span_counts(std::string_view text, IntervalUnit from, 
     if (i <= last) out[static_cast<std::size_t>(i)] = std::string(counts[i]);
   }
   return out;
+}
+
+std::optional<DateParts> literal_date_parts(const Expression& year, const Expression& month, const Expression& day) {
+  const auto y = numeric_literal_sign_value(year), m = numeric_literal_sign_value(month), d = numeric_literal_sign_value(day);
+  if (!y || !m || !d) return std::nullopt;
+  return DateParts{*y, *m, *d};
+}
+
+bool names_calendar_day(const DateParts& p) {
+  if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1) return false;
+  constexpr std::array<std::int64_t, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
+  return p.day <= kDays[static_cast<std::size_t>(p.month - 1)] + (leap && p.month == 2 ? 1 : 0);
+}
+
+bool literal_part_past_range(const Expression& year, const Expression& month, const Expression& day) {
+  const auto past = [](const Expression& part, std::int64_t low, std::int64_t high) {
+    const std::optional<std::int64_t> v = numeric_literal_sign_value(part);
+    return v && (*v < low || *v > high);
+  };
+  return past(year, 1, 9999) || past(month, 1, 12) || past(day, 1, 31);
+}
+
+Expression checked_date_of_parts(const Expression& year, const Expression& month, const Expression& day, Expression date,
+                                 Expression same_day, Expression failure) {
+  // A literal part is within its range (the caller refuses one past it) and is never NULL.
+  std::optional<Expression> in_range, any_null;
+  const auto test = [&](const Expression& part, std::int64_t low, std::int64_t high) {
+    if (numeric_literal_sign_value(part)) return;
+    Expression within = binary<Kind::And>(binary<Kind::Gte>(grouped_copy(part), int_lit(low)), binary<Kind::Lte>(grouped_copy(part), int_lit(high)));
+    in_range = in_range ? binary<Kind::And>(std::move(*in_range), std::move(within)) : std::move(within);
+    Expression null = is_null_node(grouped_copy(part));
+    any_null = any_null ? binary<Kind::Or>(std::move(*any_null), std::move(null)) : std::move(null);
+  };
+  test(year, 1, 9999);
+  test(month, 1, 12);
+  test(day, 1, 31);
+  Expression valid = in_range ? binary<Kind::And>(std::move(*in_range), std::move(same_day)) : std::move(same_day);
+  // The failure stands as a condition, not a result: every result stays a date, so the CASE keeps
+  // the date's type where a target would give a mixed CASE another.
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(std::move(valid), std::move(date));
+  if (any_null) whens.emplace_back(std::move(*any_null), null_node());
+  whens.emplace_back(std::move(failure), null_node());
+  return case_node(std::nullopt, std::move(whens), std::nullopt);
 }
 
 }  // namespace vernatic::normalise

@@ -161,4 +161,25 @@ Expression* weekday_operand(Expression& node);
 using SpanCounts = std::array<std::string, 6>;
 std::optional<SpanCounts> span_counts(std::string_view text, IntervalUnit from, IntervalUnit to);
 
+// The parts of a date given to a constructor that refuses a day the calendar lacks (PostgreSQL's and
+// DuckDB's make_date, T-SQL's DATEFROMPARTS, BigQuery's DATE of three parts): whole-number literals,
+// possibly negated; nothing where any part is another node.
+struct DateParts {
+  std::int64_t year = 0, month = 0, day = 0;
+};
+std::optional<DateParts> literal_date_parts(const Expression& year, const Expression& month, const Expression& day);
+// Whether the parts name a day of the years 1 to 9999, which every target's date holds.
+bool names_calendar_day(const DateParts& p);
+// Whether a literal part lies past its range (a year of 1 to 9999, a month of 1 to 12, a day of 1 to
+// 31): the parts then name no day, whatever the others hold.
+bool literal_part_past_range(const Expression& year, const Expression& month, const Expression& day);
+// `date`, built of computed parts by a target whose constructor rolls a day the calendar lacks over
+// (2023-02-29 is March 1st) or holds no such year, checked on each row: the date where the parts
+// name a day of the years 1 to 9999 and `same_day` (the target's own reading of the built date
+// against the parts) holds, NULL where a part is NULL, else `failure`, a condition the target
+// stops on with an error. Literal parts are taken to be within their ranges and are not tested. The
+// parts are read several times: the caller refuses a part that may differ at each reading.
+Expression checked_date_of_parts(const Expression& year, const Expression& month, const Expression& day, Expression date,
+                                 Expression same_day, Expression failure);
+
 }  // namespace vernatic::normalise

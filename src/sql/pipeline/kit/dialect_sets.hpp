@@ -87,6 +87,9 @@ inline constexpr DialectSet kCoarseTimestampPrecisions = DialectSet::of(D::DuckD
 // Targets whose timestamps hold milliseconds and whose cast to TIMESTAMP(1) or (2) rounds to those
 // digits (SQLite's through the functions its date casts are written as).
 inline constexpr DialectSet kMillisecondTimestamps = DialectSet::of(D::SQLite);
+// Targets that join at most 500 SELECTs in one compound query, whose own VALUES takes any number of
+// rows and names their columns column1, column2 ...
+inline constexpr DialectSet kFiveHundredCompoundSelects = DialectSet::of(D::SQLite);
 // Dialects whose TO_CHAR writes a month or day name in the letter case of its template word (MON
 // JAN, Mon Jan, mon jan).
 inline constexpr DialectSet kTemplateNameCase = DialectSet::of(D::PostgreSQL, D::Redshift, D::Oracle);

@@ -1,10 +1,12 @@
 // Derived tables for targets that want more of them: column lists where none are read (SQLite,
 // MariaDB) move into the derived query's projection, a VALUES list becoming SELECTs joined by
-// UNION ALL; and a name where every derived table needs one (PostgreSQL, MariaDB).
+// UNION ALL (or, past the SELECTs a target joins in one query, kept as VALUES under a SELECT that
+// names its columns); and a name where every derived table needs one (PostgreSQL, MariaDB).
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 
@@ -49,6 +51,22 @@ bool name_items(Select& s, const std::vector<Identifier>& names) {
   return true;
 }
 
+// The most SELECTs a target of the set joins in one compound query; a longer chain of UNION ALL is
+// refused there, where its own VALUES takes any number of rows.
+constexpr std::size_t kMostCompoundSelects = 500;
+
+// VALUES of more rows than the target joins as SELECTs, kept as VALUES under a SELECT that names
+// its columns: SELECT column1 AS a, column2 AS b FROM (VALUES ...).
+Expression values_named_by_position(Expression values, const std::vector<Identifier>& names, std::size_t width) {
+  Select s;
+  for (std::size_t i = 0; i < width; ++i) {
+    Expression c = column("column" + std::to_string(i + 1));
+    s.expressions.push_back(i < names.size() ? alias(std::move(c), names[i]) : std::move(c));
+  }
+  s.from = from_of(subquery(std::move(values)));
+  return Expression::make<Kind::Select>(std::move(s));
+}
+
 // VALUES (1, 'x'), (2, 'y') as SELECT 1, 'x' UNION ALL SELECT 2, 'y'.
 std::optional<Expression> values_as_selects(Values& v) {
   std::optional<Expression> out;
@@ -69,10 +87,17 @@ std::optional<Expression> values_as_selects(Values& v) {
   return out;
 }
 
-void move_column_list(Subquery& q) {
+void move_column_list(Subquery& q, DialectType target) {
   Expression* body = &q.this_;
   if (Paren* p = body->get_if<Kind::Paren>(); p && p->this_.is(Kind::Values)) body = &p->this_;
   if (Values* v = body->get_if<Kind::Values>()) {
+    if (normalise::sets::kFiveHundredCompoundSelects.has(target) && v->expressions.size() > kMostCompoundSelects &&
+        q.column_aliases.size() <= v->expressions.front().expressions.size()) {
+      const std::size_t width = v->expressions.front().expressions.size();
+      *body = values_named_by_position(std::move(*body), q.column_aliases, width);
+      q.column_aliases.clear();
+      return;
+    }
     std::optional<Expression> selects = values_as_selects(*v);
     if (!selects) return;
     *body = std::move(*selects);
@@ -84,9 +109,9 @@ void move_column_list(Subquery& q) {
 
 }  // namespace
 
-Expression derived_column_lists_to_aliases(Expression statement) {
+Expression derived_column_lists_to_aliases(Expression statement, DialectType target) {
   bool changed = false;
-  return derived_column_lists_to_aliases(std::move(statement), changed);
+  return derived_column_lists_to_aliases(std::move(statement), changed, target);
 }
 
 bool moves_derived_column_list(const Expression& node) {
@@ -94,14 +119,14 @@ bool moves_derived_column_list(const Expression& node) {
   return q && q->alias && !q->column_aliases.empty() && !q->lateral;
 }
 
-Expression derived_column_lists_to_aliases(Expression statement, bool& changed) {
+Expression derived_column_lists_to_aliases(Expression statement, bool& changed, DialectType target) {
   changed = false;
   std::vector<Expression*> work{&statement};
   while (!work.empty()) {
     Expression* e = work.back();
     work.pop_back();
     if (moves_derived_column_list(*e)) {
-      move_column_list(e->get<Kind::Subquery>());
+      move_column_list(e->get<Kind::Subquery>(), target);
       changed = true;
     }
     for_each_child(*e, [&](Expression& child) { work.push_back(&child); });

@@ -131,10 +131,11 @@ Expression name_derived_table_columns(Expression statement);
 // `changed` is false when no plain column was aliased.
 Expression name_derived_table_columns_noting(Expression statement, bool& changed);
 // The column list of a derived table, (SELECT ...) AS s(a, b) or (VALUES ...) AS v(a, b), as
-// the names of its query's first projection; a VALUES list as SELECTs joined by UNION ALL.
-Expression derived_column_lists_to_aliases(Expression statement);
+// the names of its query's first projection; a VALUES list as SELECTs joined by UNION ALL, unless
+// it has more rows than the target joins so.
+Expression derived_column_lists_to_aliases(Expression statement, DialectType target);
 // `changed` is false when no derived table had a column list to move.
-Expression derived_column_lists_to_aliases(Expression statement, bool& changed);
+Expression derived_column_lists_to_aliases(Expression statement, bool& changed, DialectType target);
 // Whether `node` is a derived table whose column list the pass above moves (a Subquery only).
 bool moves_derived_column_list(const Expression& node);
 // Every FROM or JOIN subquery without a name named _q0, _q1, ...

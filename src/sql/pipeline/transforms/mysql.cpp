@@ -16,6 +16,7 @@
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -562,12 +563,35 @@ Expression time_from_parts(std::vector<Expression>& a) {
   return call("SEC_TO_TIME", args_of(std::move(wrapped)));
 }
 
-// MAKE_DATE(y, m, d) from the year's first day; each part is read once.
-Expression make_date(Expression year, Expression month, Expression day) {
+// MAKE_DATE(y, m, d) from the year's first day; each part is read once. Every source of the call
+// refuses a day the calendar lacks, where MAKEDATE and the intervals roll it over (2023-02-29 is
+// March 1st) and MAKEDATE reads a year below 100 as 1970 to 2069: literal parts are checked here,
+// computed parts on each row, the row stopping with an error as the source's would.
+Result<Expression> make_date(Expression year, Expression month, Expression day) {
   auto less_one = [](Expression x) { return paren(binary<Kind::Sub>(paren_if_arithmetic(std::move(x)), int_lit(1))); };
-  Expression first = call("MAKEDATE", args_of(std::move(year), int_lit(1)));
-  Expression months = binary<Kind::Add>(std::move(first), interval(less_one(std::move(month)), IntervalUnit::Month));
-  return binary<Kind::Add>(std::move(months), interval(less_one(std::move(day)), IntervalUnit::Day));
+  const auto from = [&](Expression first, const Expression& m, const Expression& d) {
+    Expression months = binary<Kind::Add>(std::move(first), interval(less_one(m.clone()), IntervalUnit::Month));
+    return binary<Kind::Add>(std::move(months), interval(less_one(d.clone()), IntervalUnit::Day));
+  };
+  const std::optional<normalise::DateParts> parts = normalise::literal_date_parts(year, month, day);
+  if ((parts && !normalise::names_calendar_day(*parts)) || normalise::literal_part_past_range(year, month, day))
+    return unexpected(Error::unsupported("MAKE_DATE of parts that name no day of the years 1 to 9999", dialect_name(DialectType::MySQL)));
+  if (parts && parts->year >= 100) return from(call("MAKEDATE", args_of(std::move(year), int_lit(1))), month, day);
+  if (!parts && (transforms::has_volatile_part(year) || transforms::has_volatile_part(month) || transforms::has_volatile_part(day)))
+    return unexpected(Error::unsupported("MAKE_DATE of a part that may differ at each reading", dialect_name(DialectType::MySQL)));
+  // A year that may be below 100 counts whole years from 2000, which MAKEDATE reads as written.
+  const std::optional<std::int64_t> literal_year = normalise::numeric_literal_sign_value(year);
+  Expression first = literal_year && *literal_year >= 100
+                         ? call("MAKEDATE", args_of(year.clone(), int_lit(1)))
+                         : binary<Kind::Add>(call("MAKEDATE", args_of(int_lit(2000), int_lit(1))),
+                                             interval(paren(binary<Kind::Sub>(paren_if_arithmetic(year.clone()), int_lit(2000))), IntervalUnit::Year));
+  Expression date = from(std::move(first), month, day);
+  if (parts) return date;
+  Expression same_day = binary<Kind::Eq>(call("DAY", args_of(date.clone())), paren_if_arithmetic(day.clone()));
+  // An integer past BIGINT's range is an error MySQL raises on the row; its text names the fault.
+  Expression failure = binary<Kind::Gt>(
+      binary<Kind::Add>(num_lit("9223372036854775807"), call("LENGTH", args_of(str_lit("date field value out of range")))), int_lit(0));
+  return normalise::checked_date_of_parts(year, month, day, std::move(date), std::move(same_day), std::move(failure));
 }
 
 // A date written with a strftime format (FORMAT_DATE) through DATE_FORMAT's codes.
@@ -802,7 +826,6 @@ Expression transform_function(Function f) {
   if (name == "NEXT_DAY" && n == 2) {
     if (auto r = next_day(a[0], a[1])) return std::move(*r);
   }
-  if (name == "MAKE_DATE" && n == 3) return make_date(std::move(a[0]), std::move(a[1]), std::move(a[2]));
   if (name == "FORMAT_DATE" && n == 2) {
     if (auto r = format_date(a[0], a[1])) return std::move(*r);
   }
@@ -1073,7 +1096,12 @@ Result<Expression> transform_expr(Expression node) {
       return make_date(std::move(m.year), std::move(m.month), std::move(m.day));
     }
     case Kind::Table: return table_hints(std::move(node));
-    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Function: {
+      Function& f = node.get<Kind::Function>();
+      if (normalise::iequals(f.name, "MAKE_DATE") && f.args.size() == 3)
+        return make_date(std::move(f.args[0]), std::move(f.args[1]), std::move(f.args[2]));
+      return transform_function(std::move(f));
+    }
     case Kind::Eq: return comparison<Kind::Eq>(std::move(node));
     case Kind::Neq: return comparison<Kind::Neq>(std::move(node));
     case Kind::Lt: return comparison<Kind::Lt>(std::move(node));

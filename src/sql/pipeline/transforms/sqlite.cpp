@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
@@ -1263,6 +1264,32 @@ Result<Expression> walk_date_casts(Expression statement, bool& changed) {
   }), changed);
 }
 
+// MAKE_DATE(y, m, d) as the ISO text of its parts' digits, zeros in front, read by DATE: a text
+// that is NULL where a part is (PRINTF would write a NULL as 0). Every source of the call refuses
+// a day the calendar lacks, which DATE keeps as written (2023-02-29) and a part past its digits
+// would corrupt: literal parts are checked here, computed parts on each row, the row stopping
+// with an error as the source's would.
+Result<Expression> make_date(std::vector<Expression>& a) {
+  const auto digits = [](const Expression& field, int width) {
+    Expression text = dpipe(str_lit(std::string(static_cast<std::size_t>(width - 1), '0')), cast_node(field.clone(), integer_type()));
+    return call("SUBSTR", args_of(std::move(text), int_lit(-width)));
+  };
+  const auto iso = [&] {
+    return dpipe(dpipe(dpipe(dpipe(digits(a[0], 4), str_lit("-")), digits(a[1], 2)), str_lit("-")), digits(a[2], 2));
+  };
+  const std::optional<normalise::DateParts> parts = normalise::literal_date_parts(a[0], a[1], a[2]);
+  if ((parts && !normalise::names_calendar_day(*parts)) || normalise::literal_part_past_range(a[0], a[1], a[2]))
+    return unexpected(Error::unsupported("MAKE_DATE of parts that name no day of the years 1 to 9999", dialect_name(DialectType::SQLite)));
+  if (parts) return call("DATE", args_of(iso()));
+  if (transforms::has_volatile_part(a[0]) || transforms::has_volatile_part(a[1]) || transforms::has_volatile_part(a[2]))
+    return unexpected(Error::unsupported("MAKE_DATE of a part that may differ at each reading", dialect_name(DialectType::SQLite)));
+  // A modifier makes DATE count the day, which moves a day the month lacks into the next month.
+  Expression same_day = binary<Kind::Eq>(call("DATE", args_of(iso(), str_lit("+0 days"))), iso());
+  // A malformed JSON path is an error SQLite raises on the row; its text names the fault.
+  Expression failure = is_null(call("JSON_EXTRACT", args_of(str_lit("{}"), str_lit("date field value out of range"))));
+  return normalise::checked_date_of_parts(a[0], a[1], a[2], call("DATE", args_of(iso())), std::move(same_day), std::move(failure));
+}
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -1349,17 +1376,6 @@ Expression transform_function(Function f) {
     return call("DATE", args_of(std::move(a[0]), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
   if ((name == "DAYNAME" || name == "MONTHNAME") && n == 1) return day_or_month_name(name == "DAYNAME", std::move(a[0]));
   if (name == "LOCALTIMESTAMP" && n == 0) return call("DATETIME", args_of(str_lit("now"), str_lit("localtime")));
-  // The fields' digits, zeros in front, in a text that is NULL where a field is (PRINTF would
-  // write a NULL as 0); each field is read once.
-  if (name == "MAKE_DATE" && n == 3) {
-    const auto digits = [](Expression field, int width) {
-      Expression text = dpipe(str_lit(std::string(static_cast<std::size_t>(width - 1), '0')), cast_node(std::move(field), integer_type()));
-      return call("SUBSTR", args_of(std::move(text), int_lit(-width)));
-    };
-    Expression iso = dpipe(dpipe(dpipe(dpipe(digits(std::move(a[0]), 4), str_lit("-")), digits(std::move(a[1]), 2)), str_lit("-")),
-                           digits(std::move(a[2]), 2));
-    return call("DATE", args_of(std::move(iso)));
-  }
   if (name == "DATE_PART" && n == 2) {
     std::optional<DTF> part = parse_date_part(a[0]);
     if (!part) return renamed("DATE_PART");
@@ -1584,7 +1600,11 @@ Result<Expression> transform_expr(Expression node) {
       if (p.value || p.args.size() == 1) p.use_assignment_syntax = true;
       return node;
     }
-    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Function: {
+      Function& f = node.get<Kind::Function>();
+      if (normalise::iequals(f.name, "MAKE_DATE") && f.args.size() == 3) return make_date(f.args);
+      return transform_function(std::move(f));
+    }
     // Snowflake's FLATTEN over JSON text as json_each.
     case Kind::Lateral:
     case Kind::Alias: {
