@@ -1312,8 +1312,11 @@ def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixtur
         engine.script("DROP SCHEMA IF EXISTS hr CASCADE; CREATE SCHEMA hr; DROP TABLE IF EXISTS employees; " + make)
     engine.script("CREATE TABLE employees (id INT, ssn VARCHAR(16)); INSERT INTO employees VALUES (2, '987-65-4321')")
     columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]
-    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "database": "scratch", "tables": {
-        "employees": {"columns": columns}, "hr.employees": {"columns": columns}}}))
+    tables = {"employees": {"columns": columns}, "hr.employees": {"columns": columns}}
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "database": "scratch", "tables": tables}))
+    # Where the schema does not say which database its bare keys are in, the session's first one may be
+    # any: the engine's table must still be among those reported, and its ssn refused.
+    unplaced = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
     policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "hr.employees", "columns": ["ssn"]}]}})
     wrong = []
     try:
@@ -1340,6 +1343,9 @@ def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixtur
                 if not exact or result.get("parse_error") or (refused != ("hr.employees" in shown) and not
                                                                (listed and refused and reads_ssn)):
                     wrong.append((sql, sorted(read_from), sorted(reported), refused, result.get("parse_error")))
+                loose = {c["table"] for c in core.check_query_pii(sql, unplaced)["pii_columns"]}
+                if not loose >= shown or ("hr.employees" in shown and core.check_policy(sql, unplaced, policy)["allowed"]):
+                    wrong.append(("unplaced", sql, sorted(read_from), sorted(loose)))
     finally:
         if dialect == "mysql":
             engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")

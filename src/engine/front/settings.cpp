@@ -447,11 +447,19 @@ std::optional<std::vector<ScopedText>> texts_by_scope(std::string_view sql, cons
   return out;
 }
 
+bool bare_keys_placed(const schema::SchemaDefinition& given) {
+  return given.schema_name || quorlane::default_schema(given.dialect) || given.database;
+}
+
 schema::SchemaDefinition scoped_schema(const schema::SchemaDefinition& given, const std::string& scope) {
   schema::SchemaDefinition out = given;
+  out.schema_name = scope;
   const auto own = quorlane::default_schema(given.dialect);
-  std::string was(given.schema_name ? std::string_view(*given.schema_name) : own.value_or("public"));
+  std::string was(given.schema_name ? std::string_view(*given.schema_name) : own.value_or(""));
   if (!given.schema_name && !own && given.database) was = *given.database;
+  // Where the schema does not say where its bare keys live, only the schema as given reaches them
+  // (bare_keys_placed): here no name does.
+  if (was.empty()) was = "\x01";
   // Keyed by its schema and name: a bare name the text writes must not find it by its key.
   std::vector<std::string> bare;
   for (const auto& [key, table] : out.tables)
@@ -466,7 +474,6 @@ schema::SchemaDefinition scoped_schema(const schema::SchemaDefinition& given, co
     node.key() = qualified;
     out.tables.insert(std::move(node));
   }
-  out.schema_name = scope;
   return out;
 }
 
@@ -524,8 +531,8 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
         const std::string& name = words.back();
         const auto mark = std::find_if(savepoints.rbegin(), savepoints.rend(),
                                        [&](const auto& p) { return p.first == name; });
+        // To a savepoint the text does not make, the engine refuses it and undoes nothing.
         if (mark != savepoints.rend()) undo_to(mark->second);
-        else if (begun) undo_to(*begun);
         continue;
       }
       if (begun) undo_to(*begun);

@@ -71,5 +71,9 @@ std::optional<std::vector<std::string_view>> statement_texts(std::string_view sq
 // The schema as statements in `scope` read it: bare names are that schema's tables first, and a
 // table the schema keys by its name alone stays in the schema it was in.
 schema::SchemaDefinition scoped_schema(const schema::SchemaDefinition& given, const std::string& scope);
+// Whether the schema says which schema or database its tables keyed by a bare name are in. Where it
+// does not, a scope's statements are read against the schema as given too: the session's first
+// database may be the scope, and a name qualified by any database may be one of those tables.
+bool bare_keys_placed(const schema::SchemaDefinition& given);
 
 }  // namespace quorlane::front

@@ -63,14 +63,20 @@ std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConf
   if (!parts || parts->size() < 2) return std::nullopt;
   PolicyResult out;
   out.allowed = true;
-  for (const auto& part : *parts) {
-    PolicyResult r = part.schema.empty()
-                         ? check_policy(part.text, schema, policy, explain)
-                         : check_policy(part.text, front::scoped_schema(schema, part.schema), policy, explain);
+  const auto judge = [&](std::string_view text, const schema::SchemaDefinition& in) {
+    PolicyResult r = check_policy(text, in, policy, explain);
     out.allowed = out.allowed && r.allowed;
     add_once(out.violations, r.violations);
     add_once(out.warnings, r.warnings);
     out.policies_evaluated = std::max(out.policies_evaluated, r.policies_evaluated);
+  };
+  for (const auto& part : *parts) {
+    if (part.schema.empty()) {
+      judge(part.text, schema);
+      continue;
+    }
+    judge(part.text, front::scoped_schema(schema, part.schema));
+    if (!front::bare_keys_placed(schema)) judge(part.text, schema);
   }
   out.audit = build_audit(input.sql(), {out.allowed, out.violations.size(), out.warnings.size(),
                                         out.policies_evaluated, elapsed_ms(start)});

@@ -1064,12 +1064,13 @@ std::optional<PiiQueryResult> check_scoped(front::Front& input) {
     bool read = true;
     for (const auto& part : *parted) {
       if (part.settles) continue;
-      const PiiQueryResult r = read_in(part.schema, part.text);
-      if (r.parse_error) {
-        read = false;
-        break;
+      for (const bool as_given : {false, true}) {
+        if (as_given && (part.schema.empty() || front::bare_keys_placed(given))) continue;
+        const PiiQueryResult r = read_in(as_given ? std::string() : part.schema, part.text);
+        read = read && !r.parse_error;
+        if (read) take(exact, r);
       }
-      take(exact, r);
+      if (!read) break;
     }
     if (read) return finished(exact);
   }
