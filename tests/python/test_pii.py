@@ -1270,6 +1270,9 @@ SCOPE_SEQUENCES = [
     (PG, "SET SCHEMA 'hr'; SET SCHEMA 'public'"),
     (PG, "SET search_path TO hr, public", "listed"),
     (PG, "SET search_path TO public, hr", "listed"),
+    # The session user's schema may be any the schema holds tables in.
+    (PG, 'SET search_path TO "$user", hr', "listed"),
+    (PG, 'SET search_path TO "$user", public', "listed"),
     (MY, "USE hr"),
     (MY, "USE hr; USE scratch"),
     (MY, "USE hr; SELECT 1; USE `scratch`"),
@@ -1410,7 +1413,6 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
 # check reports every PII column, as for a text it cannot read.
 @pytest.mark.parametrize("dialect, sql", [
     ("postgres", "SELECT set_config('search_path', 'hr', false); SELECT ssn FROM employees"),
-    ("postgres", "SET search_path TO \"$user\", hr; SELECT ssn FROM employees"),
     ("mysql", "SET NAMES gbk; SELECT id FROM employees"),
     # A function's own scope, given where it is made or later.
     ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql SET search_path = hr AS "

@@ -292,6 +292,9 @@ std::optional<std::string> name_scope_change(const gsp::Statement& s, gsp::Diale
   return std::nullopt;
 }
 
+// The schema named as the session's user: any schema, for all the text tells.
+constexpr std::string_view kSessionUser = "$user";
+
 std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gsp::Dialect d) {
   const auto* o = s.as<gsp::OtherStatement>();
   if (!o) return std::nullopt;
@@ -313,7 +316,8 @@ std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gs
     const gsp::Token& t = tokens[k];
     if (t.kind != gsp::TokenKind::Word && t.kind != gsp::TokenKind::String) return std::nullopt;
     std::string name = base::to_lower_full(gsp::token_value(t, d));
-    if (name.empty() || name.front() == '$' || (t.kind == gsp::TokenKind::Word && !t.quote && name == "default"))
+    if (name.empty() || (name.front() == '$' && name != kSessionUser) ||
+        (t.kind == gsp::TokenKind::Word && !t.quote && name == "default"))
       return std::nullopt;
     out.push_back(std::move(name));
     if (k + 1 < end && !tokens[k + 1].is_punct(',')) return std::nullopt;
@@ -570,6 +574,20 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
           }
+        }
+        // "$user" may be any schema: each schema the schema holds tables in stands in its place.
+        if (const auto user = std::find(named.begin(), named.end(), kSessionUser); user != named.end()) {
+          std::vector<std::string> every{""};
+          if (schema)
+            for (const auto& [key, table] : schema->tables) {
+              const auto parts = name_parts(key);
+              std::string in = parts.size() >= 2 ? parts[parts.size() - 2].value : table.schema.value_or("");
+              in = base::to_lower_full(in);
+              if (!in.empty() && std::find(every.begin(), every.end(), in) == every.end()) every.push_back(in);
+            }
+          const auto at = user - named.begin();
+          named.erase(user);
+          named.insert(named.begin() + at, every.begin(), every.end());
         }
         if (!named.empty()) set = as_scope(std::move(named), schema, keyword == "USE");
       } else if (keyword == "SET") {

@@ -24,8 +24,8 @@ std::optional<std::string> name_scope_change(const gsp::Statement& s, gsp::Diale
                                              const schema::SchemaDefinition* schema);
 // The schemas a USE or a SET of a name-scope setting makes the statements after it read bare
 // names from, in the order searched, as constants name them (USE hr, SET search_path TO hr,
-// public, SET schema = 'hr'), lower case; none for any other statement, or where a value is not
-// a constant.
+// public, SET schema = 'hr'), lower case, the session user's as "$user"; none for any other
+// statement, or where a value is not a constant.
 std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gsp::Dialect d);
 // Whether a setting of this name (any case) decides which schema bare names reach: search_path,
 // schema.
