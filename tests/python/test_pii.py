@@ -1355,6 +1355,31 @@ def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixtur
     assert not wrong, wrong
 
 
+# A scope is the schema as given only where every table the schema keys by a bare name is declared in
+# it: with one bare key in hr and another in the default schema, SET search_path TO hr moves the names,
+# and a bare y is hr's y on the engine.
+@pytest.mark.parametrize("declared, read, holder", [
+    ({"x": "hr", "y": None}, "SELECT ssn FROM y", "hr.y"),
+    ({"x": "hr", "y": None}, "SELECT ssn FROM x", "x"),
+    ({"x": "hr"}, "SELECT ssn FROM x", "x"),
+])
+def test_a_scope_of_the_schemas_own_bare_keys(postgres_engine, declared, read, holder):
+    postgres_engine.script("DROP SCHEMA IF EXISTS hr CASCADE; CREATE SCHEMA hr; DROP TABLE IF EXISTS y; "
+                           "CREATE TABLE hr.x (ssn TEXT); CREATE TABLE hr.y (ssn TEXT); CREATE TABLE y (ssn TEXT); "
+                           "INSERT INTO hr.x VALUES ('hr.x'); INSERT INTO hr.y VALUES ('hr.y'); INSERT INTO y VALUES ('y')")
+    sql = "SET search_path TO hr; " + read
+    try:
+        shown = postgres_engine.run(sql)
+    finally:
+        postgres_engine.script("RESET search_path; DROP SCHEMA hr CASCADE; DROP TABLE y")
+    columns = [{"name": "ssn", "type": "TEXT"}]
+    tables = {key: {"columns": columns, **({"schema": where} if where else {})} for key, where in declared.items()}
+    tables["hr.y"] = {"columns": columns}
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": tables}))
+    assert shown == [(holder if holder != "x" else "hr.x",)]
+    assert holder in {c["table"] for c in core.check_query_pii(sql, schema)["pii_columns"]}
+
+
 # A table made in the shape of another reads that table's definition (its columns, and with INCLUDING
 # its defaults and checks): under a policy that blocks salaries it is refused, in every form the engine
 # takes; the same form over another table passes, and so does a later read of the table it made. Each

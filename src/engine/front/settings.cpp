@@ -176,10 +176,16 @@ bool name_scope_setting(std::string_view name) { return listed(kNameScopeSetting
 bool given_scope(std::string_view name, const schema::SchemaDefinition* schema, bool use) {
   const auto same = [&](const std::optional<std::string>& v) { return v && base::to_lower_full(*v) == name; };
   if (schema && use && same(schema->database)) return true;
-  // The schema or database the schema places its tables keyed by a bare name in.
-  if (schema)
+  // The schema or database the schema places every table keyed by a bare name in.
+  if (schema && !schema->schema_name) {
+    bool any = false, all = true;
     for (const auto& [key, table] : schema->tables)
-      if ((same(table.schema) || (use && same(table.database))) && name_parts(key).size() == 1) return true;
+      if (name_parts(key).size() == 1) {
+        any = true;
+        all = all && (same(table.schema) || (use && same(table.database)));
+      }
+    if (any && all) return true;
+  }
   if (schema && schema->schema_name) return same(schema->schema_name);
   const auto own = schema ? quorlane::default_schema(schema->dialect) : std::nullopt;
   return name == base::to_lower_full(std::string(own.value_or("public")));
