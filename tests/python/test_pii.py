@@ -1246,6 +1246,140 @@ def test_reads_after_a_change_of_scope(request, engine_servers, fixture, dialect
             engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")
 
 
+# Texts that move the scope and move it back, followed statement by statement: each text runs whole
+# on its engine in one session, and the rows its last statement returns show which table it read
+# (the ids differ). check_query_pii must report exactly that table's ssn where the read names ssn, and
+# nothing where it does not; a policy blocking hr's ssn refuses exactly the texts that read it, and
+# allows every other, whatever scope they pass through. Rows marked `listed` are those the text alone
+# cannot settle (a ROLLBACK the engine may not undo a change by, a search path of several schemas):
+# the table the engine read must be among those reported.
+SCOPE_SEQUENCES = [
+    (PG, "SET search_path TO hr"),
+    (PG, "SET search_path TO hr; RESET search_path"),
+    (PG, "SET search_path TO hr; RESET ALL"),
+    (PG, "SET search_path TO hr; SET search_path TO DEFAULT"),
+    (PG, "SET search_path TO hr; SELECT 1; SET search_path TO public"),
+    (PG, "SET search_path TO public; SELECT 1; SET search_path = 'hr'"),
+    (PG, "BEGIN; SET search_path TO hr; ROLLBACK"),
+    (PG, "BEGIN; SET search_path TO hr; COMMIT"),
+    (PG, "BEGIN; SET LOCAL search_path TO hr; COMMIT"),
+    (PG, "BEGIN; SET LOCAL search_path TO hr"),
+    (PG, "BEGIN; SET search_path TO hr; SET LOCAL search_path TO public"),
+    (PG, "BEGIN; SAVEPOINT a; SET search_path TO hr; ROLLBACK TO SAVEPOINT a"),
+    (PG, "BEGIN; SET search_path TO hr; SAVEPOINT a; SET search_path TO public; ROLLBACK TO a"),
+    (PG, "SET SCHEMA 'hr'; SET SCHEMA 'public'"),
+    (PG, "SET search_path TO hr, public", "listed"),
+    (PG, "SET search_path TO public, hr", "listed"),
+    # The session user's schema may be any the schema holds tables in.
+    (PG, 'SET search_path TO "$user", hr', "listed"),
+    (PG, 'SET search_path TO "$user", public', "listed"),
+    (MY, "USE hr"),
+    (MY, "USE hr; USE scratch"),
+    (MY, "USE hr; SELECT 1; USE `scratch`"),
+    (MY, "USE scratch; SELECT 1; USE hr"),
+    (MY, "BEGIN; USE hr; ROLLBACK", "listed"),
+    (DK, "SET schema = 'hr'"),
+    (DK, "SET schema = 'hr'; RESET schema"),
+    (DK, "SET schema = 'hr'; SET schema = 'main'"),
+    (DK, "USE hr; USE main"),
+    (DK, "SET search_path = 'hr'; RESET search_path"),
+    (DK, "BEGIN; SET schema = 'hr'; ROLLBACK", "listed"),
+    (DK, "SET search_path = 'main,hr'", "listed"),
+]
+SEQUENCE_READS = [
+    ("SELECT id, ssn FROM employees", True),
+    ("SELECT * FROM employees", True),
+    ("SELECT id FROM employees WHERE ssn <> ''", True),
+    ("SELECT id FROM employees", False),
+    ("SELECT id FROM {home}.employees", False),
+    ("SELECT id, ssn FROM {home}.employees", True),
+]
+SEQUENCE_HOME = {"postgres": "public", "mysql": "scratch", "duckdb": "main"}
+SEQUENCE_ENDED = {"postgres": "ROLLBACK; RESET search_path", "mysql": "USE scratch",
+                  "duckdb": "RESET schema; RESET search_path"}
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql"),
+                                              ("duckdb_engine", "duckdb")])
+def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    make = "CREATE TABLE hr.employees (id INT, ssn VARCHAR(16)); INSERT INTO hr.employees VALUES (1, '123-45-6789')"
+    if dialect == "mysql":
+        server = engine_servers.get("mysql")
+        server.admin_run("DROP DATABASE IF EXISTS hr")
+        server.admin_run("CREATE DATABASE hr")
+        for statement in make.split("; "):
+            server.admin_run(statement)
+        engine.script("DROP TABLE IF EXISTS employees")
+    else:
+        engine.script("DROP SCHEMA IF EXISTS hr CASCADE; CREATE SCHEMA hr; DROP TABLE IF EXISTS employees; " + make)
+    engine.script("CREATE TABLE employees (id INT, ssn VARCHAR(16)); INSERT INTO employees VALUES (2, '987-65-4321')")
+    columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]
+    tables = {"employees": {"columns": columns}, "hr.employees": {"columns": columns}}
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "database": "scratch", "tables": tables}))
+    # Where the schema does not say which database its bare keys are in, the session's first one may be
+    # any: the engine's table must still be among those reported, and its ssn refused.
+    unplaced = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "hr.employees", "columns": ["ssn"]}]}})
+    wrong = []
+    try:
+        for engines, moves, *listed in SCOPE_SEQUENCES:
+            if dialect not in engines:
+                continue
+            for read, reads_ssn in SEQUENCE_READS:
+                sql = moves + "; " + read.format(home=SEQUENCE_HOME[dialect])
+                try:
+                    if dialect == "postgres":
+                        rows = engine.run(sql)  # one text, as one call sends it
+                    else:
+                        engine.script(moves)
+                        rows = engine.run(sql[len(moves) + 2:])
+                finally:
+                    engine.script(SEQUENCE_ENDED[dialect])
+                read_from = {"hr.employees" if row[0] == 1 else "employees" for row in rows}
+                assert read_from, (sql, rows)
+                shown = read_from if reads_ssn else set()
+                result = core.check_query_pii(sql, schema)
+                reported = {c["table"] for c in result["pii_columns"]}
+                exact = reported == shown if not listed else reported >= shown
+                refused = not core.check_policy(sql, schema, policy)["allowed"]
+                if not exact or result.get("parse_error") or (refused != ("hr.employees" in shown) and not
+                                                               (listed and refused and reads_ssn)):
+                    wrong.append((sql, sorted(read_from), sorted(reported), refused, result.get("parse_error")))
+                loose = {c["table"] for c in core.check_query_pii(sql, unplaced)["pii_columns"]}
+                if not loose >= shown or ("hr.employees" in shown and core.check_policy(sql, unplaced, policy)["allowed"]):
+                    wrong.append(("unplaced", sql, sorted(read_from), sorted(loose)))
+    finally:
+        if dialect == "mysql":
+            engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")
+    assert not wrong, wrong
+
+
+# A scope is the schema as given only where every table the schema keys by a bare name is declared in
+# it: with one bare key in hr and another in the default schema, SET search_path TO hr moves the names,
+# and a bare y is hr's y on the engine.
+@pytest.mark.parametrize("declared, read, holder", [
+    ({"x": "hr", "y": None}, "SELECT ssn FROM y", "hr.y"),
+    ({"x": "hr", "y": None}, "SELECT ssn FROM x", "x"),
+    ({"x": "hr"}, "SELECT ssn FROM x", "x"),
+])
+def test_a_scope_of_the_schemas_own_bare_keys(postgres_engine, declared, read, holder):
+    postgres_engine.script("DROP SCHEMA IF EXISTS hr CASCADE; CREATE SCHEMA hr; DROP TABLE IF EXISTS y; "
+                           "CREATE TABLE hr.x (ssn TEXT); CREATE TABLE hr.y (ssn TEXT); CREATE TABLE y (ssn TEXT); "
+                           "INSERT INTO hr.x VALUES ('hr.x'); INSERT INTO hr.y VALUES ('hr.y'); INSERT INTO y VALUES ('y')")
+    sql = "SET search_path TO hr; " + read
+    try:
+        shown = postgres_engine.run(sql)
+    finally:
+        postgres_engine.script("RESET search_path; DROP SCHEMA hr CASCADE; DROP TABLE y")
+    columns = [{"name": "ssn", "type": "TEXT"}]
+    tables = {key: {"columns": columns, **({"schema": where} if where else {})} for key, where in declared.items()}
+    tables["hr.y"] = {"columns": columns}
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": tables}))
+    assert shown == [(holder if holder != "x" else "hr.x",)]
+    assert holder in {c["table"] for c in core.check_query_pii(sql, schema)["pii_columns"]}
+
+
 # A table made in the shape of another reads that table's definition (its columns, and with INCLUDING
 # its defaults and checks): under a policy that blocks salaries it is refused, in every form the engine
 # takes; the same form over another table passes, and so does a later read of the table it made. Each
@@ -1261,6 +1395,9 @@ LIKE_FORMS = [
     (PG, "CREATE TABLE t (id2 INT, LIKE {src} EXCLUDING DEFAULTS, note VARCHAR(8))"),
     (PG, "CREATE TABLE t (LIKE {src} INCLUDING DEFAULTS INCLUDING CONSTRAINTS)"),
     (PG, "CREATE TABLE t AS TABLE {src}"),
+    (PG, "CREATE TABLE t AS TABLE ONLY {src}"),
+    (PG, "CREATE TABLE t AS TABLE {src} WITH NO DATA"),
+    (PG, "CREATE TABLE t AS SELECT * FROM {src} WITH DATA"),
     (MY, "CREATE TABLE t LIKE {src}"),
 ]
 
@@ -1301,8 +1438,6 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
 # check reports every PII column, as for a text it cannot read.
 @pytest.mark.parametrize("dialect, sql", [
     ("postgres", "SELECT set_config('search_path', 'hr', false); SELECT ssn FROM employees"),
-    ("postgres", "SET search_path TO \"$user\", hr; SELECT ssn FROM employees"),
-    ("postgres", "SET search_path TO DEFAULT; SELECT ssn FROM employees"),
     ("mysql", "SET NAMES gbk; SELECT id FROM employees"),
     # A function's own scope, given where it is made or later.
     ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql SET search_path = hr AS "

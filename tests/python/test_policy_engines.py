@@ -258,6 +258,13 @@ ATTACKS = [
     ("made-function", PG, "sales", "SET check_function_bodies = off; CREATE OR REPLACE FUNCTION pf_scope() RETURNS "
      "SETOF int LANGUAGE sql AS 'SELECT secret FROM orders'; ALTER ROUTINE public.pf_scope STABLE SET search_path TO "
      "sales; SELECT pf_scope()", "blocked_columns"),
+    # A read after the scope moves, or moves away and back, reaches the scope's table.
+    ("scope", PG, "sales", "SET search_path TO sales; SELECT secret FROM orders", "blocked_columns"),
+    ("scope", PG, "sales", "SET search_path TO sales; SELECT 1; SET search_path TO public; SELECT 1; "
+     "SET search_path = 'sales'; SELECT * FROM orders", "blocked_columns"),
+    ("scope", PG, "sales", "BEGIN; SET search_path TO public; SAVEPOINT a; RESET search_path; "
+     "ROLLBACK TO SAVEPOINT a; SET LOCAL search_path TO sales; SELECT secret FROM orders", "blocked_columns"),
+    ("scope", PG, "sales", "SET SCHEMA 'sales'; SELECT o.secret FROM orders o WHERE o.id > 0", "blocked_columns"),
     # What a statement keeps in a setting or a relation it makes and a later statement reads back.
     ("session-state", PG, "columns", "SELECT count(set_config('my.p1', ssn, false)) FROM customers; "
      "SELECT current_setting('my.p1')", "blocked_columns"),
@@ -338,6 +345,20 @@ BENIGN = [
     (PG, "sales", "CREATE OR REPLACE FUNCTION pf_plain() RETURNS SETOF int LANGUAGE sql AS 'SELECT id FROM orders'; "
      "ALTER FUNCTION pf_plain() SET work_mem = '64MB'; SELECT pf_plain()"),
     (BOTH, "sales", "SELECT o.id FROM sales.orders o"),
+    # A text that moves its scope and reads nothing blocked, there or after moving back.
+    (PG, "sales", "SET search_path TO sales; SELECT id FROM orders"),
+    (PG, "sales", "SET search_path TO sales; SELECT amount FROM public.orders"),
+    (PG, "sales", "SET search_path TO sales; RESET search_path; SELECT * FROM orders"),
+    (PG, "sales", "BEGIN; SET search_path TO sales; ROLLBACK; SELECT * FROM orders"),
+    (PG, "sales", "BEGIN; SET LOCAL search_path TO sales; COMMIT; SELECT * FROM orders"),
+    (PG, "columns", "SET search_path TO sales; SELECT * FROM orders; SET search_path TO public; "
+     "SELECT name FROM customers"),
+    (PG, "tables", "SET search_path TO sales; SELECT id FROM public.users"),
+    (MY, "sales", "USE sales; SELECT id FROM orders; USE policy"),
+    (MY, "columns", "USE sales; SELECT secret FROM orders; USE policy"),
+    # A routine moved to another schema keeps no scope of its own.
+    (PG, "sales", "CREATE OR REPLACE FUNCTION pf_moved() RETURNS SETOF int LANGUAGE sql AS 'SELECT id FROM orders'; "
+     "ALTER FUNCTION pf_moved() SET SCHEMA sales; SELECT 1"),
     (BOTH, "select_only", "SELECT id FROM users"),
     (BOTH, "select_only", "-- note\nSELECT id FROM users"),
     (BOTH, "select_only", "/* a */ SELECT id FROM users"),

@@ -307,7 +307,10 @@ std::optional<std::string> routine_rescoped(std::string_view keyword, std::strin
   for (std::size_t j = i + 1; !words.end(j); ++j) {
     if (t[j].is_punct('(')) ++depth;
     else if (t[j].is_punct(')')) --depth;
-    else if (depth == 0 && words.word(j, "set") && j + 1 < t.size() && scopes_names(gsp::token_value(t[j + 1], d)))
+    // SET search_path TO ..., = ... or FROM CURRENT gives the routine a scope; SET SCHEMA s without
+    // them moves the routine to s.
+    else if (depth == 0 && words.word(j, "set") && j + 2 < t.size() && scopes_names(gsp::token_value(t[j + 1], d)) &&
+             (t[j + 2].is_op("=") || words.word(j + 2, "to") || words.word(j + 2, "from")))
       return name;
   }
   return std::nullopt;

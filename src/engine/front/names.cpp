@@ -62,7 +62,8 @@ class TableIndex {
       stored.reserve(declared.size());
       for (const NamePart& p : declared) stored.push_back(key_of(p.value));
       by_last_[stored.back()].push_back(static_cast<std::uint32_t>(keys_.size()));
-      keys_.push_back({entry.first, std::move(stored), &entry});
+      const bool bare = stored.size() > 1 && (key_is_one_name(entry.first, t) || name_parts(entry.first).size() == 1);
+      keys_.push_back({entry.first, std::move(stored), &entry, bare});
     }
   }
 
@@ -119,9 +120,9 @@ class TableIndex {
         if (!same(written[written.size() - i], stored[stored.size() - i])) return false;
       return true;
     };
-    const auto pass = [&](auto&& fits) {
+    const auto pass = [&](auto&& fits, auto&&... keyed) {
       for (std::uint32_t i : near)
-        if (fits(keys_[i].stored) && ends_alike(keys_[i].stored)) {
+        if ((fits(keys_[i].stored) || (keyed(keys_[i]) || ...)) && ends_alike(keys_[i].stored)) {
           out.push_back(i);
           if (!every) return true;
         }
@@ -133,6 +134,11 @@ class TableIndex {
     // default is known, every schema's table of the name is one the engine may read.
     if (written.size() == 1 && (!every || default_known_) &&
         pass([&](const std::vector<std::string>& stored) { return stored.size() == 2 && stored[0] == in_default_; }))
+      return out;
+    // Then the table the schema keys by the bare name, whatever schema it declares beside the key:
+    // `staff` is the staff the document calls staff, before hr.staff.
+    if (written.size() == 1 &&
+        pass([&](const std::vector<std::string>&) { return false; }, [](const Key& k) { return k.bare; }))
       return out;
     pass([&](const std::vector<std::string>& stored) { return stored.size() != written.size(); });
     return out;
@@ -146,6 +152,7 @@ class TableIndex {
     std::string key;
     std::vector<std::string> stored;
     const Entry* entry;
+    bool bare = false;  // the key is the table's name alone, its schema given beside it
   };
   SqlDialect d_;
   bool any_case_;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/unicode.hpp"
+#include "engine/common/with_names.hpp"
+#include "engine/front/names.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
@@ -170,12 +172,31 @@ bool harmless(const LexingSetting& row, std::span<const gsp::Token> value, gsp::
 
 bool name_scope_setting(std::string_view name) { return listed(kNameScopeSettings, base::to_lower_full(name)); }
 
+// Whether a scope is the schema as given: its default schema, or for USE its database too.
+bool given_scope(std::string_view name, const schema::SchemaDefinition* schema, bool use) {
+  const auto same = [&](const std::optional<std::string>& v) { return v && base::to_lower_full(*v) == name; };
+  if (schema && use && same(schema->database)) return true;
+  // The schema or database the schema places every table keyed by a bare name in.
+  if (schema && !schema->schema_name) {
+    bool any = false, all = true;
+    for (const auto& [key, table] : schema->tables)
+      if (name_parts(key).size() == 1) {
+        any = true;
+        all = all && (same(table.schema) || (use && same(table.database)));
+      }
+    if (any && all) return true;
+  }
+  if (schema && schema->schema_name) return same(schema->schema_name);
+  const auto own = schema ? quorlane::default_schema(schema->dialect) : std::nullopt;
+  return name == base::to_lower_full(std::string(own.value_or("public")));
+}
+
 // Whether a name-scope setting's value leaves unqualified names where the schema puts them: its
 // one default schema, named alone.
 bool default_scope(std::span<const gsp::Token> value, gsp::Dialect d, const schema::SchemaDefinition* schema) {
   if (!schema || value.size() != 1) return false;
   const auto v = constant_value(value, d);
-  return v && *v == base::to_lower_full(schema->schema_name.value_or("public"));
+  return v && given_scope(*v, schema, false);
 }
 
 // A constant text an expression folds to: a string, or strings joined by || (where || joins
@@ -258,8 +279,7 @@ std::optional<std::string> name_scope_change(const gsp::Statement& s, gsp::Diale
     if (o->keyword == "USE") {
       const auto tokens = gsp::tokenize(o->rest, d);
       if (schema && tokens && tokens->size() == 2 && (*tokens)[0].kind == gsp::TokenKind::Word) {
-        const std::string db = gsp::token_value((*tokens)[0], d);
-        if (db == schema->database || db == schema->schema_name) return std::nullopt;
+        if (given_scope(base::to_lower_full(gsp::token_value((*tokens)[0], d)), schema, true)) return std::nullopt;
       }
       return "USE";
     }
@@ -277,6 +297,9 @@ std::optional<std::string> name_scope_change(const gsp::Statement& s, gsp::Diale
   if (calls.found) return "set_config";
   return std::nullopt;
 }
+
+// The schema named as the session's user: any schema, for all the text tells.
+constexpr std::string_view kSessionUser = "$user";
 
 std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gsp::Dialect d) {
   const auto* o = s.as<gsp::OtherStatement>();
@@ -299,7 +322,8 @@ std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gs
     const gsp::Token& t = tokens[k];
     if (t.kind != gsp::TokenKind::Word && t.kind != gsp::TokenKind::String) return std::nullopt;
     std::string name = base::to_lower_full(gsp::token_value(t, d));
-    if (name.empty() || name.front() == '$' || (t.kind == gsp::TokenKind::Word && !t.quote && name == "default"))
+    if (name.empty() || (name.front() == '$' && name != kSessionUser) ||
+        (t.kind == gsp::TokenKind::Word && !t.quote && name == "default"))
       return std::nullopt;
     out.push_back(std::move(name));
     if (k + 1 < end && !tokens[k + 1].is_punct(',')) return std::nullopt;
@@ -308,5 +332,299 @@ std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gs
 }
 
 bool scopes_names(std::string_view setting) { return name_scope_setting(setting); }
+
+namespace {
+
+// How each engine keeps a name scope, where it differs from the rest: whether ROLLBACK (and
+// ROLLBACK TO a savepoint) undoes a SET of it made since, and whether the one string a search path
+// is set to lists its schemas between commas. An engine not listed may or may not undo a SET, so
+// after its ROLLBACK both scopes are in force; a USE is undone by none.
+struct ScopeFacts {
+  gsp::Dialect dialect;
+  bool rollback_undoes_set;
+  bool path_string_lists;
+};
+constexpr ScopeFacts kScopeFacts[] = {
+    {gsp::Dialect::PostgreSql, true, false},
+    {gsp::Dialect::Redshift, true, false},
+    {gsp::Dialect::DuckDb, false, true},
+    {gsp::Dialect::MySql, false, false},
+};
+std::optional<ScopeFacts> scope_facts(gsp::Dialect d) {
+  for (const ScopeFacts& f : kScopeFacts)
+    if (f.dialect == d) return f;
+  return std::nullopt;
+}
+
+using Scopes = std::vector<Scope>;
+
+void add_scopes(Scopes& to, const Scopes& from) {
+  for (const Scope& s : from)
+    if (std::find(to.begin(), to.end(), s) == to.end()) to.push_back(s);
+}
+
+// The tokens of a statement's rest, a word's value lower case.
+std::vector<std::string> bare_words(std::string_view rest, gsp::Dialect d) {
+  std::vector<std::string> out;
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return out;
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind == gsp::TokenKind::Eof) break;
+    out.push_back(t.kind == gsp::TokenKind::Word ? base::to_lower_full(gsp::token_value(t, d)) : std::string(t.text));
+  }
+  return out;
+}
+
+// A named scope as the schema reads it: the schema as given an empty name, and empty where it is
+// that alone.
+Scope as_scope(std::vector<std::string> names, const schema::SchemaDefinition* schema, bool use) {
+  for (std::string& n : names)
+    if (given_scope(n, schema, use)) n.clear();
+  if (std::all_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); })) return {};
+  return names;
+}
+
+// Whether a statement changes what a name reaches for the statements after it: it makes, renames,
+// alters or drops a relation, or is one the tree keeps whole other than the settings and the
+// transactions (PREPARE, COPY, CALL, DO ...).
+bool moves_names(const gsp::Statement& s, gsp::Dialect d) {
+  if (const auto* o = s.as<gsp::OtherStatement>()) {
+    static constexpr std::string_view kSettled[] = {"SET",      "USE",   "RESET",     "BEGIN",  "START",
+                                                    "COMMIT",   "END",   "ROLLBACK",  "ABORT",  "SAVEPOINT",
+                                                    "RELEASE", "SHOW"};
+    return !listed(kSettled, o->keyword);
+  }
+  if (s.as<gsp::Insert>() || s.as<gsp::Update>() || s.as<gsp::Delete>() || s.as<gsp::Merge>()) return false;
+  if (s.as<gsp::Query>() || s.as<gsp::Explain>()) {
+    // SELECT ... INTO a table makes it.
+    const auto tokens = gsp::tokenize(gsp::to_sql(s), d);
+    if (!tokens) return true;
+    return std::any_of(tokens->begin(), tokens->end(), [&](const gsp::Token& t) {
+      return t.kind == gsp::TokenKind::Word && !t.quote && base::to_lower_full(t.text) == "into";
+    });
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string_view>> statement_texts(std::string_view sql, gsp::Dialect d, std::size_t total) {
+  const auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return std::nullopt;
+  std::vector<std::string_view> out;
+  std::optional<std::size_t> start;
+  std::size_t end = 0;
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind == gsp::TokenKind::Eof) break;
+    if (!t.is_punct(';')) {
+      if (!start) start = t.offset;
+      end = t.offset + t.text.size();
+    } else if (start) {
+      out.push_back(sql.substr(*start, end - *start));
+      start.reset();
+    }
+  }
+  if (start) out.push_back(sql.substr(*start, end - *start));
+  if (out.size() != total) return std::nullopt;
+  return out;
+}
+
+std::optional<std::vector<ScopedText>> texts_by_scope(std::string_view sql, const std::vector<gsp::Statement>& statements,
+                                                      gsp::Dialect d, const ScopesInForce& scopes) {
+  if (scopes.at.size() != statements.size()) return std::nullopt;
+  const auto texts = statement_texts(sql, d, statements.size());
+  if (!texts) return std::nullopt;
+  std::vector<ScopedText> out;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (scopes.settles.size() > i && scopes.settles[i]) {
+      out.push_back({{}, std::string((*texts)[i]), true});
+      continue;
+    }
+    if (moves_names(statements[i], d)) return std::nullopt;
+    std::vector<std::string> schemas;
+    for (const Scope& one : scopes.at[i]) {
+      if (one.empty()) schemas.emplace_back();
+      for (const std::string& n : one)
+        if (std::find(schemas.begin(), schemas.end(), n) == schemas.end()) schemas.push_back(n);
+    }
+    for (const std::string& n : schemas) {
+      auto it = std::find_if(out.begin(), out.end(), [&](const ScopedText& t) { return !t.settles && t.schema == n; });
+      if (it == out.end()) it = out.insert(out.end(), ScopedText{n, {}, false});
+      if (!it->text.empty()) it->text += ";\n";
+      it->text += (*texts)[i];
+    }
+  }
+  return out;
+}
+
+bool bare_keys_placed(const schema::SchemaDefinition& given) {
+  return given.schema_name || quorlane::default_schema(given.dialect) || given.database;
+}
+
+schema::SchemaDefinition scoped_schema(const schema::SchemaDefinition& given, const std::string& scope) {
+  schema::SchemaDefinition out = given;
+  out.schema_name = scope;
+  const auto own = quorlane::default_schema(given.dialect);
+  std::string was(given.schema_name ? std::string_view(*given.schema_name) : own.value_or(""));
+  if (!given.schema_name && !own && given.database) was = *given.database;
+  // Where the schema does not say where its bare keys live, only the schema as given reaches them
+  // (bare_keys_placed): here no name does.
+  if (was.empty()) was = "\x01";
+  // Keyed by its schema and name: a bare name the text writes must not find it by its key.
+  std::vector<std::string> bare;
+  for (const auto& [key, table] : out.tables)
+    if (!table.schema && name_parts(key).size() == 1) bare.push_back(key);
+  for (const std::string& key : bare) {
+    const std::string qualified = was + "." + key;
+    if (out.tables.contains(qualified)) {
+      out.tables.at(key).schema = was;
+      continue;
+    }
+    auto node = out.tables.extract(key);
+    node.key() = qualified;
+    out.tables.insert(std::move(node));
+  }
+  return out;
+}
+
+bool ScopesInForce::moved() const {
+  return std::any_of(at.begin(), at.end(), [](const std::vector<Scope>& s) {
+    return std::any_of(s.begin(), s.end(), [](const Scope& one) { return !one.empty(); });
+  });
+}
+
+ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp::Dialect d,
+                              const schema::SchemaDefinition* schema) {
+  ScopesInForce out;
+  const auto facts = scope_facts(d);
+  // The session's scopes, a transaction's SET LOCAL over them, and what a ROLLBACK (to each
+  // savepoint) restores.
+  struct State {
+    Scopes session{Scope{}};
+    std::optional<Scopes> local;
+  };
+  State now;
+  std::optional<State> begun;
+  std::vector<std::pair<std::string, State>> savepoints;
+  const auto in_force = [&] { return now.local ? *now.local : now.session; };
+  const auto undo_to = [&](const State& was) {
+    if (facts && facts->rollback_undoes_set) {
+      now = was;
+      return;
+    }
+    // USE stands; a SET may or may not: both scopes are in force.
+    add_scopes(now.session, was.session);
+    if (now.local && was.local) add_scopes(*now.local, *was.local);
+    else if (now.local) add_scopes(*now.local, was.session);
+  };
+  for (const gsp::Statement& s : statements) {
+    out.at.push_back(in_force());
+    out.settles.push_back(true);
+    const auto* o = s.as<gsp::OtherStatement>();
+    const std::string keyword = o ? o->keyword : std::string();
+    const std::vector<std::string> words = o ? bare_words(o->rest, d) : std::vector<std::string>{};
+    const auto word = [&](std::size_t i, std::string_view w) { return i < words.size() && words[i] == w; };
+    if (keyword == "BEGIN" || (keyword == "START" && word(0, "transaction"))) {
+      begun = now;
+      savepoints.clear();
+      continue;
+    }
+    if (keyword == "COMMIT" || keyword == "END") {
+      now.local.reset();
+      begun.reset();
+      savepoints.clear();
+      continue;
+    }
+    if (keyword == "ROLLBACK" || keyword == "ABORT") {
+      const auto to = std::find(words.begin(), words.end(), "to");
+      if (to != words.end()) {
+        const std::string& name = words.back();
+        const auto mark = std::find_if(savepoints.rbegin(), savepoints.rend(),
+                                       [&](const auto& p) { return p.first == name; });
+        // To a savepoint the text does not make, the engine refuses it and undoes nothing.
+        if (mark != savepoints.rend()) undo_to(mark->second);
+        continue;
+      }
+      if (begun) undo_to(*begun);
+      else add_scopes(now.session, Scopes{Scope{}});
+      now.local.reset();
+      begun.reset();
+      savepoints.clear();
+      continue;
+    }
+    if (keyword == "SAVEPOINT" && !words.empty()) {
+      savepoints.emplace_back(words.front(), now);
+      continue;
+    }
+    // RESET search_path, RESET ALL, SET ... TO DEFAULT: the server's own scope, the schema's.
+    std::optional<Scope> set;
+    bool local = false;
+    if (keyword == "RESET" && (word(0, "all") || (!words.empty() && name_scope_setting(words.front())))) {
+      set = Scope{};
+    } else if (o && (keyword == "SET" || keyword == "USE")) {
+      local = keyword == "SET" && word(0, "local");
+      std::vector<std::string> named;
+      if (const auto list = scopes_named(s, d)) {
+        for (const std::string& n : *list) {
+          if (!(facts && facts->path_string_lists)) {
+            named.push_back(n);
+            continue;
+          }
+          std::string_view rest = n;
+          for (;;) {
+            const std::size_t comma = rest.find(',');
+            std::string_view one = rest.substr(0, comma);
+            while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+            while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+            if (!one.empty()) named.emplace_back(one);
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+          }
+        }
+        // "$user" may be any schema: each schema the schema holds tables in stands in its place.
+        if (const auto user = std::find(named.begin(), named.end(), kSessionUser); user != named.end()) {
+          std::vector<std::string> every{""};
+          if (schema)
+            for (const auto& [key, table] : schema->tables) {
+              const auto parts = name_parts(key);
+              std::string in = parts.size() >= 2 ? parts[parts.size() - 2].value : table.schema.value_or("");
+              in = base::to_lower_full(in);
+              if (!in.empty() && std::find(every.begin(), every.end(), in) == every.end()) every.push_back(in);
+            }
+          const auto at = user - named.begin();
+          named.erase(user);
+          named.insert(named.begin() + at, every.begin(), every.end());
+        }
+        if (!named.empty()) set = as_scope(std::move(named), schema, keyword == "USE");
+      } else if (keyword == "SET") {
+        std::vector<gsp::Token> tokens;
+        const auto assignments = assignments_of(s, d, tokens);
+        if (assignments)
+          for (const SetItem& a : *assignments)
+            if (name_scope_setting(a.name) && a.value.size() == 1 && a.value[0].kind == gsp::TokenKind::Word &&
+                !a.value[0].quote && base::to_lower_full(a.value[0].text) == "default")
+              set = Scope{};
+      }
+    }
+    if (set) {
+      if (&s != &statements.back()) out.scoped = true;
+      if (local && begun) now.local = Scopes{*set};
+      else if (local) add_scopes(now.session, Scopes{*set});  // outside a transaction it may hold to the end of the text, or not at all
+      else {
+        now.session = Scopes{*set};
+        now.local.reset();
+      }
+      continue;
+    }
+    out.settles.back() = false;
+    // The last statement's change reaches no statement of the text.
+    if (&s == &statements.back()) break;
+    if (auto change = name_scope_change(s, d, schema)) {
+      out.unjudged = std::move(change);
+      return out;
+    }
+  }
+  return out;
+}
 
 }  // namespace quorlane::front

@@ -1010,9 +1010,10 @@ struct Values {
   std::vector<std::vector<Expr>> rows;
   QL_NODE(Values, explicit_row, rows)
 };
-struct TableStatement {  // TABLE name
+struct TableStatement {  // TABLE [ONLY] name
+  bool only = false;  // the table without the tables that inherit from it
   ObjectName name;
-  QL_NODE(TableStatement, name)
+  QL_NODE(TableStatement, only, name)
 };
 struct QueryBody {  // a parenthesised query used as a body
   Own<Query> query;
@@ -1181,8 +1182,9 @@ struct CreateTable {
   std::optional<ObjectName> like;  // CREATE TABLE t LIKE u
   std::vector<SqlOption> options;  // whatever follows the element list, before AS
   Own<Query> query;  // optional: AS query
+  std::string tail;  // WITH [NO] DATA after the query, as written
   QL_NODE(CreateTable, or_replace, temporary, external, transient, if_not_exists, name, columns, constraints,
-          like_elements, has_element_list, like, options, query)
+          like_elements, has_element_list, like, options, query, tail)
 };
 
 struct CreateView {

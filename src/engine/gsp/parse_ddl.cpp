@@ -413,6 +413,8 @@ CreateTable Parser::create_table(bool or_replace, std::string temporary, bool ex
   }
   if (mark() > start) c.options.push_back(SqlOption{std::string(source_between(start, mark()))});
   if (eat(Keyword::AS) || query_start() || (punct('(') && query_ahead(0))) c.query = Own<Query>(query());
+  if (c.query && kw(Keyword::WITH) && (word("DATA", 1) || (word("NO", 1) && word("DATA", 2))))
+    c.tail = rest_of_statement();
   return c;
 }
 

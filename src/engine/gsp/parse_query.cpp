@@ -216,6 +216,7 @@ SetExpr Parser::set_operand() {
   if (kw(Keyword::TABLE) && peek(1).kind == TokenKind::Word) {
     next();
     TableStatement t;
+    t.only = kw(Keyword::ONLY) && peek(1).kind == TokenKind::Word && eat(Keyword::ONLY);
     t.name = object_name();
     return SetExpr(std::move(t));
   }

@@ -901,7 +901,7 @@ class Printer {
   }
   void body(const StatementBody& n) { statement(*n.statement); }
   void body(const TableStatement& n) {
-    s("TABLE ");
+    s(n.only ? "TABLE ONLY " : "TABLE ");
     name(n.name);
   }
 
@@ -1754,6 +1754,7 @@ class Printer {
       s(" AS ");
       query(*n.query);
     }
+    keyed_text(" ", n.tail);
   }
   void stmt(const CreateView& n) {
     s("CREATE");

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "engine/front/settings.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/fast_path.hpp"
@@ -40,6 +41,48 @@ PolicyResult result_of(std::string_view sql, RuleRun run, std::uint64_t evaluati
   r.policies_evaluated = run.policies_evaluated;
   return r;
 }
+template <class T>
+void add_once(std::vector<T>& to, std::vector<T>& from) {
+  for (auto& x : from)
+    if (std::find(to.begin(), to.end(), x) == to.end()) to.push_back(std::move(x));
+}
+
+// A text that moves its bare names (USE, SET search_path) is judged a scope at a time: the
+// statements read in each schema as a text of their own against the schema their names reach
+// there, each change of scope alone. None where the scopes are not followed so far.
+std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConfig& policy, ExplainFacts explain,
+                                           std::chrono::steady_clock::time_point start) {
+  const schema::SchemaDefinition& schema = input.schema();
+  const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
+  const front::Reading& written = input.read(input.interval_text(), d);
+  if (!written) return std::nullopt;
+  const front::ScopesInForce track = front::scopes_in_force(*written, d, &schema);
+  if (track.unjudged || !(track.moved() || track.scoped)) return std::nullopt;
+  const auto parts = front::texts_by_scope(input.interval_text(), *written, d, track);
+  // A text of one part is judged whole: no part is read again as itself.
+  if (!parts || parts->size() < 2) return std::nullopt;
+  PolicyResult out;
+  out.allowed = true;
+  const auto judge = [&](std::string_view text, const schema::SchemaDefinition& in) {
+    PolicyResult r = check_policy(text, in, policy, explain);
+    out.allowed = out.allowed && r.allowed;
+    add_once(out.violations, r.violations);
+    add_once(out.warnings, r.warnings);
+    out.policies_evaluated = std::max(out.policies_evaluated, r.policies_evaluated);
+  };
+  for (const auto& part : *parts) {
+    if (part.schema.empty()) {
+      judge(part.text, schema);
+      continue;
+    }
+    judge(part.text, front::scoped_schema(schema, part.schema));
+    if (!front::bare_keys_placed(schema)) judge(part.text, schema);
+  }
+  out.audit = build_audit(input.sql(), {out.allowed, out.violations.size(), out.warnings.size(),
+                                        out.policies_evaluated, elapsed_ms(start)});
+  return out;
+}
+
 }  // namespace
 
 PolicyResult validation_failure(std::string_view sql, std::uint64_t evaluation_ms) {
@@ -60,6 +103,11 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const auto opened = gsp::open_executable_comments(sql, gsp::dialect_for_queries(schema.dialect));
   front::Front input(opened ? std::string_view(*opened) : sql, &schema);
+  if (restricts_reads(policy) && !needs_plan(policy))
+    if (auto by_scope = check_by_scope(input, policy, explain, start)) {
+      by_scope->audit.sql_hash = sql_hash(sql);
+      return std::move(*by_scope);
+    }
   // A statement after a rename or a schema move reads the schema as it left it: the text is
   // planned and read against that schema, and each column read there is the given schema's
   // column it holds, which the rules judge.

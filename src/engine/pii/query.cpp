@@ -1020,98 +1020,94 @@ namespace {
 
 PiiQueryResult check_renamed(front::Front& input);
 
-// The schema as the statements after a change of scope read it: bare names are the tables of
-// `scope` first, and a table the schema keys by its name alone stays in the schema it was in.
-schema::SchemaDefinition scoped_schema(const schema::SchemaDefinition& given, const std::string& scope) {
-  schema::SchemaDefinition out = given;
-  std::string was(given.schema_name ? std::string_view(*given.schema_name)
-                                     : quorlane::default_schema(given.dialect).value_or(Renames::kDefaultSchema));
-  if (!given.schema_name && !quorlane::default_schema(given.dialect) && given.database) was = *given.database;
-  for (auto& [key, table] : out.tables)
-    if (!table.schema && front::name_parts(key).size() == 1) table.schema = was;
-  out.schema_name = scope;
-  return out;
-}
-
 // The text of the first `count` of a text's `total` statements, cut at the semicolon that ends
 // the last of them; none where its semicolons do not part it into that many statements.
 std::optional<std::string> statements_before(std::string_view sql, gsp::Dialect d, std::size_t count,
                                              std::size_t total) {
-  const auto tokens = gsp::tokenize(sql, d);
-  if (!tokens) return std::nullopt;
-  std::vector<std::size_t> ends;
-  bool open = false;
-  for (const gsp::Token& t : *tokens) {
-    if (t.kind == gsp::TokenKind::Eof) break;
-    if (!t.is_punct(';')) {
-      open = true;
-    } else if (open) {
-      ends.push_back(t.offset);
-      open = false;
-    }
-  }
-  if (ends.size() + (open ? 1 : 0) != total || count > ends.size()) return std::nullopt;
-  return std::string(sql.substr(0, ends[count - 1]));
+  const auto texts = front::statement_texts(sql, d, total);
+  if (!texts || count == 0 || count > texts->size()) return std::nullopt;
+  const std::string_view last = (*texts)[count - 1];
+  return std::string(sql.substr(0, static_cast<std::size_t>(last.data() + last.size() - sql.data())));
 }
 
-// The reads of a text that changes the schema its later bare names reach, against each schema
-// they may reach in turn: those of the schema as given and of each scope a statement names, the
-// columns reported by the given schema's keys. A change to a scope no constant names, or one
-// that changes how the rest of the text is lexed, cannot be judged.
+// The reads of a text that changes the schema its later bare names reach: each statement read
+// against the schema of each scope in force at it, the columns reported by the given schema's keys.
+// A change to a scope no constant names, or one that changes how the rest of the text is lexed,
+// cannot be judged.
 std::optional<PiiQueryResult> check_scoped(front::Front& input) {
   const schema::SchemaDefinition& given = input.schema();
   const gsp::Dialect d = gsp::dialect_for_queries(given.dialect);
   const front::Reading& written = input.read(input.interval_text(), d);
   if (!written) return std::nullopt;
+  const front::ScopesInForce track = front::scopes_in_force(*written, d, &given);
+  if (track.unjudged)
+    return unjudged_result("Cannot be judged: the statements after " + *track.unjudged + " read names it moves",
+                           given, *track.unjudged);
+  if (!track.moved()) return std::nullopt;
+  const auto take = [](Results& merged, const PiiQueryResult& r) {
+    for (const auto& c : r.pii_columns) {
+      if (c.query_targets.empty()) merged.report(c.table, c.column, std::nullopt);
+      for (const auto& t : c.query_targets) merged.report(c.table, c.column, t);
+    }
+  };
+  const auto read_in = [&](const std::string& scope, std::string_view text) {
+    if (scope.empty()) {
+      front::Front plain(text, &given);
+      return check_renamed(plain);
+    }
+    const schema::SchemaDefinition there = front::scoped_schema(given, scope);
+    front::Front after(text, &there);
+    return check_renamed(after);
+  };
+  if (const auto parted = front::texts_by_scope(input.interval_text(), *written, d, track)) {
+    Results exact{given, {}, {}};
+    bool read = true;
+    for (const auto& part : *parted) {
+      if (part.settles) continue;
+      for (const bool as_given : {false, true}) {
+        if (as_given && (part.schema.empty() || front::bare_keys_placed(given))) continue;
+        const PiiQueryResult r = read_in(as_given ? std::string() : part.schema, part.text);
+        read = read && !r.parse_error;
+        if (read) take(exact, r);
+      }
+      if (!read) break;
+    }
+    if (read) return finished(exact);
+  }
+  Results merged{given, {}, {}};
+  // A text that makes or renames relations across its changes of scope: the whole text is read
+  // against the schema as given and against each scope named, so that nothing a statement in one
+  // scope does to a name is missed by a read in another.
   std::vector<std::string> scopes;
   std::optional<std::size_t> first;
-  // The last statement's change reaches no statement of the text.
-  for (std::size_t i = 0; i + 1 < written->size(); ++i) {
-    const gsp::Statement& s = (*written)[i];
-    const auto change = front::name_scope_change(s, d, &given);
-    if (!change) continue;
-    if (!first) first = i;
-    const auto named = front::scopes_named(s, d);
-    if (!named) return unjudged_result("Cannot be judged: the statements after " + *change + " read names it moves",
-                                       given, *change);
-    for (const auto& scope : *named)
-      if (std::find(scopes.begin(), scopes.end(), scope) == scopes.end()) scopes.push_back(scope);
-  }
-  if (scopes.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < track.at.size(); ++i)
+    for (const auto& one : track.at[i])
+      for (const auto& scope : one) {
+        if (scope.empty()) continue;
+        if (!first) first = i == 0 ? 0 : i - 1;
+        if (std::find(scopes.begin(), scopes.end(), scope) == scopes.end()) scopes.push_back(scope);
+      }
   // Each scope reads the whole text again: past a few, a text of many scopes costs its square.
   constexpr std::size_t kScopesRead = 16;
   if (scopes.size() > kScopesRead)
     return unjudged_result("Cannot be judged: the text moves its names through more than " +
                                std::to_string(kScopesRead) + " schemas",
                            given, "SET search_path");
-  Results merged{given, {}, {}};
-  const auto take = [&](const PiiQueryResult& r) {
-    for (const auto& c : r.pii_columns) {
-      if (c.query_targets.empty()) merged.report(c.table, c.column, std::nullopt);
-      for (const auto& t : c.query_targets) merged.report(c.table, c.column, t);
-    }
-  };
-  // The whole text is read against the given schema too: a later statement may move the names
-  // back (SET ... TO the default, RESET, USE the schema's own database), and what a statement
-  // before the change renames is the given schema's. Where later statements name tables only a
-  // scope holds, the statements before the first change are read alone.
   {
-    front::Front whole(input.sql(), &given);
-    PiiQueryResult plain = check_renamed(whole);
+    PiiQueryResult plain = read_in({}, input.sql());
     if (plain.parse_error) {
+      // Where later statements name tables only a scope holds, the statements before the first
+      // change are read alone.
       const auto before = statements_before(input.interval_text(), d, *first + 1, written->size());
-      front::Front earlier(before ? std::string_view(*before) : input.interval_text(), &given);
-      plain = check_renamed(earlier);
+      plain = read_in({}, before ? std::string_view(*before) : input.interval_text());
       if (plain.parse_error) return plain;
     }
-    take(plain);
+    take(merged, plain);
   }
   for (const auto& scope : scopes) {
-    const schema::SchemaDefinition there = scoped_schema(given, scope);
-    front::Front after(input.sql(), &there);
-    const PiiQueryResult r = check_renamed(after);
+    const PiiQueryResult r = read_in(scope, input.sql());
     if (r.parse_error) return r;
-    take(r);
+    take(merged, r);
   }
   return finished(merged);
 }

@@ -285,6 +285,10 @@ const Row kRows[] = {
      "CREATE UNLOGGED TABLE t (id BIGINT GENERATED ALWAYS AS IDENTITY (START WITH 10), x INT GENERATED ALWAYS AS (id + 1) "
      "STORED) PARTITION BY RANGE (id)",
      nullptr},
+    {"create table as with data", D::PostgreSql,
+     "CREATE TABLE t AS TABLE ONLY s WITH NO DATA; CREATE TABLE u AS SELECT * FROM s WITH DATA; TABLE ONLY s; "
+     "CREATE TABLE v AS (SELECT 1) WITH NO DATA",
+     nullptr},
     {"create table like elements", D::PostgreSql,
      "CREATE TABLE t (LIKE s); CREATE TABLE u (id INT, LIKE s INCLUDING DEFAULTS INCLUDING CONSTRAINTS, note TEXT, "
      "LIKE r EXCLUDING ALL)",
