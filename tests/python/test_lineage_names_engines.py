@@ -173,32 +173,60 @@ def test_a_default_schema_given_by_the_caller_wins_over_the_home_schema(scratch_
     assert [where(dialect, parts(s)[:-1]) + (parts(s)[-1],) for s in sources] == [read + (column,)], sources
 
 
-# Names of tables no engine world here holds, each beside tables that share its last part or hold its column.
+# Names of tables no engine world here holds, each beside tables that share its last part or hold its column: a
+# name qualified by a schema that lacks the table (a bare key of its name is the home schema's), and a bare name
+# whose only table is in another schema (a bare name is the home schema's).
 # (query, the name it reads that no table has, the tables it reads that exist)
 ABSENT = [("SELECT marker FROM sales.salaries", "sales.salaries", []),
           ("SELECT m1 FROM hr.orders", "hr.orders", []),
           ("SELECT o.m1, s.marker FROM orders o JOIN sales.salaries s USING (id)", "sales.salaries",
-           [("public", "orders")]),
-          ("SELECT m1 FROM orders WHERE id IN (SELECT id FROM hr.orders)", "hr.orders", [("public", "orders")]),
-          ("WITH w AS (SELECT marker FROM sales.salaries) SELECT marker FROM w", "sales.salaries", [])]
+           [("{home}", "orders")]),
+          ("SELECT m1 FROM orders WHERE id IN (SELECT id FROM hr.orders)", "hr.orders", [("{home}", "orders")]),
+          ("WITH w AS (SELECT marker FROM sales.salaries) SELECT marker FROM w", "sales.salaries", []),
+          ('SELECT m1 FROM "order items"', '"order items"', []),
+          ('SELECT s.marker FROM salaries s WHERE s.id IN (SELECT id FROM "order items")', '"order items"',
+           [("{home}", "salaries")]),
+          ('SELECT d.m1 FROM (SELECT m1 FROM "order items") AS d', '"order items"', [])]
 
 
-@pytest.mark.parametrize("sql,absent,present", ABSENT)
-def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(postgres_engine, sql, absent, present):
+@pytest.mark.parametrize("dialect,sql,absent,present", [
+    pytest.param(d, s, a, p, id=f"{d}-{s}") for d in HOME for s, a, p in ABSENT])
+def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(scratch_engine, dialect, sql, absent, present):
     """The missing table is named in `errors`, and no other table that holds a column of its name stands in for it."""
-    engine = world(lambda d, n: postgres_engine, "postgres")
+    engine = world(scratch_engine, dialect)
     with pytest.raises(Exception, match="does not exist"):
         engine.run(sql)
     for style in KEYS:
-        schema = schema_of("postgres", style)
-        message = f"Table '{absent.split('.')[-1]}' not found"
+        schema = schema_of(dialect, style)
+        message = f"Table '{parts(absent)[-1]}' not found"
         said = [e["message"] for e in q.validate(sql, schema)["errors"]]
-        r = q.column_lineage(sql, dialect="postgres", schema=schema)
-        if style == "home-bare":  # front's lookup lets a qualified name meet a bare key of any schema
-            continue
+        r = q.column_lineage(sql, dialect=dialect, schema=schema)
         assert message in said and message in r["errors"], (style, said, r["errors"])
         # A source may name the missing table as written, never another.
-        allowed = set(present) | {tuple(absent.split("."))}
+        allowed = {(s.format(home=HOME[dialect]), t) for s, t in present} | {where(dialect, parts(absent))}
         for sources in r["column_dict"].values():
-            assert {where("postgres", parts(k)[:-1]) for k in sources} <= allowed, (style, r["column_dict"])
-        assert {where("postgres", parts(t)) for t in r["source_tables"]} <= allowed, (style, r["source_tables"])
+            assert {where(dialect, parts(k)[:-1]) for k in sources} <= allowed, (style, r["column_dict"])
+        assert {where(dialect, parts(t)) for t in r["source_tables"]} <= allowed, (style, r["source_tables"])
+
+
+# Star branches of a set operation, each table a qualified name whose last part another schema's table shares.
+STAR_UNIONS = ['SELECT * FROM sales."order items" UNION ALL SELECT * FROM sales.orders',
+               "SELECT * FROM sales.orders UNION ALL SELECT * FROM {home}.orders",
+               "SELECT * FROM hr.salaries UNION SELECT * FROM {home}.salaries",
+               'SELECT * FROM sales.orders EXCEPT SELECT * FROM sales."order items"']
+
+
+@pytest.mark.parametrize("style", KEYS)
+@pytest.mark.parametrize("sql", STAR_UNIONS)
+def test_star_branches_read_the_tables_their_whole_names_name(postgres_engine, sql, style):
+    """Each branch's columns come from the table its qualified name names, never from the home schema's table of
+    its last part; PostgreSQL's view_column_usage says which columns a view of the query reads."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    sql = sql.format(home="public")
+    engine.script(f"CREATE VIEW probe AS {sql}")
+    used = {tuple(u) for u in engine.run("SELECT table_schema, table_name, column_name "
+                                         "FROM information_schema.view_column_usage WHERE view_name = 'probe'")}
+    r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+    got = {where("postgres", parts(s)[:-1]) + (parts(s)[-1],) for v in r["column_dict"].values() for s in v}
+    assert got == used, (style, r["column_dict"])
+    assert {where("postgres", parts(t)) for t in r["source_tables"]} == {u[:2] for u in used}, r["source_tables"]
