@@ -52,9 +52,10 @@ def world(scratch_engine, dialect):
     return engine
 
 
-def schema_of(dialect, style):
-    """qualified: `schema.table` keys; home-bare: the home schema's tables under bare keys, the others qualified;
-    schema-beside: the other schemas' tables under bare keys with their schema beside them, the home's qualified."""
+def keyed(dialect, style):
+    """{key: ((schema, table), table document)}: qualified: `schema.table` keys; home-bare: the home schema's
+    tables under bare keys, the others qualified; schema-beside: the other schemas' tables under bare keys with
+    their schema beside them, the home's qualified."""
     home = HOME[dialect]
     tables = {}
     for s, t in TABLES[dialect]:
@@ -62,11 +63,16 @@ def schema_of(dialect, style):
         bare = (s == home) if style == "home-bare" else (s != home) if style == "schema-beside" else False
         if not bare:
             # A key is a name as text: a part that is not all lower case is quoted, so that it keeps its case.
-            tables[f"{s}.{t if t == t.lower() and ' ' not in t else quote(t)}"] = {"columns": columns}
+            tables[f"{s}.{t if t == t.lower() and ' ' not in t else quote(t)}"] = ((s, t), {"columns": columns})
         elif style == "home-bare":
-            tables[t] = {"columns": columns}
+            tables[t] = ((s, t), {"columns": columns})
         else:
-            tables[t] = {"schema": s, "columns": columns}
+            tables[t] = ((s, t), {"schema": s, "columns": columns})
+    return tables
+
+
+def schema_of(dialect, style):
+    tables = {k: doc for k, (_, doc) in keyed(dialect, style).items()}
     return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
 
 
@@ -230,3 +236,28 @@ def test_star_branches_read_the_tables_their_whole_names_name(postgres_engine, s
     got = {where("postgres", parts(s)[:-1]) + (parts(s)[-1],) for v in r["column_dict"].values() for s in v}
     assert got == used, (style, r["column_dict"])
     assert {where("postgres", parts(t)) for t in r["source_tables"]} == {u[:2] for u in used}, r["source_tables"]
+
+
+# Reads of tables that share their name with another schema's table, each written with its schema.
+PRUNED = ["SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)",
+          "SELECT hr.salaries.marker, public.salaries.val FROM hr.salaries, public.salaries",
+          "SELECT s.marker FROM hr.salaries s WHERE s.id IN (SELECT id FROM public.salaries)",
+          'SELECT m1 FROM sales."order items" UNION ALL SELECT m1 FROM public.orders',
+          "SELECT m1 FROM sales.orders",
+          "SELECT marker FROM hr.salaries"]
+
+
+@pytest.mark.parametrize("style", KEYS)
+@pytest.mark.parametrize("sql", PRUNED)
+def test_pruning_keeps_each_table_the_query_reads(postgres_engine, sql, style):
+    """prune_schema keeps every table a view of the query reads (PostgreSQL's view_table_usage), two schemas'
+    tables of one name both, and the pruned schema still validates the query."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    engine.script(f"CREATE VIEW probe AS {sql}")
+    used = {tuple(u) for u in engine.run("SELECT table_schema, table_name FROM information_schema.view_table_usage "
+                                         "WHERE view_name = 'probe'")}
+    keys = keyed("postgres", style)
+    r = q.prune_schema(sql, schema_of("postgres", style))
+    assert {keys[k][0] for k in r["relevant_tables"]} == used, (style, r["relevant_tables"])
+    pruned = q.Schema.from_yaml(r["pruned_schema_yaml"])
+    assert q.validate(sql, pruned)["errors"] == [], style
