@@ -261,3 +261,29 @@ def test_pruning_keeps_each_table_the_query_reads(postgres_engine, sql, style):
     assert {keys[k][0] for k in r["relevant_tables"]} == used, (style, r["relevant_tables"])
     pruned = q.Schema.from_yaml(r["pruned_schema_yaml"])
     assert q.validate(sql, pruned)["errors"] == [], style
+
+
+# Two schemas' tables of one name, neither aliased: the engine keeps them apart by their schemas.
+UNALIASED_PAIRS = [
+    "SELECT public.orders.m1, sales.orders.val FROM public.orders, sales.orders",
+    "SELECT hr.salaries.marker, public.salaries.val FROM hr.salaries, public.salaries",
+    pytest.param("SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)", marks=pytest.mark.xfail(
+        strict=True, reason="issue 96: the column lookup's scope keys a FROM item by its last part, so the later "
+        "of two unaliased tables of one name hides the earlier from a star")),
+    pytest.param("SELECT * FROM public.salaries NATURAL JOIN hr.salaries", marks=pytest.mark.xfail(
+        strict=True, reason="issue 96: the column lookup's scope keys a FROM item by its last part, so the later "
+        "of two unaliased tables of one name hides the earlier from a star")),
+]
+
+
+@pytest.mark.parametrize("sql", UNALIASED_PAIRS)
+def test_two_unaliased_tables_of_one_name_are_both_read(postgres_engine, sql):
+    """Lineage reads the columns PostgreSQL's view_column_usage says a view of the query reads."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    engine.script(f"CREATE VIEW probe AS {sql}")
+    used = {tuple(u) for u in engine.run("SELECT table_schema, table_name, column_name "
+                                         "FROM information_schema.view_column_usage WHERE view_name = 'probe'")}
+    for style in KEYS:
+        r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+        got = {where("postgres", parts(s)[:-1]) + (parts(s)[-1],) for v in r["column_dict"].values() for s in v}
+        assert got == used, (style, r["column_dict"])
