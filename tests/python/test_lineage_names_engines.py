@@ -93,6 +93,20 @@ def engine_reads(engine, name):
     return tuple(rows[0][0].split(".", 1))
 
 
+def view_reads(engine, sql, what):
+    """What PostgreSQL's catalogue says a view of the query reads: {(schema, table)} for "table", {(schema, table,
+    column)} for "column"."""
+    engine.script(f"CREATE VIEW probe AS {sql}")
+    column = ", column_name" if what == "column" else ""
+    return {tuple(u) for u in engine.run(f"SELECT table_schema, table_name{column} "
+                                         f"FROM information_schema.view_{what}_usage WHERE view_name = 'probe'")}
+
+
+def lineage_reads(r):
+    """{(schema, table, column)} of every source of a PostgreSQL lineage."""
+    return {where("postgres", parts(s)[:-1]) + (parts(s)[-1],) for v in r["column_dict"].values() for s in v}
+
+
 def lineage_cases():
     for dialect in HOME:
         held = {t for _, t in TABLES[dialect]}
@@ -229,11 +243,9 @@ def test_star_branches_read_the_tables_their_whole_names_name(postgres_engine, s
     its last part; PostgreSQL's view_column_usage says which columns a view of the query reads."""
     engine = world(lambda d, n: postgres_engine, "postgres")
     sql = sql.format(home="public")
-    engine.script(f"CREATE VIEW probe AS {sql}")
-    used = {tuple(u) for u in engine.run("SELECT table_schema, table_name, column_name "
-                                         "FROM information_schema.view_column_usage WHERE view_name = 'probe'")}
+    used = view_reads(engine, sql, "column")
     r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
-    got = {where("postgres", parts(s)[:-1]) + (parts(s)[-1],) for v in r["column_dict"].values() for s in v}
+    got = lineage_reads(r)
     assert got == used, (style, r["column_dict"])
     assert {where("postgres", parts(t)) for t in r["source_tables"]} == {u[:2] for u in used}, r["source_tables"]
 
@@ -253,9 +265,7 @@ def test_pruning_keeps_each_table_the_query_reads(postgres_engine, sql, style):
     """prune_schema keeps every table a view of the query reads (PostgreSQL's view_table_usage), two schemas'
     tables of one name both, and the pruned schema still validates the query."""
     engine = world(lambda d, n: postgres_engine, "postgres")
-    engine.script(f"CREATE VIEW probe AS {sql}")
-    used = {tuple(u) for u in engine.run("SELECT table_schema, table_name FROM information_schema.view_table_usage "
-                                         "WHERE view_name = 'probe'")}
+    used = view_reads(engine, sql, "table")
     keys = keyed("postgres", style)
     r = q.prune_schema(sql, schema_of("postgres", style))
     assert {keys[k][0] for k in r["relevant_tables"]} == used, (style, r["relevant_tables"])
@@ -280,10 +290,8 @@ UNALIASED_PAIRS = [
 def test_two_unaliased_tables_of_one_name_are_both_read(postgres_engine, sql):
     """Lineage reads the columns PostgreSQL's view_column_usage says a view of the query reads."""
     engine = world(lambda d, n: postgres_engine, "postgres")
-    engine.script(f"CREATE VIEW probe AS {sql}")
-    used = {tuple(u) for u in engine.run("SELECT table_schema, table_name, column_name "
-                                         "FROM information_schema.view_column_usage WHERE view_name = 'probe'")}
+    used = view_reads(engine, sql, "column")
     for style in KEYS:
         r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
-        got = {where("postgres", parts(s)[:-1]) + (parts(s)[-1],) for v in r["column_dict"].values() for s in v}
+        got = lineage_reads(r)
         assert got == used, (style, r["column_dict"])
