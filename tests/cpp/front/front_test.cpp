@@ -196,6 +196,13 @@ TEST(Scopes, HeldIndexSeesEveryChangeOfTheTables) {
        },
        "h"},
       {[](schema::TableMap& m) { m.clear(), m["a"], m["i"]; }, "i"},
+      {[](schema::TableMap& m) { m.erase("i"), m.emplace_hint(m.end(), "j", schema::TableDef{}); }, "j"},
+      {[](schema::TableMap& m) {
+         schema::TableMap other{{"k", {}}};
+         m.erase("j");
+         m.merge(other);
+       },
+       "k"},
   };
   const char* gone = "b";
   for (const auto& [change, added] : steps) {
