@@ -52,9 +52,10 @@ def world(scratch_engine, dialect):
     return engine
 
 
-def schema_of(dialect, style):
-    """qualified: `schema.table` keys; home-bare: the home schema's tables under bare keys, the others qualified;
-    schema-beside: the other schemas' tables under bare keys with their schema beside them, the home's qualified."""
+def keyed(dialect, style):
+    """{key: ((schema, table), table document)}: qualified: `schema.table` keys; home-bare: the home schema's
+    tables under bare keys, the others qualified; schema-beside: the other schemas' tables under bare keys with
+    their schema beside them, the home's qualified."""
     home = HOME[dialect]
     tables = {}
     for s, t in TABLES[dialect]:
@@ -62,11 +63,16 @@ def schema_of(dialect, style):
         bare = (s == home) if style == "home-bare" else (s != home) if style == "schema-beside" else False
         if not bare:
             # A key is a name as text: a part that is not all lower case is quoted, so that it keeps its case.
-            tables[f"{s}.{t if t == t.lower() and ' ' not in t else quote(t)}"] = {"columns": columns}
+            tables[f"{s}.{t if t == t.lower() and ' ' not in t else quote(t)}"] = ((s, t), {"columns": columns})
         elif style == "home-bare":
-            tables[t] = {"columns": columns}
+            tables[t] = ((s, t), {"columns": columns})
         else:
-            tables[t] = {"schema": s, "columns": columns}
+            tables[t] = ((s, t), {"schema": s, "columns": columns})
+    return tables
+
+
+def schema_of(dialect, style):
+    tables = {k: doc for k, (_, doc) in keyed(dialect, style).items()}
     return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
 
 
@@ -85,6 +91,20 @@ def where(dialect, key_parts):
 def engine_reads(engine, name):
     rows = engine.run(f"SELECT val FROM {name}")
     return tuple(rows[0][0].split(".", 1))
+
+
+def view_reads(engine, sql, what):
+    """What PostgreSQL's catalogue says a view of the query reads: {(schema, table)} for "table", {(schema, table,
+    column)} for "column"."""
+    engine.script(f"CREATE VIEW probe AS {sql}")
+    column = ", column_name" if what == "column" else ""
+    return {tuple(u) for u in engine.run(f"SELECT table_schema, table_name{column} "
+                                         f"FROM information_schema.view_{what}_usage WHERE view_name = 'probe'")}
+
+
+def lineage_reads(r):
+    """{(schema, table, column)} of every source of a PostgreSQL lineage."""
+    return {where("postgres", parts(s)[:-1]) + (parts(s)[-1],) for v in r["column_dict"].values() for s in v}
 
 
 def lineage_cases():
@@ -173,32 +193,105 @@ def test_a_default_schema_given_by_the_caller_wins_over_the_home_schema(scratch_
     assert [where(dialect, parts(s)[:-1]) + (parts(s)[-1],) for s in sources] == [read + (column,)], sources
 
 
-# Names of tables no engine world here holds, each beside tables that share its last part or hold its column.
+# Names of tables no engine world here holds, each beside tables that share its last part or hold its column: a
+# name qualified by a schema that lacks the table (a bare key of its name is the home schema's), and a bare name
+# whose only table is in another schema (a bare name is the home schema's).
 # (query, the name it reads that no table has, the tables it reads that exist)
 ABSENT = [("SELECT marker FROM sales.salaries", "sales.salaries", []),
           ("SELECT m1 FROM hr.orders", "hr.orders", []),
           ("SELECT o.m1, s.marker FROM orders o JOIN sales.salaries s USING (id)", "sales.salaries",
-           [("public", "orders")]),
-          ("SELECT m1 FROM orders WHERE id IN (SELECT id FROM hr.orders)", "hr.orders", [("public", "orders")]),
-          ("WITH w AS (SELECT marker FROM sales.salaries) SELECT marker FROM w", "sales.salaries", [])]
+           [("{home}", "orders")]),
+          ("SELECT m1 FROM orders WHERE id IN (SELECT id FROM hr.orders)", "hr.orders", [("{home}", "orders")]),
+          ("WITH w AS (SELECT marker FROM sales.salaries) SELECT marker FROM w", "sales.salaries", []),
+          ('SELECT m1 FROM "order items"', '"order items"', []),
+          ('SELECT s.marker FROM salaries s WHERE s.id IN (SELECT id FROM "order items")', '"order items"',
+           [("{home}", "salaries")]),
+          ('SELECT d.m1 FROM (SELECT m1 FROM "order items") AS d', '"order items"', [])]
 
 
-@pytest.mark.parametrize("sql,absent,present", ABSENT)
-def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(postgres_engine, sql, absent, present):
+@pytest.mark.parametrize("dialect,sql,absent,present", [
+    pytest.param(d, s, a, p, id=f"{d}-{s}") for d in HOME for s, a, p in ABSENT])
+def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(scratch_engine, dialect, sql, absent, present):
     """The missing table is named in `errors`, and no other table that holds a column of its name stands in for it."""
-    engine = world(lambda d, n: postgres_engine, "postgres")
+    engine = world(scratch_engine, dialect)
     with pytest.raises(Exception, match="does not exist"):
         engine.run(sql)
     for style in KEYS:
-        schema = schema_of("postgres", style)
-        message = f"Table '{absent.split('.')[-1]}' not found"
+        schema = schema_of(dialect, style)
+        message = f"Table '{parts(absent)[-1]}' not found"
         said = [e["message"] for e in q.validate(sql, schema)["errors"]]
-        r = q.column_lineage(sql, dialect="postgres", schema=schema)
-        if style == "home-bare":  # front's lookup lets a qualified name meet a bare key of any schema
-            continue
+        r = q.column_lineage(sql, dialect=dialect, schema=schema)
         assert message in said and message in r["errors"], (style, said, r["errors"])
         # A source may name the missing table as written, never another.
-        allowed = set(present) | {tuple(absent.split("."))}
+        allowed = {(s.format(home=HOME[dialect]), t) for s, t in present} | {where(dialect, parts(absent))}
         for sources in r["column_dict"].values():
-            assert {where("postgres", parts(k)[:-1]) for k in sources} <= allowed, (style, r["column_dict"])
-        assert {where("postgres", parts(t)) for t in r["source_tables"]} <= allowed, (style, r["source_tables"])
+            assert {where(dialect, parts(k)[:-1]) for k in sources} <= allowed, (style, r["column_dict"])
+        assert {where(dialect, parts(t)) for t in r["source_tables"]} <= allowed, (style, r["source_tables"])
+
+
+# Star branches of a set operation, each table a qualified name whose last part another schema's table shares.
+STAR_UNIONS = ['SELECT * FROM sales."order items" UNION ALL SELECT * FROM sales.orders',
+               "SELECT * FROM sales.orders UNION ALL SELECT * FROM {home}.orders",
+               "SELECT * FROM hr.salaries UNION SELECT * FROM {home}.salaries",
+               'SELECT * FROM sales.orders EXCEPT SELECT * FROM sales."order items"']
+
+
+@pytest.mark.parametrize("style", KEYS)
+@pytest.mark.parametrize("sql", STAR_UNIONS)
+def test_star_branches_read_the_tables_their_whole_names_name(postgres_engine, sql, style):
+    """Each branch's columns come from the table its qualified name names, never from the home schema's table of
+    its last part; PostgreSQL's view_column_usage says which columns a view of the query reads."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    sql = sql.format(home="public")
+    used = view_reads(engine, sql, "column")
+    r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+    got = lineage_reads(r)
+    assert got == used, (style, r["column_dict"])
+    assert {where("postgres", parts(t)) for t in r["source_tables"]} == {u[:2] for u in used}, r["source_tables"]
+
+
+# Reads of tables that share their name with another schema's table, each written with its schema.
+PRUNED = ["SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)",
+          "SELECT hr.salaries.marker, public.salaries.val FROM hr.salaries, public.salaries",
+          "SELECT s.marker FROM hr.salaries s WHERE s.id IN (SELECT id FROM public.salaries)",
+          'SELECT m1 FROM sales."order items" UNION ALL SELECT m1 FROM public.orders',
+          "SELECT m1 FROM sales.orders",
+          "SELECT marker FROM hr.salaries"]
+
+
+@pytest.mark.parametrize("style", KEYS)
+@pytest.mark.parametrize("sql", PRUNED)
+def test_pruning_keeps_each_table_the_query_reads(postgres_engine, sql, style):
+    """prune_schema keeps every table a view of the query reads (PostgreSQL's view_table_usage), two schemas'
+    tables of one name both, and the pruned schema still validates the query."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    used = view_reads(engine, sql, "table")
+    keys = keyed("postgres", style)
+    r = q.prune_schema(sql, schema_of("postgres", style))
+    assert {keys[k][0] for k in r["relevant_tables"]} == used, (style, r["relevant_tables"])
+    pruned = q.Schema.from_yaml(r["pruned_schema_yaml"])
+    assert q.validate(sql, pruned)["errors"] == [], style
+
+
+# Two schemas' tables of one name, neither aliased: the engine keeps them apart by their schemas.
+UNALIASED_PAIRS = [
+    "SELECT public.orders.m1, sales.orders.val FROM public.orders, sales.orders",
+    "SELECT hr.salaries.marker, public.salaries.val FROM hr.salaries, public.salaries",
+    pytest.param("SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)", marks=pytest.mark.xfail(
+        strict=True, reason="issue 96: the column lookup's scope keys a FROM item by its last part, so the later "
+        "of two unaliased tables of one name hides the earlier from a star")),
+    pytest.param("SELECT * FROM public.salaries NATURAL JOIN hr.salaries", marks=pytest.mark.xfail(
+        strict=True, reason="issue 96: the column lookup's scope keys a FROM item by its last part, so the later "
+        "of two unaliased tables of one name hides the earlier from a star")),
+]
+
+
+@pytest.mark.parametrize("sql", UNALIASED_PAIRS)
+def test_two_unaliased_tables_of_one_name_are_both_read(postgres_engine, sql):
+    """Lineage reads the columns PostgreSQL's view_column_usage says a view of the query reads."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    used = view_reads(engine, sql, "column")
+    for style in KEYS:
+        r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+        got = lineage_reads(r)
+        assert got == used, (style, r["column_dict"])

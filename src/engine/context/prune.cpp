@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/unicode.hpp"
+#include "engine/front/names.hpp"
 #include "engine/schema/unicode.hpp"
 #include "engine/sqlbridge/extract.hpp"
 
@@ -58,7 +59,6 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
   // One reading gives both the tables and the columns the query names.
   auto facts = sqlbridge::metadata_on_thread(sql, schema.dialect);
   if (!facts) return base::unexpected(std::move(facts.error()));
-  const std::vector<std::string>& tables = facts->tables;
   const std::vector<std::string>& columns = facts->columns;
 
   std::vector<std::pair<std::string, const std::string*>> candidates;
@@ -67,9 +67,16 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
 
   std::set<std::string> kept;
   std::unordered_set<std::string> referenced;
-  for (const auto& t : tables) {
+  for (const std::string& path : facts->table_paths) {
+    // A qualified name is its table as the catalogue resolves it, so that two schemas' tables of
+    // one name are both kept; else its last part is matched as a bare name is.
+    const std::string t = front::name_parts(path).back().value;
     std::string lower = base::to_lower_full(t);
-    if (const std::string* name = match_table(schema, candidates, t, lower)) kept.insert(*name);
+    const std::string* name = nullptr;
+    if (const auto it = schema.tables.find(path); it != schema.tables.end()) name = &it->first;
+    else if (const auto found = path == t ? std::nullopt : front::find_named_table(schema, path)) name = found->key;
+    if (!name) name = match_table(schema, candidates, t, lower);
+    if (name) kept.insert(*name);
     referenced.insert(std::move(lower));
   }
 

@@ -71,11 +71,15 @@ class TableIndex {
   SchemaTable at(std::uint32_t i) const { return SchemaTable{&keys_[i].entry->first, &keys_[i].entry->second}; }
   bool any_case() const { return any_case_; }
 
-  // The table the parts name: the key itself; for a bare name, the default schema's table of that
-  // name; else the first key whose parts end in the name's, or that the name's parts end in.
-  // The position of the table the parts name.
-  std::optional<std::uint32_t> find(const std::vector<NamePart>& written, bool quoting_known) const {
-    const std::vector<std::uint32_t> all = matches(written, quoting_known, false);
+  // The position of the table the parts name: the key itself; for a bare name, the default
+  // schema's table of that name; else the first key whose parts end in the name's, or that the
+  // name's parts end in. `as_catalogue`: where the default schema is known, a name and a key of
+  // different lengths meet only where the parts one lacks are that default (a bare key is the
+  // default schema's table, and a bare name never another schema's), as the engine's catalogue
+  // resolves them; a database part, which the session chooses, may stand or lack either way.
+  std::optional<std::uint32_t> find(const std::vector<NamePart>& written, bool quoting_known,
+                                    bool as_catalogue = false) const {
+    const std::vector<std::uint32_t> all = matches(written, quoting_known, false, as_catalogue);
     if (all.empty()) return std::nullopt;
     return all.front();
   }
@@ -83,12 +87,13 @@ class TableIndex {
   // Every table the parts may name, by the same passes, where the first pass that finds one
   // finds several (a name whose quoting is not known, a bare name with no default schema known).
   std::vector<std::uint32_t> find_all(const std::vector<NamePart>& written, bool quoting_known) const {
-    return matches(written, quoting_known, true);
+    return matches(written, quoting_known, true, false);
   }
 
  private:
   // `every`: all the tables of the first pass that finds any, else the first one found.
-  std::vector<std::uint32_t> matches(const std::vector<NamePart>& written, bool quoting_known, bool every) const {
+  std::vector<std::uint32_t> matches(const std::vector<NamePart>& written, bool quoting_known, bool every,
+                                     bool as_catalogue) const {
     std::vector<std::uint32_t> out;
     if (written.empty()) return out;
     // The keys whose last part the name's last part meets, in the schema's order.
@@ -140,7 +145,13 @@ class TableIndex {
     if (written.size() == 1 &&
         pass([&](const std::vector<std::string>&) { return false; }, [](const Key& k) { return k.bare; }))
       return out;
-    pass([&](const std::vector<std::string>& stored) { return stored.size() != written.size(); });
+    const auto in_default = [&](const std::vector<std::string>& stored) {
+      if (!as_catalogue || !default_known_) return true;
+      // The schema part the shorter side lacks is the default one.
+      if (stored.size() < written.size()) return stored.size() > 1 || same(written[written.size() - 2], in_default_);
+      return written.size() > 1;
+    };
+    pass([&](const std::vector<std::string>& stored) { return stored.size() != written.size() && in_default(stored); });
     return out;
   }
 
@@ -182,12 +193,12 @@ Held* held_of(const schema::SchemaDefinition* schema) {
 // The tables the parts name, by one index of the schema: the one kept under a hold, else one
 // made for this lookup. `every`: all of the first pass's (TableIndex::find_all).
 std::vector<SchemaTable> lookup(const schema::SchemaDefinition& schema, const std::vector<NamePart>& written,
-                                bool quoting_known, SqlDialect d, bool any_case, bool every) {
+                                bool quoting_known, SqlDialect d, bool any_case, bool every, bool as_catalogue = false) {
   const auto run = [&](const TableIndex& index) {
     std::vector<std::uint32_t> found;
     if (every) {
       found = index.find_all(written, quoting_known);
-    } else if (const auto i = index.find(written, quoting_known)) {
+    } else if (const auto i = index.find(written, quoting_known, as_catalogue)) {
       found.push_back(*i);
     }
     return found;
@@ -216,8 +227,9 @@ std::vector<SchemaTable> lookup(const schema::SchemaDefinition& schema, const st
 }
 
 std::optional<SchemaTable> find_by_parts(const schema::SchemaDefinition& schema, const std::vector<NamePart>& written,
-                                         bool quoting_known, SqlDialect d, bool any_case = false) {
-  const auto found = lookup(schema, written, quoting_known, d, any_case, false);
+                                         bool quoting_known, SqlDialect d, bool any_case = false,
+                                         bool as_catalogue = false) {
+  const auto found = lookup(schema, written, quoting_known, d, any_case, false, as_catalogue);
   return found.empty() ? std::nullopt : std::optional(found.front());
 }
 
@@ -282,8 +294,15 @@ std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schem
 
 std::optional<SchemaTable> find_named_table(const schema::SchemaDefinition& schema, std::string_view name) {
   const std::vector<NamePart> parts = name_parts(name);
-  if (auto found = find_by_parts(schema, parts, false, schema.dialect)) return found;
-  return find_by_parts(schema, parts, false, schema.dialect, true);
+  if (auto found = find_by_parts(schema, parts, false, schema.dialect, false, true)) return found;
+  return find_by_parts(schema, parts, false, schema.dialect, true, true);
+}
+
+std::optional<SchemaTable> find_named_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name) {
+  if (name.parts.empty()) return std::nullopt;
+  const std::vector<NamePart> parts = parts_of(name);
+  if (auto found = find_by_parts(schema, parts, true, schema.dialect, false, true)) return found;
+  return find_by_parts(schema, parts, true, schema.dialect, true, true);
 }
 
 std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, std::string_view name) {

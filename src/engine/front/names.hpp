@@ -51,10 +51,15 @@ std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, co
 std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, std::string_view name);
 std::optional<SchemaTable> find_read_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name);
 
-// The table a name as a query writes it means, where its quoting is not known (an analysis that
-// prints names keeps no quotes): as find_read_table, but the text is never taken for a schema key
-// as a whole, so a bare `orders` is the default schema's table, not a key `orders` of another.
+// The table a name as a query writes it means, for an analysis that says which table it reads:
+// as find_read_table, but as the engine's catalogue resolves it where the default schema is
+// known: a name qualified by another schema never reaches a bare key (the default schema's), nor
+// a bare name another schema's table. The checks that must not miss a read (find_read_table and
+// find_read_tables) still let either reach it. As text, its quoting is not known (an analysis
+// that prints names keeps no quotes), and it is never taken for a schema key as a whole, so a bare
+// `orders` is the default schema's table, not a key `orders` of another.
 std::optional<SchemaTable> find_named_table(const schema::SchemaDefinition& schema, std::string_view name);
+std::optional<SchemaTable> find_named_table(const schema::SchemaDefinition& schema, const gsp::ObjectName& name);
 
 // Every table a read of the name may reach, for the checks that must not miss one: the tables
 // of the first of find_table's passes that finds any, all of them. A name whose quoting is not

@@ -110,7 +110,10 @@ ColumnLineageResult assemble(Build& b) {
     for (const std::string& s : sources) {
       const auto parts = split_dots(s);
       if (parts.size() < 2) continue;
-      const std::string* t = b.schema.resolve(trim_double_quotes(parts[parts.size() - 2]));
+      // A qualified source is its table by the whole path: its last part alone may be the
+      // default schema's table of that name, or none.
+      const std::string* t = parts.size() == 2 ? b.schema.resolve(trim_double_quotes(parts[0]))
+                                               : b.schema.resolve(s.substr(0, s.rfind('.')));
       if (!t) continue;
       if (parts.size() == 2)
         b.source_table_set.insert(*t);
@@ -162,9 +165,13 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   if (b.statements && options.schema) {
     const front::Scopes scopes(*b.statements, *options.schema, front::ScopeStyle::Tables);
     for (const front::Relation* t : scopes.tables()) {
-      if (t->factor && !t->table) missing.push_back("Table '" + t->shown + "' not found");
-      if (t->table)
-        if (const std::string* path = schema.resolve(*t->table)) read.insert(path);
+      // Which table a name means is the catalogue's answer (find_named_table), not the wider
+      // reach of the read checks: `sales.t` is not a bare key t of the default schema.
+      const auto* named = t->factor ? t->factor->as<gsp::NamedTable>() : nullptr;
+      const auto found = named ? front::find_named_table(*options.schema, named->name) : std::nullopt;
+      if (named && !found) missing.push_back("Table '" + t->shown + "' not found");
+      if (found)
+        if (const std::string* path = schema.resolve(*found->key)) read.insert(path);
     }
   }
   const bool reordered = b.statements && order_with_entries(*b.statements, dialect);

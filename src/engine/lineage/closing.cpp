@@ -425,7 +425,8 @@ void union_of_wildcard_selects(Build& b) {
     std::vector<std::pair<const std::string*, const std::vector<std::string>*>> tables;
     bool ok = true;
     for (const std::string& n : names) {
-      const std::string* t = b.schema.resolve(bare_table_name(n));
+      const std::string* t = b.schema.resolve(n);
+      if (!t) t = b.schema.resolve(bare_table_name(n));
       const std::vector<std::string>* cols = t ? b.schema.columns(*t) : nullptr;
       if (!cols) {
         ok = false;
@@ -452,7 +453,9 @@ void union_of_wildcard_selects(Build& b) {
   for (const std::string& n : names) {
     const std::string part = bare_table_name(n);
     std::map<std::string, SourceSet> branch;
-    if (const std::string* t = b.schema.resolve(part)) {
+    const std::string* t = b.schema.resolve(n);
+    if (!t) t = b.schema.resolve(part);
+    if (t) {
       for (const std::string& c : *b.schema.columns(*t)) branch[fold_name(c, b.fold())].insert(b.key(*t, c));
     } else if (ctx.cte_names.key(Fold::Ascii, part)) {
       if (const ColumnMap* map = find_relation_columns(b.subquery_lineage, part))

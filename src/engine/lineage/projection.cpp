@@ -334,7 +334,9 @@ void apply_target_columns(Build& b) {
     if (!ins) continue;
     if (!ins->columns.empty()) return;
     if (ins->table_function) continue;
-    const std::string* table = b.schema.resolve(bare_table_name(display_name(ins->table)));
+    // The target by its whole name first: its last part alone may be another schema's table.
+    const std::string* table = b.schema.resolve(display_name(ins->table));
+    if (!table) table = b.schema.resolve(bare_table_name(display_name(ins->table)));
     if (!table) continue;
     std::set<std::string> columns;
     for (const std::string& c : *b.schema.columns(*table)) columns.insert(fold_name(c, b.fold()));

@@ -136,6 +136,8 @@ class TableMap : public std::map<std::string, TableDef> {
   template <typename... A>
   auto emplace(A&&... a) { return changed(), Base::emplace(std::forward<A>(a)...); }
   template <typename... A>
+  auto emplace_hint(A&&... a) { return changed(), Base::emplace_hint(std::forward<A>(a)...); }
+  template <typename... A>
   auto try_emplace(A&&... a) { return changed(), Base::try_emplace(std::forward<A>(a)...); }
   template <typename... A>
   auto insert(A&&... a) { return changed(), Base::insert(std::forward<A>(a)...); }
@@ -151,6 +153,13 @@ class TableMap : public std::map<std::string, TableDef> {
   TableDef& operator[](const std::string& key) { return changed(), Base::operator[](key); }
   TableDef& operator[](std::string&& key) { return changed(), Base::operator[](std::move(key)); }
   void clear() noexcept { changed(), Base::clear(); }
+  // Both sides lose or gain tables.
+  void merge(TableMap& other) {
+    Base::merge(static_cast<Base&>(other));
+    changed();
+    other.changed();
+  }
+  void merge(TableMap&& other) { merge(other); }
   void swap(TableMap& other) noexcept {
     Base::swap(other);
     changed();

@@ -195,7 +195,8 @@ bool is_aggregate(const ::vernatic::Expression& n) {
   return b && b->aggregate;
 }
 
-void append_tables(const Statements& statements, SqlDialect dialect, std::vector<std::string>& out) {
+void append_tables(const Statements& statements, SqlDialect dialect, std::vector<std::string>& out,
+                   std::vector<std::string>* paths = nullptr) {
   const ::vernatic::WithKey key = [dialect](const ::vernatic::Identifier& id) {
     return with_name_key(id.name.str(), id.quoted, dialect);
   };
@@ -204,9 +205,11 @@ void append_tables(const Statements& statements, SqlDialect dialect, std::vector
   const auto& semantics = ::vernatic::dialect_semantics(to_dialect_type(dialect));
   const ::vernatic::WithView view{semantics.with_recurses_unmarked,
                                   semantics.recursive_with_sees_later_entries, semantics.with_sees_later_entries};
-  for (const ::vernatic::Expression& st : statements)
-    for (std::string& name : ::vernatic::referenced_table_names(st, key, view))
-      out.push_back(std::move(name));
+  for (const ::vernatic::Expression& st : statements) {
+    for (std::string& name : ::vernatic::referenced_table_names(st, key, view)) out.push_back(std::move(name));
+    if (paths)
+      for (std::string& path : ::vernatic::referenced_table_paths(st, key, view)) paths->push_back(std::move(path));
+  }
 }
 
 // Whether n is a field access whose base is a name of one or more parts, bracketed or not
@@ -254,7 +257,7 @@ void push_children(const ::vernatic::Expression& n, std::vector<const ::vernatic
 MetadataResult metadata_of(const Statements& statements, SqlDialect dialect) {
   using ::vernatic::Kind;
   MetadataResult out;
-  append_tables(statements, dialect, out.tables);
+  append_tables(statements, dialect, out.tables, &out.table_paths);
   for (const ::vernatic::Expression& st : statements) {
     // An aggregate that is only ever the function of a window is no aggregation.
     std::uint64_t aggregates = 0, windowed_aggregates = 0;

@@ -78,6 +78,9 @@ struct MetadataResult {
   bool has_aggregation = false;
   bool has_window_functions = false;
   std::uint64_t node_count = 0;
+  // The tables by their whole names as written (referenced_table_paths), in text order with
+  // repeats; for the callers that match them to a schema. Not part of the record's form.
+  std::vector<std::string> table_paths;
 };
 
 template <class W>

@@ -91,16 +91,32 @@ struct Collector {
   const WithKey& key;
   const WithView& view;
   std::vector<std::string>& out;
+  bool paths = false;              // whole names, as referenced_table_paths gives them
   const Expression* at = nullptr;  // the node whose names are read
 
   void add(const Identifier& name) const {
     if (name.name.empty()) return;
     if (ctes.hides(at, key(name))) return;
+    if (paths) return out.push_back(part(name));
     out.push_back(name.name);
   }
   void add(const TableRef& t) const {
-    if (t.schema || t.catalog) out.push_back(t.name.name);
-    else add(t.name);
+    if (!(t.schema || t.catalog)) return add(t.name);
+    if (!paths) return out.push_back(t.name.name);
+    std::string path;
+    for (const Identifier* p : {t.catalog ? &*t.catalog : nullptr, t.schema ? &*t.schema : nullptr, &t.name})
+      if (p) path += (path.empty() ? "" : ".") + part(*p);
+    out.push_back(std::move(path));
+  }
+  static std::string part(const Identifier& id) {
+    const std::string text(id.name.str());
+    if (!id.quoted) return text;
+    std::string q = "\"";
+    for (const char ch : text) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+  }
+  std::vector<std::string> nested(const Expression& e) const {
+    return paths ? referenced_table_paths(e, key, view) : referenced_table_names(e, key, view);
   }
 };
 
@@ -127,11 +143,11 @@ void collect_names(const Expression& n, Collector& c) {
       // The query and the CTE bodies are read on their own terms, each with its own
       // hidden names; the walk may visit them again.
       if (ct.as_select) {
-        for (auto& s : referenced_table_names(*ct.as_select, c.key, c.view)) c.out.push_back(std::move(s));
+        for (auto& s : c.nested(*ct.as_select)) c.out.push_back(std::move(s));
       }
       if (ct.with_cte) {
         for (const auto& cte : ct.with_cte->ctes) {
-          for (auto& s : referenced_table_names(cte.this_, c.key, c.view)) c.out.push_back(std::move(s));
+          for (auto& s : c.nested(cte.this_)) c.out.push_back(std::move(s));
         }
       }
       break;
@@ -150,13 +166,25 @@ void collect_names(const Expression& n, Collector& c) {
 
 }  // namespace
 
-std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key, const WithView& view) {
+namespace {
+
+std::vector<std::string> collect(const Expression& stmt, const WithKey& with_key, const WithView& view, bool paths) {
   const WithScopes ctes(stmt, with_key, view);
   std::vector<std::string> out;
-  Collector c{ctes, with_key, view, out};
+  Collector c{ctes, with_key, view, out, paths};
   DfsIter it(stmt);
   while (const Expression* n = it.next()) collect_names(*n, c);
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key, const WithView& view) {
+  return collect(stmt, with_key, view, false);
+}
+
+std::vector<std::string> referenced_table_paths(const Expression& stmt, const WithKey& with_key, const WithView& view) {
+  return collect(stmt, with_key, view, true);
 }
 
 }  // namespace vernatic

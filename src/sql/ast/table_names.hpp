@@ -24,5 +24,8 @@ struct WithView {
 // a CTE body those before it and what `view` adds: itself under RECURSIVE, the ones after it);
 // a name qualified by a schema or a catalog is a table's.
 std::vector<std::string> referenced_table_names(const Expression& stmt, const WithKey& with_key, const WithView& view);
+// The same tables by their whole names as written: catalog, schema and name joined by dots, a
+// part that was quoted in double quotes (so that two schemas' tables of one name stay two).
+std::vector<std::string> referenced_table_paths(const Expression& stmt, const WithKey& with_key, const WithView& view);
 
 }  // namespace vernatic

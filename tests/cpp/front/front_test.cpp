@@ -196,6 +196,13 @@ TEST(Scopes, HeldIndexSeesEveryChangeOfTheTables) {
        },
        "h"},
       {[](schema::TableMap& m) { m.clear(), m["a"], m["i"]; }, "i"},
+      {[](schema::TableMap& m) { m.erase("i"), m.emplace_hint(m.end(), "j", schema::TableDef{}); }, "j"},
+      {[](schema::TableMap& m) {
+         schema::TableMap other{{"k", {}}};
+         m.erase("j");
+         m.merge(other);
+       },
+       "k"},
   };
   const char* gone = "b";
   for (const auto& [change, added] : steps) {
@@ -208,6 +215,9 @@ TEST(Scopes, HeldIndexSeesEveryChangeOfTheTables) {
   }
 }
 
+// A read check must not miss a read, so it lets a name reach a table of another schema or case; the
+// table an analysis names as read is the one the catalogue resolves: a name qualified by another
+// schema never reaches a bare key (the default schema's), nor a bare name another schema's table.
 TEST(Scopes, ReadsFindTablesSpelledInAnyCase) {
   schema::SchemaDefinition schema;
   schema.dialect = SqlDialect::Postgres;
@@ -215,23 +225,42 @@ TEST(Scopes, ReadsFindTablesSpelledInAnyCase) {
   schema.tables["People"].schema = "HR";
   struct Case {
     const char* text;
-    const char* found;  // none: nullptr
+    const char* read;   // find_read_table; none: nullptr
+    const char* named;  // find_named_table
   };
   const Case cases[] = {
-      {"users", "Users"},     {"USERS", "Users"},           {"\"users\"", "Users"},
-      {"salaries", "hr.\"Salaries\""}, {"HR.SALARIES", "hr.\"Salaries\""}, {"hr.people", "People"},
-      {"people", "People"},   {"orders", "orders"},         {"other.users", "Users"},
-      {"nope", nullptr},
+      {"users", "Users", "Users"},
+      {"USERS", "Users", "Users"},
+      {"\"users\"", "Users", "Users"},
+      {"public.users", "Users", "Users"},
+      {"mydb.public.users", "Users", "Users"},
+      {"salaries", "hr.\"Salaries\"", nullptr},
+      {"HR.SALARIES", "hr.\"Salaries\"", "hr.\"Salaries\""},
+      {"hr.people", "People", "People"},
+      {"people", "People", nullptr},
+      {"orders", "orders", "orders"},
+      {"sales.orders", "orders", nullptr},
+      {"other.users", "Users", nullptr},
+      {"nope", nullptr, nullptr},
   };
+  const auto key = [](const std::optional<SchemaTable>& t) {
+    return t ? std::optional<std::string>(*t->key) : std::nullopt;
+  };
+  const auto want = [](const char* k) { return k ? std::optional<std::string>(k) : std::nullopt; };
   for (const bool held : {false, true}) {
     std::optional<SchemaHold> hold;
     if (held) hold.emplace(&schema);
     for (const Case& c : cases) {
-      const auto t = find_read_table(schema, c.text);
-      EXPECT_EQ(t ? std::optional<std::string>(*t->key) : std::nullopt,
-                c.found ? std::optional<std::string>(c.found) : std::nullopt)
-          << c.text << (held ? " (held)" : "");
+      EXPECT_EQ(key(find_read_table(schema, c.text)), want(c.read)) << c.text << (held ? " (held)" : "");
+      EXPECT_EQ(key(find_named_table(schema, c.text)), want(c.named)) << c.text << (held ? " (held)" : "");
     }
+  }
+  // Where the document names its own schema, that schema is the one a bare key and a bare name are of.
+  schema.schema_name = "hr";
+  for (const Case& c : {Case{"hr.users", "Users", "Users"}, Case{"public.users", "Users", nullptr},
+                        Case{"salaries", "hr.\"Salaries\"", "hr.\"Salaries\""}}) {
+    EXPECT_EQ(key(find_read_table(schema, c.text)), want(c.read)) << c.text;
+    EXPECT_EQ(key(find_named_table(schema, c.text)), want(c.named)) << c.text;
   }
 }
 
