@@ -47,6 +47,14 @@ FORMS = [
     ("delete-output-expressions", ("tsql",), "DELETE FROM orders OUTPUT deleted.id, -deleted.amount AS m, "
      "deleted.amount * 3 - 1 AS t, deleted.amount % 4 AS r WHERE id < 7",
      "DELETE FROM orders WHERE id < 7 RETURNING id, -amount AS m, amount * 3 - 1 AS t, amount % 4 AS r", "delete"),
+    # The source's readings reach the items: + of a NULL text is NULL, ISNULL, / of integers the text shows.
+    ("delete-output-readings", ("tsql",), "DELETE FROM orders OUTPUT deleted.id, deleted.note + '!' AS n, "
+     "ISNULL(deleted.note, '-') AS m, CAST(deleted.amount AS INT) / 2 AS h WHERE id < 7",
+     "DELETE FROM orders WHERE id < 7 RETURNING id, note || '!' AS n, COALESCE(note, '-') AS m, "
+     "CAST(amount AS INT) / 2 AS h", "delete"),
+    ("update-output-readings", ("tsql",), "UPDATE orders SET amount = amount + 1 OUTPUT inserted.id, "
+     "'#' + inserted.note AS n, CAST(inserted.amount AS INT) / 4 AS q WHERE id > 6",
+     "UPDATE orders SET amount = amount + 1 WHERE id > 6 RETURNING id, '#' || note AS n, amount / 4 AS q", "update"),
     ("update-output-calls", ("tsql",), "UPDATE orders SET note = COALESCE(note, '-') OUTPUT inserted.id, "
      "LEN(inserted.note) AS l, IIF(inserted.amount > 3, 'big', 'small') AS s, UPPER(inserted.note) AS u "
      "WHERE id < 7", "UPDATE orders SET note = COALESCE(note, '-') WHERE id < 7 RETURNING id, LENGTH(note) AS l, "
@@ -164,21 +172,6 @@ def test_output_stays_between_dialects_that_write_it():
     sql = "UPDATE orders SET amount = amount + 1 OUTPUT deleted.amount, inserted.amount WHERE id = 1"
     r = q.transpile(sql, "tsql", "tsql")
     assert r["success"] and r["transpiled_sql"] == [sql], r
-
-
-# The source's own readings do not reach the OUTPUT items: + on text, ISNULL, / of integers the text shows.
-@pytest.mark.xfail(strict=True, reason="issue 90: the readings of +, ISNULL and integer / skip OUTPUT items")
-@pytest.mark.parametrize("sql,text", [
-    ("DELETE FROM orders OUTPUT CAST(deleted.amount AS INT) / 2 AS h WHERE id < 7",
-     "DELETE FROM orders WHERE id < 7 RETURNING CAST(amount AS INTEGER) / 2 AS h"),
-    ("DELETE FROM orders OUTPUT deleted.note + '!' AS n WHERE id < 7",
-     "DELETE FROM orders WHERE id < 7 RETURNING note || '!' AS n"),
-    ("DELETE FROM orders OUTPUT ISNULL(deleted.note, '-') AS n WHERE id < 7",
-     "DELETE FROM orders WHERE id < 7 RETURNING COALESCE(note, '-') AS n"),
-])
-def test_output_items_read_as_the_source_reads_them(sql, text):
-    r = q.transpile(sql, "tsql", "postgres")
-    assert r["success"] and r["transpiled_sql"] == [text], r
 
 
 # RETURNING into T-SQL: each column of the changed table named by the row OUTPUT shows it in. (source, statement,
