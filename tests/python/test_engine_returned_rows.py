@@ -99,18 +99,23 @@ def _returned_and_after(harness, dialect, sql):
     return returned, engine.run(ORDERS)
 
 
-@pytest.mark.parametrize("form,source,target,sql,reference,taken,kind", [c for c in CASES if c[5]],
-                         ids=[_id(c) for c in CASES if c[5]])
-def test_returned_rows_are_the_source_rows(harness, form, source, target, sql, reference, taken, kind):
-    expected, expected_after = _returned_and_after(harness, "postgres" if reference else source, reference or sql)
-    r = q.transpile(sql, source, target)
-    assert r["success"], r
-    [text] = r["transpiled_sql"]
+def _assert_same_rows(harness, expected_rows, target, text):
+    expected, expected_after = expected_rows
     returned, after = _returned_and_after(harness, target, text)
     diff = compare(expected, returned, False)
     assert not diff, f"{text}\nreturned:\n{format_rows(returned)}\nexpected:\n{format_rows(expected)}\n{diff}"
     diff = compare(expected_after, after, True)
     assert not diff, f"{text}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected_after)}\n{diff}"
+
+
+@pytest.mark.parametrize("form,source,target,sql,reference,taken,kind", [c for c in CASES if c[5]],
+                         ids=[_id(c) for c in CASES if c[5]])
+def test_returned_rows_are_the_source_rows(harness, form, source, target, sql, reference, taken, kind):
+    expected = _returned_and_after(harness, "postgres" if reference else source, reference or sql)
+    r = q.transpile(sql, source, target)
+    assert r["success"], r
+    [text] = r["transpiled_sql"]
+    _assert_same_rows(harness, expected, target, text)
     back = q.format_sql(text, target)
     assert back["success"] and back["formatted_sql"] == text, back
 
@@ -211,15 +216,11 @@ def test_returning_into_tsql_is_output(source, sql, text):
 @pytest.mark.parametrize("source,sql,text,kind,target", TO_TSQL_CASES,
                          ids=[f"{c[1][:30]}:{c[0]}->tsql->{c[4]}" for c in TO_TSQL_CASES])
 def test_returning_through_tsql_keeps_the_rows(harness, source, sql, text, kind, target):
-    expected, expected_after = _returned_and_after(harness, source, sql)
+    expected = _returned_and_after(harness, source, sql)
     r = q.transpile(text, "tsql", target)
     assert r["success"], r
     [onward] = r["transpiled_sql"]
-    returned, after = _returned_and_after(harness, target, onward)
-    diff = compare(expected, returned, False)
-    assert not diff, f"{onward}\nreturned:\n{format_rows(returned)}\nexpected:\n{format_rows(expected)}\n{diff}"
-    diff = compare(expected_after, after, True)
-    assert not diff, f"{onward}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected_after)}\n{diff}"
+    _assert_same_rows(harness, expected, target, onward)
 
 
 # RETURNING that OUTPUT cannot say: a query, and with other tables read, a bare column or star whose table only
