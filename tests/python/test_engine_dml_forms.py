@@ -195,3 +195,24 @@ def test_row_the_target_cannot_read_fails_by_name(source, target, sql, name):
     r = q.transpile(sql, source, target)
     assert not r["success"], r
     assert name in r["error"], r["error"]
+
+
+# A variable declared outside a block is said and read each dialect's own way (T-SQL's @n is DuckDB's
+# ABS(n), a user variable on MariaDB, nothing on PostgreSQL and SQLite, a query parameter in BigQuery): across
+# dialects the DECLARE fails by name; within the T-SQL family and within one dialect it stays.
+_DECLARES = {
+    "tsql": "DECLARE @n INT = 2; DELETE TOP (@n) FROM orders WHERE amount > @n",
+    "bigquery": "DECLARE n INT64 DEFAULT 2; SELECT id FROM orders WHERE amount > n",
+    "snowflake": "DECLARE n INT; SELECT 1",
+}
+DECLARES = [(s, t, t == s or {s, t} == {"tsql", "fabric"}) for s in _DECLARES
+            for t in TARGETS + ("tsql", "fabric", "bigquery", "snowflake")]
+
+
+@pytest.mark.parametrize("source,target,kept", DECLARES)
+def test_declared_variables_stay_in_their_dialect(source, target, kept):
+    r = q.transpile(_DECLARES[source], source, target)
+    if kept:
+        assert r["success"] and r["transpiled_sql"][0].startswith("DECLARE"), r
+    else:
+        assert not r["success"] and "another dialect's DECLARE" in r["error"], r

@@ -171,6 +171,9 @@ Result<Expression> merge_output_pass(Expression statement, const PassArgs& args)
 Result<Expression> merge_returning_pass(Expression statement, const PassArgs& args) {
   return transforms::merge_returned_rows(std::move(statement), "MERGE ... RETURNING", args.target);
 }
+Result<Expression> declared_variables_pass(Expression statement, const PassArgs& args) {
+  return transforms::declared_variables(std::move(statement), args.target);
+}
 Result<Expression> change_of_with_query_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::change_of_with_query(std::move(statement), args.target, note);
 }

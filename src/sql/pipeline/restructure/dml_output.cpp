@@ -209,6 +209,13 @@ Result<Expression> merge_returned_rows(Expression statement, const char* constru
   return unexpected(Error::unsupported(construct, dialect_name(target)));
 }
 
+bool declares_variables(const Expression& node) { return node.is(Kind::Declare); }
+
+Result<Expression> declared_variables(Expression statement, DialectType target) {
+  if (!declares_variables(statement)) return statement;
+  return unexpected(Error::unsupported("another dialect's DECLARE", dialect_name(target)));
+}
+
 bool has_returning(const Expression& node) {
   if (const Insert* i = node.get_if<Kind::Insert>()) return !i->returning.empty();
   if (const Update* u = node.get_if<Kind::Update>()) return !u->returning.empty();

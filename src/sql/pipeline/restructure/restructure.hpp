@@ -92,6 +92,10 @@ Result<Expression> returning_as_output(Expression statement, DialectType target,
 bool merge_returns_rows(const Expression& node);
 // A MERGE that returns rows, refused by the construct's name.
 Result<Expression> merge_returned_rows(Expression statement, const char* construct, DialectType target);
+// A variable declared outside a block, refused by name: another dialect's DECLARE and its references
+// read otherwise.
+bool declares_variables(const Expression& node);
+Result<Expression> declared_variables(Expression statement, DialectType target);
 
 // ---- StarRocks DELETE
 // BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.
