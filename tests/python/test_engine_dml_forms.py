@@ -61,22 +61,19 @@ FORMS = [
     ("update-in-top", ("tsql",), "UPDATE orders SET note = 'x' WHERE item_id IN (SELECT TOP 2 id FROM items "
      "ORDER BY price, id)", "UPDATE orders SET note = 'x' WHERE item_id IN (SELECT id FROM items ORDER BY price, "
      "id LIMIT 2)", "SELECT * FROM orders ORDER BY id", None, None),
-    # DEFAULT(c) is column c's default (NULL for rating) where the target has it.
+    # DEFAULT(c) in c's own place is c's DEFAULT (NULL for rating), which every target has a form for.
     ("values-default-of", ("mysql",), "INSERT INTO shops (id, city, opened, rating) VALUES "
-     "(9, 'Alta', '2025-01-01', DEFAULT(rating))", None, SHOPS, "default_of_column", "rating"),
+     "(9, 'Alta', '2025-01-01', DEFAULT(rating))", None, SHOPS, None, None),
+    ("values-default-of-rows", ("mysql",), "INSERT INTO shops (id, city, opened, rating) VALUES "
+     "(9, 'Alta', '2025-01-01', DEFAULT(rating)), (10, 'Brig', '2025-02-01', DEFAULT(rating))", None, SHOPS,
+     None, None),
     # Within a query the name is that query's own column, the key of items, not the row's.
     ("insert-set-query", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
      "amount = (SELECT MAX(id) FROM items)", None, "SELECT * FROM orders ORDER BY id", None, None),
 ]
 
 
-# Calls of the MySQL family's alone, as its vocabulary lists them.
-_OWN_CALLS = {"default_of_column": ("mysql",)}
-
-
 def _writes(fact, target):
-    if fact in _OWN_CALLS:
-        return target in _OWN_CALLS[fact]
     return fact is None or any(FACTS[target].get(f) == "true" for f in fact.split("|"))
 
 
@@ -163,6 +160,11 @@ ROW_REFUSALS = [
     ("mysql", "sqlite", "INSERT INTO orders (id, amount) VALUES (3, id + (SELECT MAX(id) FROM items))",
      "both in and out of a query"),
     ("mysql", "postgres", "UPDATE shops SET rating = DEFAULT(rating) WHERE id = 2", "DEFAULT"),
+    # Another column's default, or a default in an expression, only the schema tells.
+    ("mysql", "postgres", "INSERT INTO shops (id, rating) VALUES (9, DEFAULT(id))", "DEFAULT"),
+    ("mysql", "duckdb", "INSERT INTO shops (id, rating) VALUES (9, DEFAULT(rating) + 1)", "DEFAULT"),
+    ("mysql", "sqlite", "INSERT INTO shops (id, rating) VALUES (3, DEFAULT(rating)), (4, 2.5)",
+     "DEFAULT in some VALUES rows"),
 ]
 
 
@@ -193,3 +195,24 @@ def test_row_the_target_cannot_read_fails_by_name(source, target, sql, name):
     r = q.transpile(sql, source, target)
     assert not r["success"], r
     assert name in r["error"], r["error"]
+
+
+# A variable declared outside a block is said and read each dialect's own way (T-SQL's @n is DuckDB's
+# ABS(n), a user variable on MariaDB, nothing on PostgreSQL and SQLite, a query parameter in BigQuery): across
+# dialects the DECLARE fails by name; within the T-SQL family and within one dialect it stays.
+_DECLARES = {
+    "tsql": "DECLARE @n INT = 2; DELETE TOP (@n) FROM orders WHERE amount > @n",
+    "bigquery": "DECLARE n INT64 DEFAULT 2; SELECT id FROM orders WHERE amount > n",
+    "snowflake": "DECLARE n INT; SELECT 1",
+}
+DECLARES = [(s, t, t == s or {s, t} == {"tsql", "fabric"}) for s in _DECLARES
+            for t in TARGETS + ("tsql", "fabric", "bigquery", "snowflake")]
+
+
+@pytest.mark.parametrize("source,target,kept", DECLARES)
+def test_declared_variables_stay_in_their_dialect(source, target, kept):
+    r = q.transpile(_DECLARES[source], source, target)
+    if kept:
+        assert r["success"] and r["transpiled_sql"][0].startswith("DECLARE"), r
+    else:
+        assert not r["success"] and "another dialect's DECLARE" in r["error"], r

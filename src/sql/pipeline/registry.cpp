@@ -162,6 +162,18 @@ Result<Expression> row_defaults_pass(Expression statement, const PassArgs& args,
 Result<Expression> output_as_returning_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::output_as_returning(std::move(statement), args.target, note);
 }
+Result<Expression> returning_as_output_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::returning_as_output(std::move(statement), args.target, note);
+}
+Result<Expression> merge_output_pass(Expression statement, const PassArgs& args) {
+  return transforms::merge_returned_rows(std::move(statement), "MERGE ... OUTPUT", args.target);
+}
+Result<Expression> merge_returning_pass(Expression statement, const PassArgs& args) {
+  return transforms::merge_returned_rows(std::move(statement), "MERGE ... RETURNING", args.target);
+}
+Result<Expression> declared_variables_pass(Expression statement, const PassArgs& args) {
+  return transforms::declared_variables(std::move(statement), args.target);
+}
 Result<Expression> change_of_with_query_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::change_of_with_query(std::move(statement), args.target, note);
 }

@@ -113,6 +113,9 @@ bool rounds_decimal_integer_casts(T d) { return dialect_semantics(d).decimal_int
 
 constexpr bool (*AnyPair)(T, T) = nullptr;
 bool Differ(T s, T t) { return s != t; }
+// Each dialect that declares a variable outside a block says it, and reads it, its own way; the T-SQL
+// family's are alike.
+bool declare_forms_differ(T s, T t) { return s != t && !(kTsqlFamily.has(s) && kTsqlFamily.has(t)); }
 bool nulls_sort_apart(T s, T t) { return dialect_semantics(s).null_ordering != dialect_semantics(t).null_ordering; }
 
 constexpr ScheduleStep kSchedule[] = {

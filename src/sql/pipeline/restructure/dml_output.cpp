@@ -1,7 +1,8 @@
 // OUTPUT inserted.c / deleted.c of an INSERT, UPDATE or DELETE, for a target that returns a
 // statement's rows by RETURNING: the new row's values after INSERT and UPDATE, the removed row's
 // after DELETE. RETURNING gives no row an UPDATE replaced, so an old value stands only for a
-// column the UPDATE leaves as it was; OUTPUT ... INTO has no RETURNING form at all.
+// column the UPDATE leaves as it was; OUTPUT ... INTO has no RETURNING form at all. The way back
+// names each column of the changed table by the row OUTPUT shows it in.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,94 @@ Result<Expression> output_as_returning(Expression statement, DialectType target,
                                others ? own_name(d->table, d->alias) : std::nullopt});
   }
   return statement;
+}
+
+namespace {
+
+// A RETURNING item as OUTPUT reads it: the changed table's columns by the row image, other tables'
+// columns as written. OUTPUT takes no query, and its star is one table's.
+struct Changed {
+  const char* image;                     // "inserted" or "deleted"
+  const TableRef* table;
+  const std::optional<Identifier>* alias;
+  bool others;                           // the statement reads other tables
+  const char* kind;
+};
+
+Result<std::vector<Expression>> output_items(std::vector<Expression>& items, const Changed& c, DialectType target) {
+  const auto own = [&](const Identifier& q) {
+    return iequals(q.name, c.table->name.name) || (c.table->alias && iequals(q.name, c.table->alias->name)) ||
+           (*c.alias && iequals(q.name, (*c.alias)->name));
+  };
+  std::optional<std::string> unmet;
+  std::vector<Expression> out;
+  for (Expression& item : items) {
+    auto read = rewrite_walk(std::move(item), [&](Expression node) {
+      if (unmet) return node;
+      if (node.is(Kind::Select) || node.is(Kind::Subquery) || node.is(Kind::Exists)) {
+        unmet = "RETURNING a query";
+      } else if (Column* col = node.get_if<Kind::Column>()) {
+        if (col->table() ? own(*col->table()) : !c.others) col->set_table(OptBox<Identifier>(make_identifier(c.image)));
+        else if (!col->table()) unmet = std::string("RETURNING an unqualified column of ") + c.kind + " of joined tables";
+      } else if (Star* st = node.get_if<Kind::Star>()) {
+        if (st->table ? own(*st->table) : !c.others) st->table = make_identifier(c.image);
+        else if (!st->table) unmet = std::string("RETURNING * of ") + c.kind + " of joined tables";
+      }
+      return node;
+    });
+    if (!read) return unexpected(read.error());
+    if (unmet) return unexpected(Error::unsupported(*unmet, dialect_name(target)));
+    out.push_back(std::move(*read));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Expression> returning_as_output(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  const auto move_into = [&](auto& x, const Changed& c) -> Result<Expression> {
+    if (x.returning.empty()) return std::move(statement);
+    auto items = output_items(x.returning, c, target);
+    if (!items) return unexpected(items.error());
+    x.returning.clear();
+    OutputClause out;
+    out.columns = std::move(*items);
+    x.output = std::move(out);
+    note.changed = true;
+    return std::move(statement);
+  };
+  static const std::optional<Identifier> none;
+  if (Insert* i = statement.get_if<Kind::Insert>())
+    return move_into(*i, Changed{"inserted", &i->table, &i->alias, false, "an INSERT"});
+  if (Update* u = statement.get_if<Kind::Update>()) {
+    const bool others = u->from_clause || !u->extra_tables.empty() || !u->table_joins.empty() || !u->from_joins.empty();
+    return move_into(*u, Changed{"inserted", &u->table, &none, others, "an UPDATE"});
+  }
+  if (Delete* d = statement.get_if<Kind::Delete>()) {
+    const bool others = !d->using_.empty() || !d->joins.empty() || !d->tables.empty();
+    return move_into(*d, Changed{"deleted", &d->table, &d->alias, others, "a DELETE"});
+  }
+  return statement;
+}
+
+// A MERGE's returned rows between dialects that say them apart: OUTPUT's $action and row images, a
+// RETURNING's action call or column, or none at all.
+bool merge_returns_rows(const Expression& node) {
+  const Merge* m = node.get_if<Kind::Merge>();
+  return m && m->returning;
+}
+
+Result<Expression> merge_returned_rows(Expression statement, const char* construct, DialectType target) {
+  if (!merge_returns_rows(statement)) return statement;
+  return unexpected(Error::unsupported(construct, dialect_name(target)));
+}
+
+bool declares_variables(const Expression& node) { return node.is(Kind::Declare); }
+
+Result<Expression> declared_variables(Expression statement, DialectType target) {
+  if (!declares_variables(statement)) return statement;
+  return unexpected(Error::unsupported("another dialect's DECLARE", dialect_name(target)));
 }
 
 bool has_returning(const Expression& node) {

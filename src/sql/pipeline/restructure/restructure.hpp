@@ -87,6 +87,15 @@ Result<Expression> returning_own_table(Expression statement, DialectType target,
 bool changes_named_in_with(const Expression& node);
 Result<Expression> change_of_with_query(Expression statement, DialectType target, PassNote& note);
 Result<Expression> output_as_returning(Expression statement, DialectType target, PassNote& note);
+// RETURNING of an INSERT, UPDATE or DELETE as OUTPUT, each column of the changed table by its row image.
+Result<Expression> returning_as_output(Expression statement, DialectType target, PassNote& note);
+bool merge_returns_rows(const Expression& node);
+// A MERGE that returns rows, refused by the construct's name.
+Result<Expression> merge_returned_rows(Expression statement, const char* construct, DialectType target);
+// A variable declared outside a block, refused by name: another dialect's DECLARE and its references
+// read otherwise.
+bool declares_variables(const Expression& node);
+Result<Expression> declared_variables(Expression statement, DialectType target);
 
 // ---- StarRocks DELETE
 // BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.

@@ -406,6 +406,12 @@ bool is_default_marker(const Expression& e) {
   return v && iequals(v->this_, "DEFAULT");
 }
 
+// DEFAULT(c), the default of a column: a value of its own, whatever column it names.
+const Function* default_of(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && f->args.size() == 1 && iequals(f->name, "DEFAULT") ? f : nullptr;
+}
+
 }  // namespace
 
 bool has_value_rows(const Expression& node) {
@@ -423,6 +429,16 @@ Result<Expression> row_earlier_columns(Expression statement, DialectType target,
     for (std::size_t i = 0; i < row.size(); ++i) {
       // Within a query of the value the name is first the query's own tables' column, which only
       // a catalogue tells: such a value stays as written unless the row's column is read outside it too.
+      // The default of the row's own column is that column's DEFAULT; any other stays the call,
+      // which the target reads or refuses by its own name, and names no value of the row.
+      if (const Function* f = default_of(row[i])) {
+        if (row_column_of(f->args[0], columns) == static_cast<int>(i)) {
+          row[i] = Expression::make<Kind::Var>(Var{"DEFAULT"});
+          note.changed = true;
+        }
+        continue;
+      }
+      if (xform::any_node_where(row[i], [](const Expression& n) { return default_of(n) != nullptr; })) continue;
       bool in_query = false;
       if (!reads_row_column(row[i], columns, in_query)) continue;
       if (in_query) return refuse("an INSERT row reading a column of the row both in and out of a query");
