@@ -212,13 +212,102 @@ constexpr TypeRow kTypeRows[] = {
     QL_REFUSED(Sqlite, Array),
     QL_REFUSED(Sqlite, Struct),
     QL_REFUSED(Sqlite, Map),
-    // DuckDB: no display widths.
+    // The names another engine gives its wide and unsigned integers: the smallest type that
+    // holds each one's every value.
+    QL_ROW(Postgres, Int16, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(Postgres, Int32, "INTEGER", "INTEGER", Drop),
+    QL_ROW(Postgres, Int64, "BIGINT", "BIGINT", Drop),
+    QL_ROW(Postgres, Int128, "NUMERIC(39)", "NUMERIC(39)", Drop),
+    QL_ROW(Postgres, Int256, "NUMERIC(77)", "NUMERIC(77)", Drop),
+    QL_ROW(Postgres, UInt8, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(Postgres, UInt16, "INTEGER", "INTEGER", Drop),
+    QL_ROW(Postgres, UInt32, "BIGINT", "BIGINT", Drop),
+    QL_ROW(Postgres, UInt64, "NUMERIC(20)", "NUMERIC(20)", Drop),
+    QL_ROW(Postgres, UInt128, "NUMERIC(39)", "NUMERIC(39)", Drop),
+    QL_ROW(Postgres, UInt256, "NUMERIC(78)", "NUMERIC(78)", Drop),
+    QL_ROW(MySql, Int16, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(MySql, Int32, "INT", "INT", Drop),
+    QL_ROW(MySql, Int64, "BIGINT", "BIGINT", Drop),
+    QL_ROW(MySql, Int128, "DECIMAL(39, 0)", "DECIMAL(39, 0)", Drop),
+    QL_ROW(MySql, Int256, "DECIMAL(65, 0)", "DECIMAL(65, 0)", Drop),
+    QL_ROW(MySql, UInt8, "TINYINT UNSIGNED", "TINYINT UNSIGNED", Drop),
+    QL_ROW(MySql, UInt16, "SMALLINT UNSIGNED", "SMALLINT UNSIGNED", Drop),
+    QL_ROW(MySql, UInt32, "INT UNSIGNED", "INT UNSIGNED", Drop),
+    QL_ROW(MySql, UInt64, "BIGINT UNSIGNED", "BIGINT UNSIGNED", Drop),
+    QL_ROW(MySql, UInt128, "DECIMAL(39, 0)", "DECIMAL(39, 0)", Drop),
+    QL_REFUSED(MySql, UInt256),
+    // A cast's words (and DuckDB's alias of INTEGER), no column type of these engines.
+    QL_REFUSED(Postgres, Signed),
+    QL_REFUSED(Postgres, SignedInteger),
+    QL_REFUSED(Postgres, Unsigned),
+    QL_REFUSED(Postgres, UnsignedInteger),
+    QL_REFUSED(MySql, Signed),
+    QL_REFUSED(MySql, SignedInteger),
+    QL_REFUSED(MySql, Unsigned),
+    QL_REFUSED(MySql, UnsignedInteger),
+    QL_REFUSED(Postgres, Struct),
+    QL_REFUSED(Postgres, Map),
+    // DuckDB: no display widths, no sized binary, one unbounded text and one binary type.
     QL_ROW(DuckDb, TinyInt, "TINYINT", "TINYINT", Drop),
     QL_ROW(DuckDb, SmallInt, "SMALLINT", "SMALLINT", Drop),
     QL_ROW(DuckDb, Int, "INT", "INT", Drop),
     QL_ROW(DuckDb, Integer, "INTEGER", "INTEGER", Drop),
     QL_ROW(DuckDb, BigInt, "BIGINT", "BIGINT", Drop),
     QL_ROW(DuckDb, Datetime, "TIMESTAMP", "TIMESTAMP", Keep),
+    QL_ROW(DuckDb, MediumInt, "INTEGER", "INTEGER", Drop),
+    QL_ROW(DuckDb, TinyText, "TEXT", "TEXT", Drop),
+    QL_ROW(DuckDb, MediumText, "TEXT", "TEXT", Drop),
+    QL_ROW(DuckDb, LongText, "TEXT", "TEXT", Drop),
+    QL_ROW(DuckDb, Clob, "TEXT", "TEXT", Drop),
+    QL_ROW(DuckDb, Binary, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, Varbinary, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, TinyBlob, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, MediumBlob, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, LongBlob, "BLOB", "BLOB", Drop),
+    QL_REFUSED(DuckDb, Set),
+};
+
+// Type names some engine has built in and a family lacks (a name no row holds is the engine's
+// own or one its database defines, and is written as it stands). An empty text refuses the
+// type by name: a name that means another type in another engine (LONG, SIGNED), or one with
+// no type holding its values and behaving alike.
+struct ForeignTypeRow {
+  TypeFamily family;
+  std::string_view name;  // upper case
+  std::string_view text;
+};
+constexpr ForeignTypeRow kForeignTypes[] = {
+    {TypeFamily::Postgres, "HUGEINT", "NUMERIC(39)"},     {TypeFamily::Postgres, "UHUGEINT", "NUMERIC(39)"},
+    {TypeFamily::Postgres, "UBIGINT", "NUMERIC(20)"},     {TypeFamily::Postgres, "UINTEGER", "BIGINT"},
+    {TypeFamily::Postgres, "USMALLINT", "INTEGER"},       {TypeFamily::Postgres, "UTINYINT", "SMALLINT"},
+    {TypeFamily::Postgres, "INT1", "SMALLINT"},           {TypeFamily::Postgres, "INT3", "INTEGER"},
+    {TypeFamily::Postgres, "MIDDLEINT", "INTEGER"},       {TypeFamily::Postgres, "VARINT", "NUMERIC"},
+    {TypeFamily::Postgres, "TIMESTAMP_S", "TIMESTAMP(0)"}, {TypeFamily::Postgres, "TIMESTAMP_MS", "TIMESTAMP(3)"},
+    {TypeFamily::Postgres, "TIMESTAMP_NS", ""},           {TypeFamily::Postgres, "YEAR", ""},
+    {TypeFamily::Postgres, "GEOMETRY", ""},               {TypeFamily::Postgres, "LONG", ""},
+    {TypeFamily::Postgres, "SIGNED", ""},                 {TypeFamily::Postgres, "SHORT", ""},
+    {TypeFamily::Postgres, "FIXED", ""},                  {TypeFamily::Postgres, "ANY", ""},
+    {TypeFamily::MySql, "HUGEINT", "DECIMAL(39, 0)"},     {TypeFamily::MySql, "UHUGEINT", "DECIMAL(39, 0)"},
+    {TypeFamily::MySql, "UBIGINT", "BIGINT UNSIGNED"},    {TypeFamily::MySql, "UINTEGER", "INT UNSIGNED"},
+    {TypeFamily::MySql, "USMALLINT", "SMALLINT UNSIGNED"}, {TypeFamily::MySql, "UTINYINT", "TINYINT UNSIGNED"},
+    {TypeFamily::MySql, "VARINT", ""},                    {TypeFamily::MySql, "TIMESTAMP_S", ""},
+    {TypeFamily::MySql, "TIMESTAMP_MS", ""},              {TypeFamily::MySql, "TIMESTAMP_NS", ""},
+    {TypeFamily::MySql, "TIMETZ", ""},                    {TypeFamily::MySql, "MONEY", ""},
+    {TypeFamily::MySql, "INET", ""},                      {TypeFamily::MySql, "CIDR", ""},
+    {TypeFamily::MySql, "MACADDR", ""},                   {TypeFamily::MySql, "VARBIT", ""},
+    {TypeFamily::MySql, "TSVECTOR", ""},                  {TypeFamily::MySql, "XML", ""},
+    {TypeFamily::MySql, "INT4RANGE", ""},                 {TypeFamily::MySql, "OID", ""},
+    {TypeFamily::MySql, "NAME", ""},                      {TypeFamily::MySql, "BPCHAR", ""},
+    {TypeFamily::MySql, "SIGNED", ""},                    {TypeFamily::MySql, "SHORT", ""},
+    {TypeFamily::MySql, "ANY", ""},
+    {TypeFamily::DuckDb, "INT3", "INTEGER"},              {TypeFamily::DuckDb, "MIDDLEINT", "INTEGER"},
+    {TypeFamily::DuckDb, "FIXED", ""},                    {TypeFamily::DuckDb, "YEAR", ""},
+    {TypeFamily::DuckDb, "MONEY", ""},                    {TypeFamily::DuckDb, "POINT", ""},
+    {TypeFamily::DuckDb, "INET", ""},                     {TypeFamily::DuckDb, "CIDR", ""},
+    {TypeFamily::DuckDb, "MACADDR", ""},                  {TypeFamily::DuckDb, "VARBIT", ""},
+    {TypeFamily::DuckDb, "TSVECTOR", ""},                 {TypeFamily::DuckDb, "XML", ""},
+    {TypeFamily::DuckDb, "INT4RANGE", ""},                {TypeFamily::DuckDb, "NAME", ""},
+    {TypeFamily::DuckDb, "ANY", ""},
 };
 #undef QL_ROW
 #undef QL_REFUSED
@@ -303,6 +392,19 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   if (is_integer_kind(t.kind) && (t.is_unsigned || t.zerofill) &&
       (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
     return refused();
+  // MySQL's FLOAT(m, d) rounds to d places, which no other family's float does.
+  if (t.kind == gsp::TypeKind::Float && t.scale &&
+      (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
+    return refused();
+  // A quoted name is one the database defines.
+  if (t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() == 1 && !t.custom_name.parts[0].quote) {
+    const std::string name = schema::to_upper_full(t.custom_name.parts[0].value);
+    for (const ForeignTypeRow& r : kForeignTypes) {
+      if (r.family != target.family || r.name != name) continue;
+      if (r.text.empty()) return refused();
+      return std::string(r.text);
+    }
+  }
   for (const TypeRow& r : kTypeRows) {
     if (r.family != target.family || r.kind != t.kind) continue;
     if (r.refused) return refused();
