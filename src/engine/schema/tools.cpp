@@ -544,76 +544,122 @@ SchemaChange foreign_key_change(SchemaChange::Kind kind, const std::string& tabl
 
 }  // namespace
 
+namespace {
+
+// The names of one side of a diff as its engine stores them, so that the two sides meet by the
+// object they name. Under an upper fold a name in one letter case that its DDL did not quote
+// against the fold (a document's orders, the DDL's ORDERS) is the bare word's; one quoted against
+// it (Snowflake's "orders") is another object than the bare word's.
+class StoredNames {
+ public:
+  explicit StoredNames(const SchemaDefinition& s) : schema_(s), fold_(schema_name_fold(s.dialect)) {}
+
+  std::string table(const std::string& t) const {
+    const auto it = schema_.tables.find(t);
+    return stored(t, it != schema_.tables.end() && it->second.keeps_quotes);
+  }
+  std::string column(const TableDef* table, const std::string& c) const {
+    const bool keeps = table && std::any_of(table->columns.begin(), table->columns.end(), [&](const ColumnDef& d) {
+                         return d.name == c && d.keeps_quotes;
+                       });
+    return stored(c, keeps);
+  }
+  std::vector<std::string> columns(const TableDef* table, const std::vector<std::string>& cs) const {
+    std::vector<std::string> out;
+    out.reserve(cs.size());
+    for (const auto& c : cs) out.push_back(column(table, c));
+    return out;
+  }
+  const TableDef* find(const std::string& t) const {
+    const auto it = schema_.tables.find(t);
+    return it == schema_.tables.end() ? nullptr : &it->second;
+  }
+  std::string stored(const std::string& n, bool keeps_quotes) const {
+    if (fold_ != vernatic::NameFold::Upper || vernatic::fold_changes(n, fold_)) return n;
+    if (keeps_quotes && vernatic::folded_name(n, fold_) != n) return n;
+    return vernatic::folded_name(n, fold_);
+  }
+
+ private:
+  const SchemaDefinition& schema_;
+  vernatic::NameFold fold_;
+};
+
+// A foreign key by the stored names of its columns, its table and the columns it references.
+std::tuple<std::vector<std::string>, std::string, std::vector<std::string>> stored_key(const StoredNames& names,
+                                                                                      const TableDef* table,
+                                                                                      const ForeignKeyDef& fk) {
+  return {names.columns(table, fk.columns), names.table(fk.references.table),
+          names.columns(names.find(fk.references.table), fk.references.columns)};
+}
+
+}  // namespace
+
 SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema) {
   using K = SchemaChange::Kind;
   SchemaDiff diff;
   auto add = [&](SchemaChange c) { diff.changes.push_back(std::move(c)); };
-  // A name its DDL quoted against the fold (Snowflake's "orders") is another object than the bare
-  // word's (ORDERS): the same text with and without the mark is one removed and one added.
-  const vernatic::NameFold old_fold = schema_name_fold(old_schema.dialect);
-  const vernatic::NameFold new_fold = schema_name_fold(new_schema.dialect);
-  auto apart = [](const std::string& n, bool keeps_quotes, vernatic::NameFold fold) {
-    return keeps_quotes && vernatic::folded_name(n, fold) != n;
-  };
-  for (const auto& [name, t] : new_schema.tables)
-    if (!old_schema.tables.count(name)) add({K::TableAdded, name});
-  for (const auto& [name, old_table] : old_schema.tables) {
-    auto it = new_schema.tables.find(name);
-    if (it == new_schema.tables.end()) {
-      add({K::TableRemoved, name});
+  const StoredNames old_names(old_schema), new_names(new_schema);
+  std::map<std::string, const std::string*> old_tables, new_tables;  // stored name -> key (the later of a clash)
+  for (const auto& entry : old_schema.tables) old_tables[old_names.table(entry.first)] = &entry.first;
+  for (const auto& entry : new_schema.tables) new_tables[new_names.table(entry.first)] = &entry.first;
+  for (const auto& [stored, key] : new_tables)
+    if (!old_tables.count(stored)) add({K::TableAdded, *key});
+  for (const auto& [stored, old_key] : old_tables) {
+    auto found = new_tables.find(stored);
+    if (found == new_tables.end()) {
+      add({K::TableRemoved, *old_key});
       continue;
     }
-    if (apart(name, old_table.keeps_quotes, old_fold) != apart(name, it->second.keeps_quotes, new_fold)) {
-      add({K::TableRemoved, name});
-      add({K::TableAdded, name});
-      continue;
-    }
+    const std::string& name = *found->second;
+    const TableDef& old_table = old_schema.tables.at(*old_key);
+    const TableDef& new_table = new_schema.tables.at(name);
     // With repeated column names the later column is the one compared.
     std::map<std::string, const ColumnDef*> old_cols, new_cols;
-    for (const auto& c : old_table.columns) old_cols[c.name] = &c;
-    for (const auto& c : it->second.columns) new_cols[c.name] = &c;
+    for (const auto& c : old_table.columns) old_cols[old_names.stored(c.name, c.keeps_quotes)] = &c;
+    for (const auto& c : new_table.columns) new_cols[new_names.stored(c.name, c.keeps_quotes)] = &c;
     for (const auto& [col, c] : new_cols) {
       auto o = old_cols.find(col);
-      if (o == old_cols.end() || apart(col, o->second->keeps_quotes, old_fold) != apart(col, c->keeps_quotes, new_fold)) {
-        if (o != old_cols.end()) add({K::ColumnRemoved, name, col});
-        SchemaChange ch{K::ColumnAdded, name, col};
+      if (o == old_cols.end()) {
+        SchemaChange ch{K::ColumnAdded, name, c->name};
         ch.data_type = c->type;
         add(std::move(ch));
         continue;
       }
       if (to_upper_full(o->second->type) != to_upper_full(c->type)) {
-        SchemaChange ch{K::ColumnTypeChanged, name, col};
+        SchemaChange ch{K::ColumnTypeChanged, name, c->name};
         ch.old_type = o->second->type;
         ch.new_type = c->type;
         add(std::move(ch));
       }
       if (o->second->nullable != c->nullable) {
-        SchemaChange ch{K::NullabilityChanged, name, col};
+        SchemaChange ch{K::NullabilityChanged, name, c->name};
         ch.old_nullable = o->second->nullable;
         ch.new_nullable = c->nullable;
         add(std::move(ch));
       }
     }
     for (const auto& [col, c] : old_cols)
-      if (!new_cols.count(col)) add({K::ColumnRemoved, name, col});
+      if (!new_cols.count(col)) add({K::ColumnRemoved, name, c->name});
     // Keys: a primary key that changes its columns is one removed and one added.
     const auto& old_pk = old_table.primary_key;
-    const auto& new_pk = it->second.primary_key;
-    if (old_pk != new_pk) {
+    const auto& new_pk = new_table.primary_key;
+    const bool same_pk = old_pk && new_pk ? old_names.columns(&old_table, *old_pk) == new_names.columns(&new_table, *new_pk)
+                                          : old_pk.has_value() == new_pk.has_value();
+    if (!same_pk) {
       if (old_pk) add(key_change(K::PrimaryKeyRemoved, name, *old_pk));
       if (new_pk) add(key_change(K::PrimaryKeyAdded, name, *new_pk));
     }
-    auto same_key = [](const ForeignKeyDef& a, const ForeignKeyDef& b) {
-      return a.columns == b.columns && a.references.table == b.references.table &&
-             a.references.columns == b.references.columns;
-    };
-    auto holds = [&](const std::vector<ForeignKeyDef>& keys, const ForeignKeyDef& fk) {
-      return std::any_of(keys.begin(), keys.end(), [&](const ForeignKeyDef& k) { return same_key(k, fk); });
+    auto holds = [&](const StoredNames& in_names, const TableDef& in, const StoredNames& of_names, const TableDef& of,
+                     const ForeignKeyDef& fk) {
+      const auto key = stored_key(of_names, &of, fk);
+      return std::any_of(in.foreign_keys.begin(), in.foreign_keys.end(),
+                         [&](const ForeignKeyDef& k) { return stored_key(in_names, &in, k) == key; });
     };
     for (const auto& fk : old_table.foreign_keys)
-      if (!holds(it->second.foreign_keys, fk)) add(foreign_key_change(K::ForeignKeyRemoved, name, fk));
-    for (const auto& fk : it->second.foreign_keys)
-      if (!holds(old_table.foreign_keys, fk)) add(foreign_key_change(K::ForeignKeyAdded, name, fk));
+      if (!holds(new_names, new_table, old_names, old_table, fk)) add(foreign_key_change(K::ForeignKeyRemoved, name, fk));
+    for (const auto& fk : new_table.foreign_keys)
+      if (!holds(old_names, old_table, new_names, new_table, fk)) add(foreign_key_change(K::ForeignKeyAdded, name, fk));
   }
   std::stable_sort(diff.changes.begin(), diff.changes.end(), [](const SchemaChange& a, const SchemaChange& b) {
     return std::tie(a.kind, a.table, a.column) < std::tie(b.kind, b.table, b.column);
