@@ -12,6 +12,7 @@
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/dialects/dialect.hpp"
 #include "sql/quoted_text.hpp"
 #include "sql/reserved.hpp"
 
@@ -48,9 +49,15 @@ struct ExportTarget {
   // How the engine folds an unquoted name; the generic dialect keeps names as written.
   vernatic::NameFold fold = vernatic::NameFold::AsWritten;
   // What a varying character type with no length is written as, where the engine refuses the bare
-  // type (the schema holds a DDL's unbounded text as VARCHAR); empty: as written.
+  // type or reads it short (the schema holds a DDL's unbounded text as VARCHAR): the writer's own
+  // name for a VARCHAR without a length where it has one apart from the sized type's; empty: as written.
   std::string_view unsized_text;
 };
+
+std::string_view unbounded_text(SqlDialect d) {
+  const vernatic::TypeName& varchar = vernatic::dialect_settings(to_dialect_type(d)).generator->facts().type_varchar;
+  return varchar.sized.empty() ? std::string_view{} : varchar.name;
+}
 
 ExportTarget family_target(SqlDialect d) {
   using D = vernatic::DialectType;
@@ -62,12 +69,6 @@ ExportTarget family_target(SqlDialect d) {
       return {TypeFamily::MySql, D::MySQL, '`', '`', false};
     case S::Sqlite: return {TypeFamily::Sqlite, D::SQLite, '"', '"', true};
     case S::DuckDb: return {TypeFamily::DuckDb, D::DuckDB, '"', '"', false};
-    case S::Oracle: case S::Teradata:
-      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "CLOB"};
-    case S::Exasol:
-      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "VARCHAR(2000000)"};
-    case S::Hive: case S::Spark: case S::Databricks:
-      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "STRING"};
     default: return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true};
   }
 }
@@ -75,6 +76,7 @@ ExportTarget family_target(SqlDialect d) {
 ExportTarget export_target(SqlDialect d) {
   ExportTarget t = family_target(d);
   t.fold = schema_name_fold(d);
+  t.unsized_text = unbounded_text(d);
   // Where the dialect's DDL reads "x" as a string, names go in the dialect's own name quotes, so
   // that the export reads back as the tables it describes.
   if (gsp::settings(gsp::dialect_for_ddl(d)).double_quote_string)
