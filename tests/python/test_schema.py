@@ -272,7 +272,7 @@ CATALOGUE_TYPES = {
         "INTEGER": "INT", "INT": "INT", "BIGINT": "BIGINT", "SMALLINT": "SMALLINT", "VARCHAR(255)": "VARCHAR(255)",
         "VARCHAR(40)": "VARCHAR(40)", "NVARCHAR(200)": "NVARCHAR(200)", "CHAR(12)": "CHAR(12)", "TEXT": "VARCHAR",
         "REAL": "FLOAT", "NUMERIC(10, 2)": "DECIMAL(10,2)", "DECIMAL(12,4)": "DECIMAL(12,4)", "BOOLEAN": "BOOLEAN",
-        "DATE": "DATE", "DATETIME": "DATETIME", "BLOB": "BINARY", "": "",
+        "DATE": "DATE", "DATETIME": "DATETIME", "BLOB": "BLOB", "": "",
     },
 }
 ENGINES = {"postgres": ("postgres_dump.sql", "postgres"), "mariadb": ("mariadb_dump.sql", "mysql"),
@@ -554,6 +554,30 @@ def test_every_engine_type_exports_as_a_type_the_target_runs_or_is_refused_by_na
         except Exception as e:  # noqa: BLE001
             wrong.append((t, exported, str(e)[:120]))
     assert wrong == []
+
+
+# SQLite takes what a column stores from the text of its declared type: each of its documented type names, read from
+# a DDL and exported, stores a text, a number and a blob as the DDL's own table does.
+SQLITE_DECLARED_TYPES = ["INT", "INTEGER", "TINYINT", "SMALLINT", "MEDIUMINT", "BIGINT", "INT2", "INT8", "CHARACTER(20)",
+                         "VARCHAR(255)", "NCHAR(55)", "NVARCHAR(100)", "TEXT", "CLOB", "BLOB", "", "REAL", "DOUBLE",
+                         "DOUBLE PRECISION", "FLOAT", "NUMERIC", "DECIMAL(10,5)", "BOOLEAN", "DATE", "DATETIME",
+                         "BINARY", "VARBINARY(4)", "BYTEA", "JSON", "UUID", "TIMESTAMP", "STRING"]
+
+
+def test_a_sqlite_column_stores_as_its_declared_type_after_export(sqlite_engine):
+    def stored(ddl):
+        sqlite_engine.script("DROP TABLE IF EXISTS p")
+        sqlite_engine.script(ddl)
+        sqlite_engine.script("INSERT INTO p VALUES ('012'), ('1.5'), (x'41'), (7)")
+        return sqlite_engine.run("SELECT typeof(c), quote(c) FROM p")
+
+    wrong = {}
+    for t in SQLITE_DECLARED_TYPES:
+        ddl = f"CREATE TABLE p (c {t})"
+        exported = q.export_ddl(q.import_ddl(ddl, "sqlite"))
+        if stored(exported) != stored(ddl):
+            wrong[t] = exported
+    assert wrong == {}
 
 
 # A type another engine names is written as the smallest of the target's types that holds its every value: the
