@@ -363,6 +363,10 @@ INSIDE_QUOTES = [
     ('SELECT * FROM "Customer" c WHERE c."Full|', " IS NULL", 'Full Name"'),
     ('SELECT c."Full|" FROM "Customer" c', "", "Full Name"),
     ('SELECT * FROM "q.1" WHERE "a|', " IS NULL", 'a.b"'),
+    # A later quote opens another name (or stands in a string): this one is still open.
+    ('SELECT c."Full| FROM "Customer" c', "", 'Full Name"'),
+    ('SELECT "Full Na| FROM "Customer"', "", 'Name"'),
+    ("SELECT * FROM \"Customer\" c WHERE c.\"Full| = 'x\"y'", "", 'Full Name"'),
 ]
 
 
