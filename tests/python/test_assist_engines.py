@@ -732,6 +732,23 @@ def test_names_that_need_quotes_read_back_from_the_export(scratch_engine, dialec
         scratch_engine(dialect, "assist_needs_quotes").script(exported)
 
 
+# The export quotes a name as completion inserts it, in the dialect's own name quotes (Drill's and Solr's backticks,
+# T-SQL's brackets), so that what one writes the other reads; the export reads back as the same names. Tableau's DDL
+# reader takes no brackets, so its export keeps double quotes.
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_the_export_quotes_names_as_completion_does(dialect):
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"Order Items": {"columns": [
+        {"name": "Unit Price", "type": "INT"}]}}}))
+    exported = q.export_ddl(schema)
+    table = [i["label"] for i in q.complete("SELECT * FROM ", 14, schema)["items"] if i["kind"] == "table"][0]
+    column = [i["label"] for i in q.complete(f"SELECT  FROM {table}", 7, schema)["items"] if i["kind"] == "column"]
+    if dialect == "tableau":
+        table, column = '"Order Items"', ['"Unit Price"']
+    assert exported.startswith(f"CREATE TABLE {table} (\n    {column[0]} INT"), exported
+    back = q.Schema.from_ddl(exported, dialect)
+    assert back.table_names() == ["Order Items"] and back.column_names("Order Items") == ["Unit Price"]
+
+
 # The T-SQL dialects' DDL readers take bracketed names as their engines do, beside double-quoted ones.
 @pytest.mark.parametrize("dialect", ["tsql", "fabric"])
 def test_bracketed_names_are_read_in_ddl(dialect):

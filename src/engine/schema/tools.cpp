@@ -77,10 +77,13 @@ ExportTarget export_target(SqlDialect d) {
   ExportTarget t = family_target(d);
   t.fold = schema_name_fold(d);
   t.unsized_text = unbounded_text(d);
-  // Where the dialect's DDL reads "x" as a string, names go in the dialect's own name quotes, so
-  // that the export reads back as the tables it describes.
-  if (gsp::settings(gsp::dialect_for_ddl(d)).double_quote_string)
-    std::tie(t.quote_open, t.quote_close) = vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(d)));
+  // Names go in the dialect's own name quotes, as completion and the fixes write them: some read
+  // "x" as a string (BigQuery, Hive) or read it as a name only under a setting (Drill, T-SQL).
+  // Where the dialect's DDL does not read its own quotes, double quotes serve.
+  const gsp::DialectSettings& ddl = gsp::settings(gsp::dialect_for_ddl(d));
+  const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(d)));
+  const bool read = open == '[' ? ddl.bracket_identifier : open == '`' ? ddl.backtick_identifier : !ddl.double_quote_string;
+  if (read || ddl.double_quote_string) std::tie(t.quote_open, t.quote_close) = std::tie(open, close);
   return t;
 }
 
