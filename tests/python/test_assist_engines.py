@@ -363,6 +363,10 @@ INSIDE_QUOTES = [
     ('SELECT * FROM "Customer" c WHERE c."Full|', " IS NULL", 'Full Name"'),
     ('SELECT c."Full|" FROM "Customer" c', "", "Full Name"),
     ('SELECT * FROM "q.1" WHERE "a|', " IS NULL", 'a.b"'),
+    # A later quote opens another name (or stands in a string): this one is still open.
+    ('SELECT c."Full| FROM "Customer" c', "", 'Full Name"'),
+    ('SELECT "Full Na| FROM "Customer"', "", 'Name"'),
+    ("SELECT * FROM \"Customer\" c WHERE c.\"Full| = 'x\"y'", "", 'Full Name"'),
 ]
 
 
@@ -663,6 +667,50 @@ def test_a_saved_quoted_mark_is_a_difference_where_the_engine_sees_one(dialect, 
     assert len(fingerprints) == 3  # the documents differ, whatever the engine makes of them
 
 
+# A DDL's names against a document's: a name in a document meets the DDL's name of the object its engine stores. Under
+# Snowflake, Oracle and Exasol a document's orders or ORDERS is the bare word's (the DDL's ORDERS), a mixed Orders is
+# the quoted "Orders"; under PostgreSQL only the exact small letters meet a bare name. No engine here folds to upper
+# case: those references follow the fold each documents. (dialect, ddl, document's table, its columns, changes)
+DDL_AGAINST_DOCUMENT = [
+    *[(d, "CREATE TABLE orders (id INT, Amount INT)", t, ["id", "amount"], []) for d in ("snowflake", "oracle", "exasol")
+      for t in ("orders", "ORDERS")],
+    ("snowflake", "CREATE TABLE orders (id INT, Amount INT)", "Orders", ["ID", "AMOUNT"],
+     [("table_added", "Orders", None), ("table_removed", "ORDERS", None)]),
+    ("snowflake", 'CREATE TABLE "Orders" (id INT, "Amount" INT)', "Orders", ["id", "Amount"], []),
+    ("oracle", 'CREATE TABLE orders (id INT, "amount" INT)', "ORDERS", ["ID", "amount"],
+     [("column_added", "ORDERS", "amount"), ("column_removed", "ORDERS", "amount")]),
+    ("exasol", "CREATE TABLE orders (id INT, amount INT, PRIMARY KEY (id))", "orders", ["id", "amount"],
+     [("nullability_changed", "orders", "id"), ("primary_key_removed", "orders", None)]),
+    ("postgres", "CREATE TABLE orders (id INT, Amount INT)", "orders", ["id", "amount"], []),
+    ("postgres", "CREATE TABLE orders (id INT, Amount INT)", "ORDERS", ["id", "amount"],
+     [("table_added", "ORDERS", None), ("table_removed", "orders", None)]),
+    ("postgres", 'CREATE TABLE orders (id INT, "Amount" INT)', "orders", ["id", "amount"],
+     [("column_added", "orders", "amount"), ("column_removed", "orders", "Amount")]),
+]
+
+
+@pytest.mark.parametrize("dialect, ddl, table, columns, changes", DDL_AGAINST_DOCUMENT)
+def test_a_documents_names_meet_the_ddls_names_of_the_same_objects(scratch_engine, dialect, ddl, table, columns,
+                                                                   changes):
+    old = q.Schema.from_ddl(ddl, dialect)
+    new = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {table: {
+        "columns": [{"name": c, "type": "INT"} for c in columns]}}}))
+    got = sorted((c["type"], c["table"], c.get("column")) for c in q.diff_schemas(old, new)["changes"])
+    assert got == changes
+    assert q.diff_schemas(new, old)["has_breaking_changes"] == any(k.endswith("removed") for k, _, _ in changes)
+    if dialect == "postgres":
+        # The engine's verdict: the document's export meets the DDL's table exactly where the diff says it is the same.
+        db = scratch_engine("postgres", "diff_names")
+        db.script(q.export_ddl(old))
+        try:
+            db.script(q.export_ddl(new))
+            created = True
+        except Exception as e:  # noqa: BLE001
+            assert "already exists" in str(e)
+            created = False
+        assert created == any(k == "table_added" for k, _, _ in changes)
+
+
 # Names no engine reads bare (a keyword, a blank, a letter beyond ASCII, a dash) in the dialect's own name quotes:
 # the export writes them in quotes its own dialect reads as names (BigQuery, Databricks, Hive and Spark read "x" as a
 # string), so it reads back as the same tables; the engines here run it.
@@ -682,6 +730,23 @@ def test_names_that_need_quotes_read_back_from_the_export(scratch_engine, dialec
     assert q.diff_schemas(schema, again)["changes"] == [], exported
     if dialect in ("postgres", "mysql", "sqlite", "duckdb"):
         scratch_engine(dialect, "assist_needs_quotes").script(exported)
+
+
+# The export quotes a name as completion inserts it, in the dialect's own name quotes (Drill's and Solr's backticks,
+# T-SQL's brackets), so that what one writes the other reads; the export reads back as the same names. Tableau's DDL
+# reader takes no brackets, so its export keeps double quotes.
+@pytest.mark.parametrize("dialect", EVERY_DIALECT)
+def test_the_export_quotes_names_as_completion_does(dialect):
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"Order Items": {"columns": [
+        {"name": "Unit Price", "type": "INT"}]}}}))
+    exported = q.export_ddl(schema)
+    table = [i["label"] for i in q.complete("SELECT * FROM ", 14, schema)["items"] if i["kind"] == "table"][0]
+    column = [i["label"] for i in q.complete(f"SELECT  FROM {table}", 7, schema)["items"] if i["kind"] == "column"]
+    if dialect == "tableau":
+        table, column = '"Order Items"', ['"Unit Price"']
+    assert exported.startswith(f"CREATE TABLE {table} (\n    {column[0]} INT"), exported
+    back = q.Schema.from_ddl(exported, dialect)
+    assert back.table_names() == ["Order Items"] and back.column_names("Order Items") == ["Unit Price"]
 
 
 # The T-SQL dialects' DDL readers take bracketed names as their engines do, beside double-quoted ones.

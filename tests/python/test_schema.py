@@ -272,7 +272,7 @@ CATALOGUE_TYPES = {
         "INTEGER": "INT", "INT": "INT", "BIGINT": "BIGINT", "SMALLINT": "SMALLINT", "VARCHAR(255)": "VARCHAR(255)",
         "VARCHAR(40)": "VARCHAR(40)", "NVARCHAR(200)": "NVARCHAR(200)", "CHAR(12)": "CHAR(12)", "TEXT": "VARCHAR",
         "REAL": "FLOAT", "NUMERIC(10, 2)": "DECIMAL(10,2)", "DECIMAL(12,4)": "DECIMAL(12,4)", "BOOLEAN": "BOOLEAN",
-        "DATE": "DATE", "DATETIME": "DATETIME", "BLOB": "BINARY", "": "",
+        "DATE": "DATE", "DATETIME": "DATETIME", "BLOB": "BLOB", "": "",
     },
 }
 ENGINES = {"postgres": ("postgres_dump.sql", "postgres"), "mariadb": ("mariadb_dump.sql", "mysql"),
@@ -505,6 +505,122 @@ def test_a_reference_to_a_primary_key_exports_with_its_columns(scratch_engine, d
     exported = q.export_ddl(schema)
     assert "REFERENCES c(id)" in exported and "()" not in exported, exported
     scratch_engine(dialect, "schema_reference").script(exported)
+
+
+# Each engine's column types, written from the names each documents (built-ins, aliases, sized forms). A schema read
+# from one engine and set to another's dialect exports each type as a type of that engine or refuses it by name.
+ENGINE_TYPES = {
+    "postgres": ["SMALLINT", "INTEGER", "BIGINT", "NUMERIC(10,2)", "REAL", "DOUBLE PRECISION", "SMALLSERIAL", "SERIAL",
+                 "BIGSERIAL", "MONEY", "VARCHAR(10)", "VARCHAR", "CHAR(3)", "CHAR", "TEXT", "BYTEA", "TIMESTAMP",
+                 "TIMESTAMPTZ", "DATE", "TIME", "TIMETZ", "INTERVAL", "BOOLEAN", "POINT", "INET", "CIDR", "MACADDR",
+                 "BIT(3)", "VARBIT(5)", "TSVECTOR", "UUID", "XML", "JSON", "JSONB", "INT[]", "INT4RANGE", "OID", "NAME"],
+    "mysql": ["TINYINT", "SMALLINT", "MEDIUMINT", "INT", "BIGINT", "INT UNSIGNED", "DECIMAL(10,2)", "FLOAT", "DOUBLE",
+              "FLOAT(7,3)", "DOUBLE PRECISION", "REAL", "BIT(3)", "BOOLEAN", "DATE", "DATETIME", "TIMESTAMP", "TIME",
+              "YEAR", "CHAR(3)", "VARCHAR(10)", "NCHAR(3)", "NVARCHAR(4)", "BINARY(4)", "VARBINARY(10)", "TINYBLOB",
+              "BLOB", "MEDIUMBLOB", "LONGBLOB", "TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT", "ENUM('a','b')",
+              "SET('a','b')", "JSON", "GEOMETRY", "POINT", "SERIAL", "INT1", "INT3", "MIDDLEINT", "LONG", "FIXED(5,2)",
+              "DEC(5,2)"],
+    "duckdb": ["BOOLEAN", "TINYINT", "SMALLINT", "INTEGER", "BIGINT", "HUGEINT", "UTINYINT", "USMALLINT", "UINTEGER",
+               "UBIGINT", "UHUGEINT", "FLOAT", "DOUBLE", "DECIMAL(10,2)", "VARCHAR", "VARCHAR(10)", "BLOB", "DATE",
+               "TIME", "TIMETZ", "TIMESTAMP", "TIMESTAMPTZ", "TIMESTAMP_S", "TIMESTAMP_MS", "TIMESTAMP_NS", "INTERVAL",
+               "UUID", "JSON", "BIT", "INT[]", "STRUCT(a INT)", "MAP(INT, INT)", "VARINT", "INT1", "INT2", "INT4",
+               "INT8", "FLOAT4", "FLOAT8", "BYTEA", "STRING", "BPCHAR", "LONG", "SIGNED", "SHORT", "INT128", "UINT64"],
+    "sqlite": ["INTEGER", "REAL", "TEXT", "BLOB", "NUMERIC", "ANY"],
+}
+ENGINE_DIALECTS = ["postgres", "mysql", "sqlite", "duckdb"]
+
+
+def _retargeted(sql, source, target):
+    schema = q.Schema.from_ddl(sql, source).to_dict()
+    schema["dialect"] = target
+    return q.Schema.from_json(json.dumps(schema))
+
+
+@pytest.mark.parametrize("source", ENGINE_DIALECTS)
+@pytest.mark.parametrize("target", ENGINE_DIALECTS)
+def test_every_engine_type_exports_as_a_type_the_target_runs_or_is_refused_by_name(scratch_engine, source, target):
+    db = scratch_engine(target, "schema_types")
+    wrong = []
+    for t in ENGINE_TYPES[source]:
+        try:
+            exported = q.export_ddl(_retargeted(f"CREATE TABLE p (c {t})", source, target))
+        except Exception as e:  # noqa: BLE001 - a refusal must name the column and say what it is
+            if "column p.c" not in str(e):
+                wrong.append((t, str(e)))
+            continue
+        db.script("DROP TABLE IF EXISTS p")
+        try:
+            db.script(exported)
+        except Exception as e:  # noqa: BLE001
+            wrong.append((t, exported, str(e)[:120]))
+    assert wrong == []
+
+
+# SQLite takes what a column stores from the text of its declared type: each of its documented type names, read from
+# a DDL and exported, stores a text, a number and a blob as the DDL's own table does.
+SQLITE_DECLARED_TYPES = ["INT", "INTEGER", "TINYINT", "SMALLINT", "MEDIUMINT", "BIGINT", "INT2", "INT8", "CHARACTER(20)",
+                         "VARCHAR(255)", "NCHAR(55)", "NVARCHAR(100)", "TEXT", "CLOB", "BLOB", "", "REAL", "DOUBLE",
+                         "DOUBLE PRECISION", "FLOAT", "NUMERIC", "DECIMAL(10,5)", "BOOLEAN", "DATE", "DATETIME",
+                         "BINARY", "VARBINARY(4)", "BYTEA", "JSON", "UUID", "TIMESTAMP", "STRING"]
+
+
+def test_a_sqlite_column_stores_as_its_declared_type_after_export(sqlite_engine):
+    def stored(ddl):
+        sqlite_engine.script("DROP TABLE IF EXISTS p")
+        sqlite_engine.script(ddl)
+        sqlite_engine.script("INSERT INTO p VALUES ('012'), ('1.5'), (x'41'), (7)")
+        return sqlite_engine.run("SELECT typeof(c), quote(c) FROM p")
+
+    wrong = {}
+    for t in SQLITE_DECLARED_TYPES:
+        ddl = f"CREATE TABLE p (c {t})"
+        exported = q.export_ddl(q.import_ddl(ddl, "sqlite"))
+        if stored(exported) != stored(ddl):
+            wrong[t] = exported
+    assert wrong == {}
+
+
+# A type another engine names is written as the smallest of the target's types that holds its every value: the
+# source's extremes go in and come back unchanged.
+HELD_VALUES = [
+    ("duckdb", "HUGEINT", "postgres", "170141183460469231731687303715884105727"),
+    ("duckdb", "HUGEINT", "postgres", "-170141183460469231731687303715884105728"),
+    ("duckdb", "HUGEINT", "mysql", "-170141183460469231731687303715884105728"),
+    ("duckdb", "UHUGEINT", "postgres", "340282366920938463463374607431768211455"),
+    ("duckdb", "UBIGINT", "postgres", "18446744073709551615"),
+    ("duckdb", "UBIGINT", "mysql", "18446744073709551615"),
+    ("duckdb", "UINTEGER", "postgres", "4294967295"),
+    ("duckdb", "UINTEGER", "mysql", "4294967295"),
+    ("duckdb", "USMALLINT", "postgres", "65535"),
+    ("duckdb", "UTINYINT", "postgres", "255"),
+    ("duckdb", "UTINYINT", "mysql", "255"),
+    ("duckdb", "UINT64", "postgres", "18446744073709551615"),
+    ("duckdb", "INT128", "mysql", "170141183460469231731687303715884105727"),
+    ("duckdb", "TIMESTAMP_MS", "postgres", "'2024-01-02 03:04:05.678'"),
+    ("duckdb", "TIMESTAMP_S", "postgres", "'2024-01-02 03:04:05'"),
+    ("mysql", "MEDIUMINT", "duckdb", "-8388608"),
+    ("mysql", "INT3", "postgres", "8388607"),
+    ("mysql", "INT1", "postgres", "-128"),
+    ("mysql", "LONGTEXT", "duckdb", "repeat('x', 70000)"),
+    ("mysql", "MEDIUMBLOB", "duckdb", "'a b'"),
+    ("mysql", "VARBINARY(10)", "duckdb", "'a b'"),
+]
+
+
+@pytest.mark.parametrize("source, type_, target, value", HELD_VALUES)
+def test_a_foreign_type_exports_as_one_holding_its_values(scratch_engine, source, type_, target, value):
+    db = scratch_engine(source, "schema_held_source")
+    db.script(f"CREATE TABLE p (c {type_})")
+    db.script(f"INSERT INTO p VALUES ({value})")
+    want = db.run("SELECT CAST(c AS VARCHAR) FROM p" if source == "duckdb" else "SELECT CAST(c AS CHAR) FROM p")
+    out = scratch_engine(target, "schema_held_target")
+    out.script(q.export_ddl(_retargeted(f"CREATE TABLE p (c {type_})", source, target)))
+    out.script("INSERT INTO p VALUES (" + ", ".join(f"'{v}'" for (v,) in want) + ")")
+    got = out.run({"postgres": "SELECT c::text FROM p", "mysql": "SELECT CAST(c AS CHAR) FROM p",
+                   "duckdb": "SELECT CAST(c AS VARCHAR) FROM p"}[target])
+    if target == "postgres" and type_.startswith("TIMESTAMP"):
+        got = [(g.replace("T", " "),) for (g,) in got]
+    assert got == want
 
 
 def test_schema_is_usable_from_threads(schema):

@@ -252,8 +252,8 @@ def test_qualified_type_name_of_no_name_is_refused(sql):
         assert not q.transpile(sql, dialect, dialect)["success"]
 
 
-# A VARCHAR without a length is unbounded text: where the target refuses VARCHAR bare (Oracle, SingleStore, TiDB,
-# MySQL) or reads it as VARCHAR(1) (T-SQL, Fabric), it is the target's unbounded text; a length stays a VARCHAR.
+# A VARCHAR without a length is unbounded text: where the target refuses VARCHAR bare (Oracle, Teradata, Exasol,
+# SingleStore, TiDB, MySQL) or reads it as VARCHAR(1) (T-SQL, Fabric), it is the target's unbounded text; a length stays a VARCHAR.
 # Only MySQL's runs here (MariaDB); the others are written from what each documents.
 UNBOUNDED_VARCHAR = [
     ("oracle", "CREATE TABLE t (b CLOB, c VARCHAR2(20))"),
@@ -263,6 +263,8 @@ UNBOUNDED_VARCHAR = [
         strict=True, reason="issue 94: a column's unsized VARCHAR into T-SQL needs its own form, apart from a cast's")),
     pytest.param("fabric", "CREATE TABLE t (b VARCHAR(MAX), c VARCHAR(20))", marks=pytest.mark.xfail(
         strict=True, reason="issue 94: a later Fabric rule writes the unsized VARCHAR as VARCHAR(1)")),
+    ("teradata", "CREATE TABLE t (b CLOB, c VARCHAR(20))"),
+    ("exasol", "CREATE TABLE t (b VARCHAR(2000000), c VARCHAR(20))"),
     ("singlestore", "CREATE TABLE t (b TEXT, c VARCHAR(20))"),
     ("tidb", "CREATE TABLE t (b TEXT, c VARCHAR(20))"),
     ("mysql", "CREATE TABLE t (b TEXT, c VARCHAR(20))"),

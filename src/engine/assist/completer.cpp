@@ -3988,11 +3988,22 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
 std::optional<CompletionResult> complete_inside_quotes(std::string_view text, std::uint64_t cursor_pos,
                                                        const schema::SchemaDefinition& given, const NameWriter& write) {
   const std::size_t cursor = static_cast<std::size_t>(std::min<std::uint64_t>(cursor_pos, text.size()));
-  const std::vector<Opaque> spans = opaque_spans(text, gsp::settings(gsp::dialect_for_queries(given.dialect)));
+  const gsp::DialectSettings& settings = gsp::settings(gsp::dialect_for_queries(given.dialect));
+  const std::vector<Opaque> spans = opaque_spans(text, settings);
   const auto in = std::find_if(spans.begin(), spans.end(), [&](const Opaque& o) {
     return o.kind == Opaque::Kind::Name && o.start + o.open <= cursor && cursor <= o.end - o.close;
   });
   if (in == spans.end()) return std::nullopt;
+  // The quote that ends the span closes this name only where the text after the cursor needs it
+  // to read whole: in c."Full| FROM "Customer" it is Customer's opening quote, and the text after
+  // the cursor reads whole on its own.
+  bool closed = in->closed;
+  if (closed) {
+    const std::vector<Opaque> rest = opaque_spans(text.substr(cursor), settings);
+    closed = std::any_of(rest.begin(), rest.end(), [](const Opaque& o) {
+      return !o.closed && (o.kind == Opaque::Kind::Name || o.kind == Opaque::Kind::String);
+    });
+  }
   CompletionResult r = complete_names(text, in->start + in->open, given);
   r.cursor_offset = cursor;
   const std::string_view inside = text.substr(in->start + in->open, cursor - in->start - in->open);
@@ -4007,7 +4018,7 @@ std::optional<CompletionResult> complete_inside_quotes(std::string_view text, st
     // The name inside its quotes, as the text spells it.
     const std::string_view body = std::string_view(name).substr(1, name.size() - 2);
     if (!body.starts_with(inside)) continue;
-    i.label = std::string(body.substr(inside.size() - run)) + (in->closed ? "" : std::string(1, close));
+    i.label = std::string(body.substr(inside.size() - run)) + (closed ? "" : std::string(1, close));
     i.score = schema::name_similarity(body, inside);
     kept.push_back(std::move(i));
   }

@@ -12,6 +12,7 @@
 #include "engine/gsp/printer.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
+#include "sql/dialects/parser_features.hpp"
 #include "sql/dialect_type.hpp"
 
 namespace quorlane {
@@ -87,7 +88,33 @@ std::string parameters(const gsp::DataType& t) {
   return {};
 }
 
+// A type's affinity where the engine takes it from the declared text: INT anywhere is INTEGER,
+// then CHAR, CLOB or TEXT is TEXT, then BLOB or no type is BLOB, then REAL, FLOA or DOUB is REAL,
+// else NUMERIC.
+enum class Affinity : std::uint8_t { Integer, Text, Blob, Real, Numeric };
+Affinity affinity_of(std::string_view type) {
+  const std::string t = base::ascii_upper(type);
+  const auto has = [&](std::string_view w) { return t.find(w) != std::string::npos; };
+  if (has("INT")) return Affinity::Integer;
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
+  if (has("BLOB") || t.find_first_not_of(" \t\r\n") == std::string::npos) return Affinity::Blob;
+  if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::Real;
+  return Affinity::Numeric;
+}
+
 }  // namespace
+
+std::string declared_type_text(const gsp::DataType& t, SqlDialect d) {
+  std::string out = type_text(t);
+  // Where the declared text decides what a column stores, a shared text that would decide
+  // otherwise (BLOB's BINARY stores '12' as 12, STRING's VARCHAR keeps it text) gives way to
+  // the type as written.
+  if (vernatic::parser_features(to_dialect_type(d)).declared_column_type_text) {
+    std::string written = gsp::to_sql(t);
+    if (affinity_of(out) != affinity_of(written)) return written;
+  }
+  return out;
+}
 
 std::string type_text(const gsp::DataType& t) {
   if (t.kind == TypeKind::Custom) {
@@ -144,7 +171,9 @@ using K = SchemaLoadError::Kind;
 class Names {
  public:
   explicit Names(SqlDialect d)
-      : fold_(schema_name_fold(d)) {}
+      : fold_(schema_name_fold(d)), dialect_(d) {}
+
+  SqlDialect dialect() const { return dialect_; }
 
   std::string of(const gsp::Ident& id) const {
     return id.quote ? id.value : vernatic::folded_name(id.value, fold_);
@@ -178,6 +207,7 @@ class Names {
 
  private:
   vernatic::NameFold fold_;
+  SqlDialect dialect_;
 };
 
 // A PRIMARY KEY or FOREIGN KEY table constraint applied to a table being built.
@@ -217,7 +247,7 @@ TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& nam
     col.name = names.of(c.name);
     col.keeps_quotes = names.keeps_quotes(c.name);
     // A column written without a type (SQLite allows it) has the empty type text.
-    if (c.type) col.type = ddl::type_text(*c.type);
+    if (c.type) col.type = ddl::declared_type_text(*c.type, names.dialect());
     col.nullable = true;
     for (const gsp::ColumnOption& o : c.options) {
       if (o.kind == OK::Null) col.nullable = true;

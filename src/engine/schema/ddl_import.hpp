@@ -13,6 +13,9 @@ namespace quorlane::schema::ddl {
 // The schema model's type text for a parsed column type: a small vocabulary (INT, VARCHAR,
 // DECIMAL(10,2), TIMESTAMP, JSON ...) and, for other kinds, the printed type upper-cased.
 std::string type_text(const gsp::DataType& type);
+// The same, unless the dialect's engine reads what a column stores from its declared text and
+// the shared text would read otherwise: then the type as written.
+std::string declared_type_text(const gsp::DataType& type, SqlDialect d);
 
 // Whether a LIKE element's INCLUDING and EXCLUDING words, read in order, copy `what` (GENERATED,
 // INDEXES ...) from the table named: INCLUDING ALL copies each, an EXCLUDING after it takes one back.

@@ -12,6 +12,7 @@
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/dialects/dialect.hpp"
 #include "sql/quoted_text.hpp"
 #include "sql/reserved.hpp"
 
@@ -48,9 +49,15 @@ struct ExportTarget {
   // How the engine folds an unquoted name; the generic dialect keeps names as written.
   vernatic::NameFold fold = vernatic::NameFold::AsWritten;
   // What a varying character type with no length is written as, where the engine refuses the bare
-  // type (the schema holds a DDL's unbounded text as VARCHAR); empty: as written.
+  // type or reads it short (the schema holds a DDL's unbounded text as VARCHAR): the writer's own
+  // name for a VARCHAR without a length where it has one apart from the sized type's; empty: as written.
   std::string_view unsized_text;
 };
+
+std::string_view unbounded_text(SqlDialect d) {
+  const vernatic::TypeName& varchar = vernatic::dialect_settings(to_dialect_type(d)).generator->facts().type_varchar;
+  return varchar.sized.empty() ? std::string_view{} : varchar.name;
+}
 
 ExportTarget family_target(SqlDialect d) {
   using D = vernatic::DialectType;
@@ -62,12 +69,6 @@ ExportTarget family_target(SqlDialect d) {
       return {TypeFamily::MySql, D::MySQL, '`', '`', false};
     case S::Sqlite: return {TypeFamily::Sqlite, D::SQLite, '"', '"', true};
     case S::DuckDb: return {TypeFamily::DuckDb, D::DuckDB, '"', '"', false};
-    case S::Oracle: case S::Teradata:
-      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "CLOB"};
-    case S::Exasol:
-      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "VARCHAR(2000000)"};
-    case S::Hive: case S::Spark: case S::Databricks:
-      return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true, vernatic::NameFold::AsWritten, "STRING"};
     default: return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true};
   }
 }
@@ -75,10 +76,14 @@ ExportTarget family_target(SqlDialect d) {
 ExportTarget export_target(SqlDialect d) {
   ExportTarget t = family_target(d);
   t.fold = schema_name_fold(d);
-  // Where the dialect's DDL reads "x" as a string, names go in the dialect's own name quotes, so
-  // that the export reads back as the tables it describes.
-  if (gsp::settings(gsp::dialect_for_ddl(d)).double_quote_string)
-    std::tie(t.quote_open, t.quote_close) = vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(d)));
+  t.unsized_text = unbounded_text(d);
+  // Names go in the dialect's own name quotes, as completion and the fixes write them: some read
+  // "x" as a string (BigQuery, Hive) or read it as a name only under a setting (Drill, T-SQL).
+  // Where the dialect's DDL does not read its own quotes, double quotes serve.
+  const gsp::DialectSettings& ddl = gsp::settings(gsp::dialect_for_ddl(d));
+  const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(d)));
+  const bool read = open == '[' ? ddl.bracket_identifier : open == '`' ? ddl.backtick_identifier : !ddl.double_quote_string;
+  if (read || ddl.double_quote_string) std::tie(t.quote_open, t.quote_close) = std::tie(open, close);
   return t;
 }
 
@@ -212,13 +217,102 @@ constexpr TypeRow kTypeRows[] = {
     QL_REFUSED(Sqlite, Array),
     QL_REFUSED(Sqlite, Struct),
     QL_REFUSED(Sqlite, Map),
-    // DuckDB: no display widths.
+    // The names another engine gives its wide and unsigned integers: the smallest type that
+    // holds each one's every value.
+    QL_ROW(Postgres, Int16, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(Postgres, Int32, "INTEGER", "INTEGER", Drop),
+    QL_ROW(Postgres, Int64, "BIGINT", "BIGINT", Drop),
+    QL_ROW(Postgres, Int128, "NUMERIC(39)", "NUMERIC(39)", Drop),
+    QL_ROW(Postgres, Int256, "NUMERIC(77)", "NUMERIC(77)", Drop),
+    QL_ROW(Postgres, UInt8, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(Postgres, UInt16, "INTEGER", "INTEGER", Drop),
+    QL_ROW(Postgres, UInt32, "BIGINT", "BIGINT", Drop),
+    QL_ROW(Postgres, UInt64, "NUMERIC(20)", "NUMERIC(20)", Drop),
+    QL_ROW(Postgres, UInt128, "NUMERIC(39)", "NUMERIC(39)", Drop),
+    QL_ROW(Postgres, UInt256, "NUMERIC(78)", "NUMERIC(78)", Drop),
+    QL_ROW(MySql, Int16, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(MySql, Int32, "INT", "INT", Drop),
+    QL_ROW(MySql, Int64, "BIGINT", "BIGINT", Drop),
+    QL_ROW(MySql, Int128, "DECIMAL(39, 0)", "DECIMAL(39, 0)", Drop),
+    QL_ROW(MySql, Int256, "DECIMAL(65, 0)", "DECIMAL(65, 0)", Drop),
+    QL_ROW(MySql, UInt8, "TINYINT UNSIGNED", "TINYINT UNSIGNED", Drop),
+    QL_ROW(MySql, UInt16, "SMALLINT UNSIGNED", "SMALLINT UNSIGNED", Drop),
+    QL_ROW(MySql, UInt32, "INT UNSIGNED", "INT UNSIGNED", Drop),
+    QL_ROW(MySql, UInt64, "BIGINT UNSIGNED", "BIGINT UNSIGNED", Drop),
+    QL_ROW(MySql, UInt128, "DECIMAL(39, 0)", "DECIMAL(39, 0)", Drop),
+    QL_REFUSED(MySql, UInt256),
+    // A cast's words (and DuckDB's alias of INTEGER), no column type of these engines.
+    QL_REFUSED(Postgres, Signed),
+    QL_REFUSED(Postgres, SignedInteger),
+    QL_REFUSED(Postgres, Unsigned),
+    QL_REFUSED(Postgres, UnsignedInteger),
+    QL_REFUSED(MySql, Signed),
+    QL_REFUSED(MySql, SignedInteger),
+    QL_REFUSED(MySql, Unsigned),
+    QL_REFUSED(MySql, UnsignedInteger),
+    QL_REFUSED(Postgres, Struct),
+    QL_REFUSED(Postgres, Map),
+    // DuckDB: no display widths, no sized binary, one unbounded text and one binary type.
     QL_ROW(DuckDb, TinyInt, "TINYINT", "TINYINT", Drop),
     QL_ROW(DuckDb, SmallInt, "SMALLINT", "SMALLINT", Drop),
     QL_ROW(DuckDb, Int, "INT", "INT", Drop),
     QL_ROW(DuckDb, Integer, "INTEGER", "INTEGER", Drop),
     QL_ROW(DuckDb, BigInt, "BIGINT", "BIGINT", Drop),
     QL_ROW(DuckDb, Datetime, "TIMESTAMP", "TIMESTAMP", Keep),
+    QL_ROW(DuckDb, MediumInt, "INTEGER", "INTEGER", Drop),
+    QL_ROW(DuckDb, TinyText, "TEXT", "TEXT", Drop),
+    QL_ROW(DuckDb, MediumText, "TEXT", "TEXT", Drop),
+    QL_ROW(DuckDb, LongText, "TEXT", "TEXT", Drop),
+    QL_ROW(DuckDb, Clob, "TEXT", "TEXT", Drop),
+    QL_ROW(DuckDb, Binary, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, Varbinary, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, TinyBlob, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, MediumBlob, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, LongBlob, "BLOB", "BLOB", Drop),
+    QL_REFUSED(DuckDb, Set),
+};
+
+// Type names some engine has built in and a family lacks (a name no row holds is the engine's
+// own or one its database defines, and is written as it stands). An empty text refuses the
+// type by name: a name that means another type in another engine (LONG, SIGNED), or one with
+// no type holding its values and behaving alike.
+struct ForeignTypeRow {
+  TypeFamily family;
+  std::string_view name;  // upper case
+  std::string_view text;
+};
+constexpr ForeignTypeRow kForeignTypes[] = {
+    {TypeFamily::Postgres, "HUGEINT", "NUMERIC(39)"},     {TypeFamily::Postgres, "UHUGEINT", "NUMERIC(39)"},
+    {TypeFamily::Postgres, "UBIGINT", "NUMERIC(20)"},     {TypeFamily::Postgres, "UINTEGER", "BIGINT"},
+    {TypeFamily::Postgres, "USMALLINT", "INTEGER"},       {TypeFamily::Postgres, "UTINYINT", "SMALLINT"},
+    {TypeFamily::Postgres, "INT1", "SMALLINT"},           {TypeFamily::Postgres, "INT3", "INTEGER"},
+    {TypeFamily::Postgres, "MIDDLEINT", "INTEGER"},       {TypeFamily::Postgres, "VARINT", "NUMERIC"},
+    {TypeFamily::Postgres, "TIMESTAMP_S", "TIMESTAMP(0)"}, {TypeFamily::Postgres, "TIMESTAMP_MS", "TIMESTAMP(3)"},
+    {TypeFamily::Postgres, "TIMESTAMP_NS", ""},           {TypeFamily::Postgres, "YEAR", ""},
+    {TypeFamily::Postgres, "GEOMETRY", ""},               {TypeFamily::Postgres, "LONG", ""},
+    {TypeFamily::Postgres, "SIGNED", ""},                 {TypeFamily::Postgres, "SHORT", ""},
+    {TypeFamily::Postgres, "FIXED", ""},                  {TypeFamily::Postgres, "ANY", ""},
+    {TypeFamily::MySql, "HUGEINT", "DECIMAL(39, 0)"},     {TypeFamily::MySql, "UHUGEINT", "DECIMAL(39, 0)"},
+    {TypeFamily::MySql, "UBIGINT", "BIGINT UNSIGNED"},    {TypeFamily::MySql, "UINTEGER", "INT UNSIGNED"},
+    {TypeFamily::MySql, "USMALLINT", "SMALLINT UNSIGNED"}, {TypeFamily::MySql, "UTINYINT", "TINYINT UNSIGNED"},
+    {TypeFamily::MySql, "VARINT", ""},                    {TypeFamily::MySql, "TIMESTAMP_S", ""},
+    {TypeFamily::MySql, "TIMESTAMP_MS", ""},              {TypeFamily::MySql, "TIMESTAMP_NS", ""},
+    {TypeFamily::MySql, "TIMETZ", ""},                    {TypeFamily::MySql, "MONEY", ""},
+    {TypeFamily::MySql, "INET", ""},                      {TypeFamily::MySql, "CIDR", ""},
+    {TypeFamily::MySql, "MACADDR", ""},                   {TypeFamily::MySql, "VARBIT", ""},
+    {TypeFamily::MySql, "TSVECTOR", ""},                  {TypeFamily::MySql, "XML", ""},
+    {TypeFamily::MySql, "INT4RANGE", ""},                 {TypeFamily::MySql, "OID", ""},
+    {TypeFamily::MySql, "NAME", ""},                      {TypeFamily::MySql, "BPCHAR", ""},
+    {TypeFamily::MySql, "SIGNED", ""},                    {TypeFamily::MySql, "SHORT", ""},
+    {TypeFamily::MySql, "ANY", ""},
+    {TypeFamily::DuckDb, "INT3", "INTEGER"},              {TypeFamily::DuckDb, "MIDDLEINT", "INTEGER"},
+    {TypeFamily::DuckDb, "FIXED", ""},                    {TypeFamily::DuckDb, "YEAR", ""},
+    {TypeFamily::DuckDb, "MONEY", ""},                    {TypeFamily::DuckDb, "POINT", ""},
+    {TypeFamily::DuckDb, "INET", ""},                     {TypeFamily::DuckDb, "CIDR", ""},
+    {TypeFamily::DuckDb, "MACADDR", ""},                  {TypeFamily::DuckDb, "VARBIT", ""},
+    {TypeFamily::DuckDb, "TSVECTOR", ""},                 {TypeFamily::DuckDb, "XML", ""},
+    {TypeFamily::DuckDb, "INT4RANGE", ""},                {TypeFamily::DuckDb, "NAME", ""},
+    {TypeFamily::DuckDb, "ANY", ""},
 };
 #undef QL_ROW
 #undef QL_REFUSED
@@ -303,6 +397,19 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   if (is_integer_kind(t.kind) && (t.is_unsigned || t.zerofill) &&
       (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
     return refused();
+  // MySQL's FLOAT(m, d) rounds to d places, which no other family's float does.
+  if (t.kind == gsp::TypeKind::Float && t.scale &&
+      (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
+    return refused();
+  // A quoted name is one the database defines.
+  if (t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() == 1 && !t.custom_name.parts[0].quote) {
+    const std::string name = schema::to_upper_full(t.custom_name.parts[0].value);
+    for (const ForeignTypeRow& r : kForeignTypes) {
+      if (r.family != target.family || r.name != name) continue;
+      if (r.text.empty()) return refused();
+      return std::string(r.text);
+    }
+  }
   for (const TypeRow& r : kTypeRows) {
     if (r.family != target.family || r.kind != t.kind) continue;
     if (r.refused) return refused();
@@ -442,76 +549,122 @@ SchemaChange foreign_key_change(SchemaChange::Kind kind, const std::string& tabl
 
 }  // namespace
 
+namespace {
+
+// The names of one side of a diff as its engine stores them, so that the two sides meet by the
+// object they name. Under an upper fold a name in one letter case that its DDL did not quote
+// against the fold (a document's orders, the DDL's ORDERS) is the bare word's; one quoted against
+// it (Snowflake's "orders") is another object than the bare word's.
+class StoredNames {
+ public:
+  explicit StoredNames(const SchemaDefinition& s) : schema_(s), fold_(schema_name_fold(s.dialect)) {}
+
+  std::string table(const std::string& t) const {
+    const auto it = schema_.tables.find(t);
+    return stored(t, it != schema_.tables.end() && it->second.keeps_quotes);
+  }
+  std::string column(const TableDef* table, const std::string& c) const {
+    const bool keeps = table && std::any_of(table->columns.begin(), table->columns.end(), [&](const ColumnDef& d) {
+                         return d.name == c && d.keeps_quotes;
+                       });
+    return stored(c, keeps);
+  }
+  std::vector<std::string> columns(const TableDef* table, const std::vector<std::string>& cs) const {
+    std::vector<std::string> out;
+    out.reserve(cs.size());
+    for (const auto& c : cs) out.push_back(column(table, c));
+    return out;
+  }
+  const TableDef* find(const std::string& t) const {
+    const auto it = schema_.tables.find(t);
+    return it == schema_.tables.end() ? nullptr : &it->second;
+  }
+  std::string stored(const std::string& n, bool keeps_quotes) const {
+    if (fold_ != vernatic::NameFold::Upper || vernatic::fold_changes(n, fold_)) return n;
+    if (keeps_quotes && vernatic::folded_name(n, fold_) != n) return n;
+    return vernatic::folded_name(n, fold_);
+  }
+
+ private:
+  const SchemaDefinition& schema_;
+  vernatic::NameFold fold_;
+};
+
+// A foreign key by the stored names of its columns, its table and the columns it references.
+std::tuple<std::vector<std::string>, std::string, std::vector<std::string>> stored_key(const StoredNames& names,
+                                                                                      const TableDef* table,
+                                                                                      const ForeignKeyDef& fk) {
+  return {names.columns(table, fk.columns), names.table(fk.references.table),
+          names.columns(names.find(fk.references.table), fk.references.columns)};
+}
+
+}  // namespace
+
 SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema) {
   using K = SchemaChange::Kind;
   SchemaDiff diff;
   auto add = [&](SchemaChange c) { diff.changes.push_back(std::move(c)); };
-  // A name its DDL quoted against the fold (Snowflake's "orders") is another object than the bare
-  // word's (ORDERS): the same text with and without the mark is one removed and one added.
-  const vernatic::NameFold old_fold = schema_name_fold(old_schema.dialect);
-  const vernatic::NameFold new_fold = schema_name_fold(new_schema.dialect);
-  auto apart = [](const std::string& n, bool keeps_quotes, vernatic::NameFold fold) {
-    return keeps_quotes && vernatic::folded_name(n, fold) != n;
-  };
-  for (const auto& [name, t] : new_schema.tables)
-    if (!old_schema.tables.count(name)) add({K::TableAdded, name});
-  for (const auto& [name, old_table] : old_schema.tables) {
-    auto it = new_schema.tables.find(name);
-    if (it == new_schema.tables.end()) {
-      add({K::TableRemoved, name});
+  const StoredNames old_names(old_schema), new_names(new_schema);
+  std::map<std::string, const std::string*> old_tables, new_tables;  // stored name -> key (the later of a clash)
+  for (const auto& entry : old_schema.tables) old_tables[old_names.table(entry.first)] = &entry.first;
+  for (const auto& entry : new_schema.tables) new_tables[new_names.table(entry.first)] = &entry.first;
+  for (const auto& [stored, key] : new_tables)
+    if (!old_tables.count(stored)) add({K::TableAdded, *key});
+  for (const auto& [stored, old_key] : old_tables) {
+    auto found = new_tables.find(stored);
+    if (found == new_tables.end()) {
+      add({K::TableRemoved, *old_key});
       continue;
     }
-    if (apart(name, old_table.keeps_quotes, old_fold) != apart(name, it->second.keeps_quotes, new_fold)) {
-      add({K::TableRemoved, name});
-      add({K::TableAdded, name});
-      continue;
-    }
+    const std::string& name = *found->second;
+    const TableDef& old_table = old_schema.tables.at(*old_key);
+    const TableDef& new_table = new_schema.tables.at(name);
     // With repeated column names the later column is the one compared.
     std::map<std::string, const ColumnDef*> old_cols, new_cols;
-    for (const auto& c : old_table.columns) old_cols[c.name] = &c;
-    for (const auto& c : it->second.columns) new_cols[c.name] = &c;
+    for (const auto& c : old_table.columns) old_cols[old_names.stored(c.name, c.keeps_quotes)] = &c;
+    for (const auto& c : new_table.columns) new_cols[new_names.stored(c.name, c.keeps_quotes)] = &c;
     for (const auto& [col, c] : new_cols) {
       auto o = old_cols.find(col);
-      if (o == old_cols.end() || apart(col, o->second->keeps_quotes, old_fold) != apart(col, c->keeps_quotes, new_fold)) {
-        if (o != old_cols.end()) add({K::ColumnRemoved, name, col});
-        SchemaChange ch{K::ColumnAdded, name, col};
+      if (o == old_cols.end()) {
+        SchemaChange ch{K::ColumnAdded, name, c->name};
         ch.data_type = c->type;
         add(std::move(ch));
         continue;
       }
       if (to_upper_full(o->second->type) != to_upper_full(c->type)) {
-        SchemaChange ch{K::ColumnTypeChanged, name, col};
+        SchemaChange ch{K::ColumnTypeChanged, name, c->name};
         ch.old_type = o->second->type;
         ch.new_type = c->type;
         add(std::move(ch));
       }
       if (o->second->nullable != c->nullable) {
-        SchemaChange ch{K::NullabilityChanged, name, col};
+        SchemaChange ch{K::NullabilityChanged, name, c->name};
         ch.old_nullable = o->second->nullable;
         ch.new_nullable = c->nullable;
         add(std::move(ch));
       }
     }
     for (const auto& [col, c] : old_cols)
-      if (!new_cols.count(col)) add({K::ColumnRemoved, name, col});
+      if (!new_cols.count(col)) add({K::ColumnRemoved, name, c->name});
     // Keys: a primary key that changes its columns is one removed and one added.
     const auto& old_pk = old_table.primary_key;
-    const auto& new_pk = it->second.primary_key;
-    if (old_pk != new_pk) {
+    const auto& new_pk = new_table.primary_key;
+    const bool same_pk = old_pk && new_pk ? old_names.columns(&old_table, *old_pk) == new_names.columns(&new_table, *new_pk)
+                                          : old_pk.has_value() == new_pk.has_value();
+    if (!same_pk) {
       if (old_pk) add(key_change(K::PrimaryKeyRemoved, name, *old_pk));
       if (new_pk) add(key_change(K::PrimaryKeyAdded, name, *new_pk));
     }
-    auto same_key = [](const ForeignKeyDef& a, const ForeignKeyDef& b) {
-      return a.columns == b.columns && a.references.table == b.references.table &&
-             a.references.columns == b.references.columns;
-    };
-    auto holds = [&](const std::vector<ForeignKeyDef>& keys, const ForeignKeyDef& fk) {
-      return std::any_of(keys.begin(), keys.end(), [&](const ForeignKeyDef& k) { return same_key(k, fk); });
+    auto holds = [&](const StoredNames& in_names, const TableDef& in, const StoredNames& of_names, const TableDef& of,
+                     const ForeignKeyDef& fk) {
+      const auto key = stored_key(of_names, &of, fk);
+      return std::any_of(in.foreign_keys.begin(), in.foreign_keys.end(),
+                         [&](const ForeignKeyDef& k) { return stored_key(in_names, &in, k) == key; });
     };
     for (const auto& fk : old_table.foreign_keys)
-      if (!holds(it->second.foreign_keys, fk)) add(foreign_key_change(K::ForeignKeyRemoved, name, fk));
-    for (const auto& fk : it->second.foreign_keys)
-      if (!holds(old_table.foreign_keys, fk)) add(foreign_key_change(K::ForeignKeyAdded, name, fk));
+      if (!holds(new_names, new_table, old_names, old_table, fk)) add(foreign_key_change(K::ForeignKeyRemoved, name, fk));
+    for (const auto& fk : new_table.foreign_keys)
+      if (!holds(old_names, old_table, new_names, new_table, fk)) add(foreign_key_change(K::ForeignKeyAdded, name, fk));
   }
   std::stable_sort(diff.changes.begin(), diff.changes.end(), [](const SchemaChange& a, const SchemaChange& b) {
     return std::tie(a.kind, a.table, a.column) < std::tie(b.kind, b.table, b.column);

@@ -596,6 +596,8 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_varchar, sized_name("TEXT", "VARCHAR", TypeArgs::VarCharLength), {D::MySQL, D::SingleStore, D::TiDB}},
       {&F::type_varchar, kw_name("TEXT", kSize), {D::DuckDB, D::SQLite}},
       {&F::type_varchar, sized_name("CLOB", "VARCHAR2"), {D::Oracle}},
+      {&F::type_varchar, sized_name("CLOB", "VARCHAR", TypeArgs::VarCharLength), {D::Teradata}},
+      {&F::type_varchar, sized_name("VARCHAR(2000000)", "VARCHAR", TypeArgs::VarCharLength), {D::Exasol}},
       {&F::type_varchar, nullable("String"), {D::ClickHouse}},
       {&F::type_string, kw_name("VARCHAR", kSize), {D::Trino, D::Presto, D::Drill, D::Dremio}},
       {&F::type_string, kw_name("CLOB"), {D::Oracle}},
@@ -631,7 +633,7 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_varbinary, sized_name("LONGBLOB", "VARBINARY"), {D::MySQL}},
       {&F::type_varbinary, kw_name("BYTEA"), {D::PostgreSQL, D::Materialize}},
       {&F::type_varbinary, kw_name("VARBYTE", kSize), {D::Redshift}},
-      {&F::type_varbinary, kw_name("VARCHAR"), {D::Exasol}},
+      {&F::type_varbinary, kw_name("VARCHAR(2000000)"), {D::Exasol}},
       {&F::type_varbinary, nullable("String"), {D::ClickHouse}},
       // DuckDB keeps BLOB: it reads VARBINARY back as the sized kind, which it writes BLOB, so
       // VARBINARY here would make its own formatter swap the two words on every pass.
@@ -640,7 +642,7 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_blob, kw_name("BYTES"), {D::BigQuery}},
       {&F::type_blob, kw_name("BYTEA"), {D::PostgreSQL}},
       {&F::type_blob, kw_name("VARBYTE"), {D::Redshift}},
-      {&F::type_blob, kw_name("VARCHAR"), {D::Exasol}},
+      {&F::type_blob, kw_name("VARCHAR(2000000)"), {D::Exasol}},
       {&F::type_blob, as_is("Nullable(String)"), {D::ClickHouse}},
 
       {&F::type_time, kw_name("TIMESTAMP"), hive_family},

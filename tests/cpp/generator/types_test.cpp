@@ -105,7 +105,11 @@ TEST(DataTypes, CharacterAndBinaryStrings) {
       {[] { return T(T::Binary{16}); }, D::PostgreSQL, "BYTEA"},
       {[] { return T(T::Binary{16}); }, D::Trino, "VARBINARY(16)"},
       {[] { return T(T::Binary{16}); }, D::ClickHouse, "Nullable(BINARY(16))"},
-      {[] { return T(T::VarBinary{}); }, D::Exasol, "VARCHAR"},
+      // Exasol's VARCHAR takes a length, up to 2000000.
+      {[] { return T(T::VarBinary{}); }, D::Exasol, "VARCHAR(2000000)"},
+      {[] { return T(T::VarChar{}); }, D::Exasol, "VARCHAR(2000000)"},
+      {[] { return T(T::VarChar{}); }, D::Teradata, "CLOB"},
+      {[] { return T(T::VarChar{12}); }, D::Teradata, "VARCHAR(12)"},
       {[] { return T(T::Blob{}); }, D::BigQuery, "BYTES"},
       {[] { return T(T::Blob{}); }, D::ClickHouse, "Nullable(String)"},
       {[] { return T(T::Blob{}); }, D::DuckDB, "BLOB"},
