@@ -1907,19 +1907,36 @@ DOTTED = [
     "INSERT INTO {q}fy.2024{q} (id, {q}net.amount{q}) VALUES (1, 2)", "UPDATE {q}fy.2024{q} SET {q}net.amount{q} = 3",
     "DELETE FROM {q}fy.2024{q} WHERE id = 1",
 ]
-NAME_FAMILIES = {"apart in case": (APART_IN_CASE_DDL, APART_IN_CASE), "a dot in a quoted name": (DOTTED_DDL, DOTTED)}
+# Schemas whose names differ only in letter case: two in PostgreSQL, one found in any case in DuckDB (beside another
+# schema's table of the name, so the DDL keys each table by its schema). MariaDB's schemas are databases of the
+# server, SQLite's attached files; neither is made here.
+APART_SCHEMAS_DDL = {
+    "pg": 'CREATE SCHEMA "Books"; CREATE SCHEMA books; CREATE TABLE "Books".entry (id INT); '
+          'CREATE TABLE books.entry (x INT)',
+    "duck": 'CREATE SCHEMA "Books"; CREATE SCHEMA ledger; CREATE TABLE "Books".entry (id INT); '
+            'CREATE TABLE ledger.entry (y INT)',
+}
+APART_SCHEMAS = [
+    'SELECT id FROM "Books".entry', 'SELECT x FROM "Books".entry', "SELECT x FROM books.entry",
+    "SELECT id FROM books.entry", "SELECT id FROM Books.entry", "SELECT id FROM BOOKS.ENTRY",
+    'SELECT e.id FROM "Books".entry e JOIN books.entry f ON f.x = e.id', 'UPDATE "Books".entry SET x = 1',
+    'INSERT INTO "Books".entry (id) VALUES (1)', "DELETE FROM books.entry WHERE x = 1",
+]
+NAME_FAMILIES = {"apart in case": (APART_IN_CASE_DDL, APART_IN_CASE), "a dot in a quoted name": (DOTTED_DDL, DOTTED),
+                 "schemas apart in case": (APART_SCHEMAS_DDL, APART_SCHEMAS)}
 
 
 @pytest.fixture(scope="module")
 def named_apart(databases):
     for name, engine in databases.items():
         for ddl, _ in NAME_FAMILIES.values():
-            engine.script(ddl[name])
+            if name in ddl:
+                engine.script(ddl[name])
     return databases
 
 
-@pytest.mark.parametrize("engine", list(ENGINES))
-@pytest.mark.parametrize("family,sql", [(f, sql) for f, (_, cases) in NAME_FAMILIES.items() for sql in cases])
+@pytest.mark.parametrize("family,sql,engine", [(f, sql, e) for f, (ddl, cases) in NAME_FAMILIES.items()
+                                               for sql in cases for e in ENGINES if e in ddl])
 def test_names_apart_agree_with_engine(named_apart, engine, family, sql):
     dialect, text = ENGINES[engine][0], sql.format(q=QUOTE[engine])
     theirs = statement_verdict(named_apart, engine, text)

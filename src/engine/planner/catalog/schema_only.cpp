@@ -33,18 +33,10 @@ std::vector<std::string> keys_of(const Map& m) {
   return out;
 }
 
-// Whether a key is the table's own name, dots and all: one its DDL quoted whole ("a.b"), or one
-// beside a schema it does not begin with.
+// Whether a key is the table's own name, dots and all: one its DDL quoted whole ("a.b"), which
+// names no schema of its own.
 bool key_is_one_name(std::string_view key, const schema::TableDef& table) {
-  if (key.find('.') == std::string_view::npos) return false;
-  if (!table.schema) return table.keeps_quotes;
-  const std::vector<std::string> parts = catalog::split_qualified_name(key);
-  const auto same = [](const std::string& part, const std::string& name) {
-    return catalog::normalize_name_part(part) == base::to_lower_full(name);
-  };
-  if (parts.size() < 2) return true;
-  if (same(parts[0], *table.schema)) return false;
-  return !(table.database && parts.size() >= 3 && same(parts[0], *table.database) && same(parts[1], *table.schema));
+  return table.keeps_quotes && !table.schema && key.find('.') != std::string_view::npos;
 }
 
 }  // namespace
@@ -125,7 +117,10 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     // "Tally" and tally stay two tables where the engine keeps them apart.
     const std::string name = table_name_key(declared, true, document.dialect);
     std::optional<std::string> schema_part, catalog_part;
-    if (parts.size() >= 2) schema_part = catalog::normalize_name_part(parts[parts.size() - 2]);
+    // A schema named by the table meets the queries' names as its table does ("Sales" and sales
+    // are two schemas in PostgreSQL).
+    const auto schema_key = [&](std::string_view stored) { return table_name_key(stored, true, document.dialect); };
+    if (parts.size() >= 2) schema_part = schema_key(catalog::declared_name_part(parts[parts.size() - 2]));
     if (parts.size() >= 3) {
       std::string joined;
       for (std::size_t i = 0; i + 2 < parts.size(); ++i) {
@@ -137,7 +132,7 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     const std::string catalog_name =
         table.database ? base::to_lower_full(*table.database) : catalog_part.value_or(default_catalog);
     const std::string schema_name =
-        table.schema ? base::to_lower_full(*table.schema) : schema_part.value_or(default_schema);
+        table.schema ? schema_key(*table.schema) : schema_part.value_or(default_schema);
 
     // Keys that normalise alike share one entry and so merge their columns.
     Entry& entry = tree[catalog_name][schema_name][name];
