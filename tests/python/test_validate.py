@@ -267,13 +267,36 @@ def test_equals_alias(dialect, sql, missing, names):
         assert sorted(q.column_lineage(sql, dialect=dialect)["column_dict"]) == sorted(names)
 
 
-# A table declared in mixed case is found by its quoted name as declared in every dialect (the catalogue keys tables
-# lower-cased), and by the bare name, which folds: on PostgreSQL to lower case and on Snowflake to upper case, so
+# A table declared in mixed case is found by its quoted name as declared in every dialect, and by the bare name, which folds: on PostgreSQL to lower case and on Snowflake to upper case, so
 # there the schema's "UserEvents" (a name only a quoted declaration stores) is missing, with its spelling suggested.
 MIXED_CASE_QUOTES = {
     "generic": '"', "snowflake": '"', "postgres": '"', "bigquery": "`", "duckdb": '"', "mysql": "`", "hive": "`",
     "redshift": '"', "sqlite": '"', "tsql": "[]", "clickhouse": '"', "databricks": "`", "singlestore": "`",
 }
+
+
+# Where bare names are stored in capitals (Snowflake, Oracle), a quoted name is as written: "ORDERS" is the bare
+# orders, "orders" another name, and "Amt" and AMT two columns. No engine of these dialects runs here: the verdicts
+# are written by hand from the rules both document.
+UPPER_FOLD_DDL = 'CREATE TABLE orders (id INT); CREATE TABLE "Mixed" ("Amt" INT, amt INT); CREATE TABLE "lower_q" ("v" INT)'
+UPPER_FOLD_WAIT = pytest.mark.xfail(strict=True, reason="issue 93: the planner reads a quoted name in lower case as "
+                                    "the bare word where bare names are stored in capitals")
+UPPER_FOLD_CASES = [
+    ("SELECT id FROM orders", True), ("SELECT id FROM ORDERS", True), ('SELECT "ID" FROM "ORDERS"', True),
+    ('SELECT "Amt", amt FROM "Mixed"', True), ('SELECT "AMT", "Amt" FROM "Mixed"', True), ("SELECT amt FROM Mixed", False),
+    ('SELECT "v" FROM "lower_q"', True), pytest.param('SELECT "amt" FROM "Mixed"', False, marks=UPPER_FOLD_WAIT),
+    pytest.param('SELECT id FROM "orders"', False, marks=UPPER_FOLD_WAIT),
+    pytest.param('SELECT "id" FROM orders', False, marks=UPPER_FOLD_WAIT),
+    pytest.param('SELECT v FROM "lower_q"', False, marks=UPPER_FOLD_WAIT),
+    pytest.param('SELECT "v" FROM lower_q', False, marks=UPPER_FOLD_WAIT),
+]
+
+
+@pytest.mark.parametrize("dialect", ["snowflake", "oracle"])
+@pytest.mark.parametrize("sql,valid", UPPER_FOLD_CASES)
+def test_quoted_names_where_bare_names_are_capitals(dialect, sql, valid):
+    result = q.validate(sql, q.Schema.from_ddl(UPPER_FOLD_DDL, dialect))
+    assert result["valid"] is valid, result["errors"]
 
 
 @pytest.mark.parametrize("dialect", sorted(MIXED_CASE_QUOTES))

@@ -1873,6 +1873,77 @@ def test_mixed_case_tables_agree_with_engine(mixed_case, engine, sql):
     assert result["valid"] == (theirs[0] == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {theirs[1]}"
 
 
+# Tables, and columns, whose names differ only in letter case, where the engine keeps them apart: PostgreSQL holds
+# "Tally" and tally as two tables and "Memo" and memo as two columns; MariaDB (on Linux) holds Tally and tally as two
+# tables, each with one memo in any case; DuckDB and SQLite hold one table of the name, found in any case.
+APART_IN_CASE_DDL = {
+    "pg": 'CREATE TABLE "Tally" (id INT, "Memo" VARCHAR(20)); CREATE TABLE tally (x INT, memo VARCHAR(20), "Memo" INT)',
+    "maria": "CREATE TABLE Tally (id INT, Memo VARCHAR(20)); CREATE TABLE tally (x INT, memo VARCHAR(20))",
+    "duck": 'CREATE TABLE "Tally" (id INT, "Memo" VARCHAR(20))',
+    "lite": 'CREATE TABLE "Tally" (id INT, "Memo" VARCHAR(20))',
+}
+APART_IN_CASE = [
+    "SELECT x FROM {q}Tally{q}", "SELECT id FROM {q}Tally{q}", "SELECT x FROM tally", "SELECT id FROM tally",
+    "SELECT x FROM Tally", "SELECT id FROM Tally", "SELECT x FROM TALLY", "SELECT t.x, u.id FROM tally t JOIN {q}Tally{q} u ON t.x = u.id",
+    "SELECT t.id FROM tally t JOIN {q}Tally{q} u ON t.x = u.id", "SELECT {q}Memo{q}, memo FROM tally",
+    "SELECT {q}Memo{q} FROM {q}Tally{q}", "SELECT memo FROM {q}Tally{q}", "SELECT {q}memo{q} FROM {q}Tally{q}",
+    "SELECT {q}Memo{q} + 1 FROM tally", "SELECT id FROM {q}Tally{q} WHERE id IN (SELECT x FROM tally)",
+    "SELECT x FROM tally WHERE EXISTS (SELECT 1 FROM {q}Tally{q} u WHERE u.id = tally.x)",
+    "WITH w AS (SELECT x FROM tally) SELECT x FROM w", "SELECT s.x FROM (SELECT * FROM tally) s",
+    "SELECT s.id FROM (SELECT * FROM {q}Tally{q}) s", "INSERT INTO {q}Tally{q} (x) VALUES (1)",
+    "INSERT INTO tally (x) VALUES (1)", "UPDATE tally SET x = 1", "UPDATE {q}Tally{q} SET x = 1",
+    "DELETE FROM {q}Tally{q} WHERE x = 1", "DELETE FROM tally WHERE x = 1",
+]
+
+
+# A quoted name holding a dot is one name, of a table or of a column, wherever it stands.
+DOTTED_DDL = {e: "CREATE TABLE {q}fy.2024{q} (id INT, {q}net.amount{q} INT)".format(q=QUOTE[e]) for e in QUOTE}
+DOTTED = [
+    "SELECT id FROM {q}fy.2024{q}", "SELECT f.id, f.{q}net.amount{q} FROM {q}fy.2024{q} f",
+    "SELECT {q}fy.2024{q}.id FROM {q}fy.2024{q}", "SELECT {q}net.amount{q} + 1 FROM {q}fy.2024{q}",
+    "SELECT id FROM {q}fy{q}.{q}2024{q}", "SELECT amount FROM {q}fy.2024{q}", "SELECT net FROM {q}fy.2024{q}",
+    "SELECT a.id FROM {q}fy.2024{q} a JOIN {q}fy.2024{q} b ON a.id = b.id",
+    "SELECT id FROM {q}fy.2024{q} WHERE id IN (SELECT id FROM {q}fy.2024{q})",
+    "INSERT INTO {q}fy.2024{q} (id, {q}net.amount{q}) VALUES (1, 2)", "UPDATE {q}fy.2024{q} SET {q}net.amount{q} = 3",
+    "DELETE FROM {q}fy.2024{q} WHERE id = 1",
+]
+# Schemas whose names differ only in letter case: two in PostgreSQL, one found in any case in DuckDB (beside another
+# schema's table of the name, so the DDL keys each table by its schema). MariaDB's schemas are databases of the
+# server, SQLite's attached files; neither is made here.
+APART_SCHEMAS_DDL = {
+    "pg": 'CREATE SCHEMA "Books"; CREATE SCHEMA books; CREATE TABLE "Books".entry (id INT); '
+          'CREATE TABLE books.entry (x INT)',
+    "duck": 'CREATE SCHEMA "Books"; CREATE SCHEMA ledger; CREATE TABLE "Books".entry (id INT); '
+            'CREATE TABLE ledger.entry (y INT)',
+}
+APART_SCHEMAS = [
+    'SELECT id FROM "Books".entry', 'SELECT x FROM "Books".entry', "SELECT x FROM books.entry",
+    "SELECT id FROM books.entry", "SELECT id FROM Books.entry", "SELECT id FROM BOOKS.ENTRY",
+    'SELECT e.id FROM "Books".entry e JOIN books.entry f ON f.x = e.id', 'UPDATE "Books".entry SET x = 1',
+    'INSERT INTO "Books".entry (id) VALUES (1)', "DELETE FROM books.entry WHERE x = 1",
+]
+NAME_FAMILIES = {"apart in case": (APART_IN_CASE_DDL, APART_IN_CASE), "a dot in a quoted name": (DOTTED_DDL, DOTTED),
+                 "schemas apart in case": (APART_SCHEMAS_DDL, APART_SCHEMAS)}
+
+
+@pytest.fixture(scope="module")
+def named_apart(databases):
+    for name, engine in databases.items():
+        for ddl, _ in NAME_FAMILIES.values():
+            if name in ddl:
+                engine.script(ddl[name])
+    return databases
+
+
+@pytest.mark.parametrize("family,sql,engine", [(f, sql, e) for f, (ddl, cases) in NAME_FAMILIES.items()
+                                               for sql in cases for e in ENGINES if e in ddl])
+def test_names_apart_agree_with_engine(named_apart, engine, family, sql):
+    dialect, text = ENGINES[engine][0], sql.format(q=QUOTE[engine])
+    theirs = statement_verdict(named_apart, engine, text)
+    result = q.validate(text, q.Schema.from_ddl(NAME_FAMILIES[family][0][engine], dialect))
+    assert result["valid"] == (theirs[0] == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+
+
 # Tables declared without quotes in mixed case: PostgreSQL stores the name folded, MariaDB as written, and the schema
 # read from the DDL in the engine's dialect holds it as the engine does.
 UNQUOTED_DDL = "CREATE TABLE Ledger (id INT, note VARCHAR(20)); CREATE TABLE AcctRows (id INT)"

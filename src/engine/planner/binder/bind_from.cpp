@@ -3,6 +3,7 @@
 // UNNEST, VALUES, series functions and parenthesised joins.
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/common/word_lists.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 
@@ -161,14 +162,48 @@ Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::
   return again ? again : found;
 }
 
+namespace {
+
+// The name with its table and schema parts as the dialect's catalogue compares them.
+TableReference keyed(const TableReference& name, const gsp::ObjectName& written, SqlDialect d) {
+  const auto key = [&](std::size_t from_end) {
+    const gsp::Ident& part = written.parts[written.parts.size() - from_end];
+    return table_name_key(part.value, part.quote != 0, d);
+  };
+  if (written.parts.size() != name.part_count()) return name;
+  if (name.catalog()) return TableReference::full(*name.catalog(), key(2), key(1));
+  if (name.schema()) return TableReference::partial(key(2), key(1));
+  return TableReference::bare(key(1));
+}
+
+}  // namespace
+
+// The first table whose schema and own keys are the lower-cased name's in any letter case: a key
+// the catalogue keeps in its case ("Tally") is found as a bare name's folded spelling would be.
+Result<TableProviderPtr> Binder::in_any_case(const TableReference& lowered) const {
+  const TableReference full = session_.resolve(lowered);
+  const CatalogProviderPtr catalog = session_.catalogs().catalog(*full.catalog());
+  if (!catalog) return fail(PlanError::make(Msg::table_not_found, full.to_string()));
+  for (const std::string& schema_key : catalog->schema_names()) {
+    if (base::to_lower_full(schema_key) != *full.schema()) continue;
+    const SchemaProviderPtr schema = catalog->schema(schema_key);
+    for (const std::string& key : schema->table_names())
+      if (base::to_lower_full(key) == full.table()) return schema->table(key);
+  }
+  return fail(PlanError::make(Msg::table_not_found, full.to_string()));
+}
+
 Result<TableProviderPtr> Binder::in_catalog(TableReference& name, const gsp::ObjectName& written) const {
-  auto found = session_.table(name);
+  // The table's own part as the dialect's catalogue compares it (MariaDB's Tally and tally are two
+  // tables, though its names read alike elsewhere); the item keeps its name as the planner reads it.
+  auto found = session_.table(options_.with_names ? keyed(name, written, *options_.with_names) : name);
   if (found || !options_.table_names_ignore_case) return found;
   std::vector<std::string> lowered;
   for (const gsp::Ident& p : written.parts) lowered.push_back(base::to_lower_full(p.value));
   auto ref = table_reference_from_parts(std::move(lowered));
   if (!ref) return found;
   auto again = session_.table(*ref);
+  if (!again) again = in_any_case(*ref);
   if (!again) return found;
   // Where column names keep their case, so do qualifiers: the item keeps its name as written.
   if (options_.names_ignore_case) name = std::move(*ref);

@@ -33,6 +33,12 @@ std::vector<std::string> keys_of(const Map& m) {
   return out;
 }
 
+// Whether a key is the table's own name, dots and all: one its DDL quoted whole ("a.b"), which
+// names no schema of its own.
+bool key_is_one_name(std::string_view key, const schema::TableDef& table) {
+  return table.keeps_quotes && !table.schema && key.find('.') != std::string_view::npos;
+}
+
 }  // namespace
 
 // --- providers ---
@@ -85,7 +91,7 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
 
   struct Entry {
     std::vector<Field> fields;
-    std::unordered_set<std::string> lowered;  // the lower-cased names of `fields`
+    std::unordered_set<std::string> taken;  // the keys of `fields`, as column_key makes them
     std::vector<std::string> key;
     std::string declared;  // the first key's last part, as written there
     bool keyed = false;  // the key of the first table of the name is taken
@@ -95,12 +101,26 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
   const bool nest = vernatic::dialect_semantics(to_dialect_type(document.dialect)).array_dimensions_nest;
   // Where bare names are stored in capitals, a column named so is the bare word, which the
   // planner reads in lower case.
-  const bool upper_fold = vernatic::name_fold(to_dialect_type(document.dialect)) == vernatic::NameFold::Upper;
+  const vernatic::NameFold fold = vernatic::name_fold(to_dialect_type(document.dialect));
+  const bool upper_fold = fold == vernatic::NameFold::Upper;
+  // Where a quoted name keeps its case, "Memo" and memo are two columns; elsewhere one.
+  const vernatic::NameFold column_fold = schema_name_fold(document.dialect);
+  const bool columns_keep_case = column_fold == vernatic::NameFold::Upper || column_fold == vernatic::NameFold::Lower;
+  const auto column_key = [&](const std::string& field_name) {
+    return columns_keep_case ? field_name : base::to_lower_full(field_name);
+  };
   for (const auto& [key, table] : document.tables) {
-    const std::vector<std::string> parts = catalog::split_qualified_name(key);
-    const std::string name = catalog::normalize_name_part(parts.back());
+    const bool whole = key_is_one_name(key, table);
+    const std::vector<std::string> parts = whole ? std::vector<std::string>{key} : catalog::split_qualified_name(key);
+    const std::string declared = whole ? key : catalog::declared_name_part(parts.back());
+    // A table meets the queries' names by the key its engine's catalogue gives the stored name:
+    // "Tally" and tally stay two tables where the engine keeps them apart.
+    const std::string name = table_name_key(declared, true, document.dialect);
     std::optional<std::string> schema_part, catalog_part;
-    if (parts.size() >= 2) schema_part = catalog::normalize_name_part(parts[parts.size() - 2]);
+    // A schema named by the table meets the queries' names as its table does ("Sales" and sales
+    // are two schemas in PostgreSQL).
+    const auto schema_key = [&](std::string_view stored) { return table_name_key(stored, true, document.dialect); };
+    if (parts.size() >= 2) schema_part = schema_key(catalog::declared_name_part(parts[parts.size() - 2]));
     if (parts.size() >= 3) {
       std::string joined;
       for (std::size_t i = 0; i + 2 < parts.size(); ++i) {
@@ -112,21 +132,28 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     const std::string catalog_name =
         table.database ? base::to_lower_full(*table.database) : catalog_part.value_or(default_catalog);
     const std::string schema_name =
-        table.schema ? base::to_lower_full(*table.schema) : schema_part.value_or(default_schema);
+        table.schema ? schema_key(*table.schema) : schema_part.value_or(default_schema);
 
     // Keys that normalise alike share one entry and so merge their columns.
     Entry& entry = tree[catalog_name][schema_name][name];
-    if (entry.declared.empty()) entry.declared = catalog::declared_name_part(parts.back());
-    for (const schema::ColumnDef& c : table.columns)
-      if (entry.lowered.insert(base::to_lower_full(c.name)).second)
-        entry.fields.emplace_back(upper_fold ? capitals_as_bare(c.name) : c.name, catalog::map_column_type(c.type, nest), c.nullable);
-    // The key names its columns as the fields do; a key naming a column the table lacks is none.
+    if (entry.declared.empty()) entry.declared = declared;
+    for (const schema::ColumnDef& c : table.columns) {
+      std::string field_name = upper_fold ? capitals_as_bare(c.name) : c.name;
+      if (entry.taken.insert(column_key(field_name)).second)
+        entry.fields.emplace_back(std::move(field_name), catalog::map_column_type(c.type, nest), c.nullable);
+    }
+    // The key names its columns as the fields do, the one of its exact name first; a key naming a
+    // column the table lacks is none.
     if (!entry.keyed && table.primary_key) {
       entry.keyed = true;
       for (const std::string& k : *table.primary_key) {
         const std::string lower = base::to_lower_full(k);
-        const auto f = std::find_if(entry.fields.begin(), entry.fields.end(),
-                                    [&](const Field& x) { return base::to_lower_full(x.name()) == lower; });
+        auto f = std::find_if(entry.fields.begin(), entry.fields.end(), [&](const Field& x) {
+          return x.name() == (upper_fold ? capitals_as_bare(k) : k);
+        });
+        if (f == entry.fields.end())
+          f = std::find_if(entry.fields.begin(), entry.fields.end(),
+                           [&](const Field& x) { return base::to_lower_full(x.name()) == lower; });
         if (f == entry.fields.end()) {
           entry.key.clear();
           break;

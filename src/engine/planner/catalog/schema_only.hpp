@@ -61,8 +61,10 @@ class SchemaOnlyCatalog final : public CatalogProvider {
   // replacing a catalog of that name. A table lives in the catalog and schema of its own
   // `database` and `schema` fields, else of its key's parts (t, s.t, c.s.t; more parts make
   // the catalog of all but the last two), else of the document's defaults ("quorlane-core"
-  // and "public" without `database` and `schema_name`), all lower-cased. Columns keep their
-  // names; of columns equal after lower-casing the first stays.
+  // and "public" without `database` and `schema_name`), those lower-cased; the table, and a
+  // schema of its own, under the key its dialect's catalogue gives the stored name (table_name_key). Columns keep their names; of
+  // columns the dialect cannot tell apart (equal, or equal after lower-casing where a quoted name
+  // does not keep its case) the first stays.
   static void from_schema(SessionState& session, const schema::SchemaDefinition& document);
 
   // SchemaOnlyCatalog { schemas: ["public", "sales"] }
