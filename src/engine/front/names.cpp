@@ -142,7 +142,8 @@ class TableIndex {
       return out;
     // Then the table the schema keys by the bare name, whatever schema it declares beside the key:
     // `staff` is the staff the document calls staff, before hr.staff.
-    if (written.size() == 1 &&
+    // A catalogue that knows its default schema reads a bare name there only.
+    if (written.size() == 1 && (!as_catalogue || !default_known_) &&
         pass([&](const std::vector<std::string>&) { return false; }, [](const Key& k) { return k.bare; }))
       return out;
     const auto in_default = [&](const std::vector<std::string>& stored) {
