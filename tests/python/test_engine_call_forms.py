@@ -130,6 +130,11 @@ BY_ARGUMENT = [
     ("trino", "BIGINT '7' / 2", 3, ()),
     ("athena", "INTEGER '-7' / 2", -3, ()),
     ("trino", "DOUBLE '1e2' + TINYINT '1'", 101.0, ()),
+    # Spark's casts to its integer types by any name cut the fraction toward zero.
+    ("spark", "CAST(2.7 AS LONG)", 2, ()),
+    ("spark", "CAST(-2.7 AS LONG)", -2, ()),
+    ("databricks", "CAST(-2.7 AS SHORT)", -2, ()),
+    ("spark", "CAST(9.9 AS BYTE)", 9, ()),
 ]
 
 
