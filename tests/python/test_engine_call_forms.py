@@ -135,6 +135,10 @@ BY_ARGUMENT = [
     ("spark", "CAST(-2.7 AS LONG)", -2, ()),
     ("databricks", "CAST(-2.7 AS SHORT)", -2, ()),
     ("spark", "CAST(9.9 AS BYTE)", 9, ()),
+    # Teradata's quotient of two integers is whole, cut toward zero; of a decimal, exact.
+    ("teradata", "7 / 2", 3, ()),
+    ("teradata", "-7 / 2", -3, ()),
+    ("teradata", "7.0 / 2", 3.5, ()),
 ]
 
 
