@@ -647,7 +647,7 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
-// PostgreSQL rounds or cuts no double to digits: its ROUND(x, d) and TRUNC(x, d) take a NUMERIC. A value that may be a
+// PostgreSQL rounds no double to digits: its ROUND(x, d) takes a NUMERIC. A value that may be a
 // double there is rounded as a NUMERIC, which holds a double's value as it prints.
 Outcome round_digits_as_numeric(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.to(kNoDoubleRoundToPlaces) || pair.from(kPostgresPair)) return Outcome::decline();
@@ -1277,7 +1277,6 @@ constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
 constexpr std::array kRound{&round_ties_as_source, &round_to_tens, &round_digits_of_exact_quotient, &round_digits_as_numeric};
-constexpr std::array kTruncPlaces{&round_digits_as_numeric};
 constexpr std::array kPrintf{&printf_integer_conversions};
 constexpr std::array kPad{&empty_pad_as_source};
 constexpr std::array kStrToMap{&str_to_map};
@@ -1329,7 +1328,6 @@ constexpr std::array kRows{
     NameArm{"TRIM", kTrimCall},
     NameArm{"STRING", kString},
     NameArm{"ROUND", kRound},
-    NameArm{"TRUNC", kTruncPlaces},
     NameArm{"PRINTF", kPrintf},
     NameArm{"LPAD", kPad},
     NameArm{"RPAD", kPad},
