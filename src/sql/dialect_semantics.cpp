@@ -42,7 +42,7 @@ S build(DialectType d) {
            {D::Generic, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::DuckDB, D::BigQuery, D::Snowflake,
             D::Oracle, D::Spark, D::Hive, D::Databricks, D::ClickHouse}},
           {&S::integer_division, IntegerDivision::Truncating,
-           {D::PostgreSQL, D::Redshift, D::Trino, D::Presto, D::Athena, D::TSQL, D::Fabric, D::SQLite}},
+           {D::PostgreSQL, D::Redshift, D::Trino, D::Presto, D::Athena, D::TSQL, D::Fabric, D::SQLite, D::Teradata}},
       });
   // Elsewhere a bare DECIMAL has a fixed scale (none in T-SQL, Trino and Redshift), which would cut the fraction.
   apply<bool>(s, d, {{&S::bare_decimal_exact, true, {D::PostgreSQL, D::Materialize, D::RisingWave}}});

@@ -111,11 +111,11 @@ _ANSWERS_OTHERWISE = pytest.mark.xfail(strict=True, reason="issue 88: the target
 # Arguments for which a target that has the call answers otherwise than the source: (source, call, the value
 # the source documents, the targets whose own call still answers otherwise). The other engines take the form.
 BY_ARGUMENT = [
-    ("spark", "log2(0)", None, ("duckdb",)),
-    ("spark", "log2(-4)", None, ("duckdb",)),
-    ("hive", "log2(0)", None, ("duckdb",)),
-    ("tsql", "SPACE(-2)", None, ("mysql",)),
-    ("tsql", "SPACE(-1)", None, ("mysql",)),
+    ("spark", "log2(0)", None, ()),
+    ("spark", "log2(-4)", None, ()),
+    ("hive", "log2(0)", None, ()),
+    ("tsql", "SPACE(-2)", None, ()),
+    ("tsql", "SPACE(-1)", None, ()),
     # T-SQL's POWER of a whole number is a whole number, its fraction cut; of a decimal, a decimal.
     ("tsql", "POWER(2, -1)", 0, ()),
     ("tsql", "POWER(2, 0.5)", 1, ()),
@@ -123,6 +123,22 @@ BY_ARGUMENT = [
     ("tsql", "POWER(-2, -1)", 0, ()),
     ("tsql", "POWER(3, 2)", 9, ()),
     ("tsql", "POWER(2.0, -1)", 0.5, ()),
+    # The Trino family's typed literals of numbers are of their type: a double's tie goes away from zero, an
+    # integer's quotient is whole.
+    ("trino", "round(DOUBLE '2.5')", 3.0, ()),
+    ("presto", "abs(REAL '-2.5')", 2.5, ()),
+    ("trino", "BIGINT '7' / 2", 3, ()),
+    ("athena", "INTEGER '-7' / 2", -3, ()),
+    ("trino", "DOUBLE '1e2' + TINYINT '1'", 101.0, ()),
+    # Spark's casts to its integer types by any name cut the fraction toward zero.
+    ("spark", "CAST(2.7 AS LONG)", 2, ()),
+    ("spark", "CAST(-2.7 AS LONG)", -2, ()),
+    ("databricks", "CAST(-2.7 AS SHORT)", -2, ()),
+    ("spark", "CAST(9.9 AS BYTE)", 9, ()),
+    # Teradata's quotient of two integers is whole, cut toward zero; of a decimal, exact.
+    ("teradata", "7 / 2", 3, ()),
+    ("teradata", "-7 / 2", -3, ()),
+    ("teradata", "7.0 / 2", 3.5, ()),
 ]
 
 
@@ -275,3 +291,51 @@ def test_postgres_to_hex_keeps_an_integer_columns_width(engine_servers, target):
     values = run_batch(engine_servers.get(target).database("call_forms"), [t for _, t in texts])
     wrong = [f"{sql} -> {t}: {v!r}, PostgreSQL's {h!r}" for (sql, h), (_, t), v in zip(probes, texts, values) if v != h]
     assert not wrong, "\n".join(wrong)
+
+
+# Calls of a column whose type the text does not show, here a double: PostgreSQL's ROUND and TRUNC to places and
+# its LOG of a base take no double, so the value is cast to an exact number there, in a form's output as in
+# the call as written. (source, the column's type as the source writes it, the values, the call of c, the
+# values the source gives in the order of the values), written by hand from each dialect's documentation.
+DOUBLE_COLUMNS = [
+    ("bigquery", "FLOAT64", ["2.25", "-7.875", "NULL"], "TRUNC(c, 1)", [2.2, -7.8, None]),
+    ("bigquery", "FLOAT64", ["2.125", "NULL"], "ROUND(c, 1)", [2.1, None]),
+    ("spark", "DOUBLE", ["8.0", "0.5", "0.0", "NULL"], "log2(c)", [3.0, -1.0, None, None]),
+    ("hive", "DOUBLE", ["1024.0"], "log2(c)", [10.0]),
+    ("spark", "DOUBLE", ["8.0", "NULL"], "LOG(2, c)", [3.0, None]),
+    ("tsql", "FLOAT", ["2.375", "-2.375"], "ROUND(c, 2, 1)", [2.37, -2.37]),
+    ("clickhouse", "Float64", ["2.5", "0.25"], "roundBankers(c, 0)", [2.0, 0.0]),
+]
+
+
+@pytest.mark.parametrize("source, type_text, values, call, expected, target", [
+    pytest.param(*case, target, id=f"{case[0]}:{case[3]}->{target}") for case in DOUBLE_COLUMNS for target in ENGINES])
+def test_a_call_of_a_double_column(scratch_engine, source, type_text, values, call, expected, target):
+    inserts = "; ".join(f"INSERT INTO t_dbl (id, c) VALUES ({i}, {v})" for i, v in enumerate(values))
+    script = f"CREATE TABLE t_dbl (id INT, c {type_text}); {inserts}; SELECT {call} AS p FROM t_dbl ORDER BY id"
+    result = q.transpile(script, source, target)
+    assert result["success"], result
+    *setup, query = result["transpiled_sql"]
+    engine = scratch_engine(target, "double_columns")
+    engine.script("; ".join(setup))
+    got = [r[0] for r in engine.run(query)]
+    assert len(got) == len(expected) and all(same(a, b) for a, b in zip(got, expected)), \
+        f"{query}: {got!r}, the source gives {expected!r}"
+
+
+# Where the target's TRUNC is a date's alone, a number cut to places has no call there and is refused by name;
+# cut to a whole number, it is the cast. (source, call, target, the refusal's words or the text written.)
+TRUNC_ELSEWHERE = [
+    ("bigquery", "TRUNC(c, 1)", "spark", "Unsupported: TRUNC to places"),
+    ("oracle", "TRUNC(c, 2)", "databricks", "Unsupported: TRUNC to places"),
+    ("bigquery", "TRUNC(c)", "spark", "SELECT CAST(c AS BIGINT) FROM t"),
+    ("bigquery", "TRUNC(c, 1)", "mysql", "SELECT TRUNCATE(c, 1) FROM t"),
+    ("bigquery", "TRUNC(c, 1)", "trino", "SELECT TRUNCATE(c, 1) FROM t"),
+]
+
+
+@pytest.mark.parametrize("source, call, target, expected", TRUNC_ELSEWHERE)
+def test_a_number_cut_to_places_elsewhere(source, call, target, expected):
+    result = q.transpile(f"SELECT {call} FROM t", source, target)
+    got = result["transpiled_sql"][0] if result["success"] else result["error"]
+    assert got.startswith(expected), got

@@ -1,6 +1,8 @@
 """A column of a source's type, created and filled on each engine target: the rows read back in order are the
 source's, or the translation is refused and names the type. Where the source is an engine here, its own rows
 are the reference; the others are written by hand from the dialect's documentation."""
+from decimal import Decimal
+
 import pytest
 
 import quorlane_core as q
@@ -31,6 +33,20 @@ COLUMN_TYPES = [
     ("hive", "LONG", ["9223372036854775807", "-5", "NULL"], [-5, 9223372036854775807, None], ()),
     ("spark", "LONG", ["-9223372036854775807", "7"], [-9223372036854775807, 7], ()),
     ("oracle", "LONG", ["'abc'", "'" + "x" * 70000 + "'", "NULL"], ["abc", "x" * 70000, None], ()),
+    # Spark's BYTE and SHORT are its 8- and 16-bit integers, at their ends.
+    ("spark", "BYTE", ["127", "-128", "NULL"], [-128, 127, None], ()),
+    ("databricks", "SHORT", ["32767", "-32768"], [-32768, 32767], ()),
+    # ClickHouse's DecimalNN(s) holds as many digits as NN bits do (9, 18, 38, 76), s of them after the point;
+    # MariaDB's decimals stop at 65 digits, DuckDB's at 38.
+    ("clickhouse", "Decimal32(4)", ["12345.6789", "-0.0001", "NULL"],
+     [Decimal("-0.0001"), Decimal("12345.6789"), None], ()),
+    ("clickhouse", "Decimal64(2)", ["9999999999999999.99", "0.5"], [Decimal("0.5"), Decimal("9999999999999999.99")], ()),
+    ("clickhouse", "Decimal128(10)", ["1234567890123456789012345678.0123456789"],
+     [Decimal("1234567890123456789012345678.0123456789")], ()),
+    ("clickhouse", "Decimal256(4)", ["123456789012345678901234567890123456789012.5", "NULL"],
+     [Decimal("123456789012345678901234567890123456789012.5"), None], ("duckdb", "mysql")),
+    # T-SQL's BIT is the number 0 or 1 (elsewhere a BIT is a string of bits).
+    ("tsql", "BIT", ["1", "0", "NULL"], [0, 1, None], ()),
 ]
 
 
@@ -56,8 +72,9 @@ def test_a_column_type_keeps_its_values_or_is_refused_by_name(scratch_engine, so
         expected = [canon(r[0]) for r in engine.run(CHECK)]
     result = q.transpile(script, source, target)
     word = type_text.split("(", 1)[0].upper()
-    # NUMERIC and DECIMAL are one type, which a refusal names by its standard word.
-    word = {"NUMERIC": "DECIMAL"}.get(word, word)
+    # NUMERIC and DECIMAL are one type, which a refusal names by its standard word, as it does ClickHouse's
+    # decimals by their width.
+    word = "DECIMAL" if word == "NUMERIC" or word.startswith("DECIMAL") else word
     if target in refused:
         assert not result["success"], result["transpiled_sql"]
         assert result["error"].startswith("Unsupported: ") and word in result["error"].upper(), result["error"]

@@ -192,6 +192,17 @@ def test_table_rows_and_nested_types_take_the_target_mapping(read, write, sql, e
     # A T-SQL BIT column is a boolean, as ClickHouse and Dremio spell one.
     ("tsql", "clickhouse", "CREATE TABLE t (a BIT)", "CREATE TABLE t (a Bool)"),
     ("tsql", "dremio", "CREATE TABLE t (a BIT)", "CREATE TABLE t (a BOOLEAN)"),
+    # Where a BIT is a string of bits, T-SQL's number 0 or 1 is a small integer (the engine cases hold the rest).
+    ("tsql", "redshift", "CREATE TABLE t (a BIT)", "CREATE TABLE t (a SMALLINT)"),
+    ("tsql", "tsql", "CREATE TABLE t (a BIT)", "CREATE TABLE t (a BIT)"),
+    # Oracle's LONG RAW holds up to 2 GB of bytes: each target's byte type of that size.
+    *[("oracle", target, "CREATE TABLE t (a LONG RAW)", f"CREATE TABLE t (a {kind})")
+      for target, kind in (("postgres", "BYTEA"), ("mysql", "LONGBLOB"), ("duckdb", "BLOB"), ("oracle", "LONG RAW"))],
+    # Spark's BYTE and SHORT in its own family, and ClickHouse's decimals by width where the target stops at 38.
+    ("spark", "hive", "CREATE TABLE t (a BYTE, b SHORT)", "CREATE TABLE t (a TINYINT, b SMALLINT)"),
+    ("spark", "spark", "CREATE TABLE t (a BYTE, b SHORT)", "CREATE TABLE t (a BYTE, b SHORT)"),
+    ("clickhouse", "snowflake", "CREATE TABLE t (a Decimal64(3), b Nullable(Decimal128(2)))",
+     "CREATE TABLE t (a DECIMAL(18, 3), b DECIMAL(38, 2))"),
     # A geography is a geometry on the WGS 84 reference for MySQL, and reads back as one.
     ("generic", "mysql", "CREATE TABLE t (a GEOGRAPHY)", "CREATE TABLE t (a GEOMETRY SRID 4326)"),
     ("mysql", "mysql", "CREATE TABLE t (a GEOMETRY SRID 3857)", "CREATE TABLE t (a GEOMETRY SRID 3857)"),

@@ -129,7 +129,7 @@ const std::vector<Row>& rows() {
       {&F::variadic_arguments, true, {D::PostgreSQL, D::Redshift}},
       // literals
       {&F::typed_literal_casts, true, {kWithoutDialect}},
-      {&F::type_shorthand_literals, true, {kWithoutDialect, D::Generic}},
+      {&F::type_shorthand_literals, true, {kWithoutDialect, D::Generic, D::Trino, D::Presto, D::Athena}},
       {&F::charset_introducers, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore}},
       {&F::bad_hex_as_identifier, true, {D::MySQL}},
       {&F::split_hex_literals, true, {D::Teradata}},

@@ -290,6 +290,7 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
     }
     case W::Long:
       if (match_identifier_word("VARCHAR")) return TypeRead{DataType(DataType::Text{})};
+      if (match_identifier_word("RAW")) return TypeRead{custom("LONG RAW")};
       return TypeRead{custom("LONG")};
     case W::Binary: {
       match_identifier_word("LARGE");

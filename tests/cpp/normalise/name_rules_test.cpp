@@ -709,7 +709,8 @@ TEST(LaterNames, HandedOnAggregatesAndNumbers) {
       // Oracle's TRUNC of a value the text shows no type of may be a date's day: refused; a number's is cut.
       {T::Oracle, T::Spark, "TRUNC", {"x"}, "error: Unsupported: TRUNC of a value that may be a date or a number is not supported in spark"},
       {T::Oracle, T::Spark, "TRUNC", {"x * 2"}, "CAST(x * 2 AS BIGINT)"},
-      {T::Oracle, T::Spark, "TRUNC", {"x", "2"}, "CAST(x AS BIGINT)"},
+      // Spark's TRUNC is a date's: a number cut to places has no call there.
+      {T::Oracle, T::Spark, "TRUNC", {"x", "2"}, "error: Unsupported: TRUNC to places is not supported in spark"},
       {T::Oracle, T::TSQL, "TRUNC", {"x", "2"}, "ROUND(x, 2, 1)"},
       {T::Oracle, T::TSQL, "TRUNC", {"x"}, "error: Unsupported: TRUNC of a value that may be a date or a number is not supported in tsql"},
       {T::Oracle, T::TSQL, "TRUNC", {"CAST(x AS NUMBER)"}, "ROUND(CAST(x AS NUMBER), 0, 1)"},

@@ -52,6 +52,8 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::Generic, "typed_literal_casts", false},
       {std::nullopt, "type_shorthand_literals", true},
       {D::Generic, "type_shorthand_literals", true},
+      {D::Trino, "type_shorthand_literals", true},
+      {D::Athena, "type_shorthand_literals", true},
       {D::MySQL, "type_shorthand_literals", false},
       // Features on by default that some dialects turn off.
       {D::TSQL, "if_function_call", false},
@@ -186,7 +188,7 @@ TEST(ParserFeatures, PerDialectValues) {
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
         << r.name << " for " << (r.dialect ? dialect_name(*r.dialect) : "no dialect");
   // A dialect no row lists reads the defaults.
-  EXPECT_EQ(parser_features(D::Trino), ParserFeatures{});
+  EXPECT_EQ(parser_features(D::Druid), ParserFeatures{});
 }
 
 Result<std::vector<Expression>> parse_with_features(std::string_view sql, std::optional<D> tokens_of,

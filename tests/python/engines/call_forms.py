@@ -219,7 +219,7 @@ PROBES = {
     "SQUARE": [(("3",), 9), (("-1.5",), 2.25), (("NULL",), None)],
     "exp2": [(("3",), 8.0), (("0",), 1.0), (("-1",), 0.5), (("0.5",), 1.4142135623730951), (("NULL",), None)],
     # Zero and below: test_engine_call_forms.py's BY_ARGUMENT.
-    "LOG2": [(("8",), 3.0), (("1",), 0.0), (("0.5",), -1.0), (("NULL",), None)],
+    "LOG2": [(("8",), 3.0), (("1",), 0.0), (("0.5",), -1.0), (("NULL",), None), (("CAST(8 AS DOUBLE)",), 3.0)],
     # Oracle's examples: the quotient's nearest integer, a tie (2.5, 3.5, -2.5) to the even one.
     "REMAINDER": [(("11", "4"), -1), (("10", "4"), 2), (("14", "4"), -2), (("-11", "4"), 1), (("-10", "4"), -2),
                   (("5.5", "2"), -0.5), (("6", "3"), 0), (("NULL", "3"), None), (("7", "NULL"), None)],
@@ -323,6 +323,8 @@ SENSE_PROBES = {
     "FORMAT/1/duckdb": [(("'{}-{}'", "'a'", "1"), "a-1"), (("'{:,.2f}'", "1234.5"), "1,234.50")],
     "format/1/clickhouse": [(("'{}-{}'", "'a'", "'b'"), "a-b"), (("'{1}{0}'", "'a'", "'b'"), "ba")],
     "divide/2/clickhouse": [(("7", "2"), 3.5), (("-7", "2"), -3.5)],
+    "LOG2/1/spark": [(("8",), 3.0), (("0",), None), (("-4",), None), (("NULL",), None)],
+    "SPACE/1/tsql": [(("2",), "  "), (("-1",), None), (("NULL",), None)],
     "match/2/clickhouse": [(("'abc'", "'^a'"), 1), (("'abc'", "'^b'"), 0)],
     "extract/2/clickhouse": [(("'abc12'", "'[0-9]+'"), "12")],
     "TO_CHAR/1/postgres": [(("1234.5", "'FM9999.00'"), "1234.50"), (("0.5", "'FM0.0'"), "0.5")],
@@ -338,11 +340,9 @@ SENSE_PROBES = {
     "DECODE/2/spark": [(("X'616263'", "'UTF-8'"), "abc")],
 }
 
-# Rows whose form needs what some engine targets lack, or that are the form only where the target reads
-# the name otherwise: there the call is refused by name (a target, or "source>target"; by the row's name, or
-# its name and fewest arguments).
-REFUSED = {"BITSHIFTLEFT": ("mysql", "sqlite"), "BITSHIFTRIGHT": ("mysql", "sqlite"),
-           "divide": ("postgres", "mysql", "sqlite"),
+# Rows whose form needs what some engine targets lack: there the call is refused by name (a target, or
+# "source>target"; by the row's name, or its name and fewest arguments).
+REFUSED = {
            # SQLite's decimals are doubles: no exact value above the signed 64-bit range.
            "toUInt64": ("sqlite",),
            # PostgreSQL breaks words at punctuation too; MariaDB builds no text a character at a time

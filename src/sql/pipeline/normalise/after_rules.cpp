@@ -479,13 +479,14 @@ Outcome first_match_replacement(Expression& node, const Pair& pair) {
 
 // PostgreSQL's remainder and its LOG to a base take exact numbers alone (no double overload): an
 // operand that may be a double there is cast to NUMERIC, which holds a double's value as it prints.
-// A bare column is left as written, as its type is not known; nor is a cast to NUMERIC of it needed
-// where it holds an integer.
+// A bare column of a remainder is left as written, as its type is not known and a cast would make an
+// integer's remainder a NUMERIC; a LOG of integers is a NUMERIC there already, so its columns are cast.
 constexpr DialectSet kNoDoubleRemainder = kPostgreSQL;
 
 Outcome double_operands_as_numeric(Expression& node, const Pair& pair) {
-  const auto numeric = [&pair](Expression& e) {
-    if (!may_be_double(e, pair.target, false)) return false;
+  const bool columns = node.is(Kind::Log);
+  const auto numeric = [&pair, columns](Expression& e) {
+    if (!may_be_double(e, pair.target, columns)) return false;
     Expression value = std::move(e);
     e = cast_node(std::move(value), DataType(DataType::Decimal{}));
     return true;

@@ -204,6 +204,9 @@ Outcome trunc_rule(Expression& node, const Pair& pair) {
   if (pair.to(DialectSet::of(D::MySQL, D::Trino, D::Presto, D::Athena, D::SingleStore, D::TiDB)))
     return rename_in_place("TRUNCATE");
   if (pair.to(kClickHouse)) return rename_in_place("trunc");
+  // Spark's TRUNC is a date's: a number is cut to a whole one by the cast, to places by nothing it has.
+  if (pair.to(kSparkPair) && n == 2)
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("TRUNC to places", dialect_name(pair.target)))));
   if (pair.to(kSparkPair)) return Outcome::done(cast_node(n ? take_arg(node, 0) : int_lit(0), DataType(DataType::BigInt{})));
   if (pair.to(kTsqlFamily)) {
     if (n == 0) return Outcome::done(call("TRUNC"));

@@ -178,8 +178,9 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     if (name == "DATETIME" && argc(node) == 6 && pair.to(kPostgreSQL | kSQLite)) return renamed(node, "MAKE_TIMESTAMP");
     if (name == "TIME" && argc(node) == 3 && pair.to(kSQLite)) return renamed(node, "MAKE_TIME");
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
-    // BigQuery's own ROUND is the one with a rounding mode; the others are every dialect's.
-    if (name == "ROUND" && argc(node) != 3) return main_table_hands_on(name, pair) ? Outcome::hand_on() : Outcome::decline();
+    // BigQuery's own ROUND is the one with a rounding mode; the others are every dialect's, as its TRUNC is.
+    if ((name == "ROUND" && argc(node) != 3) || name == "TRUNC")
+      return main_table_hands_on(name, pair) ? Outcome::hand_on() : Outcome::decline();
     if (!handed) return Outcome::decline();
     if (name == "DATE_ADD" || name == "DATE_SUB")
       if (std::optional<Outcome> refusal = interval_call_refusal(node, pair, name)) return std::move(*refusal);

@@ -353,19 +353,30 @@ Outcome float_precision_as_width(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::DataType>(DataType(std::move(single))));
 }
 
-// The targets whose exact decimals hold at most 38 digits: a wider one would be refused there, or
-// cut to a narrower size that drops digits, so it is refused by its size.
-constexpr DialectSet kDecimalsOf38Digits =
-    DialectSet::of(D::DuckDB, D::TSQL, D::Fabric, D::Snowflake, D::Oracle, D::Redshift, D::Spark, D::Databricks, D::Hive,
-                   D::Trino, D::Presto, D::Athena);
+// The targets whose exact decimals hold at most so many digits: a wider one would be refused there,
+// or cut to a narrower size that drops digits, so it is refused by its size.
+struct DecimalDigitLimit {
+  DialectSet targets;
+  std::uint32_t digits;
+};
+constexpr DecimalDigitLimit kDecimalDigitLimits[] = {
+    {DialectSet::of(D::DuckDB, D::TSQL, D::Fabric, D::Snowflake, D::Oracle, D::Redshift, D::Spark, D::Databricks,
+                    D::Hive, D::Trino, D::Presto, D::Athena),
+     38},
+    {kMysqlFamily, 65},
+};
 
-Outcome decimal_past_38_digits(Expression& node, const Pair& pair) {
-  if (pair.source == pair.target || !pair.to(kDecimalsOf38Digits)) return Outcome::decline();
+Outcome decimal_past_target_digits(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target) return Outcome::decline();
   const auto* d = node.get<Kind::DataType>().get_if<DT::Decimal>();
-  if (!d || !d->precision || *d->precision <= 38) return Outcome::decline();
-  std::string size = "DECIMAL(" + std::to_string(*d->precision);
-  if (d->scale) size += ", " + std::to_string(*d->scale);
-  return Outcome::done(Result<Expression>(unexpected(Error::unsupported(size + ")", dialect_name(pair.target)))));
+  if (!d || !d->precision) return Outcome::decline();
+  for (const DecimalDigitLimit& limit : kDecimalDigitLimits) {
+    if (!pair.to(limit.targets) || *d->precision <= limit.digits) continue;
+    std::string size = "DECIMAL(" + std::to_string(*d->precision);
+    if (d->scale) size += ", " + std::to_string(*d->scale);
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(size + ")", dialect_name(pair.target)))));
+  }
+  return Outcome::decline();
 }
 
 // BigQuery's NUMERIC has 9 decimals and BIGNUMERIC 38; a bare DECIMAL elsewhere takes the
@@ -404,6 +415,17 @@ Outcome tsql_type_names(Expression& node, const Pair& pair) {
   return holds ? run_action(Action::TsqlTypeNames, node, pair) : Outcome::decline();
 }
 
+// T-SQL's BIT is a number, 0 or 1, where these targets' BIT is a string of bits (MySQL's reads back
+// as bytes, PostgreSQL's takes no integer): the small integer holds and reads back its values.
+constexpr DialectSet kBitIsBitString = DialectSet::of(D::PostgreSQL, D::Redshift, D::DuckDB) | kMysqlFamily;
+
+Outcome tsql_bit_as_number(Expression& node, const Pair& pair) {
+  if (!pair.from(kTsqlFamily) || !pair.to(kBitIsBitString)) return Outcome::decline();
+  const auto* b = node.get<Kind::DataType>().get_if<DT::Bit>();
+  if (!b || b->length) return Outcome::decline();
+  return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::SmallInt{})));
+}
+
 // CHAR CHARACTER SET binary (CONVERT ... USING binary) is a byte string, as a cast to BINARY is:
 // the target's byte type, where the words do not read.
 Outcome binary_character_set(Expression& node, const Pair& pair) {
@@ -430,6 +452,27 @@ constexpr ClickHouseInteger kClickHouseIntegers[] = {
     {"UInt64", [] { return DataType(DT::Decimal{20u, 0u}); }},
 };
 
+// ClickHouse's DecimalNN(s): the decimal of as many digits as NN bits hold, s of them after the point.
+struct ClickHouseDecimal {
+  std::string_view name;
+  std::uint32_t precision;
+};
+constexpr ClickHouseDecimal kClickHouseDecimals[] = {
+    {"Decimal32", 9}, {"Decimal64", 18}, {"Decimal128", 38}, {"Decimal256", 76}};
+
+std::optional<DataType> clickhouse_decimal(std::string_view name) {
+  for (const ClickHouseDecimal& d : kClickHouseDecimals) {
+    if (name.size() < d.name.size() + 2 || !starts_with_ci(name, d.name) || name[d.name.size()] != '(' ||
+        !name.ends_with(")"))
+      continue;
+    const std::optional<std::uint32_t> scale =
+        parse_u32(quorlane::base::trim_white_space(name.substr(d.name.size() + 1, name.size() - d.name.size() - 2)));
+    if (!scale || *scale > d.precision) return std::nullopt;
+    return DataType(DT::Decimal{d.precision, *scale});
+  }
+  return std::nullopt;
+}
+
 Outcome clickhouse_integer_types(Expression& node, const Pair& pair) {
   if (!pair.from(kClickHouse) || pair.to(kClickHouse)) return Outcome::decline();
   DataType& t = node.get<Kind::DataType>();
@@ -437,6 +480,12 @@ Outcome clickhouse_integer_types(Expression& node, const Pair& pair) {
   if (auto* n = t.get_if<DT::Nullable>()) named = &*n->inner;
   const auto* c = named->get_if<DT::Custom>();
   if (!c) return Outcome::decline();
+  if (std::optional<DataType> decimal = clickhouse_decimal(c->name)) {
+    *named = std::move(*decimal);
+    // The rules after this one do not see the type it answers: a size past the target's is refused here.
+    if (Outcome o = decimal_past_target_digits(node, pair); o.tag() != Outcome::Tag::Decline) return o;
+    return Outcome::done(std::move(node));
+  }
   for (const ClickHouseInteger& i : kClickHouseIntegers) {
     if (!iequals(c->name, i.name)) continue;
     *named = i.type();
@@ -446,8 +495,9 @@ Outcome clickhouse_integer_types(Expression& node, const Pair& pair) {
 }
 
 // Type words some readers keep as names that mean another type in their own dialect: the Hive
-// family's LONG is a 64-bit integer, Oracle's a text of up to 2 GB (its large text's kind), and
-// DuckDB's 128-bit integers the names the other targets' tables know them by.
+// family's LONG is a 64-bit integer, Spark's BYTE and SHORT its 8- and 16-bit ones, Oracle's LONG a
+// text of up to 2 GB (its large text's kind) and LONG RAW as many bytes, and DuckDB's 128-bit
+// integers the names the other targets' tables know them by.
 struct SourceTypeWord {
   DialectSet sources;
   std::string_view name;
@@ -455,7 +505,10 @@ struct SourceTypeWord {
 };
 const SourceTypeWord kSourceTypeWords[] = {
     {kHiveFamily, "LONG", [] { return DataType(DT::BigInt{}); }},
+    {kSparkPair, "BYTE", [] { return DataType(DT::TinyInt{}); }},
+    {kSparkPair, "SHORT", [] { return DataType(DT::SmallInt{}); }},
     {kOracle, "LONG", [] { return custom_type("CLOB"); }},
+    {kOracle, "LONG RAW", [] { return DataType(DT::VarBinary{}); }},
     {kDuckDB, "HUGEINT", [] { return custom_type("INT128"); }},
     {kDuckDB, "UHUGEINT", [] { return custom_type("UINT128"); }},
 };
@@ -692,8 +745,8 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
              &create_like_for_clickhouse, &comments_dropped_for_duckdb)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
-QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types,
-             &oracle_number_type, &clickhouse_integer_types, &source_type_words, &decimal_past_38_digits, &binary_character_set, &custom_rows_as_builtin)
+QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &tsql_bit_as_number, &oracle_character_types,
+             &oracle_number_type, &clickhouse_integer_types, &source_type_words, &decimal_past_target_digits, &binary_character_set, &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST

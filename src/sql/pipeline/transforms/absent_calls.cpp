@@ -115,6 +115,31 @@ constexpr normalise::DialectSet kJsonLengthCountsArrays = normalise::DialectSet:
 
 // The targets whose ROUND and TRUNC to a number of places take exact numbers only (no double overload).
 constexpr normalise::DialectSet kPlacesOfExactOnly = normalise::DialectSet::of(DialectType::PostgreSQL);
+// The targets whose own rules write the source's integer shifts, in a wider integer than a form's.
+constexpr normalise::DialectSet kWideShifts = normalise::DialectSet::of(DialectType::DuckDB);
+
+// A form's argument may be a double the text does not show: in such a target the value its ROUND or
+// TRUNC to places, or its LOG of a base, takes is cast to an exact number (a no-op for one already).
+bool exact_already(const Expression& x) {
+  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DataType::Decimal>();
+  const Literal* lit = x.get_if<Kind::Literal>();
+  return lit && lit->get_if<Literal::Number>();
+}
+Expression exact_operand(Expression x) {
+  return exact_already(x) ? std::move(x) : cast_node(std::move(x), DataType(DataType::Decimal{}));
+}
+Result<Expression> exact_places_of_form(Expression form) {
+  return rewrite_walk(std::move(form), [](Expression node) -> Expression {
+    if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 2 &&
+                                                     (normalise::iequals(f->name, "ROUND") || normalise::iequals(f->name, "TRUNC")))
+      f->args[0] = exact_operand(std::move(f->args[0]));
+    if (LogFunc* l = node.get_if<Kind::Log>(); l && l->base) {
+      l->this_ = exact_operand(std::move(l->this_));
+      *l->base = exact_operand(std::move(*l->base));
+    }
+    return node;
+  });
+}
 // The targets whose decimals are doubles (SQLite): no exact number beyond the signed 64-bit range.
 constexpr normalise::DialectSet kDecimalsAreDoubles = normalise::DialectSet::of(DialectType::SQLite);
 
@@ -193,7 +218,8 @@ bool names_dialect(std::string_view words, DialectType d) {
 }
 
 // Whether a row of the calls read otherwise covers this call of the source: a form of that name is
-// then only for the targets reading it otherwise, the others' own rules or refusals stand.
+// then, among the targets that have the name, only for those reading it otherwise; the others' own
+// rules stand.
 bool sense_covers(std::string_view name, DialectType source);
 
 // An open list refuses no call.
@@ -408,7 +434,9 @@ class AbsentCalls {
       // A node a reader made of a name its dialect has not is the user's own call.
       if (!name && !dialect_has_a_name(source_, row)) continue;
       if (!is_source_of(row, source_)) continue;
-      if (!target_reads_otherwise && sense_covers(row.name, source_)) continue;
+      // A target that lacks the name reads it in no sense: the form is for it as for the others.
+      if (!target_reads_otherwise && sense_covers(row.name, source_) && function_vocabulary::has(target_, row.name))
+        continue;
       if (row.needs.fact && facts_.*row.needs.fact != row.needs.value) continue;
       if (!row.needs.targets.has(target_)) continue;
       // A call by name the target takes with as many arguments stays; a reader's node is written by
@@ -479,6 +507,7 @@ class AbsentCalls {
     for (std::size_t i = 0; i < values.size(); ++i) slots.push_back({names[i], &values[i]});
     // The form keeps its grouping wherever the call stood (STARTS_WITH(a, b) = FALSE).
     auto out = fill_template("SELECT " + std::string(row.form), slots, false);
+    if (out && kPlacesOfExactOnly.has(target_)) out = exact_places_of_form(std::move(*out));
     if (!out || out->is(Kind::Case)) return out;
     // The bit operations of a signed source keep their sign where the target's are unsigned.
     if (normalise::sets::kUnsignedBitwise.has(target_) && is_bit_operation(out->kind()) &&
