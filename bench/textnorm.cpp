@@ -54,8 +54,8 @@ const std::vector<std::string>& queries_for(SqlDialect d) {
   return out;
 }
 
-const std::map<std::string, quorlane::schema::TableDef>& no_tables() {
-  static const std::map<std::string, quorlane::schema::TableDef> t;
+const quorlane::schema::TableMap& no_tables() {
+  static const quorlane::schema::TableMap t;
   return t;
 }
 

@@ -16,9 +16,9 @@
 
 namespace {
 
-const std::map<std::string, quorlane::schema::TableDef>& tables() {
+const quorlane::schema::TableMap& tables() {
   static const auto t = [] {
-    std::map<std::string, quorlane::schema::TableDef> m;
+    quorlane::schema::TableMap m;
     for (const char* c : {"a", "b", "c"}) m["t"].columns.push_back({.name = c});
     for (const char* c : {"ID", "name"}) m["orders"].columns.push_back({.name = c});
     return m;

@@ -96,7 +96,7 @@ def engine_reads(engine, name):
 def view_reads(engine, sql, what):
     """What PostgreSQL's catalogue says a view of the query reads: {(schema, table)} for "table", {(schema, table,
     column)} for "column"."""
-    engine.script(f"CREATE VIEW probe AS {sql}")
+    engine.script(f"DROP VIEW IF EXISTS probe; CREATE VIEW probe AS {sql}")
     column = ", column_name" if what == "column" else ""
     return {tuple(u) for u in engine.run(f"SELECT table_schema, table_name{column} "
                                          f"FROM information_schema.view_{what}_usage WHERE view_name = 'probe'")}
@@ -277,12 +277,15 @@ def test_pruning_keeps_each_table_the_query_reads(postgres_engine, sql, style):
 UNALIASED_PAIRS = [
     "SELECT public.orders.m1, sales.orders.val FROM public.orders, sales.orders",
     "SELECT hr.salaries.marker, public.salaries.val FROM hr.salaries, public.salaries",
-    pytest.param("SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)", marks=pytest.mark.xfail(
-        strict=True, reason="issue 96: the column lookup's scope keys a FROM item by its last part, so the later "
-        "of two unaliased tables of one name hides the earlier from a star")),
-    pytest.param("SELECT * FROM public.salaries NATURAL JOIN hr.salaries", marks=pytest.mark.xfail(
-        strict=True, reason="issue 96: the column lookup's scope keys a FROM item by its last part, so the later "
-        "of two unaliased tables of one name hides the earlier from a star")),
+    # A star over both, the bare name first or last, in every place a query can stand.
+    "SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)",
+    "SELECT * FROM public.salaries NATURAL JOIN hr.salaries",
+    "SELECT * FROM orders JOIN sales.orders USING (id, m1, val)",
+    "SELECT * FROM sales.orders JOIN orders USING (id, m1, val)",
+    "SELECT * FROM hr.salaries NATURAL JOIN salaries",
+    "SELECT * FROM (SELECT * FROM sales.orders JOIN public.orders USING (id, m1, val)) AS d",
+    "WITH w AS (SELECT * FROM public.salaries NATURAL JOIN hr.salaries) SELECT * FROM w",
+    "SELECT * FROM orders JOIN sales.orders USING (id, m1, val) UNION ALL SELECT * FROM sales.orders",
 ]
 
 
@@ -295,3 +298,51 @@ def test_two_unaliased_tables_of_one_name_are_both_read(postgres_engine, sql):
         r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
         got = lineage_reads(r)
         assert got == used, (style, r["column_dict"])
+
+
+# Two schemas' customers holding different columns: a column the query leaves unqualified is the one table's that
+# holds it, never the other's.
+PAIR = {("public", "customers"): ("id", "name", "email"), ("hr", "customers"): ("id", "name", "vip")}
+UNQUALIFIED = [
+    "SELECT email, vip FROM public.customers, hr.customers",
+    "SELECT vip, email FROM customers, hr.customers",
+    "SELECT id, email, vip FROM hr.customers JOIN customers USING (id)",
+    "SELECT id, name, email, vip FROM customers JOIN hr.customers USING (id, name)",
+    "SELECT length(email) + vip AS n FROM public.customers CROSS JOIN hr.customers",
+    "SELECT d.email, d.vip FROM (SELECT email, vip FROM customers, hr.customers) AS d",
+    "WITH w AS (SELECT vip, email FROM hr.customers, public.customers) SELECT vip, email FROM w",
+    "SELECT email, vip FROM public.customers, hr.customers UNION ALL SELECT email, vip FROM hr.customers, customers",
+    "SELECT * FROM customers JOIN hr.customers USING (id, name)",
+]
+
+
+def pair_schema(style):
+    """The pair as a schema document: every key qualified, the public one bare, or the hr one bare with its schema
+    beside it."""
+    tables = {}
+    for (s, t), columns in PAIR.items():
+        doc = {"columns": [{"name": c, "type": "TEXT" if c in ("name", "email") else "INT"} for c in columns]}
+        if style == "home-bare" and s == "public":
+            tables[t] = doc
+        elif style == "schema-beside" and s != "public":
+            tables[t] = dict(doc, schema=s)
+        else:
+            tables[f"{s}.{t}"] = doc
+    return q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": tables}))
+
+
+@pytest.mark.parametrize("sql", UNQUALIFIED)
+def test_an_unqualified_column_over_two_tables_of_one_name_is_the_holders(scratch_engine, sql):
+    """Lineage reads the columns PostgreSQL's view_column_usage says a view of the query reads, and its source tables
+    are the two the catalogue says it reads."""
+    engine = scratch_engine("postgres", "lineage_pairs")
+    engine.script("CREATE SCHEMA hr")
+    for (s, t), columns in PAIR.items():
+        engine.script(f"CREATE TABLE {s}.{t} ("
+                      + ", ".join(f"{c} {'TEXT' if c in ('name', 'email') else 'INT'}" for c in columns) + ")")
+    used = view_reads(engine, sql, "column")
+    tables = view_reads(engine, sql, "table")
+    for style in KEYS:
+        r = q.column_lineage(sql, dialect="postgres", schema=pair_schema(style))
+        assert lineage_reads(r) == used, (style, r["column_dict"])
+        assert {where("postgres", parts(t)) for t in r["source_tables"]} == tables, (style, r["source_tables"])

@@ -1518,11 +1518,12 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
     for (auto it = out->tables.begin(); it != out->tables.end();)
       it = same_ci(it->first, name) ? out->tables.erase(it) : std::next(it);
     // The keys into a table the name now hides refer to no column the name reads.
-    for (auto& [other, table] : out->tables)
+    out->tables.edit_each([&](const std::string&, schema::TableDef& table) {
       std::erase_if(table.foreign_keys, [&](const schema::ForeignKeyDef& fk) {
         const std::size_t dot = fk.references.table.rfind('.');
         return same_ci(dot == std::string::npos ? fk.references.table : fk.references.table.substr(dot + 1), name);
       });
+    });
     for (auto& [other, fk] : referring) out->tables[other].foreign_keys.push_back(std::move(fk));
     out->tables[name] = std::move(def);
   }

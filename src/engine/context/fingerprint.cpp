@@ -49,11 +49,12 @@ void write_sorted(std::string& out, const OJ& v) {
 std::string canonical_form(const schema::SchemaDefinition& schema) {
   // A table's foreign keys are a set: the catalogue keeps no order among them.
   schema::SchemaDefinition sorted = schema;
-  for (auto& [name, table] : sorted.tables)
+  sorted.tables.edit_each([](const std::string&, schema::TableDef& table) {
     std::sort(table.foreign_keys.begin(), table.foreign_keys.end(), [](const auto& a, const auto& b) {
       return std::tie(a.columns, a.references.table, a.references.columns) <
              std::tie(b.columns, b.references.table, b.references.columns);
     });
+  });
   std::string out;
   write_sorted(out, schema::to_ordered_json(sorted));
   return out;

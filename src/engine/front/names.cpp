@@ -141,9 +141,9 @@ class TableIndex {
         pass([&](const std::vector<std::string>& stored) { return stored.size() == 2 && stored[0] == in_default_; }))
       return out;
     // Then the table the schema keys by the bare name, whatever schema it declares beside the key:
-    // `staff` is the staff the document calls staff, before hr.staff.
-    // A catalogue that knows its default schema reads a bare name there only.
-    if (written.size() == 1 && (!as_catalogue || !default_known_) &&
+    // `staff` is the staff the document calls staff, before hr.staff. The catalogue, where the
+    // default schema is known, gives a bare name no other schema's table however it is keyed.
+    if (written.size() == 1 && !(as_catalogue && default_known_) &&
         pass([&](const std::vector<std::string>&) { return false; }, [](const Key& k) { return k.bare; }))
       return out;
     const auto in_default = [&](const std::vector<std::string>& stored) {
@@ -180,7 +180,9 @@ class TableIndex {
 struct Held {
   const schema::SchemaDefinition* schema;
   std::size_t holds = 0;
+  // What the indexes were made of: the tables' generation and the schema bare names are of.
   std::uint64_t generation = 0;
+  std::optional<std::string> schema_name;
   std::forward_list<std::unique_ptr<TableIndex>> indexes;
 };
 thread_local std::vector<Held> held;
@@ -215,9 +217,10 @@ std::vector<SchemaTable> lookup(const schema::SchemaDefinition& schema, const st
     const TableIndex once(schema, d, any_case);
     return tables_of(once, run(once));
   }
-  if (h->generation != schema.tables.generation()) {
+  if (h->generation != schema.tables.generation() || h->schema_name != schema.schema_name) {
     h->indexes.clear();
     h->generation = schema.tables.generation();
+    h->schema_name = schema.schema_name;
   }
   const TableIndex* index = nullptr;
   for (const auto& kept : h->indexes)
@@ -246,7 +249,7 @@ std::vector<NamePart> parts_of(const gsp::ObjectName& name) {
 SchemaHold::SchemaHold(const schema::SchemaDefinition* schema) : schema_(schema) {
   if (!schema_) return;
   Held* h = held_of(schema_);
-  if (!h) h = &held.emplace_back(Held{schema_, 0, schema_->tables.generation(), {}});
+  if (!h) h = &held.emplace_back(Held{schema_, 0, schema_->tables.generation(), schema_->schema_name, {}});
   ++h->holds;
 }
 

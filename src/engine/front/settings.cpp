@@ -477,7 +477,7 @@ schema::SchemaDefinition scoped_schema(const schema::SchemaDefinition& given, co
   for (const std::string& key : bare) {
     const std::string qualified = was + "." + key;
     if (out.tables.contains(qualified)) {
-      out.tables.at(key).schema = was;
+      out.tables.edit(key).schema = was;
       continue;
     }
     auto node = out.tables.extract(key);

@@ -167,7 +167,7 @@ const schema::TableDef* Writer::table(std::string_view shown) const {
 schema::TableDef* Writer::table_mut(std::string_view shown) {
   const std::string key = key_of(shown);
   if (key.empty()) return nullptr;
-  return &state_.tables.at(key);
+  return &state_.tables.edit(key);
 }
 
 const schema::ColumnDef* Writer::column(std::string_view table_name, std::string_view column_name) const {

@@ -186,7 +186,7 @@ struct Renames {
   }
   // Gives `key` a column `name` (as `like` is declared, when it has one) holding `what`.
   void hold(const std::string& key, const std::string& name, const schema::ColumnDef* like, const std::set<Column>& what) {
-    auto& columns = schema.tables.at(key).columns;
+    auto& columns = schema.tables.edit(key).columns;
     if (std::none_of(columns.begin(), columns.end(), [&](const schema::ColumnDef& c) { return equals_ascii_ci(c.name, name); })) {
       schema::ColumnDef c = like ? *like : schema::ColumnDef{};
       c.name = name;

@@ -341,10 +341,11 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
       // and ADD FOREIGN KEY count as the table's own constraints, in text order.
       auto it = schema.tables.find(key_of(at->name));
       if (it == schema.tables.end()) continue;
-      std::vector<std::string> key = it->second.primary_key.value_or(std::vector<std::string>{});
+      TableDef& table = schema.tables.edit(it->first);
+      std::vector<std::string> key = table.primary_key.value_or(std::vector<std::string>{});
       for (const gsp::AlterTableAction& a : at->actions)
-        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint) apply_constraint(a.constraint, key, it->second, names);
-      set_key(it->second, std::move(key));
+        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint) apply_constraint(a.constraint, key, table, names);
+      set_key(table, std::move(key));
     }
   }
   if (schema.tables.empty())

@@ -109,13 +109,30 @@ struct Glossary {
   std::map<std::string, GlossaryTerm> terms;
 };
 
-// A schema's tables by key. Every change of which tables it holds gives it a new generation,
-// never one another map had, so an index made of it can tell that it is stale however the
-// tables came and went (one lost and another gained keeps the count).
-class TableMap : public std::map<std::string, TableDef> {
+// A schema's tables by key. Every change of which tables it holds, or of a table's record, gives
+// it a new generation, never one another map had, so an index made of it can tell that it is
+// stale however the tables came and went (one lost and another gained keeps the count). The
+// members below are the only roads to change it: reading hands out const records only.
+class TableMap : private std::map<std::string, TableDef> {
   using Base = std::map<std::string, TableDef>;
 
  public:
+  using typename Base::const_iterator;
+  using typename Base::iterator;
+  using typename Base::key_type;
+  using typename Base::mapped_type;
+  using typename Base::size_type;
+  using typename Base::value_type;
+  using Base::cbegin;
+  using Base::cend;
+  using Base::contains;
+  using Base::count;
+  using Base::empty;
+  using Base::size;
+  const_iterator begin() const noexcept { return Base::begin(); }
+  const_iterator end() const noexcept { return Base::end(); }
+  const_iterator find(const std::string& key) const { return Base::find(key); }
+  const TableDef& at(const std::string& key) const { return Base::at(key); }
   TableMap() = default;
   TableMap(const TableMap& other) : Base(other) {}
   TableMap(TableMap&& other) noexcept : Base(std::move(other)) { other.changed(); }
@@ -153,6 +170,14 @@ class TableMap : public std::map<std::string, TableDef> {
   TableDef& operator[](const std::string& key) { return changed(), Base::operator[](key); }
   TableDef& operator[](std::string&& key) { return changed(), Base::operator[](std::move(key)); }
   void clear() noexcept { changed(), Base::clear(); }
+  // A table's record to change in place (an index reads the schema and database it gives).
+  TableDef& edit(const std::string& key) { return changed(), Base::at(key); }
+  // Every table's record to change in place, in key order: f(key, record).
+  template <typename F>
+  void edit_each(F&& f) {
+    changed();
+    for (auto& [key, table] : static_cast<Base&>(*this)) f(key, table);
+  }
   // Both sides lose or gain tables.
   void merge(TableMap& other) {
     Base::merge(static_cast<Base&>(other));

@@ -13,7 +13,7 @@
 namespace quorlane::textnorm {
 
 using namespace text;
-using Tables = std::map<std::string, schema::TableDef>;
+using Tables = schema::TableMap;
 
 const schema::TableDef* find_table_by_name(const Tables& tables, std::string_view name) {
   if (const auto it = tables.find(std::string(name)); it != tables.end()) return &it->second;

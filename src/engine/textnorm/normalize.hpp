@@ -20,7 +20,7 @@ namespace quorlane::textnorm {
 // `* ILIKE 'p'` as the matching columns, DuckDB's GROUP BY ALL beside `* EXCLUDE (...)` as
 // explicit columns. Never fails: a rewrite that does not apply leaves the text as it was.
 std::string normalize_for_validation(std::string_view text, SqlDialect dialect,
-                                     const std::map<std::string, schema::TableDef>& tables);
+                                     const schema::TableMap& tables);
 
 // The text parsed (generic, then PostgreSQL, then DuckDB, then `also` when given), every
 // aggregate FILTER clause removed, and the statements printed again joined with "; ".
@@ -34,6 +34,6 @@ bool may_hold_filter(std::string_view text);
 std::optional<std::string> print_without_filters(std::vector<gsp::Statement> statements);
 
 // The table of that name: exactly, else the first whose name matches ignoring ASCII case.
-const schema::TableDef* find_table_by_name(const std::map<std::string, schema::TableDef>& tables, std::string_view name);
+const schema::TableDef* find_table_by_name(const schema::TableMap& tables, std::string_view name);
 
 }  // namespace quorlane::textnorm

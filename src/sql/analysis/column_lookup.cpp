@@ -127,19 +127,6 @@ void flatten_node(const LineageNode& node, const std::string& target, std::uint8
   Flattener(out).flatten(node, target, transform_class, std::move(steps));
 }
 
-std::string table_qualified_name(const TableRef& table) {
-  std::string out;
-  auto add = [&out](const std::string& part) {
-    if (part.empty()) return;
-    if (!out.empty()) out += '.';
-    out += part;
-  };
-  if (table.catalog) add(table.catalog->name);
-  if (table.schema) add(table.schema->name);
-  add(table.name.name);
-  return out;
-}
-
 }  // namespace lookup
 
 ColumnLookupResult column_lookup_statement(const Expression& statement, bool skip) {

@@ -51,9 +51,6 @@ namespace lookup {
 void flatten_node(const LineageNode& node, const std::string& target, std::uint8_t transform_class,
                   std::vector<LineageStep> steps, ColumnLookupResult& out);
 
-// catalog.schema.name, leaving out the parts that are absent or empty.
-std::string table_qualified_name(const TableRef& table);
-
 }  // namespace lookup
 
 }  // namespace vernatic

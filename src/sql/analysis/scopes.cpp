@@ -69,6 +69,12 @@ void add_ctes(const With& with, Scope& s) {
 // with itself.
 bool same_tree(const Expression& a, const Expression& b) { return &a == &b || a == b; }
 
+// The whole path of a source that is a table written without an alias; empty for any other.
+std::string unaliased_table_path(const ScopeSource& source) {
+  const auto* t = source.is_query ? nullptr : source.expression->get_if<Kind::Table>();
+  return t && !t->alias ? lookup::table_qualified_name(*t) : std::string();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- maps
@@ -85,6 +91,15 @@ void SourceMap::insert(std::string name, ScopeSource source) {
   } else {
     entries_[it->second].second = std::move(source);
   }
+}
+
+void SourceMap::rename(std::string_view from, std::string to) {
+  auto it = index_.find(std::string(from));
+  if (it == index_.end() || index_.count(to)) return;
+  const std::size_t position = it->second;
+  index_.erase(it);
+  entries_[position].first = to;
+  index_.emplace(std::move(to), position);
 }
 
 CteSources::View CteSources::view() const {
@@ -181,6 +196,23 @@ const Scope* Scope::find_child_scope(const Scope& scope, std::string_view name) 
   return nullptr;
 }
 
+namespace lookup {
+
+std::string table_qualified_name(const TableRef& table) {
+  std::string out;
+  auto add = [&out](const std::string& part) {
+    if (part.empty()) return;
+    if (!out.empty()) out += '.';
+    out += part;
+  };
+  if (table.catalog) add(table.catalog->name);
+  if (table.schema) add(table.schema->name);
+  add(table.name.name);
+  return out;
+}
+
+}  // namespace lookup
+
 namespace scope {
 
 Scope build(const Expression& statement) {
@@ -238,7 +270,23 @@ void add_table_source(const SharedNode& item, Scope& s) {
         return;
       }
     }
-    s.sources.insert(std::move(name), ScopeSource{node_within(item, *e), false});
+    ScopeSource source{node_within(item, *e), false};
+    // Two tables of one name in other schemas are both read (PostgreSQL keeps them apart by
+    // their schemas), so the later must not take the earlier's place: a qualified one answers
+    // to its whole path, and a bare one moves a qualified one there. A CTE of the name, which
+    // is a source of its query whether read or not, is still replaced.
+    if (const ScopeSource* taken = t->alias ? nullptr : s.sources.find(name)) {
+      const std::string earlier = unaliased_table_path(*taken);
+      const std::string path = lookup::table_qualified_name(*t);
+      if (!earlier.empty() && earlier != path) {
+        if (path != name && !s.sources.contains(path)) {
+          s.sources.insert(path, std::move(source));
+          return;
+        }
+        if (path == name) s.sources.rename(name, earlier);
+      }
+    }
+    s.sources.insert(std::move(name), std::move(source));
     return;
   }
   if (const auto* sub = e->get_if<Kind::Subquery>()) {

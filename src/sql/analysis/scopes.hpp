@@ -43,6 +43,9 @@ class SourceMap {
   bool contains(std::string_view name) const { return find(name) != nullptr; }
   const ScopeSource* find(std::string_view name) const;
   void insert(std::string name, ScopeSource source);
+  // Moves the source under `from` to the name `to`, keeping its place; nothing if `from` is
+  // absent or `to` is taken.
+  void rename(std::string_view from, std::string to);
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
 
@@ -111,6 +114,13 @@ struct Scope {
   // The child scope behind a source name: a CTE of the query's own WITH, or a derived table.
   static const Scope* find_child_scope(const Scope& scope, std::string_view name);
 };
+
+namespace lookup {
+
+// catalog.schema.name, leaving out the parts that are absent or empty.
+std::string table_qualified_name(const TableRef& table);
+
+}  // namespace lookup
 
 namespace scope {
 

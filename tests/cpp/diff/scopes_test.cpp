@@ -30,6 +30,26 @@ TEST(QueryScopes, SourcesOfFromAndJoinItems) {
   EXPECT_TRUE(s.cte_sources.empty());
 }
 
+TEST(QueryScopes, TablesOfOneNameInOtherSchemasAreEachASource) {
+  // Each unaliased table is read, so none takes another's place: a star expands them all.
+  const struct {
+    const char* sql;
+    Lines sources;
+  } cases[] = {
+      {"SELECT * FROM public.o, sales.o", {"o=public.o", "sales.o=sales.o"}},
+      {"SELECT * FROM o, sales.o", {"o=o", "sales.o=sales.o"}},
+      {"SELECT * FROM sales.o, o", {"sales.o=sales.o", "o=o"}},
+      {"SELECT * FROM a.o JOIN b.o USING (k) JOIN o USING (k)", {"a.o=a.o", "b.o=b.o", "o=o"}},
+      {"SELECT * FROM db.a.o, db.b.o", {"o=db.a.o", "db.b.o=db.b.o"}},
+      {"SELECT * FROM sales.o AS s, o", {"s=sales.o AS s", "o=o"}},
+      // One name twice, which the engine refuses, stays one source.
+      {"SELECT * FROM p AS o, sales.o", {"o=sales.o"}},
+      {"SELECT * FROM o, o", {"o=o"}},
+      {"SELECT * FROM sales.o, sales.o", {"o=sales.o"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sources_of(scope::build(parsed(c.sql))), c.sources) << c.sql;
+}
+
 TEST(QueryScopes, SetOperationsNestLeftFirst) {
   const Scope s = scope::build(parsed("SELECT 1 UNION SELECT 2 UNION SELECT 3"));
   ASSERT_EQ(s.union_scopes.size(), 2u);

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/equivalence/check.hpp"
@@ -212,6 +214,50 @@ TEST(Scopes, HeldIndexSeesEveryChangeOfTheTables) {
     EXPECT_EQ(found(added), added) << "after losing " << gone;
     EXPECT_FALSE(found(gone)) << gone;
     gone = added;
+  }
+}
+
+// Edits that keep which tables there are still change what a name means: a table's schema beside
+// its key, or the schema the document says bare names are of. Tables are changed only through the
+// map's own members, so no edit goes round the generation.
+static_assert(!std::is_convertible_v<schema::TableMap&, std::map<std::string, schema::TableDef>&>);
+static_assert(std::is_same_v<decltype(std::declval<schema::TableMap&>().begin()), schema::TableMap::const_iterator>);
+static_assert(std::is_same_v<decltype(std::declval<schema::TableMap&>().find("")), schema::TableMap::const_iterator>);
+
+TEST(Scopes, HeldIndexSeesEditsOfWhatANameMeans) {
+  schema::SchemaDefinition schema;
+  schema.dialect = SqlDialect::Postgres;
+  schema.tables["hr.x"];
+  schema.tables["y"].schema = "hr";
+  const SchemaHold hold(&schema);
+  const auto named = [&](const char* name) {
+    const auto t = find_named_table(schema, name);
+    return t ? std::optional<std::string>(*t->key) : std::nullopt;
+  };
+  const auto want = [](const char* k) { return k ? std::optional<std::string>(k) : std::nullopt; };
+  struct Step {
+    void (*change)(schema::SchemaDefinition&);
+    const char* name;
+    const char* key;  // what the name means after the change; none: nullptr
+  };
+  const Step steps[] = {
+      {[](schema::SchemaDefinition&) {}, "x", nullptr},
+      {[](schema::SchemaDefinition& s) { s.schema_name = "hr"; }, "x", "hr.x"},
+      {[](schema::SchemaDefinition& s) { s.schema_name.reset(); }, "x", nullptr},
+      {[](schema::SchemaDefinition&) {}, "hr.y", "y"},
+      {[](schema::SchemaDefinition& s) { s.tables.edit("y").schema = "sales"; }, "hr.y", nullptr},
+      {[](schema::SchemaDefinition&) {}, "sales.y", "y"},
+      {[](schema::SchemaDefinition& s) {
+         s.tables.edit_each([](const std::string& key, schema::TableDef& t) {
+           if (key == "y") t.schema.reset();
+         });
+       },
+       "sales.y", nullptr},
+      {[](schema::SchemaDefinition&) {}, "y", "y"},
+  };
+  for (const Step& step : steps) {
+    step.change(schema);
+    EXPECT_EQ(named(step.name), want(step.key)) << step.name;
   }
 }
 

@@ -85,10 +85,10 @@ std::vector<Query> corpus(SqlDialect d) {
   return out;
 }
 
-const std::map<std::string, quorlane::schema::TableDef>& tpch_tables() {
+const quorlane::schema::TableMap& tpch_tables() {
   static const auto tables = [] {
     auto s = quorlane::schema::from_yaml_str(read_file(data_dir() / "corpus" / "tpch.yaml"));
-    return s ? s->tables : std::map<std::string, quorlane::schema::TableDef>{};
+    return s ? s->tables : quorlane::schema::TableMap{};
   }();
   return tables;
 }

@@ -176,8 +176,8 @@ TEST(ValidateEntry, ReusedSessionsFollowEveryEditOfTheSchema) {
     bool valid;
   } edits[] = {
       {"as loaded", [](s::SchemaDefinition&) {}, true},
-      {"column renamed", [](s::SchemaDefinition& d) { d.tables.begin()->second.columns[0].name = "amount"; }, false},
-      {"table moved to another schema", [](s::SchemaDefinition& d) { d.tables.begin()->second.schema = "ops"; }, false},
+      {"column renamed", [](s::SchemaDefinition& d) { d.tables.edit(d.tables.begin()->first).columns[0].name = "amount"; }, false},
+      {"table moved to another schema", [](s::SchemaDefinition& d) { d.tables.edit(d.tables.begin()->first).schema = "ops"; }, false},
       {"table key changed", [](s::SchemaDefinition& d) {
          auto node = d.tables.extract(d.tables.begin());
          node.key() = "ops.orders";
@@ -207,7 +207,7 @@ TEST(ValidateEntry, ReusedSessionsFollowEveryEditOfTheSchema) {
   s::SchemaDefinition typed = load("tables:\n  t:\n    columns:\n      - {name: d, type: DATE}\n");
   const char* typed_sql = "SELECT d + INTERVAL '1' DAY FROM t";
   const bool as_date = v::validate(typed_sql, typed).valid;
-  typed.tables.begin()->second.columns[0].type = "BOOLEAN";
+  typed.tables.edit(typed.tables.begin()->first).columns[0].type = "BOOLEAN";
   EXPECT_NE(v::validate(typed_sql, typed).valid, as_date);
 }
 
