@@ -60,10 +60,7 @@ CASES = [(source, form, parts, sql)
          if not (source in HOLDS_EVERY_YEAR and not 1 <= parts[0] <= 9999)
          for form, sql in forms(template, *parts)]
 
-# PostgreSQL and DuckDB write the call as MAKE_DATE, whose years reach past T-SQL's and BigQuery's 1 to 9999.
-PENDING = {("postgres", "tsql", (10000, 1, 1)), ("postgres", "bigquery", (10000, 1, 1)),
-           ("duckdb", "tsql", (0, 1, 1)), ("duckdb", "bigquery", (0, 1, 1)),
-           ("duckdb", "postgres", (0, 1, 1)), ("duckdb", "tsql", (10000, 1, 1)), ("duckdb", "bigquery", (10000, 1, 1))}
+PENDING = set()
 
 
 DRIVER_YEAR = re.compile(r"^year -?\d+ is out of range")
@@ -126,3 +123,32 @@ def test_parts_that_may_differ_at_each_reading_are_refused(target):
     # The check reads each part again; a random part would be checked as another value than the one built.
     r = q.transpile("SELECT make_date(2024, 1, CAST(random() * 28 AS INT) + 1)", "postgres", target)
     assert not r["success"] and "MAKE_DATE of a part that may differ at each reading" in r["error"], r
+
+
+# Years about 1 BC, where PostgreSQL (no year 0: -44 is 44 BC) and DuckDB (year 0 is 1 BC: -44 is 45 BC)
+# number them apart, and AD years on either side.
+BC_PARTS = ((-44, 3, 15), (-1, 12, 31), (-1, 1, 1), (0, 1, 1), (0, 12, 31), (1, 1, 1), (2024, 2, 29))
+
+
+@pytest.mark.parametrize("parts", BC_PARTS)
+@pytest.mark.parametrize("source, target", (("postgres", "duckdb"), ("duckdb", "postgres")))
+def test_bc_years_name_the_source_day(scratch_engine, source, target, parts):
+    """The day is compared as its distance from 1 January of year 1, which both count alike before it; where the
+    source stops (PostgreSQL's year 0) the target stops too or the translation is refused by name."""
+    for form, sql in forms("make_date({y}, {m}, {d})", *parts):
+        def days(dialect, text):
+            return scratch_engine(dialect, "date_parts").run(f"SELECT x - DATE '0001-01-01' FROM ({text}) AS w(x)")
+        try:
+            want = days(source, sql)
+        except Exception:  # noqa: BLE001 - the source stops with an error
+            want = None
+        r = q.transpile(sql, source, target)
+        if not r["success"]:
+            assert want is None and "MAKE_DATE" in r["error"], (form, sql, r["error"])
+            continue
+        text = r["transpiled_sql"][-1]
+        if want is None:
+            with pytest.raises(Exception):
+                days(target, text)
+            continue
+        assert [int(v) for (v,) in days(target, text)] == [int(v) for (v,) in want], (form, text)

@@ -541,7 +541,9 @@ TEST(LaterNames, PatternsHashesAndEncodings) {
 
 TEST(LaterNames, DateFormatting) {
   run({
-      {T::TSQL, T::PostgreSQL, "DATEFROMPARTS", {"y", "m", "d"}, "MAKE_DATE(y, m, d)"},
+      // T-SQL's years are 1 to 9999 only: another stops the row, as the source does.
+      {T::TSQL, T::PostgreSQL, "DATEFROMPARTS", {"y", "m", "d"},
+       "MAKE_DATE(CAST(CASE WHEN y < 1 OR y > 9999 THEN 10000000 ELSE y END AS INT), m, d)"},
       {T::TSQL, T::TSQL, "DATEFROMPARTS", {"y", "m", "d"}, "DATEFROMPARTS(y, m, d)"},
       // Snowflake's DATEFROMPARTS carries months over; MAKE_DATE would reject month 13.
       {T::Snowflake, T::PostgreSQL, "DATEFROMPARTS", {"y", "m", "d"}, "DATEFROMPARTS(y, m, d)"},

@@ -1525,8 +1525,19 @@ def _inputs(dialect, kind):
     return [({"s": string_literal(x)}, (_text_value(x),)) for x in CAST_TEXTS] + [({"s": "NULL"}, (None,))]
 
 
+# Sources that write a derived table of VALUES with a column list. Each of their probes runs again as the value
+# of a VALUES row, which must get the target's rules as a select item does (SQLite and MariaDB read it as a
+# SELECT of a UNION ALL chain, the others as VALUES).
+VALUES_SOURCES = ("postgres", "duckdb", "tsql", "snowflake", "spark", "databricks", "redshift")
+
+
+def in_values_row(expr):
+    return f"(SELECT v.c FROM (VALUES (0, {expr})) AS v(k, c))"
+
+
 def probes():
-    """One probe per row and edge value, to every engine target but the row's own dialect."""
+    """One probe per row and edge value, to every engine target but the row's own dialect; a literal probe of a
+    source in VALUES_SOURCES once more as the value of a VALUES row."""
     out = []
     for family, form, dialect, template, kind, rule in ROWS:
         hand = dialect not in ENGINE_TARGETS
@@ -1541,6 +1552,9 @@ def probes():
                 expr = f"(SELECT {expr} FROM {COLUMN_TABLE} WHERE id = {k})"
             out.append(Probe(id=f"{family}:{form}:{dialect}#{kind}{k}", source=dialect,
                              expr=expr, targets=targets, **kwargs))
+            if dialect in VALUES_SOURCES and kind not in COLUMN_KINDS:
+                out.append(Probe(id=f"{family}:{form}:{dialect}#values-{kind}{k}", source=dialect,
+                                 expr=in_values_row(expr), targets=targets, **kwargs))
     return out
 
 

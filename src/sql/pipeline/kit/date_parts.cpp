@@ -500,4 +500,44 @@ Expression checked_date_of_parts(const Expression& year, const Expression& month
   return case_node(std::nullopt, std::move(whens), std::nullopt);
 }
 
+Result<Expression> make_date_year_for_target(Expression year, const Pair& pair) {
+  using namespace sets;
+  const bool to_without_zero = pair.to(kMakeDateBcWithoutYearZero), to_from_zero = pair.to(kMakeDateBcFromYearZero);
+  if (pair.source == pair.target || (!to_without_zero && !to_from_zero)) return year;
+  const bool calendar = pair.from(kMakeDateYearsOneTo9999);
+  const bool shift_up = to_from_zero && pair.from(kMakeDateBcWithoutYearZero);
+  const bool shift_down = to_without_zero && pair.from(kMakeDateBcFromYearZero);
+  if (!calendar && !shift_up && !shift_down) return year;
+  // Past the dates of every target's constructor: the row stops with its own out-of-range error.
+  constexpr std::int64_t kNoSuchYear = 10000000;
+  if (const std::optional<std::int64_t> y = numeric_literal_sign_value(year)) {
+    if ((calendar && (*y < 1 || *y > 9999)) || (shift_up && *y == 0))
+      return unexpected(Error::unsupported("MAKE_DATE of a year the source has not got", dialect_name(pair.target)));
+    if (shift_up && *y < 0) return int_lit(*y + 1);
+    if (shift_down && *y <= 0) return int_lit(*y - 1);
+    return year;
+  }
+  std::vector<std::pair<Expression, Expression>> whens;
+  if (calendar) {
+    whens.emplace_back(binary<Kind::Or>(binary<Kind::Lt>(grouped_copy(year), int_lit(1)), binary<Kind::Gt>(grouped_copy(year), int_lit(9999))),
+                       int_lit(kNoSuchYear));
+  } else if (shift_up) {
+    whens.emplace_back(binary<Kind::Lt>(grouped_copy(year), int_lit(0)), binary<Kind::Add>(grouped_copy(year), int_lit(1)));
+    whens.emplace_back(binary<Kind::Eq>(grouped_copy(year), int_lit(0)), int_lit(kNoSuchYear));
+  } else {
+    whens.emplace_back(binary<Kind::Lte>(grouped_copy(year), int_lit(0)), binary<Kind::Sub>(grouped_copy(year), int_lit(1)));
+  }
+  // A NULL year fails every test and stays NULL. The cast keeps the year whole where it is read of a
+  // date (EXTRACT gives a decimal), which PostgreSQL's MAKE_DATE takes only as an integer.
+  return cast_node(case_node(std::nullopt, std::move(whens), std::move(year)), DataType(DataType::Int{}));
+}
+
+Outcome as_target_make_date(Expression& node, const Pair& pair) {
+  Function& f = node.get<Kind::Function>();
+  Result<Expression> year = make_date_year_for_target(std::move(f.args[0]), pair);
+  if (!year) return Outcome::done(unexpected(std::move(year).error()));
+  f.args[0] = std::move(*year);
+  return Outcome::done(call("MAKE_DATE", std::move(f.args)));
+}
+
 }  // namespace vernatic::normalise

@@ -181,5 +181,13 @@ bool literal_part_past_range(const Expression& year, const Expression& month, co
 // parts are read several times: the caller refuses a part that may differ at each reading.
 Expression checked_date_of_parts(const Expression& year, const Expression& month, const Expression& day, Expression date,
                                  Expression same_day, Expression failure);
+// The year part of a MAKE_DATE for a target whose constructor reads years below 1 as BC
+// (kMakeDateBcWithoutYearZero, kMakeDateBcFromYearZero), written so that it names the source's year:
+// a year the source has not got becomes one past every target's dates, which the target refuses on
+// the row; a BC year moves by one between the numberings. A literal year the source has not got is
+// refused by name. The year comes back as it is where the readings agree or are not known.
+Result<Expression> make_date_year_for_target(Expression year, const Pair& pair);
+// The call, of three parts, as the target's MAKE_DATE with its year so written.
+Outcome as_target_make_date(Expression& node, const Pair& pair);
 
 }  // namespace vernatic::normalise

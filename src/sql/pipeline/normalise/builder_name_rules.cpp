@@ -241,6 +241,7 @@ Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& 
     return action_or_after(builds, Action::DateSeriesByTarget, node, pair);
   }
   if (name == "MAKE_DATE") {
+    if (n == 3 && pair.to(sets::kMakeDateBcWithoutYearZero | sets::kMakeDateBcFromYearZero)) return as_target_make_date(node, pair);
     if (n != 3 || !pair.to(kBigQuery)) return Outcome::keep();
     return Outcome::done(call("DATE", std::move(fn(node).args)));
   }

@@ -83,7 +83,7 @@ Outcome datefromparts(Expression& node, const Pair& pair) {
   // Snowflake's DATEFROMPARTS carries months and days over (month 13 is next January); MAKE_DATE
   // rejects them, so Snowflake's call is left to the target's own rules.
   if (argc(node) != 3 || pair.to(DialectSet::of(D::TSQL)) || pair.from(kSnowflake)) return Outcome::decline();
-  return renamed(node, "MAKE_DATE");
+  return as_target_make_date(node, pair);
 }
 
 // The date part a strftime format of one weekday or epoch code writes.

@@ -172,7 +172,7 @@ Outcome classify_function(Expression& node, const Pair& pair) {
       return run_action(Action::RegexpSubstrAllWithGroup, node, pair);
     // DATE(year, month, day) builds a date from its fields, which other dialects' DATE of three
     // arguments does not (SQLite's steps a date by two modifiers).
-    if (name == "DATE" && argc(node) == 3 && !pair.to(kBigQuery)) return renamed(node, "MAKE_DATE");
+    if (name == "DATE" && argc(node) == 3 && !pair.to(kBigQuery)) return as_target_make_date(node, pair);
     // So do DATETIME of six and TIME of three, which SQLite's calls of those names read as a time and
     // its modifiers.
     if (name == "DATETIME" && argc(node) == 6 && pair.to(kPostgreSQL | kSQLite)) return renamed(node, "MAKE_TIMESTAMP");
