@@ -1285,6 +1285,25 @@ SCOPE_SEQUENCES = [
     (DK, "SET search_path = 'hr'; RESET search_path"),
     (DK, "BEGIN; SET schema = 'hr'; ROLLBACK", "listed"),
     (DK, "SET search_path = 'main,hr'", "listed"),
+    # ROLLBACK undoes neither a USE nor a SET of the schema on these engines. A SET LOCAL outside a
+    # transaction holds to the end of a text sent in one call (one transaction), else not at all.
+    (MY, "USE hr; BEGIN; USE scratch; ROLLBACK"),
+    (DK, "SET schema = 'hr'; BEGIN; SET schema = 'main'; ROLLBACK"),
+    (DK, "BEGIN; USE hr; ROLLBACK"),
+    (PG, "SET LOCAL search_path TO hr", "listed"),
+    (PG, "SET search_path TO hr; SET LOCAL search_path TO public", "listed"),
+    (PG, "BEGIN; SET search_path TO hr; ABORT"),
+    # Sent in one call, the statements before BEGIN are of its transaction: ROLLBACK undoes them too.
+    (PG, "SET search_path TO hr; BEGIN; SET search_path TO public; ABORT", "listed"),
+    # A path entry or USE target in the session's own database, by its catalogue name.
+    (DK, "SET search_path = 'memory.hr'"),
+    (DK, "SET schema = 'memory.hr'"),
+    (DK, "SET search_path = '\"memory\".\"hr\"'"),
+    (DK, "SET search_path = 'MEMORY.HR'"),
+    (DK, "USE memory.hr"),
+    (DK, "USE hr; USE memory.main"),
+    (DK, "SET search_path = 'memory.hr,memory.main'", "listed"),
+    (DK, "SET search_path = 'temp.main,memory.hr'", "listed"),
 ]
 SEQUENCE_READS = [
     ("SELECT id, ssn FROM employees", True),
@@ -1334,6 +1353,8 @@ def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixtur
                     else:
                         engine.script(moves)
                         rows = engine.run(sql[len(moves) + 2:])
+                except Exception:  # noqa: BLE001 - the engine refuses the read there (USE memory.hr; main.x)
+                    continue
                 finally:
                     engine.script(SEQUENCE_ENDED[dialect])
                 read_from = {"hr.employees" if row[0] == 1 else "employees" for row in rows}
@@ -1353,6 +1374,118 @@ def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixtur
         if dialect == "mysql":
             engine_servers.get("mysql").admin_run("DROP DATABASE IF EXISTS hr")
     assert not wrong, wrong
+
+
+# A scope the schema does not describe: the schema knows only the home table `employees`, and the
+# engine has a decoy of that name in `other`. Where the engine searches the scope alone (PostgreSQL,
+# MariaDB), a bare name there never reaches the home table: check_query_pii reports the home ssn exactly
+# where the engine read it, and a policy blocking it refuses exactly those texts. DuckDB falls back to
+# main where the scope lacks a table, and what `other` holds is not known: there the home table must be
+# among those reported (and refused) wherever the engine read it.
+UNKNOWN_SCOPE_MOVES = [
+    (PG, "SET search_path TO other"),
+    (PG, "SET search_path TO other; RESET search_path"),
+    (PG, "BEGIN; SET search_path = other; COMMIT"),
+    (PG, "SET search_path = other; BEGIN; SET search_path = public; ROLLBACK"),
+    (PG, "SET search_path = other; BEGIN; SAVEPOINT a; SET search_path = public; ROLLBACK TO a"),
+    (PG, "SET search_path = other; BEGIN; SET search_path TO public; ABORT"),
+    (PG, "BEGIN; ABORT"),
+    (PG, "SET LOCAL search_path = other", "listed"),
+    (PG, "SET search_path = other; SET LOCAL search_path = public", "listed"),
+    (PG, "SET search_path = public, other"),
+    (PG, "SET search_path = other, public", "listed"),
+    (PG, "SET search_path = emptys"),
+    (MY, "USE other"),
+    (MY, "USE other; USE scratch"),
+    (MY, "START TRANSACTION; USE other; ROLLBACK"),
+    (MY, "USE other; BEGIN; USE scratch; ROLLBACK"),
+    (DK, "SET schema = 'other'", "listed"),
+    (DK, "USE other", "listed"),
+    (DK, "BEGIN; USE other; ROLLBACK", "listed"),
+    (DK, "SET schema = 'other'; BEGIN; SET schema = 'main'; ROLLBACK"),
+    (DK, "SET search_path = 'memory.other'", "listed"),
+    (DK, "SET search_path = 'main,other'"),
+]
+UNKNOWN_SCOPE_READS = {
+    "postgres": [("TABLE employees", True)],
+    "mysql": [],
+    "duckdb": [("FROM employees", True), ("SELECT id, ssn FROM memory.employees", True),
+               ('SELECT id, ssn FROM "memory".employees', True), ("SELECT ID, SSN FROM MEMORY.EMPLOYEES", True),
+               ("SELECT id FROM memory.main.employees", False)],
+}
+
+
+@pytest.mark.parametrize("fixture, dialect", [("postgres_engine", "postgres"), ("mysql_engine", "mysql"),
+                                              ("duckdb_engine", "duckdb")])
+def test_reads_in_a_scope_the_schema_does_not_describe(request, engine_servers, fixture, dialect):
+    engine = request.getfixturevalue(fixture)
+    decoy = "CREATE TABLE other.employees (id INT, ssn VARCHAR(16)); INSERT INTO other.employees VALUES (2, 'decoy')"
+    if dialect == "mysql":
+        server = engine_servers.get("mysql")
+        for db in ("other", "emptys"):
+            server.admin_run(f"DROP DATABASE IF EXISTS {db}")
+            server.admin_run(f"CREATE DATABASE {db}")
+        for statement in decoy.split("; "):
+            server.admin_run(statement)
+    else:
+        engine.script("DROP SCHEMA IF EXISTS other CASCADE; DROP SCHEMA IF EXISTS emptys CASCADE; "
+                      "CREATE SCHEMA other; CREATE SCHEMA emptys; " + decoy)
+    engine.script("DROP TABLE IF EXISTS employees; CREATE TABLE employees (id INT, ssn VARCHAR(16)); "
+                  "INSERT INTO employees VALUES (1, '123-45-6789')")
+    home = SEQUENCE_HOME[dialect]
+    columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "database": "scratch", "schema_name": home,
+                                               "tables": {"employees": {"columns": columns}}}))
+    policies = [json.dumps({"data_protection": {"blocked_columns": [{"table": t, "columns": ["ssn"]}]}})
+                for t in ("employees", f"{home}.employees")]
+    reads = [(r, ssn) for r, ssn in SEQUENCE_READS if "{home}" not in r] + UNKNOWN_SCOPE_READS[dialect]
+    wrong = []
+    try:
+        for engines, moves, *listed in UNKNOWN_SCOPE_MOVES:
+            if dialect not in engines:
+                continue
+            for read, reads_ssn in reads:
+                sql = moves + "; " + read
+                try:
+                    if dialect == "postgres":
+                        rows = engine.run(sql)
+                    else:
+                        engine.script(moves)
+                        rows = engine.run(read)
+                except Exception:  # noqa: BLE001 - a scope that lacks the table: the engine reads nothing
+                    rows = []
+                finally:
+                    engine.script(SEQUENCE_ENDED[dialect])
+                own = any(row[0] == 1 for row in rows)
+                shown = {"employees"} if own and reads_ssn else set()
+                result = core.check_query_pii(sql, schema)
+                reported = {c["table"] for c in result["pii_columns"]}
+                refused = [not core.check_policy(sql, schema, p)["allowed"] for p in policies]
+                if listed:
+                    ok = reported >= shown and (not shown or all(refused))
+                else:
+                    ok = reported == shown and refused == [bool(shown)] * len(policies)
+                if not ok or result.get("parse_error"):
+                    wrong.append((sql, own, sorted(reported), refused, result.get("parse_error")))
+    finally:
+        if dialect == "mysql":
+            for db in ("other", "emptys"):
+                engine_servers.get("mysql").admin_run(f"DROP DATABASE IF EXISTS {db}")
+        else:
+            engine.script("DROP SCHEMA other CASCADE; DROP SCHEMA emptys CASCADE")
+    assert not wrong, wrong
+
+
+# A derived table without an alias (SQLite, DuckDB) passes its columns on as one with an alias does.
+@pytest.mark.xfail(strict=True, reason="issue 91: a derived table without an alias hides its columns from check_query_pii")
+@pytest.mark.parametrize("read", ["SELECT ssn FROM (SELECT ssn FROM employees)", "SELECT * FROM (SELECT * FROM employees)"])
+def test_a_derived_table_without_an_alias(sqlite_engine, read):
+    sqlite_engine.script("DROP TABLE IF EXISTS employees; CREATE TABLE employees (id INT, ssn TEXT); "
+                         "INSERT INTO employees VALUES (1, '123-45-6789')")
+    assert ("123-45-6789",) in [tuple(r[-1:]) for r in sqlite_engine.run(read)]
+    schema = core.Schema.from_json(json.dumps({"dialect": "sqlite", "tables": {"employees": {"columns": [
+        {"name": "id", "type": "INT"}, {"name": "ssn", "type": "TEXT"}]}}}))
+    assert {c["column"] for c in core.check_query_pii(read, schema)["pii_columns"]} == {"ssn"}
 
 
 # A scope is the schema as given only where every table the schema keys by a bare name is declared in

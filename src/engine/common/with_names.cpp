@@ -47,7 +47,24 @@ constexpr DefaultSchema kDefaultSchemas[] = {
     {SqlDialect::Sqlite, "main"},
 };
 
+// The database a session reads when the text names none, where a two-part name may be that
+// database's table (its catalogue name first, the schema the catalogue reads bare names from
+// after): DuckDB's in-memory database is `memory`, and `memory.t` is memory.main.t.
+struct DefaultCatalogue {
+  SqlDialect dialect;
+  std::string_view catalogue;
+};
+constexpr DefaultCatalogue kDefaultCatalogues[] = {
+    {SqlDialect::DuckDb, "memory"},
+};
+
 }  // namespace
+
+std::optional<std::string_view> default_catalogue(SqlDialect d) {
+  for (const DefaultCatalogue& row : kDefaultCatalogues)
+    if (row.dialect == d) return row.catalogue;
+  return std::nullopt;
+}
 
 std::optional<std::string_view> default_schema(SqlDialect d) {
   for (const DefaultSchema& row : kDefaultSchemas)

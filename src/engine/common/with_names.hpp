@@ -26,6 +26,11 @@ std::string table_name_key(std::string_view name, bool quoted, SqlDialect d);
 // session chooses (MySQL's current database, a user's default schema), none.
 std::optional<std::string_view> default_schema(SqlDialect d);
 
+// The catalogue name of the database a session of the dialect's engine reads where a two-part name
+// may be a catalogue's table (`memory.t`, read in that catalogue's schemas); none where a two-part
+// name is always a schema's table.
+std::optional<std::string_view> default_catalogue(SqlDialect d);
+
 // How a schema of the dialect holds a bare word (its DDL reader, export, completion): as its
 // engine stores it; the generic dialect has no catalogue of its own, so its names stay as written.
 vernatic::NameFold schema_name_fold(SqlDialect d);

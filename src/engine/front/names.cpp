@@ -33,6 +33,12 @@ std::vector<NamePart> name_parts(std::string_view text) {
   return parts;
 }
 
+std::string quoted_part(std::string_view value) {
+  std::string out = "\"";
+  for (const char c : value) out += c == '"' ? std::string(2, c) : std::string(1, c);
+  return out + "\"";
+}
+
 namespace {
 
 using Entry = std::pair<const std::string, schema::TableDef>;
@@ -50,6 +56,14 @@ class TableIndex {
         schema.schema_name ? std::optional<std::string_view>(*schema.schema_name) : default_schema(d);
     in_default_ = key_of(std::string(fixed.value_or("public")));
     default_known_ = fixed.has_value();
+    scoped_ = schema.bare_names_scoped && default_known_;
+    if (const auto catalogue = default_catalogue(d)) {
+      catalogues_.push_back(key_of(std::string(*catalogue)));
+      if (schema.database) catalogues_.push_back(key_of(*schema.database));
+      if (const auto own = default_schema(d)) catalogue_schemas_.push_back(key_of(std::string(*own)));
+      if (std::find(catalogue_schemas_.begin(), catalogue_schemas_.end(), in_default_) == catalogue_schemas_.end())
+        catalogue_schemas_.push_back(in_default_);
+    }
     keys_.reserve(schema.tables.size());
     for (const Entry& entry : schema.tables) {
       // A table's schema and database, given beside its key, are the parts before its name.
@@ -91,9 +105,30 @@ class TableIndex {
   }
 
  private:
-  // `every`: all the tables of the first pass that finds any, else the first one found.
+  // `every`: all the tables of the first pass that finds any, else the first one found. A two-part
+  // name whose first part is the session's database may be that catalogue's table too, in the
+  // schema the catalogue reads bare names from or the one in force: `memory.t` is main.t.
   std::vector<std::uint32_t> matches(const std::vector<NamePart>& written, bool quoting_known, bool every,
                                      bool as_catalogue) const {
+    std::vector<std::uint32_t> out = matches_as(written, quoting_known, every, as_catalogue);
+    if (written.size() != 2 || (!every && !out.empty())) return out;
+    const std::string first = any_case_ ? base::to_lower_full(written[0].value)
+                                        : table_name_key(written[0].value, written[0].quoted, d_);
+    const auto is_catalogue = [&](const std::string& c) {
+      return any_case_ ? base::to_lower_full(c) == first : c == first;
+    };
+    if (std::none_of(catalogues_.begin(), catalogues_.end(), is_catalogue)) return out;
+    for (const std::string& in : catalogue_schemas_) {
+      const std::vector<NamePart> wider{written[0], NamePart{in, true}, written[1]};
+      for (std::uint32_t i : matches_as(wider, quoting_known, every, as_catalogue))
+        if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+      if (!every && !out.empty()) break;
+    }
+    return out;
+  }
+
+  std::vector<std::uint32_t> matches_as(const std::vector<NamePart>& written, bool quoting_known, bool every,
+                                        bool as_catalogue) const {
     std::vector<std::uint32_t> out;
     if (written.empty()) return out;
     // The keys whose last part the name's last part meets, in the schema's order.
@@ -140,6 +175,8 @@ class TableIndex {
     if (written.size() == 1 && (!every || default_known_) &&
         pass([&](const std::vector<std::string>& stored) { return stored.size() == 2 && stored[0] == in_default_; }))
       return out;
+    // Where the engine searches the scope alone, a bare name reaches no other schema's table.
+    if (written.size() == 1 && scoped_) return out;
     // Then the table the schema keys by the bare name, whatever schema it declares beside the key:
     // `staff` is the staff the document calls staff, before hr.staff. The catalogue, where the
     // default schema is known, gives a bare name no other schema's table however it is keyed.
@@ -170,6 +207,11 @@ class TableIndex {
   bool any_case_;
   std::string in_default_;
   bool default_known_ = false;
+  bool scoped_ = false;
+  // The names a two-part name's first part may be the session's database by, and the schemas its
+  // table is then read in.
+  std::vector<std::string> catalogues_;
+  std::vector<std::string> catalogue_schemas_;
   std::vector<Key> keys_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> by_last_;
 };
@@ -307,6 +349,24 @@ std::optional<SchemaTable> find_named_table(const schema::SchemaDefinition& sche
   const std::vector<NamePart> parts = parts_of(name);
   if (auto found = find_by_parts(schema, parts, true, schema.dialect, false, true)) return found;
   return find_by_parts(schema, parts, true, schema.dialect, true, true);
+}
+
+std::vector<std::string> catalogue_readings(const schema::SchemaDefinition& schema, std::string_view name) {
+  const auto parts = name_parts(name);
+  const auto catalogue = default_catalogue(schema.dialect);
+  if (parts.size() != 2 || !catalogue) return {};
+  const std::string first = base::to_lower_full(parts[0].value);
+  if (first != base::to_lower_full(std::string(*catalogue)) &&
+      !(schema.database && first == base::to_lower_full(*schema.database)))
+    return {};
+  const auto quoted = quoted_part;
+  std::vector<std::string> out;
+  for (const std::optional<std::string_view> in : {default_schema(schema.dialect), std::optional<std::string_view>(schema.schema_name)}) {
+    if (!in) continue;
+    std::string wider = quoted(parts[0].value) + "." + quoted(*in) + "." + quoted(parts[1].value);
+    if (std::find(out.begin(), out.end(), wider) == out.end()) out.push_back(std::move(wider));
+  }
+  return out;
 }
 
 std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, std::string_view name) {

@@ -24,6 +24,8 @@ struct NamePart {
 // The parts of a dotted name as text: a part in double quotes, backquotes or brackets is one
 // part, dots and all, with its doubled closing quotes undone.
 std::vector<NamePart> name_parts(std::string_view text);
+// One part as text name_parts reads back as that part alone: in double quotes, its own doubled.
+std::string quoted_part(std::string_view value);
 
 // Whether a table's key is its own name whole, dots and all, rather than a qualified name: a key
 // beside a schema it does not begin with, or one its DDL quoted (import keys "x.y" so).
@@ -68,6 +70,11 @@ std::optional<SchemaTable> find_named_table(const schema::SchemaDefinition& sche
 // every schema's table of that name; else, as find_read_table, those differing in letter case.
 std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, std::string_view name);
 std::vector<SchemaTable> find_read_tables(const schema::SchemaDefinition& schema, const gsp::ObjectName& name);
+
+// The names a two-part name also means where its first part is the session's database by its
+// catalogue name, as three-part names: `memory.t` is memory.main.t, and the t of the schema bare names
+// reach; none for any other name.
+std::vector<std::string> catalogue_readings(const schema::SchemaDefinition& schema, std::string_view name);
 
 // While one lives, the schema's key index is kept for every lookup on this thread against that
 // schema (the same object, unchanged): an entry call holds one for its schema. Nested holds of one

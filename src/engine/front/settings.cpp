@@ -172,6 +172,40 @@ bool harmless(const LexingSetting& row, std::span<const gsp::Token> value, gsp::
 
 bool name_scope_setting(std::string_view name) { return listed(kNameScopeSettings, base::to_lower_full(name)); }
 
+// A search-path entry or USE target as the schema it names: where a name may be a catalogue's
+// (`memory.vault`), the schema part of one in the session's database; an entry in another
+// catalogue stays whole, a schema no table of the document is in.
+std::string entry_schema(std::string entry, const schema::SchemaDefinition* schema) {
+  if (!schema || entry.find('.') == std::string::npos) return entry;
+  const auto catalogue = default_catalogue(schema->dialect);
+  if (!catalogue) return entry;
+  const auto parts = name_parts(entry);
+  if (parts.size() == 1) return parts[0].value;
+  if (parts.size() != 2) return entry;
+  const std::string first = base::to_lower_full(parts[0].value);
+  const bool own = first == base::to_lower_full(std::string(*catalogue)) ||
+                   (schema->database && first == base::to_lower_full(*schema->database));
+  return own ? base::to_lower_full(parts[1].value) : entry;
+}
+
+// What USE names, lower case: a word, or two words and a dot (a catalogue's schema), quoted as the
+// dialect quotes names where a part is; none for anything else.
+std::optional<std::string> use_target(std::string_view rest, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens || tokens->empty() || tokens->back().kind != gsp::TokenKind::Eof) return std::nullopt;
+  const auto& t = *tokens;
+  const auto word = [&](std::size_t i) { return t[i].kind == gsp::TokenKind::Word; };
+  if (t.size() == 2 && word(0)) {
+    std::string one = base::to_lower_full(gsp::token_value(t[0], d));
+    if (one.find('.') == std::string::npos) return one;
+  }
+  if (t.size() == 4 && word(0) && t[1].is_punct('.') && word(2)) {
+    const auto quoted = [&](std::size_t i) { return quoted_part(base::to_lower_full(gsp::token_value(t[i], d))); };
+    return quoted(0) + "." + quoted(2);
+  }
+  return std::nullopt;
+}
+
 // Whether a scope is the schema as given: its default schema, or for USE its database too.
 bool given_scope(std::string_view name, const schema::SchemaDefinition* schema, bool use) {
   const auto same = [&](const std::optional<std::string>& v) { return v && base::to_lower_full(*v) == name; };
@@ -196,7 +230,7 @@ bool given_scope(std::string_view name, const schema::SchemaDefinition* schema, 
 bool default_scope(std::span<const gsp::Token> value, gsp::Dialect d, const schema::SchemaDefinition* schema) {
   if (!schema || value.size() != 1) return false;
   const auto v = constant_value(value, d);
-  return v && given_scope(*v, schema, false);
+  return v && given_scope(entry_schema(*v, schema), schema, false);
 }
 
 // A constant text an expression folds to: a string, or strings joined by || (where || joins
@@ -277,10 +311,8 @@ std::optional<std::string> name_scope_change(const gsp::Statement& s, gsp::Diale
   if (auto lexing = lexing_change(s, d)) return lexing;
   if (const auto* o = s.as<gsp::OtherStatement>()) {
     if (o->keyword == "USE") {
-      const auto tokens = gsp::tokenize(o->rest, d);
-      if (schema && tokens && tokens->size() == 2 && (*tokens)[0].kind == gsp::TokenKind::Word) {
-        if (given_scope(base::to_lower_full(gsp::token_value((*tokens)[0], d)), schema, true)) return std::nullopt;
-      }
+      const auto target = use_target(o->rest, d);
+      if (schema && target && given_scope(entry_schema(*target, schema), schema, true)) return std::nullopt;
       return "USE";
     }
     std::vector<gsp::Token> tokens;
@@ -305,9 +337,9 @@ std::optional<std::vector<std::string>> scopes_named(const gsp::Statement& s, gs
   const auto* o = s.as<gsp::OtherStatement>();
   if (!o) return std::nullopt;
   if (o->keyword == "USE") {
-    const auto tokens = gsp::tokenize(o->rest, d);
-    if (!tokens || tokens->size() != 2 || (*tokens)[0].kind != gsp::TokenKind::Word) return std::nullopt;
-    return std::vector<std::string>{base::to_lower_full(gsp::token_value((*tokens)[0], d))};
+    auto target = use_target(o->rest, d);
+    if (!target) return std::nullopt;
+    return std::vector<std::string>{std::move(*target)};
   }
   std::vector<gsp::Token> tokens;
   const auto list = assignments_of(s, d, tokens);
@@ -335,20 +367,25 @@ bool scopes_names(std::string_view setting) { return name_scope_setting(setting)
 
 namespace {
 
-// How each engine keeps a name scope, where it differs from the rest: whether ROLLBACK (and
-// ROLLBACK TO a savepoint) undoes a SET of it made since, and whether the one string a search path
-// is set to lists its schemas between commas. An engine not listed may or may not undo a SET, so
-// after its ROLLBACK both scopes are in force; a USE is undone by none.
+// How each engine keeps a name scope, where it differs from the rest: what ROLLBACK (and ROLLBACK
+// TO a savepoint) does to a SET or USE of it made since; whether the one string a search path is
+// set to lists its schemas between commas; whether SET LOCAL holds to the end of its transaction
+// alone; and whether a bare name reaches the scope's schemas alone, or falls back to the
+// engine's own schema where they lack it. An engine not listed may or may not undo, so after its
+// ROLLBACK both scopes are in force, and its bare names may reach any schema.
+enum class Rollback : std::uint8_t { UndoesSet, KeepsAll, Unknown };
 struct ScopeFacts {
   gsp::Dialect dialect;
-  bool rollback_undoes_set;
+  Rollback rollback;
   bool path_string_lists;
+  bool local_ends_with_transaction;
+  bool scope_alone;
 };
 constexpr ScopeFacts kScopeFacts[] = {
-    {gsp::Dialect::PostgreSql, true, false},
-    {gsp::Dialect::Redshift, true, false},
-    {gsp::Dialect::DuckDb, false, true},
-    {gsp::Dialect::MySql, false, false},
+    {gsp::Dialect::PostgreSql, Rollback::UndoesSet, false, true, true},
+    {gsp::Dialect::Redshift, Rollback::UndoesSet, false, true, true},
+    {gsp::Dialect::DuckDb, Rollback::KeepsAll, true, false, false},
+    {gsp::Dialect::MySql, Rollback::KeepsAll, false, false, true},
 };
 std::optional<ScopeFacts> scope_facts(gsp::Dialect d) {
   for (const ScopeFacts& f : kScopeFacts)
@@ -464,6 +501,8 @@ bool bare_keys_placed(const schema::SchemaDefinition& given) {
 schema::SchemaDefinition scoped_schema(const schema::SchemaDefinition& given, const std::string& scope) {
   schema::SchemaDefinition out = given;
   out.schema_name = scope;
+  const auto facts = scope_facts(gsp::dialect_for_queries(given.dialect));
+  out.bare_names_scoped = facts && facts->scope_alone;
   const auto own = quorlane::default_schema(given.dialect);
   std::string was(given.schema_name ? std::string_view(*given.schema_name) : own.value_or(""));
   if (!given.schema_name && !own && given.database) was = *given.database;
@@ -508,10 +547,12 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
   std::vector<std::pair<std::string, State>> savepoints;
   const auto in_force = [&] { return now.local ? *now.local : now.session; };
   const auto undo_to = [&](const State& was) {
-    if (facts && facts->rollback_undoes_set) {
+    const Rollback rollback = facts ? facts->rollback : Rollback::Unknown;
+    if (rollback == Rollback::UndoesSet) {
       now = was;
       return;
     }
+    if (rollback == Rollback::KeepsAll) return;
     // USE stands; a SET may or may not: both scopes are in force.
     add_scopes(now.session, was.session);
     if (now.local && was.local) add_scopes(*now.local, *was.local);
@@ -546,7 +587,9 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
         continue;
       }
       if (begun) undo_to(*begun);
-      else add_scopes(now.session, Scopes{Scope{}});
+      // A text sent in one call is one transaction up to its BEGIN: its ROLLBACK may undo every SET
+      // since the text began.
+      if (!begun || (facts && facts->rollback == Rollback::UndoesSet)) add_scopes(now.session, Scopes{Scope{}});
       now.local.reset();
       begun.reset();
       savepoints.clear();
@@ -567,7 +610,7 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
       if (const auto list = scopes_named(s, d)) {
         for (const std::string& n : *list) {
           if (!(facts && facts->path_string_lists)) {
-            named.push_back(n);
+            named.push_back(entry_schema(n, schema));
             continue;
           }
           std::string_view rest = n;
@@ -576,7 +619,7 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
             std::string_view one = rest.substr(0, comma);
             while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
             while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
-            if (!one.empty()) named.emplace_back(one);
+            if (!one.empty()) named.push_back(entry_schema(std::string(one), schema));
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
           }
@@ -608,8 +651,11 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
     }
     if (set) {
       if (&s != &statements.back()) out.scoped = true;
-      if (local && begun) now.local = Scopes{*set};
-      else if (local) add_scopes(now.session, Scopes{*set});  // outside a transaction it may hold to the end of the text, or not at all
+      const bool transactional = facts && facts->local_ends_with_transaction;
+      if (local && begun && transactional) now.local = Scopes{*set};
+      // Outside a transaction it may hold to the end of the text (sent in one call, the text is one
+      // transaction), or not at all.
+      else if (local) add_scopes(now.session, Scopes{*set});
       else {
         now.session = Scopes{*set};
         now.local.reset();

@@ -7,7 +7,7 @@ namespace {
 
 // Statements kept whole as OtherStatement, by their first word.
 constexpr std::string_view kOtherLeadingWords[] = {
-    "ANALYZE", "ATTACH", "BEGIN", "CACHE", "CALL", "CHECKPOINT", "CLOSE", "CLUSTER", "COMMENT", "COMMIT",
+    "ABORT", "ANALYZE", "ATTACH", "BEGIN", "CACHE", "CALL", "CHECKPOINT", "CLOSE", "CLUSTER", "COMMENT", "COMMIT",
     "COPY", "DEALLOCATE", "DECLARE", "DESC", "DESCRIBE", "DETACH", "DISCARD", "DO", "END", "EXEC",
     "EXECUTE", "EXPLAIN", "FETCH", "FLUSH", "GET", "INSTALL", "KILL", "LIST", "LISTEN", "LOAD", "LOCK",
     "MSCK", "NOTIFY", "OPTIMIZE", "PRAGMA", "PREPARE", "PURGE", "PUT", "REFRESH", "REINDEX", "RELEASE",

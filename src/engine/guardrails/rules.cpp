@@ -491,7 +491,12 @@ void check_tag_rules_for_access(const ColumnAccess& access, const schema::Schema
 
 bool entry_names_table(const schema::SchemaDefinition& schema, std::string_view entry, std::string_view named,
                        std::span<const std::string* const> reached) {
-  if (!names_table(entry, named)) return false;
+  if (!names_table(entry, named)) {
+    // `memory.t` is the session database's t: an entry naming main.t names it.
+    const auto wider = front::catalogue_readings(schema, named);
+    return std::any_of(wider.begin(), wider.end(),
+                       [&](const std::string& w) { return entry_names_table(schema, entry, w, reached); });
+  }
   if (front::name_parts(entry).size() < 2) return true;
   const auto blocked = lineage::access::lookup_table(schema, entry);
   if (!blocked) return true;
@@ -499,6 +504,11 @@ bool entry_names_table(const schema::SchemaDefinition& schema, std::string_view 
   if (!reached.empty())
     return std::any_of(reached.begin(), reached.end(), [&](const std::string* k) { return is_blocked(*k); });
   const auto found = front::find_read_tables(schema, named);
+  if (found.empty() && schema.bare_names_scoped && schema.schema_name && front::name_parts(named).size() == 1) {
+    // Where the engine searches the scope alone, a bare name no table of the schema answers is the
+    // scope's table of that name.
+    return names_table(entry, front::quoted_part(*schema.schema_name) + "." + std::string(named));
+  }
   return found.empty() || std::any_of(found.begin(), found.end(), [&](const front::SchemaTable& t) { return is_blocked(*t.key); });
 }
 

@@ -204,6 +204,10 @@ struct SchemaDefinition {
   std::optional<std::string> schema_name;
   TableMap tables;
   std::optional<Glossary> glossary;
+  // Set on the schema one scope of a text is read against, where the engine searches the scope's
+  // schemas alone: a bare name reaches schema_name's tables and no other schema's. Never read from
+  // or written to a document.
+  bool bare_names_scoped = false;
 };
 
 struct SchemaLoadError {
