@@ -1267,6 +1267,12 @@ SCOPE_SEQUENCES = [
     (PG, "BEGIN; SET search_path TO hr; SET LOCAL search_path TO public"),
     (PG, "BEGIN; SAVEPOINT a; SET search_path TO hr; ROLLBACK TO SAVEPOINT a"),
     (PG, "BEGIN; SET search_path TO hr; SAVEPOINT a; SET search_path TO public; ROLLBACK TO a"),
+    # Nested transactions and released or reused savepoints, which engines read apart: any scope the
+    # text has been in may be in force after them.
+    (PG, "SET search_path TO hr; BEGIN; SET search_path TO public; BEGIN; ROLLBACK", "listed"),
+    (PG, "SET search_path TO hr; BEGIN; SET search_path TO public; START TRANSACTION; ROLLBACK", "listed"),
+    (PG, "BEGIN; SET search_path TO hr; SAVEPOINT a; SET search_path TO public; SAVEPOINT a; RELEASE a; ROLLBACK TO a", "listed"),
+    (PG, "BEGIN; SET search_path TO hr; SAVEPOINT a; SET search_path TO public; BEGIN; ROLLBACK TO a", "listed"),
     (PG, "SET SCHEMA 'hr'; SET SCHEMA 'public'"),
     (PG, "SET search_path TO hr, public", "listed"),
     (PG, "SET search_path TO public, hr", "listed"),

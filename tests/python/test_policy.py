@@ -229,3 +229,37 @@ def test_a_key_led_by_its_tables_schema_is_that_schemas_table(given, entry):
         "orders": {"columns": [{"name": "id", "type": "int"}]},
         "sales.orders": {"schema": given, "columns": [{"name": "id", "type": "int"}, {"name": "secret", "type": "text"}]}}}))
     assert not core.check_policy("SELECT secret FROM sales.orders", schema, json.dumps({"data_protection": entry}))["allowed"]
+
+
+def _document(dialect, tables):
+    columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(9)"}]
+    return core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        key: dict(extra, columns=columns) for key, extra in tables.items()}}))
+
+
+# T-SQL's BEGIN ... END and BEGIN TRY blocks hold statements that run; only a BEGIN with nothing but
+# its modes after it opens a transaction. T-SQL runs on no engine here: the verdicts follow what its
+# documentation says the block runs.
+@pytest.mark.parametrize("sql, allowed", [
+    ("BEGIN SELECT ssn FROM hr.employees END", False),
+    ("BEGIN TRY SELECT ssn FROM hr.employees END TRY BEGIN CATCH SELECT 1 END CATCH", False),
+    ("BEGIN /* a block */ SELECT ssn FROM hr.employees; END", False),
+    ("BEGIN TRANSACTION; SELECT id FROM hr.employees; COMMIT", True),
+    ("BEGIN TRAN; SELECT id FROM hr.employees; COMMIT TRAN", True),
+    ("BEGIN; SELECT id FROM hr.employees; COMMIT", True),
+])
+def test_a_block_of_statements_is_not_a_transaction(sql, allowed):
+    schema = _document("tsql", {"hr.employees": {}})
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "hr.employees", "columns": ["ssn"]}]}})
+    assert core.check_policy(sql, schema, policy)["allowed"] is allowed, sql
+
+
+# Where no default schema is known, a bare name may be any schema's table of that name: the document
+# keying one of them by its bare name (its schema beside the key) hides none of the others.
+@pytest.mark.parametrize("tables", [
+    {"staff": {"schema": "sales"}, "hr.staff": {}},
+    {"sales.staff": {}, "hr.staff": {}},
+])
+def test_a_bare_key_hides_no_other_schemas_table_from_a_read_check(tables):
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "hr.staff", "columns": ["ssn"]}]}})
+    assert not core.check_policy("SELECT ssn FROM staff", _document("mysql", tables), policy)["allowed"]

@@ -585,7 +585,21 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
   return query_run_by(keyword, rest, gsp::settings(d).variable_assignment);
 }
 
+bool begin_opens_transaction(std::string_view rest) {
+  // BEGIN opens a transaction only when nothing but its modes follow: T-SQL's BEGIN ... END and
+  // BEGIN TRY blocks hold statements.
+  static constexpr std::string_view kModes[] = {"transaction", "work",      "tran",      "isolation",
+                                                "read",        "not",       "deferrable", "distributed",
+                                                "deferred",    "immediate", "exclusive"};
+  const std::string_view first = past_comments(rest);
+  if (first.empty() || first.front() == ';') return true;
+  return std::any_of(std::begin(kModes), std::end(kModes),
+                     [&](std::string_view m) { return starts_with_word(first, m); });
+}
+
 bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
+  // A block's statements are not read here: what it runs is not shown.
+  if (keyword == "BEGIN" && !begin_opens_transaction(rest)) return true;
   rest = trimmed(rest);
   // SQL given in a text that the dialect's reading does not read cannot be told from SQL that
   // does anything: what it runs is not shown.

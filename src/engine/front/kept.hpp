@@ -63,6 +63,9 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
 // The procedure a CALL statement's rest names: its last name part, lower case, unquoted.
 std::string procedure_called(std::string_view rest, gsp::Dialect d);
 
+// Whether BEGIN with what follows it opens a transaction, rather than a block of statements.
+bool begin_opens_transaction(std::string_view rest);
+
 // Reads a text's statements kept whole, in order, for the SQL they run that no reading of the
 // text shows: EXECUTE of a statement the text did not prepare from what it reads, EXECUTE
 // IMMEDIATE or PREPARE ... FROM a text built as it runs, FETCH from a cursor the text did not

@@ -179,8 +179,9 @@ class TableIndex {
     if (written.size() == 1 && scoped_) return out;
     // Then the table the schema keys by the bare name, whatever schema it declares beside the key:
     // `staff` is the staff the document calls staff, before hr.staff. The catalogue, where the
-    // default schema is known, gives a bare name no other schema's table however it is keyed.
-    if (written.size() == 1 && !(as_catalogue && default_known_) &&
+    // default schema is known, gives a bare name no other schema's table however it is keyed; a
+    // read check (every) must not stop there, as hr.staff is read where sales' is not the one.
+    if (written.size() == 1 && !every && !(as_catalogue && default_known_) &&
         pass([&](const std::vector<std::string>&) { return false; }, [](const Key& k) { return k.bare; }))
       return out;
     const auto in_default = [&](const std::vector<std::string>& stored) {

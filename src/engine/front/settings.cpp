@@ -8,6 +8,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/common/with_names.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/front/names.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
@@ -545,7 +546,15 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
   State now;
   std::optional<State> begun;
   std::vector<std::pair<std::string, State>> savepoints;
-  const auto in_force = [&] { return now.local ? *now.local : now.session; };
+  // Once the text nests transactions, releases or reuses a savepoint, which engines read apart,
+  // any scope the text has been in may be the one in force.
+  bool tangled = false;
+  Scopes seen{Scope{}};
+  const auto current = [&] { return now.local ? *now.local : now.session; };
+  const auto in_force = [&] {
+    add_scopes(seen, current());
+    return tangled ? seen : current();
+  };
   const auto undo_to = [&](const State& was) {
     const Rollback rollback = facts ? facts->rollback : Rollback::Unknown;
     if (rollback == Rollback::UndoesSet) {
@@ -565,7 +574,9 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
     const std::string keyword = o ? o->keyword : std::string();
     const std::vector<std::string> words = o ? bare_words(o->rest, d) : std::vector<std::string>{};
     const auto word = [&](std::size_t i, std::string_view w) { return i < words.size() && words[i] == w; };
-    if (keyword == "BEGIN" || (keyword == "START" && word(0, "transaction"))) {
+    const bool opens = o && begin_opens_transaction(o->rest);
+    if ((keyword == "BEGIN" && opens) || (keyword == "START" && word(0, "transaction"))) {
+      if (begun) tangled = true;
       begun = now;
       savepoints.clear();
       continue;
@@ -595,7 +606,13 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
       savepoints.clear();
       continue;
     }
+    if (keyword == "RELEASE") {
+      tangled = true;
+      continue;
+    }
     if (keyword == "SAVEPOINT" && !words.empty()) {
+      if (std::any_of(savepoints.begin(), savepoints.end(), [&](const auto& p) { return p.first == words.front(); }))
+        tangled = true;
       savepoints.emplace_back(words.front(), now);
       continue;
     }
