@@ -435,7 +435,9 @@ bool moves_names(const gsp::Statement& s, gsp::Dialect d) {
   if (s.as<gsp::Insert>() || s.as<gsp::Update>() || s.as<gsp::Delete>() || s.as<gsp::Merge>()) return false;
   if (s.as<gsp::Query>() || s.as<gsp::Explain>()) {
     // SELECT ... INTO a table makes it.
-    const auto tokens = gsp::tokenize(gsp::to_sql(s), d);
+    // The tokens point into the text: it must outlive them.
+    const std::string text = gsp::to_sql(s);
+    const auto tokens = gsp::tokenize(text, d);
     if (!tokens) return true;
     return std::any_of(tokens->begin(), tokens->end(), [&](const gsp::Token& t) {
       return t.kind == gsp::TokenKind::Word && !t.quote && base::to_lower_full(t.text) == "into";
