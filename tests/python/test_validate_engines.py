@@ -1993,13 +1993,12 @@ def placed(databases):
     pytest.param(sql, e, marks=[pytest.mark.xfail(strict=True, reason=PLACED_WAITS[e, sql])] if (e, sql) in PLACED_WAITS else [])
     for sql in PLACED for e in ENGINES])
 def test_tables_in_their_schemas_agree_with_engine(placed, engine, sql, source):
-    dialect, text = ENGINES[engine][0], sql.format(q=QUOTE[engine])
-    theirs = statement_verdict(placed, engine, text)
-    schema = q.Schema.from_ddl(PLACED_DDL[engine], dialect)
+    schema = q.Schema.from_ddl(PLACED_DDL[engine], ENGINES[engine][0])
     if source == "document":
         schema = q.Schema.from_json(schema.to_json())
-    result = q.validate(text, schema)
-    assert result["valid"] == (theirs[0] == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {theirs[1]}"
+    text = sql.format(q=QUOTE[engine])
+    (verdict, message), result = statement_verdict(placed, engine, text), q.validate(text, schema)
+    assert result["valid"] == (verdict == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {message}"
 
 
 # Tables declared without quotes in mixed case: PostgreSQL stores the name folded, MariaDB as written, and the schema
