@@ -1946,7 +1946,7 @@ def test_names_apart_agree_with_engine(named_apart, engine, family, sql):
 
 # Tables in schemas of their own, read from the DDL and from the document it writes back: a table stays in the schema
 # its DDL puts it in (vsales.events is no table of the default schema), a quoted name with a dot in it after a schema
-# is one name, and tables of one name in two schemas (one schema's name holding a dot) are each their schema's.
+# is one name, and tables of one name in two schemas (one schema's name holding a dot); the names are none of the other cases' tables, which SQLite's bare names would reach are each their schema's.
 # SQLite's schemas are attached databases; MariaDB's are databases of the server, whose names hold no dot.
 PLACED_SETUP = {
     "pg": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"',
@@ -1954,9 +1954,9 @@ PLACED_SETUP = {
     "lite": "ATTACH ':memory:' AS vsales; ATTACH ':memory:' AS vfin; ATTACH ':memory:' AS \"v.eu\"",
     "maria": "DROP DATABASE IF EXISTS vsales; DROP DATABASE IF EXISTS vfin; CREATE DATABASE vsales; CREATE DATABASE vfin",
 }
-PLACED_DDL = {e: ("CREATE TABLE vsales.events (id INT, kind VARCHAR(20)); CREATE TABLE vfin.{q}fy.2024{q} (id INT, amt INT); "
-                  "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Orders{q} (net INT)"
-                  + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Orders{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
+PLACED_DDL = {e: ("CREATE TABLE vsales.events (id INT, kind VARCHAR(20)); CREATE TABLE vfin.{q}fy.2031{q} (id INT, amt INT); "
+                  "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Bills{q} (net INT)"
+                  + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Bills{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
               for e in QUOTE}
 PLACED = [
     "SELECT kind FROM vsales.events", "SELECT kind FROM events", "SELECT e.kind FROM vsales.events e",
@@ -1964,20 +1964,20 @@ PLACED = [
     "SELECT kind FROM vfin.events", "SELECT kind FROM public.events",
     "WITH w AS (SELECT kind FROM vsales.events) SELECT kind FROM w", "INSERT INTO vsales.events (id, kind) VALUES (1, 'a')",
     "UPDATE vsales.events SET kind = 'b' WHERE id = 1", "DELETE FROM vsales.events WHERE id = 1",
-    "SELECT amt FROM vfin.{q}fy.2024{q}", "SELECT f.amt FROM vfin.{q}fy.2024{q} AS f",
-    "SELECT {q}fy.2024{q}.amt FROM vfin.{q}fy.2024{q}", "SELECT amt FROM {q}fy.2024{q}", "SELECT amt FROM vfin.{q}FY.2024{q}",
-    "SELECT amt FROM vfin.fy.{q}2024{q}", "SELECT amt FROM fy.{q}2024{q}", "INSERT INTO vfin.{q}fy.2024{q} (id, amt) VALUES (1, 2)",
-    "UPDATE vfin.{q}fy.2024{q} SET amt = 0 WHERE id = 1",
-    "SELECT f.amt, l.debit FROM vfin.{q}fy.2024{q} f JOIN vfin.ledger l ON l.id = f.id",
-    "SELECT {q}Total{q} FROM {q}v.eu{q}.{q}Orders{q}", "SELECT {q}Total{q} FROM {q}v.eu{q}.orders",
-    "SELECT net FROM vsales.{q}Orders{q}", "SELECT net FROM vsales.Orders", "SELECT {q}Total{q} FROM {q}Orders{q}",
-    "SELECT s.{q}Total{q} FROM vsales.{q}Orders{q} s", "SELECT net FROM v.eu.{q}Orders{q}",
-    "SELECT o.{q}Total{q}, s.net FROM {q}v.eu{q}.{q}Orders{q} o JOIN vsales.{q}Orders{q} s ON s.net = o.{q}Total{q}",
-    "DELETE FROM {q}v.eu{q}.{q}Orders{q}", "SELECT {q}v.eu{q}.{q}Orders{q}.{q}Total{q} FROM {q}v.eu{q}.{q}Orders{q}",
+    "SELECT amt FROM vfin.{q}fy.2031{q}", "SELECT f.amt FROM vfin.{q}fy.2031{q} AS f",
+    "SELECT {q}fy.2031{q}.amt FROM vfin.{q}fy.2031{q}", "SELECT amt FROM {q}fy.2031{q}", "SELECT amt FROM vfin.{q}FY.2031{q}",
+    "SELECT amt FROM vfin.fy.{q}2031{q}", "SELECT amt FROM fy.{q}2031{q}", "INSERT INTO vfin.{q}fy.2031{q} (id, amt) VALUES (1, 2)",
+    "UPDATE vfin.{q}fy.2031{q} SET amt = 0 WHERE id = 1",
+    "SELECT f.amt, l.debit FROM vfin.{q}fy.2031{q} f JOIN vfin.ledger l ON l.id = f.id",
+    "SELECT {q}Total{q} FROM {q}v.eu{q}.{q}Bills{q}", "SELECT {q}Total{q} FROM {q}v.eu{q}.bills",
+    "SELECT net FROM vsales.{q}Bills{q}", "SELECT net FROM vsales.Bills", "SELECT {q}Total{q} FROM {q}Bills{q}",
+    "SELECT s.{q}Total{q} FROM vsales.{q}Bills{q} s", "SELECT net FROM v.eu.{q}Bills{q}",
+    "SELECT o.{q}Total{q}, s.net FROM {q}v.eu{q}.{q}Bills{q} o JOIN vsales.{q}Bills{q} s ON s.net = o.{q}Total{q}",
+    "DELETE FROM {q}v.eu{q}.{q}Bills{q}", "SELECT {q}v.eu{q}.{q}Bills{q}.{q}Total{q} FROM {q}v.eu{q}.{q}Bills{q}",
 ]
 SQLITE_ATTACHED = "issue 93: SQLite reads a bare name in every attached database, after main"
-PLACED_WAITS = {("lite", "SELECT kind FROM events"): SQLITE_ATTACHED, ("lite", "SELECT amt FROM {q}fy.2024{q}"): SQLITE_ATTACHED,
-                ("lite", "SELECT {q}Total{q} FROM {q}Orders{q}"): SQLITE_ATTACHED}
+PLACED_WAITS = {("lite", "SELECT kind FROM events"): SQLITE_ATTACHED, ("lite", "SELECT amt FROM {q}fy.2031{q}"): SQLITE_ATTACHED,
+                ("lite", "SELECT {q}Total{q} FROM {q}Bills{q}"): SQLITE_ATTACHED}
 
 
 @pytest.fixture(scope="module")
