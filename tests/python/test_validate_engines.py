@@ -1975,6 +1975,13 @@ PLACED = [
     "SELECT o.{q}Total{q}, s.net FROM {q}v.eu{q}.{q}Bills{q} o JOIN vsales.{q}Bills{q} s ON s.net = o.{q}Total{q}",
     "DELETE FROM {q}v.eu{q}.{q}Bills{q}", "SELECT {q}v.eu{q}.{q}Bills{q}.{q}Total{q} FROM {q}v.eu{q}.{q}Bills{q}",
 ]
+# An output's name in ORDER BY written in another letter case: MariaDB, SQLite and DuckDB read it as the output,
+# PostgreSQL keeps a quoted alias's case.
+PLACED += [
+    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd", "SELECT kind AS Kd FROM vsales.events ORDER BY KD",
+    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY {q}kd{q}", "SELECT kind {q}Kd{q} FROM vsales.events ORDER BY KD DESC",
+    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd DESC, id",
+]
 SQLITE_ATTACHED = "issue 93: SQLite reads a bare name in every attached database, after main"
 PLACED_WAITS = {("lite", "SELECT kind FROM events"): SQLITE_ATTACHED, ("lite", "SELECT amt FROM {q}fy.2031{q}"): SQLITE_ATTACHED,
                 ("lite", "SELECT {q}Total{q} FROM {q}Bills{q}"): SQLITE_ATTACHED}
