@@ -105,7 +105,7 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
   };
   for (const auto& [key, table] : document.tables) {
     const std::vector<schema::NamePart> parts = schema::table_key_parts(key, table);
-    const std::string& declared = parts.back().value;
+    const std::string declared(base::trim_white_space(parts.back().value));  // a key's padding is no part of it
     // A table meets the queries' names by the key its engine's catalogue gives the stored name:
     // "Tally" and tally stay two tables where the engine keeps them apart.
     const std::string name = table_name_key(declared, true, document.dialect);
