@@ -203,7 +203,7 @@ def test_ddl_imports_through_every_entry(tmp_path):
     ("CREATE TABLE hr.salaries (id INT); CREATE TABLE pay.salaries (id INT, paid INT); "
      "ALTER TABLE pay.salaries ADD PRIMARY KEY (id)",
      {"hr.salaries": ("hr", ["id"]), "pay.salaries": ("pay", ["id", "paid"])}),
-    ("CREATE TABLE public.users (id INT)", {"users": (None, ["id"])}),
+    ("CREATE TABLE public.users (id INT)", {"users": ("public", ["id"])}),
 ])
 def test_ddl_keeps_tables_of_two_schemas_apart(ddl, tables):
     schema = q.Schema.from_ddl(ddl, "postgres").to_dict()["tables"]

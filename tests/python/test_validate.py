@@ -1,4 +1,6 @@
 """validate(sql, schema): the verdict, the error codes and messages, the suggestions, and the shape of the dict."""
+import json
+
 import pytest
 
 import quorlane_core as q
@@ -311,3 +313,26 @@ def test_mixed_case_table_found_in_every_dialect(dialect, written):
             ("E001", ['Did you mean "UserEvents"?'])], result["errors"]
         return
     assert result["valid"] is True, (sql, result["errors"])
+
+
+# Two schemas that differ in one field the catalogue reads get their own verdicts, in whichever order they are
+# validated: a session kept for one is never served to the other.
+def _one_table(**table):
+    return json.dumps({"dialect": "postgres", "tables": {"fy.2024": {"columns": [{"name": "amt", "type": "INT"}], **table}}})
+
+
+APART_SESSIONS = [
+    ('SELECT amt FROM "fy.2024"', _one_table(quoted=True), True, _one_table(), False),
+    ('SELECT amt FROM fy."2024"', _one_table(), True, _one_table(quoted=True), False),
+    ('SELECT amt FROM fin."fy.2024"', _one_table(schema="fin"), True, _one_table(quoted=True), False),
+]
+
+
+@pytest.mark.parametrize("sql,first,first_valid,second,second_valid", APART_SESSIONS)
+@pytest.mark.parametrize("order", ["first then second", "second then first"])
+def test_schemas_apart_in_one_field_keep_their_verdicts(sql, first, first_valid, second, second_valid, order):
+    pairs = [(first, first_valid), (second, second_valid)]
+    if order == "second then first":
+        pairs.reverse()
+    for document, valid in pairs + pairs:
+        assert q.validate(sql, q.Schema.from_json(document))["valid"] is valid, (order, document)

@@ -1944,6 +1944,70 @@ def test_names_apart_agree_with_engine(named_apart, engine, family, sql):
     assert result["valid"] == (theirs[0] == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {theirs[1]}"
 
 
+# Tables in schemas of their own, read from the DDL and from the document it writes back: a table stays in the schema
+# its DDL puts it in (vsales.events is no table of the default schema), a quoted name with a dot in it after a schema
+# is one name, and tables of one name in two schemas (one schema's name holding a dot); the names are none of the other cases' tables, which SQLite's bare names would reach are each their schema's.
+# SQLite's schemas are attached databases; MariaDB's are databases of the server, whose names hold no dot.
+PLACED_SETUP = {
+    "pg": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"',
+    "duck": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"',
+    "lite": "ATTACH ':memory:' AS vsales; ATTACH ':memory:' AS vfin; ATTACH ':memory:' AS \"v.eu\"",
+    "maria": "DROP DATABASE IF EXISTS vsales; DROP DATABASE IF EXISTS vfin; CREATE DATABASE vsales; CREATE DATABASE vfin",
+}
+PLACED_DDL = {e: ("CREATE TABLE vsales.events (id INT, kind VARCHAR(20)); CREATE TABLE vfin.{q}fy.2031{q} (id INT, amt INT); "
+                  "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Bills{q} (net INT)"
+                  + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Bills{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
+              for e in QUOTE}
+PLACED = [
+    "SELECT kind FROM vsales.events", "SELECT kind FROM events", "SELECT e.kind FROM vsales.events e",
+    "SELECT vsales.events.kind FROM vsales.events", "SELECT kind FROM VSALES.EVENTS", "SELECT kind FROM {q}VSALES{q}.events",
+    "SELECT kind FROM vfin.events", "SELECT kind FROM public.events",
+    "WITH w AS (SELECT kind FROM vsales.events) SELECT kind FROM w", "INSERT INTO vsales.events (id, kind) VALUES (1, 'a')",
+    "UPDATE vsales.events SET kind = 'b' WHERE id = 1", "DELETE FROM vsales.events WHERE id = 1",
+    "SELECT amt FROM vfin.{q}fy.2031{q}", "SELECT f.amt FROM vfin.{q}fy.2031{q} AS f",
+    "SELECT {q}fy.2031{q}.amt FROM vfin.{q}fy.2031{q}", "SELECT amt FROM {q}fy.2031{q}", "SELECT amt FROM vfin.{q}FY.2031{q}",
+    "SELECT amt FROM vfin.fy.{q}2031{q}", "SELECT amt FROM fy.{q}2031{q}", "INSERT INTO vfin.{q}fy.2031{q} (id, amt) VALUES (1, 2)",
+    "UPDATE vfin.{q}fy.2031{q} SET amt = 0 WHERE id = 1",
+    "SELECT f.amt, l.debit FROM vfin.{q}fy.2031{q} f JOIN vfin.ledger l ON l.id = f.id",
+    "SELECT {q}Total{q} FROM {q}v.eu{q}.{q}Bills{q}", "SELECT {q}Total{q} FROM {q}v.eu{q}.bills",
+    "SELECT net FROM vsales.{q}Bills{q}", "SELECT net FROM vsales.Bills", "SELECT {q}Total{q} FROM {q}Bills{q}",
+    "SELECT s.{q}Total{q} FROM vsales.{q}Bills{q} s", "SELECT net FROM v.eu.{q}Bills{q}",
+    "SELECT o.{q}Total{q}, s.net FROM {q}v.eu{q}.{q}Bills{q} o JOIN vsales.{q}Bills{q} s ON s.net = o.{q}Total{q}",
+    "DELETE FROM {q}v.eu{q}.{q}Bills{q}", "SELECT {q}v.eu{q}.{q}Bills{q}.{q}Total{q} FROM {q}v.eu{q}.{q}Bills{q}",
+]
+# An output's name in ORDER BY written in another letter case: MariaDB, SQLite and DuckDB read it as the output,
+# PostgreSQL keeps a quoted alias's case.
+PLACED += [
+    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd", "SELECT kind AS Kd FROM vsales.events ORDER BY KD",
+    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY {q}kd{q}", "SELECT kind {q}Kd{q} FROM vsales.events ORDER BY KD DESC",
+    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd DESC, id",
+]
+SQLITE_ATTACHED = "issue 93: SQLite reads a bare name in every attached database, after main"
+PLACED_WAITS = {("lite", "SELECT kind FROM events"): SQLITE_ATTACHED, ("lite", "SELECT amt FROM {q}fy.2031{q}"): SQLITE_ATTACHED,
+                ("lite", "SELECT {q}Total{q} FROM {q}Bills{q}"): SQLITE_ATTACHED}
+
+
+@pytest.fixture(scope="module")
+def placed(databases):
+    for name, engine in databases.items():
+        engine.script(PLACED_SETUP[name])
+        engine.script(PLACED_DDL[name])
+    return databases
+
+
+@pytest.mark.parametrize("source", ["ddl", "document"])
+@pytest.mark.parametrize("sql,engine", [
+    pytest.param(sql, e, marks=[pytest.mark.xfail(strict=True, reason=PLACED_WAITS[e, sql])] if (e, sql) in PLACED_WAITS else [])
+    for sql in PLACED for e in ENGINES])
+def test_tables_in_their_schemas_agree_with_engine(placed, engine, sql, source):
+    schema = q.Schema.from_ddl(PLACED_DDL[engine], ENGINES[engine][0])
+    if source == "document":
+        schema = q.Schema.from_json(schema.to_json())
+    text = sql.format(q=QUOTE[engine])
+    (verdict, message), result = statement_verdict(placed, engine, text), q.validate(text, schema)
+    assert result["valid"] == (verdict == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {message}"
+
+
 # Tables declared without quotes in mixed case: PostgreSQL stores the name folded, MariaDB as written, and the schema
 # read from the DDL in the engine's dialect holds it as the engine does.
 UNQUOTED_DDL = "CREATE TABLE Ledger (id INT, note VARCHAR(20)); CREATE TABLE AcctRows (id INT)"

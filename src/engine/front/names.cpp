@@ -12,27 +12,6 @@
 
 namespace quorlane::front {
 
-std::vector<NamePart> name_parts(std::string_view text) {
-  std::vector<NamePart> parts(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char close = c == '"' ? '"' : c == '`' ? '`' : c == '[' ? ']' : '\0';
-    if (close && parts.back().value.empty()) {
-      parts.back().quoted = true;
-      for (++i; i < text.size(); ++i) {
-        if (text[i] == close && !(i + 1 < text.size() && text[i + 1] == close && close != ']')) break;
-        if (text[i] == close) ++i;
-        parts.back().value += text[i];
-      }
-    } else if (c == '.') {
-      parts.emplace_back();
-    } else {
-      parts.back().value += c;
-    }
-  }
-  return parts;
-}
-
 std::string quoted_part(std::string_view value) {
   std::string out = "\"";
   for (const char c : value) out += c == '"' ? std::string(2, c) : std::string(1, c);
@@ -68,15 +47,15 @@ class TableIndex {
     for (const Entry& entry : schema.tables) {
       // A table's schema and database, given beside its key, are the parts before its name.
       const schema::TableDef& t = entry.second;
-      std::vector<NamePart> declared =
-          key_is_one_name(entry.first, t) ? std::vector<NamePart>{{entry.first, true}} : name_parts(entry.first);
+      std::vector<NamePart> declared = schema::table_key_parts(entry.first, t);
+      const bool keyed_bare = declared.size() == 1;
       if (t.schema && declared.size() == 1) declared.insert(declared.begin(), NamePart{*t.schema, true});
       if (t.database && t.schema && declared.size() == 2) declared.insert(declared.begin(), NamePart{*t.database, true});
       std::vector<std::string> stored;
       stored.reserve(declared.size());
       for (const NamePart& p : declared) stored.push_back(key_of(p.value));
       by_last_[stored.back()].push_back(static_cast<std::uint32_t>(keys_.size()));
-      const bool bare = stored.size() > 1 && (key_is_one_name(entry.first, t) || name_parts(entry.first).size() == 1);
+      const bool bare = stored.size() > 1 && keyed_bare;
       keys_.push_back({entry.first, std::move(stored), &entry, bare});
     }
   }
@@ -303,17 +282,7 @@ SchemaHold::~SchemaHold() {
 }
 
 bool key_is_one_name(std::string_view key, const schema::TableDef& table) {
-  if (key.find('.') == std::string_view::npos) return false;
-  if (table.schema) {
-    // The key is the schema's path when it begins with the schema the table gives, in any letter
-    // case or quoting: read as one name there, a read of that path reached another table.
-    const auto parts = name_parts(key);
-    const auto same = [](const std::string& a, const std::string& b) { return base::to_lower_full(a) == base::to_lower_full(b); };
-    if (parts.size() < 2) return true;
-    if (same(parts.front().value, *table.schema)) return false;
-    return !(table.database && parts.size() >= 3 && same(parts[0].value, *table.database) && same(parts[1].value, *table.schema));
-  }
-  return table.keeps_quotes;
+  return key.find('.') != std::string_view::npos && schema::table_key_parts(key, table).size() == 1;
 }
 
 std::optional<SchemaTable> find_table(const schema::SchemaDefinition& schema, std::string_view name, bool as_sql) {

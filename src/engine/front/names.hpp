@@ -14,21 +14,13 @@
 
 namespace quorlane::front {
 
-// One part of a name: its text without quotes, and whether it was quoted. A part whose quoting
-// is not known (a name handed over as plain text) is read both ways by the lookups.
-struct NamePart {
-  std::string value;
-  bool quoted = false;
-};
+using schema::name_parts;
+using NamePart = schema::NamePart;
 
-// The parts of a dotted name as text: a part in double quotes, backquotes or brackets is one
-// part, dots and all, with its doubled closing quotes undone.
-std::vector<NamePart> name_parts(std::string_view text);
 // One part as text name_parts reads back as that part alone: in double quotes, its own doubled.
 std::string quoted_part(std::string_view value);
 
-// Whether a table's key is its own name whole, dots and all, rather than a qualified name: a key
-// beside a schema it does not begin with, or one its DDL quoted (import keys "x.y" so).
+// Whether a table's key is its own name whole, dots and all, rather than a qualified name.
 bool key_is_one_name(std::string_view key, const schema::TableDef& table);
 
 struct SchemaTable {

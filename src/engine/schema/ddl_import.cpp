@@ -328,11 +328,11 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
         return it != schema.tables.end() ? &it->second : nullptr;
       });
       const std::string key = key_of(ct->name);
-      // A table keyed by its qualified name says which schema (and database) it is in.
-      if (const auto& parts = ct->name.parts; key != names.last(ct->name)) {
+      // A table says which schema (and database) its DDL put it in, keyed by its own name or not:
+      // sales.events is no table of the default schema.
+      if (const auto& parts = ct->name.parts; !parts.empty()) {
         if (parts.size() >= 2) table.schema = names.of(parts[parts.size() - 2]);
         if (parts.size() >= 3) table.database = names.of(parts[parts.size() - 3]);
-      } else if (!parts.empty()) {
         table.keeps_quotes = names.keeps_quotes(parts.back());
       }
       schema.tables[key] = std::move(table);

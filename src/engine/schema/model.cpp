@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -19,6 +20,52 @@ std::uint64_t TableMap::next_generation() noexcept {
 }
 
 void TableMap::changed() noexcept { generation_ = next_generation(); }
+
+std::vector<NamePart> name_parts(std::string_view text) {
+  std::vector<NamePart> parts(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char close = c == '"' ? '"' : c == '`' ? '`' : c == '[' ? ']' : '\0';
+    if (close && parts.back().value.empty()) {
+      parts.back().quoted = true;
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == close && !(i + 1 < text.size() && text[i + 1] == close && close != ']')) break;
+        if (text[i] == close) ++i;
+        parts.back().value += text[i];
+      }
+    } else if (c == '.') {
+      parts.emplace_back();
+    } else {
+      parts.back().value += c;
+    }
+  }
+  return parts;
+}
+
+std::vector<NamePart> table_key_parts(std::string_view key, const TableDef& table) {
+  if (key.find('.') == std::string_view::npos) return name_parts(key);
+  if (!table.schema) {
+    if (table.keeps_quotes) return {{std::string(key), true}};
+    return name_parts(key);
+  }
+  // The leading schema as written, else in any letter case (sales.orders for the schema Sales).
+  const auto same = [](std::string_view a, std::string_view b) { return a == b || to_lower_full(a) == to_lower_full(b); };
+  const auto after = [&](std::string_view lead) -> std::optional<std::string_view> {
+    if (key.size() <= lead.size() + 1 || key[lead.size()] != '.' || !same(key.substr(0, lead.size()), lead))
+      return std::nullopt;
+    return key.substr(lead.size() + 1);
+  };
+  // The leading parts as the key spells them.
+  if (table.database)
+    if (auto rest = after(*table.database + "." + *table.schema))
+      return {{std::string(key.substr(0, table.database->size())), false},
+              {std::string(key.substr(table.database->size() + 1, table.schema->size())), false}, {std::string(*rest), true}};
+  if (auto rest = after(*table.schema)) return {{std::string(key.substr(0, table.schema->size())), false}, {std::string(*rest), true}};
+  // The path in quotes ("Sales".orders, db.sales.orders).
+  std::vector<NamePart> parts = name_parts(key);
+  if (parts.size() >= 2 && same(parts[parts.size() - 2].value, *table.schema)) return parts;
+  return {{std::string(key), true}};
+}
 
 std::string SchemaLoadError::to_string() const {
   switch (kind) {

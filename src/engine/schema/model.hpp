@@ -83,6 +83,24 @@ struct TableDef {
   bool keeps_quotes = false;  // as ColumnDef's, for the table's own name
 };
 
+// One part of a name: its text without quotes, and whether it was quoted. A part whose quoting
+// is not known (a name handed over as plain text) is read both ways by the lookups.
+struct NamePart {
+  std::string value;
+  bool quoted = false;
+};
+
+// The parts of a dotted name as text: a part in double quotes, backquotes or brackets is one
+// part, dots and all, with its doubled closing quotes undone.
+std::vector<NamePart> name_parts(std::string_view text);
+
+// The parts of a table's key, the table's own name last. A table that gives its schema is keyed
+// by its own name, dots and all, or by that name led by its schema (and database), as two
+// schemas' tables of one name are: what follows the schema is the name whole (sales.eu.Orders
+// beside the schema sales.eu is its Orders). A key beside no schema is split at its dots, unless
+// its DDL quoted it whole ("a.b").
+std::vector<NamePart> table_key_parts(std::string_view key, const TableDef& table);
+
 struct ColumnReference {
   std::string table;
   std::string column;

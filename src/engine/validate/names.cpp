@@ -352,15 +352,6 @@ ValidationError missing_table(const std::string& written, std::string_view decla
   return e;
 }
 
-// The last part of a schema key as declared: white space and one layer of quotes removed.
-std::string_view declared_table(std::string_view key) {
-  const std::size_t dot = key.find_last_of('.');
-  std::string_view t = dot == std::string_view::npos ? key : key.substr(dot + 1);
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  if (t.size() >= 2 && (t.front() == '`' || t.front() == '"' || t.front() == '[')) t = t.substr(1, t.size() - 2);
-  return t;
-}
 
 }  // namespace
 
@@ -392,7 +383,7 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
     const gsp::Ident& last = name->parts.back();
     const std::string lower = base::to_lower_full(last.value);
     for (const auto& entry : schema.tables) {
-      const std::string_view declared = declared_table(entry.first);
+      const std::string declared = schema::table_key_parts(entry.first, entry.second).back().value;
       if (base::to_lower_full(declared) == lower) return missing_table(last.value, declared);
     }
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "base/unicode.hpp"
 #include "engine/common/with_names.hpp"
@@ -229,36 +230,36 @@ const planner::SessionState& function_base() {
   return base;
 }
 
-// Only what a session is built from: the dialect, the defaults and each table's place, key and columns.
+// Only what a session is built from: the dialect, the defaults and each table's place, key, quote
+// mark and columns. One list serves the copy and the comparison, so a field the catalogue comes to
+// read cannot be copied and yet not compared (a schema differing only in it met a stale session).
+template <class T>  // a TableDef, const or not
+auto table_fields(T& t) { return std::tie(t.database, t.schema, t.primary_key, t.keeps_quotes); }
+template <class C>
+auto column_fields(C& c) { return std::tie(c.name, c.type, c.nullable, c.keeps_quotes); }
+template <class S>
+auto document_fields(S& s) { return std::tie(s.dialect, s.database, s.schema_name); }
+
 schema::SchemaDefinition catalog_input(const schema::SchemaDefinition& schema) {
   schema::SchemaDefinition out;
-  out.dialect = schema.dialect;  // how the catalog reads names and array types
-  out.database = schema.database;
-  out.schema_name = schema.schema_name;
+  document_fields(out) = document_fields(schema);
   for (const auto& [key, table] : schema.tables) {
     schema::TableDef& t = out.tables[key];
-    t.database = table.database;
-    t.schema = table.schema;
-    t.primary_key = table.primary_key;
-    t.columns.reserve(table.columns.size());
-    for (const schema::ColumnDef& c : table.columns) t.columns.push_back({c.name, c.type, c.nullable, {}, {}, {}, {}});
+    table_fields(t) = table_fields(table);
+    t.columns.resize(table.columns.size());
+    for (std::size_t i = 0; i < table.columns.size(); ++i) column_fields(t.columns[i]) = column_fields(table.columns[i]);
   }
   return out;
 }
 
 bool same_catalog_input(const schema::SchemaDefinition& kept, const schema::SchemaDefinition& schema) {
-  if (kept.dialect != schema.dialect || kept.database != schema.database || kept.schema_name != schema.schema_name ||
-      kept.tables.size() != schema.tables.size())
-    return false;
+  if (document_fields(kept) != document_fields(schema) || kept.tables.size() != schema.tables.size()) return false;
   for (auto a = kept.tables.begin(), b = schema.tables.begin(); a != kept.tables.end(); ++a, ++b) {
     const schema::TableDef &x = a->second, &y = b->second;
-    if (a->first != b->first || x.database != y.database || x.schema != y.schema || x.primary_key != y.primary_key ||
-        x.columns.size() != y.columns.size())
+    if (a->first != b->first || table_fields(x) != table_fields(y) || x.columns.size() != y.columns.size())
       return false;
-    for (std::size_t i = 0; i < x.columns.size(); ++i) {
-      const schema::ColumnDef &c = x.columns[i], &d = y.columns[i];
-      if (c.name != d.name || c.type != d.type || c.nullable != d.nullable) return false;
-    }
+    for (std::size_t i = 0; i < x.columns.size(); ++i)
+      if (column_fields(x.columns[i]) != column_fields(y.columns[i])) return false;
   }
   return true;
 }

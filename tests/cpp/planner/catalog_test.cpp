@@ -52,9 +52,12 @@ TEST(PlannerCatalog, TableKeysLandInTheirCatalogAndSchema) {
       {"\"a\"\"b\"", {}, {}, "quorlane-core|public|a\"b"},
       {"  Padded  ", {}, {}, "quorlane-core|public|padded"},
       {".t", {}, {}, "quorlane-core||t"},
-      {"sales.orders", {}, "Staging", "quorlane-core|staging|orders"},
-      {"x.y.orders", "WH", "Staging", "wh|staging|orders"},
-      {"\"unclosed.x", {}, {}, "quorlane-core|public|\"unclosed.x"},
+      // A key beside a schema it does not begin with is the table's own name, dots and all.
+      {"sales.orders", {}, "Staging", "quorlane-core|staging|sales.orders"},
+      {"staging.orders", {}, "Staging", "quorlane-core|staging|orders"},
+      {"x.y.orders", "WH", "Staging", "wh|staging|x.y.orders"},
+      {"wh.staging.orders", "WH", "Staging", "wh|staging|orders"},
+      {"\"unclosed.x", {}, {}, "quorlane-core|public|unclosed.x"},
   };
   for (const Row& r : rows) {
     schema::SchemaDefinition doc;

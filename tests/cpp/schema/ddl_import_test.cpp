@@ -58,7 +58,8 @@ TEST(DdlImport, TableNamesColumnsKeysAndNullability) {
   ASSERT_EQ(s.tables.count("Orders"), 1u);
   const qs::TableDef& t = s.tables.at("Orders");
   EXPECT_EQ(describe(t), (Lines{"Id INT", "Name VARCHAR(100)", "Note VARCHAR null", "pk: Id"}));
-  EXPECT_FALSE(t.description || t.database || t.schema || t.statistics);
+  EXPECT_EQ(t.schema, std::optional<std::string>("s"));  // the schema the statement gives
+  EXPECT_FALSE(t.description || t.database || t.statistics);
   EXPECT_TRUE(t.clustering_keys.empty());
   for (const auto& c : t.columns) EXPECT_TRUE(!c.description && c.tags.empty() && c.synonyms.empty() && !c.statistics);
 }

@@ -2,6 +2,7 @@
 // columns), DISTINCT and DISTINCT ON, and the projection that ends the SELECT.
 #include <algorithm>
 
+#include "base/unicode.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 
 namespace quorlane::planner::bind {
@@ -24,13 +25,19 @@ Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::Order
     } else if (const auto* id = item.expr.as<gsp::Identifier>()) {
       // A bare name is an output column first, then an input column.
       const std::string name = name_of(id->ident);
+      // Where names meet in any letter case, an output's name does too, the exact one first.
+      const std::string lower = base::to_lower_full(name);
+      const auto names_it = [&](const std::string& output, bool exact) {
+        return output == name || (!exact && options_.names_ignore_case && base::to_lower_full(output) == lower);
+      };
       if (options_.order_names != OrderNames::Ambiguous)
-        for (std::size_t i = 0; i < columns.size() && !k.output; ++i)
-          if (columns[i].name == name && (columns[i].aliased || (options_.order_names == OrderNames::AliasesOnly &&
-                                                                  columns[i].wildcard)))
-            k.output = i;
+        for (bool exact : {true, false})
+          for (std::size_t i = 0; i < columns.size() && !k.output; ++i)
+            if (names_it(columns[i].name, exact) &&
+                (columns[i].aliased || (options_.order_names == OrderNames::AliasesOnly && columns[i].wildcard)))
+              k.output = i;
       for (std::size_t i = 0; i < columns.size() && options_.order_names != OrderNames::AliasesOnly; ++i) {
-        if (columns[i].name != name || k.output == i) continue;
+        if (!names_it(columns[i].name, false) || k.output == i) continue;
         if (k.output && !equal(*columns[*k.output].expr, *columns[i].expr)) {
           if (options_.order_names == OrderNames::FirstAlias && columns[*k.output].aliased) break;
           return fail(PlanError::ambiguous_reference(std::nullopt, name));

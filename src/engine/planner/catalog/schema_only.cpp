@@ -33,12 +33,6 @@ std::vector<std::string> keys_of(const Map& m) {
   return out;
 }
 
-// Whether a key is the table's own name, dots and all: one its DDL quoted whole ("a.b"), which
-// names no schema of its own.
-bool key_is_one_name(std::string_view key, const schema::TableDef& table) {
-  return table.keeps_quotes && !table.schema && key.find('.') != std::string_view::npos;
-}
-
 }  // namespace
 
 // --- providers ---
@@ -110,9 +104,8 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     return columns_keep_case ? field_name : base::to_lower_full(field_name);
   };
   for (const auto& [key, table] : document.tables) {
-    const bool whole = key_is_one_name(key, table);
-    const std::vector<std::string> parts = whole ? std::vector<std::string>{key} : catalog::split_qualified_name(key);
-    const std::string declared = whole ? key : catalog::declared_name_part(parts.back());
+    const std::vector<schema::NamePart> parts = schema::table_key_parts(key, table);
+    const std::string declared(base::trim_white_space(parts.back().value));  // a key's padding is no part of it
     // A table meets the queries' names by the key its engine's catalogue gives the stored name:
     // "Tally" and tally stay two tables where the engine keeps them apart.
     const std::string name = table_name_key(declared, true, document.dialect);
@@ -120,12 +113,12 @@ void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaD
     // A schema named by the table meets the queries' names as its table does ("Sales" and sales
     // are two schemas in PostgreSQL).
     const auto schema_key = [&](std::string_view stored) { return table_name_key(stored, true, document.dialect); };
-    if (parts.size() >= 2) schema_part = schema_key(catalog::declared_name_part(parts[parts.size() - 2]));
+    if (parts.size() >= 2) schema_part = schema_key(parts[parts.size() - 2].value);
     if (parts.size() >= 3) {
       std::string joined;
       for (std::size_t i = 0; i + 2 < parts.size(); ++i) {
         if (i) joined += '.';
-        joined += catalog::normalize_name_part(parts[i]);
+        joined += base::to_lower_full(parts[i].value);
       }
       catalog_part = std::move(joined);
     }
