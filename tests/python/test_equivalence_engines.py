@@ -279,6 +279,13 @@ ROW_NULL_TESTS = [
     ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT COUNT(*) FROM t WHERE a IS NOT NULL OR b IS NOT NULL",
      (False, False)),
     ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NULL", "SELECT COUNT(*) FROM t WHERE a IS NULL", (False, False)),
+    ("SELECT COUNT(*) FROM t WHERE NOT (ROW(a, b) IS NULL)", "SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL",
+     (False, True)),
+    ("SELECT COUNT(*) FROM t WHERE NOT (ROW(a, b) IS NOT NULL)", "SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NULL",
+     (False, True)),
+    ("SELECT a FROM t WHERE ROW(a, b) IS NULL", "SELECT a FROM t WHERE FALSE", (False, True)),
+    ("SELECT a FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT a FROM t", (False, True)),
+    ("SELECT a, NOT (ROW(a, b) IS NULL) AS n FROM t", "SELECT a, ROW(a, b) IS NOT NULL AS n FROM t", (False, True)),
 ]
 
 
@@ -290,6 +297,17 @@ def test_null_test_of_a_row(request, engine, at, left, right, sames):
     assert (sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)) == sames[at]
     schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
     assert (q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is True) == sames[at]
+
+
+# With no engine named, a pair is equivalent only where it is on both engines' readings of a row.
+@pytest.mark.parametrize("left, right, sames", ROW_NULL_TESTS)
+def test_null_test_of_a_row_with_no_dialect(postgres_engine, duckdb_engine, left, right, sames):
+    for eng in (postgres_engine, duckdb_engine):
+        eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (NULL, 1), (2, 3), (NULL, NULL)")
+        assert (sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)) == sames[eng is duckdb_engine]
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)")
+    for dialect in (None, "generic"):
+        assert (q.check_equivalence(left, right, schema, dialect)["equivalent"] is True) <= all(sames)
 
 
 # Values and zones that no engine reads at a zone: both engines refuse the text, so no verdict is
@@ -407,6 +425,39 @@ def test_zone_names_read_alike(request, engine, column, zone_a, zone_b, same):
     for left, right in ((a, b), tuple(outputs)):
         assert (sorted(eng.run(left)) == sorted(eng.run(right))) == same
         assert (q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is True) == same
+
+
+# Fixed offsets from UTC, each engine in its own direction of the sign: PostgreSQL reads 'UTC+5',
+# '+05' and 'GMT+5' as POSIX zones, 5 hours west, minutes kept; DuckDB reads 'UTC+5' 5 hours east,
+# from 12 west to 14 east, minutes dropped, and refuses the other spellings. Each pair of names is
+# equivalent exactly where the engine gives the same rows, and decided wherever the engine runs both.
+OFFSET_NAMES = ["UTC", "Etc/GMT+5", "Etc/GMT-5", "Etc/GMT-14", "Etc/GMT+12", "UTC+5", "UTC-5", "UTC+05", "UTC+005",
+                "UTC-05:00", "UTC+0", "UTC-0", "UTC0", "+05", "-05:00", "GMT+5", "GMT-5", "utc+5", "UTC+5:30",
+                "+05:30", "UTC-5:30", "UTC+14", "UTC-12", "UTC+15", "UTC-13", "UTC+05:30:00", "UTC+99"]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("column", ["ts", "w"])
+def test_fixed_offsets_read_in_the_engines_direction(request, engine, column):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONED_ROWS)
+    schema = q.Schema.from_ddl("CREATE TABLE zs (id INT, ts TIMESTAMPTZ, w TIMESTAMP)", eng.dialect)
+    sql = {z: f"SELECT id, {column} AT TIME ZONE '{z}' AS t FROM zs" for z in OFFSET_NAMES}
+    rows = {}
+    for z in OFFSET_NAMES:
+        try:
+            rows[z] = sorted(eng.run(sql[z]))
+        except EngineError:
+            rows[z] = None
+    wrong = []
+    for i, a in enumerate(OFFSET_NAMES):
+        for b in OFFSET_NAMES[i:]:
+            r = q.check_equivalence(sql[a], sql[b], schema, eng.dialect)
+            runs = rows[a] is not None and rows[b] is not None
+            same = runs and rows[a] == rows[b]
+            if (r["equivalent"] is True) != same or r["decidable"] != runs:
+                wrong.append((a, b, same, runs, r["equivalent"], r["decidable"]))
+    assert not wrong
 
 
 # Calls the planner knows only by name: their columns have a type the engine gives (checked by
