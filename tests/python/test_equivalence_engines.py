@@ -480,3 +480,44 @@ def test_column_of_an_unknown_call_is_not_called_null(request, engine, left, rig
     r = q.check_equivalence(f"SELECT id, {left} AS x FROM u", f"SELECT id, {right} AS x FROM u", schema, eng.dialect)
     assert r["decidable"] is True
     assert not [d for d in r["differences"] if "NULL" in d["description"]], r["differences"]
+
+
+# Difference texts that tell only what differs, in the order it runs, as SQL the engine reads.
+SHUFFLED = random.Random(7).sample(range(3000), 3000)
+TOLD_ORDERS = "CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, qty INT NOT NULL, status TEXT)"
+TOLD_CUSTOMERS = "CREATE TABLE customers (id INT PRIMARY KEY, country TEXT)"
+TOLD = [
+    # one changed condition among thousands: only it is told, each side
+    ("SELECT id FROM orders WHERE " + " AND ".join(f"qty <> {k}" for k in SHUFFLED),
+     "SELECT id FROM orders WHERE " + " AND ".join(f"qty <> {5 if k == 2500 else k}" for k in SHUFFLED),
+     ["Filters only in query A: orders.qty != 2500 (beside 2999 conditions both hold)",
+      "Filters only in query B: orders.qty != 5 (beside 2999 conditions both hold)"]),
+    ("SELECT id FROM orders WHERE qty > 1 AND status = 'a'", "SELECT id FROM orders WHERE status = 'a' AND qty > 2",
+     ["Filters only in query A: orders.qty > 1 (beside 1 condition both hold)"]),
+    # the DISTINCT runs before the count over it
+    ("SELECT COUNT(*) FROM (SELECT DISTINCT customer_id, status FROM orders) s",
+     "SELECT COUNT(DISTINCT customer_id) FROM orders",
+     ["A: DISTINCT customer_id, status over orders, then one row of aggregates computing count(*);"]),
+]
+
+
+@pytest.mark.parametrize("left, right, told", TOLD)
+def test_difference_tells_what_differs(left, right, told):
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, "postgres")
+    texts = [d["description"] for d in q.check_equivalence(left, right, schema, "postgres")["differences"]]
+    for t in told:
+        assert any(t in d for d in texts), texts
+    assert all(len(d) < 2000 for d in texts)
+
+
+# A side of a join filtered before it is told as a derived table under its item's name, which runs.
+def test_filtered_join_side_is_told_as_a_derived_table(postgres_engine):
+    postgres_engine.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS)
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, "postgres")
+    v = q.check_equivalence("SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id AND c.country = 'US'",
+                            "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE c.country = 'US'",
+                            schema, "postgres")
+    joins = [d["description"] for d in v["differences"] if d["aspect"] == "joins"]
+    told = re.search(r"A: (.*?)\. B: ", joins[0]).group(1)
+    assert told == "orders o LEFT JOIN (SELECT * FROM customers c WHERE c.country = 'US') c ON o.customer_id = c.id"
+    postgres_engine.run("SELECT o.id FROM " + told)
