@@ -279,6 +279,13 @@ ROW_NULL_TESTS = [
     ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT COUNT(*) FROM t WHERE a IS NOT NULL OR b IS NOT NULL",
      (False, False)),
     ("SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NULL", "SELECT COUNT(*) FROM t WHERE a IS NULL", (False, False)),
+    ("SELECT COUNT(*) FROM t WHERE NOT (ROW(a, b) IS NULL)", "SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NOT NULL",
+     (False, True)),
+    ("SELECT COUNT(*) FROM t WHERE NOT (ROW(a, b) IS NOT NULL)", "SELECT COUNT(*) FROM t WHERE ROW(a, b) IS NULL",
+     (False, True)),
+    ("SELECT a FROM t WHERE ROW(a, b) IS NULL", "SELECT a FROM t WHERE FALSE", (False, True)),
+    ("SELECT a FROM t WHERE ROW(a, b) IS NOT NULL", "SELECT a FROM t", (False, True)),
+    ("SELECT a, NOT (ROW(a, b) IS NULL) AS n FROM t", "SELECT a, ROW(a, b) IS NOT NULL AS n FROM t", (False, True)),
 ]
 
 
@@ -290,6 +297,17 @@ def test_null_test_of_a_row(request, engine, at, left, right, sames):
     assert (sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)) == sames[at]
     schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
     assert (q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is True) == sames[at]
+
+
+# With no engine named, a pair is equivalent only where it is on both engines' readings of a row.
+@pytest.mark.parametrize("left, right, sames", ROW_NULL_TESTS)
+def test_null_test_of_a_row_with_no_dialect(postgres_engine, duckdb_engine, left, right, sames):
+    for eng in (postgres_engine, duckdb_engine):
+        eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (NULL, 1), (2, 3), (NULL, NULL)")
+        assert (sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)) == sames[eng is duckdb_engine]
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)")
+    for dialect in (None, "generic"):
+        assert (q.check_equivalence(left, right, schema, dialect)["equivalent"] is True) <= all(sames)
 
 
 # Values and zones that no engine reads at a zone: both engines refuse the text, so no verdict is
@@ -409,6 +427,39 @@ def test_zone_names_read_alike(request, engine, column, zone_a, zone_b, same):
         assert (q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is True) == same
 
 
+# Fixed offsets from UTC, each engine in its own direction of the sign: PostgreSQL reads 'UTC+5',
+# '+05' and 'GMT+5' as POSIX zones, 5 hours west, minutes kept; DuckDB reads 'UTC+5' 5 hours east,
+# from 12 west to 14 east, minutes dropped, and refuses the other spellings. Each pair of names is
+# equivalent exactly where the engine gives the same rows, and decided wherever the engine runs both.
+OFFSET_NAMES = ["UTC", "Etc/GMT+5", "Etc/GMT-5", "Etc/GMT-14", "Etc/GMT+12", "UTC+5", "UTC-5", "UTC+05", "UTC+005",
+                "UTC-05:00", "UTC+0", "UTC-0", "UTC0", "+05", "-05:00", "GMT+5", "GMT-5", "utc+5", "UTC+5:30",
+                "+05:30", "UTC-5:30", "UTC+14", "UTC-12", "UTC+15", "UTC-13", "UTC+05:30:00", "UTC+99"]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("column", ["ts", "w"])
+def test_fixed_offsets_read_in_the_engines_direction(request, engine, column):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONED_ROWS)
+    schema = q.Schema.from_ddl("CREATE TABLE zs (id INT, ts TIMESTAMPTZ, w TIMESTAMP)", eng.dialect)
+    sql = {z: f"SELECT id, {column} AT TIME ZONE '{z}' AS t FROM zs" for z in OFFSET_NAMES}
+    rows = {}
+    for z in OFFSET_NAMES:
+        try:
+            rows[z] = sorted(eng.run(sql[z]))
+        except EngineError:
+            rows[z] = None
+    wrong = []
+    for i, a in enumerate(OFFSET_NAMES):
+        for b in OFFSET_NAMES[i:]:
+            r = q.check_equivalence(sql[a], sql[b], schema, eng.dialect)
+            runs = rows[a] is not None and rows[b] is not None
+            same = runs and rows[a] == rows[b]
+            if (r["equivalent"] is True) != same or r["decidable"] != runs:
+                wrong.append((a, b, same, runs, r["equivalent"], r["decidable"]))
+    assert not wrong
+
+
 # Calls the planner knows only by name: their columns have a type the engine gives (checked by
 # running them), never the NULL the planner holds for "not known", so no difference claims one.
 UNTYPED_CALLS = [
@@ -429,3 +480,44 @@ def test_column_of_an_unknown_call_is_not_called_null(request, engine, left, rig
     r = q.check_equivalence(f"SELECT id, {left} AS x FROM u", f"SELECT id, {right} AS x FROM u", schema, eng.dialect)
     assert r["decidable"] is True
     assert not [d for d in r["differences"] if "NULL" in d["description"]], r["differences"]
+
+
+# Difference texts that tell only what differs, in the order it runs, as SQL the engine reads.
+SHUFFLED = random.Random(7).sample(range(3000), 3000)
+TOLD_ORDERS = "CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, qty INT NOT NULL, status TEXT)"
+TOLD_CUSTOMERS = "CREATE TABLE customers (id INT PRIMARY KEY, country TEXT)"
+TOLD = [
+    # one changed condition among thousands: only it is told, each side
+    ("SELECT id FROM orders WHERE " + " AND ".join(f"qty <> {k}" for k in SHUFFLED),
+     "SELECT id FROM orders WHERE " + " AND ".join(f"qty <> {5 if k == 2500 else k}" for k in SHUFFLED),
+     ["Filters only in query A: orders.qty != 2500 (beside 2999 conditions both hold)",
+      "Filters only in query B: orders.qty != 5 (beside 2999 conditions both hold)"]),
+    ("SELECT id FROM orders WHERE qty > 1 AND status = 'a'", "SELECT id FROM orders WHERE status = 'a' AND qty > 2",
+     ["Filters only in query A: orders.qty > 1 (beside 1 condition both hold)"]),
+    # the DISTINCT runs before the count over it
+    ("SELECT COUNT(*) FROM (SELECT DISTINCT customer_id, status FROM orders) s",
+     "SELECT COUNT(DISTINCT customer_id) FROM orders",
+     ["A: DISTINCT customer_id, status over orders, then one row of aggregates computing count(*);"]),
+]
+
+
+@pytest.mark.parametrize("left, right, told", TOLD)
+def test_difference_tells_what_differs(left, right, told):
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, "postgres")
+    texts = [d["description"] for d in q.check_equivalence(left, right, schema, "postgres")["differences"]]
+    for t in told:
+        assert any(t in d for d in texts), texts
+    assert all(len(d) < 2000 for d in texts)
+
+
+# A side of a join filtered before it is told as a derived table under its item's name, which runs.
+def test_filtered_join_side_is_told_as_a_derived_table(postgres_engine):
+    postgres_engine.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS)
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, "postgres")
+    v = q.check_equivalence("SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id AND c.country = 'US'",
+                            "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE c.country = 'US'",
+                            schema, "postgres")
+    joins = [d["description"] for d in v["differences"] if d["aspect"] == "joins"]
+    told = re.search(r"A: (.*?)\. B: ", joins[0]).group(1)
+    assert told == "orders o LEFT JOIN (SELECT * FROM customers c WHERE c.country = 'US') c ON o.customer_id = c.id"
+    postgres_engine.run("SELECT o.id FROM " + told)

@@ -762,8 +762,8 @@ std::optional<ExprPtr> simplify_not(const ExprPtr& x) {
     return std::nullopt;
   }
   if (x->is<Like>() || x->is<SimilarTo>()) return negate_like(*x);  // N2
-  if (auto y = unary_operand<IsNotNull>(x)) return is_null(*y);  // N3
-  if (auto y = unary_operand<IsNull>(x)) return is_not_null(*y);
+  if (auto y = unary_operand<IsNotNull>(x); y && !row_built(**y)) return is_null(*y);  // N3
+  if (auto y = unary_operand<IsNull>(x); y && !row_built(**y)) return is_not_null(*y);
   if (auto y = unary_operand<IsUnknown>(x)) return unary<ExprKind::IsNotUnknown>(*y);
   if (auto y = unary_operand<IsNotTrue>(x)) return unary<ExprKind::IsTrue>(*y);
   if (auto y = unary_operand<IsNotFalse>(x)) return unary<ExprKind::IsFalse>(*y);
@@ -779,6 +779,8 @@ std::optional<ExprPtr> simplify_not(const ExprPtr& x) {
     return make_expr(std::move(c));
   }
   if (auto y = unary_operand<Not>(x)) return *y;  // N7
+  if (is_bool_literal(*x, true)) return false_lit();
+  if (is_bool_literal(*x, false)) return true_lit();
   return std::nullopt;
 }
 
@@ -1220,6 +1222,15 @@ bool never_both_true(const ExprPtr& a, const ExprPtr& b) {
       if (pairwise_exclusive({WhenThen{x, nullptr}, WhenThen{y, nullptr}})) return true;
       if (complementary(x, y) || complementary(y, x)) return true;
     }
+  return false;
+}
+
+bool row_built(const Expr& e) {
+  static constexpr std::string_view kBuilders[] = {"row", "struct", "struct_pack", "named_struct"};
+  const auto* f = e.as<ScalarFunction>();
+  if (!f) return false;
+  for (std::string_view b : kBuilders)
+    if (base::ascii_iequals(f->func->name(), b)) return true;
   return false;
 }
 

@@ -61,6 +61,10 @@ bool never_both_true(const ExprPtr& a, const ExprPtr& b);
 // Connective helpers the conjunct normal form shares.
 void intersect_in_lists(std::vector<ExprPtr>& conjuncts);
 
+// A row built by a call (ROW(a, b), a struct of fields, a FROM item's whole row): engines read
+// its IS NULL apart, by its fields or as a value never NULL, so NOT keeps such a test as written.
+bool row_built(const Expr& e);
+
 // Literal tests.
 bool is_untyped_null(const Expr& e);
 bool is_non_null_literal(const Expr& e);

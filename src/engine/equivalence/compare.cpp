@@ -612,12 +612,17 @@ std::set<std::string> collect_pooled_predicates(const LogicalPlan& plan) {
 void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
   std::set<std::string> sa, sb;
   std::map<std::string, std::string> sql;
+  std::map<std::string, ExprPtr> conditions_a, conditions_b;
   // The texts are folded already: folding a text of several conjuncts again would blur their bounds.
   // Pairs, not structured bindings: clang 14 cannot capture a binding in a lambda.
-  for (auto& f : collect_filters(a))
+  for (auto& f : collect_filters(a)) {
+    conditions_a.emplace(f.first, f.second);
     sql.emplace(*sa.insert(f.first).first, as_written(a, [&] { return sql_text(conditions_as_written(f.second, 0)); }));
-  for (auto& f : collect_filters(b))
+  }
+  for (auto& f : collect_filters(b)) {
+    conditions_b.emplace(f.first, f.second);
     sql.emplace(*sb.insert(f.first).first, as_written(b, [&] { return sql_text(conditions_as_written(f.second, 1)); }));
+  }
   std::vector<std::string> only_a, only_b;
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
@@ -687,10 +692,41 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
       for (const auto& k : keys) shown.push_back(told(k, other));
     return join_texts(shown, "; ");
   };
+  // Filters of many conditions that share most of them: only the conditions one side lacks are
+  // told, with the count of those both hold, not every condition twice.
+  const auto conjuncts = [](const std::vector<std::string>& keys, const std::map<std::string, ExprPtr>& conditions,
+                            const std::set<std::string>& inner, const LogicalPlan& plan, int query) {
+    std::vector<std::string> texts;
+    for (const auto& k : keys) {
+      if (inner.count(k) || k.rfind("having:", 0) == 0) return std::vector<std::string>{};
+      for (const ExprPtr& c : split_conjunction(conditions.at(k)))
+        texts.push_back(as_written(plan, [&] { return sql_text(conditions_as_written(c, query)); }));
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  const std::set<std::string> inner_a = inner_keys(a), inner_b = inner_keys(b);
+  if (!only_a.empty() && !only_b.empty()) {
+    const std::vector<std::string> ca = conjuncts(only_a, conditions_a, inner_a, a, 0);
+    const std::vector<std::string> cb = conjuncts(only_b, conditions_b, inner_b, b, 1);
+    std::vector<std::string> both, da, db;
+    std::set_intersection(ca.begin(), ca.end(), cb.begin(), cb.end(), std::back_inserter(both));
+    std::set_difference(ca.begin(), ca.end(), cb.begin(), cb.end(), std::back_inserter(da));
+    std::set_difference(cb.begin(), cb.end(), ca.begin(), ca.end(), std::back_inserter(db));
+    if (!both.empty() && !ca.empty() && !cb.empty()) {
+      const std::string shared = " (beside " + std::to_string(both.size()) + " condition" +
+                                 (both.size() == 1 ? "" : "s") + " both hold)";
+      if (!da.empty())
+        append(out, "filters", "Filters only in query A: " + join_texts(da, "; ") + shared, DifferenceSeverity::Semantic);
+      if (!db.empty())
+        append(out, "filters", "Filters only in query B: " + join_texts(db, "; ") + shared, DifferenceSeverity::Semantic);
+      if (!da.empty() || !db.empty()) return;
+    }
+  }
   if (!only_a.empty())
-    append(out, "filters", "Filters only in query A: " + as_sql(only_a, inner_keys(a), sb), DifferenceSeverity::Semantic);
+    append(out, "filters", "Filters only in query A: " + as_sql(only_a, inner_a, sb), DifferenceSeverity::Semantic);
   if (!only_b.empty())
-    append(out, "filters", "Filters only in query B: " + as_sql(only_b, inner_keys(b), sa), DifferenceSeverity::Semantic);
+    append(out, "filters", "Filters only in query B: " + as_sql(only_b, inner_b, sa), DifferenceSeverity::Semantic);
 }
 
 // --- joins ---
@@ -904,8 +940,16 @@ std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
       std::vector<std::string> conditions;
       for (const LogicalPlan* n = &p; const auto* f = n->as<plan::Filter>(); n = f->input.get())
         conditions.push_back(sql_text(f->predicate));
-      if (!conditions.empty()) return "(" + items + " WHERE " + join_texts(conditions, " AND ") + ")";
-      return items.find(", ") == std::string::npos ? items : "(" + items + ")";
+      const bool one = items.find(", ") == std::string::npos;
+      if (!conditions.empty()) {
+        // A derived table of the one item under the item's name, so the join's conditions still
+        // read its columns.
+        const std::string name = items.substr(items.rfind(' ') == std::string::npos ? 0 : items.rfind(' ') + 1);
+        std::string derived = "(SELECT * FROM " + items + " WHERE " + join_texts(conditions, " AND ") + ")";
+        if (one) derived += " " + name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1);
+        return derived;
+      }
+      return one ? items : "(" + items + ")";
     };
     // A semi- or anti-join as the EXISTS or NOT EXISTS it tests: the rows of one side WHERE a row
     // of the other matches.
@@ -1387,6 +1431,8 @@ std::string dedup_sql(const LogicalPlan& plan) {
                     (calls.empty() ? std::string() : " computing " + join_texts(calls, ", ")));
     }
   });
+  // The walk meets the outer step first: the steps are told in the order they run.
+  std::reverse(out.begin(), out.end());
   return out.empty() ? "no deduplication" : join_texts(out, ", then ");
 }
 }  // namespace

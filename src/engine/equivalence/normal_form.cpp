@@ -182,8 +182,8 @@ ExprPtr negate_predicate(const ExprPtr& x) {
   }
   if (x->is<Like>() || x->is<SimilarTo>()) return negate_like(*x);
   if (const auto* n = x->as<Not>()) return negation_normal_form(n->expr);
-  if (const auto* u = x->as<IsNull>()) return is_not_null(u->expr);
-  if (const auto* u = x->as<IsNotNull>()) return is_null(u->expr);
+  if (const auto* u = x->as<IsNull>(); u && !row_built(*u->expr)) return is_not_null(u->expr);
+  if (const auto* u = x->as<IsNotNull>(); u && !row_built(*u->expr)) return is_null(u->expr);
   if (const auto* u = x->as<IsTrue>()) return unary<ExprKind::IsNotTrue>(u->expr);
   if (const auto* u = x->as<IsFalse>()) return unary<ExprKind::IsNotFalse>(u->expr);
   if (const auto* u = x->as<IsNotTrue>()) return unary<ExprKind::IsTrue>(u->expr);

@@ -1633,31 +1633,39 @@ class Forms {
     return {};
   }
 
+  // How a built row's IS NULL reads: by its fields, TRUE where every field is NULL and IS NOT NULL
+  // where none is (PostgreSQL); as a value that a built row never is NULL (DuckDB's struct); or,
+  // where no engine is named, as written, since a reading holds only if it holds on both.
+  enum class RowNullReading { AsWritten, Fields, NeverNull };
+  static RowNullReading row_null_reading(SqlDialect d) {
+    struct Row {
+      SqlDialect dialect;
+      RowNullReading reading;
+    };
+    static constexpr Row kRows[] = {{SqlDialect::Postgres, RowNullReading::Fields},
+                                    {SqlDialect::DuckDb, RowNullReading::NeverNull}};
+    for (const Row& r : kRows)
+      if (r.dialect == d) return r.reading;
+    return RowNullReading::AsWritten;
+  }
+
   struct ExpressionFacts {
     PartReading parts;
     bool extremes_skip_nulls = false;
     bool like_compares_as_equality = false;
     bool equality_ignores_trailing_blanks = false;
     bool date_meets_timestamp_at_midnight = false;
-    bool row_null_tests_read_fields = false;
+    RowNullReading row_nulls = RowNullReading::AsWritten;
+    SqlDialect dialect = SqlDialect::Generic;
   };
 
-  // Whether a row's IS NULL reads its fields: TRUE where every field is NULL, and IS NOT NULL
-  // where none is (PostgreSQL). Elsewhere a row may be a value never NULL itself (DuckDB's struct).
-  static bool row_null_tests_read_fields(SqlDialect d) {
-    static constexpr SqlDialect kReading[] = {SqlDialect::Postgres};
-    for (SqlDialect r : kReading)
-      if (r == d) return true;
-    return false;
-  }
-
   // A value read at a zone named alike on every engine, in that name's one spelling.
-  static ExprPtr zone_spelt_alike(const ExprPtr& node) {
+  static ExprPtr zone_spelt_alike(const ExprPtr& node, SqlDialect dialect) {
     const auto* f = node->as<ScalarFunction>();
     if (!f || f->func->name() != "__quorlane_at_time_zone" || f->args.size() != 2) return nullptr;
     const auto* l = f->args[1]->as<Literal>();
     const std::string* zone = l ? l->value.as_string() : nullptr;
-    const auto spelt = zone ? zone_spelling(*zone) : std::nullopt;
+    const auto spelt = zone ? zone_spelling(*zone, dialect) : std::nullopt;
     if (!spelt || *spelt == *zone) return nullptr;
     ScalarFunction respelt = *f;
     respelt.args[1] = lit(ScalarValue::utf8(*spelt));
@@ -1687,11 +1695,25 @@ class Forms {
     return out;
   }
 
+  // A row built by ROW(...) or struct_pack is a value even when every field is NULL: its IS NULL
+  // is FALSE and its IS NOT NULL TRUE. A FROM item's whole row is left as written.
+  static ExprPtr row_null_test_as_value(const ExprPtr& node) {
+    const ExprPtr* operand = nullptr;
+    bool null_test = false;
+    if (const auto* x = node->as<IsNotNull>()) operand = &x->expr;
+    if (const auto* x = node->as<IsNull>()) operand = &x->expr, null_test = true;
+    const auto* row = operand ? (*operand)->as<ScalarFunction>() : nullptr;
+    if (!row || !(base::ascii_iequals(row->func->name(), "row") || base::ascii_iequals(row->func->name(), "struct_pack")))
+      return nullptr;
+    return lit_bool(!null_test);
+  }
+
   // `only_true`: where e stands, a NULL drops the row as FALSE does (a filter, a join's condition,
   // a WHEN, and the operands of AND and OR below one).
   // `in_conjunction`: `e` is a conjunct of an AND, whose whole conjunction was read already.
+  // `in_disjunction`: `e` is a disjunct of an OR, whose whole disjunction is read at its top.
   static ExprPtr expression_forms(const ExprPtr& e, const PlanSchema& s, const ExpressionFacts& facts,
-                                  bool only_true, bool in_conjunction = false) {
+                                  bool only_true, bool in_conjunction = false, bool in_disjunction = false) {
     return vernatic::maybe_grow([&]() -> ExprPtr {
       PartReading parts = facts.parts;
       parts.nulls_drop = only_true;
@@ -1708,24 +1730,28 @@ class Forms {
       const auto* junction = at->as<BinaryExpr>();
       const bool through = only_true && junction && (junction->op == Operator::And || junction->op == Operator::Or);
       const bool conjunction = junction && junction->op == Operator::And;
+      const bool disjunction = junction && junction->op == Operator::Or;
       const auto* choice = at->as<Case>();
       ExprPtr node = with_children_rewritten(at, [&](const ExprPtr& k) {
         bool condition = through;
         if (choice && !choice->operand)
           for (const auto& wt : choice->when_then) condition |= k.get() == wt.when.get();
-        return expression_forms(k, s, facts, condition, conjunction);
+        return expression_forms(k, s, facts, condition, conjunction, disjunction);
       });
       // Each respelling keeps the condition as written, for the texts of differences.
       const auto written_as = [](ExprPtr r, const ExprPtr& as) {
         record_written_condition(r, as);
         return r;
       };
-      if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
+      if (!in_disjunction)
+        if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
       if (ExprPtr r = negation_form(node, s)) node = std::move(r);
-      if (ExprPtr r = zone_spelt_alike(node)) node = written_as(std::move(r), node);
+      if (ExprPtr r = zone_spelt_alike(node, facts.dialect)) node = written_as(std::move(r), node);
       if (ExprPtr r = nullif_as_case(node, s)) return written_as(r, node);
-      if (facts.row_null_tests_read_fields)
+      if (facts.row_nulls == RowNullReading::Fields)
         if (ExprPtr r = row_null_test_as_fields(node, s)) return written_as(r, node);
+      if (facts.row_nulls == RowNullReading::NeverNull)
+        if (ExprPtr r = row_null_test_as_value(node)) return written_as(r, node);
       if (ExprPtr r = part_between_as_bounds(node, s, parts)) return written_as(r, node);
       if (ExprPtr r = truncation_as_range(node, s)) return written_as(r, node);
       if (ExprPtr r = date_list_as_ranges(node, s)) return written_as(r, node);
@@ -2784,21 +2810,34 @@ class Forms {
       }
       ranges.push_back(std::move(r));
     }
+    // Each range is found by its value and its low end, so a long list of other disjuncts is read
+    // once, not once per merge.
+    std::unordered_map<std::string, std::vector<std::size_t>> by_low;
+    for (std::size_t j = 0; j < ranges.size(); ++j)
+      if (ranges[j] && ranges[j]->low)
+        by_low[display(*ranges[j]->at) + '\n' + display(*ranges[j]->low)].push_back(j);
+    std::vector<bool> gone(ranges.size(), false);
     bool changed = false;
-    for (bool merged = true; merged;) {
-      merged = false;
-      for (std::size_t i = 0; i < ranges.size() && !merged; ++i)
-        for (std::size_t j = 0; j < ranges.size() && !merged; ++j)
-          if (i != j && ranges[i] && ranges[j] && ranges[i]->high && ranges[j]->low &&
-              (ranges[i]->low || ranges[j]->high) && display(*ranges[i]->at) == display(*ranges[j]->at) &&
-              display(*ranges[i]->high) == display(*ranges[j]->low) && ordered(*ranges[i]) && ordered(*ranges[j])) {
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+      for (bool merged = true; merged && !gone[i] && ranges[i] && ranges[i]->high;) {
+        merged = false;
+        const auto at = by_low.find(display(*ranges[i]->at) + '\n' + display(*ranges[i]->high));
+        if (at == by_low.end()) break;
+        for (std::size_t j : at->second)
+          if (j != i && !gone[j] && (ranges[i]->low || ranges[j]->high) && ordered(*ranges[i]) && ordered(*ranges[j])) {
             ranges[i]->high = ranges[j]->high;
-            ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(j));
-            disjuncts.erase(disjuncts.begin() + static_cast<std::ptrdiff_t>(j));
+            gone[j] = true;
             merged = changed = true;
+            break;
           }
-    }
+      }
     if (!changed) return nullptr;
+    std::vector<std::optional<Range>> kept_ranges;
+    std::vector<ExprPtr> kept;
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+      if (!gone[i]) kept_ranges.push_back(std::move(ranges[i])), kept.push_back(std::move(disjuncts[i]));
+    ranges = std::move(kept_ranges);
+    disjuncts = std::move(kept);
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (!ranges[i]) continue;
       const Range& r = *ranges[i];
@@ -3180,7 +3219,8 @@ class Forms {
     facts.like_compares_as_equality = semantics.like_case == vernatic::LikeCase::AsEquality;
     facts.equality_ignores_trailing_blanks = semantics.equality_ignores_trailing_blanks;
     facts.date_meets_timestamp_at_midnight = semantics.date_meets_timestamp_at_midnight;
-    facts.row_null_tests_read_fields = row_null_tests_read_fields(dialect_);
+    facts.row_nulls = row_null_reading(dialect_);
+    facts.dialect = dialect_;
     if (const auto* j = node->as<plan::Join>(); j && j->filter) {
       // An ON condition pools with the WHERE of an inner join: its numbers read alike.
       auto both = j->left->schema().join(j->right->schema());

@@ -19,7 +19,9 @@ std::optional<std::string> unknown_time_zone(const planner::LogicalPlan& plan, S
 
 // One spelling for the zone names that read alike on every engine: the time zone database's
 // names in its own letter case, and 'UTC' for each name of the zone never off UTC ('Etc/UTC',
-// 'GMT', 'Zulu'). Empty for a name of another kind, left as written.
-std::optional<std::string> zone_spelling(std::string_view zone);
+// 'GMT', 'Zulu'); and, where the dialect's engine reads a fixed offset from UTC in a name ('UTC+5',
+// '+05:30'), that offset's one name, in that engine's direction of the sign. Empty for a name of
+// another kind, left as written.
+std::optional<std::string> zone_spelling(std::string_view zone, SqlDialect dialect);
 
 }  // namespace quorlane::equivalence
