@@ -9,6 +9,7 @@
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "base/number_list.hpp"
+#include "engine/schema/ddl_import.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/dialect_type.hpp"
@@ -142,7 +143,10 @@ class ExportNames {
   std::string name(std::string_view n, bool keeps_quotes) const {
     if (keeps_quotes && vernatic::folded_name(n, target_.fold) != n)
       return vernatic::quoted_text(n, target_.quote_open, target_.quote_close);
-    return sql_name(n, target_);
+    if (is_plain_name(n, target_)) return std::string(n);
+    // In quotes the engine reads the name as written, so it is written as the engine stores it.
+    return vernatic::quoted_text(stored_schema_name(n, keeps_quotes, schema_.dialect), target_.quote_open,
+                                 target_.quote_close);
   }
 
   const SchemaDefinition& schema_;
@@ -167,7 +171,7 @@ constexpr TypeRow kTypeRows[] = {
     // PostgreSQL: no display widths, one binary type, no inline enums.
     QL_ROW(Postgres, Double, "DOUBLE PRECISION", "DOUBLE PRECISION", Drop),
     QL_ROW(Postgres, Float8, "DOUBLE PRECISION", "DOUBLE PRECISION", Drop),
-    QL_ROW(Postgres, Float, "REAL", "FLOAT", Keep),
+    QL_ROW(Postgres, Float, "DOUBLE PRECISION", "FLOAT", Keep),
     QL_ROW(Postgres, Float4, "REAL", "REAL", Drop),
     QL_ROW(Postgres, TinyInt, "SMALLINT", "SMALLINT", Drop),
     QL_ROW(Postgres, SmallInt, "SMALLINT", "SMALLINT", Drop),
@@ -269,6 +273,7 @@ constexpr TypeRow kTypeRows[] = {
     QL_ROW(DuckDb, TinyBlob, "BLOB", "BLOB", Drop),
     QL_ROW(DuckDb, MediumBlob, "BLOB", "BLOB", Drop),
     QL_ROW(DuckDb, LongBlob, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, Jsonb, "JSON", "JSON", Drop),
     QL_REFUSED(DuckDb, Set),
 };
 
@@ -557,7 +562,7 @@ namespace {
 // it (Snowflake's "orders") is another object than the bare word's.
 class StoredNames {
  public:
-  explicit StoredNames(const SchemaDefinition& s) : schema_(s), fold_(schema_name_fold(s.dialect)) {}
+  explicit StoredNames(const SchemaDefinition& s) : schema_(s) {}
 
   std::string table(const std::string& t) const {
     const auto it = schema_.tables.find(t);
@@ -580,14 +585,11 @@ class StoredNames {
     return it == schema_.tables.end() ? nullptr : &it->second;
   }
   std::string stored(const std::string& n, bool keeps_quotes) const {
-    if (fold_ != vernatic::NameFold::Upper || vernatic::fold_changes(n, fold_)) return n;
-    if (keeps_quotes && vernatic::folded_name(n, fold_) != n) return n;
-    return vernatic::folded_name(n, fold_);
+    return stored_schema_name(n, keeps_quotes, schema_.dialect);
   }
 
  private:
   const SchemaDefinition& schema_;
-  vernatic::NameFold fold_;
 };
 
 // A foreign key by the stored names of its columns, its table and the columns it references.
@@ -631,7 +633,9 @@ SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefiniti
         add(std::move(ch));
         continue;
       }
-      if (to_upper_full(o->second->type) != to_upper_full(c->type)) {
+      // A type is compared by what its dialect reads it as, not by how it is spelt: a document's
+      // INTEGER is the DDL's INT, MariaDB's bigint(20) a BIGINT.
+      if (ddl::type_meaning(o->second->type, old_schema.dialect) != ddl::type_meaning(c->type, new_schema.dialect)) {
         SchemaChange ch{K::ColumnTypeChanged, name, c->name};
         ch.old_type = o->second->type;
         ch.new_type = c->type;
