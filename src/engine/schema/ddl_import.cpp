@@ -148,12 +148,14 @@ Affinity affinity_of(std::string_view type) {
 
 std::optional<bool> float_is_double(const gsp::DataType& t, SqlDialect d) {
   const vernatic::DialectSemantics& sem = vernatic::dialect_semantics(to_dialect_type(d));
+  // MySQL's FLOAT(m, d) and DOUBLE(m, d) round to their places: a number of their own.
+  if (t.scale) return std::nullopt;
   switch (t.kind) {
     case TypeKind::Float4: case TypeKind::Float32: return false;
     case TypeKind::Float8: case TypeKind::Float64: case TypeKind::Double: case TypeKind::DoublePrecision: return true;
     case TypeKind::Real: return sem.floats_are_doubles || sem.real_is_double;
     case TypeKind::Float:
-      if (sem.float_is_decimal_number || t.scale) return std::nullopt;
+      if (sem.float_is_decimal_number) return std::nullopt;
       if (sem.floats_are_doubles) return true;
       if (t.precision && sem.float_precision_in_bits) return *t.precision > 24;
       if (t.length && sem.float_precision_in_bits) return *t.length > 24;
@@ -209,8 +211,9 @@ std::string type_text(const gsp::DataType& t) {
   }
   // A bare ARRAY (no element type) is the semi-structured array of the unknown-name rule.
   if (t.kind == TypeKind::Array && t.args.empty()) return "JSON";
-  // Unsigned integers are kinds of their own, written as the printer writes them.
-  if (!(integer_kind(t.kind) && (t.is_unsigned || t.zerofill))) {
+  // Unsigned integers and decimals are kinds of their own, written as the printer writes them.
+  const bool decimal = t.kind == TypeKind::Decimal || t.kind == TypeKind::Numeric || t.kind == TypeKind::Dec;
+  if (!((integer_kind(t.kind) || decimal) && (t.is_unsigned || t.zerofill))) {
     for (const KindText& k : kKindTexts) {
       if (k.kind != t.kind) continue;
       const bool with_zone = t.kind == TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With;

@@ -53,6 +53,7 @@ struct ExportTarget {
   // type or reads it short (the schema holds a DDL's unbounded text as VARCHAR): the writer's own
   // name for a VARCHAR without a length where it has one apart from the sized type's; empty: as written.
   std::string_view unsized_text;
+  std::uint64_t max_decimal_digits = 0;  // the most digits a DECIMAL may have; 0: no bound known
 };
 
 std::string_view unbounded_text(SqlDialect d) {
@@ -67,9 +68,9 @@ ExportTarget family_target(SqlDialect d) {
     case S::Postgres: case S::CockroachDb: case S::Materialize: case S::RisingWave:
       return {TypeFamily::Postgres, D::PostgreSQL, '"', '"', false};
     case S::MySql: case S::TiDb: case S::SingleStore: case S::Doris: case S::StarRocks:
-      return {TypeFamily::MySql, D::MySQL, '`', '`', false};
+      return {TypeFamily::MySql, D::MySQL, '`', '`', false, vernatic::NameFold::AsWritten, {}, 65};
     case S::Sqlite: return {TypeFamily::Sqlite, D::SQLite, '"', '"', true};
-    case S::DuckDb: return {TypeFamily::DuckDb, D::DuckDB, '"', '"', false};
+    case S::DuckDb: return {TypeFamily::DuckDb, D::DuckDB, '"', '"', false, vernatic::NameFold::AsWritten, {}, 38};
     default: return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true};
   }
 }
@@ -205,7 +206,8 @@ constexpr TypeRow kTypeRows[] = {
     QL_ROW(MySql, Binary, "LONGBLOB", "", Keep),
     QL_ROW(MySql, Varbinary, "LONGBLOB", "", Keep),
     QL_ROW(MySql, Bytea, "LONGBLOB", "LONGBLOB", Drop),
-    QL_ROW(MySql, TimestampTz, "TIMESTAMP", "TIMESTAMP", Keep),
+    // MySQL's TIMESTAMP ends in 2038: a moment of any year is a DATETIME.
+    QL_ROW(MySql, TimestampTz, "DATETIME", "DATETIME", Keep),
     QL_ROW(MySql, Jsonb, "JSON", "JSON", Drop),
     QL_ROW(MySql, DoublePrecision, "DOUBLE", "DOUBLE", Keep),
     QL_REFUSED(MySql, Array),
@@ -274,6 +276,13 @@ constexpr TypeRow kTypeRows[] = {
     QL_ROW(DuckDb, MediumBlob, "BLOB", "BLOB", Drop),
     QL_ROW(DuckDb, LongBlob, "BLOB", "BLOB", Drop),
     QL_ROW(DuckDb, Jsonb, "JSON", "JSON", Drop),
+    // DuckDB keeps microseconds whatever the precision, and one BIT of any length.
+    QL_ROW(DuckDb, Time, "TIME", "TIME", Drop),
+    QL_ROW(DuckDb, BitVarying, "BIT", "BIT", Drop),
+    QL_REFUSED(MySql, BitVarying),
+    QL_ROW(MySql, Clob, "LONGTEXT", "LONGTEXT", Drop),
+    QL_ROW(Postgres, String, "TEXT", "VARCHAR", Keep),
+    QL_ROW(DuckDb, String, "VARCHAR", "VARCHAR", Drop),
     QL_REFUSED(DuckDb, Set),
 };
 
@@ -310,6 +319,9 @@ constexpr ForeignTypeRow kForeignTypes[] = {
     {TypeFamily::MySql, "NAME", ""},                      {TypeFamily::MySql, "BPCHAR", ""},
     {TypeFamily::MySql, "SIGNED", ""},                    {TypeFamily::MySql, "SHORT", ""},
     {TypeFamily::MySql, "ANY", ""},
+    {TypeFamily::MySql, "BIGSERIAL", ""},               {TypeFamily::MySql, "SMALLSERIAL", ""},
+    {TypeFamily::DuckDb, "SERIAL", ""},                 {TypeFamily::DuckDb, "BIGSERIAL", ""},
+    {TypeFamily::DuckDb, "SMALLSERIAL", ""},            {TypeFamily::Postgres, "STRING", "TEXT"},
     {TypeFamily::DuckDb, "INT3", "INTEGER"},              {TypeFamily::DuckDb, "MIDDLEINT", "INTEGER"},
     {TypeFamily::DuckDb, "FIXED", ""},                    {TypeFamily::DuckDb, "YEAR", ""},
     {TypeFamily::DuckDb, "MONEY", ""},                    {TypeFamily::DuckDb, "POINT", ""},
@@ -386,7 +398,14 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   const gsp::Dialect grammar = gsp::dialect_for_ddl(schema.dialect);
   auto parsed = gsp::parse_data_type(c.type, grammar);
   if (!parsed || has_comment(c.type, grammar)) return base::unexpected(where + ": the type text '" + c.type + "' is not a type");
-  const gsp::DataType& t = *parsed;
+  gsp::DataType t = std::move(*parsed);
+  // TIMESTAMP WITH TIME ZONE is TIMESTAMPTZ, and WITHOUT the plain type.
+  if (t.kind == gsp::TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With) {
+    t.kind = gsp::TypeKind::TimestampTz;
+    t.time_zone = gsp::TimeZoneClause::None;
+  } else if (t.time_zone == gsp::TimeZoneClause::Without) {
+    t.time_zone = gsp::TimeZoneClause::None;
+  }
   auto refused = [&] {
     return base::unexpected(where + ": the type " + c.type + " cannot be written for " +
                                 std::string(sql_dialect_name(schema.dialect)));
@@ -399,13 +418,18 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   if ((target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb) && defines_own_type(t))
     return base::unexpected(where + ": the type " + c.type +
                                 " is one its database defines (CREATE TYPE or an extension), which the schema does not hold");
-  if (is_integer_kind(t.kind) && (t.is_unsigned || t.zerofill) &&
+  using K = gsp::TypeKind;
+  const bool decimal = t.kind == K::Decimal || t.kind == K::Numeric || t.kind == K::Dec;
+  if ((is_integer_kind(t.kind) || decimal) && (t.is_unsigned || t.zerofill) &&
+      (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb ||
+       (decimal && target.family == TypeFamily::Sqlite)))
+    return refused();
+  // MySQL's FLOAT(m, d) and DOUBLE(m, d) round to d places, which no other family's float does.
+  if ((t.kind == K::Float || t.kind == K::Double || t.kind == K::Real || t.kind == K::DoublePrecision) && t.scale &&
       (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
     return refused();
-  // MySQL's FLOAT(m, d) rounds to d places, which no other family's float does.
-  if (t.kind == gsp::TypeKind::Float && t.scale &&
-      (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
-    return refused();
+  if (decimal && t.precision && target.max_decimal_digits && *t.precision > target.max_decimal_digits) return refused();
+  if (t.time_zone == gsp::TimeZoneClause::With && target.family == TypeFamily::MySql) return refused();
   // A quoted name is one the database defines.
   if (t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() == 1 && !t.custom_name.parts[0].quote) {
     const std::string name = schema::to_upper_full(t.custom_name.parts[0].value);
