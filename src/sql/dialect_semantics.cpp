@@ -73,6 +73,11 @@ S build(DialectType d) {
               {{&S::bare_float_is_double, true,
                 {D::SQLite, D::Snowflake, D::TSQL, D::Fabric, D::PostgreSQL, D::Redshift, D::CockroachDB,
                  D::Materialize, D::RisingWave}}});
+  // MySQL's REAL is DOUBLE (unless the REAL_AS_FLOAT mode is set), though its FLOAT is 4 bytes.
+  apply<bool>(s, d, {{&S::real_is_double, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  apply<bool>(s, d, {{&S::boolean_is_tinyint, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // DuckDB drops a VARCHAR's length and SQLite's text affinity keeps any length.
+  apply<bool>(s, d, {{&S::varchar_length_ignored, true, {D::DuckDB, D::SQLite}}});
   apply<bool>(s, d,
               {{&S::float_precision_in_bits, true,
                 {D::TSQL, D::Fabric, D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave,

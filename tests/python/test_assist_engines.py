@@ -529,8 +529,10 @@ def test_a_quoted_name_reads_back_as_the_name_in_every_dialect(dialect):
     text = "SELECT  FROM t"
     labels = [i["label"] for i in q.complete(text, 7, schema)["items"] if i["kind"] == "column"]
     assert len(labels) == len(QUOTED_COLUMNS), labels
-    meant = {q.transpile(f'SELECT "{n}" FROM t'.replace('"it"s"', '"it""s"'), "postgres", "postgres")["transpiled_sql"][0]
-             for n in QUOTED_COLUMNS}
+    # Under an upper fold a name in one letter case is the bare word's, which the engine stores in capitals.
+    stored = [n.upper() if NAME_FOLD[dialect] == "Upper" and n.lower() == n else n for n in QUOTED_COLUMNS]
+    meant = {q.transpile(f'SELECT "{n}" FROM t'.replace('"it"s"', '"it""s"').replace('"IT"S"', '"IT""S"'), "postgres",
+                         "postgres")["transpiled_sql"][0] for n in stored}
     for label in labels:
         r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
         assert r["success"], (label, r)
@@ -927,7 +929,7 @@ def _keyword_labels(dialect, names):
 @pytest.mark.parametrize("dialect", EVERY_DIALECT)
 def test_a_keyword_named_column_reads_back_as_the_name_in_every_dialect(dialect):
     for label in _keyword_labels(dialect, KEYWORD_COLUMNS):
-        if label.strip('"`[]') in READ_AS_CALLS:
+        if label.strip('"`[]').lower() in READ_AS_CALLS:
             continue
         r = q.transpile(f"SELECT {label} FROM t", dialect, "postgres")
         assert r["success"], (label, r)
@@ -944,7 +946,7 @@ def test_a_keyword_named_column_is_read_as_the_column_by_validate(dialect):
         schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": [
             {"name": name, "type": "INT"}]}}}))
         label = _keyword_labels(dialect, [name])[0]
-        if label.strip('"`[]') in READ_AS_CALLS:
+        if label.strip('"`[]').lower() in READ_AS_CALLS:
             continue  # read as calls, as above
         if not q.validate(f"SELECT {label} FROM t", schema)["valid"]:
             refused.append(label)

@@ -254,8 +254,8 @@ CATALOGUE_TYPES = {
         "integer": "INT", "bigint": "BIGINT", "smallint": "SMALLINT", "character varying(255)": "VARCHAR(255)",
         "character varying(200)": "VARCHAR(200)", "character varying(40)": "VARCHAR(40)", "character(12)": "CHAR(12)",
         "text": "VARCHAR", "text[]": "TEXT[]", "numeric(10,2)": "DECIMAL(10,2)", "numeric(12,4)": "DECIMAL(12,4)",
-        "real": "FLOAT", "double precision": "DOUBLE", "boolean": "BOOLEAN", "date": "DATE",
-        "timestamp with time zone": "TIMESTAMPTZ", "timestamp(3) without time zone": "TIMESTAMP(3)", "jsonb": "JSON",
+        "real": "REAL", "double precision": "DOUBLE", "boolean": "BOOLEAN", "date": "DATE",
+        "timestamp with time zone": "TIMESTAMPTZ", "timestamp(3) without time zone": "TIMESTAMP(3)", "jsonb": "JSONB",
         "uuid": "UUID", "mood": "public.mood", "order_status": "public.order_status",
     },
     "mariadb": {
@@ -343,8 +343,8 @@ def _regenerator():
 
 
 # What the export gives back differently, because the schema does not hold it: a text column
-# comes back as an unbounded VARCHAR, jsonb as json.
-EXPORT_TYPE_CHANGES = {"postgres": {"text": "character varying", "jsonb": "json"}, "mariadb": {}}
+# comes back as an unbounded VARCHAR.
+EXPORT_TYPE_CHANGES = {"postgres": {"text": "character varying"}, "mariadb": {}}
 
 
 def engine_catalogue(engine_name, engine):
@@ -513,13 +513,15 @@ ENGINE_TYPES = {
     "postgres": ["SMALLINT", "INTEGER", "BIGINT", "NUMERIC(10,2)", "REAL", "DOUBLE PRECISION", "SMALLSERIAL", "SERIAL",
                  "BIGSERIAL", "MONEY", "VARCHAR(10)", "VARCHAR", "CHAR(3)", "CHAR", "TEXT", "BYTEA", "TIMESTAMP",
                  "TIMESTAMPTZ", "DATE", "TIME", "TIMETZ", "INTERVAL", "BOOLEAN", "POINT", "INET", "CIDR", "MACADDR",
-                 "BIT(3)", "VARBIT(5)", "TSVECTOR", "UUID", "XML", "JSON", "JSONB", "INT[]", "INT4RANGE", "OID", "NAME"],
+                 "BIT(3)", "VARBIT(5)", "TSVECTOR", "UUID", "XML", "JSON", "JSONB", "INT[]", "INT4RANGE", "OID", "NAME",
+                 "TIMESTAMP WITH TIME ZONE", "TIMESTAMP WITHOUT TIME ZONE", "TIME WITH TIME ZONE", "TIME(3)",
+                 "BIT VARYING(5)", "NUMERIC(50,2)", "FLOAT", "FLOAT(10)"],
     "mysql": ["TINYINT", "SMALLINT", "MEDIUMINT", "INT", "BIGINT", "INT UNSIGNED", "DECIMAL(10,2)", "FLOAT", "DOUBLE",
               "FLOAT(7,3)", "DOUBLE PRECISION", "REAL", "BIT(3)", "BOOLEAN", "DATE", "DATETIME", "TIMESTAMP", "TIME",
               "YEAR", "CHAR(3)", "VARCHAR(10)", "NCHAR(3)", "NVARCHAR(4)", "BINARY(4)", "VARBINARY(10)", "TINYBLOB",
               "BLOB", "MEDIUMBLOB", "LONGBLOB", "TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT", "ENUM('a','b')",
               "SET('a','b')", "JSON", "GEOMETRY", "POINT", "SERIAL", "INT1", "INT3", "MIDDLEINT", "LONG", "FIXED(5,2)",
-              "DEC(5,2)"],
+              "DEC(5,2)", "DOUBLE(10,2)", "DECIMAL(10,2) UNSIGNED", "DECIMAL(65,30)", "BIGINT(20)", "TINYINT(1)"],
     "duckdb": ["BOOLEAN", "TINYINT", "SMALLINT", "INTEGER", "BIGINT", "HUGEINT", "UTINYINT", "USMALLINT", "UINTEGER",
                "UBIGINT", "UHUGEINT", "FLOAT", "DOUBLE", "DECIMAL(10,2)", "VARCHAR", "VARCHAR(10)", "BLOB", "DATE",
                "TIME", "TIMETZ", "TIMESTAMP", "TIMESTAMPTZ", "TIMESTAMP_S", "TIMESTAMP_MS", "TIMESTAMP_NS", "INTERVAL",
@@ -636,12 +638,12 @@ def test_schema_is_usable_from_threads(schema):
 
 
 def test_diff_schemas_reports_breaking_changes(schema):
-    new = q.Schema.from_yaml(YAML.replace("      - {name: amount, type: DECIMAL}\n", "").replace("TEXT", "VARCHAR"))
+    new = q.Schema.from_yaml(YAML.replace("      - {name: amount, type: DECIMAL}\n", "").replace("TEXT", "VARCHAR(10)"))
     diff = q.diff_schemas(schema, new)
     assert diff["has_breaking_changes"] is True
     assert diff["summary"] == "2 changes (2 breaking)"
     assert {"column": "amount", "table": "orders", "type": "column_removed"} in diff["changes"]
-    assert {"column": "name", "new_type": "VARCHAR", "old_type": "TEXT", "table": "customers",
+    assert {"column": "name", "new_type": "VARCHAR(10)", "old_type": "TEXT", "table": "customers",
             "type": "column_type_changed"} in diff["changes"]
     assert q.diff_schemas(schema, schema)["has_breaking_changes"] is False
 
@@ -868,3 +870,122 @@ def test_dump_transpiled_to_postgres_rebuilds_its_catalogue(postgres_engine):
     finally:
         postgres_engine.script("DROP SCHEMA IF EXISTS crm CASCADE")
     assert rebuilt == catalogue("postgres")
+
+
+# What each engine records for a column's type, and the DDL it writes of a table (pg_dump writes format_type's text).
+CATALOGUE_TYPE = {
+    "postgres": "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 'p'::regclass AND attname = 'c'",
+    "mysql": "SELECT column_type FROM information_schema.columns WHERE table_schema = DATABASE() AND table_name = 'p'",
+    "duckdb": "SELECT data_type FROM information_schema.columns WHERE table_name = 'p'",
+}
+ENGINE_DDL = {
+    "postgres": lambda db: f"CREATE TABLE public.p (\n    c {db.run(CATALOGUE_TYPE['postgres'])[0][0]}\n);",
+    "mysql": lambda db: db.run("SHOW CREATE TABLE p")[0][1],
+    "duckdb": lambda db: db.run("SELECT sql FROM duckdb_tables() WHERE table_name = 'p'")[0][0],
+    "sqlite": lambda db: db.run("SELECT sql FROM sqlite_master WHERE name = 'p'")[0][0],
+}
+# Catalogue types that hold the same values though the engine names them apart (PostgreSQL's text and its varchar
+# with no length), and the width MariaDB shows after an integer, which limits nothing.
+SAME_VALUES = {"postgres": [{"text", "character varying"}]}
+# Types the engine here writes as another type where the dialect does not: MariaDB's JSON is a LONGTEXT, MySQL's a type
+# of its own.
+ENGINE_OWN_ALIASES = {"mysql": {"JSON"}}
+DISPLAY_WIDTH = re.compile(r"(int)\(\d+\)")
+
+
+def _column_doc(dialect, type_text):
+    doc = {"version": "1", "dialect": dialect, "tables": {"p": {"columns": [{"name": "c", "type": type_text}]}}}
+    return q.Schema.from_json(json.dumps(doc))
+
+
+def _type_changes(old, new):
+    return [c for c in q.diff_schemas(old, new)["changes"] if c["type"] == "column_type_changed"]
+
+
+@pytest.mark.parametrize("dialect", ENGINE_DIALECTS)
+def test_a_documents_type_meets_the_engines_own_ddl_of_it(scratch_engine, dialect):
+    db = scratch_engine(dialect, "schema_types")
+    wrong, unread = {}, {}
+    for t in set(ENGINE_TYPES[dialect]) - ENGINE_OWN_ALIASES.get(dialect, set()):
+        db.script("DROP TABLE IF EXISTS p")
+        try:
+            db.script(f"CREATE TABLE p (c {t})")
+        except Exception:  # noqa: BLE001 - a type this engine version lacks
+            continue
+        ddl = ENGINE_DDL[dialect](db)
+        try:
+            imported = q.import_ddl(ddl, dialect)
+        except Exception as e:  # noqa: BLE001
+            unread[t] = str(e)[:80]
+            continue
+        changes = _type_changes(_column_doc(dialect, t), imported) + _type_changes(q.import_ddl(f"CREATE TABLE p (c {t})", dialect), imported)
+        if changes:
+            wrong[t] = (ddl, changes)
+    assert wrong == {}
+    assert unread == {}
+
+
+@pytest.mark.parametrize("dialect", [d for d in ENGINE_DIALECTS if d in CATALOGUE_TYPE])
+def test_the_diff_calls_two_types_one_exactly_where_the_engine_does(scratch_engine, dialect):
+    db = scratch_engine(dialect, "schema_types")
+    recorded = {}
+    for t in set(ENGINE_TYPES[dialect]) - ENGINE_OWN_ALIASES.get(dialect, set()):
+        db.script("DROP TABLE IF EXISTS p")
+        try:
+            db.script(f"CREATE TABLE p (c {t})")
+        except Exception:  # noqa: BLE001
+            continue
+        recorded[t] = DISPLAY_WIDTH.sub(r"\1", db.run(CATALOGUE_TYPE[dialect])[0][0].lower())
+    same_values = SAME_VALUES.get(dialect, [])
+    wrong = []
+    for a in recorded:
+        for b in recorded:
+            engine_same = recorded[a] == recorded[b] or {recorded[a], recorded[b]} in same_values
+            diff_same = not _type_changes(_column_doc(dialect, a), _column_doc(dialect, b))
+            if engine_same != diff_same:
+                wrong.append((a, b, recorded[a], recorded[b], diff_same))
+    assert wrong == []
+
+
+# A floating type keeps its bytes through import and export: a double's digits come back on the same engine.
+FLOAT_TYPES = {"postgres": ["FLOAT", "REAL", "DOUBLE PRECISION", "FLOAT4", "FLOAT8", "FLOAT(10)", "FLOAT(30)"],
+               "mysql": ["FLOAT", "REAL", "DOUBLE", "DOUBLE PRECISION", "FLOAT(30)"],
+               "duckdb": ["FLOAT", "REAL", "DOUBLE", "FLOAT4", "FLOAT8"],
+               "sqlite": ["FLOAT", "REAL", "DOUBLE"]}
+
+
+@pytest.mark.parametrize("dialect", ENGINE_DIALECTS)
+def test_a_floating_column_keeps_its_digits_after_import_and_export(scratch_engine, dialect):
+    db = scratch_engine(dialect, "schema_types")
+    def stored(ddl):
+        db.script("DROP TABLE IF EXISTS p")
+        db.script(ddl)
+        db.script("INSERT INTO p VALUES (0.1234567890123)")
+        return db.run("SELECT c FROM p")
+    wrong = {}
+    for t in FLOAT_TYPES[dialect]:
+        ddl = f"CREATE TABLE p (c {t})"
+        for schema in (q.import_ddl(ddl, dialect), _column_doc(dialect, t)):
+            exported = q.export_ddl(schema)
+            if stored(exported) != stored(ddl):
+                wrong[t] = exported
+    assert wrong == {}
+
+
+# Under an upper fold a document's one-case name is the bare word's: where it needs quotes, the export and completion
+# write it as the engine stores it. No engine here folds to upper case; the references follow each engine's documented
+# fold (an unquoted name is stored in capitals, a quoted one as written).
+UPPER_FOLD_NAMES = [("order", '"ORDER"'), ("unit price", '"UNIT PRICE"'), ('we"ird', '"WE""IRD"'), ("limit", '"LIMIT"'),
+                    ("orders", "orders"), ("ORDER", '"ORDER"'), ("Mixed Case", '"Mixed Case"')]
+
+
+@pytest.mark.parametrize("dialect", ["snowflake", "oracle", "exasol"])
+@pytest.mark.parametrize("name,written", UPPER_FOLD_NAMES)
+def test_an_upper_fold_names_quoted_form_is_the_stored_one(dialect, name, written):
+    doc = {"version": "1", "dialect": dialect, "tables": {name: {"columns": [{"name": name, "type": "INT"}]}}}
+    schema = q.Schema.from_json(json.dumps(doc))
+    ddl = q.export_ddl(schema)
+    assert f"CREATE TABLE {written} (" in ddl and f"    {written} INT" in ddl
+    assert q.diff_schemas(schema, q.import_ddl(ddl, dialect))["changes"] == []
+    labels = {i["label"] for i in q.complete("SELECT * FROM ", 14, schema)["items"]}
+    assert written in labels

@@ -1,13 +1,14 @@
 #include "engine/assist/names.hpp"
 
 #include "engine/common/sql_dialect.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/front/names.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/quoted_text.hpp"
 
 namespace quorlane::assist {
 
-NameWriter::NameWriter(const schema::SchemaDefinition& s) : dialect_(to_dialect_type(s.dialect)) {
+NameWriter::NameWriter(const schema::SchemaDefinition& s) : dialect_(to_dialect_type(s.dialect)), schema_dialect_(s.dialect) {
   for (const auto& [name, table] : s.tables) {
     if (table.keeps_quotes) kept_.insert(name);
     if (front::key_is_one_name(name, table)) whole_tables_.insert(name);
@@ -27,7 +28,16 @@ std::string NameWriter::operator()(std::string_view n) const {
     const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(dialect_));
     return vernatic::quoted_text(n, open, close);
   }
-  return vernatic::name_for_engine(n, dialect_);
+  std::string out = vernatic::name_for_engine(n, dialect_);
+  // In quotes the engine reads the name as written, so it is written as the engine stores it.
+  if (out != n) {
+    const std::string stored = stored_schema_name(n, false, schema_dialect_);
+    if (stored != n) {
+      const auto [open, close] = vernatic::name_quote_chars(vernatic::name_quote(dialect_));
+      out = vernatic::quoted_text(stored, open, close);
+    }
+  }
+  return out;
 }
 
 char NameWriter::quote(std::string_view n) const {

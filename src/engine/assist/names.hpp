@@ -31,6 +31,7 @@ class NameWriter {
 
  private:
   vernatic::DialectType dialect_;
+  SqlDialect schema_dialect_;
   // Whether a dotted text is one table's own name as a whole.
   bool whole(std::string_view n) const;
 

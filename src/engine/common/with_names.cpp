@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "sql/bare_names.hpp"
 
 namespace quorlane {
 
@@ -108,6 +109,13 @@ namespace quorlane {
 
 vernatic::NameFold schema_name_fold(SqlDialect d) {
   return d == SqlDialect::Generic ? vernatic::NameFold::AsWritten : vernatic::name_fold(to_dialect_type(d));
+}
+
+std::string stored_schema_name(std::string_view name, bool keeps_quotes, SqlDialect d) {
+  const vernatic::NameFold fold = schema_name_fold(d);
+  if (fold != vernatic::NameFold::Upper || vernatic::fold_changes(name, fold)) return std::string(name);
+  const std::string folded = vernatic::folded_name(name, fold);
+  return keeps_quotes && folded != name ? std::string(name) : folded;
 }
 
 std::string capitals_as_bare(std::string_view name) {

@@ -35,6 +35,11 @@ std::optional<std::string_view> default_catalogue(SqlDialect d);
 // engine stores it; the generic dialect has no catalogue of its own, so its names stay as written.
 vernatic::NameFold schema_name_fold(SqlDialect d);
 
+// The name the engine stores for a schema's name, which a writer puts in quotes where the name
+// cannot stand bare: under an upper fold a name in one letter case that its DDL did not quote
+// against the fold (a document's order) is the bare word's, ORDER; any other name as it is.
+std::string stored_schema_name(std::string_view name, bool keeps_quotes, SqlDialect d);
+
 // Where the engine stores a bare name in capitals, a name that is a word in capitals (ORDERS, as
 // the engine stores `orders` or as `"ORDERS"` is written) is the bare word, taken here in lower
 // case; any other name was made quoted and stays as it is.

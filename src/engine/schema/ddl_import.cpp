@@ -1,6 +1,7 @@
 #include "engine/schema/ddl_import.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "sql/bare_names.hpp"
 #include "sql/dialects/parser_features.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/dialect_semantics.hpp"
 
 namespace quorlane {
 namespace schema::ddl {
@@ -47,7 +49,7 @@ constexpr KindText kKindTexts[] = {
     {TypeKind::Date, "DATE"},           {TypeKind::Time, "TIME"},
     {TypeKind::Datetime, "DATETIME"},   {TypeKind::Timestamp, "TIMESTAMP"},
     {TypeKind::TimestampTz, "TIMESTAMPTZ"}, {TypeKind::Json, "JSON"},
-    {TypeKind::Jsonb, "JSON"},
+    {TypeKind::Jsonb, "JSONB"},
 };
 
 // Unknown type names the vocabulary still knows, matched without regard to case.
@@ -59,6 +61,46 @@ constexpr NameText kNameTexts[] = {
     {"ARRAY", "JSON"}, {"OBJECT", "JSON"}, {"VARIANT", "JSON"}, {"NUMBER", "DECIMAL"},
     {"SERIAL", "INT"}, {"BIGSERIAL", "BIGINT"}, {"SMALLSERIAL", "SMALLINT"},
 };
+
+// Names of one type the parser reads apart: the meaning writes the first as the second.
+constexpr NameText kNameMeanings[] = {
+    {"VARBIT", "BIT VARYING"}, {"INT1", "TINYINT"}, {"INT3", "MEDIUMINT"}, {"MIDDLEINT", "MEDIUMINT"},
+    {"FIXED", "DECIMAL"}, {"VARINT", "BIGNUM"},
+};
+
+// Names one dialect gives a type of its own under another name: the meaning writes them as that type.
+using DT = vernatic::DialectType;
+struct DialectAlias {
+  std::string_view name, text;
+  std::array<DT, 3> dialects;
+};
+constexpr std::array<DT, 3> kDuck{DT::DuckDB, DT::DuckDB, DT::DuckDB};
+constexpr std::array<DT, 3> kMy{DT::MySQL, DT::TiDB, DT::SingleStore};
+constexpr std::array<DT, 3> kPg{DT::PostgreSQL, DT::Redshift, DT::CockroachDB};
+constexpr DialectAlias kDialectAliases[] = {
+    {"BPCHAR", "VARCHAR", kDuck},     {"INT128", "HUGEINT", kDuck},  {"UINT64", "UBIGINT", kDuck},
+    {"LONG", "BIGINT", kDuck},        {"SHORT", "SMALLINT", kDuck},  {"SIGNED", "INT", kDuck},
+    {"UINT8", "UTINYINT", kDuck},     {"UINT16", "USMALLINT", kDuck}, {"UINT32", "UINTEGER", kDuck},
+    // MySQL's SERIAL is an unsigned BIGINT, its LONG a MEDIUMTEXT; its national types are its own.
+    {"SERIAL", "BIGINT UNSIGNED", kMy}, {"LONG", "MEDIUMTEXT", kMy}, {"NCHAR", "CHAR", kMy},
+    {"NVARCHAR", "VARCHAR", kMy},     {"YEAR(4)", "YEAR", kMy},     {"NCHAR", "CHAR", kPg},        {"NVARCHAR", "VARCHAR", kPg},
+};
+
+// The type a dialect's own alias names, where the parser reads the alias as a name alone.
+std::optional<gsp::DataType> aliased(const gsp::DataType& t, SqlDialect d) {
+  if (t.kind != TypeKind::Custom || t.custom_name.parts.size() != 1 || t.custom_name.parts[0].quote) return std::nullopt;
+  const std::string name = base::ascii_upper(t.custom_name.parts[0].value);
+  for (const DialectAlias& a : kDialectAliases) {
+    if (a.name != name || std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) == a.dialects.end()) continue;
+    std::string text(a.text);
+    for (std::size_t i = 0; i < t.modifiers.size(); ++i) text += (i ? "," : "(") + t.modifiers[i];
+    if (!t.modifiers.empty()) text += ")";
+    auto parsed = gsp::parse_data_type(text, gsp::dialect_for_ddl(d));
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
+  }
+  return std::nullopt;
+}
 
 bool integer_kind(TypeKind k) {
   switch (k) {
@@ -104,14 +146,41 @@ Affinity affinity_of(std::string_view type) {
 
 }  // namespace
 
-std::string declared_type_text(const gsp::DataType& t, SqlDialect d) {
+std::optional<bool> float_is_double(const gsp::DataType& t, SqlDialect d) {
+  const vernatic::DialectSemantics& sem = vernatic::dialect_semantics(to_dialect_type(d));
+  // MySQL's FLOAT(m, d) and DOUBLE(m, d) round to their places: a number of their own.
+  if (t.scale) return std::nullopt;
+  switch (t.kind) {
+    case TypeKind::Float4: case TypeKind::Float32: return false;
+    case TypeKind::Float8: case TypeKind::Float64: case TypeKind::Double: case TypeKind::DoublePrecision: return true;
+    case TypeKind::Real: return sem.floats_are_doubles || sem.real_is_double;
+    case TypeKind::Float:
+      if (sem.float_is_decimal_number) return std::nullopt;
+      if (sem.floats_are_doubles) return true;
+      if (t.precision && sem.float_precision_in_bits) return *t.precision > 24;
+      if (t.length && sem.float_precision_in_bits) return *t.length > 24;
+      return sem.bare_float_is_double && !t.precision && !t.length;
+    default: return std::nullopt;
+  }
+}
+
+std::string declared_type_text(const gsp::DataType& written, SqlDialect d) {
+  const std::optional<gsp::DataType> alias = aliased(written, d);
+  const gsp::DataType& t = alias ? *alias : written;
   std::string out = type_text(t);
+  // The shared text of a floating type is read again in the dialect, where FLOAT may be a
+  // double (PostgreSQL) and REAL one too (MySQL): it must hold what the column held.
+  if (const std::optional<bool> source = float_is_double(t, d)) {
+    const auto shared = gsp::parse_data_type(out, gsp::dialect_for_ddl(d));
+    if (!shared || float_is_double(*shared, d) != source)
+      out = *source ? "DOUBLE" : vernatic::dialect_semantics(to_dialect_type(d)).bare_float_is_double ? "REAL" : "FLOAT";
+  }
   // Where the declared text decides what a column stores, a shared text that would decide
   // otherwise (BLOB's BINARY stores '12' as 12, STRING's VARCHAR keeps it text) gives way to
   // the type as written.
   if (vernatic::parser_features(to_dialect_type(d)).declared_column_type_text) {
-    std::string written = gsp::to_sql(t);
-    if (affinity_of(out) != affinity_of(written)) return written;
+    std::string as_written = gsp::to_sql(written);
+    if (affinity_of(out) != affinity_of(as_written)) return as_written;
   }
   return out;
 }
@@ -142,8 +211,9 @@ std::string type_text(const gsp::DataType& t) {
   }
   // A bare ARRAY (no element type) is the semi-structured array of the unknown-name rule.
   if (t.kind == TypeKind::Array && t.args.empty()) return "JSON";
-  // Unsigned integers are kinds of their own, written as the printer writes them.
-  if (!(integer_kind(t.kind) && (t.is_unsigned || t.zerofill))) {
+  // Unsigned integers and decimals are kinds of their own, written as the printer writes them.
+  const bool decimal = t.kind == TypeKind::Decimal || t.kind == TypeKind::Numeric || t.kind == TypeKind::Dec;
+  if (!((integer_kind(t.kind) || decimal) && (t.is_unsigned || t.zerofill))) {
     for (const KindText& k : kKindTexts) {
       if (k.kind != t.kind) continue;
       const bool with_zone = t.kind == TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With;
@@ -155,6 +225,53 @@ std::string type_text(const gsp::DataType& t) {
   }
   // The printer spells keywords in capitals and keeps names and enum labels as written.
   return gsp::to_sql(t);
+}
+
+std::string type_meaning(std::string_view text, SqlDialect d) {
+  auto parsed = gsp::parse_data_type(text, gsp::dialect_for_ddl(d));
+  if (!parsed) return schema::to_upper_full(text);
+  gsp::DataType t = std::move(*parsed);
+  if (std::optional<gsp::DataType> alias = aliased(t, d)) t = std::move(*alias);
+  if (const std::optional<bool> dbl = float_is_double(t, d)) return *dbl ? "DOUBLE" : "FLOAT";
+  const vernatic::DialectSemantics& sem = vernatic::dialect_semantics(to_dialect_type(d));
+  // An integer's width in parentheses is for display alone, unless ZEROFILL pads to it.
+  if (integer_kind(t.kind) && !t.zerofill) t.length.reset(), t.precision.reset();
+  if ((t.kind == TypeKind::Bool || t.kind == TypeKind::Boolean) && sem.boolean_is_tinyint) return "TINYINT";
+  const bool fixed = t.kind == TypeKind::Character || t.kind == TypeKind::Char || t.kind == TypeKind::Nchar;
+  if (sem.varchar_length_ignored && (fixed || t.kind == TypeKind::Varchar || t.kind == TypeKind::CharacterVarying ||
+                                     t.kind == TypeKind::CharVarying || t.kind == TypeKind::Nvarchar))
+    return "VARCHAR";
+  // A CHAR written without a length holds one character.
+  if (fixed && !t.length && !t.length_max) t.length = 1;
+  // The types inside an array, a map or a struct mean what they mean alone.
+  const gsp::Dialect grammar = gsp::dialect_for_ddl(d);
+  const auto inner = [&](gsp::DataType& a) {
+    if (auto m = gsp::parse_data_type(type_meaning(gsp::to_sql(a), d), grammar)) a = std::move(*m);
+  };
+  for (gsp::DataType& a : t.args) inner(a);
+  for (gsp::StructField& f : t.fields_)
+    if (f.type) inner(*f.type);
+  std::string out = type_text(t);
+  // A bare name in any letter case is the one name.
+  if (t.members.empty() && std::none_of(t.custom_name.parts.begin(), t.custom_name.parts.end(),
+                                        [](const gsp::Ident& p) { return p.quote; })) {
+    out = schema::to_upper_full(out);
+    for (std::size_t at; (at = out.find(", ")) != std::string::npos;) out.erase(at + 1, 1);
+  }
+  // A name the dialect knows under two spellings.
+  const auto alias = [&](std::string_view name, std::string_view text) {
+    if (out.rfind(name, 0) == 0 && (out.size() == name.size() || out[name.size()] == '(' || out[name.size()] == ' '))
+      out = std::string(text) + out.substr(name.size());
+  };
+  for (const NameText& n : kNameMeanings) alias(n.name, n.text);
+  for (const DialectAlias& a : kDialectAliases)
+    if (std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) != a.dialects.end()) alias(a.name, a.text);
+  if (out.rfind("DECIMAL", 0) == 0) {
+    if (sem.decimal_size_ignored) return "DECIMAL";
+    if (out == "DECIMAL" && !sem.bare_decimal_size.empty()) out += "(" + std::string(sem.bare_decimal_size) + ")";
+    else if (out.find(',') == std::string::npos && out.back() == ')') out.insert(out.size() - 1, ",0");
+  }
+  return out;
 }
 
 }  // namespace schema::ddl

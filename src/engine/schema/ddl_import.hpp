@@ -1,6 +1,7 @@
 // Schemas from CREATE TABLE statements, read with the general parser.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,16 @@ std::string type_text(const gsp::DataType& type);
 // The same, unless the dialect's engine reads what a column stores from its declared text and
 // the shared text would read otherwise: then the type as written.
 std::string declared_type_text(const gsp::DataType& type, SqlDialect d);
+
+// Whether a floating type holds a double (true) or a single float (false) as the dialect reads
+// it; nothing for a type that is no binary float there (Oracle's FLOAT is a decimal number).
+std::optional<bool> float_is_double(const gsp::DataType& type, SqlDialect d);
+
+// What a column's declared type text means in the dialect, as one text for every spelling of it:
+// INTEGER and INT4 are INT, a MySQL display width and a DuckDB VARCHAR's length are dropped, a bare
+// DECIMAL has the dialect's size, a floating type is FLOAT or DOUBLE by the bytes it holds. Two
+// columns hold the same values where their meanings are equal.
+std::string type_meaning(std::string_view type, SqlDialect d);
 
 // Whether a LIKE element's INCLUDING and EXCLUDING words, read in order, copy `what` (GENERATED,
 // INDEXES ...) from the table named: INCLUDING ALL copies each, an EXCLUDING after it takes one back.

@@ -9,6 +9,7 @@
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "base/number_list.hpp"
+#include "engine/schema/ddl_import.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/dialect_type.hpp"
@@ -52,6 +53,7 @@ struct ExportTarget {
   // type or reads it short (the schema holds a DDL's unbounded text as VARCHAR): the writer's own
   // name for a VARCHAR without a length where it has one apart from the sized type's; empty: as written.
   std::string_view unsized_text;
+  std::uint64_t max_decimal_digits = 0;  // the most digits a DECIMAL may have; 0: no bound known
 };
 
 std::string_view unbounded_text(SqlDialect d) {
@@ -66,9 +68,9 @@ ExportTarget family_target(SqlDialect d) {
     case S::Postgres: case S::CockroachDb: case S::Materialize: case S::RisingWave:
       return {TypeFamily::Postgres, D::PostgreSQL, '"', '"', false};
     case S::MySql: case S::TiDb: case S::SingleStore: case S::Doris: case S::StarRocks:
-      return {TypeFamily::MySql, D::MySQL, '`', '`', false};
+      return {TypeFamily::MySql, D::MySQL, '`', '`', false, vernatic::NameFold::AsWritten, {}, 65};
     case S::Sqlite: return {TypeFamily::Sqlite, D::SQLite, '"', '"', true};
-    case S::DuckDb: return {TypeFamily::DuckDb, D::DuckDB, '"', '"', false};
+    case S::DuckDb: return {TypeFamily::DuckDb, D::DuckDB, '"', '"', false, vernatic::NameFold::AsWritten, {}, 38};
     default: return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true};
   }
 }
@@ -142,7 +144,10 @@ class ExportNames {
   std::string name(std::string_view n, bool keeps_quotes) const {
     if (keeps_quotes && vernatic::folded_name(n, target_.fold) != n)
       return vernatic::quoted_text(n, target_.quote_open, target_.quote_close);
-    return sql_name(n, target_);
+    if (is_plain_name(n, target_)) return std::string(n);
+    // In quotes the engine reads the name as written, so it is written as the engine stores it.
+    return vernatic::quoted_text(stored_schema_name(n, keeps_quotes, schema_.dialect), target_.quote_open,
+                                 target_.quote_close);
   }
 
   const SchemaDefinition& schema_;
@@ -167,7 +172,7 @@ constexpr TypeRow kTypeRows[] = {
     // PostgreSQL: no display widths, one binary type, no inline enums.
     QL_ROW(Postgres, Double, "DOUBLE PRECISION", "DOUBLE PRECISION", Drop),
     QL_ROW(Postgres, Float8, "DOUBLE PRECISION", "DOUBLE PRECISION", Drop),
-    QL_ROW(Postgres, Float, "REAL", "FLOAT", Keep),
+    QL_ROW(Postgres, Float, "DOUBLE PRECISION", "FLOAT", Keep),
     QL_ROW(Postgres, Float4, "REAL", "REAL", Drop),
     QL_ROW(Postgres, TinyInt, "SMALLINT", "SMALLINT", Drop),
     QL_ROW(Postgres, SmallInt, "SMALLINT", "SMALLINT", Drop),
@@ -201,7 +206,8 @@ constexpr TypeRow kTypeRows[] = {
     QL_ROW(MySql, Binary, "LONGBLOB", "", Keep),
     QL_ROW(MySql, Varbinary, "LONGBLOB", "", Keep),
     QL_ROW(MySql, Bytea, "LONGBLOB", "LONGBLOB", Drop),
-    QL_ROW(MySql, TimestampTz, "TIMESTAMP", "TIMESTAMP", Keep),
+    // MySQL's TIMESTAMP ends in 2038: a moment of any year is a DATETIME.
+    QL_ROW(MySql, TimestampTz, "DATETIME", "DATETIME", Keep),
     QL_ROW(MySql, Jsonb, "JSON", "JSON", Drop),
     QL_ROW(MySql, DoublePrecision, "DOUBLE", "DOUBLE", Keep),
     QL_REFUSED(MySql, Array),
@@ -269,6 +275,14 @@ constexpr TypeRow kTypeRows[] = {
     QL_ROW(DuckDb, TinyBlob, "BLOB", "BLOB", Drop),
     QL_ROW(DuckDb, MediumBlob, "BLOB", "BLOB", Drop),
     QL_ROW(DuckDb, LongBlob, "BLOB", "BLOB", Drop),
+    QL_ROW(DuckDb, Jsonb, "JSON", "JSON", Drop),
+    // DuckDB keeps microseconds whatever the precision, and one BIT of any length.
+    QL_ROW(DuckDb, Time, "TIME", "TIME", Drop),
+    QL_ROW(DuckDb, BitVarying, "BIT", "BIT", Drop),
+    QL_REFUSED(MySql, BitVarying),
+    QL_ROW(MySql, Clob, "LONGTEXT", "LONGTEXT", Drop),
+    QL_ROW(Postgres, String, "TEXT", "VARCHAR", Keep),
+    QL_ROW(DuckDb, String, "VARCHAR", "VARCHAR", Drop),
     QL_REFUSED(DuckDb, Set),
 };
 
@@ -305,6 +319,9 @@ constexpr ForeignTypeRow kForeignTypes[] = {
     {TypeFamily::MySql, "NAME", ""},                      {TypeFamily::MySql, "BPCHAR", ""},
     {TypeFamily::MySql, "SIGNED", ""},                    {TypeFamily::MySql, "SHORT", ""},
     {TypeFamily::MySql, "ANY", ""},
+    {TypeFamily::MySql, "BIGSERIAL", ""},               {TypeFamily::MySql, "SMALLSERIAL", ""},
+    {TypeFamily::DuckDb, "SERIAL", ""},                 {TypeFamily::DuckDb, "BIGSERIAL", ""},
+    {TypeFamily::DuckDb, "SMALLSERIAL", ""},            {TypeFamily::Postgres, "STRING", "TEXT"},
     {TypeFamily::DuckDb, "INT3", "INTEGER"},              {TypeFamily::DuckDb, "MIDDLEINT", "INTEGER"},
     {TypeFamily::DuckDb, "FIXED", ""},                    {TypeFamily::DuckDb, "YEAR", ""},
     {TypeFamily::DuckDb, "MONEY", ""},                    {TypeFamily::DuckDb, "POINT", ""},
@@ -381,7 +398,14 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   const gsp::Dialect grammar = gsp::dialect_for_ddl(schema.dialect);
   auto parsed = gsp::parse_data_type(c.type, grammar);
   if (!parsed || has_comment(c.type, grammar)) return base::unexpected(where + ": the type text '" + c.type + "' is not a type");
-  const gsp::DataType& t = *parsed;
+  gsp::DataType t = std::move(*parsed);
+  // TIMESTAMP WITH TIME ZONE is TIMESTAMPTZ, and WITHOUT the plain type.
+  if (t.kind == gsp::TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With) {
+    t.kind = gsp::TypeKind::TimestampTz;
+    t.time_zone = gsp::TimeZoneClause::None;
+  } else if (t.time_zone == gsp::TimeZoneClause::Without) {
+    t.time_zone = gsp::TimeZoneClause::None;
+  }
   auto refused = [&] {
     return base::unexpected(where + ": the type " + c.type + " cannot be written for " +
                                 std::string(sql_dialect_name(schema.dialect)));
@@ -394,13 +418,18 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   if ((target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb) && defines_own_type(t))
     return base::unexpected(where + ": the type " + c.type +
                                 " is one its database defines (CREATE TYPE or an extension), which the schema does not hold");
-  if (is_integer_kind(t.kind) && (t.is_unsigned || t.zerofill) &&
+  using K = gsp::TypeKind;
+  const bool decimal = t.kind == K::Decimal || t.kind == K::Numeric || t.kind == K::Dec;
+  if ((is_integer_kind(t.kind) || decimal) && (t.is_unsigned || t.zerofill) &&
+      (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb ||
+       (decimal && target.family == TypeFamily::Sqlite)))
+    return refused();
+  // MySQL's FLOAT(m, d) and DOUBLE(m, d) round to d places, which no other family's float does.
+  if ((t.kind == K::Float || t.kind == K::Double || t.kind == K::Real || t.kind == K::DoublePrecision) && t.scale &&
       (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
     return refused();
-  // MySQL's FLOAT(m, d) rounds to d places, which no other family's float does.
-  if (t.kind == gsp::TypeKind::Float && t.scale &&
-      (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
-    return refused();
+  if (decimal && t.precision && target.max_decimal_digits && *t.precision > target.max_decimal_digits) return refused();
+  if (t.time_zone == gsp::TimeZoneClause::With && target.family == TypeFamily::MySql) return refused();
   // A quoted name is one the database defines.
   if (t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() == 1 && !t.custom_name.parts[0].quote) {
     const std::string name = schema::to_upper_full(t.custom_name.parts[0].value);
@@ -557,7 +586,7 @@ namespace {
 // it (Snowflake's "orders") is another object than the bare word's.
 class StoredNames {
  public:
-  explicit StoredNames(const SchemaDefinition& s) : schema_(s), fold_(schema_name_fold(s.dialect)) {}
+  explicit StoredNames(const SchemaDefinition& s) : schema_(s) {}
 
   std::string table(const std::string& t) const {
     const auto it = schema_.tables.find(t);
@@ -580,14 +609,11 @@ class StoredNames {
     return it == schema_.tables.end() ? nullptr : &it->second;
   }
   std::string stored(const std::string& n, bool keeps_quotes) const {
-    if (fold_ != vernatic::NameFold::Upper || vernatic::fold_changes(n, fold_)) return n;
-    if (keeps_quotes && vernatic::folded_name(n, fold_) != n) return n;
-    return vernatic::folded_name(n, fold_);
+    return stored_schema_name(n, keeps_quotes, schema_.dialect);
   }
 
  private:
   const SchemaDefinition& schema_;
-  vernatic::NameFold fold_;
 };
 
 // A foreign key by the stored names of its columns, its table and the columns it references.
@@ -631,7 +657,9 @@ SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefiniti
         add(std::move(ch));
         continue;
       }
-      if (to_upper_full(o->second->type) != to_upper_full(c->type)) {
+      // A type is compared by what its dialect reads it as, not by how it is spelt: a document's
+      // INTEGER is the DDL's INT, MariaDB's bigint(20) a BIGINT.
+      if (ddl::type_meaning(o->second->type, old_schema.dialect) != ddl::type_meaning(c->type, new_schema.dialect)) {
         SchemaChange ch{K::ColumnTypeChanged, name, c->name};
         ch.old_type = o->second->type;
         ch.new_type = c->type;

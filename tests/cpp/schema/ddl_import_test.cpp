@@ -181,7 +181,7 @@ const TypeCase kTypes[] = {
     {"DOUBLE", "DOUBLE"}, {"DOUBLE PRECISION", "DOUBLE"}, {"BOOL", "BOOLEAN"}, {"BOOLEAN", "BOOLEAN"},
     {"DATE", "DATE"}, {"TIME", "TIME"}, {"TIME(3) WITH TIME ZONE", "TIMETZ(3)"}, {"DATETIME(6)", "DATETIME(6)"},
     {"TIMESTAMP", "TIMESTAMP"}, {"TIMESTAMP(3) WITHOUT TIME ZONE", "TIMESTAMP(3)"},
-    {"TIMESTAMP WITH TIME ZONE", "TIMESTAMPTZ"}, {"TIMESTAMPTZ", "TIMESTAMPTZ"}, {"JSON", "JSON"}, {"JSONB", "JSON"},
+    {"TIMESTAMP WITH TIME ZONE", "TIMESTAMPTZ"}, {"TIMESTAMPTZ", "TIMESTAMPTZ"}, {"JSON", "JSON"}, {"JSONB", "JSONB"},
     // Names the parser does not know: a few mapped, the others kept as written.
     {"NUMBER(10,2)", "DECIMAL(10,2)"}, {"NUMBER", "DECIMAL"}, {"BIGSERIAL", "BIGINT"}, {"serial", "INT"},
     {"SMALLSERIAL", "SMALLINT"}, {"VARIANT", "JSON"}, {"OBJECT", "JSON"}, {"ARRAY", "JSON"},

@@ -257,7 +257,7 @@ TEST(ExportDdl, TypesAndNamesForTheSchemasDialect) {
   };
   const Case cases[] = {
       {"generic", "DOUBLE", "DOUBLE"}, {"generic", "whatever_type(3)", "whatever_type(3)"},
-      {"postgres", "DOUBLE", "DOUBLE PRECISION"}, {"postgres", "FLOAT", "REAL"}, {"postgres", "FLOAT(53)", "FLOAT(53)"},
+      {"postgres", "DOUBLE", "DOUBLE PRECISION"}, {"postgres", "FLOAT", "DOUBLE PRECISION"}, {"postgres", "FLOAT(53)", "FLOAT(53)"},
       {"postgres", "DATETIME(3)", "TIMESTAMP(3)"}, {"postgres", "TINYINT(1)", "SMALLINT"}, {"postgres", "INT(11)", "INT"},
       {"postgres", "BINARY", "BYTEA"}, {"postgres", "LONGTEXT", "TEXT"}, {"postgres", "VARCHAR(255)", "VARCHAR(255)"},
       {"postgres", "TIMESTAMPTZ", "TIMESTAMPTZ"}, {"postgres", "TEXT[]", "TEXT[]"},
@@ -274,7 +274,7 @@ TEST(ExportDdl, TypesAndNamesForTheSchemasDialect) {
       {"postgres", "ENUM('new', 'Paid')", "error: column t.c: the type ENUM('new', 'Paid') cannot be written for postgres"},
       {"mysql", "VARCHAR", "TEXT"}, {"mysql", "VARCHAR(255)", "VARCHAR(255)"}, {"mysql", "BINARY", "LONGBLOB"},
       {"mysql", "BINARY(16)", "BINARY(16)"}, {"mysql", "BIGINT(20) UNSIGNED", "BIGINT(20) UNSIGNED"},
-      {"mysql", "ENUM('new', 'Paid')", "ENUM('new', 'Paid')"}, {"mysql", "TIMESTAMPTZ", "TIMESTAMP"},
+      {"mysql", "ENUM('new', 'Paid')", "ENUM('new', 'Paid')"}, {"mysql", "TIMESTAMPTZ", "DATETIME"},
       {"mysql", "INT[]", "error: column t.c: the type INT[] cannot be written for mysql"},
       {"sqlite", "INT", "INTEGER"}, {"sqlite", "NVARCHAR(200)", "NVARCHAR(200)"}, {"sqlite", "", ""},
       {"sqlite", "SET('a')", "error: column t.c: the type SET('a') cannot be written for sqlite"},
