@@ -1370,6 +1370,10 @@ std::string show(TextBoolean v) {
 std::string show(NumberTruth v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Boolean", "Bit", "Kept"});
 }
+std::string show(NamedParameter v) {
+  return show_enum(v, std::array<std::string_view, 6>{"Unstated", "At", "SessionVariable", "Colon", "Dollar",
+                                                      "DollarBrace"});
+}
 std::string show(DivisionByZero v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "Infinite"});
 }
