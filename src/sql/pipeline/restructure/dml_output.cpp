@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
@@ -330,11 +331,13 @@ Result<Expression> returning_own_table(Expression statement, DialectType target,
       return (alias && iequals(q.name, alias->name)) || (table.alias && iequals(q.name, table.alias->name));
     };
     bool other = false;
-    // A name by the table's own name is read as written; by its alias, it is the bare column.
+    // A name by the table's own name is read as written; by its alias, it is the bare column where
+    // the target knows the table by its name alone.
+    const bool alias_read = generator_dialect_facts(target).returning_reads_changed_table;
     const auto read_name = [&](const Identifier& q) {
       if (iequals(q.name, table.name.name)) return false;
       if (!by_alias(q)) other = true;
-      return !other;
+      return !other && !alias_read;
     };
     for (Expression& item : items) {
       auto read = rewrite_walk(std::move(item), [&](Expression node) {
