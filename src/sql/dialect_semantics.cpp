@@ -171,6 +171,19 @@ S build(DialectType d) {
            {D::PostgreSQL, D::Redshift, D::Oracle, D::TSQL, D::Fabric, D::Snowflake, D::BigQuery, D::Trino, D::Presto,
             D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill, D::Databricks}},
       });
+  // BigQuery's and SQLite's @n is a parameter bound by name; MySQL's is a user variable, which no
+  // LIMIT takes; Spark's ${n} is substituted. PostgreSQL reads @n as an absolute value, DuckDB too,
+  // Snowflake as a stage.
+  apply<NamedParameter>(
+      s, d,
+      {
+          {&S::named_parameter, NamedParameter::At, {D::TSQL, D::Fabric, D::BigQuery, D::SQLite, D::Generic}},
+          {&S::named_parameter, NamedParameter::SessionVariable,
+           {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
+          {&S::named_parameter, NamedParameter::Colon, {D::Oracle}},
+          {&S::named_parameter, NamedParameter::Dollar, {D::DuckDB}},
+          {&S::named_parameter, NamedParameter::DollarBrace, {D::Hive, D::Spark, D::Databricks}},
+      });
   apply<bool>(s, d, {{&S::remainder_by_zero_is_dividend, true, {D::Oracle}}});
   apply<bool>(s, d, {{&S::whole_quotient_divides_fractions, true, {D::DuckDB}}});
   // SQLite's % works on integers, its MOD() on the values as they are.

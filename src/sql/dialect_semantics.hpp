@@ -124,6 +124,16 @@ enum class DivisionByZero : std::uint8_t {
   Infinite,  // an infinity (NaN for 0 / 0)
 };
 
+// How a query names a value its caller binds, as T-SQL's @n does.
+enum class NamedParameter : std::uint8_t {
+  Unstated,         // no named form known: another dialect's variable has no reading here
+  At,               // @n
+  SessionVariable,  // @n is a variable of the session: any expression, but no row count
+  Colon,            // :n
+  Dollar,           // $n
+  DollarBrace,      // ${n}, substituted into the text before it runs
+};
+
 // What CAST('abc' AS INT) gives.
 enum class FailedNumberCast : std::uint8_t {
   Unstated,       // not checked against the engine

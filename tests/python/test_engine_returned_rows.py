@@ -69,11 +69,22 @@ FORMS = [
     ("insert-returning", ("postgres", "sqlite", "duckdb"), _NEW + " RETURNING id, note", None, "insert"),
     ("update-returning", ("postgres", "sqlite", "duckdb"), "UPDATE orders SET amount = amount * 2 "
      "WHERE note = 'gift' RETURNING id, amount", None, "update"),
+    # A RETURNING that sees the changed table alone reads its columns by the table's name or alias, and no
+    # column of a FROM or USING table.
+    ("update-from-returning-own", ("postgres",), "UPDATE orders o SET amount = i.qty FROM items i "
+     "WHERE i.id = o.item_id AND i.qty < 5 RETURNING o.id, o.amount", None, "update"),
+    ("update-from-returning-other", ("postgres",), "UPDATE orders o SET amount = i.qty FROM items i "
+     "WHERE i.id = o.item_id AND i.qty < 5 RETURNING o.id, i.qty", None, "update"),
+    ("delete-using-returning-other", ("postgres",), "DELETE FROM orders USING items WHERE items.id = "
+     "orders.item_id AND items.qty < 5 RETURNING orders.id, items.qty", None, "delete"),
 ]
 
 
 # MariaDB returns the rows of a DELETE from one table alone.
-LACKS = {("delete-join-output", "mysql"): "DELETE of joined tables with RETURNING"}
+LACKS = {("delete-join-output", "mysql"): "DELETE of joined tables with RETURNING",
+         ("delete-using-returning-other", "mysql"): "DELETE ... USING with RETURNING",
+         **{(form, t): "RETURNING a column of another table" for t in ("sqlite", "duckdb")
+            for form in ("update-from-returning-other", "delete-using-returning-other")}}
 
 
 def _takes(kind, target):

@@ -774,6 +774,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, delete_returning_one_table, false)                                 \
   /* RETURNING reads the changed table alone, by its table's name */         \
   X(bool, returning_reads_own_table, false)                                  \
+  /* RETURNING reads the changed table alone, by its name or its alias */    \
+  X(bool, returning_reads_changed_table, false)                              \
   /* INSERT, UPDATE and DELETE return rows by OUTPUT inserted.c, deleted.c */ \
   X(bool, dml_output_clause, false)                                          \
   /* the word before a function's return type */                             \

@@ -1003,6 +1003,7 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::dml_output_clause, true, {D::TSQL, D::Fabric}},
       {&F::delete_returning_one_table, true, {D::MySQL}},
       {&F::returning_reads_own_table, true, {D::SQLite}},
+      {&F::returning_reads_changed_table, true, {D::DuckDB}},
       {&F::upsert_updates_once, true, {D::DuckDB}},
       {&F::upsert_query_needs_where, true, {D::SQLite}},
       {&F::update_joins_as_from, true, {D::PostgreSQL, D::DuckDB, D::SQLite}},
@@ -1369,6 +1370,10 @@ std::string show(TextBoolean v) {
 }
 std::string show(NumberTruth v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Boolean", "Bit", "Kept"});
+}
+std::string show(NamedParameter v) {
+  return show_enum(v, std::array<std::string_view, 6>{"Unstated", "At", "SessionVariable", "Colon", "Dollar",
+                                                      "DollarBrace"});
 }
 std::string show(DivisionByZero v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "Infinite"});

@@ -174,6 +174,9 @@ Result<Expression> merge_returning_pass(Expression statement, const PassArgs& ar
 Result<Expression> declared_variables_pass(Expression statement, const PassArgs& args) {
   return transforms::declared_variables(std::move(statement), args.target);
 }
+Result<Expression> source_variables_pass(Expression statement, const PassArgs& args) {
+  return transforms::source_variables(std::move(statement), args.target);
+}
 Result<Expression> change_of_with_query_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::change_of_with_query(std::move(statement), args.target, note);
 }

@@ -96,7 +96,10 @@ bool writes_outer_join_marker(T d) { return build_generator_config(d).outer_join
 bool wraps_integer_casts(T d) { return dialect_semantics(d).integer_casts_wrap; }
 bool values_take_default(T d) { return generator_dialect_facts(d).values_take_default; }
 bool dml_output_clause(T d) { return generator_dialect_facts(d).dml_output_clause; }
-bool returning_reads_own_table(T d) { return generator_dialect_facts(d).returning_reads_own_table; }
+bool returning_sees_changed_table(T d) {
+  const auto& f = generator_dialect_facts(d);
+  return f.returning_reads_own_table || f.returning_reads_changed_table;
+}
 bool rows_read_earlier_columns(T d) { return dialect_semantics(d).row_reads_earlier_columns; }
 bool gives_text_casts_a_length(T d) { return dialect_semantics(d).text_cast_default_length != 0; }
 bool has_rownum(T d) { return generator_dialect_facts(d).rownum_pseudocolumn; }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
@@ -216,6 +218,102 @@ Result<Expression> declared_variables(Expression statement, DialectType target) 
   return unexpected(Error::unsupported("another dialect's DECLARE", dialect_name(target)));
 }
 
+// A T-SQL variable (@n), bound by the caller or set by the batch, in the target's own named form; where
+// the target has none, or reads @n as a column, an absolute value or a stage, it fails by name.
+namespace {
+
+// The name of a variable a node stands for: an unqualified @n column or an @n parameter, never @@n.
+std::optional<std::string> variable_name(const Expression& e) {
+  if (const Column* c = e.get_if<Kind::Column>()) {
+    const std::string& n = c->name.name;
+    if (c->table() || n.size() < 2 || n[0] != '@' || n[1] == '@') return std::nullopt;
+    return n.substr(1);
+  }
+  if (const Parameter* p = e.get_if<Kind::Parameter>(); p && p->style == PlaceholderStyle::At && p->name && !p->index)
+    return *p->name;
+  return std::nullopt;
+}
+
+const Expression* row_count_of(const Expression& e) {
+  if (const Limit* l = e.get_if<Kind::Limit>()) return &l->this_;
+  if (const Offset* o = e.get_if<Kind::Offset>()) return &o->this_;
+  if (const Fetch* f = e.get_if<Kind::Fetch>(); f && f->count) return &*f->count;
+  return nullptr;
+}
+
+bool is_variable_identifier(const Expression& e) {
+  const Identifier* id = e.get_if<Kind::Identifier>();
+  return id && id->name.size() > 1 && id->name[0] == '@' && id->name[1] != '@';
+}
+
+}  // namespace
+
+// SET's names are identifiers.
+bool names_variable(const Expression& node) { return variable_name(node).has_value() || is_variable_identifier(node); }
+
+Result<Expression> source_variables(Expression statement, DialectType target) {
+  const NamedParameter form = dialect_semantics(target).named_parameter;
+  // The Hive family's substitution is written by the target's own rules, SET's names too.
+  if (form == NamedParameter::DollarBrace) return statement;
+  const auto refuse = [&](const std::string& what) -> Result<Expression> {
+    return unexpected(Error::unsupported(what, dialect_name(target)));
+  };
+  if (const SetStatement* set = statement.get_if<Kind::SetStatement>();
+      set && form != NamedParameter::At && form != NamedParameter::SessionVariable)
+    for (const SetItem& item : set->items) {
+      if (is_variable_identifier(item.name))
+        return refuse("SET of the variable " + item.name.get<Kind::Identifier>().name);
+      if (auto name = variable_name(item.name)) return refuse("SET of the variable @" + *name);
+    }
+  const auto written = [&](Expression node) -> Result<Expression> {
+    auto name = variable_name(node);
+    if (!name) return node;
+    const Parameter* given = node.get_if<Kind::Parameter>();
+    const bool quoted = given && (given->quoted || given->string_quoted);
+    Parameter p;
+    p.name = *name;
+    switch (form) {
+      case NamedParameter::At:
+      case NamedParameter::SessionVariable:
+        if (given) return node;
+        p.style = PlaceholderStyle::At;
+        break;
+      case NamedParameter::Colon:
+        p.style = PlaceholderStyle::Colon;
+        p.quoted = quoted;
+        break;
+      case NamedParameter::Dollar:
+        if (quoted) return refuse("the quoted variable @" + *name);
+        p.style = PlaceholderStyle::Dollar;
+        break;
+      default: return refuse("the variable @" + *name);
+    }
+    return Expression::make<Kind::Parameter>(std::move(p));
+  };
+  return rewrite_walk(std::move(statement), [&](Expression node) -> Result<Expression> {
+    if (const Expression* count = row_count_of(node); count && form == NamedParameter::SessionVariable)
+      if (auto name = variable_name(without_parens(*count))) return refuse("a row count of the variable @" + *name);
+    // A SELECT's row counts are no children the walk reaches.
+    if (Select* s = node.get_if<Kind::Select>()) {
+      std::vector<Expression*> counts;
+      if (s->top) counts.push_back(&s->top->this_);
+      if (s->limit) counts.push_back(&s->limit->this_);
+      if (s->offset) counts.push_back(&s->offset->this_);
+      if (s->fetch && s->fetch->count) counts.push_back(&*s->fetch->count);
+      for (Expression* count : counts) {
+        if (Paren* p = count->get_if<Kind::Paren>()) count = &p->this_;
+        if (auto name = variable_name(*count); name && form == NamedParameter::SessionVariable)
+          return refuse("a row count of the variable @" + *name);
+        auto done = written(std::move(*count));
+        if (!done) return unexpected(std::move(done.error()));
+        *count = std::move(*done);
+      }
+      return node;
+    }
+    return written(std::move(node));
+  });
+}
+
 bool has_returning(const Expression& node) {
   if (const Insert* i = node.get_if<Kind::Insert>()) return !i->returning.empty();
   if (const Update* u = node.get_if<Kind::Update>()) return !u->returning.empty();
@@ -233,11 +331,13 @@ Result<Expression> returning_own_table(Expression statement, DialectType target,
       return (alias && iequals(q.name, alias->name)) || (table.alias && iequals(q.name, table.alias->name));
     };
     bool other = false;
-    // A name by the table's own name is read as written; by its alias, it is the bare column.
+    // A name by the table's own name is read as written; by its alias, it is the bare column where
+    // the target knows the table by its name alone.
+    const bool alias_read = generator_dialect_facts(target).returning_reads_changed_table;
     const auto read_name = [&](const Identifier& q) {
       if (iequals(q.name, table.name.name)) return false;
       if (!by_alias(q)) other = true;
-      return !other;
+      return !other && !alias_read;
     };
     for (Expression& item : items) {
       auto read = rewrite_walk(std::move(item), [&](Expression node) {

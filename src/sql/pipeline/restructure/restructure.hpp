@@ -96,6 +96,8 @@ Result<Expression> merge_returned_rows(Expression statement, const char* constru
 // read otherwise.
 bool declares_variables(const Expression& node);
 Result<Expression> declared_variables(Expression statement, DialectType target);
+bool names_variable(const Expression& node);
+Result<Expression> source_variables(Expression statement, DialectType target);
 
 // ---- StarRocks DELETE
 // BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.

@@ -368,8 +368,22 @@ bool joins_derived_text(Select& s, bool apply) {
 // T-SQL's + joins text when an operand is text: a string that reads as no number can only be
 // joined (a number would fail to convert it). A numeric string is left: it may be added.
 // Two operands that are both text are joined as well, whatever they hold.
+// A cast to a text type is written to join: it joins unless the other operand shows a number, which
+// T-SQL would add the text to.
+bool is_text_cast(const Expression& e) {
+  const Expression& x = without_parens(e);
+  return x.is(Kind::Cast) && text_valued(x);
+}
+
+bool shows_number(const Expression& e) {
+  const Expression& x = without_parens(e);
+  if (number_text(x) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div) || x.is(Kind::Mod)) return true;
+  return x.is(Kind::Cast) && !text_valued(x);
+}
+
 bool joins_text(const BinaryOp& op) {
-  return is_text_operand(op.left) || is_text_operand(op.right) || (text_valued(op.left) && text_valued(op.right));
+  return is_text_operand(op.left) || is_text_operand(op.right) || (text_valued(op.left) && text_valued(op.right)) ||
+         (is_text_cast(op.left) && !shows_number(op.right)) || (is_text_cast(op.right) && !shows_number(op.left));
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+"""T-SQL's + with an operand cast to a text type joins text, unless the other operand shows a number (T-SQL
+would add the converted text to it). No engine here runs T-SQL: the rows are written by hand from T-SQL's
+documented reading of + by its operands' types. Each translation runs on every engine."""
+import pytest
+
+import quorlane_core as q
+
+SEED = [
+    "CREATE TABLE emp (id INTEGER PRIMARY KEY, name VARCHAR(20), salary INTEGER)",
+    "INSERT INTO emp VALUES (1, 'Tam', 45), (2, NULL, 30), (12, 'Wu', 7)",
+]
+
+# (name, T-SQL statement, the rows T-SQL gives)
+CASES = [
+    ("column-then-cast", "SELECT name + CAST(id AS VARCHAR(3)) FROM emp ORDER BY id",
+     [("Tam1",), (None,), ("Wu12",)]),
+    ("cast-then-column", "SELECT CAST(salary AS VARCHAR(10)) + name FROM emp ORDER BY id",
+     [("45Tam",), (None,), ("7Wu",)]),
+    ("two-casts", "SELECT CAST(id AS VARCHAR(3)) + CAST(salary AS VARCHAR(3)) FROM emp ORDER BY id",
+     [("145",), ("230",), ("127",)]),
+    ("cast-in-chain", "SELECT name + '-' + CAST(salary AS VARCHAR(5)) FROM emp ORDER BY id",
+     [("Tam-45",), (None,), ("Wu-7",)]),
+    ("returned-row", "DELETE FROM emp OUTPUT deleted.name + CAST(deleted.id AS VARCHAR(3)) WHERE id = 12",
+     [("Wu12",)]),
+]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("name,sql,rows", CASES, ids=[c[0] for c in CASES])
+def test_text_cast_plus_joins(scratch_engine, target, name, sql, rows):
+    r = q.transpile(sql, "tsql", target)
+    assert r["success"], r
+    engine = scratch_engine(target)
+    for s in SEED:
+        engine.run(s)
+    got = engine.run(r["transpiled_sql"][0])
+    assert [tuple(x) for x in got] == rows, r["transpiled_sql"]
+
+
+# A number on the other side keeps the sum: T-SQL converts the text to it.
+@pytest.mark.parametrize("sql", ["SELECT 1 + CAST(id AS VARCHAR(3)) FROM emp",
+                                 "SELECT salary * 2 + CAST(id AS VARCHAR(3)) FROM emp"])
+def test_number_beside_text_cast_is_no_join(sql):
+    r = q.transpile(sql, "tsql", "duckdb")
+    out = r["transpiled_sql"][0] if r["success"] else ""
+    assert "||" not in out, r
