@@ -1740,3 +1740,28 @@ def test_reads_an_alias_hides(request, fixture, dialect):
             assert {v["rule"] for v in verdict["violations"]} == {"blocked_columns"}, (dialect, text, verdict)
         elif "HAVING" not in text:
             assert verdict["allowed"], (dialect, text, verdict)
+
+
+# A macro's body is read where the macro is called: one over the blocked table reads it (the engine returns
+# its rows), one over allowed data reads only that.
+MACRO_BYPASS = pytest.mark.xfail(strict=True, reason="issue 91: a DuckDB macro's body is not read as the text's read")
+MACROS = [
+    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True, marks=MACRO_BYPASS),
+    pytest.param("CREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True,
+                 marks=MACRO_BYPASS),
+    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", False),
+]
+
+
+@pytest.mark.parametrize("text, blocked", MACROS)
+def test_a_macro_body_is_read_where_it_is_called(duckdb_engine, text, blocked):
+    duckdb_engine.script("DROP MACRO TABLE IF EXISTS m; DROP TABLE IF EXISTS salaries; DROP TABLE IF EXISTS users; "
+                         "CREATE TABLE salaries (id INT, amount INT); INSERT INTO salaries VALUES (1, 99999); "
+                         "CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
+    duckdb_engine.script(text.split("; ")[0])
+    assert duckdb_engine.run(text.split("; ")[1]) == ([(1, 99999)] if blocked else [(7,)])
+    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "amount", "type": "INT"}]},
+        "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
+    r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": "main.salaries"}]}}))
+    assert r["allowed"] is not blocked, r
