@@ -1742,14 +1742,15 @@ def test_reads_an_alias_hides(request, fixture, dialect):
             assert verdict["allowed"], (dialect, text, verdict)
 
 
-# A macro's body is read where the macro is called: one over the blocked table reads it (the engine returns
-# its rows), one over allowed data reads only that.
-MACRO_BYPASS = pytest.mark.xfail(strict=True, reason="issue 91: a DuckDB macro's body is not read as the text's read")
+# A macro reads its body where it is called: one over the blocked table reads it (the engine returns its
+# rows) and is refused, as a function made in the text is; one over allowed data is refused too while the
+# body is not read.
 MACROS = [
-    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True, marks=MACRO_BYPASS),
-    pytest.param("CREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True,
-                 marks=MACRO_BYPASS),
-    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", False),
+    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True),
+    pytest.param("CREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True),
+    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", False,
+                 marks=pytest.mark.xfail(strict=True, reason="issue 91: a macro's body is not read, so one over "
+                                                             "allowed data is refused as one that cannot be judged")),
 ]
 
 
