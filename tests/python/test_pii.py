@@ -1746,3 +1746,29 @@ def test_reads_an_alias_hides(request, fixture, dialect):
             assert {v["rule"] for v in verdict["violations"]} == {"blocked_columns"}, (dialect, text, verdict)
         elif "HAVING" not in text:
             assert verdict["allowed"], (dialect, text, verdict)
+
+
+# A macro reads its body where it is called: one over the blocked table reads it (the engine returns its
+# rows) and is refused, as a function made in the text is; one over allowed data is refused too while the
+# body is not read.
+MACROS = [
+    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True),
+    pytest.param("CREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True),
+    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", False,
+                 marks=pytest.mark.xfail(strict=True, reason="issue 91: a macro's body is not read, so one over "
+                                                             "allowed data is refused as one that cannot be judged")),
+]
+
+
+@pytest.mark.parametrize("text, blocked", MACROS)
+def test_a_macro_body_is_read_where_it_is_called(duckdb_engine, text, blocked):
+    duckdb_engine.script("DROP MACRO TABLE IF EXISTS m; DROP TABLE IF EXISTS salaries; DROP TABLE IF EXISTS users; "
+                         "CREATE TABLE salaries (id INT, amount INT); INSERT INTO salaries VALUES (1, 99999); "
+                         "CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
+    duckdb_engine.script(text.split("; ")[0])
+    assert duckdb_engine.run(text.split("; ")[1]) == ([(1, 99999)] if blocked else [(7,)])
+    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "amount", "type": "INT"}]},
+        "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
+    r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": "main.salaries"}]}}))
+    assert r["allowed"] is not blocked, r

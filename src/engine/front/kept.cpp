@@ -218,11 +218,12 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   if (!words) return std::nullopt;
   const auto& t = words->t;
   auto word = [&](std::size_t i, std::string_view w) { return words->word(i, w); };
-  // FUNCTION comes first, past OR REPLACE, AGGREGATE and DEFINER = user (a trigger or an event
-  // that runs a function makes none).
-  std::size_t i = words->kind_at({"or", "replace", "aggregate"},
-                                 {"function", "aggregate", "procedure", "trigger", "view", "event", "sql"});
-  if (!word(i, "function") && !word(i, "procedure")) return std::nullopt;
+  // FUNCTION comes first, past OR REPLACE, TEMP, AGGREGATE and DEFINER = user (a trigger or an event
+  // that runs a function makes none). A MACRO is a function under another word: its body runs where
+  // it is called, and no engine that lacks the word runs the text.
+  std::size_t i = words->kind_at({"or", "replace", "temp", "temporary", "aggregate"},
+                                 {"function", "macro", "aggregate", "procedure", "trigger", "view", "event", "sql"});
+  if (!word(i, "function") && !word(i, "macro") && !word(i, "procedure")) return std::nullopt;
   CreatedRoutine out;
   out.procedure = word(i, "procedure");
   ++i;
