@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         Exact{"decimal_scales_stay", [] { return eq(dec(10, 5, 1), dec(100, 5, 2)); },
               "Decimal128(1.0, 5, 1) = Decimal128(1.00, 5, 2)"},
         Exact{"null_is_null", [] { return is_null(null_lit()); }, "Boolean(true)"},
-        Exact{"not_true_stays", [] { return not_(lit_bool(true)); }, "NOT Boolean(true)"},
+        Exact{"not_true_folds", [] { return not_(lit_bool(true)); }, "Boolean(false)"},
         Exact{"distinct_from_null", [] { return bin(a(), Operator::IsDistinctFrom, null_lit()); }, "a IS NOT NULL"},
         Exact{"distinct_from_typed_null_stays",
               [] { return bin(a(), Operator::IsDistinctFrom, lit(ScalarValue::null_of(DataType::int64()))); },
