@@ -1047,9 +1047,14 @@ bool Walker::makes_one_row(const gsp::ObjectName& name) const {
 }
 
 void Walker::factor(const gsp::TableFactor& t, Frame& f) {
+  // A relation with no alias (SQLite and DuckDB take one) answers to no qualifier, but its columns
+  // are the query's all the same.
   auto derived = [&](Outputs outs, const std::optional<gsp::TableAlias>& alias) {
-    if (!alias) return;
     Relation r;
+    if (!alias) {
+      r.outputs = std::move(outs);
+      return f.add(std::move(r));
+    }
     r.names.push_back(ident_key(alias->name));
     for (std::size_t i = 0; i < alias->columns.size() && i < outs.size(); ++i) outs[i].name = alias->columns[i].name.value;
     for (std::size_t i = outs.size(); i < alias->columns.size(); ++i) outs.push_back({alias->columns[i].name.value, {}});
