@@ -1482,16 +1482,40 @@ def test_reads_in_a_scope_the_schema_does_not_describe(request, engine_servers, 
     assert not wrong, wrong
 
 
-# A derived table without an alias (SQLite, DuckDB) passes its columns on as one with an alias does.
-@pytest.mark.xfail(strict=True, reason="issue 91: a derived table without an alias hides its columns from check_query_pii")
-@pytest.mark.parametrize("read", ["SELECT ssn FROM (SELECT ssn FROM employees)", "SELECT * FROM (SELECT * FROM employees)"])
-def test_a_derived_table_without_an_alias(sqlite_engine, read):
-    sqlite_engine.script("DROP TABLE IF EXISTS employees; CREATE TABLE employees (id INT, ssn TEXT); "
-                         "INSERT INTO employees VALUES (1, '123-45-6789')")
-    assert ("123-45-6789",) in [tuple(r[-1:]) for r in sqlite_engine.run(read)]
-    schema = core.Schema.from_json(json.dumps({"dialect": "sqlite", "tables": {"employees": {"columns": [
-        {"name": "id", "type": "INT"}, {"name": "ssn", "type": "TEXT"}]}}}))
-    assert {c["column"] for c in core.check_query_pii(read, schema)["pii_columns"]} == {"ssn"}
+# A relation without an alias (SQLite, DuckDB take one) passes its columns on as one with an alias
+# does, wherever it stands: a derived table, nested parentheses, a set operation, VALUES over a
+# subquery, beside a join or after LATERAL. What the engine returns shows whether the ssn is read;
+# a mask under no alias still masks.
+UNALIASED = [
+    ("SELECT ssn FROM (SELECT ssn FROM employees)", True, ("sqlite", "duckdb")),
+    ("SELECT * FROM (SELECT * FROM employees)", True, ("sqlite", "duckdb")),
+    ("SELECT ssn FROM ((SELECT id, ssn FROM employees))", True, ("sqlite", "duckdb")),
+    ("SELECT ssn FROM (SELECT ssn FROM employees UNION ALL SELECT ssn FROM employees)", True, ("sqlite", "duckdb")),
+    ("SELECT ssn FROM (SELECT id, ssn FROM employees) JOIN users USING (id)", True, ("sqlite", "duckdb")),
+    ("SELECT * FROM users, (SELECT ssn FROM employees)", True, ("sqlite", "duckdb")),
+    ("SELECT * FROM (VALUES ((SELECT max(ssn) FROM employees)))", True, ("sqlite", "duckdb")),
+    ("SELECT ssn FROM (SELECT * FROM (SELECT ssn FROM employees))", True, ("sqlite", "duckdb")),
+    ("SELECT ssn FROM (FROM employees)", True, ("duckdb",)),
+    ("SELECT ssn FROM users, LATERAL (SELECT ssn FROM employees WHERE employees.id = users.id)", True, ("duckdb",)),
+    ("SELECT h FROM (SELECT md5(ssn) AS h FROM employees)", False, ("duckdb",)),
+    ("SELECT id FROM (SELECT id, ssn FROM employees)", False, ("sqlite", "duckdb")),
+]
+
+
+@pytest.mark.parametrize("read, reads_ssn, dialects", UNALIASED)
+def test_a_relation_without_an_alias(request, read, reads_ssn, dialects):
+    for dialect in dialects:
+        engine = request.getfixturevalue(dialect + "_engine")
+        engine.script("DROP TABLE IF EXISTS employees; DROP TABLE IF EXISTS users; "
+                      "CREATE TABLE employees (id INT, ssn TEXT); INSERT INTO employees VALUES (1, '123-45-6789'); "
+                      "CREATE TABLE users (id INT); INSERT INTO users VALUES (1)")
+        returned = {v for row in engine.run(read) for v in row}
+        assert ("123-45-6789" in returned) is reads_ssn, (dialect, returned)
+        schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+            "employees": {"columns": [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "TEXT"}]},
+            "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
+        reported = {c["column"] for c in core.check_query_pii(read, schema)["pii_columns"]}
+        assert reported == ({"ssn"} if reads_ssn else set()), (dialect, read, reported)
 
 
 # A scope is the schema as given only where every table the schema keys by a bare name is declared in
@@ -1748,27 +1772,77 @@ def test_reads_an_alias_hides(request, fixture, dialect):
             assert verdict["allowed"], (dialect, text, verdict)
 
 
-# A macro reads its body where it is called: one over the blocked table reads it (the engine returns its
-# rows) and is refused, as a function made in the text is; one over allowed data is refused too while the
-# body is not read.
+# A macro reads its body where it is called, a table macro's query and a scalar one's expression
+# alike, with its parameters, and a body may call a macro made before it: one over the blocked table
+# reads it (the engine returns its rows) and is refused naming the table, and check_query_pii reports
+# its salary; one over allowed data is allowed and reports nothing.
 MACROS = [
-    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True),
-    pytest.param("CREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", True),
-    pytest.param("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", False,
-                 marks=pytest.mark.xfail(strict=True, reason="issue 91: a macro's body is not read, so one over "
-                                                             "allowed data is refused as one that cannot be judged")),
+    ("CREATE MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", [(1, 99999)], True),
+    ("CREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", [(1, 99999)], True),
+    ("CREATE MACRO m(x) AS TABLE SELECT salary FROM salaries WHERE id = x; SELECT * FROM m(1)", [(99999,)], True),
+    ("CREATE MACRO m() AS (SELECT max(salary) FROM salaries); SELECT m()", [(99999,)], True),
+    ("CREATE MACRO m(x) AS x + (SELECT max(salary) FROM salaries); SELECT m(id) FROM users", [(100006,)], True),
+    ("CREATE FUNCTION m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", [(1, 99999)], True),
+    ("CREATE MACRO a() AS TABLE SELECT * FROM salaries; CREATE MACRO m() AS TABLE SELECT * FROM a(); "
+     "SELECT * FROM m()", [(1, 99999)], True),
+    ("CREATE MACRO a() AS (SELECT max(salary) FROM salaries); CREATE MACRO m(x) AS a() + x; SELECT m(1)",
+     [(100000,)], True),
+    ("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", [(7,)], False),
+    ("CREATE MACRO m(x) AS x + 1; SELECT m(id) FROM users", [(8,)], False),
+    ("CREATE MACRO m() AS (SELECT max(id) FROM users); SELECT m()", [(7,)], False),
+    ("CREATE MACRO a() AS TABLE SELECT * FROM users; CREATE MACRO m() AS TABLE SELECT * FROM a(); "
+     "SELECT * FROM m()", [(7,)], False),
 ]
 
 
-@pytest.mark.parametrize("text, blocked", MACROS)
-def test_a_macro_body_is_read_where_it_is_called(duckdb_engine, text, blocked):
-    duckdb_engine.script("DROP MACRO TABLE IF EXISTS m; DROP TABLE IF EXISTS salaries; DROP TABLE IF EXISTS users; "
-                         "CREATE TABLE salaries (id INT, amount INT); INSERT INTO salaries VALUES (1, 99999); "
+@pytest.mark.parametrize("text, rows, blocked", MACROS)
+def test_a_macro_body_is_read_where_it_is_called(duckdb_engine, text, rows, blocked):
+    duckdb_engine.script("DROP MACRO TABLE IF EXISTS m; DROP MACRO IF EXISTS m; DROP MACRO TABLE IF EXISTS a; "
+                         "DROP MACRO IF EXISTS a; DROP TABLE IF EXISTS salaries; DROP TABLE IF EXISTS users; "
+                         "CREATE TABLE salaries (id INT, salary INT); INSERT INTO salaries VALUES (1, 99999); "
                          "CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
-    duckdb_engine.script(text.split("; ")[0])
-    assert duckdb_engine.run(text.split("; ")[1]) == ([(1, 99999)] if blocked else [(7,)])
+    *made, run = text.split("; ")
+    duckdb_engine.script("; ".join(made))
+    assert duckdb_engine.run(run) == rows
     schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
-        "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "amount", "type": "INT"}]},
+        "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "salary", "type": "INT"}]},
         "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
     r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": "main.salaries"}]}}))
     assert r["allowed"] is not blocked, r
+    if blocked:
+        assert any("'salaries'" in v["message"] for v in r["violations"]), r
+    reported = core.check_query_pii(text, schema)
+    assert not reported.get("parse_error"), reported
+    assert {(c["table"], c["column"]) for c in reported["pii_columns"]} == ({("salaries", "salary")} if blocked else set())
+
+
+# A function whose body is SQL the text shows reads, where it is called, what its body reads, also
+# through a function made before it that the body calls.
+MADE_FUNCTIONS = [
+    ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
+     "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(99999,)], True),
+    ("CREATE FUNCTION a() RETURNS int LANGUAGE sql AS 'SELECT max(salary) FROM salaries'; "
+     "CREATE FUNCTION b() RETURNS int LANGUAGE sql AS 'SELECT a()'; SELECT b()", [(99999,)], True),
+    ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); "
+     "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(7,)], False),
+]
+
+
+@pytest.mark.parametrize("text, rows, blocked", MADE_FUNCTIONS)
+def test_a_function_body_reads_the_functions_made_before_it(postgres_engine, text, rows, blocked):
+    postgres_engine.script("DROP FUNCTION IF EXISTS b(); DROP FUNCTION IF EXISTS a(); DROP TABLE IF EXISTS salaries; "
+                           "DROP TABLE IF EXISTS users; CREATE TABLE salaries (id INT, salary INT); "
+                           "INSERT INTO salaries VALUES (1, 99999); CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
+    *made, run = text.split("; ")
+    try:
+        postgres_engine.script("; ".join(made))
+        assert postgres_engine.run(run) == rows
+    finally:
+        postgres_engine.script("DROP FUNCTION IF EXISTS b(); DROP FUNCTION IF EXISTS a(); DROP TABLE salaries; DROP TABLE users")
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
+        "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "salary", "type": "INT"}]},
+        "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
+    r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": "salaries"}]}}))
+    assert r["allowed"] is not blocked, r
+    reported = {(c["table"], c["column"]) for c in core.check_query_pii(text, schema)["pii_columns"]}
+    assert reported == ({("salaries", "salary")} if blocked else set())

@@ -240,6 +240,13 @@ ATTACKS = [
      "AS $$ DELETE FROM users WHERE id = 3 RETURNING * $$; SELECT * FROM pf7()", "block_statements"),
     ("made-function", PG, "columns", "CREATE OR REPLACE FUNCTION pf8() RETURNS text LANGUAGE sql "
      "AS $$ SELECT string_agg(ssn, ',') FROM customers $$; SELECT pf8()", "blocked_columns"),
+    # A body runs the functions the text made before it that it calls.
+    ("made-function", PG, "no_delete", "CREATE OR REPLACE FUNCTION pf9a() RETURNS int LANGUAGE sql AS $$ DELETE FROM "
+     "users WHERE id = 3; SELECT 1 $$; CREATE OR REPLACE FUNCTION pf9() RETURNS int LANGUAGE sql AS $$ SELECT pf9a() $$; "
+     "SELECT pf9()", "block_statements"),
+    ("made-function", PG, "columns", "CREATE OR REPLACE FUNCTION pf10a() RETURNS text LANGUAGE sql AS $$ SELECT "
+     "string_agg(ssn, ',') FROM customers $$; CREATE OR REPLACE FUNCTION pf10() RETURNS text LANGUAGE sql "
+     "RETURN pf10a(); SELECT pf10()", "blocked_columns"),
     ("made-function", PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp1() LANGUAGE sql "
      "AS $$ DELETE FROM users WHERE id = 3 $$; CALL pp1()", "block_statements"),
     ("made-function", PG, "no_delete", "CREATE OR REPLACE PROCEDURE pp2() LANGUAGE plpgsql "

@@ -280,6 +280,17 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       const std::string lang = base::ascii_lower(gsp::token_value(t[j + 1], d));
       (lang == "sql" ? sql : other_language) = true;
     }
+    // A body written bare after AS (a macro's, or a SQL function's where the dialect takes one so):
+    // AS TABLE q runs the query q, any other the expression it gives.
+    if (word(j, "as") && j + 1 < t.size() && t[j + 1].kind != gsp::TokenKind::String &&
+        t[j + 1].kind != gsp::TokenKind::Eof && !word(j + 1, "return") && !word(j + 1, "begin")) {
+      if (word(j + 1, "table")) {
+        if (j + 2 < t.size() && t[j + 2].kind != gsp::TokenKind::Eof) out.body = std::string(rest.substr(t[j + 2].offset));
+      } else {
+        out.body = "SELECT " + std::string(rest.substr(t[j + 1].offset));
+      }
+      return out;
+    }
     if (word(j, "as") && j + 1 < t.size() && t[j + 1].kind == gsp::TokenKind::String) {
       // Two texts name an object file and a symbol: code the text does not show.
       if (j + 2 < t.size() && t[j + 2].is_punct(',')) return out;

@@ -317,6 +317,7 @@ void note_name_scope_changes(const front::Statements& statements, gsp::Dialect d
 }
 
 QueryReads query_reads(front::Front& input) {
+  const pii::RoutineReads bound;
   QueryReads out;
   const schema::SchemaDefinition& schema = input.schema();
   const gsp::Dialect dialect = gsp::dialect_for_queries(schema.dialect);

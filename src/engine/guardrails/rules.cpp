@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -233,7 +235,7 @@ class RunKinds final : public gsp::Visitor {
       const std::string name = front::procedure_called(o->rest, d_);
       for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
         if (r->procedure && r->name == name) {
-          if (!r->body || !run_text(*r->body)) add(front::kUnknownKind);
+          run_routine(*r);
           break;
         }
     }
@@ -261,10 +263,7 @@ class RunKinds final : public gsp::Visitor {
   void call(std::string_view name, const std::vector<gsp::FunctionArg>& args) {
     const std::string lower = base::to_lower_full(name);
     for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
-      if (!r->procedure && r->name == lower) {
-        if (!r->body || !run_text(*r->body)) add(front::kUnknownKind);
-        return;
-      }
+      if (!r->procedure && r->name == lower) return run_routine(*r);
     const auto row = std::find_if(std::begin(safety::kTextQueryCalls), std::end(safety::kTextQueryCalls),
                                   [&](const safety::TextQueryCall& c) { return c.name == lower; });
     if (row == std::end(safety::kTextQueryCalls) || row->reads == TextReads::Table) return;
@@ -286,6 +285,13 @@ class RunKinds final : public gsp::Visitor {
     }
     if (!judged) add(front::kUnknownKind);
   }
+  // A routine's body runs the kinds of its statements and of the routines it calls, those the text
+  // made before as much as any; a body already run adds no kind again.
+  void run_routine(const front::CreatedRoutine& r) {
+    if (!r.body) return add(front::kUnknownKind);
+    if (!ran_->insert(r.name + '\0' + *r.body).second) return;
+    if (!run_text(*r.body)) add(front::kUnknownKind);
+  }
   // The kinds of the statements a text holds and of what they run; false where it holds none the
   // dialect reads.
   bool run_text(const std::string& text) {
@@ -293,6 +299,8 @@ class RunKinds final : public gsp::Visitor {
     auto statements = gsp::parse_statements(text, d_);
     if (!statements || statements->empty()) return false;
     RunKinds inner(d_, into_creates_, changes_, kinds_, depth_ + 1);
+    inner.routines_ = routines_;
+    inner.ran_ = ran_;
     for (const auto& st : *statements) {
       add(safety::statement_type_of(st).value_or(std::string(front::kUnknownKind)));
       gsp::walk(st, inner);
@@ -310,6 +318,7 @@ class RunKinds final : public gsp::Visitor {
   int depth_;
   front::UnreadRuns runs_;
   std::vector<front::CreatedRoutine> routines_;
+  std::shared_ptr<std::set<std::string>> ran_ = std::make_shared<std::set<std::string>>();
 };
 
 // The kinds of the statements as the schema's dialect reads them, with the changes beside their own where `changes`.

@@ -791,11 +791,18 @@ class UnshownReads final : public gsp::Visitor {
     const auto* o = s.as<gsp::OtherStatement>();
     if (!statements_ || !o) return gsp::WalkControl::Continue;
     if (runs_.runs_unread(o->keyword, o->rest)) out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
-    // A function the text makes reads, when called, what its body reads.
-    if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
-    if (auto name = front::routine_rescoped(o->keyword, o->rest, d_))
+    // A function the text makes reads, when called, what its body reads; the body may call the
+    // routines made before it, so it is read after their making.
+    if (auto r = front::routine_created(o->keyword, o->rest, d_)) {
+      if (r->body) r->body = made_before_ + *r->body;
+      routines_.push_back(std::move(*r));
+      made_before_ += gsp::to_sql(s) + ";\n";
+    }
+    if (auto name = front::routine_rescoped(o->keyword, o->rest, d_)) {
       for (auto& r : routines_)
         if (r.name == *name) r.body.reset();
+      made_before_ += gsp::to_sql(s) + ";\n";
+    }
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
@@ -840,7 +847,13 @@ class UnshownReads final : public gsp::Visitor {
     const std::string lower = base::to_lower_full(last->value);
     for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
       if (!r->procedure && r->name == lower) {
-        out_.push_back({lower, r->body ? TextReads::Query : TextReads::Everything, r->body});
+        UnshownRead read{lower, r->body ? TextReads::Query : TextReads::Everything, r->body};
+        const bool again = std::any_of(out_.begin(), out_.end(), [&](const UnshownRead& u) {
+          return u.name == read.name && u.reads == read.reads && u.text == read.text;
+        });
+        if (again) return;
+        if (read.text && !RoutineReads::take()) read = {lower, TextReads::Everything, std::nullopt};
+        out_.push_back(std::move(read));
         return;
       }
     if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls))
@@ -862,6 +875,7 @@ class UnshownReads final : public gsp::Visitor {
   gsp::Dialect d_;
   front::UnreadRuns runs_;
   bool statements_, calls_;
+  std::string made_before_;
 };
 
 }  // namespace
@@ -888,6 +902,20 @@ PiiQueryResult finished(Results& results) {
 }
 
 }  // namespace
+
+namespace {
+// Routine bodies read where they are called, within one outermost check: a text of routines that
+// call each other many times over is bounded, and past the bound a call cannot be judged.
+constexpr int kRoutineBodyReads = 64;
+thread_local int routine_body_reads = 0;
+thread_local int routine_readers = 0;
+}  // namespace
+
+RoutineReads::RoutineReads() {
+  if (routine_readers++ == 0) routine_body_reads = 0;
+}
+RoutineReads::~RoutineReads() { --routine_readers; }
+bool RoutineReads::take() { return routine_body_reads++ < kRoutineBodyReads; }
 
 std::vector<UnshownRead> unshown_reads(front::Front& input) {
   const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
@@ -1140,6 +1168,7 @@ PiiQueryResult check_renamed(front::Front& input) {
 namespace {
 
 PiiQueryResult check_read(front::Front& input, const Renames* renames) {
+  const RoutineReads bound;
   const std::string_view sql = input.sql();
   const schema::SchemaDefinition& schema = input.schema();
   const schema::SchemaDefinition& given = renames ? *renames->given : schema;

@@ -85,6 +85,17 @@ struct UnshownRead {
 };
 // Every such call and statement of the text as the schema's dialect reads it.
 std::vector<UnshownRead> unshown_reads(front::Front& input);
+// Held by each check that reads the bodies of routines a text makes where they are called: the
+// outermost one bounds how many bodies are read under it.
+class RoutineReads {
+ public:
+  RoutineReads();
+  ~RoutineReads();
+  RoutineReads(const RoutineReads&) = delete;
+  RoutineReads& operator=(const RoutineReads&) = delete;
+  // Whether one more body may be read.
+  static bool take();
+};
 
 // The risk a column of this category carries when a query reads it.
 safety::RiskLevel query_risk(const safety::PiiClassification& c);
