@@ -1382,6 +1382,27 @@ def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixtur
     assert not wrong, wrong
 
 
+# A change of scope made for the server may not reach the session: DuckDB refuses it, and the session
+# reads its home table after. The home table must be among those reported, and a policy blocking its
+# ssn must refuse the text.
+@pytest.mark.parametrize("move", ["SET GLOBAL schema = 'hr'", "SET GLOBAL search_path = 'hr'",
+                                  "SET PERSIST schema = 'hr'"])
+def test_a_scope_set_for_the_server(duckdb_engine, move):
+    duckdb_engine.script("DROP SCHEMA IF EXISTS hr CASCADE; CREATE SCHEMA hr; DROP TABLE IF EXISTS employees; "
+                         "CREATE TABLE hr.employees (id INT, ssn TEXT); INSERT INTO hr.employees VALUES (1, 'hr'); "
+                         "CREATE TABLE employees (id INT, ssn TEXT); INSERT INTO employees VALUES (2, 'home')")
+    with pytest.raises(Exception):
+        duckdb_engine.script(move)
+    assert duckdb_engine.run("SELECT ssn FROM employees") == [("home",)]
+    columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "TEXT"}]
+    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        "employees": {"columns": columns}, "hr.employees": {"columns": columns}}}))
+    sql = move + "; SELECT ssn FROM employees"
+    assert "employees" in {c["table"] for c in core.check_query_pii(sql, schema)["pii_columns"]}
+    policy = {"data_protection": {"blocked_columns": [{"table": "main.employees", "columns": ["ssn"]}]}}
+    assert not core.check_policy(sql, schema, json.dumps(policy))["allowed"]
+
+
 # A scope the schema does not describe: the schema knows only the home table `employees`, and the
 # engine has a decoy of that name in `other`. Where the engine searches the scope alone (PostgreSQL,
 # MariaDB), a bare name there never reaches the home table: check_query_pii reports the home ssn exactly
@@ -1787,6 +1808,9 @@ MACROS = [
      "SELECT * FROM m()", [(1, 99999)], True),
     ("CREATE MACRO a() AS (SELECT max(salary) FROM salaries); CREATE MACRO m(x) AS a() + x; SELECT m(1)",
      [(100000,)], True),
+    ("CREATE MACRO m(x, y := 1) AS TABLE SELECT salary + y FROM salaries WHERE id = x; SELECT * FROM m(1)",
+     [(100000,)], True),
+    ("CREATE MACRO m(x, y := 1) AS x + y; SELECT m(id) FROM users", [(8,)], False),
     ("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", [(7,)], False),
     ("CREATE MACRO m(x) AS x + 1; SELECT m(id) FROM users", [(8,)], False),
     ("CREATE MACRO m() AS (SELECT max(id) FROM users); SELECT m()", [(7,)], False),
@@ -1817,12 +1841,17 @@ def test_a_macro_body_is_read_where_it_is_called(duckdb_engine, text, rows, bloc
 
 
 # A function whose body is SQL the text shows reads, where it is called, what its body reads, also
-# through a function made before it that the body calls.
+# through a function made before it that the body calls; a call may run any overload of its name the
+# text made, and one made again with the same parameters replaces the earlier.
 MADE_FUNCTIONS = [
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(99999,)], True),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql AS 'SELECT max(salary) FROM salaries'; "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql AS 'SELECT a()'; SELECT b()", [(99999,)], True),
+    ("CREATE FUNCTION a(x int) RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
+     "CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a(1)", [(99999,)], True),
+    ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
+     "CREATE OR REPLACE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a()", [(7,)], False),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(7,)], False),
 ]
@@ -1830,7 +1859,8 @@ MADE_FUNCTIONS = [
 
 @pytest.mark.parametrize("text, rows, blocked", MADE_FUNCTIONS)
 def test_a_function_body_reads_the_functions_made_before_it(postgres_engine, text, rows, blocked):
-    postgres_engine.script("DROP FUNCTION IF EXISTS b(); DROP FUNCTION IF EXISTS a(); DROP TABLE IF EXISTS salaries; "
+    postgres_engine.script("DROP FUNCTION IF EXISTS b(); DROP FUNCTION IF EXISTS a(); DROP FUNCTION IF EXISTS a(int); "
+                           "DROP TABLE IF EXISTS salaries; "
                            "DROP TABLE IF EXISTS users; CREATE TABLE salaries (id INT, salary INT); "
                            "INSERT INTO salaries VALUES (1, 99999); CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
     *made, run = text.split("; ")
@@ -1838,7 +1868,8 @@ def test_a_function_body_reads_the_functions_made_before_it(postgres_engine, tex
         postgres_engine.script("; ".join(made))
         assert postgres_engine.run(run) == rows
     finally:
-        postgres_engine.script("DROP FUNCTION IF EXISTS b(); DROP FUNCTION IF EXISTS a(); DROP TABLE salaries; DROP TABLE users")
+        postgres_engine.script("DROP FUNCTION IF EXISTS b(); DROP FUNCTION IF EXISTS a(); DROP FUNCTION IF EXISTS a(int); "
+                               "DROP TABLE salaries; DROP TABLE users")
     schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
         "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "salary", "type": "INT"}]},
         "users": {"columns": [{"name": "id", "type": "INT"}]}}}))

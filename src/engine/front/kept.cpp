@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -235,6 +237,19 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
     i += 2;
   }
   if (out.name.empty()) return std::nullopt;
+  // The parameter list tells overloads apart. A default given by a query (x := (SELECT ...)) is
+  // read where the call leaves the parameter out, which the body alone does not show.
+  bool queried_default = false;
+  if (i + 1 < t.size() && t[i + 1].is_punct('(')) {
+    for (std::size_t j = i + 1, open = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+      if (t[j].is_punct('(')) ++open;
+      else if (t[j].is_punct(')') && --open == 0) break;
+      if (j > i + 1) out.parameters += (t[j].kind == gsp::TokenKind::Word ? base::ascii_lower(t[j].text) : std::string(t[j].text)) + ' ';
+      for (std::string_view q : {"select", "from", "with", "values", "table"})
+        queried_default = queried_default || word(j, q);
+    }
+  }
+  if (queried_default) return out;
   // A procedure's body may be one statement written bare after its parameters and characteristics
   // (CREATE PROCEDURE p() READS SQL DATA SELECT ...).
   if (out.procedure && i + 1 < t.size() && t[i + 1].is_punct('(')) {
@@ -298,6 +313,15 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
     }
   }
   if (literal && sql && !other_language) out.body = std::move(literal);
+  return out;
+}
+
+std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
+                                                   bool procedure) {
+  std::vector<const CreatedRoutine*> out;
+  std::set<std::string_view> lists;
+  for (auto r = routines.rbegin(); r != routines.rend(); ++r)
+    if (r->procedure == procedure && r->name == name && lists.insert(r->parameters).second) out.push_back(&*r);
   return out;
 }
 

@@ -46,8 +46,13 @@ struct CreatedRoutine {
   std::string name;
   std::optional<std::string> body;
   bool procedure = false;
+  std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
 };
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// The routines of `routines` (in the order made) a call of `name` may run: the latest made of each
+// parameter list, as a later one of the same list replaces an earlier and overloads stand beside it.
+std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
+                                                   bool procedure);
 // The routine (its last name part, lower case) an ALTER FUNCTION, PROCEDURE or ROUTINE gives a
 // schema scope of its own (SET search_path ...): a call of it reads its bare names there.
 std::optional<std::string> routine_rescoped(std::string_view keyword, std::string_view rest, gsp::Dialect d);

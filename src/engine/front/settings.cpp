@@ -620,11 +620,14 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
     }
     // RESET search_path, RESET ALL, SET ... TO DEFAULT: the server's own scope, the schema's.
     std::optional<Scope> set;
-    bool local = false;
+    bool local = false, server_wide = false;
     if (keyword == "RESET" && (word(0, "all") || (!words.empty() && name_scope_setting(words.front())))) {
       set = Scope{};
     } else if (o && (keyword == "SET" || keyword == "USE")) {
       local = keyword == "SET" && word(0, "local");
+      // A change made for the server (GLOBAL, PERSIST) may not reach the session that makes it, and
+      // an engine whose scope is the session's alone refuses it.
+      server_wide = keyword == "SET" && (word(0, "global") || word(0, "persist") || word(0, "persist_only"));
       std::vector<std::string> named;
       if (const auto list = scopes_named(s, d)) {
         for (const std::string& n : *list) {
@@ -674,7 +677,7 @@ ScopesInForce scopes_in_force(const std::vector<gsp::Statement>& statements, gsp
       if (local && begun && transactional) now.local = Scopes{*set};
       // Outside a transaction it may hold to the end of the text (sent in one call, the text is one
       // transaction), or not at all.
-      else if (local) add_scopes(now.session, Scopes{*set});
+      else if (local || server_wide) add_scopes(now.session, Scopes{*set});
       else {
         now.session = Scopes{*set};
         now.local.reset();

@@ -233,11 +233,7 @@ class RunKinds final : public gsp::Visitor {
       if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
     } else if (o->keyword == "CALL") {
       const std::string name = front::procedure_called(o->rest, d_);
-      for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
-        if (r->procedure && r->name == name) {
-          run_routine(*r);
-          break;
-        }
+      for (const front::CreatedRoutine* r : front::routines_called(routines_, name, true)) run_routine(*r);
     }
     return gsp::WalkControl::Continue;
   }
@@ -262,8 +258,10 @@ class RunKinds final : public gsp::Visitor {
  private:
   void call(std::string_view name, const std::vector<gsp::FunctionArg>& args) {
     const std::string lower = base::to_lower_full(name);
-    for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
-      if (!r->procedure && r->name == lower) return run_routine(*r);
+    if (const auto called = front::routines_called(routines_, lower, false); !called.empty()) {
+      for (const front::CreatedRoutine* r : called) run_routine(*r);
+      return;
+    }
     const auto row = std::find_if(std::begin(safety::kTextQueryCalls), std::end(safety::kTextQueryCalls),
                                   [&](const safety::TextQueryCall& c) { return c.name == lower; });
     if (row == std::end(safety::kTextQueryCalls) || row->reads == TextReads::Table) return;

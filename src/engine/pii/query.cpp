@@ -845,17 +845,19 @@ class UnshownReads final : public gsp::Visitor {
     const auto* last = name.last();
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
-    for (auto r = routines_.rbegin(); r != routines_.rend(); ++r)
-      if (!r->procedure && r->name == lower) {
+    // A call runs any overload of the name the text made.
+    if (const auto called = front::routines_called(routines_, lower, false); !called.empty()) {
+      for (const front::CreatedRoutine* r : called) {
         UnshownRead read{lower, r->body ? TextReads::Query : TextReads::Everything, r->body};
         const bool again = std::any_of(out_.begin(), out_.end(), [&](const UnshownRead& u) {
           return u.name == read.name && u.reads == read.reads && u.text == read.text;
         });
-        if (again) return;
+        if (again) continue;
         if (read.text && !RoutineReads::take()) read = {lower, TextReads::Everything, std::nullopt};
         out_.push_back(std::move(read));
-        return;
       }
+      return;
+    }
     if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls))
       return out_.push_back({lower, TextReads::Everything, std::nullopt});
     for (const auto& row : kUnshownReadCalls) {
