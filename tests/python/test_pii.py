@@ -1382,6 +1382,41 @@ def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixtur
     assert not wrong, wrong
 
 
+# A pivot written as a statement (DuckDB) groups by every column it does not turn and turns what
+# USING names: over customers it returns the ssn (the engine shows it), and a policy blocking the ssn
+# refuses it, alone or as a subquery; one over a table without blocked columns passes.
+PIVOTS = [
+    ("PIVOT customers ON name USING first(ssn)", True),
+    ("UNPIVOT customers ON name, ssn INTO NAME k VALUE v", True),
+    ("PIVOT customers ON name", True),
+    ("SELECT * FROM users, (PIVOT customers ON name USING first(ssn))", True),
+    ("WITH p AS (PIVOT customers ON name USING first(ssn)) SELECT * FROM p", True),
+    ("PIVOT orders ON status USING sum(amount)", False),
+    ("SELECT * FROM (PIVOT orders ON status USING sum(amount))", False),
+]
+
+
+@pytest.mark.parametrize("sql, reads_ssn", PIVOTS)
+def test_a_pivot_statement_reads_its_source(duckdb_engine, sql, reads_ssn):
+    duckdb_engine.script("DROP TABLE IF EXISTS customers; DROP TABLE IF EXISTS users; DROP TABLE IF EXISTS orders; "
+                         "CREATE TABLE customers (id INT, name TEXT, ssn TEXT); "
+                         "INSERT INTO customers VALUES (1, 'ann', '123-45-6789'); CREATE TABLE users (id INT); "
+                         "INSERT INTO users VALUES (1); CREATE TABLE orders (id INT, status TEXT, amount INT); "
+                         "INSERT INTO orders VALUES (1, 'open', 5)")
+    assert any("123-45-6789" in str(row) for row in duckdb_engine.run(sql)) is reads_ssn
+    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        "customers": {"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "TEXT"},
+                                  {"name": "ssn", "type": "TEXT"}]},
+        "users": {"columns": [{"name": "id", "type": "INT"}]},
+        "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "status", "type": "TEXT"},
+                               {"name": "amount", "type": "INT"}]}}}))
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}})
+    assert core.check_policy(sql, schema, policy)["allowed"] is not reads_ssn
+    # The general parser does not read these texts: check_query_pii reports every PII column it may read.
+    if reads_ssn:
+        assert "ssn" in {c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"]}
+
+
 # A change of scope made for the server may not reach the session: DuckDB refuses it, and the session
 # reads its home table after. The home table must be among those reported, and a policy blocking its
 # ssn must refuse the text.

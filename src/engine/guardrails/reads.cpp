@@ -146,9 +146,15 @@ void note_lexical_calls(std::string_view sql, SqlDialect dialect, std::vector<st
   }
 }
 
+// The words of forms that read columns the text does not name: a pivot groups by every column it
+// does not turn, a natural join compares every column of a name both sides hold, COLUMNS(...) picks
+// them by a pattern.
+constexpr std::string_view kUnnamedColumnWords[] = {"pivot", "unpivot", "pivot_wider", "pivot_longer", "natural"};
+
 // Whether the text, as the dialect's lexer reads it, may select a star (`*`, `t.*`): every `*`
-// but the argument of `f(*)`. The SQL engine's reading names no column a star reads, so a reading
-// from it takes every column of the tables it names; a product, taken as a star, over-reports.
+// but the argument of `f(*)`, or read columns it does not name as a star does. The SQL engine's
+// reading names no column a star reads, so a reading from it takes every column of the tables it
+// names; a product, taken as a star, over-reports.
 bool may_select_star(std::string_view sql, SqlDialect dialect) {
   const safety::Lexed r = safety::lex(sql, safety::lex_dialect(dialect));
   const auto punct = [&](std::size_t i, std::string_view p) {
@@ -156,6 +162,12 @@ bool may_select_star(std::string_view sql, SqlDialect dialect) {
   };
   for (std::size_t i = 0; i < r.code.size(); ++i) {
     const auto& t = r.code_token(i);
+    if (t.kind == safety::Tok::Word) {
+      const std::string word = base::to_lower_full(r.text(t));
+      if (std::find(std::begin(kUnnamedColumnWords), std::end(kUnnamedColumnWords), word) != std::end(kUnnamedColumnWords) ||
+          (word == "columns" && punct(i + 1, "(")))
+        return true;
+    }
     if (t.kind != safety::Tok::Operator || r.text(t) != "*") continue;
     if (i > 0 && punct(i - 1, "(") && punct(i + 1, ")")) continue;
     return true;
@@ -352,10 +364,22 @@ QueryReads query_reads(front::Front& input) {
   if (!meta) return out;
   out.tables = meta->tables;
   std::vector<ColumnAccess> columns;
-  for (const auto& c : meta->columns)
+  for (const auto& c : meta->columns) {
+    bool held = false;
     for (const auto& t : meta->tables)
-      if (auto found = lineage::access::lookup_column(schema, t, c))
+      if (auto found = lineage::access::lookup_column(schema, t, c)) {
         columns.push_back({*found->first.key, found->second->name});
+        held = true;
+      }
+    // A name it takes for a column that no table it names holds, but that names a table of the
+    // schema, reads that table whole: a whole-row reference, or the source of a pivot written as a
+    // statement (PIVOT t ON ...), which the reading takes for a column.
+    if (held) continue;
+    if (const auto table = lineage::access::lookup_table(schema, c)) {
+      add_once(out.tables, *table->key);
+      for (const auto& col : table->table->columns) columns.push_back({*table->key, col.name});
+    }
+  }
   // A star it cannot expand reads every column of every table named; over a table the schema
   // does not hold, what it reads cannot be told, and the text is not judged.
   if (may_select_star(input.sql(), schema.dialect))
