@@ -1875,6 +1875,22 @@ def test_a_macro_body_is_read_where_it_is_called(duckdb_engine, text, rows, bloc
     assert {(c["table"], c["column"]) for c in reported["pii_columns"]} == ({("salaries", "salary")} if blocked else set())
 
 
+# Macros that call each other many times over are read within a bound: past it a call cannot be
+# judged, and the text is refused rather than walked for ever; a short chain is still judged.
+@pytest.mark.parametrize("depth, judged", [(5, True), (39, False)])
+def test_macros_calling_each_other_are_read_within_a_bound(depth, judged):
+    made = ["CREATE MACRO m0() AS TABLE SELECT id FROM users", "CREATE MACRO m1() AS TABLE SELECT id FROM users"]
+    made += [f"CREATE MACRO m{i}() AS TABLE SELECT * FROM m{i - 1}() UNION ALL SELECT * FROM m{i - 2}()"
+             for i in range(2, depth + 1)]
+    sql = "; ".join(made) + f"; SELECT * FROM m{depth}()"
+    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "salary", "type": "INT"}]},
+        "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
+    policy = json.dumps({"data_protection": {"blocked_tables": [{"table": "main.salaries"}]}})
+    assert core.check_policy(sql, schema, policy)["allowed"] is judged
+    assert (core.check_query_pii(sql, schema).get("parse_error") is None) is judged
+
+
 # A function whose body is SQL the text shows reads, where it is called, what its body reads, also
 # through a function made before it that the body calls; a call may run any overload of its name the
 # text made, and one made again with the same parameters replaces the earlier.
