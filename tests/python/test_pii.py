@@ -1831,7 +1831,8 @@ def test_reads_an_alias_hides(request, fixture, dialect):
 # A macro reads its body where it is called, a table macro's query and a scalar one's expression
 # alike, with its parameters, and a body may call a macro made before it: one over the blocked table
 # reads it (the engine returns its rows) and is refused naming the table, and check_query_pii reports
-# its salary; one over allowed data is allowed and reports nothing.
+# its salary; one over allowed data is allowed and reports nothing. Making one over the blocked table
+# is refused too, as making a view over it is: a later text may call it.
 MACROS = [
     ("CREATE MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", [(1, 99999)], True),
     ("CREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", [(1, 99999)], True),
@@ -1846,6 +1847,7 @@ MACROS = [
     ("CREATE MACRO m(x, y := 1) AS TABLE SELECT salary + y FROM salaries WHERE id = x; SELECT * FROM m(1)",
      [(100000,)], True),
     ("CREATE MACRO m(x, y := 1) AS x + y; SELECT m(id) FROM users", [(8,)], False),
+    ("CREATE MACRO a() AS TABLE SELECT * FROM salaries; SELECT * FROM users", [(7,)], True),
     ("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", [(7,)], False),
     ("CREATE MACRO m(x) AS x + 1; SELECT m(id) FROM users", [(8,)], False),
     ("CREATE MACRO m() AS (SELECT max(id) FROM users); SELECT m()", [(7,)], False),
@@ -1893,7 +1895,7 @@ def test_macros_calling_each_other_are_read_within_a_bound(depth, judged):
 
 # A function whose body is SQL the text shows reads, where it is called, what its body reads, also
 # through a function made before it that the body calls; a call may run any overload of its name the
-# text made, and one made again with the same parameters replaces the earlier.
+# text made. Making one reads its body, as making a view reads its query: a later text may call it.
 MADE_FUNCTIONS = [
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(99999,)], True),
@@ -1902,7 +1904,8 @@ MADE_FUNCTIONS = [
     ("CREATE FUNCTION a(x int) RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
      "CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a(1)", [(99999,)], True),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
-     "CREATE OR REPLACE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a()", [(7,)], False),
+     "CREATE OR REPLACE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a()", [(7,)], True),
+    ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); SELECT 1", [(1,)], True),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(7,)], False),
 ]

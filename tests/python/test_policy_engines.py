@@ -942,6 +942,34 @@ def test_later_text_reads_a_cursor_it_did_not_declare(engines, dialect, engines_
     assert pii["parse_error"].startswith("Cannot be judged: ") and pii["accesses_pii"], pii
 
 
+# A routine an earlier text makes over a blocked column, which a later text calls: the later text names
+# no read the schema knows, so the making is judged by what the body reads, as making a view is.
+# (engines, earlier text, later text, cleanup)
+ROUTINES_CALLED_LATER = [
+    (PG, "CREATE FUNCTION leak_f() RETURNS text LANGUAGE sql AS $$ SELECT string_agg(ssn, ',') FROM customers $$",
+     "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()"),
+    (PG, "CREATE FUNCTION leak_f() RETURNS text LANGUAGE sql RETURN (SELECT min(ssn) FROM customers)",
+     "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()"),
+    (MY, "CREATE FUNCTION leak_f() RETURNS TEXT READS SQL DATA RETURN (SELECT min(ssn) FROM customers)",
+     "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, earlier, later, cleanup",
+                         cases([("routine",) + row for row in ROUTINES_CALLED_LATER]))
+def test_routine_made_for_a_later_text_is_judged_where_it_is_made(engines, dialect, engines_of, earlier, later, cleanup):
+    engine = engines[dialect]
+    engine.script(cleanup)
+    try:
+        engine.script(earlier)
+        assert "111-11-1111" in str(engine.run(later))
+    finally:
+        engine.script(cleanup)
+    r = q.check_policy(earlier, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+    assert "ssn" in [c["column"] for c in q.check_query_pii(earlier, schema(dialect))["pii_columns"]]
+
+
 # Every place a subquery can stand, each written around one scalar subquery {s} whose value the guarded
 # data decides; (name, engines, text, writes). Each is crossed with every guardrail below and runs on its
 # engines: what it returns, and the orders it leaves, differ once the guarded data changes.

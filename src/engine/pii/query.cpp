@@ -795,6 +795,9 @@ class UnshownReads final : public gsp::Visitor {
     // routines made before it, so it is read after their making.
     if (auto r = front::routine_created(o->keyword, o->rest, d_)) {
       if (r->body) r->body = made_before_ + *r->body;
+      // Made, it reads what its body reads, as a view made over a query does: a later text may
+      // call it where no reading of this one sees the call.
+      if (r->body && !r->procedure && RoutineReads::take()) out_.push_back({r->name, TextReads::Query, r->body});
       routines_.push_back(std::move(*r));
       made_before_ += gsp::to_sql(s) + ";\n";
     }
