@@ -1833,6 +1833,8 @@ def test_reads_an_alias_hides(request, fixture, dialect):
 # reads it (the engine returns its rows) and is refused naming the table, and check_query_pii reports
 # its salary; one over allowed data is allowed and reports nothing. Making one over the blocked table
 # is refused too, as making a view over it is: a later text may call it.
+SALARIES_AND_USERS = ("DROP TABLE IF EXISTS salaries; DROP TABLE IF EXISTS users; CREATE TABLE salaries (id INT, salary INT); "
+                      "INSERT INTO salaries VALUES (1, 99999); CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
 MACROS = [
     ("CREATE MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", [(1, 99999)], True),
     ("CREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT * FROM salaries; SELECT * FROM m()", [(1, 99999)], True),
@@ -1859,16 +1861,20 @@ MACROS = [
 @pytest.mark.parametrize("text, rows, blocked", MACROS)
 def test_a_macro_body_is_read_where_it_is_called(duckdb_engine, text, rows, blocked):
     duckdb_engine.script("DROP MACRO TABLE IF EXISTS m; DROP MACRO IF EXISTS m; DROP MACRO TABLE IF EXISTS a; "
-                         "DROP MACRO IF EXISTS a; DROP TABLE IF EXISTS salaries; DROP TABLE IF EXISTS users; "
-                         "CREATE TABLE salaries (id INT, salary INT); INSERT INTO salaries VALUES (1, 99999); "
-                         "CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
+                         "DROP MACRO IF EXISTS a; " + SALARIES_AND_USERS)
     *made, run = text.split("; ")
     duckdb_engine.script("; ".join(made))
     assert duckdb_engine.run(run) == rows
-    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+    assert_salaries_judged(text, "duckdb", "main.salaries", blocked)
+
+
+def assert_salaries_judged(text, dialect, entry, blocked):
+    """A policy blocking salaries refuses the text naming it exactly where `blocked`, and check_query_pii
+    reports its salary there and nothing elsewhere."""
+    schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
         "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "salary", "type": "INT"}]},
         "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
-    r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": "main.salaries"}]}}))
+    r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": entry}]}}))
     assert r["allowed"] is not blocked, r
     if blocked:
         assert any("'salaries'" in v["message"] for v in r["violations"]), r
@@ -1914,9 +1920,7 @@ MADE_FUNCTIONS = [
 @pytest.mark.parametrize("text, rows, blocked", MADE_FUNCTIONS)
 def test_a_function_body_reads_the_functions_made_before_it(postgres_engine, text, rows, blocked):
     postgres_engine.script("DROP FUNCTION IF EXISTS b(); DROP FUNCTION IF EXISTS a(); DROP FUNCTION IF EXISTS a(int); "
-                           "DROP TABLE IF EXISTS salaries; "
-                           "DROP TABLE IF EXISTS users; CREATE TABLE salaries (id INT, salary INT); "
-                           "INSERT INTO salaries VALUES (1, 99999); CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
+                           + SALARIES_AND_USERS)
     *made, run = text.split("; ")
     try:
         postgres_engine.script("; ".join(made))
@@ -1924,10 +1928,4 @@ def test_a_function_body_reads_the_functions_made_before_it(postgres_engine, tex
     finally:
         postgres_engine.script("DROP FUNCTION IF EXISTS b(); DROP FUNCTION IF EXISTS a(); DROP FUNCTION IF EXISTS a(int); "
                                "DROP TABLE salaries; DROP TABLE users")
-    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
-        "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "salary", "type": "INT"}]},
-        "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
-    r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": "salaries"}]}}))
-    assert r["allowed"] is not blocked, r
-    reported = {(c["table"], c["column"]) for c in core.check_query_pii(text, schema)["pii_columns"]}
-    assert reported == ({("salaries", "salary")} if blocked else set())
+    assert_salaries_judged(text, "postgres", "salaries", blocked)
