@@ -346,3 +346,51 @@ def test_an_unqualified_column_over_two_tables_of_one_name_is_the_holders(scratc
         r = q.column_lineage(sql, dialect="postgres", schema=pair_schema(style))
         assert lineage_reads(r) == used, (style, r["column_dict"])
         assert {where("postgres", parts(t)) for t in r["source_tables"]} == tables, (style, r["source_tables"])
+
+
+def lineage_path(style, schema, table):
+    """How lineage spells the table: its key, with the schema put before a bare key that has its schema beside."""
+    key = next(k for k, (where_, _) in keyed("postgres", style).items() if where_ == (schema, table))
+    return key if "." in key or style != "schema-beside" or schema == "public" else f"{schema}.{key}"
+
+
+# Tables read only in a condition, a join's ON, a subquery of WHERE or HAVING, a CTE body, a LATERAL item, or
+# read by no column at all; and stars, whose tables come from their columns' keys.
+READ_ELSEWHERE = [
+    "SELECT id FROM sales.orders WHERE m1 IN (SELECT id FROM public.orders)",
+    "SELECT o.id FROM sales.orders o JOIN hr.salaries s ON s.id = o.id",
+    "SELECT id FROM sales.orders o WHERE EXISTS (SELECT 1 FROM hr.salaries s WHERE s.id = o.id)",
+    "SELECT m1, count(*) AS n FROM sales.orders GROUP BY m1 HAVING max(id) > (SELECT min(id) FROM salaries)",
+    'SELECT 1 AS one FROM "Orders"',
+    'SELECT count(*) AS n FROM sales."order items"',
+    "WITH w AS (SELECT id FROM salaries WHERE id NOT IN (SELECT id FROM hr.salaries)) SELECT id FROM w",
+    'SELECT d.id FROM (SELECT id FROM sales.orders WHERE m1 > (SELECT max(m1) FROM "Orders")) AS d',
+    "SELECT id FROM orders UNION SELECT id FROM sales.orders WHERE id IN (SELECT id FROM salaries)",
+    "SELECT o.id FROM orders o LEFT JOIN LATERAL (SELECT marker FROM hr.salaries s WHERE s.id = o.id) x ON true",
+    "SELECT (SELECT max(m1) FROM sales.orders) AS top",
+    "SELECT * FROM sales.orders",
+    'SELECT * FROM sales."order items" WHERE id > 0',
+    "WITH w AS (SELECT 1 AS k) SELECT * FROM w, sales.orders",
+]
+
+
+@pytest.mark.parametrize("style", KEYS)
+@pytest.mark.parametrize("sql", READ_ELSEWHERE)
+def test_source_tables_are_every_table_the_query_reads_each_spelled_once(postgres_engine, sql, style):
+    """`source_tables` is what PostgreSQL's view_table_usage says a view of the query reads, wherever the query
+    names the table, each table spelled as the schema document names it whatever path found it."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    used = view_reads(engine, sql, "table")
+    r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+    assert r["errors"] == [], r["errors"]
+    assert r["source_tables"] == sorted(lineage_path(style, s, t) for s, t in used), (style, r["source_tables"])
+
+
+def test_an_insert_reads_the_tables_its_query_names_not_its_target():
+    """No catalogue says what an INSERT reads; the reference is the tables its source query names."""
+    sql = ("INSERT INTO public.orders (id, m1) SELECT o.id, o.m1 FROM sales.orders o "
+           "WHERE o.id IN (SELECT id FROM hr.salaries) AND NOT EXISTS (SELECT 1 FROM public.orders p WHERE p.id = o.id)")
+    for style in KEYS:
+        r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+        expected = [("hr", "salaries"), ("public", "orders"), ("sales", "orders")]
+        assert r["source_tables"] == sorted(lineage_path(style, s, t) for s, t in expected), (style, r["source_tables"])
