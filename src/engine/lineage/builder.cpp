@@ -278,6 +278,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   after_phase(b, "wildcard-unions");
   wildcard_cleanup_and_refresh(b);
   after_phase(b, "wildcard-cleanup");
+  list_outputs_reading_no_column(b);
   ColumnLineageResult r = assemble(b);
   if (!missing.empty()) {
     // A column of a missing table is no column of another table that happens to hold its name.

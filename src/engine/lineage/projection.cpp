@@ -280,6 +280,31 @@ void merge_set_operation_branches(Build& b) {
     for_each_relation(*s, [&](const gsp::TableFactor& r) { propagate_union_lineage(r, dict, env); });
 }
 
+void list_outputs_reading_no_column(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  const auto items = ctx.projection();
+  // A wildcard's columns are named by its expansion, and an INSERT without a column list keeps
+  // only its target's columns (apply_target_columns).
+  if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) return;
+  if (ctx.target_columns.empty() && b.statements &&
+      std::any_of(b.statements->begin(), b.statements->end(), [](const gsp::Statement& st) {
+        const auto* ins = st.as<gsp::Insert>();
+        return ins && ins->columns.empty();
+      }))
+    return;
+  std::set<std::string> held;
+  b.column_dict.for_each([&](const std::string& k, const SourceSet&) { held.insert(lower(k)); });
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::optional<std::string> name;
+    if (ctx.target_columns.empty())
+      name = select_item_name(items[i], i, b.fold());
+    else if (i < ctx.target_columns.size())
+      name = fold_name(ctx.target_columns[i], b.fold());
+    if (name && held.insert(lower(*name)).second) b.column_dict[*name];
+  }
+}
+
 void apply_target_columns(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
