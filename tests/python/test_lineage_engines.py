@@ -86,6 +86,15 @@ CASES = [
      None),
     ("insert-of-count-star", "INSERT INTO w (k, v) SELECT count(*), max(z) FROM u", True,
      {"k": [], "v": [("u", "z")]}, True, "SELECT k, v FROM w"),
+    ("star-over-a-cte-of-a-literal-and-a-table", "WITH c AS (SELECT 1 AS k) SELECT * FROM c, t2", True,
+     {"k": [], "p": [("t2", "p")], "q": [("t2", "q")]}, True, None),
+    ("star-over-a-cte-counting-beside-a-table", "WITH c AS (SELECT count(*) AS n, max(z) AS m FROM u) "
+     "SELECT * FROM t2 JOIN c ON true", True, {"n": [], "m": [("u", "z")], "p": [("t2", "p")], "q": [("t2", "q")]},
+     True, None),
+    ("star-over-a-derived-aggregate-beside-a-table", "SELECT * FROM (SELECT a, max(z) AS m FROM u GROUP BY a) d, t2",
+     True, {"a": [("u", "a")], "m": [("u", "z")], "p": [("t2", "p")], "q": [("t2", "q")]}, False, None),
+    ("qualified-star-over-a-derived-table-with-names", "SELECT d.*, t2.p FROM (SELECT count(*), 2 FROM u) AS d(n, two), "
+     "t2", True, {"n": [], "two": [], "p": [("t2", "p")]}, True, None),
 ]
 
 
