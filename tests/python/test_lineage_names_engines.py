@@ -132,18 +132,27 @@ def test_lineage_names_the_table_the_engine_reads(scratch_engine, dialect, name,
     assert [where(dialect, parts(t)) for t in r["source_tables"]] == [read], r["source_tables"]
 
 
-@pytest.mark.xfail(strict=True, reason="issue 96: the lineage builder's own scope does not let an unaliased "
-                   "qualified table answer to its last part")
-def test_a_qualifier_names_the_from_table_before_a_schema_key_of_its_name(scratch_engine):
-    """`orders.m1` in `FROM sales.orders` is sales.orders' column, though the schema holds a bare orders too."""
-    engine = world(scratch_engine, "postgres")
-    sql = "SELECT orders.m1, orders.val FROM sales.orders"
-    assert engine.run(sql) == [(1, "sales.orders")]
-    for style in ("home-bare", "schema-beside"):
+# A table written with its schema, its columns qualified by its last part, in each place a query can stand; a
+# bare key of that last part names another table.
+LAST_PART_QUALIFIED = [
+    "SELECT orders.m1, orders.val FROM sales.orders",
+    "SELECT orders.m1 FROM sales.orders WHERE orders.id > 0",
+    "SELECT d.m1 FROM (SELECT orders.m1 FROM sales.orders) AS d",
+    "WITH w AS (SELECT orders.m1, orders.val FROM sales.orders) SELECT m1, val FROM w",
+    "SELECT salaries.marker, orders.m1 FROM hr.salaries JOIN sales.orders ON orders.id = salaries.id",
+]
+
+
+@pytest.mark.parametrize("sql", LAST_PART_QUALIFIED)
+def test_a_qualifier_names_the_from_table_before_a_schema_key_of_its_name(postgres_engine, sql):
+    """`orders.m1` in `FROM sales.orders` is sales.orders' column, though the schema holds a bare orders too; PostgreSQL's
+    view_column_usage says which columns a view of the query reads."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    used = view_reads(engine, sql, "column")
+    for style in KEYS:
         r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
-        for column in ("m1", "val"):
-            assert [where("postgres", parts(s)[:-1]) for s in r["column_dict"][column]] == [("sales", "orders")], \
-                (style, r["column_dict"])
+        assert lineage_reads(r) <= used and lineage_reads(r), (style, r["column_dict"])
+        assert {where("postgres", parts(t)) for t in r["source_tables"]} == {u[:2] for u in used}, r["source_tables"]
 
 
 @pytest.mark.parametrize("name,column", [(n, c) for n, c in READS])
