@@ -380,6 +380,8 @@ READ_ELSEWHERE = [
     "SELECT * FROM sales.orders",
     'SELECT * FROM sales."order items" WHERE id > 0',
     "WITH w AS (SELECT 1 AS k) SELECT * FROM w, sales.orders",
+    "SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)",
+    'SELECT p.m5, s.marker FROM "Orders" p, hr.salaries s',
 ]
 
 

@@ -145,15 +145,15 @@ ColumnLineageResult assemble(Build& b) {
         b.source_table_set.insert(s.substr(0, s.rfind('.')));
     }
   });
-  // A table listed by its key is not listed again as its quoted source: "sales"."orders" is
-  // sales.orders, and "db"."sch"."t" is t read under the defaults db and sch.
-  for (auto it = b.source_table_set.begin(); it != b.source_table_set.end();) {
-    const std::string* key = it->find('"') == std::string::npos ? nullptr : b.schema.resolve(*it);
-    const std::string listed = key ? qualify_table_with_defaults(*key, b) : std::string();
-    const bool again = key && listed != *it && unquoted_lower(listed) == unquoted_lower(*it) &&
-                       b.source_table_set.count(listed);
-    it = again ? b.source_table_set.erase(it) : std::next(it);
+  // A table is listed as the schema names it, not as its quoted source keys spell it:
+  // "sales"."orders" is sales.orders, and "db"."sch"."t" is t read under the defaults db and sch.
+  std::set<std::string> listed;
+  for (const std::string& t : b.source_table_set) {
+    const std::string* key = t.find('"') == std::string::npos ? nullptr : b.schema.resolve(t);
+    std::string named = key ? qualify_table_with_defaults(*key, b) : std::string();
+    listed.insert(key && unquoted_lower(named) == unquoted_lower(t) ? std::move(named) : t);
   }
+  b.source_table_set = std::move(listed);
   r.source_tables.assign(b.source_table_set.begin(), b.source_table_set.end());
   for (const auto& [column, message] : b.thread_errors) r.errors.push_back(message);
   r.default_database = b.options.default_database;

@@ -293,7 +293,8 @@ TEST(LineagePhases, DefaultDatabaseAndSchema) {
   g_records = {{rec("t", "a", "a", 1)}, {}};
   const auto r = run("SELECT a FROM t", tables({{"t", "a"}}), D::Generic,
                      {.analysis = &written_records, .default_database = "db", .default_schema = "sch"});
-  EXPECT_EQ(r.source_tables, (std::vector<std::string>{R"("db"."sch"."t")"}));
+  // The table as the schema names it, qualified by the defaults.
+  EXPECT_EQ(r.source_tables, (std::vector<std::string>{"db.sch.t"}));
 }
 
 }  // namespace
