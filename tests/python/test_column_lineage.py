@@ -28,7 +28,8 @@ def test_tpch_query_with_a_schema_object():
         "o_orderdate": [key("orders", "o_orderdate")],
         "o_shippriority": [key("orders", "o_shippriority")],
     }
-    assert r["source_tables"] == ["lineitem", "orders"]
+    # customer is read only in WHERE, and read all the same.
+    assert r["source_tables"] == ["customer", "lineitem", "orders"]
     assert (r["tier"], r["depth"], r["errors"]) == ("full", "full", [])
     assert (r["default_database"], r["default_schema"]) == (None, None)
     assert len(r["column_lineage"]) == 5
@@ -68,8 +69,8 @@ def test_defaults_qualify_unqualified_tables_under_snowflake():
     assert r["column_dict"] == {"ID": [key("ANALYTICS", "PUBLIC", "ORDERS", "ID")],
                                 "TWICE": [key("ANALYTICS", "PUBLIC", "ORDERS", "AMOUNT")]}
     assert (r["default_database"], r["default_schema"]) == ("analytics", "public")
-    # The table as the schema names it, qualified, and as the qualified keys spell it.
-    assert r["source_tables"] == [key("ANALYTICS", "PUBLIC", "ORDERS"), "ANALYTICS.PUBLIC.orders"]
+    # The table once, as the schema names it, qualified.
+    assert r["source_tables"] == ["ANALYTICS.PUBLIC.orders"]
 
 
 def test_a_text_the_engine_rejects_comes_back_with_its_errors():

@@ -57,7 +57,7 @@ CASES = [
     ("derived-column-list", "SELECT d.k FROM (SELECT a, b FROM t) AS d(k, v)", True, {"k": [("t", "a")]}, True, None),
     ("derived-column-list-union", "SELECT x.k, x.v FROM (SELECT a, b FROM t UNION ALL SELECT a, z FROM u) AS x(k, v)",
      True, {"k": [("t", "a"), ("u", "a")], "v": [("t", "b"), ("u", "z")]}, True, None),
-    ("dashes-in-a-literal", "SELECT a, '--x' AS b FROM t", False, {"a": [("t", "a")]}, True, None),
+    ("dashes-in-a-literal", "SELECT a, '--x' AS b FROM t", False, {"a": [("t", "a")], "b": []}, True, None),
     ("dashes-in-a-filter", "SELECT a FROM t WHERE s <> '-- not a comment'", False, {"a": [("t", "a")]}, False, None),
     ("comment-after-literal", "SELECT a, s -- the key\nFROM t /* all rows */", False,
      {"a": [("t", "a")], "s": [("t", "s")]}, True, None),
@@ -75,6 +75,26 @@ CASES = [
      False, None),
     ("insert-select-star", "INSERT INTO w (k, v) SELECT * FROM t2", True, {"k": [("t2", "p")], "v": [("t2", "q")]},
      True, "SELECT k, v FROM w"),
+    # Outputs that read no column are outputs all the same, with no sources.
+    ("count-star-beside-an-aggregate", "SELECT count(*) AS n, max(a) AS m FROM t", True,
+     {"n": [], "m": [("t", "a")]}, True, None),
+    ("literals-and-a-call-of-no-column", "SELECT 1 AS one, now() IS NOT NULL AS live, b FROM t", True,
+     {"one": [], "live": [], "b": [("t", "b")]}, True, None),
+    ("count-star-through-a-derived-table", "SELECT d.n FROM (SELECT count(*) AS n FROM t) AS d", True, {"n": []},
+     True, None),
+    ("count-star-grouped", "SELECT s, count(*) AS n FROM t GROUP BY s", True, {"s": [("t", "s")], "n": []}, False,
+     None),
+    ("insert-of-count-star", "INSERT INTO w (k, v) SELECT count(*), max(z) FROM u", True,
+     {"k": [], "v": [("u", "z")]}, True, "SELECT k, v FROM w"),
+    ("star-over-a-cte-of-a-literal-and-a-table", "WITH c AS (SELECT 1 AS k) SELECT * FROM c, t2", True,
+     {"k": [], "p": [("t2", "p")], "q": [("t2", "q")]}, True, None),
+    ("star-over-a-cte-counting-beside-a-table", "WITH c AS (SELECT count(*) AS n, max(z) AS m FROM u) "
+     "SELECT * FROM t2 JOIN c ON true", True, {"n": [], "m": [("u", "z")], "p": [("t2", "p")], "q": [("t2", "q")]},
+     True, None),
+    ("star-over-a-derived-aggregate-beside-a-table", "SELECT * FROM (SELECT a, max(z) AS m FROM u GROUP BY a) d, t2",
+     True, {"a": [("u", "a")], "m": [("u", "z")], "p": [("t2", "p")], "q": [("t2", "q")]}, False, None),
+    ("qualified-star-over-a-derived-table-with-names", "SELECT d.*, t2.p FROM (SELECT count(*), 2 FROM u) AS d(n, two), "
+     "t2", True, {"n": [], "two": [], "p": [("t2", "p")]}, True, None),
 ]
 
 

@@ -132,18 +132,27 @@ def test_lineage_names_the_table_the_engine_reads(scratch_engine, dialect, name,
     assert [where(dialect, parts(t)) for t in r["source_tables"]] == [read], r["source_tables"]
 
 
-@pytest.mark.xfail(strict=True, reason="issue 96: the lineage builder's own scope does not let an unaliased "
-                   "qualified table answer to its last part")
-def test_a_qualifier_names_the_from_table_before_a_schema_key_of_its_name(scratch_engine):
-    """`orders.m1` in `FROM sales.orders` is sales.orders' column, though the schema holds a bare orders too."""
-    engine = world(scratch_engine, "postgres")
-    sql = "SELECT orders.m1, orders.val FROM sales.orders"
-    assert engine.run(sql) == [(1, "sales.orders")]
-    for style in ("home-bare", "schema-beside"):
+# A table written with its schema, its columns qualified by its last part, in each place a query can stand; a
+# bare key of that last part names another table.
+LAST_PART_QUALIFIED = [
+    "SELECT orders.m1, orders.val FROM sales.orders",
+    "SELECT orders.m1 FROM sales.orders WHERE orders.id > 0",
+    "SELECT d.m1 FROM (SELECT orders.m1 FROM sales.orders) AS d",
+    "WITH w AS (SELECT orders.m1, orders.val FROM sales.orders) SELECT m1, val FROM w",
+    "SELECT salaries.marker, orders.m1 FROM hr.salaries JOIN sales.orders ON orders.id = salaries.id",
+]
+
+
+@pytest.mark.parametrize("sql", LAST_PART_QUALIFIED)
+def test_a_qualifier_names_the_from_table_before_a_schema_key_of_its_name(postgres_engine, sql):
+    """`orders.m1` in `FROM sales.orders` is sales.orders' column, though the schema holds a bare orders too; PostgreSQL's
+    view_column_usage says which columns a view of the query reads."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    used = view_reads(engine, sql, "column")
+    for style in KEYS:
         r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
-        for column in ("m1", "val"):
-            assert [where("postgres", parts(s)[:-1]) for s in r["column_dict"][column]] == [("sales", "orders")], \
-                (style, r["column_dict"])
+        assert lineage_reads(r) <= used and lineage_reads(r), (style, r["column_dict"])
+        assert {where("postgres", parts(t)) for t in r["source_tables"]} == {u[:2] for u in used}, r["source_tables"]
 
 
 @pytest.mark.parametrize("name,column", [(n, c) for n, c in READS])
@@ -346,3 +355,53 @@ def test_an_unqualified_column_over_two_tables_of_one_name_is_the_holders(scratc
         r = q.column_lineage(sql, dialect="postgres", schema=pair_schema(style))
         assert lineage_reads(r) == used, (style, r["column_dict"])
         assert {where("postgres", parts(t)) for t in r["source_tables"]} == tables, (style, r["source_tables"])
+
+
+def lineage_path(style, schema, table):
+    """How lineage spells the table: its key, with the schema put before a bare key that has its schema beside."""
+    key = next(k for k, (where_, _) in keyed("postgres", style).items() if where_ == (schema, table))
+    return key if "." in key or style != "schema-beside" or schema == "public" else f"{schema}.{key}"
+
+
+# Tables read only in a condition, a join's ON, a subquery of WHERE or HAVING, a CTE body, a LATERAL item, or
+# read by no column at all; and stars, whose tables come from their columns' keys.
+READ_ELSEWHERE = [
+    "SELECT id FROM sales.orders WHERE m1 IN (SELECT id FROM public.orders)",
+    "SELECT o.id FROM sales.orders o JOIN hr.salaries s ON s.id = o.id",
+    "SELECT id FROM sales.orders o WHERE EXISTS (SELECT 1 FROM hr.salaries s WHERE s.id = o.id)",
+    "SELECT m1, count(*) AS n FROM sales.orders GROUP BY m1 HAVING max(id) > (SELECT min(id) FROM salaries)",
+    'SELECT 1 AS one FROM "Orders"',
+    'SELECT count(*) AS n FROM sales."order items"',
+    "WITH w AS (SELECT id FROM salaries WHERE id NOT IN (SELECT id FROM hr.salaries)) SELECT id FROM w",
+    'SELECT d.id FROM (SELECT id FROM sales.orders WHERE m1 > (SELECT max(m1) FROM "Orders")) AS d',
+    "SELECT id FROM orders UNION SELECT id FROM sales.orders WHERE id IN (SELECT id FROM salaries)",
+    "SELECT o.id FROM orders o LEFT JOIN LATERAL (SELECT marker FROM hr.salaries s WHERE s.id = o.id) x ON true",
+    "SELECT (SELECT max(m1) FROM sales.orders) AS top",
+    "SELECT * FROM sales.orders",
+    'SELECT * FROM sales."order items" WHERE id > 0',
+    "WITH w AS (SELECT 1 AS k) SELECT * FROM w, sales.orders",
+    "SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)",
+    'SELECT p.m5, s.marker FROM "Orders" p, hr.salaries s',
+]
+
+
+@pytest.mark.parametrize("style", KEYS)
+@pytest.mark.parametrize("sql", READ_ELSEWHERE)
+def test_source_tables_are_every_table_the_query_reads_each_spelled_once(postgres_engine, sql, style):
+    """`source_tables` is what PostgreSQL's view_table_usage says a view of the query reads, wherever the query
+    names the table, each table spelled as the schema document names it whatever path found it."""
+    engine = world(lambda d, n: postgres_engine, "postgres")
+    used = view_reads(engine, sql, "table")
+    r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+    assert r["errors"] == [], r["errors"]
+    assert r["source_tables"] == sorted(lineage_path(style, s, t) for s, t in used), (style, r["source_tables"])
+
+
+def test_an_insert_reads_the_tables_its_query_names_not_its_target():
+    """No catalogue says what an INSERT reads; the reference is the tables its source query names."""
+    sql = ("INSERT INTO public.orders (id, m1) SELECT o.id, o.m1 FROM sales.orders o "
+           "WHERE o.id IN (SELECT id FROM hr.salaries) AND NOT EXISTS (SELECT 1 FROM public.orders p WHERE p.id = o.id)")
+    for style in KEYS:
+        r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
+        expected = [("hr", "salaries"), ("public", "orders"), ("sales", "orders")]
+        assert r["source_tables"] == sorted(lineage_path(style, s, t) for s, t in expected), (style, r["source_tables"])

@@ -11,6 +11,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/lineage/state.hpp"
 #include "engine/textnorm/tree.hpp"
 #include "sql/worker.hpp"
@@ -79,6 +80,29 @@ std::optional<std::vector<gsp::Statement>> parse_library(const std::string& text
   return std::nullopt;
 }
 
+// A name as the index resolves a text: its quoted parts in double quotes, so they keep their case.
+std::string written_name(const gsp::ObjectName& name) {
+  std::string out;
+  for (const gsp::Ident& part : name.parts) {
+    if (!out.empty()) out.push_back('.');
+    out += part.quote ? front::quoted_part(part.value) : part.value;
+  }
+  return out;
+}
+
+// Every plain table a query names in its FROM lists, at any depth (a CTE's name among them).
+std::vector<const gsp::NamedTable*> named_tables(const gsp::Query& q) {
+  struct Collect : gsp::Visitor {
+    std::vector<const gsp::NamedTable*> out;
+    gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+      if (const auto* n = f.as<gsp::NamedTable>(); n && !n->args) out.push_back(n);
+      return gsp::WalkControl::Continue;
+    }
+  } c;
+  gsp::walk(q, c);
+  return std::move(c.out);
+}
+
 ColumnLineageResult assemble(Build& b) {
   ColumnLineageResult r;
   r.column_lineage.reserve(4 * b.column_dict.size());
@@ -121,13 +145,15 @@ ColumnLineageResult assemble(Build& b) {
         b.source_table_set.insert(s.substr(0, s.rfind('.')));
     }
   });
-  // A table listed by its key is not listed again as its quoted source: "sales"."orders" is
-  // sales.orders.
-  for (auto it = b.source_table_set.begin(); it != b.source_table_set.end();) {
-    const std::string* key = it->find('"') == std::string::npos ? nullptr : b.schema.resolve(*it);
-    const bool again = key && *key != *it && unquoted_lower(*key) == unquoted_lower(*it) && b.source_table_set.count(*key);
-    it = again ? b.source_table_set.erase(it) : std::next(it);
+  // A table is listed as the schema names it, not as its quoted source keys spell it:
+  // "sales"."orders" is sales.orders, and "db"."sch"."t" is t read under the defaults db and sch.
+  std::set<std::string> listed;
+  for (const std::string& t : b.source_table_set) {
+    const std::string* key = t.find('"') == std::string::npos ? nullptr : b.schema.resolve(t);
+    std::string named = key ? qualify_table_with_defaults(*key, b) : std::string();
+    listed.insert(key && unquoted_lower(named) == unquoted_lower(t) ? std::move(named) : t);
   }
+  b.source_table_set = std::move(listed);
   r.source_tables.assign(b.source_table_set.begin(), b.source_table_set.end());
   for (const auto& [column, message] : b.thread_errors) r.errors.push_back(message);
   r.default_database = b.options.default_database;
@@ -171,8 +197,15 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
       const auto found = named ? front::find_named_table(*options.schema, named->name) : std::nullopt;
       if (named && !found) missing.push_back("Table '" + t->shown + "' not found");
       if (found)
-        if (const std::string* path = schema.resolve(*found->key)) read.insert(path);
+        if (const std::string* path = schema.path_of_key(*found->key)) read.insert(path);
     }
+    // The main query reads a table it names only in a condition or a subquery as much as one whose
+    // columns it shows. Taken before the statements are rewritten, which the scopes point into.
+    std::vector<gsp::Statement> unused;
+    if (const auto m = select_main_query(*b.statements, unused))
+      for (const gsp::NamedTable* named : named_tables(*m->query))
+        if (const front::Relation* r = scopes.named(named->name); r && r->kind == front::Relation::Kind::Table)
+          if (const std::string* path = schema.resolve(written_name(named->name))) b.source_table_set.insert(*path);
   }
   const bool reordered = b.statements && order_with_entries(*b.statements, dialect);
   const std::optional<std::string> with_marker =
@@ -245,6 +278,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   after_phase(b, "wildcard-unions");
   wildcard_cleanup_and_refresh(b);
   after_phase(b, "wildcard-cleanup");
+  list_outputs_reading_no_column(b);
   ColumnLineageResult r = assemble(b);
   if (!missing.empty()) {
     // A column of a missing table is no column of another table that happens to hold its name.

@@ -87,7 +87,18 @@ void expand_wildcard_entries(Build& b) {
           register_table_columns(q, dict, ctx, env, true);
         ran = true;
       }
-      if (!ran || dict.empty()) expand_star(dict, ctx, env);
+      if (!ran || dict.empty()) {
+        expand_star(dict, ctx, env);
+      } else {
+        // The engine's records name the tables under the star; a CTE's or a derived table's
+        // columns the records do not reach (an aggregate's) come from its own definition.
+        for (const auto& [alias, relation] : ctx.alias_map) {
+          if (relation == kSubquery)
+            add_derived_columns(alias, dict, ctx, env);
+          else if (names_cte(ctx, relation))
+            register_cte_columns(relation, dict, ctx, env, 0);
+        }
+      }
     }
   } else if (has_plain_wildcard(ctx) && dict.empty()) {
     expand_star(dict, ctx, env);
@@ -278,6 +289,85 @@ void merge_set_operation_branches(Build& b) {
   }
   if (const auto* s = ctx.body().as<gsp::Select>())
     for_each_relation(*s, [&](const gsp::TableFactor& r) { propagate_union_lineage(r, dict, env); });
+}
+
+namespace {
+
+// The columns of the CTEs and derived tables under a wildcard whose expressions read no column.
+void sourceless_columns_of_wildcard(const QueryContext& ctx, const gsp::Select& s, const gsp::SelectItem& star,
+                                    bool fold, std::vector<std::optional<std::string>>& out) {
+  const std::string qualifier =
+      star.kind == gsp::SelectItem::Kind::QualifiedWildcard ? unquoted_lower(wildcard_qualifier(star)) : "";
+  const std::set<std::string> excluded = wildcard_excluded_names({&star, 1}, fold);
+  for_each_relation(s, [&](const gsp::TableFactor& r) {
+    const gsp::Query* query = nullptr;
+    const gsp::TableAlias* alias = nullptr;
+    std::string name;
+    std::vector<const gsp::Ident*> listed;  // the column names the definition gives
+    if (const auto* d = as_derived(r)) {
+      query = d->subquery.get();
+      alias = d->alias ? &*d->alias : nullptr;
+    } else if (const auto* t = r.as<gsp::NamedTable>(); t && t->name.parts.size() == 1 && ctx.main_query->with) {
+      for (const gsp::Cte& cte : ctx.main_query->with->ctes)
+        if (unquoted_lower(cte.alias.value) == unquoted_lower(t->name.parts[0].value)) {
+          query = cte.query.get();
+          for (const gsp::CteColumn& c : cte.columns) listed.push_back(&c.name);
+        }
+      alias = t->alias ? &*t->alias : nullptr;
+      name = t->name.parts[0].value;
+    }
+    if (!query) return;
+    if (alias) {
+      name = alias->name.value;
+      if (!alias->columns.empty()) listed.clear();
+      for (const gsp::TableAliasColumn& c : alias->columns) listed.push_back(&c.name);
+    }
+    if (!qualifier.empty() && unquoted_lower(name) != qualifier) return;
+    const gsp::Select* inner = first_select(query->body);
+    if (!inner) return;
+    for (std::size_t i = 0; i < inner->projection.size(); ++i) {
+      const gsp::SelectItem& item = inner->projection[i];
+      if (is_wildcard(item)) return;  // the places after it are not known
+      if (!column_refs(item.expr, RefMode::All).empty()) continue;
+      std::optional<std::string> column =
+          i < listed.size() ? fold_name(listed[i]->value, fold) : select_item_name(item, i, fold);
+      if (column && !excluded.count(*column)) out.push_back(std::move(column));
+    }
+  });
+}
+
+}  // namespace
+
+void list_outputs_reading_no_column(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  // An INSERT without a column list keeps only its target's columns (apply_target_columns).
+  if (ctx.target_columns.empty() && b.statements &&
+      std::any_of(b.statements->begin(), b.statements->end(), [](const gsp::Statement& st) {
+        const auto* ins = st.as<gsp::Insert>();
+        return ins && ins->columns.empty();
+      }))
+    return;
+  const auto items = ctx.projection();
+  std::vector<std::optional<std::string>> outputs;
+  if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) {
+    // The columns a wildcard expands to come with their sources, but for those of a CTE or a
+    // derived table that read no column. Their places among the others are not known here.
+    const gsp::Select* s = ctx.body().as<gsp::Select>();
+    if (!s || !ctx.target_columns.empty()) return;
+    for (const gsp::SelectItem& item : items)
+      if (is_wildcard(item)) sourceless_columns_of_wildcard(ctx, *s, item, b.fold(), outputs);
+  } else {
+    for (std::size_t i = 0; i < items.size(); ++i) outputs.push_back(select_item_name(items[i], i, b.fold()));
+  }
+  if (!ctx.target_columns.empty()) {
+    outputs.resize(std::min(outputs.size(), ctx.target_columns.size()));
+    for (std::size_t i = 0; i < outputs.size(); ++i) outputs[i] = fold_name(ctx.target_columns[i], b.fold());
+  }
+  std::set<std::string> held;
+  b.column_dict.for_each([&](const std::string& k, const SourceSet&) { held.insert(lower(k)); });
+  for (const std::optional<std::string>& name : outputs)
+    if (name && held.insert(lower(*name)).second) b.column_dict[*name];
 }
 
 void apply_target_columns(Build& b) {

@@ -10,7 +10,19 @@ Keys set_keys(const SourceSet& s) { return Keys(s.begin(), s.end()); }
 
 const std::string* alias_value(const AliasMap& aliases, std::string_view qualifier) {
   if (const std::string* v = aliases.find(qualifier)) return v;
-  return aliases.find(Fold::Unquoted, qualifier);
+  if (const std::string* v = aliases.find(Fold::Unquoted, qualifier)) return v;
+  // A table written with its schema answers to its last part too (`orders.id` in FROM
+  // sales.orders), where no other table of the level does.
+  if (split_dots(qualifier).size() != 1) return nullptr;
+  const std::string wanted = unquoted_lower(qualifier);
+  const std::string* only = nullptr;
+  for (const auto& [key, value] : aliases) {
+    const auto parts = split_dots(key);
+    if (parts.size() < 2 || key != value || unquoted_lower(parts.back()) != wanted) continue;
+    if (only && *only != value) return nullptr;
+    only = &value;
+  }
+  return only;
 }
 
 }  // namespace

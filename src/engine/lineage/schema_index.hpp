@@ -47,6 +47,11 @@ class SchemaIndex {
   // its catalogue finds (front::find_named_table). Else quotes ignored, any case; failing that
   // the name's last dotted part.
   const std::string* resolve(std::string_view name) const;
+  // The path of the table the schema keys so (find_as); none without that schema.
+  const std::string* path_of_key(const std::string& key) const {
+    const auto it = by_schema_key_.find(key);
+    return it == by_schema_key_.end() ? nullptr : it->second;
+  }
   // The table resolves and lists the column (Unicode case ignored).
   bool has_column(std::string_view table, std::string_view column) const;
   // The keys of the tables listing the column (Unicode case ignored), in key order.

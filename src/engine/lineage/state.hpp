@@ -81,6 +81,9 @@ void build_lens_map(Build& b);             // 22
 void repair_sources(Build& b);             // 23
 void union_of_wildcard_selects(Build& b);  // 24
 void wildcard_cleanup_and_refresh(Build& b);  // 25
+// Then each output of the projection that reads no column (count(*), a literal) as an output
+// with no sources, rather than no output.
+void list_outputs_reading_no_column(Build& b);
 
 // Shared by the phases.
 // The output column a record feeds.

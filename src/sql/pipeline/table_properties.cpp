@@ -12,7 +12,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "sql/dialects/parser_features.hpp"
-#include "sql/pipeline/collections.hpp"
+#include "sql/pipeline/kit/collections.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/list_steps.hpp"
 #include "sql/quoted_text.hpp"

@@ -64,7 +64,8 @@ TEST(LineageAssembly, SourceTablesAndEmptyOutputs) {
                {}};
   const auto r = run("SELECT 1", tables({{"t", "a b d"}, {"db.s.t", "a"}}), D::Generic,
                      {.analysis = &written_records});
-  EXPECT_EQ(r.source_tables, (std::vector<std::string>{"\"db\".\"s\".\"t\"", "t"}));
+  // Each table as the schema names it, whichever spelling its sources have.
+  EXPECT_EQ(r.source_tables, (std::vector<std::string>{"db.s.t", "t"}));
   const auto empty = run("SELECT * REPLACE (1 AS k) FROM t", tables({{"t", "a k"}}), D::DuckDb);
   ASSERT_TRUE(empty.column_dict.count("k"));
   EXPECT_TRUE(empty.column_dict.at("k").empty());

@@ -26,6 +26,8 @@ quorlane::ColumnRecord rec(std::string qualifier, std::string column, std::strin
   return r;
 }
 
+// Rows with written records read them over the text "SELECT 1", whose own output `_col_0` reads no
+// column and so stands with no sources.
 struct Case {
   const char* name;
   const char* sql;
@@ -71,10 +73,10 @@ TEST(LineagePhases, RecordResolution) {
        "V: [ORDERS.ID]\n", D::Snowflake},
       {"unknown qualifier, one table has it", "SELECT 1",
        kShop,
-       "name: [customers.name]\n", D::Generic, false, {rec("zz", "name", "name", 3)}},
-      {"unknown qualifier, two tables have it", "SELECT 1", kShop, "", D::Generic, false, {rec("zz", "id", "id", 3)}},
-      {"unknown qualifier, no schema", "SELECT 1", {}, "id: [zz.id]\n", D::Generic, false, {rec("zz", "id", "id", 3)}},
-      {"direct records", "SELECT 1", {{"db.t", "a"}}, "a: [db.t.a]\n", D::Generic, false, {rec("db.t", "a", "a", 1)}},
+       "_col_0: []\nname: [customers.name]\n", D::Generic, false, {rec("zz", "name", "name", 3)}},
+      {"unknown qualifier, two tables have it", "SELECT 1", kShop, "_col_0: []\n", D::Generic, false, {rec("zz", "id", "id", 3)}},
+      {"unknown qualifier, no schema", "SELECT 1", {}, "_col_0: []\nid: [zz.id]\n", D::Generic, false, {rec("zz", "id", "id", 3)}},
+      {"direct records", "SELECT 1", {{"db.t", "a"}}, "_col_0: []\na: [db.t.a]\n", D::Generic, false, {rec("db.t", "a", "a", 1)}},
       {"positional target", "SELECT UPPER(name) FROM customers", kShop, "_col_0: [customers.name]\n"},
   };
   for (const Case& c : cases) check(c);
@@ -245,12 +247,12 @@ TEST(LineagePhases, ClosingPhases) {
       {"kept when the derived table uses it", "SELECT d.x, u.id FROM (SELECT x FROM t WHERE id > 0) d JOIN u ON TRUE",
        {{"t", "x"}, {"u", "id"}}, "id: [u.id]\nident: [t.id, u.id]\nx: [t.x]\n", D::Generic, false,
        {rec("t", "x", "x", 1), rec("t", "id", "ident", 1), rec("u", "id", "ident", 1)}},
-      {"untraceable outputs go with a schema", "SELECT 1", {{"t", "a"}}, "", D::Generic, false,
+      {"untraceable outputs go with a schema", "SELECT 1", {{"t", "a"}}, "_col_0: []\n", D::Generic, false,
        {rec("c", "a", "x", 1)}},
-      {"and stay without one", "SELECT 1", {}, "x: [c.a]\n", D::Generic, false, {rec("c", "a", "x", 1)}},
-      {"long keys are shortened", "SELECT 1", {{"orders", "id"}}, "id: [orders.id]\n", D::Generic, false,
+      {"and stay without one", "SELECT 1", {}, "_col_0: []\nx: [c.a]\n", D::Generic, false, {rec("c", "a", "x", 1)}},
+      {"long keys are shortened", "SELECT 1", {{"orders", "id"}}, "_col_0: []\nid: [orders.id]\n", D::Generic, false,
        {rec("db.sch.orders", "id", "id", 1)}},
-      {"not with a dotted schema", "SELECT 1", {{"sch.orders", "id"}}, "id: [sch.orders.id]\n", D::Generic, false,
+      {"not with a dotted schema", "SELECT 1", {{"sch.orders", "id"}}, "_col_0: []\nid: [sch.orders.id]\n", D::Generic, false,
        {rec("sch.orders", "id", "id", 1)}},
       {"repair: a table without the column", "SELECT id FROM t, u", {{"t", "x"}, {"u", "id"}}, "id: [u.id]\n",
        D::Generic, false, {rec("t", "id", "id", 1), rec("u", "id", "id", 1)}},
@@ -291,7 +293,8 @@ TEST(LineagePhases, DefaultDatabaseAndSchema) {
   g_records = {{rec("t", "a", "a", 1)}, {}};
   const auto r = run("SELECT a FROM t", tables({{"t", "a"}}), D::Generic,
                      {.analysis = &written_records, .default_database = "db", .default_schema = "sch"});
-  EXPECT_EQ(r.source_tables, (std::vector<std::string>{R"("db"."sch"."t")"}));
+  // The table as the schema names it, qualified by the defaults.
+  EXPECT_EQ(r.source_tables, (std::vector<std::string>{"db.sch.t"}));
 }
 
 }  // namespace

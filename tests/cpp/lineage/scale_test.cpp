@@ -33,9 +33,10 @@ TEST(LineageScale, DeepNesting) {
   // Scalar subqueries up to the parenthesis limit.
   std::string scalar = "a";
   for (int i = 0; i < 99; ++i) scalar = "(SELECT " + scalar + " FROM t)";
-  // Only the outermost subquery's projection is read, and that is another subquery.
+  // Only the outermost subquery's projection is read, and that is another subquery: the output
+  // stands with no sources.
   EXPECT_LE(lin::nesting_depth(scalar, SqlDialect::Generic), 200u);
-  EXPECT_EQ(show(plain_dict(run("SELECT " + scalar + " AS v FROM t", tables({{"t", "a"}})))), "");
+  EXPECT_EQ(show(plain_dict(run("SELECT " + scalar + " AS v FROM t", tables({{"t", "a"}})))), "v: []\n");
   EXPECT_EQ(show(plain_dict(run("SELECT (SELECT a FROM t) AS v", tables({{"t", "a"}})))), "v: [t.a]\n");
   // Parentheses alone.
   const std::string parens = "SELECT " + std::string(200, '(') + "a" + std::string(200, ')') + " AS p FROM t";

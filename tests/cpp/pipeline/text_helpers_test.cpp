@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../generator/test_util.hpp"
-#include "sql/pipeline/collections.hpp"
+#include "sql/pipeline/kit/collections.hpp"
 #include "sql/pipeline/kit/format_strings.hpp"
 #include "sql/pipeline/kit/leaf_predicates.hpp"
 

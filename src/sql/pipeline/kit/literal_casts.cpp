@@ -1,4 +1,4 @@
-#include "sql/pipeline/literal_casts.hpp"
+#include "sql/pipeline/kit/literal_casts.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "sql/pipeline/collections.hpp"
+#include "sql/pipeline/kit/collections.hpp"
 
 #include "base/unicode.hpp"
 
