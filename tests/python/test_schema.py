@@ -625,6 +625,142 @@ def test_a_foreign_type_exports_as_one_holding_its_values(scratch_engine, source
     assert got == want
 
 
+# Another engine's type names are spelt from one table, the transpiler's own: every name its rows give an engine here,
+# exported in a schema of that engine and transpiled from PostgreSQL in a CREATE TABLE for it, is refused by both or
+# gives a column of the same type on the engine (as its catalogue records it; SQLite records the text, and stores by
+# the affinity the text gives). The names come from the table itself; a wrapper's row (ClickHouse's Nullable) is
+# no type on its own.
+SRC = pathlib.Path(__file__).resolve().parents[2] / "src"
+_ROW_DIALECTS = {"PostgreSQL": "postgres", "MySQL": "mysql", "SQLite": "sqlite", "DuckDB": "duckdb"}
+
+
+def _type_row_names():
+    text = (SRC / "sql" / "dialects" / "generator_custom_types.cpp").read_text()
+    names = {d: set() for d in _ROW_DIALECTS.values()}
+    rows = re.findall(r'\{Match::\w+, \{([^}]*)\},\s*(\w+)\((?:"[^"]*"(?:,\s*"[^"]*")*)?\),\s*(\{[^}]*\}|[\w:]+\(\)|\w+)',
+                      text)
+    for row_names, spelling, dialects in rows:
+        if spelling == "inner":
+            continue
+        targets = list(_ROW_DIALECTS.values()) if "others" in dialects else [
+            _ROW_DIALECTS[d] for d in re.findall(r"D::(\w+)", dialects) if d in _ROW_DIALECTS]
+        for n in re.findall(r'"([A-Z][A-Z0-9_]*)"', row_names):
+            for t in targets:
+                names[t].add(n)
+    return names
+
+
+TYPE_ROW_NAMES = _type_row_names()
+# Types a column of a fresh database lacks though a statement may name them: an extension's types, and the serials,
+# whose sequence the export's column text does not make (a transpiled CREATE TABLE makes one).
+COLUMN_ONLY_REFUSALS = set(re.findall(r'\{TypeFamily::(\w+), "(\w+)"', re.search(
+    r"kColumnOnlyRefusals\[\] = \{(.*?)\};", (SRC / "engine" / "schema" / "tools.cpp").read_text(), re.S).group(1)))
+_FAMILY = {"postgres": "Postgres", "mysql": "MySql", "sqlite": "Sqlite", "duckdb": "DuckDb"}
+_CATALOGUE_TYPE = {
+    "postgres": "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 'p'::regclass "
+                "AND attname = 'c'",
+    "mysql": "SELECT COLUMN_TYPE FROM information_schema.columns WHERE table_schema = DATABASE() AND table_name = 'p'",
+    "duckdb": "SELECT data_type FROM information_schema.columns WHERE table_name = 'p'",
+}
+# The transpiler writes these from a type kind of its own, not from the table, and the text it writes is refused by
+# the engine (a cast's words or a type MySQL lacks), or holds fewer values than the export's.
+_KIND_WRITTEN = {("mysql", "TIMETZ"), ("mysql", "VARBIT"), ("mysql", "DATETIMEOFFSET"),
+                 ("duckdb", "VARBIT"), ("sqlite", "DATETIMEOFFSET")}
+
+
+# The target's own type: a schema of that engine means the engine's type, which PostgreSQL text does not name (MySQL's
+# DATETIME holds whole seconds; SQLite's STRING has numeric affinity). The export keeps it as written.
+_TARGETS_OWN = {("mysql", "DATETIME"), ("sqlite", "STRING")}
+
+
+def _sqlite_affinity(declared):
+    t = declared.upper()
+    if "INT" in t:
+        return "INTEGER"
+    if any(w in t for w in ("CHAR", "CLOB", "TEXT")):
+        return "TEXT"
+    if "BLOB" in t or not t:
+        return "BLOB"
+    if any(w in t for w in ("REAL", "FLOA", "DOUB")):
+        return "REAL"
+    return "NUMERIC"
+
+
+# The names the schema's own type reader has a kind for are written by the export's kind rows, not the table; those
+# some engines give by their bits are another engine's.
+_READ_AS_KINDS = {n.upper() for n in re.findall(r'X\(\w+, "([^"]+)"', (SRC / "engine" / "gsp" / "ast.hpp").read_text())} - {
+    "INT16", "INT32", "INT64", "INT128", "INT256", "UINT8", "UINT16", "UINT32", "UINT64", "UINT128", "UINT256", "FLOAT32",
+    "FLOAT64", "ARRAY"}
+
+
+def test_the_type_table_gives_every_engine_rows():
+    assert all(len(TYPE_ROW_NAMES[d]) > 10 for d in ENGINE_DIALECTS), TYPE_ROW_NAMES
+    assert "NULLABLE" not in TYPE_ROW_NAMES["postgres"] and "HUGEINT" in TYPE_ROW_NAMES["sqlite"]
+    assert ("Postgres", "GEOMETRY") in COLUMN_ONLY_REFUSALS
+    assert "SIGNED" in _READ_AS_KINDS and "INT128" not in _READ_AS_KINDS
+
+
+def _type_row_cases():
+    for target in ENGINE_DIALECTS:
+        for name in sorted(TYPE_ROW_NAMES[target] - _READ_AS_KINDS):
+            marks = [pytest.mark.xfail(strict=True, reason="issue 94: the transpiler writes this type from its kind")] \
+                if (target, name) in _KIND_WRITTEN else []
+            yield pytest.param(target, name, marks=marks, id=f"{target}-{name}")
+
+
+@pytest.mark.parametrize("target,name", list(_type_row_cases()))
+def test_export_and_transpile_write_each_type_row_as_one_type_the_engine_runs(scratch_engine, target, name):
+    document = {"dialect": target, "tables": {"p": {"columns": [{"name": "c", "type": name}]}}}
+    try:
+        exported = re.search(r"^    c (.*)$", q.export_ddl(q.Schema.from_json(json.dumps(document))), re.M).group(1)
+    except ValueError as e:
+        assert "column p.c" in str(e)
+        exported = None
+    result = q.transpile(f"CREATE TABLE p (c {name})", "postgres", target)
+    transpiled = re.fullmatch(r"CREATE TABLE p \(c (.*)\)", result["transpiled_sql"][0]).group(1) \
+        if result["success"] else None
+    if (_FAMILY[target], name) in COLUMN_ONLY_REFUSALS:
+        assert exported is None
+        return
+    if (target, name) in _TARGETS_OWN:
+        assert exported == name
+        return
+    assert (exported is None) == (transpiled is None), (exported, transpiled)
+    if exported is None:
+        return
+    db = scratch_engine(target, "schema_type_rows")
+
+    def stored(text):
+        db.script("DROP TABLE IF EXISTS p")
+        db.script(f"CREATE TABLE p (c {text})")
+        return _sqlite_affinity(text) if target == "sqlite" else db.run(_CATALOGUE_TYPE[target])
+
+    assert stored(exported) == stored(transpiled), (exported, transpiled)
+
+
+# A serial's numbers come from a sequence the column text does not make; SQLite numbers the rows of a table's one
+# INTEGER key column by itself, so there alone a serial is written, as INTEGER.
+@pytest.mark.parametrize("type_,key,numbered", [
+    ("SERIAL", ["c"], True),
+    ("BIGSERIAL", ["c"], True),
+    ("SMALLSERIAL", None, False),
+    ("SERIAL", ["c", "v"], False),
+])
+def test_a_serial_exports_to_sqlite_only_where_sqlite_numbers_it(sqlite_engine, type_, key, numbered):
+    table = {"columns": [{"name": "c", "type": type_}, {"name": "v", "type": "INT"}]}
+    if key:
+        table["primary_key"] = key
+    schema = q.Schema.from_json(json.dumps({"dialect": "sqlite", "tables": {"p": table}}))
+    if not numbered:
+        with pytest.raises(ValueError, match=rf"column p\.c: the type {type_} cannot be written for sqlite"):
+            q.export_ddl(schema)
+        return
+    sqlite_engine.script("DROP TABLE IF EXISTS p")
+    sqlite_engine.script(q.export_ddl(schema))
+    sqlite_engine.script("INSERT INTO p (v) VALUES (7)")
+    assert sqlite_engine.run("SELECT c, v FROM p") == [(1, 7)]
+
+
 def test_schema_is_usable_from_threads(schema):
     import threading
     out = []
