@@ -761,6 +761,52 @@ def test_a_serial_exports_to_sqlite_only_where_sqlite_numbers_it(sqlite_engine, 
     assert sqlite_engine.run("SELECT c, v FROM p") == [(1, 7)]
 
 
+# A PostgreSQL serial read from DDL keeps its type, so that its re-export numbers the rows again; the diff calls it the
+# integer the catalogue records.
+@pytest.mark.parametrize("type_,integer", [("SERIAL", "INT"), ("bigserial", "BIGINT"), ("SMALLSERIAL", "SMALLINT")])
+def test_a_serial_read_from_ddl_numbers_the_rows_after_export(postgres_engine, type_, integer):
+    schema = q.import_ddl(f"CREATE TABLE p (c {type_}, v INT)", "postgres")
+    postgres_engine.script(q.export_ddl(schema))
+    postgres_engine.script("INSERT INTO p (v) VALUES (7), (8)")
+    assert postgres_engine.run("SELECT c, v FROM p ORDER BY v") == [(1, 7), (2, 8)]
+    assert q.diff_schemas(schema, q.import_ddl(f"CREATE TABLE p (c {integer}, v INT)", "postgres"))["changes"] == []
+
+
+# A foreign key the engines refuse in CREATE TABLE is refused on import, naming the key and what is wrong with it,
+# where it was kept and exported as DDL no engine runs. SQLite checks a key only when rows are written, so it is not
+# asked here; a key to a table outside the DDL is taken on trust.
+MALFORMED_FOREIGN_KEYS = [
+    ("CREATE TABLE c (id INT PRIMARY KEY); CREATE TABLE o (a INT, b INT, FOREIGN KEY (a, b) REFERENCES c(id))",
+     "names 2 columns and refers to 1"),
+    ("CREATE TABLE c (id INT PRIMARY KEY); CREATE TABLE o (a INT, FOREIGN KEY (zz) REFERENCES c(id))",
+     "names zz, which is no column of o"),
+    ("CREATE TABLE c (id INT PRIMARY KEY); CREATE TABLE o (a INT, FOREIGN KEY (a) REFERENCES c(nope))",
+     "refers to nope, which is no column of c"),
+    ("CREATE TABLE c (id INT, k INT, PRIMARY KEY (id, k)); CREATE TABLE o (a INT, FOREIGN KEY (a) REFERENCES c)",
+     "refers to the primary key of c, which has 2 columns"),
+]
+WELL_FORMED_FOREIGN_KEYS = [
+    "CREATE TABLE c (id INT PRIMARY KEY); CREATE TABLE o (a INT REFERENCES c)",
+    "CREATE TABLE c (id INT, k INT, PRIMARY KEY (id, k)); CREATE TABLE o (a INT, b INT, FOREIGN KEY (a, b) REFERENCES c)",
+    "CREATE TABLE o (id INT PRIMARY KEY, up INT, FOREIGN KEY (up) REFERENCES o(id))",
+]
+
+
+@pytest.mark.parametrize("dialect", ["postgres", "mysql", "duckdb"])
+def test_a_foreign_key_the_engine_refuses_is_refused_on_import(scratch_engine, dialect):
+    db = scratch_engine(dialect, "schema_foreign_keys")
+    for ddl, why in MALFORMED_FOREIGN_KEYS:
+        db.script("DROP TABLE IF EXISTS o; DROP TABLE IF EXISTS c")
+        with pytest.raises(Exception):
+            db.script(ddl)
+        with pytest.raises(ValueError, match=r"table o: the foreign key \(.*\) REFERENCES c.* " + re.escape(why) + "$"):
+            q.import_ddl(ddl, dialect)
+    # MariaDB needs the referred columns listed, which the export writes.
+    for ddl in WELL_FORMED_FOREIGN_KEYS:
+        db.script("DROP TABLE IF EXISTS o; DROP TABLE IF EXISTS c")
+        db.script(q.export_ddl(q.import_ddl(ddl, dialect)))
+
+
 def test_schema_is_usable_from_threads(schema):
     import threading
     out = []
