@@ -469,6 +469,16 @@ def test_export_names_the_type_a_target_cannot_write():
         q.export_ddl(q.Schema.from_json(json.dumps(schema)))
 
 
+# A type another engine's grammar reads is one the target cannot write, not text that is no type.
+@pytest.mark.parametrize("type_text", ["INT[]", "TEXT[]", "VARCHAR(3)[]"])
+def test_export_names_another_grammars_type_as_one_it_cannot_write(type_text):
+    schema = q.Schema.from_json(json.dumps({"dialect": "sqlite", "tables": {"t": {"columns": [
+        {"name": "c", "type": type_text}]}}}))
+    with pytest.raises(ValueError, match=rf"^Cannot export DDL: column t\.c: the type {re.escape(type_text)} cannot be "
+                                         r"written for sqlite$"):
+        q.export_ddl(schema)
+
+
 # A varying character type with no length, where the engine refuses the bare type, is written as the engine's
 # unbounded text; a length is kept, and so is a fixed CHAR. No engine here runs these dialects: the references are
 # what they document (Oracle and Teradata need a length for VARCHAR and hold long text as CLOB, Exasol's longest

@@ -378,7 +378,17 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   }
   const gsp::Dialect grammar = gsp::dialect_for_ddl(schema.dialect);
   auto parsed = gsp::parse_data_type(c.type, grammar);
-  if (!parsed || has_comment(c.type, grammar)) return base::unexpected(where + ": the type text '" + c.type + "' is not a type");
+  if (!parsed || has_comment(c.type, grammar)) {
+    // A type another engine's grammar reads (MySQL's NATIONAL VARCHAR, an array) is one this
+    // dialect cannot write, not text that is no type.
+    for (std::size_t i = 0; i < gsp::kDialectCount; ++i) {
+      const auto other = static_cast<gsp::Dialect>(i);
+      if (gsp::parse_data_type(c.type, other) && !has_comment(c.type, other))
+        return base::unexpected(where + ": the type " + c.type + " cannot be written for " +
+                                std::string(sql_dialect_name(schema.dialect)));
+    }
+    return base::unexpected(where + ": the type text '" + c.type + "' is not a type");
+  }
   gsp::DataType t = std::move(*parsed);
   // TIMESTAMP WITH TIME ZONE is TIMESTAMPTZ, and WITHOUT the plain type.
   if (t.kind == gsp::TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With) {
