@@ -2538,6 +2538,44 @@ def test_a_bracketed_text_is_read_as_its_dialect_reads_it(app, dialect, text, wo
         assert _engine_accepts(app["postgres"], out["transpiled_sql"][0]) == runs, (name, out["transpiled_sql"][0])
 
 
+# The cursor inside a bracketed name, in every dialect that quotes names in brackets: the text inserted for the word
+# before the cursor carries on inside the bracket, closed where no ] follows before another [ opens, and only the names
+# the bracket can begin are offered (no function, no column of a table the query does not read). No engine here reads
+# brackets: each completed text is the one T-SQL's documented quoting reads as the names, and, taken to PostgreSQL,
+# runs on its tables. (text, the completed text)
+INSIDE_BRACKETS = [
+    ("SELECT * FROM [Ord| WHERE qty = 1", "SELECT * FROM [Order Items] WHERE qty = 1"),
+    ("SELECT * FROM [Ord|] WHERE qty = 1", "SELECT * FROM [Order Items] WHERE qty = 1"),
+    ("SELECT [us| FROM [Order Items]", "SELECT [userId] FROM [Order Items]"),
+    ("SELECT [us|] FROM [Order Items]", "SELECT [userId] FROM [Order Items]"),
+    ("SELECT i.[qt| FROM [Order Items] i WHERE i.[qty] = 1", "SELECT i.[qty] FROM [Order Items] i WHERE i.[qty] = 1"),
+    ("SELECT * FROM [Order It|", "SELECT * FROM [Order Items]"),
+    ("SELECT * FROM [we]]i|", "SELECT * FROM [we]]ird]"),
+    ("SELECT [t| FROM [we]]ird]", "SELECT [ts] FROM [we]]ird]"),
+    ("SELECT * FROM [we|", "SELECT * FROM [we]]ird]"),
+]
+BRACKET_TABLES = {"Order Items": ["userId", "qty"], "we]ird": ["ts"]}
+
+
+@pytest.mark.parametrize("dialect", BRACKET_DIALECTS)
+@pytest.mark.parametrize("text, completed", INSIDE_BRACKETS, ids=[c[0] for c in INSIDE_BRACKETS])
+def test_a_name_completed_inside_its_bracket_reads_as_the_name(postgres_engine, dialect, text, completed):
+    tables = {t: {"columns": [{"name": c, "type": "INT"} for c in cols]} for t, cols in BRACKET_TABLES.items()}
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
+    cursor = text.index("|")
+    before, after = text[:cursor], text[cursor + 1:]
+    typed = re.search(r"\w*$", before).group(0)
+    r = q.complete(before + after, len(before.encode()), schema)
+    assert r["items"] and all(i["kind"] in ("table", "column") for i in r["items"]), r["items"]
+    assert before[:len(before) - len(typed)] + r["items"][0]["label"] + after == completed, r["items"]
+    if "FROM" not in completed:
+        return
+    postgres_engine.script(q.export_ddl(q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": tables}))))
+    out = q.transpile(completed, dialect, "postgres")
+    assert out["success"], out
+    postgres_engine.run(out["transpiled_sql"][0])
+
+
 @pytest.mark.parametrize("text", [r[0] for r in REPAIRS] + [p[0] for p in PARTIAL])
 def test_fixed_means_the_text_changed(text):
     f = q.fix(text, APP)

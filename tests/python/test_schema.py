@@ -469,6 +469,16 @@ def test_export_names_the_type_a_target_cannot_write():
         q.export_ddl(q.Schema.from_json(json.dumps(schema)))
 
 
+# A type another engine's grammar reads is one the target cannot write, not text that is no type.
+@pytest.mark.parametrize("type_text", ["INT[]", "TEXT[]", "VARCHAR(3)[]"])
+def test_export_names_another_grammars_type_as_one_it_cannot_write(type_text):
+    schema = q.Schema.from_json(json.dumps({"dialect": "sqlite", "tables": {"t": {"columns": [
+        {"name": "c", "type": type_text}]}}}))
+    with pytest.raises(ValueError, match=rf"^Cannot export DDL: column t\.c: the type {re.escape(type_text)} cannot be "
+                                         r"written for sqlite$"):
+        q.export_ddl(schema)
+
+
 # A varying character type with no length, where the engine refuses the bare type, is written as the engine's
 # unbounded text; a length is kept, and so is a fixed CHAR. No engine here runs these dialects: the references are
 # what they document (Oracle and Teradata need a length for VARCHAR and hold long text as CLOB, Exasol's longest
@@ -623,6 +633,188 @@ def test_a_foreign_type_exports_as_one_holding_its_values(scratch_engine, source
     if target == "postgres" and type_.startswith("TIMESTAMP"):
         got = [(g.replace("T", " "),) for (g,) in got]
     assert got == want
+
+
+# Another engine's type names are spelt from one table, the transpiler's own: every name its rows give an engine here,
+# exported in a schema of that engine and transpiled from PostgreSQL in a CREATE TABLE for it, is refused by both or
+# gives a column of the same type on the engine (as its catalogue records it; SQLite records the text, and stores by
+# the affinity the text gives). The names come from the table itself; a wrapper's row (ClickHouse's Nullable) is
+# no type on its own.
+SRC = pathlib.Path(__file__).resolve().parents[2] / "src"
+_ROW_DIALECTS = {"PostgreSQL": "postgres", "MySQL": "mysql", "SQLite": "sqlite", "DuckDB": "duckdb"}
+
+
+def _type_row_names():
+    text = (SRC / "sql" / "dialects" / "generator_custom_types.cpp").read_text()
+    names = {d: set() for d in _ROW_DIALECTS.values()}
+    rows = re.findall(r'\{Match::\w+, \{([^}]*)\},\s*(\w+)\((?:"[^"]*"(?:,\s*"[^"]*")*)?\),\s*(\{[^}]*\}|[\w:]+\(\)|\w+)',
+                      text)
+    for row_names, spelling, dialects in rows:
+        if spelling == "inner":
+            continue
+        targets = list(_ROW_DIALECTS.values()) if "others" in dialects else [
+            _ROW_DIALECTS[d] for d in re.findall(r"D::(\w+)", dialects) if d in _ROW_DIALECTS]
+        for n in re.findall(r'"([A-Z][A-Z0-9_]*)"', row_names):
+            for t in targets:
+                names[t].add(n)
+    return names
+
+
+TYPE_ROW_NAMES = _type_row_names()
+# Types a column of a fresh database lacks though a statement may name them: an extension's types, and the serials,
+# whose sequence the export's column text does not make (a transpiled CREATE TABLE makes one).
+COLUMN_ONLY_REFUSALS = set(re.findall(r'\{TypeFamily::(\w+), "(\w+)"', re.search(
+    r"kColumnOnlyRefusals\[\] = \{(.*?)\};", (SRC / "engine" / "schema" / "tools.cpp").read_text(), re.S).group(1)))
+_FAMILY = {"postgres": "Postgres", "mysql": "MySql", "sqlite": "Sqlite", "duckdb": "DuckDb"}
+_CATALOGUE_TYPE = {
+    "postgres": "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = 'p'::regclass "
+                "AND attname = 'c'",
+    "mysql": "SELECT COLUMN_TYPE FROM information_schema.columns WHERE table_schema = DATABASE() AND table_name = 'p'",
+    "duckdb": "SELECT data_type FROM information_schema.columns WHERE table_name = 'p'",
+}
+# The transpiler writes these from a type kind of its own, not from the table, and the text it writes is refused by
+# the engine (a cast's words or a type MySQL lacks), or holds fewer values than the export's.
+_KIND_WRITTEN = {("mysql", "TIMETZ"), ("mysql", "VARBIT"), ("mysql", "DATETIMEOFFSET"),
+                 ("duckdb", "VARBIT"), ("sqlite", "DATETIMEOFFSET")}
+
+
+# The target's own type: a schema of that engine means the engine's type, which PostgreSQL text does not name (MySQL's
+# DATETIME holds whole seconds; SQLite's STRING has numeric affinity). The export keeps it as written.
+_TARGETS_OWN = {("mysql", "DATETIME"), ("sqlite", "STRING")}
+
+
+def _sqlite_affinity(declared):
+    t = declared.upper()
+    if "INT" in t:
+        return "INTEGER"
+    if any(w in t for w in ("CHAR", "CLOB", "TEXT")):
+        return "TEXT"
+    if "BLOB" in t or not t:
+        return "BLOB"
+    if any(w in t for w in ("REAL", "FLOA", "DOUB")):
+        return "REAL"
+    return "NUMERIC"
+
+
+# The names the schema's own type reader has a kind for are written by the export's kind rows, not the table; those
+# some engines give by their bits are another engine's.
+_READ_AS_KINDS = {n.upper() for n in re.findall(r'X\(\w+, "([^"]+)"', (SRC / "engine" / "gsp" / "ast.hpp").read_text())} - {
+    "INT16", "INT32", "INT64", "INT128", "INT256", "UINT8", "UINT16", "UINT32", "UINT64", "UINT128", "UINT256", "FLOAT32",
+    "FLOAT64", "ARRAY"}
+
+
+def test_the_type_table_gives_every_engine_rows():
+    assert all(len(TYPE_ROW_NAMES[d]) > 10 for d in ENGINE_DIALECTS), TYPE_ROW_NAMES
+    assert "NULLABLE" not in TYPE_ROW_NAMES["postgres"] and "HUGEINT" in TYPE_ROW_NAMES["sqlite"]
+    assert ("Postgres", "GEOMETRY") in COLUMN_ONLY_REFUSALS
+    assert "SIGNED" in _READ_AS_KINDS and "INT128" not in _READ_AS_KINDS
+
+
+def _type_row_cases():
+    for target in ENGINE_DIALECTS:
+        for name in sorted(TYPE_ROW_NAMES[target] - _READ_AS_KINDS):
+            marks = [pytest.mark.xfail(strict=True, reason="issue 94: the transpiler writes this type from its kind")] \
+                if (target, name) in _KIND_WRITTEN else []
+            yield pytest.param(target, name, marks=marks, id=f"{target}-{name}")
+
+
+@pytest.mark.parametrize("target,name", list(_type_row_cases()))
+def test_export_and_transpile_write_each_type_row_as_one_type_the_engine_runs(scratch_engine, target, name):
+    document = {"dialect": target, "tables": {"p": {"columns": [{"name": "c", "type": name}]}}}
+    try:
+        exported = re.search(r"^    c (.*)$", q.export_ddl(q.Schema.from_json(json.dumps(document))), re.M).group(1)
+    except ValueError as e:
+        assert "column p.c" in str(e)
+        exported = None
+    result = q.transpile(f"CREATE TABLE p (c {name})", "postgres", target)
+    transpiled = re.fullmatch(r"CREATE TABLE p \(c (.*)\)", result["transpiled_sql"][0]).group(1) \
+        if result["success"] else None
+    if (_FAMILY[target], name) in COLUMN_ONLY_REFUSALS:
+        assert exported is None
+        return
+    if (target, name) in _TARGETS_OWN:
+        assert exported == name
+        return
+    assert (exported is None) == (transpiled is None), (exported, transpiled)
+    if exported is None:
+        return
+    db = scratch_engine(target, "schema_type_rows")
+
+    def stored(text):
+        db.script("DROP TABLE IF EXISTS p")
+        db.script(f"CREATE TABLE p (c {text})")
+        return _sqlite_affinity(text) if target == "sqlite" else db.run(_CATALOGUE_TYPE[target])
+
+    assert stored(exported) == stored(transpiled), (exported, transpiled)
+
+
+# A serial's numbers come from a sequence the column text does not make; SQLite numbers the rows of a table's one
+# INTEGER key column by itself, so there alone a serial is written, as INTEGER.
+@pytest.mark.parametrize("type_,key,numbered", [
+    ("SERIAL", ["c"], True),
+    ("BIGSERIAL", ["c"], True),
+    ("SMALLSERIAL", None, False),
+    ("SERIAL", ["c", "v"], False),
+])
+def test_a_serial_exports_to_sqlite_only_where_sqlite_numbers_it(sqlite_engine, type_, key, numbered):
+    table = {"columns": [{"name": "c", "type": type_}, {"name": "v", "type": "INT"}]}
+    if key:
+        table["primary_key"] = key
+    schema = q.Schema.from_json(json.dumps({"dialect": "sqlite", "tables": {"p": table}}))
+    if not numbered:
+        with pytest.raises(ValueError, match=rf"column p\.c: the type {type_} cannot be written for sqlite"):
+            q.export_ddl(schema)
+        return
+    sqlite_engine.script("DROP TABLE IF EXISTS p")
+    sqlite_engine.script(q.export_ddl(schema))
+    sqlite_engine.script("INSERT INTO p (v) VALUES (7)")
+    assert sqlite_engine.run("SELECT c, v FROM p") == [(1, 7)]
+
+
+# A PostgreSQL serial read from DDL keeps its type, so that its re-export numbers the rows again; the diff calls it the
+# integer the catalogue records.
+@pytest.mark.parametrize("type_,integer", [("SERIAL", "INT"), ("bigserial", "BIGINT"), ("SMALLSERIAL", "SMALLINT")])
+def test_a_serial_read_from_ddl_numbers_the_rows_after_export(postgres_engine, type_, integer):
+    schema = q.import_ddl(f"CREATE TABLE p (c {type_}, v INT)", "postgres")
+    postgres_engine.script(q.export_ddl(schema))
+    postgres_engine.script("INSERT INTO p (v) VALUES (7), (8)")
+    assert postgres_engine.run("SELECT c, v FROM p ORDER BY v") == [(1, 7), (2, 8)]
+    assert q.diff_schemas(schema, q.import_ddl(f"CREATE TABLE p (c {integer}, v INT)", "postgres"))["changes"] == []
+
+
+# A foreign key the engines refuse in CREATE TABLE is refused on import, naming the key and what is wrong with it,
+# where it was kept and exported as DDL no engine runs. SQLite checks a key only when rows are written, so it is not
+# asked here; a key to a table outside the DDL is taken on trust.
+MALFORMED_FOREIGN_KEYS = [
+    ("CREATE TABLE c (id INT PRIMARY KEY); CREATE TABLE o (a INT, b INT, FOREIGN KEY (a, b) REFERENCES c(id))",
+     "names 2 columns and refers to 1"),
+    ("CREATE TABLE c (id INT PRIMARY KEY); CREATE TABLE o (a INT, FOREIGN KEY (zz) REFERENCES c(id))",
+     "names zz, which is no column of o"),
+    ("CREATE TABLE c (id INT PRIMARY KEY); CREATE TABLE o (a INT, FOREIGN KEY (a) REFERENCES c(nope))",
+     "refers to nope, which is no column of c"),
+    ("CREATE TABLE c (id INT, k INT, PRIMARY KEY (id, k)); CREATE TABLE o (a INT, FOREIGN KEY (a) REFERENCES c)",
+     "refers to the primary key of c, which has 2 columns"),
+]
+WELL_FORMED_FOREIGN_KEYS = [
+    "CREATE TABLE c (id INT PRIMARY KEY); CREATE TABLE o (a INT REFERENCES c)",
+    "CREATE TABLE c (id INT, k INT, PRIMARY KEY (id, k)); CREATE TABLE o (a INT, b INT, FOREIGN KEY (a, b) REFERENCES c)",
+    "CREATE TABLE o (id INT PRIMARY KEY, up INT, FOREIGN KEY (up) REFERENCES o(id))",
+]
+
+
+@pytest.mark.parametrize("dialect", ["postgres", "mysql", "duckdb"])
+def test_a_foreign_key_the_engine_refuses_is_refused_on_import(scratch_engine, dialect):
+    db = scratch_engine(dialect, "schema_foreign_keys")
+    for ddl, why in MALFORMED_FOREIGN_KEYS:
+        db.script("DROP TABLE IF EXISTS o; DROP TABLE IF EXISTS c")
+        with pytest.raises(Exception):
+            db.script(ddl)
+        with pytest.raises(ValueError, match=r"table o: the foreign key \(.*\) REFERENCES c.* " + re.escape(why) + "$"):
+            q.import_ddl(ddl, dialect)
+    # MariaDB needs the referred columns listed, which the export writes.
+    for ddl in WELL_FORMED_FOREIGN_KEYS:
+        db.script("DROP TABLE IF EXISTS o; DROP TABLE IF EXISTS c")
+        db.script(q.export_ddl(q.import_ddl(ddl, dialect)))
 
 
 def test_schema_is_usable_from_threads(schema):

@@ -1543,6 +1543,14 @@ struct Opaque {
   bool closed = true;
 };
 
+// The reading settings of the dialect's queries, with brackets as name quotes where the dialect
+// quotes names so (T-SQL's queries are read by the generic reader).
+gsp::DialectSettings completion_settings(SqlDialect d) {
+  gsp::DialectSettings s = gsp::settings(gsp::dialect_for_queries(d));
+  if (vernatic::name_quote_chars(vernatic::name_quote(to_dialect_type(d))).first == '[') s.bracket_identifier = true;
+  return s;
+}
+
 std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSettings& s) {
   std::vector<Opaque> out;
   const auto ident_at = [&](std::size_t p) { return p < sql.size() && is_ident(static_cast<unsigned char>(sql[p])); };
@@ -1594,6 +1602,14 @@ std::vector<Opaque> opaque_spans(std::string_view sql, const gsp::DialectSetting
       std::size_t j = i + 1;
       while (j < sql.size() && !(sql[j] == c && !(j + 1 < sql.size() && sql[j + 1] == c)))
         j += (sql[j] == c || (escapes && sql[j] == '\\')) ? 2 : 1;
+      o.closed = j < sql.size();
+      o.end = o.closed ? j + 1 : sql.size();
+      o.close = o.closed ? 1 : 0;
+    } else if (c == '[' && s.bracket_identifier) {
+      // A bracketed name runs to the ] that is not doubled.
+      o.kind = Opaque::Kind::Name;
+      std::size_t j = i + 1;
+      while (j < sql.size() && !(sql[j] == ']' && !(j + 1 < sql.size() && sql[j + 1] == ']'))) j += sql[j] == ']' ? 2 : 1;
       o.closed = j < sql.size();
       o.end = o.closed ? j + 1 : sql.size();
       o.close = o.closed ? 1 : 0;
@@ -3254,7 +3270,7 @@ void add_row_values(std::vector<CompletionItem>& items, const schema::ColumnDef*
 }
 
 CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos, const schema::SchemaDefinition& given) {
-  const std::vector<Opaque> spans = opaque_spans(text, gsp::settings(gsp::dialect_for_queries(given.dialect)));
+  const std::vector<Opaque> spans = opaque_spans(text, completion_settings(given.dialect));
   const std::string plain = plain_text(text, spans);
   const std::string_view sql = plain;
   const std::optional<schema::SchemaDefinition> named = with_named_queries(sql, given);
@@ -3989,7 +4005,7 @@ CompletionResult complete_names(std::string_view text, std::uint64_t cursor_pos,
 std::optional<CompletionResult> complete_inside_quotes(std::string_view text, std::uint64_t cursor_pos,
                                                        const schema::SchemaDefinition& given, const NameWriter& write) {
   const std::size_t cursor = static_cast<std::size_t>(std::min<std::uint64_t>(cursor_pos, text.size()));
-  const gsp::DialectSettings& settings = gsp::settings(gsp::dialect_for_queries(given.dialect));
+  const gsp::DialectSettings settings = completion_settings(given.dialect);
   const std::vector<Opaque> spans = opaque_spans(text, settings);
   const auto in = std::find_if(spans.begin(), spans.end(), [&](const Opaque& o) {
     return o.kind == Opaque::Kind::Name && o.start + o.open <= cursor && cursor <= o.end - o.close;
@@ -3999,7 +4015,12 @@ std::optional<CompletionResult> complete_inside_quotes(std::string_view text, st
   // to read whole: in c."Full| FROM "Customer" it is Customer's opening quote, and the text after
   // the cursor reads whole on its own.
   bool closed = in->closed;
-  if (closed) {
+  if (closed && text[in->start] == '[') {
+    // A ] opens nothing: the name is closed where a ] comes after the cursor before any [ does.
+    const std::string_view after = text.substr(cursor);
+    const std::size_t end = after.find(']'), next = after.find('[');
+    closed = end != std::string_view::npos && (next == std::string_view::npos || end < next);
+  } else if (closed) {
     const std::vector<Opaque> rest = opaque_spans(text.substr(cursor), settings);
     closed = std::any_of(rest.begin(), rest.end(), [](const Opaque& o) {
       return !o.closed && (o.kind == Opaque::Kind::Name || o.kind == Opaque::Kind::String);

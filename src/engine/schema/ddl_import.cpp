@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,6 @@ struct NameText {
 };
 constexpr NameText kNameTexts[] = {
     {"ARRAY", "JSON"}, {"OBJECT", "JSON"}, {"VARIANT", "JSON"}, {"NUMBER", "DECIMAL"},
-    {"SERIAL", "INT"}, {"BIGSERIAL", "BIGINT"}, {"SMALLSERIAL", "SMALLINT"},
 };
 
 // Names of one type the parser reads apart: the meaning writes the first as the second.
@@ -84,6 +84,11 @@ constexpr DialectAlias kDialectAliases[] = {
     // MySQL's SERIAL is an unsigned BIGINT, its LONG a MEDIUMTEXT; its national types are its own.
     {"SERIAL", "BIGINT UNSIGNED", kMy}, {"LONG", "MEDIUMTEXT", kMy}, {"NCHAR", "CHAR", kMy},
     {"NVARCHAR", "VARCHAR", kMy},     {"YEAR(4)", "YEAR", kMy},     {"NCHAR", "CHAR", kPg},        {"NVARCHAR", "VARCHAR", kPg},
+};
+// Names a comparison reads as another type while the import keeps them: PostgreSQL's serials are
+// integers with a default from a sequence, kept for the default, and the integer the catalogue records.
+constexpr DialectAlias kDialectMeanings[] = {
+    {"SERIAL", "INT", kPg}, {"BIGSERIAL", "BIGINT", kPg}, {"SMALLSERIAL", "SMALLINT", kPg},
 };
 
 // The type a dialect's own alias names, where the parser reads the alias as a name alone.
@@ -264,8 +269,9 @@ std::string type_meaning(std::string_view text, SqlDialect d) {
       out = std::string(text) + out.substr(name.size());
   };
   for (const NameText& n : kNameMeanings) alias(n.name, n.text);
-  for (const DialectAlias& a : kDialectAliases)
-    if (std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) != a.dialects.end()) alias(a.name, a.text);
+  for (const auto& table : {std::span<const DialectAlias>(kDialectAliases), std::span<const DialectAlias>(kDialectMeanings)})
+    for (const DialectAlias& a : table)
+      if (std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) != a.dialects.end()) alias(a.name, a.text);
   if (out.rfind("DECIMAL", 0) == 0) {
     if (sem.decimal_size_ignored) return "DECIMAL";
     if (out == "DECIMAL" && !sem.bare_decimal_size.empty()) out += "(" + std::string(sem.bare_decimal_size) + ")";
@@ -421,6 +427,44 @@ bool ddl::like_includes(std::string_view options, std::string_view what) {
   return copied;
 }
 
+namespace {
+
+bool has_column(const TableDef& t, std::string_view column) {
+  return std::any_of(t.columns.begin(), t.columns.end(), [&](const ColumnDef& c) { return c.name == column; });
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// Why an engine would refuse a foreign key: a column its table lacks, or a reference to a table
+// of this DDL that does not match it (a column it lacks, another number of columns, no primary key
+// to stand for an empty list). A table outside the DDL is taken on trust.
+std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std::string_view name,
+                                             const TableDef& table, const ForeignKeyDef& fk) {
+  const std::string key = "table " + std::string(name) + ": the foreign key (" + listed(fk.columns) + ") REFERENCES " +
+                          fk.references.table +
+                          (fk.references.columns.empty() ? "" : "(" + listed(fk.references.columns) + ")");
+  for (const auto& c : fk.columns)
+    if (!has_column(table, c)) return key + " names " + c + ", which is no column of " + std::string(name);
+  if (!fk.references.columns.empty() && fk.references.columns.size() != fk.columns.size())
+    return key + " names " + std::to_string(fk.columns.size()) + " columns and refers to " +
+           std::to_string(fk.references.columns.size());
+  const auto it = schema.tables.find(fk.references.table);
+  if (it == schema.tables.end()) return std::nullopt;
+  const TableDef& referred = it->second;
+  for (const auto& c : fk.references.columns)
+    if (!has_column(referred, c)) return key + " refers to " + c + ", which is no column of " + fk.references.table;
+  if (fk.references.columns.empty() && (!referred.primary_key || referred.primary_key->size() != fk.columns.size()))
+    return key + " refers to the primary key of " + fk.references.table + ", which " +
+           (referred.primary_key ? "has " + std::to_string(referred.primary_key->size()) + " columns" : "has none");
+  return std::nullopt;
+}
+
+}  // namespace
+
 LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect) {
   auto parsed = gsp::parse_statements(ddl, gsp::dialect_for_ddl(dialect));
   if (!parsed) return base::unexpected(SchemaLoadError{K::Ddl, parsed.error().to_string()});
@@ -467,6 +511,9 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
   }
   if (schema.tables.empty())
     return base::unexpected(SchemaLoadError{K::Ddl, "No CREATE TABLE statements found in DDL"});
+  for (const auto& [name, table] : schema.tables)
+    for (const ForeignKeyDef& fk : table.foreign_keys)
+      if (auto fault = foreign_key_fault(schema, name, table, fk)) return base::unexpected(SchemaLoadError{K::Ddl, *fault});
   return schema;
 }
 

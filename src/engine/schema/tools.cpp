@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "engine/common/with_names.hpp"
@@ -14,6 +15,7 @@
 #include "sql/bare_names.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/dialect.hpp"
+#include "sql/dialects/generator_custom_types.hpp"
 #include "sql/quoted_text.hpp"
 #include "sql/reserved.hpp"
 
@@ -206,8 +208,9 @@ constexpr TypeRow kTypeRows[] = {
     QL_ROW(MySql, Binary, "LONGBLOB", "", Keep),
     QL_ROW(MySql, Varbinary, "LONGBLOB", "", Keep),
     QL_ROW(MySql, Bytea, "LONGBLOB", "LONGBLOB", Drop),
-    // MySQL's TIMESTAMP ends in 2038: a moment of any year is a DATETIME.
-    QL_ROW(MySql, TimestampTz, "DATETIME", "DATETIME", Keep),
+    // MySQL's TIMESTAMP ends in 2038: a moment of any year is a DATETIME, to the microsecond unless
+    // the type says otherwise.
+    QL_ROW(MySql, TimestampTz, "DATETIME(6)", "DATETIME", Keep),
     QL_ROW(MySql, Jsonb, "JSON", "JSON", Drop),
     QL_ROW(MySql, DoublePrecision, "DOUBLE", "DOUBLE", Keep),
     QL_REFUSED(MySql, Array),
@@ -223,30 +226,6 @@ constexpr TypeRow kTypeRows[] = {
     QL_REFUSED(Sqlite, Array),
     QL_REFUSED(Sqlite, Struct),
     QL_REFUSED(Sqlite, Map),
-    // The names another engine gives its wide and unsigned integers: the smallest type that
-    // holds each one's every value.
-    QL_ROW(Postgres, Int16, "SMALLINT", "SMALLINT", Drop),
-    QL_ROW(Postgres, Int32, "INTEGER", "INTEGER", Drop),
-    QL_ROW(Postgres, Int64, "BIGINT", "BIGINT", Drop),
-    QL_ROW(Postgres, Int128, "NUMERIC(39)", "NUMERIC(39)", Drop),
-    QL_ROW(Postgres, Int256, "NUMERIC(77)", "NUMERIC(77)", Drop),
-    QL_ROW(Postgres, UInt8, "SMALLINT", "SMALLINT", Drop),
-    QL_ROW(Postgres, UInt16, "INTEGER", "INTEGER", Drop),
-    QL_ROW(Postgres, UInt32, "BIGINT", "BIGINT", Drop),
-    QL_ROW(Postgres, UInt64, "NUMERIC(20)", "NUMERIC(20)", Drop),
-    QL_ROW(Postgres, UInt128, "NUMERIC(39)", "NUMERIC(39)", Drop),
-    QL_ROW(Postgres, UInt256, "NUMERIC(78)", "NUMERIC(78)", Drop),
-    QL_ROW(MySql, Int16, "SMALLINT", "SMALLINT", Drop),
-    QL_ROW(MySql, Int32, "INT", "INT", Drop),
-    QL_ROW(MySql, Int64, "BIGINT", "BIGINT", Drop),
-    QL_ROW(MySql, Int128, "DECIMAL(39, 0)", "DECIMAL(39, 0)", Drop),
-    QL_ROW(MySql, Int256, "DECIMAL(65, 0)", "DECIMAL(65, 0)", Drop),
-    QL_ROW(MySql, UInt8, "TINYINT UNSIGNED", "TINYINT UNSIGNED", Drop),
-    QL_ROW(MySql, UInt16, "SMALLINT UNSIGNED", "SMALLINT UNSIGNED", Drop),
-    QL_ROW(MySql, UInt32, "INT UNSIGNED", "INT UNSIGNED", Drop),
-    QL_ROW(MySql, UInt64, "BIGINT UNSIGNED", "BIGINT UNSIGNED", Drop),
-    QL_ROW(MySql, UInt128, "DECIMAL(39, 0)", "DECIMAL(39, 0)", Drop),
-    QL_REFUSED(MySql, UInt256),
     // A cast's words (and DuckDB's alias of INTEGER), no column type of these engines.
     QL_REFUSED(Postgres, Signed),
     QL_REFUSED(Postgres, SignedInteger),
@@ -286,50 +265,28 @@ constexpr TypeRow kTypeRows[] = {
     QL_REFUSED(DuckDb, Set),
 };
 
-// Type names some engine has built in and a family lacks (a name no row holds is the engine's
-// own or one its database defines, and is written as it stands). An empty text refuses the
-// type by name: a name that means another type in another engine (LONG, SIGNED), or one with
-// no type holding its values and behaving alike.
-struct ForeignTypeRow {
+// A kind another engine's name stands for, where it differs from the family's own type of that
+// kind: MySQL's TIMESTAMP ends in 2038, and MySQL has no UUID.
+constexpr TypeRow kForeignKindRows[] = {
+    QL_ROW(MySql, Timestamp, "DATETIME(6)", "DATETIME", Keep),
+    QL_ROW(MySql, Uuid, "CHAR(36)", "CHAR(36)", Drop),
+};
+
+// Names another engine gives its types are spelt as the transpiler spells them for the family's
+// engine (one table for both); these are the ones a column of a fresh database lacks besides:
+// types an extension defines, and the serial types, which need a sequence the column text does
+// not make; SQLite numbers the rows of a table's one INTEGER key column by itself.
+struct ColumnOnlyRefusal {
   TypeFamily family;
   std::string_view name;  // upper case
-  std::string_view text;
+  bool unless_sole_key = false;
 };
-constexpr ForeignTypeRow kForeignTypes[] = {
-    {TypeFamily::Postgres, "HUGEINT", "NUMERIC(39)"},     {TypeFamily::Postgres, "UHUGEINT", "NUMERIC(39)"},
-    {TypeFamily::Postgres, "UBIGINT", "NUMERIC(20)"},     {TypeFamily::Postgres, "UINTEGER", "BIGINT"},
-    {TypeFamily::Postgres, "USMALLINT", "INTEGER"},       {TypeFamily::Postgres, "UTINYINT", "SMALLINT"},
-    {TypeFamily::Postgres, "INT1", "SMALLINT"},           {TypeFamily::Postgres, "INT3", "INTEGER"},
-    {TypeFamily::Postgres, "MIDDLEINT", "INTEGER"},       {TypeFamily::Postgres, "VARINT", "NUMERIC"},
-    {TypeFamily::Postgres, "TIMESTAMP_S", "TIMESTAMP(0)"}, {TypeFamily::Postgres, "TIMESTAMP_MS", "TIMESTAMP(3)"},
-    {TypeFamily::Postgres, "TIMESTAMP_NS", ""},           {TypeFamily::Postgres, "YEAR", ""},
-    {TypeFamily::Postgres, "GEOMETRY", ""},               {TypeFamily::Postgres, "LONG", ""},
-    {TypeFamily::Postgres, "SIGNED", ""},                 {TypeFamily::Postgres, "SHORT", ""},
-    {TypeFamily::Postgres, "FIXED", ""},                  {TypeFamily::Postgres, "ANY", ""},
-    {TypeFamily::MySql, "HUGEINT", "DECIMAL(39, 0)"},     {TypeFamily::MySql, "UHUGEINT", "DECIMAL(39, 0)"},
-    {TypeFamily::MySql, "UBIGINT", "BIGINT UNSIGNED"},    {TypeFamily::MySql, "UINTEGER", "INT UNSIGNED"},
-    {TypeFamily::MySql, "USMALLINT", "SMALLINT UNSIGNED"}, {TypeFamily::MySql, "UTINYINT", "TINYINT UNSIGNED"},
-    {TypeFamily::MySql, "VARINT", ""},                    {TypeFamily::MySql, "TIMESTAMP_S", ""},
-    {TypeFamily::MySql, "TIMESTAMP_MS", ""},              {TypeFamily::MySql, "TIMESTAMP_NS", ""},
-    {TypeFamily::MySql, "TIMETZ", ""},                    {TypeFamily::MySql, "MONEY", ""},
-    {TypeFamily::MySql, "INET", ""},                      {TypeFamily::MySql, "CIDR", ""},
-    {TypeFamily::MySql, "MACADDR", ""},                   {TypeFamily::MySql, "VARBIT", ""},
-    {TypeFamily::MySql, "TSVECTOR", ""},                  {TypeFamily::MySql, "XML", ""},
-    {TypeFamily::MySql, "INT4RANGE", ""},                 {TypeFamily::MySql, "OID", ""},
-    {TypeFamily::MySql, "NAME", ""},                      {TypeFamily::MySql, "BPCHAR", ""},
-    {TypeFamily::MySql, "SIGNED", ""},                    {TypeFamily::MySql, "SHORT", ""},
-    {TypeFamily::MySql, "ANY", ""},
-    {TypeFamily::MySql, "BIGSERIAL", ""},               {TypeFamily::MySql, "SMALLSERIAL", ""},
-    {TypeFamily::DuckDb, "SERIAL", ""},                 {TypeFamily::DuckDb, "BIGSERIAL", ""},
-    {TypeFamily::DuckDb, "SMALLSERIAL", ""},            {TypeFamily::Postgres, "STRING", "TEXT"},
-    {TypeFamily::DuckDb, "INT3", "INTEGER"},              {TypeFamily::DuckDb, "MIDDLEINT", "INTEGER"},
-    {TypeFamily::DuckDb, "FIXED", ""},                    {TypeFamily::DuckDb, "YEAR", ""},
-    {TypeFamily::DuckDb, "MONEY", ""},                    {TypeFamily::DuckDb, "POINT", ""},
-    {TypeFamily::DuckDb, "INET", ""},                     {TypeFamily::DuckDb, "CIDR", ""},
-    {TypeFamily::DuckDb, "MACADDR", ""},                  {TypeFamily::DuckDb, "VARBIT", ""},
-    {TypeFamily::DuckDb, "TSVECTOR", ""},                 {TypeFamily::DuckDb, "XML", ""},
-    {TypeFamily::DuckDb, "INT4RANGE", ""},                {TypeFamily::DuckDb, "NAME", ""},
-    {TypeFamily::DuckDb, "ANY", ""},
+constexpr ColumnOnlyRefusal kColumnOnlyRefusals[] = {
+    {TypeFamily::Postgres, "GEOMETRY"},  {TypeFamily::DuckDb, "POINT"},
+    {TypeFamily::MySql, "BIGSERIAL"},    {TypeFamily::MySql, "SMALLSERIAL"}, {TypeFamily::DuckDb, "SERIAL"},
+    {TypeFamily::DuckDb, "BIGSERIAL"},   {TypeFamily::DuckDb, "SMALLSERIAL"},
+    {TypeFamily::Sqlite, "SERIAL", true}, {TypeFamily::Sqlite, "BIGSERIAL", true},
+    {TypeFamily::Sqlite, "SMALLSERIAL", true},
 };
 #undef QL_ROW
 #undef QL_REFUSED
@@ -374,6 +331,30 @@ bool is_integer_kind(gsp::TypeKind k) {
          k == K::Int8 || k == K::Integer || k == K::BigInt;
 }
 
+// The types some engines name by their bits (Int128, UInt64, Float32), and a bare ARRAY (another
+// engine's semi-structured value): other engines' names, spelt from the transpiler's table.
+bool is_foreign_named(const gsp::DataType& t) {
+  using K = gsp::TypeKind;
+  const K k = t.kind;
+  return k == K::Int16 || k == K::Int32 || k == K::Int64 || k == K::Int128 || k == K::Int256 || k == K::UInt8 ||
+         k == K::UInt16 || k == K::UInt32 || k == K::UInt64 || k == K::UInt128 || k == K::UInt256 ||
+         k == K::Float32 || k == K::Float64 || (k == K::Array && t.args.empty());
+}
+
+// A type text's name, upper case, without its parameters.
+std::string foreign_type_name(std::string_view text) {
+  text = text.substr(0, text.find('('));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return schema::to_upper_full(text);
+}
+
+bool is_sole_key(const SchemaDefinition& schema, std::string_view table, std::string_view column) {
+  const auto it = schema.tables.find(std::string(table));
+  return it != schema.tables.end() && it->second.primary_key && it->second.primary_key->size() == 1 &&
+         it->second.primary_key->front() == column;
+}
+
 bool defines_own_type(const gsp::DataType& t) {
   if (t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() >= 2 &&
       schema::to_upper_full(t.custom_name.parts[t.custom_name.parts.size() - 2].value) != "PG_CATALOG")
@@ -397,7 +378,17 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   }
   const gsp::Dialect grammar = gsp::dialect_for_ddl(schema.dialect);
   auto parsed = gsp::parse_data_type(c.type, grammar);
-  if (!parsed || has_comment(c.type, grammar)) return base::unexpected(where + ": the type text '" + c.type + "' is not a type");
+  if (!parsed || has_comment(c.type, grammar)) {
+    // A type another engine's grammar reads (MySQL's NATIONAL VARCHAR, an array) is one this
+    // dialect cannot write, not text that is no type.
+    for (std::size_t i = 0; i < gsp::kDialectCount; ++i) {
+      const auto other = static_cast<gsp::Dialect>(i);
+      if (gsp::parse_data_type(c.type, other) && !has_comment(c.type, other))
+        return base::unexpected(where + ": the type " + c.type + " cannot be written for " +
+                                std::string(sql_dialect_name(schema.dialect)));
+    }
+    return base::unexpected(where + ": the type text '" + c.type + "' is not a type");
+  }
   gsp::DataType t = std::move(*parsed);
   // TIMESTAMP WITH TIME ZONE is TIMESTAMPTZ, and WITHOUT the plain type.
   if (t.kind == gsp::TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With) {
@@ -430,25 +421,42 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
     return refused();
   if (decimal && t.precision && target.max_decimal_digits && *t.precision > target.max_decimal_digits) return refused();
   if (t.time_zone == gsp::TimeZoneClause::With && target.family == TypeFamily::MySql) return refused();
-  // A quoted name is one the database defines.
-  if (t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() == 1 && !t.custom_name.parts[0].quote) {
-    const std::string name = schema::to_upper_full(t.custom_name.parts[0].value);
-    for (const ForeignTypeRow& r : kForeignTypes) {
-      if (r.family != target.family || r.name != name) continue;
-      if (r.text.empty()) return refused();
-      return std::string(r.text);
+  // Another engine's name for a type: a quoted name is one the database defines.
+  std::string written = c.type;
+  bool foreign = false;  // spelt from another engine's name
+  if ((t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() == 1 && !t.custom_name.parts[0].quote) ||
+      is_foreign_named(t)) {
+    const std::string name = foreign_type_name(c.type);
+    for (const ColumnOnlyRefusal& r : kColumnOnlyRefusals)
+      if (r.family == target.family && r.name == name && !(r.unless_sole_key && is_sole_key(schema, table, c.name)))
+        return refused();
+    using A = vernatic::CustomTypeSpelling::Action;
+    const vernatic::CustomTypeSpelling s = vernatic::custom_type_spelling(target.reserved, name, name);
+    if (s.action == A::Refuse) return refused();
+    if (s.action == A::Replace || s.action == A::ReplaceSized) {
+      const bool sized = s.action == A::ReplaceSized && has_parameters(t);
+      written = std::string(sized && !s.sized.empty() ? s.sized : s.name) + (sized ? parameter_text(t) : "");
+      auto replaced = gsp::parse_data_type(written, grammar);
+      if (!replaced) return written;
+      t = std::move(*replaced);
+      foreign = true;
     }
   }
-  for (const TypeRow& r : kTypeRows) {
-    if (r.family != target.family || r.kind != t.kind) continue;
-    if (r.refused) return refused();
-    if (t.is_unsigned || t.zerofill || t.time_zone != gsp::TimeZoneClause::None) break;
+  // The first row for the family and the kind decides; another engine's name reads the foreign rows first.
+  auto row_in = [&](std::span<const TypeRow> table) -> const TypeRow* {
+    for (const TypeRow& r : table)
+      if (r.family == target.family && r.kind == t.kind) return &r;
+    return nullptr;
+  };
+  const TypeRow* r = foreign ? row_in(kForeignKindRows) : nullptr;
+  if (!r) r = row_in(kTypeRows);
+  if (r && r->refused) return refused();
+  if (r && !t.is_unsigned && !t.zerofill && t.time_zone == gsp::TimeZoneClause::None) {
     const bool sized = has_parameters(t);
-    std::string_view text = sized ? r.sized : r.bare;
-    if (text.empty()) break;
-    return std::string(text) + (sized && r.params == Params::Keep ? parameter_text(t) : "");
+    const std::string_view text = sized ? r->sized : r->bare;
+    if (!text.empty()) return std::string(text) + (sized && r->params == Params::Keep ? parameter_text(t) : "");
   }
-  return c.type;
+  return written;
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ S refused() { return S{A::Refuse}; }
 // Names a dialect maps before the common table, or instead of it.
 const std::vector<Row>& dialect_rows() {
   static const std::vector<Row> rows = {
-      {Match::Whole, {"TIMESTAMPTZ", "TIMESTAMPLTZ"}, kw("TIMESTAMP"), {D::MySQL}},
+      // MySQL's TIMESTAMP ends in 2038 and is no cast target: a moment is a DATETIME, to the microsecond.
+      {Match::Whole, {"TIMESTAMPTZ", "TIMESTAMPLTZ"}, kw("DATETIME(6)"), {D::MySQL}},
       // Snowflake's zoneless timestamp is the plain one elsewhere.
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP"), {D::PostgreSQL, D::DuckDB}},
       // MySQL's bare DATETIME would drop the fraction of a second the source's type keeps.
@@ -106,10 +107,36 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"UBIGINT"}, refused(), {D::SQLite}},
       {Match::Whole, {"FLOAT32"}, kw("REAL"), {D::PostgreSQL, D::SQLite, D::DuckDB}},
       {Match::Whole, {"FLOAT32"}, kw("FLOAT"), {D::MySQL}},
-      // A 128-bit integer has at most 39 digits, which an exact decimal holds.
-      {Match::Whole, {"INT128", "UINT128"}, kw("DECIMAL(39, 0)"), {D::PostgreSQL, D::MySQL}},
-      {Match::Whole, {"INT128", "INT256", "UINT128", "UINT256"}, refused(), {D::PostgreSQL, D::MySQL, D::SQLite}},
+      // A 128-bit integer has at most 39 digits, which an exact decimal holds; a 256-bit one 77 or
+      // 78, past MySQL's 65.
+      {Match::Whole, {"INT128", "UINT128", "HUGEINT", "UHUGEINT"}, kw("DECIMAL(39, 0)"), {D::PostgreSQL, D::MySQL}},
+      {Match::Whole, {"INT256"}, kw("DECIMAL(77, 0)"), {D::PostgreSQL}},
+      {Match::Whole, {"UINT256"}, kw("DECIMAL(78, 0)"), {D::PostgreSQL}},
+      {Match::Whole, {"INT128", "INT256", "UINT128", "UINT256", "HUGEINT", "UHUGEINT"}, refused(),
+       {D::PostgreSQL, D::MySQL, D::SQLite}},
       {Match::Whole, {"INT256", "UINT256"}, refused(), {D::DuckDB}},
+      // DuckDB's integer of any size is an exact number of any size in PostgreSQL.
+      {Match::Whole, {"VARINT"}, kw("NUMERIC"), {D::PostgreSQL}},
+      {Match::Whole, {"VARINT"}, refused(), {D::MySQL, D::SQLite}},
+      // Another engine's one-byte integer, where the target has no such name.
+      {Match::Whole, {"INT1"}, kw("SMALLINT"), {D::PostgreSQL}},
+      // DuckDB's timestamps of whole seconds and milliseconds; nanoseconds no other target keeps.
+      {Match::Whole, {"TIMESTAMP_S"}, kw("TIMESTAMP(0)"), {D::PostgreSQL}},
+      {Match::Whole, {"TIMESTAMP_MS"}, kw("TIMESTAMP(3)"), {D::PostgreSQL}},
+      {Match::Whole, {"TIMESTAMP_S"}, kw("DATETIME"), {D::MySQL}},
+      {Match::Whole, {"TIMESTAMP_MS"}, kw("DATETIME(3)"), {D::MySQL}},
+      {Match::Whole, {"TIMESTAMP_NS"}, refused(), {D::PostgreSQL, D::MySQL}},
+      // Names that mean one type in one engine and another elsewhere (DuckDB's LONG is a BIGINT,
+      // MySQL's a MEDIUMTEXT; MySQL's FIXED is a DECIMAL), and PostgreSQL's own types of values
+      // none of these targets hold: refused by name, where the target would refuse the text.
+      {Match::Base, {"LONG", "SHORT", "FIXED", "ANY"}, refused(), {D::PostgreSQL}},
+      {Match::Base, {"SHORT", "ANY"}, refused(), {D::MySQL}},
+      {Match::Base, {"FIXED", "ANY"}, refused(), {D::DuckDB}},
+      {Match::Base, {"MONEY", "INET", "CIDR", "MACADDR", "VARBIT", "TSVECTOR", "INT4RANGE", "OID", "NAME", "BPCHAR",
+                     "TIMETZ"},
+       refused(), {D::MySQL}},
+      {Match::Base, {"MONEY", "INET", "CIDR", "MACADDR", "VARBIT", "TSVECTOR", "INT4RANGE", "NAME"}, refused(),
+       {D::DuckDB}},
       {Match::Whole, {"DECFLOAT"}, kw("DECIMAL(38, 5)"), {D::DuckDB}},
       // ClickHouse's wide-range date is a date; SQLite has no date type (a cast to DATE there has
       // NUMERIC affinity, so '2024-01-05' would be 2024). Its zero-padded byte strings and its enums
@@ -131,7 +158,8 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"MEDIUMINT"}, kw("INT"), {D::Exasol}},
       // MySQL's 24-bit integer, with or without its display width, is the 32-bit one where the
       // target has no such name.
-      {Match::Base, {"MEDIUMINT"}, kw("INT"), {D::PostgreSQL, D::DuckDB, D::Redshift, D::Materialize, D::RisingWave}},
+      {Match::Base, {"MEDIUMINT", "INT3", "MIDDLEINT"}, kw("INT"),
+       {D::PostgreSQL, D::DuckDB, D::Redshift, D::Materialize, D::RisingWave}},
       {Match::Whole, {"DECIMAL32", "DECIMAL64", "DECIMAL128", "DECIMAL256"}, kw("DECIMAL"), {D::Exasol}},
       {Match::Whole, {"TIMESTAMPLTZ"}, kw("TIMESTAMP WITH LOCAL TIME ZONE"), {D::Exasol}},
 

@@ -296,7 +296,7 @@ TEST(CustomTypes, WellKnownNamesPerDialect) {
       {[] { return custom("DECFLOAT"); }, D::DuckDB, "DECIMAL(38, 5)"},
       {[] { return custom("decfloat(16)"); }, D::DuckDB, "decfloat(16)"},
       {[] { return custom("TIMESTAMPLTZ"); }, D::Exasol, "TIMESTAMP WITH LOCAL TIME ZONE"},
-      {[] { return custom("TIMESTAMPLTZ"); }, D::MySQL, "TIMESTAMP"},
+      {[] { return custom("TIMESTAMPLTZ"); }, D::MySQL, "DATETIME(6)"},
       {[] { return custom("variant"); }, D::TSQL, "SQL_VARIANT"},
       {[] { return custom("my_type(1, 2)"); }, std::nullopt, "my_type(1, 2)"},
       {[] { return custom("my_type(1, 2)"); }, D::ClickHouse, "my_type(1, 2)"},

@@ -183,8 +183,8 @@ const TypeCase kTypes[] = {
     {"TIMESTAMP", "TIMESTAMP"}, {"TIMESTAMP(3) WITHOUT TIME ZONE", "TIMESTAMP(3)"},
     {"TIMESTAMP WITH TIME ZONE", "TIMESTAMPTZ"}, {"TIMESTAMPTZ", "TIMESTAMPTZ"}, {"JSON", "JSON"}, {"JSONB", "JSONB"},
     // Names the parser does not know: a few mapped, the others kept as written.
-    {"NUMBER(10,2)", "DECIMAL(10,2)"}, {"NUMBER", "DECIMAL"}, {"BIGSERIAL", "BIGINT"}, {"serial", "INT"},
-    {"SMALLSERIAL", "SMALLINT"}, {"VARIANT", "JSON"}, {"OBJECT", "JSON"}, {"ARRAY", "JSON"},
+    {"NUMBER(10,2)", "DECIMAL(10,2)"}, {"NUMBER", "DECIMAL"}, {"BIGSERIAL", "BIGSERIAL"}, {"serial", "serial"},
+    {"SMALLSERIAL", "SMALLSERIAL"}, {"VARIANT", "JSON"}, {"OBJECT", "JSON"}, {"ARRAY", "JSON"},
     {"geometry(Point, 4326)", "geometry(Point, 4326)"}, {"public.mood", "public.mood"},
     {"\"My Type\"", "\"My Type\""}, {"timestamp_ntz", "timestamp_ntz"},
     // Every other kind: the printed type, keywords in capitals, names and labels as written.

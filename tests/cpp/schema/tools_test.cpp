@@ -274,7 +274,7 @@ TEST(ExportDdl, TypesAndNamesForTheSchemasDialect) {
       {"postgres", "ENUM('new', 'Paid')", "error: column t.c: the type ENUM('new', 'Paid') cannot be written for postgres"},
       {"mysql", "VARCHAR", "TEXT"}, {"mysql", "VARCHAR(255)", "VARCHAR(255)"}, {"mysql", "BINARY", "LONGBLOB"},
       {"mysql", "BINARY(16)", "BINARY(16)"}, {"mysql", "BIGINT(20) UNSIGNED", "BIGINT(20) UNSIGNED"},
-      {"mysql", "ENUM('new', 'Paid')", "ENUM('new', 'Paid')"}, {"mysql", "TIMESTAMPTZ", "DATETIME"},
+      {"mysql", "ENUM('new', 'Paid')", "ENUM('new', 'Paid')"}, {"mysql", "TIMESTAMPTZ", "DATETIME(6)"},
       {"mysql", "INT[]", "error: column t.c: the type INT[] cannot be written for mysql"},
       {"sqlite", "INT", "INTEGER"}, {"sqlite", "NVARCHAR(200)", "NVARCHAR(200)"}, {"sqlite", "", ""},
       {"sqlite", "SET('a')", "error: column t.c: the type SET('a') cannot be written for sqlite"},
