@@ -237,3 +237,56 @@ def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, targe
     if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
         got = got[:10]  # a DATE that the target writes as a midnight (SQLite's date text, MariaDB's)
     assert got == want, f"{sql} -> {text} gives {got!r}, the source {want!r}"
+
+
+# The same casts of a text the query computes: a column of a derived table. The translation cannot read
+# the value; the target's form of the cast must still give the source's value, NULL, or a refusal by name.
+COLUMN_FORMS = ("TRY_CAST(t.s AS {t})", "TRY_CONVERT({t}, t.s)")
+
+
+def column_cases():
+    for name, kind, digits in TSQL_TYPES:
+        if kind not in ("datetime2",) or digits == 7:
+            continue
+        for form in COLUMN_FORMS:
+            for text in TEXTS:
+                try:
+                    want = tsql(text, kind, digits)
+                except Unread:
+                    continue
+                if want is None or not text[:1].isdigit() or ":" in text[:3]:
+                    continue  # the texts that name no moment, and times of day alone
+                yield form.format(t=name), text, want
+
+
+def pending(target, call, text):
+    """The computed casts still wrong: MariaDB and DuckDB cut a seventh digit T-SQL rounds, SQLite's clock
+    holds milliseconds (a computed text of more digits is read to those)."""
+    fraction = text.partition(".")[2]
+    if "(6)" not in call:
+        return None
+    if target in ("mysql", "duckdb") and len(fraction) == 7 and fraction[6] >= "5":
+        return "issue 89: a computed text of seven digits of a second is cut to six, where T-SQL rounds it"
+    if target == "sqlite" and len(fraction) > 3:
+        return "issue 89: SQLite reads a computed timestamp to milliseconds"
+    return None
+
+
+def column_params():
+    for target in ENGINES:
+        for call, text, want in column_cases():
+            reason = pending(target, call, text)
+            marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
+            yield pytest.param(target, call, text, want, marks=marks, id=f"{target}-{call}-{text}")
+
+
+@pytest.mark.parametrize("target, call, text, want", column_params())
+def test_safe_casts_of_computed_texts_round_as_the_source(scratch_engine, target, call, text, want):
+    sql = f"SELECT {call} AS v FROM (SELECT '{text}' AS s) AS t"
+    r = q.transpile(sql, "tsql", target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
+        return
+    out = r["transpiled_sql"][-1]
+    got = engine_value(scratch_engine(target, "safe_casts"), out)
+    assert got == want, f"{sql} -> {out} gives {got!r}, the source {want!r}"

@@ -931,9 +931,7 @@ class FormatCalls {
         (type->is<DataType::Custom>() && is_datetime_name(type->get_if<DataType::Custom>()->name))) {
       std::optional<std::vector<TimePiece>> pieces = time::tsql_style(style, false);
       if (!pieces || fraction_when_not_zero) return node;
-      // TRY_CONVERT gives NULL for a text the style does not read, where CONVERT stops.
-      const bool safe = normalise::iequals(f.name, "TRY_CONVERT");
-      return parse(std::move(f.args[1]), *pieces, !type->is<DataType::Date>(), safe ? "TRY_" + call : call, safe);
+      return parse(std::move(f.args[1]), *pieces, !type->is<DataType::Date>(), call);
     }
     std::optional<TextType> text = text_type(*type);
     if (!text) return node;
