@@ -201,6 +201,9 @@ Result<Expression> wrapped_integer_casts_pass(Expression statement, const PassAr
 Result<Expression> text_cast_default_lengths_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_text_cast_default_lengths(std::move(statement), args.source, args.target);
 }
+Result<Expression> safe_time_casts_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_safe_time_casts(std::move(statement), args.source, args.target);
+}
 Result<Expression> bare_decimal_sizes_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_bare_decimal_sizes(std::move(statement), args.source, args.target);
 }

@@ -541,3 +541,76 @@ Outcome as_target_make_date(Expression& node, const Pair& pair) {
 }
 
 }  // namespace vernatic::normalise
+
+namespace vernatic::normalise {
+
+std::optional<WrittenMoment> written_moment(std::string_view t) {
+  std::size_t i = 0;
+  auto digits = [&](std::size_t n, std::int64_t& out) {
+    if (i + n > t.size()) return false;
+    std::int64_t v = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const char ch = t[i + k];
+      if (ch < '0' || ch > '9') return false;
+      v = v * 10 + (ch - '0');
+    }
+    out = v;
+    i += n;
+    return true;
+  };
+  auto sign = [&](char ch) {
+    if (i >= t.size() || t[i] != ch) return false;
+    ++i;
+    return true;
+  };
+  WrittenMoment m;
+  auto time_of_day = [&] {
+    if (!digits(2, m.hour) || !sign(':') || !digits(2, m.minute)) return false;
+    if (sign(':')) {
+      if (!digits(2, m.second)) return false;
+      if (sign('.')) {
+        const std::size_t start = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        if (i == start) return false;
+        m.fraction = std::string(t.substr(start, i - start));
+      }
+    }
+    m.has_time = true;
+    return true;
+  };
+  if (t.size() >= 10 && t[4] == '-') {
+    if (!digits(4, m.year) || !sign('-') || !digits(2, m.month) || !sign('-') || !digits(2, m.day)) return std::nullopt;
+    m.has_date = true;
+    if (i < t.size() && (t[i] == ' ' || t[i] == 'T')) {
+      ++i;
+      if (!time_of_day()) return std::nullopt;
+    }
+  } else if (!time_of_day()) {
+    return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  return m;
+}
+
+std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+DateParts civil_from_days(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp + (mp < 10 ? 3 : -9);
+  return DateParts{yoe + era * 400 + (m <= 2), m, d};
+}
+
+}  // namespace vernatic::normalise

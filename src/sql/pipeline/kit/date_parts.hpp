@@ -190,4 +190,18 @@ Result<Expression> make_date_year_for_target(Expression year, const Pair& pair);
 // The call, of three parts, as the target's MAKE_DATE with its year so written.
 Outcome as_target_make_date(Expression& node, const Pair& pair);
 
+// A moment written as a text in the one form every dialect reads alike: YYYY-MM-DD, optionally
+// followed (after a blank or a T) by HH:MM, HH:MM:SS or HH:MM:SS.f of any digits; or the time of
+// day alone. The fields are as written, not checked: a reader of a source says what it holds.
+struct WrittenMoment {
+  bool has_date = false, has_time = false;
+  std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  // The digits of the fraction of a second, as written (none: empty).
+  std::string fraction;
+};
+std::optional<WrittenMoment> written_moment(std::string_view text);
+// Days from 1970-01-01 to a day of the proleptic Gregorian calendar, and back.
+std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day);
+DateParts civil_from_days(std::int64_t days);
+
 }  // namespace vernatic::normalise

@@ -90,6 +90,8 @@ inline constexpr DialectSet kMillisecondTimestamps = DialectSet::of(D::SQLite);
 // Targets that join at most 500 SELECTs in one compound query, whose own VALUES takes any number of
 // rows and names their columns column1, column2 ...
 inline constexpr DialectSet kFiveHundredCompoundSelects = DialectSet::of(D::SQLite);
+// Targets whose dates and timestamps end at 9999-12-31: a later moment has no value there.
+inline constexpr DialectSet kDatesEndAt9999 = DialectSet::of(D::MySQL, D::SQLite);
 // How a constructor of a date from parts reads its year: only the years 1 to 9999, any other an
 // error; a year below 1 as BC with no year 0 (-44 is 44 BC); or from a year 0 that is 1 BC (-44 is
 // 45 BC).

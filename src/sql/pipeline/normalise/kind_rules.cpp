@@ -264,7 +264,10 @@ Outcome timestamp_digits_rounded(Expression& node, const Pair& pair) {
   if (!digits || *digits == 0 || *digits == 3 || *digits >= 6) return Outcome::decline();
   const std::int64_t step = microseconds_per_digit(*digits);
   auto micros = [](std::int64_t n) { return interval_node(str_lit(std::to_string(n) + " microseconds"), std::nullopt); };
-  Expression shifted = binary<Kind::Add>(cast_node(std::move(c.this_), DataType(DT::Timestamp{})), micros(step / 2));
+  // A safe cast stays safe: NULL for a text that is no timestamp.
+  Expression read = node.is(Kind::Cast) ? cast_node(std::move(c.this_), DataType(DT::Timestamp{}))
+                                        : cast_node<Kind::TryCast>(std::move(c.this_), DataType(DT::Timestamp{}));
+  Expression shifted = binary<Kind::Add>(std::move(read), micros(step / 2));
   return Outcome::done(call("TIME_BUCKET", args_of(micros(step), std::move(shifted))));
 }
 
@@ -4661,12 +4664,13 @@ Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
 }
 
 // A safe cast to a timestamp keeps the digits of a second a cast keeps, rounded as a cast rounds them:
-// MySQL's bare DATETIME would cut the whole fraction, MariaDB's DATETIME(n) cuts past n digits. (The
-// targets' casts give NULL for a text that is no timestamp, as the safe cast does.)
+// MySQL's bare DATETIME would cut the whole fraction, MariaDB's DATETIME(n) cuts past n digits, and
+// DuckDB's TIMESTAMP_S and TIMESTAMP_MS are its TIMESTAMP(0) and (3). (The targets' casts give NULL
+// for a text that is no timestamp, as the safe cast does.)
 constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &text_cast_default_length, &varchar_length_as_substring,
                                    &text_cast_length_dropped, &try_cast_number_as_guarded_cast,
-                                   &try_cast_refused_where_untestable, &rounded_for_varying_target,
-                                   &timestamp_as_datetime, &millisecond_cast_for_sqlite};
+                                   &try_cast_refused_where_untestable, &duckdb_unit_timestamp, &time_digits_for_bare_time, &timestamp_digits_rounded,
+                                   &rounded_for_varying_target, &timestamp_as_datetime, &millisecond_cast_for_sqlite};
 Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {
   return with_source_nulls(&array_agg_by_target, node, pair);
 }

@@ -76,4 +76,10 @@ Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType 
 bool source_datetime_arithmetic_read(DialectType source, DialectType target);
 Result<Expression> walk_source_datetime_arithmetic(Expression statement, DialectType source, DialectType target);
 
+// Where the source's safe casts to a date or time type are read here: each such cast of a literal
+// text is NULL where the source's gives NULL, else the moment it gives, as a cast of that moment's
+// text to a type that holds it.
+bool safe_time_casts_read(DialectType source, DialectType target);
+Result<Expression> walk_safe_time_casts(Expression statement, DialectType source, DialectType target);
+
 }  // namespace vernatic::normalise

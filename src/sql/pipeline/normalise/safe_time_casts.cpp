@@ -1,0 +1,315 @@
+// A safe cast (TRY_CAST, SAFE_CAST, TRY_CONVERT) of a literal text to a date or time type, read
+// as the source reads it while the query is translated. The targets read such a text otherwise:
+// SQLite keeps '2023-02-29' and '24:00:00' as written, DuckDB takes 24:00 for the next midnight,
+// and none of them holds T-SQL's DATETIME ticks or SMALLDATETIME minutes, or rounds (or cuts)
+// the digits of a second as the source does. So the value is worked out here: NULL where the
+// text names no moment the source's type holds, else the moment rounded as the source's cast
+// rounds it, written as a cast of that moment's text that every target reads exactly.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sql/dialect_type.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/error.hpp"
+#include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/query_date_columns.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+enum class Clock { Date, Timestamp, Time };
+// What the source's type holds of a second: a number of digits, T-SQL DATETIME's ticks of 1/300
+// second (shown as milliseconds ending in 0, 3 or 7), or SMALLDATETIME's whole minutes.
+enum class Held { Digits, Ticks, Minutes };
+// How a source's text reads 24:00:00: not at all, or as the next day's midnight.
+enum class Hour24 { Refused, NextDay };
+// What a source's DATE makes of a text that also has a time of day: the whole text is checked, the
+// time is not read (the text is left as written), or the text is no date.
+enum class DateOfTimedText { Checked, DateOnly, Refused };
+enum class TimeOfDatedText { Taken, Refused };
+// What a source's DATE or TIMESTAMP makes of a time of day alone: no value, or that time on
+// 1900-01-01.
+enum class DatelessText { Null, DayZero };
+// How a source takes digits of a second past the six every target holds: its type holds them
+// (and the translation rounds them to six), or its reading cuts them first.
+enum class PastMicroseconds { Round, Cut };
+
+// How each source's safe cast reads a text. A source not listed keeps its cast as written.
+struct SafeCastReading {
+  DialectSet sources;
+  Hour24 hour_24;
+  PastMicroseconds past_microseconds;
+  // The most digits of a second a text may carry and be read here; a longer one is left as written.
+  std::uint32_t most_digits;
+  // The digits of TIMESTAMP and TIME written without them.
+  std::uint32_t timestamp_digits, time_digits;
+  // What its TIME makes of a text with a date: its time of day (midnight where it has none), or
+  // no value.
+  TimeOfDatedText time_of_dated_text;
+  DateOfTimedText date_of_timed_text;
+  DatelessText dateless_text;
+  // Whether its dates run past 9999-12-31, which the targets' do not: a value rounded past that
+  // day is left to the target's cast.
+  bool years_past_9999;
+};
+constexpr SafeCastReading kReadings[] = {
+    {kTsqlFamily, Hour24::Refused, PastMicroseconds::Round, 7, 7, 7, TimeOfDatedText::Taken, DateOfTimedText::Checked,
+     DatelessText::DayZero, false},
+    {kDuckDB, Hour24::NextDay, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly, DatelessText::Null,
+     true},
+    {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
+     DatelessText::Null, false},
+};
+
+struct Day {
+  std::int64_t year, month, day;
+};
+constexpr Day kFirstDay{1, 1, 1};
+constexpr Day kLastDay{9999, 12, 31};
+
+// A source's type by its name, where the name is not the tree's own DATE, TIMESTAMP or TIME.
+struct NamedTimeType {
+  DialectSet sources;
+  std::string_view name;
+  std::uint32_t digits;
+  Held held;
+  // The most digits of a second its texts may carry (T-SQL's DATETIME reads three).
+  std::uint32_t most_digits;
+  Day first, last;
+};
+constexpr NamedTimeType kNamedTypes[] = {
+    {kTsqlFamily, "DATETIME", 3, Held::Ticks, 3, {1753, 1, 1}, kLastDay},
+    {kTsqlFamily, "SMALLDATETIME", 0, Held::Minutes, 3, {1900, 1, 1}, {2079, 6, 6}},
+    {kTsqlFamily, "DATETIME2", 7, Held::Digits, 7, kFirstDay, kLastDay},
+    {kDuckDB, "TIMESTAMP_S", 0, Held::Digits, 9, kFirstDay, kLastDay},
+    {kDuckDB, "TIMESTAMP_MS", 3, Held::Digits, 9, kFirstDay, kLastDay},
+    {kBigQuery, "DATETIME", 6, Held::Digits, 6, kFirstDay, kLastDay},
+};
+// TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601).
+constexpr std::int64_t kIsoStyles[] = {20, 21, 120, 121, 126};
+
+struct TimeType {
+  Clock clock = Clock::Timestamp;
+  std::uint32_t digits = 6;
+  Held held = Held::Digits;
+  std::uint32_t most_digits = 9;
+  Day first = kFirstDay, last = kLastDay;
+};
+
+std::optional<TimeType> time_type_of(const DataType& t, const SafeCastReading& r, DialectType source) {
+  if (t.is<DT::Date>()) return TimeType{Clock::Date, 0};
+  if (const auto* ts = t.get_if<DT::Timestamp>(); ts && !ts->timezone)
+    return TimeType{Clock::Timestamp, ts->precision.value_or(r.timestamp_digits)};
+  if (const auto* tm = t.get_if<DT::Time>(); tm && !tm->timezone)
+    return TimeType{Clock::Time, tm->precision.value_or(r.time_digits)};
+  const auto* custom = t.get_if<DT::Custom>();
+  if (!custom) return std::nullopt;
+  std::string_view name = custom->name;
+  std::optional<std::uint32_t> digits;
+  if (const std::size_t open = name.find('('); open != std::string_view::npos && name.back() == ')') {
+    const std::string_view inside = name.substr(open + 1, name.size() - open - 2);
+    if (inside.size() != 1 || inside[0] < '0' || inside[0] > '9') return std::nullopt;
+    digits = static_cast<std::uint32_t>(inside[0] - '0');
+    name = name.substr(0, open);
+  }
+  for (const NamedTimeType& n : kNamedTypes) {
+    if (!n.sources.has(source) || !iequals(name, n.name)) continue;
+    if (digits && (n.held != Held::Digits || *digits > n.digits)) return std::nullopt;
+    return TimeType{Clock::Timestamp, digits.value_or(n.digits), n.held, n.most_digits, n.first, n.last};
+  }
+  return std::nullopt;
+}
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kDay = 86'400 * kSecond;
+
+std::int64_t ten_to(std::uint32_t n) {
+  std::int64_t v = 1;
+  while (n-- > 0) v *= 10;
+  return v;
+}
+
+std::int64_t day_number(const Day& d) { return days_from_civil(d.year, d.month, d.day); }
+
+// The moment the source's cast gives, in days and nanoseconds of the day: nothing where it gives
+// NULL. `kept` is the digits of a second the written value carries.
+struct Moment {
+  std::int64_t day = 0, nanos = 0;
+  std::uint32_t kept = 0;
+};
+enum class Reading { Null, Value, Unread, PastLastDay };
+
+Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCastReading& r, Moment& out) {
+  const bool date_only = type.clock == Clock::Date && w.has_time && r.date_of_timed_text == DateOfTimedText::DateOnly;
+  if (type.clock == Clock::Date && w.has_time && w.has_date && r.date_of_timed_text == DateOfTimedText::Refused)
+    return Reading::Null;
+  if (w.fraction.size() > std::min(r.most_digits, type.most_digits) && !date_only) return Reading::Unread;
+  if (type.clock == Clock::Time && w.has_date && r.time_of_dated_text == TimeOfDatedText::Refused) return Reading::Null;
+  if (!w.has_date && type.clock != Clock::Time && r.dateless_text == DatelessText::Null) return Reading::Null;
+  if (w.has_date && !names_calendar_day(DateParts{w.year, w.month, w.day})) return Reading::Null;
+  if (date_only) {
+    out.day = days_from_civil(w.year, w.month, w.day);
+    return Reading::Value;
+  }
+  std::int64_t fraction = 0;
+  for (std::size_t i = 0; i < 9; ++i) fraction = fraction * 10 + (i < w.fraction.size() ? w.fraction[i] - '0' : 0);
+  std::int64_t day = w.has_date ? days_from_civil(w.year, w.month, w.day) : days_from_civil(1900, 1, 1);
+  if (w.has_time) {
+    if (w.minute > 59 || w.second > 59) return Reading::Null;
+    if (w.hour == 24) {
+      if (w.minute != 0 || w.second != 0 || fraction != 0 || r.hour_24 == Hour24::Refused) return Reading::Null;
+      // A TIME of 24:00:00 is a value of its own where the source reads the hour at all.
+      if (type.clock == Clock::Time && !w.has_date) return Reading::Unread;
+    } else if (w.hour > 23) {
+      return Reading::Null;
+    }
+  }
+  std::int64_t nanos = ((w.hour * 60 + w.minute) * 60 + w.second) * kSecond;
+  if (r.past_microseconds == PastMicroseconds::Cut) fraction -= fraction % 1000;
+  switch (type.held) {
+    case Held::Ticks: {
+      const std::int64_t micros = fraction / 1000;
+      const std::int64_t ticks = (micros * 3 + 5000) / 10000;
+      nanos += (ticks * 10 + 1) / 3 * 1'000'000;
+      out.kept = 3;
+      break;
+    }
+    case Held::Minutes: {
+      const std::int64_t millis = w.second * 1000 + fraction / 1'000'000;
+      nanos = ((w.hour * 60 + w.minute) + (millis + 30001) / 60000) * 60 * kSecond;
+      out.kept = 0;
+      break;
+    }
+    case Held::Digits: {
+      // Past six digits no target holds the value: it is rounded to six, as near as they come.
+      // (Nine digits is the value as written, read unrounded.)
+      const std::uint32_t digits =
+          type.clock == Clock::Date || type.digits >= 9 ? 9 : std::min<std::uint32_t>(type.digits, 6);
+      const std::int64_t step = ten_to(9 - digits);
+      nanos += (fraction + step / 2) / step * step;
+      out.kept = type.clock == Clock::Date ? 0 : digits;
+      break;
+    }
+  }
+  day += nanos / kDay;
+  nanos %= kDay;
+  // A time of day rounded past midnight wraps as the source's does.
+  if (type.clock == Clock::Time) day = 0;
+  if (type.clock == Clock::Date) nanos = 0, day = w.has_date ? days_from_civil(w.year, w.month, w.day) : days_from_civil(1900, 1, 1);
+  if (r.years_past_9999 && day > day_number(kLastDay)) return Reading::PastLastDay;
+  if (type.clock != Clock::Time && (day < day_number(type.first) || day > day_number(type.last))) return Reading::Null;
+  out.day = day;
+  out.nanos = nanos;
+  return Reading::Value;
+}
+
+std::string two(std::int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+std::string moment_text(const Moment& m, Clock clock) {
+  std::string out;
+  if (clock != Clock::Time) {
+    const DateParts d = civil_from_days(m.day);
+    std::string year = std::to_string(d.year);
+    out = std::string(4 - std::min<std::size_t>(4, year.size()), '0') + year + "-" + two(d.month) + "-" + two(d.day);
+    if (clock == Clock::Date) return out;
+    out += " ";
+  }
+  const std::int64_t seconds = m.nanos / kSecond;
+  out += two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+  std::string fraction = std::to_string(m.nanos % kSecond + kSecond).substr(1, m.kept);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) out += "." + fraction;
+  return out;
+}
+
+// The type the worked-out value is cast to: it holds the value's digits, so no target's cast
+// rounds or cuts it again.
+DataType exact_type(Clock clock) {
+  if (clock == Clock::Date) return DataType(DT::Date{});
+  if (clock == Clock::Time) return DataType(DT::Time{6u, false});
+  return DataType(DT::Timestamp{6u, false});
+}
+
+const SafeCastReading* reading_of(DialectType source) {
+  for (const SafeCastReading& r : kReadings)
+    if (r.sources.has(source)) return &r;
+  return nullptr;
+}
+
+bool iso_style(const Expression& style) {
+  const CompactText* n = number_text(style);
+  if (!n) return false;
+  for (std::int64_t s : kIsoStyles)
+    if (n->view() == std::to_string(s)) return true;
+  return false;
+}
+
+Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target) {
+  const SafeCastReading* r = reading_of(source);
+  if (!r) return node;
+  const DataType* to = nullptr;
+  const Expression* value = nullptr;
+  if (node.is(Kind::TryCast) || node.is(Kind::SafeCast)) {
+    const Cast& c = node.is(Kind::TryCast) ? node.get<Kind::TryCast>() : node.get<Kind::SafeCast>();
+    if (c.format || c.default_) return node;
+    to = &c.to;
+    value = &c.this_;
+  } else if (const Function* f = node.get_if<Kind::Function>();
+             f && iequals(f->name, "TRY_CONVERT") && (f->args.size() == 2 || (f->args.size() == 3 && iso_style(f->args[2])))) {
+    to = f->args[0].get_if<Kind::DataType>();
+    value = &f->args[1];
+  }
+  const CompactText* text = value ? string_text(*value) : nullptr;
+  if (!to || !text) return node;
+  const std::optional<TimeType> type = time_type_of(*to, *r, source);
+  const std::optional<WrittenMoment> written = type ? written_moment(text->view()) : std::nullopt;
+  if (!written) return node;
+  Moment m;
+  const Reading reading = read_moment(*written, *type, *r, m);
+  if (reading == Reading::Unread || (reading == Reading::PastLastDay && !kDatesEndAt9999.has(target))) return node;
+  if (reading == Reading::PastLastDay)
+    return unexpected(Error::unsupported(std::string(node.is(Kind::Function) ? "TRY_CONVERT" : "TRY_CAST") +
+                                             " of a text whose moment lies past 9999-12-31",
+                                         dialect_name(target)));
+  if (reading == Reading::Null) return cast_node(null_node(), exact_type(type->clock));
+  // A text the target reads as the source does is left to its cast, unless the target has no safe
+  // cast of its own (there a cast of a text known to convert cannot fail).
+  const std::string worked_out = moment_text(m, type->clock);
+  Moment as_written;
+  TimeType unrounded = *type;
+  unrounded.digits = 9;
+  unrounded.held = Held::Digits;
+  const bool moved = read_moment(*written, unrounded, *r, as_written) != Reading::Value || as_written.day != m.day ||
+                     as_written.nanos != m.nanos || written->hour == 24 ||
+                     !written->has_date;
+  // The targets' casts to fewer digits, to T-SQL's ticks and minutes, and its styles are each
+  // written otherwise: the worked-out value is theirs too.
+  const bool own_digits = type->held != Held::Digits || type->digits < 6 || node.is(Kind::Function);
+  if (!moved && !own_digits && generator_dialect_facts(target).try_cast_form != TryCastForm::Cast) return node;
+  return cast_node(str_lit(worked_out), exact_type(type->clock));
+}
+
+}  // namespace
+
+bool safe_time_casts_read(DialectType source, DialectType target) {
+  return reading_of(source) != nullptr && reading_of(source) != reading_of(target);
+}
+
+Result<Expression> walk_safe_time_casts(Expression statement, DialectType source, DialectType target) {
+  return rewrite_walk(std::move(statement), acting_on({Kind::TryCast, Kind::SafeCast, Kind::Function}, [=](Expression node) {
+                        return read_safe_time_cast(std::move(node), source, target);
+                      }));
+}
+
+}  // namespace vernatic::normalise

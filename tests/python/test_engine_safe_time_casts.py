@@ -1,0 +1,292 @@
+"""Safe casts of a text to a date or time type (TRY_CAST, TRY_CONVERT, SAFE_CAST), proved on the engines:
+every cast type of each source that has one, over texts that name a moment, texts that name none (a day the
+calendar lacks, hour 24, minute or second 60) and texts at the edges of what a type holds (the digits of a
+second it rounds, DATETIME's ticks, SMALLDATETIME's minutes, the first and last days of its range). Each
+target gives the source's value, NULL where the source gives NULL, or refuses the translation by the cast's
+name; never another value.
+
+References: DuckDB's are its own engine's answers. T-SQL and BigQuery run on no engine here: their values are
+written by hand below from what they document (T-SQL rounds to the type's digits half up, DATETIME to ticks
+of .000, .003 and .007, SMALLDATETIME to the minute from 29.999 seconds up, and TRY_ gives NULL for a text that
+is no moment of the type's range, hour 24 among them; BigQuery's DATETIME holds six digits and its DATE and
+TIME read no text of the other kind)."""
+import datetime
+import decimal
+import re
+
+import pytest
+
+import quorlane_core as q
+from engines.cases import ENGINES
+
+TEXTS = (
+    "2024-02-29", "2023-02-29", "2024-02-30", "2024-13-01", "2024-04-31",
+    "2024-02-29 12:00:00", "2024-02-29T10:30:00", "2024-02-29 10:30",
+    "2024-02-29 24:00:00", "2024-02-29 24:00:01", "2024-02-29 23:60:00", "2024-02-29 23:59:60",
+    "2024-02-29 23:59:59.999", "2024-02-29 23:59:59.998", "2024-02-29 23:59:59.995", "2024-02-29 23:59:59.994",
+    "2024-02-29 12:00:00.001", "2024-02-29 12:00:00.002", "2024-02-29 12:00:00.005", "2024-02-29 12:00:00.125",
+    "2024-02-29 23:59:29.998", "2024-02-29 23:59:29.999", "2024-02-29 23:58:29.998",
+    "2024-02-29 23:59:59.9996", "2024-02-29 23:59:59.9999995", "2024-02-29 23:59:59.9999994",
+    "2024-02-29 23:59:59.1234565", "2024-02-29 23:59:59.9999999",
+    "1752-12-31 12:00:00", "1753-01-01 00:00:00", "2079-06-06 23:59:29.998", "2079-06-06 23:59:29.999",
+    "9999-12-31 23:59:59.999", "9999-12-31 23:59:59.997", "0001-01-01 00:00:00",
+    "12:34:56.7891", "23:59:59.9999", "24:00:00", "12:60:00",
+)
+
+D = decimal.Decimal
+
+
+class Unread(Exception):
+    """A text the reference does not decide: the case is not part of the table."""
+
+
+def parse(text):
+    m = re.fullmatch(r"(?:(\d{4})-(\d\d)-(\d\d))?(?:(?:^|[ T])(\d\d):(\d\d)(?::(\d\d)(?:\.(\d+))?)?)?", text)
+    if not m or not (m.group(1) or m.group(4)):
+        raise Unread(text)
+    y, mo, d, h, mi, s, f = m.groups()
+    day = None
+    if y:
+        try:
+            day = datetime.date(int(y), int(mo), int(d))
+        except ValueError:
+            day = "invalid"
+    clock = None
+    if h is not None:
+        clock = (int(h), int(mi), int(s or 0), D("0." + f) if f else D(0), len(f or ""))
+    return day, clock
+
+
+def moment(day, h, mi, s, frac):
+    return datetime.datetime.combine(day, datetime.time()) + datetime.timedelta(hours=h, minutes=mi, seconds=s) \
+        + datetime.timedelta(microseconds=int(frac * 1000000))
+
+
+def text_of(value):
+    if value is None:
+        return None
+    if isinstance(value, datetime.datetime):
+        out = "%04d-%02d-%02d " % (value.year, value.month, value.day) + value.strftime("%H:%M:%S")
+        if value.microsecond:
+            out += (".%06d" % value.microsecond).rstrip("0")
+        return out
+    if isinstance(value, datetime.date):
+        return "%04d-%02d-%02d" % (value.year, value.month, value.day)
+    if isinstance(value, datetime.time):
+        out = value.strftime("%H:%M:%S")
+        return out + (".%06d" % value.microsecond).rstrip("0") if value.microsecond else out
+    if isinstance(value, datetime.timedelta):
+        whole = int(value.total_seconds())
+        out = "%02d:%02d:%02d" % (whole // 3600, whole % 3600 // 60, whole % 60)
+        return out + (".%06d" % value.microseconds).rstrip("0") if value.microseconds else out
+    text = str(value)
+    m = re.fullmatch(r"(\d{4}-\d\d-\d\d)(?:[ T](\d\d:\d\d:\d\d)(\.\d+)?)?", text)
+    if m:
+        out = m.group(1) + " " + (m.group(2) or "00:00:00")
+        frac = (m.group(3) or "").rstrip("0").rstrip(".")
+        return out + frac if m.group(2) or frac else m.group(1) + " 00:00:00"
+    m = re.fullmatch(r"(\d\d:\d\d:\d\d)(\.\d+)?", text)
+    if m:
+        return m.group(1) + (m.group(2) or "").rstrip("0").rstrip(".")
+    return text
+
+
+def rounded(frac, digits):
+    step = D(1).scaleb(-digits)
+    return (frac / step).to_integral_value(rounding=decimal.ROUND_HALF_UP) * step
+
+
+# T-SQL's DATETIME ticks by the last digit of the milliseconds: 0 and 1 down to 0, 2 to 4 to 3, 5 to 8 to 7,
+# 9 up to the next 0.
+TICK = {0: 0, 1: -1, 2: 1, 3: 0, 4: -1, 5: 2, 6: 1, 7: 0, 8: -1, 9: 1}
+
+
+def tsql(text, kind, digits=None):
+    try:
+        return tsql_value(text, kind, digits)
+    except OverflowError:
+        return None  # rounded past 9999-12-31
+
+
+def tsql_value(text, kind, digits):
+    day, clock = parse(text)
+    if day is None:
+        day = datetime.date(1900, 1, 1)  # a time of day alone is put on T-SQL's day 0
+    if day == "invalid":
+        return None
+    if clock:
+        h, mi, s, frac, written = clock
+        if h > 23 or mi > 59 or s > 59:
+            return None
+    if kind == "date":
+        return text_of(day)
+    if kind == "time":
+        if clock is None:
+            return "00:00:00"
+        if written > 7:
+            raise Unread(text)
+        value = moment(datetime.date(2000, 1, 1), h, mi, s, rounded(frac, min(digits, 6)))
+        return text_of(value.time())
+    h, mi, s, frac, written = clock or (0, 0, 0, D(0), 0)
+    first, last = datetime.date(1, 1, 1), datetime.date(9999, 12, 31)
+    if kind == "datetime":
+        if written > 3:
+            raise Unread(text)
+        first = datetime.date(1753, 1, 1)
+        ms = int(frac * 1000)
+        value = moment(day, h, mi, s, D(0)) + datetime.timedelta(milliseconds=ms + TICK[ms % 10])
+    elif kind == "smalldatetime":
+        if written > 3:
+            raise Unread(text)
+        first, last = datetime.date(1900, 1, 1), datetime.date(2079, 6, 6)
+        value = moment(day, h, mi, 0, D(0)) + datetime.timedelta(minutes=1 if s + frac >= D("29.999") else 0)
+    else:
+        if written > 7 or (digits == 7 and written == 7):
+            raise Unread(text)  # seven digits, which no target holds
+        value = moment(day, h, mi, s, D(0)) + datetime.timedelta(microseconds=int(rounded(frac, min(digits, 6)) * 1000000))
+    return text_of(value) if first <= value.date() <= last else None
+
+
+def bigquery(text, kind):
+    day, clock = parse(text)
+    if day == "invalid":
+        return None
+    if kind == "date":
+        return None if clock or day is None else text_of(day)
+    if clock:
+        h, mi, s, frac, written = clock
+        if written > 6:
+            raise Unread(text)
+        if h > 23 or mi > 59 or s > 59:
+            return None
+    if kind == "time":
+        if day is not None:
+            return None  # BigQuery's TIME reads no text with a date
+        return text_of(moment(datetime.date(2000, 1, 1), h, mi, s, frac).time())
+    if day is None:
+        return None  # BigQuery's DATETIME reads no time of day alone
+    h, mi, s, frac, _ = clock or (0, 0, 0, D(0), 0)
+    return text_of(moment(day, h, mi, s, frac))
+
+
+TSQL_TYPES = (
+    ("DATE", "date", None), ("DATETIME", "datetime", None), ("SMALLDATETIME", "smalldatetime", None),
+    ("DATETIME2", "datetime2", 7), ("DATETIME2(0)", "datetime2", 0), ("DATETIME2(2)", "datetime2", 2),
+    ("DATETIME2(3)", "datetime2", 3), ("DATETIME2(6)", "datetime2", 6),
+    ("TIME", "time", 7), ("TIME(2)", "time", 2), ("TIME(3)", "time", 3),
+)
+TSQL_FORMS = ("TRY_CAST('{v}' AS {t})", "TRY_CONVERT({t}, '{v}')", "TRY_CONVERT({t}, '{v}', 121)")
+DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")
+BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"))
+
+
+def cases():
+    for name, kind, digits in TSQL_TYPES:
+        for form in TSQL_FORMS:
+            if form.endswith("121)") and kind == "time":
+                continue
+            for text in TEXTS:
+                try:
+                    want = tsql(text, kind, digits)
+                except Unread:
+                    continue
+                yield "tsql", form.format(v=text, t=name), want
+    for name, kind in BIGQUERY_TYPES:
+        for text in TEXTS:
+            try:
+                want = bigquery(text, kind)
+            except Unread:
+                continue
+            yield "bigquery", f"SAFE_CAST('{text}' AS {name})", want
+    for name in DUCKDB_TYPES:
+        for text in TEXTS:
+            yield "duckdb", f"TRY_CAST('{text}' AS {name})", "ENGINE"
+
+
+CASES = list(cases())
+
+
+def params():
+    for target in ENGINES:
+        for source, call, want in CASES:
+            if source != target:
+                yield pytest.param(source, target, call, want, id=f"{source}-{target}-{call}")
+
+
+def engine_value(engine, sql):
+    (row,) = engine.run(sql)
+    return text_of(row[0])
+
+
+@pytest.mark.parametrize("source, target, call, want", params())
+def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, target, call, want):
+    sql = f"SELECT {call} AS v"
+    if want == "ENGINE":
+        try:
+            want = engine_value(scratch_engine(source, "safe_casts"), sql)
+        except Exception:  # noqa: BLE001 - a text the source's own cast stops on is not a case
+            pytest.skip("the source refuses the text")
+        if source == "duckdb" and want is not None and want.startswith("24:"):
+            pytest.skip("DuckDB's TIME holds 24:00:00, which no other target's does alike")
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
+        return
+    text = r["transpiled_sql"][-1]
+    got = engine_value(scratch_engine(target, "safe_casts"), text)
+    if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
+        got = got[:10]  # a DATE that the target writes as a midnight (SQLite's date text, MariaDB's)
+    assert got == want, f"{sql} -> {text} gives {got!r}, the source {want!r}"
+
+
+# The same casts of a text the query computes: a column of a derived table. The translation cannot read
+# the value; the target's form of the cast must still give the source's value, NULL, or a refusal by name.
+COLUMN_FORMS = ("TRY_CAST(t.s AS {t})", "TRY_CONVERT({t}, t.s)")
+
+
+def column_cases():
+    for name, kind, digits in TSQL_TYPES:
+        if kind not in ("datetime2",) or digits == 7:
+            continue
+        for form in COLUMN_FORMS:
+            for text in TEXTS:
+                try:
+                    want = tsql(text, kind, digits)
+                except Unread:
+                    continue
+                if want is None or not text[:1].isdigit() or ":" in text[:3]:
+                    continue  # the texts that name no moment, and times of day alone
+                yield form.format(t=name), text, want
+
+
+def pending(target, call, text):
+    """The computed casts still wrong: MariaDB and DuckDB cut a seventh digit T-SQL rounds, SQLite's clock
+    holds milliseconds (a computed text of more digits is read to those)."""
+    fraction = text.partition(".")[2]
+    if "(6)" not in call:
+        return None
+    if target in ("mysql", "duckdb") and len(fraction) == 7 and fraction[6] >= "5":
+        return "issue 89: a computed text of seven digits of a second is cut to six, where T-SQL rounds it"
+    if target == "sqlite" and len(fraction) > 3:
+        return "issue 89: SQLite reads a computed timestamp to milliseconds"
+    return None
+
+
+def column_params():
+    for target in ENGINES:
+        for call, text, want in column_cases():
+            reason = pending(target, call, text)
+            marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
+            yield pytest.param(target, call, text, want, marks=marks, id=f"{target}-{call}-{text}")
+
+
+@pytest.mark.parametrize("target, call, text, want", column_params())
+def test_safe_casts_of_computed_texts_round_as_the_source(scratch_engine, target, call, text, want):
+    sql = f"SELECT {call} AS v FROM (SELECT '{text}' AS s) AS t"
+    r = q.transpile(sql, "tsql", target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
+        return
+    out = r["transpiled_sql"][-1]
+    got = engine_value(scratch_engine(target, "safe_casts"), out)
+    assert got == want, f"{sql} -> {out} gives {got!r}, the source {want!r}"
