@@ -1982,9 +1982,6 @@ PLACED += [
     "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY {q}kd{q}", "SELECT kind {q}Kd{q} FROM vsales.events ORDER BY KD DESC",
     "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd DESC, id",
 ]
-SQLITE_ATTACHED = "issue 93: SQLite reads a bare name in every attached database, after main"
-PLACED_WAITS = {("lite", "SELECT kind FROM events"): SQLITE_ATTACHED, ("lite", "SELECT amt FROM {q}fy.2031{q}"): SQLITE_ATTACHED,
-                ("lite", "SELECT {q}Total{q} FROM {q}Bills{q}"): SQLITE_ATTACHED}
 
 
 @pytest.fixture(scope="module")
@@ -1996,15 +1993,54 @@ def placed(databases):
 
 
 @pytest.mark.parametrize("source", ["ddl", "document"])
-@pytest.mark.parametrize("sql,engine", [
-    pytest.param(sql, e, marks=[pytest.mark.xfail(strict=True, reason=PLACED_WAITS[e, sql])] if (e, sql) in PLACED_WAITS else [])
-    for sql in PLACED for e in ENGINES])
+@pytest.mark.parametrize("sql,engine", [(sql, e) for sql in PLACED for e in ENGINES])
 def test_tables_in_their_schemas_agree_with_engine(placed, engine, sql, source):
     schema = q.Schema.from_ddl(PLACED_DDL[engine], ENGINES[engine][0])
     if source == "document":
         schema = q.Schema.from_json(schema.to_json())
     text = sql.format(q=QUOTE[engine])
     (verdict, message), result = statement_verdict(placed, engine, text), q.validate(text, schema)
+    assert result["valid"] == (verdict == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {message}"
+
+
+# A bare table beside tables of its name, in another letter case, in schemas of their own (one schema's name holding a
+# dot): a name finds only the table the engine's catalogue finds, never a table of another schema or case.
+BESIDE_SETUP = {
+    "pg": 'CREATE SCHEMA "VShop"; CREATE SCHEMA "vshop.eu"',
+    "duck": 'CREATE SCHEMA "VShop"; CREATE SCHEMA "vshop.eu"',
+    "lite": "ATTACH ':memory:' AS \"VShop\"; ATTACH ':memory:' AS \"vshop.eu\"",
+    "maria": "DROP DATABASE IF EXISTS VShop; CREATE DATABASE VShop",
+}
+BESIDE_DDL = {e: ("CREATE TABLE vtill (id INT, state VARCHAR(10)); CREATE TABLE {q}VShop{q}.{q}Vtill{q} (net INT)"
+                  + ("" if e == "maria" else "; CREATE TABLE {q}vshop.eu{q}.{q}Vtill{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
+              for e in QUOTE}
+BESIDE = [
+    "SELECT id, state FROM vtill", "SELECT id FROM Vtill", "SELECT id FROM {q}Vtill{q}", "SELECT net FROM {q}Vtill{q}",
+    "SELECT net FROM VShop.Vtill", "SELECT net FROM vshop.vtill", "SELECT net FROM {q}VShop{q}.{q}Vtill{q}",
+    "SELECT net FROM {q}VShop{q}.vtill", "SELECT id FROM VShop.Vtill", "SELECT {q}Total{q} FROM {q}vshop.eu{q}.{q}Vtill{q}",
+    "SELECT {q}Total{q} FROM {q}VSHOP.EU{q}.{q}Vtill{q}", "SELECT t.{q}Total{q} FROM {q}Vtill{q} t",
+    "SELECT v.net, t.state FROM VShop.Vtill v JOIN vtill t ON t.id = v.net",
+    "SELECT id FROM vtill WHERE id IN (SELECT net FROM VShop.Vtill)", "UPDATE {q}Vtill{q} SET id = 1",
+    "DELETE FROM VShop.Vtill WHERE net = 1", "INSERT INTO vshop.vtill (net) VALUES (1)",
+]
+
+
+@pytest.fixture(scope="module")
+def beside(databases):
+    for name, engine in databases.items():
+        engine.script(BESIDE_SETUP[name])
+        engine.script(BESIDE_DDL[name])
+    return databases
+
+
+@pytest.mark.parametrize("source", ["ddl", "document"])
+@pytest.mark.parametrize("sql,engine", [(sql, e) for sql in BESIDE for e in ENGINES])
+def test_a_bare_table_beside_schemas_tables_of_its_name_agrees_with_engine(beside, engine, sql, source):
+    schema = q.Schema.from_ddl(BESIDE_DDL[engine], ENGINES[engine][0])
+    if source == "document":
+        schema = q.Schema.from_json(schema.to_json())
+    text = sql.format(q=QUOTE[engine])
+    (verdict, message), result = statement_verdict(beside, engine, text), q.validate(text, schema)
     assert result["valid"] == (verdict == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {message}"
 
 
