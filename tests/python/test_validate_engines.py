@@ -1980,7 +1980,8 @@ PLACED = [
 PLACED += [
     "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd", "SELECT kind AS Kd FROM vsales.events ORDER BY KD",
     "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY {q}kd{q}", "SELECT kind {q}Kd{q} FROM vsales.events ORDER BY KD DESC",
-    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd DESC, id",
+    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd DESC, id", "SELECT id AS {q}Kd{q} FROM vsales.events ORDER BY kd + 0",
+    "SELECT id AS Kd FROM vsales.events ORDER BY KD * 2, {q}KD{q} - 1", "SELECT id AS {q}Kd{q} FROM vsales.events ORDER BY -kd",
 ]
 
 
