@@ -1982,6 +1982,8 @@ PLACED += [
     "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY {q}kd{q}", "SELECT kind {q}Kd{q} FROM vsales.events ORDER BY KD DESC",
     "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd DESC, id", "SELECT id AS {q}Kd{q} FROM vsales.events ORDER BY kd + 0",
     "SELECT id AS Kd FROM vsales.events ORDER BY KD * 2, {q}KD{q} - 1", "SELECT id AS {q}Kd{q} FROM vsales.events ORDER BY -kd",
+    "SELECT id AS {q}N{q}, kind AS n FROM vsales.events ORDER BY n", "SELECT id AS {q}N{q}, kind AS n FROM vsales.events ORDER BY {q}N{q}",
+    "SELECT id AS n, kind AS {q}n{q} FROM vsales.events ORDER BY n", "SELECT kind AS n, id AS {q}N{q} FROM vsales.events ORDER BY N",
 ]
 
 
@@ -2024,6 +2026,11 @@ BESIDE = [
     "SELECT id FROM vtill WHERE id IN (SELECT net FROM VShop.Vtill)", "UPDATE {q}Vtill{q} SET id = 1",
     "DELETE FROM VShop.Vtill WHERE net = 1", "INSERT INTO vshop.vtill (net) VALUES (1)",
 ]
+
+
+# NATURAL joins over the bare table and the schema's one: DuckDB refuses two sides that share no name.
+BESIDE += ["SELECT * FROM vtill NATURAL JOIN VShop.Vtill", "SELECT id FROM vtill a NATURAL JOIN vtill b",
+           "SELECT count(*) FROM vtill NATURAL JOIN (SELECT 1 AS id) s"]
 
 
 @pytest.fixture(scope="module")

@@ -271,6 +271,8 @@ struct BindOptions {
   // A bare name the home schema lacks is the table of that name in the first other schema that
   // has one (SQLite reads it so in its attached databases).
   bool bare_names_in_every_schema = false;
+  // A NATURAL join whose sides share no column name is refused (DuckDB), not a cross join.
+  bool natural_join_needs_shared_names = false;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;
