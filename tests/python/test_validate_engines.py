@@ -1948,15 +1948,21 @@ def test_names_apart_agree_with_engine(named_apart, engine, family, sql):
 # its DDL puts it in (vsales.events is no table of the default schema), a quoted name with a dot in it after a schema
 # is one name, and tables of one name in two schemas (one schema's name holding a dot); the names are none of the other cases' tables, which SQLite's bare names would reach are each their schema's.
 # SQLite's schemas are attached databases; MariaDB's are databases of the server, whose names hold no dot.
+# With them, a bare table beside tables of its name, in another letter case, in schemas of their own (one schema's name
+# holding a dot): a name finds only the table the engine's catalogue finds, never a table of another schema or case.
 PLACED_SETUP = {
-    "pg": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"',
-    "duck": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"',
-    "lite": "ATTACH ':memory:' AS vsales; ATTACH ':memory:' AS vfin; ATTACH ':memory:' AS \"v.eu\"",
-    "maria": "DROP DATABASE IF EXISTS vsales; DROP DATABASE IF EXISTS vfin; CREATE DATABASE vsales; CREATE DATABASE vfin",
+    "pg": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"; CREATE SCHEMA "VShop"; CREATE SCHEMA "vshop.eu"',
+    "duck": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"; CREATE SCHEMA "VShop"; CREATE SCHEMA "vshop.eu"',
+    "lite": "ATTACH ':memory:' AS vsales; ATTACH ':memory:' AS vfin; ATTACH ':memory:' AS \"v.eu\"; "
+            "ATTACH ':memory:' AS \"VShop\"; ATTACH ':memory:' AS \"vshop.eu\"",
+    "maria": "DROP DATABASE IF EXISTS vsales; DROP DATABASE IF EXISTS vfin; CREATE DATABASE vsales; CREATE DATABASE vfin; "
+             "DROP DATABASE IF EXISTS VShop; CREATE DATABASE VShop",
 }
 PLACED_DDL = {e: ("CREATE TABLE vsales.events (id INT, kind VARCHAR(20)); CREATE TABLE vfin.{q}fy.2031{q} (id INT, amt INT); "
-                  "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Bills{q} (net INT)"
-                  + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Bills{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
+                  "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Bills{q} (net INT); "
+                  "CREATE TABLE vtill (id INT, state VARCHAR(10)); CREATE TABLE {q}VShop{q}.{q}Vtill{q} (net INT)"
+                  + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Bills{q} ({q}Total{q} INT); "
+                     "CREATE TABLE {q}vshop.eu{q}.{q}Vtill{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
               for e in QUOTE}
 PLACED = [
     "SELECT kind FROM vsales.events", "SELECT kind FROM events", "SELECT e.kind FROM vsales.events e",
@@ -1987,36 +1993,6 @@ PLACED += [
 ]
 
 
-@pytest.fixture(scope="module")
-def placed(databases):
-    for name, engine in databases.items():
-        engine.script(PLACED_SETUP[name])
-        engine.script(PLACED_DDL[name])
-    return databases
-
-
-@pytest.mark.parametrize("source", ["ddl", "document"])
-@pytest.mark.parametrize("sql,engine", [(sql, e) for sql in PLACED for e in ENGINES])
-def test_tables_in_their_schemas_agree_with_engine(placed, engine, sql, source):
-    schema = q.Schema.from_ddl(PLACED_DDL[engine], ENGINES[engine][0])
-    if source == "document":
-        schema = q.Schema.from_json(schema.to_json())
-    text = sql.format(q=QUOTE[engine])
-    (verdict, message), result = statement_verdict(placed, engine, text), q.validate(text, schema)
-    assert result["valid"] == (verdict == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {message}"
-
-
-# A bare table beside tables of its name, in another letter case, in schemas of their own (one schema's name holding a
-# dot): a name finds only the table the engine's catalogue finds, never a table of another schema or case.
-BESIDE_SETUP = {
-    "pg": 'CREATE SCHEMA "VShop"; CREATE SCHEMA "vshop.eu"',
-    "duck": 'CREATE SCHEMA "VShop"; CREATE SCHEMA "vshop.eu"',
-    "lite": "ATTACH ':memory:' AS \"VShop\"; ATTACH ':memory:' AS \"vshop.eu\"",
-    "maria": "DROP DATABASE IF EXISTS VShop; CREATE DATABASE VShop",
-}
-BESIDE_DDL = {e: ("CREATE TABLE vtill (id INT, state VARCHAR(10)); CREATE TABLE {q}VShop{q}.{q}Vtill{q} (net INT)"
-                  + ("" if e == "maria" else "; CREATE TABLE {q}vshop.eu{q}.{q}Vtill{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
-              for e in QUOTE}
 BESIDE = [
     "SELECT id, state FROM vtill", "SELECT id FROM Vtill", "SELECT id FROM {q}Vtill{q}", "SELECT net FROM {q}Vtill{q}",
     "SELECT net FROM VShop.Vtill", "SELECT net FROM vshop.vtill", "SELECT net FROM {q}VShop{q}.{q}Vtill{q}",
@@ -2033,22 +2009,25 @@ BESIDE += ["SELECT * FROM vtill NATURAL JOIN VShop.Vtill", "SELECT id FROM vtill
            "SELECT count(*) FROM vtill NATURAL JOIN (SELECT 1 AS id) s"]
 
 
+PLACED += BESIDE
+
+
 @pytest.fixture(scope="module")
-def beside(databases):
+def placed(databases):
     for name, engine in databases.items():
-        engine.script(BESIDE_SETUP[name])
-        engine.script(BESIDE_DDL[name])
+        engine.script(PLACED_SETUP[name])
+        engine.script(PLACED_DDL[name])
     return databases
 
 
 @pytest.mark.parametrize("source", ["ddl", "document"])
-@pytest.mark.parametrize("sql,engine", [(sql, e) for sql in BESIDE for e in ENGINES])
-def test_a_bare_table_beside_schemas_tables_of_its_name_agrees_with_engine(beside, engine, sql, source):
-    schema = q.Schema.from_ddl(BESIDE_DDL[engine], ENGINES[engine][0])
+@pytest.mark.parametrize("sql,engine", [(sql, e) for sql in PLACED for e in ENGINES])
+def test_tables_in_their_schemas_agree_with_engine(placed, engine, sql, source):
+    schema = q.Schema.from_ddl(PLACED_DDL[engine], ENGINES[engine][0])
     if source == "document":
         schema = q.Schema.from_json(schema.to_json())
     text = sql.format(q=QUOTE[engine])
-    (verdict, message), result = statement_verdict(beside, engine, text), q.validate(text, schema)
+    (verdict, message), result = statement_verdict(placed, engine, text), q.validate(text, schema)
     assert result["valid"] == (verdict == "ok"), f"{text}\nours: {result['errors']}\n{engine}: {message}"
 
 
