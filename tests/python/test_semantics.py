@@ -1433,3 +1433,28 @@ def test_output_columns_are_named_as_the_engine_names_them(scratch_engine, diale
         except RuntimeError:  # a star or an expression without a name is refused
             return
         assert extracted == theirs
+
+
+# Tables apart only in letter case, where the engine keeps them apart: a foreign key to "Customers" is no key to
+# customers, so a join of orders to customers on it pairs rows of an unrelated table (the engine's rows differ).
+APART_FK_DDL = ('CREATE TABLE "Customers" (id INT PRIMARY KEY, name TEXT); CREATE TABLE customers (id INT PRIMARY KEY, '
+                'email TEXT); CREATE TABLE orders (id INT PRIMARY KEY, cust INT REFERENCES "Customers" (id))')
+APART_FK_SEED = ("INSERT INTO \"Customers\" VALUES (1, 'a'), (2, 'b'); INSERT INTO customers VALUES (2, 'x'), (3, 'y');"
+                 "INSERT INTO orders VALUES (10, 1), (11, 2)")
+APART_FK = [
+    ('SELECT o.id FROM orders o JOIN customers c ON c.id = o.cust ORDER BY 1', True),
+    ('SELECT o.id FROM orders o JOIN "Customers" c ON c.id = o.cust ORDER BY 1', False),
+    ('SELECT o.id FROM orders o JOIN "Customers" c ON o.cust = c.id ORDER BY 1', False),
+]
+
+
+@pytest.mark.parametrize("sql, flagged", APART_FK)
+def test_a_foreign_key_names_its_table_in_its_case(scratch_engine, sql, flagged):
+    schema = q.Schema.from_ddl(APART_FK_DDL, "postgres")
+    r = q.check_semantics(sql, schema)
+    assert r["valid"], r["validation_errors"]
+    assert ("wrong_join_key" in rules_of(r)) is flagged, r["findings"]
+    db = scratch_engine("postgres")
+    db.script(APART_FK_DDL + ";" + APART_FK_SEED)
+    keyed = 'SELECT o.id FROM orders o JOIN "Customers" c ON c.id = o.cust ORDER BY 1'
+    assert (db.run(sql) != db.run(keyed)) is flagged

@@ -48,6 +48,22 @@ def test_verdict_code_and_message(sql, code, message):
                                   "has_subquery": False, "complexity": "low"}
 
 
+# A table not found is named by its own part whole, dots and all, in whichever dialect and placement.
+DOTTED_MISSING = [
+    ("postgres", 'CREATE SCHEMA fin; CREATE TABLE fin."fy.2024" (amt INT)', 'SELECT amt FROM "fy.2024"', "fy.2024"),
+    ("postgres", 'CREATE SCHEMA fin; CREATE TABLE fin."fy.2024" (amt INT)', 'SELECT amt FROM fin."fy.2025"', "fy.2025"),
+    ("duckdb", 'CREATE TABLE "fy.2024" (amt INT)', 'SELECT amt FROM "fy.2025"', "fy.2025"),
+    ("mysql", "CREATE TABLE fin.`fy.2024` (amt INT)", "SELECT amt FROM `fy.2024`", "fy.2024"),
+    ("postgres", "CREATE TABLE ledger (amt INT)", "SELECT amt FROM fin.ledger", "ledger"),
+]
+
+
+@pytest.mark.parametrize("dialect,ddl,sql,table", DOTTED_MISSING)
+def test_missing_table_named_whole(dialect, ddl, sql, table):
+    [error] = q.validate(sql, q.Schema.from_ddl(ddl, dialect))["errors"]
+    assert (error["code"], error["message"], error["kind"]["table"]) == ("E001", f"Table '{table}' not found", table)
+
+
 def test_did_you_mean_and_error_shape():
     [table] = q.validate("SELECT id FROM ordrs", SHOP)["errors"]
     assert table["kind"] == {"type": "TableNotFound", "table": "ordrs"}

@@ -1948,15 +1948,21 @@ def test_names_apart_agree_with_engine(named_apart, engine, family, sql):
 # its DDL puts it in (vsales.events is no table of the default schema), a quoted name with a dot in it after a schema
 # is one name, and tables of one name in two schemas (one schema's name holding a dot); the names are none of the other cases' tables, which SQLite's bare names would reach are each their schema's.
 # SQLite's schemas are attached databases; MariaDB's are databases of the server, whose names hold no dot.
+# With them, a bare table beside tables of its name, in another letter case, in schemas of their own (one schema's name
+# holding a dot): a name finds only the table the engine's catalogue finds, never a table of another schema or case.
 PLACED_SETUP = {
-    "pg": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"',
-    "duck": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"',
-    "lite": "ATTACH ':memory:' AS vsales; ATTACH ':memory:' AS vfin; ATTACH ':memory:' AS \"v.eu\"",
-    "maria": "DROP DATABASE IF EXISTS vsales; DROP DATABASE IF EXISTS vfin; CREATE DATABASE vsales; CREATE DATABASE vfin",
+    "pg": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"; CREATE SCHEMA "VShop"; CREATE SCHEMA "vshop.eu"',
+    "duck": 'CREATE SCHEMA vsales; CREATE SCHEMA vfin; CREATE SCHEMA "v.eu"; CREATE SCHEMA "VShop"; CREATE SCHEMA "vshop.eu"',
+    "lite": "ATTACH ':memory:' AS vsales; ATTACH ':memory:' AS vfin; ATTACH ':memory:' AS \"v.eu\"; "
+            "ATTACH ':memory:' AS \"VShop\"; ATTACH ':memory:' AS \"vshop.eu\"",
+    "maria": "DROP DATABASE IF EXISTS vsales; DROP DATABASE IF EXISTS vfin; CREATE DATABASE vsales; CREATE DATABASE vfin; "
+             "DROP DATABASE IF EXISTS VShop; CREATE DATABASE VShop",
 }
 PLACED_DDL = {e: ("CREATE TABLE vsales.events (id INT, kind VARCHAR(20)); CREATE TABLE vfin.{q}fy.2031{q} (id INT, amt INT); "
-                  "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Bills{q} (net INT)"
-                  + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Bills{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
+                  "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Bills{q} (net INT); "
+                  "CREATE TABLE vtill (id INT, state VARCHAR(10)); CREATE TABLE {q}VShop{q}.{q}Vtill{q} (net INT)"
+                  + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Bills{q} ({q}Total{q} INT); "
+                     "CREATE TABLE {q}vshop.eu{q}.{q}Vtill{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
               for e in QUOTE}
 PLACED = [
     "SELECT kind FROM vsales.events", "SELECT kind FROM events", "SELECT e.kind FROM vsales.events e",
@@ -1980,11 +1986,30 @@ PLACED = [
 PLACED += [
     "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd", "SELECT kind AS Kd FROM vsales.events ORDER BY KD",
     "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY {q}kd{q}", "SELECT kind {q}Kd{q} FROM vsales.events ORDER BY KD DESC",
-    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd DESC, id",
+    "SELECT kind AS {q}Kd{q} FROM vsales.events ORDER BY kd DESC, id", "SELECT id AS {q}Kd{q} FROM vsales.events ORDER BY kd + 0",
+    "SELECT id AS Kd FROM vsales.events ORDER BY KD * 2, {q}KD{q} - 1", "SELECT id AS {q}Kd{q} FROM vsales.events ORDER BY -kd",
+    "SELECT id AS {q}N{q}, kind AS n FROM vsales.events ORDER BY n", "SELECT id AS {q}N{q}, kind AS n FROM vsales.events ORDER BY {q}N{q}",
+    "SELECT id AS n, kind AS {q}n{q} FROM vsales.events ORDER BY n", "SELECT kind AS n, id AS {q}N{q} FROM vsales.events ORDER BY N",
 ]
-SQLITE_ATTACHED = "issue 93: SQLite reads a bare name in every attached database, after main"
-PLACED_WAITS = {("lite", "SELECT kind FROM events"): SQLITE_ATTACHED, ("lite", "SELECT amt FROM {q}fy.2031{q}"): SQLITE_ATTACHED,
-                ("lite", "SELECT {q}Total{q} FROM {q}Bills{q}"): SQLITE_ATTACHED}
+
+
+BESIDE = [
+    "SELECT id, state FROM vtill", "SELECT id FROM Vtill", "SELECT id FROM {q}Vtill{q}", "SELECT net FROM {q}Vtill{q}",
+    "SELECT net FROM VShop.Vtill", "SELECT net FROM vshop.vtill", "SELECT net FROM {q}VShop{q}.{q}Vtill{q}",
+    "SELECT net FROM {q}VShop{q}.vtill", "SELECT id FROM VShop.Vtill", "SELECT {q}Total{q} FROM {q}vshop.eu{q}.{q}Vtill{q}",
+    "SELECT {q}Total{q} FROM {q}VSHOP.EU{q}.{q}Vtill{q}", "SELECT t.{q}Total{q} FROM {q}Vtill{q} t",
+    "SELECT v.net, t.state FROM VShop.Vtill v JOIN vtill t ON t.id = v.net",
+    "SELECT id FROM vtill WHERE id IN (SELECT net FROM VShop.Vtill)", "UPDATE {q}Vtill{q} SET id = 1",
+    "DELETE FROM VShop.Vtill WHERE net = 1", "INSERT INTO vshop.vtill (net) VALUES (1)",
+]
+
+
+# NATURAL joins over the bare table and the schema's one: DuckDB refuses two sides that share no name.
+BESIDE += ["SELECT * FROM vtill NATURAL JOIN VShop.Vtill", "SELECT id FROM vtill a NATURAL JOIN vtill b",
+           "SELECT count(*) FROM vtill NATURAL JOIN (SELECT 1 AS id) s"]
+
+
+PLACED += BESIDE
 
 
 @pytest.fixture(scope="module")
@@ -1996,9 +2021,7 @@ def placed(databases):
 
 
 @pytest.mark.parametrize("source", ["ddl", "document"])
-@pytest.mark.parametrize("sql,engine", [
-    pytest.param(sql, e, marks=[pytest.mark.xfail(strict=True, reason=PLACED_WAITS[e, sql])] if (e, sql) in PLACED_WAITS else [])
-    for sql in PLACED for e in ENGINES])
+@pytest.mark.parametrize("sql,engine", [(sql, e) for sql in PLACED for e in ENGINES])
 def test_tables_in_their_schemas_agree_with_engine(placed, engine, sql, source):
     schema = q.Schema.from_ddl(PLACED_DDL[engine], ENGINES[engine][0])
     if source == "document":

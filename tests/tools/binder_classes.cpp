@@ -33,6 +33,7 @@ std::string class_of(const p::PlanError& e) {
   if (const p::SchemaErrorDetail* d = root.schema_detail()) {
     if (d->kind == p::SchemaErrorDetail::Kind::FieldNotFound) return "column";
     if (d->kind == p::SchemaErrorDetail::Kind::AmbiguousReference) return "ambiguous";
+    if (d->kind == p::SchemaErrorDetail::Kind::TableNotFound) return "table";
     return "other";
   }
   if (root.kind() != p::ErrorKind::Plan) return "other";

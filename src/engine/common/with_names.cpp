@@ -103,6 +103,12 @@ std::string table_name_key(std::string_view name, bool quoted, SqlDialect d) {
   return base::to_lower_full(name);
 }
 
+bool table_names_keep_case(SqlDialect d) {
+  for (const TableFold& row : kTableFolds)
+    if (row.dialect == d) return row.quoted == Fold::AsWritten || row.quoted == Fold::Capitals;
+  return false;
+}
+
 }  // namespace quorlane
 
 namespace quorlane {

@@ -21,6 +21,10 @@ std::string with_name_key(std::string_view name, bool quoted, SqlDialect d);
 // is not known, every name folds in full Unicode, so that no table it could mean is missed.
 std::string table_name_key(std::string_view name, bool quoted, SqlDialect d);
 
+// Whether the dialect's engine keeps a quoted table name's letter case (PostgreSQL, MariaDB, and
+// where bare names are stored in capitals): there a name in another case is another table.
+bool table_names_keep_case(SqlDialect d);
+
 // The schema a bare table name is read from where the dialect's engine fixes it whatever the
 // session (PostgreSQL's search path starts at public; DuckDB's and SQLite's is main). Where the
 // session chooses (MySQL's current database, a user's default schema), none.

@@ -269,7 +269,7 @@ void prepare_parsed_statement(Statement& statement, SqlDialect dialect) {
   if (q) rewrite_parsed_query(*q);
   ParsedRewriteVisitor v(dialect);
   walk(statement, v);
-  if (q) rename_duplicate_outputs(q->body);
+  if (q) rename_duplicate_outputs(q->body, vernatic::name_fold(to_dialect_type(dialect)) == vernatic::NameFold::Lower);
 }
 
 }  // namespace quorlane::textnorm

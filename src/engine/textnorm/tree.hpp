@@ -71,9 +71,11 @@ class ParsedRewriteVisitor final : public gsp::MutVisitor {
 // only the unnamed ones.
 void rename_duplicate_select_items(std::vector<gsp::SelectItem>& items, std::string_view prefix, OutputNameFn name);
 void alias_duplicate_outputs(std::vector<gsp::SelectItem>& items, std::string_view prefix, OutputNameFn name);
-// rename_duplicate_select_items with kDuplicateOutputPrefix over each SELECT of a body.
+// rename_duplicate_select_items with kDuplicateOutputPrefix over each SELECT of a body;
+// `quoted_keep_case`: a quoted alias repeats only a name of its own letter case ("N" and n are
+// two names where the engine folds bare names to lower case).
 inline constexpr std::string_view kDuplicateOutputPrefix = "__quorlane_dup_output_";
-void rename_duplicate_outputs(gsp::SetExpr& body);
+void rename_duplicate_outputs(gsp::SetExpr& body, bool quoted_keep_case = false);
 
 // T-SQL's select item `name = expr` (dialects whose parser reads it so): expr under the alias
 // name, in every SELECT of the statement. The general parser reads it as a comparison.

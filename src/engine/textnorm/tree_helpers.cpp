@@ -166,9 +166,11 @@ std::string data_type_signature(const DataType& t) {
 
 namespace {
 
-void rename_items(std::vector<SelectItem>& items, std::string_view prefix, OutputNameFn name, bool rename_aliased) {
+void rename_items(std::vector<SelectItem>& items, std::string_view prefix, OutputNameFn name, bool rename_aliased,
+                  bool quoted_keep_case = false) {
   auto output = [&](const SelectItem& item) -> std::optional<std::string> {
-    if (item.kind == SelectItem::Kind::ExprWithAlias) return base::to_lower_full(item.alias.value);
+    if (item.kind == SelectItem::Kind::ExprWithAlias)
+      return quoted_keep_case && item.alias.quote ? item.alias.value : base::to_lower_full(item.alias.value);
     if (item.kind == SelectItem::Kind::Expr) return name(item.expr);
     return std::nullopt;
   };
@@ -203,7 +205,7 @@ void alias_duplicate_outputs(std::vector<SelectItem>& items, std::string_view pr
   rename_items(items, prefix, name, false);
 }
 
-void rename_duplicate_outputs(SetExpr& body) {
+void rename_duplicate_outputs(SetExpr& body, bool quoted_keep_case) {
   // Left-deep set-operation chains are followed without recursion on the left side.
   std::vector<SetExpr*> todo{&body};
   while (!todo.empty()) {
@@ -215,7 +217,7 @@ void rename_duplicate_outputs(SetExpr& body) {
       if (op->right) todo.push_back(op->right.get());
       if (op->left) todo.push_back(op->left.get());
     } else if (auto* sel = s->as<Select>()) {
-      rename_duplicate_select_items(sel->projection, kDuplicateOutputPrefix, expression_output_name);
+      rename_items(sel->projection, kDuplicateOutputPrefix, expression_output_name, true, quoted_keep_case);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/common/with_names.hpp"
 #include "engine/validate/shown_sql.hpp"
 #include "sql/dialect_semantics.hpp"
 
@@ -194,11 +195,11 @@ BindOptions build(SqlDialect d) {
                              {{planner::OrderNames::FirstAlias, {D::DuckDb}},
                               {planner::OrderNames::AliasesOnly, {D::Sqlite}}});
   // DuckDB and SQLite read no letter case in names, quoted or not; MariaDB none in column names.
-  // The catalog holds tables lower-cased: every dialect's table names, quoted or not, are found in
-  // any case there, and MariaDB's and PostgreSQL's are judged by the validator as those engines
-  // compare them (`table_name_case`).
+  // The catalogue keys a table as its engine compares names; where the engine keeps a quoted
+  // name's case, a table is found by that key alone, as the engine finds it, and elsewhere in any
+  // case too.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.names_ignore_case = v; }, {{true, {D::DuckDb, D::Sqlite, D::MySql}}});
-  o.table_names_ignore_case = true;
+  o.table_names_ignore_case = !table_names_keep_case(d);
   // MariaDB's db.t is the table t of database db; the schema's unqualified tables are the current
   // database's, whatever it is called.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.database_qualifier_is_current = v; },
@@ -206,6 +207,9 @@ BindOptions build(SqlDialect d) {
   apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.home_schema = v; },
                           {{"main", {D::Sqlite, D::DuckDb}}});
   apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.home_catalog = v; }, {{"memory", {D::DuckDb}}});
+  // SQLite reads a bare name in every attached database, after main.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_names_in_every_schema = v; }, {{true, {D::Sqlite}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.natural_join_needs_shared_names = v; }, {{true, {D::DuckDb}}});
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.

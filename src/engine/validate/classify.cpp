@@ -33,6 +33,7 @@ Category category_of(const PlanError& root) {
     switch (d->kind) {
       case SchemaErrorDetail::Kind::FieldNotFound: return Category::Column;
       case SchemaErrorDetail::Kind::AmbiguousReference: return Category::Ambiguous;
+      case SchemaErrorDetail::Kind::TableNotFound: return Category::Table;
       default: return Category::Other;
     }
   }
@@ -223,7 +224,8 @@ std::vector<ValidationError> map_planner_error(const PlanError& error, const sch
       if (!((contains(lower, "not found") && contains(lower, "table")) || contains(lower, "relation") ||
             contains(lower, "doesn't exist")))
         break;
-      auto name = table_name_of(message);
+      const SchemaErrorDetail* d = root.schema_detail();
+      auto name = d && d->kind == SchemaErrorDetail::Kind::TableNotFound ? std::optional(d->name) : table_name_of(message);
       if (!name) break;
       validate::ErrorKind kind;
       kind.type = validate::ErrorKind::Type::TableNotFound;

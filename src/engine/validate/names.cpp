@@ -402,12 +402,15 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
   return std::nullopt;
 }
 
-std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, planner::OrderNames mode) {
+std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, planner::OrderNames mode,
+                                                    bool any_case) {
   if (mode == planner::OrderNames::AliasesOnly) return std::nullopt;
   const auto* q = statement.as<gsp::Query>();
   const auto* select = q ? q->body.as<gsp::Select>() : nullptr;
   if (!select) return std::nullopt;
-  const auto folded = [](const gsp::Ident& id) { return id.quote ? id.value : base::to_lower_full(id.value); };
+  const auto folded = [&](const gsp::Ident& id) {
+    return id.quote && !any_case ? id.value : base::to_lower_full(id.value);
+  };
   for (const gsp::OrderByItem& o : q->order_by) {
     const auto* id = o.expr.as<gsp::Identifier>();
     if (!id) continue;

@@ -32,7 +32,9 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
 // ORDER BY a bare name that two different items of the statement's select list carry, where
 // the engine finds it ambiguous (`order_names`): judged on the list as written, since the
 // statement's prepared form renames repeated output names.
-std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, planner::OrderNames mode);
+// `any_case`: the engine reads an output's name in any letter case, quoted or not.
+std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, planner::OrderNames mode,
+                                                    bool any_case);
 
 // Whether the dialect's CAST takes the type (every dialect without a list takes all).
 bool cast_type_known(const gsp::DataType& type, SqlDialect dialect);

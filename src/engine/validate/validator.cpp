@@ -426,7 +426,8 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
           out.result.errors.push_back(std::move(*other_case));
           continue;
         }
-      if (auto ambiguous = names_judged ? ambiguous_order_name(written ? (**written)[i] : st, options.order_names)
+      if (auto ambiguous = names_judged ? ambiguous_order_name(written ? (**written)[i] : st, options.order_names,
+                                                                options.names_ignore_case)
                                         : std::nullopt) {
         out.result.errors.push_back(std::move(*ambiguous));
         continue;

@@ -70,6 +70,7 @@ inline ErrorClass classify(const PlanError& e) {
     switch (d->kind) {
       case SchemaErrorDetail::Kind::FieldNotFound: return ErrorClass::Column;
       case SchemaErrorDetail::Kind::AmbiguousReference: return ErrorClass::Ambiguous;
+      case SchemaErrorDetail::Kind::TableNotFound: return ErrorClass::Table;
       default: return ErrorClass::Other;
     }
   }

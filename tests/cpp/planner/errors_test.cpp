@@ -27,6 +27,7 @@ ErrorClass classify_schema(const SchemaErrorDetail& d) {
   switch (d.kind) {
     case SchemaErrorDetail::Kind::FieldNotFound: return ErrorClass::Column;
     case SchemaErrorDetail::Kind::AmbiguousReference: return ErrorClass::Ambiguous;
+    case SchemaErrorDetail::Kind::TableNotFound: return ErrorClass::Table;
     default: return ErrorClass::Other;
   }
 }
@@ -45,13 +46,17 @@ TEST(PlannerErrors, EveryMessageEndsAsItsRowSays) {
       PlanError::ambiguous_reference(std::nullopt, "a"),
       PlanError::duplicate_qualified_field(TableReference::bare("t"), "a"),
       PlanError::duplicate_unqualified_field("a"),
+      PlanError::table_not_found(TableReference::full("c", "s", "fy.2024")),
   };
-  const ErrorClass expected[] = {ErrorClass::Column, ErrorClass::Ambiguous, ErrorClass::Other, ErrorClass::Other};
+  const ErrorClass expected[] = {ErrorClass::Column, ErrorClass::Ambiguous, ErrorClass::Other, ErrorClass::Other,
+                                 ErrorClass::Table};
   std::size_t i = 0;
   for (const PlanError& e : schema_errors) {
     ASSERT_NE(e.root_cause().schema_detail(), nullptr);
     EXPECT_EQ(classify_schema(*e.root_cause().schema_detail()), expected[i++]) << e.to_string();
   }
+  // A missing table keeps its own part whole, dots and all.
+  EXPECT_EQ(schema_errors.begin()[4].schema_detail()->name, "fy.2024");
 }
 
 TEST(PlannerErrors, RenderingOfEachKind) {

@@ -552,8 +552,18 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       }
     }
   }
-  // Where letter case names nothing, the field that differs only in case, innermost first.
+  // Where letter case names nothing, the field that differs only in case, innermost first, and
+  // a select alias so (before the fields where aliases come first).
   if (options_.names_ignore_case) {
+    const auto alias_in_any_case = [&]() -> const SelectAlias* {
+      if (q || !env.aliases) return nullptr;
+      const std::string lower = base::to_lower_full(name);
+      for (const SelectAlias& a : *env.aliases)
+        if (base::to_lower_full(a.name) == lower) return &a;
+      return nullptr;
+    };
+    if (env.aliases_first && !env.in_aggregate)
+      if (const SelectAlias* a = alias_in_any_case()) return a->value;
     level = 0;
     for (const Scope* s = env.scope; s; s = s->outer, ++level) {
       const auto exact = any_case_field(*s, q, name);
@@ -567,6 +577,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       const DataType& t = f.field.data_type();
       return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
     }
+    if (const SelectAlias* a = alias_in_any_case()) return a->value;
   }
   // A FROM item's own name, where no column has it, is the item's whole row.
   if (options_.whole_row_names && !q) {

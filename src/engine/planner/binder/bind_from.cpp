@@ -130,6 +130,8 @@ Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
 
 Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::ObjectName& written) const {
   auto found = in_catalog(name, written);
+  if (!found && options_.bare_names_in_every_schema && name.part_count() == 1 && written.parts.size() == 1)
+    if (TableProviderPtr other = in_other_schema(name, written)) return other;
   const auto home = [](const std::optional<std::string>& part, std::string_view word) {
     return part && !word.empty() && base::ascii_lower(*part) == word;
   };
@@ -178,19 +180,34 @@ TableReference keyed(const TableReference& name, const gsp::ObjectName& written,
 
 }  // namespace
 
+// The bare name's table in the first schema after the home one that has it, by the catalogue's key.
+TableProviderPtr Binder::in_other_schema(const TableReference& bare, const gsp::ObjectName& written) const {
+  const TableReference full = session_.resolve(bare);
+  const CatalogProviderPtr catalog = session_.catalogs().catalog(*full.catalog());
+  if (!catalog) return nullptr;
+  const gsp::Ident& part = written.parts.back();
+  const std::string key = options_.with_names ? table_name_key(part.value, part.quote != 0, *options_.with_names)
+                                              : full.table();
+  for (const std::string& schema_key : catalog->schema_names()) {
+    if (schema_key == *full.schema()) continue;
+    if (TableProviderPtr t = catalog->schema(schema_key)->table(key)) return t;
+  }
+  return nullptr;
+}
+
 // The first table whose schema and own keys are the lower-cased name's in any letter case: a key
 // the catalogue keeps in its case ("Tally") is found as a bare name's folded spelling would be.
 Result<TableProviderPtr> Binder::in_any_case(const TableReference& lowered) const {
   const TableReference full = session_.resolve(lowered);
   const CatalogProviderPtr catalog = session_.catalogs().catalog(*full.catalog());
-  if (!catalog) return fail(PlanError::make(Msg::table_not_found, full.to_string()));
+  if (!catalog) return fail(PlanError::table_not_found(full));
   for (const std::string& schema_key : catalog->schema_names()) {
     if (base::to_lower_full(schema_key) != *full.schema()) continue;
     const SchemaProviderPtr schema = catalog->schema(schema_key);
     for (const std::string& key : schema->table_names())
       if (base::to_lower_full(key) == full.table()) return schema->table(key);
   }
-  return fail(PlanError::make(Msg::table_not_found, full.to_string()));
+  return fail(PlanError::table_not_found(full));
 }
 
 Result<TableProviderPtr> Binder::in_catalog(TableReference& name, const gsp::ObjectName& written) const {

@@ -149,6 +149,8 @@ Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Sco
       if (const auto hits = ls.named(n); hits.count) shared.emplace_back(hits.first, n);
     }
     std::sort(shared.begin(), shared.end());
+    if (shared.empty() && options_.natural_join_needs_shared_names)
+      return fail(PlanError::make(Msg::natural_join_without_shared_names));
     for (auto& s : shared) names.push_back(std::move(s.second));
   }
   return join_using(std::move(left), std::move(right), shape.type, names);

@@ -257,7 +257,7 @@ struct BindOptions {
   bool quantified_comparisons = true;
   // Names that differ from a column's, or a table's, only in letter case, quoted or not, still
   // name it (DuckDB and SQLite; MariaDB for columns): the exact name is tried first. A table is
-  // found in any case where the caller judges its case itself (MariaDB, PostgreSQL).
+  // found in any case where its engine reads no case in table names (`table_names_ignore_case`).
   bool names_ignore_case = false;
   bool table_names_ignore_case = false;
   // A two-part name is database.table, and a database the catalog lacks is the current one,
@@ -268,6 +268,11 @@ struct BindOptions {
   // has no schema so called, is the catalog's table of that name without them.
   std::string_view home_schema;
   std::string_view home_catalog;
+  // A bare name the home schema lacks is the table of that name in the first other schema that
+  // has one (SQLite reads it so in its attached databases).
+  bool bare_names_in_every_schema = false;
+  // A NATURAL join whose sides share no column name is refused (DuckDB), not a cross join.
+  bool natural_join_needs_shared_names = false;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;

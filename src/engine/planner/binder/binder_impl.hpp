@@ -264,6 +264,7 @@ class Binder {
   Result<TableProviderPtr> catalog_table(TableReference& name, const gsp::ObjectName& written) const;
   Result<TableProviderPtr> in_catalog(TableReference& name, const gsp::ObjectName& written) const;
   Result<TableProviderPtr> in_any_case(const TableReference& lowered) const;
+  TableProviderPtr in_other_schema(const TableReference& bare, const gsp::ObjectName& written) const;
   Result<PlanPtr> unnest_factor(const gsp::UnnestFactor& u, const Scope* outer);
   // --- bind_table_function.cpp: a function as a FROM item
   Result<PlanPtr> table_function(const gsp::ObjectName& name, std::span<const gsp::FunctionArg> args,

@@ -66,7 +66,7 @@ Result<TableProviderPtr> SessionState::table(const TableReference& name) const {
   TableProviderPtr found;
   if (CatalogProviderPtr c = catalogs_->catalog(*full.catalog()))
     if (SchemaProviderPtr s = c->schema(*full.schema())) found = s->table(full.table());
-  if (!found) return fail(PlanError::make(Msg::table_not_found, full.to_string()));
+  if (!found) return fail(PlanError::table_not_found(full));
   return found;
 }
 

@@ -94,6 +94,13 @@ PlanError PlanError::duplicate_unqualified_field(std::string name) {
                 Msg::duplicate_unqualified, {shown});
 }
 
+PlanError PlanError::table_not_found(const TableReference& full) {
+  PlanError e = from_row(Msg::table_not_found, {full.to_string()});
+  e.schema_ = std::make_shared<const SchemaErrorDetail>(
+      SchemaErrorDetail{SchemaErrorDetail::Kind::TableNotFound, std::nullopt, full.table(), {}});
+  return e;
+}
+
 PlanError PlanError::free_text(ErrorKind kind, std::string text) {
   PlanError e;
   e.kind_ = kind;

@@ -41,7 +41,9 @@ std::span<const MessageRow> message_rows();
 const MessageRow& message_row(Msg id);
 
 struct SchemaErrorDetail {
-  enum class Kind : std::uint8_t { FieldNotFound, AmbiguousReference, DuplicateQualifiedField, DuplicateUnqualifiedField };
+  enum class Kind : std::uint8_t {
+    FieldNotFound, AmbiguousReference, DuplicateQualifiedField, DuplicateUnqualifiedField, TableNotFound
+  };
   Kind kind = Kind::FieldNotFound;
   std::optional<TableReference> qualifier;
   std::string name;
@@ -62,6 +64,8 @@ class PlanError {
   static PlanError ambiguous_reference(std::optional<TableReference> qualifier, std::string name);
   static PlanError duplicate_qualified_field(TableReference qualifier, std::string name);
   static PlanError duplicate_unqualified_field(std::string name);
+  // A table the catalog lacks, its own part kept whole (a name may hold dots).
+  static PlanError table_not_found(const TableReference& full);
   // Free texts for the kinds no row covers (a parser's own text, internal faults).
   static PlanError syntax(std::string text);
   static PlanError internal(std::string text);

@@ -27,7 +27,7 @@ bool foreign_key_joined(const schema::SchemaDefinition& s, std::string_view chil
   const schema::TableDef* t = table_named(s, child);
   if (!t) return false;
   for (const schema::ForeignKeyDef& fk : t->foreign_keys) {
-    if (!same_name(fk.references.table, parent) || fk.columns.empty() || fk.columns.size() != fk.references.columns.size())
+    if (!same_table(fk.references.table, parent, s.dialect) || fk.columns.empty() || fk.columns.size() != fk.references.columns.size())
       continue;
     bool all = true;
     for (std::size_t i = 0; i < fk.columns.size() && all; ++i)

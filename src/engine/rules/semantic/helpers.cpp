@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "engine/common/with_names.hpp"
+#include "engine/validate/binding.hpp"
 #include "engine/planner/plan/utils.hpp"
 
 namespace quorlane::rules::semantic {
@@ -195,6 +197,12 @@ std::vector<ForeignKeyLink> foreign_key_links(const schema::SchemaDefinition& sc
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return base::ascii_lower(x) == base::ascii_lower(y); });
+}
+
+bool same_table(std::string_view a, std::string_view b, SqlDialect d) {
+  // Where the planner reads names in any case, so may the plan's names be read.
+  if (validate::binding_options(d).names_ignore_case) return same_name(a, b);
+  return table_name_key(a, true, d) == table_name_key(b, true, d);
 }
 
 const schema::TableDef* table_named(const schema::SchemaDefinition& s, std::string_view name) {

@@ -129,6 +129,10 @@ std::vector<ForeignKeyLink> foreign_key_links(const schema::SchemaDefinition& sc
 // names; the schema as it was declared. The planner has already matched them, so they are
 // compared in any ASCII letter case.
 bool same_name(std::string_view a, std::string_view b);
+// Two tables' names, one of them maybe a foreign key's reference as declared: the same table
+// where the dialect's catalogue gives them one key ("Customers" and customers are two tables
+// in PostgreSQL), or in any ASCII case where the planner reads names so.
+bool same_table(std::string_view a, std::string_view b, SqlDialect d);
 // The schema's table of that name, in any letter case.
 const schema::TableDef* table_named(const schema::SchemaDefinition& s, std::string_view name);
 

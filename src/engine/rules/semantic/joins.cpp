@@ -187,8 +187,8 @@ struct JoinKeyPair {
 
 // (l, r) with the left input's table first when the two match the sides crosswise.
 JoinKeyPair ordered(const std::pair<std::string, std::string>& kl, const std::pair<std::string, std::string>& kr,
-                    const std::string& lt, const std::string& rt) {
-  if (same_name(kl.first, rt) && same_name(kr.first, lt)) return {kr.first, kr.second, kl.first, kl.second};
+                    const std::string& lt, const std::string& rt, SqlDialect d) {
+  if (same_table(kl.first, rt, d) && same_table(kr.first, lt, d)) return {kr.first, kr.second, kl.first, kl.second};
   return {kl.first, kl.second, kr.first, kr.second};
 }
 
@@ -247,24 +247,25 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
   const std::string* rt = tables.first_table(*j.right);
   if (!lt || !rt) return;
   const JoinTables map{tables, node};  // the join's whole subtree, the right side's names last
+  const SqlDialect d = cx.schema.dialect;
   std::vector<JoinKeyPair> keys;
   for (const auto& [l, r] : j.on) {
     auto kl = resolve_column_key(*l, map);
     auto kr = resolve_column_key(*r, map);
-    if (kl && kr) keys.push_back(ordered(*kl, *kr, *lt, *rt));
+    if (kl && kr) keys.push_back(ordered(*kl, *kr, *lt, *rt, d));
   }
   if (j.filter) join_filter_key_pairs(j.filter, map, keys);
   if (j.on.empty() && !j.filter && pairs) {
     for (const ColumnPair* p : linking_pairs(j, *pairs)) {
       auto ka = split_qualified_name(p->left, map);
       auto kb = split_qualified_name(p->right, map);
-      if (ka && kb) keys.push_back(ordered(*ka, *kb, *lt, *rt));
+      if (ka && kb) keys.push_back(ordered(*ka, *kb, *lt, *rt, d));
     }
   }
   const auto& links = cx.links;
   const auto first_link = [&](const std::string& t, const std::string& c) -> const ForeignKeyLink* {
     for (const ForeignKeyLink& l : links)
-      if (same_name(l.table, t) && same_name(l.column, c)) return &l;
+      if (same_table(l.table, t, d) && same_name(l.column, c)) return &l;
     return nullptr;
   };
   // A column may be in several foreign keys (l_partkey alone to part, with l_suppkey to
@@ -272,7 +273,7 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
   const auto some_link_says = [&](const std::string& t, const std::string& c, const std::string& rt,
                                   const std::string& rc) {
     return std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& l) {
-      return same_name(l.table, t) && same_name(l.column, c) && same_name(l.ref_table, rt) && same_name(l.ref_column, rc);
+      return same_table(l.table, t, d) && same_name(l.column, c) && same_table(l.ref_table, rt, d) && same_name(l.ref_column, rc);
     });
   };
   const auto has_column = [&](const std::string& t, const std::string& c) {
@@ -283,14 +284,14 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
   // Whether the join's keys hold a declared link between the two tables.
   const auto keys_use = [&](const ForeignKeyLink& l) {
     return std::any_of(keys.begin(), keys.end(), [&](const JoinKeyPair& k) {
-      return (same_name(k.t1, l.table) && same_name(k.c1, l.column) && same_name(k.t2, l.ref_table) &&
+      return (same_table(k.t1, l.table, d) && same_name(k.c1, l.column) && same_table(k.t2, l.ref_table, d) &&
               same_name(k.c2, l.ref_column)) ||
-             (same_name(k.t2, l.table) && same_name(k.c2, l.column) && same_name(k.t1, l.ref_table) &&
+             (same_table(k.t2, l.table, d) && same_name(k.c2, l.column) && same_table(k.t1, l.ref_table, d) &&
               same_name(k.c1, l.ref_column));
     });
   };
   for (const JoinKeyPair& k : keys) {
-    if (same_name(k.t1, k.t2) && same_name(k.c1, k.c2)) continue;
+    if (same_table(k.t1, k.t2, d) && same_name(k.c1, k.c2)) continue;
     // Both must be the tables' own columns: a derived table's or a WITH query's (a recursive
     // one's rows are its table's) may be any column renamed.
     if (!has_column(k.t1, k.c1) || !has_column(k.t2, k.c2)) continue;
@@ -302,7 +303,7 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
       // schema declares is a different column, and this join does not use it.
       const auto misses = [&](const std::string& t, const std::string& ref_table, const std::string& ref_column) {
         return std::find_if(links.begin(), links.end(), [&](const ForeignKeyLink& l) {
-          return same_name(l.table, t) && same_name(l.ref_table, ref_table) && same_name(l.ref_column, ref_column) &&
+          return same_table(l.table, t, d) && same_table(l.ref_table, ref_table, d) && same_name(l.ref_column, ref_column) &&
                  !keys_use(l);
         });
       };
@@ -323,17 +324,17 @@ void check_join_keys(const pl::LogicalPlan& node, const JoinNode& j, const PairL
     // Two foreign keys to one key (c_nationkey = s_nationkey, both to n_nationkey) meet at their
     // common parent: rows that share it.
     if (a && b && std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& la) {
-          return same_name(la.table, k.t1) && same_name(la.column, k.c1) &&
+          return same_table(la.table, k.t1, d) && same_name(la.column, k.c1) &&
                  std::any_of(links.begin(), links.end(), [&](const ForeignKeyLink& lb) {
-                   return same_name(lb.table, k.t2) && same_name(lb.column, k.c2) &&
-                          same_name(lb.ref_table, la.ref_table) && same_name(lb.ref_column, la.ref_column);
+                   return same_table(lb.table, k.t2, d) && same_name(lb.column, k.c2) &&
+                          same_table(lb.ref_table, la.ref_table, d) && same_name(lb.ref_column, la.ref_column);
                  });
         }))
       continue;
     std::optional<std::string> suggestion;
     for (const ForeignKeyLink& l : links)
-      if ((same_name(l.table, k.t1) && same_name(l.ref_table, k.t2)) ||
-          (same_name(l.table, k.t2) && same_name(l.ref_table, k.t1))) {
+      if ((same_table(l.table, k.t1, d) && same_table(l.ref_table, k.t2, d)) ||
+          (same_table(l.table, k.t2, d) && same_table(l.ref_table, k.t1, d))) {
         suggestion = "Use the FK relationship: " + l.table + "." + l.column + " = " + l.ref_table + "." + l.ref_column;
         break;
       }
