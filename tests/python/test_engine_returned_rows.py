@@ -77,12 +77,23 @@ FORMS = [
      "WHERE i.id = o.item_id AND i.qty < 5 RETURNING o.id, i.qty", None, "update"),
     ("delete-using-returning-other", ("postgres",), "DELETE FROM orders USING items WHERE items.id = "
      "orders.item_id AND items.qty < 5 RETURNING orders.id, items.qty", None, "delete"),
+    ("delete-aliased-returning", ("postgres", "duckdb"), "DELETE FROM orders AS o WHERE o.amount > 4 "
+     "RETURNING o.id, o.amount + 1 AS more", None, "delete"),
+    # Where RETURNING sees the changed table alone, a bare name is its column, even beside a FROM or USING table of
+    # the same column names; a target whose RETURNING sees them all is told whose.
+    ("update-from-returning-bare", ("sqlite", "duckdb"), "UPDATE orders SET amount = items.qty FROM items "
+     "WHERE items.id = orders.item_id AND items.qty < 5 RETURNING id, amount * 2 AS twice", None, "update"),
+    ("update-from-returning-bare-alias", ("sqlite", "duckdb"), "UPDATE orders AS o SET amount = i.qty FROM items AS i "
+     "WHERE i.id = o.item_id AND i.qty < 5 RETURNING id, amount", None, "update"),
+    ("delete-using-returning-bare", ("duckdb",), "DELETE FROM orders USING items WHERE items.id = orders.item_id "
+     "AND items.qty < 5 RETURNING id, amount", None, "delete"),
 ]
 
 
 # MariaDB returns the rows of a DELETE from one table alone.
 LACKS = {("delete-join-output", "mysql"): "DELETE of joined tables with RETURNING",
          ("delete-using-returning-other", "mysql"): "DELETE ... USING with RETURNING",
+         ("delete-using-returning-bare", "mysql"): "DELETE ... USING with RETURNING",
          **{(form, t): "RETURNING a column of another table" for t in ("sqlite", "duckdb")
             for form in ("update-from-returning-other", "delete-using-returning-other")}}
 
@@ -206,6 +217,9 @@ TO_TSQL = [
      "inserted.note WHERE note = 'gift'", "update"),
     ("postgres", "UPDATE orders SET note = UPPER(note) WHERE amount < 3 RETURNING orders.*",
      "UPDATE orders SET note = UPPER(note) OUTPUT inserted.* WHERE amount < 3", "update"),
+    ("sqlite", "UPDATE orders SET amount = items.qty FROM items WHERE items.id = orders.item_id AND items.qty < 5 "
+     "RETURNING id, amount", "UPDATE orders SET amount = items.qty OUTPUT inserted.id, inserted.amount FROM items "
+     "WHERE items.id = orders.item_id AND items.qty < 5", "update"),
     ("mysql", "DELETE FROM orders WHERE note IS NULL RETURNING id, amount + 1 AS more",
      "DELETE FROM orders OUTPUT deleted.id, deleted.amount + 1 AS more WHERE note IS NULL", "delete"),
     ("mysql", _NEW + " RETURNING id, note", "INSERT INTO orders (id, item_id, placed, amount) OUTPUT inserted.id, "

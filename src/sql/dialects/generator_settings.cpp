@@ -1001,6 +1001,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::update_returning, false, all_but({D::PostgreSQL, D::CockroachDB, D::SQLite, D::DuckDB, D::RisingWave,
                                              D::Materialize})},
       {&F::dml_output_clause, true, {D::TSQL, D::Fabric}},
+      // MySQL's INSERT takes a row of defaults as an empty column list and an empty row.
+      {&F::default_values_clause, false, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::delete_returning_one_table, true, {D::MySQL}},
       {&F::returning_reads_own_table, true, {D::SQLite}},
       {&F::returning_reads_changed_table, true, {D::DuckDB}},
@@ -1012,6 +1014,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
        all_but({D::PostgreSQL, D::MySQL, D::Hive, D::Spark, D::Oracle, D::Databricks})},
       {&F::delete_from_optional, true, {D::BigQuery}},
       {&F::delete_alias_as, true, {D::BigQuery}},
+      // MariaDB (which the MySQL dialect writes for) reads an alias only in a DELETE of joined tables.
+      {&F::delete_table_alias, false, {D::MySQL}},
       {&F::merge_target_alias_bare, true, {D::Oracle}},
       {&F::merge_unqualified_targets, true, {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena, D::DuckDB}},
       {&F::merge_not_matched_by_source, false,

@@ -522,7 +522,11 @@ GenStatus Generator::write_insert_target(const Insert& x) {
 
 // The rows: DEFAULT VALUES, the query or the VALUES lists, or TABLE source.
 GenStatus Generator::write_insert_rows(const Insert& x, const InsertQuery& q) {
-  if (x.default_values) {
+  if (x.default_values && !facts().default_values_clause) {
+    output += " () ";
+    kw("VALUES");
+    output += " ()";
+  } else if (x.default_values) {
     sp_kw("DEFAULT VALUES");
   } else if (x.query) {
     write_bare_break();
