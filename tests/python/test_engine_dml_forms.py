@@ -110,6 +110,24 @@ def test_change_form_the_target_lacks_is_refused(form, source, target, sql, refe
     assert refusal in r["error"], r["error"]
 
 
+# A row that breaks a unique key: a target with no clause for it refuses the upsert by name, never drops it (which
+# would insert the row, or fail on the key) nor writes a clause it refuses.
+UPSERTS = [("postgres", "INSERT INTO t (id) VALUES (1) ON CONFLICT (id) DO NOTHING", "INSERT ... ON CONFLICT"),
+           ("postgres", "INSERT INTO t (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET id = EXCLUDED.id",
+            "INSERT ... ON CONFLICT"),
+           ("mysql", "INSERT INTO t (id) VALUES (1) ON DUPLICATE KEY UPDATE id = 2", "ON DUPLICATE KEY UPDATE")]
+
+
+@pytest.mark.parametrize("target", sorted(d for d in FACTS if d != "generic"))
+@pytest.mark.parametrize("source,sql,name", UPSERTS, ids=[u[2] + ":" + u[0] for u in UPSERTS])
+def test_upsert_reaches_only_targets_with_a_clause(source, sql, name, target):
+    r = q.transpile(sql, source, target)
+    if FACTS[target]["upsert_clause"] == "true":
+        return
+    assert not r["success"], r
+    assert name in r["error"], r["error"]
+
+
 # A row of the columns' defaults: DEFAULT VALUES, or MySQL's empty column list and empty row, on every engine.
 _MARKS = "CREATE TABLE marks (id INT DEFAULT 7, note VARCHAR(10) DEFAULT 'n')"
 DEFAULT_ROWS = [("postgres", "INSERT INTO marks DEFAULT VALUES"), ("sqlite", "INSERT INTO marks DEFAULT VALUES"),

@@ -986,7 +986,11 @@ const FactRows<TsOrDsFormatForm>& ts_or_ds_format_rows() {
 const std::vector<Row<F, bool>>& statement_bool_rows() {
   static const std::vector<Row<F, bool>> rows = {
       {&F::insert_with_in_front, true, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric}},
-      {&F::upsert_clause, false, {D::Materialize}},
+      // An INSERT's clause for a row that breaks a unique key (ON CONFLICT, ON DUPLICATE KEY UPDATE):
+      // these dialects document none; their upserts are MERGE statements.
+      {&F::upsert_clause, false,
+       {D::Materialize, D::TSQL, D::Fabric, D::Oracle, D::Snowflake, D::BigQuery, D::Redshift, D::Trino, D::Presto,
+        D::Athena, D::Dune, D::Hive, D::Spark, D::Databricks, D::ClickHouse, D::Teradata}},
       {&F::update_or_conflict_words, false, all_but({D::Generic, D::SQLite})},
       {&F::update_ignore, true, {D::MySQL, D::TiDB}},
       {&F::insert_or_replace_columns, false, {D::DuckDB}},
