@@ -220,6 +220,13 @@ TO_TSQL = [
     ("sqlite", "UPDATE orders SET amount = items.qty FROM items WHERE items.id = orders.item_id AND items.qty < 5 "
      "RETURNING id, amount", "UPDATE orders SET amount = items.qty OUTPUT inserted.id, inserted.amount FROM items "
      "WHERE items.id = orders.item_id AND items.qty < 5", "update"),
+    # T-SQL's + joins texts only: a number joined to a text is written as a text, in the rows and in OUTPUT.
+    ("sqlite", "INSERT INTO orders (id, item_id, placed, amount, note) VALUES (20, 1, '2025-01-01', 7, 'n' || 5) "
+     "RETURNING id, note", "INSERT INTO orders (id, item_id, placed, amount, note) OUTPUT inserted.id, inserted.note "
+     "VALUES (20, 1, '2025-01-01', 7, 'n' + CAST(5 AS VARCHAR(MAX)))", "insert"),
+    ("postgres", "UPDATE orders SET note = note || 1 WHERE id < 4 RETURNING id, note || amount * 2 AS n",
+     "UPDATE orders SET note = note + CAST(1 AS VARCHAR(MAX)) OUTPUT inserted.id, inserted.note + "
+     "CAST(inserted.amount * 2 AS VARCHAR(MAX)) AS n WHERE id < 4", "update"),
     ("mysql", "DELETE FROM orders WHERE note IS NULL RETURNING id, amount + 1 AS more",
      "DELETE FROM orders OUTPUT deleted.id, deleted.amount + 1 AS more WHERE note IS NULL", "delete"),
     ("mysql", _NEW + " RETURNING id, note", "INSERT INTO orders (id, item_id, placed, amount) OUTPUT inserted.id, "

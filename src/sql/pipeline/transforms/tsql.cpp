@@ -273,7 +273,15 @@ bool text_valued(const Expression& e) {
       return true;
     case Kind::Cast: {
       const DataType& t = e.get<Kind::Cast>().to;
-      return t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>();
+      if (t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>())
+        return true;
+      // T-SQL's own spellings: VARCHAR(MAX), NVARCHAR(n), NCHAR, NTEXT.
+      const auto* custom = t.get_if<DataType::Custom>();
+      if (!custom) return false;
+      const std::string name = upper(custom->name);
+      for (std::string_view text : {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "NTEXT", "TEXT"})
+        if (name == text || name.starts_with(std::string(text) + "(")) return true;
+      return false;
     }
     case Kind::Function: {
       static constexpr std::string_view kTextCalls[] = {"CONCAT", "CONCAT_WS", "LTRIM", "RTRIM", "REPLACE", "REPLICATE",
@@ -507,7 +515,13 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Boolean: return num_lit(node.get<Kind::Boolean>().value ? "1" : "0");
     case Kind::Select: transform_query(node.get<Kind::Select>()); return node;
     case Kind::ILike: return ilike_as_lower_like(std::move(node));
-    case Kind::Concat: return Expression::make<Kind::Add>(std::move(node.get<Kind::Concat>()));
+    case Kind::Concat: {
+      // T-SQL's + joins texts only: an operand the text shows to be a number would be added to.
+      BinaryOp& op = node.get<Kind::Concat>();
+      for (Expression* side : {&op.left, &op.right})
+        if (shows_number(*side)) *side = cast_node(std::move(*side), custom_type("VARCHAR(MAX)"));
+      return Expression::make<Kind::Add>(std::move(op));
+    }
     case Kind::Add: {
       BinaryOp& op = node.get<Kind::Add>();
       if (!joins_text(op)) {
