@@ -220,6 +220,12 @@ TO_TSQL = [
     ("sqlite", "UPDATE orders SET amount = items.qty FROM items WHERE items.id = orders.item_id AND items.qty < 5 "
      "RETURNING id, amount", "UPDATE orders SET amount = items.qty OUTPUT inserted.id, inserted.amount FROM items "
      "WHERE items.id = orders.item_id AND items.qty < 5", "update"),
+    # T-SQL's DELETE FROM and UPDATE take no alias after the table: the table goes by its name.
+    ("postgres", "DELETE FROM orders AS o WHERE o.amount > 4 RETURNING o.id",
+     "DELETE FROM orders OUTPUT deleted.id WHERE orders.amount > 4", "delete"),
+    ("postgres", "UPDATE orders AS o SET amount = i.qty FROM items AS i WHERE i.id = o.item_id RETURNING o.id, o.amount",
+     "UPDATE orders SET amount = i.qty OUTPUT inserted.id, inserted.amount FROM items AS i WHERE i.id = orders.item_id",
+     "update"),
     # T-SQL's + joins texts only: a number joined to a text is written as a text, in the rows and in OUTPUT.
     ("sqlite", "INSERT INTO orders (id, item_id, placed, amount, note) VALUES (20, 1, '2025-01-01', 7, 'n' || 5) "
      "RETURNING id, note", "INSERT INTO orders (id, item_id, placed, amount, note) OUTPUT inserted.id, inserted.note "
@@ -275,14 +281,10 @@ def test_returning_output_cannot_say_fails_by_name(sql, name, target):
     assert name in r["error"], r["error"]
 
 
-# A changed table under an alias reaches T-SQL as written, which T-SQL reads as an error, with or without the rows
-# returned; OUTPUT itself names the rows right.
-@pytest.mark.xfail(strict=True, reason="issue 90: a changed table's alias reaches T-SQL as written")
+# An inserted table under an alias reaches T-SQL as written, which T-SQL reads as an error; OUTPUT itself names the
+# rows right.
+@pytest.mark.xfail(strict=True, reason="issue 90: an inserted table's alias reaches T-SQL as written")
 @pytest.mark.parametrize("sql,text", [
-    ("DELETE FROM orders AS o WHERE o.amount > 4 RETURNING o.id",
-     "DELETE FROM o OUTPUT deleted.id FROM orders AS o WHERE o.amount > 4"),
-    ("UPDATE orders AS o SET amount = i.qty FROM items AS i WHERE i.id = o.item_id RETURNING o.id, i.name",
-     "UPDATE o SET amount = i.qty OUTPUT inserted.id, i.name FROM orders AS o, items AS i WHERE i.id = o.item_id"),
     ("INSERT INTO orders AS o (id) VALUES (1) RETURNING o.id", "INSERT INTO orders (id) OUTPUT inserted.id VALUES (1)"),
 ])
 def test_aliased_change_into_tsql(sql, text):

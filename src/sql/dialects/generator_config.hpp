@@ -759,6 +759,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, delete_alias_as, false)                                            \
   /* the table of a DELETE from one table takes an alias */                \
   X(bool, delete_table_alias, true)                                          \
+  /* the table an UPDATE changes takes an alias after its name */          \
+  X(bool, update_table_alias, true)                                          \
   /* MERGE INTO t x: the target's alias without AS */                        \
   X(bool, merge_target_alias_bare, false)                                    \
   /* WHEN clauses name target columns without the target's qualifier */     \

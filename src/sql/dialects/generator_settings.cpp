@@ -1018,8 +1018,11 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
        all_but({D::PostgreSQL, D::MySQL, D::Hive, D::Spark, D::Oracle, D::Databricks})},
       {&F::delete_from_optional, true, {D::BigQuery}},
       {&F::delete_alias_as, true, {D::BigQuery}},
-      // MariaDB (which the MySQL dialect writes for) reads an alias only in a DELETE of joined tables.
-      {&F::delete_table_alias, false, {D::MySQL}},
+      // MariaDB (which the MySQL dialect writes for) reads an alias only in a DELETE of joined tables, T-SQL
+      // only in DELETE alias FROM table AS alias.
+      {&F::delete_table_alias, false, {D::MySQL, D::TSQL, D::Fabric}},
+      // T-SQL names an aliased table it updates by its alias: UPDATE alias ... FROM table AS alias.
+      {&F::update_table_alias, false, {D::TSQL, D::Fabric}},
       {&F::merge_target_alias_bare, true, {D::Oracle}},
       {&F::merge_unqualified_targets, true, {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena, D::DuckDB}},
       {&F::merge_not_matched_by_source, false,

@@ -180,8 +180,8 @@ Result<Expression> source_variables_pass(Expression statement, const PassArgs& a
 Result<Expression> change_of_with_query_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::change_of_with_query(std::move(statement), args.target, note);
 }
-Result<Expression> delete_alias_dropped_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::delete_alias_dropped(std::move(statement), args.target, note);
+Result<Expression> change_alias_dropped_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::change_alias_dropped(std::move(statement), args.target, note);
 }
 Result<Expression> returning_names_changed_table_pass(Expression statement, PassNote& note) {
   return transforms::returning_names_changed_table(std::move(statement), note);

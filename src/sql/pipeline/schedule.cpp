@@ -100,7 +100,6 @@ bool returning_sees_changed_table(T d) {
   const auto& f = generator_dialect_facts(d);
   return f.returning_reads_own_table || f.returning_reads_changed_table;
 }
-bool deletes_under_alias(T d) { return generator_dialect_facts(d).delete_table_alias; }
 bool rows_read_earlier_columns(T d) { return dialect_semantics(d).row_reads_earlier_columns; }
 bool gives_text_casts_a_length(T d) { return dialect_semantics(d).text_cast_default_length != 0; }
 bool has_rownum(T d) { return generator_dialect_facts(d).rownum_pseudocolumn; }
@@ -120,6 +119,11 @@ bool Differ(T s, T t) { return s != t; }
 // Each dialect that declares a variable outside a block says it, and reads it, its own way; the T-SQL
 // family's are alike.
 bool declare_forms_differ(T s, T t) { return s != t && !(kTsqlFamily.has(s) && kTsqlFamily.has(t)); }
+bool change_aliases_differ(T s, T t) {
+  const auto& from = generator_dialect_facts(s);
+  const auto& to = generator_dialect_facts(t);
+  return (from.delete_table_alias && !to.delete_table_alias) || (from.update_table_alias && !to.update_table_alias);
+}
 bool nulls_sort_apart(T s, T t) { return dialect_semantics(s).null_ordering != dialect_semantics(t).null_ordering; }
 
 constexpr ScheduleStep kSchedule[] = {

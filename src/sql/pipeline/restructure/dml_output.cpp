@@ -344,30 +344,42 @@ void qualify_bare_columns(Expression& e, const Identifier& by, bool& changed) {
 
 }  // namespace
 
-bool deletes_aliased_table(const Expression& node) {
+bool changes_aliased_table(const Expression& node) {
+  if (const Update* u = node.get_if<Kind::Update>()) return u->table.alias.has_value();
   const Delete* d = node.get_if<Kind::Delete>();
   return d && (d->alias || d->table.alias) && d->using_.empty() && d->joins.empty() && d->tables.empty();
 }
 
-// A DELETE from one table under an alias, for a target whose DELETE of one table takes none: the
-// table by its name, each column or star named by the alias named by the table. A query inside
-// that names a table by the alias or the table's name would read another table under it.
-Result<Expression> delete_alias_dropped(Expression statement, DialectType target, PassNote& note) {
+// An UPDATE's table, or a DELETE's from one table, under an alias, for a target whose statement of
+// that kind takes none there: the table by its name, each column or star named by the alias named
+// by the table. A query inside that names a table by the alias or the table's name would read
+// another table under it.
+Result<Expression> change_alias_dropped(Expression statement, DialectType target, PassNote& note) {
   note.changed = false;
-  if (!deletes_aliased_table(statement)) return statement;
-  Delete& d = statement.get<Kind::Delete>();
-  const Identifier alias = d.alias ? *d.alias : *d.table.alias;
-  const Identifier name = d.table.name;
+  if (!changes_aliased_table(statement)) return statement;
+  const auto& facts = generator_dialect_facts(target);
+  TableRef* table = nullptr;
+  Delete* d = statement.get_if<Kind::Delete>();
+  if (d && !facts.delete_table_alias) table = &d->table;
+  if (Update* u = statement.get_if<Kind::Update>(); u && !facts.update_table_alias) table = &u->table;
+  if (!table) return statement;
+  const Identifier alias = d && d->alias ? *d->alias : *table->alias;
+  const Identifier name = table->name;
   const bool hidden = xform::any_node_where(statement, [&](const Expression& e) {
     const TableRef* t = e.get_if<Kind::Table>();
     if (!t) return false;
     const Identifier& read = t->alias ? *t->alias : t->name;
     return iequals(read.name, alias.name) || iequals(read.name, name.name);
   });
-  if (hidden) return unexpected(Error::unsupported("DELETE under an alias a query inside also names", dialect_name(target)));
-  d.alias.reset();
-  d.table.alias.reset();
-  d.alias_explicit_as = false;
+  if (hidden) {
+    const char* what = d ? "DELETE under an alias a query inside also names" : "UPDATE under an alias another table also has";
+    return unexpected(Error::unsupported(what, dialect_name(target)));
+  }
+  table->alias.reset();
+  if (d) {
+    d->alias.reset();
+    d->alias_explicit_as = false;
+  }
   note.changed = true;
   return rewrite_walk(std::move(statement), [&](Expression node) {
     if (Column* c = node.get_if<Kind::Column>(); c && c->table() && iequals(c->table()->name, alias.name))
