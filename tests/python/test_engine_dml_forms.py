@@ -67,6 +67,11 @@ FORMS = [
     ("values-default-of-rows", ("mysql",), "INSERT INTO shops (id, city, opened, rating) VALUES "
      "(9, 'Alta', '2025-01-01', DEFAULT(rating)), (10, 'Brig', '2025-02-01', DEFAULT(rating))", None, SHOPS,
      None, None),
+    # A DELETE from one table under an alias: MariaDB reads an alias only in a DELETE of joined tables, so there
+    # the table goes by its name, also in the queries inside that read its row.
+    ("delete-aliased", ("postgres", "sqlite", "duckdb"), "DELETE FROM orders AS o WHERE o.amount > 4 AND EXISTS "
+     "(SELECT 1 FROM items AS i WHERE i.id = o.item_id AND i.qty < 50)", None, "SELECT * FROM orders ORDER BY id",
+     None, None),
     # Within a query the name is that query's own column, the key of items, not the row's.
     ("insert-set-query", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
      "amount = (SELECT MAX(id) FROM items)", None, "SELECT * FROM orders ORDER BY id", None, None),
@@ -103,6 +108,44 @@ def test_change_form_the_target_lacks_is_refused(form, source, target, sql, refe
     r = q.transpile(sql, source, target)
     assert not r["success"], r
     assert refusal in r["error"], r["error"]
+
+
+# A row that breaks a unique key: a target with no clause for it refuses the upsert by name, never drops it (which
+# would insert the row, or fail on the key) nor writes a clause it refuses.
+UPSERTS = [("postgres", "INSERT INTO t (id) VALUES (1) ON CONFLICT (id) DO NOTHING", "INSERT ... ON CONFLICT"),
+           ("postgres", "INSERT INTO t (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET id = EXCLUDED.id",
+            "INSERT ... ON CONFLICT"),
+           ("mysql", "INSERT INTO t (id) VALUES (1) ON DUPLICATE KEY UPDATE id = 2", "ON DUPLICATE KEY UPDATE")]
+
+
+@pytest.mark.parametrize("target", sorted(d for d in FACTS if d != "generic"))
+@pytest.mark.parametrize("source,sql,name", UPSERTS, ids=[u[2] + ":" + u[0] for u in UPSERTS])
+def test_upsert_reaches_only_targets_with_a_clause(source, sql, name, target):
+    r = q.transpile(sql, source, target)
+    if FACTS[target]["upsert_clause"] == "true":
+        return
+    assert not r["success"], r
+    assert name in r["error"], r["error"]
+
+
+# A row of the columns' defaults: DEFAULT VALUES, or MySQL's empty column list and empty row, on every engine.
+_MARKS = "CREATE TABLE marks (id INT DEFAULT 7, note VARCHAR(10) DEFAULT 'n')"
+DEFAULT_ROWS = [("postgres", "INSERT INTO marks DEFAULT VALUES"), ("sqlite", "INSERT INTO marks DEFAULT VALUES"),
+                ("duckdb", "INSERT INTO marks DEFAULT VALUES"), ("mysql", "INSERT INTO marks () VALUES ()")]
+
+
+@pytest.mark.parametrize("target", TARGETS)
+@pytest.mark.parametrize("source,sql", DEFAULT_ROWS, ids=[s for s, _ in DEFAULT_ROWS])
+def test_row_of_defaults_on_every_engine(scratch_engine, source, sql, target):
+    r = q.transpile(sql, source, target)
+    assert r["success"], r
+    [text] = r["transpiled_sql"]
+    engine = scratch_engine(target)
+    engine.script(_MARKS)
+    engine.script(text)
+    assert [tuple(row) for row in engine.run("SELECT id, note FROM marks")] == [(7, "n")], text
+    back = q.format_sql(text, target)
+    assert back["success"] and back["formatted_sql"] == text, back
 
 
 # Between the dialects with the forms: each spelling becomes the other's, and reads back to itself.

@@ -77,12 +77,23 @@ FORMS = [
      "WHERE i.id = o.item_id AND i.qty < 5 RETURNING o.id, i.qty", None, "update"),
     ("delete-using-returning-other", ("postgres",), "DELETE FROM orders USING items WHERE items.id = "
      "orders.item_id AND items.qty < 5 RETURNING orders.id, items.qty", None, "delete"),
+    ("delete-aliased-returning", ("postgres", "duckdb"), "DELETE FROM orders AS o WHERE o.amount > 4 "
+     "RETURNING o.id, o.amount + 1 AS more", None, "delete"),
+    # Where RETURNING sees the changed table alone, a bare name is its column, even beside a FROM or USING table of
+    # the same column names; a target whose RETURNING sees them all is told whose.
+    ("update-from-returning-bare", ("sqlite", "duckdb"), "UPDATE orders SET amount = items.qty FROM items "
+     "WHERE items.id = orders.item_id AND items.qty < 5 RETURNING id, amount * 2 AS twice", None, "update"),
+    ("update-from-returning-bare-alias", ("sqlite", "duckdb"), "UPDATE orders AS o SET amount = i.qty FROM items AS i "
+     "WHERE i.id = o.item_id AND i.qty < 5 RETURNING id, amount", None, "update"),
+    ("delete-using-returning-bare", ("duckdb",), "DELETE FROM orders USING items WHERE items.id = orders.item_id "
+     "AND items.qty < 5 RETURNING id, amount", None, "delete"),
 ]
 
 
 # MariaDB returns the rows of a DELETE from one table alone.
 LACKS = {("delete-join-output", "mysql"): "DELETE of joined tables with RETURNING",
          ("delete-using-returning-other", "mysql"): "DELETE ... USING with RETURNING",
+         ("delete-using-returning-bare", "mysql"): "DELETE ... USING with RETURNING",
          **{(form, t): "RETURNING a column of another table" for t in ("sqlite", "duckdb")
             for form in ("update-from-returning-other", "delete-using-returning-other")}}
 
@@ -206,6 +217,22 @@ TO_TSQL = [
      "inserted.note WHERE note = 'gift'", "update"),
     ("postgres", "UPDATE orders SET note = UPPER(note) WHERE amount < 3 RETURNING orders.*",
      "UPDATE orders SET note = UPPER(note) OUTPUT inserted.* WHERE amount < 3", "update"),
+    ("sqlite", "UPDATE orders SET amount = items.qty FROM items WHERE items.id = orders.item_id AND items.qty < 5 "
+     "RETURNING id, amount", "UPDATE orders SET amount = items.qty OUTPUT inserted.id, inserted.amount FROM items "
+     "WHERE items.id = orders.item_id AND items.qty < 5", "update"),
+    # T-SQL's DELETE FROM and UPDATE take no alias after the table: the table goes by its name.
+    ("postgres", "DELETE FROM orders AS o WHERE o.amount > 4 RETURNING o.id",
+     "DELETE FROM orders OUTPUT deleted.id WHERE orders.amount > 4", "delete"),
+    ("postgres", "UPDATE orders AS o SET amount = i.qty FROM items AS i WHERE i.id = o.item_id RETURNING o.id, o.amount",
+     "UPDATE orders SET amount = i.qty OUTPUT inserted.id, inserted.amount FROM items AS i WHERE i.id = orders.item_id",
+     "update"),
+    # T-SQL's + joins texts only: a number joined to a text is written as a text, in the rows and in OUTPUT.
+    ("sqlite", "INSERT INTO orders (id, item_id, placed, amount, note) VALUES (20, 1, '2025-01-01', 7, 'n' || 5) "
+     "RETURNING id, note", "INSERT INTO orders (id, item_id, placed, amount, note) OUTPUT inserted.id, inserted.note "
+     "VALUES (20, 1, '2025-01-01', 7, 'n' + CAST(5 AS VARCHAR(MAX)))", "insert"),
+    ("postgres", "UPDATE orders SET note = note || 1 WHERE id < 4 RETURNING id, note || amount * 2 AS n",
+     "UPDATE orders SET note = note + CAST(1 AS VARCHAR(MAX)) OUTPUT inserted.id, inserted.note + "
+     "CAST(inserted.amount * 2 AS VARCHAR(MAX)) AS n WHERE id < 4", "update"),
     ("mysql", "DELETE FROM orders WHERE note IS NULL RETURNING id, amount + 1 AS more",
      "DELETE FROM orders OUTPUT deleted.id, deleted.amount + 1 AS more WHERE note IS NULL", "delete"),
     ("mysql", _NEW + " RETURNING id, note", "INSERT INTO orders (id, item_id, placed, amount) OUTPUT inserted.id, "
@@ -254,14 +281,10 @@ def test_returning_output_cannot_say_fails_by_name(sql, name, target):
     assert name in r["error"], r["error"]
 
 
-# A changed table under an alias reaches T-SQL as written, which T-SQL reads as an error, with or without the rows
-# returned; OUTPUT itself names the rows right.
-@pytest.mark.xfail(strict=True, reason="issue 90: a changed table's alias reaches T-SQL as written")
+# An inserted table under an alias reaches T-SQL as written, which T-SQL reads as an error; OUTPUT itself names the
+# rows right.
+@pytest.mark.xfail(strict=True, reason="issue 90: an inserted table's alias reaches T-SQL as written")
 @pytest.mark.parametrize("sql,text", [
-    ("DELETE FROM orders AS o WHERE o.amount > 4 RETURNING o.id",
-     "DELETE FROM o OUTPUT deleted.id FROM orders AS o WHERE o.amount > 4"),
-    ("UPDATE orders AS o SET amount = i.qty FROM items AS i WHERE i.id = o.item_id RETURNING o.id, i.name",
-     "UPDATE o SET amount = i.qty OUTPUT inserted.id, i.name FROM orders AS o, items AS i WHERE i.id = o.item_id"),
     ("INSERT INTO orders AS o (id) VALUES (1) RETURNING o.id", "INSERT INTO orders (id) OUTPUT inserted.id VALUES (1)"),
 ])
 def test_aliased_change_into_tsql(sql, text):

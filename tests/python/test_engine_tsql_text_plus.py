@@ -28,6 +28,10 @@ CASES = [
 @pytest.mark.parametrize("target", ["postgres", "mysql", "sqlite", "duckdb"])
 @pytest.mark.parametrize("name,sql,rows", CASES, ids=[c[0] for c in CASES])
 def test_text_cast_plus_joins(scratch_engine, target, name, sql, rows):
+    _assert_rows(scratch_engine, target, sql, rows)
+
+
+def _assert_rows(scratch_engine, target, sql, rows):
     r = q.transpile(sql, "tsql", target)
     assert r["success"], r
     engine = scratch_engine(target)
@@ -35,6 +39,24 @@ def test_text_cast_plus_joins(scratch_engine, target, name, sql, rows):
         engine.run(s)
     got = engine.run(r["transpiled_sql"][0])
     assert [tuple(x) for x in got] == rows, r["transpiled_sql"]
+
+
+# A number the text types beside a text cast is a sum: T-SQL converts the text to the number's type (an integer
+# literal's INT, an exponent literal's FLOAT, a cast's own type), which the targets are told.
+SUMS = [
+    ("literal-then-cast", "SELECT 1 + CAST(id AS VARCHAR(3)) FROM emp ORDER BY id", [(2,), (3,), (13,)]),
+    ("cast-then-literal", "SELECT CAST(salary AS VARCHAR(10)) + 5 FROM emp ORDER BY id", [(50,), (35,), (12,)]),
+    ("number-cast-then-cast", "SELECT CAST(id AS BIGINT) + CAST(salary AS VARCHAR(10)) FROM emp ORDER BY id",
+     [(46,), (32,), (19,)]),
+    ("float-literal", "SELECT 2.5E0 + CAST(id AS VARCHAR(3)) FROM emp ORDER BY id", [(3.5,), (4.5,), (14.5,)]),
+    ("returned-sum", "DELETE FROM emp OUTPUT 100 + CAST(deleted.salary AS VARCHAR(5)) WHERE id = 12", [(107,)]),
+]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("name,sql,rows", SUMS, ids=[c[0] for c in SUMS])
+def test_number_beside_text_cast_adds(scratch_engine, target, name, sql, rows):
+    _assert_rows(scratch_engine, target, sql, rows)
 
 
 # A number on the other side keeps the sum: T-SQL converts the text to it.

@@ -757,6 +757,10 @@ enum class FileFormatForm : std::uint8_t {
   /* DELETE without FROM stays so; a DELETE alias always takes AS */         \
   X(bool, delete_from_optional, false)                                       \
   X(bool, delete_alias_as, false)                                            \
+  /* the table of a DELETE from one table takes an alias */                \
+  X(bool, delete_table_alias, true)                                          \
+  /* the table an UPDATE changes takes an alias after its name */          \
+  X(bool, update_table_alias, true)                                          \
   /* MERGE INTO t x: the target's alias without AS */                        \
   X(bool, merge_target_alias_bare, false)                                    \
   /* WHEN clauses name target columns without the target's qualifier */     \
@@ -778,6 +782,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, returning_reads_changed_table, false)                              \
   /* INSERT, UPDATE and DELETE return rows by OUTPUT inserted.c, deleted.c */ \
   X(bool, dml_output_clause, false)                                          \
+  /* a row of the columns' defaults is DEFAULT VALUES, else () VALUES () */  \
+  X(bool, default_values_clause, true)                                       \
   /* the word before a function's return type */                             \
   X(std::string_view, function_returns_keyword, "RETURNS")                  \
   /* a RETURN body read with no clause before it is written AS RETURN */    \

@@ -986,7 +986,11 @@ const FactRows<TsOrDsFormatForm>& ts_or_ds_format_rows() {
 const std::vector<Row<F, bool>>& statement_bool_rows() {
   static const std::vector<Row<F, bool>> rows = {
       {&F::insert_with_in_front, true, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric}},
-      {&F::upsert_clause, false, {D::Materialize}},
+      // An INSERT's clause for a row that breaks a unique key (ON CONFLICT, ON DUPLICATE KEY UPDATE):
+      // these dialects document none; their upserts are MERGE statements.
+      {&F::upsert_clause, false,
+       {D::Materialize, D::TSQL, D::Fabric, D::Oracle, D::Snowflake, D::BigQuery, D::Redshift, D::Trino, D::Presto,
+        D::Athena, D::Dune, D::Hive, D::Spark, D::Databricks, D::ClickHouse, D::Teradata}},
       {&F::update_or_conflict_words, false, all_but({D::Generic, D::SQLite})},
       {&F::update_ignore, true, {D::MySQL, D::TiDB}},
       {&F::insert_or_replace_columns, false, {D::DuckDB}},
@@ -1001,6 +1005,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::update_returning, false, all_but({D::PostgreSQL, D::CockroachDB, D::SQLite, D::DuckDB, D::RisingWave,
                                              D::Materialize})},
       {&F::dml_output_clause, true, {D::TSQL, D::Fabric}},
+      // MySQL's INSERT takes a row of defaults as an empty column list and an empty row.
+      {&F::default_values_clause, false, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::delete_returning_one_table, true, {D::MySQL}},
       {&F::returning_reads_own_table, true, {D::SQLite}},
       {&F::returning_reads_changed_table, true, {D::DuckDB}},
@@ -1012,6 +1018,11 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
        all_but({D::PostgreSQL, D::MySQL, D::Hive, D::Spark, D::Oracle, D::Databricks})},
       {&F::delete_from_optional, true, {D::BigQuery}},
       {&F::delete_alias_as, true, {D::BigQuery}},
+      // MariaDB (which the MySQL dialect writes for) reads an alias only in a DELETE of joined tables, T-SQL
+      // only in DELETE alias FROM table AS alias.
+      {&F::delete_table_alias, false, {D::MySQL, D::TSQL, D::Fabric}},
+      // T-SQL names an aliased table it updates by its alias: UPDATE alias ... FROM table AS alias.
+      {&F::update_table_alias, false, {D::TSQL, D::Fabric}},
       {&F::merge_target_alias_bare, true, {D::Oracle}},
       {&F::merge_unqualified_targets, true, {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena, D::DuckDB}},
       {&F::merge_not_matched_by_source, false,

@@ -364,6 +364,10 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     if (facts().upsert_updates_once && (x.query || x.values.size() > 1))
       return refuse("INSERT OR REPLACE of more than one row");
   }
+  // A target with no clause for a row that breaks a unique key would insert it, or fail, as it stands.
+  if (const OnConflict* c = x.on_conflict ? x.on_conflict->get_if<Kind::OnConflict>() : nullptr;
+      c && !facts().upsert_clause && writes_for_a_dialect())
+    return refuse(c->duplicate ? "ON DUPLICATE KEY UPDATE" : "INSERT ... ON CONFLICT");
   const OnConflict* upsert =
       x.on_conflict && facts().upsert_clause ? x.on_conflict->get_if<Kind::OnConflict>() : nullptr;
   if (upsert) QL_GEN_TRY(check_upsert(x, *upsert));
@@ -522,7 +526,11 @@ GenStatus Generator::write_insert_target(const Insert& x) {
 
 // The rows: DEFAULT VALUES, the query or the VALUES lists, or TABLE source.
 GenStatus Generator::write_insert_rows(const Insert& x, const InsertQuery& q) {
-  if (x.default_values) {
+  if (x.default_values && !facts().default_values_clause) {
+    output += " () ";
+    kw("VALUES");
+    output += " ()";
+  } else if (x.default_values) {
     sp_kw("DEFAULT VALUES");
   } else if (x.query) {
     write_bare_break();

@@ -221,6 +221,13 @@ Result<void> Parser::parse_insert_partition(Insert& ins) {
 
 // (a, b, ...), unless the parenthesis opens the source query.
 Result<void> Parser::parse_insert_columns(Insert& ins) {
+  // A row of the columns' defaults, as MySQL writes it: no columns and an empty row.
+  if (check(TokenType::LParen) && check_at(1, TokenType::RParen) && check_at(2, TokenType::Values) &&
+      check_at(3, TokenType::LParen) && check_at(4, TokenType::RParen) && !check_at(5, TokenType::Comma)) {
+    skip(5);
+    ins.default_values = true;
+    return {};
+  }
   if (!check(TokenType::LParen) || check_next(TokenType::With) || check_next(TokenType::Select)) return {};
   if (features_.insert_column_transformers) {
     const Token* n = peek_at(1);
@@ -240,6 +247,7 @@ Result<void> Parser::parse_insert_columns(Insert& ins) {
 // DEFAULT VALUES, inline data, VALUES rows or a statement. A Command when the statement is
 // kept as text instead of an Insert.
 Result<std::optional<Expression>> Parser::parse_insert_source(Insert& ins) {
+  if (ins.default_values) return std::nullopt;
   if (check(TokenType::Default)) {
     skip();
     // DEFAULT without VALUES would be dropped unseen.

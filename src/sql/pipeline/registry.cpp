@@ -180,11 +180,21 @@ Result<Expression> source_variables_pass(Expression statement, const PassArgs& a
 Result<Expression> change_of_with_query_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::change_of_with_query(std::move(statement), args.target, note);
 }
+Result<Expression> change_alias_dropped_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::change_alias_dropped(std::move(statement), args.target, note);
+}
+Result<Expression> returning_names_changed_table_pass(Expression statement, PassNote& note) {
+  return transforms::returning_names_changed_table(std::move(statement), note);
+}
 Result<Expression> returning_own_table_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::returning_own_table(std::move(statement), args.target, note);
 }
 Result<Expression> with_into_change_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::with_into_change(std::move(statement), args.target, note);
+}
+// The tables the text created before the statement show their integer columns.
+Result<Expression> truncating_division_pass(Expression statement) {
+  return transforms::walk_truncating_division(std::move(statement), normalise::created_whole_columns);
 }
 Result<Expression> exact_division_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_exact_division(std::move(statement), args.target);

@@ -119,6 +119,11 @@ bool Differ(T s, T t) { return s != t; }
 // Each dialect that declares a variable outside a block says it, and reads it, its own way; the T-SQL
 // family's are alike.
 bool declare_forms_differ(T s, T t) { return s != t && !(kTsqlFamily.has(s) && kTsqlFamily.has(t)); }
+bool change_aliases_differ(T s, T t) {
+  const auto& from = generator_dialect_facts(s);
+  const auto& to = generator_dialect_facts(t);
+  return (from.delete_table_alias && !to.delete_table_alias) || (from.update_table_alias && !to.update_table_alias);
+}
 bool nulls_sort_apart(T s, T t) { return dialect_semantics(s).null_ordering != dialect_semantics(t).null_ordering; }
 
 constexpr ScheduleStep kSchedule[] = {

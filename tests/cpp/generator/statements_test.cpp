@@ -84,10 +84,13 @@ TEST(InsertWriter, ConflictClauses) {
        "INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = 2, t.b = 3"},
       {D::MySQL, "INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = 2, t.b = 3", D::SQLite,
        "INSERT INTO t (a) VALUES (1) ON CONFLICT DO UPDATE SET a = 2, b = 3"},
-      // Materialize has no upsert: the clause goes, RETURNING stays.
-      {D::PostgreSQL, "INSERT INTO t (a) VALUES (1) ON CONFLICT (a) DO NOTHING RETURNING a", D::Materialize,
-       "INSERT INTO t (a) VALUES (1) RETURNING a"},
   });
+  // Materialize has no upsert: without the clause the row would be inserted, so nothing is written.
+  auto refused = generate_statement(read("INSERT INTO t (a) VALUES (1) ON CONFLICT (a) DO NOTHING RETURNING a",
+                                         D::PostgreSQL),
+                                    config_of(D::Materialize), false);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().to_string().find("INSERT ... ON CONFLICT"), std::string::npos);
 }
 
 // The forms written for a target that says a statement otherwise take the keyword case too.

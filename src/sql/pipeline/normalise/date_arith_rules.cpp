@@ -3188,7 +3188,7 @@ void TextCatalogue::learn(const Expression& statement) {
   else if (const AlterTable* a = statement.get_if<Kind::AlterTable>()) named = &a->name;
   auto forget = [&](const TableRef& t) {
     const std::string key = folded_name(t.name.name.view());
-    std::erase_if(tables_, [&](const auto& table) { return table.first == key; });
+    std::erase_if(tables_, [&](const Table& table) { return table.name == key; });
   };
   if (const DropTable* d = statement.get_if<Kind::DropTable>())
     for (const TableRef& t : d->names) forget(t);
@@ -3196,21 +3196,33 @@ void TextCatalogue::learn(const Expression& statement) {
   forget(*named);
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
-  std::vector<std::pair<std::string, bool>> columns;
+  Table table{folded_name(named->name.name.view()), {}, {}};
   for (const ColumnDef& col : c->columns) {
     if (col.no_type) return;
     const DataType* type = &col.data_type;
     while (const auto* n = type->get_if<DataType::Nullable>()) type = &*n->inner;
-    columns.emplace_back(folded_name(col.name.name.view()), type->is<DataType::Date>());
+    table.columns.emplace_back(folded_name(col.name.name.view()), type->is<DataType::Date>());
+    if (is_whole_type(*type, WholeReader::Division)) table.whole.push_back(table.columns.back().first);
   }
-  tables_.emplace_back(folded_name(named->name.name.view()), std::move(columns));
+  tables_.push_back(std::move(table));
 }
 
 const std::vector<std::pair<std::string, bool>>* TextCatalogue::columns(std::string_view table) const {
   const std::string key = folded_name(table);
-  for (const auto& t : tables_)
-    if (t.first == key) return &t.second;
+  for (const Table& t : tables_)
+    if (t.name == key) return &t.columns;
   return nullptr;
+}
+
+const std::vector<std::string>* TextCatalogue::whole_columns(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) return &t.whole;
+  return nullptr;
+}
+
+const std::vector<std::string>* created_whole_columns(std::string_view table) {
+  return active_catalogue ? active_catalogue->whole_columns(table) : nullptr;
 }
 
 TextCatalogueScope::TextCatalogueScope(const TextCatalogue& catalogue) : outer_(active_catalogue) {

@@ -30,10 +30,21 @@ class TextCatalogue {
   void learn(const Expression& statement);
   // Each column by its lower-cased name, whether it is a date; nothing for a table not known.
   const std::vector<std::pair<std::string, bool>>* columns(std::string_view table) const;
+  // The lower-cased names of the columns of an integer type; nothing for a table not known.
+  const std::vector<std::string>* whole_columns(std::string_view table) const;
 
  private:
-  std::vector<std::pair<std::string, std::vector<std::pair<std::string, bool>>>> tables_;
+  struct Table {
+    std::string name;
+    std::vector<std::pair<std::string, bool>> columns;
+    std::vector<std::string> whole;
+  };
+  std::vector<Table> tables_;
 };
+
+// The whole-number columns of a table an earlier statement of the text in work created, from the
+// catalogue in scope; nothing for a table not known or where no catalogue is.
+const std::vector<std::string>* created_whole_columns(std::string_view table);
 
 // While alive, the query-date-columns step of this thread reads `catalogue` for a table that no
 // query of the statement gives.

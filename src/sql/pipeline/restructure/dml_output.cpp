@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
+#include "sql/stack.hpp"
 
 namespace vernatic::transforms {
 
@@ -319,6 +322,89 @@ bool has_returning(const Expression& node) {
   if (const Update* u = node.get_if<Kind::Update>()) return !u->returning.empty();
   if (const Delete* d = node.get_if<Kind::Delete>()) return !d->returning.empty();
   return false;
+}
+
+namespace {
+
+// A bare column of a RETURNING item, outside the item's own queries, qualified by `by`.
+void qualify_bare_columns(Expression& e, const Identifier& by, bool& changed) {
+  if (e.is(Kind::Select) || e.is(Kind::Subquery) || e.is(Kind::Exists) || e.is(Kind::Union) || e.is(Kind::Intersect) ||
+      e.is(Kind::Except))
+    return;
+  if (Column* c = e.get_if<Kind::Column>()) {
+    if (!c->table()) c->set_table(OptBox<Identifier>(by)), changed = true;
+    return;
+  }
+  if (Star* st = e.get_if<Kind::Star>()) {
+    if (!st->table) st->table = by, changed = true;
+    return;
+  }
+  for_each_child(e, [&](Expression& child) { maybe_grow([&] { qualify_bare_columns(child, by, changed); }); });
+}
+
+}  // namespace
+
+bool changes_aliased_table(const Expression& node) {
+  if (const Update* u = node.get_if<Kind::Update>()) return u->table.alias.has_value();
+  const Delete* d = node.get_if<Kind::Delete>();
+  return d && (d->alias || d->table.alias) && d->using_.empty() && d->joins.empty() && d->tables.empty();
+}
+
+// An UPDATE's table, or a DELETE's from one table, under an alias, for a target whose statement of
+// that kind takes none there: the table by its name, each column or star named by the alias named
+// by the table. A query inside that names a table by the alias or the table's name would read
+// another table under it.
+Result<Expression> change_alias_dropped(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  if (!changes_aliased_table(statement)) return statement;
+  const auto& facts = generator_dialect_facts(target);
+  TableRef* table = nullptr;
+  Delete* d = statement.get_if<Kind::Delete>();
+  if (d && !facts.delete_table_alias) table = &d->table;
+  if (Update* u = statement.get_if<Kind::Update>(); u && !facts.update_table_alias) table = &u->table;
+  if (!table) return statement;
+  const Identifier alias = d && d->alias ? *d->alias : *table->alias;
+  const Identifier name = table->name;
+  const bool hidden = xform::any_node_where(statement, [&](const Expression& e) {
+    const TableRef* t = e.get_if<Kind::Table>();
+    if (!t) return false;
+    const Identifier& read = t->alias ? *t->alias : t->name;
+    return iequals(read.name, alias.name) || iequals(read.name, name.name);
+  });
+  if (hidden) {
+    const char* what = d ? "DELETE under an alias a query inside also names" : "UPDATE under an alias another table also has";
+    return unexpected(Error::unsupported(what, dialect_name(target)));
+  }
+  table->alias.reset();
+  if (d) {
+    d->alias.reset();
+    d->alias_explicit_as = false;
+  }
+  note.changed = true;
+  return rewrite_walk(std::move(statement), [&](Expression node) {
+    if (Column* c = node.get_if<Kind::Column>(); c && c->table() && iequals(c->table()->name, alias.name))
+      c->set_table(OptBox<Identifier>(name));
+    else if (Star* st = node.get_if<Kind::Star>(); st && st->table && iequals(st->table->name, alias.name))
+      st->table = name;
+    return node;
+  });
+}
+
+// A source whose RETURNING sees the changed table alone reads a bare name as that table's column; a
+// target whose RETURNING sees every table of the change reads it so only under the table's name or
+// alias, where the change reads other tables.
+Result<Expression> returning_names_changed_table(Expression statement, PassNote& note) {
+  note.changed = false;
+  const auto qualify = [&](std::vector<Expression>& items, const TableRef& table, const std::optional<Identifier>& alias) {
+    Identifier by = alias ? *alias : table.alias ? *table.alias : table.name;
+    for (Expression& item : items) qualify_bare_columns(item, by, note.changed);
+  };
+  if (Update* u = statement.get_if<Kind::Update>();
+      u && (u->from_clause || !u->extra_tables.empty() || !u->table_joins.empty() || !u->from_joins.empty()))
+    qualify(u->returning, u->table, std::nullopt);
+  else if (Delete* d = statement.get_if<Kind::Delete>(); d && (!d->using_.empty() || !d->joins.empty() || !d->tables.empty()))
+    qualify(d->returning, d->table, d->alias);
+  return statement;
 }
 
 // A target whose RETURNING sees the changed table alone, and that under its table's name: a column

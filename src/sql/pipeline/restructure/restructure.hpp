@@ -84,6 +84,10 @@ Result<Expression> row_defaults(Expression statement, DialectType target, PassNo
 bool has_output_clause(const Expression& node);
 bool has_returning(const Expression& node);
 Result<Expression> returning_own_table(Expression statement, DialectType target, PassNote& note);
+bool changes_aliased_table(const Expression& node);
+Result<Expression> change_alias_dropped(Expression statement, DialectType target, PassNote& note);
+// The bare RETURNING columns of an UPDATE or DELETE that reads other tables, as the changed table's.
+Result<Expression> returning_names_changed_table(Expression statement, PassNote& note);
 bool changes_named_in_with(const Expression& node);
 Result<Expression> change_of_with_query(Expression statement, DialectType target, PassNote& note);
 Result<Expression> output_as_returning(Expression statement, DialectType target, PassNote& note);

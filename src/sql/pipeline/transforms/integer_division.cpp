@@ -317,6 +317,24 @@ const Outputs* named(const Identifier& name) {
   return nullptr;
 }
 
+// Whether a name may read a named query in view, which hides a table of that name.
+bool may_be_named(const Identifier& name) {
+  return std::ranges::any_of(in_view, [&](const Named& n) { return compare(n.name, name) != Match::Different; });
+}
+
+// The tables the text created before the statement, while it is divided.
+thread_local CreatedColumns created_tables = nullptr;
+
+// A table the text created, read by `reader` (its alias or its name); a renaming column list
+// hides which column is which.
+void add_created_columns(const TableRef& t, const Identifier* alias, WholeColumns& out) {
+  if (!created_tables || t.schema || t.catalog || !t.column_aliases.empty() || may_be_named(t.name)) return;
+  const std::vector<std::string>* whole = created_tables(t.name.name);
+  if (!whole) return;
+  const std::string reader(alias ? alias->name : t.alias ? t.alias->name : t.name.name);
+  for (const std::string& column : *whole) out.emplace_back(reader, column);
+}
+
 void add_whole_outputs(const Expression& item, WholeColumns& out) {
   std::string reader;
   Outputs columns;
@@ -324,9 +342,14 @@ void add_whole_outputs(const Expression& item, WholeColumns& out) {
     // A derived table without a name (Trino's, SQLite's) is read by its columns alone.
     reader = sq->alias ? std::string(sq->alias->name) : std::string();
     columns = renamed(outputs_child(sq->this_), sq->column_aliases);
+  } else if (const Alias* a = item.get_if<Kind::Alias>(); a && a->column_aliases.empty() && a->this_.is(Kind::Table)) {
+    // A MERGE's table under its alias.
+    const TableRef& t = a->this_.get<Kind::Table>();
+    if (!t.alias && !(t.schema ? nullptr : named(t.name))) add_created_columns(t, &a->alias, out);
+    return;
   } else if (const TableRef* t = item.get_if<Kind::Table>()) {
     const Outputs* query = t->schema ? nullptr : named(t->name);
-    if (!query) return;
+    if (!query) return add_created_columns(*t, nullptr, out);
     reader = std::string(t->alias ? t->alias->name : t->name.name);
     columns = renamed(*query, t->column_aliases);
   } else if (const Values* v = item.get_if<Kind::Values>()) {
@@ -424,6 +447,45 @@ void divide_derived_integers(Expression& node) {
   whole_columns = nullptr;
 }
 
+// The tables a change reads: its own table under its alias, and those it joins or reads from.
+WholeColumns whole_columns_of_change(const Expression& node) {
+  WholeColumns known;
+  const auto item = [&](const Expression& e) { add_whole_outputs(e, known); };
+  if (const Update* u = node.get_if<Kind::Update>()) {
+    add_created_columns(u->table, nullptr, known);
+    for (const TableRef& t : u->extra_tables) add_created_columns(t, nullptr, known);
+    for (const Join& j : u->table_joins) item(j.this_);
+    if (u->from_clause)
+      for (const Expression& e : u->from_clause->expressions) item(e);
+    for (const Join& j : u->from_joins) item(j.this_);
+  } else if (const Delete* d = node.get_if<Kind::Delete>()) {
+    add_created_columns(d->table, d->alias ? &*d->alias : nullptr, known);
+    for (const TableRef& t : d->using_) add_created_columns(t, nullptr, known);
+    for (const TableRef& t : d->tables) add_created_columns(t, nullptr, known);
+    for (const Join& j : d->joins) item(j.this_);
+  } else if (const Insert* i = node.get_if<Kind::Insert>()) {
+    add_created_columns(i->table, i->alias ? &*i->alias : nullptr, known);
+  } else if (const Merge* m = node.get_if<Kind::Merge>()) {
+    item(m->this_);
+    item(m->using_);
+  }
+  return known;
+}
+
+// A change's own clauses (SET, WHERE, RETURNING, a MERGE's actions) read its tables' columns; its
+// queries are divided as queries.
+void divide_change_integers(Expression& node) {
+  const WholeColumns known = whole_columns_of_change(node);
+  if (known.empty()) return;
+  whole_columns = &known;
+  for_each_child(node, [](Expression& child) { divide_in(child, 0); });
+  whole_columns = nullptr;
+}
+
+bool is_change(const Expression& e) {
+  return e.is(Kind::Update) || e.is(Kind::Delete) || e.is(Kind::Insert) || e.is(Kind::Merge);
+}
+
 // Top-down, with the named queries in view at each query.
 void divide_in_view(Expression& e) {
   WithInView with(with_of(e));
@@ -437,6 +499,7 @@ void divide_in_view(Expression& e) {
     }
   }
   if (e.is(Kind::Select)) divide_derived_integers(e);
+  else if (is_change(e)) divide_change_integers(e);
   for_each_child(e, [&](Expression& child) {
     if (std::ranges::find(named_bodies, &child) == named_bodies.end()) maybe_grow([&] { divide_in_view(child); });
   });
@@ -444,11 +507,13 @@ void divide_in_view(Expression& e) {
 
 }  // namespace
 
-Result<Expression> walk_truncating_division(Expression statement) {
+Result<Expression> walk_truncating_division(Expression statement, CreatedColumns created) {
   auto divided = rewrite_walk(std::move(statement), [](Expression node) { return truncating_division(std::move(node)); });
   if (!divided) return divided;
   const std::vector<Named> before = std::exchange(in_view, {});
+  const CreatedColumns outer = std::exchange(created_tables, created);
   divide_in_view(*divided);
+  created_tables = outer;
   in_view = before;
   return divided;
 }

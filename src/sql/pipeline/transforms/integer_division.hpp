@@ -1,6 +1,10 @@
 // Integer division made explicit where the source's `/` and the target's differ on integers.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
@@ -15,7 +19,12 @@ bool is_known_integer(const Expression& e);
 // a / b as the integer division node when both operands are known integers; the target's writer
 // spells it (`//`, DIV). Anything else keeps its `/`, which on such a target may not truncate.
 Expression truncating_division(Expression node);
-Result<Expression> walk_truncating_division(Expression statement);
+// The whole-number columns (lower-cased) of a table that the text created before the statement;
+// nothing for a table it did not create.
+using CreatedColumns = const std::vector<std::string>* (*)(std::string_view table);
+// Every such division of the statement; a column is known whole where a derived table, a named
+// query or a table `created` knows shows it whole, in a query and in a change's own clauses.
+Result<Expression> walk_truncating_division(Expression statement, CreatedColumns created = nullptr);
 // A quotient of a date difference as the source wrote it, its dividend cast to a double, for a
 // source whose `/` keeps the fraction and a target whose `/` cuts it. It runs before the
 // normaliser, whose rewrites build quotients of day counts meant for the target's `/`, which the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -272,7 +273,15 @@ bool text_valued(const Expression& e) {
       return true;
     case Kind::Cast: {
       const DataType& t = e.get<Kind::Cast>().to;
-      return t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>();
+      if (t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>())
+        return true;
+      // T-SQL's own spellings: VARCHAR(MAX), NVARCHAR(n), NCHAR, NTEXT.
+      const auto* custom = t.get_if<DataType::Custom>();
+      if (!custom) return false;
+      const std::string name = upper(custom->name);
+      for (std::string_view text : {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "NTEXT", "TEXT"})
+        if (name == text || name.starts_with(std::string(text) + "(")) return true;
+      return false;
     }
     case Kind::Function: {
       static constexpr std::string_view kTextCalls[] = {"CONCAT", "CONCAT_WS", "LTRIM", "RTRIM", "REPLACE", "REPLICATE",
@@ -386,6 +395,42 @@ bool joins_text(const BinaryOp& op) {
          (is_text_cast(op.left) && !shows_number(op.right)) || (is_text_cast(op.right) && !shows_number(op.left));
 }
 
+// The type T-SQL converts a text to when it adds it to `number`: the number's own, where the text
+// shows it (an integer literal is an INT, one with an exponent a FLOAT, a cast its type).
+std::optional<DataType> added_number_type(const Expression& number) {
+  const Expression& x = without_parens(number);
+  if (const Cast* c = x.get_if<Kind::Cast>()) {
+    if (text_valued(x)) return std::nullopt;
+    return deep_copy(c->to);
+  }
+  const CompactText* n = number_text(x);
+  if (!n || n->empty()) return std::nullopt;
+  if (n->find_first_of("eE") != std::string::npos) return DataType(DataType::Double{});
+  // A literal past INT's range, or with a point, is a DECIMAL of its own digits.
+  if (n->find('.') != std::string::npos || n->size() > 9) return std::nullopt;
+  return DataType(DataType::Int{});
+}
+
+// A number beside a cast to a text type is a sum: T-SQL converts the text to the number's type,
+// which the other targets' `+` does not (or refuses), so the conversion is written.
+bool converts_text_cast(BinaryOp& op) {
+  const auto convert = [](Expression& text, const Expression& number) {
+    if (!is_text_cast(text) || !shows_number(number)) return false;
+    std::optional<DataType> type = added_number_type(number);
+    if (!type) return false;
+    text = cast_node(std::move(text), std::move(*type));
+    return true;
+  };
+  return convert(op.right, op.left) || convert(op.left, op.right);
+}
+
+bool converts_text_cast_kept(const BinaryOp& op) {
+  const auto converts = [](const Expression& text, const Expression& number) {
+    return is_text_cast(text) && shows_number(number) && added_number_type(number).has_value();
+  };
+  return converts(op.right, op.left) || converts(op.left, op.right);
+}
+
 }  // namespace
 
 // T-SQL reads a date text by a style number, never by a pattern: the patterns that have one.
@@ -470,10 +515,19 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Boolean: return num_lit(node.get<Kind::Boolean>().value ? "1" : "0");
     case Kind::Select: transform_query(node.get<Kind::Select>()); return node;
     case Kind::ILike: return ilike_as_lower_like(std::move(node));
-    case Kind::Concat: return Expression::make<Kind::Add>(std::move(node.get<Kind::Concat>()));
+    case Kind::Concat: {
+      // T-SQL's + joins texts only: an operand the text shows to be a number would be added to.
+      BinaryOp& op = node.get<Kind::Concat>();
+      for (Expression* side : {&op.left, &op.right})
+        if (shows_number(*side)) *side = cast_node(std::move(*side), custom_type("VARCHAR(MAX)"));
+      return Expression::make<Kind::Add>(std::move(op));
+    }
     case Kind::Add: {
       BinaryOp& op = node.get<Kind::Add>();
-      if (!joins_text(op)) return node;
+      if (!joins_text(op)) {
+        converts_text_cast(op);
+        return node;
+      }
       return Expression::make<Kind::Concat>(std::move(op));
     }
     case Kind::In: {
@@ -591,7 +645,7 @@ bool transform_acts_on(Kind k) noexcept {
 bool transform_keeps(const Expression& node) noexcept {
   switch (node.kind()) {
     case Kind::Select: return keeps_query(node.get<Kind::Select>());
-    case Kind::Add: return !joins_text(node.get<Kind::Add>());
+    case Kind::Add: return !joins_text(node.get<Kind::Add>()) && !converts_text_cast_kept(node.get<Kind::Add>());
     case Kind::In: return !node.get<Kind::In>().not_;
     case Kind::Function: return keeps_function(node.get<Kind::Function>());
     case Kind::AggregateFunction: return !becomes_string_agg(node.get<Kind::AggregateFunction>());

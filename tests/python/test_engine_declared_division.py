@@ -1,0 +1,110 @@
+"""A CREATE TABLE earlier in the same text shows its columns' types to the division after it: a source whose `/`
+truncates on integers gives its quotients of the declared integer columns on every engine, in every clause that
+reads them (a query's list and WHERE, a join over a derived table, an UPDATE's SET, the rows a change returns, an
+INSERT's query, a MERGE's action), while a declared decimal column, a named query that hides the table and a
+table no statement of the text creates keep the `/` as written.
+
+T-SQL runs on no engine here: its references are PostgreSQL statements written by hand from what T-SQL documents
+(`/` of two integers truncates toward zero, as PostgreSQL's does; OUTPUT deleted.c / inserted.c is the row before
+or after the change)."""
+import pytest
+
+import quorlane_core as q
+from engines.rows import compare, format_rows
+
+TARGETS = ("postgres", "mysql", "sqlite", "duckdb")
+DIALECT = {"postgres": "postgresql"}
+ENGINE = {"postgresql": "postgres", "sqlite": "sqlite"}
+
+TABLES = {
+    "postgresql": "CREATE TABLE emp (id INTEGER, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
+    "sqlite": "CREATE TABLE emp (id INTEGER, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
+    "tsql": "CREATE TABLE emp (id INT, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",
+}
+ROWS = ("INSERT INTO emp (id, dept, salary, bonus, rate) VALUES (1, 1, 100, 7, 1.50), (2, 1, 80, NULL, 2.25), "
+        "(3, 2, -7, 5, 0.50)")
+TABLE = "SELECT id, dept, salary, bonus FROM emp ORDER BY id"
+
+# (form, {source: statement}, PostgreSQL reference of the T-SQL statement, targets that refuse it by name)
+_SELECT = "SELECT id, salary / 3 AS v, bonus / 2 AS w, -salary / 2 AS n FROM emp ORDER BY id"
+_WHERE = "SELECT e.id FROM emp AS e WHERE e.salary / 3 = 26 OR e.salary / 2 = -3 ORDER BY e.id"
+_JOINED = ("SELECT e.id, e.salary / d.n AS v FROM emp AS e JOIN (SELECT 1 AS dept, 3 AS n) AS d ON d.dept = e.dept "
+           "ORDER BY e.id")
+_DECIMAL = "SELECT id, rate / 2 AS v FROM emp ORDER BY id"
+_HIDDEN = "WITH emp AS (SELECT 1 AS id, 7.5 AS salary) SELECT id, salary / 3 AS v FROM emp"
+_SET = "UPDATE emp SET bonus = salary / 3 WHERE id = 2"
+_INSERT = "INSERT INTO emp (id, dept, salary) SELECT id + 10, dept, salary / 6 FROM emp WHERE id = 1"
+_MERGE = ("MERGE INTO emp AS t USING (SELECT 2 AS id) AS s ON t.id = s.id "
+          "WHEN MATCHED THEN UPDATE SET bonus = t.salary / 3")
+FORMS = [
+    ("select", {s: _SELECT for s in TABLES}, _SELECT, ()),
+    ("where", {s: _WHERE for s in TABLES}, _WHERE, ()),
+    ("joined-derived", {s: _JOINED for s in TABLES}, _JOINED, ()),
+    ("decimal-column", {s: _DECIMAL for s in TABLES}, _DECIMAL, ()),
+    ("hidden-by-with", {s: _HIDDEN for s in TABLES}, _HIDDEN, ()),
+    ("update-set", {s: _SET for s in TABLES}, _SET, ()),
+    ("insert-select", {s: _INSERT for s in TABLES}, _INSERT, ()),
+    ("delete-returned", {"postgresql": "DELETE FROM emp WHERE dept = 1 RETURNING id, salary / 3 AS v",
+                         "sqlite": "DELETE FROM emp WHERE dept = 1 RETURNING id, salary / 3 AS v",
+                         "tsql": "DELETE FROM emp OUTPUT deleted.id, deleted.salary / 3 AS v WHERE dept = 1"},
+     "DELETE FROM emp WHERE dept = 1 RETURNING id, salary / 3 AS v", ()),
+    ("update-returned", {"postgresql": "UPDATE emp SET salary = salary + 1 WHERE id < 3 RETURNING id, salary / 2 AS v",
+                         "sqlite": "UPDATE emp SET salary = salary + 1 WHERE id < 3 RETURNING id, salary / 2 AS v",
+                         "tsql": "UPDATE emp SET salary = salary + 1 OUTPUT inserted.id, inserted.salary / 2 AS v "
+                                 "WHERE id < 3"},
+     "UPDATE emp SET salary = salary + 1 WHERE id < 3 RETURNING id, salary / 2 AS v", ("mysql",)),
+    ("merge-action", {"postgresql": _MERGE, "tsql": _MERGE + ";"}, _MERGE, ("mysql", "sqlite")),
+]
+
+
+def _cases():
+    for form, statements, reference, refused in FORMS:
+        for source, statement in statements.items():
+            for target in TARGETS:
+                if DIALECT.get(target, target) == source:
+                    continue
+                yield pytest.param(form, source, statement, reference, target, target in refused,
+                                   id=f"{form}:{source}->{target}")
+
+
+def _returned_and_after(scratch_engine, engine_name, create, statement):
+    engine = scratch_engine(engine_name, "division")
+    engine.script(create)
+    engine.script(ROWS)
+    returned = engine.run(statement)
+    return returned, engine.run(TABLE)
+
+
+@pytest.mark.parametrize("form,source,statement,reference,target,refused", list(_cases()))
+def test_declared_integers_divide_as_the_source(scratch_engine, form, source, statement, reference, target, refused):
+    result = q.transpile(f"{TABLES[source]}; {statement}", source, DIALECT.get(target, target))
+    if refused:
+        assert not result["success"] and "not supported" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    create, written = result["transpiled_sql"]
+    if source in ENGINE:
+        expected = _returned_and_after(scratch_engine, ENGINE[source], TABLES[source], statement)
+    else:
+        expected = _returned_and_after(scratch_engine, "postgres", TABLES["postgresql"], reference)
+    returned, after = _returned_and_after(scratch_engine, target, create, written)
+    diff = compare(expected[0], returned, "ORDER BY" in statement)
+    assert not diff, f"{written}\nreturned:\n{format_rows(returned)}\nexpected:\n{format_rows(expected[0])}\n{diff}"
+    diff = compare(expected[1], after, True)
+    assert not diff, f"{written}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected[1])}\n{diff}"
+
+
+def test_only_the_declared_tables_divide_whole():
+    # A table no statement created, a table created again with a decimal column, a renamed column list and a
+    # table of another schema keep the `/` as written: only their columns' types would decide.
+    def last(text):
+        result = q.transpile(text, "postgresql", "duckdb")
+        assert result["success"], result
+        return result["transpiled_sql"][-1]
+
+    assert last("SELECT salary / 3 FROM emp") == "SELECT salary / 3 FROM emp"
+    assert last("CREATE TABLE emp (salary INT); SELECT salary / 3 FROM emp") == "SELECT salary // 3 FROM emp"
+    assert last("CREATE TABLE emp (salary INT); DROP TABLE emp; CREATE TABLE emp (salary NUMERIC); "
+                "SELECT salary / 3 FROM emp") == "SELECT salary / 3 FROM emp"
+    assert last("CREATE TABLE emp (salary INT); SELECT x / 3 FROM emp AS e (x)") == "SELECT x / 3 FROM emp AS e(x)"
+    assert last("CREATE TABLE emp (salary INT); SELECT salary / 3 FROM hr.emp") == "SELECT salary / 3 FROM hr.emp"
