@@ -244,6 +244,8 @@ BindOptions build(SqlDialect d) {
               {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
   // DuckDB reads a date AT TIME ZONE as a local timestamp, PostgreSQL as one with a zone.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.dates_at_zone_as_wall_clock = v; }, {{true, {D::DuckDb}}});
+  // Both document timezone(zone, ts) as AT TIME ZONE, and run it so.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.timezone_call_at_zone = v; }, {{true, {D::Postgres, D::DuckDb}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.parenthesised_rows_as_values = v; },
               {{true, {D::Postgres, D::DuckDb}}});
   // PostgreSQL has no remainder of a float.

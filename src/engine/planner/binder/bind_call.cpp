@@ -186,6 +186,13 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     if (star) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
     return scalar_call(base::ascii_iequals(name, "max") ? "__quorlane_row_max" : "__quorlane_row_min", std::move(args));
   }
+  if (options_.timezone_call_at_zone && by_position && f.name.parts.size() == 1 && base::ascii_iequals(name, "timezone") &&
+      f.args.list.args.size() == 2 && !distinct && !f.filter && f.args.list.clauses.empty() && !f.null_treatment) {
+    bool star = false;
+    QL_BIND_TRY(args, call_args(f, env, star));
+    if (star) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
+    return at_time_zone(std::move(args[1]), std::move(args[0]));
+  }
   if (ScalarUdfPtr fn = session_.scalar_function(name)) {
     if (options_.sequence_names && is_sequence_function(name) && !f.args.list.args.empty())
       return sequence_call(f, fn, env);

@@ -407,31 +407,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         const auto& a = *e.as<gsp::AtTimeZone>();
         QL_BIND_TRY(ts, expr(*a.timestamp, env));
         QL_BIND_TRY(zone, expr(*a.zone, env));
-        // Only a moment is read at a zone, and a zone is a name or an offset: a number or a flag on
-        // either side is refused by every engine that has the form, so it is no query.
-        const auto moment = [](TypeFamily f) {
-          return f == TypeFamily::Timestamp || f == TypeFamily::Date || f == TypeFamily::Time ||
-                 f == TypeFamily::String || f == TypeFamily::Null;
-        };
-        const auto zone_like = [](TypeFamily f) {
-          return f == TypeFamily::String || f == TypeFamily::Interval || f == TypeFamily::Null;
-        };
-        if (!moment(ts.type.family()) || !zone_like(zone.type.family()))
-          return fail(PlanError::make(Msg::no_function_matches, "AT TIME ZONE",
-                                      shown_type(ts.type) + ", " + shown_type(zone.type)));
-        // An instant reads as the wall clock at the zone, and a wall clock as the instant it is
-        // there: the value changes kind, and the zone stays an argument since it decides the value.
-        // Anything else is read as an instant first, as a quoted moment is; a date as the dialect reads it.
-        const bool timestamp = ts.type.kind() == TypeKind::Timestamp;
-        if (!timestamp) {
-          const bool wall_clock = ts.type.kind() == TypeKind::Date32 && options_.dates_at_zone_as_wall_clock;
-          const DataType to = wall_clock ? DataType::timestamp(TimeUnit::Nanosecond)
-                                         : DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
-          if (!can_cast(ts.type, to))
-            return fail(PlanError::make(Msg::cast_unsupported, shown_type(ts.type), shown_type(to)));
-          ts = Bound{planner::cast(ts.expr, to), to};
-        }
-        return scalar_call("__quorlane_at_time_zone", {std::move(ts), std::move(zone)});
+        return at_time_zone(std::move(ts), std::move(zone));
       }
       case K::Extract:
       case K::CeilFloor:
@@ -481,6 +457,34 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       default: return unsupported(expr_kind_text(e));
     }
   });
+}
+
+Result<Bound> Binder::at_time_zone(Bound ts, Bound zone) {
+  // Only a moment is read at a zone, and a zone is a name or an offset: a number or a flag on
+  // either side is refused by every engine that has the form, so it is no query.
+  const auto moment = [](TypeFamily f) {
+    return f == TypeFamily::Timestamp || f == TypeFamily::Date || f == TypeFamily::Time ||
+           f == TypeFamily::String || f == TypeFamily::Null;
+  };
+  const auto zone_like = [](TypeFamily f) {
+    return f == TypeFamily::String || f == TypeFamily::Interval || f == TypeFamily::Null;
+  };
+  if (!moment(ts.type.family()) || !zone_like(zone.type.family()))
+    return fail(PlanError::make(Msg::no_function_matches, "AT TIME ZONE",
+                                shown_type(ts.type) + ", " + shown_type(zone.type)));
+  // An instant reads as the wall clock at the zone, and a wall clock as the instant it is
+  // there: the value changes kind, and the zone stays an argument since it decides the value.
+  // Anything else is read as an instant first, as a quoted moment is; a date as the dialect reads it.
+  const bool timestamp = ts.type.kind() == TypeKind::Timestamp;
+  if (!timestamp) {
+    const bool wall_clock = ts.type.kind() == TypeKind::Date32 && options_.dates_at_zone_as_wall_clock;
+    const DataType to = wall_clock ? DataType::timestamp(TimeUnit::Nanosecond)
+                                   : DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
+    if (!can_cast(ts.type, to))
+      return fail(PlanError::make(Msg::cast_unsupported, shown_type(ts.type), shown_type(to)));
+    ts = Bound{planner::cast(ts.expr, to), to};
+  }
+  return scalar_call("__quorlane_at_time_zone", {std::move(ts), std::move(zone)});
 }
 
 Result<Bound> Binder::lambda(const gsp::Lambda& l, const ExprEnv& env) {

@@ -287,6 +287,8 @@ struct BindOptions {
   // A date read AT TIME ZONE as the wall clock its day starts at (DuckDB), which gives an
   // instant; else as the instant it starts at in the session's zone, which gives a wall clock.
   bool dates_at_zone_as_wall_clock = false;
+  // timezone(zone, ts) is ts AT TIME ZONE zone (PostgreSQL, DuckDB); elsewhere a call like any other.
+  bool timezone_call_at_zone = false;
   // (a, b) standing as a value, not compared, is the row ROW(a, b) builds (PostgreSQL, DuckDB);
   // elsewhere it is refused.
   bool parenthesised_rows_as_values = false;

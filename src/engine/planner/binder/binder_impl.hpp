@@ -396,6 +396,8 @@ class Binder {
   // `b` as type `t`, with a cast where the types differ (never around the untyped NULL).
   static Bound coerce_to(Bound b, const DataType& t);
   // The call `b` with what `call_args` read before each argument; a call it cannot find is refused.
+  // ts read at a zone: the wall clock of an instant there, or the instant a wall clock is there.
+  Result<Bound> at_time_zone(Bound ts, Bound zone);
   static Result<Bound> with_argument_names(Bound b, std::vector<std::string> names, std::string_view function);
   // The type members that must agree take; the message names `what`.
   static Result<DataType> common_type_of(std::span<const Bound> members, std::string_view what);
