@@ -677,3 +677,33 @@ def test_timezone_call_is_at_time_zone(request, engine, column, left, right, sam
     with pytest.raises(EngineError):
         eng.run(mars)
     assert q.check_equivalence(mars, mars, schema, eng.dialect)["decidable"] is False
+
+
+# COUNT(o.*) as each engine runs it: PostgreSQL counts o's whole row (not the NULL row a LEFT JOIN
+# pads), DuckDB counts every row; (engine, A, B). The verdict must follow the engine's rows.
+ITEM_STAR_COUNTS = [
+    ("postgres_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+     "SELECT c.id, COUNT(o) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+    ("postgres_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+     "SELECT c.id, COUNT(*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+    ("postgres_engine", "SELECT COUNT(DISTINCT o.*) FROM orders o", "SELECT COUNT(DISTINCT o) FROM orders o"),
+    pytest.param("postgres_engine", "SELECT COUNT(o.*) FROM orders o", "SELECT COUNT(*) FROM orders o",
+                 marks=pytest.mark.xfail(strict=True, reason="issue 92: COUNT of the whole row of an item no outer "
+                                                             "join pads is COUNT(*)")),
+    ("duckdb_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+     "SELECT c.id, COUNT(*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+    ("duckdb_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+     "SELECT c.id, COUNT(o.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+]
+
+
+@pytest.mark.parametrize("engine, left, right", ITEM_STAR_COUNTS)
+def test_count_of_an_items_star(request, engine, left, right):
+    eng = request.getfixturevalue(engine)
+    eng.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS + "; INSERT INTO customers VALUES (1, 'US'), (3, NULL);"
+               " INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 1, 3, NULL)")
+    same = sorted(eng.run(left)) == sorted(eng.run(right))
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, eng.dialect)
+    r = q.check_equivalence(left, right, schema, eng.dialect)
+    assert r["decidable"] is True, r["validation_errors"]
+    assert r["equivalent"] is same, (same, r["differences"])

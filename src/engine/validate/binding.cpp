@@ -210,6 +210,11 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.whole_row_names = v; }, {{true, {D::Postgres, D::DuckDb}}});
+  // As the engines run COUNT(o.*) over a LEFT JOIN: PostgreSQL skips the missing side's NULL row,
+  // DuckDB counts it (and refuses o.* in any other call, or under DISTINCT).
+  apply<BindOptions::ItemStarArgument>(o, d, [](BindOptions& b, BindOptions::ItemStarArgument v) { b.item_star_argument = v; },
+                                       {{BindOptions::ItemStarArgument::WholeRow, {D::Postgres}},
+                                        {BindOptions::ItemStarArgument::CountsRows, {D::DuckDb}}});
   // SQLite has no ANY, SOME or ALL comparisons.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.quantified_comparisons = v; }, {{false, {D::Sqlite}}});
   // Where a typed text may meet another type: PostgreSQL nowhere (only a bare literal takes the

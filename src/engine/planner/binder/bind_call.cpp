@@ -87,8 +87,24 @@ Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const E
         count_star = true;
         written.pop_back();
         break;
-      case gsp::FunctionArgExpr::Kind::QualifiedWildcard:
+      case gsp::FunctionArgExpr::Kind::QualifiedWildcard: {
+        using Star = BindOptions::ItemStarArgument;
+        const std::vector<std::string> item = names_of(a.arg.qualifier.parts);
+        const bool plain_count = f.args.list.args.size() == 1 && base::ascii_iequals(name_of(*f.name.last()), "count") &&
+                                 f.args.list.duplicate != gsp::DuplicateTreatment::Distinct && !f.over;
+        if (options_.item_star_argument == Star::CountsRows && plain_count) {
+          count_star = true;
+          written.pop_back();
+          break;
+        }
+        if (options_.item_star_argument == Star::WholeRow && item.size() == 1)
+          if (auto row = whole_row(item.front(), env)) {
+            QL_BIND_TRY(b, std::move(*row));
+            out.push_back(std::move(b));
+            break;
+          }
         return fail(PlanError::make(Msg::wildcard_misplaced, "as a function argument"));
+      }
     }
   }
   if (names && any_name) *names = std::move(written);

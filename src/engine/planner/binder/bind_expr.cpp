@@ -459,6 +459,24 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
   });
 }
 
+std::optional<Result<Bound>> Binder::whole_row(const std::string& name, const ExprEnv& env) {
+  std::size_t level = 0;
+  for (const Scope* s = env.scope; s; s = s->outer, ++level) {
+    const std::vector<std::size_t> at = s->schema->positions_qualified_by(TableReference::bare(name));
+    if (at.empty()) continue;
+    std::vector<Bound> members;
+    for (std::size_t i : at) {
+      const QualifiedField& f = s->schema->at(i);
+      Column c{f.qualifier, f.field.name()};
+      const DataType& t = f.field.data_type();
+      members.push_back(Bound{lit_utf8(f.field.name()), DataType::utf8()});
+      members.push_back(Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t});
+    }
+    return scalar_call("named_struct", std::move(members));
+  }
+  return std::nullopt;
+}
+
 Result<Bound> Binder::at_time_zone(Bound ts, Bound zone) {
   // Only a moment is read at a zone, and a zone is a name or an offset: a number or a flag on
   // either side is refused by every engine that has the form, so it is no query.
@@ -573,22 +591,8 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     }
   }
   // A FROM item's own name, where no column has it, is the item's whole row.
-  if (options_.whole_row_names && !q) {
-    level = 0;
-    for (const Scope* s = env.scope; s; s = s->outer, ++level) {
-      const std::vector<std::size_t> at = s->schema->positions_qualified_by(TableReference::bare(name));
-      if (at.empty()) continue;
-      std::vector<Bound> members;
-      for (std::size_t i : at) {
-        const QualifiedField& f = s->schema->at(i);
-        Column c{f.qualifier, f.field.name()};
-        const DataType& t = f.field.data_type();
-        members.push_back(Bound{lit_utf8(f.field.name()), DataType::utf8()});
-        members.push_back(Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t});
-      }
-      return scalar_call("named_struct", std::move(members));
-    }
-  }
+  if (options_.whole_row_names && !q)
+    if (auto row = whole_row(name, env)) return std::move(*row);
   // A struct column followed by field names: s.f, t.s.f.
   for (std::size_t head = 1; head < parts.size() && head <= 2; ++head) {
     // A FROM item's name followed by a name is a column of that item, not a field of its row.

@@ -271,6 +271,10 @@ struct BindOptions {
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;
+  // What t.* as a call's argument is: refused; the whole row of item t (PostgreSQL: COUNT(t.*) is
+  // COUNT(t)); or, in a plain COUNT alone, the rows counted as by COUNT(*) (DuckDB).
+  enum class ItemStarArgument : std::uint8_t { Refused, WholeRow, CountsRows };
+  ItemStarArgument item_star_argument = ItemStarArgument::Refused;
   // The key columns of each table, where grouping by all of them lets the other columns of
   // that table stand ungrouped, since each group is one row of it (PostgreSQL).
   bool grouped_keys_determine = false;

@@ -396,6 +396,8 @@ class Binder {
   // `b` as type `t`, with a cast where the types differ (never around the untyped NULL).
   static Bound coerce_to(Bound b, const DataType& t);
   // The call `b` with what `call_args` read before each argument; a call it cannot find is refused.
+  // The whole row of the FROM item in reach named `name`, innermost first; nothing where none is.
+  std::optional<Result<Bound>> whole_row(const std::string& name, const ExprEnv& env);
   // ts read at a zone: the wall clock of an instant there, or the instant a wall clock is there.
   Result<Bound> at_time_zone(Bound ts, Bound zone);
   static Result<Bound> with_argument_names(Bound b, std::vector<std::string> names, std::string_view function);
