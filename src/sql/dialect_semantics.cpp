@@ -286,6 +286,8 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::row_reads_earlier_columns, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // As documented; no engine here runs them.
   apply<std::size_t>(s, d, {{&S::text_cast_default_length, 30, {D::TSQL, D::Fabric}}});
+  // DuckDB's max_expression_depth as it runs: a sum of 994 terms binds, one of 995 is refused.
+  apply<std::size_t>(s, d, {{&S::expression_depth_limit, 1000, {D::DuckDB}}});
   apply<bool>(s, d, {{&S::keep_dense_rank, true, {D::Oracle}}});
   apply<bool>(s, d, {{&S::limit_takes_query, true, {D::PostgreSQL, D::SQLite, D::DuckDB}}});
   // MariaDB's and Oracle's FOR UPDATE WAIT n (MariaDB runs); PostgreSQL has NOWAIT and no timed wait.

@@ -521,3 +521,189 @@ def test_filtered_join_side_is_told_as_a_derived_table(postgres_engine):
     told = re.search(r"A: (.*?)\. B: ", joins[0]).group(1)
     assert told == "orders o LEFT JOIN (SELECT * FROM customers c WHERE c.country = 'US') c ON o.customer_id = c.id"
     postgres_engine.run("SELECT o.id FROM " + told)
+
+
+# A call's argument names decide its value: struct_pack's field names, the parameter a value binds.
+# (engine, A, B, verdict): the verdict expected; any "equivalent" must also give the same rows.
+NAMED_ARGUMENTS = [
+    ("duckdb_engine", "SELECT struct_pack(x := a) AS s FROM t", "SELECT struct_pack(y := a) AS s FROM t", False),
+    ("duckdb_engine", "SELECT struct_pack(x := a, y := b) AS s FROM t", "SELECT struct_pack(x := b, y := a) AS s FROM t",
+     False),
+    ("duckdb_engine", "SELECT struct_pack(x := a) AS s FROM t", "SELECT struct_pack(x := a) AS s FROM t", True),
+    ("duckdb_engine", "SELECT COUNT(DISTINCT struct_pack(x := a, y := b)) FROM t",
+     "SELECT COUNT(DISTINCT struct_pack(y := b, x := a)) FROM t", True),
+    ("duckdb_engine", "SELECT COUNT(DISTINCT struct_pack(x := a, y := b)) FROM t",
+     "SELECT COUNT(DISTINCT struct_pack(z := a, w := b)) FROM t", True),
+    ("postgres_engine", "SELECT make_interval(days => a) AS s FROM t", "SELECT make_interval(hours => a) AS s FROM t",
+     False),
+    ("postgres_engine", "SELECT make_interval(days => a) AS s FROM t", "SELECT make_interval(a) AS s FROM t", False),
+    ("postgres_engine", "SELECT make_interval(days => a, hours => b) AS s FROM t",
+     "SELECT make_interval(days => a, hours => b) AS s FROM t", True),
+    ("postgres_engine", "SELECT a FROM t WHERE make_interval(days => a) > make_interval(hours => 1)",
+     "SELECT a FROM t WHERE make_interval(hours => a) > make_interval(hours => 1)", False),
+]
+
+
+@pytest.mark.parametrize("engine, left, right, verdict", NAMED_ARGUMENTS)
+def test_argument_names_are_kept(request, engine, left, right, verdict):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (NULL, 1), (2, 3), (1, 2), (NULL, NULL)")
+    same = sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    r = q.check_equivalence(left, right, schema, eng.dialect)
+    assert r["equivalent"] is verdict, r["differences"]
+    assert same or not verdict
+    # A difference quotes the call with its names, as the engine runs it.
+    for d in r["differences"]:
+        for call in re.findall(r"(?:struct_pack|make_interval)\([^()]*\)", d["description"]):
+            assert ":=" in call or "=>" in call or "(t.a)" in call, d
+            eng.run("SELECT " + call.replace("t.", "") + " FROM t")
+
+
+# A key and its VALUE are two arguments, the key kept (no engine here runs JSON_OBJECT(k VALUE v);
+# the keys name other members, so the objects differ as documented).
+@pytest.mark.parametrize("dialect", ["postgres", "snowflake", "mysql", "oracle"])
+def test_key_of_a_value_is_kept(dialect):
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", dialect)
+    r = q.check_equivalence("SELECT JSON_OBJECT('x' VALUE a) AS j FROM t", "SELECT JSON_OBJECT('y' VALUE a) AS j FROM t",
+                            schema, dialect)
+    assert r["equivalent"] is False
+
+
+# DuckDB refuses an expression nested about 1000 levels deep (AND, OR and IN lists are flat to it):
+# such a text is undecided there, never "equivalent"; far from the limit, and on PostgreSQL, it is decided.
+DEEP_SHAPES = {
+    "sum": lambda n: "SELECT " + " + ".join(f"a * {i}" for i in range(n)) + " AS x FROM t",
+    "calls": lambda n: "SELECT " + "abs(" * n + "a" + ")" * n + " AS x FROM t",
+    "cases": lambda n: "SELECT " + "CASE WHEN a > 0 THEN " * n + "1" + " ELSE 0 END" * n + " AS x FROM t",
+    "filter": lambda n: "SELECT a FROM t WHERE " + " + ".join(["a"] * n) + " > 0",
+    "and": lambda n: "SELECT a FROM t WHERE " + " AND ".join(f"a <> {i}" for i in range(n)),
+}
+
+
+@pytest.mark.parametrize("engine", ["duckdb_engine", "postgres_engine"])
+@pytest.mark.parametrize("shape", DEEP_SHAPES)
+@pytest.mark.parametrize("n", [900, 990, 995, 2000])
+def test_expression_deeper_than_the_engine_binds_is_undecided(request, engine, shape, n):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2)")
+    sql = DEEP_SHAPES[shape](n)
+    try:
+        eng.run(sql)
+        runs = True
+    except EngineError:
+        runs = False
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    r = q.check_equivalence(sql, sql, schema, eng.dialect)
+    if not runs:
+        assert r["decidable"] is False and r["equivalent"] is False
+    # Nested calls and CASEs meet the parser's own depth limit first; chains of operators do not.
+    elif shape in ("sum", "filter", "and") and (n <= 900 or eng.dialect == "postgres"):
+        assert r["equivalent"] is True, r["validation_errors"]
+    if not runs and shape in ("sum", "filter"):
+        assert "levels deep" in r["validation_errors"][0]
+
+
+# Differences quote a FROM item's whole row as its name, and tell a column only one query has; each
+# quoted text runs on PostgreSQL.
+WHOLE_ROW_TOLD = [
+    ("SELECT COUNT(o) FROM orders o", "SELECT COUNT(*) FROM orders o", "count(o)"),
+    ("SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o IS NULL",
+     "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o.id IS NULL", "o IS NULL"),
+    ("SELECT o.id, c.country FROM orders o LEFT JOIN customers c ON c.id = o.customer_id AND c.country = 'US'",
+     "SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.country = 'US'",
+     "column 2 (country) is c.country in A only"),
+]
+
+
+@pytest.mark.parametrize("left, right, told", WHOLE_ROW_TOLD)
+def test_whole_row_and_lone_columns_are_told(postgres_engine, left, right, told):
+    postgres_engine.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS)
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, "postgres")
+    texts = [d["description"] for d in q.check_equivalence(left, right, schema, "postgres")["differences"]]
+    assert any(told in d for d in texts), texts
+    assert not [d for d in texts if "named_struct" in d or d.rstrip().endswith(":")], texts
+    for side in (left, right):
+        postgres_engine.run(side)
+
+
+# A join the deciding forms drop (unread, on a unique key) and the text keeps in a filter that keeps
+# every row: the two readings as written prove the pair. The lookalikes differ on the rows.
+KEPT_JOIN = [
+    ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.id IS NOT DISTINCT FROM c.id",
+     "SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id", True),
+    ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.id IS DISTINCT FROM 3",
+     "SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id", False),
+    ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.id IS NOT DISTINCT FROM o.id",
+     "SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id", False),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("left, right, same", KEPT_JOIN)
+def test_join_kept_only_in_a_filter_that_keeps_every_row(request, engine, left, right, same):
+    eng = request.getfixturevalue(engine)
+    eng.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS + "; INSERT INTO customers VALUES (1, 'US'), (3, NULL);"
+               " INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 3, 3, 'b'), (4, 9, 1, 'c')")
+    assert (sorted(eng.run(left)) == sorted(eng.run(right))) == same
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, eng.dialect)
+    assert q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is same
+
+
+# timezone(zone, ts) is ts AT TIME ZONE zone on both engines, in every place a value stands; another
+# zone, or the arguments the other way round, is not. A zone the engine refuses stays undecided.
+TIMEZONE_CALLS = [
+    ("timezone('UTC', {c})", "{c} AT TIME ZONE 'UTC'", True),
+    ("timezone('America/New_York', {c})", "{c} AT TIME ZONE 'America/New_York'", True),
+    ("timezone('Etc/UTC', {c})", "{c} AT TIME ZONE 'UTC'", True),
+    ("timezone('America/New_York', {c})", "{c} AT TIME ZONE 'UTC'", False),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("column", ["ts", "w"])
+@pytest.mark.parametrize("left, right, same", TIMEZONE_CALLS)
+def test_timezone_call_is_at_time_zone(request, engine, column, left, right, same):
+    eng = request.getfixturevalue(engine)
+    eng.script(ZONED_ROWS)
+    schema = q.Schema.from_ddl("CREATE TABLE zs (id INT, ts TIMESTAMPTZ, w TIMESTAMP)", eng.dialect)
+    l, r = left.format(c=column), right.format(c=column)
+    for a, b in ((f"SELECT id, {l} AS t FROM zs", f"SELECT id, {r} AS t FROM zs"),
+                 (f"SELECT id FROM zs WHERE EXTRACT(HOUR FROM {l}) >= 10",
+                  f"SELECT id FROM zs WHERE EXTRACT(HOUR FROM {r}) >= 10")):
+        assert (sorted(eng.run(a)) == sorted(eng.run(b))) == same
+        assert q.check_equivalence(a, b, schema, eng.dialect)["equivalent"] is same
+    mars = f"SELECT id, timezone('Mars', {column}) AS t FROM zs"
+    with pytest.raises(EngineError):
+        eng.run(mars)
+    assert q.check_equivalence(mars, mars, schema, eng.dialect)["decidable"] is False
+
+
+# COUNT(o.*) as each engine runs it: PostgreSQL counts o's whole row (not the NULL row a LEFT JOIN
+# pads), DuckDB counts every row; (engine, A, B). The verdict must follow the engine's rows.
+ITEM_STAR_COUNTS = [
+    ("postgres_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+     "SELECT c.id, COUNT(o) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+    ("postgres_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+     "SELECT c.id, COUNT(*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+    ("postgres_engine", "SELECT COUNT(DISTINCT o.*) FROM orders o", "SELECT COUNT(DISTINCT o) FROM orders o"),
+    pytest.param("postgres_engine", "SELECT COUNT(o.*) FROM orders o", "SELECT COUNT(*) FROM orders o",
+                 marks=pytest.mark.xfail(strict=True, reason="issue 92: COUNT of the whole row of an item no outer "
+                                                             "join pads is COUNT(*)")),
+    ("duckdb_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+     "SELECT c.id, COUNT(*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+    ("duckdb_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
+     "SELECT c.id, COUNT(o.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+]
+
+
+@pytest.mark.parametrize("engine, left, right", ITEM_STAR_COUNTS)
+def test_count_of_an_items_star(request, engine, left, right):
+    eng = request.getfixturevalue(engine)
+    eng.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS + "; INSERT INTO customers VALUES (1, 'US'), (3, NULL);"
+               " INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 1, 3, NULL)")
+    same = sorted(eng.run(left)) == sorted(eng.run(right))
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, eng.dialect)
+    r = q.check_equivalence(left, right, schema, eng.dialect)
+    assert r["decidable"] is True, r["validation_errors"]
+    assert r["equivalent"] is same, (same, r["differences"])

@@ -394,9 +394,11 @@ NOT_NULL_TESTS = [
      "c.customer_id <> c.referred_by", False),
     ("not-null-distinct-from-null-vs-not-equal", "c.country IS DISTINCT FROM NULL", "c.country <> NULL", False),
 ]
-PAIRS += [{"id": f"{nid}-in-where", "family": "rewrite" if same else "lookalike", "same": same,
-           "a": DISTINCT_PLACES["where"].format(p=a), "b": DISTINCT_PLACES["where"].format(p=b)}
-          for nid, a, b, same in NOT_NULL_TESTS]
+# The same tests give the same values wherever a value stands: an output, a CASE's condition.
+NOT_NULL_PLACES = dict(DISTINCT_PLACES, case="SELECT c.customer_id, CASE WHEN {p} THEN 1 ELSE 0 END AS x FROM customers c")
+PAIRS += [{"id": f"{nid}-in-{place}", "family": "rewrite" if same else "lookalike", "same": same,
+           "a": NOT_NULL_PLACES[place].format(p=a), "b": NOT_NULL_PLACES[place].format(p=b)}
+          for nid, a, b, same in NOT_NULL_TESTS for place in NOT_NULL_PLACES]
 # A star is its item's columns in their order, beside a per-row subquery as anywhere else.
 PER_ROW_COUNT = "(SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.customer_id) AS n"
 CUSTOMER_COLUMNS = "c.customer_id, c.name, c.segment, c.country, c.referred_by"

@@ -498,6 +498,8 @@ std::optional<ExprPtr> simplify_case(const Case& c) {
 }
 
 std::optional<ExprPtr> simplify_call(const ScalarFunction& f) {
+  // A call that names its arguments is read as written: the rules read positions.
+  if (!f.arg_names.empty()) return std::nullopt;
   const auto& args = f.args;
   const bool coalesce = name_is(f, "coalesce");
   const bool ifnull = name_is(f, "ifnull") || name_is(f, "nvl");
@@ -838,10 +840,13 @@ std::optional<ExprPtr> simplify(const ExprPtr& e) {
       counted.args = {lit(ScalarValue::int64(1))};
       return make_expr(std::move(counted));
     }
+    // Nor do the fields' names (struct_pack(a := x)) tell more rows apart.
     ScalarFunction fields = *row;
+    fields.arg_names.clear();
     std::stable_sort(fields.args.begin(), fields.args.end(),
                      [](const ExprPtr& x, const ExprPtr& y) { return text(x) < text(y); });
-    if (std::equal(fields.args.begin(), fields.args.end(), row->args.begin())) return std::nullopt;
+    if (row->arg_names.empty() && std::equal(fields.args.begin(), fields.args.end(), row->args.begin()))
+      return std::nullopt;
     counted.args = {make_expr(std::move(fields))};
     return make_expr(std::move(counted));
   }

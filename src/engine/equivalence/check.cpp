@@ -27,6 +27,7 @@
 #include "engine/validate/binding.hpp"
 #include "engine/validate/outer_aggregate.hpp"
 #include "engine/validate/validator.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/worker.hpp"
 
 namespace quorlane::equivalence {
@@ -57,6 +58,38 @@ std::string rewritten_text(const std::vector<std::string>& a, const std::vector<
 std::string lower_last(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return base::to_lower_full(dot == std::string_view::npos ? name : name.substr(dot + 1));
+}
+
+// How deep one expression of the plan nests its operators and calls, as an engine that binds
+// AND, OR and IN lists flat counts them: the deepest of every plan node's expressions (a
+// subquery binds its own). Counted without recursion, as the texts can be deep.
+std::size_t expression_depth(const LogicalPlan& plan) {
+  std::size_t deepest = 0;
+  struct At {
+    const Expr* e;
+    std::size_t depth;
+    std::optional<Operator> junction;
+  };
+  std::vector<At> stack;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    for (const auto& top : p.expressions()) {
+      stack.push_back({top.get(), 1, std::nullopt});
+      while (!stack.empty()) {
+        const At at = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, at.depth);
+        std::optional<Operator> junction;
+        if (const auto* b = at.e->as<planner::BinaryExpr>(); b && (b->op == Operator::And || b->op == Operator::Or))
+          junction = b->op;
+        for (const ExprPtr& c : children(*at.e)) {
+          const auto* cb = c->as<planner::BinaryExpr>();
+          const bool flat = (junction && cb && cb->op == *junction) || at.e->is<planner::Alias>();
+          stack.push_back({c.get(), flat ? at.depth : at.depth + 1, junction});
+        }
+      }
+    }
+  });
+  return deepest;
 }
 
 std::string failed(std::string_view which, const validate::ValidationResult& r) {
@@ -254,6 +287,15 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
       return undecidable({"Query " + std::string(which) + " calls " + *call +
                           ", whose value differs on every run; cannot decide equivalence soundly"});
 
+  // Near the engine's limit, as the plan counts a level the engine may count otherwise (a
+  // coercion it adds).
+  if (const std::size_t limit = vernatic::dialect_semantics(to_dialect_type(dialect)).expression_depth_limit)
+    for (const auto& [which, v] : {std::pair{"A", &va}, std::pair{"B", &vb}})
+      if (const std::size_t depth = expression_depth(*v->plan); depth + 8 >= limit)
+        return undecidable({"Query " + std::string(which) + " nests an expression " + std::to_string(depth) +
+                            " levels deep; " + std::string(sql_dialect_name(dialect)) + " refuses an expression nested about " +
+                            std::to_string(limit) + " levels deep, so it may refuse this text; cannot decide equivalence soundly"});
+
   for (const auto& [which, v] : {std::pair{"A", &va}, std::pair{"B", &vb}})
     if (auto zone = unknown_time_zone(*v->plan, dialect))
       return undecidable({"Query " + std::string(which) + " reads a value at time zone " + *zone +
@@ -351,6 +393,9 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
       PlanPtr joined_a = standard_forms(va.plan, schema, dialect, JoinReading::AsWritten);
       written_conditions.reading(1);
       auto as_joined = paired(joined_a, standard_forms(vb.plan, schema, dialect, JoinReading::AsWritten));
+      // Those forms keep the rows too: where they leave nothing apart, the pair is proved (a join
+      // one text reads only in a filter that keeps every row, the other not at all).
+      if (as_joined && as_joined->first.empty() && as_joined->second) return verdict_same();
       if (as_joined && !as_joined->first.empty()) first->first = std::move(as_joined->first);
     }
     return verdict(std::move(first->first), first->second);

@@ -391,18 +391,26 @@ void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const Pr
   std::string what;
   if (qa && qb && !branches_a && !branches_b && qa->size() == sa->size() && qb->size() == sb->size()) {
     std::vector<std::string> parts;
-    const auto& fields = a.schema().fields();
-    for (std::size_t i = 0; i < sa->size() && i < sb->size(); ++i) {
-      if ((*sa)[i] == (*sb)[i]) continue;
+    const auto label = [](const LogicalPlan& p, std::size_t i) {
+      const auto& fields = p.schema().fields();
       std::string name = i < fields.size() ? fields[i].field.name() : std::string();
       if (name.find('(') != std::string::npos || name.starts_with(textnorm::kDuplicateOutputPrefix)) name.clear();
-      const std::string column = "column " + std::to_string(i + 1) + (name.empty() ? "" : " (" + name + ")");
+      return "column " + std::to_string(i + 1) + (name.empty() ? "" : " (" + name + ")");
+    };
+    for (std::size_t i = 0; i < sa->size() && i < sb->size(); ++i) {
+      if ((*sa)[i] == (*sb)[i]) continue;
+      const std::string column = label(a, i);
       // The same text over FROM items the two queries read otherwise (another join, a second read,
       // another grouping).
       if ((*qa)[i] == (*qb)[i])
         parts.push_back(column + " is " + (*qa)[i] + " in both, but over rows A and B join, filter or group otherwise");
       else
         parts.push_back(column + " is " + (*qa)[i] + " in A and " + (*qb)[i] + " in B");
+    }
+    // The columns only one query has.
+    for (std::size_t i = std::min(sa->size(), sb->size()); i < std::max(sa->size(), sb->size()); ++i) {
+      const bool in_a = i < sa->size();
+      parts.push_back(label(in_a ? a : b, i) + " is " + (in_a ? *qa : *qb)[i] + " in " + (in_a ? "A" : "B") + " only");
     }
     what = "Output columns come from other columns or expressions: " + join_texts(parts, "; ");
   } else if (qa && qb) {

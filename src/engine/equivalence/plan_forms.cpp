@@ -250,6 +250,10 @@ class Forms {
           proj = node->as<plan::Projection>();
         }
         if (PlanPtr r = grouping_as_distinct(*node)) return rebuild(r);
+        if (PlanPtr r = outputs_without_null_tests_of_not_null(*proj)) {
+          node = std::move(r);
+          proj = node->as<plan::Projection>();
+        }
         // Only below a projection that does not read the aggregate, which the rewrite drops.
         if (const auto* f = proj->input->as<plan::Filter>())
           if (PlanPtr below = having_as_where(*f))
@@ -2923,14 +2927,16 @@ class Forms {
   // column no outer join pads): the filter keeps the same rows without the test. So do the tests
   // that read as one later: x = x is TRUE, and IS [NOT] DISTINCT FROM of two values never NULL is
   // = or <>.
-  static PlanPtr without_null_tests_of_not_null(const plan::Filter& f) {
-    const PlanSchema& in = f.input->schema();
+  // The tests of `e` that read as constants or plain comparisons over an input that never holds
+  // NULL where they look (see below); each gives the value it replaces, so they hold wherever a
+  // value stands. Nothing where none does.
+  static std::optional<ExprPtr> never_null_read(const ExprPtr& e, const PlanSchema& in) {
     bool changed = false;
     const auto never_null_in = [&](const Expr& x) {
       const auto may_be_null = nullable(x, in);
       return may_be_null && !*may_be_null;
     };
-    auto r = transform_up(f.predicate, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+    auto r = transform_up(e, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
       if (const auto* b = n->as<BinaryExpr>()) {
         const bool self_equal = b->op == Operator::Eq && b->left->is<Column>() && b->right->is<Column>() &&
                                 display(*b->left) == display(*b->right);
@@ -2950,11 +2956,36 @@ class Forms {
       changed = true;
       return lit_bool(is_not_null);
     });
-    if (!r || !changed) return nullptr;
+    if (!r || !changed) return std::nullopt;
+    return *r;
+  }
+
+  // x IS NOT NULL is TRUE and x IS NULL is FALSE where the input never holds NULL in x (a NOT NULL
+  // column no outer join pads): the filter keeps the same rows without the test. So do the tests
+  // that read as one later: x = x is TRUE, and IS [NOT] DISTINCT FROM of two values never NULL is
+  // = or <>.
+  static PlanPtr without_null_tests_of_not_null(const plan::Filter& f) {
+    const auto r = never_null_read(f.predicate, f.input->schema());
+    if (!r) return nullptr;
     if (const auto* l = (*r)->as<Literal>(); l && l->value.data_type().kind() == TypeKind::Boolean &&
                                              l->value.value_text() == "true")
       return f.input;
     return value_or_null(make_filter(f.input, *r));
+  }
+
+  // The same tests in a select list, under each output's name.
+  static PlanPtr outputs_without_null_tests_of_not_null(const plan::Projection& p) {
+    std::vector<ExprPtr> exprs = p.exprs;
+    bool changed = false;
+    for (ExprPtr& e : exprs) {
+      const auto* a = e->as<Alias>();
+      if (!a) continue;
+      if (auto r = never_null_read(a->expr, p.input->schema())) {
+        e = alias(*r, a->name);
+        changed = true;
+      }
+    }
+    return changed ? value_or_null(make_projection(p.input, std::move(exprs))) : nullptr;
   }
 
   // An order whose leading keys already tell every row apart (a primary key of each FROM item)

@@ -846,6 +846,21 @@ std::string sql_text(const ExprPtr& planned) {
       // The planner's names for x = ANY(ARRAY[...]) and the array it builds.
       const std::string name = base::ascii_lower(f->func->name());
       if (name == "make_array") return as_text("ARRAY[" + call_args(f->args) + "]");
+      // A FROM item's whole row, as the text names it: each field a column of one item, by its name.
+      if (name == "named_struct" && !f->args.empty() && f->args.size() % 2 == 0) {
+        std::optional<TableReference> item;
+        bool whole = true;
+        for (std::size_t i = 0; whole && i < f->args.size(); i += 2) {
+          // The field's name, already written as its quoted text.
+          const auto* key = f->args[i]->as<Column>();
+          const std::string field = key && !key->relation ? key->name : std::string();
+          const auto* c = f->args[i + 1]->as<Column>();
+          whole = c && c->relation && field == literal_sql(ScalarValue::utf8(c->name)) &&
+                  (!item || *item == *c->relation);
+          if (whole) item = c->relation;
+        }
+        if (whole) return as_text(item->to_string());
+      }
       // A date part as the EXTRACT that names it, however the query spelt the call.
       if (std::string t = extract_text(*f); !t.empty()) return as_text(std::move(t));
       if (name == "__quorlane_at_time_zone" && f->args.size() == 2)

@@ -214,6 +214,11 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.whole_row_names = v; }, {{true, {D::Postgres, D::DuckDb}}});
+  // As the engines run COUNT(o.*) over a LEFT JOIN: PostgreSQL skips the missing side's NULL row,
+  // DuckDB counts it (and refuses o.* in any other call, or under DISTINCT).
+  apply<BindOptions::ItemStarArgument>(o, d, [](BindOptions& b, BindOptions::ItemStarArgument v) { b.item_star_argument = v; },
+                                       {{BindOptions::ItemStarArgument::WholeRow, {D::Postgres}},
+                                        {BindOptions::ItemStarArgument::CountsRows, {D::DuckDb}}});
   // SQLite has no ANY, SOME or ALL comparisons.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.quantified_comparisons = v; }, {{false, {D::Sqlite}}});
   // Where a typed text may meet another type: PostgreSQL nowhere (only a bare literal takes the
@@ -248,6 +253,8 @@ BindOptions build(SqlDialect d) {
               {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
   // DuckDB reads a date AT TIME ZONE as a local timestamp, PostgreSQL as one with a zone.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.dates_at_zone_as_wall_clock = v; }, {{true, {D::DuckDb}}});
+  // Both document timezone(zone, ts) as AT TIME ZONE, and run it so.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.timezone_call_at_zone = v; }, {{true, {D::Postgres, D::DuckDb}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.parenthesised_rows_as_values = v; },
               {{true, {D::Postgres, D::DuckDb}}});
   // PostgreSQL has no remainder of a float.

@@ -44,13 +44,33 @@ bool is_sequence_function(std::string_view name) {
 
 }  // namespace
 
-Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star) {
+Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star,
+                                             std::vector<std::string>* names) {
   std::vector<Bound> out;
   if (f.args.kind == gsp::FunctionArguments::Kind::Subquery)
     return fail(PlanError::make(Msg::unsupported_expression, "a subquery as the arguments of a call"));
   count_star = false;
-  // Argument names are dropped: the position is what the signatures read.
+  std::vector<std::string> written;
+  bool any_name = false;
   for (const gsp::FunctionArg& a : f.args.list.args) {
+    // A key and its value (JSON_OBJECT(k VALUE v), k => v) are two arguments, the key first.
+    if (a.kind == gsp::FunctionArg::Kind::ExprNamed && a.name_expr) {
+      QL_BIND_TRY(key, expr(*a.name_expr, env));
+      out.push_back(std::move(key));
+      written.emplace_back();
+    }
+    if (a.kind == gsp::FunctionArg::Kind::Named) {
+      // A value bound by its name would be misread by its position.
+      if (!names)
+        return fail(PlanError::make(Msg::unsupported_expression, "a named argument in a call of " + name_of(*f.name.last())));
+      any_name = true;
+      written.push_back(name_of(a.name) + (a.op == gsp::ArgOperator::Assignment ? " := " : " => "));
+    } else if (a.kind == gsp::FunctionArg::Kind::ExprNamed) {
+      any_name = any_name || names;
+      written.emplace_back(a.op == gsp::ArgOperator::Value ? " VALUE " : " => ");
+    } else {
+      written.emplace_back();
+    }
     switch (a.arg.kind) {
       case gsp::FunctionArgExpr::Kind::Expr: {
         // A named value (XMLFOREST(v AS e)) is its value; a name alone (XMLELEMENT(NAME e)) its text.
@@ -63,12 +83,51 @@ Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const E
         out.push_back(std::move(b));
         break;
       }
-      case gsp::FunctionArgExpr::Kind::Wildcard: count_star = true; break;
-      case gsp::FunctionArgExpr::Kind::QualifiedWildcard:
+      case gsp::FunctionArgExpr::Kind::Wildcard:
+        count_star = true;
+        written.pop_back();
+        break;
+      case gsp::FunctionArgExpr::Kind::QualifiedWildcard: {
+        using Star = BindOptions::ItemStarArgument;
+        const std::vector<std::string> item = names_of(a.arg.qualifier.parts);
+        const bool plain_count = f.args.list.args.size() == 1 && base::ascii_iequals(name_of(*f.name.last()), "count") &&
+                                 f.args.list.duplicate != gsp::DuplicateTreatment::Distinct && !f.over;
+        if (options_.item_star_argument == Star::CountsRows && plain_count) {
+          count_star = true;
+          written.pop_back();
+          break;
+        }
+        if (options_.item_star_argument == Star::WholeRow && item.size() == 1)
+          if (auto row = whole_row(item.front(), env)) {
+            QL_BIND_TRY(b, std::move(*row));
+            out.push_back(std::move(b));
+            break;
+          }
         return fail(PlanError::make(Msg::wildcard_misplaced, "as a function argument"));
+      }
     }
   }
+  if (names && any_name) *names = std::move(written);
   return out;
+}
+
+Result<Bound> Binder::with_argument_names(Bound b, std::vector<std::string> names, std::string_view function) {
+  if (names.empty()) return b;
+  // The call itself, or under the cast a dialect types its result with.
+  const auto* c = b.expr->as<Cast>();
+  const auto* f = (c ? c->expr : b.expr)->as<ScalarFunction>();
+  if (!f || f->args.size() != names.size())
+    return fail(PlanError::make(Msg::unsupported_expression, "a named argument in a call of " + std::string(function)));
+  ScalarFunction named = *f;
+  named.arg_names = std::move(names);
+  ExprPtr call = make_expr(std::move(named));
+  if (c) {
+    Cast outer = *c;
+    outer.expr = std::move(call);
+    call = make_expr(std::move(outer));
+  }
+  b.expr = std::move(call);
+  return b;
 }
 
 // The largest n + 1 of MAX(x, n) and MIN(x, n) as lists.
@@ -127,7 +186,9 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     return w;
   }
   // MOD(a, b) is the remainder every engine also spells a % b: planned and judged as that operator.
-  if (f.name.parts.size() == 1 && base::ascii_iequals(name, "mod") && f.args.list.args.size() == 2 && !distinct &&
+  const bool by_position = std::none_of(f.args.list.args.begin(), f.args.list.args.end(),
+                                        [](const gsp::FunctionArg& a) { return a.kind == gsp::FunctionArg::Kind::Named; });
+  if (by_position && f.name.parts.size() == 1 && base::ascii_iequals(name, "mod") && f.args.list.args.size() == 2 && !distinct &&
       !f.filter && f.args.list.clauses.empty() && !f.null_treatment) {
     bool star = false;
     QL_BIND_TRY(args, call_args(f, env, star));
@@ -141,15 +202,24 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     if (star) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
     return scalar_call(base::ascii_iequals(name, "max") ? "__quorlane_row_max" : "__quorlane_row_min", std::move(args));
   }
+  if (options_.timezone_call_at_zone && by_position && f.name.parts.size() == 1 && base::ascii_iequals(name, "timezone") &&
+      f.args.list.args.size() == 2 && !distinct && !f.filter && f.args.list.clauses.empty() && !f.null_treatment) {
+    bool star = false;
+    QL_BIND_TRY(args, call_args(f, env, star));
+    if (star) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
+    return at_time_zone(std::move(args[1]), std::move(args[0]));
+  }
   if (ScalarUdfPtr fn = session_.scalar_function(name)) {
     if (options_.sequence_names && is_sequence_function(name) && !f.args.list.args.empty())
       return sequence_call(f, fn, env);
     if (distinct || f.filter || !f.args.list.clauses.empty() || f.null_treatment)
       return unsupported("DISTINCT, FILTER or ORDER BY in a call of the scalar function " + name);
     bool star = false;
-    QL_BIND_TRY(args, call_args(f, env, star));
+    std::vector<std::string> names;
+    QL_BIND_TRY(args, call_args(f, env, star, &names));
     if (star) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
-    return scalar_call(fn, std::move(args));
+    QL_BIND_TRY(b, scalar_call(fn, std::move(args)));
+    return with_argument_names(std::move(b), std::move(names), name);
   }
   if (AggregateUdfPtr fn = session_.aggregate_function(name)) {
     if (env.in_aggregate) return fail(PlanError::make(Msg::nested_aggregate));

@@ -407,31 +407,7 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         const auto& a = *e.as<gsp::AtTimeZone>();
         QL_BIND_TRY(ts, expr(*a.timestamp, env));
         QL_BIND_TRY(zone, expr(*a.zone, env));
-        // Only a moment is read at a zone, and a zone is a name or an offset: a number or a flag on
-        // either side is refused by every engine that has the form, so it is no query.
-        const auto moment = [](TypeFamily f) {
-          return f == TypeFamily::Timestamp || f == TypeFamily::Date || f == TypeFamily::Time ||
-                 f == TypeFamily::String || f == TypeFamily::Null;
-        };
-        const auto zone_like = [](TypeFamily f) {
-          return f == TypeFamily::String || f == TypeFamily::Interval || f == TypeFamily::Null;
-        };
-        if (!moment(ts.type.family()) || !zone_like(zone.type.family()))
-          return fail(PlanError::make(Msg::no_function_matches, "AT TIME ZONE",
-                                      shown_type(ts.type) + ", " + shown_type(zone.type)));
-        // An instant reads as the wall clock at the zone, and a wall clock as the instant it is
-        // there: the value changes kind, and the zone stays an argument since it decides the value.
-        // Anything else is read as an instant first, as a quoted moment is; a date as the dialect reads it.
-        const bool timestamp = ts.type.kind() == TypeKind::Timestamp;
-        if (!timestamp) {
-          const bool wall_clock = ts.type.kind() == TypeKind::Date32 && options_.dates_at_zone_as_wall_clock;
-          const DataType to = wall_clock ? DataType::timestamp(TimeUnit::Nanosecond)
-                                         : DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
-          if (!can_cast(ts.type, to))
-            return fail(PlanError::make(Msg::cast_unsupported, shown_type(ts.type), shown_type(to)));
-          ts = Bound{planner::cast(ts.expr, to), to};
-        }
-        return scalar_call("__quorlane_at_time_zone", {std::move(ts), std::move(zone)});
+        return at_time_zone(std::move(ts), std::move(zone));
       }
       case K::Extract:
       case K::CeilFloor:
@@ -481,6 +457,52 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       default: return unsupported(expr_kind_text(e));
     }
   });
+}
+
+std::optional<Result<Bound>> Binder::whole_row(const std::string& name, const ExprEnv& env) {
+  std::size_t level = 0;
+  for (const Scope* s = env.scope; s; s = s->outer, ++level) {
+    const std::vector<std::size_t> at = s->schema->positions_qualified_by(TableReference::bare(name));
+    if (at.empty()) continue;
+    std::vector<Bound> members;
+    for (std::size_t i : at) {
+      const QualifiedField& f = s->schema->at(i);
+      Column c{f.qualifier, f.field.name()};
+      const DataType& t = f.field.data_type();
+      members.push_back(Bound{lit_utf8(f.field.name()), DataType::utf8()});
+      members.push_back(Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t});
+    }
+    return scalar_call("named_struct", std::move(members));
+  }
+  return std::nullopt;
+}
+
+Result<Bound> Binder::at_time_zone(Bound ts, Bound zone) {
+  // Only a moment is read at a zone, and a zone is a name or an offset: a number or a flag on
+  // either side is refused by every engine that has the form, so it is no query.
+  const auto moment = [](TypeFamily f) {
+    return f == TypeFamily::Timestamp || f == TypeFamily::Date || f == TypeFamily::Time ||
+           f == TypeFamily::String || f == TypeFamily::Null;
+  };
+  const auto zone_like = [](TypeFamily f) {
+    return f == TypeFamily::String || f == TypeFamily::Interval || f == TypeFamily::Null;
+  };
+  if (!moment(ts.type.family()) || !zone_like(zone.type.family()))
+    return fail(PlanError::make(Msg::no_function_matches, "AT TIME ZONE",
+                                shown_type(ts.type) + ", " + shown_type(zone.type)));
+  // An instant reads as the wall clock at the zone, and a wall clock as the instant it is
+  // there: the value changes kind, and the zone stays an argument since it decides the value.
+  // Anything else is read as an instant first, as a quoted moment is; a date as the dialect reads it.
+  const bool timestamp = ts.type.kind() == TypeKind::Timestamp;
+  if (!timestamp) {
+    const bool wall_clock = ts.type.kind() == TypeKind::Date32 && options_.dates_at_zone_as_wall_clock;
+    const DataType to = wall_clock ? DataType::timestamp(TimeUnit::Nanosecond)
+                                   : DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
+    if (!can_cast(ts.type, to))
+      return fail(PlanError::make(Msg::cast_unsupported, shown_type(ts.type), shown_type(to)));
+    ts = Bound{planner::cast(ts.expr, to), to};
+  }
+  return scalar_call("__quorlane_at_time_zone", {std::move(ts), std::move(zone)});
 }
 
 Result<Bound> Binder::lambda(const gsp::Lambda& l, const ExprEnv& env) {
@@ -580,22 +602,8 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     if (const SelectAlias* a = alias_in_any_case()) return a->value;
   }
   // A FROM item's own name, where no column has it, is the item's whole row.
-  if (options_.whole_row_names && !q) {
-    level = 0;
-    for (const Scope* s = env.scope; s; s = s->outer, ++level) {
-      const std::vector<std::size_t> at = s->schema->positions_qualified_by(TableReference::bare(name));
-      if (at.empty()) continue;
-      std::vector<Bound> members;
-      for (std::size_t i : at) {
-        const QualifiedField& f = s->schema->at(i);
-        Column c{f.qualifier, f.field.name()};
-        const DataType& t = f.field.data_type();
-        members.push_back(Bound{lit_utf8(f.field.name()), DataType::utf8()});
-        members.push_back(Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t});
-      }
-      return scalar_call("named_struct", std::move(members));
-    }
-  }
+  if (options_.whole_row_names && !q)
+    if (auto row = whole_row(name, env)) return std::move(*row);
   // A struct column followed by field names: s.f, t.s.f.
   for (std::size_t head = 1; head < parts.size() && head <= 2; ++head) {
     // A FROM item's name followed by a name is a column of that item, not a field of its row.

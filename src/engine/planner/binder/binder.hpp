@@ -276,6 +276,10 @@ struct BindOptions {
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;
+  // What t.* as a call's argument is: refused; the whole row of item t (PostgreSQL: COUNT(t.*) is
+  // COUNT(t)); or, in a plain COUNT alone, the rows counted as by COUNT(*) (DuckDB).
+  enum class ItemStarArgument : std::uint8_t { Refused, WholeRow, CountsRows };
+  ItemStarArgument item_star_argument = ItemStarArgument::Refused;
   // The key columns of each table, where grouping by all of them lets the other columns of
   // that table stand ungrouped, since each group is one row of it (PostgreSQL).
   bool grouped_keys_determine = false;
@@ -292,6 +296,8 @@ struct BindOptions {
   // A date read AT TIME ZONE as the wall clock its day starts at (DuckDB), which gives an
   // instant; else as the instant it starts at in the session's zone, which gives a wall clock.
   bool dates_at_zone_as_wall_clock = false;
+  // timezone(zone, ts) is ts AT TIME ZONE zone (PostgreSQL, DuckDB); elsewhere a call like any other.
+  bool timezone_call_at_zone = false;
   // (a, b) standing as a value, not compared, is the row ROW(a, b) builds (PostgreSQL, DuckDB);
   // elsewhere it is refused.
   bool parenthesised_rows_as_values = false;

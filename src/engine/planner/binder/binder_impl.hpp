@@ -384,7 +384,10 @@ class Binder {
   static std::vector<std::uint32_t> family_bits(std::span<const Bound> args);
   Result<std::vector<DataType>> matched_arguments(std::string_view function, const Signature& signature,
                                                   std::vector<Bound>& args);
-  Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star);
+  // `names`, where the call keeps them, takes what stands before each argument as written (see
+  // ScalarFunction::arg_names); without it a named argument is refused, never read by position.
+  Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star,
+                                       std::vector<std::string>* names = nullptr);
   // A call of a sequence function whose first argument names the sequence.
   Result<bool> moment_average(std::string_view name, std::vector<Bound>& args);
   Result<Bound> sequence_call(const gsp::FunctionCall& f, const ScalarUdfPtr& fn, const ExprEnv& env);
@@ -393,6 +396,12 @@ class Binder {
   // --- helpers (bind_expr.cpp)
   // `b` as type `t`, with a cast where the types differ (never around the untyped NULL).
   static Bound coerce_to(Bound b, const DataType& t);
+  // The call `b` with what `call_args` read before each argument; a call it cannot find is refused.
+  // The whole row of the FROM item in reach named `name`, innermost first; nothing where none is.
+  std::optional<Result<Bound>> whole_row(const std::string& name, const ExprEnv& env);
+  // ts read at a zone: the wall clock of an instant there, or the instant a wall clock is there.
+  Result<Bound> at_time_zone(Bound ts, Bound zone);
+  static Result<Bound> with_argument_names(Bound b, std::vector<std::string> names, std::string_view function);
   // The type members that must agree take; the message names `what`.
   static Result<DataType> common_type_of(std::span<const Bound> members, std::string_view what);
   // Where the dialect lets a number meet a boolean or a date at `place`, the members' types as

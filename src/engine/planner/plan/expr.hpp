@@ -242,10 +242,14 @@ bool operator==(SubqueryKey a, SubqueryKey b);
 struct ScalarFunction {
   ScalarUdfPtr func;
   std::vector<ExprPtr> args;
+  // What stands before each argument as written, where the call names any (`x := `, `x => `,
+  // or ` VALUE ` after the key before it): empty for a call by position. A name decides what a
+  // value is (a field of the row struct_pack builds, the parameter it binds), so it is kept.
+  std::vector<std::string> arg_names;
   template <typename S, typename F> static void children(S& s, F&& f) {
     for (auto& a : s.args) f(a);
   }
-  auto attrs() const { return std::make_tuple(ScalarUdfKey{func.get()}); }
+  auto attrs() const { return std::make_tuple(ScalarUdfKey{func.get()}, std::cref(arg_names)); }
 };
 
 struct AggregateFunction {

@@ -625,10 +625,27 @@ class Printer {
       put(f.func->schema_name(f.args));
       return;
     }
+    if (!f.arg_names.empty()) {
+      named_call(f);
+      return;
+    }
     if (sql_ && written_form(f)) return;
     out_ += f.func->name();
     out_ += '(';
     list(f.args, ", ");
+    out_ += ')';
+  }
+
+  // A call that names its arguments, as written: a key's VALUE follows the key without a comma.
+  void named_call(const ScalarFunction& f) {
+    out_ += f.func->name();
+    out_ += '(';
+    for (std::size_t i = 0; i < f.args.size(); ++i) {
+      const std::string& name = i < f.arg_names.size() ? f.arg_names[i] : std::string();
+      if (i && !name.starts_with(' ')) out_ += ", ";
+      out_ += name;
+      expr(*f.args[i]);
+    }
     out_ += ')';
   }
 
