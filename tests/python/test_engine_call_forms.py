@@ -40,7 +40,7 @@ def probes(source):
         if row.sources and source not in row.sources:
             continue
         for name in spellings(row, source):
-            for args, value in PROBES[row.name]:
+            for args, value in PROBES[row.key]:
                 # A row of a name that has rows by argument count takes the probes of its count.
                 if not callable(args) and not row.fewest <= len(args) <= row.most:
                     continue
@@ -66,8 +66,8 @@ def same(value, expected):
 
 
 def test_every_row_has_probes_and_a_source():
-    assert {r.name for r in ROWS} == set(PROBES)
-    sourced = {row.name for s in SOURCES for row, _, _, _ in probes(s)}
+    assert {r.key for r in ROWS} == set(PROBES)
+    sourced = {row.key for s in SOURCES for row, _, _, _ in probes(s)}
     assert sourced == set(PROBES), f"rows no source dialect's list names: {set(PROBES) - sourced}"
 
 
@@ -339,3 +339,19 @@ def test_a_number_cut_to_places_elsewhere(source, call, target, expected):
     result = q.transpile(f"SELECT {call} FROM t", source, target)
     got = result["transpiled_sql"][0] if result["success"] else result["error"]
     assert got.startswith(expected), got
+
+
+# A remainder where the target has no MOD: its operator, which keeps the dividend's sign as BigQuery's MOD does
+# (T-SQL's %, by its documentation: no engine here runs T-SQL). (source, call, target, the text written.)
+MOD_ELSEWHERE = [
+    ("bigquery", "MOD(c, 2)", "tsql", "SELECT c % 2 FROM t"),
+    ("bigquery", "MOD(c + 1, -3)", "fabric", "SELECT (c + 1) % -3 FROM t"),
+    ("bigquery", "MOD(c, 2)", "mysql", "SELECT c % 2 FROM t"),
+]
+
+
+@pytest.mark.parametrize("source, call, target, expected", MOD_ELSEWHERE)
+def test_a_remainder_where_the_target_has_no_mod(source, call, target, expected):
+    result = q.transpile(f"SELECT {call} FROM t", source, target)
+    assert result["success"], result
+    assert result["transpiled_sql"] == [expected]
