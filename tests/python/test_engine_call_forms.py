@@ -135,6 +135,12 @@ BY_ARGUMENT = [
     ("spark", "CAST(-2.7 AS LONG)", -2, ()),
     ("databricks", "CAST(-2.7 AS SHORT)", -2, ()),
     ("spark", "CAST(9.9 AS BYTE)", 9, ()),
+    # Oracle's ROUND of a binary double breaks a tie to the even neighbour, of a NUMBER away from zero.
+    ("oracle", "ROUND(CAST(2.5 AS BINARY_DOUBLE))", 2.0, ()),
+    ("oracle", "ROUND(CAST(-3.5 AS BINARY_DOUBLE), 0)", -4.0, ()),
+    ("oracle", "ROUND(CAST(0.125 AS BINARY_DOUBLE), 2)", 0.12, ()),
+    ("oracle", "ROUND(CAST(2.6 AS BINARY_FLOAT))", 3.0, ()),
+    ("oracle", "ROUND(2.5)", 3, ()),
     # Teradata's quotient of two integers is whole, cut toward zero; of a decimal, exact.
     ("teradata", "7 / 2", 3, ()),
     ("teradata", "-7 / 2", -3, ()),

@@ -145,6 +145,7 @@ PROBES = {
     "trimBoth": [(("'  a b  '",), "a b"), (("NULL",), None)],
     "trimLeft": [(("'  a  '",), "a  "), (("NULL",), None)],
     "trimRight": [(("'  a  '",), "  a"), (("NULL",), None)],
+    "NCHAR": [(("65",), "A"), (("233",), "\u00e9"), (("20320",), "\u4f60"), (("NULL",), None)],
     "STUFF": [(("'abcdef'", "2", "3", "'xy'"), "axyef"), (("'abcdef'", "1", "0", "'xy'"), "xyabcdef"),
               (("'abc'", "2", "10", "'x'"), "ax"), (("'abc'", "0", "1", "'x'"), None), (("'abc'", "4", "1", "'x'"), None),
               (("'abc'", "2", "-1", "'x'"), None), (("'abc'", "2", "1", "NULL"), "ac"), (("NULL", "1", "1", "'x'"), None)],
