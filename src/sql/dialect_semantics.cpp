@@ -94,7 +94,7 @@ S build(DialectType d) {
   // documentation has it; an exact number's ROUND breaks them away from zero everywhere.
   apply<RoundTies>(s, d,
                    {
-                       {&S::double_round_ties, RoundTies::ToEven, {D::PostgreSQL, D::MySQL, D::ClickHouse, D::CockroachDB}},
+                       {&S::double_round_ties, RoundTies::ToEven, {D::PostgreSQL, D::MySQL, D::ClickHouse, D::CockroachDB, D::Oracle}},
                        {&S::double_round_ties, RoundTies::AwayFromZero,
                         {D::SQLite, D::DuckDB, D::Spark, D::Databricks, D::Hive, D::BigQuery, D::Snowflake, D::Trino,
                          D::Presto, D::Athena, D::TSQL, D::Fabric}},

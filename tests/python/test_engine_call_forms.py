@@ -40,7 +40,7 @@ def probes(source):
         if row.sources and source not in row.sources:
             continue
         for name in spellings(row, source):
-            for args, value in PROBES[row.name]:
+            for args, value in PROBES[row.key]:
                 # A row of a name that has rows by argument count takes the probes of its count.
                 if not callable(args) and not row.fewest <= len(args) <= row.most:
                     continue
@@ -66,8 +66,8 @@ def same(value, expected):
 
 
 def test_every_row_has_probes_and_a_source():
-    assert {r.name for r in ROWS} == set(PROBES)
-    sourced = {row.name for s in SOURCES for row, _, _, _ in probes(s)}
+    assert {r.key for r in ROWS} == set(PROBES)
+    sourced = {row.key for s in SOURCES for row, _, _, _ in probes(s)}
     assert sourced == set(PROBES), f"rows no source dialect's list names: {set(PROBES) - sourced}"
 
 
@@ -135,6 +135,12 @@ BY_ARGUMENT = [
     ("spark", "CAST(-2.7 AS LONG)", -2, ()),
     ("databricks", "CAST(-2.7 AS SHORT)", -2, ()),
     ("spark", "CAST(9.9 AS BYTE)", 9, ()),
+    # Oracle's ROUND of a binary double breaks a tie to the even neighbour, of a NUMBER away from zero.
+    ("oracle", "ROUND(CAST(2.5 AS BINARY_DOUBLE))", 2.0, ()),
+    ("oracle", "ROUND(CAST(-3.5 AS BINARY_DOUBLE), 0)", -4.0, ()),
+    ("oracle", "ROUND(CAST(0.125 AS BINARY_DOUBLE), 2)", 0.12, ()),
+    ("oracle", "ROUND(CAST(2.6 AS BINARY_FLOAT))", 3.0, ()),
+    ("oracle", "ROUND(2.5)", 3, ()),
     # Teradata's quotient of two integers is whole, cut toward zero; of a decimal, exact.
     ("teradata", "7 / 2", 3, ()),
     ("teradata", "-7 / 2", -3, ()),
@@ -324,18 +330,23 @@ def test_a_call_of_a_double_column(scratch_engine, source, type_text, values, ca
 
 
 # Where the target's TRUNC is a date's alone, a number cut to places has no call there and is refused by name;
-# cut to a whole number, it is the cast. (source, call, target, the refusal's words or the text written.)
+# cut to a whole number, it is the cast. A remainder where the target has no MOD is its operator, which keeps
+# the dividend's sign as every dialect's MOD does (T-SQL's %, by its documentation). No engine here runs these
+# targets. (source, call, target, the refusal's words or the text written.)
 TRUNC_ELSEWHERE = [
     ("bigquery", "TRUNC(c, 1)", "spark", "Unsupported: TRUNC to places"),
     ("oracle", "TRUNC(c, 2)", "databricks", "Unsupported: TRUNC to places"),
     ("bigquery", "TRUNC(c)", "spark", "SELECT CAST(c AS BIGINT) FROM t"),
     ("bigquery", "TRUNC(c, 1)", "mysql", "SELECT TRUNCATE(c, 1) FROM t"),
     ("bigquery", "TRUNC(c, 1)", "trino", "SELECT TRUNCATE(c, 1) FROM t"),
+    ("bigquery", "MOD(c, 2)", "tsql", "SELECT c % 2 FROM t"),
+    ("postgres", "MOD(c + 1, -3)", "fabric", "SELECT (c + 1) % -3 FROM t"),
 ]
 
 
 @pytest.mark.parametrize("source, call, target, expected", TRUNC_ELSEWHERE)
-def test_a_number_cut_to_places_elsewhere(source, call, target, expected):
+def test_a_number_cut_to_places_or_a_remainder_elsewhere(source, call, target, expected):
     result = q.transpile(f"SELECT {call} FROM t", source, target)
     got = result["transpiled_sql"][0] if result["success"] else result["error"]
     assert got.startswith(expected), got
+

@@ -47,6 +47,17 @@ COLUMN_TYPES = [
      [Decimal("123456789012345678901234567890123456789012.5"), None], ("duckdb", "mysql")),
     # T-SQL's BIT is the number 0 or 1 (elsewhere a BIT is a string of bits).
     ("tsql", "BIT", ["1", "0", "NULL"], [0, 1, None], ()),
+    # A column's character set is its encoding, which the other targets' one encoding holds; a binary collation
+    # orders by the characters' codes everywhere (capitals first); one that ignores letter case has no
+    # counterpart by name in PostgreSQL, SQLite or DuckDB.
+    ("mysql", "VARCHAR(10) CHARACTER SET latin1", ["'b'", "'caf\u00e9'", "'a'", "NULL"], None, ()),
+    ("mysql", "VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin", ["'b'", "'B'", "'a'", "'A'"], None, ()),
+    ("mysql", "TEXT COLLATE utf8mb4_general_ci", ["'b'", "'A'"], None, ("postgres", "sqlite", "duckdb")),
+    ("postgres", 'TEXT COLLATE "C"', ["'b'", "'B'", "'a'"], None, ()),
+    ("duckdb", "VARCHAR COLLATE NOCASE", ["'b'", "'A'"], None, ("postgres", "mysql", "sqlite")),
+    # FLOAT(M, D) counts digits: a single float (values at their D places read back alike).
+    ("mysql", "FLOAT(8, 3)", ["1.5", "-2.25", "3.125", "NULL"], None, ()),
+    ("mysql", "DOUBLE(10, 2)", ["1.5", "-2.25", "NULL"], None, ()),
 ]
 
 
@@ -75,6 +86,8 @@ def test_a_column_type_keeps_its_values_or_is_refused_by_name(scratch_engine, so
     # NUMERIC and DECIMAL are one type, which a refusal names by its standard word, as it does ClickHouse's
     # decimals by their width.
     word = "DECIMAL" if word == "NUMERIC" or word.startswith("DECIMAL") else word
+    # A collation is refused by its clause.
+    word = "COLLATE" if " COLLATE " in type_text.upper() else word
     if target in refused:
         assert not result["success"], result["transpiled_sql"]
         assert result["error"].startswith("Unsupported: ") and word in result["error"].upper(), result["error"]
@@ -85,3 +98,24 @@ def test_a_column_type_keeps_its_values_or_is_refused_by_name(scratch_engine, so
     got = [canon(r[0]) for r in engine.run(CHECK)]
     assert len(got) == len(expected) and all(same_value(a, b) for a, b in zip(got, expected)), \
         f"{result['transpiled_sql']}: {got!r}, the source gives {expected!r}"
+
+
+# The type as written where the target reads it as the source does. (source, column, target, the column written.)
+KEPT = [
+    ("mysql", "b FLOAT(8, 3)", "mysql", "b FLOAT(8, 3)"),
+    ("mysql", "b DOUBLE(10, 2) NOT NULL", "mysql", "b DOUBLE(10, 2) NOT NULL"),
+    ("mysql", "b FLOAT(30, 2)", "postgres", "b REAL"),
+    ("mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin", "mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin"),
+    ("mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin", "duckdb", "b TEXT(5)"),
+    ("mysql", "b VARCHAR(5) COLLATE utf8mb4_bin", "postgres", 'b VARCHAR(5) COLLATE "C"'),
+    ("postgres", 'b TEXT COLLATE "C"', "sqlite", "b TEXT COLLATE BINARY"),
+    ("teradata", "b VARCHAR(5) CHARACTER SET LATIN", "teradata", "b VARCHAR(5) CHARACTER SET LATIN"),
+    ("teradata", "b VARCHAR(5) CHARACTER SET LATIN", "mysql", "b VARCHAR(5)"),
+]
+
+
+@pytest.mark.parametrize("source, column, target, written", KEPT)
+def test_a_column_type_as_written(source, column, target, written):
+    result = q.transpile(f"CREATE TABLE t ({column})", source, target)
+    assert result["success"], result
+    assert result["transpiled_sql"] == [f"CREATE TABLE t ({written})"]

@@ -96,7 +96,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::power_operator, true, {D::Teradata})
       .row(&FF::mod_operator, true,
            {D::PostgreSQL, D::MySQL, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto,
-            D::Databricks, D::Athena, D::Teradata})
+            D::Databricks, D::Athena, D::Teradata, D::TSQL, D::Fabric, D::DataFusion, D::Dune})
       // MOD is a keyword there, never a call.
       .row(&FF::mod_operator_symbol, std::string_view("MOD"), {D::Teradata})
       .row(&FF::rand_form, RandForm::Random, {D::Snowflake})

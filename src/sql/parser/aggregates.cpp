@@ -199,8 +199,10 @@ Result<Expression> Parser::parse_count_function(std::string_view name) {
 // [ORDER BY ...] [SEPARATOR sep] [LIMIT n]), each with FILTER after it.
 Result<Expression> Parser::parse_string_agg(bool group_concat) {
   StringAggFunc f;
-  // ALL is every value, as without DISTINCT; MariaDB refuses it in GROUP_CONCAT.
-  if (group_concat || !match(TokenType::All)) f.distinct = match(TokenType::Distinct);
+  // ALL is every value, as without DISTINCT; MariaDB refuses it in GROUP_CONCAT, whose separator
+  // follows SEPARATOR, and SQLite and DuckDB, whose separator is an argument, take it.
+  if ((group_concat && !features_.group_concat_separator_argument) || !match(TokenType::All))
+    f.distinct = match(TokenType::Distinct);
   QL_TRY(first, parse_expression());
   if (group_concat && features_.group_concat_separator_argument) {
     f.this_ = std::move(first);

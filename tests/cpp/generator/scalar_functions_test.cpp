@@ -288,7 +288,7 @@ TEST(MathFunctions, PerTarget) {
       {"power lower", [] { return binary_fn<Kind::Power>(col("a"), col("b")); }, {}, "power(a, b)", true},
       {"mod of a sum", mod(bin<Kind::Add>(col("a"), col("b"))), D::Snowflake, "(a + b) % c"},
       {"mod of a product", mod(bin<Kind::Mul>(col("a"), col("b"))), D::Snowflake, "a * b % c"},
-      {"mod call", mod(bin<Kind::Add>(col("a"), col("b"))), D::TSQL, "MOD(a + b, c)"},
+      {"mod operator", mod(bin<Kind::Add>(col("a"), col("b"))), D::TSQL, "(a + b) % c"},
       {"mod call", mod(col("a")), D::Oracle, "MOD(a, c)"},
       {"mod call", mod(col("a")), D::SQLite, "MOD(a, c)"},
       {"safe_add", [] { SafeAdd s; s.this_ = col("a"); s.expression = col("b"); return node<Kind::SafeAdd>(std::move(s)); },

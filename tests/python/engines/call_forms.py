@@ -27,6 +27,12 @@ class Row:
         self.fewest, self.most = int(fewest), int(most)
         self.sources = sources.split()
 
+    @property
+    def key(self):
+        """The row's entry in PROBES: its name, or name@source for a row of one source's own arguments."""
+        own = f"{self.name}@{self.sources[0]}" if self.sources else self.name
+        return own if own in PROBES else self.name
+
     def __repr__(self):
         return f"<call form {self.name}>"
 
@@ -139,6 +145,7 @@ PROBES = {
     "trimBoth": [(("'  a b  '",), "a b"), (("NULL",), None)],
     "trimLeft": [(("'  a  '",), "a  "), (("NULL",), None)],
     "trimRight": [(("'  a  '",), "  a"), (("NULL",), None)],
+    "NCHAR": [(("65",), "A"), (("233",), "\u00e9"), (("20320",), "\u4f60"), (("NULL",), None)],
     "STUFF": [(("'abcdef'", "2", "3", "'xy'"), "axyef"), (("'abcdef'", "1", "0", "'xy'"), "xyabcdef"),
               (("'abc'", "2", "10", "'x'"), "ax"), (("'abc'", "0", "1", "'x'"), None), (("'abc'", "4", "1", "'x'"), None),
               (("'abc'", "2", "-1", "'x'"), None), (("'abc'", "2", "1", "NULL"), "ac"), (("NULL", "1", "1", "'x'"), None)],
@@ -177,7 +184,21 @@ PROBES = {
     "BROUND": [(("2.5",), 2), (("3.5",), 4), (("-2.5",), -2), (("-3.5",), -4), (("2.4",), 2), (("2.6",), 3),
                (("0.5",), 0), (("NULL",), None), (("1.25", "1"), 1.2), (("1.35", "1"), 1.4), (("-1.25", "1"), -1.2),
                (("123.456", "2"), 123.46), (("NULL", "1"), None), (("CAST(2.25 AS DOUBLE)", "1"), 2.2),
-               (("CAST(2.375 AS DOUBLE)", "2"), 2.38)],
+               (("CAST(2.375 AS DOUBLE)", "2"), 2.38),
+               # Ties a double's scaling moves off (2.345 * 100 is above 234.5, 1.025 * 100 below 102.5).
+               (("2.345", "2"), 2.34), (("-2.345", "2"), -2.34), (("2.355", "2"), 2.36), (("1.025", "2"), 1.02),
+               (("2.3451", "2"), 2.35), (("15", "-1"), 20), (("25", "-1"), 20), (("14.5", "-1"), 10)],
+    # Snowflake's and BigQuery's modes by name (BigQuery's for its NUMERIC values).
+    "ROUND@snowflake": [(("2.5", "0", "'HALF_TO_EVEN'"), 2), (("3.5", "0", "'HALF_TO_EVEN'"), 4),
+                        (("-2.5", "0", "'HALF_TO_EVEN'"), -2), (("2.345", "2", "'HALF_TO_EVEN'"), 2.34),
+                        (("1.025", "2", "'HALF_TO_EVEN'"), 1.02), (("2.3451", "2", "'HALF_TO_EVEN'"), 2.35),
+                        (("25", "-1", "'HALF_TO_EVEN'"), 20), (("2.5", "0", "'HALF_AWAY_FROM_ZERO'"), 3),
+                        (("-2.345", "2", "'HALF_AWAY_FROM_ZERO'"), -2.35), (("NULL", "1", "'HALF_TO_EVEN'"), None)],
+    "ROUND@bigquery": [(("NUMERIC '2.5'", "0", "'ROUND_HALF_EVEN'"), 2), (("NUMERIC '-3.5'", "0", "'ROUND_HALF_EVEN'"), -4),
+                       (("NUMERIC '2.345'", "2", "'ROUND_HALF_EVEN'"), 2.34),
+                       (("NUMERIC '1.025'", "2", "'ROUND_HALF_EVEN'"), 1.02),
+                       (("NUMERIC '2.5'", "0", "'ROUND_HALF_AWAY_FROM_ZERO'"), 3),
+                       (("NUMERIC '-2.345'", "2", "'ROUND_HALF_AWAY_FROM_ZERO'"), -2.35)],
     # Rounded at 0, else cut toward zero, at places before the point too.
     "ROUND": [(("150.75", "0", "1"), 150), (("150.75", "0", "0"), 151), (("-150.75", "1", "1"), -150.7),
               (("-150.75", "1", "0"), -150.8), (("748.58", "-1", "1"), 740), (("748.58", "-2", "2"), 700),
@@ -217,6 +238,20 @@ PROBES = {
     "multiply": [(("2", "3"), 6), (("NULL", "1"), None)],
     "NEGATIVE": [(("2",), -2), (("-3",), 3), (("NULL",), None)],
     "SQUARE": [(("3",), 9), (("-1.5",), 2.25), (("NULL",), None)],
+    "exp10": [(("2",), 100.0), (("0",), 1.0), (("-1",), 0.1), (("0.5",), 3.1622776601683795), (("NULL",), None)],
+    "intExp2": [(("10",), 1024), (("0",), 1), (("62",), 2 ** 62), (("NULL",), None)],
+    "intExp10": [(("3",), 1000), (("0",), 1), (("18",), 10 ** 18), (("NULL",), None)],
+    # Near zero, where e^x - 1 and ln(1 + x) computed plainly keep few digits.
+    "EXPM1": [(("0",), 0.0), (("1",), 1.718281828459045), (("-1",), -0.6321205588285577), (("0.000001",), 1.0000005000001665e-06), (("NULL",), None)],
+    "LOG1P": [(("0",), 0.0), (("1",), 0.6931471805599453), (("0.000001",), 9.999995000003334e-07), (("-0.5",), -0.6931471805599453), (("-1",), None), (("-2",), None),
+              (("NULL",), None)],
+    "COSH": [(("0",), 1.0), (("1",), 1.5430806348152437), (("-2",), 3.7621956910836314), (("NULL",), None)],
+    "SINH": [(("0",), 0.0), (("1",), 1.1752011936438014), (("-2",), -3.626860407847019), (("0.000001",), 1.0000000000001666e-06), (("NULL",), None)],
+    "TANH": [(("0",), 0.0), (("1",), 0.7615941559557649), (("-2",), -0.9640275800758169), (("0.000001",), 9.999999999996666e-07), (("30",), 1.0), (("-400",), -1.0),
+             (("NULL",), None)],
+    # The digits past the scale dropped toward zero, of a number or a text.
+    "toDecimal32": [(("2.567", "2"), 2.56), (("-2.567", "2"), -2.56), (("'1.999'", "1"), 1.9), (("5", "0"), 5),
+                    (("NULL", "2"), None)],
     "exp2": [(("3",), 8.0), (("0",), 1.0), (("-1",), 0.5), (("0.5",), 1.4142135623730951), (("NULL",), None)],
     # Zero and below: test_engine_call_forms.py's BY_ARGUMENT.
     "LOG2": [(("8",), 3.0), (("1",), 0.0), (("0.5",), -1.0), (("NULL",), None), (("CAST(8 AS DOUBLE)",), 3.0)],

@@ -999,7 +999,7 @@ DOCUMENTED_DOUBLE_ROUND = {
     "postgres": "even", "mysql": "even", "clickhouse": "even", "cockroachdb": "even",
     "sqlite": "away", "duckdb": "away", "spark": "away", "databricks": "away", "hive": "away",
     "bigquery": "away", "snowflake": "away", "trino": "away", "presto": "away", "athena": "away",
-    "tsql": "away", "fabric": "away",
+    "tsql": "away", "fabric": "away", "oracle": "even",
 }
 DOCUMENTED_DOUBLE_CAST = {
     "postgres": "even", "mysql": "even", "duckdb": "even", "bigquery": "away", "trino": "away", "presto": "away",
@@ -1009,6 +1009,14 @@ DOCUMENTED_DOUBLE_CAST = {
 _FACT_TIES = {"ToEven": "even", "AwayFromZero": "away", "TowardZero": "cut"}
 _DOUBLE_SPELLING = {"postgres": "DOUBLE PRECISION", "oracle": "DOUBLE PRECISION", "sqlite": "REAL", "bigquery": "FLOAT64", "clickhouse": "Float64",
                     "cockroachdb": "FLOAT8", "tsql": "FLOAT", "fabric": "FLOAT"}
+# The double a ROUND takes, where the dialect's DOUBLE PRECISION is an exact number (Oracle's FLOAT(126)).
+_ROUND_DOUBLE_SPELLING = {"oracle": "BINARY_DOUBLE"}
+
+
+def _rounded_double(source):
+    return _ROUND_DOUBLE_SPELLING.get(source) or _DOUBLE_SPELLING.get(source, "DOUBLE")
+
+
 # Prices 0.50 and 1.50 are ties themselves, 1.50 + 1 and its negation too; the other prices are none.
 _TIE_REFERENCE = {
     "even": "SELECT id, ROUND(CAST(price AS DOUBLE PRECISION)), ROUND(-CAST(price AS DOUBLE PRECISION)), "
@@ -1052,15 +1060,15 @@ def double_whole_number_cases(facts):
     for form, fact, documented, sql in (("round", "double_round_ties", DOCUMENTED_DOUBLE_ROUND, DOUBLE_ROUND_SQL),
                                         ("cast", "double_integer_cast", DOCUMENTED_DOUBLE_CAST, DOUBLE_CAST_SQL)):
         for source in sorted(documented_ties(facts, fact)):
-            text = sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), i=_INT_TYPES.get(source, "INT"),
-                              z=_ROUND_DIGITS.get(source, ""))
+            text = sql.format(d=_rounded_double(source) if form == "round" else _DOUBLE_SPELLING.get(source, "DOUBLE"),
+                              i=_INT_TYPES.get(source, "INT"), z=_ROUND_DIGITS.get(source, ""))
             out.append(case("double-ties", form, source, text, _TIE_REFERENCE[documented[source]]))
-    out += [case("double-ties", "places", source, DOUBLE_PLACES_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
+    out += [case("double-ties", "places", source, DOUBLE_PLACES_SQL.format(d=_rounded_double(source)),
                  None if source in ENGINES else _PLACES_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
             for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
     # ROUND(x, 0) of a double breaks its ties as ROUND(x) does.
     out += [case("double-ties", "round-zero", source,
-                 DOUBLE_ROUND_SQL.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE"), z=", 0"),
+                 DOUBLE_ROUND_SQL.format(d=_rounded_double(source), z=", 0"),
                  _TIE_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
             for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES

@@ -170,6 +170,84 @@ Outcome comments_dropped_for_duckdb(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// ---- a column's character set and collation
+
+// The readers whose column takes a CHARACTER SET of its own; elsewhere a text holds every character
+// in the table's one encoding, so the set says nothing a value keeps.
+constexpr DialectSet kColumnCharacterSets = kMysqlFamily | DialectSet::of(D::TiDB, D::Teradata);
+
+// Collation names, per family of dialects that reads them alike: how a binary collation (each
+// character by its code) is named there, and how the family spells one (empty: its texts compare
+// so unless told otherwise, and the clause is dropped). A collation of another kind (by letter
+// case, accents, a language) has no named counterpart in another family and is refused there.
+struct CollationFamily {
+  DialectSet dialects;
+  std::string_view binary_suffix;  // a name ending so (in any case) is binary
+  std::string_view binary_name;    // or named so
+  std::string_view written;        // the family's binary collation
+  bool quoted;
+};
+constexpr CollationFamily kCollationFamilies[] = {
+    {kMysqlFamily | DialectSet::of(D::TiDB), "_bin", "binary", "utf8mb4_bin", false},
+    {DialectSet::of(D::PostgreSQL), "", "C", "C", true},
+    {DialectSet::of(D::SQLite), "", "BINARY", "BINARY", false},
+    {DialectSet::of(D::DuckDB), "", "BINARY", "", false},
+    {kTsqlFamily, "_BIN2", "", "Latin1_General_BIN2", false},
+};
+
+const CollationFamily* collation_family(DialectType d) {
+  for (const CollationFamily& f : kCollationFamilies)
+    if (f.dialects.has(d)) return &f;
+  return nullptr;
+}
+
+bool binary_collation(const CollationFamily& f, std::string_view name) {
+  const bool suffix = !f.binary_suffix.empty() && name.size() >= f.binary_suffix.size() &&
+                      iequals(name.substr(name.size() - f.binary_suffix.size()), f.binary_suffix);
+  // T-SQL's older _BIN compares the first character by its code and the rest by bytes: binary too.
+  const bool older = f.dialects.has(D::TSQL) && name.size() >= 4 && iequals(name.substr(name.size() - 4), "_BIN");
+  return suffix || older || (!f.binary_name.empty() && iequals(name, f.binary_name));
+}
+
+Outcome column_character_sets_and_collations(Expression& node, const Pair& pair) {
+  const CollationFamily* from = collation_family(pair.source);
+  const CollationFamily* to = collation_family(pair.target);
+  // Teradata's sets (LATIN, UNICODE) are named otherwise than MySQL's.
+  static constexpr DialectSet kTeradataSets = DialectSet::of(D::Teradata);
+  const bool sets_kept = pair.to(kColumnCharacterSets) && pair.from(kTeradataSets) == pair.to(kTeradataSets);
+  CreateTable& c = node.get<Kind::CreateTable>();
+  bool changed = false;
+  for (ColumnDef& col : c.columns) {
+    if (col.character_set && !sets_kept) {
+      // Bytes are no text: the set that makes them so has no clause to drop into.
+      if (iequals(*col.character_set, "binary"))
+        return Outcome::done(unexpected(Error::unsupported("CHARACTER SET binary", dialect_name(pair.target))));
+      col.character_set.reset();
+      changed = true;
+    }
+    if (!from || !to || from == to) continue;
+    for (auto k = col.constraints.begin(); k != col.constraints.end();) {
+      const auto* collate = k->get_if<ColumnConstraint::Collate>();
+      if (!collate) {
+        ++k;
+        continue;
+      }
+      const std::string name = collate->_0.name.str();
+      if (!binary_collation(*from, name))
+        return Outcome::done(unexpected(Error::unsupported("COLLATE " + name, dialect_name(pair.target))));
+      changed = true;
+      if (to->written.empty()) {
+        k = col.constraints.erase(k);
+        std::erase(col.constraint_order, ColumnConstraintKind::Collate);
+        continue;
+      }
+      *k = ColumnConstraint::Collate{Identifier{CompactText(to->written), to->quoted}};
+      ++k;
+    }
+  }
+  return changed ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
 // ---- ALTER TABLE ... RENAME
 
 // Unquoted names fold case; a quoted one must match as written.
@@ -332,11 +410,22 @@ Outcome floats_as_doubles(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Double{})));
 }
 
+// The readers of FLOAT(M, D) and DOUBLE(M, D), a float of M digits, D of them after the point.
+constexpr DialectSet kFloatDigits = kMysqlFamily | DialectSet::of(D::TiDB);
+
 // FLOAT(p) counted in bits is a single float up to 24 and a double above: the width is written
 // as a type, for a target that reads the precision otherwise or refuses it (REAL(10) is no type,
 // and MariaDB's CAST takes no FLOAT(p)), in the dialect's own text as well.
 Outcome float_precision_as_width(Expression& node, const Pair& pair) {
   const auto* f = node.get<Kind::DataType>().get_if<DT::Float>();
+  // FLOAT(M, D) counts digits, not bits: a single float whose values are rounded to D places as they
+  // are stored, which only the readers of that form keep; elsewhere it is the single float.
+  if (f && f->scale) {
+    if (pair.to(kFloatDigits)) return Outcome::decline();
+    DT::Float single;
+    single.real_spelling = true;
+    return Outcome::done(Expression::make<Kind::DataType>(DataType(std::move(single))));
+  }
   if (f && pair.source != pair.target && dialect_semantics(pair.source).float_is_decimal_number) {
     const std::uint32_t bits = f->precision ? *f->precision : f->real_spelling ? 63 : 126;
     // Past a double's 53 bits only a decimal of any size keeps every digit; elsewhere the double
@@ -742,7 +831,8 @@ QL_RULE_LIST(kTableRules, &tsql_temporary_table, &table_sample_of_table_for_snow
 QL_RULE_LIST(kTableSampleRules, &table_sample_for_snowflake, &table_sample_for_duckdb)
 QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
 QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query, &create_like_for_tsql,
-             &create_like_for_clickhouse, &comments_dropped_for_duckdb)
+             &create_like_for_clickhouse, &comments_dropped_for_duckdb,
+             &column_character_sets_and_collations)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &tsql_bit_as_number, &oracle_character_types,

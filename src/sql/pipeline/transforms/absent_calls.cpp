@@ -115,6 +115,10 @@ constexpr normalise::DialectSet kJsonLengthCountsArrays = normalise::DialectSet:
 
 // The targets whose ROUND and TRUNC to a number of places take exact numbers only (no double overload).
 constexpr normalise::DialectSet kPlacesOfExactOnly = normalise::DialectSet::of(DialectType::PostgreSQL);
+// The targets whose CHR of a number is a byte of their character set, not a code point's character.
+constexpr normalise::DialectSet kCharOfCharacterSet = normalise::DialectSet::of(DialectType::MySQL);
+// The targets whose own rules write Snowflake's and BigQuery's rounding modes.
+constexpr normalise::DialectSet kOwnRoundingModes = normalise::DialectSet::of(DialectType::DuckDB);
 // The targets whose own rules write the source's integer shifts, in a wider integer than a form's.
 constexpr normalise::DialectSet kWideShifts = normalise::DialectSet::of(DialectType::DuckDB);
 

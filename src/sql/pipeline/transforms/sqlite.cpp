@@ -11,6 +11,7 @@
 #include "sql/dialect_type.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
@@ -1341,6 +1342,17 @@ Expression transform_function(Function f) {
     Expression scale = call("POWER", args_of(num_lit("10.0"), std::move(a[1])));
     Expression scaled = binary<Kind::Mul>(paren_if_arithmetic(std::move(a[0])), scale.clone());
     return binary<Kind::Div>(call("TRUNC", args_of(std::move(scaled))), std::move(scale));
+  }
+  // Nor does its ROUND take digits before the point (it rounds to a whole number there): x is scaled
+  // so that they stand after it. (A call form writes the digits in parentheses.)
+  if (name == "ROUND" && n == 2) {
+    const Expression* digits = &a[1];
+    while (const Paren* p = digits->get_if<Kind::Paren>()) digits = &p->this_;
+    if (const std::optional<std::int64_t> d = normalise::numeric_literal_sign_value(*digits); d && *d < 0 && *d >= -18) {
+      const std::string scale = "1" + std::string(static_cast<std::size_t>(-*d), '0');
+      Expression scaled = binary<Kind::Div>(paren_if_arithmetic(std::move(a[0])), num_lit(scale + ".0"));
+      return binary<Kind::Mul>(call("ROUND", args_of(std::move(scaled))), num_lit(scale));
+    }
   }
   if (name == "CEILING" && n == 1) {
     CeilFunc c;
