@@ -345,7 +345,7 @@ void add_whole_outputs(const Expression& item, WholeColumns& out) {
   } else if (const Alias* a = item.get_if<Kind::Alias>(); a && a->column_aliases.empty() && a->this_.is(Kind::Table)) {
     // A MERGE's table under its alias.
     const TableRef& t = a->this_.get<Kind::Table>();
-    if (!t.alias && !(t.schema ? nullptr : named(t.name))) add_created_columns(t, &a->alias, out);
+    if (!t.alias && (t.schema || !named(t.name))) add_created_columns(t, &a->alias, out);
     return;
   } else if (const TableRef* t = item.get_if<Kind::Table>()) {
     const Outputs* query = t->schema ? nullptr : named(t->name);
