@@ -100,7 +100,7 @@ TEST(LineagePhases, WildcardsAndTheirOptions) {
        "a: [t.a]\nb: [t.b]\nid: [u.id]\nn: [u.n]\n"},
       {"a star's column of one name from a derived table and a table",
        "SELECT * FROM (SELECT a, b FROM t) d JOIN v ON d.a = v.a", {{"t", "a b c"}, {"v", "a n"}},
-       "a: [t.a, v.a]\nb: [t.b]\nn: [v.n]\n"},
+       "a: [t.a]\nb: [t.b]\nn: [v.n]\nv.a: [v.a]\n"},
       {"a qualified star over a joined derived table", "SELECT d.* FROM (SELECT a, b FROM t) d JOIN u ON d.a = u.id", t,
        "a: [t.a]\nb: [t.b]\n"},
       {"exclude", "SELECT * EXCLUDE (b) FROM t", t, "a: [t.a]\nc: [t.c]\n", D::DuckDb},
