@@ -120,6 +120,18 @@ CASES = [
     ("insert-of-a-qualified-star-and-a-column", "INSERT INTO w (k, v, m) SELECT d.*, t2.p FROM "
      "(SELECT a, z FROM u) d, t2", True, {"k": [("u", "a")], "v": [("u", "z")], "m": [("t2", "p")]}, True,
      "SELECT k, v, m FROM w"),
+    # A correlated subquery is computed per outer row, in every form (scalar, EXISTS, LATERAL): its value
+    # reads every column of its conditions, the outer column it correlates on as much as its own.
+    ("correlated-scalar-aggregate", "SELECT t.a, (SELECT max(u.z) FROM u WHERE u.a = t.a) AS top FROM t", True,
+     {"a": [("t", "a")], "top": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
+    ("correlated-scalar-row", "SELECT t.b, (SELECT u.z FROM u WHERE u.a = t.a) AS z1 FROM t", True,
+     {"b": [("t", "b")], "z1": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
+    ("correlated-exists", "SELECT t.b, EXISTS (SELECT 1 FROM u WHERE u.a = t.a AND u.z > 7) AS hit FROM t", True,
+     {"b": [("t", "b")], "hit": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
+    ("correlated-lateral-count", "SELECT t.b, l.n FROM t LEFT JOIN LATERAL (SELECT count(*) AS n FROM u "
+     "WHERE u.a = t.a) l ON true", True, {"b": [("t", "b")], "n": [("t", "a"), ("u", "a")]}, True, None),
+    ("correlated-lateral-aggregate", "SELECT t.b, l.top FROM t CROSS JOIN LATERAL (SELECT max(u.z) AS top FROM u "
+     "WHERE u.a <= t.a) l", True, {"b": [("t", "b")], "top": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
     ("insert-of-a-union", "INSERT INTO w (k, v) SELECT a, b FROM t UNION ALL SELECT a, z FROM u", True,
      {"k": [("t", "a"), ("u", "a")], "v": [("t", "b"), ("u", "z")]}, True, "SELECT k, v FROM w"),
 ]

@@ -264,6 +264,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   lambda_parameters_in_text(b);
   after_phase(b, "lambda-text");
   narrow_sources(b);
+  lateral_correlations(b);
   after_phase(b, "narrowing");
   derived_column_usage(b);
   prune_ambiguous_sources(b);

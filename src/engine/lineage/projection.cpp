@@ -186,6 +186,23 @@ void expand_wildcard_entries(Build& b) {
     if (split.count(lower(o.name))) dict[o.key].insert(o.sources.begin(), o.sources.end());
 }
 
+namespace {
+
+// A subquery that names a relation of the main FROM clause is computed per outer row: its value
+// reads every column of its conditions, the outer ones it correlates on as much as its own.
+// Nothing for one that names no outer relation.
+void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const Env& env, SourceSet& out) {
+  if (outer.empty() || !references_outer_scope(q, outer)) return;
+  ColumnRefs refs;
+  collect_filter_refs(q.body, refs);
+  AliasMap scope = outer;
+  for (const auto& [alias, relation] : build_body_scope(q.body, ScopeStyle::Full)) scope.assign(alias, relation);
+  for (const ColumnRef& r : refs)
+    for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+}
+
+}  // namespace
+
 void projection_lineage(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
@@ -207,6 +224,7 @@ void projection_lineage(Build& b) {
         collect_projection_refs(body, refs);
       for (const ColumnRef& r : refs)
         for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
+      add_correlation_sources(*sq->query, ctx.alias_map, env, sources);
     } else {
       ColumnRefs refs = column_refs(item.expr, RefMode::NoWindow);
       // The columns an EXISTS or IN subquery reads are named in its own FROM clause as well as
@@ -245,6 +263,40 @@ void projection_lineage(Build& b) {
     }
     add_set(b.column_dict, *name, sources);
   }
+}
+
+// The outputs read through a LATERAL derived table of the main FROM clause that correlates on
+// the relations before it. After the narrowing, which keeps what the derived table records.
+void lateral_correlations(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  const gsp::Select* s = ctx.body().as<gsp::Select>();
+  if (!s) return;
+  const Env env = b.env();
+  for_each_relation(*s, [&](const gsp::TableFactor& r) {
+    const auto* d = r.as<gsp::DerivedTable>();
+    if (!d || !d->lateral || !d->alias) return;
+    SourceSet correlation;
+    add_correlation_sources(*d->subquery, ctx.alias_map, env, correlation);
+    if (correlation.empty()) return;
+    const std::string alias = unquoted_lower(d->alias->name.value);
+    std::set<std::string> outputs;  // what the derived table shows
+    if (const gsp::Select* inner = first_select(d->subquery->body))
+      for (std::size_t i = 0; i < inner->projection.size(); ++i)
+        if (auto n = select_item_name(inner->projection[i], i, b.fold())) outputs.insert(unquoted_lower(*n));
+    for (const gsp::TableAliasColumn& c : d->alias->columns) outputs.insert(unquoted_lower(c.name.value));
+    const auto items = ctx.projection();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (is_wildcard(items[i])) continue;
+      std::optional<std::string> name = select_item_name(items[i], i, b.fold());
+      if (!name) continue;
+      bool reads = false;
+      for (const ColumnRef& ref : column_refs(items[i].expr, RefMode::NoWindow))
+        if (ref.qualifier ? unquoted_lower(*ref.qualifier) == alias : outputs.count(unquoted_lower(ref.name)) > 0)
+          reads = true;
+      if (reads) add_set(b.column_dict, *name, correlation);
+    }
+  });
 }
 
 void empty_lineage_fallback(Build& b) {

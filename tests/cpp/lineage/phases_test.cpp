@@ -155,7 +155,7 @@ TEST(LineagePhases, Projection) {
        "SELECT (SELECT MAX(amount) FROM payments p WHERE p.status = 1) AS m FROM customers c", s,
        "m: [payments.amount, payments.status]\n"},
       {"row-wise scalar subquery", "SELECT (SELECT name FROM users u WHERE u.id = o.uid) AS n FROM orders o", s,
-       "n: [users.name]\n"},
+       "n: [orders.uid, users.id, users.name]\n"},
       {"exists", "SELECT EXISTS (SELECT 1 FROM orders t WHERE t.status = 1) AS e", s, "e: [orders.status]\n"},
       {"whole row", "SELECT HASH(*) AS h FROM customers a JOIN users b ON a.id = b.id", s,
        "h: [customers.id, customers.name, users.id, users.name]\n"},
