@@ -132,6 +132,9 @@ CASES = [
      "WHERE u.a = t.a) l ON true", True, {"b": [("t", "b")], "n": [("t", "a"), ("u", "a")]}, True, None),
     ("correlated-lateral-aggregate", "SELECT t.b, l.top FROM t CROSS JOIN LATERAL (SELECT max(u.z) AS top FROM u "
      "WHERE u.a <= t.a) l", True, {"b": [("t", "b")], "top": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
+    ("correlated-lateral-top-row", "SELECT t.b, l.z FROM t LEFT JOIN LATERAL (SELECT u.z FROM u WHERE u.a <= t.a "
+     "ORDER BY u.a DESC LIMIT 1) l ON true", True, {"b": [("t", "b")], "z": [("t", "a"), ("u", "a"), ("u", "z")]},
+     True, None),
     ("insert-of-a-union", "INSERT INTO w (k, v) SELECT a, b FROM t UNION ALL SELECT a, z FROM u", True,
      {"k": [("t", "a"), ("u", "a")], "v": [("t", "b"), ("u", "z")]}, True, "SELECT k, v FROM w"),
 ]
@@ -246,17 +249,23 @@ def outputs(engine, sql, read):
     return {n: sorted((repr(r[i]) for r in rows)) for i, n in enumerate(names)}
 
 
-def changed_by(engine, sql, read, table, column, kind):
-    """The outputs whose values change when the column's values change (kind "value") or become NULL."""
+def changed(engine, run, table, column, kind):
+    """The keys of `run`'s result whose values change when the column's values change (kind "value") or
+    become NULL."""
     new = "NULL" if kind == "null" else (f"{column} * 7 + 3" if dict(TABLES[table])[column] == "INT"
                                          else f"{column} || 'z'")
-    base = outputs(engine, sql, read)
+    base = run()
     engine.script(f"BEGIN; UPDATE {table} SET {column} = {new}")
     try:
-        after = outputs(engine, sql, read)
+        after = run()
     finally:
         engine.script("ROLLBACK")
     return {o for o in base if base[o] != after[o]}
+
+
+def changed_by(engine, sql, read, table, column, kind):
+    """The outputs whose values change when the column's values change (kind "value") or become NULL."""
+    return changed(engine, lambda: outputs(engine, sql, read), table, column, kind)
 
 
 @pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [c[:6] for c in LINEAGE_CASES],
@@ -322,22 +331,14 @@ def test_a_star_keeps_every_column_of_a_shared_name(postgres_engine, sql, expect
             cur.close()
         return names, [sorted(repr(row[i]) for row in rows) for i in range(len(names))]
 
-    names, base = columns()
+    names, _ = columns()
     assert names == [k.split(".")[-1] for k, _ in expected]
-    effects = {}
-    for table, cols in TABLES.items():
-        for column, _ in cols:
-            changed = set()
-            for kind in ("value", "null"):
-                new = "NULL" if kind == "null" else (f"{column} * 7 + 3" if dict(cols)[column] == "INT"
-                                                     else f"{column} || 'z'")
-                pg.script(f"BEGIN; UPDATE {table} SET {column} = {new}")
-                try:
-                    _, after = columns()
-                finally:
-                    pg.script("ROLLBACK")
-                changed |= {i for i in range(len(names)) if base[i] != after[i]}
-            effects[(table, column)] = changed
+
+    def by_place():
+        return dict(enumerate(columns()[1]))
+
+    effects = {(table, column): set().union(*(changed(pg, by_place, table, column, kind) for kind in ("value", "null")))
+               for table, cols in TABLES.items() for column, _ in cols}
     for place, (output, sources) in enumerate(expected):
         for s in sources:
             assert place in effects[s], f"{s} is no source of {output}"

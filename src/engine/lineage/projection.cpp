@@ -78,7 +78,7 @@ std::optional<std::vector<PlacedOutput>> placed_outputs(Build& b) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (seen.insert(lower(out[i].name)).second) continue;
     if (qualifiers[i].empty()) return std::nullopt;
-    out[i].key = qualifiers[i] + "." + out[i].name;
+    out[i].key = fold_name(qualifiers[i], b.fold()) + "." + out[i].name;
     if (!taken.insert(lower(out[i].key)).second) return std::nullopt;
   }
   return out;
@@ -189,12 +189,16 @@ void expand_wildcard_entries(Build& b) {
 namespace {
 
 // A subquery that names a relation of the main FROM clause is computed per outer row: its value
-// reads every column of its conditions, the outer ones it correlates on as much as its own.
+// reads every column of its conditions (and of its order under a limit), the outer ones it
+// correlates on as much as its own.
 // Nothing for one that names no outer relation.
 void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const Env& env, SourceSet& out) {
   if (outer.empty() || !references_outer_scope(q, outer)) return;
   ColumnRefs refs;
   collect_filter_refs(q.body, refs);
+  // Under a limit the order picks the rows as much as a condition does.
+  if (q.limit || q.fetch)
+    for (const gsp::OrderByItem& o : q.order_by) collect_column_refs(o.expr, refs, RefMode::All);
   AliasMap scope = outer;
   for (const auto& [alias, relation] : build_body_scope(q.body, ScopeStyle::Full)) scope.assign(alias, relation);
   for (const ColumnRef& r : refs)
