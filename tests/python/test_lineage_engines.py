@@ -35,7 +35,7 @@ def seed(engine):
         engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {ty}' for c, ty in cols)})")
         for row in ROWS[name]:
             engine.script(f"INSERT INTO {name} VALUES ({', '.join('NULL' if v is None else str(v) for v in row)})")
-    engine.script("CREATE TABLE w (k INT, v INT)")
+    engine.script("CREATE TABLE w (k INT, v INT, m INT)")
 
 
 def key(table, column):
@@ -95,6 +95,48 @@ CASES = [
      True, {"a": [("u", "a")], "m": [("u", "z")], "p": [("t2", "p")], "q": [("t2", "q")]}, False, None),
     ("qualified-star-over-a-derived-table-with-names", "SELECT d.*, t2.p FROM (SELECT count(*), 2 FROM u) AS d(n, two), "
      "t2", True, {"n": [], "two": [], "p": [("t2", "p")]}, True, None),
+    # A FILTER picks the rows an aggregate reads: its columns are the aggregate's sources.
+    ("count-star-filtered", "SELECT count(*) FILTER (WHERE s = 'k1') AS n, sum(x) AS total FROM t", True,
+     {"n": [("t", "s")], "total": [("t", "x")]}, True, None),
+    ("sum-filtered-by-another-column", "SELECT sum(b) FILTER (WHERE a > 1) AS big FROM t", True,
+     {"big": [("t", "a"), ("t", "b")]}, True, None),
+    # Every form of INSERT ... SELECT: its outputs are the target's columns in their places, whether the
+    # WITH comes before the INSERT or after its column list, through a star over relations in either order
+    # and through a UNION.
+    ("with-before-insert", "WITH c AS (SELECT a, z FROM u) INSERT INTO w (k, v) SELECT a, z FROM c", True,
+     {"k": [("u", "a")], "v": [("u", "z")]}, True, "SELECT k, v FROM w"),
+    ("with-before-insert-and-after-its-columns", "WITH c AS (SELECT a, z FROM u) INSERT INTO w (k, v) "
+     "WITH d AS (SELECT a, z + 1 AS y FROM c) SELECT a, y FROM d", True, {"k": [("u", "a")], "v": [("u", "z")]},
+     True, "SELECT k, v FROM w"),
+    ("with-after-insert-columns-named-otherwise", "INSERT INTO w (k, v) WITH c AS (SELECT a, b + c AS total FROM t) "
+     "SELECT a, total FROM c", True, {"k": [("t", "a")], "v": [("t", "b"), ("t", "c")]}, True, "SELECT k, v FROM w"),
+    ("insert-star-of-a-derived-table-before-a-table", "INSERT INTO w (k, v, m) SELECT * FROM (SELECT z FROM u) d, t2",
+     True, {"k": [("u", "z")], "v": [("t2", "p")], "m": [("t2", "q")]}, True, "SELECT k, v, m FROM w"),
+    ("insert-star-of-a-table-before-a-derived-table", "INSERT INTO w (k, v, m) SELECT * FROM t2, (SELECT z FROM u) d",
+     True, {"k": [("t2", "p")], "v": [("t2", "q")], "m": [("u", "z")]}, True, "SELECT k, v, m FROM w"),
+    ("with-before-insert-of-a-star", "WITH c AS (SELECT a FROM u) INSERT INTO w (k, v, m) SELECT * FROM t2 "
+     "JOIN c ON true", True, {"k": [("t2", "p")], "v": [("t2", "q")], "m": [("u", "a")]}, True,
+     "SELECT k, v, m FROM w"),
+    ("insert-of-a-qualified-star-and-a-column", "INSERT INTO w (k, v, m) SELECT d.*, t2.p FROM "
+     "(SELECT a, z FROM u) d, t2", True, {"k": [("u", "a")], "v": [("u", "z")], "m": [("t2", "p")]}, True,
+     "SELECT k, v, m FROM w"),
+    # A correlated subquery is computed per outer row, in every form (scalar, EXISTS, LATERAL): its value
+    # reads every column of its conditions, the outer column it correlates on as much as its own.
+    ("correlated-scalar-aggregate", "SELECT t.a, (SELECT max(u.z) FROM u WHERE u.a = t.a) AS top FROM t", True,
+     {"a": [("t", "a")], "top": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
+    ("correlated-scalar-row", "SELECT t.b, (SELECT u.z FROM u WHERE u.a = t.a) AS z1 FROM t", True,
+     {"b": [("t", "b")], "z1": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
+    ("correlated-exists", "SELECT t.b, EXISTS (SELECT 1 FROM u WHERE u.a = t.a AND u.z > 7) AS hit FROM t", True,
+     {"b": [("t", "b")], "hit": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
+    ("correlated-lateral-count", "SELECT t.b, l.n FROM t LEFT JOIN LATERAL (SELECT count(*) AS n FROM u "
+     "WHERE u.a = t.a) l ON true", True, {"b": [("t", "b")], "n": [("t", "a"), ("u", "a")]}, True, None),
+    ("correlated-lateral-aggregate", "SELECT t.b, l.top FROM t CROSS JOIN LATERAL (SELECT max(u.z) AS top FROM u "
+     "WHERE u.a <= t.a) l", True, {"b": [("t", "b")], "top": [("t", "a"), ("u", "a"), ("u", "z")]}, True, None),
+    ("correlated-lateral-top-row", "SELECT t.b, l.z FROM t LEFT JOIN LATERAL (SELECT u.z FROM u WHERE u.a <= t.a "
+     "ORDER BY u.a DESC LIMIT 1) l ON true", True, {"b": [("t", "b")], "z": [("t", "a"), ("u", "a"), ("u", "z")]},
+     True, None),
+    ("insert-of-a-union", "INSERT INTO w (k, v) SELECT a, b FROM t UNION ALL SELECT a, z FROM u", True,
+     {"k": [("t", "a"), ("u", "a")], "v": [("t", "b"), ("u", "z")]}, True, "SELECT k, v FROM w"),
 ]
 
 
@@ -207,17 +249,23 @@ def outputs(engine, sql, read):
     return {n: sorted((repr(r[i]) for r in rows)) for i, n in enumerate(names)}
 
 
-def changed_by(engine, sql, read, table, column, kind):
-    """The outputs whose values change when the column's values change (kind "value") or become NULL."""
+def changed(engine, run, table, column, kind):
+    """The keys of `run`'s result whose values change when the column's values change (kind "value") or
+    become NULL."""
     new = "NULL" if kind == "null" else (f"{column} * 7 + 3" if dict(TABLES[table])[column] == "INT"
                                          else f"{column} || 'z'")
-    base = outputs(engine, sql, read)
+    base = run()
     engine.script(f"BEGIN; UPDATE {table} SET {column} = {new}")
     try:
-        after = outputs(engine, sql, read)
+        after = run()
     finally:
         engine.script("ROLLBACK")
     return {o for o in base if base[o] != after[o]}
+
+
+def changed_by(engine, sql, read, table, column, kind):
+    """The outputs whose values change when the column's values change (kind "value") or become NULL."""
+    return changed(engine, lambda: outputs(engine, sql, read), table, column, kind)
 
 
 @pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [c[:6] for c in LINEAGE_CASES],
@@ -236,6 +284,66 @@ def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_sc
             assert output in effects[s], f"{s} is no source of {output}"
         if pure:
             assert {s for s, outs in effects.items() if output in outs} == set(sources), output
+
+
+# A star over relations that share a column name shows each relation's column: the first keeps the name,
+# a later one is keyed by the relation that shows it (u.a). Only a USING or NATURAL join merges a column.
+# (query, [(key, sources)] in the engine's column order, whether the query only projects)
+SAME_NAMES = [
+    ("SELECT * FROM t JOIN u ON t.a = u.a",
+     [("a", [("t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]), ("x", [("t", "x")]),
+      ("u.a", [("u", "a")]), ("z", [("u", "z")])], False),
+    ("SELECT u.*, t.* FROM t JOIN u ON t.a = u.a",
+     [("a", [("u", "a")]), ("z", [("u", "z")]), ("t.a", [("t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]),
+      ("s", [("t", "s")]), ("x", [("t", "x")])], False),
+    ("SELECT * FROM t JOIN u USING (a) JOIN t2 ON true",
+     [("a", [("t", "a"), ("u", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]),
+      ("x", [("t", "x")]), ("z", [("u", "z")]), ("p", [("t2", "p")]), ("q", [("t2", "q")])], False),
+    ("SELECT * FROM t NATURAL JOIN u",
+     [("a", [("t", "a"), ("u", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]),
+      ("x", [("t", "x")]), ("z", [("u", "z")])], False),
+    ("SELECT * FROM (SELECT a, b FROM t) d JOIN u ON d.a = u.a",
+     [("a", [("t", "a")]), ("b", [("t", "b")]), ("u.a", [("u", "a")]), ("z", [("u", "z")])], False),
+    ("WITH c AS (SELECT a, count(*) AS n FROM u GROUP BY a) SELECT * FROM c JOIN t ON c.a = t.a",
+     [("a", [("u", "a")]), ("n", []), ("t.a", [("t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]),
+      ("s", [("t", "s")]), ("x", [("t", "x")])], False),
+    ("SELECT * FROM u x CROSS JOIN u y",
+     [("a", [("u", "a")]), ("z", [("u", "z")]), ("y.a", [("u", "a")]), ("y.z", [("u", "z")])], True),
+]
+
+
+@pytest.mark.parametrize("sql, expected, pure", SAME_NAMES, ids=[c[0] for c in SAME_NAMES])
+def test_a_star_keeps_every_column_of_a_shared_name(postgres_engine, sql, expected, pure):
+    r = q.column_lineage(sql, schema=SCHEMA)
+    assert r["errors"] == []
+    assert {o: sorted(v) for o, v in r["column_dict"].items()} == {
+        o: sorted(key(*s) for s in sources) for o, sources in expected}
+    pg = postgres_engine
+    seed(pg)
+
+    def columns():
+        cur = pg.con.cursor()
+        try:
+            cur.execute(sql)
+            names = [d[0] for d in cur.description]
+            rows = cur.fetchall()
+        finally:
+            cur.close()
+        return names, [sorted(repr(row[i]) for row in rows) for i in range(len(names))]
+
+    names, _ = columns()
+    assert names == [k.split(".")[-1] for k, _ in expected]
+
+    def by_place():
+        return dict(enumerate(columns()[1]))
+
+    effects = {(table, column): set().union(*(changed(pg, by_place, table, column, kind) for kind in ("value", "null")))
+               for table, cols in TABLES.items() for column, _ in cols}
+    for place, (output, sources) in enumerate(expected):
+        for s in sources:
+            assert place in effects[s], f"{s} is no source of {output}"
+        if pure:
+            assert {s for s, places in effects.items() if place in places} == set(sources), output
 
 
 # ---------------------------------------------------------------- track_lineage over a script

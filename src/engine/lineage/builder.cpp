@@ -203,7 +203,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
     // columns it shows. Taken before the statements are rewritten, which the scopes point into.
     std::vector<gsp::Statement> unused;
     if (const auto m = select_main_query(*b.statements, unused))
-      for (const gsp::NamedTable* named : named_tables(*m->query))
+      for (const gsp::NamedTable* named : named_tables(m->written ? *m->written : *m->query))
         if (const front::Relation* r = scopes.named(named->name); r && r->kind == front::Relation::Kind::Table)
           if (const std::string* path = schema.resolve(written_name(named->name))) b.source_table_set.insert(*path);
   }
@@ -234,6 +234,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
 
   if (main) {
     b.ctx.emplace(build_query_context(*main->query, std::move(main->target_columns)));
+    b.ctx->insert = main->insert;
     Env env = b.env();
     build_subquery_lineage(*b.ctx, env);
   }
@@ -263,6 +264,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   lambda_parameters_in_text(b);
   after_phase(b, "lambda-text");
   narrow_sources(b);
+  lateral_correlations(b);
   after_phase(b, "narrowing");
   derived_column_usage(b);
   prune_ambiguous_sources(b);

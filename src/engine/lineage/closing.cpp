@@ -514,13 +514,29 @@ void wildcard_cleanup_and_refresh(Build& b) {
   if (!found) return;
   const ColumnMap columns = *found;
   auto merge = [&](std::string_view column, const std::string& output) {
+    if (ctx.insert && ctx.target_columns.empty() && !b.column_dict.contains(output)) return;
     copy_resolved_sources(columns, b.schema, b.column_dict, output, column);
   };
   auto correlated = [&](const gsp::CompoundIdentifier& c) {
     return c.parts.size() >= 2 && equals_ascii_ci(c.parts[c.parts.size() - 2].value, correlation);
   };
-  for (const gsp::SelectItem& item : s->projection) {
+  // An INSERT's outputs are its target's columns: an item's place names it under a column list,
+  // and nothing adds an output its target does not have.
+  const bool listed = !ctx.target_columns.empty();
+  if (listed && std::any_of(s->projection.begin(), s->projection.end(),
+                            [](const gsp::SelectItem& i) { return is_wildcard(i); }))
+    return;
+  for (std::size_t i = 0; i < s->projection.size(); ++i) {
+    const gsp::SelectItem& item = s->projection[i];
     using K = gsp::SelectItem::Kind;
+    if (listed) {
+      if (i >= ctx.target_columns.size()) break;
+      if (const auto* id = item.expr.as<gsp::Identifier>())
+        merge(id->ident.value, fold_name(ctx.target_columns[i], b.fold()));
+      else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && correlated(*c))
+        merge(c->parts.back().value, fold_name(ctx.target_columns[i], b.fold()));
+      continue;
+    }
     if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
       std::string column;
       if (const auto* id = item.expr.as<gsp::Identifier>()) {

@@ -39,13 +39,38 @@ std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& st
     const gsp::Statement& st = statements[i];
     MainQuery m;
     m.statement = i;
+    const gsp::Insert* ins = st.as<gsp::Insert>();
+    const gsp::Query* leading = nullptr;  // WITH ... INSERT: the WITH its source reads
     if (const auto* q = st.as<gsp::Query>()) {
-      m.query = q;
-      m.is_statement = true;
-    } else if (const auto* ins = st.as<gsp::Insert>()) {
+      const auto* inner = q->body.as<gsp::StatementBody>();
+      ins = inner && inner->statement ? inner->statement->as<gsp::Insert>() : nullptr;
+      if (ins) {
+        leading = q;
+      } else {
+        m.query = q;
+        m.is_statement = true;
+        return m;
+      }
+    }
+    if (ins) {
       if (!ins->source) continue;
       m.query = ins->source.get();
+      m.insert = ins;
       for (const gsp::Ident& c : ins->columns) m.target_columns.push_back(c.value);
+      if (leading && leading->with) {
+        // The source's own WITH queries come after the leading ones, which they may read.
+        gsp::Query source = *ins->source;
+        gsp::With with = *leading->with;
+        if (source.with) {
+          with.recursive = with.recursive || source.with->recursive;
+          for (gsp::Cte& c : source.with->ctes) with.ctes.push_back(std::move(c));
+        }
+        source.with = std::move(with);
+        holder.clear();
+        holder.emplace_back(std::move(source));
+        m.query = holder.front().as<gsp::Query>();
+        m.written = leading;
+      }
     } else if (const auto* v = st.as<gsp::CreateView>()) {
       if (!v->query) continue;
       m.query = v->query.get();

@@ -24,6 +24,7 @@ struct QueryContext {
 
   const gsp::Query* main_query = nullptr;
   std::vector<std::string> target_columns;  // an INSERT's column list
+  const gsp::Insert* insert = nullptr;       // the INSERT whose source is the main query
   AliasMap alias_map;                        // the main body's first SELECT
   NameSet cte_names;
   SourceLists cte_table_refs;   // CTE -> what it reads, CTEs replaced by what they read
@@ -63,8 +64,11 @@ struct MainQuery {
   std::size_t statement = 0;
   bool is_statement = false;  // the statement is the query itself
   std::vector<std::string> target_columns;
+  const gsp::Insert* insert = nullptr;
+  const gsp::Query* written = nullptr;  // the query as the text holds it, where `query` is a copy
 };
-// A MERGE over a plain table reads SELECT * FROM it, parsed into `holder`.
+// A MERGE over a plain table reads SELECT * FROM it, parsed into `holder`; the source of a
+// WITH ... INSERT, which reads the leading WITH queries, is put together there too.
 std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& statements,
                                            std::vector<gsp::Statement>& holder);
 

@@ -1,5 +1,9 @@
 #include "engine/lineage/expand.hpp"
 
+#include <algorithm>
+
+#include "engine/lineage/relations.hpp"
+
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/scope.hpp"
 #include "engine/lineage/trace.hpp"
@@ -212,6 +216,182 @@ void expand_relation_columns(const gsp::TableFactor& relation, OutputMap& out, c
       for (const gsp::Join& j : n->table->joins) expand_relation_columns(j.relation, out, ctx, env, depth);
     }
   });
+}
+
+namespace {
+
+using Columns = std::vector<WildcardColumn>;
+
+const gsp::Cte* cte_named(const gsp::Query* q, std::string_view name, unsigned depth = 0) {
+  if (!q || !q->with || depth > 32) return nullptr;
+  for (const gsp::Cte& c : q->with->ctes) {
+    if (unquoted_lower(c.alias.value) == unquoted_lower(name)) return &c;
+    if (const gsp::Cte* inner = cte_named(c.query.get(), name, depth + 1)) return inner;
+  }
+  return nullptr;
+}
+
+// The names a query's definition gives its columns, in order; none past a wildcard of its own.
+std::optional<std::vector<std::string>> defined_names(const gsp::Query& q, const std::vector<const gsp::Ident*>& listed,
+                                                      bool fold) {
+  const gsp::Select* inner = first_select(q.body);
+  if (!inner) return std::nullopt;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < inner->projection.size(); ++i) {
+    if (is_wildcard(inner->projection[i])) return std::nullopt;
+    std::optional<std::string> n =
+        i < listed.size() ? fold_name(listed[i]->value, fold) : select_item_name(inner->projection[i], i, fold);
+    if (!n) return std::nullopt;
+    names.push_back(std::move(*n));
+  }
+  return names;
+}
+
+std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
+                                    unsigned depth);
+
+std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryContext& ctx, const Env& env,
+                                      unsigned depth) {
+  if (depth > 32) return std::nullopt;
+  if (const auto* n = r.as<gsp::NestedJoin>())
+    return vernatic::maybe_grow([&] { return join_columns(*n->table, ctx, env, depth + 1); });
+  const gsp::Query* definition = nullptr;
+  const gsp::TableAlias* alias = nullptr;
+  std::string qualifier;
+  std::string relation;
+  std::vector<const gsp::Ident*> listed;
+  OutputMap found;
+  if (const auto* t = r.as<gsp::NamedTable>()) {
+    if (t->args) return std::nullopt;
+    alias = t->alias ? &*t->alias : nullptr;
+    qualifier = display_name(t->name);
+    relation = plain_name(t->name);
+    if (is_cte(ctx, relation)) {
+      const gsp::Cte* cte = cte_named(ctx.main_query, relation);
+      if (!cte || !cte->query) return std::nullopt;
+      definition = cte->query.get();
+      for (const gsp::CteColumn& c : cte->columns) listed.push_back(&c.name);
+      register_cte_columns(relation, found, ctx, env, 0);
+    } else {
+      register_table_columns(relation, found, ctx, env, true);
+    }
+  } else if (const auto* d = r.as<gsp::DerivedTable>()) {
+    if (!d->alias || d->lateral) return std::nullopt;
+    alias = &*d->alias;
+    definition = d->subquery.get();
+    relation = alias->name.value;
+    expand_relation_columns(r, found, ctx, env, depth);
+  } else {
+    return std::nullopt;
+  }
+  if (alias) {
+    qualifier = alias->name.value;
+    if (!alias->columns.empty()) listed.clear();
+    for (const gsp::TableAliasColumn& c : alias->columns) listed.push_back(&c.name);
+  }
+  Columns out;
+  if (!definition) {
+    if (found.empty()) return std::nullopt;  // a table the schema does not hold
+    found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s}); });
+    return out;
+  }
+  // Through the definition, which names every column in its place (one reading no column too);
+  // what each reads from the relation's own map where it has one.
+  const std::optional<std::vector<std::string>> names = defined_names(*definition, listed, env.fold());
+  const std::optional<std::vector<std::string>> inner = defined_names(*definition, {}, env.fold());
+  if (!names || !inner) return std::nullopt;
+  const ColumnMap* map = find_relation_columns(env.relations, relation);
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    WildcardColumn c{(*names)[i], qualifier, {}};
+    const SourceSet* s = map ? map->find(Fold::Ascii, (*inner)[i]) : nullptr;
+    if (!s) s = found.find((*inner)[i]);
+    if (s) c.sources = *s;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
+                                    unsigned depth) {
+  std::optional<Columns> left = factor_columns(from.relation, ctx, env, depth);
+  for (const gsp::Join& j : from.joins) {
+    if (!left) return std::nullopt;
+    std::optional<Columns> right = factor_columns(j.relation, ctx, env, depth);
+    if (!right) return std::nullopt;
+    const auto place = [](const Columns& cs, std::string_view name) {
+      return std::find_if(cs.begin(), cs.end(), [&](const WildcardColumn& c) { return lower(c.name) == name; });
+    };
+    std::vector<std::string> merged;
+    if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
+      for (const gsp::ObjectName& n : j.constraint.using_columns)
+        if (!n.parts.empty()) merged.push_back(lower(n.parts.back().value));
+    } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) {
+      for (const WildcardColumn& c : *left)
+        if (place(*right, lower(c.name)) != right->end()) merged.push_back(lower(c.name));
+    }
+    // A merged column reads both sides, shown once in the left side's place.
+    Columns out;
+    for (const std::string& m : merged) {
+      auto l = place(*left, m);
+      auto r = place(*right, m);
+      if (l == left->end() || r == right->end()) return std::nullopt;
+      WildcardColumn c = *l;
+      c.sources.insert(r->sources.begin(), r->sources.end());
+      out.push_back(std::move(c));
+    }
+    const auto is_merged = [&](const WildcardColumn& c) {
+      return std::find(merged.begin(), merged.end(), lower(c.name)) != merged.end();
+    };
+    for (const Columns* side : {&*left, &*right})
+      for (const WildcardColumn& c : *side)
+        if (!is_merged(c)) out.push_back(c);
+    left = std::move(out);
+  }
+  return left;
+}
+
+// A q.* item's relation: the FROM relation q names, by its alias, its name or its name's last part.
+const gsp::TableFactor* qualified_relation(const gsp::Select& s, std::string_view qualifier) {
+  const std::string q = unquoted_lower(qualifier);
+  const gsp::TableFactor* found = nullptr;
+  for_each_relation(s, [&](const gsp::TableFactor& r) {
+    if (found) return;
+    const gsp::TableAlias* alias = nullptr;
+    std::string name;
+    if (const auto* t = r.as<gsp::NamedTable>()) {
+      alias = t->alias ? &*t->alias : nullptr;
+      name = unquoted_lower(display_name(t->name));
+      if (!alias && (name == q || unquoted_lower(bare_table_name(display_name(t->name))) == q)) found = &r;
+    } else if (const auto* d = r.as<gsp::DerivedTable>()) {
+      alias = d->alias ? &*d->alias : nullptr;
+    }
+    if (alias && unquoted_lower(alias->name.value) == q) found = &r;
+  });
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s, const gsp::SelectItem& star,
+                                                            const QueryContext& ctx, const Env& env) {
+  std::optional<Columns> all;
+  if (star.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
+    if (star.expr_qualifier) return std::nullopt;
+    const gsp::TableFactor* r = qualified_relation(s, wildcard_qualifier(star));
+    if (!r) return std::nullopt;
+    all = factor_columns(*r, ctx, env, 0);
+  } else {
+    all.emplace();
+    for (const gsp::TableWithJoins& from : s.from) {
+      std::optional<Columns> part = join_columns(from, ctx, env, 0);
+      if (!part) return std::nullopt;
+      for (WildcardColumn& c : *part) all->push_back(std::move(c));
+    }
+  }
+  if (!all) return std::nullopt;
+  const std::set<std::string> excluded = wildcard_excluded_names({&star, 1}, env.fold());
+  std::erase_if(*all, [&](const WildcardColumn& c) { return excluded.count(c.name) > 0; });
+  return all;
 }
 
 }  // namespace quorlane::lineage

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/lineage/context.hpp"
 
@@ -41,6 +42,18 @@ void expand_relation_columns(const gsp::TableFactor& relation, OutputMap& out, c
 // Adds what a named projection item reads under its (folded) output name, which it returns.
 std::optional<std::string> add_item_sources(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx,
                                             const Env& env);
+// One column a wildcard stands for: its name, the relation that shows it as written (its alias,
+// else its name), and what it reads.
+struct WildcardColumn {
+  std::string name;
+  std::string qualifier;
+  SourceSet sources;
+};
+// The columns a wildcard of `s` stands for, in their places: each FROM relation's own columns in
+// FROM order, a column a USING or NATURAL join merges once, before the others of that join. None
+// when a relation's columns or their order are not known.
+std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s, const gsp::SelectItem& star,
+                                                            const QueryContext& ctx, const Env& env);
 // What a q.* item names, through the main FROM clause's aliases: a CTE's columns or a table's.
 void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env);
 

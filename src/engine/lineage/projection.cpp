@@ -35,6 +35,55 @@ bool names_cte(const QueryContext& ctx, std::string_view relation) {
   return !ctx.cte_names.empty() && ctx.cte_names.key(Fold::Lower, relation);
 }
 
+// One output of the main projection in its place: its key in the output map, and for a column
+// a wildcard stands for, the relation that shows it and what it reads.
+struct PlacedOutput {
+  std::string name;
+  std::string key;
+  bool from_wildcard = false;
+  SourceSet sources;
+};
+
+// The main projection's outputs in their places. A later output of a name an earlier one holds
+// is keyed by the relation that shows it (d.id), so that no output is folded into another.
+// None when a place is not known.
+std::optional<std::vector<PlacedOutput>> placed_outputs(Build& b) {
+  const QueryContext& ctx = *b.ctx;
+  const gsp::Select* s = ctx.body().as<gsp::Select>();
+  if (!s) return std::nullopt;
+  const Env env = b.env();
+  std::vector<PlacedOutput> out;
+  std::vector<std::string> qualifiers;
+  const auto items = ctx.projection();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (is_wildcard(items[i])) {
+      const gsp::WildcardOptions& o = items[i].options;
+      if (o.ilike || o.has_replace || !o.replace.empty() || !o.rename.empty()) return std::nullopt;
+      std::optional<std::vector<WildcardColumn>> columns = wildcard_columns(*s, items[i], ctx, env);
+      if (!columns) return std::nullopt;
+      for (WildcardColumn& c : *columns) {
+        out.push_back({c.name, c.name, true, std::move(c.sources)});
+        qualifiers.push_back(std::move(c.qualifier));
+      }
+      continue;
+    }
+    std::optional<std::string> name = select_item_name(items[i], i, b.fold());
+    if (!name) return std::nullopt;
+    out.push_back({*name, *name, false, {}});
+    qualifiers.emplace_back();
+  }
+  std::set<std::string> taken;
+  for (const PlacedOutput& o : out) taken.insert(lower(o.name));
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (seen.insert(lower(out[i].name)).second) continue;
+    if (qualifiers[i].empty()) return std::nullopt;
+    out[i].key = fold_name(qualifiers[i], b.fold()) + "." + out[i].name;
+    if (!taken.insert(lower(out[i].key)).second) return std::nullopt;
+  }
+  return out;
+}
+
 void add_keys(OutputMap& out, const std::string& name, const Keys& keys) {
   if (keys.empty()) return;
   out[name].insert(keys.begin(), keys.end());
@@ -118,7 +167,45 @@ void expand_wildcard_entries(Build& b) {
       register_table_columns(relation, dict, ctx, env, true);
     }
   }
+
+  // Columns of one name that wildcards show from different relations are different outputs;
+  // the expansions above fold them into one entry by name.
+  if (!std::any_of(ctx.projection().begin(), ctx.projection().end(),
+                   [](const gsp::SelectItem& i) { return is_wildcard(i); }))
+    return;
+  const std::optional<std::vector<PlacedOutput>> placed = placed_outputs(b);
+  if (!placed) return;
+  std::set<std::string> split;
+  for (const PlacedOutput& o : *placed)
+    if (o.key != o.name) split.insert(lower(o.name));
+  for (const PlacedOutput& o : *placed)
+    if (split.count(lower(o.name)) && !o.from_wildcard) return;  // a named item shares it: left as is
+  for (const std::string& key : dict.keys())
+    if (split.count(lower(key))) dict.erase(key);
+  for (const PlacedOutput& o : *placed)
+    if (split.count(lower(o.name))) dict[o.key].insert(o.sources.begin(), o.sources.end());
 }
+
+namespace {
+
+// A subquery that names a relation of the main FROM clause is computed per outer row: its value
+// reads every column of its conditions (and of its order under a limit), the outer ones it
+// correlates on as much as its own.
+// Nothing for one that names no outer relation.
+void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const Env& env, SourceSet& out) {
+  if (outer.empty() || !references_outer_scope(q, outer)) return;
+  ColumnRefs refs;
+  collect_filter_refs(q.body, refs);
+  // Under a limit the order picks the rows as much as a condition does.
+  if (q.limit || q.fetch)
+    for (const gsp::OrderByItem& o : q.order_by) collect_column_refs(o.expr, refs, RefMode::All);
+  AliasMap scope = outer;
+  for (const auto& [alias, relation] : build_body_scope(q.body, ScopeStyle::Full)) scope.assign(alias, relation);
+  for (const ColumnRef& r : refs)
+    for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+}
+
+}  // namespace
 
 void projection_lineage(Build& b) {
   if (!b.ctx) return;
@@ -141,6 +228,7 @@ void projection_lineage(Build& b) {
         collect_projection_refs(body, refs);
       for (const ColumnRef& r : refs)
         for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
+      add_correlation_sources(*sq->query, ctx.alias_map, env, sources);
     } else {
       ColumnRefs refs = column_refs(item.expr, RefMode::NoWindow);
       // The columns an EXISTS or IN subquery reads are named in its own FROM clause as well as
@@ -179,6 +267,40 @@ void projection_lineage(Build& b) {
     }
     add_set(b.column_dict, *name, sources);
   }
+}
+
+// The outputs read through a LATERAL derived table of the main FROM clause that correlates on
+// the relations before it. After the narrowing, which keeps what the derived table records.
+void lateral_correlations(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  const gsp::Select* s = ctx.body().as<gsp::Select>();
+  if (!s) return;
+  const Env env = b.env();
+  for_each_relation(*s, [&](const gsp::TableFactor& r) {
+    const auto* d = r.as<gsp::DerivedTable>();
+    if (!d || !d->lateral || !d->alias) return;
+    SourceSet correlation;
+    add_correlation_sources(*d->subquery, ctx.alias_map, env, correlation);
+    if (correlation.empty()) return;
+    const std::string alias = unquoted_lower(d->alias->name.value);
+    std::set<std::string> outputs;  // what the derived table shows
+    if (const gsp::Select* inner = first_select(d->subquery->body))
+      for (std::size_t i = 0; i < inner->projection.size(); ++i)
+        if (auto n = select_item_name(inner->projection[i], i, b.fold())) outputs.insert(unquoted_lower(*n));
+    for (const gsp::TableAliasColumn& c : d->alias->columns) outputs.insert(unquoted_lower(c.name.value));
+    const auto items = ctx.projection();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (is_wildcard(items[i])) continue;
+      std::optional<std::string> name = select_item_name(items[i], i, b.fold());
+      if (!name) continue;
+      bool reads = false;
+      for (const ColumnRef& ref : column_refs(items[i].expr, RefMode::NoWindow))
+        if (ref.qualifier ? unquoted_lower(*ref.qualifier) == alias : outputs.count(unquoted_lower(ref.name)) > 0)
+          reads = true;
+      if (reads) add_set(b.column_dict, *name, correlation);
+    }
+  });
 }
 
 void empty_lineage_fallback(Build& b) {
@@ -342,21 +464,21 @@ void list_outputs_reading_no_column(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
   // An INSERT without a column list keeps only its target's columns (apply_target_columns).
-  if (ctx.target_columns.empty() && b.statements &&
-      std::any_of(b.statements->begin(), b.statements->end(), [](const gsp::Statement& st) {
-        const auto* ins = st.as<gsp::Insert>();
-        return ins && ins->columns.empty();
-      }))
-    return;
+  if (ctx.insert && ctx.insert->columns.empty()) return;
   const auto items = ctx.projection();
   std::vector<std::optional<std::string>> outputs;
   if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) {
     // The columns a wildcard expands to come with their sources, but for those of a CTE or a
-    // derived table that read no column. Their places among the others are not known here.
-    const gsp::Select* s = ctx.body().as<gsp::Select>();
-    if (!s || !ctx.target_columns.empty()) return;
-    for (const gsp::SelectItem& item : items)
-      if (is_wildcard(item)) sourceless_columns_of_wildcard(ctx, *s, item, b.fold(), outputs);
+    // derived table that read no column.
+    if (const std::optional<std::vector<PlacedOutput>> placed = placed_outputs(b)) {
+      for (const PlacedOutput& o : *placed) outputs.push_back(o.key);
+    } else {
+      // Their places among the others are not known.
+      const gsp::Select* s = ctx.body().as<gsp::Select>();
+      if (!s || !ctx.target_columns.empty()) return;
+      for (const gsp::SelectItem& item : items)
+        if (is_wildcard(item)) sourceless_columns_of_wildcard(ctx, *s, item, b.fold(), outputs);
+    }
   } else {
     for (std::size_t i = 0; i < items.size(); ++i) outputs.push_back(select_item_name(items[i], i, b.fold()));
   }
@@ -378,8 +500,12 @@ void apply_target_columns(Build& b) {
     std::vector<std::string> outputs;
     const auto items = ctx.projection();
     const bool wildcard = std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
-    if (const gsp::Select* s = wildcard ? ctx.body().as<gsp::Select>() : nullptr) {
-      // A wildcard stands for the columns it expands to, in their order.
+    std::optional<std::vector<PlacedOutput>> placed;
+    if (wildcard) placed = placed_outputs(b);
+    if (placed) {
+      // A wildcard stands for the columns it expands to, in their places.
+      for (const PlacedOutput& o : *placed) outputs.push_back(o.key);
+    } else if (const gsp::Select* s = wildcard ? ctx.body().as<gsp::Select>() : nullptr) {
       Env env = b.env();
       for (OutputColumn& c : select_output_columns(*s, env, 0)) outputs.push_back(fold_name(c.name, b.fold()));
     } else {
@@ -418,23 +544,17 @@ void apply_target_columns(Build& b) {
     dict = std::move(renamed);
     return;
   }
-  if (!b.statements) return;
-  for (const gsp::Statement& st : *b.statements) {
-    const auto* ins = st.as<gsp::Insert>();
-    if (!ins) continue;
-    if (!ins->columns.empty()) return;
-    if (ins->table_function) continue;
-    // The target by its whole name first: its last part alone may be another schema's table.
-    const std::string* table = b.schema.resolve(display_name(ins->table));
-    if (!table) table = b.schema.resolve(bare_table_name(display_name(ins->table)));
-    if (!table) continue;
-    std::set<std::string> columns;
-    for (const std::string& c : *b.schema.columns(*table)) columns.insert(fold_name(c, b.fold()));
-    if (!columns.empty() && columns.size() < dict.size())
-      for (const std::string& k : dict.keys())
-        if (!columns.count(k)) dict.erase(k);
-    return;
-  }
+  const gsp::Insert* ins = ctx.insert;
+  if (!ins || !ins->columns.empty() || ins->table_function) return;
+  // The target by its whole name first: its last part alone may be another schema's table.
+  const std::string* table = b.schema.resolve(display_name(ins->table));
+  if (!table) table = b.schema.resolve(bare_table_name(display_name(ins->table)));
+  if (!table) return;
+  std::set<std::string> columns;
+  for (const std::string& c : *b.schema.columns(*table)) columns.insert(fold_name(c, b.fold()));
+  if (!columns.empty() && columns.size() < dict.size())
+    for (const std::string& k : dict.keys())
+      if (!columns.count(k)) dict.erase(k);
 }
 
 namespace {

@@ -242,6 +242,8 @@ class RefCollector {
           for (const gsp::OrderByItem& o : c.order_by) visit(o.expr);
     }
     for (const gsp::OrderByItem& o : f.within_group) visit(o.expr);
+    // FILTER picks the rows the aggregate reads, as a CASE condition picks a value.
+    if (mode_ != RefMode::ValuesOnly) visit(f.filter);
     if (mode_ == RefMode::All && f.over && f.over->kind == gsp::WindowRef::Kind::Spec) {
       for (const gsp::Expr& p : f.over->spec.partition_by) visit(p);
       for (const gsp::OrderByItem& o : f.over->spec.order_by) visit(o.expr);

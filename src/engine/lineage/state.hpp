@@ -73,6 +73,7 @@ void indirect_sources(Build& b);           // 14
 void refine_projection_items(Build& b);    // 15
 void lambda_parameters_in_text(Build& b);  // 16
 void narrow_sources(Build& b);             // 17
+void lateral_correlations(Build& b);       // after 17
 void derived_column_usage(Build& b);       // 18
 void prune_ambiguous_sources(Build& b);    // 19
 void clean_up_column_map(Build& b);        // 20

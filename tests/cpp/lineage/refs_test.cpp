@@ -40,7 +40,7 @@ TEST(LineageRefs, ExpressionsInEachMode) {
       {"COUNT(*) OVER w", "", "", ""},
       {"ARRAY_AGG(x ORDER BY y)", "x y", "x y", "x y"},
       {"PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY v)", "v", "v", "v"},
-      {"COUNT(x) FILTER (WHERE f > 0)", "x", "x", "x"},
+      {"COUNT(x) FILTER (WHERE f > 0)", "x f", "x f", "x"},
       {"STRUCT(a AS f1, b AS f2).f2", "b", "b", "b"},
       {"STRUCT(a, b).zz", "a b", "a b", "a b"},
       {"(col).f1", "col", "col", "col"},
