@@ -814,7 +814,8 @@ std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Diale
       // An UNPIVOT returns every column of its source, as it is or as a value.
       query = "SELECT * FROM " + source;
     } else {
-      // The columns whose values name the new columns, less the values they keep (IN (...)).
+      // The columns whose values name the new columns, and beside each the test of the values it
+      // keeps (c IN (...)), whose list may read too.
       std::string columns;
       const auto add = [&](std::string_view item) {
         if (const std::string text = trimmed_text(item); !text.empty()) columns += (columns.empty() ? "" : ", ") + text;
@@ -838,7 +839,7 @@ std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Diale
           }
           if (!tk || (open == 0 && tk->is_punct(','))) {
             const std::size_t to = tk ? tk->offset : list.size();
-            if (kept) add(std::string_view(list).substr(from, to - from));
+            add(std::string_view(list).substr(from, to - from));
             if (!tk) break;
             from = to + 1;
             kept = true;
