@@ -860,11 +860,11 @@ std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Diale
 }  // namespace
 
 std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp::Dialect d) {
-  if (gsp::parse_statements(sql, d)) return std::nullopt;
-  std::optional<std::string> out;
+  std::optional<std::string> out = first_pivot_as_query(sql, d);
+  if (!out || gsp::parse_statements(sql, d)) return std::nullopt;
   // A pivot's source may be a pivot in turn: each is written in its turn, within a bound.
-  for (int turn = 0; turn < 16; ++turn) {
-    auto next = first_pivot_as_query(out ? std::string_view(*out) : sql, d);
+  for (int turn = 1; turn < 16; ++turn) {
+    auto next = first_pivot_as_query(*out, d);
     if (!next) break;
     out = std::move(next);
   }
