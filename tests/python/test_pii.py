@@ -1672,8 +1672,8 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
 @pytest.mark.parametrize("dialect, sql", [
     ("postgres", "SELECT set_config('search_path', 'hr', false); SELECT ssn FROM employees"),
     ("mysql", "SET NAMES gbk; SELECT id FROM employees"),
-    # A function's own scope, given where it is made or later.
-    ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql SET search_path = hr AS "
+    # A function's own scope, given later or taken from where it is made.
+    ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql SET search_path FROM CURRENT AS "
                  "'SELECT ssn FROM employees'; SELECT f()"),
     ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql AS 'SELECT ssn FROM employees'; "
                  "ALTER FUNCTION f() SET search_path TO hr; SELECT f()"),
@@ -1685,6 +1685,41 @@ def test_reads_after_a_scope_not_known(dialect, sql):
     result = core.check_query_pii(sql, schema)
     assert result["parse_error"].startswith("Cannot be judged: "), result
     assert {c["table"] for c in result["pii_columns"]} == {"employees", "hr.employees"}, result
+
+
+# A function given a scope of its own (SET search_path = s) reads the bare names of its body given as
+# text there, when called: the engine returns that scope's row, check_query_pii reports that table
+# alone, and a policy blocking it refuses the text, as one blocking another table does not. A body
+# written in the statement (BEGIN ATOMIC) is read where it is made, under the scope in force there.
+@pytest.mark.parametrize("clauses, body, home", [
+    ("SET search_path = hr", "AS 'SELECT ssn FROM employees'", False),
+    ("SET search_path TO 'hr' SET work_mem = '1MB'", "AS $$ SELECT ssn FROM employees $$", False),
+    ("SET search_path = public", "AS 'SELECT ssn FROM employees'", True),
+    ("SET search_path = hr", "BEGIN ATOMIC SELECT ssn FROM employees; END", True),
+])
+def test_a_function_reads_its_body_in_its_own_scope(postgres_engine, clauses, body, home):
+    postgres_engine.script("DROP FUNCTION IF EXISTS f(); DROP SCHEMA IF EXISTS hr CASCADE; CREATE SCHEMA hr; "
+                           "DROP TABLE IF EXISTS employees; CREATE TABLE employees (id INT, ssn VARCHAR(16)); "
+                           "INSERT INTO employees VALUES (1, 'home'); CREATE TABLE hr.employees (id INT, ssn VARCHAR(16)); "
+                           "INSERT INTO hr.employees VALUES (1, 'hr')")
+    made = f"CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql {clauses} {body}"
+    try:
+        postgres_engine.script(made)
+        assert postgres_engine.run("SELECT f()") == [("home",) if home else ("hr",)]
+    finally:
+        postgres_engine.script("DROP FUNCTION IF EXISTS f(); DROP SCHEMA hr CASCADE; DROP TABLE employees")
+    table = "employees" if home else "hr.employees"
+    columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
+        "employees": {"columns": columns}, "hr.employees": {"columns": columns}, "orders": {"columns": columns}}}))
+    text = made + "; SELECT f()"
+    result = core.check_query_pii(text, schema)
+    assert not result.get("parse_error"), result
+    assert {(c["table"], c["column"]) for c in result["pii_columns"]} == {(table, "ssn")}, result
+    for blocked, refused in ((table, True), ("orders", False)):
+        for rule in ({"blocked_tables": [{"table": blocked}]}, {"blocked_columns": [{"table": blocked, "columns": ["ssn"]}]}):
+            verdict = core.check_policy(text, schema, json.dumps({"data_protection": rule}))
+            assert verdict["allowed"] is not refused, (rule, verdict)
 
 
 # A generated column the schema's DDL declares over PII, read as any column is: each form runs on its

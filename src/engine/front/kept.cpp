@@ -351,6 +351,11 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   int depth = 0;
   std::optional<std::string> literal;
   bool sql = false, other_language = false;
+  // A body given as a literal text, read where it is called, reads its bare names under the scope
+  // the routine sets (SET search_path = s): it is read after that SET. A RETURN or BEGIN ATOMIC body
+  // is read where the routine is made, under the scope in force there.
+  std::string scope;
+  const auto scoped = [&](std::string body) { return scope.empty() ? body : scope + ";\n" + body; };
   for (std::size_t j = i + 1; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
     if (t[j].is_punct('(')) ++depth;
     else if (t[j].is_punct(')')) --depth;
@@ -368,8 +373,22 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       out.body = std::string(rest.substr(t[j + 2].offset, end - t[j + 2].offset));
       return out;
     }
-    // A body run under a schema scope of its own (SET search_path = s) reads its bare names there.
-    if (word(j, "set") && j + 1 < t.size() && scopes_names(gsp::token_value(t[j + 1], d))) return out;
+    if (word(j, "set") && j + 1 < t.size() && scopes_names(gsp::token_value(t[j + 1], d))) {
+      // SET s FROM CURRENT takes the scope in force where the routine is made, which a call may not have.
+      if (word(j + 2, "from")) return out;
+      static constexpr std::string_view kClauses[] = {"language", "as", "return", "begin", "immutable", "stable",
+                                                      "volatile", "strict", "called", "security", "external",
+                                                      "cost", "rows", "support", "parallel", "leakproof", "not",
+                                                      "set", "window", "returns", "transform", "reset"};
+      std::size_t k = j + 2;
+      while (k < t.size() && t[k].kind != gsp::TokenKind::Eof &&
+             std::none_of(std::begin(kClauses), std::end(kClauses), [&](std::string_view w) { return word(k, w); }))
+        ++k;
+      const std::size_t end = k < t.size() ? t[k].offset : rest.size();
+      scope += (scope.empty() ? "SET " : ";\nSET ") + std::string(rest.substr(t[j + 1].offset, end - t[j + 1].offset));
+      j = k - 1;
+      continue;
+    }
     if (word(j, "language") && j + 1 < t.size()) {
       const std::string lang = base::ascii_lower(gsp::token_value(t[j + 1], d));
       (lang == "sql" ? sql : other_language) = true;
@@ -401,7 +420,7 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       literal = gsp::token_value(t[j + 1], d);
     }
   }
-  if (literal && sql && !other_language) out.body = std::move(literal);
+  if (literal && sql && !other_language) out.body = scoped(std::move(*literal));
   return out;
 }
 

@@ -1252,7 +1252,8 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
     const PiiQueryResult inner = vernatic::maybe_grow([&] {
       const auto opened = gsp::open_executable_comments(*u.text, dialect);
       front::Front text(opened ? std::string_view(*opened) : std::string_view(*u.text), &schema);
-      return check_read(text, renames);
+      // A body may set the scope its names are read in (a routine's SET search_path).
+      return renames ? check_read(text, renames) : check_query_pii(text);
     });
     if (inner.parse_error) return unjudged_result(refused, given, u.name);
     for (const auto& c : inner.pii_columns) results.report(c.table, c.column, u.name);
