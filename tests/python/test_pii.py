@@ -1382,28 +1382,39 @@ def test_reads_as_the_scope_moves_and_moves_back(request, engine_servers, fixtur
     assert not wrong, wrong
 
 
-# A pivot written as a statement (DuckDB) groups by every column it does not turn and turns what
-# USING names: over customers it returns the ssn (the engine shows it), and a policy blocking the ssn
-# refuses it, alone or as a subquery; one over a table without blocked columns passes.
+# A pivot written as a statement (DuckDB) groups by every column it does not turn, or by those its
+# GROUP BY names, and turns what USING names; an UNPIVOT returns every column of its source. Each runs
+# on DuckDB, whose rows show whether the ssn is read; check_query_pii must report exactly the PII
+# columns read, and a policy blocking the ssn must refuse exactly the texts that read it, alone, as a
+# subquery or in a WITH query.
 PIVOTS = [
-    ("PIVOT customers ON name USING first(ssn)", True),
-    ("UNPIVOT customers ON name, ssn INTO NAME k VALUE v", True),
-    ("PIVOT customers ON name", True),
-    ("SELECT * FROM users, (PIVOT customers ON name USING first(ssn))", True),
-    ("WITH p AS (PIVOT customers ON name USING first(ssn)) SELECT * FROM p", True),
-    ("PIVOT orders ON status USING sum(amount)", False),
-    ("SELECT * FROM (PIVOT orders ON status USING sum(amount))", False),
+    ("PIVOT customers ON name USING first(ssn)", {"name", "ssn"}),
+    ("UNPIVOT customers ON name, ssn INTO NAME k VALUE v", {"name", "ssn"}),
+    ("PIVOT customers ON name", {"name", "ssn"}),
+    ("SELECT * FROM users, (PIVOT customers ON name USING first(ssn))", {"name", "ssn"}),
+    ("WITH p AS (PIVOT customers ON name USING first(ssn)) SELECT * FROM p", {"name", "ssn"}),
+    ("PIVOT (SELECT id, ssn FROM customers) ON id USING first(ssn)", {"ssn"}),
+    ("PIVOT customers ON id USING first(ssn) GROUP BY name", {"name", "ssn"}),
+    ("PIVOT customers ON id USING first(name) GROUP BY id", {"name"}),
+    ("WITH p AS (PIVOT customers ON id USING count(*) GROUP BY name) SELECT * FROM p", {"name"}),
+    ("SELECT * FROM (PIVOT customers ON id IN (1, 2) USING count(*) GROUP BY name)", {"name"}),
+    ("PIVOT orders ON status USING sum(amount)", set()),
+    ("PIVOT orders ON status IN ('open') USING sum(amount) GROUP BY id", set()),
+    ("SELECT * FROM (PIVOT orders ON status USING sum(amount))", set()),
+    ("UNPIVOT (SELECT id, amount FROM orders) ON amount INTO NAME k VALUE v", set()),
+    ("PIVOT orders ON status USING sum(amount); SELECT ssn FROM customers", {"ssn"}),
 ]
 
 
-@pytest.mark.parametrize("sql, reads_ssn", PIVOTS)
-def test_a_pivot_statement_reads_its_source(duckdb_engine, sql, reads_ssn):
+@pytest.mark.parametrize("sql, reads", PIVOTS)
+def test_a_pivot_statement_reads_its_source(duckdb_engine, sql, reads):
     duckdb_engine.script("DROP TABLE IF EXISTS customers; DROP TABLE IF EXISTS users; DROP TABLE IF EXISTS orders; "
                          "CREATE TABLE customers (id INT, name TEXT, ssn TEXT); "
                          "INSERT INTO customers VALUES (1, 'ann', '123-45-6789'); CREATE TABLE users (id INT); "
                          "INSERT INTO users VALUES (1); CREATE TABLE orders (id INT, status TEXT, amount INT); "
                          "INSERT INTO orders VALUES (1, 'open', 5)")
-    assert any("123-45-6789" in str(row) for row in duckdb_engine.run(sql)) is reads_ssn
+    rows = [row for text in sql.split("; ") for row in duckdb_engine.run(text)]
+    assert any("123-45-6789" in str(row) for row in rows) is ("ssn" in reads)
     schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
         "customers": {"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "TEXT"},
                                   {"name": "ssn", "type": "TEXT"}]},
@@ -1411,10 +1422,13 @@ def test_a_pivot_statement_reads_its_source(duckdb_engine, sql, reads_ssn):
         "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "status", "type": "TEXT"},
                                {"name": "amount", "type": "INT"}]}}}))
     policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}})
-    assert core.check_policy(sql, schema, policy)["allowed"] is not reads_ssn
-    # The general parser does not read these texts: check_query_pii reports every PII column it may read.
-    if reads_ssn:
-        assert "ssn" in {c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"]}
+    verdict = core.check_policy(sql, schema, policy)
+    assert verdict["allowed"] is ("ssn" not in reads), verdict
+    if "ssn" in reads:
+        assert {v["rule"] for v in verdict["violations"]} == {"blocked_columns"}, verdict
+    reported = core.check_query_pii(sql, schema)
+    assert not reported.get("parse_error"), reported
+    assert {c["column"] for c in reported["pii_columns"]} == reads, reported
 
 
 # A change of scope made for the server may not reach the session: DuckDB refuses it, and the session
@@ -1658,8 +1672,8 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
 @pytest.mark.parametrize("dialect, sql", [
     ("postgres", "SELECT set_config('search_path', 'hr', false); SELECT ssn FROM employees"),
     ("mysql", "SET NAMES gbk; SELECT id FROM employees"),
-    # A function's own scope, given where it is made or later.
-    ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql SET search_path = hr AS "
+    # A function's own scope, given later or taken from where it is made.
+    ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql SET search_path FROM CURRENT AS "
                  "'SELECT ssn FROM employees'; SELECT f()"),
     ("postgres", "CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql AS 'SELECT ssn FROM employees'; "
                  "ALTER FUNCTION f() SET search_path TO hr; SELECT f()"),
@@ -1671,6 +1685,41 @@ def test_reads_after_a_scope_not_known(dialect, sql):
     result = core.check_query_pii(sql, schema)
     assert result["parse_error"].startswith("Cannot be judged: "), result
     assert {c["table"] for c in result["pii_columns"]} == {"employees", "hr.employees"}, result
+
+
+# A function given a scope of its own (SET search_path = s) reads the bare names of its body given as
+# text there, when called: the engine returns that scope's row, check_query_pii reports that table
+# alone, and a policy blocking it refuses the text, as one blocking another table does not. A body
+# written in the statement (BEGIN ATOMIC) is read where it is made, under the scope in force there.
+@pytest.mark.parametrize("clauses, body, home", [
+    ("SET search_path = hr", "AS 'SELECT ssn FROM employees'", False),
+    ("SET search_path TO 'hr' SET work_mem = '1MB'", "AS $$ SELECT ssn FROM employees $$", False),
+    ("SET search_path = public", "AS 'SELECT ssn FROM employees'", True),
+    ("SET search_path = hr", "BEGIN ATOMIC SELECT ssn FROM employees; END", True),
+])
+def test_a_function_reads_its_body_in_its_own_scope(postgres_engine, clauses, body, home):
+    postgres_engine.script("DROP FUNCTION IF EXISTS f(); DROP SCHEMA IF EXISTS hr CASCADE; CREATE SCHEMA hr; "
+                           "DROP TABLE IF EXISTS employees; CREATE TABLE employees (id INT, ssn VARCHAR(16)); "
+                           "INSERT INTO employees VALUES (1, 'home'); CREATE TABLE hr.employees (id INT, ssn VARCHAR(16)); "
+                           "INSERT INTO hr.employees VALUES (1, 'hr')")
+    made = f"CREATE FUNCTION f() RETURNS SETOF text LANGUAGE sql {clauses} {body}"
+    try:
+        postgres_engine.script(made)
+        assert postgres_engine.run("SELECT f()") == [("home",) if home else ("hr",)]
+    finally:
+        postgres_engine.script("DROP FUNCTION IF EXISTS f(); DROP SCHEMA hr CASCADE; DROP TABLE employees")
+    table = "employees" if home else "hr.employees"
+    columns = [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR(16)"}]
+    schema = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
+        "employees": {"columns": columns}, "hr.employees": {"columns": columns}, "orders": {"columns": columns}}}))
+    text = made + "; SELECT f()"
+    result = core.check_query_pii(text, schema)
+    assert not result.get("parse_error"), result
+    assert {(c["table"], c["column"]) for c in result["pii_columns"]} == {(table, "ssn")}, result
+    for blocked, refused in ((table, True), ("orders", False)):
+        for rule in ({"blocked_tables": [{"table": blocked}]}, {"blocked_columns": [{"table": blocked, "columns": ["ssn"]}]}):
+            verdict = core.check_policy(text, schema, json.dumps({"data_protection": rule}))
+            assert verdict["allowed"] is not refused, (rule, verdict)
 
 
 # A generated column the schema's DDL declares over PII, read as any column is: each form runs on its
@@ -1883,6 +1932,89 @@ def assert_salaries_judged(text, dialect, entry, blocked):
     assert {(c["table"], c["column"]) for c in reported["pii_columns"]} == ({("salaries", "salary")} if blocked else set())
 
 
+# A macro's arguments are written into its body before its names are bound: a column passed to a
+# table macro binds to the body's tables, not the caller's, so the engine returns that column. Each
+# text runs on DuckDB, whose rows are given; check_query_pii must report exactly the PII columns the
+# rows show read, and a policy blocking customers.ssn must refuse exactly the texts that read it,
+# naming the column. Positional, named and default arguments, a macro calling a macro, a scalar macro
+# inside a table macro, CREATE FUNCTION ... AS TABLE, TEMP, a scalar macro whose body is a query, and
+# overloads told apart by the number of arguments.
+CUSTOMERS = ("DROP TABLE IF EXISTS customers; DROP TABLE IF EXISTS orders; "
+             "CREATE TABLE customers (id INT, email VARCHAR, ssn VARCHAR, country VARCHAR); "
+             "INSERT INTO customers VALUES (1, 'a@x.io', 'SSN-111', 'FR'), (2, 'b@y.io', 'SSN-222', 'DE'); "
+             "CREATE TABLE orders (id INT, customer_id INT, amount INT, status VARCHAR); "
+             "INSERT INTO orders VALUES (10, 1, 5, 'paid'), (11, 2, 7, 'open')")
+PICK = "CREATE MACRO pick(col) AS TABLE SELECT col AS v FROM customers; "
+MACRO_ARGUMENTS = [
+    (PICK + "FROM pick(ssn) ORDER BY v", [("SSN-111",), ("SSN-222",)], {"ssn"}),
+    (PICK + "SELECT * FROM pick(upper(ssn)) ORDER BY v", [("SSN-111",), ("SSN-222",)], {"ssn"}),
+    ("CREATE MACRO f(c) AS TABLE SELECT id FROM customers WHERE c LIKE 'SSN-1%'; FROM f(ssn)", [(1,)], {"ssn"}),
+    ("CREATE MACRO agg(col) AS TABLE SELECT string_agg(col, ',' ORDER BY col) AS v FROM customers; FROM agg(ssn)",
+     [("SSN-111,SSN-222",)], {"ssn"}),
+    ("CREATE MACRO pick(col) AS TABLE SELECT id, col AS v FROM customers; "
+     "SELECT o.id, p.v FROM orders o JOIN pick(ssn) p ON p.id = o.customer_id ORDER BY 1",
+     [(10, "SSN-111"), (11, "SSN-222")], {"ssn"}),
+    ("CREATE MACRO pick(col := 1) AS TABLE SELECT col AS v FROM customers; FROM pick(col := ssn) ORDER BY v",
+     [("SSN-111",), ("SSN-222",)], {"ssn"}),
+    ("CREATE MACRO inner_(col) AS TABLE SELECT col AS v FROM customers; "
+     "CREATE MACRO outer_(x) AS TABLE SELECT * FROM inner_(x); FROM outer_(ssn) ORDER BY v",
+     [("SSN-111",), ("SSN-222",)], {"ssn"}),
+    ("CREATE MACRO m(x) AS x; CREATE MACRO pick(col) AS TABLE SELECT m(col) AS v FROM customers; "
+     "FROM pick(ssn) ORDER BY v", [("SSN-111",), ("SSN-222",)], {"ssn"}),
+    ("CREATE FUNCTION pick(col) AS TABLE SELECT col AS v FROM customers; FROM pick(ssn) ORDER BY v",
+     [("SSN-111",), ("SSN-222",)], {"ssn"}),
+    ("CREATE TEMP MACRO pick(col) AS TABLE SELECT col AS v FROM customers; FROM pick(ssn) ORDER BY v",
+     [("SSN-111",), ("SSN-222",)], {"ssn"}),
+    (PICK + "FROM pick(email) ORDER BY v", [("a@x.io",), ("b@y.io",)], {"email"}),
+    ("CREATE MACRO ov(a) AS a, (a, b) AS (SELECT min(ssn) FROM customers); SELECT ov(1, 2)", [("SSN-111",)], {"ssn"}),
+    ("CREATE MACRO ov(a) AS 'n', (a, b) AS a || b; SELECT ov(ssn, '') FROM customers ORDER BY 1",
+     [("SSN-111",), ("SSN-222",)], {"ssn"}),
+    (PICK + "FROM pick(country) ORDER BY v", [("DE",), ("FR",)], set()),
+    (PICK + "FROM pick('FR')", [("FR",), ("FR",)], set()),
+    ("CREATE MACRO ov(a) AS a + 1, (a, b) AS a + b; SELECT ov(amount), ov(amount, id) FROM orders ORDER BY 1",
+     [(6, 15), (8, 18)], set()),
+    pytest.param("CREATE MACRO ov(a) AS 'n', (a, b) AS a || b; SELECT ov(ssn) FROM customers", [("n",), ("n",)], set(),
+                 marks=pytest.mark.xfail(strict=True, reason="issue 91: an argument the body drops is still "
+                                                             "read where the call passes it")),
+]
+
+
+@pytest.mark.parametrize("text, rows, reads", MACRO_ARGUMENTS)
+def test_a_macro_argument_binds_in_the_body(duckdb_engine, text, rows, reads):
+    duckdb_engine.script("DROP MACRO TABLE IF EXISTS pick; DROP MACRO TABLE IF EXISTS f; DROP MACRO TABLE IF EXISTS agg; "
+                         "DROP MACRO TABLE IF EXISTS outer_; DROP MACRO TABLE IF EXISTS inner_; DROP MACRO IF EXISTS m; "
+                         "DROP MACRO IF EXISTS ov; " + CUSTOMERS)
+    *made, run = text.split("; ")
+    duckdb_engine.script("; ".join(made))
+    assert duckdb_engine.run(run) == rows
+    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        "customers": {"columns": [{"name": "id", "type": "INT"}, {"name": "email", "type": "VARCHAR", "tags": ["PII"]},
+                                  {"name": "ssn", "type": "VARCHAR", "tags": ["PII"]},
+                                  {"name": "country", "type": "VARCHAR"}]},
+        "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "customer_id", "type": "INT"},
+                               {"name": "amount", "type": "INT"}, {"name": "status", "type": "VARCHAR"}]}}}))
+    reported = core.check_query_pii(text, schema)
+    assert not reported.get("parse_error"), reported
+    assert {c["column"] for c in reported["pii_columns"]} == reads, reported
+    for policy, blocked in ((json.dumps({"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}}),
+                             "ssn" in reads),
+                            (json.dumps({"tag_rules": [{"tag": "pii", "action": "block"}]}), bool(reads))):
+        verdict = core.check_policy(text, schema, policy)
+        assert verdict["allowed"] is not blocked, (policy, verdict)
+        if blocked:
+            assert any(c in v["message"] for v in verdict["violations"] for c in reads), verdict
+
+
+# A call that fits none of a macro's parameter lists runs nothing the text shows: it is not judged.
+def test_a_macro_call_that_fits_no_parameters_is_not_judged():
+    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        "customers": {"columns": [{"name": "id", "type": "INT"}, {"name": "ssn", "type": "VARCHAR"}]}}}))
+    for text in (PICK + "FROM pick(id, 2)", PICK + "FROM pick()", PICK + "FROM pick(other := id)"):
+        assert core.check_query_pii(text, schema)["parse_error"].startswith("Cannot be judged: pick"), text
+        assert not core.check_policy(text, schema, json.dumps(
+            {"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}}))["allowed"], text
+
+
 # Macros that call each other many times over are read within a bound: past it a call cannot be
 # judged, and the text is refused rather than walked for ever; a short chain is still judged.
 @pytest.mark.parametrize("depth, judged", [(5, True), (39, False)])
@@ -1914,6 +2046,11 @@ MADE_FUNCTIONS = [
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); SELECT 1", [(1,)], True),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(7,)], False),
+    # A BEGIN ATOMIC body is SQL the text shows.
+    ("CREATE FUNCTION a() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT max(salary) FROM salaries; END; SELECT a()",
+     [(99999,)], True),
+    ("CREATE FUNCTION a(x int) RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT max(id) + x FROM users; END; SELECT a(1)",
+     [(8,)], False),
 ]
 
 

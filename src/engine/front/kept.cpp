@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/unicode.hpp"
 #include "engine/front/settings.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/token.hpp"
@@ -215,6 +216,74 @@ std::optional<CreateWords> create_words(std::string_view keyword, std::string_vi
 
 }  // namespace
 
+namespace {
+
+// A macro's parameters, from its list whose '(' is token `open`, each with the default it gives
+// (x := e); `past` is set past the list's ')'.
+std::vector<CreatedRoutine::Parameter> macro_parameters(const std::vector<gsp::Token>& t, std::string_view rest,
+                                                        std::size_t open, gsp::Dialect d, std::size_t& past) {
+  std::vector<CreatedRoutine::Parameter> out;
+  std::size_t item = open + 1;
+  std::optional<std::size_t> value;  // the default's first token
+  const auto close_item = [&](std::size_t end) {
+    if (item >= end || t[item].kind != gsp::TokenKind::Word) return;
+    CreatedRoutine::Parameter p{base::ascii_lower(gsp::token_value(t[item], d)), std::nullopt};
+    if (value && *value < end) p.fallback = std::string(rest.substr(t[*value].offset, t[end].offset - t[*value].offset));
+    out.push_back(std::move(p));
+  };
+  int depth = 0;
+  std::size_t j = open;
+  for (; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+    if (t[j].is_punct('(')) {
+      ++depth;
+    } else if (t[j].is_punct(')') && --depth == 0) {
+      close_item(j);
+      break;
+    } else if (depth == 1 && t[j].is_punct(',')) {
+      close_item(j);
+      item = j + 1;
+      value.reset();
+    } else if (depth == 1 && !value && (t[j].is_op(":=") || t[j].is_op("="))) {
+      value = j + 1;
+    }
+  }
+  past = j + 1;
+  return out;
+}
+
+// Reads a macro's body from token `at`, just past its AS, into `r`: up to the next overload's
+// parameter list (", (...) AS"), whose '(' it returns, or to the end (t.size()).
+std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, std::size_t at, CreatedRoutine& r) {
+  const auto word = [&](std::size_t i, std::string_view w) {
+    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
+  };
+  const bool table = word(at, "table");
+  const std::size_t from = table ? at + 1 : at;
+  if (from >= t.size() || t[from].kind == gsp::TokenKind::Eof) return t.size();
+  std::size_t end = rest.size(), next = t.size();
+  int depth = 0;
+  for (std::size_t k = from; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) {
+    if (t[k].is_punct('(')) ++depth;
+    else if (t[k].is_punct(')')) --depth;
+    if (depth != 0 || !t[k].is_punct(',') || k + 1 >= t.size() || !t[k + 1].is_punct('(')) continue;
+    std::size_t close = k + 1;
+    for (int open = 0; close < t.size() && t[close].kind != gsp::TokenKind::Eof; ++close) {
+      if (t[close].is_punct('(')) ++open;
+      else if (t[close].is_punct(')') && --open == 0) break;
+    }
+    if (word(close + 1, "as")) {
+      end = t[k].offset;
+      next = k + 1;
+      break;
+    }
+  }
+  const std::string text(rest.substr(t[from].offset, end - t[from].offset));
+  r.body = table ? text : "SELECT " + text;
+  return next;
+}
+
+}  // namespace
+
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   const auto words = create_words(keyword, rest, d);
   if (!words) return std::nullopt;
@@ -228,6 +297,8 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   if (!word(i, "function") && !word(i, "macro") && !word(i, "procedure")) return std::nullopt;
   CreatedRoutine out;
   out.procedure = word(i, "procedure");
+  // A macro's body is an expression or a query even where it is a lone literal (AS 'n').
+  const bool macro = word(i, "macro");
   ++i;
   if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
   // A qualified name: the last part names the function.
@@ -280,6 +351,11 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   int depth = 0;
   std::optional<std::string> literal;
   bool sql = false, other_language = false;
+  // A body given as a literal text, read where it is called, reads its bare names under the scope
+  // the routine sets (SET search_path = s): it is read after that SET. A RETURN or BEGIN ATOMIC body
+  // is read where the routine is made, under the scope in force there.
+  std::string scope;
+  const auto scoped = [&](std::string body) { return scope.empty() ? body : scope + ";\n" + body; };
   for (std::size_t j = i + 1; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
     if (t[j].is_punct('(')) ++depth;
     else if (t[j].is_punct(')')) --depth;
@@ -288,21 +364,53 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       out.body = "SELECT " + std::string(rest.substr(t[j].offset + t[j].text.size()));
       return out;
     }
-    if (word(j, "begin")) return out;
-    // A body run under a schema scope of its own (SET search_path = s) reads its bare names there.
-    if (word(j, "set") && j + 1 < t.size() && scopes_names(gsp::token_value(t[j + 1], d))) return out;
+    // BEGIN ATOMIC ... END holds the SQL statements the routine runs; any other block is code.
+    if (word(j, "begin")) {
+      if (!word(j + 1, "atomic") || j + 2 >= t.size() || t[j + 2].kind == gsp::TokenKind::Eof) return out;
+      std::size_t last = j + 2;
+      for (std::size_t k = j + 2; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) last = k;
+      const std::size_t end = word(last, "end") ? t[last].offset : rest.size();
+      out.body = std::string(rest.substr(t[j + 2].offset, end - t[j + 2].offset));
+      return out;
+    }
+    if (word(j, "set") && j + 1 < t.size() && scopes_names(gsp::token_value(t[j + 1], d))) {
+      // SET s FROM CURRENT takes the scope in force where the routine is made, which a call may not have.
+      if (word(j + 2, "from")) return out;
+      static constexpr std::string_view kClauses[] = {"language", "as", "return", "begin", "immutable", "stable",
+                                                      "volatile", "strict", "called", "security", "external",
+                                                      "cost", "rows", "support", "parallel", "leakproof", "not",
+                                                      "set", "window", "returns", "transform", "reset"};
+      std::size_t k = j + 2;
+      while (k < t.size() && t[k].kind != gsp::TokenKind::Eof &&
+             std::none_of(std::begin(kClauses), std::end(kClauses), [&](std::string_view w) { return word(k, w); }))
+        ++k;
+      const std::size_t end = k < t.size() ? t[k].offset : rest.size();
+      scope += (scope.empty() ? "SET " : ";\nSET ") + std::string(rest.substr(t[j + 1].offset, end - t[j + 1].offset));
+      j = k - 1;
+      continue;
+    }
     if (word(j, "language") && j + 1 < t.size()) {
       const std::string lang = base::ascii_lower(gsp::token_value(t[j + 1], d));
       (lang == "sql" ? sql : other_language) = true;
     }
     // A body written bare after AS (a macro's, or a SQL function's where the dialect takes one so):
-    // AS TABLE q runs the query q, any other the expression it gives.
-    if (word(j, "as") && j + 1 < t.size() && t[j + 1].kind != gsp::TokenKind::String &&
+    // AS TABLE q runs the query q, any other the expression it gives. Further overloads may follow,
+    // each its parameter list and body (AS a + 1, (a, b) AS a + b).
+    if (word(j, "as") && j + 1 < t.size() && (macro || t[j + 1].kind != gsp::TokenKind::String) &&
         t[j + 1].kind != gsp::TokenKind::Eof && !word(j + 1, "return") && !word(j + 1, "begin")) {
-      if (word(j + 1, "table")) {
-        if (j + 2 < t.size() && t[j + 2].kind != gsp::TokenKind::Eof) out.body = std::string(rest.substr(t[j + 2].offset));
-      } else {
-        out.body = "SELECT " + std::string(rest.substr(t[j + 1].offset));
+      std::size_t past = i + 1;
+      out.macro = i + 1 < t.size() && t[i + 1].is_punct('(') ? macro_parameters(t, rest, i + 1, d, past)
+                                                             : std::vector<CreatedRoutine::Parameter>{};
+      std::size_t next = macro_body(t, rest, j + 1, out);
+      while (next < t.size()) {
+        CreatedRoutine more;
+        more.name = out.name;
+        more.macro = macro_parameters(t, rest, next, d, past);
+        for (std::size_t k = next + 1; k + 1 < past; ++k)
+          more.parameters += (t[k].kind == gsp::TokenKind::Word ? base::ascii_lower(t[k].text) : std::string(t[k].text)) + ' ';
+        if (!word(past, "as")) break;
+        next = macro_body(t, rest, past + 1, more);
+        out.overloads.push_back(std::move(more));
       }
       return out;
     }
@@ -312,8 +420,61 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       literal = gsp::token_value(t[j + 1], d);
     }
   }
-  if (literal && sql && !other_language) out.body = std::move(literal);
+  if (literal && sql && !other_language) out.body = scoped(std::move(*literal));
   return out;
+}
+
+std::vector<CreatedRoutine> routines_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  std::vector<CreatedRoutine> out;
+  if (auto r = routine_created(keyword, rest, d)) {
+    std::vector<CreatedRoutine> more = std::move(r->overloads);
+    r->overloads.clear();
+    out.push_back(std::move(*r));
+    for (auto& m : more) out.push_back(std::move(m));
+  }
+  return out;
+}
+
+std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std::vector<CallArgument>& args,
+                                             gsp::Dialect d) {
+  if (!r.macro || !r.body) return std::nullopt;
+  const auto& params = *r.macro;
+  std::vector<std::optional<std::string>> given(params.size());
+  std::size_t position = 0;
+  for (const auto& a : args) {
+    std::size_t k = position;
+    if (!a.name.empty()) {
+      k = 0;
+      while (k < params.size() && params[k].name != a.name) ++k;
+    } else {
+      ++position;
+    }
+    if (k >= params.size() || given[k]) return std::nullopt;
+    given[k] = a.sql;
+  }
+  for (std::size_t k = 0; k < params.size(); ++k)
+    if (!given[k] && !(given[k] = params[k].fallback)) return std::nullopt;
+  const auto tokens = gsp::tokenize(*r.body, d);
+  if (!tokens) return std::nullopt;
+  const auto& t = *tokens;
+  // A parameter stands where a name of it is a value: not a qualified name's later part, a called
+  // function, an alias, nor the parameter a named argument sets.
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t k = 0; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) {
+    if (t[k].kind != gsp::TokenKind::Word) continue;
+    if (k > 0 && (t[k - 1].is_punct('.') || (t[k - 1].kind == gsp::TokenKind::Word && !t[k - 1].quote &&
+                                               base::ascii_lower(t[k - 1].text) == "as")))
+      continue;
+    if (k + 1 < t.size() && (t[k + 1].is_punct('(') || t[k + 1].is_op(":=") || t[k + 1].is_op("=>"))) continue;
+    const std::string name = base::ascii_lower(gsp::token_value(t[k], d));
+    std::size_t p = 0;
+    while (p < params.size() && params[p].name != name) ++p;
+    if (p == params.size()) continue;
+    out += r.body->substr(copied, t[k].offset - copied) + "(" + *given[p] + ")";
+    copied = t[k].offset + t[k].text.size();
+  }
+  return out + r.body->substr(copied);
 }
 
 std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
@@ -619,6 +780,115 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
   if (auto text = text_run_by(keyword, rest, d)) return text;
   if (auto text = statement_prefixed(keyword, rest, d)) return text;
   return query_run_by(keyword, rest, gsp::settings(d).variable_assignment);
+}
+
+namespace {
+
+// The first PIVOT or UNPIVOT statement of `sql` written as its query, or nothing where it has none.
+std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return std::nullopt;
+  const auto& t = *tokens;
+  const auto word = [&](std::size_t i, std::string_view w) {
+    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
+  };
+  const auto ends = [&](std::size_t i) { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; };
+  const auto trimmed_text = [](std::string_view text) { return std::string(base::trim_white_space(text)); };
+  for (std::size_t at = 0; !ends(at); ++at) {
+    const bool pivot = word(at, "pivot") || word(at, "pivot_wider");
+    if (!pivot && !word(at, "unpivot") && !word(at, "pivot_longer")) continue;
+    // A statement starts the text, follows a ';' or opens a parenthesis; the source follows it.
+    if (at > 0 && !t[at - 1].is_punct(';') && !t[at - 1].is_punct('(')) continue;
+    if (ends(at + 1) || (t[at + 1].kind != gsp::TokenKind::Word && !t[at + 1].is_punct('('))) continue;
+    // The statement's clauses at its own depth, up to its end: a ';' or the parenthesis around it.
+    std::size_t on = 0, using_ = 0, group = 0, stop = 0, end = at + 1;
+    int depth = 0;
+    for (; !ends(end); ++end) {
+      if (t[end].is_punct('(')) ++depth;
+      else if (t[end].is_punct(')') && --depth < 0) break;
+      if (depth != 0) continue;
+      if (t[end].is_punct(';')) break;
+      if (word(end, "on") && !on) on = end;
+      else if (word(end, "using") && !using_) using_ = end;
+      else if (word(end, "group") && word(end + 1, "by") && !group) group = end;
+      else if (((word(end, "order") && word(end + 1, "by")) || word(end, "limit") || word(end, "into")) && !stop)
+        stop = end;
+    }
+    const std::size_t end_at = ends(end) ? sql.size() : t[end].offset;
+    // Each clause runs to the next one after it.
+    const auto upto = [&](std::size_t from) {
+      std::size_t to = end_at;
+      for (std::size_t other : {on, using_, group, stop})
+        if (other > from && t[other].offset < to) to = t[other].offset;
+      return to;
+    };
+    const auto clause = [&](std::size_t from, std::size_t skip) {
+      const std::size_t start = t[from + skip].offset, to = upto(from);
+      return start < to ? trimmed_text(sql.substr(start, to - start)) : std::string();
+    };
+    const std::string source = trimmed_text(sql.substr(t[at + 1].offset, upto(at) - t[at + 1].offset));
+    if (source.empty()) return std::nullopt;
+    std::string query;
+    if (!pivot) {
+      // An UNPIVOT returns every column of its source, as it is or as a value.
+      query = "SELECT * FROM " + source;
+    } else {
+      // The columns whose values name the new columns, and beside each the test of the values it
+      // keeps (c IN (...)), whose list may read too.
+      std::string columns;
+      const auto add = [&](std::string_view item) {
+        if (const std::string text = trimmed_text(item); !text.empty()) columns += (columns.empty() ? "" : ", ") + text;
+      };
+      if (on) {
+        const std::string list = clause(on, 1);
+        const auto items = gsp::tokenize(list, d);
+        if (!items) return std::nullopt;
+        std::size_t from = 0;
+        int open = 0;
+        bool kept = true;
+        for (std::size_t k = 0;; ++k) {
+          const gsp::Token* tk = k < items->size() && (*items)[k].kind != gsp::TokenKind::Eof ? &(*items)[k] : nullptr;
+          if (tk && tk->is_punct('(')) ++open;
+          else if (tk && tk->is_punct(')')) --open;
+          const bool in = tk && open == 0 && tk->kind == gsp::TokenKind::Word && !tk->quote &&
+                          base::ascii_lower(tk->text) == "in";
+          if (in && kept) {
+            add(std::string_view(list).substr(from, tk->offset - from));
+            kept = false;
+          }
+          if (!tk || (open == 0 && tk->is_punct(','))) {
+            const std::size_t to = tk ? tk->offset : list.size();
+            add(std::string_view(list).substr(from, to - from));
+            if (!tk) break;
+            from = to + 1;
+            kept = true;
+          }
+        }
+      }
+      const std::string values = using_ ? clause(using_, 1) : "count(*)";
+      const std::string rows = group ? clause(group, 2) : "*";
+      for (const std::string& part : {rows, columns, values})
+        if (!part.empty()) query += (query.empty() ? "SELECT " : ", ") + part;
+      query += " FROM " + source + " GROUP BY ALL";
+    }
+    return std::string(sql.substr(0, t[at].offset)) + query + std::string(sql.substr(end_at));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp::Dialect d) {
+  std::optional<std::string> out = first_pivot_as_query(sql, d);
+  if (!out || gsp::parse_statements(sql, d)) return std::nullopt;
+  // A pivot's source may be a pivot in turn: each is written in its turn, within a bound.
+  for (int turn = 1; turn < 16; ++turn) {
+    auto next = first_pivot_as_query(*out, d);
+    if (!next) break;
+    out = std::move(next);
+  }
+  if (!out || !gsp::parse_statements(*out, d)) return std::nullopt;
+  return out;
 }
 
 bool begin_opens_transaction(std::string_view rest) {

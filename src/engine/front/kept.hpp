@@ -47,8 +47,30 @@ struct CreatedRoutine {
   std::optional<std::string> body;
   bool procedure = false;
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
+  // A macro's (a body written bare after AS): a call writes its arguments into the body before its
+  // names are bound, so that a column passed binds to the body's tables. Each parameter with the
+  // default it takes where a call leaves it out.
+  struct Parameter {
+    std::string name;  // lower case
+    std::optional<std::string> fallback;
+  };
+  std::optional<std::vector<Parameter>> macro;
+  std::vector<CreatedRoutine> overloads;  // the other bodies the statement makes (AS a, (a, b) AS a + b)
+  std::string made_before;  // the statements before it that its body may call, as the reader keeps them
 };
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// Every routine the statement makes: the one routine_created gives, then its overloads.
+std::vector<CreatedRoutine> routines_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// One argument of a call as SQL, with the parameter it names (lower case; empty where it is given
+// by position).
+struct CallArgument {
+  std::string name;
+  std::string sql;
+};
+// The body a call of the macro `r` with these arguments runs, each parameter written in as its
+// argument or default; nothing where they do not fit its parameters (the engine refuses the call).
+std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std::vector<CallArgument>& args,
+                                             gsp::Dialect d);
 // The routines of `routines` (in the order made) a call of `name` may run: the latest made of each
 // parameter list, as a later one of the same list replaces an earlier and overloads stand beside it.
 std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
@@ -67,6 +89,13 @@ struct FiredBody {
 std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 // The procedure a CALL statement's rest names: its last name part, lower case, unquoted.
 std::string procedure_called(std::string_view rest, gsp::Dialect d);
+
+// The text with each PIVOT or UNPIVOT written as a statement (PIVOT t ON c USING agg(x) GROUP BY g,
+// also inside WITH and FROM (...)), which the general parser does not read, written as the query
+// whose reads are the same: SELECT g, c, agg(x) FROM t GROUP BY ALL (every column of t where no
+// GROUP BY names the rows), and SELECT * FROM t for an UNPIVOT; nothing where the text has none,
+// the general parser reads it as it is, or the query so written does not parse.
+std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp::Dialect d);
 
 // Whether BEGIN with what follows it opens a transaction, rather than a block of statements.
 bool begin_opens_transaction(std::string_view rest);

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "engine/front/kept.hpp"
 #include "engine/front/settings.hpp"
 #include "engine/gsp/token.hpp"
 #include "engine/guardrails/audit.hpp"
@@ -101,7 +102,11 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
                           ExplainFacts explain) {
   const auto start = std::chrono::steady_clock::now();
   // What the engine runs is judged: a MySQL executable comment is text it runs.
-  const auto opened = gsp::open_executable_comments(sql, gsp::dialect_for_queries(schema.dialect));
+  const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
+  auto opened = gsp::open_executable_comments(sql, d);
+  // A PIVOT written as a statement is read as the query whose reads are the same.
+  if (auto pivots = front::pivot_statements_as_queries(opened ? std::string_view(*opened) : sql, d))
+    opened = std::move(pivots);
   front::Front input(opened ? std::string_view(*opened) : sql, &schema);
   if (restricts_reads(policy) && !needs_plan(policy))
     if (auto by_scope = check_by_scope(input, policy, explain, start)) {

@@ -280,6 +280,64 @@ void add_all(std::vector<std::string>& list, const std::vector<std::string>& ite
   for (const auto& item : items) add_once(list, item);
 }
 
+void add_reads(QueryReads& out, const QueryReads& reads) {
+  out.columns.insert(out.columns.end(), reads.columns.begin(), reads.columns.end());
+  out.columns = sorted_accesses(std::move(out.columns));
+  add_all(out.tables, reads.tables);
+  add_all(out.text_queries, reads.text_queries);
+  add_all(out.state_calls, reads.state_calls);
+  add_all(out.changed_tables, reads.changed_tables);
+}
+
+// The given schema's key of a table a scoped schema keys (front::scoped_schema keys a bare key by
+// the schema it is in).
+std::string given_key(const schema::SchemaDefinition& given, const std::string& key) {
+  if (given.tables.contains(key)) return key;
+  for (const auto& [bare, table] : given.tables)
+    if (key.size() > bare.size() && key.ends_with(bare) && key[key.size() - bare.size() - 1] == '.') return bare;
+  return key;
+}
+
+// What a text reads whose statements may set the scope its names are read in (a routine's body
+// run under its SET search_path): a part under a scope is read against the schema that scope
+// leaves, and its tables are named by the given schema's keys.
+QueryReads scoped_reads(front::Front& input) {
+  const schema::SchemaDefinition& schema = input.schema();
+  const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
+  const front::Reading& written = input.read(input.interval_text(), d);
+  if (!written) return query_reads(input);
+  const front::ScopesInForce track = front::scopes_in_force(*written, d, &schema);
+  if (track.unjudged || !track.moved()) return query_reads(input);
+  const auto parts = front::texts_by_scope(input.interval_text(), *written, d, track);
+  if (!parts || parts->size() < 2) return query_reads(input);
+  QueryReads out;
+  out.read = true;
+  for (const auto& part : *parts) {
+    if (part.settles) continue;
+    if (part.schema.empty() || !front::bare_keys_placed(schema)) {
+      front::Front text(part.text, &schema);
+      const QueryReads reads = query_reads(text);
+      if (!reads.read) return reads;
+      add_reads(out, reads);
+    }
+    if (part.schema.empty()) continue;
+    const schema::SchemaDefinition there = front::scoped_schema(schema, part.schema);
+    front::Front text(part.text, &there);
+    QueryReads reads = query_reads(text);
+    if (!reads.read) return reads;
+    for (auto& c : reads.columns) c.table = given_key(schema, c.table);
+    std::vector<std::string> tables;
+    for (const auto& name : reads.tables) {
+      const auto it = reads.reached.find(name);
+      if (it == reads.reached.end() || it->second.empty()) return {};
+      for (const std::string* k : it->second) add_once(tables, given_key(schema, *k));
+    }
+    reads.tables = std::move(tables);
+    add_reads(out, reads);
+  }
+  return out;
+}
+
 // What the calls and statements whose reads the text does not show read: a query given as a
 // literal reads what that query reads, a relation named by one is read whole; any other cannot
 // be judged, and is noted among the text queries.
@@ -295,14 +353,9 @@ void judge_unshown_reads(front::Front& input, QueryReads& out) {
       }
     } else if (u.text && u.reads == safety::TextReads::Query) {
       front::Front inner(*u.text, &schema);
-      const QueryReads reads = vernatic::maybe_grow([&] { return query_reads(inner); });
+      const QueryReads reads = vernatic::maybe_grow([&] { return scoped_reads(inner); });
       if (reads.read) {
-        out.columns.insert(out.columns.end(), reads.columns.begin(), reads.columns.end());
-        out.columns = sorted_accesses(std::move(out.columns));
-        add_all(out.tables, reads.tables);
-        add_all(out.text_queries, reads.text_queries);
-        add_all(out.state_calls, reads.state_calls);
-        add_all(out.changed_tables, reads.changed_tables);
+        add_reads(out, reads);
         continue;
       }
     }

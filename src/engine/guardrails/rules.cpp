@@ -222,7 +222,7 @@ class RunKinds final : public gsp::Visitor {
       if (const auto copy = front::read_copy(o->rest); changes_ && copy && copy->into) add("INSERT");
       if (copy_runs_program(o->rest, d_)) add(front::kUnknownKind);
     }
-    if (auto r = front::routine_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(*r));
+    for (auto& r : front::routines_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(r));
     if (runs_.runs_unread(o->keyword, o->rest)) {
       add(front::kUnknownKind);
     } else if (auto fired = front::fired_body(o->keyword, o->rest, d_); fired && fired->body) {

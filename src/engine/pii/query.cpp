@@ -793,12 +793,15 @@ class UnshownReads final : public gsp::Visitor {
     if (runs_.runs_unread(o->keyword, o->rest)) out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
     // A function the text makes reads, when called, what its body reads; the body may call the
     // routines made before it, so it is read after their making.
-    if (auto r = front::routine_created(o->keyword, o->rest, d_)) {
-      if (r->body) r->body = made_before_ + *r->body;
-      // Made, it reads what its body reads, as a view made over a query does: a later text may
-      // call it where no reading of this one sees the call.
-      if (r->body && !r->procedure && RoutineReads::take()) out_.push_back({r->name, TextReads::Query, r->body});
-      routines_.push_back(std::move(*r));
+    if (auto made = front::routines_created(o->keyword, o->rest, d_); !made.empty()) {
+      for (auto& r : made) {
+        r.made_before = made_before_;
+        // Made, it reads what its body reads, as a view made over a query does: a later text may
+        // call it where no reading of this one sees the call.
+        if (r.body && !r.procedure && RoutineReads::take())
+          out_.push_back({r.name, TextReads::Query, made_before_ + *r.body});
+        routines_.push_back(std::move(r));
+      }
       made_before_ += gsp::to_sql(s) + ";\n";
     }
     if (auto name = front::routine_rescoped(o->keyword, o->rest, d_)) {
@@ -844,14 +847,41 @@ class UnshownReads final : public gsp::Visitor {
                          return c.name == last && (schema.empty() ? c.bare : c.schema == schema);
                        });
   }
+  // A call's arguments as SQL; nothing where one is no expression (a star, an argument named by
+  // an expression).
+  static std::optional<std::vector<front::CallArgument>> arguments(const std::vector<gsp::FunctionArg>* args) {
+    if (!args) return std::nullopt;
+    std::vector<front::CallArgument> out;
+    for (const auto& a : *args) {
+      if (a.kind == gsp::FunctionArg::Kind::ExprNamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr || !a.arg.expr)
+        return std::nullopt;
+      out.push_back({a.kind == gsp::FunctionArg::Kind::Named ? base::to_lower_full(a.name.value) : std::string(),
+                     gsp::to_sql(*a.arg.expr)});
+    }
+    return out;
+  }
   void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
     const auto* last = name.last();
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
     // A call runs any overload of the name the text made.
     if (const auto called = front::routines_called(routines_, lower, false); !called.empty()) {
+      std::optional<std::vector<front::CallArgument>> given = arguments(args);
+      bool fits = false;
       for (const front::CreatedRoutine* r : called) {
-        UnshownRead read{lower, r->body ? TextReads::Query : TextReads::Everything, r->body};
+        // A macro's arguments are written into its body before its names are bound: a column
+        // passed binds to the body's tables. A call that fits none of its overloads runs none.
+        std::optional<std::string> body = r->body;
+        if (r->macro && r->body) {
+          if (!given) {
+            body.reset();
+          } else if (!(body = front::macro_body_called(*r, *given, d_))) {
+            continue;
+          }
+        }
+        fits = true;
+        UnshownRead read{lower, body ? TextReads::Query : TextReads::Everything,
+                         body ? std::optional<std::string>(r->made_before + *body) : std::nullopt};
         const bool again = std::any_of(out_.begin(), out_.end(), [&](const UnshownRead& u) {
           return u.name == read.name && u.reads == read.reads && u.text == read.text;
         });
@@ -859,6 +889,7 @@ class UnshownReads final : public gsp::Visitor {
         if (read.text && !RoutineReads::take()) read = {lower, TextReads::Everything, std::nullopt};
         out_.push_back(std::move(read));
       }
+      if (!fits) out_.push_back({lower, TextReads::Everything, std::nullopt});
       return;
     }
     if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls))
@@ -958,7 +989,11 @@ std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
 
 PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema) {
   // What the engine runs is judged: a MySQL executable comment is text it runs.
-  const auto opened = gsp::open_executable_comments(sql, gsp::dialect_for_queries(schema.dialect));
+  const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
+  auto opened = gsp::open_executable_comments(sql, d);
+  // A PIVOT written as a statement is read as the query whose reads are the same.
+  if (auto pivots = front::pivot_statements_as_queries(opened ? std::string_view(*opened) : sql, d))
+    opened = std::move(pivots);
   front::Front input(opened ? std::string_view(*opened) : sql, &schema);
   return check_query_pii(input);
 }
@@ -1217,7 +1252,8 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
     const PiiQueryResult inner = vernatic::maybe_grow([&] {
       const auto opened = gsp::open_executable_comments(*u.text, dialect);
       front::Front text(opened ? std::string_view(*opened) : std::string_view(*u.text), &schema);
-      return check_read(text, renames);
+      // A body may set the scope its names are read in (a routine's SET search_path).
+      return renames ? check_read(text, renames) : check_query_pii(text);
     });
     if (inner.parse_error) return unjudged_result(refused, given, u.name);
     for (const auto& c : inner.pii_columns) results.report(c.table, c.column, u.name);

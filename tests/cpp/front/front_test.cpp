@@ -575,6 +575,59 @@ TEST(KeptStatements, FunctionsTheTextMakes) {
   EXPECT_FALSE(routine_created("DROP", " FUNCTION f()", gsp::Dialect::PostgreSql));
 }
 
+// A macro call's body: each parameter written in where its name is a value (not a qualified name's
+// later part, a called function, an alias or the parameter a named argument sets), as its argument
+// by position or by name, else its default; a call its parameters do not fit gives none.
+TEST(KeptStatements, MacroBodiesCalled) {
+  struct Case {
+    const char* rest;
+    std::vector<CallArgument> args;
+    std::optional<std::string> body;  // of the one overload the arguments fit
+  };
+  const Case cases[] = {
+      {" MACRO p(col) AS TABLE SELECT col AS v FROM t", {{"", "ssn"}}, "SELECT (ssn) AS v FROM t"},
+      {" MACRO p(col, n := 2) AS TABLE SELECT col, t.col, col(1), n FROM t AS col", {{"", "x"}},
+       "SELECT (x), t.col, col(1), (2) FROM t AS col"},
+      {" MACRO p(a, b := 1) AS a + b", {{"b", "y"}, {"a", "x"}}, "SELECT (x) + (y)"},
+      {" MACRO p(a) AS TABLE FROM q(a := a)", {{"", "1"}}, "FROM q(a := (1))"},
+      {" MACRO p(\"A\") AS upper(a)", {{"", "s"}}, "SELECT upper((s))"},
+      {" MACRO p(a) AS a", {{"", "1"}, {"", "2"}}, std::nullopt},
+      {" MACRO p(a) AS a", {}, std::nullopt},
+      {" MACRO p(a) AS a", {{"b", "1"}}, std::nullopt},
+      {" MACRO p(a) AS 'n', (a, b) AS TABLE SELECT a, b FROM t", {{"", "1"}, {"", "2"}}, "SELECT (1), (2) FROM t"},
+      {" MACRO p(a) AS a, (a, b) AS a || b", {{"", "x"}}, "SELECT (x)"},
+  };
+  for (const auto& c : cases) {
+    const auto made = routines_created("CREATE", c.rest, gsp::Dialect::DuckDb);
+    std::optional<std::string> body;
+    for (const auto& r : made)
+      if (auto called = macro_body_called(r, c.args, gsp::Dialect::DuckDb)) {
+        EXPECT_FALSE(body) << c.rest;
+        body = called;
+      }
+    EXPECT_EQ(body, c.body) << c.rest;
+  }
+}
+
+// A PIVOT or UNPIVOT written as a statement reads as the query of the same reads; a text the
+// general parser reads, or one with no such statement, is left as it is.
+TEST(KeptStatements, PivotStatementsAsQueries) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"PIVOT t ON c USING sum(x) GROUP BY g", "SELECT g, c, sum(x) FROM t GROUP BY ALL"},
+      {"PIVOT t ON c IN ('a', 'b'), d USING first(x) AS f ORDER BY 1 LIMIT 2",
+       "SELECT *, c, c IN ('a', 'b'), d, first(x) AS f FROM t GROUP BY ALL"},
+      {"PIVOT t ON c", "SELECT *, c, count(*) FROM t GROUP BY ALL"},
+      {"WITH p AS (PIVOT t ON c GROUP BY g) SELECT * FROM (UNPIVOT p ON a, b INTO NAME k VALUE v)",
+       "WITH p AS (SELECT g, c, count(*) FROM t GROUP BY ALL) SELECT * FROM (SELECT * FROM p)"},
+      {"PIVOT (PIVOT t ON c) ON d", "SELECT *, d, count(*) FROM (SELECT *, c, count(*) FROM t GROUP BY ALL) GROUP BY ALL"},
+      {"SELECT * FROM t PIVOT (sum(x) FOR c IN ('a'))", std::nullopt},
+      {"SELECT pivot FROM t", std::nullopt},
+      {"PIVOT", std::nullopt},
+      {"PIVOT ON c", std::nullopt},
+  };
+  for (const auto& [sql, read] : cases) EXPECT_EQ(pivot_statements_as_queries(sql, gsp::Dialect::DuckDb), read) << sql;
+}
+
 // What a trigger, rule or event runs when fired: its body's statements, each read of the firing row a
 // read of its table's column; a body named by a function or written as a block cannot be read.
 TEST(KeptStatements, FiredBodies) {
