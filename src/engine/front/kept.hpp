@@ -3,6 +3,8 @@
 // variable's value.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +58,11 @@ struct CreatedRoutine {
   };
   std::optional<std::vector<Parameter>> macro;
   std::vector<CreatedRoutine> overloads;  // the other bodies the statement makes (AS a, (a, b) AS a + b)
-  std::string made_before;  // the statements before it that its body may call, as the reader keeps them
+  // The statements before it that its body may call, as the reader keeps them: a prefix of one
+  // text the routines of a reading share, so that a text of many routines is not copied into each.
+  std::shared_ptr<const std::string> before;
+  std::size_t before_length = 0;
+  std::string made_before() const { return before ? before->substr(0, before_length) : std::string(); }
 };
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 // Every routine the statement makes: the one routine_created gives, then its overloads.

@@ -784,9 +784,10 @@ std::string relation_in_text(const std::string& text) {
 
 class UnshownReads final : public gsp::Visitor {
  public:
-  UnshownReads(std::vector<UnshownRead>& out, std::vector<front::CreatedRoutine>& routines, gsp::Dialect d,
-               bool statements, bool calls)
-      : out_(out), routines_(routines), d_(d), runs_(d), statements_(statements), calls_(calls) {}
+  UnshownReads(std::vector<UnshownRead>& out, std::vector<front::CreatedRoutine>& routines,
+               std::set<std::string>& read_bodies, gsp::Dialect d, bool statements, bool calls)
+      : out_(out), routines_(routines), read_bodies_(read_bodies), d_(d), runs_(d), statements_(statements),
+        calls_(calls) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
     const auto* o = s.as<gsp::OtherStatement>();
     if (!statements_ || !o) return gsp::WalkControl::Continue;
@@ -795,19 +796,22 @@ class UnshownReads final : public gsp::Visitor {
     // routines made before it, so it is read after their making.
     if (auto made = front::routines_created(o->keyword, o->rest, d_); !made.empty()) {
       for (auto& r : made) {
-        r.made_before = made_before_;
+        r.before = made_before_;
+        r.before_length = made_before_->size();
         // Made, it reads what its body reads, as a view made over a query does: a later text may
-        // call it where no reading of this one sees the call.
-        if (r.body && !r.procedure && RoutineReads::take())
-          out_.push_back({r.name, TextReads::Query, made_before_ + *r.body});
+        // call it where no reading of this one sees the call. Past the bound it cannot be read,
+        // and so cannot be judged.
+        if (r.body && !r.procedure && read_bodies_.insert(std::to_string(r.before_length) + '\0' + r.name + '\0' + *r.body).second)
+          out_.push_back(RoutineReads::take() ? UnshownRead{r.name, TextReads::Query, *made_before_ + *r.body}
+                                              : UnshownRead{r.name, TextReads::Everything, std::nullopt});
         routines_.push_back(std::move(r));
       }
-      made_before_ += gsp::to_sql(s) + ";\n";
+      *made_before_ += gsp::to_sql(s) + ";\n";
     }
     if (auto name = front::routine_rescoped(o->keyword, o->rest, d_)) {
       for (auto& r : routines_)
         if (r.name == *name) r.body.reset();
-      made_before_ += gsp::to_sql(s) + ";\n";
+      *made_before_ += gsp::to_sql(s) + ";\n";
     }
     return gsp::WalkControl::Continue;
   }
@@ -880,14 +884,15 @@ class UnshownReads final : public gsp::Visitor {
           }
         }
         fits = true;
-        UnshownRead read{lower, body ? TextReads::Query : TextReads::Everything,
-                         body ? std::optional<std::string>(r->made_before + *body) : std::nullopt};
-        const bool again = std::any_of(out_.begin(), out_.end(), [&](const UnshownRead& u) {
-          return u.name == read.name && u.reads == read.reads && u.text == read.text;
-        });
-        if (again) continue;
-        if (read.text && !RoutineReads::take()) read = {lower, TextReads::Everything, std::nullopt};
-        out_.push_back(std::move(read));
+        // One routine's body, with the same arguments, is read once however often it is called;
+        // the statements made before it are written in only for a body that is read.
+        if (!body) {
+          out_.push_back({lower, TextReads::Everything, std::nullopt});
+          continue;
+        }
+        if (!read_bodies_.insert(std::to_string(r->before_length) + '\0' + lower + '\0' + *body).second) continue;
+        out_.push_back(RoutineReads::take() ? UnshownRead{lower, TextReads::Query, r->made_before() + *body}
+                                            : UnshownRead{lower, TextReads::Everything, std::nullopt});
       }
       if (!fits) out_.push_back({lower, TextReads::Everything, std::nullopt});
       return;
@@ -908,10 +913,11 @@ class UnshownReads final : public gsp::Visitor {
   }
   std::vector<UnshownRead>& out_;
   std::vector<front::CreatedRoutine>& routines_;
+  std::set<std::string>& read_bodies_;  // the bodies read, keyed by what precedes them, name and text
   gsp::Dialect d_;
   front::UnreadRuns runs_;
   bool statements_, calls_;
-  std::string made_before_;
+  std::shared_ptr<std::string> made_before_ = std::make_shared<std::string>();
 };
 
 }  // namespace
@@ -958,15 +964,16 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   const std::string_view run = lineage::access::access_reading(input).text;
   std::vector<UnshownRead> out;
   std::vector<front::CreatedRoutine> routines;
+  std::set<std::string> read_bodies;
   // Statements in the order written, so that an EXECUTE finds the PREPARE before it; calls also
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
   if (const front::Reading& r = written ? written : input.read(run, d)) {
-    UnshownReads walk(out, routines, d, true, false);
+    UnshownReads walk(out, routines, read_bodies, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
   if (const front::Reading& r = input.read(run, d)) {
-    UnshownReads walk(out, routines, d, false, true);
+    UnshownReads walk(out, routines, read_bodies, d, false, true);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
   return out;
