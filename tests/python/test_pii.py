@@ -1403,7 +1403,31 @@ PIVOTS = [
     ("SELECT * FROM (PIVOT orders ON status USING sum(amount))", set()),
     ("UNPIVOT (SELECT id, amount FROM orders) ON amount INTO NAME k VALUE v", set()),
     ("PIVOT orders ON status USING sum(amount); SELECT ssn FROM customers", {"ssn"}),
+    ("PIVOT orders ON status USING sum(amount) ORDER BY id LIMIT 1", set()),
 ]
+
+# A pivot's ORDER BY and LIMIT run over its rows and read what they name, though no value of theirs
+# is returned: the engine runs each text, and each must be judged as reading the ssn.
+PIVOT_TAILS = [
+    "PIVOT orders ON status USING sum(amount) ORDER BY (SELECT min(ssn) FROM customers)",
+    "PIVOT orders ON status USING sum(amount) LIMIT (SELECT count(*) FROM customers WHERE ssn LIKE '1%')",
+    "SELECT * FROM (PIVOT orders ON status USING sum(amount) ORDER BY (SELECT max(ssn) FROM customers))",
+]
+
+
+@pytest.mark.parametrize("sql", PIVOT_TAILS)
+def test_a_pivot_statement_reads_what_its_order_and_limit_name(duckdb_engine, sql):
+    duckdb_engine.script("DROP TABLE IF EXISTS customers; DROP TABLE IF EXISTS orders; "
+                         "CREATE TABLE customers (id INT, name TEXT, ssn TEXT); "
+                         "INSERT INTO customers VALUES (1, 'ann', '123-45-6789'); "
+                         "CREATE TABLE orders (id INT, status TEXT, amount INT); INSERT INTO orders VALUES (1, 'open', 5)")
+    duckdb_engine.run(sql)
+    schema = core.Schema.from_ddl("CREATE TABLE customers (id INT, name TEXT, ssn TEXT); "
+                                  "CREATE TABLE orders (id INT, status TEXT, amount INT)", "duckdb")
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}})
+    verdict = core.check_policy(sql, schema, policy)
+    assert not verdict["allowed"] and {v["rule"] for v in verdict["violations"]} == {"blocked_columns"}, verdict
+    assert "ssn" in {c["column"] for c in core.check_query_pii(sql, schema)["pii_columns"]}
 
 
 @pytest.mark.parametrize("sql, reads", PIVOTS)
@@ -2029,6 +2053,18 @@ def test_macros_calling_each_other_are_read_within_a_bound(depth, judged):
     policy = json.dumps({"data_protection": {"blocked_tables": [{"table": "main.salaries"}]}})
     assert core.check_policy(sql, schema, policy)["allowed"] is judged
     assert (core.check_query_pii(sql, schema).get("parse_error") is None) is judged
+
+
+# Past the bound, a routine made over a body the text shows is not read, so it cannot be judged: the
+# text is refused, though the routine over the blocked column comes after many harmless ones.
+@pytest.mark.parametrize("before", [0, 70])
+def test_routines_made_past_the_bound_are_not_judged(before):
+    schema = core.Schema.from_ddl("CREATE TABLE customers (id INT, ssn TEXT)", "postgres")
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "customers", "columns": ["ssn"]}]}})
+    made = "".join(f"CREATE FUNCTION f{i}() RETURNS int LANGUAGE sql AS $$ SELECT {i} $$; " for i in range(before))
+    leak = "CREATE FUNCTION leak() RETURNS text LANGUAGE sql AS $$ SELECT string_agg(ssn, ',') FROM customers $$"
+    assert not core.check_policy(made + leak, schema, policy)["allowed"]
+    assert core.check_policy(made + "SELECT 1", schema, policy)["allowed"] is (before == 0)
 
 
 # A function whose body is SQL the text shows reads, where it is called, what its body reads, also

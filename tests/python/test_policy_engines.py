@@ -952,6 +952,8 @@ ROUTINES_CALLED_LATER = [
      "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()"),
     (MY, "CREATE FUNCTION leak_f() RETURNS TEXT READS SQL DATA RETURN (SELECT min(ssn) FROM customers)",
      "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f"),
+    (MY, "CREATE PROCEDURE leak_p() READS SQL DATA SELECT ssn FROM customers", "CALL leak_p()",
+     "DROP PROCEDURE IF EXISTS leak_p"),
 ]
 
 

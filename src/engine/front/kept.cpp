@@ -393,6 +393,14 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       const std::string lang = base::ascii_lower(gsp::token_value(t[j + 1], d));
       (lang == "sql" ? sql : other_language) = true;
     }
+    // A procedure's body written bare after AS is the statements it runs (AS SELECT ...), no
+    // expression; any other (a block of code) cannot be read.
+    if (out.procedure && !macro && word(j, "as") && j + 1 < t.size() && t[j + 1].kind != gsp::TokenKind::String &&
+        !word(j + 1, "begin")) {
+      for (std::string_view first : {"select", "with", "table", "values", "insert", "update", "delete", "merge", "call"})
+        if (word(j + 1, first)) out.body = std::string(rest.substr(t[j + 1].offset));
+      return out;
+    }
     // A body written bare after AS (a macro's, or a SQL function's where the dialect takes one so):
     // AS TABLE q runs the query q, any other the expression it gives. Further overloads may follow,
     // each its parameter list and body (AS a + 1, (a, b) AS a + b).
@@ -801,7 +809,7 @@ std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Diale
     if (at > 0 && !t[at - 1].is_punct(';') && !t[at - 1].is_punct('(')) continue;
     if (ends(at + 1) || (t[at + 1].kind != gsp::TokenKind::Word && !t[at + 1].is_punct('('))) continue;
     // The statement's clauses at its own depth, up to its end: a ';' or the parenthesis around it.
-    std::size_t on = 0, using_ = 0, group = 0, stop = 0, end = at + 1;
+    std::size_t on = 0, using_ = 0, group = 0, stop = 0, order = 0, end = at + 1;
     int depth = 0;
     for (; !ends(end); ++end) {
       if (t[end].is_punct('(')) ++depth;
@@ -813,6 +821,7 @@ std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Diale
       else if (word(end, "group") && word(end + 1, "by") && !group) group = end;
       else if (((word(end, "order") && word(end + 1, "by")) || word(end, "limit") || word(end, "into")) && !stop)
         stop = end;
+      if (((word(end, "order") && word(end + 1, "by")) || word(end, "limit")) && !order) order = end;
     }
     const std::size_t end_at = ends(end) ? sql.size() : t[end].offset;
     // Each clause runs to the next one after it.
@@ -871,6 +880,8 @@ std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Diale
         if (!part.empty()) query += (query.empty() ? "SELECT " : ", ") + part;
       query += " FROM " + source + " GROUP BY ALL";
     }
+    // Its ORDER BY and LIMIT run over the rows it gives and read what they name, so they stay.
+    if (order) query += " " + trimmed_text(sql.substr(t[order].offset, end_at - t[order].offset));
     return std::string(sql.substr(0, t[at].offset)) + query + std::string(sql.substr(end_at));
   }
   return std::nullopt;

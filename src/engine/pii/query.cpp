@@ -801,7 +801,7 @@ class UnshownReads final : public gsp::Visitor {
         // Made, it reads what its body reads, as a view made over a query does: a later text may
         // call it where no reading of this one sees the call. Past the bound it cannot be read,
         // and so cannot be judged.
-        if (r.body && !r.procedure && read_bodies_.insert(std::to_string(r.before_length) + '\0' + r.name + '\0' + *r.body).second)
+        if (r.body && read_bodies_.insert(std::to_string(r.before_length) + '\0' + r.name + '\0' + *r.body).second)
           out_.push_back(RoutineReads::take() ? UnshownRead{r.name, TextReads::Query, *made_before_ + *r.body}
                                               : UnshownRead{r.name, TextReads::Everything, std::nullopt});
         routines_.push_back(std::move(r));
@@ -957,7 +957,8 @@ RoutineReads::RoutineReads() {
   if (routine_readers++ == 0) routine_body_reads = 0;
 }
 RoutineReads::~RoutineReads() { --routine_readers; }
-bool RoutineReads::take() { return routine_body_reads++ < kRoutineBodyReads; }
+// Outside every check nothing bounds the reads, so none is taken.
+bool RoutineReads::take() { return routine_readers > 0 && routine_body_reads++ < kRoutineBodyReads; }
 
 std::vector<UnshownRead> unshown_reads(front::Front& input) {
   const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
