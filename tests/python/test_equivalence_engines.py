@@ -637,6 +637,27 @@ def test_call_by_name_is_its_call_by_position(request, engine, left, right):
     assert r["equivalent"] is same, (same, r["differences"])
 
 
+# A set operation's branch that gives two columns one name (SELECT NULL, NULL) still takes the casts the
+# other branch asks; each text runs on both engines, and a text checked against itself is equivalent.
+REPEATED_BRANCH_NAMES = [
+    "SELECT a, a = a AS x FROM t UNION ALL SELECT NULL, NULL",
+    "SELECT NULL, NULL UNION ALL SELECT a, b FROM t",
+    "SELECT a, a FROM t UNION ALL SELECT 1.5, 2.5",
+    "SELECT a, b FROM t UNION SELECT NULL, NULL",
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("sql", REPEATED_BRANCH_NAMES)
+def test_branch_with_repeated_names_is_cast(request, engine, sql):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2)")
+    eng.run(sql)
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    assert q.validate(sql, schema)["valid"] is True
+    assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is True
+
+
 # A key and its VALUE are two arguments, the key kept (no engine here runs JSON_OBJECT(k VALUE v);
 # the keys name other members, so the objects differ as documented).
 @pytest.mark.parametrize("dialect", ["postgres", "snowflake", "mysql", "oracle"])
@@ -771,6 +792,10 @@ ITEM_STAR_COUNTS = [
      "SELECT c.id, COUNT(*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
     ("duckdb_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
      "SELECT c.id, COUNT(o.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+    ("duckdb_engine", "SELECT c.id, COUNT(o.*) OVER (PARTITION BY c.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id",
+     "SELECT c.id, COUNT(*) OVER (PARTITION BY c.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id"),
+    ("duckdb_engine", "SELECT c.id, COUNT(o.*) OVER (PARTITION BY c.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id",
+     "SELECT c.id, COUNT(o.id) OVER (PARTITION BY c.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id"),
 ]
 
 

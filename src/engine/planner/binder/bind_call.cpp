@@ -224,7 +224,7 @@ Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const E
         using Star = BindOptions::ItemStarArgument;
         const std::vector<std::string> item = names_of(a.arg.qualifier.parts);
         const bool plain_count = f.args.list.args.size() == 1 && base::ascii_iequals(name_of(*f.name.last()), "count") &&
-                                 f.args.list.duplicate != gsp::DuplicateTreatment::Distinct && !f.over;
+                                 f.args.list.duplicate != gsp::DuplicateTreatment::Distinct;
         if (options_.item_star_argument == Star::CountsRows && plain_count) {
           count_star = true;
           written.pop_back();
