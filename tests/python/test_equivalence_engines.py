@@ -553,11 +553,109 @@ def test_argument_names_are_kept(request, engine, left, right, verdict):
     r = q.check_equivalence(left, right, schema, eng.dialect)
     assert r["equivalent"] is verdict, r["differences"]
     assert same or not verdict
-    # A difference quotes the call with its names, as the engine runs it.
+    # A difference quotes the call as the engine runs it: struct_pack with its field names, a call by
+    # parameter name with its values in their places.
     for d in r["differences"]:
         for call in re.findall(r"(?:struct_pack|make_interval)\([^()]*\)", d["description"]):
-            assert ":=" in call or "=>" in call or "(t.a)" in call, d
+            assert not call.startswith("struct_pack") or ":=" in call, d
             eng.run("SELECT " + call.replace("t.", "") + " FROM t")
+
+
+# A call by name binds as its engine reads it: PostgreSQL by the parameters a function declares (a name
+# it lacks, a name given twice or a positional argument after a named one is refused), DuckDB by position
+# (the names unread) except struct_pack's, which name fields. (engine, call): validate must accept it
+# exactly when the engine runs it.
+NAMED_CALLS = [
+    ("postgres_engine", "make_interval(days => a)"),
+    ("postgres_engine", "make_interval(1, days => a)"),
+    ("postgres_engine", "make_interval(days := a)"),
+    ("postgres_engine", "make_interval(dayz => a)"),
+    ("postgres_engine", "make_interval(years => 1, mons => 2, days => a)"),
+    ("postgres_engine", "make_interval(days => a, days => 1)"),
+    ("postgres_engine", "make_interval(days => a, 1)"),
+    ("postgres_engine", "make_interval(a, years => 1)"),
+    ("postgres_engine", "make_date(day => 1, month => 2, year => 2020)"),
+    ("postgres_engine", "make_date(year => 2020, day => 1)"),
+    ("postgres_engine", "make_timestamp(year => 2024, month => 1, mday => 1, hour => a, min => 0, sec => 0.5)"),
+    ("postgres_engine", "abs(x => a)"),
+    ("postgres_engine", "sum(value => a)"),
+    ("postgres_engine", "string_agg(expression => 'x', delimiter => ',')"),
+    ("duckdb_engine", "sum(x := a)"),
+    ("duckdb_engine", "abs(x := a)"),
+    ("duckdb_engine", "concat(b := 'x', a := 'y')"),
+    ("duckdb_engine", "struct_pack(k := a, v := b)"),
+    ("duckdb_engine", "struct_pack(k := a, k := b)"),
+    ("duckdb_engine", "struct_pack(k := a, K := b)"),
+    ("duckdb_engine", "struct_pack(k := a, b)"),
+]
+
+
+@pytest.mark.parametrize("engine, call", NAMED_CALLS)
+def test_call_by_name_is_valid_where_the_engine_runs_it(request, engine, call):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2)")
+    sql = f"SELECT {call} AS v FROM t"
+    try:
+        eng.run(sql)
+        runs = True
+    except EngineError:
+        runs = False
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    r = q.validate(sql, schema)
+    assert r["valid"] is runs, r["errors"]
+    if not runs:
+        assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is False
+
+
+# A call by name is the call with its values in their places: the same rows, the same verdict.
+# (engine, A, B); the verdict expected is what the engine's rows say.
+CALLS_BY_NAME = [
+    ("postgres_engine", "make_interval(days => a)", "make_interval(0, 0, 0, a)"),
+    ("postgres_engine", "make_interval(1, days => a)", "make_interval(1, 0, 0, a)"),
+    ("postgres_engine", "make_interval(days => a, hours => 1)", "make_interval(hours => 1, days => a)"),
+    ("postgres_engine", "make_interval(days => a)", "make_interval(days := a)"),
+    ("postgres_engine", "make_interval(days => a)", "make_interval(0, 0, 0, b)"),
+    ("postgres_engine", "make_date(year => 2024, month => a, day => 1)", "make_date(2024, a, 1)"),
+    ("postgres_engine", "make_date(day => 1, month => a, year => 2024)", "make_date(2024, a, 1)"),
+    ("postgres_engine", "make_date(day => a, month => 1, year => 2024)", "make_date(2024, a, 1)"),
+    ("postgres_engine", "make_timestamp(year => 2024, month => a, mday => 1, hour => 0, min => 0, sec => 0)",
+     "make_timestamp(2024, a, 1, 0, 0, 0)"),
+    ("duckdb_engine", "sum(x := a)", "sum(a)"),
+    ("duckdb_engine", "concat(b := 'x', a := 'y')", "concat('x', 'y')"),
+]
+
+
+@pytest.mark.parametrize("engine, left, right", CALLS_BY_NAME)
+def test_call_by_name_is_its_call_by_position(request, engine, left, right):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2), (2, 2), (NULL, 3), (12, NULL)")
+    a, b = f"SELECT {left} AS v FROM t", f"SELECT {right} AS v FROM t"
+    same = sorted(eng.run(a), key=repr) == sorted(eng.run(b), key=repr)
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    r = q.check_equivalence(a, b, schema, eng.dialect)
+    assert r["decidable"] is True, r["validation_errors"]
+    assert r["equivalent"] is same, (same, r["differences"])
+
+
+# A set operation's branch that gives two columns one name (SELECT NULL, NULL) still takes the casts the
+# other branch asks; each text runs on both engines, and a text checked against itself is equivalent.
+REPEATED_BRANCH_NAMES = [
+    "SELECT a, a = a AS x FROM t UNION ALL SELECT NULL, NULL",
+    "SELECT NULL, NULL UNION ALL SELECT a, b FROM t",
+    "SELECT a, a FROM t UNION ALL SELECT 1.5, 2.5",
+    "SELECT a, b FROM t UNION SELECT NULL, NULL",
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("sql", REPEATED_BRANCH_NAMES)
+def test_branch_with_repeated_names_is_cast(request, engine, sql):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2)")
+    eng.run(sql)
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    assert q.validate(sql, schema)["valid"] is True
+    assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is True
 
 
 # A key and its VALUE are two arguments, the key kept (no engine here runs JSON_OBJECT(k VALUE v);
@@ -694,6 +792,10 @@ ITEM_STAR_COUNTS = [
      "SELECT c.id, COUNT(*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
     ("duckdb_engine", "SELECT c.id, COUNT(o.*) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id",
      "SELECT c.id, COUNT(o.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.id"),
+    ("duckdb_engine", "SELECT c.id, COUNT(o.*) OVER (PARTITION BY c.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id",
+     "SELECT c.id, COUNT(*) OVER (PARTITION BY c.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id"),
+    ("duckdb_engine", "SELECT c.id, COUNT(o.*) OVER (PARTITION BY c.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id",
+     "SELECT c.id, COUNT(o.id) OVER (PARTITION BY c.id) AS n FROM customers c LEFT JOIN orders o ON o.customer_id = c.id"),
 ]
 
 

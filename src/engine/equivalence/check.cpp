@@ -42,8 +42,9 @@ constexpr std::size_t kItemOrders = 120;
 // as arguments, digit separators, GROUP BY ALL and ORDER BY ALL as the positions of the select
 // items they stand for): a text they change keeps everything that decides its rows. A position
 // that names an aggregate, or leaves an item ungrouped, fails validation rather than plan otherwise.
-constexpr std::array<std::string_view, 4> kRespellings = {
+constexpr std::array<std::string_view, 5> kRespellings = {
     "rewrite-postgres-substring-keyword-args", "rewrite-postgres-numeric-separators",
+    "rewrite-postgres-named-argument-assignments",
     "rewrite-duckdb-numeric-underscores", "rewrite-duckdb-group-order-by-all"};
 
 std::string rewritten_text(const std::vector<std::string>& a, const std::vector<std::string>& b) {

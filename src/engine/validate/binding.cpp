@@ -219,6 +219,11 @@ BindOptions build(SqlDialect d) {
   apply<BindOptions::ItemStarArgument>(o, d, [](BindOptions& b, BindOptions::ItemStarArgument v) { b.item_star_argument = v; },
                                        {{BindOptions::ItemStarArgument::WholeRow, {D::Postgres}},
                                         {BindOptions::ItemStarArgument::CountsRows, {D::DuckDb}}});
+  // As the engines read f(p => v): PostgreSQL by the parameter names a function declares,
+  // DuckDB by position (the name unread).
+  apply<BindOptions::NamedArguments>(o, d, [](BindOptions& b, BindOptions::NamedArguments v) { b.named_arguments = v; },
+                                     {{BindOptions::NamedArguments::Declared, {D::Postgres}},
+                                      {BindOptions::NamedArguments::Positional, {D::DuckDb}}});
   // SQLite has no ANY, SOME or ALL comparisons.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.quantified_comparisons = v; }, {{false, {D::Sqlite}}});
   // Where a typed text may meet another type: PostgreSQL nowhere (only a bare literal takes the

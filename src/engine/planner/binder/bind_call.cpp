@@ -42,7 +42,140 @@ bool is_sequence_function(std::string_view name) {
   return false;
 }
 
+// The functions whose argument names are the names of their result's fields.
+bool names_fields(std::string_view name) { return base::ascii_iequals(name, "struct_pack"); }
+
+// The parameters a function declares for calls by name, as written in parameter_names.def.
+std::optional<std::string_view> declared_parameters(std::string_view function) {
+  struct Row {
+    std::string_view function, parameters;
+  };
+  static constexpr Row kRows[] = {
+#define QL_PARAMETERS(fn, params) {fn, params},
+#include "engine/planner/functions/parameter_names.def"
+#undef QL_PARAMETERS
+  };
+  for (const Row& r : kRows)
+    if (base::ascii_iequals(r.function, function)) return r.parameters;
+  return std::nullopt;
+}
+
+struct Parameter {
+  std::string_view name;
+  std::string_view fallback;  // the default's text; "?" for one not written, empty for none
+  bool rest = false;
+};
+
+std::vector<Parameter> parameters_of(std::string_view list) {
+  std::vector<Parameter> out;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    std::string_view p = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    Parameter param;
+    if (const std::size_t eq = p.find('='); eq != std::string_view::npos) {
+      param.fallback = p.substr(eq + 1);
+      p = p.substr(0, eq);
+    }
+    if (!p.empty() && p.back() == '*') {
+      param.rest = true;
+      p.remove_suffix(1);
+    }
+    param.name = p;
+    out.push_back(param);
+  }
+  return out;
+}
+
+gsp::FunctionArg positional(gsp::FunctionArg a) {
+  a.kind = gsp::FunctionArg::Kind::Unnamed;
+  a.name = gsp::Ident{};
+  return a;
+}
+
 }  // namespace
+
+Result<std::optional<gsp::FunctionCall>> Binder::by_position(const gsp::FunctionCall& f, std::string_view name) const {
+  using Mode = BindOptions::NamedArguments;
+  const std::vector<gsp::FunctionArg>& args = f.args.list.args;
+  // An unknown function stays unknown, whatever its names.
+  if (!session_.scalar_function(name) && !session_.aggregate_function(name) && !session_.window_function(name))
+    return std::optional<gsp::FunctionCall>();
+  if (names_fields(name)) {
+    // A column read bare names its field by its own name; each field needs its own name,
+    // compared as the engine compares field names: in any case.
+    gsp::FunctionCall named = f;
+    std::vector<gsp::FunctionArg>& fields = named.args.list.args;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      gsp::FunctionArg& a = fields[i];
+      if (a.kind == gsp::FunctionArg::Kind::Unnamed && a.arg.kind == gsp::FunctionArgExpr::Kind::Expr && a.arg.expr) {
+        const gsp::Ident* own = nullptr;
+        if (const auto* id = a.arg.expr->as<gsp::Identifier>()) own = &id->ident;
+        if (const auto* c = a.arg.expr->as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) own = &c->parts.back();
+        if (own) {
+          a.kind = gsp::FunctionArg::Kind::Named;
+          a.name = *own;
+          a.op = gsp::ArgOperator::Assignment;
+        }
+      }
+      if (a.kind != gsp::FunctionArg::Kind::Named) return fail(PlanError::make(Msg::field_without_name, name, name));
+      for (std::size_t j = 0; j < i; ++j)
+        if (base::ascii_iequals(name_of(fields[j].name), name_of(a.name)))
+          return fail(PlanError::make(Msg::field_name_repeated, name_of(a.name), name));
+    }
+    // The same call again, when it gives every name as written.
+    if (std::all_of(args.begin(), args.end(), [](const gsp::FunctionArg& a) { return a.kind == gsp::FunctionArg::Kind::Named; }))
+      return std::optional<gsp::FunctionCall>();
+    return std::optional<gsp::FunctionCall>(std::move(named));
+  }
+  if (options_.named_arguments == Mode::Kept) return std::optional<gsp::FunctionCall>();
+  gsp::FunctionCall out = f;
+  out.args.list.args.clear();
+  if (options_.named_arguments == Mode::Positional) {
+    for (const gsp::FunctionArg& a : args)
+      out.args.list.args.push_back(a.kind == gsp::FunctionArg::Kind::Named ? positional(a) : a);
+    return std::optional<gsp::FunctionCall>(std::move(out));
+  }
+  // By the declared names: the positional arguments first, then each name in its parameter's
+  // place, a skipped parameter taking its default.
+  const std::vector<Parameter> params = parameters_of(declared_parameters(name).value_or(""));
+  std::vector<std::optional<gsp::FunctionArg>> placed;
+  bool named_seen = false;
+  for (const gsp::FunctionArg& a : args) {
+    if (a.kind != gsp::FunctionArg::Kind::Named) {
+      if (named_seen) return fail(PlanError::make(Msg::positional_after_named, name));
+      placed.emplace_back(a);
+      continue;
+    }
+    named_seen = true;
+    const std::string arg_name = name_of(a.name);
+    std::size_t at = 0;
+    while (at < params.size() && !base::ascii_iequals(params[at].name, arg_name)) ++at;
+    if (at == params.size()) return fail(PlanError::make(Msg::no_parameter_named, name, arg_name));
+    if (params[at].rest) return fail(PlanError::make(Msg::unsupported_expression, "a named VARIADIC argument"));
+    if (at < placed.size() && placed[at]) return fail(PlanError::make(Msg::argument_name_repeated, arg_name, name));
+    if (placed.size() <= at) placed.resize(at + 1);
+    placed[at] = positional(a);
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (placed[i]) {
+      out.args.list.args.push_back(std::move(*placed[i]));
+      continue;
+    }
+    const Parameter& p = params[i];
+    if (p.fallback.empty()) return fail(PlanError::make(Msg::parameter_without_value, name, p.name));
+    if (p.fallback == "?") return fail(PlanError::make(Msg::unsupported_expression,
+                                  "a call by name that leaves " + std::string(p.name) + " of " + std::string(name) + " to its default"));
+    gsp::Value v;
+    v.kind = p.fallback == "true" || p.fallback == "false" ? gsp::ValueKind::Boolean : gsp::ValueKind::Number;
+    v.text = std::string(p.fallback);
+    gsp::FunctionArg d;
+    d.arg.kind = gsp::FunctionArgExpr::Kind::Expr;
+    d.arg.expr = gsp::Own<gsp::Expr>(gsp::Expr(std::move(v)));
+    out.args.list.args.push_back(std::move(d));
+  }
+  return std::optional<gsp::FunctionCall>(std::move(out));
+}
 
 Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star,
                                              std::vector<std::string>* names) {
@@ -91,7 +224,7 @@ Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const E
         using Star = BindOptions::ItemStarArgument;
         const std::vector<std::string> item = names_of(a.arg.qualifier.parts);
         const bool plain_count = f.args.list.args.size() == 1 && base::ascii_iequals(name_of(*f.name.last()), "count") &&
-                                 f.args.list.duplicate != gsp::DuplicateTreatment::Distinct && !f.over;
+                                 f.args.list.duplicate != gsp::DuplicateTreatment::Distinct;
         if (options_.item_star_argument == Star::CountsRows && plain_count) {
           count_star = true;
           written.pop_back();
@@ -140,6 +273,12 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
   // A dotted name calls the function of its last part.
   const std::string name = name_of(*f.name.last());
   const bool distinct = f.args.list.duplicate == gsp::DuplicateTreatment::Distinct;
+  if ((names_fields(name) && !f.args.list.args.empty() && session_.scalar_function(name)) ||
+      std::any_of(f.args.list.args.begin(), f.args.list.args.end(),
+                  [](const gsp::FunctionArg& a) { return a.kind == gsp::FunctionArg::Kind::Named; })) {
+    QL_BIND_TRY(placed, by_position(f, name));
+    if (placed) return call(*placed, env);
+  }
   // MAX(x, n) and MIN(x, n) as lists, where the dialect has them: n is judged here, then the call
   // plans as the list aggregate of x alone.
   if (options_.min_max_lists && f.args.list.args.size() == 2 && f.args.list.clauses.empty() &&

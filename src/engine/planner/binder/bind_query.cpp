@@ -219,6 +219,27 @@ Result<std::vector<PlanPtr>> coerce_branches(const Binder& binder, std::vector<P
     bool differs = false;
     for (std::size_t c = 0; c < width; ++c) differs = differs || !(s.at(c).field.data_type() == common[c]);
     if (!differs) continue;
+    // A branch that gives two columns one name (SELECT NULL, NULL) cannot be read by the name:
+    // its own expressions take the casts.
+    const auto* own = b->as<plan::Projection>();
+    bool repeated = false;
+    for (std::size_t c = 0; c < width && !repeated; ++c)
+      for (std::size_t e = 0; e < c && !repeated; ++e)
+        repeated = s.at(e).field.name() == s.at(c).field.name() && s.at(e).qualifier == s.at(c).qualifier;
+    if (repeated && own && own->exprs.size() == width &&
+        std::none_of(own->exprs.begin(), own->exprs.end(), [](const ExprPtr& e) { return e->as<Wildcard>() != nullptr; })) {
+      std::vector<ExprPtr> exprs;
+      for (std::size_t c = 0; c < width; ++c) {
+        const QualifiedField& f = s.at(c);
+        const ExprPtr& e = own->exprs[c];
+        const auto* named = e->as<Alias>();
+        if (f.field.data_type() == common[c]) exprs.push_back(e);
+        else exprs.push_back(alias(coerce(named ? named->expr : e, f.field.data_type(), common[c]), f.field.name()));
+      }
+      QL_BIND_TRY(p, make_projection(own->input, std::move(exprs)));
+      b = std::move(p);
+      continue;
+    }
     std::vector<ExprPtr> exprs;
     for (std::size_t c = 0; c < width; ++c) {
       const QualifiedField& f = s.at(c);

@@ -280,6 +280,12 @@ struct BindOptions {
   // COUNT(t)); or, in a plain COUNT alone, the rows counted as by COUNT(*) (DuckDB).
   enum class ItemStarArgument : std::uint8_t { Refused, WholeRow, CountsRows };
   ItemStarArgument item_star_argument = ItemStarArgument::Refused;
+  // What the name of a call's argument means: kept with the call as written; the parameter it
+  // binds to among the function's declared ones, a function with none refusing names
+  // (PostgreSQL); or nothing, the value taken by its position (DuckDB). A function whose
+  // argument names are its result's field names (struct_pack) keeps them in every case.
+  enum class NamedArguments : std::uint8_t { Kept, Declared, Positional };
+  NamedArguments named_arguments = NamedArguments::Kept;
   // The key columns of each table, where grouping by all of them lets the other columns of
   // that table stand ungrouped, since each group is one row of it (PostgreSQL).
   bool grouped_keys_determine = false;

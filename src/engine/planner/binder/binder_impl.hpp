@@ -388,6 +388,9 @@ class Binder {
   // ScalarFunction::arg_names); without it a named argument is refused, never read by position.
   Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star,
                                        std::vector<std::string>* names = nullptr);
+  // The call `f` with its named arguments put in their places, as `named_arguments` reads
+  // them; none where the call keeps its names.
+  Result<std::optional<gsp::FunctionCall>> by_position(const gsp::FunctionCall& f, std::string_view name) const;
   // A call of a sequence function whose first argument names the sequence.
   Result<bool> moment_average(std::string_view name, std::vector<Bound>& args);
   Result<Bound> sequence_call(const gsp::FunctionCall& f, const ScalarUdfPtr& fn, const ExprEnv& env);
