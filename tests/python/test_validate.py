@@ -64,6 +64,30 @@ def test_missing_table_named_whole(dialect, ddl, sql, table):
     assert (error["code"], error["message"], error["kind"]["table"]) == ("E001", f"Table '{table}' not found", table)
 
 
+# MariaDB's db.t is table t of database db, and MariaDB refuses a database it lacks. A document that names its
+# database (`database`, or `schema_name`, which MariaDB's DDL fills) names the current one, so only that name, or a
+# database the document holds, qualifies a table; without a name the current database may be called anything.
+# The reference is MariaDB's documented reading of db.t (the engine cases cannot name the document's database).
+CURRENT_DATABASE = [
+    ({"database": "shop"}, "SELECT id FROM shop.customers", True),
+    ({"database": "shop"}, "SELECT id FROM SHOP.customers", True),
+    ({"database": "shop"}, "SELECT id FROM nodb.customers", False),
+    ({"database": "shop"}, "SELECT c.id FROM customers c JOIN nodb.customers d ON d.id = c.id", False),
+    ({"schema_name": "shop"}, "SELECT id FROM shop.customers", True),
+    ({"schema_name": "shop"}, "SELECT id FROM nodb.customers", False),
+    ({}, "SELECT id FROM shop.customers", True),
+    ({}, "SELECT id FROM nodb.customers", True),
+    ({"database": "shop"}, "SELECT id FROM shop.nothing", False),
+]
+
+
+@pytest.mark.parametrize("named,sql,valid", CURRENT_DATABASE)
+def test_a_named_database_is_the_current_one(named, sql, valid):
+    document = {"dialect": "mysql", **named, "tables": {"customers": {"columns": [{"name": "id", "type": "int"}]}}}
+    result = q.validate(sql, q.Schema.from_json(json.dumps(document)))
+    assert result["valid"] == valid, result["errors"]
+
+
 def test_did_you_mean_and_error_shape():
     [table] = q.validate("SELECT id FROM ordrs", SHOP)["errors"]
     assert table["kind"] == {"type": "TableNotFound", "table": "ordrs"}

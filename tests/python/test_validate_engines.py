@@ -70,6 +70,21 @@ def test_validate_agrees_with_engine(databases, case_id, engine, dialect):
 
 DERIVED = "(SELECT o.*, c.* FROM orders o JOIN customers c ON o.customer_id = c.id)"
 FAMILIES = {
+    # Two select items of one name (in one case or two): a clause that reads the name, bare or inside an expression,
+    # finds both where the engine reads the select list there, unless both are the same value.
+    "one name on two select items": [
+        "SELECT id AS k, customer_id AS k FROM orders GROUP BY k",
+        "SELECT id AS K, customer_id AS k FROM orders GROUP BY K",
+        "SELECT id AS k, customer_id AS k FROM orders GROUP BY k ORDER BY 1",
+        "SELECT id AS k, id AS k FROM orders GROUP BY k",
+        "SELECT id AS k, customer_id AS k FROM orders GROUP BY 1, 2",
+        "SELECT id AS a, amount AS A FROM orders ORDER BY a + 1",
+        "SELECT id AS a, amount AS a FROM orders ORDER BY a + 1",
+        "SELECT id AS a, id AS A FROM orders ORDER BY a + 1",
+        "SELECT id AS a, amount AS b FROM orders ORDER BY a + b",
+        "SELECT customer_id AS k, SUM(amount) AS k FROM orders GROUP BY customer_id HAVING k > 1",
+        "SELECT customer_id AS k, customer_id AS K FROM orders GROUP BY customer_id HAVING k > 1",
+    ],
     "repeated names in a derived table": [
         f"SELECT * FROM {DERIVED} s",
         f"SELECT s.id FROM {DERIVED} s",
@@ -2552,6 +2567,84 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
     words = sorted(alias_words(databases))
     differ = alias_disagreements(databases, engine, ALIAS_FORMS[engine], words)
     why, waiting = ALIAS_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
+# Every such word as a select alias, then named bare where a clause reads the select list and, as a derived table's
+# column, in the outer query's expressions: a word the engine takes after AS is a name there too, unless the engine
+# reads it as a keyword where an expression starts.
+ALIAS_REFERENCE_FORMS = ["SELECT id AS {0} FROM orders ORDER BY {0}", "SELECT id AS {0} FROM orders GROUP BY {0}",
+                         "SELECT {0} + 1 FROM (SELECT id AS {0} FROM orders) s WHERE {0} > 0 ORDER BY {0}"]
+ALIAS_REFERENCE_WAITS = {
+    "maria": ("issue 93: join and operator words, PRIOR, CURRENT_SCHEMA, CURRENT_CATALOG start no name here",
+             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
+                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
+                 "window ").split()}
+             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
+                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
+                 "window ").split()}
+             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
+                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
+                 "window ").split()}),
+    "lite": ("issue 93: join and clause words, niladic calls, CAST and RAISE are read unlike SQLite here",
+             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
+                 "cast cross current_catalog current_role current_schema current_user end fetch for full "
+                 "ilike inner interval lateral left like localtime localtimestamp natural offset outer "
+                 "over prior raise right session_user similar sysdate tablesample window with ").split()}
+             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
+                 "cast cross current_catalog current_role current_schema current_user end fetch for full "
+                 "ilike inner interval lateral left like localtime localtimestamp natural offset outer "
+                 "over prior raise right session_user similar sysdate tablesample window with ").split()}
+             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
+                 "cast cross current_catalog current_role current_schema current_time current_user end "
+                 "fetch for full ilike inner interval lateral left like localtime localtimestamp natural "
+                 "offset outer over prior raise right session_user similar sysdate tablesample window with ").split()}),
+    "pg": ("issue 93: words PostgreSQL reserves read as names; BETWEEN, INTERVAL, OVER, VALUES, PRIOR start none",
+             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
+                 "analyse analyze any array asc asymmetric authorization between binary both cast "
+                 "collation column concurrently default deferrable desc do false freeze initially interval "
+                 "leading null only over overlaps placing prior some symmetric sysdate trailing true "
+                 "values variadic verbose ").split()}
+             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
+                 "analyse analyze any array asc asymmetric authorization between binary both cast "
+                 "collation column concurrently default deferrable desc do freeze initially interval "
+                 "leading only over overlaps placing prior some symmetric sysdate trailing user values "
+                 "variadic verbose ").split()}
+             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
+                 "analyse analyze any array asc asymmetric authorization between binary both cast "
+                 "collation column concurrently current_catalog current_role current_schema current_user "
+                 "default deferrable desc do freeze initially interval leading localtime null only over "
+                 "overlaps placing prior session_user some symmetric sysdate trailing user values variadic "
+                 "verbose ").split()}),
+    "duck": ("issue 93: words DuckDB reserves read as names; BETWEEN, INTERVAL, OVER, VALUES, niladic calls start none",
+             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
+                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
+                 "by cast collation column concurrently default deferrable desc describe do freeze glob "
+                 "initially interval isnull lambda leading null only over overlaps pivot pivot_longer "
+                 "pivot_wider placing positional prior semi show some summarize symmetric sysdate trailing "
+                 "unpack values variadic verbose ").split()}
+             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
+                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
+                 "by cast collation column concurrently current_catalog current_date current_role "
+                 "current_schema current_time current_timestamp current_user default deferrable desc "
+                 "describe do freeze glob initially interval isnull lambda leading localtime "
+                 "localtimestamp only over overlaps pivot pivot_longer pivot_wider placing positional "
+                 "prior semi session_user show some summarize symmetric sysdate trailing unpack values "
+                 "variadic verbose ").split()}
+             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
+                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
+                 "by cast collation column concurrently current_date current_time current_timestamp "
+                 "default deferrable desc describe do freeze glob initially interval isnull lambda leading "
+                 "localtimestamp null only over overlaps pivot pivot_longer pivot_wider placing positional "
+                 "prior semi show some summarize symmetric sysdate trailing unpack values variadic verbose ").split()}),
+}
+
+
+@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
+def test_aliases_named_agree_with_engine(databases, engine):
+    words = sorted(alias_words(databases))
+    differ = alias_disagreements(databases, engine, ALIAS_REFERENCE_FORMS, words)
+    why, waiting = ALIAS_REFERENCE_WAITS.get(engine, ("", set()))
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 

@@ -19,5 +19,8 @@ struct AliasWordsRow {
 };
 
 std::span<const AliasWordsRow> refused_alias_rows(RefusedAliases kind);
+// The words a dialect's engine reads as a name where an expression starts, though no item takes
+// one as an alias without AS.
+std::span<const AliasWordsRow> expression_name_rows();
 
 }  // namespace quorlane::gsp

@@ -827,7 +827,8 @@ Expr Parser::word_prefix() {
       s.value = value_from(next());
       return Expr(std::move(s));
     }
-    if (reserved_as_column_alias(t.keyword) && !(call && callable_keyword(t.keyword))) fail("an expression");
+    if (reserved_as_column_alias(t.keyword) && !(call && callable_keyword(t.keyword)) && !names_where_expression_starts(t))
+      fail("an expression");
     // SUBSTR(x FROM 1 FOR 2): the standard form under the short name; SUBSTR(x, 1, 2) stays a call.
     if (call && word("SUBSTR") && from_or_for_in_parens(1)) return substring_expr();
   }

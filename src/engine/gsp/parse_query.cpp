@@ -270,8 +270,13 @@ Select Parser::select() {
     }
     return t;
   };
-  // top.id is a column of a table named top.
-  const auto top_ahead = [this] { return kw(Keyword::TOP) && !punct('.', 1); };
+  // top.id is a column of a table named top; where the engine reads top as a name, so is a top
+  // that no count follows (SELECT top + 1).
+  const auto top_ahead = [this] {
+    const Token& n = peek(1);
+    const bool count = n.kind == TokenKind::Number || n.kind == TokenKind::Placeholder || n.is_punct('(');
+    return kw(Keyword::TOP) && !punct('.', 1) && (count || !names_where_expression_starts(peek()));
+  };
   if (top_ahead()) {
     next();
     s.top = top();

@@ -232,6 +232,14 @@ bool bare_alias(Dialect d, std::string_view word, bool table) {
 
 }  // namespace
 
+bool Parser::names_where_expression_starts(const Token& t) const {
+  if (t.quote) return false;
+  const std::string word = base::ascii_lower(t.text);
+  for (const AliasWordsRow& row : expression_name_rows())
+    if (dialect_for_queries(row.dialect) == dialect_ && in_word_list(row.words, word)) return true;
+  return false;
+}
+
 bool Parser::operator_word_is_alias() const {
   const Token& t = peek();
   const Token& after = peek(1);

@@ -128,6 +128,8 @@ class Parser {
   // Whether the operator word at the cursor is a select item's alias written without AS: the
   // dialect's engine takes it so, and the item ends after it.
   bool operator_word_is_alias() const;
+  // A word no item takes as a bare alias that the dialect's engine reads as a name here.
+  bool names_where_expression_starts(const Token& t) const;
   std::optional<TableAlias> table_alias();
   std::uint64_t unsigned_number();
   Value string_value();

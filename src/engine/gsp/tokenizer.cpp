@@ -545,7 +545,13 @@ constexpr AliasWordsRow kRefusedBareTable[] = {
 #define QL_RESERVED_BARE_TABLE_ALIASES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
 };
+constexpr AliasWordsRow kExpressionNames[] = {
+#define QL_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
 }  // namespace
+
+std::span<const AliasWordsRow> expression_name_rows() { return kExpressionNames; }
 
 std::span<const AliasWordsRow> refused_alias_rows(RefusedAliases kind) {
   switch (kind) {

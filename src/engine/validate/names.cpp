@@ -402,39 +402,90 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
   return std::nullopt;
 }
 
-std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, planner::OrderNames mode,
-                                                    bool any_case) {
+namespace {
+
+// The bare names an expression reads at its own level (a subquery's are its own).
+class BareNames final : public gsp::Visitor {
+ public:
+  std::vector<const gsp::Ident*> names;
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* id = e.as<gsp::Identifier>()) names.push_back(&id->ident);
+    if (e.as<gsp::Subquery>() || e.as<gsp::Exists>() || e.as<gsp::InSubquery>()) return gsp::WalkControl::SkipChildren;
+    return gsp::WalkControl::Continue;
+  }
+};
+
+}  // namespace
+
+std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, const OutputNameReading& reading,
+                                                    const schema::SchemaDefinition& schema) {
+  const planner::OrderNames mode = reading.order_names;
   if (mode == planner::OrderNames::AliasesOnly) return std::nullopt;
   const auto* q = statement.as<gsp::Query>();
   const auto* select = q ? q->body.as<gsp::Select>() : nullptr;
   if (!select) return std::nullopt;
   const auto folded = [&](const gsp::Ident& id) {
-    return id.quote && !any_case ? id.value : base::to_lower_full(id.value);
+    return id.quote && !reading.any_case ? id.value : base::to_lower_full(id.value);
   };
-  for (const gsp::OrderByItem& o : q->order_by) {
-    const auto* id = o.expr.as<gsp::Identifier>();
-    if (!id) continue;
-    const std::string name = folded(id->ident);
-    std::vector<std::string> aliased, plain;  // the printed items of the name
+  // The printed items of the name, aliased ones first; `aliases_only` for a name read among the
+  // aliases after the input's columns.
+  const auto carriers = [&](const std::string& name, bool aliases_only) {
+    std::vector<std::string> aliased, plain;
     for (const gsp::SelectItem& item : select->projection) {
       if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
         if (folded(item.alias) == name) aliased.push_back(gsp::to_sql(item.expr));
-      } else if (item.kind == gsp::SelectItem::Kind::Expr) {
+      } else if (item.kind == gsp::SelectItem::Kind::Expr && !aliases_only) {
         const gsp::Ident* own = nullptr;
         if (const auto* i = item.expr.as<gsp::Identifier>()) own = &i->ident;
         if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) own = &c->parts.back();
         if (own && folded(*own) == name) plain.push_back(gsp::to_sql(item.expr));
       }
     }
-    std::vector<std::string> found = aliased;
-    if (mode == planner::OrderNames::FirstAlias && !aliased.empty()) continue;
-    found.insert(found.end(), plain.begin(), plain.end());
-    if (std::all_of(found.begin(), found.end(), [&](const std::string& f) { return f == found.front(); })) continue;
+    if (mode == planner::OrderNames::FirstAlias && !aliased.empty()) aliased.resize(1);
+    else aliased.insert(aliased.end(), plain.begin(), plain.end());
+    return aliased;
+  };
+  const auto ambiguous = [&](const gsp::Ident& id, bool aliases_only) -> std::optional<ValidationError> {
+    const std::vector<std::string> found = carriers(folded(id), aliases_only);
+    if (std::all_of(found.begin(), found.end(), [&](const std::string& f) { return f == found.front(); }))
+      return std::nullopt;
     ErrorKind kind;
     kind.type = ErrorKind::Type::AmbiguousColumn;
-    kind.column = id->ident.value;
-    return make_error(std::move(kind), "Ambiguous reference to unqualified field '" + id->ident.value + "'");
+    kind.column = id.value;
+    return make_error(std::move(kind), "Ambiguous reference to unqualified field '" + id.value + "'");
+  };
+  // Whether a name inside an expression may be a column of the input: only where every FROM item
+  // is a table of the schema can it be known to be none.
+  const auto input_may_have = [&](const gsp::Ident& id) {
+    const front::Scopes scopes(std::span(&statement, 1), schema, front::ScopeStyle::Tables);
+    for (const front::Frame& f : scopes.frames()) {
+      if (f.select != select) continue;
+      for (const front::Relation& r : f.relations) {
+        if (r.kind != front::Relation::Kind::Table || !r.table) return true;
+        const auto t = schema.tables.find(*r.table);
+        if (t == schema.tables.end()) return true;
+        for (const schema::ColumnDef& c : t->second.columns)
+          if (base::to_lower_full(c.name) == base::to_lower_full(id.value)) return true;
+      }
+      return false;
+    }
+    return true;
+  };
+  for (const gsp::OrderByItem& o : q->order_by) {
+    if (const auto* id = o.expr.as<gsp::Identifier>()) {
+      if (auto e = ambiguous(id->ident, false)) return e;
+      continue;
+    }
+    if (!reading.aliases_in_order_expressions || mode != planner::OrderNames::Ambiguous) continue;
+    BareNames names;
+    gsp::walk(o.expr, names);
+    for (const gsp::Ident* id : names.names)
+      if (auto e = ambiguous(*id, true); e && !input_may_have(*id)) return e;
   }
+  if (reading.group_names_output_first && select->group_by && mode == planner::OrderNames::Ambiguous)
+    for (const gsp::Expr& g : select->group_by->exprs)
+      if (const auto* id = g.as<gsp::Identifier>())
+        if (auto e = ambiguous(id->ident, false)) return e;
   return std::nullopt;
 }
 

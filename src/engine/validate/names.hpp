@@ -33,8 +33,17 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
 // the engine finds it ambiguous (`order_names`): judged on the list as written, since the
 // statement's prepared form renames repeated output names.
 // `any_case`: the engine reads an output's name in any letter case, quoted or not.
-std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, planner::OrderNames mode,
-                                                    bool any_case);
+// GROUP BY a bare name so, where the engine reads the select list's names there first
+// (`group_names_output_first`), and ORDER BY an expression reading a name only aliases carry,
+// where aliases are read inside ORDER BY expressions.
+struct OutputNameReading {
+  planner::OrderNames order_names = planner::OrderNames::Ambiguous;
+  bool any_case = false;
+  bool group_names_output_first = false;
+  bool aliases_in_order_expressions = false;
+};
+std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, const OutputNameReading& reading,
+                                                    const schema::SchemaDefinition& schema);
 
 // Whether the dialect's CAST takes the type (every dialect without a list takes all).
 bool cast_type_known(const gsp::DataType& type, SqlDialect dialect);

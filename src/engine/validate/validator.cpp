@@ -400,7 +400,11 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
       from_items = items ? collect_from_item_map(*items) : FromItemMap{};
       with_columns = sqlbridge::with_columns_on_thread(sql, dialect);
     };
-    const planner::BindOptions options = binding_options(dialect);
+    planner::BindOptions options = binding_options(dialect);
+    // A document that names its database names the current one: another database's name is no
+    // alias of it. Without a name, the current database may be called anything.
+    if (const auto& named = schema.schema_name ? schema.schema_name : schema.database)
+      options.current_database = base::to_lower_full(*named);
     const bool names_judged = !written || (*written && (*written)->size() == parsed->size());
     // The functions the statements before this one make: a call of one is the text's own.
     std::vector<std::string> made;
@@ -426,8 +430,9 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
           out.result.errors.push_back(std::move(*other_case));
           continue;
         }
-      if (auto ambiguous = names_judged ? ambiguous_order_name(written ? (**written)[i] : st, options.order_names,
-                                                                options.names_ignore_case)
+      const OutputNameReading reading{options.order_names, options.names_ignore_case, options.group_names_output_first,
+                                      options.aliases.order_by_expression};
+      if (auto ambiguous = names_judged ? ambiguous_order_name(written ? (**written)[i] : st, reading, schema)
                                         : std::nullopt) {
         out.result.errors.push_back(std::move(*ambiguous));
         continue;

@@ -532,6 +532,20 @@ Result<Bound> Binder::predicate(const gsp::Expr& e, const ExprEnv& env) {
   return b;
 }
 
+// Where a name two select items carry is ambiguous in ORDER BY, it is so inside an ORDER BY
+// expression too, if the items differ (in any letter case where names meet in any case).
+Result<Bound> Binder::alias_value(const SelectAlias& a, const ExprEnv& env) const {
+  if (options_.order_names != OrderNames::Ambiguous || env.context != ExprContext::OrderBy) return a.value;
+  for (const SelectAlias& b : *env.aliases)
+    if (&b != &a && same_output_name(a.name, b.name) && !equal(*a.value.expr, *b.value.expr))
+      return fail(PlanError::ambiguous_reference(std::nullopt, a.name));
+  return a.value;
+}
+
+bool Binder::same_output_name(const std::string& a, const std::string& b) const {
+  return a == b || (options_.names_ignore_case && base::to_lower_full(a) == base::to_lower_full(b));
+}
+
 Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& env) {
   // Most references are one bare name: it is the only part folded unless there are more.
   const std::string name = name_of(parts.back());
@@ -546,7 +560,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
         return Bound{lambda_variable(name), DataType::null()};
   if (!q && env.aliases_first && env.aliases && !env.in_aggregate)
     for (const SelectAlias& a : *env.aliases)
-      if (a.name == name) return a.value;
+      if (a.name == name) return alias_value(a, env);
   // Innermost scope first, then its select aliases, then the enclosing queries.
   std::size_t level = 0;
   for (const Scope* s = env.scope; s; s = s->outer, ++level) {
@@ -561,7 +575,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     }
     if (level == 0 && !q && env.aliases) {
       for (const SelectAlias& a : *env.aliases)
-        if (a.name == name) return a.value;
+        if (a.name == name) return alias_value(a, env);
     }
     if (level == 0 && !q && env.unbound_aliases) {
       for (const gsp::SelectItem& item : *env.unbound_aliases) {
@@ -585,7 +599,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       return nullptr;
     };
     if (env.aliases_first && !env.in_aggregate)
-      if (const SelectAlias* a = alias_in_any_case()) return a->value;
+      if (const SelectAlias* a = alias_in_any_case()) return alias_value(*a, env);
     level = 0;
     for (const Scope* s = env.scope; s; s = s->outer, ++level) {
       const auto exact = any_case_field(*s, q, name);
@@ -599,7 +613,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       const DataType& t = f.field.data_type();
       return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
     }
-    if (const SelectAlias* a = alias_in_any_case()) return a->value;
+    if (const SelectAlias* a = alias_in_any_case()) return alias_value(*a, env);
   }
   // A FROM item's own name, where no column has it, is the item's whole row.
   if (options_.whole_row_names && !q)

@@ -157,6 +157,8 @@ Result<TableProviderPtr> Binder::catalog_table(TableReference& name, const gsp::
   const TableReference full = session_.resolve(name);
   const CatalogProviderPtr catalog = session_.catalogs().catalog(*full.catalog());
   if (!catalog || catalog->schema(base::to_lower_full(*name.schema()))) return found;
+  if (!options_.current_database.empty() && base::to_lower_full(*name.schema()) != options_.current_database)
+    return found;
   TableReference bare = TableReference::bare(name.table());
   gsp::ObjectName last;
   last.parts.push_back(written.parts.back());

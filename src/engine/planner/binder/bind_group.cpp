@@ -186,9 +186,15 @@ Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const Ex
       QL_BIND_TRY(c, outputs(st));
       columns = std::move(c);
     }
+    // The exact name first, then (where names meet in any case) one in another case; two items
+    // of the name that differ leave it ambiguous.
     const std::string name = name_of(id->ident);
+    for (bool exact : {true, false})
+      for (const OutputColumn& c : *columns)
+        if (!out && (c.name == name || (!exact && same_output_name(c.name, name)))) out = c.expr;
     for (const OutputColumn& c : *columns)
-      if (c.name == name && !out) out = c.expr;
+      if (out && same_output_name(c.name, name) && !equal(*out, *c.expr))
+        return fail(PlanError::ambiguous_reference(std::nullopt, name));
     if (!out) {
       QL_BIND_TRY(b, expr(e, env));
       out = std::move(b.expr);

@@ -263,6 +263,8 @@ struct BindOptions {
   // A two-part name is database.table, and a database the catalog lacks is the current one,
   // whose tables are the catalog's own (MariaDB).
   bool database_qualifier_is_current = false;
+  // The current database's name, lower-cased, where the schema names it: then only that name is it.
+  std::string current_database;
   // The names the engine gives the schema and database a table lands in unless told otherwise
   // (SQLite's and DuckDB's main, DuckDB's memory): a name qualified by them, where the catalog
   // has no schema so called, is the catalog's table of that name without them.

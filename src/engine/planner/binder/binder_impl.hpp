@@ -331,6 +331,8 @@ class Binder {
   // A number where a condition stands, as a boolean where the dialect reads it so (not zero).
   Bound condition(Bound b) const;
   Result<Bound> column(std::span<const gsp::Ident> parts, const ExprEnv& env);
+  Result<Bound> alias_value(const SelectAlias& a, const ExprEnv& env) const;
+  bool same_output_name(const std::string& a, const std::string& b) const;
   Result<Bound> binary_chain(const gsp::BinaryOp& top, const ExprEnv& env);
   Result<Bound> binary(Bound l, Operator op, Bound r);
   Result<Bound> unary(const gsp::UnaryOp& u, const ExprEnv& env);
