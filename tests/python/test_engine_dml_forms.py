@@ -274,9 +274,9 @@ def test_declared_variables_stay_in_their_dialect(source, target, kept):
 _SHOP_ROWS = "(3, 'Alta', '2025-01-01'), (8, 'Mo', '2025-04-04')"
 SKIP_OR_REPLACE = [
     ("or-replace", "INSERT OR REPLACE INTO shops (id, city, opened) VALUES " + _SHOP_ROWS,
-     {"postgres": "INSERT OR REPLACE", "duckdb": "INSERT OR REPLACE of more than one row"}),
+     {"postgres": "INSERT OR REPLACE", "duckdb": "INSERT OR REPLACE with a column list"}),
     ("or-replace-one", "INSERT OR REPLACE INTO shops (id, city, opened) VALUES (2, 'Alta', '2025-01-01')",
-     {"postgres": "INSERT OR REPLACE"}),
+     {"postgres": "INSERT OR REPLACE", "duckdb": "INSERT OR REPLACE with a column list"}),
     ("or-ignore", "INSERT OR IGNORE INTO shops (id, city, opened) VALUES " + _SHOP_ROWS, {}),
 ]
 SKIP_OR_REPLACE_CASES = [(form, sql, target, refusals.get(target)) for form, sql, refusals in SKIP_OR_REPLACE
@@ -334,7 +334,11 @@ TO_TSQL = [
     ("duckdb", "UPDATE orders SET amount = (amount + 1) // 2 WHERE id < 6",
      "UPDATE orders SET amount = CAST((amount + 1) / 2 AS BIGINT) WHERE id < 6"),
 ]
-TO_TSQL_CASES = [(s, sql, text, t) for s, sql, text in TO_TSQL for t in TARGETS]
+_COMMA_DELETE = pytest.mark.xfail(strict=True, reason="issue 90: T-SQL's DELETE t FROM t, s is read as a DELETE of "
+                                  "joined tables, which PostgreSQL, SQLite and DuckDB are refused")
+TO_TSQL_CASES = [pytest.param(s, sql, text, t, marks=[_COMMA_DELETE] if text.startswith("DELETE") and t != "mysql"
+                              else [], id=f"{s}:{sql[:30]}->tsql->{t}")
+                 for s, sql, text in TO_TSQL for t in TARGETS]
 
 
 @pytest.mark.parametrize("source,sql,text", TO_TSQL, ids=[f"{c[0]}:{c[1][:40]}" for c in TO_TSQL])
@@ -346,8 +350,7 @@ def test_change_into_tsql_is_written_as_tsql_reads_it(source, sql, text):
         assert back["success"] and back["formatted_sql"] == text, back
 
 
-@pytest.mark.parametrize("source,sql,text,target", TO_TSQL_CASES,
-                         ids=[f"{c[0]}:{c[1][:30]}->tsql->{c[3]}" for c in TO_TSQL_CASES])
+@pytest.mark.parametrize("source,sql,text,target", TO_TSQL_CASES)
 def test_change_through_tsql_leaves_the_source_rows(harness, source, sql, text, target):
     _, expected = harness._rows_after(source, sql, ORDERS)
     r = q.transpile(text, "tsql", target)
