@@ -334,7 +334,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   // ABORT (what every engine does anyway) is dropped and the other words are refused.
   const InsertOrIgnoreForm or_form = facts().insert_or_ignore_form;
   // A target with no clause for a row that breaks a unique key has no way to skip or replace it.
-  if (!facts().upsert_clause && writes_for_a_dialect()) {
+  if (!facts().upsert_clause && !x.directory && writes_for_a_dialect()) {
     if (x.ignore) return refuse("INSERT IGNORE");
     if (x.conflict_action && !generator::name_is(*x.conflict_action, "ABORT"))
       return refuse("INSERT OR " + *x.conflict_action);
