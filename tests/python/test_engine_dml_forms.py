@@ -8,11 +8,13 @@ import quorlane_core as q
 from engines.effects import EffectCase, EffectHarness
 from engines.families import load_facts
 from engines.harness import CheckFailure
+from engines.rows import compare, format_rows
 
 FACTS = load_facts()
 TARGETS = ("postgres", "mysql", "sqlite", "duckdb")
 ORDER_COUNTS = "SELECT COUNT(*), COUNT(CASE WHEN note = 'x' THEN 1 END) FROM orders"
 SHOPS = "SELECT * FROM shops ORDER BY id"
+ORDERS = "SELECT * FROM orders ORDER BY id"
 
 # Six orders have amount > 2 and six do not: a limit of 2 changes 2 of them whatever rows it picks.
 _DELETE_REF = "DELETE FROM orders WHERE id IN (SELECT id FROM orders WHERE amount > 2 LIMIT 2)"
@@ -115,7 +117,12 @@ def test_change_form_the_target_lacks_is_refused(form, source, target, sql, refe
 UPSERTS = [("postgres", "INSERT INTO t (id) VALUES (1) ON CONFLICT (id) DO NOTHING", "INSERT ... ON CONFLICT"),
            ("postgres", "INSERT INTO t (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET id = EXCLUDED.id",
             "INSERT ... ON CONFLICT"),
-           ("mysql", "INSERT INTO t (id) VALUES (1) ON DUPLICATE KEY UPDATE id = 2", "ON DUPLICATE KEY UPDATE")]
+           ("mysql", "INSERT INTO t (id) VALUES (1) ON DUPLICATE KEY UPDATE id = 2", "ON DUPLICATE KEY UPDATE"),
+           # Skipping or replacing the row in the way is an upsert too.
+           ("mysql", "INSERT IGNORE INTO t (id) VALUES (1), (2)", "INSERT IGNORE"),
+           ("sqlite", "INSERT OR IGNORE INTO t (id) VALUES (1)", "INSERT OR IGNORE"),
+           ("sqlite", "INSERT OR REPLACE INTO t (id) VALUES (1)", "INSERT OR REPLACE"),
+           ("sqlite", "INSERT OR REPLACE INTO t VALUES (1)", "INSERT OR REPLACE")]
 
 
 @pytest.mark.parametrize("target", sorted(d for d in FACTS if d != "generic"))
@@ -131,11 +138,12 @@ def test_upsert_reaches_only_targets_with_a_clause(source, sql, name, target):
 # A row of the columns' defaults: DEFAULT VALUES, or MySQL's empty column list and empty row, on every engine.
 _MARKS = "CREATE TABLE marks (id INT DEFAULT 7, note VARCHAR(10) DEFAULT 'n')"
 DEFAULT_ROWS = [("postgres", "INSERT INTO marks DEFAULT VALUES"), ("sqlite", "INSERT INTO marks DEFAULT VALUES"),
-                ("duckdb", "INSERT INTO marks DEFAULT VALUES"), ("mysql", "INSERT INTO marks () VALUES ()")]
+                ("duckdb", "INSERT INTO marks DEFAULT VALUES"), ("mysql", "INSERT INTO marks () VALUES ()"),
+                ("mysql", "INSERT INTO marks VALUES ()")]
 
 
 @pytest.mark.parametrize("target", TARGETS)
-@pytest.mark.parametrize("source,sql", DEFAULT_ROWS, ids=[s for s, _ in DEFAULT_ROWS])
+@pytest.mark.parametrize("source,sql", DEFAULT_ROWS, ids=[f"{s}:{sql[18:]}" for s, sql in DEFAULT_ROWS])
 def test_row_of_defaults_on_every_engine(scratch_engine, source, sql, target):
     r = q.transpile(sql, source, target)
     assert r["success"], r
@@ -259,3 +267,95 @@ def test_declared_variables_stay_in_their_dialect(source, target, kept):
         assert r["success"] and r["transpiled_sql"][0].startswith("DECLARE"), r
     else:
         assert not r["success"] and "another dialect's DECLARE" in r["error"], r
+
+
+# A row in the way of a new one, skipped or replaced, from SQLite to each engine: the table afterwards is SQLite's,
+# or the target refuses by name. MariaDB's REPLACE INTO removes the rows in the way, as OR REPLACE does.
+_SHOP_ROWS = "(3, 'Alta', '2025-01-01'), (8, 'Mo', '2025-04-04')"
+SKIP_OR_REPLACE = [
+    ("or-replace", "INSERT OR REPLACE INTO shops (id, city, opened) VALUES " + _SHOP_ROWS,
+     {"postgres": "INSERT OR REPLACE", "duckdb": "INSERT OR REPLACE with a column list"}),
+    ("or-replace-one", "INSERT OR REPLACE INTO shops (id, city, opened) VALUES (2, 'Alta', '2025-01-01')",
+     {"postgres": "INSERT OR REPLACE", "duckdb": "INSERT OR REPLACE with a column list"}),
+    ("or-ignore", "INSERT OR IGNORE INTO shops (id, city, opened) VALUES " + _SHOP_ROWS, {}),
+]
+SKIP_OR_REPLACE_CASES = [(form, sql, target, refusals.get(target)) for form, sql, refusals in SKIP_OR_REPLACE
+                         for target in TARGETS]
+
+
+@pytest.mark.parametrize("form,sql,target,refusal", SKIP_OR_REPLACE_CASES,
+                         ids=[f"{c[0]}:sqlite->{c[2]}" for c in SKIP_OR_REPLACE_CASES])
+def test_row_in_the_way_skipped_or_replaced(harness, form, sql, target, refusal):
+    if refusal:
+        r = q.transpile(sql, "sqlite", target)
+        assert not r["success"], r
+        assert refusal in r["error"], r["error"]
+        return
+    case = EffectCase(id=form, dialect=target, sql=sql, check=SHOPS, ordered=True, origin=__name__, source="sqlite")
+    try:
+        harness.check(case, q.format_sql, q.transpile)
+    except CheckFailure as e:
+        pytest.fail(str(e), pytrace=False)
+
+
+# TiDB and SingleStore read a change as MariaDB does: each form reaches them as it reaches the mysql target, whose
+# text the engine cases run.
+MYSQL_FAMILY_FORMS = [
+    ("postgres", "INSERT INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01') ON CONFLICT (id) DO UPDATE "
+     "SET city = excluded.city"),
+    ("postgres", "INSERT INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01') ON CONFLICT (id) DO NOTHING"),
+    ("postgres", "DELETE FROM orders USING items WHERE items.id = orders.item_id AND items.qty < 5"),
+    ("duckdb", "DELETE FROM orders AS o USING items AS i WHERE i.id = o.item_id AND i.qty < 5"),
+    ("sqlite", "INSERT OR IGNORE INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01')"),
+    ("sqlite", "INSERT OR REPLACE INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01')"),
+]
+
+
+@pytest.mark.parametrize("target", ("tidb", "singlestore"))
+@pytest.mark.parametrize("source,sql", MYSQL_FAMILY_FORMS, ids=[f"{s}:{sql[:40]}" for s, sql in MYSQL_FAMILY_FORMS])
+def test_mysql_family_reads_a_change_as_mysql(source, sql, target):
+    mysql = q.transpile(sql, source, "mysql")
+    assert mysql["success"], mysql
+    r = q.transpile(sql, source, target)
+    assert r["success"] and r["transpiled_sql"] == mysql["transpiled_sql"], (r, mysql)
+
+
+# T-SQL has no DELETE ... USING: the tables read go in a second FROM after the table changed, and a quotient of whole
+# numbers is its / (T-SQL cuts it toward zero, as MySQL's DIV and DuckDB's // do). No engine here runs T-SQL: the
+# texts are written by hand from its documentation, read back, and carried on to each engine, which must leave the
+# rows the source's statement leaves.
+TO_TSQL = [
+    ("postgres", "DELETE FROM orders USING items WHERE items.id = orders.item_id AND items.qty < 50",
+     "DELETE orders FROM orders, items WHERE items.id = orders.item_id AND items.qty < 50"),
+    ("duckdb", "DELETE FROM orders AS o USING items AS i WHERE i.id = o.item_id AND i.qty < 50",
+     "DELETE o FROM orders AS o, items AS i WHERE i.id = o.item_id AND i.qty < 50"),
+    ("mysql", "UPDATE orders SET amount = amount DIV 3 WHERE -amount DIV 2 < -1",
+     "UPDATE orders SET amount = CAST(amount / 3 AS BIGINT) WHERE CAST(-amount / 2 AS BIGINT) < -1"),
+    ("duckdb", "UPDATE orders SET amount = (amount + 1) // 2 WHERE id < 6",
+     "UPDATE orders SET amount = CAST((amount + 1) / 2 AS BIGINT) WHERE id < 6"),
+]
+_COMMA_DELETE = pytest.mark.xfail(strict=True, reason="issue 90: T-SQL's DELETE t FROM t, s is read as a DELETE of "
+                                  "joined tables, which PostgreSQL, SQLite and DuckDB are refused")
+TO_TSQL_CASES = [pytest.param(s, sql, text, t, marks=[_COMMA_DELETE] if text.startswith("DELETE") and t != "mysql"
+                              else [], id=f"{s}:{sql[:30]}->tsql->{t}")
+                 for s, sql, text in TO_TSQL for t in TARGETS]
+
+
+@pytest.mark.parametrize("source,sql,text", TO_TSQL, ids=[f"{c[0]}:{c[1][:40]}" for c in TO_TSQL])
+def test_change_into_tsql_is_written_as_tsql_reads_it(source, sql, text):
+    for target in ("tsql", "fabric"):
+        r = q.transpile(sql, source, target)
+        assert r["success"] and r["transpiled_sql"] == [text], r
+        back = q.format_sql(text, target)
+        assert back["success"] and back["formatted_sql"] == text, back
+
+
+@pytest.mark.parametrize("source,sql,text,target", TO_TSQL_CASES)
+def test_change_through_tsql_leaves_the_source_rows(harness, source, sql, text, target):
+    _, expected = harness._rows_after(source, sql, ORDERS)
+    r = q.transpile(text, "tsql", target)
+    assert r["success"], r
+    [onward] = r["transpiled_sql"]
+    _, after = harness._rows_after(target, onward, ORDERS)
+    diff = compare(expected, after, True)
+    assert not diff, f"{onward}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected)}\n{diff}"

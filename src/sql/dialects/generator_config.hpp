@@ -123,8 +123,9 @@ enum class RowLimitForm : std::uint8_t {
 // How the || operator node is written: a || b, CONCAT(a, b), a OR b, or a + b.
 enum class ConcatForm : std::uint8_t { Pipes, ConcatCall, OrKeyword, PlusOperator };
 
-// How an integer division is written: a DIV b, a // b, or DIV(a, b).
-enum class IntDivForm : std::uint8_t { DivOperator, DoubleSlash, DivCall };
+// How an integer division is written: a DIV b, a // b, DIV(a, b), or CAST(a / b AS BIGINT) where
+// the target's / cuts a quotient of whole numbers toward zero and keeps the fraction of others.
+enum class IntDivForm : std::uint8_t { DivOperator, DoubleSlash, DivCall, TruncatedQuotient };
 
 // How a hexadecimal string is written: x'41', X'41', or 0x41.
 enum class HexStringForm : std::uint8_t { LowerX, UpperX, ZeroX };

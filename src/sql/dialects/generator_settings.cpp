@@ -469,8 +469,9 @@ const FactRows<ConcatForm>& concat_rows() {
 const FactRows<IntDivForm>& int_div_rows() {
   static const FactRows<IntDivForm> rows = {
       {&F::int_div_form, IntDivForm::DivCall,
-       all_but({D::MySQL, D::SingleStore, D::TiDB, D::Hive, D::Spark, D::Databricks, D::DuckDB})},
+       all_but({D::MySQL, D::SingleStore, D::TiDB, D::Hive, D::Spark, D::Databricks, D::DuckDB, D::TSQL, D::Fabric})},
       {&F::int_div_form, IntDivForm::DoubleSlash, {D::DuckDB}},
+      {&F::int_div_form, IntDivForm::TruncatedQuotient, {D::TSQL, D::Fabric}},
   };
   return rows;
 }
@@ -1181,7 +1182,7 @@ const FactRows<UpdateFromForm>& update_from_rows() {
 const FactRows<InsertOrIgnoreForm>& insert_or_ignore_rows() {
   static const FactRows<InsertOrIgnoreForm> rows = {
       {&F::insert_or_ignore_form, InsertOrIgnoreForm::OnConflictDoNothing, {D::PostgreSQL}},
-      {&F::insert_or_ignore_form, InsertOrIgnoreForm::DuplicateKeyNoop, {D::MySQL}},
+      {&F::insert_or_ignore_form, InsertOrIgnoreForm::DuplicateKeyNoop, {D::MySQL, D::TiDB, D::SingleStore}},
       // DuckDB reads only these two of SQLite's words.
       {&F::insert_or_ignore_form, InsertOrIgnoreForm::OrIgnoreOrReplace, {D::DuckDB}},
   };
@@ -1205,14 +1206,14 @@ const FactRows<DuplicateKeyUpdateForm>& duplicate_key_update_rows() {
 
 const FactRows<OnConflictForm>& on_conflict_rows() {
   static const FactRows<OnConflictForm> rows = {
-      {&F::on_conflict_form, OnConflictForm::DuplicateKeyUpdate, {D::MySQL}},
+      {&F::on_conflict_form, OnConflictForm::DuplicateKeyUpdate, {D::MySQL, D::TiDB, D::SingleStore}},
   };
   return rows;
 }
 
 const FactRows<DeleteUsingForm>& delete_using_rows() {
   static const FactRows<DeleteUsingForm> rows = {
-      {&F::delete_using_form, DeleteUsingForm::TargetsFrom, {D::MySQL}},
+      {&F::delete_using_form, DeleteUsingForm::TargetsFrom, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}},
       {&F::delete_using_form, DeleteUsingForm::Exists, {D::SQLite}},
   };
   return rows;
@@ -1443,7 +1444,7 @@ std::string show(ConcatForm v) {
   return show_enum(v, std::array<std::string_view, 4>{"Pipes", "ConcatCall", "OrKeyword", "PlusOperator"});
 }
 std::string show(IntDivForm v) {
-  return show_enum(v, std::array<std::string_view, 3>{"DivOperator", "DoubleSlash", "DivCall"});
+  return show_enum(v, std::array<std::string_view, 4>{"DivOperator", "DoubleSlash", "DivCall", "TruncatedQuotient"});
 }
 std::string show(HexStringForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"LowerX", "UpperX", "ZeroX"});

@@ -120,6 +120,17 @@ GenStatus Generator::visit_BitwiseNot(const UnaryOp& op) {
 
 GenStatus Generator::visit_IntDiv(const BinaryFunc& f) {
   if (facts_->int_div_form == IntDivForm::DivCall) return generate_function_form("DIV", f.this_, f.expression);
+  if (facts_->int_div_form == IntDivForm::TruncatedQuotient) {
+    write_keyword("CAST");
+    output += '(';
+    QL_GEN_TRY(write_bound_operand(Kind::Div, f.this_, false));
+    output += " / ";
+    QL_GEN_TRY(write_bound_operand(Kind::Div, f.expression, true));
+    output += ' ';
+    write_keyword("AS BIGINT");
+    output += ')';
+    return {};
+  }
   QL_GEN_TRY(write_bound_operand(Kind::IntDiv, f.this_, false));
   output += ' ';
   if (facts_->int_div_form == IntDivForm::DoubleSlash) {

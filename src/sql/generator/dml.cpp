@@ -333,13 +333,23 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   // Without OR words, IGNORE becomes the target's own skipping of a row that breaks a unique key,
   // ABORT (what every engine does anyway) is dropped and the other words are refused.
   const InsertOrIgnoreForm or_form = facts().insert_or_ignore_form;
+  // A target with no clause for a row that breaks a unique key has no way to skip or replace it.
+  if (!facts().upsert_clause && !x.directory && writes_for_a_dialect()) {
+    if (x.ignore) return refuse("INSERT IGNORE");
+    if (x.conflict_action && !generator::name_is(*x.conflict_action, "ABORT"))
+      return refuse("INSERT OR " + *x.conflict_action);
+  }
+  // The target's REPLACE INTO removes the rows in the way and inserts, as OR REPLACE does.
+  const bool replace_verb = x.conflict_action && generator::name_is(*x.conflict_action, "REPLACE") &&
+                            !x.on_conflict && or_form == InsertOrIgnoreForm::DuplicateKeyNoop &&
+                            dialect_semantics(config_->dialect).replace_into;
   const bool or_words =
       x.conflict_action &&
       (or_form == InsertOrIgnoreForm::OrWords ||
        (or_form == InsertOrIgnoreForm::OrIgnoreOrReplace &&
         (generator::name_is(*x.conflict_action, "IGNORE") || generator::name_is(*x.conflict_action, "REPLACE"))));
   bool skip_conflicts = false;
-  if (x.conflict_action && !or_words) {
+  if (x.conflict_action && !or_words && !replace_verb) {
     const std::string& word = *x.conflict_action;
     if (generator::name_is(word, "IGNORE")) {
       if (x.on_conflict) return refuse("INSERT OR IGNORE with an upsert clause");
@@ -385,7 +395,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   }
   write_comments_before(x.leading_comments);
   if (x.directory) return write_insert_directory(x, query);
-  QL_GEN_TRY(write_insert_verb(x, or_words, ignore_as_do_nothing));
+  QL_GEN_TRY(write_insert_verb(x, or_words, ignore_as_do_nothing, replace_verb));
   QL_GEN_TRY(write_insert_target(x));
   QL_GEN_TRY(write_insert_rows(x, query));
   QL_GEN_TRY(write_insert_conflicts(x, upsert, ignore_as_do_nothing ||
@@ -452,8 +462,9 @@ GenStatus Generator::write_insert_directory(const Insert& x, const InsertQuery& 
 
 // The statement's verb: INSERT INTO, REPLACE INTO, the target's overwrite words, INSERT OR word
 // or INSERT IGNORE.
-GenStatus Generator::write_insert_verb(const Insert& x, bool or_words, bool ignore_as_do_nothing) {
-  if (x.is_replace) {
+GenStatus Generator::write_insert_verb(const Insert& x, bool or_words, bool ignore_as_do_nothing,
+                                       bool replace_verb) {
+  if (x.is_replace || replace_verb) {
     if (!dialect_semantics(config_->dialect).replace_into && writes_for_a_dialect()) return refuse("REPLACE INTO");
     kw("REPLACE INTO");
   } else if (x.overwrite) {

@@ -545,7 +545,7 @@ class Generator {
   };
   GenStatus write_insert_query(const Insert& x, const InsertQuery& q);
   GenStatus write_insert_directory(const Insert& x, const InsertQuery& q);
-  GenStatus write_insert_verb(const Insert& x, bool or_words, bool ignore_as_do_nothing);
+  GenStatus write_insert_verb(const Insert& x, bool or_words, bool ignore_as_do_nothing, bool replace_verb);
   GenStatus write_insert_target(const Insert& x);
   GenStatus write_insert_rows(const Insert& x, const InsertQuery& q);
   GenStatus write_insert_conflicts(const Insert& x, const OnConflict* upsert, bool do_nothing, bool update_to_itself);

@@ -109,7 +109,10 @@ Binding Generator::binding_of(const Expression& e) const {
     case B::Primary: return arrow_written(e) ? B::Arrow : B::Primary;
     case B::Concat: return binding_as_parent(e.kind());
     case B::Multiplicative:
-      return e.is(Kind::IntDiv) && facts_->int_div_form == IntDivForm::DivCall ? B::Primary : b;
+      return e.is(Kind::IntDiv) && (facts_->int_div_form == IntDivForm::DivCall ||
+                                    facts_->int_div_form == IntDivForm::TruncatedQuotient)
+                 ? B::Primary
+                 : b;
     case B::Predicate: {
       // NOT written in front (NOT a IN (...)) takes the whole predicate in.
       bool negated = false;

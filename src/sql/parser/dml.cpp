@@ -285,6 +285,13 @@ Result<std::optional<Expression>> Parser::parse_insert_source(Insert& ins) {
     QL_TRY_VOID(parse_insert_set_row(ins));
     return std::nullopt;
   }
+  // MySQL's empty row without a column list is a row of the columns' defaults too.
+  if (ins.columns.empty() && check(TokenType::Values) && check_at(1, TokenType::LParen) &&
+      check_at(2, TokenType::RParen) && !check_at(3, TokenType::Comma)) {
+    skip(3);
+    ins.default_values = true;
+    return std::nullopt;
+  }
   if (match(TokenType::Values)) return parse_insert_values(ins);
   // The reader drops a unary plus, which would leave a bare row: INSERT INTO t + (1, 2) would be
   // written INSERT INTO t (1, 2).

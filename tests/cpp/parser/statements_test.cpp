@@ -49,7 +49,7 @@ TEST(StatementInsert, TreesAndErrors) {
       {D::Generic, R"~(INSERT INTO t DEFAULT VALUES)~",
        R"~(Insert(Insert { table: TableRef { name: Identifier { name: "t" } }, default_values: true }))~"},
       {D::Generic, R"~(INSERT INTO t VALUES ())~",
-       R"~(Insert(Insert { table: TableRef { name: Identifier { name: "t" } }, values: [[]] }))~"},
+       R"~(Insert(Insert { table: TableRef { name: Identifier { name: "t" } }, default_values: true }))~"},
       {D::Generic, R"~(INSERT INTO t VALUES (1, DEFAULT))~",
        R"~(Insert(Insert { table: TableRef { name: Identifier { name: "t" } }, values: [[Literal(Number("1")), Var(Var { this: "DEFAULT" })]] }))~"},
       {D::ClickHouse, R"~(INSERT INTO t VALUES (1) (2))~",
