@@ -72,6 +72,9 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP_NTZ"), {D::Spark, D::Databricks}},
       // An INTEGER key column is the one SQLite numbers by itself.
       {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("INTEGER"), {D::SQLite}},
+      // MySQL's SERIAL is an unsigned 64-bit integer, numbered and unique, so a key of its own: it
+      // holds every serial's numbers, where AUTO_INCREMENT would need the column to be a key.
+      {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("SERIAL"), {D::MySQL, D::TiDB, D::SingleStore}},
       {Match::Whole, {"VARIANT"}, kw("SQL_VARIANT"), {D::TSQL}},
 
       // Types of other engines' meaning that these targets' CAST and columns lack. Each is
