@@ -165,10 +165,10 @@ def test_sqlite_refuses_a_serial_column_it_would_not_number(sql):
 # ---------------------------------------------------------------- auto-numbered columns into every engine
 
 def _serial_aliases():
-    """The serials by another name, as the type reader's table lists them."""
+    """The serials by another name, as the custom type table lists them."""
     import pathlib
     import re
-    text = (pathlib.Path(__file__).resolve().parents[2] / "src/sql/parser/types.cpp").read_text()
+    text = (pathlib.Path(__file__).resolve().parents[2] / "src/sql/dialects/generator_custom_types.cpp").read_text()
     table = re.search(r"kSerialAliases\[\] = \{(.*?)\};", text, re.S).group(1)
     return re.findall(r'\{"(\w+)", "(\w+)"\}', table)
 
@@ -181,7 +181,7 @@ SERIAL_FORMS = [("postgres", name, SERIAL_LARGEST[name]) for name in SERIAL_LARG
     [("mysql", "SERIAL", SERIAL_LARGEST["BIGSERIAL"])]
 
 
-def test_the_serial_aliases_are_read_from_the_type_reader():
+def test_the_serial_aliases_are_read_from_the_type_table():
     assert {alias for alias, _ in _serial_aliases()} == {"SERIAL2", "SERIAL4", "SERIAL8"}
 
 

@@ -782,6 +782,39 @@ def test_a_serial_read_from_ddl_numbers_the_rows_after_export(postgres_engine, t
     assert q.diff_schemas(schema, q.import_ddl(f"CREATE TABLE p (c {integer}, v INT)", "postgres"))["changes"] == []
 
 
+# Each auto-numbered type of its own engine, read from DDL or a document, exports as a column the engine numbers:
+# serial4 was written as a name SQLite numbers not, MySQL's SERIAL was read as a bare BIGINT UNSIGNED (inserts stored
+# NULL ids), and BIGSERIAL into MySQL was refused, where the transpiler writes MySQL's SERIAL.
+SERIALS_BY_ENGINE = [
+    ("postgres", "postgres", "serial4"), ("postgres", "postgres", "SERIAL8"), ("postgres", "postgres", "serial2"),
+    ("mysql", "mysql", "SERIAL"), ("mysql", "mysql", "BIGSERIAL"), ("mysql", "mysql", "SMALLSERIAL"),
+    ("sqlite", "sqlite", "SERIAL4"), ("sqlite", "sqlite", "serial8"),
+]
+
+
+@pytest.mark.parametrize("dialect,engine_name,type_", SERIALS_BY_ENGINE)
+@pytest.mark.parametrize("read", ["ddl", "json"])
+def test_an_auto_numbered_type_exports_as_a_column_its_engine_numbers(scratch_engine, dialect, engine_name, type_,
+                                                                       read):
+    if read == "ddl":
+        schema = q.import_ddl(f"CREATE TABLE p (c {type_} PRIMARY KEY, v INT)", dialect)
+    else:
+        table = {"columns": [{"name": "c", "type": type_, "nullable": False}, {"name": "v", "type": "INT"}],
+                 "primary_key": ["c"]}
+        schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"p": table}}))
+    engine = scratch_engine(engine_name)
+    engine.script(q.export_ddl(schema))
+    engine.script("INSERT INTO p (v) VALUES (7); INSERT INTO p (v) VALUES (8)")
+    assert engine.run("SELECT c, v FROM p ORDER BY v") == [(1, 7), (2, 8)]
+
+
+def test_mysql_serial_read_from_ddl_is_the_unsigned_bigint_the_catalogue_records():
+    schema = q.import_ddl("CREATE TABLE p (c SERIAL, v INT)", "mysql")
+    assert schema.to_dict()["tables"]["p"]["columns"][0]["type"] == "SERIAL"
+    plain = q.import_ddl("CREATE TABLE p (c BIGINT UNSIGNED, v INT)", "mysql")
+    assert q.diff_schemas(schema, plain)["changes"] == []
+
+
 # A foreign key the engines refuse in CREATE TABLE is refused on import, naming the key and what is wrong with it,
 # where it was kept and exported as DDL no engine runs. SQLite checks a key only when rows are written, so it is not
 # asked here; a key to a table outside the DDL is taken on trust.

@@ -81,14 +81,16 @@ constexpr DialectAlias kDialectAliases[] = {
     {"BPCHAR", "VARCHAR", kDuck},     {"INT128", "HUGEINT", kDuck},  {"UINT64", "UBIGINT", kDuck},
     {"LONG", "BIGINT", kDuck},        {"SHORT", "SMALLINT", kDuck},  {"SIGNED", "INT", kDuck},
     {"UINT8", "UTINYINT", kDuck},     {"UINT16", "USMALLINT", kDuck}, {"UINT32", "UINTEGER", kDuck},
-    // MySQL's SERIAL is an unsigned BIGINT, its LONG a MEDIUMTEXT; its national types are its own.
-    {"SERIAL", "BIGINT UNSIGNED", kMy}, {"LONG", "MEDIUMTEXT", kMy}, {"NCHAR", "CHAR", kMy},
+    // MySQL's LONG is a MEDIUMTEXT; its national types are its own.
+    {"LONG", "MEDIUMTEXT", kMy}, {"NCHAR", "CHAR", kMy},
     {"NVARCHAR", "VARCHAR", kMy},     {"YEAR(4)", "YEAR", kMy},     {"NCHAR", "CHAR", kPg},        {"NVARCHAR", "VARCHAR", kPg},
 };
-// Names a comparison reads as another type while the import keeps them: PostgreSQL's serials are
-// integers with a default from a sequence, kept for the default, and the integer the catalogue records.
+// Names a comparison reads as another type while the import keeps them: the serials are integers
+// numbered by the engine, kept for the numbering, and the integer the catalogue records (MySQL's
+// SERIAL is an unsigned BIGINT).
 constexpr DialectAlias kDialectMeanings[] = {
     {"SERIAL", "INT", kPg}, {"BIGSERIAL", "BIGINT", kPg}, {"SMALLSERIAL", "SMALLINT", kPg},
+    {"SERIAL", "BIGINT UNSIGNED", kMy},
 };
 
 // The type a dialect's own alias names, where the parser reads the alias as a name alone.

@@ -346,4 +346,16 @@ CustomTypeSpelling custom_type_spelling(std::optional<DialectType> d, std::strin
   return written();
 }
 
+// The serials by their width in bytes.
+struct SerialAlias {
+  std::string_view name, serial;
+};
+constexpr SerialAlias kSerialAliases[] = {{"SERIAL2", "SMALLSERIAL"}, {"SERIAL4", "SERIAL"}, {"SERIAL8", "BIGSERIAL"}};
+
+std::string_view serial_of_alias(std::string_view upper) {
+  for (const SerialAlias& a : kSerialAliases)
+    if (a.name == upper) return a.serial;
+  return {};
+}
+
 }  // namespace vernatic
