@@ -162,6 +162,58 @@ def test_sqlite_refuses_a_serial_column_it_would_not_number(sql):
                                "is not supported in sqlite")
 
 
+# ---------------------------------------------------------------- auto-numbered columns into every engine
+
+def _serial_aliases():
+    """The serials by another name, as the custom type table lists them."""
+    import pathlib
+    import re
+    text = (pathlib.Path(__file__).resolve().parents[2] / "src/sql/dialects/generator_custom_types.cpp").read_text()
+    table = re.search(r"kSerialAliases\[\] = \{(.*?)\};", text, re.S).group(1)
+    return re.findall(r'\{"(\w+)", "(\w+)"\}', table)
+
+
+# The largest number each serial holds, as the engine that reads it numbers it (MySQL's SERIAL is unsigned and
+# 64-bit: the check stops at the signed range, which every target's 64-bit integer holds).
+SERIAL_LARGEST = {"SMALLSERIAL": 32767, "SERIAL": 2147483647, "BIGSERIAL": 9223372036854775807}
+SERIAL_FORMS = [("postgres", name, SERIAL_LARGEST[name]) for name in SERIAL_LARGEST] + \
+    [("postgres", alias, SERIAL_LARGEST[name]) for alias, name in _serial_aliases()] + \
+    [("mysql", "SERIAL", SERIAL_LARGEST["BIGSERIAL"])]
+
+
+def test_the_serial_aliases_are_read_from_the_type_table():
+    assert {alias for alias, _ in _serial_aliases()} == {"SERIAL2", "SERIAL4", "SERIAL8"}
+
+
+# Each auto-numbered form, as the key of its table, into every engine: rows inserted without the column are numbered
+# 1, 2, and the column holds the largest number of the source's type, where serial4 was kept as a name SQLite
+# numbers not (NULL ids) and MySQL's 64-bit SERIAL became a 32-bit integer.
+@pytest.mark.parametrize("source,type_,largest", SERIAL_FORMS)
+@pytest.mark.parametrize("target", ENGINES)
+def test_an_auto_numbered_key_numbers_its_rows_on_every_engine(scratch_engine, source, type_, largest, target):
+    result = q.transpile(f"CREATE TABLE sn (id {type_.lower()} PRIMARY KEY, v TEXT)", DIALECT[source],
+                         DIALECT[target])
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO sn (v) VALUES ('a'); INSERT INTO sn (v) VALUES ('b')")
+    engine.script(f"INSERT INTO sn (id, v) VALUES ({largest}, 'z')")
+    assert engine.run("SELECT id, v FROM sn ORDER BY id") == [(1, "a"), (2, "b"), (largest, "z")]
+
+
+# A serial that is no key: MySQL's SERIAL is unique by itself, so it numbers there too; SQLite numbers none.
+@pytest.mark.parametrize("source,type_,largest", SERIAL_FORMS)
+def test_a_serial_that_is_no_key_is_numbered_in_mysql_and_refused_in_sqlite(scratch_engine, source, type_, largest):
+    sql = f"CREATE TABLE sn (id {type_}, v TEXT)"
+    assert not q.transpile(sql, DIALECT[source], "sqlite")["success"]
+    result = q.transpile(sql, DIALECT[source], "mysql")
+    assert result["success"], result.get("error")
+    engine = scratch_engine("mysql", "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO sn (v) VALUES ('a'); INSERT INTO sn (v) VALUES ('b')")
+    assert engine.run("SELECT id, v FROM sn ORDER BY id") == [(1, "a"), (2, "b")]
+
+
 # ---------------------------------------------------------------- column defaults that are no literal
 
 # A DEFAULT of each form, from the dialects that write it, into every engine: the row inserted without

@@ -81,15 +81,28 @@ constexpr DialectAlias kDialectAliases[] = {
     {"BPCHAR", "VARCHAR", kDuck},     {"INT128", "HUGEINT", kDuck},  {"UINT64", "UBIGINT", kDuck},
     {"LONG", "BIGINT", kDuck},        {"SHORT", "SMALLINT", kDuck},  {"SIGNED", "INT", kDuck},
     {"UINT8", "UTINYINT", kDuck},     {"UINT16", "USMALLINT", kDuck}, {"UINT32", "UINTEGER", kDuck},
-    // MySQL's SERIAL is an unsigned BIGINT, its LONG a MEDIUMTEXT; its national types are its own.
-    {"SERIAL", "BIGINT UNSIGNED", kMy}, {"LONG", "MEDIUMTEXT", kMy}, {"NCHAR", "CHAR", kMy},
+    // MySQL's LONG is a MEDIUMTEXT; its national types are its own.
+    {"LONG", "MEDIUMTEXT", kMy}, {"NCHAR", "CHAR", kMy},
     {"NVARCHAR", "VARCHAR", kMy},     {"YEAR(4)", "YEAR", kMy},     {"NCHAR", "CHAR", kPg},        {"NVARCHAR", "VARCHAR", kPg},
 };
-// Names a comparison reads as another type while the import keeps them: PostgreSQL's serials are
-// integers with a default from a sequence, kept for the default, and the integer the catalogue records.
+// Names a comparison reads as another type while the import keeps them: the serials are integers
+// numbered by the engine, kept for the numbering, and the integer the catalogue records (MySQL's
+// SERIAL is an unsigned BIGINT).
 constexpr DialectAlias kDialectMeanings[] = {
     {"SERIAL", "INT", kPg}, {"BIGSERIAL", "BIGINT", kPg}, {"SMALLSERIAL", "SMALLINT", kPg},
+    {"SERIAL", "BIGINT UNSIGNED", kMy},
 };
+
+}  // namespace
+
+std::string numbered_type_text(const std::string& type, SqlDialect d) {
+  for (const DialectAlias& a : kDialectMeanings)
+    if (a.text == type && std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) != a.dialects.end())
+      return std::string(a.name);
+  return type;
+}
+
+namespace {
 
 // The type a dialect's own alias names, where the parser reads the alias as a name alone.
 std::optional<gsp::DataType> aliased(const gsp::DataType& t, SqlDialect d) {
@@ -359,6 +372,14 @@ void set_key(TableDef& table, std::vector<std::string> key) {
   table.primary_key = std::move(key);
 }
 
+// Whether a column option numbers the rows: an identity, AUTO_INCREMENT, or a default drawn from a sequence.
+bool auto_numbers(const gsp::ColumnOption& o) {
+  using OK = gsp::ColumnOption::Kind;
+  if (o.kind == OK::Identity || o.kind == OK::AutoIncrement) return true;
+  if (o.kind == OK::Generated && !o.expr) return base::ascii_upper(o.text).find("IDENTITY") != std::string::npos;
+  return o.kind == OK::Default && o.expr && base::ascii_upper(gsp::to_sql(*o.expr)).rfind("NEXTVAL(", 0) == 0;
+}
+
 // `lookup` gives the table a LIKE names, null where the text made none of that name before.
 template <class Lookup>
 TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& names, Lookup&& lookup) {
@@ -388,6 +409,11 @@ TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& nam
       } else if (o.kind == OK::Generated && o.expr) {
         col.generated_as = gsp::to_sql(*o.expr);
       }
+    }
+    // A numbered column is never NULL, whether or not its text says so.
+    if (std::any_of(c.options.begin(), c.options.end(), auto_numbers)) {
+      col.type = ddl::numbered_type_text(col.type, names.dialect());
+      col.nullable = false;
     }
     table.columns.push_back(std::move(col));
   };

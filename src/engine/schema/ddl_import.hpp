@@ -17,6 +17,9 @@ std::string type_text(const gsp::DataType& type);
 // The same, unless the dialect's engine reads what a column stores from its declared text and
 // the shared text would read otherwise: then the type as written.
 std::string declared_type_text(const gsp::DataType& type, SqlDialect d);
+// The type text of an integer column the engine numbers: the dialect's serial of its width, which
+// keeps the numbering, else the integer's own text.
+std::string numbered_type_text(const std::string& type, SqlDialect d);
 
 // Whether a floating type holds a double (true) or a single float (false) as the dialect reads
 // it; nothing for a type that is no binary float there (Oracle's FLOAT is a decimal number).

@@ -275,7 +275,7 @@ constexpr TypeRow kForeignKindRows[] = {
 // Names another engine gives its types are spelt as the transpiler spells them for the family's
 // engine (one table for both); these are the ones a column of a fresh database lacks besides:
 // types an extension defines, and the serial types, which need a sequence the column text does
-// not make; SQLite numbers the rows of a table's one INTEGER key column by itself.
+// not make; SQLite numbers the rows of a table's one INTEGER key column by itself, MySQL its SERIAL.
 struct ColumnOnlyRefusal {
   TypeFamily family;
   std::string_view name;  // upper case
@@ -283,8 +283,7 @@ struct ColumnOnlyRefusal {
 };
 constexpr ColumnOnlyRefusal kColumnOnlyRefusals[] = {
     {TypeFamily::Postgres, "GEOMETRY"},  {TypeFamily::DuckDb, "POINT"},
-    {TypeFamily::MySql, "BIGSERIAL"},    {TypeFamily::MySql, "SMALLSERIAL"}, {TypeFamily::DuckDb, "SERIAL"},
-    {TypeFamily::DuckDb, "BIGSERIAL"},   {TypeFamily::DuckDb, "SMALLSERIAL"},
+    {TypeFamily::DuckDb, "SERIAL"},      {TypeFamily::DuckDb, "BIGSERIAL"},  {TypeFamily::DuckDb, "SMALLSERIAL"},
     {TypeFamily::Sqlite, "SERIAL", true}, {TypeFamily::Sqlite, "BIGSERIAL", true},
     {TypeFamily::Sqlite, "SMALLSERIAL", true},
 };
@@ -426,7 +425,8 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
   bool foreign = false;  // spelt from another engine's name
   if ((t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() == 1 && !t.custom_name.parts[0].quote) ||
       is_foreign_named(t)) {
-    const std::string name = foreign_type_name(c.type);
+    std::string name = foreign_type_name(c.type);
+    if (const std::string_view serial = vernatic::serial_of_alias(name); !serial.empty()) name = serial;
     for (const ColumnOnlyRefusal& r : kColumnOnlyRefusals)
       if (r.family == target.family && r.name == name && !(r.unless_sole_key && is_sole_key(schema, table, c.name)))
         return refused();

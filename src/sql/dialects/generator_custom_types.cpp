@@ -72,6 +72,9 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP_NTZ"), {D::Spark, D::Databricks}},
       // An INTEGER key column is the one SQLite numbers by itself.
       {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("INTEGER"), {D::SQLite}},
+      // MySQL's SERIAL is an unsigned 64-bit integer, numbered and unique, so a key of its own: it
+      // holds every serial's numbers, where AUTO_INCREMENT would need the column to be a key.
+      {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("SERIAL"), {D::MySQL, D::TiDB, D::SingleStore}},
       {Match::Whole, {"VARIANT"}, kw("SQL_VARIANT"), {D::TSQL}},
 
       // Types of other engines' meaning that these targets' CAST and columns lack. Each is
@@ -341,6 +344,18 @@ CustomTypeSpelling custom_type_spelling(std::optional<DialectType> d, std::strin
   if (generator_dialect_facts(d).custom_types_common_table)
     if (const S* s = find(common_rows(), d, upper, upper_base)) return *s;
   return written();
+}
+
+// The serials by their width in bytes.
+struct SerialAlias {
+  std::string_view name, serial;
+};
+constexpr SerialAlias kSerialAliases[] = {{"SERIAL2", "SMALLSERIAL"}, {"SERIAL4", "SERIAL"}, {"SERIAL8", "BIGSERIAL"}};
+
+std::string_view serial_of_alias(std::string_view upper) {
+  for (const SerialAlias& a : kSerialAliases)
+    if (a.name == upper) return a.serial;
+  return {};
 }
 
 }  // namespace vernatic

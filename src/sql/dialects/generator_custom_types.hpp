@@ -32,4 +32,8 @@ struct CustomTypeSpelling {
 CustomTypeSpelling custom_type_spelling(std::optional<DialectType> d, std::string_view upper,
                                         std::string_view upper_base);
 
+// The serial an auto-numbered integer's other name stands for (SERIAL4 is SERIAL), from `upper`,
+// the name upper-cased; empty when it is none.
+std::string_view serial_of_alias(std::string_view upper);
+
 }  // namespace vernatic

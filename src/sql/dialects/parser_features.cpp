@@ -113,6 +113,7 @@ const std::vector<Row>& rows() {
       {&F::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
       {&F::at_sign_is_abs, true, {D::DuckDB}},
       {&F::real_is_double, true, {D::MySQL, D::TiDB, D::SingleStore}},
+      {&F::serial_is_bigint, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::exclamation_is_not, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
       {&F::arrow_is_lambda, true, {D::ClickHouse}},
       // No lambdas there: x -> 0 takes an array's element. DuckDB's lambdas are a call's

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sql/dialects/generator_custom_types.hpp"
 #include "sql/parser/internal.hpp"
 #include "sql/parser/statement_token_sets.hpp"
 
@@ -160,7 +161,12 @@ Result<DataType> Parser::parse_type_parameterised_call(std::string_view upper_na
   return finish_data_type(std::move(read.type));
 }
 
+// The auto-numbered integers by another name, read as the one serial they name so that every
+// writer numbers them alike; SERIAL where the dialect's is the 64-bit one.
 Result<Parser::TypeRead> Parser::parse_type_after_name(std::string name, std::string_view up) {
+  if (up == "SERIAL" && features_.serial_is_bigint && !check(TokenType::LParen)) return TypeRead{custom("BIGSERIAL")};
+  if (const std::string_view serial = serial_of_alias(up); !serial.empty() && !check(TokenType::LParen))
+    return TypeRead{custom(std::string(serial))};
   const std::optional<W> word = type_word(up);
   if (!word) return parse_custom_type(std::move(name));
   switch (*word) {
