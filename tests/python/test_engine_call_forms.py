@@ -350,3 +350,41 @@ def test_a_number_cut_to_places_or_a_remainder_elsewhere(source, call, target, e
     got = result["transpiled_sql"][0] if result["success"] else result["error"]
     assert got.startswith(expected), got
 
+
+
+# Every operator level an argument of MOD can hold, on either side, where the target writes the
+# remainder as an operator: the text read back by the target's reader and run on PostgreSQL gives
+# the source's rows, so an operand that binds as loosely as % (or looser) keeps its brackets.
+# No engine here runs T-SQL; its reader follows T-SQL's documented precedence (% beside * and /,
+# to the left; the signs tighter), which the text checks below pin by hand.
+MOD_OPERANDS = ["b * 2", "b / 2", "b % 4", "b + 1", "b - 1", "-b", "b & 6", "b | 1", "b"]
+MOD_ROWS = "(VALUES (-7, 6), (9, 5), (13, 3)) AS t(a, b)"
+
+
+@pytest.mark.parametrize("target", ["tsql", "fabric"])
+def test_a_remainder_as_an_operator_keeps_its_operands(postgres_engine, target):
+    wrong = []
+    for operand in MOD_OPERANDS:
+        for call in (f"MOD(a, {operand})", f"MOD({operand}, a)", f"MOD(a, {operand}) * 3"):
+            source = f"SELECT {call} FROM {MOD_ROWS}"
+            there = q.transpile(f"SELECT {call} FROM t", "postgres", target)
+            assert there["success"], there
+            back = q.transpile(there["transpiled_sql"][0], target, "postgres")
+            assert back["success"], back
+            read_back = back["transpiled_sql"][0].replace(" FROM t", f" FROM {MOD_ROWS}")
+            if postgres_engine.run(source) != postgres_engine.run(read_back):
+                wrong.append((call, there["transpiled_sql"][0]))
+    assert not wrong
+
+
+@pytest.mark.parametrize("call, expected", [
+    ("MOD(a, b * 2)", "SELECT a % (b * 2) FROM t"),
+    ("MOD(a, b / 2)", "SELECT a % (b / 2) FROM t"),
+    ("MOD(-a, b * 2)", "SELECT -a % (b * 2) FROM t"),
+    ("MOD(a * 2, b)", "SELECT a * 2 % b FROM t"),
+    ("MOD(a, MOD(b, 3))", "SELECT a % (b % 3) FROM t"),
+    ("MOD(a, b) * 2", "SELECT a % b * 2 FROM t"),
+])
+def test_a_remainder_in_tsql_text(call, expected):
+    result = q.transpile(f"SELECT {call} FROM t", "postgres", "tsql")
+    assert result["transpiled_sql"] == [expected], result

@@ -52,6 +52,7 @@ COLUMN_TYPES = [
     # counterpart by name in PostgreSQL, SQLite or DuckDB.
     ("mysql", "VARCHAR(10) CHARACTER SET latin1", ["'b'", "'caf\u00e9'", "'a'", "NULL"], None, ()),
     ("mysql", "VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin", ["'b'", "'B'", "'a'", "'A'"], None, ()),
+    ("mysql", "VARCHAR(3) CHARSET utf8mb4 COLLATE utf8mb4_bin", ["'b'", "'B'", "'a'"], None, ()),
     ("mysql", "TEXT COLLATE utf8mb4_general_ci", ["'b'", "'A'"], None, ("postgres", "sqlite", "duckdb")),
     ("postgres", 'TEXT COLLATE "C"', ["'b'", "'B'", "'a'"], None, ()),
     ("duckdb", "VARCHAR COLLATE NOCASE", ["'b'", "'A'"], None, ("postgres", "mysql", "sqlite")),

@@ -281,14 +281,22 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
     output += ')';
     return GenStatus{};
   }
-  if (ff.concat_as_pipes && n >= 2 && is("CONCAT")) return GenStatus(expressions(a, " || "));
+  // The pieces bind as the operands of || do: CONCAT(a = b, c) keeps its brackets.
+  auto piece = [&](std::size_t i) { return write_bound_operand(Kind::DPipe, a[i], i > 0); };
+  if (ff.concat_as_pipes && n >= 2 && is("CONCAT")) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) output += " || ";
+      QL_GEN_TRY(piece(i));
+    }
+    return GenStatus{};
+  }
   if (ff.concat_as_pipes && n >= 2 && is("CONCAT_WS")) {
-    QL_GEN_TRY(child(1));
+    QL_GEN_TRY(piece(1));
     for (std::size_t i = 2; i < n; ++i) {
       output += " || ";
-      QL_GEN_TRY(child(0));
+      QL_GEN_TRY(piece(0));
       output += " || ";
-      QL_GEN_TRY(child(i));
+      QL_GEN_TRY(piece(i));
     }
     return GenStatus{};
   }

@@ -53,23 +53,27 @@ GenStatus Generator::visit_Round(const RoundFunc& r) { return keyword_call(*this
 
 GenStatus Generator::visit_Power(const BinaryFunc& p) {
   if (!forms_of(*this).power_operator) return generate_function_form(forms_of(*this).power, p.this_, p.expression);
-  QL_GEN_TRY(generate_subexpression(p.this_));
+  // ** binds tighter than the products and below the signs; which way a chain of them groups is
+  // left unsaid, so a power under a power is bracketed too.
+  auto operand = [&](const Expression& e) -> GenStatus {
+    const Binding b = binding_of(e);
+    if (e.is(Kind::Alias) || e.is(Kind::Power) || (b != Binding::Primary && b != Binding::Prefix))
+      return parens([&] { return generate_subexpression(e); });
+    return generate_subexpression(e);
+  };
+  QL_GEN_TRY(operand(p.this_));
   output += " ** ";
-  return generate_subexpression(p.expression);
+  return operand(p.expression);
 }
 
 GenStatus Generator::visit_ModFunc(const BinaryFunc& m) {
   if (!forms_of(*this).mod_operator) return generate_function_form("MOD", m.this_, m.expression);
-  // % binds tighter than + and -, so only those operands need brackets.
-  auto operand = [&](const Expression& e) -> GenStatus {
-    if (!e.is(Kind::Add) && !e.is(Kind::Sub)) return generate_subexpression(e);
-    return parens([&] { return generate_subexpression(e); });
-  };
-  QL_GEN_TRY(operand(m.this_));
+  // The operator binds as * and / do and chains to the left: MOD(a, b * 2) is a % (b * 2).
+  QL_GEN_TRY(write_bound_operand(Kind::Mod, m.this_, false));
   output += ' ';
   output += forms_of(*this).mod_operator_symbol;
   output += ' ';
-  return operand(m.expression);
+  return write_bound_operand(Kind::Mod, m.expression, true);
 }
 
 GenStatus Generator::visit_SafeAdd(const SafeAdd& s) {

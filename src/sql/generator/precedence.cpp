@@ -106,7 +106,10 @@ bool Generator::arrow_written(const Expression& e) const {
 Binding Generator::binding_of(const Expression& e) const {
   const Binding b = kBindingIndex[static_cast<std::size_t>(e.kind())];
   switch (b) {
-    case B::Primary: return arrow_written(e) ? B::Arrow : B::Primary;
+    case B::Primary:
+      // MOD written as the target's remainder operator binds as the products do.
+      if (e.is(Kind::ModFunc) && generator::forms_of(*this).mod_operator) return B::Multiplicative;
+      return arrow_written(e) ? B::Arrow : B::Primary;
     case B::Concat: return binding_as_parent(e.kind());
     case B::Multiplicative:
       return e.is(Kind::IntDiv) && (facts_->int_div_form == IntDivForm::DivCall ||

@@ -540,6 +540,9 @@ Result<bool> Parser::parse_character_attribute(ColumnDef& c) {
   } else if (match_identifier_word("CHARACTER")) {
     match(TokenType::Set);
     QL_TRY_ASSIGN(c.character_set, parse_identifier());
+  } else if (match_identifier_word("CHARSET")) {
+    // MySQL's synonym of CHARACTER SET.
+    QL_TRY_ASSIGN(c.character_set, parse_identifier());
   } else if (match_identifier_word("UPPERCASE")) {
     c.uppercase = true;
   } else if (match_identifier_word("CASESPECIFIC")) {
