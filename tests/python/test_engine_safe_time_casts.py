@@ -176,6 +176,12 @@ TSQL_TYPES = (
     ("TIME", "time", 7), ("TIME(2)", "time", 2), ("TIME(3)", "time", 3),
 )
 TSQL_FORMS = ("TRY_CAST('{v}' AS {t})", "TRY_CONVERT({t}, '{v}')", "TRY_CONVERT({t}, '{v}', 121)")
+# Fabric reads texts as T-SQL does, with at most six digits of a second: its types reach the targets by their
+# own names there (TIME(n) once came out as Fabric spells it, which DuckDB refuses and SQLite reads as a number).
+FABRIC_TYPES = (
+    ("DATE", "date", None), ("DATETIME2(0)", "datetime2", 0), ("DATETIME2(3)", "datetime2", 3),
+    ("DATETIME2(6)", "datetime2", 6), ("TIME(0)", "time", 0), ("TIME(3)", "time", 3), ("TIME(6)", "time", 6),
+)
 DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")
 BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"))
 
@@ -191,6 +197,13 @@ def cases():
                 except Unread:
                     continue
                 yield "tsql", form.format(v=text, t=name), want
+    for name, kind, digits in FABRIC_TYPES:
+        for text in TEXTS:
+            try:
+                want = tsql(text, kind, digits)
+            except Unread:
+                continue
+            yield "fabric", f"TRY_CAST('{text}' AS {name})", want
     for name, kind in BIGQUERY_TYPES:
         for text in TEXTS:
             try:
@@ -241,7 +254,9 @@ def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, targe
 
 # The same casts of a text the query computes: a column of a derived table. The translation cannot read
 # the value; the target's form of the cast must still give the source's value, NULL, or a refusal by name.
-COLUMN_FORMS = ("TRY_CAST(t.s AS {t})", "TRY_CONVERT({t}, t.s)")
+# TRY_CONVERT with a style reads every form of a date, where each target's reader of the style's one pattern
+# stops the statement (PostgreSQL's TO_TIMESTAMP, DuckDB's STRPTIME) or gives NULL for another form.
+COLUMN_FORMS = ("TRY_CAST(t.s AS {t})", "TRY_CONVERT({t}, t.s)", "TRY_CONVERT({t}, t.s, 121)")
 
 
 def column_cases():
@@ -263,7 +278,7 @@ def pending(target, call, text):
     """The computed casts still wrong: MariaDB and DuckDB cut a seventh digit T-SQL rounds, SQLite's clock
     holds milliseconds (a computed text of more digits is read to those)."""
     fraction = text.partition(".")[2]
-    if "(6)" not in call:
+    if "(6)" not in call or "121" in call:
         return None
     if target in ("mysql", "duckdb") and len(fraction) == 7 and fraction[6] >= "5":
         return "issue 89: a computed text of seven digits of a second is cut to six, where T-SQL rounds it"
