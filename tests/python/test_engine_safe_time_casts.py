@@ -176,6 +176,12 @@ TSQL_TYPES = (
     ("TIME", "time", 7), ("TIME(2)", "time", 2), ("TIME(3)", "time", 3),
 )
 TSQL_FORMS = ("TRY_CAST('{v}' AS {t})", "TRY_CONVERT({t}, '{v}')", "TRY_CONVERT({t}, '{v}', 121)")
+# Fabric reads texts as T-SQL does, with at most six digits of a second: its types reach the targets by their
+# own names there (TIME(n) once came out as Fabric spells it, which DuckDB refuses and SQLite reads as a number).
+FABRIC_TYPES = (
+    ("DATE", "date", None), ("DATETIME2(0)", "datetime2", 0), ("DATETIME2(3)", "datetime2", 3),
+    ("DATETIME2(6)", "datetime2", 6), ("TIME(0)", "time", 0), ("TIME(3)", "time", 3), ("TIME(6)", "time", 6),
+)
 DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")
 BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"))
 
@@ -191,6 +197,13 @@ def cases():
                 except Unread:
                     continue
                 yield "tsql", form.format(v=text, t=name), want
+    for name, kind, digits in FABRIC_TYPES:
+        for text in TEXTS:
+            try:
+                want = tsql(text, kind, digits)
+            except Unread:
+                continue
+            yield "fabric", f"TRY_CAST('{text}' AS {name})", want
     for name, kind in BIGQUERY_TYPES:
         for text in TEXTS:
             try:
@@ -241,7 +254,9 @@ def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, targe
 
 # The same casts of a text the query computes: a column of a derived table. The translation cannot read
 # the value; the target's form of the cast must still give the source's value, NULL, or a refusal by name.
-COLUMN_FORMS = ("TRY_CAST(t.s AS {t})", "TRY_CONVERT({t}, t.s)")
+# TRY_CONVERT with a style reads every form of a date, where each target's reader of the style's one pattern
+# stops the statement (PostgreSQL's TO_TIMESTAMP, DuckDB's STRPTIME) or gives NULL for another form.
+COLUMN_FORMS = ("TRY_CAST(t.s AS {t})", "TRY_CONVERT({t}, t.s)", "TRY_CONVERT({t}, t.s, 121)")
 
 
 def column_cases():
@@ -263,7 +278,7 @@ def pending(target, call, text):
     """The computed casts still wrong: MariaDB and DuckDB cut a seventh digit T-SQL rounds, SQLite's clock
     holds milliseconds (a computed text of more digits is read to those)."""
     fraction = text.partition(".")[2]
-    if "(6)" not in call:
+    if "(6)" not in call or "121" in call:
         return None
     if target in ("mysql", "duckdb") and len(fraction) == 7 and fraction[6] >= "5":
         return "issue 89: a computed text of seven digits of a second is cut to six, where T-SQL rounds it"
@@ -290,3 +305,55 @@ def test_safe_casts_of_computed_texts_round_as_the_source(scratch_engine, target
     out = r["transpiled_sql"][-1]
     got = engine_value(scratch_engine(target, "safe_casts"), out)
     assert got == want, f"{sql} -> {out} gives {got!r}, the source {want!r}"
+
+
+# A safe cast inside a statement that changes data: MariaDB's CAST of a text that is no date gives NULL in a
+# query but stops an INSERT, UPDATE or DELETE (strict mode), so a safe cast written as that CAST there is no
+# translation. The number casts are written guarded, which reads only texts that convert, and run.
+CHANGE_TEXTS = ((1, "2024-02-29"), (2, "2023-02-29"), (3, "not a date"), (4, "12"))
+CHANGE_TYPES = {  # the source's name of the type per source, the target's column, the source's value per row
+    "date": ({"tsql": "DATE", "duckdb": "DATE", "bigquery": "DATE"}, "DATE", {1: "2024-02-29"}),
+    "int": ({"tsql": "INT", "duckdb": "INTEGER", "bigquery": "INT64"}, "INT", {4: "12"}),
+}
+CHANGE_FORMS = {
+    "insert": ("", "INSERT INTO sink (id, s, v) SELECT id, s, {cast} FROM t"),
+    "update": ("INSERT INTO sink (id, s) SELECT id, s FROM t", "UPDATE sink SET v = {cast}"),
+    "delete": ("INSERT INTO sink (id, s) SELECT id, s FROM t", "DELETE FROM sink WHERE {cast} IS NULL"),
+}
+
+
+def change_params():
+    for target in ENGINES:
+        for source in ("tsql", "duckdb", "bigquery"):
+            for kind in CHANGE_TYPES:
+                for form in CHANGE_FORMS:
+                    marks = ()
+                    if target == "sqlite" and kind == "date":
+                        marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite's DATE reads the text '12' as a Julian day number")
+                    yield pytest.param(target, source, kind, form, marks=marks, id=f"{source}-{target}-{kind}-{form}")
+
+
+@pytest.mark.parametrize("target, source, kind, form", change_params())
+def test_safe_casts_in_changes_give_the_source_rows(scratch_engine, target, source, kind, form):
+    names, column, values = CHANGE_TYPES[kind]
+    safe = "SAFE_CAST" if source == "bigquery" else "TRY_CAST"
+    cast = f"{safe}(s AS {names[source]})"
+    fill, statement = CHANGE_FORMS[form]
+    sql = statement.format(cast=cast)
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|SAFE_CAST", r["error"]), r["error"]
+        return
+    engine = scratch_engine(target, "safe_changes")
+    engine.script(f"CREATE TABLE t (id INT, s VARCHAR(40)); CREATE TABLE sink (id INT, s VARCHAR(40), v {column})")
+    engine.script("INSERT INTO t (id, s) VALUES " + ", ".join(f"({i}, '{s}')" for i, s in CHANGE_TEXTS))
+    if fill:
+        engine.script(fill)
+    for text in r["transpiled_sql"]:
+        engine.run(text)
+    got = [(row[0], text_of(row[1])) for row in engine.run("SELECT id, v FROM sink ORDER BY id")]
+    # a DATE that the target writes as a midnight (SQLite's date text)
+    got = [(i, v[:10] if column == "DATE" and v and v.endswith(" 00:00:00") else v) for i, v in got]
+    ids = [i for i, _ in CHANGE_TEXTS if form != "delete" or i in values]
+    want = [(i, values.get(i) if form != "delete" else None) for i in ids]
+    assert got == want, f"{sql} -> {r['transpiled_sql']} gives {got!r}, the source {want!r}"

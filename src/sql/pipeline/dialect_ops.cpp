@@ -172,6 +172,13 @@ const std::array<DialectOps, kDialectCount> kDialectOps = [] {
   return out;
 }();
 
+// Transforms whose reading of the dialect's own text differs from their writing of it.
+struct ReadingTransform {
+  DialectType dialect;
+  NodeTransform read;
+};
+constexpr ReadingTransform kReadingTransforms[] = {{DialectType::Fabric, &fabric::read_expr}};
+
 const DialectOps& ops_of(DialectType d) {
   static const DialectOps none{};
   const auto at = static_cast<std::size_t>(d);
@@ -188,6 +195,8 @@ EngineDialect EngineDialect::build(DialectType d) {
   EngineDialect out{d, &settings.tokenizer, settings.generator, ops.transform, ops.acts_on, ops.keeps,
                     ops.join_keeps, ops.config_hook, {}};
   out.node_transform_spells_for_output = ops.spells_for_output;
+  for (const ReadingTransform& r : kReadingTransforms)
+    if (r.dialect == d) out.node_reading_transform = r.read;
   out.node_transform_kept_kinds = ops.kept_without_json_arrows;
   if (out.node_transform_kept_kinds) out.node_transform_kept_unless = &xform::json_arrow_kind;
   return out;
@@ -277,7 +286,8 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
   // judging each answer's whole subtree would cost more than a new scan.
   WalkWatch* const watch = seen && dialect.node_transform_keeps ? seen->follow() : nullptr;
   auto out = maybe_grow([&] {
-    return walk_transform_nodes(std::move(statement), dialect.node_transform, plan.acts, dialect.node_transform_keeps,
+    const NodeTransform fn = reading && dialect.node_reading_transform ? dialect.node_reading_transform : dialect.node_transform;
+    return walk_transform_nodes(std::move(statement), fn, plan.acts, dialect.node_transform_keeps,
                                 changed, watch, reading && dialect.node_transform_spells_for_output);
   });
   if (seen && changed) {

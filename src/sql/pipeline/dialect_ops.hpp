@@ -54,6 +54,9 @@ struct EngineDialect {
   // later rule reads those spellings: reading the dialect's text on the way to another target
   // keeps what its reader made of a call (see `transform`).
   bool node_transform_spells_for_output = false;
+  // Set where the transform spells types for its output only: reading the dialect's text on the
+  // way to another target runs this instead of `node_transform`.
+  NodeTransform node_reading_transform = nullptr;
 
   DialectType type() const { return dialect_type; }
 

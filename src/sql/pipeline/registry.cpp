@@ -214,6 +214,9 @@ Result<Expression> text_cast_default_lengths_pass(Expression statement, const Pa
 Result<Expression> safe_time_casts_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_safe_time_casts(std::move(statement), args.source, args.target);
 }
+Result<Expression> failing_safe_casts_pass(Expression statement, const PassArgs& args) {
+  return normalise::refuse_failing_safe_casts(std::move(statement), args.target);
+}
 Result<Expression> bare_decimal_sizes_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_bare_decimal_sizes(std::move(statement), args.source, args.target);
 }

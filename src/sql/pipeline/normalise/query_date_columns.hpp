@@ -92,5 +92,9 @@ Result<Expression> walk_source_datetime_arithmetic(Expression statement, Dialect
 // text to a type that holds it.
 bool safe_time_casts_read(DialectType source, DialectType target);
 Result<Expression> walk_safe_time_casts(Expression statement, DialectType source, DialectType target);
+// A safe cast the target writes as its CAST, inside a statement that changes data where that CAST
+// stops the statement on a text it cannot read: refused by name.
+bool safe_casts_fail_in_changes(DialectType source, DialectType target);
+Result<Expression> refuse_failing_safe_casts(Expression statement, DialectType target);
 
 }  // namespace vernatic::normalise

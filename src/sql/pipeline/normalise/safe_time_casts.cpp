@@ -18,6 +18,8 @@
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/parser/parser.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
@@ -300,7 +302,51 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   return cast_node(str_lit(worked_out), exact_type(type->clock));
 }
 
+// Targets whose CAST of a text that is no value of the type gives NULL in a query but stops a
+// statement that changes data (MariaDB's strict mode).
+constexpr DialectSet kCastsFailInChanges = DialectSet::of(DialectType::MySQL);
+
+bool changes_data(const Expression& statement) {
+  return statement.is(Kind::Insert) || statement.is(Kind::Update) || statement.is(Kind::Delete) ||
+         statement.is(Kind::Merge) || statement.is(Kind::CreateTable);
+}
+
+// A type whose cast of a text cannot fail (a text), or whose safe cast is written as a guarded
+// cast that reads only texts it converts (a number).
+bool cast_cannot_fail(const DataType& t) {
+  return t.is<DT::VarChar>() || t.is<DT::String>() || t.is<DT::Text>() || t.is<DT::Char>() || t.is<DT::TinyInt>() ||
+         t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>() || t.is<DT::Decimal>() || t.is<DT::Float>() ||
+         t.is<DT::Double>();
+}
+
+// The safe cast of a value that may be no value of its type, by its name: nothing for another node.
+std::optional<std::string> failing_safe_cast(const Expression& e) {
+  if (e.is(Kind::TryCast) || e.is(Kind::SafeCast)) {
+    const Cast& c = e.is(Kind::TryCast) ? e.get<Kind::TryCast>() : e.get<Kind::SafeCast>();
+    if (c.this_.is(Kind::Null) || cast_cannot_fail(c.to)) return std::nullopt;
+    return std::string(e.is(Kind::TryCast) ? "TRY_CAST" : "SAFE_CAST") + " to " + parser::data_type_to_sql(c.to);
+  }
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "TRY_CONVERT") || f->args.size() < 2 || f->args[1].is(Kind::Null)) return std::nullopt;
+  const DataType* t = f->args[0].get_if<Kind::DataType>();
+  if (t && cast_cannot_fail(*t)) return std::nullopt;
+  return std::string("TRY_CONVERT") + (t ? " to " + parser::data_type_to_sql(*t) : std::string());
+}
+
 }  // namespace
+
+bool safe_casts_fail_in_changes(DialectType, DialectType target) {
+  return kCastsFailInChanges.has(target) &&
+         generator_dialect_facts(target).try_cast_form == TryCastForm::Cast;
+}
+
+Result<Expression> refuse_failing_safe_casts(Expression statement, DialectType target) {
+  if (!changes_data(statement)) return statement;
+  std::optional<std::string> found;
+  xform::any_node_where(statement, [&found](const Expression& e) { return (found = failing_safe_cast(e)).has_value(); });
+  if (!found) return statement;
+  return unexpected(Error::unsupported(*found + " in a statement that changes data", dialect_name(target)));
+}
 
 bool safe_time_casts_read(DialectType source, DialectType target) {
   return reading_of(source) != nullptr && reading_of(source) != reading_of(target);

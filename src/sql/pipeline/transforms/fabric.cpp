@@ -104,9 +104,12 @@ Expression map_data_type(DataType type) {
   return type_node(std::move(type));
 }
 
-Result<Expression> transform_expr(Expression node) {
+namespace {
+
+Result<Expression> rules_of(Expression node, bool reading) {
   switch (node.kind()) {
     case Kind::CreateTable:
+      if (reading) return node;
       for (ColumnDef& c : node.get<Kind::CreateTable>().columns) {
         DataType t = data_type_of(tsql::map_data_type(completed_length(std::move(c.data_type))));
         c.data_type = data_type_of(map_data_type(std::move(t)));
@@ -114,6 +117,7 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     case Kind::DataType: {
       const DataType& t = node.get<Kind::DataType>();
+      if (reading) break;
       if (t.is<DataType::Timestamp>() || t.is<DataType::Time>() || t.is<DataType::Decimal>())
         return map_data_type(std::move(node.get<Kind::DataType>()));
       break;
@@ -134,8 +138,13 @@ Result<Expression> transform_expr(Expression node) {
     if (const Error::UnsupportedFeature* u = out.error().unsupported_feature())
       return unexpected(Error::unsupported(u->feature, "fabric"));
   }
-  if (out && out->is(Kind::DataType)) return map_data_type(std::move(out->get<Kind::DataType>()));
+  if (out && out->is(Kind::DataType) && !reading) return map_data_type(std::move(out->get<Kind::DataType>()));
   return out;
 }
+
+}  // namespace
+
+Result<Expression> transform_expr(Expression node) { return rules_of(std::move(node), false); }
+Result<Expression> read_expr(Expression node) { return rules_of(std::move(node), true); }
 
 }  // namespace vernatic::fabric

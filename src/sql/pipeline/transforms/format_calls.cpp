@@ -927,10 +927,20 @@ class FormatCalls {
     // The ISO 8601 styles write a fraction of a second only where it is not zero, which no
     // pattern writes: their rows hold the whole seconds, all a text of 19 characters keeps.
     const bool fraction_when_not_zero = style == 126 || style == 127;
+    // TRY_CONVERT gives NULL for a text that is no date and reads every form of one, where a
+    // target's reader of the style's one pattern stops the statement or gives NULL for a form it
+    // does not spell: only a literal, read here, has a sound translation.
+    const auto* custom = type->get_if<DataType::Custom>();
+    const bool sized_datetime2 = custom && custom->name.size() > 10 && normalise::iequals(std::string_view(custom->name).substr(0, 10), "DATETIME2(");
+    if (normalise::iequals(f.name, "TRY_CONVERT") && !xform::string_text(f.args[1]) && time::tsql_style(style, false) &&
+        (type->is<DataType::Date>() || type->is<DataType::Timestamp>() || sized_datetime2 || (custom && is_datetime_name(custom->name))))
+      return unexpected(refusal("TRY_CONVERT with style " + number->str() + " of a text that is not a literal", target_));
     if (type->is<DataType::Date>() || type->is<DataType::Timestamp>() ||
         (type->is<DataType::Custom>() && is_datetime_name(type->get_if<DataType::Custom>()->name))) {
       std::optional<std::vector<TimePiece>> pieces = time::tsql_style(style, false);
       if (!pieces || fraction_when_not_zero) return node;
+      if (normalise::iequals(f.name, "TRY_CONVERT"))
+        return parse(std::move(f.args[1]), *pieces, !type->is<DataType::Date>(), "TRY_CONVERT with style " + number->str(), true);
       return parse(std::move(f.args[1]), *pieces, !type->is<DataType::Date>(), call);
     }
     std::optional<TextType> text = text_type(*type);

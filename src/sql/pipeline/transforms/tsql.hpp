@@ -47,6 +47,10 @@ namespace vernatic::fabric {
 
 // Fabric's own rules (column types, Unix times, zoned casts), then the T-SQL transform.
 Result<Expression> transform_expr(Expression node);
+// The same as a reading of Fabric's text on the way to another target: its types stay the tree's
+// own (TIME(n), TIMESTAMP(n), DECIMAL ...), where Fabric's spellings of them would hide them from
+// the target's rules.
+Result<Expression> read_expr(Expression node);
 // Always a DataType node: Fabric's narrower type set.
 Expression map_data_type(DataType type);
 
