@@ -615,7 +615,7 @@ TEST(KeptStatements, PivotStatementsAsQueries) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"PIVOT t ON c USING sum(x) GROUP BY g", "SELECT g, c, sum(x) FROM t GROUP BY ALL"},
       {"PIVOT t ON c IN ('a', 'b'), d USING first(x) AS f ORDER BY 1 LIMIT 2",
-       "SELECT *, c, c IN ('a', 'b'), d, first(x) AS f FROM t GROUP BY ALL"},
+       "SELECT *, c, c IN ('a', 'b'), d, first(x) AS f FROM t GROUP BY ALL ORDER BY 1 LIMIT 2"},
       {"PIVOT t ON c", "SELECT *, c, count(*) FROM t GROUP BY ALL"},
       {"WITH p AS (PIVOT t ON c GROUP BY g) SELECT * FROM (UNPIVOT p ON a, b INTO NAME k VALUE v)",
        "WITH p AS (SELECT g, c, count(*) FROM t GROUP BY ALL) SELECT * FROM (SELECT * FROM p)"},
