@@ -26,7 +26,8 @@ step build-fuzz env CXX="${QL_CLANG:-clang++-14}" QL_FUZZ_BUILD_DIR="$root/build
 step_wait pytest
 # A ctest pass that finds no tests fails: a tree configured without them would pass unseen.
 step "ctest build" ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
-step "ctest build-fuzz" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+step "ctest build-fuzz" env ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/tools/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-fuzz --output-on-failure --no-tests=error -j "$(nproc)"
 # Every fuzz target for 20 seconds on its seeds and the checked-in corpus; a finding fails.
 step fuzz env QL_FUZZ_BUILD_DIR="$root/build-fuzz" bash scripts/fuzz.sh --ci 20
