@@ -3,7 +3,9 @@
 // are linear: twice the statements or levels take about twice as long (each subquery is
 // analysed once, not once per level above). A script that is one long chain of tables has an
 // impact map that grows with the square of its length, and so does its time. The walk with
-// the engine's steps adds one lineage build per statement, so it stays linear too.
+// the engine's steps adds one lineage build per statement, so it stays linear too. A star over a
+// chain of joins gathers each relation's columns once, so twice the joins take about twice as
+// long.
 //
 //   bench_lineage_script [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/lineage/access.hpp"
+#include "engine/lineage/column_lineage.hpp"
 #include "engine/lineage/tracker.hpp"
 #include "engine/sqlbridge/workers.hpp"
 
@@ -68,6 +71,24 @@ BENCHMARK(access_nested_steps)
     ->Arg(5)
     ->Arg(10)
     ->Unit(benchmark::kMicrosecond);
+
+// SELECT * FROM t0 JOIN t1 ON ... JOIN tn ON ...: every table shows the same three column names.
+void star_over_joins(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  nlohmann::json doc = nlohmann::json::object();
+  std::string q = "SELECT * FROM t0";
+  for (int i = 0; i <= n; ++i) {
+    const std::string t = "t" + std::to_string(i);
+    doc[t] = {{"id", "INT"}, {"amount", "INT"}, {"region", "TEXT"}};
+    if (i > 0) q += " JOIN " + t + " ON " + t + ".id = t0.id";
+  }
+  const quorlane::lineage::LineageOptions options{.analysis = &quorlane::sqlbridge::column_records};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        quorlane::lineage::column_lineage(q, doc, quorlane::SqlDialect::Postgres, options));
+  state.SetComplexityN(n);
+}
+BENCHMARK(star_over_joins)->Name("column_lineage/star_over_joins")->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

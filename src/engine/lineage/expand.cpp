@@ -1,6 +1,8 @@
 #include "engine/lineage/expand.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "engine/lineage/relations.hpp"
 
@@ -314,37 +316,44 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
 std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
                                     unsigned depth) {
   std::optional<Columns> left = factor_columns(from.relation, ctx, env, depth);
+  // The columns gathered so far grow in place: a long chain of joins costs what its columns do.
   for (const gsp::Join& j : from.joins) {
     if (!left) return std::nullopt;
     std::optional<Columns> right = factor_columns(j.relation, ctx, env, depth);
     if (!right) return std::nullopt;
-    const auto place = [](const Columns& cs, std::string_view name) {
-      return std::find_if(cs.begin(), cs.end(), [&](const WildcardColumn& c) { return lower(c.name) == name; });
-    };
     std::vector<std::string> merged;
     if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
       for (const gsp::ObjectName& n : j.constraint.using_columns)
         if (!n.parts.empty()) merged.push_back(lower(n.parts.back().value));
     } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) {
+      std::set<std::string> on_right;
+      for (const WildcardColumn& c : *right) on_right.insert(lower(c.name));
       for (const WildcardColumn& c : *left)
-        if (place(*right, lower(c.name)) != right->end()) merged.push_back(lower(c.name));
+        if (on_right.count(lower(c.name))) merged.push_back(lower(c.name));
     }
-    // A merged column reads both sides, shown once in the left side's place.
+    if (merged.empty()) {
+      left->insert(left->end(), std::make_move_iterator(right->begin()), std::make_move_iterator(right->end()));
+      continue;
+    }
+    // A merged column reads both sides, shown once in the left side's place, before the others.
+    const std::set<std::string> names(merged.begin(), merged.end());
+    const auto is_merged = [&](const WildcardColumn& c) { return names.count(lower(c.name)) > 0; };
+    const auto place = [](Columns& cs, std::string_view name) {
+      return std::find_if(cs.begin(), cs.end(), [&](const WildcardColumn& c) { return lower(c.name) == name; });
+    };
     Columns out;
+    out.reserve(left->size() + right->size());
     for (const std::string& m : merged) {
       auto l = place(*left, m);
       auto r = place(*right, m);
       if (l == left->end() || r == right->end()) return std::nullopt;
-      WildcardColumn c = *l;
-      c.sources.insert(r->sources.begin(), r->sources.end());
-      out.push_back(std::move(c));
+      out.push_back(std::move(*l));
+      out.back().sources.insert(r->sources.begin(), r->sources.end());
+      l->name.clear();  // moved into its merged place
     }
-    const auto is_merged = [&](const WildcardColumn& c) {
-      return std::find(merged.begin(), merged.end(), lower(c.name)) != merged.end();
-    };
-    for (const Columns* side : {&*left, &*right})
-      for (const WildcardColumn& c : *side)
-        if (!is_merged(c)) out.push_back(c);
+    for (Columns* side : {&*left, &*right})
+      for (WildcardColumn& c : *side)
+        if (!c.name.empty() && !is_merged(c)) out.push_back(std::move(c));
     left = std::move(out);
   }
   return left;
