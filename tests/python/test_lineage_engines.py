@@ -135,6 +135,14 @@ CASES = [
     ("correlated-lateral-top-row", "SELECT t.b, l.z FROM t LEFT JOIN LATERAL (SELECT u.z FROM u WHERE u.a <= t.a "
      "ORDER BY u.a DESC LIMIT 1) l ON true", True, {"b": [("t", "b")], "z": [("t", "a"), ("u", "a"), ("u", "z")]},
      True, None),
+    # Under an inner or cross join a LATERAL body that may give an outer row no row only filters, as a join's
+    # condition does: its value reads its own columns and the order that picks its rows.
+    ("inner-lateral-top-row", "SELECT t.b, l.z FROM t CROSS JOIN LATERAL (SELECT u.z FROM u WHERE u.a <= t.a "
+     "ORDER BY u.a DESC LIMIT 1) l", True, {"b": [("t", "b")], "z": [("u", "a"), ("u", "z")]}, False, None),
+    ("inner-lateral-rows", "SELECT t.b, l.z FROM t JOIN LATERAL (SELECT u.z FROM u WHERE u.a = t.a) l ON true", True,
+     {"b": [("t", "b")], "z": [("u", "z")]}, False, None),
+    ("listed-lateral-rows", "SELECT t.b, l.z FROM t, LATERAL (SELECT u.z FROM u WHERE u.a = t.a) l", True,
+     {"b": [("t", "b")], "z": [("u", "z")]}, False, None),
     ("insert-of-a-union", "INSERT INTO w (k, v) SELECT a, b FROM t UNION ALL SELECT a, z FROM u", True,
      {"k": [("t", "a"), ("u", "a")], "v": [("t", "b"), ("u", "z")]}, True, "SELECT k, v FROM w"),
 ]

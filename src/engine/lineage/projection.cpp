@@ -192,10 +192,13 @@ namespace {
 // reads every column of its conditions (and of its order under a limit), the outer ones it
 // correlates on as much as its own.
 // Nothing for one that names no outer relation.
-void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const Env& env, SourceSet& out) {
+// Where the subquery only filters the outer rows (`conditions` unset), only the order that picks
+// its rows under a limit is read.
+void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const Env& env, SourceSet& out,
+                             bool conditions = true) {
   if (outer.empty() || !references_outer_scope(q, outer)) return;
   ColumnRefs refs;
-  collect_filter_refs(q.body, refs);
+  if (conditions) collect_filter_refs(q.body, refs);
   // Under a limit the order picks the rows as much as a condition does.
   if (q.limit || q.fetch)
     for (const gsp::OrderByItem& o : q.order_by) collect_column_refs(o.expr, refs, RefMode::All);
@@ -269,19 +272,48 @@ void projection_lineage(Build& b) {
   }
 }
 
+namespace {
+
+// A join that keeps every row of its left side whether its right side has rows or none.
+bool keeps_left_rows(gsp::JoinOperator op) {
+  using O = gsp::JoinOperator;
+  return op == O::Left || op == O::LeftOuter || op == O::Full || op == O::FullOuter || op == O::OuterApply;
+}
+
+// A query that gives exactly one row whatever it reads: one aggregating block, no grouping, no
+// HAVING, no limit.
+bool gives_one_row(const gsp::Query& q) {
+  const auto* s = q.body.as<gsp::Select>();
+  return s && !s->group_by && !s->having && !q.limit && !q.offset && !q.fetch && projects_aggregate(q.body);
+}
+
+// Each relation of the main FROM clause with whether every outer row reaches it: a joined
+// relation under a join that keeps the left side's rows, or one that gives one row per outer row.
+template <class F>
+void for_each_relation_and_join(const gsp::Select& s, F&& f) {
+  for (const gsp::TableWithJoins& item : s.from) {
+    f(item.relation, false);
+    for (const gsp::Join& j : item.joins) f(j.relation, keeps_left_rows(j.op));
+  }
+}
+
+}  // namespace
+
 // The outputs read through a LATERAL derived table of the main FROM clause that correlates on
 // the relations before it. After the narrowing, which keeps what the derived table records.
+// Under an inner or cross join a correlation that may leave an outer row with no row only
+// filters, as a join's condition does: its value still reads the order that picks its rows.
 void lateral_correlations(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
   const gsp::Select* s = ctx.body().as<gsp::Select>();
   if (!s) return;
   const Env env = b.env();
-  for_each_relation(*s, [&](const gsp::TableFactor& r) {
+  for_each_relation_and_join(*s, [&](const gsp::TableFactor& r, bool kept) {
     const auto* d = r.as<gsp::DerivedTable>();
     if (!d || !d->lateral || !d->alias) return;
     SourceSet correlation;
-    add_correlation_sources(*d->subquery, ctx.alias_map, env, correlation);
+    add_correlation_sources(*d->subquery, ctx.alias_map, env, correlation, kept || gives_one_row(*d->subquery));
     if (correlation.empty()) return;
     const std::string alias = unquoted_lower(d->alias->name.value);
     std::set<std::string> outputs;  // what the derived table shows
