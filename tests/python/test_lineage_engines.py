@@ -182,6 +182,18 @@ SHADOWING = [
     ("table-alias-column-list-under-a-star", "SELECT * FROM t AS k(q1, q2)", True,
      {"q1": [("t", "a")], "q2": [("t", "b")], "c": [("t", "c")], "s": [("t", "s")], "x": [("t", "x")]}, True, None,
      None),
+    # A star shows the WITH queries its FROM clause reads, not every one of the list, nor one inside another.
+    ("star-over-one-cte-of-several", "WITH c AS (SELECT b FROM t), d AS (SELECT z FROM u) SELECT * FROM d", True,
+     {"z": [("u", "z")]}, True, None, None),
+    ("star-over-one-cte-of-several-without-schema", "WITH c AS (SELECT b FROM t), d AS (SELECT z FROM u) "
+     "SELECT * FROM d", False, {"z": [("u", "z")]}, True, None, None),
+    ("star-over-a-cte-under-another-name", "WITH c AS (SELECT b FROM t), d AS (SELECT z FROM u) SELECT * FROM d AS c",
+     True, {"z": [("u", "z")]}, True, None, None),
+    ("star-over-a-cte-named-inside-another", "WITH c AS (WITH d AS (SELECT b FROM t) SELECT b FROM d), "
+     "d AS (SELECT z FROM u) SELECT * FROM d", True, {"z": [("u", "z")]}, True, None, None),
+    ("star-over-a-cte-named-inside-another-beside-a-table", "WITH c AS (WITH d AS (SELECT b FROM t) SELECT b FROM d), "
+     "d AS (SELECT z FROM u) SELECT * FROM d, t2", True, {"z": [("u", "z")], "p": [("t2", "p")], "q": [("t2", "q")]},
+     True, None, None),
     ("derived-tables-of-one-alias-side-by-side", "SELECT x.a, y.a AS b FROM (SELECT a FROM (SELECT b AS a FROM t) d) x, "
      "(SELECT a FROM (SELECT z AS a FROM u) d) y", True, {"a": [("t", "b")], "b": [("u", "z")]}, True, None, None),
 ]

@@ -224,12 +224,12 @@ namespace {
 
 using Columns = std::vector<WildcardColumn>;
 
-const gsp::Cte* cte_named(const gsp::Query* q, std::string_view name, unsigned depth = 0) {
-  if (!q || !q->with || depth > 32) return nullptr;
-  for (const gsp::Cte& c : q->with->ctes) {
+// The WITH query a relation of the query's FROM clause names: one of its own WITH list. One
+// inside another WITH query is not in view.
+const gsp::Cte* cte_named(const gsp::Query* q, std::string_view name) {
+  if (!q || !q->with) return nullptr;
+  for (const gsp::Cte& c : q->with->ctes)
     if (unquoted_lower(c.alias.value) == unquoted_lower(name)) return &c;
-    if (const gsp::Cte* inner = cte_named(c.query.get(), name, depth + 1)) return inner;
-  }
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <iterator>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -268,7 +269,19 @@ Result<LineageNode> set_operation_node(const ColumnSelector& column, const Scope
 
 void expand_star(LineageNode& node, const Scope& scope, const VisibleCtes& ctes, std::size_t depth, bool skip,
                  LineageBudget& budget) {
+  // Every WITH query is a source of its query, read or not; a star shows only the ones its FROM
+  // clause reads, by the name it reads them under.
+  std::set<std::string> read;
+  if (const auto* sel = scope_query(scope).get_if<Kind::Select>()) {
+    const auto add = [&read](const Expression& item) {
+      if (const auto* t = without_parens(item).get_if<Kind::Table>()) read.insert(t->alias ? t->alias->name : t->name.name);
+    };
+    if (sel->from)
+      for (const Expression& item : sel->from->expressions) add(item);
+    for (const Join& j : sel->joins) add(j.this_);
+  }
   for (const auto& [name, source] : scope.sources) {
+    if (source.is_query && source.expression->is(Kind::Cte) && !read.count(name)) continue;
     const Scope* found = nullptr;
     if (scope.cte_sources.contains(name)) found = find_source_scope(ctes, scope, name);
     if (!found && source.is_query) found = Scope::find_child_scope(scope, name);
