@@ -166,7 +166,11 @@ SHADOWING = [
     ("cte-of-a-derived-table-shadows", "WITH c AS (SELECT a FROM t) SELECT x.a FROM "
      "(WITH c AS (SELECT z AS a FROM u) SELECT a FROM c) x", True, {"a": [("u", "z")]}, True, None, None),
     ("cte-of-a-cte-body-shadows", "WITH c AS (SELECT a FROM t), d AS (WITH c AS (SELECT z AS a FROM u) "
-     "SELECT a FROM c) SELECT a FROM d", True, {"a": [("u", "z")]}, True, None, NESTED_CTE),
+     "SELECT a FROM c) SELECT a FROM d", True, {"a": [("u", "z")]}, True, None, None),
+    ("cte-with-its-own-with-after-another", "WITH e AS (SELECT a FROM t), d AS (WITH c AS (SELECT z AS a FROM u) "
+     "SELECT a FROM c) SELECT a FROM d", True, {"a": [("u", "z")]}, True, None, None),
+    ("cte-with-its-own-with-after-another-without-schema", "WITH e AS (SELECT a FROM t), d AS (WITH c AS "
+     "(SELECT z AS a FROM u) SELECT a FROM c) SELECT a FROM d", False, {"a": [("u", "z")]}, True, None, None),
     ("outer-and-shadowing-cte-side-by-side", "WITH c AS (SELECT a FROM t) SELECT x.a, y.a AS b FROM "
      "(SELECT a FROM c) x, (WITH c AS (SELECT z AS a FROM u) SELECT a FROM c) y", True,
      {"a": [("t", "a")], "b": [("u", "z")]}, True, None, None),

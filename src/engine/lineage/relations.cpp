@@ -363,15 +363,27 @@ void register_table_functions_in_body(const gsp::SetExpr& body, Env& env) {
   });
 }
 
-void cte_lineage(const gsp::Query& q, Env& env) {
+namespace {
+
+// `nested`: the WITH list of a WITH query's body, whose names are the build's own (a name that
+// repeats was given one per query); one that still meets a name in place keeps that one's map.
+void with_lineage(const gsp::Query& q, Env& env, bool nested) {
   if (!q.with) return;
   for (const gsp::Cte& cte : q.with->ctes) {
+    if (!cte.query) continue;
+    if (nested && find_relation_columns(env.relations, cte.alias.value)) continue;
+    // The WITH queries of its own body first, which it reads.
+    vernatic::maybe_grow([&] { with_lineage(*cte.query, env, true); });
     // Recursive or not, every branch of the body counts.
     ColumnMap map;
     body_column_map(cte.query->body, env, map);
     register_map(env.relations, cte.alias.value, std::move(map));
   }
 }
+
+}  // namespace
+
+void cte_lineage(const gsp::Query& q, Env& env) { with_lineage(q, env, false); }
 
 void propagate_union_lineage(const gsp::TableFactor& relation, OutputMap& out, Env& env) {
   const auto* d = relation.as<gsp::DerivedTable>();

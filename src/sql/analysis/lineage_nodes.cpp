@@ -56,6 +56,26 @@ const Expression& leftmost_query(const Expression& e) {
 
 bool same_tree(const Expression& a, const Expression& b) { return &a == &b || a == b; }
 
+// The sources a star of the query shows, in the scope's order. Every WITH query is a source of
+// its query, read or not: of those, only the ones its FROM clause reads, under the name it reads
+// them by.
+std::vector<std::pair<std::string_view, const ScopeSource*>> read_sources(const Scope& scope) {
+  std::set<std::string, std::less<>> read;
+  const auto* sel = scope_query(scope).get_if<Kind::Select>();
+  if (sel) {
+    const auto add = [&read](const Expression& item) {
+      if (const auto* t = without_parens(item).get_if<Kind::Table>()) read.insert(t->alias ? t->alias->name : t->name.name);
+    };
+    if (sel->from)
+      for (const Expression& item : sel->from->expressions) add(item);
+    for (const Join& j : sel->joins) add(j.this_);
+  }
+  std::vector<std::pair<std::string_view, const ScopeSource*>> out;
+  for (const auto& [name, source] : scope.sources)
+    if (!sel || !source.is_query || !source.expression->is(Kind::Cte) || read.count(name)) out.emplace_back(name, &source);
+  return out;
+}
+
 Identifier copy_identifier(const Identifier& id) {
   CloneWork work;
   Identifier out;
@@ -269,22 +289,10 @@ Result<LineageNode> set_operation_node(const ColumnSelector& column, const Scope
 
 void expand_star(LineageNode& node, const Scope& scope, const VisibleCtes& ctes, std::size_t depth, bool skip,
                  LineageBudget& budget) {
-  // Every WITH query is a source of its query, read or not; a star shows only the ones its FROM
-  // clause reads, by the name it reads them under.
-  std::set<std::string> read;
-  if (const auto* sel = scope_query(scope).get_if<Kind::Select>()) {
-    const auto add = [&read](const Expression& item) {
-      if (const auto* t = without_parens(item).get_if<Kind::Table>()) read.insert(t->alias ? t->alias->name : t->name.name);
-    };
-    if (sel->from)
-      for (const Expression& item : sel->from->expressions) add(item);
-    for (const Join& j : sel->joins) add(j.this_);
-  }
-  for (const auto& [name, source] : scope.sources) {
-    if (source.is_query && source.expression->is(Kind::Cte) && !read.count(name)) continue;
+  for (const auto& [name, source] : read_sources(scope)) {
     const Scope* found = nullptr;
     if (scope.cte_sources.contains(name)) found = find_source_scope(ctes, scope, name);
-    if (!found && source.is_query) found = Scope::find_child_scope(scope, name);
+    if (!found && source->is_query) found = Scope::find_child_scope(scope, name);
     if (found) {
       const auto* sel = leftmost_query(scope_query(*found)).get_if<Kind::Select>();
       std::vector<std::string> names;
@@ -300,7 +308,7 @@ void expand_star(LineageNode& node, const Scope& scope, const VisibleCtes& ctes,
       }
     }
     if (!spend(budget)) return;
-    node.downstream.push_back(leaf(name + ".*", share_node(Expression::make<Kind::Star>(Star{})), source.expression));
+    node.downstream.push_back(leaf(std::string(name) + ".*", share_node(Expression::make<Kind::Star>(Star{})), source->expression));
   }
 }
 
