@@ -280,6 +280,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   after_phase(b, "wildcard-unions");
   wildcard_cleanup_and_refresh(b);
   after_phase(b, "wildcard-cleanup");
+  split_outputs_of_one_name(b);
   list_outputs_reading_no_column(b);
   ColumnLineageResult r = assemble(b);
   if (!missing.empty()) {

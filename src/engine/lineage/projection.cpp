@@ -492,6 +492,104 @@ void sourceless_columns_of_wildcard(const QueryContext& ctx, const gsp::Select& 
 
 }  // namespace
 
+namespace {
+
+// A source key as its parts compare: quotes dropped, letters lowered.
+std::string comparable_key(std::string_view key) {
+  std::string out;
+  for (char c : key)
+    if (c != '"') out.push_back(base::ascii_lower(c));
+  return out;
+}
+
+// Whether the key `s` of the map is the key `own` resolved from an item, or that key under a
+// caller's default database and schema.
+bool same_source(const std::string& s, const std::string& own) {
+  return s == own || s.ends_with("." + own);
+}
+
+}  // namespace
+
+void split_outputs_of_one_name(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  // Under an INSERT the outputs are its target's columns; a star keeps its own places.
+  if (ctx.insert || !ctx.target_columns.empty() || !ctx.body().as<gsp::Select>()) return;
+  const auto items = ctx.projection();
+  if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) return;
+  struct Item {
+    std::string name;
+    std::optional<std::string> qualifier;  // the one relation its columns are read from
+    std::set<std::string> own;             // its sources, compared
+  };
+  std::vector<Item> placed;
+  std::map<std::string, std::vector<std::size_t>> by_name;
+  const Env env = b.env();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::optional<std::string> name = select_item_name(items[i], i, b.fold());
+    if (!name) return;
+    by_name[lower(*name)].push_back(placed.size());
+    placed.push_back({*name, std::nullopt, {}});
+  }
+  if (std::all_of(by_name.begin(), by_name.end(), [](const auto& e) { return e.second.size() == 1; })) return;
+  std::set<std::string> taken;
+  for (const Item& it : placed) taken.insert(lower(it.name));
+  for (const auto& [folded, places] : by_name) {
+    if (places.size() < 2) continue;
+    const SourceSet* folded_sources = b.column_dict.find(placed[places.front()].name);
+    if (!folded_sources) continue;
+    // Each item's own sources; the map's sources of the name shared out by them, or left as one
+    // entry where any is not accounted for.
+    std::vector<std::string> keys;
+    std::vector<SourceSet> parts(places.size());
+    bool clean = true;
+    for (std::size_t k = 0; k < places.size() && clean; ++k) {
+      Item& it = placed[places[k]];
+      const gsp::SelectItem& item = items[places[k]];
+      bool one = true;
+      for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+        if (!ref.qualifier || (it.qualifier && lower(*it.qualifier) != lower(*ref.qualifier))) one = false;
+        if (ref.qualifier && !it.qualifier) it.qualifier = *ref.qualifier;
+        for (const std::string& key : resolve_ref_sources(ref, ctx.alias_map, env)) it.own.insert(comparable_key(key));
+      }
+      if (!one) it.qualifier.reset();
+      if (k > 0 && !it.qualifier) clean = false;
+      keys.push_back(k == 0 ? it.name : fold_name(*it.qualifier, b.fold()) + "." + it.name);
+      if (k > 0 && !taken.insert(lower(keys.back())).second) clean = false;
+    }
+    if (!clean) continue;
+    for (const std::string& s : *folded_sources) {
+      bool placed_somewhere = false;
+      for (std::size_t k = 0; k < places.size(); ++k)
+        for (const std::string& own : placed[places[k]].own)
+          if (same_source(comparable_key(s), own)) {
+            parts[k].insert(s);
+            placed_somewhere = true;
+            break;
+          }
+      if (!placed_somewhere) clean = false;
+    }
+    for (std::size_t k = 0; k < places.size(); ++k)
+      if (!placed[places[k]].own.empty() && parts[k].empty()) clean = false;
+    if (!clean) continue;
+    const std::string first = placed[places.front()].name;
+    for (std::size_t k = 1; k < places.size(); ++k) {
+      for (const std::string& s : parts[k]) {
+        if (auto lens = b.lens_map.find(first + '\0' + s); lens != b.lens_map.end())
+          b.lens_map.emplace(keys[k] + '\0' + s, lens->second);
+        if (b.secondary_dict)
+          if (const SourceSet* direct = b.secondary_dict->find(first); direct && direct->count(s))
+            (*b.secondary_dict)[keys[k]].insert(s);
+      }
+      b.column_dict[keys[k]] = std::move(parts[k]);
+    }
+    if (b.secondary_dict)
+      if (SourceSet* direct = b.secondary_dict->find(first))
+        std::erase_if(*direct, [&](const std::string& s) { return !parts[0].count(s); });
+    b.column_dict[first] = std::move(parts[0]);
+  }
+}
+
 void list_outputs_reading_no_column(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
