@@ -143,6 +143,8 @@ CASES = [
      {"b": [("t", "b")], "z": [("u", "z")]}, False, None),
     ("listed-lateral-rows", "SELECT t.b, l.z FROM t, LATERAL (SELECT u.z FROM u WHERE u.a = t.a) l", True,
      {"b": [("t", "b")], "z": [("u", "z")]}, False, None),
+    ("insert-of-items-of-one-name", "INSERT INTO w (k, v, m) SELECT t.a, u.a, t.b FROM t, u", True,
+     {"k": [("t", "a")], "v": [("u", "a")], "m": [("t", "b")]}, True, "SELECT k, v, m FROM w"),
     ("insert-of-a-union", "INSERT INTO w (k, v) SELECT a, b FROM t UNION ALL SELECT a, z FROM u", True,
      {"k": [("t", "a"), ("u", "a")], "v": [("t", "b"), ("u", "z")]}, True, "SELECT k, v FROM w"),
 ]

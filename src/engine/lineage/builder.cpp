@@ -250,6 +250,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
     after_phase(b, "empty-fallback");
     merge_set_operation_branches(b);
     after_phase(b, "set-operations");
+    split_outputs_of_one_name(b, true);
     apply_target_columns(b);
     after_phase(b, "target-columns");
     apply_wildcard_options(b);
@@ -280,7 +281,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   after_phase(b, "wildcard-unions");
   wildcard_cleanup_and_refresh(b);
   after_phase(b, "wildcard-cleanup");
-  split_outputs_of_one_name(b);
+  split_outputs_of_one_name(b, false);
   list_outputs_reading_no_column(b);
   ColumnLineageResult r = assemble(b);
   if (!missing.empty()) {

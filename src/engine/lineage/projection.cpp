@@ -494,6 +494,24 @@ void sourceless_columns_of_wildcard(const QueryContext& ctx, const gsp::Select& 
 
 namespace {
 
+// The one relation an item's columns are read from, as written; none where it reads none or
+// several.
+std::optional<std::string> single_qualifier(const gsp::SelectItem& item) {
+  std::optional<std::string> q;
+  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+    if (!ref.qualifier || (q && lower(*q) != lower(*ref.qualifier))) return std::nullopt;
+    q = *ref.qualifier;
+  }
+  return q;
+}
+
+// The key of a later item of a name an earlier item holds: by the relation it reads (d.id).
+std::optional<std::string> later_item_key(const gsp::SelectItem& item, const std::string& name, bool fold) {
+  const std::optional<std::string> q = single_qualifier(item);
+  if (!q) return std::nullopt;
+  return fold_name(*q, fold) + "." + name;
+}
+
 // A source key as its parts compare: quotes dropped, letters lowered.
 std::string comparable_key(std::string_view key) {
   std::string out;
@@ -510,17 +528,18 @@ bool same_source(const std::string& s, const std::string& own) {
 
 }  // namespace
 
-void split_outputs_of_one_name(Build& b) {
+void split_outputs_of_one_name(Build& b, bool before_targets) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
-  // Under an INSERT the outputs are its target's columns; a star keeps its own places.
-  if (ctx.insert || !ctx.target_columns.empty() || !ctx.body().as<gsp::Select>()) return;
+  // Under a column list the items go to its columns by place (apply_target_columns); an INSERT
+  // without one keeps its target's columns; a star keeps its own places.
+  if (before_targets == ctx.target_columns.empty() || (!before_targets && ctx.insert)) return;
+  if (!ctx.body().as<gsp::Select>()) return;
   const auto items = ctx.projection();
   if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) return;
   struct Item {
     std::string name;
-    std::optional<std::string> qualifier;  // the one relation its columns are read from
-    std::set<std::string> own;             // its sources, compared
+    std::set<std::string> own;  // its sources, compared
   };
   std::vector<Item> placed;
   std::map<std::string, std::vector<std::size_t>> by_name;
@@ -529,7 +548,7 @@ void split_outputs_of_one_name(Build& b) {
     std::optional<std::string> name = select_item_name(items[i], i, b.fold());
     if (!name) return;
     by_name[lower(*name)].push_back(placed.size());
-    placed.push_back({*name, std::nullopt, {}});
+    placed.push_back({*name, {}});
   }
   if (std::all_of(by_name.begin(), by_name.end(), [](const auto& e) { return e.second.size() == 1; })) return;
   std::set<std::string> taken;
@@ -546,16 +565,14 @@ void split_outputs_of_one_name(Build& b) {
     for (std::size_t k = 0; k < places.size() && clean; ++k) {
       Item& it = placed[places[k]];
       const gsp::SelectItem& item = items[places[k]];
-      bool one = true;
-      for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
-        if (!ref.qualifier || (it.qualifier && lower(*it.qualifier) != lower(*ref.qualifier))) one = false;
-        if (ref.qualifier && !it.qualifier) it.qualifier = *ref.qualifier;
+      for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
         for (const std::string& key : resolve_ref_sources(ref, ctx.alias_map, env)) it.own.insert(comparable_key(key));
+      const std::optional<std::string> key = k == 0 ? it.name : later_item_key(item, it.name, b.fold());
+      if (!key || (k > 0 && !taken.insert(lower(*key)).second)) {
+        clean = false;
+        break;
       }
-      if (!one) it.qualifier.reset();
-      if (k > 0 && !it.qualifier) clean = false;
-      keys.push_back(k == 0 ? it.name : fold_name(*it.qualifier, b.fold()) + "." + it.name);
-      if (k > 0 && !taken.insert(lower(keys.back())).second) clean = false;
+      keys.push_back(*key);
     }
     if (!clean) continue;
     for (const std::string& s : *folded_sources) {
@@ -639,8 +656,16 @@ void apply_target_columns(Build& b) {
       Env env = b.env();
       for (OutputColumn& c : select_output_columns(*s, env, 0)) outputs.push_back(fold_name(c.name, b.fold()));
     } else {
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (auto n = select_item_name(items[i], i, b.fold())) outputs.push_back(std::move(*n));
+      // A later item of an earlier one's name under its own key, where they were kept apart.
+      std::set<std::string> seen;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        std::optional<std::string> n = select_item_name(items[i], i, b.fold());
+        if (!n) continue;
+        if (!seen.insert(lower(*n)).second)
+          if (std::optional<std::string> key = later_item_key(items[i], *n, b.fold()); key && dict.find(*key))
+            n = std::move(key);
+        outputs.push_back(std::move(*n));
+      }
     }
     if (outputs.empty()) return;
     std::vector<std::string> targets;
