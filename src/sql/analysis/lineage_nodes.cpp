@@ -293,6 +293,9 @@ void expand_star(LineageNode& node, const Scope& scope, const VisibleCtes& ctes,
     const Scope* found = nullptr;
     if (scope.cte_sources.contains(name)) found = find_source_scope(ctes, scope, name);
     if (!found && source->is_query) found = Scope::find_child_scope(scope, name);
+    // A CTE read under an alias of its own: its scope by the CTE's name.
+    if (const auto* cte = source->expression->get_if<Kind::Cte>(); !found && cte)
+      found = find_source_scope(ctes, scope, cte->alias.name);
     if (found) {
       const auto* sel = leftmost_query(scope_query(*found)).get_if<Kind::Select>();
       std::vector<std::string> names;

@@ -152,6 +152,12 @@ std::vector<LookupCase> cases() {
                      .build();
                },
                {"a <- t|b c1 l0: table(t.b) > alias(b AS a) > passthrough(c.a)"}});
+  // A star shows the CTEs its FROM clause reads, by the name it reads them under, not every CTE.
+  c.push_back({"star over one CTE of two", "WITH c AS (SELECT b FROM t), d AS (SELECT z FROM u) SELECT * FROM d",
+               nullptr, {"z <- u|z c0 l0: table(u.z) > passthrough(z) > passthrough(*)"}});
+  c.push_back({"star over a CTE under another name",
+               "WITH c AS (SELECT b FROM t), d AS (SELECT z FROM u) SELECT * FROM d AS e", nullptr,
+               {"z <- u|z c0 l0: table(u.z) > passthrough(z) > passthrough(*)"}});
   // A CTE declared but not read is still a source: two sources, so a stays unresolved.
   c.push_back({"unread CTE", "WITH c AS (SELECT b AS a FROM t) SELECT a FROM t",
                [] {
