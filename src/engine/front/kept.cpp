@@ -207,6 +207,28 @@ struct CreateWords {
   }
 };
 
+// A dotted name from token `i`: its last part (lower case, unquoted) into `name` and the parts
+// before it into `schema`, each bare part in lower case and a quoted one as written, as the
+// server tells schemas apart. Gives the index of its last part; `name` is empty where a part is
+// missing (db..p).
+std::size_t dotted_name(const std::vector<gsp::Token>& t, std::size_t i, gsp::Dialect d, std::string& name,
+                        std::string& schema) {
+  name.clear();
+  schema.clear();
+  for (;; i += 2) {
+    if (i >= t.size() || t[i].kind != gsp::TokenKind::Word) {
+      name.clear();
+      return i;
+    }
+    const std::string part = gsp::token_value(t[i], d);
+    if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) {
+      name = base::ascii_lower(part);
+      return i;
+    }
+    schema += (schema.empty() ? "" : ".") + (t[i].quote ? part : base::ascii_lower(part));
+  }
+}
+
 std::optional<CreateWords> create_words(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   if (keyword != "CREATE") return std::nullopt;
   auto tokens = gsp::tokenize(rest, d);
@@ -292,21 +314,18 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   // FUNCTION comes first, past OR REPLACE, TEMP, AGGREGATE and DEFINER = user (a trigger or an event
   // that runs a function makes none). A MACRO is a function under another word: its body runs where
   // it is called, and no engine that lacks the word runs the text.
-  std::size_t i = words->kind_at({"or", "replace", "temp", "temporary", "aggregate"},
-                                 {"function", "macro", "aggregate", "procedure", "trigger", "view", "event", "sql"});
-  if (!word(i, "function") && !word(i, "macro") && !word(i, "procedure")) return std::nullopt;
+  // CREATE OR ALTER and PROC (for PROCEDURE) are T-SQL's spellings.
+  std::size_t i = words->kind_at({"or", "replace", "alter", "temp", "temporary", "aggregate"},
+                                 {"function", "macro", "aggregate", "procedure", "proc", "trigger", "view", "event", "sql"});
+  if (!word(i, "function") && !word(i, "macro") && !word(i, "procedure") && !word(i, "proc")) return std::nullopt;
   CreatedRoutine out;
-  out.procedure = word(i, "procedure");
+  out.procedure = word(i, "procedure") || word(i, "proc");
   // A macro's body is an expression or a query even where it is a lone literal (AS 'n').
   const bool macro = word(i, "macro");
   ++i;
   if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
   // A qualified name: the last part names the function.
-  while (i < t.size() && t[i].kind == gsp::TokenKind::Word) {
-    out.name = base::ascii_lower(gsp::token_value(t[i], d));
-    if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) break;
-    i += 2;
-  }
+  i = dotted_name(t, i, d, out.name, out.schema);
   if (out.name.empty()) return std::nullopt;
   // The parameter list tells overloads apart. A default given by a query (x := (SELECT ...)) is
   // read where the call leaves the parameter out, which the body alone does not show.
@@ -486,11 +505,23 @@ std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std:
 }
 
 std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
-                                                   bool procedure) {
+                                                   bool procedure, std::string_view schema) {
   std::vector<const CreatedRoutine*> out;
   std::set<std::string_view> lists;
   for (auto r = routines.rbegin(); r != routines.rend(); ++r)
-    if (r->procedure == procedure && r->name == name && lists.insert(r->parameters).second) out.push_back(&*r);
+    if (r->procedure == procedure && r->name == name &&
+        (schema.empty() || r->schema == schema || (!procedure && r->schema.empty())) &&
+        lists.insert(r->parameters).second)
+      out.push_back(&*r);
+  return out;
+}
+
+std::string schema_called(const gsp::ObjectName& name) {
+  std::string out;
+  for (std::size_t k = 0; k + 1 < name.parts.size(); ++k) {
+    const gsp::Ident& p = name.parts[k];
+    out += (out.empty() ? "" : ".") + (p.quote ? p.value : base::ascii_lower(p.value));
+  }
   return out;
 }
 
@@ -642,15 +673,30 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
   return FiredBody{std::move(run)};
 }
 
-std::string procedure_called(std::string_view rest, gsp::Dialect d) {
+namespace {
+// The statements that run a stored procedure named after their keyword; EXECUTE also runs a
+// statement the text prepared under that name, and EXECUTE IMMEDIATE a text.
+constexpr std::string_view kProcedureCallWords[] = {"CALL", "EXEC", "EXECUTE"};
+}  // namespace
+
+std::optional<ProcedureCall> procedure_run(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (std::find(std::begin(kProcedureCallWords), std::end(kProcedureCallWords), keyword) == std::end(kProcedureCallWords))
+    return std::nullopt;
   const auto tokens = gsp::tokenize(rest, d);
-  if (!tokens) return {};
-  std::string name;
-  for (std::size_t i = 0; i < tokens->size() && (*tokens)[i].kind == gsp::TokenKind::Word; i += 2) {
-    name = base::ascii_lower(gsp::token_value((*tokens)[i], d));
-    if (i + 1 >= tokens->size() || !(*tokens)[i + 1].is_punct('.')) break;
-  }
-  return name;
+  if (!tokens) return ProcedureCall{};
+  const CreateWords words{*tokens};
+  const auto& t = words.t;
+  // EXECUTE IMMEDIATE runs a text; EXECUTE AS runs what follows as another user.
+  if (keyword != "CALL" && (words.word(0, "immediate") || words.word(0, "as"))) return std::nullopt;
+  ProcedureCall out;
+  std::size_t i = 0;
+  // EXEC @status = p: the procedure's status goes to a variable.
+  if (t.size() > 2 && t[0].text.starts_with("@") && t[1].is_op("=")) i = 2;
+  // A name held in a variable (EXEC @name) cannot be told.
+  if (i < t.size() && t[i].text.starts_with("@")) return out;
+  dotted_name(t, i, d, out.name, out.schema);
+  if (out.name.empty()) out.schema.clear();
+  return out;
 }
 
 std::optional<CopyStatement> read_copy(std::string_view rest) {
@@ -928,21 +974,25 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));
     // A procedure made from statements the text shows runs them where it is called.
     if (auto r = routine_created(keyword, rest, d_); r && r->procedure) {
-      procedures_.erase(std::remove(procedures_.begin(), procedures_.end(), r->name), procedures_.end());
-      if (read(r->body)) procedures_.push_back(r->name);
+      std::erase_if(procedures_, [&](const ProcedureCall& p) { return p.name == r->name && p.schema == r->schema; });
+      if (read(r->body)) procedures_.push_back({r->name, r->schema});
     }
     return false;
   }
   // A procedure given a schema scope of its own reads its bare names there: its body cannot be
   // read against the schema.
   if (auto name = routine_rescoped(keyword, rest, d_))
-    procedures_.erase(std::remove(procedures_.begin(), procedures_.end(), *name), procedures_.end());
+    std::erase_if(procedures_, [&](const ProcedureCall& p) { return p.name == *name; });
   if (keyword != "EXECUTE" && keyword != "PREPARE")
     if (auto text = query_run_by(keyword, rest, d_); text && !read(text)) return true;
-  if (keyword == "CALL") {
-    const std::string name = procedure_called(rest, d_);
-    return name.empty() || std::find(procedures_.begin(), procedures_.end(), name) == procedures_.end();
-  }
+  // A procedure runs what its body shows only where the text made it, in the schema the call names.
+  auto made = [this](const ProcedureCall& call) {
+    return !call.name.empty() && std::any_of(procedures_.begin(), procedures_.end(), [&](const ProcedureCall& p) {
+      return p.name == call.name && (call.schema.empty() || p.schema == call.schema);
+    });
+  };
+  const auto call = procedure_run(keyword, rest, d_);
+  if (call && keyword != "EXECUTE") return !made(*call);
   if (keyword == "DECLARE") {
     // A cursor the text declares runs the query the text shows.
     if (query_run_by(keyword, rest)) {
@@ -968,9 +1018,10 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   }
   if (keyword == "EXECUTE") {
     if (starts_with_word(past_comments(rest), "immediate")) return !read(text_run_by(keyword, rest, d_));
-    // A statement this text prepared from a text it reads runs what was judged there.
+    // A statement this text prepared from a text it reads runs what was judged there; else the
+    // procedure of that name, where the dialect's EXECUTE calls one.
     const std::string name = prepared(rest).first;
-    return std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end();
+    return std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end() && !(call && made(*call));
   }
   if (keyword == "PREPARE") {
     // MySQL's PREPARE s FROM 'text', read where the text is a literal; PostgreSQL's PREPARE s AS q

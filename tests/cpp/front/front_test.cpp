@@ -564,6 +564,7 @@ TEST(KeptStatements, FunctionsTheTextMakes) {
       {gsp::Dialect::MySql, " DEFINER = u TRIGGER x AFTER INSERT ON t EXECUTE FUNCTION f()", std::nullopt, std::nullopt},
       {gsp::Dialect::MySql, " DEFINER=CURRENT_USER FUNCTION h() RETURNS INT RETURN 3", "h", "SELECT  3"},
       {gsp::Dialect::PostgreSql, " ROLE r", std::nullopt, std::nullopt},
+      {gsp::Dialect::Generic, " OR ALTER PROC dbo.p @k int AS SELECT @k", "p", "SELECT @k"},
   };
   for (const auto& c : cases) {
     const auto r = routine_created("CREATE", c.rest, c.d);
@@ -573,6 +574,36 @@ TEST(KeptStatements, FunctionsTheTextMakes) {
     }
   }
   EXPECT_FALSE(routine_created("DROP", " FUNCTION f()", gsp::Dialect::PostgreSql));
+}
+
+// The procedure a statement runs by name: its last part and the schema before it, a quoted part as
+// written; an empty name where none can be told; nothing for a statement that runs no procedure.
+TEST(KeptStatements, ProceduresRunByName) {
+  struct Case {
+    const char* keyword;
+    const char* rest;
+    gsp::Dialect d;
+    std::optional<std::pair<std::string, std::string>> call;  // name, schema
+  };
+  using Call = std::pair<std::string, std::string>;
+  const Case cases[] = {
+      {"CALL", " p()", gsp::Dialect::MySql, Call{"p", ""}},
+      {"CALL", " Db.P(1)", gsp::Dialect::MySql, Call{"p", "db"}},
+      {"CALL", " \"S\".p()", gsp::Dialect::PostgreSql, Call{"p", "S"}},
+      {"EXEC", " dbo.p @a = 1", gsp::Dialect::Generic, Call{"p", "dbo"}},
+      {"EXECUTE", " p 1, 2", gsp::Dialect::Generic, Call{"p", ""}},
+      {"EXEC", " @rc = dbo.p", gsp::Dialect::Generic, Call{"p", "dbo"}},
+      {"EXEC", " @name", gsp::Dialect::Generic, Call{"", ""}},
+      {"EXEC", " ('SELECT 1')", gsp::Dialect::Generic, Call{"", ""}},
+      {"EXEC", " db..p", gsp::Dialect::Generic, Call{"", ""}},
+      {"EXECUTE", " IMMEDIATE 'SELECT 1'", gsp::Dialect::MySql, std::nullopt},
+      {"EXECUTE", " AS USER = 'u'", gsp::Dialect::Generic, std::nullopt},
+      {"DO", " $$ BEGIN END $$", gsp::Dialect::PostgreSql, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto r = procedure_run(c.keyword, c.rest, c.d);
+    EXPECT_EQ(r ? std::optional(Call{r->name, r->schema}) : std::nullopt, c.call) << c.keyword << c.rest;
+  }
 }
 
 // A macro call's body: each parameter written in where its name is a value (not a qualified name's
