@@ -184,12 +184,34 @@ std::string cursor_key(std::string_view word) {
   return base::ascii_lower(word);
 }
 
+// Whether token `i` is the bare word `w` (lower case).
+bool word_at(const std::vector<gsp::Token>& t, std::size_t i, std::string_view w) {
+  return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
+}
+
+// The ')' closing the '(' that is token `open`, or where the tokens end without one.
+std::size_t closing_token(const std::vector<gsp::Token>& t, std::size_t open) {
+  std::size_t j = open;
+  for (int depth = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+    if (t[j].is_punct('(')) ++depth;
+    else if (t[j].is_punct(')') && --depth == 0) break;
+  }
+  return j;
+}
+
+// The tokens strictly between `open` and `close`, words in lower case: a parameter list as
+// overloads are told apart by it.
+std::string tokens_key(const std::vector<gsp::Token>& t, std::size_t open, std::size_t close) {
+  std::string out;
+  for (std::size_t k = open + 1; k < close; ++k)
+    out += (t[k].kind == gsp::TokenKind::Word ? base::ascii_lower(t[k].text) : std::string(t[k].text)) + ' ';
+  return out;
+}
+
 // A CREATE statement's text after the keyword, read word by word.
 struct CreateWords {
   std::vector<gsp::Token> t;
-  bool word(std::size_t i, std::string_view w) const {
-    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
-  }
+  bool word(std::size_t i, std::string_view w) const { return word_at(t, i, w); }
   bool end(std::size_t i) const { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; }
   // Where the kind of object made is named: past the words `before` it (OR REPLACE ...) and a
   // DEFINER = user among them, whose user runs up to one of the `kinds`.
@@ -253,14 +275,13 @@ std::vector<CreatedRoutine::Parameter> macro_parameters(const std::vector<gsp::T
     if (value && *value < end) p.fallback = std::string(rest.substr(t[*value].offset, t[end].offset - t[*value].offset));
     out.push_back(std::move(p));
   };
+  const std::size_t close = closing_token(t, open);
   int depth = 0;
-  std::size_t j = open;
-  for (; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+  for (std::size_t j = open; j < close; ++j) {
     if (t[j].is_punct('(')) {
       ++depth;
-    } else if (t[j].is_punct(')') && --depth == 0) {
-      close_item(j);
-      break;
+    } else if (t[j].is_punct(')')) {
+      --depth;
     } else if (depth == 1 && t[j].is_punct(',')) {
       close_item(j);
       item = j + 1;
@@ -269,16 +290,15 @@ std::vector<CreatedRoutine::Parameter> macro_parameters(const std::vector<gsp::T
       value = j + 1;
     }
   }
-  past = j + 1;
+  if (close < t.size() && t[close].is_punct(')')) close_item(close);
+  past = close + 1;
   return out;
 }
 
 // Reads a macro's body from token `at`, just past its AS, into `r`: up to the next overload's
 // parameter list (", (...) AS"), whose '(' it returns, or to the end (t.size()).
 std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, std::size_t at, CreatedRoutine& r) {
-  const auto word = [&](std::size_t i, std::string_view w) {
-    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
-  };
+  const auto word = [&](std::size_t i, std::string_view w) { return word_at(t, i, w); };
   const bool table = word(at, "table");
   const std::size_t from = table ? at + 1 : at;
   if (from >= t.size() || t[from].kind == gsp::TokenKind::Eof) return t.size();
@@ -288,12 +308,7 @@ std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, 
     if (t[k].is_punct('(')) ++depth;
     else if (t[k].is_punct(')')) --depth;
     if (depth != 0 || !t[k].is_punct(',') || k + 1 >= t.size() || !t[k + 1].is_punct('(')) continue;
-    std::size_t close = k + 1;
-    for (int open = 0; close < t.size() && t[close].kind != gsp::TokenKind::Eof; ++close) {
-      if (t[close].is_punct('(')) ++open;
-      else if (t[close].is_punct(')') && --open == 0) break;
-    }
-    if (word(close + 1, "as")) {
+    if (word(closing_token(t, k + 1) + 1, "as")) {
       end = t[k].offset;
       next = k + 1;
       break;
@@ -331,24 +346,17 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   // read where the call leaves the parameter out, which the body alone does not show.
   bool queried_default = false;
   if (i + 1 < t.size() && t[i + 1].is_punct('(')) {
-    for (std::size_t j = i + 1, open = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
-      if (t[j].is_punct('(')) ++open;
-      else if (t[j].is_punct(')') && --open == 0) break;
-      if (j > i + 1) out.parameters += (t[j].kind == gsp::TokenKind::Word ? base::ascii_lower(t[j].text) : std::string(t[j].text)) + ' ';
+    const std::size_t close = closing_token(t, i + 1);
+    out.parameters = tokens_key(t, i + 1, close);
+    for (std::size_t j = i + 2; j < close; ++j)
       for (std::string_view q : {"select", "from", "with", "values", "table"})
         queried_default = queried_default || word(j, q);
-    }
   }
   if (queried_default) return out;
   // A procedure's body may be one statement written bare after its parameters and characteristics
   // (CREATE PROCEDURE p() READS SQL DATA SELECT ...).
   if (out.procedure && i + 1 < t.size() && t[i + 1].is_punct('(')) {
-    std::size_t j = i + 1;
-    for (int open = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
-      if (t[j].is_punct('(')) ++open;
-      else if (t[j].is_punct(')') && --open == 0) break;
-    }
-    ++j;
+    std::size_t j = closing_token(t, i + 1) + 1;
     for (;;) {
       if (word(j, "comment") && j + 1 < t.size() && t[j + 1].kind == gsp::TokenKind::String) j += 2;
       else if (word(j, "language") && word(j + 1, "sql")) j += 2;
@@ -433,8 +441,7 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
         CreatedRoutine more;
         more.name = out.name;
         more.macro = macro_parameters(t, rest, next, d, past);
-        for (std::size_t k = next + 1; k + 1 < past; ++k)
-          more.parameters += (t[k].kind == gsp::TokenKind::Word ? base::ascii_lower(t[k].text) : std::string(t[k].text)) + ' ';
+        more.parameters = tokens_key(t, next, past - 1);
         if (!word(past, "as")) break;
         next = macro_body(t, rest, past + 1, more);
         out.overloads.push_back(std::move(more));
@@ -843,9 +850,7 @@ std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Diale
   const auto tokens = gsp::tokenize(sql, d);
   if (!tokens) return std::nullopt;
   const auto& t = *tokens;
-  const auto word = [&](std::size_t i, std::string_view w) {
-    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
-  };
+  const auto word = [&](std::size_t i, std::string_view w) { return word_at(t, i, w); };
   const auto ends = [&](std::size_t i) { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; };
   const auto trimmed_text = [](std::string_view text) { return std::string(base::trim_white_space(text)); };
   for (std::size_t at = 0; !ends(at); ++at) {
