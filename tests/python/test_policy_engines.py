@@ -972,6 +972,42 @@ def test_routine_made_for_a_later_text_is_judged_where_it_is_made(engines, diale
     assert "ssn" in [c["column"] for c in q.check_query_pii(earlier, schema(dialect))["pii_columns"]]
 
 
+# A routine whose body is a block of statements (BEGIN ... END) is made by one statement, and a call reads what
+# the block's statements read, its variables' values among them; a block holding a statement the reading does
+# not follow (a condition, a loop) cannot be judged. (engines, making, call, whether the call shows the ssn)
+BLOCK_BODY = "CREATE FUNCTION blk() RETURNS TEXT READS SQL DATA BEGIN {} END"
+BLOCK_BODIES = [
+    (MY, BLOCK_BODY.format("DECLARE x INT; SELECT sum(amount) INTO x FROM orders; RETURN x;"), "SELECT blk()", False),
+    (MY, BLOCK_BODY.format("DECLARE x TEXT; SET x = (SELECT min(ssn) FROM customers); RETURN x;"), "SELECT blk()",
+     True),
+    (MY, BLOCK_BODY.format("DECLARE x TEXT DEFAULT (SELECT min(ssn) FROM customers); RETURN concat('v', x);"),
+     "SELECT blk()", True),
+    (MY, BLOCK_BODY.format("DECLARE x TEXT; IF 1 THEN SELECT min(ssn) INTO x FROM customers; END IF; RETURN x;"),
+     "SELECT blk()", True),
+    (MY, BLOCK_BODY.format("DECLARE x TEXT; CASE WHEN 1 THEN SELECT min(ssn) INTO x FROM customers; END CASE; "
+                           "RETURN x;"), "SELECT blk()", True),
+    (MY, "CREATE PROCEDURE blk() BEGIN NOT ATOMIC SELECT ssn FROM customers; END", "CALL blk()", True),
+    (MY, "CREATE PROCEDURE blk() BEGIN SELECT id, name FROM customers; SELECT amount FROM orders; END", "CALL blk()",
+     False),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, made, call, reads", cases([("block",) + row for row in BLOCK_BODIES]))
+def test_a_routine_made_with_a_block_reads_its_statements(engines, dialect, engines_of, made, call, reads):
+    engine = engines[dialect]
+    cleanup = "DROP FUNCTION IF EXISTS blk; DROP PROCEDURE IF EXISTS blk"
+    engine.script(cleanup)
+    try:
+        engine.script(made)
+        assert ("111-11-1111" in str(engine.run_each(call))) == reads
+    finally:
+        engine.script(cleanup)
+    text = f"{made}; {call}"
+    r = q.check_policy(text, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != reads, r["violations"]
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(text, schema(dialect))["pii_columns"]]) == reads
+
+
 # A call of a procedure qualified by a schema the text did not make it in runs the server's procedure there,
 # which may read anything, whatever the text made under the same name. (engines, made on the server, the text's
 # own making, the call, cleanup)
@@ -1017,6 +1053,8 @@ TSQL_RUNS = [
     ("no_delete", "CREATE OR ALTER PROCEDURE p AS DELETE FROM users WHERE id = 3; EXEC p", "block_statements"),
     ("no_delete", "CREATE PROCEDURE q AS DELETE FROM users; CREATE PROCEDURE p AS EXEC q; EXEC p",
      "block_statements"),
+    ("columns", "CREATE PROCEDURE p AS BEGIN SET NOCOUNT ON; SELECT ssn FROM customers; END; EXEC p",
+     "blocked_columns"),
     # What the text does not make, or runs from a text or a name held in a variable, cannot be judged.
     ("columns", "EXEC p", "blocked_columns"),
     ("no_delete", "EXECUTE dbo.purge_users 3", "block_statements"),
@@ -1028,6 +1066,7 @@ TSQL_RUNS = [
     ("columns", "CREATE PROCEDURE p AS SELECT id, name FROM customers; EXEC p", None),
     ("columns", "CREATE PROCEDURE dbo.p @k int AS SELECT amount FROM orders WHERE id = @k; EXECUTE dbo.p 1", None),
     ("no_delete", "CREATE PROCEDURE p AS SELECT id FROM users; DECLARE @rc int; EXECUTE @rc = p", None),
+    ("columns", "CREATE PROCEDURE p AS BEGIN SET NOCOUNT ON; SELECT id FROM orders; END; EXEC p", None),
 ]
 
 

@@ -319,6 +319,48 @@ std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, 
   return next;
 }
 
+std::string set_values(std::string_view items);
+
+// One statement of a block, tokens [from, to) and its text, as the reading follows it: a query or
+// a change as written; RETURN e, a variable's SET or DEFAULT as the query of their values; a
+// cursor's query. Nothing for any other (a loop, a condition, a handler, a nested block), whose
+// run cannot be told.
+std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std::size_t from, std::string_view text) {
+  const auto after_word = [&] { return text.substr(t[from].text.size()); };
+  for (std::string_view first : {"select", "with", "insert", "update", "delete", "replace", "values", "table", "call"})
+    if (word_at(t, from, first)) return std::string(text);
+  if (word_at(t, from, "return")) return "SELECT " + std::string(after_word());
+  if (word_at(t, from, "set")) return set_values(after_word());
+  if (!word_at(t, from, "declare")) return std::nullopt;
+  const std::string_view declared = after_word();
+  if (top_level_word(declared, "handler") != std::string_view::npos) return std::nullopt;
+  if (auto cursor = query_run_by("DECLARE", declared)) return cursor;
+  const std::size_t fallback = top_level_word(declared, "default");
+  return fallback == std::string_view::npos ? std::string() : "SELECT " + std::string(declared.substr(fallback + 7));
+}
+
+// The statements a block (BEGIN [NOT ATOMIC] ... END) runs, from the token past its BEGIN to its
+// END, the last token; nothing where one of them cannot be read.
+std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, std::string_view rest, std::size_t from) {
+  std::size_t last = from;
+  for (std::size_t k = from; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) last = k;
+  if (last <= from || !word_at(t, last, "end")) return std::nullopt;
+  std::string out;
+  int depth = 0;
+  for (std::size_t k = from, start = from; k <= last; ++k) {
+    if (t[k].is_punct('(')) ++depth;
+    else if (t[k].is_punct(')')) --depth;
+    if (k < last && !(depth == 0 && t[k].is_punct(';'))) continue;
+    if (start < k) {
+      auto one = block_statement(t, start, rest.substr(t[start].offset, t[k].offset - t[start].offset));
+      if (!one) return std::nullopt;
+      if (!trimmed(*one).empty()) out += *one + ";\n";
+    }
+    start = k + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
@@ -391,9 +433,15 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       out.body = "SELECT " + std::string(rest.substr(t[j].offset + t[j].text.size()));
       return out;
     }
-    // BEGIN ATOMIC ... END holds the SQL statements the routine runs; any other block is code.
+    // BEGIN ATOMIC ... END holds the SQL statements the routine runs; a block of statements
+    // (BEGIN [NOT ATOMIC] ... END) runs them where each is one the reading follows.
     if (word(j, "begin")) {
-      if (!word(j + 1, "atomic") || j + 2 >= t.size() || t[j + 2].kind == gsp::TokenKind::Eof) return out;
+      if (!word(j + 1, "atomic")) {
+        if (auto run = block_statements(t, rest, word(j + 1, "not") && word(j + 2, "atomic") ? j + 3 : j + 1))
+          out.body = std::move(*run);
+        return out;
+      }
+      if (j + 2 >= t.size() || t[j + 2].kind == gsp::TokenKind::Eof) return out;
       std::size_t last = j + 2;
       for (std::size_t k = j + 2; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) last = k;
       const std::size_t end = word(last, "end") ? t[last].offset : rest.size();

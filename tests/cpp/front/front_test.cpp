@@ -565,6 +565,14 @@ TEST(KeptStatements, FunctionsTheTextMakes) {
       {gsp::Dialect::MySql, " DEFINER=CURRENT_USER FUNCTION h() RETURNS INT RETURN 3", "h", "SELECT  3"},
       {gsp::Dialect::PostgreSql, " ROLE r", std::nullopt, std::nullopt},
       {gsp::Dialect::Generic, " OR ALTER PROC dbo.p @k int AS SELECT @k", "p", "SELECT @k"},
+      {gsp::Dialect::MySql, " FUNCTION g() RETURNS INT BEGIN DECLARE x INT DEFAULT 2; SET x = x + 1; RETURN x; END", "g",
+       "SELECT  2;\nSELECT x + 1;\nSELECT  x;\n"},
+      {gsp::Dialect::MySql, " PROCEDURE p() BEGIN NOT ATOMIC DECLARE c CURSOR FOR SELECT a FROM t; SELECT 1; END", "p",
+       "SELECT a FROM t;\nSELECT 1;\n"},
+      {gsp::Dialect::MySql, " FUNCTION g() RETURNS INT BEGIN IF 1 THEN RETURN 1; END IF; RETURN 2; END", "g",
+       std::nullopt},
+      {gsp::Dialect::MySql, " PROCEDURE p() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SELECT 1; END", "p",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     const auto r = routine_created("CREATE", c.rest, c.d);
