@@ -855,6 +855,12 @@ FIRED = [
     (MY, "CREATE TRIGGER fired BEFORE INSERT ON orders FOR EACH ROW SET NEW.amount = NEW.id * 2; "
          "INSERT INTO orders (id) VALUES (90)", "SELECT amount FROM orders WHERE id = 90",
      "DROP TRIGGER fired; DELETE FROM orders WHERE id = 90", False),
+    (MY, "CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW BEGIN DECLARE k INT DEFAULT OLD.id; "
+         "INSERT INTO users VALUES (100 + k, OLD.name); END; UPDATE customers SET name = name", "SELECT email FROM users",
+     "DROP TRIGGER fired; DELETE FROM users WHERE id > 100", False),
+    (MY, "CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW BEGIN DECLARE s TEXT DEFAULT OLD.ssn; "
+         "INSERT INTO users VALUES (100 + OLD.id, s); END; UPDATE customers SET name = name", "SELECT email FROM users",
+     "DROP TRIGGER fired; DELETE FROM users WHERE id > 100", True),
     (PG, "CREATE RULE fired AS ON INSERT TO orders DO INSTEAD SELECT ssn FROM customers; INSERT INTO orders VALUES (9)",
      None, None, True),
     (PG, "CREATE RULE fired AS ON UPDATE TO customers DO ALSO INSERT INTO users VALUES (100 + OLD.id, OLD.ssn); "

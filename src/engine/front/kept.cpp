@@ -339,9 +339,10 @@ std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std
   return fallback == std::string_view::npos ? std::string() : "SELECT " + std::string(declared.substr(fallback + 7));
 }
 
-// The statements a block (BEGIN [NOT ATOMIC] ... END) runs, from the token past its BEGIN to its
+// The statements a block (BEGIN [NOT ATOMIC] ... END) runs, from its BEGIN, token `begin`, to its
 // END, the last token; nothing where one of them cannot be read.
-std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, std::string_view rest, std::size_t from) {
+std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, std::string_view rest, std::size_t begin) {
+  const std::size_t from = word_at(t, begin + 1, "not") && word_at(t, begin + 2, "atomic") ? begin + 3 : begin + 1;
   std::size_t last = from;
   for (std::size_t k = from; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) last = k;
   if (last <= from || !word_at(t, last, "end")) return std::nullopt;
@@ -437,7 +438,7 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
     // (BEGIN [NOT ATOMIC] ... END) runs them where each is one the reading follows.
     if (word(j, "begin")) {
       if (!word(j + 1, "atomic")) {
-        if (auto run = block_statements(t, rest, word(j + 1, "not") && word(j + 2, "atomic") ? j + 3 : j + 1))
+        if (auto run = block_statements(t, rest, j))
           out.body = std::move(*run);
         return out;
       }
@@ -689,7 +690,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     if (each >= t.size() || !(word(each + 1, "row") || word(each + 1, "statement"))) return FiredBody{};
     at = each + 2;
     if (word(at, "follows") || word(at, "precedes")) at += 2;
-    if (end(at) || word(at, "when") || word(at, "execute") || word(at, "begin")) return FiredBody{};
+    if (end(at) || word(at, "when") || word(at, "execute")) return FiredBody{};
   } else if (rule) {
     // RULE name AS ON event TO table [WHERE condition] DO [ALSO | INSTEAD] {NOTHING | command | (commands)}
     const std::size_t to = top(i, "to");
@@ -706,9 +707,13 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     at = top(i, "do");
     if (at >= t.size()) return FiredBody{};
     ++at;
-    if (word(at, "begin")) return FiredBody{};
   }
   if (end(at)) return FiredBody{};
+  // A block runs its statements where each is one the reading follows.
+  std::optional<std::string> block;
+  if (!rule && word(at, "begin") &&
+      !(block = block_statements(t, rest, at)))
+    return FiredBody{};
   std::string_view body = trimmed(rest.substr(t[at].offset));
   if (rule && word(at, "nothing")) body = {};
   if (rule && t[at].is_punct('(')) {
@@ -716,7 +721,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     if (close == std::string_view::npos) return FiredBody{};
     body = trimmed(rest.substr(t[at].offset + 1, close - t[at].offset - 1));
   }
-  std::string run = word(at, "set") ? set_values(body.substr(3)) : std::string(body);
+  std::string run = block ? *block : word(at, "set") ? set_values(body.substr(3)) : std::string(body);
   std::vector<std::string> columns;
   run = without_row_reads(run, d, columns);
   if (!condition.empty()) without_row_reads(condition, d, columns);

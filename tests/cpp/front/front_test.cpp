@@ -668,7 +668,7 @@ TEST(KeptStatements, PivotStatementsAsQueries) {
 }
 
 // What a trigger, rule or event runs when fired: its body's statements, each read of the firing row a
-// read of its table's column; a body named by a function or written as a block cannot be read.
+// read of its table's column; a body named by a function, or a block holding a loop, cannot be read.
 TEST(KeptStatements, FiredBodies) {
   struct Case {
     gsp::Dialect d;
@@ -682,7 +682,7 @@ TEST(KeptStatements, FiredBodies) {
       {gsp::Dialect::MySql, " DEFINER = `u`@`%` TRIGGER x AFTER UPDATE ON s.t FOR EACH ROW FOLLOWS y "
                             "INSERT INTO l VALUES (OLD.a, new.`b`)",
        true, "INSERT INTO l VALUES (NULL, NULL)\n;\nSELECT a, `b` FROM s.t"},
-      {gsp::Dialect::MySql, " TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; END", true, std::nullopt},
+      {gsp::Dialect::MySql, " TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; END", true, "SELECT 1;\n"},
       {gsp::Dialect::PostgreSql, " OR REPLACE TRIGGER x AFTER INSERT ON t FOR EACH ROW EXECUTE FUNCTION f()", true,
        std::nullopt},
       {gsp::Dialect::PostgreSql, " CONSTRAINT TRIGGER x AFTER INSERT ON t EXECUTE PROCEDURE f()", true, std::nullopt},
@@ -693,7 +693,9 @@ TEST(KeptStatements, FiredBodies) {
       {gsp::Dialect::PostgreSql, " RULE r AS ON UPDATE TO t DO ALSO (DELETE FROM u", true, std::nullopt},
       {gsp::Dialect::PostgreSql, " RULE r AS ON UPDATE TO t", true, std::nullopt},
       {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO DELETE FROM u", true, "DELETE FROM u"},
-      {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO BEGIN DELETE FROM u; END", true, std::nullopt},
+      {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO BEGIN DELETE FROM u; END", true, "DELETE FROM u;\n"},
+      {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO BEGIN WHILE 1 DO DELETE FROM u; END WHILE; END", true,
+       std::nullopt},
       {gsp::Dialect::PostgreSql, " TABLE t (a int)", false, std::nullopt},
       {gsp::Dialect::PostgreSql, " FUNCTION f() RETURNS trigger AS $$ $$ LANGUAGE plpgsql", false, std::nullopt},
   };
