@@ -22,6 +22,9 @@ constexpr std::string_view kOtherLeadingWords[] = {
 // server reads the making whole, up to the END that closes the block. Within it CASE ... END opens
 // and closes as a block does; END IF, END LOOP and the like close forms not counted.
 constexpr std::string_view kBlockMakers[] = {"FUNCTION", "PROCEDURE", "PROC", "TRIGGER", "EVENT"};
+// The words that may stand before the kind of object made (DEFINER = user among them).
+constexpr std::string_view kKindLeads[] = {"OR", "REPLACE", "ALTER", "TEMP", "TEMPORARY", "AGGREGATE", "CONSTRAINT",
+                                           "DEFINER"};
 constexpr std::string_view kFormsEnded[] = {"IF", "LOOP", "WHILE", "REPEAT", "FOR"};
 
 bool listed(std::span<const std::string_view> words, const std::string& up) {
@@ -120,7 +123,10 @@ Statement Parser::explain() {
 std::string Parser::rest_of_statement(bool blocks) {
   const std::size_t start = mark();
   int depth = 0, open_blocks = 0;
-  bool maker = false;
+  // Whether the object made is one that holds a block: its kind stands first, after the words
+  // that may lead it; anything else makes another object.
+  bool maker = false, seeking = blocks;
+  int definer = 0;  // the tokens of DEFINER = user still to pass: at most = u @ host
   while (!at_end()) {
     const Token& t = peek();
     if (punct('(') || punct('[') || punct('{')) {
@@ -129,11 +135,15 @@ std::string Parser::rest_of_statement(bool blocks) {
       --depth;
     } else if (punct(';') && depth == 0 && open_blocks == 0) {
       break;
-    } else if (blocks && depth == 0 && t.kind == TokenKind::Word && !t.quote) {
+    } else if (seeking) {
+      const std::string up = t.kind == TokenKind::Word && !t.quote ? upper_word(t) : std::string();
+      if (listed(kBlockMakers, up)) maker = true;
+      const bool led = listed(kKindLeads, up);
+      definer = up == "DEFINER" ? 5 : std::max(definer - 1, 0);
+      seeking = !maker && (led || definer > 0);
+    } else if (maker && depth == 0 && t.kind == TokenKind::Word && !t.quote) {
       const std::string up = upper_word(t);
-      if (!maker) {
-        maker = listed(kBlockMakers, up);
-      } else if (up == "BEGIN" || (up == "CASE" && open_blocks > 0)) {
+      if (up == "BEGIN" || (up == "CASE" && open_blocks > 0)) {
         ++open_blocks;
       } else if (up == "END" && open_blocks > 0) {
         const Token& after = peek(1);
@@ -143,6 +153,11 @@ std::string Parser::rest_of_statement(bool blocks) {
       }
     }
     next();
+  }
+  // A block that never closes is no block the server reads: the statement ends at its ';'.
+  if (open_blocks > 0) {
+    reset(start);
+    return rest_of_statement(false);
   }
   return std::string(source_between(start, mark()));
 }

@@ -100,6 +100,10 @@ TEST(Rejections, AMakingKeepsItsBlockWhole) {
        g::Dialect::MySql, {"CREATE", "CALL"}},
       {"CREATE TRIGGER t AFTER INSERT ON a BEGIN DELETE FROM b; END; SELECT 1", g::Dialect::Sqlite, {"CREATE", ""}},
       {"CREATE EXTENSION e; BEGIN; COMMIT", g::Dialect::PostgreSql, {"CREATE", "BEGIN", "COMMIT"}},
+      {"CREATE DEFINER = `u`@`%` PROCEDURE p() BEGIN SELECT 1; END; CALL p()", g::Dialect::MySql, {"CREATE", "CALL"}},
+      // A block that never closes, or a BEGIN in what makes another object, is no block.
+      {"CREATE PROCEDURE p AS BEGIN TRAN; SELECT 1", g::Dialect::Generic, {"CREATE", ""}},
+      {"CREATE SCHEMA event AUTHORIZATION begin; SELECT 1; END", g::Dialect::PostgreSql, {"CREATE", "", "END"}},
   };
   for (const auto& c : cases) {
     auto r = g::parse_statements(c.sql, c.d);
