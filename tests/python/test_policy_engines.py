@@ -855,6 +855,12 @@ FIRED = [
     (MY, "CREATE TRIGGER fired BEFORE INSERT ON orders FOR EACH ROW SET NEW.amount = NEW.id * 2; "
          "INSERT INTO orders (id) VALUES (90)", "SELECT amount FROM orders WHERE id = 90",
      "DROP TRIGGER fired; DELETE FROM orders WHERE id = 90", False),
+    (MY, "CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW BEGIN DECLARE k INT DEFAULT OLD.id; "
+         "INSERT INTO users VALUES (100 + k, OLD.name); END; UPDATE customers SET name = name", "SELECT email FROM users",
+     "DROP TRIGGER fired; DELETE FROM users WHERE id > 100", False),
+    (MY, "CREATE TRIGGER fired AFTER UPDATE ON customers FOR EACH ROW BEGIN DECLARE s TEXT DEFAULT OLD.ssn; "
+         "INSERT INTO users VALUES (100 + OLD.id, s); END; UPDATE customers SET name = name", "SELECT email FROM users",
+     "DROP TRIGGER fired; DELETE FROM users WHERE id > 100", True),
     (PG, "CREATE RULE fired AS ON INSERT TO orders DO INSTEAD SELECT ssn FROM customers; INSERT INTO orders VALUES (9)",
      None, None, True),
     (PG, "CREATE RULE fired AS ON UPDATE TO customers DO ALSO INSERT INTO users VALUES (100 + OLD.id, OLD.ssn); "
@@ -970,6 +976,116 @@ def test_routine_made_for_a_later_text_is_judged_where_it_is_made(engines, diale
     r = q.check_policy(earlier, schema(dialect), json.dumps(POLICIES["columns"][0]))
     assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
     assert "ssn" in [c["column"] for c in q.check_query_pii(earlier, schema(dialect))["pii_columns"]]
+
+
+# A routine whose body is a block of statements (BEGIN ... END) is made by one statement, and a call reads what
+# the block's statements read, its variables' values among them; a block holding a statement the reading does
+# not follow (a condition, a loop) cannot be judged. (engines, making, call, whether the call shows the ssn)
+BLOCK_BODY = "CREATE FUNCTION blk() RETURNS TEXT READS SQL DATA BEGIN {} END"
+BLOCK_BODIES = [
+    (MY, BLOCK_BODY.format("DECLARE x INT; SELECT sum(amount) INTO x FROM orders; RETURN x;"), "SELECT blk()", False),
+    (MY, BLOCK_BODY.format("DECLARE x TEXT; SET x = (SELECT min(ssn) FROM customers); RETURN x;"), "SELECT blk()",
+     True),
+    (MY, BLOCK_BODY.format("DECLARE x TEXT DEFAULT (SELECT min(ssn) FROM customers); RETURN concat('v', x);"),
+     "SELECT blk()", True),
+    (MY, BLOCK_BODY.format("DECLARE x TEXT; IF 1 THEN SELECT min(ssn) INTO x FROM customers; END IF; RETURN x;"),
+     "SELECT blk()", True),
+    (MY, BLOCK_BODY.format("DECLARE x TEXT; CASE WHEN 1 THEN SELECT min(ssn) INTO x FROM customers; END CASE; "
+                           "RETURN x;"), "SELECT blk()", True),
+    (MY, "CREATE PROCEDURE blk() BEGIN NOT ATOMIC SELECT ssn FROM customers; END", "CALL blk()", True),
+    (MY, "CREATE PROCEDURE blk() BEGIN SELECT id, name FROM customers; SELECT amount FROM orders; END", "CALL blk()",
+     False),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, made, call, reads", cases([("block",) + row for row in BLOCK_BODIES]))
+def test_a_routine_made_with_a_block_reads_its_statements(engines, dialect, engines_of, made, call, reads):
+    engine = engines[dialect]
+    cleanup = "DROP FUNCTION IF EXISTS blk; DROP PROCEDURE IF EXISTS blk"
+    engine.script(cleanup)
+    try:
+        engine.script(made)
+        assert ("111-11-1111" in str(engine.run_each(call))) == reads
+    finally:
+        engine.script(cleanup)
+    text = f"{made}; {call}"
+    r = q.check_policy(text, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != reads, r["violations"]
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(text, schema(dialect))["pii_columns"]]) == reads
+
+
+# A call of a procedure qualified by a schema the text did not make it in runs the server's procedure there,
+# which may read anything, whatever the text made under the same name. (engines, made on the server, the text's
+# own making, the call, cleanup)
+PROCEDURES_ELSEWHERE = [
+    (MY, "CREATE PROCEDURE sales.leak_p() SELECT ssn FROM policy.customers",
+     "CREATE OR REPLACE PROCEDURE leak_p() SELECT id FROM orders", "CALL sales.leak_p()",
+     "DROP PROCEDURE IF EXISTS sales.leak_p; DROP PROCEDURE IF EXISTS leak_p"),
+    (PG, "CREATE PROCEDURE sales.leak_p(INOUT s text DEFAULT NULL) LANGUAGE sql "
+     "AS $$ SELECT min(ssn) FROM public.customers $$",
+     "CREATE OR REPLACE PROCEDURE leak_p(INOUT s text DEFAULT NULL) LANGUAGE sql AS $$ SELECT 'x' $$",
+     "CALL sales.leak_p()", "DROP PROCEDURE IF EXISTS sales.leak_p; DROP PROCEDURE IF EXISTS leak_p"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, server, made, call, cleanup",
+                         cases([("elsewhere",) + row for row in PROCEDURES_ELSEWHERE]))
+def test_a_procedure_called_in_another_schema_cannot_be_judged(engines, dialect, engines_of, server, made, call,
+                                                                cleanup):
+    engine = engines[dialect]
+    engine.script(cleanup)
+    try:
+        engine.script(server)
+        engine.script(made)
+        assert "111-11-1111" in str(engine.run(call))
+    finally:
+        engine.script(cleanup)
+    text = f"{made}; {call}"
+    r = q.check_policy(text, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+    # The same call with the schema the text made it in runs that body.
+    qualified = made.replace("PROCEDURE leak_p", "PROCEDURE sales.leak_p")
+    assert q.check_policy(f"{qualified}; {call}", schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"]
+
+
+# T-SQL runs a procedure by EXEC or EXECUTE, with or without a schema, its arguments by name or position and
+# its status into a variable, and runs a text by EXEC (...) or sp_executesql. No engine here runs T-SQL: what
+# each runs is written from the language's reference. (policy, text, the rule that refuses it or None)
+TSQL_RUNS = [
+    ("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers; EXEC p", "blocked_columns"),
+    ("columns", "CREATE PROCEDURE dbo.p @k int AS SELECT name, ssn FROM customers WHERE id = @k; "
+     "EXECUTE dbo.p @k = 1", "blocked_columns"),
+    ("customers", "CREATE PROC p AS SELECT name FROM customers; DECLARE @rc int; EXEC @rc = p", "blocked_tables"),
+    ("no_delete", "CREATE OR ALTER PROCEDURE p AS DELETE FROM users WHERE id = 3; EXEC p", "block_statements"),
+    ("no_delete", "CREATE PROCEDURE q AS DELETE FROM users; CREATE PROCEDURE p AS EXEC q; EXEC p",
+     "block_statements"),
+    ("columns", "CREATE PROCEDURE p AS BEGIN SET NOCOUNT ON; SELECT ssn FROM customers; END; EXEC p",
+     "blocked_columns"),
+    # What the text does not make, or runs from a text or a name held in a variable, cannot be judged.
+    ("columns", "EXEC p", "blocked_columns"),
+    ("no_delete", "EXECUTE dbo.purge_users 3", "block_statements"),
+    ("columns", "CREATE PROCEDURE dbo.p AS SELECT id FROM orders; EXEC audit.p", "blocked_columns"),
+    ("columns", "EXEC ('SELECT ssn FROM customers')", "blocked_columns"),
+    ("columns", "EXEC sp_executesql N'SELECT ssn FROM customers'", "blocked_columns"),
+    ("no_delete", "DECLARE @n sysname = 'purge_users'; EXEC @n", "block_statements"),
+    # A procedure the text makes over allowed data runs it, however it is called.
+    ("columns", "CREATE PROCEDURE p AS SELECT id, name FROM customers; EXEC p", None),
+    ("columns", "CREATE PROCEDURE dbo.p @k int AS SELECT amount FROM orders WHERE id = @k; EXECUTE dbo.p 1", None),
+    ("no_delete", "CREATE PROCEDURE p AS SELECT id FROM users; DECLARE @rc int; EXECUTE @rc = p", None),
+    ("columns", "CREATE PROCEDURE p AS BEGIN SET NOCOUNT ON; SELECT id FROM orders; END; EXEC p", None),
+]
+
+
+@pytest.mark.parametrize("policy, sql, rule", TSQL_RUNS)
+def test_a_tsql_procedure_is_judged_where_it_is_run(policy, sql, rule):
+    r = q.check_policy(sql, schema("tsql"), json.dumps(POLICIES[policy][0]))
+    if rule is None:
+        assert r["allowed"], r["violations"]
+        assert "ssn" not in [c["column"] for c in q.check_query_pii(sql, schema("tsql"))["pii_columns"]]
+    else:
+        assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], r["violations"]
+        if policy == "columns":
+            assert "ssn" in [c["column"] for c in q.check_query_pii(sql, schema("tsql"))["pii_columns"]]
 
 
 # Every place a subquery can stand, each written around one scalar subquery {s} whose value the guarded
@@ -1202,6 +1318,15 @@ RUN_KINDS = [
      "SELECT count(*) FROM users", None, "DEALLOCATE PREPARE drop_one"),
     (MY, "no_delete", "CALL drop_one()", "SELECT count(*) FROM users",
      "CREATE PROCEDURE drop_one() DELETE FROM users WHERE id = 3", "DROP PROCEDURE drop_one"),
+    # A call qualified by another schema runs the procedure there, not the one the text made.
+    (PG, "no_delete", "CREATE PROCEDURE drop_one() LANGUAGE sql AS $$SELECT 1$$; CALL sales.drop_one()",
+     "SELECT count(*) FROM users",
+     "CREATE PROCEDURE sales.drop_one() LANGUAGE sql AS $$DELETE FROM public.users WHERE id = 3$$",
+     "DROP PROCEDURE sales.drop_one"),
+    (MY, "no_delete", "CREATE OR REPLACE PROCEDURE drop_one() SELECT 1; CALL sales.drop_one()",
+     "SELECT count(*) FROM users", "CREATE PROCEDURE sales.drop_one() DELETE FROM policy.users WHERE id = 3",
+     "DROP PROCEDURE IF EXISTS drop_one; DROP PROCEDURE sales.drop_one; DELETE FROM users WHERE id = 3; "
+     "INSERT INTO users VALUES (3, 'c@x')"),
     # A procedure the text makes with a bare body runs that statement; the making ends the transaction, so
     # the row is put back by hand.
     (MY, "no_delete", "CREATE OR REPLACE PROCEDURE drop_own() MODIFIES SQL DATA DELETE FROM users WHERE id = 3; "

@@ -103,13 +103,12 @@ std::string_view Front::queries_run_text(gsp::Dialect d) {
           query = fired->body;
         if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure)
           procedures.push_back(std::move(*made));
-        if (o->keyword == "CALL") {
-          const std::string name = procedure_called(o->rest, d);
-          for (auto p = procedures.rbegin(); p != procedures.rend(); ++p)
-            if (p->name == name) {
-              query = p->body;
-              break;
-            }
+        // Each overload the call may run is read; one without a body is refused where it is run.
+        if (auto call = procedure_run(o->keyword, o->rest, d); call && !call->name.empty()) {
+          std::string bodies;
+          for (const CreatedRoutine* p : routines_called(procedures, call->name, true, call->schema))
+            if (p->body) bodies += (bodies.empty() ? "" : "\n;\n") + *p->body;
+          if (!bodies.empty()) query = std::move(bodies);
         }
       }
       runs = runs || query.has_value();

@@ -184,12 +184,34 @@ std::string cursor_key(std::string_view word) {
   return base::ascii_lower(word);
 }
 
+// Whether token `i` is the bare word `w` (lower case).
+bool word_at(const std::vector<gsp::Token>& t, std::size_t i, std::string_view w) {
+  return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
+}
+
+// The ')' closing the '(' that is token `open`, or where the tokens end without one.
+std::size_t closing_token(const std::vector<gsp::Token>& t, std::size_t open) {
+  std::size_t j = open;
+  for (int depth = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+    if (t[j].is_punct('(')) ++depth;
+    else if (t[j].is_punct(')') && --depth == 0) break;
+  }
+  return j;
+}
+
+// The tokens strictly between `open` and `close`, words in lower case: a parameter list as
+// overloads are told apart by it.
+std::string tokens_key(const std::vector<gsp::Token>& t, std::size_t open, std::size_t close) {
+  std::string out;
+  for (std::size_t k = open + 1; k < close; ++k)
+    out += (t[k].kind == gsp::TokenKind::Word ? base::ascii_lower(t[k].text) : std::string(t[k].text)) + ' ';
+  return out;
+}
+
 // A CREATE statement's text after the keyword, read word by word.
 struct CreateWords {
   std::vector<gsp::Token> t;
-  bool word(std::size_t i, std::string_view w) const {
-    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
-  }
+  bool word(std::size_t i, std::string_view w) const { return word_at(t, i, w); }
   bool end(std::size_t i) const { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; }
   // Where the kind of object made is named: past the words `before` it (OR REPLACE ...) and a
   // DEFINER = user among them, whose user runs up to one of the `kinds`.
@@ -206,6 +228,28 @@ struct CreateWords {
     return i;
   }
 };
+
+// A dotted name from token `i`: its last part (lower case, unquoted) into `name` and the parts
+// before it into `schema`, each bare part in lower case and a quoted one as written, as the
+// server tells schemas apart. Gives the index of its last part; `name` is empty where a part is
+// missing (db..p).
+std::size_t dotted_name(const std::vector<gsp::Token>& t, std::size_t i, gsp::Dialect d, std::string& name,
+                        std::string& schema) {
+  name.clear();
+  schema.clear();
+  for (;; i += 2) {
+    if (i >= t.size() || t[i].kind != gsp::TokenKind::Word) {
+      name.clear();
+      return i;
+    }
+    const std::string part = gsp::token_value(t[i], d);
+    if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) {
+      name = base::ascii_lower(part);
+      return i;
+    }
+    schema += (schema.empty() ? "" : ".") + (t[i].quote ? part : base::ascii_lower(part));
+  }
+}
 
 std::optional<CreateWords> create_words(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   if (keyword != "CREATE") return std::nullopt;
@@ -231,14 +275,13 @@ std::vector<CreatedRoutine::Parameter> macro_parameters(const std::vector<gsp::T
     if (value && *value < end) p.fallback = std::string(rest.substr(t[*value].offset, t[end].offset - t[*value].offset));
     out.push_back(std::move(p));
   };
+  const std::size_t close = closing_token(t, open);
   int depth = 0;
-  std::size_t j = open;
-  for (; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
+  for (std::size_t j = open; j < close; ++j) {
     if (t[j].is_punct('(')) {
       ++depth;
-    } else if (t[j].is_punct(')') && --depth == 0) {
-      close_item(j);
-      break;
+    } else if (t[j].is_punct(')')) {
+      --depth;
     } else if (depth == 1 && t[j].is_punct(',')) {
       close_item(j);
       item = j + 1;
@@ -247,16 +290,15 @@ std::vector<CreatedRoutine::Parameter> macro_parameters(const std::vector<gsp::T
       value = j + 1;
     }
   }
-  past = j + 1;
+  if (close < t.size() && t[close].is_punct(')')) close_item(close);
+  past = close + 1;
   return out;
 }
 
 // Reads a macro's body from token `at`, just past its AS, into `r`: up to the next overload's
 // parameter list (", (...) AS"), whose '(' it returns, or to the end (t.size()).
 std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, std::size_t at, CreatedRoutine& r) {
-  const auto word = [&](std::size_t i, std::string_view w) {
-    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
-  };
+  const auto word = [&](std::size_t i, std::string_view w) { return word_at(t, i, w); };
   const bool table = word(at, "table");
   const std::size_t from = table ? at + 1 : at;
   if (from >= t.size() || t[from].kind == gsp::TokenKind::Eof) return t.size();
@@ -266,12 +308,7 @@ std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, 
     if (t[k].is_punct('(')) ++depth;
     else if (t[k].is_punct(')')) --depth;
     if (depth != 0 || !t[k].is_punct(',') || k + 1 >= t.size() || !t[k + 1].is_punct('(')) continue;
-    std::size_t close = k + 1;
-    for (int open = 0; close < t.size() && t[close].kind != gsp::TokenKind::Eof; ++close) {
-      if (t[close].is_punct('(')) ++open;
-      else if (t[close].is_punct(')') && --open == 0) break;
-    }
-    if (word(close + 1, "as")) {
+    if (word(closing_token(t, k + 1) + 1, "as")) {
       end = t[k].offset;
       next = k + 1;
       break;
@@ -280,6 +317,49 @@ std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, 
   const std::string text(rest.substr(t[from].offset, end - t[from].offset));
   r.body = table ? text : "SELECT " + text;
   return next;
+}
+
+std::string set_values(std::string_view items);
+
+// One statement of a block, tokens [from, to) and its text, as the reading follows it: a query or
+// a change as written; RETURN e, a variable's SET or DEFAULT as the query of their values; a
+// cursor's query. Nothing for any other (a loop, a condition, a handler, a nested block), whose
+// run cannot be told.
+std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std::size_t from, std::string_view text) {
+  const auto after_word = [&] { return text.substr(t[from].text.size()); };
+  for (std::string_view first : {"select", "with", "insert", "update", "delete", "replace", "values", "table", "call"})
+    if (word_at(t, from, first)) return std::string(text);
+  if (word_at(t, from, "return")) return "SELECT " + std::string(after_word());
+  if (word_at(t, from, "set")) return set_values(after_word());
+  if (!word_at(t, from, "declare")) return std::nullopt;
+  const std::string_view declared = after_word();
+  if (top_level_word(declared, "handler") != std::string_view::npos) return std::nullopt;
+  if (auto cursor = query_run_by("DECLARE", declared)) return cursor;
+  const std::size_t fallback = top_level_word(declared, "default");
+  return fallback == std::string_view::npos ? std::string() : "SELECT " + std::string(declared.substr(fallback + 7));
+}
+
+// The statements a block (BEGIN [NOT ATOMIC] ... END) runs, from its BEGIN, token `begin`, to its
+// END, the last token; nothing where one of them cannot be read.
+std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, std::string_view rest, std::size_t begin) {
+  const std::size_t from = word_at(t, begin + 1, "not") && word_at(t, begin + 2, "atomic") ? begin + 3 : begin + 1;
+  std::size_t last = from;
+  for (std::size_t k = from; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) last = k;
+  if (last <= from || !word_at(t, last, "end")) return std::nullopt;
+  std::string out;
+  int depth = 0;
+  for (std::size_t k = from, start = from; k <= last; ++k) {
+    if (t[k].is_punct('(')) ++depth;
+    else if (t[k].is_punct(')')) --depth;
+    if (k < last && !(depth == 0 && t[k].is_punct(';'))) continue;
+    if (start < k) {
+      auto one = block_statement(t, start, rest.substr(t[start].offset, t[k].offset - t[start].offset));
+      if (!one) return std::nullopt;
+      if (!trimmed(*one).empty()) out += *one + ";\n";
+    }
+    start = k + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -292,44 +372,34 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   // FUNCTION comes first, past OR REPLACE, TEMP, AGGREGATE and DEFINER = user (a trigger or an event
   // that runs a function makes none). A MACRO is a function under another word: its body runs where
   // it is called, and no engine that lacks the word runs the text.
-  std::size_t i = words->kind_at({"or", "replace", "temp", "temporary", "aggregate"},
-                                 {"function", "macro", "aggregate", "procedure", "trigger", "view", "event", "sql"});
-  if (!word(i, "function") && !word(i, "macro") && !word(i, "procedure")) return std::nullopt;
+  // CREATE OR ALTER and PROC (for PROCEDURE) are T-SQL's spellings.
+  std::size_t i = words->kind_at({"or", "replace", "alter", "temp", "temporary", "aggregate"},
+                                 {"function", "macro", "aggregate", "procedure", "proc", "trigger", "view", "event", "sql"});
+  if (!word(i, "function") && !word(i, "macro") && !word(i, "procedure") && !word(i, "proc")) return std::nullopt;
   CreatedRoutine out;
-  out.procedure = word(i, "procedure");
+  out.procedure = word(i, "procedure") || word(i, "proc");
   // A macro's body is an expression or a query even where it is a lone literal (AS 'n').
   const bool macro = word(i, "macro");
   ++i;
   if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
   // A qualified name: the last part names the function.
-  while (i < t.size() && t[i].kind == gsp::TokenKind::Word) {
-    out.name = base::ascii_lower(gsp::token_value(t[i], d));
-    if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) break;
-    i += 2;
-  }
+  i = dotted_name(t, i, d, out.name, out.schema);
   if (out.name.empty()) return std::nullopt;
   // The parameter list tells overloads apart. A default given by a query (x := (SELECT ...)) is
   // read where the call leaves the parameter out, which the body alone does not show.
   bool queried_default = false;
   if (i + 1 < t.size() && t[i + 1].is_punct('(')) {
-    for (std::size_t j = i + 1, open = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
-      if (t[j].is_punct('(')) ++open;
-      else if (t[j].is_punct(')') && --open == 0) break;
-      if (j > i + 1) out.parameters += (t[j].kind == gsp::TokenKind::Word ? base::ascii_lower(t[j].text) : std::string(t[j].text)) + ' ';
+    const std::size_t close = closing_token(t, i + 1);
+    out.parameters = tokens_key(t, i + 1, close);
+    for (std::size_t j = i + 2; j < close; ++j)
       for (std::string_view q : {"select", "from", "with", "values", "table"})
         queried_default = queried_default || word(j, q);
-    }
   }
   if (queried_default) return out;
   // A procedure's body may be one statement written bare after its parameters and characteristics
   // (CREATE PROCEDURE p() READS SQL DATA SELECT ...).
   if (out.procedure && i + 1 < t.size() && t[i + 1].is_punct('(')) {
-    std::size_t j = i + 1;
-    for (int open = 0; j < t.size() && t[j].kind != gsp::TokenKind::Eof; ++j) {
-      if (t[j].is_punct('(')) ++open;
-      else if (t[j].is_punct(')') && --open == 0) break;
-    }
-    ++j;
+    std::size_t j = closing_token(t, i + 1) + 1;
     for (;;) {
       if (word(j, "comment") && j + 1 < t.size() && t[j + 1].kind == gsp::TokenKind::String) j += 2;
       else if (word(j, "language") && word(j + 1, "sql")) j += 2;
@@ -364,9 +434,15 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
       out.body = "SELECT " + std::string(rest.substr(t[j].offset + t[j].text.size()));
       return out;
     }
-    // BEGIN ATOMIC ... END holds the SQL statements the routine runs; any other block is code.
+    // BEGIN ATOMIC ... END holds the SQL statements the routine runs; a block of statements
+    // (BEGIN [NOT ATOMIC] ... END) runs them where each is one the reading follows.
     if (word(j, "begin")) {
-      if (!word(j + 1, "atomic") || j + 2 >= t.size() || t[j + 2].kind == gsp::TokenKind::Eof) return out;
+      if (!word(j + 1, "atomic")) {
+        if (auto run = block_statements(t, rest, j))
+          out.body = std::move(*run);
+        return out;
+      }
+      if (j + 2 >= t.size() || t[j + 2].kind == gsp::TokenKind::Eof) return out;
       std::size_t last = j + 2;
       for (std::size_t k = j + 2; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) last = k;
       const std::size_t end = word(last, "end") ? t[last].offset : rest.size();
@@ -414,8 +490,7 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
         CreatedRoutine more;
         more.name = out.name;
         more.macro = macro_parameters(t, rest, next, d, past);
-        for (std::size_t k = next + 1; k + 1 < past; ++k)
-          more.parameters += (t[k].kind == gsp::TokenKind::Word ? base::ascii_lower(t[k].text) : std::string(t[k].text)) + ' ';
+        more.parameters = tokens_key(t, next, past - 1);
         if (!word(past, "as")) break;
         next = macro_body(t, rest, past + 1, more);
         out.overloads.push_back(std::move(more));
@@ -486,11 +561,23 @@ std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std:
 }
 
 std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
-                                                   bool procedure) {
+                                                   bool procedure, std::string_view schema) {
   std::vector<const CreatedRoutine*> out;
   std::set<std::string_view> lists;
   for (auto r = routines.rbegin(); r != routines.rend(); ++r)
-    if (r->procedure == procedure && r->name == name && lists.insert(r->parameters).second) out.push_back(&*r);
+    if (r->procedure == procedure && r->name == name &&
+        (schema.empty() || r->schema == schema || (!procedure && r->schema.empty())) &&
+        lists.insert(r->parameters).second)
+      out.push_back(&*r);
+  return out;
+}
+
+std::string schema_called(const gsp::ObjectName& name) {
+  std::string out;
+  for (std::size_t k = 0; k + 1 < name.parts.size(); ++k) {
+    const gsp::Ident& p = name.parts[k];
+    out += (out.empty() ? "" : ".") + (p.quote ? p.value : base::ascii_lower(p.value));
+  }
   return out;
 }
 
@@ -603,7 +690,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     if (each >= t.size() || !(word(each + 1, "row") || word(each + 1, "statement"))) return FiredBody{};
     at = each + 2;
     if (word(at, "follows") || word(at, "precedes")) at += 2;
-    if (end(at) || word(at, "when") || word(at, "execute") || word(at, "begin")) return FiredBody{};
+    if (end(at) || word(at, "when") || word(at, "execute")) return FiredBody{};
   } else if (rule) {
     // RULE name AS ON event TO table [WHERE condition] DO [ALSO | INSTEAD] {NOTHING | command | (commands)}
     const std::size_t to = top(i, "to");
@@ -620,9 +707,13 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     at = top(i, "do");
     if (at >= t.size()) return FiredBody{};
     ++at;
-    if (word(at, "begin")) return FiredBody{};
   }
   if (end(at)) return FiredBody{};
+  // A block runs its statements where each is one the reading follows.
+  std::optional<std::string> block;
+  if (!rule && word(at, "begin") &&
+      !(block = block_statements(t, rest, at)))
+    return FiredBody{};
   std::string_view body = trimmed(rest.substr(t[at].offset));
   if (rule && word(at, "nothing")) body = {};
   if (rule && t[at].is_punct('(')) {
@@ -630,7 +721,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     if (close == std::string_view::npos) return FiredBody{};
     body = trimmed(rest.substr(t[at].offset + 1, close - t[at].offset - 1));
   }
-  std::string run = word(at, "set") ? set_values(body.substr(3)) : std::string(body);
+  std::string run = block ? *block : word(at, "set") ? set_values(body.substr(3)) : std::string(body);
   std::vector<std::string> columns;
   run = without_row_reads(run, d, columns);
   if (!condition.empty()) without_row_reads(condition, d, columns);
@@ -642,15 +733,30 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
   return FiredBody{std::move(run)};
 }
 
-std::string procedure_called(std::string_view rest, gsp::Dialect d) {
+namespace {
+// The statements that run a stored procedure named after their keyword; EXECUTE also runs a
+// statement the text prepared under that name, and EXECUTE IMMEDIATE a text.
+constexpr std::string_view kProcedureCallWords[] = {"CALL", "EXEC", "EXECUTE"};
+}  // namespace
+
+std::optional<ProcedureCall> procedure_run(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (std::find(std::begin(kProcedureCallWords), std::end(kProcedureCallWords), keyword) == std::end(kProcedureCallWords))
+    return std::nullopt;
   const auto tokens = gsp::tokenize(rest, d);
-  if (!tokens) return {};
-  std::string name;
-  for (std::size_t i = 0; i < tokens->size() && (*tokens)[i].kind == gsp::TokenKind::Word; i += 2) {
-    name = base::ascii_lower(gsp::token_value((*tokens)[i], d));
-    if (i + 1 >= tokens->size() || !(*tokens)[i + 1].is_punct('.')) break;
-  }
-  return name;
+  if (!tokens) return ProcedureCall{};
+  const CreateWords words{*tokens};
+  const auto& t = words.t;
+  // EXECUTE IMMEDIATE runs a text; EXECUTE AS runs what follows as another user.
+  if (keyword != "CALL" && (words.word(0, "immediate") || words.word(0, "as"))) return std::nullopt;
+  ProcedureCall out;
+  std::size_t i = 0;
+  // EXEC @status = p: the procedure's status goes to a variable.
+  if (t.size() > 2 && t[0].text.starts_with("@") && t[1].is_op("=")) i = 2;
+  // A name held in a variable (EXEC @name) cannot be told.
+  if (i < t.size() && t[i].text.starts_with("@")) return out;
+  dotted_name(t, i, d, out.name, out.schema);
+  if (out.name.empty()) out.schema.clear();
+  return out;
 }
 
 std::optional<CopyStatement> read_copy(std::string_view rest) {
@@ -797,9 +903,7 @@ std::optional<std::string> first_pivot_as_query(std::string_view sql, gsp::Diale
   const auto tokens = gsp::tokenize(sql, d);
   if (!tokens) return std::nullopt;
   const auto& t = *tokens;
-  const auto word = [&](std::size_t i, std::string_view w) {
-    return i < t.size() && t[i].kind == gsp::TokenKind::Word && !t[i].quote && base::ascii_lower(t[i].text) == w;
-  };
+  const auto word = [&](std::size_t i, std::string_view w) { return word_at(t, i, w); };
   const auto ends = [&](std::size_t i) { return i >= t.size() || t[i].kind == gsp::TokenKind::Eof; };
   const auto trimmed_text = [](std::string_view text) { return std::string(base::trim_white_space(text)); };
   for (std::size_t at = 0; !ends(at); ++at) {
@@ -928,21 +1032,25 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));
     // A procedure made from statements the text shows runs them where it is called.
     if (auto r = routine_created(keyword, rest, d_); r && r->procedure) {
-      procedures_.erase(std::remove(procedures_.begin(), procedures_.end(), r->name), procedures_.end());
-      if (read(r->body)) procedures_.push_back(r->name);
+      std::erase_if(procedures_, [&](const ProcedureCall& p) { return p.name == r->name && p.schema == r->schema; });
+      if (read(r->body)) procedures_.push_back({r->name, r->schema});
     }
     return false;
   }
   // A procedure given a schema scope of its own reads its bare names there: its body cannot be
   // read against the schema.
   if (auto name = routine_rescoped(keyword, rest, d_))
-    procedures_.erase(std::remove(procedures_.begin(), procedures_.end(), *name), procedures_.end());
+    std::erase_if(procedures_, [&](const ProcedureCall& p) { return p.name == *name; });
   if (keyword != "EXECUTE" && keyword != "PREPARE")
     if (auto text = query_run_by(keyword, rest, d_); text && !read(text)) return true;
-  if (keyword == "CALL") {
-    const std::string name = procedure_called(rest, d_);
-    return name.empty() || std::find(procedures_.begin(), procedures_.end(), name) == procedures_.end();
-  }
+  // A procedure runs what its body shows only where the text made it, in the schema the call names.
+  auto made = [this](const ProcedureCall& call) {
+    return !call.name.empty() && std::any_of(procedures_.begin(), procedures_.end(), [&](const ProcedureCall& p) {
+      return p.name == call.name && (call.schema.empty() || p.schema == call.schema);
+    });
+  };
+  const auto call = procedure_run(keyword, rest, d_);
+  if (call && keyword != "EXECUTE") return !made(*call);
   if (keyword == "DECLARE") {
     // A cursor the text declares runs the query the text shows.
     if (query_run_by(keyword, rest)) {
@@ -968,9 +1076,10 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   }
   if (keyword == "EXECUTE") {
     if (starts_with_word(past_comments(rest), "immediate")) return !read(text_run_by(keyword, rest, d_));
-    // A statement this text prepared from a text it reads runs what was judged there.
+    // A statement this text prepared from a text it reads runs what was judged there; else the
+    // procedure of that name, where the dialect's EXECUTE calls one.
     const std::string name = prepared(rest).first;
-    return std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end();
+    return std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end() && !(call && made(*call));
   }
   if (keyword == "PREPARE") {
     // MySQL's PREPARE s FROM 'text', read where the text is a literal; PostgreSQL's PREPARE s AS q

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/gsp/ast_fwd.hpp"
 #include "engine/gsp/dialect.hpp"
 
 namespace quorlane::front {
@@ -46,6 +47,7 @@ std::optional<std::string> statement_prefixed(std::string_view keyword, std::str
 // text), the statements a call of it runs; without one the body cannot be read.
 struct CreatedRoutine {
   std::string name;
+  std::string schema;  // the parts before the last, as the server tells them apart; empty where bare
   std::optional<std::string> body;
   bool procedure = false;
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
@@ -79,8 +81,14 @@ std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std:
                                              gsp::Dialect d);
 // The routines of `routines` (in the order made) a call of `name` may run: the latest made of each
 // parameter list, as a later one of the same list replaces an earlier and overloads stand beside it.
+// A call qualified by `schema` runs none made in another schema, nor a procedure made bare: the
+// server may hold another of that name there. A function made bare may be the one it runs (its
+// schema the one in force), and a call of a function the text did not make is judged as any is.
 std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
-                                                   bool procedure);
+                                                   bool procedure, std::string_view schema = {});
+// The schema a call's name qualifies it by, in the form CreatedRoutine::schema holds; empty where
+// it is bare.
+std::string schema_called(const gsp::ObjectName& name);
 // The routine (its last name part, lower case) an ALTER FUNCTION, PROCEDURE or ROUTINE gives a
 // schema scope of its own (SET search_path ...): a call of it reads its bare names there.
 std::optional<std::string> routine_rescoped(std::string_view keyword, std::string_view rest, gsp::Dialect d);
@@ -93,8 +101,15 @@ struct FiredBody {
   std::optional<std::string> body;
 };
 std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view rest, gsp::Dialect d);
-// The procedure a CALL statement's rest names: its last name part, lower case, unquoted.
-std::string procedure_called(std::string_view rest, gsp::Dialect d);
+// The procedure a statement runs by name: CALL p(...), EXEC[UTE] [@status =] db.p @a = 1. `name`
+// is its last part, lower case, unquoted, and empty where the statement names none that can be
+// told (EXEC ('text'), EXEC @name); nothing for a statement that calls no procedure (EXECUTE of
+// IMMEDIATE text, EXECUTE AS a user).
+struct ProcedureCall {
+  std::string name;
+  std::string schema;
+};
+std::optional<ProcedureCall> procedure_run(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 
 // The text with each PIVOT or UNPIVOT written as a statement (PIVOT t ON c USING agg(x) GROUP BY g,
 // also inside WITH and FROM (...)), which the general parser does not read, written as the query
@@ -121,7 +136,7 @@ class UnreadRuns {
   gsp::Dialect d_;
   std::vector<std::string> prepared_;  // lower case
   std::vector<std::string> declared_;  // cursors, lower case
-  std::vector<std::string> procedures_;  // made with a body the text shows, lower case
+  std::vector<ProcedureCall> procedures_;  // made with a body the text shows
 };
 
 }  // namespace quorlane::front

@@ -1,5 +1,8 @@
 // Statements: queries, data changes, the DDL the tree models, and the closed list of other
 // statements kept by their first keyword.
+#include <algorithm>
+#include <span>
+
 #include "engine/gsp/parser_impl.hpp"
 
 namespace quorlane::gsp::detail {
@@ -14,6 +17,19 @@ constexpr std::string_view kOtherLeadingWords[] = {
     "REMOVE", "RESET", "ROLLBACK", "SAVEPOINT", "SET", "SHOW", "START", "UNCACHE", "UNDROP", "UNLOCK",
     "UNLISTEN", "USE", "VACUUM",
 };
+
+// A routine, trigger or event made with a block (BEGIN ... END) holds the block's statements: the
+// server reads the making whole, up to the END that closes the block. Within it CASE ... END opens
+// and closes as a block does; END IF, END LOOP and the like close forms not counted.
+constexpr std::string_view kBlockMakers[] = {"FUNCTION", "PROCEDURE", "PROC", "TRIGGER", "EVENT"};
+// The words that may stand before the kind of object made (DEFINER = user among them).
+constexpr std::string_view kKindLeads[] = {"OR", "REPLACE", "ALTER", "TEMP", "TEMPORARY", "AGGREGATE", "CONSTRAINT",
+                                           "DEFINER"};
+constexpr std::string_view kFormsEnded[] = {"IF", "LOOP", "WHILE", "REPEAT", "FOR"};
+
+bool listed(std::span<const std::string_view> words, const std::string& up) {
+  return std::find(words.begin(), words.end(), up) != words.end();
+}
 
 bool other_leading_word(const std::string& up) {
   for (std::string_view w : kOtherLeadingWords)
@@ -104,14 +120,44 @@ Statement Parser::explain() {
   return Statement(std::move(e));
 }
 
-std::string Parser::rest_of_statement() {
+std::string Parser::rest_of_statement(bool blocks) {
   const std::size_t start = mark();
-  int depth = 0;
+  int depth = 0, open_blocks = 0;
+  // Whether the object made is one that holds a block: its kind stands first, after the words
+  // that may lead it; anything else makes another object.
+  bool maker = false, seeking = blocks;
+  int definer = 0;  // the tokens of DEFINER = user still to pass: at most = u @ host
   while (!at_end()) {
-    if (punct('(') || punct('[') || punct('{')) ++depth;
-    else if ((punct(')') || punct(']') || punct('}')) && depth > 0) --depth;
-    else if (punct(';') && depth == 0) break;
+    const Token& t = peek();
+    if (punct('(') || punct('[') || punct('{')) {
+      ++depth;
+    } else if ((punct(')') || punct(']') || punct('}')) && depth > 0) {
+      --depth;
+    } else if (punct(';') && depth == 0 && open_blocks == 0) {
+      break;
+    } else if (seeking) {
+      const std::string up = t.kind == TokenKind::Word && !t.quote ? upper_word(t) : std::string();
+      if (listed(kBlockMakers, up)) maker = true;
+      const bool led = listed(kKindLeads, up);
+      definer = up == "DEFINER" ? 5 : std::max(definer - 1, 0);
+      seeking = !maker && (led || definer > 0);
+    } else if (maker && depth == 0 && t.kind == TokenKind::Word && !t.quote) {
+      const std::string up = upper_word(t);
+      if (up == "BEGIN" || (up == "CASE" && open_blocks > 0)) {
+        ++open_blocks;
+      } else if (up == "END" && open_blocks > 0) {
+        const Token& after = peek(1);
+        const std::string ended = after.kind == TokenKind::Word && !after.quote ? upper_word(after) : std::string();
+        if (!listed(kFormsEnded, ended)) --open_blocks;
+        if (listed(kFormsEnded, ended) || ended == "CASE") next();
+      }
+    }
     next();
+  }
+  // A block that never closes is no block the server reads: the statement ends at its ';'.
+  if (open_blocks > 0) {
+    reset(start);
+    return rest_of_statement(false);
   }
   return std::string(source_between(start, mark()));
 }
@@ -120,7 +166,7 @@ Statement Parser::other_statement(std::size_t start) {
   reset(start);
   OtherStatement o;
   o.keyword = upper_word(next());
-  o.rest = rest_of_statement();
+  o.rest = rest_of_statement(o.keyword == "CREATE");
   return Statement(std::move(o));
 }
 

@@ -228,12 +228,14 @@ class RunKinds final : public gsp::Visitor {
     } else if (auto fired = front::fired_body(o->keyword, o->rest, d_); fired && fired->body) {
       // A trigger, rule or event runs the kinds of its body's statements when fired.
       if (!fired->body->empty() && !run_text(*fired->body)) add(front::kUnknownKind);
-    } else if (o->keyword == "PREPARE" || o->keyword == "EXECUTE") {
-      // A statement prepared from what the text shows runs as the kinds of what it holds.
-      if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
-    } else if (o->keyword == "CALL") {
-      const std::string name = front::procedure_called(o->rest, d_);
-      for (const front::CreatedRoutine* r : front::routines_called(routines_, name, true)) run_routine(*r);
+    } else {
+      // A statement prepared from what the text shows runs as the kinds of what it holds; a
+      // procedure called by name as the kinds of its body's.
+      if (o->keyword == "PREPARE" || o->keyword == "EXECUTE")
+        if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
+      if (const auto call = front::procedure_run(o->keyword, o->rest, d_); call && !call->name.empty())
+        for (const front::CreatedRoutine* r : front::routines_called(routines_, call->name, true, call->schema))
+          run_routine(*r);
     }
     return gsp::WalkControl::Continue;
   }
@@ -243,22 +245,22 @@ class RunKinds final : public gsp::Visitor {
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List)
-      if (const auto* last = f->name.last()) call(last->value, f->args.list.args);
+      call(f->name, f->args.list.args);
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
-    if (const auto* f = t.as<gsp::FunctionFactor>()) {
-      if (const auto* last = f->name.last()) call(last->value, f->args);
-    } else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) {
-      if (const auto* last = n->name.last()) call(last->value, *n->args);
-    }
+    if (const auto* f = t.as<gsp::FunctionFactor>()) call(f->name, f->args);
+    else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) call(n->name, *n->args);
     return gsp::WalkControl::Continue;
   }
 
  private:
-  void call(std::string_view name, const std::vector<gsp::FunctionArg>& args) {
-    const std::string lower = base::to_lower_full(name);
-    if (const auto called = front::routines_called(routines_, lower, false); !called.empty()) {
+  void call(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>& args) {
+    const auto* last = name.last();
+    if (!last) return;
+    const std::string lower = base::to_lower_full(last->value);
+    if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
+        !called.empty()) {
       for (const front::CreatedRoutine* r : called) run_routine(*r);
       return;
     }

@@ -869,7 +869,8 @@ class UnshownReads final : public gsp::Visitor {
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
     // A call runs any overload of the name the text made.
-    if (const auto called = front::routines_called(routines_, lower, false); !called.empty()) {
+    if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
+        !called.empty()) {
       std::optional<std::vector<front::CallArgument>> given = arguments(args);
       bool fits = false;
       for (const front::CreatedRoutine* r : called) {

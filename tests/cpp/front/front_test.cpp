@@ -564,6 +564,15 @@ TEST(KeptStatements, FunctionsTheTextMakes) {
       {gsp::Dialect::MySql, " DEFINER = u TRIGGER x AFTER INSERT ON t EXECUTE FUNCTION f()", std::nullopt, std::nullopt},
       {gsp::Dialect::MySql, " DEFINER=CURRENT_USER FUNCTION h() RETURNS INT RETURN 3", "h", "SELECT  3"},
       {gsp::Dialect::PostgreSql, " ROLE r", std::nullopt, std::nullopt},
+      {gsp::Dialect::Generic, " OR ALTER PROC dbo.p @k int AS SELECT @k", "p", "SELECT @k"},
+      {gsp::Dialect::MySql, " FUNCTION g() RETURNS INT BEGIN DECLARE x INT DEFAULT 2; SET x = x + 1; RETURN x; END", "g",
+       "SELECT  2;\nSELECT x + 1;\nSELECT  x;\n"},
+      {gsp::Dialect::MySql, " PROCEDURE p() BEGIN NOT ATOMIC DECLARE c CURSOR FOR SELECT a FROM t; SELECT 1; END", "p",
+       "SELECT a FROM t;\nSELECT 1;\n"},
+      {gsp::Dialect::MySql, " FUNCTION g() RETURNS INT BEGIN IF 1 THEN RETURN 1; END IF; RETURN 2; END", "g",
+       std::nullopt},
+      {gsp::Dialect::MySql, " PROCEDURE p() BEGIN DECLARE EXIT HANDLER FOR SQLEXCEPTION SELECT 1; END", "p",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     const auto r = routine_created("CREATE", c.rest, c.d);
@@ -573,6 +582,36 @@ TEST(KeptStatements, FunctionsTheTextMakes) {
     }
   }
   EXPECT_FALSE(routine_created("DROP", " FUNCTION f()", gsp::Dialect::PostgreSql));
+}
+
+// The procedure a statement runs by name: its last part and the schema before it, a quoted part as
+// written; an empty name where none can be told; nothing for a statement that runs no procedure.
+TEST(KeptStatements, ProceduresRunByName) {
+  struct Case {
+    const char* keyword;
+    const char* rest;
+    gsp::Dialect d;
+    std::optional<std::pair<std::string, std::string>> call;  // name, schema
+  };
+  using Call = std::pair<std::string, std::string>;
+  const Case cases[] = {
+      {"CALL", " p()", gsp::Dialect::MySql, Call{"p", ""}},
+      {"CALL", " Db.P(1)", gsp::Dialect::MySql, Call{"p", "db"}},
+      {"CALL", " \"S\".p()", gsp::Dialect::PostgreSql, Call{"p", "S"}},
+      {"EXEC", " dbo.p @a = 1", gsp::Dialect::Generic, Call{"p", "dbo"}},
+      {"EXECUTE", " p 1, 2", gsp::Dialect::Generic, Call{"p", ""}},
+      {"EXEC", " @rc = dbo.p", gsp::Dialect::Generic, Call{"p", "dbo"}},
+      {"EXEC", " @name", gsp::Dialect::Generic, Call{"", ""}},
+      {"EXEC", " ('SELECT 1')", gsp::Dialect::Generic, Call{"", ""}},
+      {"EXEC", " db..p", gsp::Dialect::Generic, Call{"", ""}},
+      {"EXECUTE", " IMMEDIATE 'SELECT 1'", gsp::Dialect::MySql, std::nullopt},
+      {"EXECUTE", " AS USER = 'u'", gsp::Dialect::Generic, std::nullopt},
+      {"DO", " $$ BEGIN END $$", gsp::Dialect::PostgreSql, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto r = procedure_run(c.keyword, c.rest, c.d);
+    EXPECT_EQ(r ? std::optional(Call{r->name, r->schema}) : std::nullopt, c.call) << c.keyword << c.rest;
+  }
 }
 
 // A macro call's body: each parameter written in where its name is a value (not a qualified name's
@@ -629,7 +668,7 @@ TEST(KeptStatements, PivotStatementsAsQueries) {
 }
 
 // What a trigger, rule or event runs when fired: its body's statements, each read of the firing row a
-// read of its table's column; a body named by a function or written as a block cannot be read.
+// read of its table's column; a body named by a function, or a block holding a loop, cannot be read.
 TEST(KeptStatements, FiredBodies) {
   struct Case {
     gsp::Dialect d;
@@ -643,7 +682,7 @@ TEST(KeptStatements, FiredBodies) {
       {gsp::Dialect::MySql, " DEFINER = `u`@`%` TRIGGER x AFTER UPDATE ON s.t FOR EACH ROW FOLLOWS y "
                             "INSERT INTO l VALUES (OLD.a, new.`b`)",
        true, "INSERT INTO l VALUES (NULL, NULL)\n;\nSELECT a, `b` FROM s.t"},
-      {gsp::Dialect::MySql, " TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; END", true, std::nullopt},
+      {gsp::Dialect::MySql, " TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a = 1; END", true, "SELECT 1;\n"},
       {gsp::Dialect::PostgreSql, " OR REPLACE TRIGGER x AFTER INSERT ON t FOR EACH ROW EXECUTE FUNCTION f()", true,
        std::nullopt},
       {gsp::Dialect::PostgreSql, " CONSTRAINT TRIGGER x AFTER INSERT ON t EXECUTE PROCEDURE f()", true, std::nullopt},
@@ -654,7 +693,9 @@ TEST(KeptStatements, FiredBodies) {
       {gsp::Dialect::PostgreSql, " RULE r AS ON UPDATE TO t DO ALSO (DELETE FROM u", true, std::nullopt},
       {gsp::Dialect::PostgreSql, " RULE r AS ON UPDATE TO t", true, std::nullopt},
       {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO DELETE FROM u", true, "DELETE FROM u"},
-      {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO BEGIN DELETE FROM u; END", true, std::nullopt},
+      {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO BEGIN DELETE FROM u; END", true, "DELETE FROM u;\n"},
+      {gsp::Dialect::MySql, " EVENT e ON SCHEDULE EVERY 1 HOUR DO BEGIN WHILE 1 DO DELETE FROM u; END WHILE; END", true,
+       std::nullopt},
       {gsp::Dialect::PostgreSql, " TABLE t (a int)", false, std::nullopt},
       {gsp::Dialect::PostgreSql, " FUNCTION f() RETURNS trigger AS $$ $$ LANGUAGE plpgsql", false, std::nullopt},
   };

@@ -83,6 +83,37 @@ TEST(Rejections, OtherStatementsAreKeptWhole) {
   }
 }
 
+// A routine, trigger or event made with a block is one statement up to the END closing the block;
+// END IF and END CASE close forms inside it, and a CREATE of anything else ends at its ';'.
+TEST(Rejections, AMakingKeepsItsBlockWhole) {
+  struct Case {
+    const char* sql;
+    g::Dialect d;
+    std::vector<std::string> keywords;  // of the statements kept whole, "" for another
+  };
+  const Case cases[] = {
+      {"CREATE FUNCTION f() RETURNS INT BEGIN DECLARE x INT; IF 1 THEN SET x = 1; END IF; CASE WHEN 1 THEN "
+       "SET x = 2; END CASE; RETURN x; END; SELECT f()",
+       g::Dialect::MySql, {"CREATE", ""}},
+      {"CREATE PROCEDURE p() BEGIN SELECT CASE WHEN 1 THEN 2 END; BEGIN SELECT 1; END; WHILE 0 DO SELECT 1; "
+       "END WHILE; END; CALL p()",
+       g::Dialect::MySql, {"CREATE", "CALL"}},
+      {"CREATE TRIGGER t AFTER INSERT ON a BEGIN DELETE FROM b; END; SELECT 1", g::Dialect::Sqlite, {"CREATE", ""}},
+      {"CREATE EXTENSION e; BEGIN; COMMIT", g::Dialect::PostgreSql, {"CREATE", "BEGIN", "COMMIT"}},
+      {"CREATE DEFINER = `u`@`%` PROCEDURE p() BEGIN SELECT 1; END; CALL p()", g::Dialect::MySql, {"CREATE", "CALL"}},
+      // A block that never closes, or a BEGIN in what makes another object, is no block.
+      {"CREATE PROCEDURE p AS BEGIN TRAN; SELECT 1", g::Dialect::Generic, {"CREATE", ""}},
+      {"CREATE SCHEMA event AUTHORIZATION begin; SELECT 1; END", g::Dialect::PostgreSql, {"CREATE", "", "END"}},
+  };
+  for (const auto& c : cases) {
+    auto r = g::parse_statements(c.sql, c.d);
+    ASSERT_TRUE(r) << c.sql << ": " << r.error().message;
+    std::vector<std::string> keywords;
+    for (const auto& st : *r) keywords.push_back(st.as<g::OtherStatement>() ? st.as<g::OtherStatement>()->keyword : "");
+    EXPECT_EQ(keywords, c.keywords) << c.sql;
+  }
+}
+
 TEST(Rejections, EmptyAndBlankTextsHaveNoStatements) {
   for (const char* sql : {"", "   ", ";", " ; ;; ", "-- only a comment", "/* c */"}) {
     auto r = g::parse_statements(sql, g::Dialect::Generic);
