@@ -269,6 +269,46 @@ def test_a_default_drawn_from_a_sequence_named_by_regclass(scratch_engine, targe
     assert engine.run(select["transpiled_sql"][0]) == [(2,)]
 
 
+# Type names of several words the engines read, which failed to parse: each is written for every engine as the type
+# its other spelling names (SQLite takes any run of words and reads what it holds from them: INT anywhere makes an
+# integer, so FLOATING POINT is one).
+TYPE_SPELLINGS = [
+    ("postgres", "BIT VARYING(8)", "VARBIT(8)"),
+    ("postgres", "bit varying", "VARBIT"),
+    ("mysql", "LONG VARBINARY", "MEDIUMBLOB"),
+    ("sqlite", "UNSIGNED BIG INT", "BIGINT"),
+    ("sqlite", "BIG INT", "BIGINT"),
+    ("sqlite", "FLOATING POINT", "BIGINT"),
+    ("sqlite", "VARYING CHARACTER(20)", "VARCHAR(20)"),
+    ("sqlite", "NATIVE CHARACTER(20)", "VARCHAR(20)"),
+    ("sqlite", "LONG DOUBLE REAL", "DOUBLE"),
+    ("sqlite", "EXACT NUMBER(10, 2)", "DECIMAL(10, 2)"),
+]
+
+
+@pytest.mark.parametrize("source,spelling,same_as", TYPE_SPELLINGS)
+@pytest.mark.parametrize("target", [t for t in ENGINES if t != "sqlite"])
+def test_a_type_of_several_words_is_written_as_its_other_spelling(source, spelling, same_as, target):
+    written = [q.transpile(f"CREATE TABLE ts (c {t} NOT NULL, d INT)", DIALECT[source], DIALECT[target])
+               for t in (spelling, same_as)]
+    assert written[0] == {**written[1], "original_sql": written[0]["original_sql"]}
+
+
+# SQLite keeps a type's words as written, and its rows hold what the words say, on every engine.
+@pytest.mark.parametrize("spelling,value", [("UNSIGNED BIG INT", BIGINT_MAX), ("FLOATING POINT", 12),
+                                            ("VARYING CHARACTER(20)", "twenty"), ("NATIVE CHARACTER(20)", "twenty")])
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_sqlite_type_of_several_words_holds_its_values(scratch_engine, spelling, value, target):
+    result = q.transpile(f"CREATE TABLE ts (c {spelling})", "sqlite", DIALECT[target])
+    assert result["success"], result.get("error")
+    if target == "sqlite":
+        assert result["transpiled_sql"] == [f"CREATE TABLE ts (c {spelling})"]
+    engine = scratch_engine(target, "ddl")
+    engine.script(result["transpiled_sql"][0])
+    engine.script(f"INSERT INTO ts (c) VALUES ({value!r})")
+    assert engine.run("SELECT c FROM ts") == [(value,)]
+
+
 # ---------------------------------------------------------------- column defaults that are no literal
 
 # A DEFAULT of each form, from the dialects that write it, into every engine: the row inserted without

@@ -100,6 +100,9 @@ void postgres_auto_increment_not_null(CreateTable& table) {
 
 // The column a table's row id is, where the dialect reads its one key column declared INTEGER so.
 ColumnDef* row_id_key(CreateTable& table) {
+  // A table WITHOUT ROWID has no row id: its key is a column as any other.
+  for (const Expression& p : table.properties)
+    if (const Var* v = p.get_if<Kind::Var>(); v && iequals(v->this_, "WITHOUT ROWID")) return nullptr;
   const Identifier* table_key = nullptr;
   for (const TableConstraint& c : table.constraints)
     if (const auto* pk = c.get_if<TableConstraint::PrimaryKey>()) {
