@@ -896,6 +896,13 @@ def test_numbering_is_written_to_a_document_only_where_set():
     assert "auto_increment" not in json.dumps(q.import_ddl("CREATE TABLE p (c SERIAL, v INT)", "postgres").to_dict())
 
 
+@pytest.mark.xfail(strict=True, reason="issue 94: the DDL import's parser reads no type of several words")
+@pytest.mark.parametrize("spelling", ["UNSIGNED BIG INT", "VARYING CHARACTER(20)"])
+def test_a_sqlite_type_of_several_words_is_imported_as_written(spelling):
+    schema = q.import_ddl(f"CREATE TABLE p (c {spelling}, v INT)", "sqlite")
+    assert schema.to_dict()["tables"]["p"]["columns"][0]["type"] == spelling
+
+
 def test_mysql_serial_read_from_ddl_is_the_unsigned_bigint_the_catalogue_records():
     schema = q.import_ddl("CREATE TABLE p (c SERIAL, v INT)", "mysql")
     assert schema.to_dict()["tables"]["p"]["columns"][0]["type"] == "SERIAL"
