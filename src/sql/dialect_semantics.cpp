@@ -282,6 +282,8 @@ S build(DialectType d) {
                      });
   // As documented; no engine here runs it.
   apply<bool>(s, d, {{&S::integer_casts_wrap, true, {D::ClickHouse}}});
+  // As SQLite runs.
+  apply<bool>(s, d, {{&S::integer_key_is_row_id, true, {D::SQLite}}});
   // As documented; the engines run MySQL's (MariaDB).
   apply<bool>(s, d, {{&S::row_reads_earlier_columns, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // As documented; no engine here runs them.

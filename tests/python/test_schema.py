@@ -831,19 +831,76 @@ def test_a_numbered_column_read_from_ddl_numbers_the_rows_after_export(scratch_e
     assert q.diff_schemas(schema, q.import_ddl(f"CREATE TABLE p (c {integer}, v INT)", dialect))["changes"] == []
 
 
-@pytest.mark.xfail(strict=True, reason="issue 94: the schema records no numbering for an integer of a width its "
-                                       "dialect names no serial of")
-@pytest.mark.parametrize("dialect,column", [
-    ("mysql", "INT NOT NULL AUTO_INCREMENT PRIMARY KEY"),
-    ("duckdb", "INTEGER DEFAULT nextval('seq1') PRIMARY KEY"),
-])
-def test_a_numbered_column_without_a_serial_name_keeps_its_numbering(scratch_engine, dialect, column):
-    schema = q.import_ddl(f"CREATE TABLE p (c {column}, v INT)", dialect)
+# A column numbered by AUTO_INCREMENT, a sequence's default or SQLite's AUTOINCREMENT whose integer names no serial
+# keeps its numbering as `auto_increment`, through the document too, where the export wrote a bare NOT NULL integer and
+# inserts were refused. MySQL numbers only the first column of a key, so a column leading none gains a key of its own;
+# DuckDB draws the numbers from a sequence the export makes for the table.
+NUMBERED_WITHOUT_SERIAL = [
+    ("mysql", "c INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v INT"),
+    ("mysql", "c INT UNSIGNED AUTO_INCREMENT UNIQUE, v INT"),
+    ("mysql", "v INT, c SMALLINT AUTO_INCREMENT, PRIMARY KEY (v, c)"),
+    ("duckdb", "c INTEGER DEFAULT nextval('seq1') PRIMARY KEY, v INT"),
+    ("duckdb", "c BIGINT DEFAULT nextval('seq1'), v INT"),
+    ("sqlite", "c INTEGER PRIMARY KEY AUTOINCREMENT, v INT"),
+]
+
+
+@pytest.mark.parametrize("dialect,columns", NUMBERED_WITHOUT_SERIAL)
+@pytest.mark.parametrize("read", ["ddl", "json"])
+def test_a_numbered_column_without_a_serial_name_keeps_its_numbering(scratch_engine, dialect, columns, read):
     engine = scratch_engine(dialect)
-    engine.script("CREATE SEQUENCE IF NOT EXISTS seq1" if dialect == "duckdb" else "SELECT 1")
+    if dialect == "duckdb":
+        engine.script("CREATE SEQUENCE seq1")
+    schema = q.import_ddl(f"CREATE TABLE p ({columns})", dialect)
+    if read == "json":
+        schema = q.Schema.from_json(schema.to_json())
+    engine.script("DROP TABLE IF EXISTS p")
     engine.script(q.export_ddl(schema))
-    engine.script("INSERT INTO p (v) VALUES (7)")
-    assert engine.run("SELECT c, v FROM p") == [(1, 7)]
+    engine.script("INSERT INTO p (v) VALUES (7); INSERT INTO p (v) VALUES (8)")
+    assert engine.run("SELECT c, v FROM p ORDER BY v") == [(1, 7), (2, 8)]
+
+
+# A document may mark any integer numbered; the export writes each engine's numbering, and refuses what the engine
+# cannot number rather than write a column that stores NULL or text the engine refuses.
+@pytest.mark.parametrize("dialect,type_,key,refusal", [
+    ("postgres", "SMALLINT", None, None),
+    ("postgres", "BIGINT", ["c"], None),
+    ("mysql", "BIGINT", None, None),
+    ("duckdb", "INT", ["c"], None),
+    ("sqlite", "BIGINT", ["c"], None),
+    ("sqlite", "INT", ["c", "v"], "does only for the one column of a table's primary key"),
+    ("sqlite", "INT", None, "does only for the one column of a table's primary key"),
+    ("postgres", "TEXT", None, "does only for an integer"),
+    ("mysql", "DECIMAL(10, 2)", None, "does only for an integer"),
+])
+def test_a_column_marked_numbered_exports_as_its_engine_numbers_it(scratch_engine, dialect, type_, key, refusal):
+    table = {"columns": [{"name": "c", "type": type_, "nullable": False, "auto_increment": True},
+                         {"name": "v", "type": "INT"}]}
+    if key:
+        table["primary_key"] = key
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"p": table}}))
+    if refusal:
+        with pytest.raises(ValueError, match=rf"column p\.c is numbered, which {dialect} {refusal}"):
+            q.export_ddl(schema)
+        return
+    engine = scratch_engine(dialect)
+    engine.script(q.export_ddl(schema))
+    engine.script("INSERT INTO p (v) VALUES (7); INSERT INTO p (v) VALUES (8)")
+    assert engine.run("SELECT c, v FROM p ORDER BY v") == [(1, 7), (2, 8)]
+
+
+def test_numbering_is_written_to_a_document_only_where_set():
+    schema = q.import_ddl("CREATE TABLE p (c INT AUTO_INCREMENT PRIMARY KEY, v INT)", "mysql")
+    first, second = schema.to_dict()["tables"]["p"]["columns"]
+    assert first["auto_increment"] is True and "auto_increment" not in second
+    assert "auto_increment" not in json.dumps(q.import_ddl("CREATE TABLE p (c SERIAL, v INT)", "postgres").to_dict())
+
+
+@pytest.mark.xfail(strict=True, reason="issue 94: the DDL import's parser reads no type of several words")
+@pytest.mark.parametrize("spelling", ["UNSIGNED BIG INT", "VARYING CHARACTER(20)"])
+def test_a_sqlite_type_of_several_words_is_imported_as_written(spelling):
+    schema = q.import_ddl(f"CREATE TABLE p (c {spelling}, v INT)", "sqlite")
+    assert schema.to_dict()["tables"]["p"]["columns"][0]["type"] == spelling
 
 
 def test_mysql_serial_read_from_ddl_is_the_unsigned_bigint_the_catalogue_records():

@@ -412,7 +412,9 @@ TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& nam
     }
     // A numbered column is never NULL, whether or not its text says so.
     if (std::any_of(c.options.begin(), c.options.end(), auto_numbers)) {
-      col.type = ddl::numbered_type_text(col.type, names.dialect());
+      const std::string serial = ddl::numbered_type_text(col.type, names.dialect());
+      col.auto_increment = serial == col.type;
+      col.type = serial;
       col.nullable = false;
     }
     table.columns.push_back(std::move(col));
@@ -423,8 +425,10 @@ TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& nam
     const TableDef* from = lookup(name);
     if (!from) return;
     const bool generated = ddl::like_includes(options, "GENERATED"), indexes = ddl::like_includes(options, "INDEXES");
+    const bool numbered = ddl::like_includes(options, "IDENTITY") || ddl::like_includes(options, "DEFAULTS");
     for (ColumnDef col : from->columns) {
       if (!generated) col.generated_as.reset();
+      if (!numbered) col.auto_increment = false;
       table.columns.push_back(std::move(col));
     }
     if (indexes && from->primary_key && key.empty()) key = *from->primary_key;

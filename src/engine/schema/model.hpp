@@ -59,6 +59,10 @@ struct ColumnDef {
   // "orders"): what writes SQL for the schema quotes it. A document carries it as `quoted`, only
   // where set; a name in one letter case from any other source is its bare word's name.
   bool keeps_quotes = false;
+  // The engine numbers the column's rows (an identity, AUTO_INCREMENT, a sequence's default) and
+  // its type names no serial that would say so. A document carries it as `auto_increment`, only
+  // where set.
+  bool auto_increment = false;
 };
 
 struct ForeignKeyRef {

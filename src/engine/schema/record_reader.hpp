@@ -29,7 +29,8 @@ inline constexpr RecordKeys kTableKeys{
     9, 1U << 3, 1};
 inline constexpr RecordKeys kColumnKeys{
     "struct ColumnDef", "",
-    {"name", "type", "nullable", "description", "tags", "synonyms", "statistics", "quoted"}, 8, 0b11, 1};
+    {"name", "type", "nullable", "description", "tags", "synonyms", "statistics", "quoted", "auto_increment"}, 9, 0b11,
+    2};
 inline constexpr RecordKeys kForeignKeyKeys{"struct ForeignKeyDef", "", {"columns", "references"}, 2, 0b11};
 inline constexpr RecordKeys kForeignKeyRefKeys{"struct ForeignKeyRef", "", {"table", "columns"}, 2, 0b11};
 inline constexpr RecordKeys kTableStatsKeys{
@@ -113,7 +114,8 @@ class RecordReader {
         case 5: return texts(v, out.synonyms);
         case 6:
           return opt(v, out.statistics, [&](std::size_t vi, ColumnStatistics& st) { return column_stats(vi, st); });
-        default: return s_.boolean(v, out.keeps_quotes);
+        case 7: return s_.boolean(v, out.keeps_quotes);
+        default: return s_.boolean(v, out.auto_increment);
       }
     });
   }

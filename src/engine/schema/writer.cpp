@@ -72,6 +72,7 @@ OJ column(const ColumnDef& c, bool raw) {
   o["statistics"] = c.statistics ? column_stats(*c.statistics, raw) : OJ(nullptr);
   // Only where set, so that a document, fingerprint or digest of a schema without it stays as it was.
   if (c.keeps_quotes) o["quoted"] = true;
+  if (c.auto_increment) o["auto_increment"] = true;
   return o;
 }
 

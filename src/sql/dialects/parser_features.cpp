@@ -185,6 +185,7 @@ const std::vector<Row>& rows() {
       {&F::single_string_type, true, {D::ClickHouse}},
       {&F::string_type_numeric, true, {D::SQLite}},
       {&F::declared_column_type_text, true, {D::SQLite}},
+      {&F::type_name_words, true, {D::SQLite}},
       {&F::own_point_polygon_types, true, {D::PostgreSQL, D::ClickHouse}},
       {&F::own_shape_types, true, {D::ClickHouse}},
       {&F::list_type_suffix, true, {D::Materialize}},

@@ -49,6 +49,46 @@ void Parser::keep_declared_type(ColumnDef& c, std::size_t from) {
   c.declared_type = std::move(d);
 }
 
+// A type written as a run of words that no type word reads whole, as SQLite takes any: what it
+// holds follows SQLite's rules for the words (INT anywhere makes an integer, then CHAR, CLOB or
+// TEXT a text, BLOB bytes, REAL, FLOA or DOUB a double, anything else a number), with the length,
+// precision and scale in brackets. None where the words are fewer than two or the type reads as is.
+std::optional<DataType> Parser::parse_type_name_words() {
+  Backtrack mark(*this);
+  {
+    Backtrack whole(*this);
+    if (auto t = parse_data_type(); t && (at_end() || token_at(position_).token_type != TokenType::Var)) return std::nullopt;
+  }
+  std::string words;
+  std::size_t count = 0;
+  while (!at_end() && token_at(position_).token_type == TokenType::Var) {
+    words += upper(token_at(position_).text) + " ";
+    ++count;
+    skip();
+  }
+  if (count < 2) return std::nullopt;
+  std::optional<std::uint32_t> first, second;
+  if (match(TokenType::LParen)) {
+    auto a = parse_signed_number();
+    if (!a) return std::nullopt;
+    first = static_cast<std::uint32_t>(*a);
+    if (match(TokenType::Comma)) {
+      auto b = parse_signed_number();
+      if (!b) return std::nullopt;
+      second = static_cast<std::uint32_t>(*b);
+    }
+    if (!match(TokenType::RParen)) return std::nullopt;
+  }
+  mark.commit();
+  auto has = [&](std::string_view w) { return words.find(w) != std::string::npos; };
+  if (has("INT")) return DataType(DataType::BigInt{});
+  if (has("CHAR") || has("CLOB") || has("TEXT"))
+    return first ? DataType(DataType::VarChar{first, false}) : DataType(DataType::Text{});
+  if (has("BLOB")) return DataType(DataType::Blob{});
+  if (has("REAL") || has("FLOA") || has("DOUB")) return DataType(DataType::Double{});
+  return DataType(DataType::Decimal{first, second});
+}
+
 Result<ColumnDef> Parser::parse_column_definition() {
   ColumnDef c;
   if (features_.dotted_column_names) {
@@ -81,7 +121,10 @@ Result<ColumnDef> Parser::parse_column_definition() {
     return c;
   } else {
     const std::size_t type_start = position_;
-    QL_TRY_ASSIGN(c.data_type, parse_data_type());
+    if (std::optional<DataType> words = features_.type_name_words ? parse_type_name_words() : std::nullopt)
+      c.data_type = std::move(*words);
+    else
+      QL_TRY_ASSIGN(c.data_type, parse_data_type());
     if (features_.declared_column_type_text) keep_declared_type(c, type_start);
   }
   while (check_name_word("UNSIGNED") || check_name_word("ZEROFILL") || check_name_word("SIGNED")) {

@@ -1294,6 +1294,7 @@ class Parser {
   Result<ColumnDef> parse_column_definition();
   // Keeps the text of the column type read from token `from` on, where the dialect asks for it.
   void keep_declared_type(ColumnDef& c, std::size_t from);
+  std::optional<DataType> parse_type_name_words();
   // The elements of a generic column-spec list: a column spec, or a constraint as an expression.
   Result<std::optional<Expression>> parse_named_constraint();
   Result<std::optional<Expression>> parse_column_spec();

@@ -296,6 +296,8 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
     }
     case W::Long:
       if (match_identifier_word("VARCHAR")) return TypeRead{DataType(DataType::Text{})};
+      // MySQL's LONG VARBINARY is its MEDIUMBLOB, as its LONG VARCHAR is a MEDIUMTEXT.
+      if (match_identifier_word("VARBINARY")) return TypeRead{custom("MEDIUMBLOB")};
       if (match_identifier_word("RAW")) return TypeRead{custom("LONG RAW")};
       return TypeRead{custom("LONG")};
     case W::Binary: {
@@ -329,8 +331,9 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
       return TypeRead{DataType(DataType::Blob{})};
     }
     case W::Bit: case W::VarBit: {
+      const bool varying = word == W::VarBit || match_identifier_word("VARYING");
       QL_TRY(n, parse_type_length(false));
-      if (word == W::Bit) return TypeRead{DataType(DataType::Bit{n})};
+      if (!varying) return TypeRead{DataType(DataType::Bit{n})};
       return TypeRead{DataType(DataType::VarBit{n})};
     }
     case W::Date: return TypeRead{DataType(DataType::Date{})};

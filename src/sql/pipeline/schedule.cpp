@@ -22,6 +22,7 @@
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/json_documents.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
+#include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
 #include "sql/pipeline/transforms/format_calls.hpp"
@@ -725,6 +726,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   // come in `out` beside it, already in the target's form.
   const auto finish = [&](Expression statement) -> Result<std::string> {
     catalogue.learn(statement);
+    if (CreateTable* table = statement.get_if<Kind::CreateTable>()) normalise::number_row_id_key(*table, s, t);
     pipeline::Numbering numbering;
     if (identity_as_sequence) {
       auto needed = pipeline::identity_columns_as_sequences(statement);

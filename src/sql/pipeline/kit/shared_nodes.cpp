@@ -201,6 +201,12 @@ std::optional<DataType> serial_integer(const DataType& type) {
   return std::nullopt;
 }
 
+bool auto_numbered(const ColumnDef& c) {
+  return c.auto_increment || std::any_of(c.constraints.begin(), c.constraints.end(), [](const ColumnConstraint& k) {
+           return k.is<ColumnConstraint::GeneratedAsIdentity>();
+         });
+}
+
 }  // namespace vernatic::pipeline
 
 namespace vernatic::transforms {

@@ -60,6 +60,8 @@ namespace vernatic::pipeline {
 
 // The integer type a SERIAL, BIGSERIAL or SMALLSERIAL name stands for; none for other types.
 std::optional<DataType> serial_integer(const DataType& type);
+// Whether the engine numbers the column's rows by AUTO_INCREMENT or an identity.
+bool auto_numbered(const ColumnDef& c);
 
 }  // namespace vernatic::pipeline
 

@@ -12,6 +12,7 @@
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 
@@ -97,6 +98,26 @@ void postgres_auto_increment_not_null(CreateTable& table) {
   }
 }
 
+// The column a table's row id is, where the dialect reads its one key column declared INTEGER so.
+ColumnDef* row_id_key(CreateTable& table) {
+  // A table WITHOUT ROWID has no row id: its key is a column as any other.
+  for (const Expression& p : table.properties)
+    if (const Var* v = p.get_if<Kind::Var>(); v && iequals(v->this_, "WITHOUT ROWID")) return nullptr;
+  const Identifier* table_key = nullptr;
+  for (const TableConstraint& c : table.constraints)
+    if (const auto* pk = c.get_if<TableConstraint::PrimaryKey>()) {
+      if (pk->columns.size() != 1) return nullptr;
+      table_key = &pk->columns[0];
+    }
+  for (ColumnDef& col : table.columns) {
+    // A key written DESC on the column itself is no alias of the row id.
+    const bool own = col.primary_key && col.primary_key_order != SortOrder::Desc;
+    const bool by_table = table_key && iequals(table_key->name, col.name.name);
+    if ((own || by_table) && col.declared_type && iequals(col.declared_type->text, "INTEGER")) return &col;
+  }
+  return nullptr;
+}
+
 // A generated column written without a type (T-SQL's `b AS CAST(a * 2 AS INT)`) takes the type its
 // value is cast or converted to, where the target declares one: before the target's rules spell the cast its way.
 void type_generated_columns_by_their_cast(CreateTable& table) {
@@ -123,6 +144,14 @@ void type_generated_columns_by_their_cast(CreateTable& table) {
 }
 
 }  // namespace
+
+void number_row_id_key(CreateTable& table, DialectType source, DialectType target) {
+  if (!dialect_semantics(source).integer_key_is_row_id || dialect_semantics(target).integer_key_is_row_id) return;
+  ColumnDef* col = row_id_key(table);
+  if (!col || pipeline::auto_numbered(*col)) return;
+  col->auto_increment = true;
+  if (!col->constraint_order.empty()) col->constraint_order.push_back(ColumnConstraintKind::AutoIncrement);
+}
 
 void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectType target) {
   if (!kTsqlFamily.has(source) || kTsqlFamily.has(target)) return;
@@ -194,7 +223,13 @@ void rewrite_partition_columns(CreateTable& table, DialectType source, DialectTy
   if (kHiveFamily.has(source)) move_partition_columns(table, target);
 }
 
-void rewrite_create_table_for_target(CreateTable& table, DialectType, DialectType target) {
+void rewrite_create_table_for_target(CreateTable& table, DialectType source, DialectType target) {
+  // The row id is a 64-bit number.
+  if (dialect_semantics(source).integer_key_is_row_id && !dialect_semantics(target).integer_key_is_row_id)
+    if (ColumnDef* id = row_id_key(table)) {
+      id->data_type = DataType(DT::BigInt{});
+      id->declared_type.reset();
+    }
   if (kTrinoFamily.has(target))
     std::erase_if(table.properties, [](const Expression& p) { return p.is(Kind::LocationProperty); });
   if (kHiveFamily.has(target)) hive_family_constraints(table, target);

@@ -29,6 +29,10 @@ void rewrite_partition_columns(CreateTable& table, DialectType source, DialectTy
 // Table constraints, column options and the array type of a CREATE TABLE (the steps after its
 // table properties have been rewritten).
 void rewrite_create_table_for_target(CreateTable& table, DialectType source, DialectType target);
+// The one key column declared INTEGER, where the source reads it as the row id (a 64-bit number the
+// engine gives a row that leaves it out) and the target does not: a numbered BIGINT key. Before the
+// target's numbering is written, which reads the mark.
+void number_row_id_key(CreateTable& table, DialectType source, DialectType target);
 
 // A column's declared type, after the type rules a cast's type meets, where a column differs: a
 // zoneless timestamp becomes MySQL's DATETIME, never its TIMESTAMP.

@@ -196,7 +196,23 @@ Expression map_cat(Function&& f) {
   return case_node(std::nullopt, when_of(std::move(missing), null_node()), std::move(merged));
 }
 
+// A sequence named by a cast to PostgreSQL's REGCLASS (as pg_dump writes a serial's default):
+// DuckDB has no such type and reads the name from the text itself.
+Expression sequence_call(Function&& f) {
+  if (argc(f) < 1) return unchanged(std::move(f));
+  Cast* c = f.args[0].get_if<Kind::Cast>();
+  const auto* to = c ? c->to.get_if<DataType::Custom>() : nullptr;
+  const Literal* text = c ? c->this_.get_if<Kind::Literal>() : nullptr;
+  if (to && normalise::iequals(to->name, "REGCLASS") && text && text->get_if<Literal::String>()) {
+    Expression name = std::move(c->this_);
+    f.args[0] = std::move(name);
+  }
+  return unchanged(std::move(f));
+}
+
 constexpr Row kRows[] = {
+    {"NEXTVAL", sequence_call},
+    {"CURRVAL", sequence_call},
     {"MAP_CAT", map_cat},
     {"REGEXP_SPLIT", regexp_split},
     {"REGEXP_LIKE", regexp_like},

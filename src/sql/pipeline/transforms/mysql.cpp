@@ -17,6 +17,7 @@
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/kit/readers.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -1072,8 +1073,34 @@ Expression mysql_span(Expression node) {
   return node;
 }
 
+// MySQL numbers a column only where it leads a key: a numbered column that leads none (an identity,
+// which other engines number without one) gains a key of its own, its numbers being unique anyway.
+Expression numbered_columns_keyed(Expression node) {
+  CreateTable& t = node.get<Kind::CreateTable>();
+  auto leads = [&](const ColumnDef& c) {
+    if (c.primary_key || c.unique) return true;
+    for (const ColumnConstraint& k : c.constraints)
+      if (k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>()) return true;
+    for (const TableConstraint& k : t.constraints) {
+      const std::vector<Identifier>* columns = nullptr;
+      if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>()) columns = &pk->columns;
+      else if (const auto* u = k.get_if<TableConstraint::Unique>()) columns = &u->columns;
+      else if (const auto* i = k.get_if<TableConstraint::Index>()) columns = &i->columns;
+      if (columns && !columns->empty() && normalise::iequals(columns->front().name, c.name.name)) return true;
+    }
+    return false;
+  };
+  for (ColumnDef& c : t.columns) {
+    if (!pipeline::auto_numbered(c) || leads(c)) continue;
+    c.unique = true;
+    if (!c.constraint_order.empty()) c.constraint_order.push_back(ColumnConstraintKind::Unique);
+  }
+  return node;
+}
+
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
+    case Kind::CreateTable: return numbered_columns_keyed(std::move(node));
     case Kind::Interval: return millisecond_step(mysql_span(std::move(node)));
     case Kind::DateAdd:
     case Kind::DateSub: return millisecond_step(std::move(node));
@@ -1242,7 +1269,8 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::Add: case Kind::Sub: case Kind::Interval: case Kind::DateAdd: case Kind::DateSub:
     case Kind::AggregateFunction: case Kind::ArrayAgg: case Kind::ArrayOverlaps: case Kind::AtTimeZone:
     case Kind::BitwiseAndAgg: case Kind::BitwiseCount: case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg:
-    case Kind::Cast: case Kind::CountIf: case Kind::DataType: case Kind::DateDiff: case Kind::DayOfMonth:
+    case Kind::Cast: case Kind::CountIf: case Kind::CreateTable: case Kind::DataType: case Kind::DateDiff:
+    case Kind::DayOfMonth:
     case Kind::DayOfWeek: case Kind::DayOfYear: case Kind::Eq: case Kind::Extract: case Kind::Function:
     case Kind::Gt: case Kind::Gte: case Kind::ILike: case Kind::In: case Kind::Any: case Kind::All:
     case Kind::JSONExtract:

@@ -1448,19 +1448,48 @@ Error serial_refused() {
                             dialect_name(DialectType::SQLite));
 }
 
+// A column numbered by AUTO_INCREMENT or an identity: SQLite numbers it only as the table's one
+// key column, typed INTEGER (a BIGINT key is no alias of the row id), with AUTOINCREMENT after
+// its own PRIMARY KEY, so a key the table names apart moves onto the column.
+Error numbered_refused() {
+  return Error::unsupported("an auto-numbered column that is not the table's single-column primary key",
+                            dialect_name(DialectType::SQLite));
+}
+
 Result<Expression> serial_columns(Expression node) {
-  const CreateTable& t = node.get<Kind::CreateTable>();
-  const Identifier* table_key = nullptr;
+  CreateTable& t = node.get<Kind::CreateTable>();
+  std::size_t table_key = t.constraints.size();
   bool composite_key = false;
-  for (const TableConstraint& k : t.constraints)
-    if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>()) {
-      if (pk->columns.size() == 1) table_key = &pk->columns[0];
+  for (std::size_t i = 0; i < t.constraints.size(); ++i)
+    if (const auto* pk = t.constraints[i].get_if<TableConstraint::PrimaryKey>()) {
+      if (pk->columns.size() == 1) table_key = i;
       else composite_key = true;
     }
-  for (const ColumnDef& c : t.columns) {
-    if (!pipeline::serial_integer(c.data_type)) continue;
-    const bool keyed = is_column_key(c) || (table_key && normalise::iequals(table_key->name, c.name.name));
-    if (!keyed || composite_key) return unexpected(serial_refused());
+  const auto* key = table_key < t.constraints.size() ? t.constraints[table_key].get_if<TableConstraint::PrimaryKey>()
+                                                     : nullptr;
+  for (ColumnDef& c : t.columns) {
+    const bool serial = pipeline::serial_integer(c.data_type).has_value(), numbered = pipeline::auto_numbered(c);
+    if (!serial && !numbered) continue;
+    const bool by_table = key && normalise::iequals(key->columns[0].name, c.name.name);
+    if (!(is_column_key(c) || by_table) || composite_key) return unexpected(serial ? serial_refused() : numbered_refused());
+    if (!numbered) continue;
+    c.data_type = integer_type();
+    c.unsigned_ = false;
+    c.zerofill = false;
+    if (by_table && !key->name) {
+      c.primary_key = true;
+      if (!c.constraint_order.empty()) c.constraint_order.push_back(ColumnConstraintKind::PrimaryKey);
+      t.constraints.erase(t.constraints.begin() + static_cast<std::ptrdiff_t>(table_key));
+      key = nullptr;
+    } else if (by_table) {
+      // A named key stays the table's: its INTEGER column is the row id all the same, numbered
+      // without AUTOINCREMENT, which SQLite writes only after a column's own key.
+      c.auto_increment = false;
+      std::erase_if(c.constraints, [](const ColumnConstraint& k) { return k.is<ColumnConstraint::GeneratedAsIdentity>(); });
+      std::erase_if(c.constraint_order, [](ColumnConstraintKind k) {
+        return k == ColumnConstraintKind::AutoIncrement || k == ColumnConstraintKind::GeneratedAsIdentity;
+      });
+    }
   }
   return node;
 }
