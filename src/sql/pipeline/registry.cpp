@@ -193,8 +193,18 @@ Result<Expression> with_into_change_pass(Expression statement, const PassArgs& a
   return transforms::with_into_change(std::move(statement), args.target, note);
 }
 // The tables the text created before the statement show their integer columns.
-Result<Expression> truncating_division_pass(Expression statement) {
-  return transforms::walk_truncating_division(std::move(statement), normalise::created_whole_columns);
+constexpr transforms::CreatedTables kCreatedTables{normalise::created_whole_columns, normalise::created_wide_columns};
+Result<Expression> truncating_division_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_truncating_division(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> wide_sum_division_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_wide_sum_division(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> integer_average_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_integer_average(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> fractional_average_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_fractional_average(std::move(statement), args.source, kCreatedTables);
 }
 Result<Expression> exact_division_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_exact_division(std::move(statement), args.target);

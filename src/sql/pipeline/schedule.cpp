@@ -112,10 +112,12 @@ bool truncates_integer_division(T d) {
   return dialect_semantics(d).integer_division == IntegerDivision::Truncating;
 }
 bool keeps_decimal_casts_whole(T d) { return dialect_semantics(d).decimal_cast_keeps_integers; }
+bool sums_wide_exactly(T d) { return dialect_semantics(d).wide_sum_exact; }
 bool rounds_decimal_integer_casts(T d) { return dialect_semantics(d).decimal_integer_cast == RoundTies::AwayFromZero; }
 
 constexpr bool (*AnyPair)(T, T) = nullptr;
 bool Differ(T s, T t) { return s != t; }
+bool wide_sums_differ(T s, T t) { return sums_wide_exactly(s) != sums_wide_exactly(t); }
 // Each dialect that declares a variable outside a block says it, and reads it, its own way; the T-SQL
 // family's are alike.
 bool declare_forms_differ(T s, T t) { return s != t && !(kTsqlFamily.has(s) && kTsqlFamily.has(t)); }
