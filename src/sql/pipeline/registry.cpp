@@ -203,6 +203,12 @@ Result<Expression> wide_sum_division_pass(Expression statement, const PassArgs& 
 Result<Expression> integer_average_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_integer_average(std::move(statement), args.source, kCreatedTables);
 }
+Result<Expression> number_sums_of_text_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_number_sums_of_text(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> numbers_joined_as_text_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_numbers_joined_as_text(std::move(statement), args.source, kCreatedTables);
+}
 Result<Expression> fractional_average_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_fractional_average(std::move(statement), args.source, kCreatedTables);
 }

@@ -649,6 +649,71 @@ Result<Expression> walk_wide_sum_division(Expression statement, DialectType sour
   return statement;
 }
 
+namespace {
+
+// A cast to a text type, in the spellings the readers give it (T-SQL's own among them).
+bool is_text_cast(const Expression& e) {
+  const Cast* c = without_parens(e).get_if<Kind::Cast>();
+  if (!c) return false;
+  const DataType& t = c->to;
+  if (t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>())
+    return true;
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return false;
+  for (std::string_view text : {"varchar", "nvarchar", "char", "nchar", "ntext", "text"}) {
+    const std::string_view name = custom->name;
+    if (normalise::iequals(name, text) ||
+        (name.size() > text.size() && name[text.size()] == '(' && normalise::iequals(name.substr(0, text.size()), text)))
+      return true;
+  }
+  return false;
+}
+
+// T-SQL's + of a whole number and a text converts the text to the number's type and adds: the
+// reader took a + whose number only the declared columns or arithmetic show for a join.
+Expression number_sum_of_text(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Concat>();
+  if (!op) return node;
+  const auto adds = [](const Expression& number, const Expression& other) {
+    return is_known_integer(without_parens(number)) && (is_text_cast(other) || is_known_integer(without_parens(other)));
+  };
+  if (!adds(op->left, op->right) && !adds(op->right, op->left)) return node;
+  const auto convert = [](Expression& text, const Expression& number) {
+    if (!is_text_cast(text)) return;
+    text = cast_node(std::move(text), is_wide_integer(number) ? DataType(DataType::BigInt{}) : DataType(DataType::Int{}));
+  };
+  convert(op->left, op->right);
+  convert(op->right, op->left);
+  return Expression::make<Kind::Add>(std::move(*op));
+}
+
+// Into T-SQL, whose + of a number and a text adds: a whole number joined to a text is made a text
+// first. Numbers and casts T-SQL's writer makes texts itself are left to it.
+Expression number_joined_as_text(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Concat>();
+  if (!op) return node;
+  for (Expression* side : {&op->left, &op->right}) {
+    const Expression& x = without_parens(*side);
+    if (normalise::number_text(x) || x.is(Kind::Cast) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div) ||
+        x.is(Kind::Mod) || !is_known_integer(x))
+      continue;
+    *side = cast_node(std::move(*side), DataType(DataType::Text{}));
+  }
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_number_sums_of_text(Expression statement, DialectType source, CreatedTables created) {
+  rewrite_in_view(statement, {Kind::Concat, number_sum_of_text, true}, created, source);
+  return statement;
+}
+
+Result<Expression> walk_numbers_joined_as_text(Expression statement, DialectType source, CreatedTables created) {
+  rewrite_in_view(statement, {Kind::Concat, number_joined_as_text, true}, created, source);
+  return statement;
+}
+
 Result<Expression> walk_fractional_average(Expression statement, DialectType source, CreatedTables created) {
   rewrite_in_view(statement, {Kind::Avg, fractional_average, true}, created, source);
   return statement;

@@ -43,6 +43,11 @@ Result<Expression> walk_exact_date_difference_division(Expression statement);
 // AVG(x) of a known integer as CAST(AVG(x) AS BIGINT), for a source whose AVG of integers is
 // an integer with the fraction cut, as its casts cut one.
 Result<Expression> walk_integer_average(Expression statement, DialectType source, CreatedTables created);
+// From T-SQL, whose + adds a text to a whole number: a join of a whole number (a declared integer
+// column, arithmetic) with a text cast or another whole number as that sum, the text converted.
+Result<Expression> walk_number_sums_of_text(Expression statement, DialectType source, CreatedTables created);
+// Into T-SQL: a whole number joined to a text, cast to text, where the T-SQL writer would not.
+Result<Expression> walk_numbers_joined_as_text(Expression statement, DialectType source, CreatedTables created);
 // AVG(x) of a known integer as AVG(CAST(x AS DOUBLE)), for a source whose AVG keeps the fraction
 // and a target whose AVG of integers cuts it.
 Result<Expression> walk_fractional_average(Expression statement, DialectType source, CreatedTables created);
