@@ -186,6 +186,9 @@ Result<Expression> change_alias_dropped_pass(Expression statement, const PassArg
 Result<Expression> returning_names_changed_table_pass(Expression statement, PassNote& note) {
   return transforms::returning_names_changed_table(std::move(statement), note);
 }
+Result<Expression> upsert_names_own_row_pass(Expression statement, PassNote& note) {
+  return transforms::upsert_names_own_row(std::move(statement), note);
+}
 Result<Expression> returning_own_table_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::returning_own_table(std::move(statement), args.target, note);
 }

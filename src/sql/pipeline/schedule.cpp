@@ -100,6 +100,7 @@ bool returning_sees_changed_table(T d) {
   const auto& f = generator_dialect_facts(d);
   return f.returning_reads_own_table || f.returning_reads_changed_table;
 }
+bool upsert_reads_bare_row(T d) { return dialect_semantics(d).upsert_bare_column_reads_row; }
 bool rows_read_earlier_columns(T d) { return dialect_semantics(d).row_reads_earlier_columns; }
 bool gives_text_casts_a_length(T d) { return dialect_semantics(d).text_cast_default_length != 0; }
 bool has_rownum(T d) { return generator_dialect_facts(d).rownum_pseudocolumn; }

@@ -30,6 +30,7 @@ TEST(Schedule, StepsInOrder) {
                          "row-earlier-columns",
                          "row-defaults",
                          "returning-names-changed-table",
+                         "upsert-names-own-row",
                          "output-as-returning",
                          "returning-as-output",
                          "merge-output",
