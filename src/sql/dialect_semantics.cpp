@@ -54,6 +54,11 @@ S build(DialectType d) {
                               {&S::bare_decimal_size, "38,0", {D::Snowflake}},
                               {&S::bare_decimal_size, "18,3", {D::DuckDB}},
                           });
+  // SUM of a BIGINT may pass its range, so these sum into NUMERIC (the others keep BIGINT, or a
+  // wider integer, as DuckDB's HUGEINT).
+  apply<bool>(s, d, {{&S::wide_sum_exact, true, {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave}}});
+  // PostgreSQL finds a bare name of DO UPDATE SET in the row and in excluded, and refuses it.
+  apply<bool>(s, d, {{&S::upsert_bare_column_reads_row, true, {D::SQLite, D::DuckDB}}});
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::decimal_size_ignored, true, {D::SQLite}}});

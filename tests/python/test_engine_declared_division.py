@@ -6,7 +6,10 @@ table no statement of the text creates keep the `/` as written.
 
 T-SQL runs on no engine here: its references are PostgreSQL statements written by hand from what T-SQL documents
 (`/` of two integers truncates toward zero, as PostgreSQL's does; OUTPUT deleted.c / inserted.c is the row before
-or after the change)."""
+or after the change; AVG of an integer is an integer, its fraction cut toward zero, as SUM / COUNT of integers is
+in PostgreSQL; SUM of a BIGINT is a BIGINT). PostgreSQL's SUM of a BIGINT is NUMERIC, which divides exactly.
+
+An upsert's SET reads the table's declared columns and the row in the way (`excluded`) as integers too."""
 import pytest
 
 import quorlane_core as q
@@ -17,9 +20,9 @@ DIALECT = {"postgres": "postgresql"}
 ENGINE = {"postgresql": "postgres", "sqlite": "sqlite"}
 
 TABLES = {
-    "postgresql": "CREATE TABLE emp (id INTEGER, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
-    "sqlite": "CREATE TABLE emp (id INTEGER, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
-    "tsql": "CREATE TABLE emp (id INT, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",
+    "postgresql": "CREATE TABLE emp (id INTEGER PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
+    "sqlite": "CREATE TABLE emp (id INTEGER PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
+    "tsql": "CREATE TABLE emp (id INT PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",
 }
 ROWS = ("INSERT INTO emp (id, dept, salary, bonus, rate) VALUES (1, 1, 100, 7, 1.50), (2, 1, 80, NULL, 2.25), "
         "(3, 2, -7, 5, 0.50)")
@@ -36,6 +39,12 @@ _SET = "UPDATE emp SET bonus = salary / 3 WHERE id = 2"
 _INSERT = "INSERT INTO emp (id, dept, salary) SELECT id + 10, dept, salary / 6 FROM emp WHERE id = 1"
 _MERGE = ("MERGE INTO emp AS t USING (SELECT 2 AS id) AS s ON t.id = s.id "
           "WHEN MATCHED THEN UPDATE SET bonus = t.salary / 3")
+_AVERAGE = "SELECT dept, AVG(id) AS a, AVG(-id) AS n, AVG(salary + id) AS s FROM emp GROUP BY dept ORDER BY dept"
+_ALL_AVERAGE = "SELECT AVG(salary) AS a, AVG(-salary) AS n, AVG(bonus) AS b FROM emp"
+_WIDE_SUM = ("SELECT dept, SUM(bonus) / 5 AS v, SUM(bonus + 1) / 3 AS w, SUM(bonus) / COUNT(*) AS c, "
+             "SUM(salary) / 3 AS s FROM emp GROUP BY dept ORDER BY dept")
+_UPSERT = ("INSERT INTO emp (id, dept, salary) VALUES (1, 1, 7), (4, 2, 9) ON CONFLICT (id) DO UPDATE "
+           "SET bonus = emp.salary / 3, salary = excluded.salary / 2")
 FORMS = [
     ("select", {s: _SELECT for s in TABLES}, _SELECT, ()),
     ("where", {s: _WHERE for s in TABLES}, _WHERE, ()),
@@ -54,6 +63,16 @@ FORMS = [
                                  "WHERE id < 3"},
      "UPDATE emp SET salary = salary + 1 WHERE id < 3 RETURNING id, salary / 2 AS v", ("mysql",)),
     ("merge-action", {"postgresql": _MERGE, "tsql": _MERGE + ";"}, _MERGE, ("mysql", "sqlite")),
+    ("average", {s: _AVERAGE for s in TABLES},
+     "SELECT dept, SUM(id) / COUNT(id) AS a, SUM(-id) / COUNT(id) AS n, SUM(salary + id) / COUNT(salary + id) AS s "
+     "FROM emp GROUP BY dept ORDER BY dept", ()),
+    ("average-of-all", {s: _ALL_AVERAGE for s in TABLES},
+     "SELECT SUM(salary) / COUNT(salary) AS a, SUM(-salary) / COUNT(salary) AS n, SUM(bonus) / COUNT(bonus) AS b "
+     "FROM emp", ()),
+    ("wide-sum", {s: _WIDE_SUM for s in TABLES},
+     "SELECT dept, CAST(SUM(bonus) AS BIGINT) / 5 AS v, CAST(SUM(bonus + 1) AS BIGINT) / 3 AS w, "
+     "CAST(SUM(bonus) AS BIGINT) / COUNT(*) AS c, SUM(salary) / 3 AS s FROM emp GROUP BY dept ORDER BY dept", ()),
+    ("upsert-set", {"postgresql": _UPSERT, "sqlite": _UPSERT}, _UPSERT, ()),
 ]
 
 
@@ -108,3 +127,33 @@ def test_only_the_declared_tables_divide_whole():
                 "SELECT salary / 3 FROM emp") == "SELECT salary / 3 FROM emp"
     assert last("CREATE TABLE emp (salary INT); SELECT x / 3 FROM emp AS e (x)") == "SELECT x / 3 FROM emp AS e(x)"
     assert last("CREATE TABLE emp (salary INT); SELECT salary / 3 FROM hr.emp") == "SELECT salary / 3 FROM hr.emp"
+
+
+# Into T-SQL, whose AVG of integers cuts the fraction and whose SUM of a BIGINT is one: the text written by hand
+# from what T-SQL documents (AVG of a FLOAT is a FLOAT; `/` of a FLOAT keeps the fraction), then read back and
+# run on each engine, which must give the source's rows.
+INTO_TSQL = [
+    ("postgresql", _AVERAGE,
+     "SELECT dept, AVG(CAST(id AS FLOAT)) AS a, AVG(CAST(-id AS FLOAT)) AS n, AVG(CAST(salary + id AS FLOAT)) AS s "
+     "FROM emp GROUP BY dept ORDER BY dept"),
+    ("sqlite", _ALL_AVERAGE,
+     "SELECT AVG(CAST(salary AS FLOAT)) AS a, AVG(CAST(-salary AS FLOAT)) AS n, AVG(CAST(bonus AS FLOAT)) AS b FROM emp"),
+    ("postgresql", _WIDE_SUM,
+     "SELECT dept, CAST(SUM(bonus) AS FLOAT) / 5 AS v, CAST(SUM(bonus + 1) AS FLOAT) / 3 AS w, "
+     "CAST(SUM(bonus) AS FLOAT) / COUNT_BIG(*) AS c, SUM(salary) / 3 AS s FROM emp GROUP BY dept ORDER BY dept"),
+]
+
+
+@pytest.mark.parametrize("source,statement,text", INTO_TSQL, ids=[f"{c[0]}:{c[1][:40]}" for c in INTO_TSQL])
+def test_declared_integers_reach_tsql_as_the_source_reads_them(scratch_engine, source, statement, text):
+    result = q.transpile(f"{TABLES[source]}; {statement}", source, "tsql")
+    assert result["success"], result.get("error")
+    assert result["transpiled_sql"][-1] == text
+    expected = _returned_and_after(scratch_engine, ENGINE[source], TABLES[source], statement)
+    for target in TARGETS:
+        onward = q.transpile(f"{TABLES['tsql']}; {text}", "tsql", DIALECT.get(target, target))
+        assert onward["success"], onward.get("error")
+        create, written = onward["transpiled_sql"]
+        returned, _ = _returned_and_after(scratch_engine, target, create, written)
+        diff = compare(expected[0], returned, True)
+        assert not diff, f"{target}: {written}\nreturned:\n{format_rows(returned)}\nexpected:\n{format_rows(expected[0])}\n{diff}"

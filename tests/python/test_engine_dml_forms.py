@@ -74,6 +74,11 @@ FORMS = [
     ("delete-aliased", ("postgres", "sqlite", "duckdb"), "DELETE FROM orders AS o WHERE o.amount > 4 AND EXISTS "
      "(SELECT 1 FROM items AS i WHERE i.id = o.item_id AND i.qty < 50)", None, "SELECT * FROM orders ORDER BY id",
      None, None),
+    # A bare column of DO UPDATE SET is the table's row in these sources; PostgreSQL also finds it in excluded
+    # and refuses it as ambiguous, so it is named by the table there.
+    ("upsert-bare-row", ("sqlite", "duckdb"), "INSERT INTO orders (id, item_id, placed, amount) VALUES "
+     "(1, 1, '2025-01-01', 5), (20, 2, '2025-01-02', 7) ON CONFLICT (id) DO UPDATE SET amount = amount + "
+     "excluded.amount, note = note || '+'", None, ORDERS, None, None),
     # Within a query the name is that query's own column, the key of items, not the row's.
     ("insert-set-query", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
      "amount = (SELECT MAX(id) FROM items)", None, "SELECT * FROM orders ORDER BY id", None, None),

@@ -66,3 +66,58 @@ def test_number_beside_text_cast_is_no_join(sql):
     r = q.transpile(sql, "tsql", "duckdb")
     out = r["transpiled_sql"][0] if r["success"] else ""
     assert "||" not in out, r
+
+
+# The same sums where only the text's CREATE TABLE (or arithmetic) shows the number: a declared integer column
+# beside a text cast adds, a declared text column still joins.
+DECLARED = [
+    ("declared-column-then-cast", "SELECT salary + CAST(id AS VARCHAR(3)) FROM emp ORDER BY id", [(46,), (32,), (19,)]),
+    ("declared-sum-then-number", "SELECT salary + CAST(id AS VARCHAR(3)) + 1 FROM emp ORDER BY id",
+     [(47,), (33,), (20,)]),
+    ("cast-then-declared-column", "SELECT CAST(salary AS VARCHAR(5)) + id FROM emp ORDER BY id", [(46,), (32,), (19,)]),
+    ("arithmetic-then-cast", "SELECT (1 + 2) + CAST(id AS VARCHAR(3)) FROM emp ORDER BY id", [(4,), (5,), (15,)]),
+    ("declared-text-joins", "SELECT name + CAST(salary AS VARCHAR(5)) FROM emp ORDER BY id",
+     [("Tam45",), (None,), ("Wu7",)]),
+]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("name,sql,rows", DECLARED, ids=[c[0] for c in DECLARED])
+def test_declared_number_beside_text_cast_adds(scratch_engine, target, name, sql, rows):
+    r = q.transpile(f"{SEED[0]}; {sql}", "tsql", target)
+    assert r["success"], r
+    engine = scratch_engine(target)
+    for s in SEED:
+        engine.run(s)
+    got = engine.run(r["transpiled_sql"][-1])
+    assert [tuple(x) for x in got] == rows, r["transpiled_sql"]
+
+
+# Into T-SQL a whole number joined to a text is made a text, or T-SQL would convert the text to a number and
+# add: the T-SQL text is written by hand, read back and run on every engine, which must give the source's rows.
+INTO_TSQL = [
+    ("postgres", "SELECT 'n' || id, name || '-' || salary, 'a' || (1 + 2) FROM emp ORDER BY id",
+     "SELECT 'n' + CAST(id AS VARCHAR(MAX)), name + '-' + CAST(salary AS VARCHAR(MAX)), "
+     "'a' + CAST((1 + 2) AS VARCHAR(MAX)) FROM emp ORDER BY id"),
+    ("sqlite", "SELECT salary || 'x', id || salary FROM emp ORDER BY id",
+     "SELECT CAST(salary AS VARCHAR(MAX)) + 'x', CAST(id AS VARCHAR(MAX)) + CAST(salary AS VARCHAR(MAX)) FROM emp "
+     "ORDER BY id"),
+]
+
+
+@pytest.mark.parametrize("source,sql,text", INTO_TSQL, ids=[c[0] for c in INTO_TSQL])
+def test_declared_number_joined_into_tsql(scratch_engine, source, sql, text):
+    r = q.transpile(f"{SEED[0]}; {sql}", source, "tsql")
+    assert r["success"] and r["transpiled_sql"][-1] == text, r
+    engine = scratch_engine(source)
+    for s in SEED:
+        engine.run(s)
+    expected = [tuple(x) for x in engine.run(sql)]
+    for target in ["postgres", "mysql", "sqlite", "duckdb"]:
+        onward = q.transpile(f"{SEED[0]}; {text}", "tsql", target)
+        assert onward["success"], onward
+        engine = scratch_engine(target)
+        for s in SEED:
+            engine.run(s)
+        got = [tuple(x) for x in engine.run(onward["transpiled_sql"][-1])]
+        assert got == expected, (target, onward["transpiled_sql"])

@@ -186,6 +186,9 @@ Result<Expression> change_alias_dropped_pass(Expression statement, const PassArg
 Result<Expression> returning_names_changed_table_pass(Expression statement, PassNote& note) {
   return transforms::returning_names_changed_table(std::move(statement), note);
 }
+Result<Expression> upsert_names_own_row_pass(Expression statement, PassNote& note) {
+  return transforms::upsert_names_own_row(std::move(statement), note);
+}
 Result<Expression> returning_own_table_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::returning_own_table(std::move(statement), args.target, note);
 }
@@ -193,8 +196,24 @@ Result<Expression> with_into_change_pass(Expression statement, const PassArgs& a
   return transforms::with_into_change(std::move(statement), args.target, note);
 }
 // The tables the text created before the statement show their integer columns.
-Result<Expression> truncating_division_pass(Expression statement) {
-  return transforms::walk_truncating_division(std::move(statement), normalise::created_whole_columns);
+constexpr transforms::CreatedTables kCreatedTables{normalise::created_whole_columns, normalise::created_wide_columns};
+Result<Expression> truncating_division_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_truncating_division(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> wide_sum_division_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_wide_sum_division(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> integer_average_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_integer_average(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> number_sums_of_text_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_number_sums_of_text(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> numbers_joined_as_text_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_numbers_joined_as_text(std::move(statement), args.source, kCreatedTables);
+}
+Result<Expression> fractional_average_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_fractional_average(std::move(statement), args.source, kCreatedTables);
 }
 Result<Expression> exact_division_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_exact_division(std::move(statement), args.target);

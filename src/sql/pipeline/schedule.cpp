@@ -101,6 +101,7 @@ bool returning_sees_changed_table(T d) {
   const auto& f = generator_dialect_facts(d);
   return f.returning_reads_own_table || f.returning_reads_changed_table;
 }
+bool upsert_reads_bare_row(T d) { return dialect_semantics(d).upsert_bare_column_reads_row; }
 bool rows_read_earlier_columns(T d) { return dialect_semantics(d).row_reads_earlier_columns; }
 bool gives_text_casts_a_length(T d) { return dialect_semantics(d).text_cast_default_length != 0; }
 bool has_rownum(T d) { return generator_dialect_facts(d).rownum_pseudocolumn; }
@@ -113,10 +114,12 @@ bool truncates_integer_division(T d) {
   return dialect_semantics(d).integer_division == IntegerDivision::Truncating;
 }
 bool keeps_decimal_casts_whole(T d) { return dialect_semantics(d).decimal_cast_keeps_integers; }
+bool sums_wide_exactly(T d) { return dialect_semantics(d).wide_sum_exact; }
 bool rounds_decimal_integer_casts(T d) { return dialect_semantics(d).decimal_integer_cast == RoundTies::AwayFromZero; }
 
 constexpr bool (*AnyPair)(T, T) = nullptr;
 bool Differ(T s, T t) { return s != t; }
+bool wide_sums_differ(T s, T t) { return sums_wide_exactly(s) != sums_wide_exactly(t); }
 // Each dialect that declares a variable outside a block says it, and reads it, its own way; the T-SQL
 // family's are alike.
 bool declare_forms_differ(T s, T t) { return s != t && !(kTsqlFamily.has(s) && kTsqlFamily.has(t)); }

@@ -61,4 +61,10 @@ bool is_whole_type(const DataType& t, WholeReader reader) {
   return false;
 }
 
+bool is_wide_integer_type(const DataType& t) {
+  const auto* custom = t.get_if<DataType::Custom>();
+  return t.is<DataType::BigInt>() ||
+         (custom && (iequals(custom->name, "int8") || iequals(custom->name, "int64") || iequals(custom->name, "hugeint")));
+}
+
 }  // namespace vernatic::normalise

@@ -15,5 +15,7 @@ enum class WholeReader : std::uint8_t { Division, Days, Casts, TryCasts };
 bool has_whole_result(Kind k, WholeReader reader);
 // Whether a cast to `t` gives a whole number for the reader.
 bool is_whole_type(const DataType& t, WholeReader reader);
+// BIGINT and its other names (and the wider HUGEINT), whose SUM some dialects make an exact number.
+bool is_wide_integer_type(const DataType& t);
 
 }  // namespace vernatic::normalise

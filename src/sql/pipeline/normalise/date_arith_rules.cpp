@@ -3203,6 +3203,7 @@ void TextCatalogue::learn(const Expression& statement) {
     while (const auto* n = type->get_if<DataType::Nullable>()) type = &*n->inner;
     table.columns.emplace_back(folded_name(col.name.name.view()), type->is<DataType::Date>());
     if (is_whole_type(*type, WholeReader::Division)) table.whole.push_back(table.columns.back().first);
+    if (is_wide_integer_type(*type)) table.wide.push_back(table.columns.back().first);
   }
   tables_.push_back(std::move(table));
 }
@@ -3223,6 +3224,17 @@ const std::vector<std::string>* TextCatalogue::whole_columns(std::string_view ta
 
 const std::vector<std::string>* created_whole_columns(std::string_view table) {
   return active_catalogue ? active_catalogue->whole_columns(table) : nullptr;
+}
+
+const std::vector<std::string>* TextCatalogue::wide_columns(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) return &t.wide;
+  return nullptr;
+}
+
+const std::vector<std::string>* created_wide_columns(std::string_view table) {
+  return active_catalogue ? active_catalogue->wide_columns(table) : nullptr;
 }
 
 TextCatalogueScope::TextCatalogueScope(const TextCatalogue& catalogue) : outer_(active_catalogue) {

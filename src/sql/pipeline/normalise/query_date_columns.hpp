@@ -32,12 +32,15 @@ class TextCatalogue {
   const std::vector<std::pair<std::string, bool>>* columns(std::string_view table) const;
   // The lower-cased names of the columns of an integer type; nothing for a table not known.
   const std::vector<std::string>* whole_columns(std::string_view table) const;
+  // Those of them of 64 bits or more.
+  const std::vector<std::string>* wide_columns(std::string_view table) const;
 
  private:
   struct Table {
     std::string name;
     std::vector<std::pair<std::string, bool>> columns;
     std::vector<std::string> whole;
+    std::vector<std::string> wide;
   };
   std::vector<Table> tables_;
 };
@@ -45,6 +48,7 @@ class TextCatalogue {
 // The whole-number columns of a table an earlier statement of the text in work created, from the
 // catalogue in scope; nothing for a table not known or where no catalogue is.
 const std::vector<std::string>* created_whole_columns(std::string_view table);
+const std::vector<std::string>* created_wide_columns(std::string_view table);
 
 // While alive, the query-date-columns step of this thread reads `catalogue` for a table that no
 // query of the statement gives.

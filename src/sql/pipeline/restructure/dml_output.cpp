@@ -407,6 +407,27 @@ Result<Expression> returning_names_changed_table(Expression statement, PassNote&
   return statement;
 }
 
+bool upserts_by_set(const Expression& node) {
+  const Insert* i = node.get_if<Kind::Insert>();
+  const OnConflict* c = i && i->on_conflict ? i->on_conflict->get_if<Kind::OnConflict>() : nullptr;
+  return c && !c->duplicate && c->action && c->action->is(Kind::Tuple);
+}
+
+// A source whose DO UPDATE SET reads a bare column as the table's row; a target that finds the
+// name in both that row and excluded, and refuses it as ambiguous: the values and the condition
+// name the table (by its alias where it has one). The columns set are left bare.
+Result<Expression> upsert_names_own_row(Expression statement, PassNote& note) {
+  note.changed = false;
+  if (!upserts_by_set(statement)) return statement;
+  Insert& i = statement.get<Kind::Insert>();
+  OnConflict& c = i.on_conflict->get<Kind::OnConflict>();
+  const Identifier by = i.alias ? *i.alias : i.table.alias ? *i.table.alias : i.table.name;
+  for (Expression& item : c.action->get<Kind::Tuple>().expressions)
+    if (BinaryOp* eq = item.get_if<Kind::Eq>()) qualify_bare_columns(eq->right, by, note.changed);
+  if (c.where_) qualify_bare_columns(*c.where_, by, note.changed);
+  return statement;
+}
+
 // A target whose RETURNING sees the changed table alone, and that under its table's name: a column
 // named by the table's alias is its own bare column; one of another table has no reading.
 Result<Expression> returning_own_table(Expression statement, DialectType target, PassNote& note) {

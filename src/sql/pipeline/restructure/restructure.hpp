@@ -88,6 +88,10 @@ bool changes_aliased_table(const Expression& node);
 Result<Expression> change_alias_dropped(Expression statement, DialectType target, PassNote& note);
 // The bare RETURNING columns of an UPDATE or DELETE that reads other tables, as the changed table's.
 Result<Expression> returning_names_changed_table(Expression statement, PassNote& note);
+// An INSERT's ON CONFLICT ... DO UPDATE SET, whose bare columns in values and condition are named
+// by the table, for a target that reads such a name as ambiguous.
+bool upserts_by_set(const Expression& node);
+Result<Expression> upsert_names_own_row(Expression statement, PassNote& note);
 bool changes_named_in_with(const Expression& node);
 Result<Expression> change_of_with_query(Expression statement, DialectType target, PassNote& note);
 Result<Expression> output_as_returning(Expression statement, DialectType target, PassNote& note);

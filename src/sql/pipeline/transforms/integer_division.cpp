@@ -44,18 +44,48 @@ bool shows_date(const Expression& node) {
   if (const Literal* lit = e.get_if<Kind::Literal>()) return lit->get_if<Literal::Date>() != nullptr;
   return e.is(Kind::Date) || e.is(Kind::CurrentDate);
 }
-// Calls whose result has their argument's type; a SUM of a BIGINT is NUMERIC in PostgreSQL.
+// Calls whose result has their argument's type, but where the source sums 64-bit integers to an
+// exact number (PostgreSQL's SUM of a BIGINT is NUMERIC).
 constexpr std::array kArgumentTyped{Kind::Min, Kind::Max, Kind::Abs, Kind::Sum};
+thread_local bool wide_sums_exact = true;
 
-bool is_bigint_cast(const Expression& e) {
-  const Expression* x = &e;
-  x = &without_parens(*x);
-  const Cast* c = x->get_if<Kind::Cast>();
-  if (!c) return false;
-  const auto* custom = c->to.get_if<DataType::Custom>();
-  return c->to.is<DataType::BigInt>() ||
-         (custom && (normalise::iequals(custom->name, "int8") || normalise::iequals(custom->name, "int64") ||
-                     normalise::iequals(custom->name, "hugeint")));
+// The columns of a query's FROM items whose select list shows them whole, read while that query's
+// own expressions are divided: the name the query reads the item by, the column's name, and
+// whether it is a 64-bit (or wider) integer.
+struct WholeColumn {
+  std::string reader;
+  std::string name;
+  bool wide = false;
+};
+using WholeColumns = std::vector<WholeColumn>;
+thread_local const WholeColumns* whole_columns = nullptr;
+
+const WholeColumn* whole_column(const Column& c) {
+  if (!whole_columns) return nullptr;
+  const auto& table = c.table();
+  const auto it = std::ranges::find_if(*whole_columns, [&](const WholeColumn& k) {
+    return normalise::iequals(k.name, c.name.name) && (!table || normalise::iequals(k.reader, table->name));
+  });
+  return it == whole_columns->end() ? nullptr : &*it;
+}
+
+// A 64-bit integer by the text: a cast to one, a column declared or selected as one, or integer
+// arithmetic over one (which takes the wider operand's type).
+bool is_wide_integer(const Expression& e) {
+  const Expression& x = without_parens(e);
+  if (const Cast* c = x.get_if<Kind::Cast>()) return normalise::is_wide_integer_type(c->to);
+  if (const Column* c = x.get_if<Kind::Column>()) {
+    const WholeColumn* k = whole_column(*c);
+    return k && k->wide;
+  }
+  if (const UnaryOp* u = x.get_if<Kind::Neg>()) return maybe_grow([&] { return is_wide_integer(u->this_); });
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
+    if (!x.is(k)) continue;
+    const BinaryOp& op = *x.get_as<BinaryOp>();
+    const auto wide = [](const Expression& side) { return maybe_grow([&] { return is_wide_integer(side); }); };
+    return (wide(op.left) || wide(op.right)) && known_integer_child(op.left) && known_integer_child(op.right);
+  }
+  return false;
 }
 
 // The one value of a scalar subquery's select list, where it has one.
@@ -73,25 +103,13 @@ const Expression* argument_of(const Expression& e) {
   return nullptr;
 }
 
-// The columns of a query's FROM items whose select list shows them whole: (the name the query
-// reads the item by, the column's name), read while that query's own expressions are divided.
-using WholeColumns = std::vector<std::pair<std::string, std::string>>;
-thread_local const WholeColumns* whole_columns = nullptr;
-
-bool whole_column(const Column& c) {
-  const auto& table = c.table();
-  return std::ranges::any_of(*whole_columns, [&](const auto& k) {
-    return normalise::iequals(k.second, c.name.name) && (!table || normalise::iequals(k.first, table->name));
-  });
-}
-
 }  // namespace
 
 // Only what the text itself types counts: a column's type needs a schema the transpile call
 // does not have, so a column operand keeps the division as written; a derived table's column
 // whose select list shows it whole is whole.
 bool is_known_integer(const Expression& e) {
-  if (const Column* c = e.get_if<Kind::Column>()) return whole_columns && whole_column(*c);
+  if (const Column* c = e.get_if<Kind::Column>()) return whole_column(*c) != nullptr;
   if (const CompactText* n = normalise::number_text(e))
     return !n->empty() && n->find_first_of(".eE") == std::string::npos;
   if (const Cast* c = e.get_if<Kind::Cast>()) return normalise::is_whole_type(c->to, normalise::WholeReader::Division);
@@ -142,7 +160,7 @@ bool is_known_integer(const Expression& e) {
   }
   if (std::ranges::find(kArgumentTyped, e.kind()) != kArgumentTyped.end()) {
     const Expression* arg = argument_of(e);
-    return arg && !(e.is(Kind::Sum) && is_bigint_cast(*arg)) && known_integer_child(*arg);
+    return arg && !(e.is(Kind::Sum) && wide_sums_exact && is_wide_integer(*arg)) && known_integer_child(*arg);
   }
   // A date less a date is a count of days; a date less a number is a date, which no division or
   // sum takes, so one side written as a date is enough.
@@ -175,6 +193,7 @@ struct Output {
   std::string name;
   bool whole = false;
   bool null = false;
+  bool wide = false;
 };
 using Outputs = std::vector<Output>;
 
@@ -251,12 +270,13 @@ bool whole_output(const Expression& e) {
 Output output_of(std::string name, const Expression& e) {
   const Expression& value = without_parens(e);
   if (value.is(Kind::Null)) return {std::move(name), false, true};
-  return {std::move(name), whole_output(e), false};
+  return {std::move(name), whole_output(e), false, is_wide_integer(value)};
 }
 
 // A column of a set operation or VALUES: whole where every member is whole or NULL, and one is whole.
 void merge(Output& into, const Output& member) {
   into.whole = (into.whole || into.null) && (member.whole || member.null) && !(into.null && member.null);
+  into.wide = (into.wide || into.null) && (member.wide || member.null) && into.whole;
   into.null = into.null && member.null;
 }
 
@@ -277,7 +297,7 @@ std::optional<Outputs> WithInView::renamed_columns(const Cte& cte) { return rena
 std::optional<Outputs> WithInView::recursive_columns(const Cte& cte, std::size_t self) {
   Outputs assumed = renamed(outputs_child(cte.this_), cte.columns);
   if (assumed.empty()) return std::nullopt;
-  for (Output& o : assumed) o = {o.name, true, false};
+  for (Output& o : assumed) o = {o.name, true, false, o.wide};
   for (std::size_t round = 0; round <= assumed.size(); ++round) {
     in_view[self].columns = assumed;
     Outputs read = renamed(outputs_child(cte.this_), cte.columns);
@@ -323,16 +343,22 @@ bool may_be_named(const Identifier& name) {
 }
 
 // The tables the text created before the statement, while it is divided.
-thread_local CreatedColumns created_tables = nullptr;
+thread_local CreatedTables created_tables;
 
-// A table the text created, read by `reader` (its alias or its name); a renaming column list
-// hides which column is which.
-void add_created_columns(const TableRef& t, const Identifier* alias, WholeColumns& out) {
-  if (!created_tables || t.schema || t.catalog || !t.column_aliases.empty() || may_be_named(t.name)) return;
-  const std::vector<std::string>* whole = created_tables(t.name.name);
+// A table the text created, read by `reader` (its alias or its name, or the name an upsert reads
+// the row in the way by); a renaming column list hides which column is which.
+void add_created_columns(const TableRef& t, const Identifier* alias, WholeColumns& out,
+                         std::string_view other_reader = {}) {
+  if (!created_tables.whole || t.schema || t.catalog || !t.column_aliases.empty() || may_be_named(t.name)) return;
+  const std::vector<std::string>* whole = created_tables.whole(t.name.name);
   if (!whole) return;
+  const std::vector<std::string>* wide = created_tables.wide ? created_tables.wide(t.name.name) : nullptr;
   const std::string reader(alias ? alias->name : t.alias ? t.alias->name : t.name.name);
-  for (const std::string& column : *whole) out.emplace_back(reader, column);
+  for (const std::string& column : *whole) {
+    const bool is_wide = wide && std::ranges::find(*wide, column) != wide->end();
+    out.push_back({reader, column, is_wide});
+    if (!other_reader.empty()) out.push_back({std::string(other_reader), column, is_wide});
+  }
 }
 
 void add_whole_outputs(const Expression& item, WholeColumns& out) {
@@ -359,7 +385,7 @@ void add_whole_outputs(const Expression& item, WholeColumns& out) {
     return;
   }
   for (Output& c : columns)
-    if (c.whole && !c.name.empty()) out.emplace_back(reader, std::move(c.name));
+    if (c.whole && !c.name.empty()) out.push_back({reader, std::move(c.name), c.wide});
 }
 
 WholeColumns whole_columns_of(const Select& s) {
@@ -427,6 +453,16 @@ Outputs outputs_of(const Expression& query) {
   return query_outputs(query);
 }
 
+// What the walk in view rewrites: the nodes of one kind, by a rule that reads is_known_integer. The
+// division's rule runs first over the whole statement, so it needs only the queries that know
+// whole columns; a rule that runs here alone reads every query.
+struct InViewRule {
+  Kind kind = Kind::Div;
+  Expression (*apply)(Expression) = truncating_division;
+  bool every_query = false;
+};
+thread_local InViewRule in_view_rule;
+
 // Bottom-up over one query's expressions, never into a query of its own scope; a chain deeper than
 // any written by hand is left as it is.
 void divide_in(Expression& e, int depth) {
@@ -434,14 +470,14 @@ void divide_in(Expression& e, int depth) {
       e.is(Kind::Except))
     return;
   for_each_child(e, [&](Expression& child) { divide_in(child, depth + 1); });
-  if (e.is(Kind::Div)) e = truncating_division(std::move(e));
+  if (e.is(in_view_rule.kind)) e = in_view_rule.apply(std::move(e));
 }
 
 // A query over derived tables or named queries divides their whole columns as whole numbers, in
 // every clause of its own.
 void divide_derived_integers(Expression& node) {
   const WholeColumns known = whole_columns_of(node.get<Kind::Select>());
-  if (known.empty()) return;
+  if (known.empty() && !in_view_rule.every_query) return;
   whole_columns = &known;
   for_each_child(node, [](Expression& child) { divide_in(child, 0); });
   whole_columns = nullptr;
@@ -464,7 +500,8 @@ WholeColumns whole_columns_of_change(const Expression& node) {
     for (const TableRef& t : d->tables) add_created_columns(t, nullptr, known);
     for (const Join& j : d->joins) item(j.this_);
   } else if (const Insert* i = node.get_if<Kind::Insert>()) {
-    add_created_columns(i->table, i->alias ? &*i->alias : nullptr, known);
+    // An upsert's SET reads the row that was not inserted as `excluded`.
+    add_created_columns(i->table, i->alias ? &*i->alias : nullptr, known, i->on_conflict ? "excluded" : "");
   } else if (const Merge* m = node.get_if<Kind::Merge>()) {
     item(m->this_);
     item(m->using_);
@@ -476,7 +513,7 @@ WholeColumns whole_columns_of_change(const Expression& node) {
 // queries are divided as queries.
 void divide_change_integers(Expression& node) {
   const WholeColumns known = whole_columns_of_change(node);
-  if (known.empty()) return;
+  if (known.empty() && !in_view_rule.every_query) return;
   whole_columns = &known;
   for_each_child(node, [](Expression& child) { divide_in(child, 0); });
   whole_columns = nullptr;
@@ -507,14 +544,29 @@ void divide_in_view(Expression& e) {
 
 }  // namespace
 
-Result<Expression> walk_truncating_division(Expression statement, CreatedColumns created) {
-  auto divided = rewrite_walk(std::move(statement), [](Expression node) { return truncating_division(std::move(node)); });
-  if (!divided) return divided;
+namespace {
+
+// The statement's queries and changes, each with the whole columns it reads in view, rewritten by `rule`.
+void rewrite_in_view(Expression& statement, InViewRule rule, CreatedTables created, DialectType source) {
   const std::vector<Named> before = std::exchange(in_view, {});
-  const CreatedColumns outer = std::exchange(created_tables, created);
-  divide_in_view(*divided);
+  const CreatedTables outer = std::exchange(created_tables, created);
+  const InViewRule outer_rule = std::exchange(in_view_rule, rule);
+  const bool outer_sums = std::exchange(wide_sums_exact, dialect_semantics(source).wide_sum_exact);
+  divide_in_view(statement);
+  wide_sums_exact = outer_sums;
+  in_view_rule = outer_rule;
   created_tables = outer;
   in_view = before;
+}
+
+}  // namespace
+
+Result<Expression> walk_truncating_division(Expression statement, DialectType source, CreatedTables created) {
+  const bool outer_sums = std::exchange(wide_sums_exact, dialect_semantics(source).wide_sum_exact);
+  auto divided = rewrite_walk(std::move(statement), [](Expression node) { return truncating_division(std::move(node)); });
+  wide_sums_exact = outer_sums;
+  if (!divided) return divided;
+  rewrite_in_view(*divided, {}, created, source);
   return divided;
 }
 
@@ -545,12 +597,126 @@ Result<Expression> walk_exact_date_difference_division(Expression statement) {
   });
 }
 
-Result<Expression> walk_integer_average(Expression statement) {
-  return rewrite_walk(std::move(statement), [](Expression node) {
-    const AggFunc* avg = node.get_if<Kind::Avg>();
-    if (!avg || !is_known_integer(avg->this_)) return node;
-    return cast_node(std::move(node), DataType(DataType::BigInt{}));
-  });
+namespace {
+
+Expression integer_average(Expression node) {
+  const AggFunc* avg = node.get_if<Kind::Avg>();
+  if (!avg || !is_known_integer(avg->this_)) return node;
+  return cast_node(std::move(node), DataType(DataType::BigInt{}));
+}
+
+Expression fractional_average(Expression node) {
+  AggFunc* avg = node.get_as<AggFunc>();
+  if (!node.is(Kind::Avg) || !avg || !is_known_integer(avg->this_)) return node;
+  avg->this_ = cast_node(std::move(avg->this_), DataType(DataType::Double{}));
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_integer_average(Expression statement, DialectType source, CreatedTables created) {
+  rewrite_in_view(statement, {Kind::Avg, integer_average, true}, created, source);
+  return statement;
+}
+
+namespace {
+
+bool wide_sum(const Expression& e) {
+  const Expression& x = without_parens(e);
+  const Expression* arg = x.is(Kind::Sum) ? argument_of(x) : nullptr;
+  return arg && is_wide_integer(*arg);
+}
+
+// Where the source's SUM is exact the quotient keeps its fraction; where the target's is, a
+// quotient of whole numbers keeps its cut by summing into the source's BIGINT.
+Expression wide_sum_division(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Div>();
+  if (!op || !(wide_sum(op->left) || wide_sum(op->right))) return node;
+  if (wide_sums_exact) {
+    op->left = cast_node(std::move(op->left), DataType(DataType::Double{}));
+    return node;
+  }
+  if (!is_known_integer(op->left) || !is_known_integer(op->right)) return node;
+  for (Expression* side : {&op->left, &op->right})
+    if (wide_sum(*side)) *side = cast_node(std::move(*side), DataType(DataType::BigInt{}));
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_wide_sum_division(Expression statement, DialectType source, CreatedTables created) {
+  rewrite_in_view(statement, {Kind::Div, wide_sum_division, true}, created, source);
+  return statement;
+}
+
+namespace {
+
+// A cast to a text type, in the spellings the readers give it (T-SQL's own among them).
+bool is_text_cast(const Expression& e) {
+  const Cast* c = without_parens(e).get_if<Kind::Cast>();
+  if (!c) return false;
+  const DataType& t = c->to;
+  if (t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>())
+    return true;
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return false;
+  for (std::string_view text : {"varchar", "nvarchar", "char", "nchar", "ntext", "text"}) {
+    const std::string_view name = custom->name;
+    if (normalise::iequals(name, text) ||
+        (name.size() > text.size() && name[text.size()] == '(' && normalise::iequals(name.substr(0, text.size()), text)))
+      return true;
+  }
+  return false;
+}
+
+// T-SQL's + of a whole number and a text converts the text to the number's type and adds: the
+// reader took a + whose number only the declared columns or arithmetic show for a join.
+Expression number_sum_of_text(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Concat>();
+  if (!op) return node;
+  const auto adds = [](const Expression& number, const Expression& other) {
+    return is_known_integer(without_parens(number)) && (is_text_cast(other) || is_known_integer(without_parens(other)));
+  };
+  if (!adds(op->left, op->right) && !adds(op->right, op->left)) return node;
+  const auto convert = [](Expression& text, const Expression& number) {
+    if (!is_text_cast(text)) return;
+    text = cast_node(std::move(text), is_wide_integer(number) ? DataType(DataType::BigInt{}) : DataType(DataType::Int{}));
+  };
+  convert(op->left, op->right);
+  convert(op->right, op->left);
+  return Expression::make<Kind::Add>(std::move(*op));
+}
+
+// Into T-SQL, whose + of a number and a text adds: a whole number joined to a text is made a text
+// first. Numbers and casts T-SQL's writer makes texts itself are left to it.
+Expression number_joined_as_text(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Concat>();
+  if (!op) return node;
+  for (Expression* side : {&op->left, &op->right}) {
+    const Expression& x = without_parens(*side);
+    if (normalise::number_text(x) || x.is(Kind::Cast) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div) ||
+        x.is(Kind::Mod) || !is_known_integer(x))
+      continue;
+    *side = cast_node(std::move(*side), DataType(DataType::Text{}));
+  }
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_number_sums_of_text(Expression statement, DialectType source, CreatedTables created) {
+  rewrite_in_view(statement, {Kind::Concat, number_sum_of_text, true}, created, source);
+  return statement;
+}
+
+Result<Expression> walk_numbers_joined_as_text(Expression statement, DialectType source, CreatedTables created) {
+  rewrite_in_view(statement, {Kind::Concat, number_joined_as_text, true}, created, source);
+  return statement;
+}
+
+Result<Expression> walk_fractional_average(Expression statement, DialectType source, CreatedTables created) {
+  rewrite_in_view(statement, {Kind::Avg, fractional_average, true}, created, source);
+  return statement;
 }
 
 namespace {

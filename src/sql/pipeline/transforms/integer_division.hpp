@@ -22,9 +22,19 @@ Expression truncating_division(Expression node);
 // The whole-number columns (lower-cased) of a table that the text created before the statement;
 // nothing for a table it did not create.
 using CreatedColumns = const std::vector<std::string>* (*)(std::string_view table);
+// The whole columns of the tables the text created, and those of them of 64 bits or more.
+struct CreatedTables {
+  CreatedColumns whole = nullptr;
+  CreatedColumns wide = nullptr;
+};
 // Every such division of the statement; a column is known whole where a derived table, a named
-// query or a table `created` knows shows it whole, in a query and in a change's own clauses.
-Result<Expression> walk_truncating_division(Expression statement, CreatedColumns created = nullptr);
+// query or a table `created` knows shows it whole, in a query and in a change's own clauses. A SUM
+// of a 64-bit integer is whole unless the source sums those to an exact number.
+Result<Expression> walk_truncating_division(Expression statement, DialectType source, CreatedTables created = {});
+// a / b where an operand is a SUM of a 64-bit integer, between truncating dialects of which one
+// sums those to an exact number: from it, the dividend cast to a double; into it, where both
+// operands are whole, each such SUM cast to BIGINT.
+Result<Expression> walk_wide_sum_division(Expression statement, DialectType source, CreatedTables created);
 // A quotient of a date difference as the source wrote it, its dividend cast to a double, for a
 // source whose `/` keeps the fraction and a target whose `/` cuts it. It runs before the
 // normaliser, whose rewrites build quotients of day counts meant for the target's `/`, which the
@@ -32,7 +42,15 @@ Result<Expression> walk_truncating_division(Expression statement, CreatedColumns
 Result<Expression> walk_exact_date_difference_division(Expression statement);
 // AVG(x) of a known integer as CAST(AVG(x) AS BIGINT), for a source whose AVG of integers is
 // an integer with the fraction cut, as its casts cut one.
-Result<Expression> walk_integer_average(Expression statement);
+Result<Expression> walk_integer_average(Expression statement, DialectType source, CreatedTables created);
+// From T-SQL, whose + adds a text to a whole number: a join of a whole number (a declared integer
+// column, arithmetic) with a text cast or another whole number as that sum, the text converted.
+Result<Expression> walk_number_sums_of_text(Expression statement, DialectType source, CreatedTables created);
+// Into T-SQL: a whole number joined to a text, cast to text, where the T-SQL writer would not.
+Result<Expression> walk_numbers_joined_as_text(Expression statement, DialectType source, CreatedTables created);
+// AVG(x) of a known integer as AVG(CAST(x AS DOUBLE)), for a source whose AVG keeps the fraction
+// and a target whose AVG of integers cuts it.
+Result<Expression> walk_fractional_average(Expression statement, DialectType source, CreatedTables created);
 // a / b with its dividend cast, for a target whose `/` truncates where the source's keeps the
 // fraction: to a double where both operands are known integers, else unless an operand shows
 // a fraction already.
