@@ -464,6 +464,8 @@ class AbsentCalls {
   // that its arguments lie in it, or NULL where a literal argument shows it does not. Nothing where no
   // guard is needed, or an argument cannot be computed twice (the call is then written as it stands).
   std::optional<Expression> domain_guard(const Expression& node) const {
+    // An open list says nothing of what its calls answer.
+    if (function_vocabulary::is_open(target_)) return std::nullopt;
     for (const MathDomain& row : kMathDomains) {
       if (!names_dialect(row.null_outside, source_) || names_dialect(row.null_outside, target_)) continue;
       const auto args = domain_arguments(row, node);
@@ -972,9 +974,7 @@ bool lacks_emulated_calls(DialectType target) {
   const GeneratorDialectFacts& f = generator_dialect_facts(target);
   // A closed list lacks some call form's names.
   const auto reads_a_call_otherwise = [target](const CallSense& row) { return reads_otherwise(row, target); };
-  const auto fails_outside_a_domain = [target](const MathDomain& row) { return !names_dialect(row.null_outside, target); };
-  return !function_vocabulary::is_open(target) || std::any_of(std::begin(kCallSenses), std::end(kCallSenses), reads_a_call_otherwise) ||
-         std::any_of(std::begin(kMathDomains), std::end(kMathDomains), fails_outside_a_domain) || !f.cbrt_call || !f.elt_field_calls || !f.find_in_set_call || !f.substring_index_call || !f.translate_call ||
+  return !function_vocabulary::is_open(target) || std::any_of(std::begin(kCallSenses), std::end(kCallSenses), reads_a_call_otherwise) || !f.cbrt_call || !f.elt_field_calls || !f.find_in_set_call || !f.substring_index_call || !f.translate_call ||
          !f.overlay_call || !f.ascii_call;
 }
 
