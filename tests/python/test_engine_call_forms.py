@@ -140,7 +140,13 @@ BY_ARGUMENT = [
     ("oracle", "ROUND(CAST(-3.5 AS BINARY_DOUBLE), 0)", -4.0, ()),
     ("oracle", "ROUND(CAST(0.125 AS BINARY_DOUBLE), 2)", 0.12, ()),
     ("oracle", "ROUND(CAST(2.6 AS BINARY_FLOAT))", 3.0, ()),
+    ("oracle", "ROUND(CAST(-2.5 AS BINARY_FLOAT))", -2.0, ()),
     ("oracle", "ROUND(2.5)", 3, ()),
+    # Its literals with a d or f are a binary double and a binary float.
+    ("oracle", "ROUND(2.5d)", 2.0, ()),
+    ("oracle", "ROUND(-3.5D)", -4.0, ()),
+    ("oracle", "ROUND(2.5f)", 2.0, ()),
+    ("oracle", "1.5f + 1", 2.5, ()),
     # Teradata's quotient of two integers is whole, cut toward zero; of a decimal, exact.
     ("teradata", "7 / 2", 3, ()),
     ("teradata", "-7 / 2", -3, ()),

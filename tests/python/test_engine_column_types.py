@@ -45,6 +45,10 @@ COLUMN_TYPES = [
      [Decimal("1234567890123456789012345678.0123456789")], ()),
     ("clickhouse", "Decimal256(4)", ["123456789012345678901234567890123456789012.5", "NULL"],
      [Decimal("123456789012345678901234567890123456789012.5"), None], ("duckdb", "mysql")),
+    # Oracle's binary float and double are IEEE floats (its FLOAT and REAL are decimals), by hand from its
+    # documentation.
+    ("oracle", "BINARY_FLOAT", ["2.5", "-1.25", "NULL"], [-1.25, 2.5, None], ()),
+    ("oracle", "BINARY_DOUBLE", ["0.1", "-3.5"], [-3.5, 0.1], ()),
     # T-SQL's BIT is the number 0 or 1 (elsewhere a BIT is a string of bits).
     ("tsql", "BIT", ["1", "0", "NULL"], [0, 1, None], ()),
     # A column's character set is its encoding, which the other targets' one encoding holds; a binary collation
