@@ -147,6 +147,9 @@ BY_ARGUMENT = [
     ("oracle", "ROUND(-3.5D)", -4.0, ()),
     ("oracle", "ROUND(2.5f)", 2.0, ()),
     ("oracle", "1.5f + 1", 2.5, ()),
+    ("oracle", "ROUND(TO_BINARY_DOUBLE(2.5))", 2.0, ()),
+    ("oracle", "ROUND(TO_BINARY_DOUBLE('-3.5'))", -4.0, ()),
+    ("oracle", "ROUND(TO_BINARY_DOUBLE(2.25), 1)", 2.2, ()),
     # Teradata's quotient of two integers is whole, cut toward zero; of a decimal, exact.
     ("teradata", "7 / 2", 3, ()),
     ("teradata", "-7 / 2", -3, ()),
