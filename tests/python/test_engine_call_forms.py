@@ -140,7 +140,16 @@ BY_ARGUMENT = [
     ("oracle", "ROUND(CAST(-3.5 AS BINARY_DOUBLE), 0)", -4.0, ()),
     ("oracle", "ROUND(CAST(0.125 AS BINARY_DOUBLE), 2)", 0.12, ()),
     ("oracle", "ROUND(CAST(2.6 AS BINARY_FLOAT))", 3.0, ()),
+    ("oracle", "ROUND(CAST(-2.5 AS BINARY_FLOAT))", -2.0, ()),
     ("oracle", "ROUND(2.5)", 3, ()),
+    # Its literals with a d or f are a binary double and a binary float.
+    ("oracle", "ROUND(2.5d)", 2.0, ()),
+    ("oracle", "ROUND(-3.5D)", -4.0, ()),
+    ("oracle", "ROUND(2.5f)", 2.0, ()),
+    ("oracle", "1.5f + 1", 2.5, ()),
+    ("oracle", "ROUND(TO_BINARY_DOUBLE(2.5))", 2.0, ()),
+    ("oracle", "ROUND(TO_BINARY_DOUBLE('-3.5'))", -4.0, ()),
+    ("oracle", "ROUND(TO_BINARY_DOUBLE(2.25), 1)", 2.2, ()),
     # Teradata's quotient of two integers is whole, cut toward zero; of a decimal, exact.
     ("teradata", "7 / 2", 3, ()),
     ("teradata", "-7 / 2", -3, ()),
@@ -375,6 +384,44 @@ def test_a_remainder_as_an_operator_keeps_its_operands(postgres_engine, target):
             if postgres_engine.run(source) != postgres_engine.run(read_back):
                 wrong.append((call, there["transpiled_sql"][0]))
     assert not wrong
+
+
+# A remainder of a float where T-SQL's % takes none (it takes integers and exact decimals): the dividend less
+# the divisor times the quotient cut toward zero. No engine here runs T-SQL: the text read back by its reader
+# into DuckDB must give the source's rows on the source's engine, a zero divisor NULL, and leave no float under %.
+FLOAT_REMAINDERS = [
+    ("mysql", "MOD(CAST(a AS DOUBLE), b)"),
+    ("mysql", "CAST(a AS DOUBLE) % b"),
+    ("mysql", "MOD(a, 2.5e0)"),
+    ("mysql", "MOD(-a * 1e0, b + 0.5e0)"),
+    ("duckdb", "CAST(a AS DOUBLE) % b"),
+    ("duckdb", "MOD(CAST(a AS REAL), b)"),
+]
+FLOAT_ROWS = "(SELECT -7.5 AS a, 2 AS b UNION ALL SELECT 9.25, -4 UNION ALL SELECT 3, 0 UNION ALL SELECT NULL, 1) AS t"
+
+
+@pytest.mark.parametrize("target", ["tsql", "fabric"])
+@pytest.mark.parametrize("source, call", FLOAT_REMAINDERS)
+def test_a_remainder_of_a_float_where_percent_takes_none(engine_servers, source, call, target):
+    there = q.transpile(f"SELECT {call} AS r FROM t", source, target)
+    assert there["success"], there
+    text = there["transpiled_sql"][0]
+    assert "%" not in text, text
+    back = q.transpile(text, target, "duckdb")
+    assert back["success"], back
+    want = engine_servers.get(source).database("float_remainders").run(f"SELECT {call} AS r FROM {FLOAT_ROWS} ORDER BY a IS NULL, a")
+    got = engine_servers.get("duckdb").database("float_remainders").run(
+        back["transpiled_sql"][0].replace(" FROM t", f" FROM {FLOAT_ROWS} ORDER BY a IS NULL, a"))
+    # MariaDB answers a double's remainder by zero with not-a-number, where the others' is NULL.
+    want = [(None,) if w[0] is not None and w[0] != w[0] else w for w in want]
+    assert len(got) == len(want) and all(
+        (w[0] is None and g[0] is None) or (g[0] is not None and float(g[0]) == pytest.approx(float(w[0])))
+        for w, g in zip(want, got)), f"{text}: {got} where the source gives {want}"
+
+
+def test_a_remainder_of_a_computed_float_is_refused_in_tsql():
+    r = q.transpile("SELECT MOD(CAST(a AS DOUBLE), ABS(b)) FROM t", "mysql", "tsql")
+    assert not r["success"] and r["error"] == "Unsupported: MOD of a computed float is not supported in tsql", r
 
 
 @pytest.mark.parametrize("call, expected", [

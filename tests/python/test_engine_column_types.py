@@ -45,6 +45,10 @@ COLUMN_TYPES = [
      [Decimal("1234567890123456789012345678.0123456789")], ()),
     ("clickhouse", "Decimal256(4)", ["123456789012345678901234567890123456789012.5", "NULL"],
      [Decimal("123456789012345678901234567890123456789012.5"), None], ("duckdb", "mysql")),
+    # Oracle's binary float and double are IEEE floats (its FLOAT and REAL are decimals), by hand from its
+    # documentation.
+    ("oracle", "BINARY_FLOAT", ["2.5", "-1.25", "NULL"], [-1.25, 2.5, None], ()),
+    ("oracle", "BINARY_DOUBLE", ["0.1", "-3.5"], [-3.5, 0.1], ()),
     # T-SQL's BIT is the number 0 or 1 (elsewhere a BIT is a string of bits).
     ("tsql", "BIT", ["1", "0", "NULL"], [0, 1, None], ()),
     # A column's character set is its encoding, which the other targets' one encoding holds; a binary collation
@@ -56,14 +60,26 @@ COLUMN_TYPES = [
     ("mysql", "TEXT COLLATE utf8mb4_general_ci", ["'b'", "'A'"], None, ("postgres", "sqlite", "duckdb")),
     ("postgres", 'TEXT COLLATE "C"', ["'b'", "'B'", "'a'"], None, ()),
     ("duckdb", "VARCHAR COLLATE NOCASE", ["'b'", "'A'"], None, ("postgres", "mysql", "sqlite")),
-    # FLOAT(M, D) counts digits: a single float (values at their D places read back alike).
+    # FLOAT(M, D) and DOUBLE(M, D) count digits: each value is stored rounded to D places, as the decimal of
+    # that size stores it elsewhere.
     ("mysql", "FLOAT(8, 3)", ["1.5", "-2.25", "3.125", "NULL"], None, ()),
     ("mysql", "DOUBLE(10, 2)", ["1.5", "-2.25", "NULL"], None, ()),
+    ("mysql", "FLOAT(7, 2)", ["12.346", "-3.14159", "2.004", "NULL"], None, ()),
+    ("mysql", "DOUBLE(10, 3)", ["3.14159", "-0.0004", "1234567.8915"], None, ()),
+    ("mysql", "FLOAT(5, 1) UNSIGNED", ["1.46", "0.04"], None, ()),
+    ("mysql", "DOUBLE PRECISION(6, 2)", ["12.346", "-1.999"], None, ()),
+    ("mysql", "REAL(6, 2)", ["12.346", "0.001"], None, ()),
 ]
 
 
-CASES = [pytest.param(*case, target, id=f"{case[0]}:{case[1][:40]}->{target}") for case in COLUMN_TYPES
-         for target in ENGINES]
+# The columns whose values the source rounds to their places as it stores them, which SQLite's decimal of any
+# size does not (nor for a DECIMAL(M, D) column of the source).
+ROUNDED_AS_STORED = {"FLOAT(7, 2)", "DOUBLE(10, 3)", "FLOAT(5, 1) UNSIGNED", "DOUBLE PRECISION(6, 2)", "REAL(6, 2)"}
+SQLITE_KEEPS_DIGITS = pytest.mark.xfail(strict=True, reason="issue 88: SQLite's decimal column keeps every digit given it")
+
+CASES = [pytest.param(*case, target, id=f"{case[0]}:{case[1][:40]}->{target}",
+                      marks=[SQLITE_KEEPS_DIGITS] if target == "sqlite" and case[1] in ROUNDED_AS_STORED else [])
+         for case in COLUMN_TYPES for target in ENGINES]
 
 
 def _script(type_text, values):
@@ -105,7 +121,8 @@ def test_a_column_type_keeps_its_values_or_is_refused_by_name(scratch_engine, so
 KEPT = [
     ("mysql", "b FLOAT(8, 3)", "mysql", "b FLOAT(8, 3)"),
     ("mysql", "b DOUBLE(10, 2) NOT NULL", "mysql", "b DOUBLE(10, 2) NOT NULL"),
-    ("mysql", "b FLOAT(30, 2)", "postgres", "b REAL"),
+    ("mysql", "b FLOAT(30, 2)", "postgres", "b DECIMAL(30, 2)"),
+    ("mysql", "b DOUBLE(10, 3) UNSIGNED", "duckdb", "b DECIMAL(10, 3)"),
     ("mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin", "mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin"),
     ("mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin", "duckdb", "b TEXT(5)"),
     ("mysql", "b VARCHAR(5) COLLATE utf8mb4_bin", "postgres", 'b VARCHAR(5) COLLATE "C"'),

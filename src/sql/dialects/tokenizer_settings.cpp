@@ -134,7 +134,8 @@ TokenizerChanges dialect_changes(DialectType d) {
     case D::Fabric:
       return tsql;
     case D::Oracle:
-      return {.add_identifiers = {kDq}, .nest_block_comments = false};
+      // 2.5d and 2.5f are a binary double and a binary float.
+      return {.add_identifiers = {kDq}, .number_suffixes = {{"D", "DOUBLE"}, {"F", "BINARY_FLOAT"}}, .nest_block_comments = false};
     case D::Doris:
       return doris;
     // SingleStore keeps MySQL's logical XOR (its writer keeps the operator), so it reads it too.

@@ -215,6 +215,8 @@ Result<Parser::TypeRead> Parser::parse_cast_type_word(const std::string& name, c
   if (w == "REAL" || w == "FLOAT" || w == "BINARY_FLOAT") {
     QL_TRY(ps, parse_precision_scale());
     if (w == "REAL" && features_.real_is_double) return TypeRead{DataType(DataType::Double{ps.first, ps.second})};
+    // A binary float is a single IEEE one, where a bare FLOAT of the same dialect may be a decimal.
+    if (w == "BINARY_FLOAT" && !ps.first) return TypeRead{DataType(DataType::Float{24})};
     return TypeRead{DataType(DataType::Float{ps.first, ps.second, w == "REAL"})};
   }
   if (w == "DOUBLE") {

@@ -26,6 +26,7 @@ namespace parser {
 
 DataType number_suffix_type(std::string_view text) {
   if (text == "FLOAT") return DataType(DataType::Float{});
+  if (text == "BINARY_FLOAT") return DataType(DataType::Float{24});
   if (text == "BIGINT") return DataType(DataType::BigInt{});
   if (text == "DOUBLE") return DataType(DataType::Double{});
   if (text == "TINYINT") return DataType(DataType::TinyInt{});

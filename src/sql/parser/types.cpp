@@ -272,7 +272,8 @@ Result<Parser::TypeRead> Parser::parse_scalar_type(TypeWord word, std::string_vi
       if (word == W::Real && features_.real_is_double) return TypeRead{DataType(DataType::Double{ps.first, ps.second})};
       return TypeRead{DataType(DataType::Float{ps.first, ps.second, word == W::Real})};
     }
-    case W::BinaryFloat: return TypeRead{DataType(DataType::Float{})};
+    // A single IEEE float: 24 bits, where a bare FLOAT of the same dialect may be a decimal.
+    case W::BinaryFloat: return TypeRead{DataType(DataType::Float{24})};
     case W::Double: {
       match_identifier_word("PRECISION");
       QL_TRY(ps, parse_precision_scale());
@@ -691,7 +692,8 @@ DataType simple_data_type_from_name(std::string_view name) {
   if (w == "SMALLINT") return DataType(DataType::SmallInt{});
   if (w == "BIGINT") return DataType(DataType::BigInt{});
   if (w == "REAL") return DataType(DataType::Float{std::nullopt, std::nullopt, true});
-  if (w == "FLOAT" || w == "BINARY_FLOAT") return DataType(DataType::Float{});
+  if (w == "FLOAT") return DataType(DataType::Float{});
+  if (w == "BINARY_FLOAT") return DataType(DataType::Float{24});
   if (w == "DOUBLE" || w == "BINARY_DOUBLE") return DataType(DataType::Double{});
   if (w == "DECIMAL" || w == "NUMERIC") return DataType(DataType::Decimal{});
   if (w == "BOOL" || w == "BOOLEAN") return DataType(DataType::Boolean{});

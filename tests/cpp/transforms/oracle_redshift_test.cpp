@@ -19,7 +19,7 @@ TEST(OracleTransform, CallsAndNodes) {
       {T::PostgreSQL, T::Oracle, "SELECT a ILIKE 'x', RANDOM(), TRY_CAST(a AS INT) FROM t",
        "SELECT LOWER(a) LIKE LOWER('x'), DBMS_RANDOM.VALUE(), CAST(a AS INT DEFAULT NULL ON CONVERSION ERROR) FROM t"},
       {T::MySQL, T::Oracle, "SELECT IFNULL(a, b), NOW(), RAND(7), SUBSTRING(s, 1, 2), POW(a, 2), LOG(x) FROM t",
-       "SELECT NVL(a, b), CURRENT_TIMESTAMP, DBMS_RANDOM.VALUE(), SUBSTR(s, 1, 2), POWER(a, 2), LN(x) FROM t"},
+       "SELECT NVL(a, b), CURRENT_TIMESTAMP, DBMS_RANDOM.VALUE(), SUBSTR(s, 1, 2), POWER(a, 2), CASE WHEN x > 0 THEN LN(x) END FROM t"},
       {T::TSQL, T::Oracle, "SELECT LEN(s), GETDATE(), CHARINDEX('x', s, 3), ISNULL(a, b) FROM t",
        "SELECT LENGTH(RTRIM(s)), CURRENT_TIMESTAMP, INSTR(s, 'x', 3), NVL(a, b) FROM t"},
   };

@@ -4057,6 +4057,46 @@ Outcome remainder_of_fractions(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// Whether the text shows a float or double operand: a cast to one, a number with an exponent (which
+// such a target reads as a float), or arithmetic over one.
+bool shows_a_float(const Expression& e, int depth = 0) {
+  const Expression& x = without_parens(e);
+  if (depth > 8) return false;
+  if (const UnaryOp* u = x.get_if<Kind::Neg>()) return shows_a_float(u->this_, depth + 1);
+  if (const CompactText* n = number_text(x)) return std::string_view(*n).find_first_of("eE") != std::string_view::npos;
+  if (const Cast* c = x.get_if<Kind::Cast>()) return c->to.is<DT::Double>() || c->to.is<DT::Float>();
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div}) {
+    if (!x.is(k)) continue;
+    const BinaryOp& op = *x.get_as<BinaryOp>();
+    return shows_a_float(op.left, depth + 1) || shows_a_float(op.right, depth + 1);
+  }
+  return false;
+}
+
+// A remainder of a float where the target's refuses one: the dividend less the divisor times the
+// quotient cut toward zero, which keeps the dividend's sign as the source's remainder does. A divisor
+// of zero gives NULL through the quotient's guard.
+Outcome remainder_of_floats_where_refused(Expression& node, const Pair& pair) {
+  if (dialect_semantics(pair.target).remainder_of_floats || !dialect_semantics(pair.source).remainder_of_floats)
+    return Outcome::decline();
+  auto [dividend, divisor] = remainder_operands(node);
+  if (!shows_a_float(*dividend) && !shows_a_float(*divisor)) return Outcome::decline();
+  if (!plain_operand(*dividend) || !plain_operand(*divisor))
+    return Outcome::done(unexpected(Error::unsupported("MOD of a computed float", dialect_name(pair.target))));
+  Expression over = divisor->clone();
+  const bool guarded = needs_no_zero_guard(over);
+  if (!guarded) over = call("NULLIF", args_of(std::move(over), int_lit(0)));
+  Expression cut = call("TRUNC", args_of(binary<Kind::Div>(paren(dividend->clone()), paren(std::move(over)))));
+  auto spelt = trunc_rule(cut, pair).take(cut);
+  if (!spelt) return Outcome::done(std::move(spelt));
+  Expression out = paren(binary<Kind::Sub>(paren(dividend->clone()), binary<Kind::Mul>(paren(divisor->clone()), std::move(*spelt))));
+  // A source whose remainder by zero is the dividend.
+  if (!guarded && dialect_semantics(pair.source).remainder_by_zero_is_dividend)
+    return Outcome::done(case_node(std::nullopt, when_of(binary<Kind::Eq>(divisor->clone(), int_lit(0)), dividend->clone()),
+                                   std::move(out)));
+  return Outcome::done(std::move(out));
+}
+
 // A whole quotient of a number with a fraction: cut to a whole number in most dialects, divided
 // exactly in others. Where the two differ, the target's writes the source's.
 Outcome quotient_of_fractions(Expression& node, const Pair& pair) {
@@ -4688,8 +4728,8 @@ constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
 constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
 constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quotient_scale};
-constexpr std::array kModRules{&remainder_by_zero_as_null};
-constexpr std::array kModOperatorRules{&remainder_of_fractions};
+constexpr std::array kModRules{&remainder_of_floats_where_refused, &remainder_by_zero_as_null};
+constexpr std::array kModOperatorRules{&remainder_of_floats_where_refused, &remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
 constexpr std::array kEpochMsRules{&epoch_ms_of_a_time, &epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};

@@ -298,10 +298,10 @@ bool shows_double_at(const Expression& x, DialectType d, int depth) {
     else if (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
     else break;
   }
-  // A conversion call to a floating type, as ClickHouse spells one (its transform writes the cast later).
+  // A conversion call to a floating type, as ClickHouse and Oracle spell one (a call form writes the cast later).
   if (const Function* f = e->get_if<Kind::Function>()) {
     for (std::string_view name : {"toFloat64", "toFloat32", "toFloat64OrZero", "toFloat32OrZero", "toFloat64OrNull",
-                                  "toFloat32OrNull"})
+                                  "toFloat32OrNull", "TO_BINARY_DOUBLE", "TO_BINARY_FLOAT"})
       if (iequals(f->name, name)) return true;
   }
   const Cast* c = e->get_if<Kind::Cast>();

@@ -418,13 +418,14 @@ constexpr DialectSet kFloatDigits = kMysqlFamily | DialectSet::of(D::TiDB);
 // and MariaDB's CAST takes no FLOAT(p)), in the dialect's own text as well.
 Outcome float_precision_as_width(Expression& node, const Pair& pair) {
   const auto* f = node.get<Kind::DataType>().get_if<DT::Float>();
-  // FLOAT(M, D) counts digits, not bits: a single float whose values are rounded to D places as they
-  // are stored, which only the readers of that form keep; elsewhere it is the single float.
-  if (f && f->scale) {
+  const auto* d = node.get<Kind::DataType>().get_if<DT::Double>();
+  // FLOAT(M, D) and DOUBLE(M, D) count digits, not bits: each value is rounded to D places as it is
+  // stored, at most M digits, which only the readers of that form keep. Elsewhere the decimal of
+  // that size stores the same values (a float of no size would keep every digit given it).
+  if ((f && f->scale) || (d && d->scale)) {
     if (pair.to(kFloatDigits)) return Outcome::decline();
-    DT::Float single;
-    single.real_spelling = true;
-    return Outcome::done(Expression::make<Kind::DataType>(DataType(std::move(single))));
+    return Outcome::done(Expression::make<Kind::DataType>(
+        DataType(DT::Decimal{f ? f->precision : d->precision, f ? f->scale : d->scale})));
   }
   if (f && pair.source != pair.target && dialect_semantics(pair.source).float_is_decimal_number) {
     const std::uint32_t bits = f->precision ? *f->precision : f->real_spelling ? 63 : 126;
@@ -433,6 +434,10 @@ Outcome float_precision_as_width(Expression& node, const Pair& pair) {
     if (bits > 53 && dialect_semantics(pair.target).bare_decimal_exact)
       return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Decimal{})));
     if (bits > 24) return Outcome::done(Expression::make<Kind::DataType>(DataType(DT::Double{})));
+    // A single float's bits (a binary float's): the target's single float, which no CAST needs sized.
+    DT::Float single;
+    single.real_spelling = true;
+    return Outcome::done(Expression::make<Kind::DataType>(DataType(std::move(single))));
   }
   if (!f || !f->precision || !dialect_semantics(pair.source).float_precision_in_bits)
     return Outcome::decline();

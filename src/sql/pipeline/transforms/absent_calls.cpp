@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,6 +145,8 @@ Result<Expression> exact_places_of_form(Expression form) {
     return node;
   });
 }
+// The targets whose logarithm to a base is NULL for a base of 1 or less (SQLite's, of 0.5 too).
+constexpr normalise::DialectSet kLogBaseAboveOne = normalise::DialectSet::of(DialectType::SQLite);
 // The targets whose decimals are doubles (SQLite): no exact number beyond the signed 64-bit range.
 constexpr normalise::DialectSet kDecimalsAreDoubles = normalise::DialectSet::of(DialectType::SQLite);
 
@@ -270,6 +273,86 @@ const AggregateFunction* plain_aggregate(const Expression& e) {
   return a && !a->distinct && !a->filter && a->order_by.empty() && !a->limit && !a->ignore_nulls ? a : nullptr;
 }
 
+// ---- the calls with no value outside a domain (math_domains.def)
+
+enum class Domain : std::uint8_t { Any, Positive, NonNegative, Unit, PositiveNotOne, AboveOne };
+
+struct MathDomain {
+  std::string_view name;
+  Kind kind;  // Kind::Function: a call by name
+  std::uint8_t count;
+  std::string_view null_outside;  // the dialects whose call answers NULL outside the domain
+  Domain value;
+  Domain base;
+};
+
+constexpr MathDomain kMathDomains[] = {
+#define QL_MATH_DOMAIN(name, kind, count, null_outside, value, base) \
+  {name, Kind::kind, count, null_outside, Domain::value, Domain::base},
+#include "sql/pipeline/transforms/math_domains.def"
+#undef QL_MATH_DOMAIN
+};
+
+// The condition that a value lies in the domain, over the placeholder `x`.
+std::string in_domain(Domain d, std::string_view x) {
+  const std::string v(x);
+  switch (d) {
+    case Domain::Any: return {};
+    case Domain::Positive: return v + " > 0";
+    case Domain::NonNegative: return v + " >= 0";
+    case Domain::Unit: return v + " >= -1 AND " + v + " <= 1";
+    case Domain::PositiveNotOne: return v + " > 0 AND " + v + " <> 1";
+    case Domain::AboveOne: return v + " > 1";
+  }
+  return {};
+}
+
+// Whether a number the text shows lies in the domain; nothing for a value it does not show.
+std::optional<bool> shown_in_domain(Domain d, const Expression& e) {
+  const Expression* at = &e;
+  bool negated = false;
+  while (true) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* neg = at->get_if<Kind::Neg>()) { at = &neg->this_; negated = !negated; }
+    else break;
+  }
+  const CompactText* text = normalise::number_text(*at);
+  if (!text) return std::nullopt;
+  const std::string digits{std::string_view(*text)};
+  char* end = nullptr;
+  const double n = std::strtod(digits.c_str(), &end);
+  if (end == digits.c_str() || *end != '\0') return std::nullopt;
+  const double v = negated ? -n : n;
+  switch (d) {
+    case Domain::Any: return true;
+    case Domain::Positive: return v > 0;
+    case Domain::NonNegative: return v >= 0;
+    case Domain::Unit: return v >= -1 && v <= 1;
+    case Domain::PositiveNotOne: return v > 0 && v != 1;
+    case Domain::AboveOne: return v > 1;
+  }
+  return std::nullopt;
+}
+
+// The arguments of a node of the row's kind, or of a call of its name, value first.
+std::optional<std::vector<const Expression*>> domain_arguments(const MathDomain& row, const Expression& e) {
+  std::vector<const Expression*> out;
+  if (row.kind == Kind::Function) {
+    const Function* f = e.get_if<Kind::Function>();
+    if (!f || f->quoted || !normalise::iequals(f->name, row.name)) return std::nullopt;
+    for (const Expression& a : f->args) out.push_back(&a);
+  } else if (!e.is(row.kind)) {
+    return std::nullopt;
+  } else if (const LogFunc* l = e.get_if<Kind::Log>()) {
+    out.push_back(&l->this_);
+    if (l->base) out.push_back(&*l->base);
+  } else if (const UnaryFunc* u = e.get_as<UnaryFunc>()) {
+    out.push_back(&u->this_);
+  }
+  if (out.size() != row.count) return std::nullopt;
+  return out;
+}
+
 // ---- aggregate combinators: a base aggregate's name with suffixes (sumIfOrNull, avgDistinct)
 
 // The dialects whose aggregate names take combinator suffixes.
@@ -357,6 +440,65 @@ class AbsentCalls {
         target_(target) {}
 
   Result<Expression> operator()(Expression node) {
+    std::optional<Expression> guard = domain_guard(node);
+    Result<Expression> out = rewritten(std::move(node));
+    if (!out || !guard) return out;
+    // A value the text shows outside the domain: the source's NULL, of the call's type.
+    if (guard->is(Kind::Null)) return cast_node(std::move(*guard), DataType(DataType::Double{}));
+    // A value of a branch needs no brackets of its own.
+    Expression value = std::move(*out);
+    if (Paren* p = value.get_if<Kind::Paren>()) {
+      Expression inner = std::move(p->this_);
+      value = std::move(inner);
+    }
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(std::move(*guard), std::move(value));
+    return case_node(std::nullopt, std::move(whens), std::nullopt);
+  }
+
+ public:
+  bool has_form(Expression& node) const { return form_for(node, false) != nullptr; }
+
+ private:
+  // Where the source's call answers NULL outside its domain and the target's does not: the condition
+  // that its arguments lie in it, or NULL where a literal argument shows it does not. Nothing where no
+  // guard is needed, or an argument cannot be computed twice (the call is then written as it stands).
+  std::optional<Expression> domain_guard(const Expression& node) const {
+    // An open list says nothing of what its calls answer.
+    if (function_vocabulary::is_open(target_)) return std::nullopt;
+    for (const MathDomain& row : kMathDomains) {
+      if (!names_dialect(row.null_outside, source_) || names_dialect(row.null_outside, target_)) continue;
+      const auto args = domain_arguments(row, node);
+      if (!args) continue;
+      if (row.kind == Kind::Function && !function_vocabulary::has(source_, row.name)) return std::nullopt;
+      std::string condition;
+      std::vector<TemplateSlot> slots;
+      const Domain domains[] = {row.value, row.base};
+      static constexpr std::string_view kNames[] = {"_ql_1", "_ql_2"};
+      for (std::size_t i = 0; i < args->size(); ++i) {
+        const Domain d = domains[i];
+        if (d == Domain::Any) continue;
+        if (const std::optional<bool> shown = shown_in_domain(d, *(*args)[i])) {
+          if (!*shown) return null_node();
+          continue;
+        }
+        if (unrepeatable(*(*args)[i])) return std::nullopt;
+        condition += (condition.empty() ? "" : " AND ") + in_domain(d, kNames[i]);
+        slots.push_back({kNames[i], (*args)[i]});
+      }
+      if (condition.empty()) return std::nullopt;
+      auto filled = fill_template("SELECT " + condition, slots, false);
+      if (!filled) return std::nullopt;
+      return std::move(*filled);
+    }
+    return std::nullopt;
+  }
+
+  Result<Expression> rewritten(Expression node) {
+    // A logarithm to a base between 0 and 1 where the target's is NULL there: the quotient of the
+    // natural ones, NULL where either is.
+    if (LogFunc* l = node.get_if<Kind::Log>(); l && l->base && kLogBaseAboveOne.has(target_) && !kLogBaseAboveOne.has(source_))
+      return paren(vernatic::binary<Kind::Div>(unary_func<Kind::Ln>(std::move(l->this_)), unary_func<Kind::Ln>(std::move(*l->base))));
     // A call the target reads in another sense takes a form where a row has one, as if the
     // target lacked the name.
     if (const Function* f = node.get_if<Kind::Function>();
@@ -413,10 +555,6 @@ class AbsentCalls {
     return node;
   }
 
- public:
-  bool has_form(Expression& node) const { return form_for(node, false) != nullptr; }
-
- private:
   // The row whose form the node takes: a call of one of its names the source has (a reader's node
   // of its kind), of a count it takes, where the target has none of its names.
   const CallForm* form_for(Expression& node, bool target_reads_otherwise) const {
