@@ -395,10 +395,7 @@ def change_params():
         for source in ("tsql", "duckdb", "bigquery"):
             for kind in CHANGE_TYPES:
                 for form in CHANGE_FORMS:
-                    marks = ()
-                    if target == "sqlite" and kind == "date":
-                        marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite's DATE reads the text '12' as a Julian day number")
-                    yield pytest.param(target, source, kind, form, marks=marks, id=f"{source}-{target}-{kind}-{form}")
+                    yield pytest.param(target, source, kind, form, id=f"{source}-{target}-{kind}-{form}")
 
 
 @pytest.mark.parametrize("target, source, kind, form", change_params())
@@ -425,3 +422,23 @@ def test_safe_casts_in_changes_give_the_source_rows(scratch_engine, target, sour
     ids = [i for i, _ in CHANGE_TEXTS if form != "delete" or i in values]
     want = [(i, values.get(i) if form != "delete" else None) for i in ids]
     assert got == want, f"{sql} -> {r['transpiled_sql']} gives {got!r}, the source {want!r}"
+
+
+# A computed text that is a number is no date to any source; SQLite's DATE reads it as a Julian day.
+NUMBER_TEXTS = ("12", "-12", "2460000.5", "1e3", " 7 ", "0")
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, call", [("tsql", "TRY_CAST(t.s AS DATE)"), ("tsql", "TRY_CONVERT(DATE, t.s)"),
+                                          ("duckdb", "TRY_CAST(t.s AS DATE)"), ("bigquery", "SAFE_CAST(t.s AS DATE)")])
+def test_safe_date_casts_of_number_texts_are_null(scratch_engine, source, call, target):
+    if source == target:
+        pytest.skip("the source itself")
+    rows = " UNION ALL ".join(f"SELECT '{text}' AS s" for text in NUMBER_TEXTS)
+    sql = f"SELECT {call} AS v FROM ({rows}) AS t"
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
+        return
+    got = [row[0] for row in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == [None] * len(NUMBER_TEXTS), f"{sql} -> {r['transpiled_sql']} gives {got!r}"

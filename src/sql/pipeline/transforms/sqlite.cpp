@@ -28,13 +28,16 @@ using DTF = DateTimeField;
 
 // A cast that gives NULL for a text it cannot read. SQLite's DATE reads '2024-02-30' as it stands
 // and moves it on to 2 March only under a modifier: a text that is no calendar day is the one whose
-// two readings differ. An operand too large to repeat keeps the plain cast.
+// two readings differ. It also reads a number ('12', '-3.5e2') as a Julian day: a text of a date or
+// a time has a digit, then a dash or colon, then a digit, which no number has. An operand too large
+// to repeat keeps the plain cast.
 Expression safe_cast(Cast c) {
   if (!c.to.is<DataType::Date>() || !is_repeatable_operand(c.this_)) return Expression::make<Kind::Cast>(std::move(c));
   Expression moved = call("DATE", args_of(c.this_.clone(), str_lit("+0 days")));
   Expression read = call("DATE", args_of(c.this_.clone()));
-  return case_node(std::nullopt, when_of(binary<Kind::Eq>(std::move(moved), std::move(read)), Expression::make<Kind::Cast>(std::move(c))),
-                   std::nullopt);
+  Expression no_number = binary<Kind::Glob>(c.this_.clone(), str_lit("*[0-9][-:][0-9]*"));
+  Expression valid = binary<Kind::And>(binary<Kind::Eq>(std::move(moved), std::move(read)), std::move(no_number));
+  return case_node(std::nullopt, when_of(std::move(valid), Expression::make<Kind::Cast>(std::move(c))), std::nullopt);
 }
 
 // A cast to a date or timestamp type reads as a number here (the year): the date calls read the
