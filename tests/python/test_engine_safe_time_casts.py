@@ -442,3 +442,41 @@ def test_safe_date_casts_of_number_texts_are_null(scratch_engine, source, call, 
         return
     got = [row[0] for row in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
     assert got == [None] * len(NUMBER_TEXTS), f"{sql} -> {r['transpiled_sql']} gives {got!r}"
+
+
+# A computed text naming no calendar day is NULL to every source's safe cast of each of its date and time
+# types (SQLite's STRFTIME and DATETIME kept '2023-02-29' as written or moved it on to 1 March).
+INVALID_DAYS = ("2023-02-29", "2024-04-31 10:30:00", "2024-13-01")
+INVALID_DAY_CASTS = (
+    [("tsql", f"TRY_CAST(t.s AS {name})") for name in
+     ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(0)", "DATETIME2(3)", "DATETIME2", "TIME")]
+    + [("duckdb", f"TRY_CAST(t.s AS {name})") for name in ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")]
+    + [("bigquery", "SAFE_CAST(t.s AS DATE)"), ("bigquery", "SAFE_CAST(t.s AS DATETIME)"),
+       ("databricks", "TRY_CAST(t.s AS TIMESTAMP)"), ("spark", "TRY_CAST(t.s AS DATE)")]
+)
+
+
+def invalid_day_params():
+    for target in ENGINES:
+        for source, call in INVALID_DAY_CASTS:
+            if source == target:
+                continue
+            reason = None
+            if target == "mysql" and call.endswith("AS TIME)"):
+                reason = "issue 89: MariaDB's CAST to TIME reads a text that is no day as a time"
+            if target == "sqlite" and call.endswith(("DATETIME2(3))", "TIMESTAMP_MS)")):
+                reason = "issue 89: the millisecond form of a safe cast into SQLite does not check the day"
+            marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
+            yield pytest.param(source, call, target, marks=marks, id=f"{source}-{target}-{call}")
+
+
+@pytest.mark.parametrize("source, call, target", invalid_day_params())
+def test_safe_casts_of_computed_invalid_days_are_null(scratch_engine, source, call, target):
+    rows = " UNION ALL ".join(f"SELECT '{text}' AS s" for text in INVALID_DAYS)
+    sql = f"SELECT {call} AS v FROM ({rows}) AS t"
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
+        return
+    got = [text_of(row[0]) for row in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == [None] * len(INVALID_DAYS), f"{sql} -> {r['transpiled_sql']} gives {got!r}"
