@@ -246,6 +246,15 @@ BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"))
 SPARK_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"))
 
 
+def decided(model, *args):
+    """The texts of the table a source's reference decides, with its value."""
+    for text in TEXTS:
+        try:
+            yield text, model(text, *args)
+        except Unread:
+            continue
+
+
 def cases():
     for name, kind, digits in TSQL_TYPES:
         for form in TSQL_FORMS:
@@ -258,26 +267,14 @@ def cases():
                     continue
                 yield "tsql", form.format(v=text, t=name), want
     for name, kind, digits in FABRIC_TYPES:
-        for text in TEXTS:
-            try:
-                want = tsql(text, kind, digits)
-            except Unread:
-                continue
+        for text, want in decided(tsql, kind, digits):
             yield "fabric", f"TRY_CAST('{text}' AS {name})", want
     for name, kind in BIGQUERY_TYPES:
-        for text in TEXTS:
-            try:
-                want = bigquery(text, kind)
-            except Unread:
-                continue
+        for text, want in decided(bigquery, kind):
             yield "bigquery", f"SAFE_CAST('{text}' AS {name})", want
     for source in ("spark", "databricks"):
         for name, kind in SPARK_TYPES:
-            for text in TEXTS:
-                try:
-                    want = spark(text, kind)
-                except Unread:
-                    continue
+            for text, want in decided(spark, kind):
                 yield source, f"TRY_CAST('{text}' AS {name})", want
     for name in DUCKDB_TYPES:
         for text in TEXTS:
@@ -424,59 +421,42 @@ def test_safe_casts_in_changes_give_the_source_rows(scratch_engine, target, sour
     assert got == want, f"{sql} -> {r['transpiled_sql']} gives {got!r}, the source {want!r}"
 
 
-# A computed text that is a number is no date to any source; SQLite's DATE reads it as a Julian day.
-NUMBER_TEXTS = ("12", "-12", "2460000.5", "1e3", " 7 ", "0")
-
-
-@pytest.mark.parametrize("target", ENGINES)
-@pytest.mark.parametrize("source, call", [("tsql", "TRY_CAST(t.s AS DATE)"), ("tsql", "TRY_CONVERT(DATE, t.s)"),
-                                          ("duckdb", "TRY_CAST(t.s AS DATE)"), ("bigquery", "SAFE_CAST(t.s AS DATE)")])
-def test_safe_date_casts_of_number_texts_are_null(scratch_engine, source, call, target):
-    if source == target:
-        pytest.skip("the source itself")
-    rows = " UNION ALL ".join(f"SELECT '{text}' AS s" for text in NUMBER_TEXTS)
-    sql = f"SELECT {call} AS v FROM ({rows}) AS t"
-    r = q.transpile(sql, source, target)
-    if not r["success"]:
-        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
-        return
-    got = [row[0] for row in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
-    assert got == [None] * len(NUMBER_TEXTS), f"{sql} -> {r['transpiled_sql']} gives {got!r}"
-
-
-# A computed text naming no calendar day is NULL to every source's safe cast of each of its date and time
-# types (SQLite's STRFTIME and DATETIME kept '2023-02-29' as written or moved it on to 1 March).
+# Computed texts that no source's safe cast reads: a day the calendar lacks, for every date and time type of each
+# source (SQLite's STRFTIME and DATETIME kept '2023-02-29' as written or moved it on to 1 March), and a number, for
+# DATE (SQLite's DATE reads it as a Julian day: '12' gave -4713-12-06).
 INVALID_DAYS = ("2023-02-29", "2024-04-31 10:30:00", "2024-13-01")
-INVALID_DAY_CASTS = (
+NUMBER_TEXTS = ("12", "-12", "2460000.5", "1e3", " 7 ", "0")
+NULL_TEXT_CASTS = (
     [("tsql", f"TRY_CAST(t.s AS {name})") for name in
      ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(0)", "DATETIME2(3)", "DATETIME2", "TIME")]
     + [("duckdb", f"TRY_CAST(t.s AS {name})") for name in ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")]
     + [("bigquery", "SAFE_CAST(t.s AS DATE)"), ("bigquery", "SAFE_CAST(t.s AS DATETIME)"),
-       ("databricks", "TRY_CAST(t.s AS TIMESTAMP)"), ("spark", "TRY_CAST(t.s AS DATE)")]
+       ("databricks", "TRY_CAST(t.s AS TIMESTAMP)"), ("spark", "TRY_CAST(t.s AS DATE)"), ("tsql", "TRY_CONVERT(DATE, t.s)")]
 )
 
 
-def invalid_day_params():
+def null_text_params():
     for target in ENGINES:
-        for source, call in INVALID_DAY_CASTS:
+        for source, call in NULL_TEXT_CASTS:
             if source == target:
                 continue
+            texts = INVALID_DAYS + (NUMBER_TEXTS if "DATE)" in call or "DATE," in call else ())
             reason = None
             if target == "mysql" and call.endswith("AS TIME)"):
                 reason = "issue 89: MariaDB's CAST to TIME reads a text that is no day as a time"
             if target == "sqlite" and call.endswith(("DATETIME2(3))", "TIMESTAMP_MS)")):
                 reason = "issue 89: the millisecond form of a safe cast into SQLite does not check the day"
             marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
-            yield pytest.param(source, call, target, marks=marks, id=f"{source}-{target}-{call}")
+            yield pytest.param(source, call, target, texts, marks=marks, id=f"{source}-{target}-{call}")
 
 
-@pytest.mark.parametrize("source, call, target", invalid_day_params())
-def test_safe_casts_of_computed_invalid_days_are_null(scratch_engine, source, call, target):
-    rows = " UNION ALL ".join(f"SELECT '{text}' AS s" for text in INVALID_DAYS)
+@pytest.mark.parametrize("source, call, target, texts", null_text_params())
+def test_safe_casts_of_computed_texts_no_source_reads_are_null(scratch_engine, source, call, target, texts):
+    rows = " UNION ALL ".join(f"SELECT '{text}' AS s" for text in texts)
     sql = f"SELECT {call} AS v FROM ({rows}) AS t"
     r = q.transpile(sql, source, target)
     if not r["success"]:
         assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
         return
     got = [text_of(row[0]) for row in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
-    assert got == [None] * len(INVALID_DAYS), f"{sql} -> {r['transpiled_sql']} gives {got!r}"
+    assert got == [None] * len(texts), f"{sql} -> {r['transpiled_sql']} gives {got!r}"
