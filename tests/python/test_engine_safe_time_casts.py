@@ -9,7 +9,11 @@ References: DuckDB's are its own engine's answers. T-SQL and BigQuery run on no 
 written by hand below from what they document (T-SQL rounds to the type's digits half up, DATETIME to ticks
 of .000, .003 and .007, SMALLDATETIME to the minute from 29.999 seconds up, and TRY_ gives NULL for a text that
 is no moment of the type's range, hour 24 among them; BigQuery's DATETIME holds six digits and its DATE and
-TIME read no text of the other kind)."""
+TIME read no text of the other kind). Spark and Databricks run on no engine here either: their values are written
+by hand from Spark's documented string reading (blanks trimmed, a year of four digits, month and day of one or
+two, a year or a month alone is its first day, DATE reads the date and no further, hour 24 is no time). T-SQL
+reads an empty text as 1900-01-01 and YYYYMMDD as a date; its seven digits of a second, of which the targets
+hold six, are rounded to six within the day.)"""
 import datetime
 import decimal
 import re
@@ -30,7 +34,11 @@ TEXTS = (
     "2024-02-29 23:59:59.1234565", "2024-02-29 23:59:59.9999999",
     "1752-12-31 12:00:00", "1753-01-01 00:00:00", "2079-06-06 23:59:29.998", "2079-06-06 23:59:29.999",
     "9999-12-31 23:59:59.999", "9999-12-31 23:59:59.997", "0001-01-01 00:00:00",
-    "12:34:56.7891", "23:59:59.9999", "24:00:00", "12:60:00",
+    "12:34:56.7891", "23:59:59.9999", "24:00:00", "12:60:00", "23:59:59.9999999",
+    # forms the dialects read unlike each other: blanks around, fields of one digit, short years, a year or a
+    # month alone, a date without dashes, an empty text, more digits than DATETIME reads
+    "", "   ", "  2024-02-29  ", " 12:00:00", "2024-2-9", "2024-2-9 9:05:03", "9:5:3", "24-02-29", "0-1-1",
+    "2024", "2024-02", "2024-2", "20240229", "20240229 10:30:00", "20230229", "2024-02-29 12:00:00.1234",
 )
 
 D = decimal.Decimal
@@ -41,20 +49,44 @@ class Unread(Exception):
 
 
 def parse(text):
-    m = re.fullmatch(r"(?:(\d{4})-(\d\d)-(\d\d))?(?:(?:^|[ T])(\d\d):(\d\d)(?::(\d\d)(?:\.(\d+))?)?)?", text)
-    if not m or not (m.group(1) or m.group(4)):
-        raise Unread(text)
-    y, mo, d, h, mi, s, f = m.groups()
+    """The day and the time of day a text writes, and the marks of its form (which each source reads or not)."""
+    marks = set()
+    if text.strip(" ") != text:
+        marks.add("padded")
+    text = text.strip(" ")
+    if not text:
+        return None, None, marks | {"empty"}
+    m = re.fullmatch(r"(\d{4})(\d\d)(\d\d)(?: (.*))?", text)
+    if m:
+        marks.add("unseparated")
+        y, mo, d, rest = m.groups()
+    else:
+        m = re.fullmatch(r"(?:(\d{1,4})(?:-(\d{1,2})(?:-(\d{1,2}))?)?(?=$|[ T]))?(?:^|[ T])?(.*)", text)
+        y, mo, d, rest = m.groups()
+        if y and (mo is None or d is None):
+            marks.add("partial")
+            if rest:
+                raise Unread(text)
+        if y and len(y) < 4:
+            marks.add("short year")
+        if any(f and len(f) == 1 for f in (mo, d)):
+            marks.add("short fields")
+    clock = None
+    if rest:
+        t = re.fullmatch(r"(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d+))?)?", rest)
+        if not t:
+            raise Unread(text)
+        h, mi, sec, f = t.groups()
+        if any(len(v) == 1 for v in (h, mi, sec or "00")):
+            marks.add("short fields")
+        clock = (int(h), int(mi), int(sec or 0), D("0." + f) if f else D(0), len(f or ""))
     day = None
     if y:
         try:
-            day = datetime.date(int(y), int(mo), int(d))
+            day = datetime.date(int(y), int(mo or 1), int(d or 1))
         except ValueError:
             day = "invalid"
-    clock = None
-    if h is not None:
-        clock = (int(h), int(mi), int(s or 0), D("0." + f) if f else D(0), len(f or ""))
-    return day, clock
+    return day, clock, marks
 
 
 def moment(day, h, mi, s, frac):
@@ -80,7 +112,8 @@ def text_of(value):
         out = "%02d:%02d:%02d" % (whole // 3600, whole % 3600 // 60, whole % 60)
         return out + (".%06d" % value.microseconds).rstrip("0") if value.microseconds else out
     text = str(value)
-    m = re.fullmatch(r"(\d{4}-\d\d-\d\d)(?:[ T](\d\d:\d\d:\d\d)(\.\d+)?)?", text)
+    # a zone of +00 is the same moment: Spark's TIMESTAMP reaches DuckDB as TIMESTAMPTZ, read in UTC
+    m = re.fullmatch(r"(\d{4}-\d\d-\d\d)(?:[ T](\d\d:\d\d:\d\d)(\.\d+)?)?(?:\+00)?", text)
     if m:
         out = m.group(1) + " " + (m.group(2) or "00:00:00")
         frac = (m.group(3) or "").rstrip("0").rstrip(".")
@@ -109,7 +142,9 @@ def tsql(text, kind, digits=None):
 
 
 def tsql_value(text, kind, digits):
-    day, clock = parse(text)
+    day, clock, marks = parse(text)
+    if marks - {"padded", "unseparated", "empty"}:
+        raise Unread(text)  # T-SQL's reading of these hangs on its settings (DATEFORMAT, the language)
     if day is None:
         day = datetime.date(1900, 1, 1)  # a time of day alone is put on T-SQL's day 0
     if day == "invalid":
@@ -125,19 +160,21 @@ def tsql_value(text, kind, digits):
             return "00:00:00"
         if written > 7:
             raise Unread(text)
-        value = moment(datetime.date(2000, 1, 1), h, mi, s, rounded(frac, min(digits, 6)))
+        value = moment(datetime.date(2000, 1, 1), h, mi, s, rounded(rounded(frac, digits), min(digits, 6)))
+        if value.day > 1 and digits > 6:  # seven digits, of which the targets hold six: the last of them is the nearest
+            value = moment(datetime.date(2000, 1, 1), 23, 59, 59, D("0.999999"))
         return text_of(value.time())
     h, mi, s, frac, written = clock or (0, 0, 0, D(0), 0)
     first, last = datetime.date(1, 1, 1), datetime.date(9999, 12, 31)
     if kind == "datetime":
         if written > 3:
-            raise Unread(text)
+            return None  # DATETIME reads three digits of a second at most
         first = datetime.date(1753, 1, 1)
         ms = int(frac * 1000)
         value = moment(day, h, mi, s, D(0)) + datetime.timedelta(milliseconds=ms + TICK[ms % 10])
     elif kind == "smalldatetime":
         if written > 3:
-            raise Unread(text)
+            return None
         first, last = datetime.date(1900, 1, 1), datetime.date(2079, 6, 6)
         value = moment(day, h, mi, 0, D(0)) + datetime.timedelta(minutes=1 if s + frac >= D("29.999") else 0)
     else:
@@ -148,7 +185,11 @@ def tsql_value(text, kind, digits):
 
 
 def bigquery(text, kind):
-    day, clock = parse(text)
+    day, clock, marks = parse(text)
+    if marks & {"padded", "short year"}:
+        raise Unread(text)
+    if marks & {"partial", "unseparated", "empty"}:
+        return None  # BigQuery's canonical forms have every part of a date, with dashes
     if day == "invalid":
         return None
     if kind == "date":
@@ -169,6 +210,24 @@ def bigquery(text, kind):
     return text_of(moment(day, h, mi, s, frac))
 
 
+def spark(text, kind):
+    day, clock, marks = parse(text)
+    if marks & {"short year", "unseparated", "empty"}:
+        return None  # Spark's year has four digits or more, and its parts are separated
+    if day is None:
+        raise Unread(text)  # a time of day alone is that time today
+    if day == "invalid":
+        return None
+    if kind == "date":
+        return text_of(day)  # the date, whatever follows it
+    h, mi, s, frac, written = clock or (0, 0, 0, D(0), 0)
+    if written > 6:
+        raise Unread(text)
+    if h > 23 or mi > 59 or s > 59:
+        return None
+    return text_of(moment(day, h, mi, s, frac))
+
+
 TSQL_TYPES = (
     ("DATE", "date", None), ("DATETIME", "datetime", None), ("SMALLDATETIME", "smalldatetime", None),
     ("DATETIME2", "datetime2", 7), ("DATETIME2(0)", "datetime2", 0), ("DATETIME2(2)", "datetime2", 2),
@@ -184,6 +243,16 @@ FABRIC_TYPES = (
 )
 DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")
 BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"))
+SPARK_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"))
+
+
+def decided(model, *args):
+    """The texts of the table a source's reference decides, with its value."""
+    for text in TEXTS:
+        try:
+            yield text, model(text, *args)
+        except Unread:
+            continue
 
 
 def cases():
@@ -198,19 +267,15 @@ def cases():
                     continue
                 yield "tsql", form.format(v=text, t=name), want
     for name, kind, digits in FABRIC_TYPES:
-        for text in TEXTS:
-            try:
-                want = tsql(text, kind, digits)
-            except Unread:
-                continue
+        for text, want in decided(tsql, kind, digits):
             yield "fabric", f"TRY_CAST('{text}' AS {name})", want
     for name, kind in BIGQUERY_TYPES:
-        for text in TEXTS:
-            try:
-                want = bigquery(text, kind)
-            except Unread:
-                continue
+        for text, want in decided(bigquery, kind):
             yield "bigquery", f"SAFE_CAST('{text}' AS {name})", want
+    for source in ("spark", "databricks"):
+        for name, kind in SPARK_TYPES:
+            for text, want in decided(spark, kind):
+                yield source, f"TRY_CAST('{text}' AS {name})", want
     for name in DUCKDB_TYPES:
         for text in TEXTS:
             yield "duckdb", f"TRY_CAST('{text}' AS {name})", "ENGINE"
@@ -269,8 +334,8 @@ def column_cases():
                     want = tsql(text, kind, digits)
                 except Unread:
                     continue
-                if want is None or not text[:1].isdigit() or ":" in text[:3]:
-                    continue  # the texts that name no moment, and times of day alone
+                if want is None or not text[:1].isdigit() or ":" in text[:3] or parse(text)[2]:
+                    continue  # the texts that name no moment, times of day alone and the forms read unalike
                 yield form.format(t=name), text, want
 
 
@@ -327,10 +392,7 @@ def change_params():
         for source in ("tsql", "duckdb", "bigquery"):
             for kind in CHANGE_TYPES:
                 for form in CHANGE_FORMS:
-                    marks = ()
-                    if target == "sqlite" and kind == "date":
-                        marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite's DATE reads the text '12' as a Julian day number")
-                    yield pytest.param(target, source, kind, form, marks=marks, id=f"{source}-{target}-{kind}-{form}")
+                    yield pytest.param(target, source, kind, form, id=f"{source}-{target}-{kind}-{form}")
 
 
 @pytest.mark.parametrize("target, source, kind, form", change_params())
@@ -357,3 +419,44 @@ def test_safe_casts_in_changes_give_the_source_rows(scratch_engine, target, sour
     ids = [i for i, _ in CHANGE_TEXTS if form != "delete" or i in values]
     want = [(i, values.get(i) if form != "delete" else None) for i in ids]
     assert got == want, f"{sql} -> {r['transpiled_sql']} gives {got!r}, the source {want!r}"
+
+
+# Computed texts that no source's safe cast reads: a day the calendar lacks, for every date and time type of each
+# source (SQLite's STRFTIME and DATETIME kept '2023-02-29' as written or moved it on to 1 March), and a number, for
+# DATE (SQLite's DATE reads it as a Julian day: '12' gave -4713-12-06).
+INVALID_DAYS = ("2023-02-29", "2024-04-31 10:30:00", "2024-13-01")
+NUMBER_TEXTS = ("12", "-12", "2460000.5", "1e3", " 7 ", "0")
+NULL_TEXT_CASTS = (
+    [("tsql", f"TRY_CAST(t.s AS {name})") for name in
+     ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(0)", "DATETIME2(3)", "DATETIME2", "TIME")]
+    + [("duckdb", f"TRY_CAST(t.s AS {name})") for name in ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")]
+    + [("bigquery", "SAFE_CAST(t.s AS DATE)"), ("bigquery", "SAFE_CAST(t.s AS DATETIME)"),
+       ("databricks", "TRY_CAST(t.s AS TIMESTAMP)"), ("spark", "TRY_CAST(t.s AS DATE)"), ("tsql", "TRY_CONVERT(DATE, t.s)")]
+)
+
+
+def null_text_params():
+    for target in ENGINES:
+        for source, call in NULL_TEXT_CASTS:
+            if source == target:
+                continue
+            texts = INVALID_DAYS + (NUMBER_TEXTS if "DATE)" in call or "DATE," in call else ())
+            reason = None
+            if target == "mysql" and call.endswith("AS TIME)"):
+                reason = "issue 89: MariaDB's CAST to TIME reads a text that is no day as a time"
+            if target == "sqlite" and call.endswith(("DATETIME2(3))", "TIMESTAMP_MS)")):
+                reason = "issue 89: the millisecond form of a safe cast into SQLite does not check the day"
+            marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
+            yield pytest.param(source, call, target, texts, marks=marks, id=f"{source}-{target}-{call}")
+
+
+@pytest.mark.parametrize("source, call, target, texts", null_text_params())
+def test_safe_casts_of_computed_texts_no_source_reads_are_null(scratch_engine, source, call, target, texts):
+    rows = " UNION ALL ".join(f"SELECT '{text}' AS s" for text in texts)
+    sql = f"SELECT {call} AS v FROM ({rows}) AS t"
+    r = q.transpile(sql, source, target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
+        return
+    got = [text_of(row[0]) for row in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == [None] * len(texts), f"{sql} -> {r['transpiled_sql']} gives {got!r}"

@@ -60,8 +60,7 @@ TEST(SqliteNodes, TryCastToNumbersIsNullForOtherText) {
        "TRIM(CAST(a AS TEXT)) GLOB '[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '[.+-][eE]*' AND NOT TRIM(CAST"
        "(a AS TEXT)) GLOB '[+-].[eE]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[eE]' AND NOT TRIM(CAST(a AS TEX"
        "T)) GLOB '*[eE][+-]' THEN CASE WHEN CAST(a AS DECIMAL) > -2147483648.5 AND CAST(a AS DECIMAL) < 2147483647.5 "
-       "THEN CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END END, CAST(a AS TEXT), CASE WHEN DA"
-       "TE('7', '+0 days') = DATE('7') THEN DATE('7') END FROM t"},
+       "THEN CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END END, CAST(a AS TEXT), DATE(NULL) FROM t"},
       {T::BigQuery, T::SQLite, "SELECT SAFE_CAST(SUBSTR(a, 2) AS FLOAT64) FROM t",
        "SELECT CASE WHEN TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS T"
        "EXT)) GLOB '*[^0-9.eE+-]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[^eE][+-]*' AND NOT TRIM("
@@ -166,7 +165,8 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
       // A DATE cast is the date function outside SQLite (there the type has numeric affinity);
       // SQLite's own cast keeps its meaning.
       {T::PostgreSQL, T::SQLite, "SELECT CAST(d AS DATE), TRY_CAST(s AS DATE) FROM t",
-       "SELECT DATE(d), CASE WHEN DATE(s, '+0 days') = DATE(s) THEN DATE(s) END FROM t"},
+       "SELECT DATE(d), CASE WHEN DATE(SUBSTR(s, 1, 10), '+0 days') = DATE(SUBSTR(s, 1, 10)) AND s GLOB '*[0-9][-:]"
+       "[0-9]*' THEN DATE(s) END FROM t"},
       {T::MySQL, T::SQLite, "SELECT CAST(d AS DATE) FROM t", "SELECT DATE(d) FROM t"},
       {T::SQLite, T::SQLite, "SELECT CAST(d AS DATE) FROM t", "SELECT CAST(d AS DATE) FROM t"},
   };

@@ -545,29 +545,39 @@ Outcome as_target_make_date(Expression& node, const Pair& pair) {
 namespace vernatic::normalise {
 
 std::optional<WrittenMoment> written_moment(std::string_view t) {
+  WrittenMoment m;
+  const std::size_t first = t.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    m.empty = true;
+    return m;
+  }
+  m.padded = first != 0 || t.back() == ' ';
+  t = t.substr(first, t.find_last_not_of(' ') + 1 - first);
   std::size_t i = 0;
-  auto digits = [&](std::size_t n, std::int64_t& out) {
-    if (i + n > t.size()) return false;
+  // One field of at least `least` and at most `most` digits.
+  auto field = [&](std::size_t least, std::size_t most, std::int64_t& out) {
+    std::size_t n = 0;
     std::int64_t v = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const char ch = t[i + k];
-      if (ch < '0' || ch > '9') return false;
-      v = v * 10 + (ch - '0');
-    }
+    while (n < most && i + n < t.size() && t[i + n] >= '0' && t[i + n] <= '9') v = v * 10 + (t[i + n++] - '0');
+    if (n < least) return std::size_t{0};
     out = v;
     i += n;
-    return true;
+    return n;
+  };
+  auto two = [&](std::int64_t& out) {
+    const std::size_t n = field(1, 2, out);
+    if (n == 1) m.short_fields = true;
+    return n != 0;
   };
   auto sign = [&](char ch) {
     if (i >= t.size() || t[i] != ch) return false;
     ++i;
     return true;
   };
-  WrittenMoment m;
   auto time_of_day = [&] {
-    if (!digits(2, m.hour) || !sign(':') || !digits(2, m.minute)) return false;
+    if (!two(m.hour) || !sign(':') || !two(m.minute)) return false;
     if (sign(':')) {
-      if (!digits(2, m.second)) return false;
+      if (!two(m.second)) return false;
       if (sign('.')) {
         const std::size_t start = i;
         while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
@@ -578,10 +588,26 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     m.has_time = true;
     return true;
   };
-  if (t.size() >= 10 && t[4] == '-') {
-    if (!digits(4, m.year) || !sign('-') || !digits(2, m.month) || !sign('-') || !digits(2, m.day)) return std::nullopt;
+  const std::size_t lead = std::min(t.find_first_not_of("0123456789"), t.size());
+  if (lead == 8 && (lead == t.size() || t[lead] == ' ')) {
+    if (!field(4, 4, m.year) || !field(2, 2, m.month) || !field(2, 2, m.day)) return std::nullopt;
+    m.has_date = m.unseparated = true;
+  } else if (lead >= 1 && lead <= 4 && (lead == t.size() || t[lead] == '-')) {
+    m.short_year = field(1, 4, m.year) < 4;
+    m.month = m.day = 1;
     m.has_date = true;
-    if (i < t.size() && (t[i] == ' ' || t[i] == 'T')) {
+    if (!sign('-')) {
+      m.partial_date = true;
+    } else if (!two(m.month)) {
+      return std::nullopt;
+    } else if (!sign('-')) {
+      m.partial_date = true;
+    } else if (!two(m.day)) {
+      return std::nullopt;
+    }
+  }
+  if (m.has_date) {
+    if (i < t.size() && !m.partial_date && (t[i] == ' ' || (t[i] == 'T' && !m.unseparated))) {
       ++i;
       if (!time_of_day()) return std::nullopt;
     }

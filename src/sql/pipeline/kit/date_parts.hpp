@@ -190,14 +190,28 @@ Result<Expression> make_date_year_for_target(Expression year, const Pair& pair);
 // The call, of three parts, as the target's MAKE_DATE with its year so written.
 Outcome as_target_make_date(Expression& node, const Pair& pair);
 
-// A moment written as a text in the one form every dialect reads alike: YYYY-MM-DD, optionally
-// followed (after a blank or a T) by HH:MM, HH:MM:SS or HH:MM:SS.f of any digits; or the time of
-// day alone. The fields are as written, not checked: a reader of a source says what it holds.
+// A moment written as a text: YYYY-MM-DD, optionally followed (after a blank or a T) by HH:MM,
+// HH:MM:SS or HH:MM:SS.f of any digits; or the time of day alone. That form every dialect reads
+// alike. The forms some read and others do not are taken too and marked, so that a reader of a
+// source says whether it holds them: the fields are as written, not checked.
 struct WrittenMoment {
   bool has_date = false, has_time = false;
   std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   // The digits of the fraction of a second, as written (none: empty).
   std::string fraction;
+  // Blanks before or after the moment.
+  bool padded = false;
+  // A month, day, hour, minute or second of one digit.
+  bool short_fields = false;
+  // A year of fewer than four digits.
+  bool short_year = false;
+  // A year alone or a year and month (the rest is the first day).
+  bool partial_date = false;
+  // YYYYMMDD, without the dashes.
+  bool unseparated = false;
+  // No text but blanks.
+  bool empty = false;
+  bool in_common_form() const { return !padded && !short_fields && !short_year && !partial_date && !unseparated && !empty; }
 };
 std::optional<WrittenMoment> written_moment(std::string_view text);
 // Days from 1970-01-01 to a day of the proleptic Gregorian calendar, and back.

@@ -42,10 +42,19 @@ enum class DateOfTimedText { Checked, DateOnly, Refused };
 enum class TimeOfDatedText { Taken, Refused };
 // What a source's DATE or TIMESTAMP makes of a time of day alone: no value, or that time on
 // 1900-01-01.
-enum class DatelessText { Null, DayZero };
+// Spark's is that time today, which is no value a translation can write.
+enum class DatelessText { Null, DayZero, Today };
 // How a source takes digits of a second past the six every target holds: its type holds them
 // (and the translation rounds them to six), or its reading cuts them first.
 enum class PastMicroseconds { Round, Cut };
+// What a source makes of a text in a form the targets do not all read alike: its value, no value,
+// or not known here (the cast is left as written).
+enum class Form { Read, Null, Unread };
+struct Forms {
+  // Blanks around the text, for a DATE, a TIMESTAMP and a TIME (DuckDB's TIMESTAMP reads none).
+  std::array<Form, 3> padded;
+  Form short_fields, short_year, partial_date, unseparated, empty;
+};
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
 struct SafeCastReading {
@@ -61,18 +70,36 @@ struct SafeCastReading {
   TimeOfDatedText time_of_dated_text;
   DateOfTimedText date_of_timed_text;
   DatelessText dateless_text;
-  // Whether its dates run past 9999-12-31, which the targets' do not: a value rounded past that
-  // day is left to the target's cast.
+  // Whether its dates run before 0001-01-01 and past 9999-12-31, which the targets' do not: a
+  // value rounded past that day is left to the target's cast where it has such days; a year
+  // before 1 is refused by name (the targets number those years otherwise, or hold none).
   bool years_past_9999;
+  Forms forms;
 };
 constexpr SafeCastReading kReadings[] = {
     {kTsqlFamily, Hour24::Refused, PastMicroseconds::Round, 7, 7, 7, TimeOfDatedText::Taken, DateOfTimedText::Checked,
-     DatelessText::DayZero, false},
+     DatelessText::DayZero, false, {{Form::Read, Form::Read, Form::Read}, Form::Unread, Form::Unread, Form::Unread, Form::Read, Form::Read}},
     {kDuckDB, Hour24::NextDay, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly, DatelessText::Null,
-     true},
+     true, {{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null}},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
-     DatelessText::Null, false},
+     DatelessText::Null, false, {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null}},
+    // Spark's DATE reads the date and no further; its year has four digits or more.
+    {kSparkPair, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly,
+     DatelessText::Today, false, {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Null, Form::Read, Form::Null, Form::Null}},
 };
+
+// What the source makes of the text's form: nothing where it reads it.
+std::optional<Form> form_reading(const WrittenMoment& w, const Forms& f, Clock clock) {
+  // A TIME of a text with a date reads it as the TIMESTAMP does.
+  const Clock read_as = clock == Clock::Time && w.has_date ? Clock::Timestamp : clock;
+  const std::pair<bool, Form> marks[] = {{w.empty, f.empty},           {w.padded, f.padded[static_cast<std::size_t>(read_as)]},
+                                         {w.short_fields, f.short_fields}, {w.short_year, f.short_year},
+                                         {w.partial_date, f.partial_date}, {w.unseparated, f.unseparated}};
+  std::optional<Form> worst;
+  for (const auto& [marked, form] : marks)
+    if (marked && form != Form::Read && (!worst || form == Form::Unread)) worst = form;
+  return worst;
+}
 
 struct Day {
   std::int64_t year, month, day;
@@ -150,19 +177,25 @@ struct Moment {
   std::int64_t day = 0, nanos = 0;
   std::uint32_t kept = 0;
 };
-enum class Reading { Null, Value, Unread, PastLastDay };
+enum class Reading { Null, Value, Unread, PastLastDay, BeforeFirstDay };
 
 Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCastReading& r, Moment& out) {
+  if (const std::optional<Form> form = form_reading(w, r.forms, type.clock)) return *form == Form::Null ? Reading::Null : Reading::Unread;
   const bool date_only = type.clock == Clock::Date && w.has_time && r.date_of_timed_text == DateOfTimedText::DateOnly;
   if (type.clock == Clock::Date && w.has_time && w.has_date && r.date_of_timed_text == DateOfTimedText::Refused)
     return Reading::Null;
-  if (w.fraction.size() > std::min(r.most_digits, type.most_digits) && !date_only) return Reading::Unread;
+  if (!w.has_date && type.clock != Clock::Time && r.dateless_text != DatelessText::DayZero)
+    return r.dateless_text == DatelessText::Null ? Reading::Null : Reading::Unread;
+  if (w.fraction.size() > r.most_digits && !date_only) return Reading::Unread;
+  // A type of fewer digits than its source reads takes no text of more (T-SQL's DATETIME).
+  if (w.fraction.size() > type.most_digits && !date_only) return Reading::Null;
   if (type.clock == Clock::Time && w.has_date && r.time_of_dated_text == TimeOfDatedText::Refused) return Reading::Null;
-  if (!w.has_date && type.clock != Clock::Time && r.dateless_text == DatelessText::Null) return Reading::Null;
-  if (w.has_date && !names_calendar_day(DateParts{w.year, w.month, w.day})) return Reading::Null;
+  // Year 0 is a calendar year where the source's years run before 1: it is checked as year 400.
+  const std::int64_t checked_year = r.years_past_9999 && w.year == 0 ? 400 : w.year;
+  if (w.has_date && !names_calendar_day(DateParts{checked_year, w.month, w.day})) return Reading::Null;
   if (date_only) {
     out.day = days_from_civil(w.year, w.month, w.day);
-    return Reading::Value;
+    return out.day < day_number(kFirstDay) ? Reading::BeforeFirstDay : Reading::Value;
   }
   std::int64_t fraction = 0;
   for (std::size_t i = 0; i < 9; ++i) fraction = fraction * 10 + (i < w.fraction.size() ? w.fraction[i] - '0' : 0);
@@ -194,13 +227,17 @@ Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCast
       break;
     }
     case Held::Digits: {
-      // Past six digits no target holds the value: it is rounded to six, as near as they come.
-      // (Nine digits is the value as written, read unrounded.)
-      const std::uint32_t digits =
-          type.clock == Clock::Date || type.digits >= 9 ? 9 : std::min<std::uint32_t>(type.digits, 6);
-      const std::int64_t step = ten_to(9 - digits);
+      // Nine digits is the value as written, read unrounded.
+      const std::uint32_t own = type.clock == Clock::Date || type.digits >= 9 ? 9 : type.digits;
+      const std::int64_t step = ten_to(9 - own);
       nanos += (fraction + step / 2) / step * step;
-      out.kept = type.clock == Clock::Date ? 0 : digits;
+      out.kept = type.clock == Clock::Date ? 0 : std::min<std::uint32_t>(own, 6);
+      if (own > 6 && own < 9) {
+        // Past six digits no target holds the value: it is rounded to six, as near as they come,
+        // but never into the next day, which would move a last moment of the day to midnight.
+        const std::int64_t held = (nanos + 500) / 1000 * 1000;
+        nanos = held / kDay == nanos / kDay ? held : held - 1000;
+      }
       break;
     }
   }
@@ -210,6 +247,7 @@ Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCast
   if (type.clock == Clock::Time) day = 0;
   if (type.clock == Clock::Date) nanos = 0, day = w.has_date ? days_from_civil(w.year, w.month, w.day) : days_from_civil(1900, 1, 1);
   if (r.years_past_9999 && day > day_number(kLastDay)) return Reading::PastLastDay;
+  if (r.years_past_9999 && type.clock != Clock::Time && day < day_number(kFirstDay)) return Reading::BeforeFirstDay;
   if (type.clock != Clock::Time && (day < day_number(type.first) || day > day_number(type.last))) return Reading::Null;
   out.day = day;
   out.nanos = nanos;
@@ -280,9 +318,10 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   Moment m;
   const Reading reading = read_moment(*written, *type, *r, m);
   if (reading == Reading::Unread || (reading == Reading::PastLastDay && !kDatesEndAt9999.has(target))) return node;
-  if (reading == Reading::PastLastDay)
+  if (reading == Reading::PastLastDay || reading == Reading::BeforeFirstDay)
     return unexpected(Error::unsupported(std::string(node.is(Kind::Function) ? "TRY_CONVERT" : "TRY_CAST") +
-                                             " of a text whose moment lies past 9999-12-31",
+                                             (reading == Reading::PastLastDay ? " of a text whose moment lies past 9999-12-31"
+                                                                              : " of a text whose moment lies before 0001-01-01"),
                                          dialect_name(target)));
   if (reading == Reading::Null) return cast_node(null_node(), exact_type(type->clock));
   // A text the target reads as the source does is left to its cast, unless the target has no safe
@@ -294,7 +333,7 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   unrounded.held = Held::Digits;
   const bool moved = read_moment(*written, unrounded, *r, as_written) != Reading::Value || as_written.day != m.day ||
                      as_written.nanos != m.nanos || written->hour == 24 ||
-                     !written->has_date;
+                     !written->has_date || !written->in_common_form();
   // The targets' casts to fewer digits, to T-SQL's ticks and minutes, and its styles are each
   // written otherwise: the worked-out value is theirs too.
   const bool own_digits = type->held != Held::Digits || type->digits < 6 || node.is(Kind::Function);
