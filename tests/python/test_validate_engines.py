@@ -2575,68 +2575,28 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
 # reads it as a keyword where an expression starts.
 ALIAS_REFERENCE_FORMS = ["SELECT id AS {0} FROM orders ORDER BY {0}", "SELECT id AS {0} FROM orders GROUP BY {0}",
                          "SELECT {0} + 1 FROM (SELECT id AS {0} FROM orders) s WHERE {0} > 0 ORDER BY {0}"]
+def reference_waits(*words_by_form):
+    """The reference forms of each form's words: one space-separated text per form of ALIAS_REFERENCE_FORMS."""
+    return {form.format(w) for form, words in zip(ALIAS_REFERENCE_FORMS, words_by_form) for w in words.split()}
+
+
+# Each remaining difference is a constant or a niladic call, never a word read as the wrong kind: src/engine/gsp/
+# alias_words.def's rows are what tests/python/engines/keyword_rows.py measures on the engines.
 ALIAS_REFERENCE_WAITS = {
-    "maria": ("issue 93: join and operator words, PRIOR, CURRENT_SCHEMA, CURRENT_CATALOG start no name here",
-             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
-                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
-                 "window ").split()}
-             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
-                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
-                 "window ").split()}
-             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
-                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
-                 "window ").split()}),
-    "lite": ("issue 93: join and clause words, niladic calls, CAST and RAISE are read unlike SQLite here",
-             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
-                 "cast cross current_catalog current_role current_schema current_user end fetch for full "
-                 "ilike inner interval lateral left like localtime localtimestamp natural offset outer "
-                 "over prior raise right session_user similar sysdate tablesample window with ").split()}
-             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
-                 "cast cross current_catalog current_role current_schema current_user end fetch for full "
-                 "ilike inner interval lateral left like localtime localtimestamp natural offset outer "
-                 "over prior raise right session_user similar sysdate tablesample window with ").split()}
-             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
-                 "cast cross current_catalog current_role current_schema current_time current_user end "
-                 "fetch for full ilike inner interval lateral left like localtime localtimestamp natural "
-                 "offset outer over prior raise right session_user similar sysdate tablesample window with ").split()}),
-    "pg": ("issue 93: words PostgreSQL reserves read as names; BETWEEN, INTERVAL, OVER, VALUES, PRIOR start none",
-             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
-                 "analyse analyze any array asc asymmetric authorization between binary both cast "
-                 "collation column concurrently default deferrable desc do false freeze initially interval "
-                 "leading null only over overlaps placing prior some symmetric sysdate trailing true "
-                 "values variadic verbose ").split()}
-             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
-                 "analyse analyze any array asc asymmetric authorization between binary both cast "
-                 "collation column concurrently default deferrable desc do freeze initially interval "
-                 "leading only over overlaps placing prior some symmetric sysdate trailing user values "
-                 "variadic verbose ").split()}
-             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
-                 "analyse analyze any array asc asymmetric authorization between binary both cast "
-                 "collation column concurrently current_catalog current_role current_schema current_user "
-                 "default deferrable desc do freeze initially interval leading localtime null only over "
-                 "overlaps placing prior session_user some symmetric sysdate trailing user values variadic "
-                 "verbose ").split()}),
-    "duck": ("issue 93: words DuckDB reserves read as names; BETWEEN, INTERVAL, OVER, VALUES, niladic calls start none",
-             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
-                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
-                 "by cast collation column concurrently default deferrable desc describe do freeze glob "
-                 "initially interval isnull lambda leading null only over overlaps pivot pivot_longer "
-                 "pivot_wider placing positional prior semi show some summarize symmetric sysdate trailing "
-                 "unpack values variadic verbose ").split()}
-             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
-                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
-                 "by cast collation column concurrently current_catalog current_date current_role "
-                 "current_schema current_time current_timestamp current_user default deferrable desc "
-                 "describe do freeze glob initially interval isnull lambda leading localtime "
-                 "localtimestamp only over overlaps pivot pivot_longer pivot_wider placing positional "
-                 "prior semi session_user show some summarize symmetric sysdate trailing unpack values "
-                 "variadic verbose ").split()}
-             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
-                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
-                 "by cast collation column concurrently current_date current_time current_timestamp "
-                 "default deferrable desc describe do freeze glob initially interval isnull lambda leading "
-                 "localtimestamp null only over overlaps pivot pivot_longer pivot_wider placing positional "
-                 "prior semi show some summarize symmetric sysdate trailing unpack values variadic verbose ").split()}),
+    "lite": ("issue 93: SQLite's CURRENT_TIME is a text, which it adds to a number; the planner's a time",
+             reference_waits("", "", "current_time")),
+    "pg": ("issue 93: PostgreSQL refuses ORDER BY a constant that is no position, and DEFAULT outside INSERT and "
+           "UPDATE, which the binder takes; it reads USER as CURRENT_USER, and a niladic call's value of type name or "
+           "time takes no number added, which the binder's niladic calls take",
+           reference_waits("default false null true", "default user",
+                           "current_catalog current_role current_schema current_user default localtime null "
+                           "session_user user")),
+    "duck": ("issue 93: DuckDB refuses ORDER BY NULL, and DEFAULT outside INSERT and UPDATE, which the binder takes; "
+             "it groups by a niladic call's value and adds a number to CURRENT_DATE, which the binder refuses",
+             reference_waits("default null",
+                             "current_catalog current_date current_role current_schema current_time current_timestamp "
+                             "current_user default localtime localtimestamp session_user",
+                             "current_date current_time current_timestamp default localtimestamp null")),
 }
 
 

@@ -762,6 +762,9 @@ Expr Parser::word_prefix() {
           reset(start);
           break;
         }
+        // Where the engine reads a bare INTERVAL as a name, only a literal after it makes an interval.
+        if (names_where_expression_starts(t) && peek(1).kind != TokenKind::String && peek(1).kind != TokenKind::Number)
+          break;
         if (!punct(',', 1) && !punct(')', 1) && !at_end()) return interval_expr();
         break;
       case Keyword::ARRAY:
@@ -783,6 +786,8 @@ Expr Parser::word_prefix() {
       case Keyword::ROLLUP: if (call) return grouping_expr(2); break;
       case Keyword::MATCH: if (call) return match_against(); break;
       case Keyword::PRIOR: {
+        // Where the engine has no CONNECT BY, PRIOR is a name.
+        if (names_where_expression_starts(t)) break;
         next();
         Prior pr;
         pr.expr = Own<Expr>(subexpr(prec::kUnary));
@@ -814,7 +819,7 @@ Expr Parser::word_prefix() {
         return Expr(std::move(ts));
       }
     }
-    if (!up.empty() && in_list(kNiladicCalls, up) && !call) {
+    if (!up.empty() && in_list(kNiladicCalls, up) && !call && !names_where_expression_starts(t)) {
       FunctionCall f;
       f.name.parts.push_back(ident());
       return Expr(std::move(f));
@@ -829,6 +834,7 @@ Expr Parser::word_prefix() {
     }
     if (reserved_as_column_alias(t.keyword) && !(call && callable_keyword(t.keyword)) && !names_where_expression_starts(t))
       fail("an expression");
+    if (!call && refused_where_expression_starts(t)) fail("an expression");
     // SUBSTR(x FROM 1 FOR 2): the standard form under the short name; SUBSTR(x, 1, 2) stays a call.
     if (call && word("SUBSTR") && from_or_for_in_parens(1)) return substring_expr();
   }
