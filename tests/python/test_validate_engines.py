@@ -1975,7 +1975,8 @@ PLACED_SETUP = {
 }
 PLACED_DDL = {e: ("CREATE TABLE vsales.events (id INT, kind VARCHAR(20)); CREATE TABLE vfin.{q}fy.2031{q} (id INT, amt INT); "
                   "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Bills{q} (net INT); "
-                  "CREATE TABLE vtill (id INT, state VARCHAR(10)); CREATE TABLE {q}VShop{q}.{q}Vtill{q} (net INT)"
+                  "CREATE TABLE vtill (id INT, state VARCHAR(10)); CREATE TABLE {q}VShop{q}.{q}Vtill{q} (net INT); "
+                  "CREATE TABLE vfin.vtill (id INT, net INT)"
                   + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Bills{q} ({q}Total{q} INT); "
                      "CREATE TABLE {q}vshop.eu{q}.{q}Vtill{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
               for e in QUOTE}
@@ -2022,6 +2023,17 @@ BESIDE = [
 # NATURAL joins over the bare table and the schema's one: DuckDB refuses two sides that share no name.
 BESIDE += ["SELECT * FROM vtill NATURAL JOIN VShop.Vtill", "SELECT id FROM vtill a NATURAL JOIN vtill b",
            "SELECT count(*) FROM vtill NATURAL JOIN (SELECT 1 AS id) s"]
+
+
+# Tables of one name in two schemas, unaliased: a bare qualifier names both (PostgreSQL refuses it whatever column
+# follows), and a USING or NATURAL join merges their shared names.
+BESIDE += ["SELECT vtill.state FROM vtill, vfin.vtill", "SELECT vtill.id FROM vtill, vfin.vtill",
+           "SELECT state, net FROM vtill, vfin.vtill", "SELECT vfin.vtill.net FROM vtill, vfin.vtill",
+           "SELECT vtill.state FROM vtill JOIN vfin.vtill ON vfin.vtill.id = 1",
+           "SELECT id FROM vtill JOIN vfin.vtill USING (id)", "SELECT id, state, net FROM vtill NATURAL JOIN vfin.vtill",
+           "SELECT * FROM vfin.vtill NATURAL JOIN vtill", "SELECT vtill.state FROM vtill JOIN vfin.vtill USING (id)",
+           "SELECT id FROM vtill WHERE EXISTS (SELECT 1 FROM vfin.vtill WHERE vtill.net = 1)",
+           "SELECT id FROM vfin.vtill WHERE EXISTS (SELECT 1 FROM vtill WHERE vtill.state = 'a')"]
 
 
 PLACED += BESIDE

@@ -275,6 +275,9 @@ struct BindOptions {
   bool bare_names_in_every_schema = false;
   // A NATURAL join whose sides share no column name is refused (DuckDB), not a cross join.
   bool natural_join_needs_shared_names = false;
+  // A bare qualifier names one FROM item, whichever column follows it: two tables of its name
+  // from different schemas make t.c ambiguous (PostgreSQL), not the one of them that has c.
+  bool bare_qualifier_names_one_item = false;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;

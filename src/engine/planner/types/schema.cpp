@@ -414,6 +414,14 @@ Lookup lookup(const PlanSchema& schema, const std::optional<TableReference>& qua
   const std::vector<std::size_t> hits = schema.matches(qualifier, name);
   Lookup out{hits.size(), std::nullopt};
   if (hits.size() == 1) out.index = hits.front();
+  if (hits.size() >= 2 && qualifier) {
+    // A bound column names its field's own qualifier: customers.id is the bare table's where
+    // hr.customers, which the bare name also matches, stands beside it.
+    std::size_t exact = 0;
+    for (std::size_t i : hits)
+      if (schema.at(i).qualifier == qualifier && ++exact == 1) out.index = i;
+    if (exact != 1) out.index.reset();
+  }
   if (hits.size() < 2 || qualifier) return out;
   std::size_t bare_matches = 0;
   for (std::size_t i : hits)
