@@ -762,9 +762,15 @@ Expr Parser::word_prefix() {
           reset(start);
           break;
         }
-        // Where the engine reads a bare INTERVAL as a name, only a literal after it makes an interval.
-        if (names_where_expression_starts(t) && peek(1).kind != TokenKind::String && peek(1).kind != TokenKind::Number)
-          break;
+        // Where the engine reads a bare INTERVAL as a name, it is one before an operator, a clause's
+        // word or the end: interval + 1, ORDER BY interval.
+        if (names_where_expression_starts(t)) {
+          const Token& after = peek(1);
+          const bool value_follows = after.kind == TokenKind::String || after.kind == TokenKind::Number ||
+                                     after.kind == TokenKind::Placeholder || after.is_punct('(') ||
+                                     (after.kind == TokenKind::Word && !reserved_as_column_alias(after.keyword));
+          if (!value_follows) break;
+        }
         if (!punct(',', 1) && !punct(')', 1) && !at_end()) return interval_expr();
         break;
       case Keyword::ARRAY:
