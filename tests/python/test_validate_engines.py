@@ -2118,6 +2118,29 @@ def test_ddl_names_are_read_as_the_engine_stores_them(scratch_engine, engine):
     assert [c["name"] for c in tables[ledger]["columns"] if c["name"].lower() == "id"] == tables[ledger]["primary_key"]
 
 
+# A foreign key naming its table in another letter case: the schema the DDL gives, written as a document and read
+# back, keeps the key where the engine took the DDL, and is refused where the engine refused it.
+KEY_CASE_DDL = "CREATE TABLE kc_parent (id INT PRIMARY KEY); CREATE TABLE kc_child (id INT, parent INT REFERENCES {} (ID))"
+KEY_CASE_REFERENCES = ["KC_PARENT", "Kc_Parent", "{q}KC_PARENT{q}", "{q}kc_parent{q}"]
+
+
+@pytest.mark.parametrize("reference", KEY_CASE_REFERENCES)
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_keys_in_another_case_read_back_as_the_engine_took_them(scratch_engine, engine, reference):
+    dialect = ENGINES[engine][0]
+    ddl = KEY_CASE_DDL.format(reference.format(q=QUOTE[engine]))
+    try:
+        scratch_engine(dialect, "key_case").script(ddl)
+        took = True
+    except EngineError:
+        took = False
+    try:
+        q.Schema.from_json(q.import_ddl(ddl, dialect).to_json())
+        read = True
+    except ValueError:
+        read = False
+    assert read == took, ddl
+
 # --------------------------------------------------------------------------- NULL set into a NOT NULL column
 #
 # An UPDATE that sets a NOT NULL column to NULL fails on every row it changes: over a table with a row, each engine
