@@ -2033,7 +2033,10 @@ BESIDE += ["SELECT vtill.state FROM vtill, vfin.vtill", "SELECT vtill.id FROM vt
            "SELECT id FROM vtill JOIN vfin.vtill USING (id)", "SELECT id, state, net FROM vtill NATURAL JOIN vfin.vtill",
            "SELECT * FROM vfin.vtill NATURAL JOIN vtill", "SELECT vtill.state FROM vtill JOIN vfin.vtill USING (id)",
            "SELECT id FROM vtill WHERE EXISTS (SELECT 1 FROM vfin.vtill WHERE vtill.net = 1)",
-           "SELECT id FROM vfin.vtill WHERE EXISTS (SELECT 1 FROM vtill WHERE vtill.state = 'a')"]
+           "SELECT id FROM vfin.vtill WHERE EXISTS (SELECT 1 FROM vtill WHERE vtill.state = 'a')",
+           "SELECT vtill.* FROM vtill, vfin.vtill", "SELECT count(vtill.*) FROM vtill, vfin.vtill",
+           "SELECT vtill FROM vtill, vfin.vtill",
+           "SELECT s.net FROM (SELECT vfin.vtill.* FROM vtill, vfin.vtill) s"]
 
 
 PLACED += BESIDE
@@ -2047,8 +2050,18 @@ def placed(databases):
     return databases
 
 
+# Placed cases that wait on another open issue, by (text, engine).
+PLACED_WAITS = {
+    ("SELECT s.net FROM (SELECT vfin.vtill.* FROM vtill, vfin.vtill) s", engine):
+        "issue 93: DuckDB and SQLite take no schema-qualified wildcard (s.t.*); the parser reads it in every dialect"
+    for engine in ("duck", "lite")
+}
+
+
 @pytest.mark.parametrize("source", ["ddl", "document"])
-@pytest.mark.parametrize("sql,engine", [(sql, e) for sql in PLACED for e in ENGINES])
+@pytest.mark.parametrize("sql,engine", [
+    pytest.param(sql, e, marks=[pytest.mark.xfail(strict=True, reason=PLACED_WAITS[(sql, e)])] if (sql, e) in PLACED_WAITS
+                 else []) for sql in PLACED for e in ENGINES])
 def test_tables_in_their_schemas_agree_with_engine(placed, engine, sql, source):
     schema = q.Schema.from_ddl(PLACED_DDL[engine], ENGINES[engine][0])
     if source == "document":

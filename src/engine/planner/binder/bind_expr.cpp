@@ -476,6 +476,9 @@ std::optional<Result<Bound>> Binder::whole_row(const std::string& name, const Ex
   for (const Scope* s = env.scope; s; s = s->outer, ++level) {
     const std::vector<std::size_t> at = s->schema->positions_qualified_by(TableReference::bare(name));
     if (at.empty()) continue;
+    if (options_.shared_qualifier != BindOptions::SharedQualifier::ByColumn)
+      if (auto one = one_item_named(TableReference::bare(name), "*", env); !one)
+        return Result<Bound>(fail(std::move(one).error()));
     std::vector<Bound> members;
     for (std::size_t i : at) {
       const QualifiedField& f = s->schema->at(i);
@@ -587,7 +590,8 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
   if (!q && env.aliases_first && env.aliases && !env.in_aggregate)
     for (const SelectAlias& a : *env.aliases)
       if (a.name == name) return alias_value(a, env);
-  if (q && q->part_count() == 1 && options_.bare_qualifier_names_one_item) QL_BIND_CHECK(one_item_named(*q, name, env));
+  if (q && q->part_count() == 1 && options_.shared_qualifier == BindOptions::SharedQualifier::Ambiguous)
+    QL_BIND_CHECK(one_item_named(*q, name, env));
   // Innermost scope first, then its select aliases, then the enclosing queries.
   std::size_t level = 0;
   for (const Scope* s = env.scope; s; s = s->outer, ++level) {
