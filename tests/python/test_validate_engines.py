@@ -1975,7 +1975,8 @@ PLACED_SETUP = {
 }
 PLACED_DDL = {e: ("CREATE TABLE vsales.events (id INT, kind VARCHAR(20)); CREATE TABLE vfin.{q}fy.2031{q} (id INT, amt INT); "
                   "CREATE TABLE vfin.ledger (id INT, debit INT); CREATE TABLE vsales.{q}Bills{q} (net INT); "
-                  "CREATE TABLE vtill (id INT, state VARCHAR(10)); CREATE TABLE {q}VShop{q}.{q}Vtill{q} (net INT)"
+                  "CREATE TABLE vtill (id INT, state VARCHAR(10)); CREATE TABLE {q}VShop{q}.{q}Vtill{q} (net INT); "
+                  "CREATE TABLE vfin.vtill (id INT, net INT)"
                   + ("" if e == "maria" else "; CREATE TABLE {q}v.eu{q}.{q}Bills{q} ({q}Total{q} INT); "
                      "CREATE TABLE {q}vshop.eu{q}.{q}Vtill{q} ({q}Total{q} INT)")).format(q=QUOTE[e])
               for e in QUOTE}
@@ -2024,6 +2025,20 @@ BESIDE += ["SELECT * FROM vtill NATURAL JOIN VShop.Vtill", "SELECT id FROM vtill
            "SELECT count(*) FROM vtill NATURAL JOIN (SELECT 1 AS id) s"]
 
 
+# Tables of one name in two schemas, unaliased: a bare qualifier names both (PostgreSQL refuses it whatever column
+# follows), and a USING or NATURAL join merges their shared names.
+BESIDE += ["SELECT vtill.state FROM vtill, vfin.vtill", "SELECT vtill.id FROM vtill, vfin.vtill",
+           "SELECT state, net FROM vtill, vfin.vtill", "SELECT vfin.vtill.net FROM vtill, vfin.vtill",
+           "SELECT vtill.state FROM vtill JOIN vfin.vtill ON vfin.vtill.id = 1",
+           "SELECT id FROM vtill JOIN vfin.vtill USING (id)", "SELECT id, state, net FROM vtill NATURAL JOIN vfin.vtill",
+           "SELECT * FROM vfin.vtill NATURAL JOIN vtill", "SELECT vtill.state FROM vtill JOIN vfin.vtill USING (id)",
+           "SELECT id FROM vtill WHERE EXISTS (SELECT 1 FROM vfin.vtill WHERE vtill.net = 1)",
+           "SELECT id FROM vfin.vtill WHERE EXISTS (SELECT 1 FROM vtill WHERE vtill.state = 'a')",
+           "SELECT vtill.* FROM vtill, vfin.vtill", "SELECT count(vtill.*) FROM vtill, vfin.vtill",
+           "SELECT vtill FROM vtill, vfin.vtill",
+           "SELECT s.net FROM (SELECT vfin.vtill.* FROM vtill, vfin.vtill) s"]
+
+
 PLACED += BESIDE
 
 
@@ -2035,8 +2050,18 @@ def placed(databases):
     return databases
 
 
+# Placed cases that wait on another open issue, by (text, engine).
+PLACED_WAITS = {
+    ("SELECT s.net FROM (SELECT vfin.vtill.* FROM vtill, vfin.vtill) s", engine):
+        "issue 93: DuckDB and SQLite take no schema-qualified wildcard (s.t.*); the parser reads it in every dialect"
+    for engine in ("duck", "lite")
+}
+
+
 @pytest.mark.parametrize("source", ["ddl", "document"])
-@pytest.mark.parametrize("sql,engine", [(sql, e) for sql in PLACED for e in ENGINES])
+@pytest.mark.parametrize("sql,engine", [
+    pytest.param(sql, e, marks=[pytest.mark.xfail(strict=True, reason=PLACED_WAITS[(sql, e)])] if (sql, e) in PLACED_WAITS
+                 else []) for sql in PLACED for e in ENGINES])
 def test_tables_in_their_schemas_agree_with_engine(placed, engine, sql, source):
     schema = q.Schema.from_ddl(PLACED_DDL[engine], ENGINES[engine][0])
     if source == "document":
@@ -2105,6 +2130,29 @@ def test_ddl_names_are_read_as_the_engine_stores_them(scratch_engine, engine):
     assert (fk["references"]["table"], fk["references"]["columns"]) == (ledger, tables[ledger]["primary_key"])
     assert [c["name"] for c in tables[ledger]["columns"] if c["name"].lower() == "id"] == tables[ledger]["primary_key"]
 
+
+# A foreign key naming its table in another letter case: the schema the DDL gives, written as a document and read
+# back, keeps the key where the engine took the DDL, and is refused where the engine refused it.
+KEY_CASE_DDL = "CREATE TABLE kc_parent (id INT PRIMARY KEY); CREATE TABLE kc_child (id INT, parent INT REFERENCES {} (ID))"
+KEY_CASE_REFERENCES = ["KC_PARENT", "Kc_Parent", "{q}KC_PARENT{q}", "{q}kc_parent{q}"]
+
+
+@pytest.mark.parametrize("reference", KEY_CASE_REFERENCES)
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_keys_in_another_case_read_back_as_the_engine_took_them(scratch_engine, engine, reference):
+    dialect = ENGINES[engine][0]
+    ddl = KEY_CASE_DDL.format(reference.format(q=QUOTE[engine]))
+    try:
+        scratch_engine(dialect, "key_case").script(ddl)
+        took = True
+    except EngineError:
+        took = False
+    try:
+        q.Schema.from_json(q.import_ddl(ddl, dialect).to_json())
+        read = True
+    except ValueError:
+        read = False
+    assert read == took, ddl
 
 # --------------------------------------------------------------------------- NULL set into a NOT NULL column
 #
@@ -2575,68 +2623,28 @@ def test_reserved_aliases_agree_with_engine(databases, engine):
 # reads it as a keyword where an expression starts.
 ALIAS_REFERENCE_FORMS = ["SELECT id AS {0} FROM orders ORDER BY {0}", "SELECT id AS {0} FROM orders GROUP BY {0}",
                          "SELECT {0} + 1 FROM (SELECT id AS {0} FROM orders) s WHERE {0} > 0 ORDER BY {0}"]
+def reference_waits(*words_by_form):
+    """The reference forms of each form's words: one space-separated text per form of ALIAS_REFERENCE_FORMS."""
+    return {form.format(w) for form, words in zip(ALIAS_REFERENCE_FORMS, words_by_form) for w in words.split()}
+
+
+# Each remaining difference is a constant or a niladic call, never a word read as the wrong kind: src/engine/gsp/
+# alias_words.def's rows are what tests/python/engines/keyword_rows.py measures on the engines.
 ALIAS_REFERENCE_WAITS = {
-    "maria": ("issue 93: join and operator words, PRIOR, CURRENT_SCHEMA, CURRENT_CATALOG start no name here",
-             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
-                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
-                 "window ").split()}
-             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
-                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
-                 "window ").split()}
-             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
-                 "current_catalog current_schema end full ilike lateral notnull prior similar tablesample "
-                 "window ").split()}),
-    "lite": ("issue 93: join and clause words, niladic calls, CAST and RAISE are read unlike SQLite here",
-             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
-                 "cast cross current_catalog current_role current_schema current_user end fetch for full "
-                 "ilike inner interval lateral left like localtime localtimestamp natural offset outer "
-                 "over prior raise right session_user similar sysdate tablesample window with ").split()}
-             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
-                 "cast cross current_catalog current_role current_schema current_user end fetch for full "
-                 "ilike inner interval lateral left like localtime localtimestamp natural offset outer "
-                 "over prior raise right session_user similar sysdate tablesample window with ").split()}
-             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
-                 "cast cross current_catalog current_role current_schema current_time current_user end "
-                 "fetch for full ilike inner interval lateral left like localtime localtimestamp natural "
-                 "offset outer over prior raise right session_user similar sysdate tablesample window with ").split()}),
-    "pg": ("issue 93: words PostgreSQL reserves read as names; BETWEEN, INTERVAL, OVER, VALUES, PRIOR start none",
-             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
-                 "analyse analyze any array asc asymmetric authorization between binary both cast "
-                 "collation column concurrently default deferrable desc do false freeze initially interval "
-                 "leading null only over overlaps placing prior some symmetric sysdate trailing true "
-                 "values variadic verbose ").split()}
-             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
-                 "analyse analyze any array asc asymmetric authorization between binary both cast "
-                 "collation column concurrently default deferrable desc do freeze initially interval "
-                 "leading only over overlaps placing prior some symmetric sysdate trailing user values "
-                 "variadic verbose ").split()}
-             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
-                 "analyse analyze any array asc asymmetric authorization between binary both cast "
-                 "collation column concurrently current_catalog current_role current_schema current_user "
-                 "default deferrable desc do freeze initially interval leading localtime null only over "
-                 "overlaps placing prior session_user some symmetric sysdate trailing user values variadic "
-                 "verbose ").split()}),
-    "duck": ("issue 93: words DuckDB reserves read as names; BETWEEN, INTERVAL, OVER, VALUES, niladic calls start none",
-             {ALIAS_REFERENCE_FORMS[0].format(w) for w in (
-                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
-                 "by cast collation column concurrently default deferrable desc describe do freeze glob "
-                 "initially interval isnull lambda leading null only over overlaps pivot pivot_longer "
-                 "pivot_wider placing positional prior semi show some summarize symmetric sysdate trailing "
-                 "unpack values variadic verbose ").split()}
-             | {ALIAS_REFERENCE_FORMS[1].format(w) for w in (
-                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
-                 "by cast collation column concurrently current_catalog current_date current_role "
-                 "current_schema current_time current_timestamp current_user default deferrable desc "
-                 "describe do freeze glob initially interval isnull lambda leading localtime "
-                 "localtimestamp only over overlaps pivot pivot_longer pivot_wider placing positional "
-                 "prior semi session_user show some summarize symmetric sysdate trailing unpack values "
-                 "variadic verbose ").split()}
-             | {ALIAS_REFERENCE_FORMS[2].format(w) for w in (
-                 "analyse analyze anti any array asc asof asymmetric at authorization between binary both "
-                 "by cast collation column concurrently current_date current_time current_timestamp "
-                 "default deferrable desc describe do freeze glob initially interval isnull lambda leading "
-                 "localtimestamp null only over overlaps pivot pivot_longer pivot_wider placing positional "
-                 "prior semi show some summarize symmetric sysdate trailing unpack values variadic verbose ").split()}),
+    "lite": ("issue 93: SQLite's CURRENT_TIME is a text, which it adds to a number; the planner's a time",
+             reference_waits("", "", "current_time")),
+    "pg": ("issue 93: PostgreSQL refuses ORDER BY a constant that is no position, and DEFAULT outside INSERT and "
+           "UPDATE, which the binder takes; it reads USER as CURRENT_USER, and a niladic call's value of type name or "
+           "time takes no number added, which the binder's niladic calls take",
+           reference_waits("default false null true", "default user",
+                           "current_catalog current_role current_schema current_user default localtime null "
+                           "session_user user")),
+    "duck": ("issue 93: DuckDB refuses ORDER BY NULL, and DEFAULT outside INSERT and UPDATE, which the binder takes; "
+             "it groups by a niladic call's value and adds a number to CURRENT_DATE, which the binder refuses",
+             reference_waits("default null",
+                             "current_catalog current_date current_role current_schema current_time current_timestamp "
+                             "current_user default localtime localtimestamp session_user",
+                             "current_date current_time current_timestamp default localtimestamp null")),
 }
 
 

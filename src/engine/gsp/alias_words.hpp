@@ -10,8 +10,9 @@
 
 namespace quorlane::gsp {
 
-// After AS or without it, without AS, as a table's alias, and as a table's alias without AS only.
-enum class RefusedAliases : std::uint8_t { Any, Bare, Table, BareTable };
+// After AS or without it, without AS, as a table's alias, as a table's alias without AS only, and
+// as the bare name of an alias or column where an expression starts.
+enum class RefusedAliases : std::uint8_t { Any, Bare, Table, BareTable, Expression };
 
 struct AliasWordsRow {
   SqlDialect dialect;

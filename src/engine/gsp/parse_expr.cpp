@@ -762,6 +762,15 @@ Expr Parser::word_prefix() {
           reset(start);
           break;
         }
+        // Where the engine reads a bare INTERVAL as a name, it is one before an operator, a clause's
+        // word or the end: interval + 1, ORDER BY interval.
+        if (names_where_expression_starts(t)) {
+          const Token& after = peek(1);
+          const bool value_follows = after.kind == TokenKind::String || after.kind == TokenKind::Number ||
+                                     after.kind == TokenKind::Placeholder || after.is_punct('(') ||
+                                     (after.kind == TokenKind::Word && !reserved_as_column_alias(after.keyword));
+          if (!value_follows) break;
+        }
         if (!punct(',', 1) && !punct(')', 1) && !at_end()) return interval_expr();
         break;
       case Keyword::ARRAY:
@@ -783,6 +792,8 @@ Expr Parser::word_prefix() {
       case Keyword::ROLLUP: if (call) return grouping_expr(2); break;
       case Keyword::MATCH: if (call) return match_against(); break;
       case Keyword::PRIOR: {
+        // Where the engine has no CONNECT BY, PRIOR is a name.
+        if (names_where_expression_starts(t)) break;
         next();
         Prior pr;
         pr.expr = Own<Expr>(subexpr(prec::kUnary));
@@ -814,7 +825,7 @@ Expr Parser::word_prefix() {
         return Expr(std::move(ts));
       }
     }
-    if (!up.empty() && in_list(kNiladicCalls, up) && !call) {
+    if (!up.empty() && in_list(kNiladicCalls, up) && !call && !names_where_expression_starts(t)) {
       FunctionCall f;
       f.name.parts.push_back(ident());
       return Expr(std::move(f));
@@ -829,6 +840,7 @@ Expr Parser::word_prefix() {
     }
     if (reserved_as_column_alias(t.keyword) && !(call && callable_keyword(t.keyword)) && !names_where_expression_starts(t))
       fail("an expression");
+    if (!call && refused_where_expression_starts(t)) fail("an expression");
     // SUBSTR(x FROM 1 FOR 2): the standard form under the short name; SUBSTR(x, 1, 2) stays a call.
     if (call && word("SUBSTR") && from_or_for_in_parens(1)) return substring_expr();
   }

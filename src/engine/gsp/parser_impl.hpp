@@ -130,6 +130,9 @@ class Parser {
   bool operator_word_is_alias() const;
   // A word no item takes as a bare alias that the dialect's engine reads as a name here.
   bool names_where_expression_starts(const Token& t) const;
+  // A word the parser reads as a name that the dialect's engine refuses as one where an
+  // expression starts (PostgreSQL's ASC).
+  bool refused_where_expression_starts(const Token& t) const;
   std::optional<TableAlias> table_alias();
   std::uint64_t unsigned_number();
   Value string_value();

@@ -545,6 +545,10 @@ constexpr AliasWordsRow kRefusedBareTable[] = {
 #define QL_RESERVED_BARE_TABLE_ALIASES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
 };
+constexpr AliasWordsRow kRefusedExpression[] = {
+#define QL_RESERVED_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
 constexpr AliasWordsRow kExpressionNames[] = {
 #define QL_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
@@ -559,6 +563,7 @@ std::span<const AliasWordsRow> refused_alias_rows(RefusedAliases kind) {
     case RefusedAliases::Bare: return kRefusedBare;
     case RefusedAliases::Table: return kRefusedTable;
     case RefusedAliases::BareTable: return kRefusedBareTable;
+    case RefusedAliases::Expression: return kRefusedExpression;
   }
   return {};
 }

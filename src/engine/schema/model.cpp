@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "engine/common/with_names.hpp"
 #include "engine/schema/file_io.hpp"
 #include "engine/schema/unicode.hpp"
 
@@ -100,6 +101,16 @@ std::string_view sql_dialect_variant_name(SqlDialect dialect) {
 
 base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
   using K = SchemaLoadError::Kind;
+  // A key names its table as the dialect's engine finds a table: in any letter case where the
+  // engine reads none in table names (REFERENCES CUSTOMERS beside customers in SQLite).
+  const bool any_case = !table_names_keep_case(schema.dialect);
+  const auto referenced = [&](const std::string& table) {
+    if (schema.tables.count(table)) return true;
+    if (!any_case) return false;
+    const std::string lower = to_lower_full(table);
+    return std::any_of(schema.tables.begin(), schema.tables.end(),
+                       [&](const auto& entry) { return to_lower_full(entry.first) == lower; });
+  };
   if (schema.tables.empty())
     return base::unexpected(load_error(K::Validation, "Schema must define at least one table"));
   for (const auto& [name, table] : schema.tables) {
@@ -126,7 +137,7 @@ base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
         if (!has_column(col))
           return base::unexpected(load_error(
               K::Validation, "Foreign key column '" + col + "' not found in table '" + name + "'"));
-      if (!schema.tables.count(fk.references.table))
+      if (!referenced(fk.references.table))
         return base::unexpected(load_error(K::Validation, "Foreign key in '" + name +
                                                                   "' references non-existent table '" +
                                                                   fk.references.table + "'"));

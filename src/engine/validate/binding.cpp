@@ -210,6 +210,9 @@ BindOptions build(SqlDialect d) {
   // SQLite reads a bare name in every attached database, after main.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_names_in_every_schema = v; }, {{true, {D::Sqlite}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.natural_join_needs_shared_names = v; }, {{true, {D::DuckDb}}});
+  apply<BindOptions::SharedQualifier>(o, d, [](BindOptions& b, BindOptions::SharedQualifier v) { b.shared_qualifier = v; },
+                                      {{BindOptions::SharedQualifier::Ambiguous, {D::Postgres}},
+                                       {BindOptions::SharedQualifier::ColumnsOnly, {D::DuckDb}}});
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.

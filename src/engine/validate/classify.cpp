@@ -255,6 +255,15 @@ std::vector<ValidationError> map_planner_error(const PlanError& error, const sch
     }
     case Category::Ambiguous: {
       const std::string column = ambiguous_column_of(root, message, lower);
+      // A qualifier two FROM items carry is what is ambiguous, not the column after it.
+      if (const SchemaErrorDetail* d = root.schema_detail(); d && d->qualifier) {
+        validate::ErrorKind kind;
+        kind.type = validate::ErrorKind::Type::AmbiguousColumn;
+        kind.column = column;
+        kind.qualifier = d->qualifier->to_string();
+        std::string text = "Ambiguous reference to table '" + *kind.qualifier + "' in '" + *kind.qualifier + "." + column + "'";
+        return {make_error(std::move(kind), std::move(text))};
+      }
       validate::ErrorKind kind;
       kind.type = validate::ErrorKind::Type::AmbiguousColumn;
       kind.column = column;

@@ -71,6 +71,18 @@ Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string
   if (n.count == 0) return {};
   if (n.count == 1) return {Found::One, n.first};
   const std::vector<std::size_t> hits = schema.matches(q, name);
+  if (q) {
+    // vfin.t.c beside the bare t: the bare item, which s.t also matches, is another schema's t
+    // where an item is named s.t itself.
+    std::optional<std::size_t> exact;
+    bool shorter_others = true;
+    for (std::size_t i : hits) {
+      const std::optional<TableReference>& own = schema.at(i).qualifier;
+      if (own == q && !exact) exact = i;
+      else if (!own || own->part_count() >= q->part_count()) shorter_others = false;
+    }
+    if (exact && shorter_others) return {Found::One, *exact};
+  }
   if (!q) {
     std::vector<std::size_t> bare;
     for (std::size_t i : hits)
@@ -464,6 +476,9 @@ std::optional<Result<Bound>> Binder::whole_row(const std::string& name, const Ex
   for (const Scope* s = env.scope; s; s = s->outer, ++level) {
     const std::vector<std::size_t> at = s->schema->positions_qualified_by(TableReference::bare(name));
     if (at.empty()) continue;
+    if (options_.shared_qualifier != BindOptions::SharedQualifier::ByColumn)
+      if (auto one = one_item_named(TableReference::bare(name), "*", env); !one)
+        return Result<Bound>(fail(std::move(one).error()));
     std::vector<Bound> members;
     for (std::size_t i : at) {
       const QualifiedField& f = s->schema->at(i);
@@ -542,6 +557,20 @@ Result<Bound> Binder::alias_value(const SelectAlias& a, const ExprEnv& env) cons
   return a.value;
 }
 
+// A bare qualifier is the name of one FROM item of the innermost scope that has an item so
+// named: tables of that name from two schemas make it ambiguous, whichever columns they have.
+Result<void> Binder::one_item_named(const TableReference& q, const std::string& name, const ExprEnv& env) const {
+  for (const Scope* s = env.scope; s; s = s->outer) {
+    const std::vector<std::size_t> at = s->schema->positions_qualified_by(q);
+    if (at.empty()) continue;
+    const std::optional<TableReference>& first = s->schema->at(at.front()).qualifier;
+    for (std::size_t i : at)
+      if (!(s->schema->at(i).qualifier == first)) return fail(PlanError::ambiguous_reference(q, name));
+    return {};
+  }
+  return {};
+}
+
 bool Binder::same_output_name(const std::string& a, const std::string& b) const {
   return a == b || (options_.names_ignore_case && base::to_lower_full(a) == base::to_lower_full(b));
 }
@@ -561,6 +590,8 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
   if (!q && env.aliases_first && env.aliases && !env.in_aggregate)
     for (const SelectAlias& a : *env.aliases)
       if (a.name == name) return alias_value(a, env);
+  if (q && q->part_count() == 1 && options_.shared_qualifier == BindOptions::SharedQualifier::Ambiguous)
+    QL_BIND_CHECK(one_item_named(*q, name, env));
   // Innermost scope first, then its select aliases, then the enclosing queries.
   std::size_t level = 0;
   for (const Scope* s = env.scope; s; s = s->outer, ++level) {

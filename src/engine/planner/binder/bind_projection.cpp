@@ -27,6 +27,8 @@ Result<ExprPtr> Binder::wildcard(const gsp::SelectItem& item, const ExprEnv& env
     QL_BIND_TRY(q, table_name(item.qualifier));
     if (env.scope->schema->positions_qualified_by(q).empty())
       return fail(PlanError::make(Msg::unknown_qualifier, q.to_string()));
+    if (q.part_count() == 1 && options_.shared_qualifier != BindOptions::SharedQualifier::ByColumn)
+      QL_BIND_CHECK(one_item_named(q, "*", env));
     qualifier = std::move(q);
   }
   QL_BIND_TRY(options, wildcard_options(*this, item.options, env));

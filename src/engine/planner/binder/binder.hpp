@@ -275,6 +275,11 @@ struct BindOptions {
   bool bare_names_in_every_schema = false;
   // A NATURAL join whose sides share no column name is refused (DuckDB), not a cross join.
   bool natural_join_needs_shared_names = false;
+  // What a bare qualifier names that tables of its name from two schemas both carry: the one
+  // that has the column (SQLite, MariaDB); that one, but no item whole, t.* or t, being ambiguous
+  // (DuckDB); nothing, t.c being ambiguous too (PostgreSQL).
+  enum class SharedQualifier : std::uint8_t { ByColumn, ColumnsOnly, Ambiguous };
+  SharedQualifier shared_qualifier = SharedQualifier::ByColumn;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;

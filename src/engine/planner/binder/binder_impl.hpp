@@ -333,6 +333,7 @@ class Binder {
   Result<Bound> column(std::span<const gsp::Ident> parts, const ExprEnv& env);
   Result<Bound> alias_value(const SelectAlias& a, const ExprEnv& env) const;
   bool same_output_name(const std::string& a, const std::string& b) const;
+  Result<void> one_item_named(const TableReference& q, const std::string& name, const ExprEnv& env) const;
   Result<Bound> binary_chain(const gsp::BinaryOp& top, const ExprEnv& env);
   Result<Bound> binary(Bound l, Operator op, Bound r);
   Result<Bound> unary(const gsp::UnaryOp& u, const ExprEnv& env);

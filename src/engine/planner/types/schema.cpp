@@ -414,6 +414,14 @@ Lookup lookup(const PlanSchema& schema, const std::optional<TableReference>& qua
   const std::vector<std::size_t> hits = schema.matches(qualifier, name);
   Lookup out{hits.size(), std::nullopt};
   if (hits.size() == 1) out.index = hits.front();
+  if (hits.size() >= 2 && qualifier) {
+    // A bound column names its field's own qualifier: customers.id is the bare table's where
+    // hr.customers, which the bare name also matches, stands beside it.
+    std::size_t exact = 0;
+    for (std::size_t i : hits)
+      if (schema.at(i).qualifier == qualifier && ++exact == 1) out.index = i;
+    if (exact != 1) out.index.reset();
+  }
   if (hits.size() < 2 || qualifier) return out;
   std::size_t bare_matches = 0;
   for (std::size_t i : hits)
@@ -438,10 +446,20 @@ std::optional<std::size_t> PlanSchema::find(const std::optional<TableReference>&
 
 std::vector<std::size_t> PlanSchema::positions_qualified_by(const TableReference& qualifier) const {
   if (!store_) return {};
-  std::shared_lock lock(store_->mutex);
-  return positions_where(*store_, size_, store_->by_table, [&] { return qualifier.table(); }, [&](const QualifiedField& f) {
-    return f.qualifier && qualifier.resolved_eq(*f.qualifier);
+  std::vector<std::size_t> out;
+  {
+    std::shared_lock lock(store_->mutex);
+    out = positions_where(*store_, size_, store_->by_table, [&] { return qualifier.table(); }, [&](const QualifiedField& f) {
+      return f.qualifier && qualifier.resolved_eq(*f.qualifier);
+    });
+  }
+  // vfin.t names the item so called, not the bare t beside it, which it also matches.
+  const auto exact = [&](std::size_t i) { return at(i).qualifier == qualifier; };
+  const bool shorter_others = std::all_of(out.begin(), out.end(), [&](std::size_t i) {
+    return exact(i) || at(i).qualifier->part_count() < qualifier.part_count();
   });
+  if (shorter_others && std::any_of(out.begin(), out.end(), exact)) std::erase_if(out, [&](std::size_t i) { return !exact(i); });
+  return out;
 }
 
 Result<PlanSchema> PlanSchema::join(const PlanSchema& right) const {
