@@ -159,6 +159,10 @@ class Forms {
 
   PlanPtr rebuild(const PlanPtr& p) {
     return vernatic::maybe_grow([&]() -> PlanPtr {
+      // Before the joins below are read: a join read only in a conjunct that holds on every row is
+      // read nowhere.
+      if (const auto* f = p->as<plan::Filter>())
+        if (PlanPtr r = without_true_conjuncts(*f)) return rebuild(r);
       std::vector<PlanPtr> inputs = p->inputs();
       bool changed = false;
       for (auto& in : inputs) {
@@ -341,6 +345,20 @@ class Forms {
   }
 
   // --- filters ---
+
+  // The filter without its conjuncts that are TRUE on every row (x IS NOT DISTINCT FROM x), whose
+  // columns are then no longer read; its input where none is left.
+  PlanPtr without_true_conjuncts(const plan::Filter& f) {
+    std::vector<ExprPtr> kept, dropped;
+    for (auto& c : split_conjunction(f.predicate))
+      (!has_subquery(c) && !has_outer_reference(c) && !prepare_filter_predicate(c) ? dropped : kept).push_back(c);
+    if (dropped.empty()) return nullptr;
+    PlanPtr out = kept.empty() ? f.input : value_or_null(make_filter(f.input, conjunction(kept)));
+    if (!out) return nullptr;
+    for (const auto& c : dropped)
+      for (const auto& col : expr_columns(*c)) --refs_[column_key(col)];
+    return out;
+  }
 
   PlanPtr filter_forms(const plan::Filter& f) {
     std::vector<ExprPtr> conjuncts = split_conjunction(f.predicate);
