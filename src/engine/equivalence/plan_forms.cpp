@@ -347,11 +347,17 @@ class Forms {
   // --- filters ---
 
   // The filter without its conjuncts that are TRUE on every row (x IS NOT DISTINCT FROM x), whose
-  // columns are then no longer read; its input where none is left.
+  // columns are then no longer read; its input where none is left. A conjunct is judged as the
+  // filter is read on, its tests of values never NULL plain.
   PlanPtr without_true_conjuncts(const plan::Filter& f) {
+    const PlanSchema& s = f.input->schema();
+    const auto always = [&](const ExprPtr& c) {
+      if (has_subquery(c) || has_outer_reference(c)) return false;
+      const auto read = never_null_read(c, s);
+      return !prepare_filter_predicate(plain_comparisons(read ? *read : c, s));
+    };
     std::vector<ExprPtr> kept, dropped;
-    for (auto& c : split_conjunction(f.predicate))
-      (!has_subquery(c) && !has_outer_reference(c) && !prepare_filter_predicate(c) ? dropped : kept).push_back(c);
+    for (auto& c : split_conjunction(f.predicate)) (always(c) ? dropped : kept).push_back(c);
     if (dropped.empty()) return nullptr;
     PlanPtr out = kept.empty() ? f.input : value_or_null(make_filter(f.input, conjunction(kept)));
     if (!out) return nullptr;
