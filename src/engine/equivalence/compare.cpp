@@ -1650,7 +1650,8 @@ std::string capped_sql(const LogicalPlan& input) {
     }
   }
   // A subquery's tables and conditions are its own: they show in the condition that holds it.
-  std::string d = " over " + from_list(input, false);
+  const std::string from = from_list(input, false);
+  std::string d = " over " + (from.empty() ? std::string("no table") : from);
   std::vector<std::string> filters;
   for (const auto& [t, e] : collect_filters(input, false)) filters.push_back(sql_text(e));
   // Over inner joins alone the join keys are conditions of the rows capped, as the label reads them.
