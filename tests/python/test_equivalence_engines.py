@@ -820,6 +820,33 @@ def test_join_kept_only_in_a_filter_that_keeps_every_row(request, engine, left, 
     assert q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is same
 
 
+# A LEFT JOIN whose WHERE drops the padded rows by a test of a column no matched row holds NULL in (a
+# NOT NULL column, a join key) is the inner join; a nullable column, or a test that passes NULL, is not.
+NULL_REJECTING_WHERE = [
+    ("o.qty IS NOT NULL", True),
+    ("o.id IS NOT NULL", True),
+    ("o.qty = o.qty", True),
+    pytest.param("o.customer_id IS NOT NULL", True, marks=pytest.mark.xfail(
+        strict=True, reason="issue 92: a join key is not yet read as never NULL above the inner join")),
+    ("o.status IS NOT NULL", False),
+    ("o.qty IS NOT NULL OR c.country = 'US'", False),
+    ("o.qty > 1", False),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("test, same", NULL_REJECTING_WHERE)
+def test_left_join_whose_where_drops_padded_rows_is_inner(request, engine, test, same):
+    eng = request.getfixturevalue(engine)
+    eng.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS + "; INSERT INTO customers VALUES (1, 'US'), (3, NULL), (5, 'DE'), (7, 'US');"
+               " INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 3, 3, NULL), (4, 1, 1, 'c')")
+    left = f"SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE {test}"
+    right = "SELECT c.id, o.id FROM customers c JOIN orders o ON o.customer_id = c.id"
+    assert (sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)) is same
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, eng.dialect)
+    assert q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is same
+
+
 # timezone(zone, ts) is ts AT TIME ZONE zone on both engines, in every place a value stands; another
 # zone, or the arguments the other way round, is not. A zone the engine refuses stays undecided.
 TIMEZONE_CALLS = [

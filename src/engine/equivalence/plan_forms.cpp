@@ -270,7 +270,12 @@ class Forms {
           node = std::move(r);
           f = node->as<plan::Filter>();
         }
-        if (PlanPtr r = filter_forms(*f)) return r;
+        if (PlanPtr r = filter_forms(*f)) {
+          // A test the outer join made inner now reads values no row pads with NULL.
+          if (const auto* g = r->as<plan::Filter>())
+            if (PlanPtr plain = without_null_tests_of_not_null(*g)) return plain;
+          return r;
+        }
       } else if (const auto* j = node->as<plan::Join>()) {
         if (PlanPtr r = join_forms(*j)) node = std::move(r);
         if (const auto* inner = node->as<plan::Join>())
