@@ -847,6 +847,36 @@ def test_left_join_whose_where_drops_padded_rows_is_inner(request, engine, test,
     assert q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is same
 
 
+# A join that stands as a side of another is told inside it with its own ON: each join the texts quote
+# runs on PostgreSQL as a FROM clause, and no side reads as a comma list the query never wrote.
+NESTED_JOINS_TOLD = [
+    ("SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+     "LEFT JOIN customers c2 ON c2.id = o.customer_id WHERE c2.id > 0",
+     "SELECT c.id, o.id FROM customers c JOIN orders o ON o.customer_id = c.id JOIN customers c2 ON c2.id = o.qty"),
+    ("SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+     "LEFT JOIN customers c2 ON c2.id = o.qty WHERE c2.id IS NULL",
+     "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o.id IS NULL"),
+    ("SELECT c.id FROM customers c JOIN orders o ON o.customer_id = c.id JOIN orders o2 ON o2.qty = o.qty",
+     "SELECT c.id FROM customers c JOIN orders o ON o.customer_id = c.id RIGHT JOIN orders o2 ON o2.qty = o.qty"),
+]
+
+
+@pytest.mark.parametrize("left, right", NESTED_JOINS_TOLD)
+def test_nested_joins_are_told_with_their_conditions(postgres_engine, left, right):
+    postgres_engine.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS)
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, "postgres")
+    r = q.check_equivalence(left, right, schema, "postgres")
+    told = [d["description"] for d in r["differences"] if d["aspect"] == "joins"]
+    assert told, r["differences"]
+    for text in told:
+        sides = re.fullmatch(r"Different join structure: A: (.*)\. B: (.*)", text) or \
+            re.fullmatch(r"Different number of joins: \d+ vs \d+ \(A: (.*); B: (.*)\)", text)
+        assert sides, text
+        for join in (j for side in sides.groups() for j in side.split("; ") if j != "no join"):
+            postgres_engine.run("SELECT 1 FROM " + join)
+        assert not re.search(r"\([a-z0-9_]+ [a-z0-9_]+, ", text), text
+
+
 # timezone(zone, ts) is ts AT TIME ZONE zone on both engines, in every place a value stands; another
 # zone, or the arguments the other way round, is not. A zone the engine refuses stays undecided.
 TIMEZONE_CALLS = [
