@@ -877,6 +877,31 @@ def test_nested_joins_are_told_with_their_conditions(postgres_engine, left, righ
         assert not re.search(r"\([a-z0-9_]+ [a-z0-9_]+, ", text), text
 
 
+# rank() and dense_rank() over an order with no ties (a key of the rows, within each partition) are
+# row_number(); over an order with ties each counts them its own way.
+RANKS = [
+    ("rank() OVER (ORDER BY id)", "row_number() OVER (ORDER BY id)", True),
+    ("dense_rank() OVER (PARTITION BY customer_id ORDER BY id DESC)",
+     "row_number() OVER (PARTITION BY customer_id ORDER BY id DESC)", True),
+    ("rank() OVER (PARTITION BY customer_id ORDER BY qty, id)", "dense_rank() OVER (PARTITION BY customer_id ORDER BY qty, id)",
+     True),
+    ("rank() OVER (ORDER BY qty)", "row_number() OVER (ORDER BY qty)", False),
+    ("dense_rank() OVER (ORDER BY qty)", "rank() OVER (ORDER BY qty)", False),
+    ("rank() OVER (ORDER BY id)", "row_number() OVER (ORDER BY id DESC)", False),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("left, right, same", RANKS)
+def test_rank_over_an_order_without_ties_is_row_number(request, engine, left, right, same):
+    eng = request.getfixturevalue(engine)
+    eng.script(TOLD_ORDERS + "; INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 3, 3, NULL), (4, 1, 1, 'c')")
+    a, b = f"SELECT id, {left} AS r FROM orders", f"SELECT id, {right} AS r FROM orders"
+    assert (sorted(eng.run(a)) == sorted(eng.run(b))) is same
+    schema = q.Schema.from_ddl(TOLD_ORDERS, eng.dialect)
+    assert q.check_equivalence(a, b, schema, eng.dialect)["equivalent"] is same
+
+
 # timezone(zone, ts) is ts AT TIME ZONE zone on both engines, in every place a value stands; another
 # zone, or the arguments the other way round, is not. A zone the engine refuses stays undecided.
 TIMEZONE_CALLS = [

@@ -1901,6 +1901,13 @@ class Forms {
         turned = *f;
         turned->fun = builtin_like(f->fun, "first_value");
         turned->frame = whole;
+      } else if (apart && (name == "rank" || name == "dense_rank")) {
+        // An order with no ties ranks each row by its place.
+        turned = *f;
+        turned->fun = builtin_like(f->fun, "row_number");
+        calls.push_back(alias(make_expr(std::move(*turned)), node->schema().at(w->input->schema().size() + i).field.name()));
+        changed = true;
+        continue;
       } else if (apart && !ignores_nulls && name == "first_value" && from_start && !(f->frame == whole)) {
         turned = *f;
         turned->frame = whole;
