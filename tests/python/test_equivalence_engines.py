@@ -57,7 +57,7 @@ PLANNER_INTERNALS = re.compile(
     r"\^[a-z_0-9]|\b[Uu]?[Ii]nt(8|16|32|64)\(|\b[Uu]tf8\(|\b[Dd]ecimal128\b|\b[Ff]loat(32|64)\(|\b[Bb]oolean\(|"
     r"\b[Dd]ate32\(|\b[Tt]imestamp\(|Only in [AB]: [A-Z][a-z]+\(|\bagg:|=\(|(PARTITION|ORDER) BY \[|#\d|"
     r"\([a-z_]+(,[a-z_#0-9]+)*\)\.|Projection:|TableScan|Aggregate:|Filter:|IN \(\[|Some\(|\bNone\b|@\d|"
-    r"\"\]|\[\"|outer_ref|count\(1\)|make_array\(|array_has\(|__quorlane|IntervalMonthDayNano|months: -?\d+, days:")
+    r"\"\]|\[\"|outer_ref|count\(1\)|make_array\(|array_has\(|__quorlane|__column_|IntervalMonthDayNano|months: -?\d+, days:")
 
 
 def planner_internals(verdict):
@@ -587,6 +587,11 @@ NAMED_CALLS = [
     ("duckdb_engine", "struct_pack(k := a, k := b)"),
     ("duckdb_engine", "struct_pack(k := a, K := b)"),
     ("duckdb_engine", "struct_pack(k := a, b)"),
+    ("duckdb_engine", "{'k': a, 'v': b}"),
+    ("duckdb_engine", "{k: a, v: b + 1}"),
+    ("duckdb_engine", "{'k': a, 'K': b}"),
+    ("duckdb_engine", "{'k': {'j': a}}"),
+    ("postgres_engine", "{'k': a}"),
 ]
 
 
@@ -605,6 +610,29 @@ def test_call_by_name_is_valid_where_the_engine_runs_it(request, engine, call):
     assert r["valid"] is runs, r["errors"]
     if not runs:
         assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is False
+
+
+# DuckDB's {'k': v} is a struct of named fields: the verdict follows the rows, each read as the engine
+# prints it (field names and their order tell structs apart), and the differences name the types in SQL.
+STRUCT_LITERALS = [
+    ("SELECT {'k': a, 'v': b} AS s FROM t", "SELECT {'k': a, 'v': b} AS s FROM t"),
+    ("SELECT {'k': a, 'v': b} AS s FROM t", "SELECT {'v': b, 'k': a} AS s FROM t"),
+    ("SELECT {'k': a} AS s FROM t", "SELECT {'j': a} AS s FROM t"),
+    ("SELECT {'k': a} AS s FROM t", "SELECT {'k': b} AS s FROM t"),
+    ("SELECT {'k': [a, b]} AS s FROM t", "SELECT {'k': [a, b]} AS s FROM t"),
+    ("SELECT {'k': [a, b]} AS s FROM t", "SELECT {'k': {'j': a}} AS s FROM t"),
+]
+
+
+@pytest.mark.parametrize("left, right", STRUCT_LITERALS)
+def test_struct_literal_follows_the_rows(duckdb_engine, left, right):
+    duckdb_engine.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2), (2, 2), (NULL, 3)")
+    printed = [sorted(duckdb_engine.run(f"SELECT CAST(x AS VARCHAR) FROM ({side}) x")) for side in (left, right)]
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", "duckdb")
+    r = q.check_equivalence(left, right, schema, "duckdb")
+    assert r["decidable"] is True, r["validation_errors"]
+    assert r["equivalent"] is (printed[0] == printed[1]), r["differences"]
+    assert not planner_internals(r) and not [d for d in r["differences"] if "Field {" in d["description"]], r
 
 
 # A call by name is the call with its values in their places: the same rows, the same verdict.
@@ -644,6 +672,10 @@ REPEATED_BRANCH_NAMES = [
     "SELECT NULL, NULL UNION ALL SELECT a, b FROM t",
     "SELECT a, a FROM t UNION ALL SELECT 1.5, 2.5",
     "SELECT a, b FROM t UNION SELECT NULL, NULL",
+    "SELECT NULL, NULL INTERSECT SELECT a, b FROM t",
+    "SELECT a, b FROM t EXCEPT SELECT NULL, NULL",
+    "SELECT 1, 1 FROM t INTERSECT ALL SELECT a, b FROM t",
+    "SELECT NULL, NULL EXCEPT ALL SELECT NULL, NULL",
 ]
 
 
@@ -656,6 +688,31 @@ def test_branch_with_repeated_names_is_cast(request, engine, sql):
     schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
     assert q.validate(sql, schema)["valid"] is True
     assert q.check_equivalence(sql, sql, schema, eng.dialect)["equivalent"] is True
+
+
+# INTERSECT and EXCEPT match a branch that repeats a column name by place: the verdict follows the rows
+# (NULLs alike, as the engines match them), and the differences quote the branches as written.
+SET_OPERATIONS_BY_PLACE = [
+    ("SELECT NULL, NULL INTERSECT SELECT a, b FROM t", "SELECT NULL, NULL EXCEPT SELECT a, b FROM t", False),
+    ("SELECT a, b FROM t INTERSECT SELECT NULL, NULL", "SELECT a, b FROM t EXCEPT SELECT NULL, NULL", False),
+    ("SELECT 1, 1 FROM t INTERSECT SELECT a, b FROM t", "SELECT 2, 2 FROM t INTERSECT SELECT a, b FROM t", False),
+    ("SELECT 'x', 'x' FROM t EXCEPT SELECT 'x', 'y'", "SELECT 'x', 'x' FROM t", False),
+    ("SELECT NULL, NULL INTERSECT SELECT a, b FROM t", "SELECT NULL, NULL INTERSECT SELECT a, b FROM t", True),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("left, right, same", SET_OPERATIONS_BY_PLACE)
+def test_set_operation_of_repeated_names_matches_by_place(request, engine, left, right, same):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2), (2, 2), (NULL, 3), (NULL, NULL), (1, 1)")
+    assert (sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)) is same
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    r = q.check_equivalence(left, right, schema, eng.dialect)
+    assert r["decidable"] is True and r["equivalent"] is same, (r["validation_errors"], r["differences"])
+    assert not planner_internals(r), planner_internals(r)
+    empty_from = re.compile(r"\bFROM\s*(\.|;|$| INTERSECT| EXCEPT)|over ,")
+    assert not [d["description"] for d in r["differences"] if empty_from.search(d["description"])], r["differences"]
 
 
 # A key and its VALUE are two arguments, the key kept (no engine here runs JSON_OBJECT(k VALUE v);
@@ -726,7 +783,8 @@ def test_whole_row_and_lone_columns_are_told(postgres_engine, left, right, told)
 
 
 # A join the deciding forms drop (unread, on a unique key) and the text keeps in a filter that keeps
-# every row: the two readings as written prove the pair. The lookalikes differ on the rows.
+# every row: the pair is proved against the same join without the filter and against no join at all.
+# The lookalikes (a filter NULL on padded rows, an inner join, a key that repeats) differ on the rows.
 KEPT_JOIN = [
     ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.id IS NOT DISTINCT FROM c.id",
      "SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id", True),
@@ -734,6 +792,19 @@ KEPT_JOIN = [
      "SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id", False),
     ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.id IS NOT DISTINCT FROM o.id",
      "SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id", False),
+    ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id "
+     "WHERE c.country IS NOT DISTINCT FROM c.country", "SELECT o.id FROM orders o", True),
+    ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id "
+     "WHERE (c.country IS NOT DISTINCT FROM c.country) IS TRUE AND o.qty > 1", "SELECT o.id FROM orders o WHERE o.qty > 1",
+     True),
+    ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id "
+     "WHERE o.qty > 1 AND c.id IS NOT DISTINCT FROM c.id", "SELECT o.id FROM orders o WHERE o.qty > 1", True),
+    ("SELECT o.id FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.id = c.id",
+     "SELECT o.id FROM orders o", False),
+    ("SELECT o.id FROM orders o JOIN customers c ON c.id = o.customer_id "
+     "WHERE c.country IS NOT DISTINCT FROM c.country", "SELECT o.id FROM orders o", False),
+    ("SELECT c.id FROM customers c LEFT JOIN orders o ON o.qty = c.id WHERE o.status IS NOT DISTINCT FROM o.status",
+     "SELECT c.id FROM customers c", False),
 ]
 
 
@@ -742,10 +813,93 @@ KEPT_JOIN = [
 def test_join_kept_only_in_a_filter_that_keeps_every_row(request, engine, left, right, same):
     eng = request.getfixturevalue(engine)
     eng.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS + "; INSERT INTO customers VALUES (1, 'US'), (3, NULL);"
-               " INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 3, 3, 'b'), (4, 9, 1, 'c')")
+               " INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 3, 3, 'b'), (4, 9, 1, 'c'),"
+               " (5, 1, 3, 'a')")
     assert (sorted(eng.run(left)) == sorted(eng.run(right))) == same
     schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, eng.dialect)
     assert q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is same
+
+
+# A LEFT JOIN whose WHERE drops the padded rows by a test of a column no matched row holds NULL in (a
+# NOT NULL column, a join key) is the inner join; a nullable column, or a test that passes NULL, is not.
+NULL_REJECTING_WHERE = [
+    ("o.qty IS NOT NULL", True),
+    ("o.id IS NOT NULL", True),
+    ("o.qty = o.qty", True),
+    pytest.param("o.customer_id IS NOT NULL", True, marks=pytest.mark.xfail(
+        strict=True, reason="issue 92: a join key is not yet read as never NULL above the inner join")),
+    ("o.status IS NOT NULL", False),
+    ("o.qty IS NOT NULL OR c.country = 'US'", False),
+    ("o.qty > 1", False),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("test, same", NULL_REJECTING_WHERE)
+def test_left_join_whose_where_drops_padded_rows_is_inner(request, engine, test, same):
+    eng = request.getfixturevalue(engine)
+    eng.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS + "; INSERT INTO customers VALUES (1, 'US'), (3, NULL), (5, 'DE'), (7, 'US');"
+               " INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 3, 3, NULL), (4, 1, 1, 'c')")
+    left = f"SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE {test}"
+    right = "SELECT c.id, o.id FROM customers c JOIN orders o ON o.customer_id = c.id"
+    assert (sorted(eng.run(left), key=repr) == sorted(eng.run(right), key=repr)) is same
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, eng.dialect)
+    assert q.check_equivalence(left, right, schema, eng.dialect)["equivalent"] is same
+
+
+# A join that stands as a side of another is told inside it with its own ON: each join the texts quote
+# runs on PostgreSQL as a FROM clause, and no side reads as a comma list the query never wrote.
+NESTED_JOINS_TOLD = [
+    ("SELECT c.id, o.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+     "LEFT JOIN customers c2 ON c2.id = o.customer_id WHERE c2.id > 0",
+     "SELECT c.id, o.id FROM customers c JOIN orders o ON o.customer_id = c.id JOIN customers c2 ON c2.id = o.qty"),
+    ("SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id "
+     "LEFT JOIN customers c2 ON c2.id = o.qty WHERE c2.id IS NULL",
+     "SELECT c.id FROM customers c LEFT JOIN orders o ON o.customer_id = c.id WHERE o.id IS NULL"),
+    ("SELECT c.id FROM customers c JOIN orders o ON o.customer_id = c.id JOIN orders o2 ON o2.qty = o.qty",
+     "SELECT c.id FROM customers c JOIN orders o ON o.customer_id = c.id RIGHT JOIN orders o2 ON o2.qty = o.qty"),
+]
+
+
+@pytest.mark.parametrize("left, right", NESTED_JOINS_TOLD)
+def test_nested_joins_are_told_with_their_conditions(postgres_engine, left, right):
+    postgres_engine.script(TOLD_ORDERS + "; " + TOLD_CUSTOMERS)
+    schema = q.Schema.from_ddl(TOLD_ORDERS + "; " + TOLD_CUSTOMERS, "postgres")
+    r = q.check_equivalence(left, right, schema, "postgres")
+    told = [d["description"] for d in r["differences"] if d["aspect"] == "joins"]
+    assert told, r["differences"]
+    for text in told:
+        sides = re.fullmatch(r"Different join structure: A: (.*)\. B: (.*)", text) or \
+            re.fullmatch(r"Different number of joins: \d+ vs \d+ \(A: (.*); B: (.*)\)", text)
+        assert sides, text
+        for join in (j for side in sides.groups() for j in side.split("; ") if j != "no join"):
+            postgres_engine.run("SELECT 1 FROM " + join)
+        assert not re.search(r"\([a-z0-9_]+ [a-z0-9_]+, ", text), text
+
+
+# rank() and dense_rank() over an order with no ties (a key of the rows, within each partition) are
+# row_number(); over an order with ties each counts them its own way.
+RANKS = [
+    ("rank() OVER (ORDER BY id)", "row_number() OVER (ORDER BY id)", True),
+    ("dense_rank() OVER (PARTITION BY customer_id ORDER BY id DESC)",
+     "row_number() OVER (PARTITION BY customer_id ORDER BY id DESC)", True),
+    ("rank() OVER (PARTITION BY customer_id ORDER BY qty, id)", "dense_rank() OVER (PARTITION BY customer_id ORDER BY qty, id)",
+     True),
+    ("rank() OVER (ORDER BY qty)", "row_number() OVER (ORDER BY qty)", False),
+    ("dense_rank() OVER (ORDER BY qty)", "rank() OVER (ORDER BY qty)", False),
+    ("rank() OVER (ORDER BY id)", "row_number() OVER (ORDER BY id DESC)", False),
+]
+
+
+@pytest.mark.parametrize("engine", ["postgres_engine", "duckdb_engine"])
+@pytest.mark.parametrize("left, right, same", RANKS)
+def test_rank_over_an_order_without_ties_is_row_number(request, engine, left, right, same):
+    eng = request.getfixturevalue(engine)
+    eng.script(TOLD_ORDERS + "; INSERT INTO orders VALUES (1, 1, 1, 'a'), (2, NULL, 2, NULL), (3, 3, 3, NULL), (4, 1, 1, 'c')")
+    a, b = f"SELECT id, {left} AS r FROM orders", f"SELECT id, {right} AS r FROM orders"
+    assert (sorted(eng.run(a)) == sorted(eng.run(b))) is same
+    schema = q.Schema.from_ddl(TOLD_ORDERS, eng.dialect)
+    assert q.check_equivalence(a, b, schema, eng.dialect)["equivalent"] is same
 
 
 # timezone(zone, ts) is ts AT TIME ZONE zone on both engines, in every place a value stands; another

@@ -3,6 +3,8 @@
 #include "engine/equivalence/compare.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -907,9 +909,25 @@ std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
     for (; const auto* f = n->as<plan::Filter>(); n = f->input.get()) conditions.push_back(sql_text(f->predicate));
     if (n->is<plan::Join>() && p.inputs().size() == 1 && !where.count(n)) where[n] = std::move(conditions);
   });
+  // An inner or outer join that stands as a side of another is written there, in parentheses with
+  // its ON, not on its own: "(customers c LEFT JOIN orders o ON ...) INNER JOIN customers c2 ON ...".
+  const auto nested = [](const LogicalPlan& p) -> const plan::Join* {
+    const LogicalPlan* n = &p;
+    while (const auto* f = n->as<plan::Filter>()) n = f->input.get();
+    const auto* j = n->as<plan::Join>();
+    const bool plain = j && (j->join_type == JoinType::Inner || j->join_type == JoinType::Left ||
+                             j->join_type == JoinType::Right || j->join_type == JoinType::Full);
+    return plain ? j : nullptr;
+  };
+  std::set<const plan::Join*> inside;
   walk_plan(plan, [&](const LogicalPlan& p) {
-    const auto* j = p.as<plan::Join>();
-    if (!j) return;
+    if (const auto* j = p.as<plan::Join>())
+      for (const LogicalPlan* in : {j->left.get(), j->right.get()})
+        if (const plan::Join* n = nested(*in)) inside.insert(n);
+  });
+  // Each join's text; a semi- or anti-join puts its own into the list and gives none.
+  std::function<std::string(const plan::Join&)> plain_join = [&](const plan::Join& join) -> std::string {
+    const plan::Join* j = &join;
     // INTERSECT and EXCEPT plan as a semi- or anti-join on every column, NULLs equal: told as the
     // set operation, each branch as its query.
     const bool semi = j->join_type == JoinType::LeftSemi, anti = j->join_type == JoinType::LeftAnti;
@@ -923,7 +941,7 @@ std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
       const bool all = (!distinct || distinct->form != plan::Distinct::Form::All) && !tells_rows_apart(*j->left, keys, pks);
       out.push_back(select_sql(distinct && !all ? *distinct->input : *j->left) + (semi ? " INTERSECT" : " EXCEPT") +
                     (all ? " ALL " : " ") + select_sql(*j->right));
-      return;
+      return {};
     }
     std::vector<std::string> conds;
     for (const auto& [l, r] : j->on) conds.push_back(sql_text(l) + " = " + sql_text(r));
@@ -940,14 +958,19 @@ std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
     }
     // A side filtered before the join shows its conditions: two joins that differ only there
     // would read alike.
-    const auto side = [](const LogicalPlan& p) {
+    const auto side = [&](const LogicalPlan& p) {
       // A derived table as its query under its name.
       if (const auto* alias = p.as<plan::SubqueryAlias>(); alias && !alias->input->is<plan::TableScan>())
         return "(" + select_sql(*alias->input) + ") " + written_item(alias->alias.to_string());
-      std::string items = from_list(p);
       std::vector<std::string> conditions;
       for (const LogicalPlan* n = &p; const auto* f = n->as<plan::Filter>(); n = f->input.get())
         conditions.push_back(sql_text(f->predicate));
+      if (const plan::Join* n = nested(p)) {
+        const std::string joined = vernatic::maybe_grow([&] { return plain_join(*n); });
+        if (conditions.empty()) return "(" + joined + ")";
+        return "(SELECT * FROM " + joined + " WHERE " + join_texts(conditions, " AND ") + ")";
+      }
+      std::string items = from_list(p);
       const bool one = items.find(", ") == std::string::npos;
       if (!conditions.empty()) {
         // A derived table of the one item under the item's name, so the join's conditions still
@@ -977,12 +1000,19 @@ std::string joins_sql(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
       const bool anti = j->join_type == JoinType::LeftAnti || j->join_type == JoinType::RightAnti;
       out.push_back(side(tests_right ? *j->left : *j->right) + " WHERE " + (anti ? "NOT " : "") + "EXISTS (SELECT 1 FROM " +
                     items + (conditions.empty() ? "" : " WHERE " + join_texts(conditions, " AND ")) + ")");
-      return;
+      return {};
     }
     std::string d = side(*j->left) + " " + word + " " + side(*j->right);
     std::string on;
     for (std::size_t i = 0; i < conds.size(); ++i) on += (i ? " AND " : "") + conds[i];
     if (!conds.empty()) d += " ON " + on;
+    return d;
+  };
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    const auto* j = p.as<plan::Join>();
+    if (!j || inside.count(j)) return;
+    std::string d = plain_join(*j);
+    if (d.empty()) return;
     if (auto w = where.find(&p); w != where.end()) d += " WHERE " + join_texts(w->second, " AND ");
     out.push_back(std::move(d));
   });
@@ -1650,7 +1680,8 @@ std::string capped_sql(const LogicalPlan& input) {
     }
   }
   // A subquery's tables and conditions are its own: they show in the condition that holds it.
-  std::string d = " over " + from_list(input, false);
+  const std::string from = from_list(input, false);
+  std::string d = " over " + (from.empty() ? std::string("no table") : from);
   std::vector<std::string> filters;
   for (const auto& [t, e] : collect_filters(input, false)) filters.push_back(sql_text(e));
   // Over inner joins alone the join keys are conditions of the rows capped, as the label reads them.

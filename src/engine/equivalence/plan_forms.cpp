@@ -159,6 +159,10 @@ class Forms {
 
   PlanPtr rebuild(const PlanPtr& p) {
     return vernatic::maybe_grow([&]() -> PlanPtr {
+      // Before the joins below are read: a join read only in a conjunct that holds on every row is
+      // read nowhere.
+      if (const auto* f = p->as<plan::Filter>())
+        if (PlanPtr r = without_true_conjuncts(*f)) return rebuild(r);
       std::vector<PlanPtr> inputs = p->inputs();
       bool changed = false;
       for (auto& in : inputs) {
@@ -266,7 +270,12 @@ class Forms {
           node = std::move(r);
           f = node->as<plan::Filter>();
         }
-        if (PlanPtr r = filter_forms(*f)) return r;
+        if (PlanPtr r = filter_forms(*f)) {
+          // A test the outer join made inner now reads values no row pads with NULL.
+          if (const auto* g = r->as<plan::Filter>())
+            if (PlanPtr plain = without_null_tests_of_not_null(*g)) return plain;
+          return r;
+        }
       } else if (const auto* j = node->as<plan::Join>()) {
         if (PlanPtr r = join_forms(*j)) node = std::move(r);
         if (const auto* inner = node->as<plan::Join>())
@@ -341,6 +350,26 @@ class Forms {
   }
 
   // --- filters ---
+
+  // The filter without its conjuncts that are TRUE on every row (x IS NOT DISTINCT FROM x), whose
+  // columns are then no longer read; its input where none is left. A conjunct is judged as the
+  // filter is read on, its tests of values never NULL plain.
+  PlanPtr without_true_conjuncts(const plan::Filter& f) {
+    const PlanSchema& s = f.input->schema();
+    const auto always = [&](const ExprPtr& c) {
+      if (has_subquery(c) || has_outer_reference(c)) return false;
+      const auto read = never_null_read(c, s);
+      return !prepare_filter_predicate(plain_comparisons(read ? *read : c, s));
+    };
+    std::vector<ExprPtr> kept, dropped;
+    for (auto& c : split_conjunction(f.predicate)) (always(c) ? dropped : kept).push_back(c);
+    if (dropped.empty()) return nullptr;
+    PlanPtr out = kept.empty() ? f.input : value_or_null(make_filter(f.input, conjunction(kept)));
+    if (!out) return nullptr;
+    for (const auto& c : dropped)
+      for (const auto& col : expr_columns(*c)) --refs_[column_key(col)];
+    return out;
+  }
 
   PlanPtr filter_forms(const plan::Filter& f) {
     std::vector<ExprPtr> conjuncts = split_conjunction(f.predicate);
@@ -1872,6 +1901,13 @@ class Forms {
         turned = *f;
         turned->fun = builtin_like(f->fun, "first_value");
         turned->frame = whole;
+      } else if (apart && (name == "rank" || name == "dense_rank")) {
+        // An order with no ties ranks each row by its place.
+        turned = *f;
+        turned->fun = builtin_like(f->fun, "row_number");
+        calls.push_back(alias(make_expr(std::move(*turned)), node->schema().at(w->input->schema().size() + i).field.name()));
+        changed = true;
+        continue;
       } else if (apart && !ignores_nulls && name == "first_value" && from_start && !(f->frame == whole)) {
         turned = *f;
         turned->frame = whole;

@@ -8,6 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/equivalence/compare.hpp"
+#include "engine/planner/binder/binder.hpp"
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
@@ -143,8 +144,11 @@ thread_local std::map<const LogicalPlan*, Names> tl_registry;
 thread_local const Names* tl_current = nullptr;
 thread_local int tl_expanding = 0;
 
-// A name the planner made of an expression's display, not one the text gave.
-bool made_of_display(const std::string& name) { return name.find('(') != std::string::npos; }
+// A name the binder gave a column by its place, which shows as what the column holds.
+bool placed(const std::string& name) { return name.starts_with(planner::kPlacedColumnPrefix); }
+
+// A name the planner made of an expression's display, or gave by place: not one the text gave.
+bool made_of_display(const std::string& name) { return name.find('(') != std::string::npos || placed(name); }
 
 // What each output column of a grouping computes, in its columns' order: the keys (each member of
 // its grouping sets once, as the planner lays them out), then the aggregates.
@@ -196,7 +200,7 @@ void register_computed(const LogicalPlan& p, Names& names) {
   // call below it does, and the name must lead to that call.
   const auto add = [&](std::size_t at, const ExprPtr& e) {
     ExprPtr x = strip_aliases(e);
-    if (at < fields.size() && made_of_display(fields[at].field.name()) && !x->is<Column>()) {
+    if (at < fields.size() && made_of_display(fields[at].field.name()) && (!x->is<Column>() || placed(fields[at].field.name()))) {
       names.computed.emplace(fields[at].field.name(), std::move(x));
       names.computed_types.emplace(fields[at].field.name(), fields[at].field.data_type());
     }
@@ -479,6 +483,15 @@ std::string sql_type(const DataType& t) {
   if (t.kind() == TypeKind::Timestamp && t.time_zone()) return "TIMESTAMP WITH TIME ZONE";
   for (const auto& s : kTypeSpellings)
     if (s.kind == t.kind()) return std::string(s.sql);
+  if (t.kind() == TypeKind::List) return sql_type(t.list_item().data_type()) + "[]";
+  if (t.kind() == TypeKind::Struct) {
+    std::string out = "STRUCT(";
+    for (std::size_t i = 0; i < t.struct_fields().size(); ++i) {
+      const auto& f = t.struct_fields()[i];
+      out += (i ? ", " : "") + alias_sql(f.name()) + " " + sql_type(f.data_type());
+    }
+    return out + ")";
+  }
   return t.debug();
 }
 
@@ -616,12 +629,15 @@ std::string subquery_sql(const LogicalPlan& plan) {
       }
       std::string item = x->is<Wildcard>() ? std::string("*") : sql_text(x);
       const auto* c = x->as<Column>();
-      if (!named.empty() && named != item && !(c && c->name == named) && plain_name(named)) item += " AS " + named;
+      if (!named.empty() && named != item && !(c && c->name == named) && plain_name(named) && !placed(named))
+        item += " AS " + named;
       list += (list.empty() ? "" : ", ") + item;
     }
     if (!list.empty()) selected = std::move(list);
   }
-  std::string out = "SELECT " + selected + " FROM " + from_list(plan);
+  // A SELECT of no FROM item (SELECT NULL, NULL) is written without FROM.
+  const std::string from = from_list(plan);
+  std::string out = "SELECT " + selected + (from.empty() ? "" : " FROM " + from);
   for (std::size_t i = 0; i < conditions.size(); ++i) out += (i ? " AND " : " WHERE ") + conditions[i];
   for (std::size_t i = 0; i < groups.size(); ++i) out += (i ? ", " : " GROUP BY ") + groups[i];
   for (std::size_t i = 0; i < having.size(); ++i) out += (i ? " AND " : " HAVING ") + having[i];
@@ -908,6 +924,7 @@ std::string sql_text(const ExprPtr& planned) {
                                          a->name.find("RANGE BETWEEN") != std::string::npos ||
                                          a->name.find("GROUPS BETWEEN") != std::string::npos))
       return as_text(display(*a->expr));
+    if (const auto* a = n->as<Alias>(); a && placed(a->name)) return as_text(display(*a->expr));
     if (const auto* a = n->as<Alias>()) return as_text(display(*a->expr) + " AS " + alias_sql(a->name));
     if (const auto* m = n->as<Negative>()) {
       // -(qty - 1), and -(-x) rather than --x, which would start a comment.

@@ -263,6 +263,8 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.dates_at_zone_as_wall_clock = v; }, {{true, {D::DuckDb}}});
   // Both document timezone(zone, ts) as AT TIME ZONE, and run it so.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.timezone_call_at_zone = v; }, {{true, {D::Postgres, D::DuckDb}}});
+  // DuckDB writes a struct value as {'k': v}.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.brace_struct_literals = v; }, {{true, {D::DuckDb}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.parenthesised_rows_as_values = v; },
               {{true, {D::Postgres, D::DuckDb}}});
   // PostgreSQL has no remainder of a float.

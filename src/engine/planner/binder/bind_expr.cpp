@@ -461,6 +461,21 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         }
         return scalar_call(named ? "named_struct" : "struct", std::move(args));
       }
+      case K::Dictionary: {
+        // The struct of those fields, as a struct literal of named fields builds it.
+        const auto& entries = e.as<gsp::Dictionary>()->entries;
+        if (!options_.brace_struct_literals || entries.empty()) return unsupported(expr_kind_text(e));
+        std::vector<Bound> args;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          for (std::size_t j = 0; j < i; ++j)
+            if (base::ascii_iequals(name_of(entries[j].key), name_of(entries[i].key)))
+              return fail(PlanError::make(Msg::field_name_repeated, name_of(entries[i].key), "a struct {...}"));
+          args.push_back(Bound{lit_utf8(name_of(entries[i].key)), DataType::utf8()});
+          QL_BIND_TRY(b, expr(*entries[i].value, env));
+          args.push_back(std::move(b));
+        }
+        return scalar_call("named_struct", std::move(args));
+      }
       case K::CompoundFieldAccess: return access(*e.as<gsp::CompoundFieldAccess>(), env);
       case K::Lambda: return lambda(*e.as<gsp::Lambda>(), env);
       case K::GroupingSets: return fail(PlanError::make(Msg::grouping_misplaced, "GROUPING SETS"));

@@ -270,7 +270,7 @@ Result<PlanPtr> Binder::derived(PlanPtr plan, TableReference alias) {
 Result<PlanPtr> Binder::columns_by_position(PlanPtr plan) {
   if (!repeated_name(plan->schema())) return plan;
   std::vector<std::string> names;
-  for (std::size_t i = 0; i < plan->schema().size(); ++i) names.push_back("__column_" + std::to_string(i + 1));
+  for (std::size_t i = 0; i < plan->schema().size(); ++i) names.push_back(std::string(kPlacedColumnPrefix) + std::to_string(i + 1));
   QL_BIND_TRY(renamed, with_output_names(plan, names));
   if (!renamed) return plan;
   return std::move(*renamed);

@@ -253,15 +253,44 @@ Result<std::vector<PlanPtr>> coerce_branches(const Binder& binder, std::vector<P
   return branches;
 }
 
+// Whether two columns of `s` share their name and qualifier, so that no reference tells them apart.
+bool columns_alike(const PlanSchema& s) {
+  for (std::size_t c = 0; c < s.size(); ++c)
+    for (std::size_t e = 0; e < c; ++e)
+      if (s.at(e).field.name() == s.at(c).field.name() && s.at(e).qualifier == s.at(c).qualifier) return true;
+  return false;
+}
+
+// A branch whose columns a reference cannot tell apart (SELECT NULL, NULL), each column under a
+// name of its place; nothing where the branch cannot be renamed.
+Result<std::optional<PlanPtr>> placed_columns(Binder& binder, const PlanPtr& branch) {
+  if (!columns_alike(branch->schema())) return std::optional<PlanPtr>(branch);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < branch->schema().size(); ++i) names.push_back(std::string(kPlacedColumnPrefix) + std::to_string(i + 1));
+  return binder.with_output_names(branch, names);
+}
+
 // INTERSECT and EXCEPT: a semi (anti) join of the left rows on every column, NULLs equal; the
-// left rows made distinct first unless ALL.
-Result<PlanPtr> semi_join(PlanPtr left, PlanPtr right, SetKind kind) {
+// left rows made distinct first unless ALL. Branches that repeat a column name join on their
+// columns by place, and the rows keep the left branch's names.
+Result<PlanPtr> semi_join(Binder& binder, PlanPtr left, PlanPtr right, SetKind kind) {
+  const PlanSchema written = left->schema();
+  QL_BIND_TRY(placed_left, placed_columns(binder, left));
+  QL_BIND_TRY(placed_right, placed_columns(binder, right));
+  const bool renamed = placed_left && *placed_left != left;
+  if (placed_left) left = std::move(*placed_left);
+  if (placed_right) right = std::move(*placed_right);
   JoinKeys keys;
   for (std::size_t c = 0; c < left->schema().size(); ++c)
     keys.emplace_back(column_of(left->schema().at(c)), column_of(right->schema().at(c)));
   if (kind == SetKind::Intersect || kind == SetKind::Except) left = make_distinct(std::move(left));
   const JoinType type = kind == SetKind::Intersect || kind == SetKind::IntersectAll ? JoinType::LeftSemi : JoinType::LeftAnti;
-  return make_join(std::move(left), std::move(right), type, std::move(keys), nullptr, JoinConstraint::On, true);
+  QL_BIND_TRY(joined, make_join(std::move(left), std::move(right), type, std::move(keys), nullptr, JoinConstraint::On, true));
+  if (!renamed) return joined;
+  std::vector<ExprPtr> exprs;
+  for (std::size_t c = 0; c < written.size(); ++c)
+    exprs.push_back(alias(column_of(joined->schema().at(c)), written.at(c).field.name()));
+  return make_projection(std::move(joined), std::move(exprs));
 }
 
 // The inputs of a Union, a Union on its left flattened into them.
@@ -355,7 +384,7 @@ Result<PlanPtr> Binder::set_operation(const gsp::SetOperation& top, const Scope*
       QL_BIND_TRY(u, make_union(union_inputs(std::move(inputs[0]), std::move(inputs[1]))));
       out = make_distinct(std::move(u));
     } else {
-      QL_BIND_TRY(j, semi_join(std::move(inputs[0]), std::move(inputs[1]), kind));
+      QL_BIND_TRY(j, semi_join(*this, std::move(inputs[0]), std::move(inputs[1]), kind));
       out = std::move(j);
     }
     pending = {std::move(out)};

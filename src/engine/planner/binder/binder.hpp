@@ -21,6 +21,10 @@
 
 namespace quorlane::planner {
 
+// The name a column takes from its place (the first is __column_1) where the columns of a query
+// repeat a name and are read by place; no text writes it.
+inline constexpr std::string_view kPlacedColumnPrefix = "__column_";
+
 // Where a SELECT's output names (its aliases) stand for their expressions, when no input
 // column has the name: each clause's rule. A bare name in GROUP BY and ORDER BY always may.
 struct AliasReach {
@@ -311,6 +315,8 @@ struct BindOptions {
   bool dates_at_zone_as_wall_clock = false;
   // timezone(zone, ts) is ts AT TIME ZONE zone (PostgreSQL, DuckDB); elsewhere a call like any other.
   bool timezone_call_at_zone = false;
+  // {'k': v, ...} builds a struct of those fields, whose names must differ in any letter case.
+  bool brace_struct_literals = false;
   // (a, b) standing as a value, not compared, is the row ROW(a, b) builds (PostgreSQL, DuckDB);
   // elsewhere it is refused.
   bool parenthesised_rows_as_values = false;
