@@ -7,7 +7,7 @@ table no statement of the text creates keep the `/` as written.
 T-SQL runs on no engine here: its references are PostgreSQL statements written by hand from what T-SQL documents
 (`/` of two integers truncates toward zero, as PostgreSQL's does; OUTPUT deleted.c / inserted.c is the row before
 or after the change; AVG of an integer is an integer, its fraction cut toward zero, as SUM / COUNT of integers is
-in PostgreSQL; SUM of a BIGINT is a BIGINT). PostgreSQL's SUM of a BIGINT is NUMERIC, which divides exactly.
+in PostgreSQL, under a window as without one; SUM of a BIGINT is a BIGINT). PostgreSQL's SUM of a BIGINT is NUMERIC, which divides exactly.
 
 An upsert's SET reads the table's declared columns and the row in the way (`excluded`) as integers too."""
 import pytest
@@ -40,6 +40,9 @@ _INSERT = "INSERT INTO emp (id, dept, salary) SELECT id + 10, dept, salary / 6 F
 _MERGE = ("MERGE INTO emp AS t USING (SELECT 2 AS id) AS s ON t.id = s.id "
           "WHEN MATCHED THEN UPDATE SET bonus = t.salary / 3")
 _AVERAGE = "SELECT dept, AVG(id) AS a, AVG(-id) AS n, AVG(salary + id) AS s FROM emp GROUP BY dept ORDER BY dept"
+# Under a window the cut must wrap the window, not the call before its OVER.
+_WINDOW_AVERAGE = ("SELECT id, AVG(salary) OVER (PARTITION BY dept) AS a, AVG(-salary) OVER (PARTITION BY dept) AS n, "
+                   "AVG(bonus) OVER () AS b, AVG(id) OVER (ORDER BY id) * 10 AS r FROM emp ORDER BY id")
 _ALL_AVERAGE = "SELECT AVG(salary) AS a, AVG(-salary) AS n, AVG(bonus) AS b FROM emp"
 _WIDE_SUM = ("SELECT dept, SUM(bonus) / 5 AS v, SUM(bonus + 1) / 3 AS w, SUM(bonus) / COUNT(*) AS c, "
              "SUM(salary) / 3 AS s FROM emp GROUP BY dept ORDER BY dept")
@@ -69,6 +72,11 @@ FORMS = [
     ("average-of-all", {s: _ALL_AVERAGE for s in TABLES},
      "SELECT SUM(salary) / COUNT(salary) AS a, SUM(-salary) / COUNT(salary) AS n, SUM(bonus) / COUNT(bonus) AS b "
      "FROM emp", ()),
+    ("windowed-average", {s: _WINDOW_AVERAGE for s in TABLES},
+     "SELECT id, SUM(salary) OVER (PARTITION BY dept) / COUNT(salary) OVER (PARTITION BY dept) AS a, "
+     "SUM(-salary) OVER (PARTITION BY dept) / COUNT(salary) OVER (PARTITION BY dept) AS n, "
+     "CAST(SUM(bonus) OVER () AS BIGINT) / COUNT(bonus) OVER () AS b, "
+     "SUM(id) OVER (ORDER BY id) / COUNT(id) OVER (ORDER BY id) * 10 AS r FROM emp ORDER BY id", ()),
     ("wide-sum", {s: _WIDE_SUM for s in TABLES},
      "SELECT dept, CAST(SUM(bonus) AS BIGINT) / 5 AS v, CAST(SUM(bonus + 1) AS BIGINT) / 3 AS w, "
      "CAST(SUM(bonus) AS BIGINT) / COUNT(*) AS c, SUM(salary) / 3 AS s FROM emp GROUP BY dept ORDER BY dept", ()),
@@ -101,7 +109,9 @@ def test_declared_integers_divide_as_the_source(scratch_engine, form, source, st
         assert not result["success"] and "not supported" in result["error"], result
         return
     assert result["success"], result.get("error")
-    create, written = result["transpiled_sql"]
+    # A target may need more than the CREATE TABLE to hold the table (DuckDB's sequence for a key).
+    *create, written = result["transpiled_sql"]
+    create = ";\n".join(create)
     if source in ENGINE:
         expected = _returned_and_after(scratch_engine, ENGINE[source], TABLES[source], statement)
     else:

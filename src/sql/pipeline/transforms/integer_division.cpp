@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/aggregate_scope.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -463,13 +464,43 @@ struct InViewRule {
 };
 thread_local InViewRule in_view_rule;
 
+// The first node of `kind` in a rule's answer, not inside a query of its own.
+Expression* first_of_kind(Expression& e, Kind kind) {
+  if (e.is(kind)) return &e;
+  if (is_own_scope(e)) return nullptr;
+  Expression* found = nullptr;
+  for_each_child(e, [&](Expression& child) {
+    if (!found) found = maybe_grow([&] { return first_of_kind(child, kind); });
+  });
+  return found;
+}
+
+// A rule that wrapped a call standing under OVER wraps the window instead: `CAST(AVG(a)) OVER`
+// is text no target reads, `CAST(AVG(a) OVER (...))` the same value.
+void keep_window(Expression& window, Kind kind) {
+  WindowFunction& w = window.get<Kind::WindowFunction>();
+  if (w.this_.is(kind)) return;
+  Expression answer = std::move(w.this_);
+  Expression* call = first_of_kind(answer, kind);
+  if (!call) {
+    w.this_ = std::move(answer);
+    return;
+  }
+  w.this_ = std::move(*call);
+  *call = std::move(window);
+  window = std::move(answer);
+}
+
 // Bottom-up over one query's expressions, never into a query of its own scope; a chain deeper than
 // any written by hand is left as it is.
 void divide_in(Expression& e, int depth) {
   if (depth > 256 || e.is(Kind::Select) || e.is(Kind::Subquery) || e.is(Kind::Union) || e.is(Kind::Intersect) ||
       e.is(Kind::Except))
     return;
+  const WindowFunction* w = e.get_if<Kind::WindowFunction>();
+  const bool windowed = w && w->this_.is(in_view_rule.kind);
   for_each_child(e, [&](Expression& child) { divide_in(child, depth + 1); });
+  if (windowed) keep_window(e, in_view_rule.kind);
   if (e.is(in_view_rule.kind)) e = in_view_rule.apply(std::move(e));
 }
 
