@@ -682,22 +682,11 @@ Result<Expression> walk_wide_sum_division(Expression statement, DialectType sour
 
 namespace {
 
-// A cast to a text type, in the spellings the readers give it (T-SQL's own among them).
+// A cast to a text type, or T-SQL's CONVERT to one.
 bool is_text_cast(const Expression& e) {
-  const Cast* c = without_parens(e).get_if<Kind::Cast>();
-  if (!c) return false;
-  const DataType& t = c->to;
-  if (t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>())
-    return true;
-  const auto* custom = t.get_if<DataType::Custom>();
-  if (!custom) return false;
-  for (std::string_view text : {"varchar", "nvarchar", "char", "nchar", "ntext", "text"}) {
-    const std::string_view name = custom->name;
-    if (normalise::iequals(name, text) ||
-        (name.size() > text.size() && name[text.size()] == '(' && normalise::iequals(name.substr(0, text.size()), text)))
-      return true;
-  }
-  return false;
+  const Expression& x = without_parens(e);
+  if (const Cast* c = x.get_if<Kind::Cast>()) return normalise::is_text_type(c->to);
+  return normalise::is_text_convert(x);
 }
 
 // T-SQL's + of a whole number and a text converts the text to the number's type and adds: the
