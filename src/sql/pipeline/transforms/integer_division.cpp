@@ -829,6 +829,10 @@ bool column_valued(const Expression& e) {
     return column_valued_or_whole(n.this_) && column_valued_or_whole(n.expression) &&
            (column_valued_child(n.this_) || column_valued_child(n.expression));
   }
+  // NULLIF keeps its operand's type: a divisor guarded against zero is still the column's.
+  if (const BinaryFunc* n = e.get_if<Kind::NullIf>()) return column_valued_child(n->this_);
+  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty() && normalise::iequals(f->name, "nullif"))
+    return column_valued_child(f->args.front());
   return false;
 }
 
