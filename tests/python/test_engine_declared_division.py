@@ -58,6 +58,8 @@ _GUARDED = ("SELECT id, salary / NULLIF(dept, 0) AS v, -salary / NULLIF(id - 1, 
             "salary / NULLIF(bonus, 7) AS b FROM emp ORDER BY id")
 _GUARDED_SUMS = ("SELECT dept, SUM(salary) / NULLIF(SUM(id), 0) AS v, SUM(-salary) / NULLIF(COUNT(*) * 2, 0) AS c "
                  "FROM emp GROUP BY dept ORDER BY dept")
+_WINDOW_SUM = ("SELECT id, SUM(bonus) OVER () / 5 AS v, SUM(bonus) OVER (ORDER BY id) / COUNT(*) OVER (ORDER BY id) AS c "
+               "FROM emp ORDER BY id")
 FORMS = [
     ("select", {s: _SELECT for s in TRUNCATING}, _SELECT, ()),
     ("where", {s: _WHERE for s in TRUNCATING}, _WHERE, ()),
@@ -90,6 +92,9 @@ FORMS = [
     ("wide-sum", {s: _WIDE_SUM for s in TRUNCATING},
      "SELECT dept, CAST(SUM(bonus) AS BIGINT) / 5 AS v, CAST(SUM(bonus + 1) AS BIGINT) / 3 AS w, "
      "CAST(SUM(bonus) AS BIGINT) / COUNT(*) AS c, SUM(salary) / 3 AS s FROM emp GROUP BY dept ORDER BY dept", ()),
+    ("wide-sum-windowed", {s: _WINDOW_SUM for s in TRUNCATING},
+     "SELECT id, CAST(SUM(bonus) OVER () AS BIGINT) / 5 AS v, "
+     "CAST(SUM(bonus) OVER (ORDER BY id) AS BIGINT) / COUNT(*) OVER (ORDER BY id) AS c FROM emp ORDER BY id", ()),
     ("guarded-divisor", {s: _GUARDED for s in EXACT}, _GUARDED, ()),
     ("guarded-sums", {s: _GUARDED_SUMS for s in EXACT}, _GUARDED_SUMS, ()),
     ("upsert-set", {"postgresql": _UPSERT, "sqlite": _UPSERT}, _UPSERT, ()),

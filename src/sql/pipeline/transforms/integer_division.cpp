@@ -653,7 +653,10 @@ Result<Expression> walk_integer_average(Expression statement, DialectType source
 namespace {
 
 bool wide_sum(const Expression& e) {
-  const Expression& x = without_parens(e);
+  const Expression* windowed = &without_parens(e);
+  // Under a window the SUM has the type it has without one.
+  if (const WindowFunction* w = windowed->get_if<Kind::WindowFunction>()) windowed = &w->this_;
+  const Expression& x = *windowed;
   const Expression* arg = x.is(Kind::Sum) ? argument_of(x) : nullptr;
   return arg && is_wide_integer(*arg);
 }
