@@ -60,6 +60,9 @@ _GUARDED_SUMS = ("SELECT dept, SUM(salary) / NULLIF(SUM(id), 0) AS v, SUM(-salar
                  "FROM emp GROUP BY dept ORDER BY dept")
 _WINDOW_SUM = ("SELECT id, SUM(bonus) OVER () / 5 AS v, SUM(bonus) OVER (ORDER BY id) / COUNT(*) OVER (ORDER BY id) AS c "
                "FROM emp ORDER BY id")
+# Through a named query's column the SUM keeps the type it has in the query.
+_NAMED_SUM = ("WITH c AS (SELECT dept, SUM(bonus) AS sb, COUNT(*) AS n FROM emp GROUP BY dept) "
+              "SELECT dept, sb / 2 AS h, sb / n AS m FROM c ORDER BY dept")
 FORMS = [
     ("select", {s: _SELECT for s in TRUNCATING}, _SELECT, ()),
     ("where", {s: _WHERE for s in TRUNCATING}, _WHERE, ()),
@@ -95,6 +98,9 @@ FORMS = [
     ("wide-sum-windowed", {s: _WINDOW_SUM for s in TRUNCATING},
      "SELECT id, CAST(SUM(bonus) OVER () AS BIGINT) / 5 AS v, "
      "CAST(SUM(bonus) OVER (ORDER BY id) AS BIGINT) / COUNT(*) OVER (ORDER BY id) AS c FROM emp ORDER BY id", ()),
+    ("wide-sum-named", {s: _NAMED_SUM for s in TRUNCATING},
+     "WITH c AS (SELECT dept, CAST(SUM(bonus) AS BIGINT) AS sb, COUNT(*) AS n FROM emp GROUP BY dept) "
+     "SELECT dept, sb / 2 AS h, sb / n AS m FROM c ORDER BY dept", ()),
     ("guarded-divisor", {s: _GUARDED for s in EXACT}, _GUARDED, ()),
     ("guarded-sums", {s: _GUARDED_SUMS for s in EXACT}, _GUARDED_SUMS, ()),
     ("upsert-set", {"postgresql": _UPSERT, "sqlite": _UPSERT}, _UPSERT, ()),

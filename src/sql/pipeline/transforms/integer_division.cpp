@@ -57,6 +57,9 @@ struct WholeColumn {
   std::string reader;
   std::string name;
   bool wide = false;
+  bool whole = true;
+  // A SUM of a 64-bit integer, whole or exact as the source sums it.
+  bool wide_sum = false;
 };
 using WholeColumns = std::vector<WholeColumn>;
 thread_local const WholeColumns* whole_columns = nullptr;
@@ -104,13 +107,24 @@ const Expression* argument_of(const Expression& e) {
   return nullptr;
 }
 
+// A SUM of a 64-bit integer; under a window the SUM has the type it has without one.
+bool sums_wide(const Expression& e) {
+  const Expression* x = &without_parens(e);
+  if (const WindowFunction* w = x->get_if<Kind::WindowFunction>()) x = &w->this_;
+  const Expression* arg = x->is(Kind::Sum) ? argument_of(*x) : nullptr;
+  return arg && is_wide_integer(*arg);
+}
+
 }  // namespace
 
 // Only what the text itself types counts: a column's type needs a schema the transpile call
 // does not have, so a column operand keeps the division as written; a derived table's column
 // whose select list shows it whole is whole.
 bool is_known_integer(const Expression& e) {
-  if (const Column* c = e.get_if<Kind::Column>()) return whole_column(*c) != nullptr;
+  if (const Column* c = e.get_if<Kind::Column>()) {
+    const WholeColumn* k = whole_column(*c);
+    return k && k->whole;
+  }
   if (const CompactText* n = normalise::number_text(e))
     return !n->empty() && n->find_first_of(".eE") == std::string::npos;
   if (const Cast* c = e.get_if<Kind::Cast>()) return normalise::is_whole_type(c->to, normalise::WholeReader::Division);
@@ -195,6 +209,7 @@ struct Output {
   bool whole = false;
   bool null = false;
   bool wide = false;
+  bool wide_sum = false;
 };
 using Outputs = std::vector<Output>;
 
@@ -271,13 +286,14 @@ bool whole_output(const Expression& e) {
 Output output_of(std::string name, const Expression& e) {
   const Expression& value = without_parens(e);
   if (value.is(Kind::Null)) return {std::move(name), false, true};
-  return {std::move(name), whole_output(e), false, is_wide_integer(value)};
+  return {std::move(name), whole_output(e), false, is_wide_integer(value), sums_wide(value)};
 }
 
 // A column of a set operation or VALUES: whole where every member is whole or NULL, and one is whole.
 void merge(Output& into, const Output& member) {
   into.whole = (into.whole || into.null) && (member.whole || member.null) && !(into.null && member.null);
   into.wide = (into.wide || into.null) && (member.wide || member.null) && into.whole;
+  into.wide_sum = into.wide_sum && member.wide_sum;
   into.null = into.null && member.null;
 }
 
@@ -386,7 +402,7 @@ void add_whole_outputs(const Expression& item, WholeColumns& out) {
     return;
   }
   for (Output& c : columns)
-    if (c.whole && !c.name.empty()) out.push_back({reader, std::move(c.name), c.wide});
+    if ((c.whole || c.wide_sum) && !c.name.empty()) out.push_back({reader, std::move(c.name), c.wide, c.whole, c.wide_sum});
 }
 
 WholeColumns whole_columns_of(const Select& s) {
@@ -653,12 +669,12 @@ Result<Expression> walk_integer_average(Expression statement, DialectType source
 namespace {
 
 bool wide_sum(const Expression& e) {
-  const Expression* windowed = &without_parens(e);
-  // Under a window the SUM has the type it has without one.
-  if (const WindowFunction* w = windowed->get_if<Kind::WindowFunction>()) windowed = &w->this_;
-  const Expression& x = *windowed;
-  const Expression* arg = x.is(Kind::Sum) ? argument_of(x) : nullptr;
-  return arg && is_wide_integer(*arg);
+  const Expression& x = without_parens(e);
+  if (const Column* c = x.get_if<Kind::Column>()) {
+    const WholeColumn* k = whole_column(*c);
+    return k && k->wide_sum;
+  }
+  return sums_wide(x);
 }
 
 // Where the source's SUM is exact the quotient keeps its fraction; where the target's is, a
