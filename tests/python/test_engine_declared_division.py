@@ -7,7 +7,7 @@ table no statement of the text creates keep the `/` as written.
 T-SQL runs on no engine here: its references are PostgreSQL statements written by hand from what T-SQL documents
 (`/` of two integers truncates toward zero, as PostgreSQL's does; OUTPUT deleted.c / inserted.c is the row before
 or after the change; AVG of an integer is an integer, its fraction cut toward zero, as SUM / COUNT of integers is
-in PostgreSQL; SUM of a BIGINT is a BIGINT). PostgreSQL's SUM of a BIGINT is NUMERIC, which divides exactly.
+in PostgreSQL, under a window as without one; SUM of a BIGINT is a BIGINT). PostgreSQL's SUM of a BIGINT is NUMERIC, which divides exactly.
 
 An upsert's SET reads the table's declared columns and the row in the way (`excluded`) as integers too."""
 import pytest
@@ -17,13 +17,17 @@ from engines.rows import compare, format_rows
 
 TARGETS = ("postgres", "mysql", "sqlite", "duckdb")
 DIALECT = {"postgres": "postgresql"}
-ENGINE = {"postgresql": "postgres", "sqlite": "sqlite"}
+ENGINE = {"postgresql": "postgres", "sqlite": "sqlite", "mysql": "mysql", "duckdb": "duckdb"}
 
 TABLES = {
     "postgresql": "CREATE TABLE emp (id INTEGER PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
     "sqlite": "CREATE TABLE emp (id INTEGER PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
     "tsql": "CREATE TABLE emp (id INT PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",
+    "mysql": "CREATE TABLE emp (id INT PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",
+    "duckdb": "CREATE TABLE emp (id INT PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",
 }
+TRUNCATING = ("postgresql", "sqlite", "tsql")
+EXACT = ("mysql", "duckdb")
 ROWS = ("INSERT INTO emp (id, dept, salary, bonus, rate) VALUES (1, 1, 100, 7, 1.50), (2, 1, 80, NULL, 2.25), "
         "(3, 2, -7, 5, 0.50)")
 TABLE = "SELECT id, dept, salary, bonus FROM emp ORDER BY id"
@@ -40,19 +44,33 @@ _INSERT = "INSERT INTO emp (id, dept, salary) SELECT id + 10, dept, salary / 6 F
 _MERGE = ("MERGE INTO emp AS t USING (SELECT 2 AS id) AS s ON t.id = s.id "
           "WHEN MATCHED THEN UPDATE SET bonus = t.salary / 3")
 _AVERAGE = "SELECT dept, AVG(id) AS a, AVG(-id) AS n, AVG(salary + id) AS s FROM emp GROUP BY dept ORDER BY dept"
+# Under a window the cut must wrap the window, not the call before its OVER.
+_WINDOW_AVERAGE = ("SELECT id, AVG(salary) OVER (PARTITION BY dept) AS a, AVG(-salary) OVER (PARTITION BY dept) AS n, "
+                   "AVG(bonus) OVER () AS b, AVG(id) OVER (ORDER BY id) * 10 AS r FROM emp ORDER BY id")
 _ALL_AVERAGE = "SELECT AVG(salary) AS a, AVG(-salary) AS n, AVG(bonus) AS b FROM emp"
 _WIDE_SUM = ("SELECT dept, SUM(bonus) / 5 AS v, SUM(bonus + 1) / 3 AS w, SUM(bonus) / COUNT(*) AS c, "
              "SUM(salary) / 3 AS s FROM emp GROUP BY dept ORDER BY dept")
 _UPSERT = ("INSERT INTO emp (id, dept, salary) VALUES (1, 1, 7), (4, 2, 9) ON CONFLICT (id) DO UPDATE "
            "SET bonus = emp.salary / 3, salary = excluded.salary / 2")
+# From a source whose / is exact: NULLIF keeps its operand's type, so a divisor guarded against zero still
+# divides a whole number by a whole number.
+_GUARDED = ("SELECT id, salary / NULLIF(dept, 0) AS v, -salary / NULLIF(id - 1, 0) AS z, "
+            "salary / NULLIF(bonus, 7) AS b FROM emp ORDER BY id")
+_GUARDED_SUMS = ("SELECT dept, SUM(salary) / NULLIF(SUM(id), 0) AS v, SUM(-salary) / NULLIF(COUNT(*) * 2, 0) AS c "
+                 "FROM emp GROUP BY dept ORDER BY dept")
+_WINDOW_SUM = ("SELECT id, SUM(bonus) OVER () / 5 AS v, SUM(bonus) OVER (ORDER BY id) / COUNT(*) OVER (ORDER BY id) AS c "
+               "FROM emp ORDER BY id")
+# Through a named query's column the SUM keeps the type it has in the query.
+_NAMED_SUM = ("WITH c AS (SELECT dept, SUM(bonus) AS sb, COUNT(*) AS n FROM emp GROUP BY dept) "
+              "SELECT dept, sb / 2 AS h, sb / n AS m FROM c ORDER BY dept")
 FORMS = [
-    ("select", {s: _SELECT for s in TABLES}, _SELECT, ()),
-    ("where", {s: _WHERE for s in TABLES}, _WHERE, ()),
-    ("joined-derived", {s: _JOINED for s in TABLES}, _JOINED, ()),
-    ("decimal-column", {s: _DECIMAL for s in TABLES}, _DECIMAL, ()),
-    ("hidden-by-with", {s: _HIDDEN for s in TABLES}, _HIDDEN, ()),
-    ("update-set", {s: _SET for s in TABLES}, _SET, ()),
-    ("insert-select", {s: _INSERT for s in TABLES}, _INSERT, ()),
+    ("select", {s: _SELECT for s in TRUNCATING}, _SELECT, ()),
+    ("where", {s: _WHERE for s in TRUNCATING}, _WHERE, ()),
+    ("joined-derived", {s: _JOINED for s in TRUNCATING}, _JOINED, ()),
+    ("decimal-column", {s: _DECIMAL for s in TRUNCATING}, _DECIMAL, ()),
+    ("hidden-by-with", {s: _HIDDEN for s in TRUNCATING}, _HIDDEN, ()),
+    ("update-set", {s: _SET for s in TRUNCATING}, _SET, ()),
+    ("insert-select", {s: _INSERT for s in TRUNCATING}, _INSERT, ()),
     ("delete-returned", {"postgresql": "DELETE FROM emp WHERE dept = 1 RETURNING id, salary / 3 AS v",
                          "sqlite": "DELETE FROM emp WHERE dept = 1 RETURNING id, salary / 3 AS v",
                          "tsql": "DELETE FROM emp OUTPUT deleted.id, deleted.salary / 3 AS v WHERE dept = 1"},
@@ -63,15 +81,28 @@ FORMS = [
                                  "WHERE id < 3"},
      "UPDATE emp SET salary = salary + 1 WHERE id < 3 RETURNING id, salary / 2 AS v", ("mysql",)),
     ("merge-action", {"postgresql": _MERGE, "tsql": _MERGE + ";"}, _MERGE, ("mysql", "sqlite")),
-    ("average", {s: _AVERAGE for s in TABLES},
+    ("average", {s: _AVERAGE for s in TRUNCATING},
      "SELECT dept, SUM(id) / COUNT(id) AS a, SUM(-id) / COUNT(id) AS n, SUM(salary + id) / COUNT(salary + id) AS s "
      "FROM emp GROUP BY dept ORDER BY dept", ()),
-    ("average-of-all", {s: _ALL_AVERAGE for s in TABLES},
+    ("average-of-all", {s: _ALL_AVERAGE for s in TRUNCATING},
      "SELECT SUM(salary) / COUNT(salary) AS a, SUM(-salary) / COUNT(salary) AS n, SUM(bonus) / COUNT(bonus) AS b "
      "FROM emp", ()),
-    ("wide-sum", {s: _WIDE_SUM for s in TABLES},
+    ("windowed-average", {s: _WINDOW_AVERAGE for s in TRUNCATING},
+     "SELECT id, SUM(salary) OVER (PARTITION BY dept) / COUNT(salary) OVER (PARTITION BY dept) AS a, "
+     "SUM(-salary) OVER (PARTITION BY dept) / COUNT(salary) OVER (PARTITION BY dept) AS n, "
+     "CAST(SUM(bonus) OVER () AS BIGINT) / COUNT(bonus) OVER () AS b, "
+     "SUM(id) OVER (ORDER BY id) / COUNT(id) OVER (ORDER BY id) * 10 AS r FROM emp ORDER BY id", ()),
+    ("wide-sum", {s: _WIDE_SUM for s in TRUNCATING},
      "SELECT dept, CAST(SUM(bonus) AS BIGINT) / 5 AS v, CAST(SUM(bonus + 1) AS BIGINT) / 3 AS w, "
      "CAST(SUM(bonus) AS BIGINT) / COUNT(*) AS c, SUM(salary) / 3 AS s FROM emp GROUP BY dept ORDER BY dept", ()),
+    ("wide-sum-windowed", {s: _WINDOW_SUM for s in TRUNCATING},
+     "SELECT id, CAST(SUM(bonus) OVER () AS BIGINT) / 5 AS v, "
+     "CAST(SUM(bonus) OVER (ORDER BY id) AS BIGINT) / COUNT(*) OVER (ORDER BY id) AS c FROM emp ORDER BY id", ()),
+    ("wide-sum-named", {s: _NAMED_SUM for s in TRUNCATING},
+     "WITH c AS (SELECT dept, CAST(SUM(bonus) AS BIGINT) AS sb, COUNT(*) AS n FROM emp GROUP BY dept) "
+     "SELECT dept, sb / 2 AS h, sb / n AS m FROM c ORDER BY dept", ()),
+    ("guarded-divisor", {s: _GUARDED for s in EXACT}, _GUARDED, ()),
+    ("guarded-sums", {s: _GUARDED_SUMS for s in EXACT}, _GUARDED_SUMS, ()),
     ("upsert-set", {"postgresql": _UPSERT, "sqlite": _UPSERT}, _UPSERT, ()),
 ]
 
@@ -101,9 +132,9 @@ def test_declared_integers_divide_as_the_source(scratch_engine, form, source, st
         assert not result["success"] and "not supported" in result["error"], result
         return
     assert result["success"], result.get("error")
-    # A table may come out as several statements (a key the target numbers through a sequence).
-    *creates, written = result["transpiled_sql"]
-    create = "; ".join(creates)
+    # A target may need more than the CREATE TABLE to hold the table (DuckDB's sequence for a key).
+    *create, written = result["transpiled_sql"]
+    create = ";\n".join(create)
     if source in ENGINE:
         expected = _returned_and_after(scratch_engine, ENGINE[source], TABLES[source], statement)
     else:
@@ -155,8 +186,7 @@ def test_declared_integers_reach_tsql_as_the_source_reads_them(scratch_engine, s
     for target in TARGETS:
         onward = q.transpile(f"{TABLES['tsql']}; {text}", "tsql", DIALECT.get(target, target))
         assert onward["success"], onward.get("error")
-        *creates, written = onward["transpiled_sql"]
-        create = "; ".join(creates)
+        create, written = onward["transpiled_sql"]
         returned, _ = _returned_and_after(scratch_engine, target, create, written)
         diff = compare(expected[0], returned, True)
         assert not diff, f"{target}: {written}\nreturned:\n{format_rows(returned)}\nexpected:\n{format_rows(expected[0])}\n{diff}"

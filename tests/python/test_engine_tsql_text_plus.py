@@ -20,6 +20,8 @@ CASES = [
      [("145",), ("230",), ("127",)]),
     ("cast-in-chain", "SELECT name + '-' + CAST(salary AS VARCHAR(5)) FROM emp ORDER BY id",
      [("Tam-45",), (None,), ("Wu-7",)]),
+    ("column-then-convert", "SELECT name + CONVERT(VARCHAR(3), id) FROM emp ORDER BY id",
+     [("Tam1",), (None,), ("Wu12",)]),
     ("returned-row", "DELETE FROM emp OUTPUT deleted.name + CAST(deleted.id AS VARCHAR(3)) WHERE id = 12",
      [("Wu12",)]),
 ]
@@ -48,6 +50,7 @@ SUMS = [
     ("cast-then-literal", "SELECT CAST(salary AS VARCHAR(10)) + 5 FROM emp ORDER BY id", [(50,), (35,), (12,)]),
     ("number-cast-then-cast", "SELECT CAST(id AS BIGINT) + CAST(salary AS VARCHAR(10)) FROM emp ORDER BY id",
      [(46,), (32,), (19,)]),
+    ("literal-then-convert", "SELECT 1 + CONVERT(VARCHAR(3), id) FROM emp ORDER BY id", [(2,), (3,), (13,)]),
     ("float-literal", "SELECT 2.5E0 + CAST(id AS VARCHAR(3)) FROM emp ORDER BY id", [(3.5,), (4.5,), (14.5,)]),
     ("returned-sum", "DELETE FROM emp OUTPUT 100 + CAST(deleted.salary AS VARCHAR(5)) WHERE id = 12", [(107,)]),
 ]
@@ -75,6 +78,10 @@ DECLARED = [
     ("declared-sum-then-number", "SELECT salary + CAST(id AS VARCHAR(3)) + 1 FROM emp ORDER BY id",
      [(47,), (33,), (20,)]),
     ("cast-then-declared-column", "SELECT CAST(salary AS VARCHAR(5)) + id FROM emp ORDER BY id", [(46,), (32,), (19,)]),
+    ("declared-column-then-convert", "SELECT salary + CONVERT(VARCHAR(3), id) FROM emp ORDER BY id",
+     [(46,), (32,), (19,)]),
+    ("convert-then-declared-column", "SELECT CONVERT(VARCHAR, salary) + id FROM emp ORDER BY id",
+     [(46,), (32,), (19,)]),
     ("arithmetic-then-cast", "SELECT (1 + 2) + CAST(id AS VARCHAR(3)) FROM emp ORDER BY id", [(4,), (5,), (15,)]),
     ("declared-text-joins", "SELECT name + CAST(salary AS VARCHAR(5)) FROM emp ORDER BY id",
      [("Tam45",), (None,), ("Wu7",)]),

@@ -12,9 +12,10 @@ using T = DialectType;
 
 TEST(KindArms, ConditionalNumericAndDateNodes) {
   static constexpr Case kCases[] = {
-      // MySQL's division by zero is NULL and never truncates; an explicit NULLIF is left as it is.
+      // MySQL's division by zero is NULL and never truncates; an explicit NULLIF keeps its divisor, whose
+      // type is still the column's, so the dividend is cast as well.
       {T::MySQL, T::PostgreSQL, "SELECT a / b, a / NULLIF(b, 0) FROM t",
-       "SELECT CAST(a AS DOUBLE PRECISION) / NULLIF(b, 0), a / NULLIF(b, 0) FROM t"},
+       "SELECT CAST(a AS DOUBLE PRECISION) / NULLIF(b, 0), CAST(a AS DECIMAL) / NULLIF(b, 0) FROM t"},
       {T::MySQL, T::TSQL, "SELECT a / b FROM t", "SELECT CAST(a AS FLOAT) / NULLIF(b, 0) FROM t"},
       // SQLite's own division step makes it exact; no second cast.
       {T::MySQL, T::SQLite, "SELECT a / b FROM t", "SELECT CAST(a AS REAL) / b FROM t"},

@@ -67,4 +67,24 @@ bool is_wide_integer_type(const DataType& t) {
          (custom && (iequals(custom->name, "int8") || iequals(custom->name, "int64") || iequals(custom->name, "hugeint")));
 }
 
+bool is_text_type(const DataType& t) {
+  if (t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>())
+    return true;
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return false;
+  const std::string_view name = custom->name;
+  for (std::string_view text : {"varchar", "nvarchar", "char", "nchar", "ntext", "text"})
+    if (iequals(name, text) || (name.size() > text.size() && name[text.size()] == '(' &&
+                                iequals(name.substr(0, text.size()), text)))
+      return true;
+  return false;
+}
+
+bool is_text_convert(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || f->args.size() < 2 || !(iequals(f->name, "CONVERT") || iequals(f->name, "TRY_CONVERT"))) return false;
+  const DataType* to = f->args[0].get_if<Kind::DataType>();
+  return to && is_text_type(*to);
+}
+
 }  // namespace vernatic::normalise

@@ -17,5 +17,9 @@ bool has_whole_result(Kind k, WholeReader reader);
 bool is_whole_type(const DataType& t, WholeReader reader);
 // BIGINT and its other names (and the wider HUGEINT), whose SUM some dialects make an exact number.
 bool is_wide_integer_type(const DataType& t);
+// A text type, in the spellings the readers give it (T-SQL's VARCHAR(MAX), NVARCHAR(n), NTEXT among them).
+bool is_text_type(const DataType& t);
+// CONVERT(type, value [, style]) or TRY_CONVERT to a text type: a cast T-SQL's reader leaves a call.
+bool is_text_convert(const Expression& e);
 
 }  // namespace vernatic::normalise

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/aggregate_scope.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -56,6 +57,9 @@ struct WholeColumn {
   std::string reader;
   std::string name;
   bool wide = false;
+  bool whole = true;
+  // A SUM of a 64-bit integer, whole or exact as the source sums it.
+  bool wide_sum = false;
 };
 using WholeColumns = std::vector<WholeColumn>;
 thread_local const WholeColumns* whole_columns = nullptr;
@@ -103,13 +107,24 @@ const Expression* argument_of(const Expression& e) {
   return nullptr;
 }
 
+// A SUM of a 64-bit integer; under a window the SUM has the type it has without one.
+bool sums_wide(const Expression& e) {
+  const Expression* x = &without_parens(e);
+  if (const WindowFunction* w = x->get_if<Kind::WindowFunction>()) x = &w->this_;
+  const Expression* arg = x->is(Kind::Sum) ? argument_of(*x) : nullptr;
+  return arg && is_wide_integer(*arg);
+}
+
 }  // namespace
 
 // Only what the text itself types counts: a column's type needs a schema the transpile call
 // does not have, so a column operand keeps the division as written; a derived table's column
 // whose select list shows it whole is whole.
 bool is_known_integer(const Expression& e) {
-  if (const Column* c = e.get_if<Kind::Column>()) return whole_column(*c) != nullptr;
+  if (const Column* c = e.get_if<Kind::Column>()) {
+    const WholeColumn* k = whole_column(*c);
+    return k && k->whole;
+  }
   if (const CompactText* n = normalise::number_text(e))
     return !n->empty() && n->find_first_of(".eE") == std::string::npos;
   if (const Cast* c = e.get_if<Kind::Cast>()) return normalise::is_whole_type(c->to, normalise::WholeReader::Division);
@@ -194,6 +209,7 @@ struct Output {
   bool whole = false;
   bool null = false;
   bool wide = false;
+  bool wide_sum = false;
 };
 using Outputs = std::vector<Output>;
 
@@ -270,13 +286,14 @@ bool whole_output(const Expression& e) {
 Output output_of(std::string name, const Expression& e) {
   const Expression& value = without_parens(e);
   if (value.is(Kind::Null)) return {std::move(name), false, true};
-  return {std::move(name), whole_output(e), false, is_wide_integer(value)};
+  return {std::move(name), whole_output(e), false, is_wide_integer(value), sums_wide(value)};
 }
 
 // A column of a set operation or VALUES: whole where every member is whole or NULL, and one is whole.
 void merge(Output& into, const Output& member) {
   into.whole = (into.whole || into.null) && (member.whole || member.null) && !(into.null && member.null);
   into.wide = (into.wide || into.null) && (member.wide || member.null) && into.whole;
+  into.wide_sum = into.wide_sum && member.wide_sum;
   into.null = into.null && member.null;
 }
 
@@ -385,7 +402,7 @@ void add_whole_outputs(const Expression& item, WholeColumns& out) {
     return;
   }
   for (Output& c : columns)
-    if (c.whole && !c.name.empty()) out.push_back({reader, std::move(c.name), c.wide});
+    if ((c.whole || c.wide_sum) && !c.name.empty()) out.push_back({reader, std::move(c.name), c.wide, c.whole, c.wide_sum});
 }
 
 WholeColumns whole_columns_of(const Select& s) {
@@ -463,13 +480,43 @@ struct InViewRule {
 };
 thread_local InViewRule in_view_rule;
 
+// The first node of `kind` in a rule's answer, not inside a query of its own.
+Expression* first_of_kind(Expression& e, Kind kind) {
+  if (e.is(kind)) return &e;
+  if (is_own_scope(e)) return nullptr;
+  Expression* found = nullptr;
+  for_each_child(e, [&](Expression& child) {
+    if (!found) found = maybe_grow([&] { return first_of_kind(child, kind); });
+  });
+  return found;
+}
+
+// A rule that wrapped a call standing under OVER wraps the window instead: `CAST(AVG(a)) OVER`
+// is text no target reads, `CAST(AVG(a) OVER (...))` the same value.
+void keep_window(Expression& window, Kind kind) {
+  WindowFunction& w = window.get<Kind::WindowFunction>();
+  if (w.this_.is(kind)) return;
+  Expression answer = std::move(w.this_);
+  Expression* call = first_of_kind(answer, kind);
+  if (!call) {
+    w.this_ = std::move(answer);
+    return;
+  }
+  w.this_ = std::move(*call);
+  *call = std::move(window);
+  window = std::move(answer);
+}
+
 // Bottom-up over one query's expressions, never into a query of its own scope; a chain deeper than
 // any written by hand is left as it is.
 void divide_in(Expression& e, int depth) {
   if (depth > 256 || e.is(Kind::Select) || e.is(Kind::Subquery) || e.is(Kind::Union) || e.is(Kind::Intersect) ||
       e.is(Kind::Except))
     return;
+  const WindowFunction* w = e.get_if<Kind::WindowFunction>();
+  const bool windowed = w && w->this_.is(in_view_rule.kind);
   for_each_child(e, [&](Expression& child) { divide_in(child, depth + 1); });
+  if (windowed) keep_window(e, in_view_rule.kind);
   if (e.is(in_view_rule.kind)) e = in_view_rule.apply(std::move(e));
 }
 
@@ -623,8 +670,11 @@ namespace {
 
 bool wide_sum(const Expression& e) {
   const Expression& x = without_parens(e);
-  const Expression* arg = x.is(Kind::Sum) ? argument_of(x) : nullptr;
-  return arg && is_wide_integer(*arg);
+  if (const Column* c = x.get_if<Kind::Column>()) {
+    const WholeColumn* k = whole_column(*c);
+    return k && k->wide_sum;
+  }
+  return sums_wide(x);
 }
 
 // Where the source's SUM is exact the quotient keeps its fraction; where the target's is, a
@@ -651,22 +701,11 @@ Result<Expression> walk_wide_sum_division(Expression statement, DialectType sour
 
 namespace {
 
-// A cast to a text type, in the spellings the readers give it (T-SQL's own among them).
+// A cast to a text type, or T-SQL's CONVERT to one.
 bool is_text_cast(const Expression& e) {
-  const Cast* c = without_parens(e).get_if<Kind::Cast>();
-  if (!c) return false;
-  const DataType& t = c->to;
-  if (t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>())
-    return true;
-  const auto* custom = t.get_if<DataType::Custom>();
-  if (!custom) return false;
-  for (std::string_view text : {"varchar", "nvarchar", "char", "nchar", "ntext", "text"}) {
-    const std::string_view name = custom->name;
-    if (normalise::iequals(name, text) ||
-        (name.size() > text.size() && name[text.size()] == '(' && normalise::iequals(name.substr(0, text.size()), text)))
-      return true;
-  }
-  return false;
+  const Expression& x = without_parens(e);
+  if (const Cast* c = x.get_if<Kind::Cast>()) return normalise::is_text_type(c->to);
+  return normalise::is_text_convert(x);
 }
 
 // T-SQL's + of a whole number and a text converts the text to the number's type and adds: the
@@ -809,6 +848,10 @@ bool column_valued(const Expression& e) {
     return column_valued_or_whole(n.this_) && column_valued_or_whole(n.expression) &&
            (column_valued_child(n.this_) || column_valued_child(n.expression));
   }
+  // NULLIF keeps its operand's type: a divisor guarded against zero is still the column's.
+  if (const BinaryFunc* n = e.get_if<Kind::NullIf>()) return column_valued_child(n->this_);
+  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty() && normalise::iequals(f->name, "nullif"))
+    return column_valued_child(f->args.front());
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/kit/lowerings.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
 
 namespace vernatic::tsql {
@@ -271,19 +272,9 @@ bool text_valued(const Expression& e) {
     case Kind::Replace: case Kind::Reverse: case Kind::Left: case Kind::Right: case Kind::Repeat:
     case Kind::Lpad: case Kind::Rpad: case Kind::Initcap:
       return true;
-    case Kind::Cast: {
-      const DataType& t = e.get<Kind::Cast>().to;
-      if (t.is<DataType::VarChar>() || t.is<DataType::Char>() || t.is<DataType::Text>() || t.is<DataType::String>())
-        return true;
-      // T-SQL's own spellings: VARCHAR(MAX), NVARCHAR(n), NCHAR, NTEXT.
-      const auto* custom = t.get_if<DataType::Custom>();
-      if (!custom) return false;
-      const std::string name = upper(custom->name);
-      for (std::string_view text : {"VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "NTEXT", "TEXT"})
-        if (name == text || name.starts_with(std::string(text) + "(")) return true;
-      return false;
-    }
+    case Kind::Cast: return normalise::is_text_type(e.get<Kind::Cast>().to);
     case Kind::Function: {
+      if (normalise::is_text_convert(e)) return true;
       static constexpr std::string_view kTextCalls[] = {"CONCAT", "CONCAT_WS", "LTRIM", "RTRIM", "REPLACE", "REPLICATE",
                                                         "STUFF", "SPACE", "QUOTENAME", "TRANSLATE", "FORMAT"};
       const std::string name = upper(e.get<Kind::Function>().name);
@@ -381,7 +372,7 @@ bool joins_derived_text(Select& s, bool apply) {
 // T-SQL would add the text to.
 bool is_text_cast(const Expression& e) {
   const Expression& x = without_parens(e);
-  return x.is(Kind::Cast) && text_valued(x);
+  return (x.is(Kind::Cast) && text_valued(x)) || normalise::is_text_convert(x);
 }
 
 bool shows_number(const Expression& e) {
