@@ -44,6 +44,7 @@ struct Build {
   // was not found.
   std::map<std::string, std::optional<std::set<std::string>>> derived_column_usage;
   bool prune = false;  // the usage phase ran, so the pruning may
+  bool refused = false;  // the engine refuses the statement: no output is its lineage
   Memo memo;
 
   bool fold() const { return rules.fold; }
