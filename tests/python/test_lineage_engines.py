@@ -326,15 +326,15 @@ def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_sc
 # the first keeps the name, a later one is keyed by the relation that shows it (u.a). Only a USING or NATURAL
 # join merges a column.
 # (query, [(key, sources)] in the engine's column order, whether the query only projects[, pending reason])
-FOLDED_ITEMS = "issue 96: items of one name over a derived table are narrowed to it as one output"
 SAME_NAMES = [
     ("SELECT t.a, u.a FROM t JOIN u ON t.a = u.a", [("a", [("t", "a")]), ("u.a", [("u", "a")])], False),
     ("SELECT t.a, u.a, t.b FROM t, u", [("a", [("t", "a")]), ("u.a", [("u", "a")]), ("b", [("t", "b")])], True),
     ("SELECT t.a AS k, u.z AS k FROM t, u", [("k", [("t", "a")]), ("u.k", [("u", "z")])], True),
     ("SELECT t.a, t.a FROM t", [("a", [("t", "a")]), ("t.a", [("t", "a")])], True),
     ("SELECT x.a, y.a FROM t x JOIN t y ON x.b = y.b", [("a", [("t", "a")]), ("y.a", [("t", "a")])], False),
-    ("SELECT d.a, u.a FROM (SELECT b AS a FROM t) d, u", [("a", [("t", "b")]), ("u.a", [("u", "a")])], True,
-     FOLDED_ITEMS),
+    ("SELECT d.a, u.a FROM (SELECT b AS a FROM t) d, u", [("a", [("t", "b")]), ("u.a", [("u", "a")])], True),
+    ("WITH c AS (SELECT z AS a FROM u) SELECT c.a, t.a FROM c, t", [("a", [("u", "z")]), ("t.a", [("t", "a")])],
+     True),
     ("SELECT * FROM t JOIN u ON t.a = u.a",
      [("a", [("t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]), ("x", [("t", "x")]),
       ("u.a", [("u", "a")]), ("z", [("u", "z")])], False),

@@ -271,6 +271,9 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   after_phase(b, "projection-refinement");
   lambda_parameters_in_text(b);
   after_phase(b, "lambda-text");
+  // Apart before the narrowing, which goes by name: a derived table's column of the name would
+  // take every place's sources.
+  split_outputs_of_one_name(b, false);
   narrow_sources(b);
   lateral_correlations(b);
   after_phase(b, "narrowing");
