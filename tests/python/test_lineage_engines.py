@@ -155,6 +155,11 @@ CASES = [
      {"k": [("t", "a")], "v": [("u", "a")], "m": [("t", "b")]}, True, "SELECT k, v, m FROM w"),
     ("insert-without-a-list-of-a-star", "INSERT INTO w SELECT t.a, u.* FROM t, u", True,
      {"k": [("t", "a")], "v": [("u", "a")], "m": [("u", "z")]}, True, "SELECT k, v, m FROM w"),
+    # A later item of a name that reads no one relation goes to its own column all the same.
+    ("insert-of-a-literal-of-an-earlier-name", "INSERT INTO w SELECT t.a, 1 AS a FROM t", True,
+     {"k": [("t", "a")], "v": []}, True, "SELECT k, v FROM w"),
+    ("insert-of-an-expression-of-an-earlier-name", "INSERT INTO w (v, k) SELECT t.a, u.a + t.b AS a FROM t, u",
+     True, {"v": [("t", "a")], "k": [("t", "b"), ("u", "a")]}, True, "SELECT k, v FROM w"),
     ("insert-without-a-list-of-fewer-places", "INSERT INTO w SELECT u.z, t.b FROM t, u", True,
      {"k": [("u", "z")], "v": [("t", "b")]}, True, "SELECT k, v FROM w"),
 ]

@@ -540,6 +540,10 @@ void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const
     for (const std::string& key : resolve_ref_sources(ref, aliases, env)) own.insert(comparable_key(key));
 }
 
+// Under a column list a later place of a name that reads no one relation (SELECT t.a, 1 AS a) is
+// held under its place until it takes its target column's name; no output shows this key.
+std::string listed_place_key(std::size_t place) { return "\x1f" + std::to_string(place); }
+
 std::optional<std::vector<Place>> output_places(Build& b) {
   const QueryContext& ctx = *b.ctx;
   const Env env = b.env();
@@ -572,7 +576,10 @@ std::optional<std::vector<Place>> output_places(Build& b) {
     std::optional<std::string> name = select_item_name(items[i], i, b.fold());
     if (!name) return std::nullopt;
     Place p{*name, *name, {}};
-    if (!seen.insert(lower(*name)).second) p.key = later_item_key(items[i], *name, b.fold());
+    if (!seen.insert(lower(*name)).second) {
+      p.key = later_item_key(items[i], *name, b.fold());
+      if (!p.key && !ctx.target_columns.empty()) p.key = listed_place_key(i);
+    }
     out.push_back(std::move(p));
   }
   const bool one_block = branches.size() == 1 && ctx.body().as<gsp::Select>();
@@ -709,9 +716,12 @@ void apply_target_columns(Build& b) {
       for (std::size_t i = 0; i < items.size(); ++i) {
         std::optional<std::string> n = select_item_name(items[i], i, b.fold());
         if (!n) continue;
-        if (!seen.insert(lower(*n)).second)
+        if (!seen.insert(lower(*n)).second) {
           if (std::optional<std::string> key = later_item_key(items[i], *n, b.fold()); key && dict.find(*key))
             n = std::move(key);
+          else if (dict.find(listed_place_key(i)))
+            n = listed_place_key(i);
+        }
         outputs.push_back(std::move(*n));
       }
     }
