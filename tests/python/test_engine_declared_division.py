@@ -101,7 +101,9 @@ def test_declared_integers_divide_as_the_source(scratch_engine, form, source, st
         assert not result["success"] and "not supported" in result["error"], result
         return
     assert result["success"], result.get("error")
-    create, written = result["transpiled_sql"]
+    # A table may come out as several statements (a key the target numbers through a sequence).
+    *creates, written = result["transpiled_sql"]
+    create = "; ".join(creates)
     if source in ENGINE:
         expected = _returned_and_after(scratch_engine, ENGINE[source], TABLES[source], statement)
     else:
@@ -153,7 +155,8 @@ def test_declared_integers_reach_tsql_as_the_source_reads_them(scratch_engine, s
     for target in TARGETS:
         onward = q.transpile(f"{TABLES['tsql']}; {text}", "tsql", DIALECT.get(target, target))
         assert onward["success"], onward.get("error")
-        create, written = onward["transpiled_sql"]
+        *creates, written = onward["transpiled_sql"]
+        create = "; ".join(creates)
         returned, _ = _returned_and_after(scratch_engine, target, create, written)
         diff = compare(expected[0], returned, True)
         assert not diff, f"{target}: {written}\nreturned:\n{format_rows(returned)}\nexpected:\n{format_rows(expected[0])}\n{diff}"
