@@ -27,7 +27,9 @@ def schema_doc(tables=TABLES):
                                               for n, cols in tables.items()}}
 
 
-SCHEMA = q.Schema.from_json(json.dumps(schema_doc()))
+# The schema knows the INSERT target too, which an INSERT without a column list fills in its order.
+TARGET = {"w": [("k", "INT"), ("v", "INT"), ("m", "INT")]}
+SCHEMA = q.Schema.from_json(json.dumps(schema_doc({**TABLES, **TARGET})))
 
 
 def seed(engine):
@@ -35,7 +37,8 @@ def seed(engine):
         engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {ty}' for c, ty in cols)})")
         for row in ROWS[name]:
             engine.script(f"INSERT INTO {name} VALUES ({', '.join('NULL' if v is None else str(v) for v in row)})")
-    engine.script("CREATE TABLE w (k INT, v INT, m INT)")
+    for name, cols in TARGET.items():
+        engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {ty}' for c, ty in cols)})")
 
 
 def key(table, column):
@@ -147,6 +150,18 @@ CASES = [
      {"k": [("t", "a")], "v": [("u", "a")], "m": [("t", "b")]}, True, "SELECT k, v, m FROM w"),
     ("insert-of-a-union", "INSERT INTO w (k, v) SELECT a, b FROM t UNION ALL SELECT a, z FROM u", True,
      {"k": [("t", "a"), ("u", "a")], "v": [("t", "b"), ("u", "z")]}, True, "SELECT k, v FROM w"),
+    # Without a column list the places fill the target's columns in order.
+    ("insert-without-a-list-of-items-of-one-name", "INSERT INTO w SELECT t.a, u.a, t.b FROM t, u", True,
+     {"k": [("t", "a")], "v": [("u", "a")], "m": [("t", "b")]}, True, "SELECT k, v, m FROM w"),
+    ("insert-without-a-list-of-a-star", "INSERT INTO w SELECT t.a, u.* FROM t, u", True,
+     {"k": [("t", "a")], "v": [("u", "a")], "m": [("u", "z")]}, True, "SELECT k, v, m FROM w"),
+    # A later item of a name that reads no one relation goes to its own column all the same.
+    ("insert-of-a-literal-of-an-earlier-name", "INSERT INTO w SELECT t.a, 1 AS a FROM t", True,
+     {"k": [("t", "a")], "v": []}, True, "SELECT k, v FROM w"),
+    ("insert-of-an-expression-of-an-earlier-name", "INSERT INTO w (v, k) SELECT t.a, u.a + t.b AS a FROM t, u",
+     True, {"v": [("t", "a")], "k": [("t", "b"), ("u", "a")]}, True, "SELECT k, v FROM w"),
+    ("insert-without-a-list-of-fewer-places", "INSERT INTO w SELECT u.z, t.b FROM t, u", True,
+     {"k": [("u", "z")], "v": [("t", "b")]}, True, "SELECT k, v FROM w"),
 ]
 
 
@@ -316,15 +331,15 @@ def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_sc
 # the first keeps the name, a later one is keyed by the relation that shows it (u.a). Only a USING or NATURAL
 # join merges a column.
 # (query, [(key, sources)] in the engine's column order, whether the query only projects[, pending reason])
-FOLDED_ITEMS = "issue 96: items of one name over a derived table are narrowed to it as one output"
 SAME_NAMES = [
     ("SELECT t.a, u.a FROM t JOIN u ON t.a = u.a", [("a", [("t", "a")]), ("u.a", [("u", "a")])], False),
     ("SELECT t.a, u.a, t.b FROM t, u", [("a", [("t", "a")]), ("u.a", [("u", "a")]), ("b", [("t", "b")])], True),
     ("SELECT t.a AS k, u.z AS k FROM t, u", [("k", [("t", "a")]), ("u.k", [("u", "z")])], True),
     ("SELECT t.a, t.a FROM t", [("a", [("t", "a")]), ("t.a", [("t", "a")])], True),
     ("SELECT x.a, y.a FROM t x JOIN t y ON x.b = y.b", [("a", [("t", "a")]), ("y.a", [("t", "a")])], False),
-    ("SELECT d.a, u.a FROM (SELECT b AS a FROM t) d, u", [("a", [("t", "b")]), ("u.a", [("u", "a")])], True,
-     FOLDED_ITEMS),
+    ("SELECT d.a, u.a FROM (SELECT b AS a FROM t) d, u", [("a", [("t", "b")]), ("u.a", [("u", "a")])], True),
+    ("WITH c AS (SELECT z AS a FROM u) SELECT c.a, t.a FROM c, t", [("a", [("u", "z")]), ("t.a", [("t", "a")])],
+     True),
     ("SELECT * FROM t JOIN u ON t.a = u.a",
      [("a", [("t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]), ("x", [("t", "x")]),
       ("u.a", [("u", "a")]), ("z", [("u", "z")])], False),
@@ -344,6 +359,24 @@ SAME_NAMES = [
       ("s", [("t", "s")]), ("x", [("t", "x")])], False),
     ("SELECT * FROM u x CROSS JOIN u y",
      [("a", [("u", "a")]), ("z", [("u", "z")]), ("y.a", [("u", "a")]), ("y.z", [("u", "z")])], True),
+    # A star beside items of its names, before or after them: the star's places and the items' are apart.
+    ("SELECT t.a, t.b, u.* FROM t JOIN u ON t.a = u.a",
+     [("a", [("t", "a")]), ("b", [("t", "b")]), ("u.a", [("u", "a")]), ("z", [("u", "z")])], False),
+    ("SELECT u.*, t.a FROM t JOIN u ON t.a = u.a", [("a", [("u", "a")]), ("z", [("u", "z")]), ("t.a", [("t", "a")])],
+     False),
+    ("SELECT t.*, u.a FROM t, u",
+     [("a", [("t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]), ("x", [("t", "x")]),
+      ("u.a", [("u", "a")])], True),
+    ("SELECT public.u.*, public.t.a FROM public.t, public.u",
+     [("a", [("u", "a")]), ("z", [("u", "z")]), ("public.t.a", [("t", "a")])], True),
+    ("SELECT *, t.a FROM t",
+     [("a", [("t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]), ("x", [("t", "x")]),
+      ("t.a", [("t", "a")])], True),
+    # A set operation's places are the first branch's, each reading what every branch has in that place.
+    ("SELECT t.a, u.a FROM t, u UNION ALL SELECT t2.p, t2.p FROM t2",
+     [("a", [("t", "a"), ("t2", "p")]), ("u.a", [("u", "a"), ("t2", "p")])], True),
+    ("SELECT t.a, u.a FROM t, u UNION ALL SELECT t2.p, t2.q FROM t2",
+     [("a", [("t", "a"), ("t2", "p")]), ("u.a", [("u", "a"), ("t2", "q")])], True),
 ]
 
 
@@ -381,6 +414,24 @@ def test_a_star_keeps_every_column_of_a_shared_name(postgres_engine, sql, expect
             assert place in effects[s], f"{s} is no source of {output}"
         if pure:
             assert {s for s, places in effects.items() if place in places} == set(sources), output
+
+
+# An INSERT whose source has more places than the columns it fills, or fewer than its column list, is refused by
+# the engine; its lineage is that error, not a pairing shifted by a place.
+@pytest.mark.parametrize("sql, message", [
+    ("INSERT INTO w (k, v) SELECT t.a, u.* FROM t, u", "INSERT has more expressions than target columns"),
+    ("INSERT INTO w SELECT t.a, t.b, u.* FROM t, u", "INSERT has more expressions than target columns"),
+    ("INSERT INTO w SELECT t.a, u.a, t.b, u.z FROM t, u", "INSERT has more expressions than target columns"),
+    ("INSERT INTO w (k, v, m) SELECT t.a, u.a FROM t, u", "INSERT has more target columns than expressions"),
+])
+def test_an_insert_the_engine_refuses_is_an_error(postgres_engine, sql, message):
+    pg = postgres_engine
+    seed(pg)
+    with pytest.raises(Exception, match=message):
+        pg.script(sql)
+    r = q.column_lineage(sql, schema=SCHEMA)
+    assert r["errors"] == [message]
+    assert r["column_dict"] == {}
 
 
 # ---------------------------------------------------------------- track_lineage over a script

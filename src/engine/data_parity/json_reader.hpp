@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_cursor.hpp"
 #include "base/json_events.hpp"
 #include "engine/data_parity/types.hpp"
 
@@ -33,9 +34,12 @@ inline Document tokenize(std::string_view text) { return base::json::tokenize(te
 
 using Step = Result<std::size_t>;  // index of the event after the value read
 
-class Reader {
+// The reading of a number in a message: a whole float keeps its ".0".
+std::string float_text(double value);
+
+class Reader : public base::json::Cursor<Reader> {
  public:
-  explicit Reader(const Document& doc) : d_(doc) {}
+  explicit Reader(const Document& doc) : Cursor(doc.events, doc.text, doc.syntax_error, float_text) {}
 
   // A record from an object (keys in any order, unknown keys skipped) or from an array of
   // its field values. on_field(field_index, value_event) returns the index after the value.
@@ -67,27 +71,6 @@ class Reader {
     return j + 1;
   }
 
-  template <typename F>
-  Step list(std::size_t i, F on_elem) {
-    if (i >= size()) return syntax();
-    if (ev(i).kind != Kind::ArrStart) return fail(ev(i).end, "invalid type: " + describe(i) + ", expected a sequence");
-    std::size_t j = i + 1;
-    for (;;) {
-      if (j >= size()) return syntax();
-      if (ev(j).kind == Kind::ArrEnd) break;
-      Step r = on_elem(j);
-      if (!r) return r;
-      j = *r;
-    }
-    return j + 1;
-  }
-
-  bool is_null(std::size_t i) const { return i < size() && ev(i).kind == Kind::Null; }
-  Step skip(std::size_t i) const;
-  Step text(std::size_t i, std::string& out) const;
-  Step boolean(std::size_t i, bool& out) const;
-  Step u64(std::size_t i, std::uint64_t& out) const;
-  Step f64(std::size_t i, double& out) const;
   // An enumeration: "name", or the object form {"name": null}. Gives the position of the
   // name in `names`.
   template <std::size_t N>
@@ -96,20 +79,9 @@ class Reader {
   }
   Step variant_of(std::size_t i, const std::string_view* names, std::size_t count, std::size_t& out) const;
 
-  // Messages of values read from a buffered value are placed at the end of that value.
-  void pin_position(std::optional<std::size_t> offset) { pinned_ = offset; }
-
-  std::size_t size() const { return d_.events.size(); }
-  const Event& ev(std::size_t i) const { return d_.events[i]; }
-  std::string describe(std::size_t i) const;
-  Step fail(std::size_t offset, const std::string& message) const;
-  Step syntax() const;
-  // The end of the whole value starting at event i (its closing event for containers).
-  std::size_t value_end(std::size_t i) const;
-
- private:
-  const Document& d_;
-  std::optional<std::size_t> pinned_;
+  // The session's documents are bounded by the tokenizer's depth alone.
+  base::Expected<void, std::string> enter(std::size_t) { return {}; }
+  void leave() {}
 };
 
 std::string unknown_variant_message(std::string_view given, const std::string_view* names, std::size_t count);

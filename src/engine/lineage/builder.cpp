@@ -13,6 +13,7 @@
 #include "engine/gsp/token.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/state.hpp"
+#include "engine/lineage/tree.hpp"
 #include "engine/textnorm/tree.hpp"
 #include "sql/worker.hpp"
 
@@ -232,6 +233,12 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
     b.thread_errors = std::move(found.errors);
   }
 
+  if (main && main->insert && main->target_columns.empty() && !main->insert->table_function) {
+    // An INSERT without a column list fills its target's columns in order.
+    const std::string* table = schema.resolve(display_name(main->insert->table));
+    if (!table) table = schema.resolve(bare_table_name(display_name(main->insert->table)));
+    if (table) main->target_columns = *schema.columns(*table);
+  }
   if (main) {
     b.ctx.emplace(build_query_context(*main->query, std::move(main->target_columns)));
     b.ctx->insert = main->insert;
@@ -264,6 +271,9 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   after_phase(b, "projection-refinement");
   lambda_parameters_in_text(b);
   after_phase(b, "lambda-text");
+  // Apart before the narrowing, which goes by name: a derived table's column of the name would
+  // take every place's sources.
+  split_outputs_of_one_name(b, false);
   narrow_sources(b);
   lateral_correlations(b);
   after_phase(b, "narrowing");
@@ -283,6 +293,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   after_phase(b, "wildcard-cleanup");
   split_outputs_of_one_name(b, false);
   list_outputs_reading_no_column(b);
+  if (b.refused) b.column_dict = OutputMap();
   ColumnLineageResult r = assemble(b);
   if (!missing.empty()) {
     // A column of a missing table is no column of another table that happens to hold its name.

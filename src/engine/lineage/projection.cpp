@@ -35,6 +35,38 @@ bool names_cte(const QueryContext& ctx, std::string_view relation) {
   return !ctx.cte_names.empty() && ctx.cte_names.key(Fold::Lower, relation);
 }
 
+// The one relation an item's columns are read from, as written; none where it reads none or
+// several.
+std::optional<std::string> single_qualifier(const gsp::SelectItem& item) {
+  std::optional<std::string> q;
+  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+    if (!ref.qualifier || (q && lower(*q) != lower(*ref.qualifier))) return std::nullopt;
+    q = *ref.qualifier;
+  }
+  return q;
+}
+
+// The key of a later item of a name an earlier item holds: by the relation it reads (d.id).
+std::optional<std::string> later_item_key(const gsp::SelectItem& item, const std::string& name, bool fold) {
+  const std::optional<std::string> q = single_qualifier(item);
+  if (!q) return std::nullopt;
+  return fold_name(*q, fold) + "." + name;
+}
+
+// A source key as its parts compare: quotes dropped, letters lowered.
+std::string comparable_key(std::string_view key) {
+  std::string out;
+  for (char c : key)
+    if (c != '"') out.push_back(base::ascii_lower(c));
+  return out;
+}
+
+// Whether the key `s` of the map is the key `own` resolved from an item, or that key under a
+// caller's default database and schema.
+bool same_source(const std::string& s, const std::string& own) {
+  return s == own || s.ends_with("." + own);
+}
+
 // One output of the main projection in its place: its key in the output map, and for a column
 // a wildcard stands for, the relation that shows it and what it reads.
 struct PlacedOutput {
@@ -70,7 +102,7 @@ std::optional<std::vector<PlacedOutput>> placed_outputs(Build& b) {
     std::optional<std::string> name = select_item_name(items[i], i, b.fold());
     if (!name) return std::nullopt;
     out.push_back({*name, *name, false, {}});
-    qualifiers.emplace_back();
+    qualifiers.push_back(single_qualifier(items[i]).value_or(""));
   }
   std::set<std::string> taken;
   for (const PlacedOutput& o : out) taken.insert(lower(o.name));
@@ -494,36 +526,75 @@ void sourceless_columns_of_wildcard(const QueryContext& ctx, const gsp::Select& 
 
 namespace {
 
-// The one relation an item's columns are read from, as written; none where it reads none or
-// several.
-std::optional<std::string> single_qualifier(const gsp::SelectItem& item) {
-  std::optional<std::string> q;
-  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
-    if (!ref.qualifier || (q && lower(*q) != lower(*ref.qualifier))) return std::nullopt;
-    q = *ref.qualifier;
+// One place of the main projection: the name the engine gives it, its key in the output map
+// (none where a later place of a name reads no single relation), and the sources it reads,
+// compared. A set operation's place reads what each branch's item in that place reads.
+struct Place {
+  std::string name;
+  std::optional<std::string> key;
+  std::set<std::string> own;
+};
+
+void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own) {
+  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
+    for (const std::string& key : resolve_ref_sources(ref, aliases, env)) own.insert(comparable_key(key));
+}
+
+// Under a column list a later place of a name that reads no one relation (SELECT t.a, 1 AS a) is
+// held under its place until it takes its target column's name; no output shows this key.
+std::string listed_place_key(std::size_t place) { return "\x1f" + std::to_string(place); }
+
+std::optional<std::vector<Place>> output_places(Build& b) {
+  const QueryContext& ctx = *b.ctx;
+  const Env env = b.env();
+  const auto items = ctx.projection();
+  std::vector<Place> out;
+  if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) {
+    std::optional<std::vector<PlacedOutput>> placed = placed_outputs(b);
+    if (!placed) return std::nullopt;
+    std::size_t item = 0;  // the item of the next named output
+    for (PlacedOutput& o : *placed) {
+      Place p{o.name, o.key, {}};
+      if (o.from_wildcard) {
+        for (const std::string& s : o.sources) p.own.insert(comparable_key(s));
+      } else {
+        while (item < items.size() && is_wildcard(items[item])) ++item;
+        if (item == items.size()) return std::nullopt;
+        add_own_sources(items[item++], ctx.alias_map, env, p.own);
+      }
+      out.push_back(std::move(p));
+    }
+    return out;
   }
-  return q;
-}
-
-// The key of a later item of a name an earlier item holds: by the relation it reads (d.id).
-std::optional<std::string> later_item_key(const gsp::SelectItem& item, const std::string& name, bool fold) {
-  const std::optional<std::string> q = single_qualifier(item);
-  if (!q) return std::nullopt;
-  return fold_name(*q, fold) + "." + name;
-}
-
-// A source key as its parts compare: quotes dropped, letters lowered.
-std::string comparable_key(std::string_view key) {
-  std::string out;
-  for (char c : key)
-    if (c != '"') out.push_back(base::ascii_lower(c));
+  std::vector<const gsp::Select*> branches;
+  collect_union_branches(ctx.body(), branches, true);
+  if (branches.empty()) return std::nullopt;
+  for (const gsp::Select* s : branches)
+    if (s->projection.size() != items.size()) return std::nullopt;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::optional<std::string> name = select_item_name(items[i], i, b.fold());
+    if (!name) return std::nullopt;
+    Place p{*name, *name, {}};
+    if (!seen.insert(lower(*name)).second) {
+      p.key = later_item_key(items[i], *name, b.fold());
+      if (!p.key && !ctx.target_columns.empty()) p.key = listed_place_key(i);
+    }
+    out.push_back(std::move(p));
+  }
+  const bool one_block = branches.size() == 1 && ctx.body().as<gsp::Select>();
+  for (const gsp::Select* s : branches) {
+    AliasMap aliases;
+    if (!one_block) {
+      SourceLists derived;
+      register_select_scope(*s, aliases, derived, ScopeStyle::Full);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (is_wildcard(s->projection[i])) return std::nullopt;
+      add_own_sources(s->projection[i], one_block ? ctx.alias_map : aliases, env, out[i].own);
+    }
+  }
   return out;
-}
-
-// Whether the key `s` of the map is the key `own` resolved from an item, or that key under a
-// caller's default database and schema.
-bool same_source(const std::string& s, const std::string& own) {
-  return s == own || s.ends_with("." + own);
 }
 
 }  // namespace
@@ -531,54 +602,39 @@ bool same_source(const std::string& s, const std::string& own) {
 void split_outputs_of_one_name(Build& b, bool before_targets) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
-  // Under a column list the items go to its columns by place (apply_target_columns); an INSERT
-  // without one keeps its target's columns; a star keeps its own places.
+  // Under a column list the places go to its columns (apply_target_columns); else they are
+  // keyed at the end, when every phase has added what it reads.
   if (before_targets == ctx.target_columns.empty() || (!before_targets && ctx.insert)) return;
-  if (!ctx.body().as<gsp::Select>()) return;
-  const auto items = ctx.projection();
-  if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) return;
-  struct Item {
-    std::string name;
-    std::set<std::string> own;  // its sources, compared
-  };
-  std::vector<Item> placed;
+  const std::optional<std::vector<Place>> places = output_places(b);
+  if (!places) return;
   std::map<std::string, std::vector<std::size_t>> by_name;
-  const Env env = b.env();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::optional<std::string> name = select_item_name(items[i], i, b.fold());
-    if (!name) return;
-    by_name[lower(*name)].push_back(placed.size());
-    placed.push_back({*name, {}});
-  }
-  if (std::all_of(by_name.begin(), by_name.end(), [](const auto& e) { return e.second.size() == 1; })) return;
-  std::set<std::string> taken;
-  for (const Item& it : placed) taken.insert(lower(it.name));
-  for (const auto& [folded, places] : by_name) {
-    if (places.size() < 2) continue;
-    const SourceSet* folded_sources = b.column_dict.find(placed[places.front()].name);
-    if (!folded_sources) continue;
-    // Each item's own sources; the map's sources of the name shared out by them, or left as one
-    // entry where any is not accounted for.
-    std::vector<std::string> keys;
-    std::vector<SourceSet> parts(places.size());
+  for (std::size_t i = 0; i < places->size(); ++i) by_name[lower((*places)[i].name)].push_back(i);
+  std::set<std::string> names;
+  for (const Place& p : *places) names.insert(lower(p.name));
+  for (const auto& [folded, group] : by_name) {
+    if (group.size() < 2) continue;
+    const std::string first = (*places)[group.front()].name;
+    std::vector<std::string> keys{first};
     bool clean = true;
-    for (std::size_t k = 0; k < places.size() && clean; ++k) {
-      Item& it = placed[places[k]];
-      const gsp::SelectItem& item = items[places[k]];
-      for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
-        for (const std::string& key : resolve_ref_sources(ref, ctx.alias_map, env)) it.own.insert(comparable_key(key));
-      const std::optional<std::string> key = k == 0 ? it.name : later_item_key(item, it.name, b.fold());
-      if (!key || (k > 0 && !taken.insert(lower(*key)).second)) {
+    for (std::size_t k = 1; k < group.size() && clean; ++k) {
+      const std::optional<std::string>& key = (*places)[group[k]].key;
+      if (!key || names.count(lower(*key)))
         clean = false;
-        break;
-      }
-      keys.push_back(*key);
+      else
+        keys.push_back(*key);
     }
     if (!clean) continue;
-    for (const std::string& s : *folded_sources) {
+    // What the map holds for the name and the keys already apart (a star's), shared out by
+    // the places that read it; left as it is where any source is not accounted for.
+    SourceSet pool;
+    for (const std::string& key : keys)
+      if (const SourceSet* s = b.column_dict.find(key)) pool.insert(s->begin(), s->end());
+    if (pool.empty()) continue;
+    std::vector<SourceSet> parts(group.size());
+    for (const std::string& s : pool) {
       bool placed_somewhere = false;
-      for (std::size_t k = 0; k < places.size(); ++k)
-        for (const std::string& own : placed[places[k]].own)
+      for (std::size_t k = 0; k < group.size(); ++k)
+        for (const std::string& own : (*places)[group[k]].own)
           if (same_source(comparable_key(s), own)) {
             parts[k].insert(s);
             placed_somewhere = true;
@@ -586,11 +642,10 @@ void split_outputs_of_one_name(Build& b, bool before_targets) {
           }
       if (!placed_somewhere) clean = false;
     }
-    for (std::size_t k = 0; k < places.size(); ++k)
-      if (!placed[places[k]].own.empty() && parts[k].empty()) clean = false;
+    for (std::size_t k = 0; k < group.size(); ++k)
+      if (!(*places)[group[k]].own.empty() && parts[k].empty()) clean = false;
     if (!clean) continue;
-    const std::string first = placed[places.front()].name;
-    for (std::size_t k = 1; k < places.size(); ++k) {
+    for (std::size_t k = 1; k < group.size(); ++k) {
       for (const std::string& s : parts[k]) {
         if (auto lens = b.lens_map.find(first + '\0' + s); lens != b.lens_map.end())
           b.lens_map.emplace(keys[k] + '\0' + s, lens->second);
@@ -611,7 +666,7 @@ void list_outputs_reading_no_column(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
   // An INSERT without a column list keeps only its target's columns (apply_target_columns).
-  if (ctx.insert && ctx.insert->columns.empty()) return;
+  if (ctx.insert && ctx.target_columns.empty()) return;
   const auto items = ctx.projection();
   std::vector<std::optional<std::string>> outputs;
   if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) {
@@ -661,13 +716,27 @@ void apply_target_columns(Build& b) {
       for (std::size_t i = 0; i < items.size(); ++i) {
         std::optional<std::string> n = select_item_name(items[i], i, b.fold());
         if (!n) continue;
-        if (!seen.insert(lower(*n)).second)
+        if (!seen.insert(lower(*n)).second) {
           if (std::optional<std::string> key = later_item_key(items[i], *n, b.fold()); key && dict.find(*key))
             n = std::move(key);
+          else if (dict.find(listed_place_key(i)))
+            n = listed_place_key(i);
+        }
         outputs.push_back(std::move(*n));
       }
     }
     if (outputs.empty()) return;
+    // The engine refuses a source whose places do not match the columns it fills; a column
+    // left out of a list of the target's own is filled by its default.
+    const bool listed = ctx.insert && !ctx.insert->columns.empty();
+    const bool known = placed || !wildcard;
+    if (ctx.insert && known && (outputs.size() > ctx.target_columns.size() || (listed && outputs.size() < ctx.target_columns.size()))) {
+      b.thread_errors.emplace_back("", outputs.size() > ctx.target_columns.size()
+                                           ? "INSERT has more expressions than target columns"
+                                           : "INSERT has more target columns than expressions");
+      b.refused = true;
+      return;
+    }
     std::vector<std::string> targets;
     std::set<std::string> target_set;
     std::unordered_map<std::string, std::string> rename;
@@ -699,17 +768,6 @@ void apply_target_columns(Build& b) {
     dict = std::move(renamed);
     return;
   }
-  const gsp::Insert* ins = ctx.insert;
-  if (!ins || !ins->columns.empty() || ins->table_function) return;
-  // The target by its whole name first: its last part alone may be another schema's table.
-  const std::string* table = b.schema.resolve(display_name(ins->table));
-  if (!table) table = b.schema.resolve(bare_table_name(display_name(ins->table)));
-  if (!table) return;
-  std::set<std::string> columns;
-  for (const std::string& c : *b.schema.columns(*table)) columns.insert(fold_name(c, b.fold()));
-  if (!columns.empty() && columns.size() < dict.size())
-    for (const std::string& k : dict.keys())
-      if (!columns.count(k)) dict.erase(k);
 }
 
 namespace {

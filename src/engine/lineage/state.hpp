@@ -44,6 +44,7 @@ struct Build {
   // was not found.
   std::map<std::string, std::optional<std::set<std::string>>> derived_column_usage;
   bool prune = false;  // the usage phase ran, so the pruning may
+  bool refused = false;  // the engine refuses the statement: no output is its lineage
   Memo memo;
 
   bool fold() const { return rules.fold; }
@@ -84,7 +85,7 @@ void union_of_wildcard_selects(Build& b);  // 24
 void wildcard_cleanup_and_refresh(Build& b);  // 25
 // The items of one name (SELECT e.id, d.id) as outputs of their own: the first keeps the name,
 // a later one is keyed by the relation it reads (d.id). Before the target columns where there
-// is a column list, else after the wildcard clean-up.
+// is a column list, else before the narrowing and again after the wildcard clean-up.
 void split_outputs_of_one_name(Build& b, bool before_targets);
 // Then each output of the projection that reads no column (count(*), a literal) as an output
 // with no sources, rather than no output.

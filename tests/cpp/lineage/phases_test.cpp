@@ -205,13 +205,19 @@ TEST(LineagePhases, SetOperationsAndTargetColumns) {
        "a: [t1.a, t3.a]\nb: [t1.b, t3.b]\n"},
       {"derived union", "SELECT a FROM (SELECT a FROM t1 UNION ALL SELECT x FROM t2) d", s, "a: [t1.a, t2.x]\n"},
       {"insert column list", "INSERT INTO t9 (x, y) SELECT a, b FROM t1", s, "x: [t1.a]\ny: [t1.b]\n"},
-      {"insert list naming the outputs", "INSERT INTO t9 (a) SELECT a, b FROM t1", s, "a: [t1.a]\n"},
-      {"insert list longer than the projection", "INSERT INTO t9 (x, y, b) SELECT a FROM t1", s, "x: [t1.a]\n"},
+      // A source of more places than the columns it fills, or fewer than its list, is refused: no outputs.
+      {"insert list shorter than the projection", "INSERT INTO t9 (a) SELECT a, b FROM t1", s, ""},
+      {"insert list longer than the projection", "INSERT INTO t9 (x, y, b) SELECT a FROM t1", s, ""},
       {"insert list meeting an output by case", "INSERT INTO t9 (z, A2) SELECT a, b AS a2 FROM t1", s,
        "A2: [t1.b]\nz: [t1.a]\n"},
-      {"insert into a schema table", "INSERT INTO sales SELECT a AS region, b AS amount, c, d, e AS qty, f FROM src",
-       s, "amount: [src.b]\nqty: [src.e]\nregion: [src.a]\n"},
-      {"insert as wide as its table", "INSERT INTO t1 SELECT x, y FROM t2", s, "x: [t2.x]\ny: [t2.y]\n"},
+      {"insert wider than its table", "INSERT INTO sales SELECT a AS region, b AS amount, c, d, e AS qty, f FROM src",
+       s, ""},
+      // Without a list the places fill the target's columns in order.
+      {"insert into a schema table", "INSERT INTO sales SELECT a AS region, b AS amount, c, e AS qty FROM src", s,
+       "amount: [src.b]\nday: [src.c]\nqty: [src.e]\nregion: [src.a]\n"},
+      {"insert as wide as its table", "INSERT INTO t1 SELECT x, y FROM t2", s, "a: [t2.x]\nb: [t2.y]\n"},
+      {"insert narrower than its table", "INSERT INTO sales SELECT b, a FROM src", s,
+       "amount: [src.a]\nregion: [src.b]\n"},
   };
   for (const Case& c : cases) check(c);
 }
