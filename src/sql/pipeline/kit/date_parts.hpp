@@ -205,13 +205,27 @@ struct WrittenMoment {
   bool short_fields = false;
   // A year of fewer than four digits.
   bool short_year = false;
-  // A year alone or a year and month (the rest is the first day).
+  // A year and month alone (the day is the first).
   bool partial_date = false;
+  // A year alone (1 January).
+  bool year_alone = false;
   // YYYYMMDD, without the dashes.
   bool unseparated = false;
+  // YYMMDD: `year` holds the two digits as written, the century is the reader's.
+  bool six_digits = false;
+  // Digits alone of a count no date form has (5, 7, 9 or more): no fields are read.
+  bool number = false;
   // No text but blanks.
   bool empty = false;
-  bool in_common_form() const { return !padded && !short_fields && !short_year && !partial_date && !unseparated && !empty; }
+  // Text with no digit (no fields are read).
+  bool no_digit = false;
+  // An offset after the time of day (Z, UTC, +HH, +HH:MM, +HHMM), east of UTC in minutes.
+  bool has_offset = false;
+  std::int64_t offset_minutes = 0;
+  bool in_common_form() const {
+    return !padded && !short_fields && !short_year && !partial_date && !year_alone && !unseparated && !six_digits &&
+           !number && !empty && !no_digit && !has_offset;
+  }
 };
 std::optional<WrittenMoment> written_moment(std::string_view text);
 // Days from 1970-01-01 to a day of the proleptic Gregorian calendar, and back.
