@@ -451,10 +451,10 @@ def test_safe_casts_in_changes_give_the_source_rows(scratch_engine, target, sour
 
 
 # Computed texts that no source's safe cast reads: a day the calendar lacks, for every date and time type of each
-# source (SQLite's STRFTIME and DATETIME kept '2023-02-29' as written or moved it on to 1 March), and a number, for
-# DATE (SQLite's DATE reads it as a Julian day: '12' gave -4713-12-06).
+# source (SQLite's STRFTIME and DATETIME kept '2023-02-29' as written or moved it on to 1 March, its millisecond
+# form too), and a number (SQLite's date calls read it as a Julian day: '12' gave -4713-12-06).
 INVALID_DAYS = ("2023-02-29", "2024-04-31 10:30:00", "2024-13-01")
-NUMBER_TEXTS = ("12", "-12", "2460000.5", "1e3", " 7 ", "0")
+NUMBER_TEXTS = ("12", "-12", "2460000.5", "1e3", " 7 ", "0", "2460000", "12345")
 NULL_TEXT_CASTS = (
     [("tsql", f"TRY_CAST(t.s AS {name})") for name in
      ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(0)", "DATETIME2(3)", "DATETIME2", "TIME")]
@@ -469,12 +469,10 @@ def null_text_params():
         for source, call in NULL_TEXT_CASTS:
             if source == target:
                 continue
-            texts = INVALID_DAYS + (NUMBER_TEXTS if "DATE)" in call or "DATE," in call else ())
+            texts = INVALID_DAYS + NUMBER_TEXTS
             reason = None
             if target == "mysql" and call.endswith("AS TIME)"):
                 reason = "issue 89: MariaDB's CAST to TIME reads a text that is no day as a time"
-            if target == "sqlite" and call.endswith(("DATETIME2(3))", "TIMESTAMP_MS)")):
-                reason = "issue 89: the millisecond form of a safe cast into SQLite does not check the day"
             marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
             yield pytest.param(source, call, target, texts, marks=marks, id=f"{source}-{target}-{call}")
 

@@ -649,6 +649,14 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
   return m;
 }
 
+Expression sqlite_reads_as_moment(const Expression& x) {
+  auto day = [&x] { return call("SUBSTR", args_of(x.clone(), int_lit(1), int_lit(10))); };
+  Expression moved = call("DATE", args_of(day(), str_lit("+0 days")));
+  Expression read = call("DATE", args_of(day()));
+  Expression no_number = binary<Kind::Glob>(x.clone(), str_lit("*[0-9][-:][0-9]*"));
+  return binary<Kind::And>(binary<Kind::Eq>(std::move(moved), std::move(read)), std::move(no_number));
+}
+
 std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;

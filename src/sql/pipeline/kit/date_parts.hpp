@@ -228,6 +228,13 @@ struct WrittenMoment {
   }
 };
 std::optional<WrittenMoment> written_moment(std::string_view text);
+// The condition under which SQLite's date calls read the text x as the moment it writes: its first
+// ten characters name a calendar day (DATE keeps '2024-02-30' as written and moves it on to 2 March
+// only under a modifier; the day alone, since under a modifier 23:59:59.9996 rounds into the next
+// one) and it is no number, which they read as a Julian day (a date or time text has a digit, a
+// dash or colon and a digit; no number has). x is read three times: the caller repeats only a
+// column, a literal or a cast of one.
+Expression sqlite_reads_as_moment(const Expression& x);
 // Days from 1970-01-01 to a day of the proleptic Gregorian calendar, and back.
 std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day);
 DateParts civil_from_days(std::int64_t days);
