@@ -39,6 +39,11 @@ TEXTS = (
     # month alone, a date without dashes, an empty text, more digits than DATETIME reads
     "", "   ", "  2024-02-29  ", " 12:00:00", "2024-2-9", "2024-2-9 9:05:03", "9:5:3", "24-02-29", "0-1-1",
     "2024", "2024-02", "2024-2", "20240229", "20240229 10:30:00", "20230229", "2024-02-29 12:00:00.1234",
+    # digits alone (YYMMDD, which T-SQL reads to 2049, and counts no date form has), offsets after the time of
+    # day, nine digits of a second
+    "240229", "500101", "230229", "24010", "2460000", "202402291",
+    "2024-02-29 12:00:00+02", "2024-02-29 01:30:00+02:30", "2024-02-29 23:30:00-0100", "2024-02-29 12:00:00 UTC",
+    "2024-02-29 12:00:00Z", "0001-01-01 01:00:00+02", "12:00:00+02", "2024-02-29 12:00:00.123456789", "no date",
 )
 
 D = decimal.Decimal
@@ -56,15 +61,27 @@ def parse(text):
     text = text.strip(" ")
     if not text:
         return None, None, marks | {"empty"}
-    m = re.fullmatch(r"(\d{4})(\d\d)(\d\d)(?: (.*))?", text)
+    if not re.search(r"\d", text):
+        return None, None, marks | {"no digit"}
+    offset = None
+    m = re.fullmatch(r"(.*:\d+(?:\.\d+)?)(?:(Z| UTC)|([+-])(\d\d)(?::?(\d\d))?)", text)
     if m:
-        marks.add("unseparated")
+        text, zulu, west, oh, om = m.groups()
+        offset = 0 if zulu else (-1 if west == "-" else 1) * (int(oh) * 60 + int(om or 0))
+        marks.add("offset")
+    m = re.fullmatch(r"(\d{4}|\d\d)(\d\d)(\d\d)(?: (.*))?", text)
+    if m:
+        marks.add("unseparated" if len(m.group(1)) == 4 else "six digits")
         y, mo, d, rest = m.groups()
+        if len(y) == 2:
+            y = str(int(y) + (2000 if int(y) <= 49 else 1900))  # T-SQL's years of two digits run to 2049
+    elif re.fullmatch(r"\d{5,}", text):
+        return None, None, marks | {"number"}
     else:
         m = re.fullmatch(r"(?:(\d{1,4})(?:-(\d{1,2})(?:-(\d{1,2}))?)?(?=$|[ T]))?(?:^|[ T])?(.*)", text)
         y, mo, d, rest = m.groups()
         if y and (mo is None or d is None):
-            marks.add("partial")
+            marks.add("partial" if mo else "year alone")
             if rest:
                 raise Unread(text)
         if y and len(y) < 4:
@@ -79,7 +96,7 @@ def parse(text):
         h, mi, sec, f = t.groups()
         if any(len(v) == 1 for v in (h, mi, sec or "00")):
             marks.add("short fields")
-        clock = (int(h), int(mi), int(sec or 0), D("0." + f) if f else D(0), len(f or ""))
+        clock = (int(h), int(mi), int(sec or 0), D("0." + f) if f else D(0), len(f or ""), offset or 0)
     day = None
     if y:
         try:
@@ -143,16 +160,20 @@ def tsql(text, kind, digits=None):
 
 def tsql_value(text, kind, digits):
     day, clock, marks = parse(text)
-    if marks - {"padded", "unseparated", "empty"}:
+    if marks & {"number", "no digit"}:
+        return None  # T-SQL reads digits alone of four, six or eight
+    if marks - {"padded", "unseparated", "empty", "short fields", "year alone", "six digits"}:
         raise Unread(text)  # T-SQL's reading of these hangs on its settings (DATEFORMAT, the language)
     if day is None:
         day = datetime.date(1900, 1, 1)  # a time of day alone is put on T-SQL's day 0
     if day == "invalid":
         return None
     if clock:
-        h, mi, s, frac, written = clock
+        h, mi, s, frac, written, _ = clock
         if h > 23 or mi > 59 or s > 59:
             return None
+    if clock and clock[4] > 7 and kind not in ("datetime", "smalldatetime"):
+        raise Unread(text)  # more digits than T-SQL reads at all, unless its type reads fewer
     if kind == "date":
         return text_of(day)
     if kind == "time":
@@ -164,7 +185,7 @@ def tsql_value(text, kind, digits):
         if value.day > 1 and digits > 6:  # seven digits, of which the targets hold six: the last of them is the nearest
             value = moment(datetime.date(2000, 1, 1), 23, 59, 59, D("0.999999"))
         return text_of(value.time())
-    h, mi, s, frac, written = clock or (0, 0, 0, D(0), 0)
+    h, mi, s, frac, written, _ = clock or (0, 0, 0, D(0), 0, 0)
     first, last = datetime.date(1, 1, 1), datetime.date(9999, 12, 31)
     if kind == "datetime":
         if written > 3:
@@ -188,14 +209,16 @@ def bigquery(text, kind):
     day, clock, marks = parse(text)
     if marks & {"padded", "short year"}:
         raise Unread(text)
-    if marks & {"partial", "unseparated", "empty"}:
+    if marks & {"partial", "year alone", "unseparated", "six digits", "number", "no digit", "empty"}:
         return None  # BigQuery's canonical forms have every part of a date, with dashes
+    if "offset" in marks and kind != "timestamp":
+        return None  # its DATE, DATETIME and TIME hold no zone
     if day == "invalid":
         return None
     if kind == "date":
         return None if clock or day is None else text_of(day)
     if clock:
-        h, mi, s, frac, written = clock
+        h, mi, s, frac, written, _ = clock
         if written > 6:
             raise Unread(text)
         if h > 23 or mi > 59 or s > 59:
@@ -206,12 +229,18 @@ def bigquery(text, kind):
         return text_of(moment(datetime.date(2000, 1, 1), h, mi, s, frac).time())
     if day is None:
         return None  # BigQuery's DATETIME reads no time of day alone
-    h, mi, s, frac, _ = clock or (0, 0, 0, D(0), 0)
-    return text_of(moment(day, h, mi, s, frac))
+    h, mi, s, frac, _, offset = clock or (0, 0, 0, D(0), 0, 0)
+    # its TIMESTAMP is an instant, written as its UTC time
+    try:
+        return text_of(moment(day, h, mi, s, frac) - datetime.timedelta(minutes=offset))
+    except OverflowError:
+        return None  # before 0001-01-01
 
 
 def spark(text, kind):
     day, clock, marks = parse(text)
+    if marks & {"six digits", "number", "offset", "no digit"}:
+        raise Unread(text)  # a year of five to seven digits, a time moved into the session's zone, named moments
     if marks & {"short year", "unseparated", "empty"}:
         return None  # Spark's year has four digits or more, and its parts are separated
     if day is None:
@@ -220,12 +249,12 @@ def spark(text, kind):
         return None
     if kind == "date":
         return text_of(day)  # the date, whatever follows it
-    h, mi, s, frac, written = clock or (0, 0, 0, D(0), 0)
-    if written > 6:
+    h, mi, s, frac, written, _ = clock or (0, 0, 0, D(0), 0, 0)
+    if written > 9:
         raise Unread(text)
     if h > 23 or mi > 59 or s > 59:
         return None
-    return text_of(moment(day, h, mi, s, frac))
+    return text_of(moment(day, h, mi, s, frac.quantize(D("0.000001"), rounding=decimal.ROUND_DOWN)))
 
 
 TSQL_TYPES = (
@@ -242,7 +271,7 @@ FABRIC_TYPES = (
     ("DATETIME2(6)", "datetime2", 6), ("TIME(0)", "time", 0), ("TIME(3)", "time", 3), ("TIME(6)", "time", 6),
 )
 DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")
-BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"))
+BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"), ("TIMESTAMP", "timestamp"))
 SPARK_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"))
 
 
@@ -422,10 +451,10 @@ def test_safe_casts_in_changes_give_the_source_rows(scratch_engine, target, sour
 
 
 # Computed texts that no source's safe cast reads: a day the calendar lacks, for every date and time type of each
-# source (SQLite's STRFTIME and DATETIME kept '2023-02-29' as written or moved it on to 1 March), and a number, for
-# DATE (SQLite's DATE reads it as a Julian day: '12' gave -4713-12-06).
+# source (SQLite's STRFTIME and DATETIME kept '2023-02-29' as written or moved it on to 1 March, its millisecond
+# form too), and a number (SQLite's date calls read it as a Julian day: '12' gave -4713-12-06).
 INVALID_DAYS = ("2023-02-29", "2024-04-31 10:30:00", "2024-13-01")
-NUMBER_TEXTS = ("12", "-12", "2460000.5", "1e3", " 7 ", "0")
+NUMBER_TEXTS = ("12", "-12", "2460000.5", "1e3", " 7 ", "0", "2460000", "12345")
 NULL_TEXT_CASTS = (
     [("tsql", f"TRY_CAST(t.s AS {name})") for name in
      ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(0)", "DATETIME2(3)", "DATETIME2", "TIME")]
@@ -440,12 +469,10 @@ def null_text_params():
         for source, call in NULL_TEXT_CASTS:
             if source == target:
                 continue
-            texts = INVALID_DAYS + (NUMBER_TEXTS if "DATE)" in call or "DATE," in call else ())
+            texts = INVALID_DAYS + NUMBER_TEXTS
             reason = None
             if target == "mysql" and call.endswith("AS TIME)"):
                 reason = "issue 89: MariaDB's CAST to TIME reads a text that is no day as a time"
-            if target == "sqlite" and call.endswith(("DATETIME2(3))", "TIMESTAMP_MS)")):
-                reason = "issue 89: the millisecond form of a safe cast into SQLite does not check the day"
             marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
             yield pytest.param(source, call, target, texts, marks=marks, id=f"{source}-{target}-{call}")
 

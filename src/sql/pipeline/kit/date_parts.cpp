@@ -552,6 +552,10 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     return m;
   }
   m.padded = first != 0 || t.back() == ' ';
+  if (t.find_first_of("0123456789") == std::string_view::npos) {
+    m.no_digit = true;
+    return m;
+  }
   t = t.substr(first, t.find_last_not_of(' ') + 1 - first);
   std::size_t i = 0;
   // One field of at least `least` and at most `most` digits.
@@ -588,16 +592,40 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     m.has_time = true;
     return true;
   };
+  // An offset after the time of day; a date alone takes none here.
+  auto offset = [&] {
+    if (i == t.size()) return true;
+    if (t.substr(i) == "Z" || t.substr(i) == " UTC") {
+      m.has_offset = true;
+      i = t.size();
+      return true;
+    }
+    if (t[i] != '+' && t[i] != '-') return false;
+    const bool west = t[i++] == '-';
+    std::int64_t hours = 0, minutes = 0;
+    if (field(2, 2, hours) == 0) return false;
+    if (i < t.size()) {
+      sign(':');
+      if (field(2, 2, minutes) == 0 || minutes > 59) return false;
+    }
+    if (hours > 18) return false;
+    m.has_offset = true;
+    m.offset_minutes = (west ? -1 : 1) * (hours * 60 + minutes);
+    return true;
+  };
   const std::size_t lead = std::min(t.find_first_not_of("0123456789"), t.size());
-  if (lead == 8 && (lead == t.size() || t[lead] == ' ')) {
-    if (!field(4, 4, m.year) || !field(2, 2, m.month) || !field(2, 2, m.day)) return std::nullopt;
-    m.has_date = m.unseparated = true;
+  const bool digits_then_time = lead == t.size() || t[lead] == ' ';
+  if ((lead == 8 || lead == 6) && digits_then_time) {
+    const std::size_t year_digits = lead - 4;
+    if (!field(year_digits, year_digits, m.year) || !field(2, 2, m.month) || !field(2, 2, m.day)) return std::nullopt;
+    m.has_date = true;
+    (lead == 8 ? m.unseparated : m.six_digits) = true;
   } else if (lead >= 1 && lead <= 4 && (lead == t.size() || t[lead] == '-')) {
     m.short_year = field(1, 4, m.year) < 4;
     m.month = m.day = 1;
     m.has_date = true;
     if (!sign('-')) {
-      m.partial_date = true;
+      m.year_alone = true;
     } else if (!two(m.month)) {
       return std::nullopt;
     } else if (!sign('-')) {
@@ -605,17 +633,28 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     } else if (!two(m.day)) {
       return std::nullopt;
     }
+  } else if (lead == t.size()) {
+    m.number = true;
+    return m;
   }
   if (m.has_date) {
-    if (i < t.size() && !m.partial_date && (t[i] == ' ' || (t[i] == 'T' && !m.unseparated))) {
+    if (i < t.size() && !m.partial_date && !m.year_alone && (t[i] == ' ' || (t[i] == 'T' && !m.unseparated && !m.six_digits))) {
       ++i;
-      if (!time_of_day()) return std::nullopt;
+      if (!time_of_day() || !offset()) return std::nullopt;
     }
-  } else if (!time_of_day()) {
+  } else if (!time_of_day() || !offset()) {
     return std::nullopt;
   }
   if (i != t.size()) return std::nullopt;
   return m;
+}
+
+Expression sqlite_reads_as_moment(const Expression& x) {
+  auto day = [&x] { return call("SUBSTR", args_of(x.clone(), int_lit(1), int_lit(10))); };
+  Expression moved = call("DATE", args_of(day(), str_lit("+0 days")));
+  Expression read = call("DATE", args_of(day()));
+  Expression no_number = binary<Kind::Glob>(x.clone(), str_lit("*[0-9][-:][0-9]*"));
+  return binary<Kind::And>(binary<Kind::Eq>(std::move(moved), std::move(read)), std::move(no_number));
 }
 
 std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {

@@ -205,15 +205,36 @@ struct WrittenMoment {
   bool short_fields = false;
   // A year of fewer than four digits.
   bool short_year = false;
-  // A year alone or a year and month (the rest is the first day).
+  // A year and month alone (the day is the first).
   bool partial_date = false;
+  // A year alone (1 January).
+  bool year_alone = false;
   // YYYYMMDD, without the dashes.
   bool unseparated = false;
+  // YYMMDD: `year` holds the two digits as written, the century is the reader's.
+  bool six_digits = false;
+  // Digits alone of a count no date form has (5, 7, 9 or more): no fields are read.
+  bool number = false;
   // No text but blanks.
   bool empty = false;
-  bool in_common_form() const { return !padded && !short_fields && !short_year && !partial_date && !unseparated && !empty; }
+  // Text with no digit (no fields are read).
+  bool no_digit = false;
+  // An offset after the time of day (Z, UTC, +HH, +HH:MM, +HHMM), east of UTC in minutes.
+  bool has_offset = false;
+  std::int64_t offset_minutes = 0;
+  bool in_common_form() const {
+    return !padded && !short_fields && !short_year && !partial_date && !year_alone && !unseparated && !six_digits &&
+           !number && !empty && !no_digit && !has_offset;
+  }
 };
 std::optional<WrittenMoment> written_moment(std::string_view text);
+// The condition under which SQLite's date calls read the text x as the moment it writes: its first
+// ten characters name a calendar day (DATE keeps '2024-02-30' as written and moves it on to 2 March
+// only under a modifier; the day alone, since under a modifier 23:59:59.9996 rounds into the next
+// one) and it is no number, which they read as a Julian day (a date or time text has a digit, a
+// dash or colon and a digit; no number has). x is read three times: the caller repeats only a
+// column, a literal or a cast of one.
+Expression sqlite_reads_as_moment(const Expression& x);
 // Days from 1970-01-01 to a day of the proleptic Gregorian calendar, and back.
 std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day);
 DateParts civil_from_days(std::int64_t days);

@@ -54,6 +54,10 @@ struct Forms {
   // Blanks around the text, for a DATE, a TIMESTAMP and a TIME (DuckDB's TIMESTAMP reads none).
   std::array<Form, 3> padded;
   Form short_fields, short_year, partial_date, unseparated, empty;
+  Form year_alone, six_digits, number, no_digit;
+  // An offset after the time of day, where the type holds none (a TIMESTAMP that is an instant
+  // applies it).
+  Form offset;
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -75,26 +79,48 @@ struct SafeCastReading {
   // before 1 is refused by name (the targets number those years otherwise, or hold none).
   bool years_past_9999;
   Forms forms;
+  // Whether its TIMESTAMP is an instant kept as its UTC time: an offset moves the time written.
+  bool instant_timestamp = false;
+  // The last year a YYMMDD text names (its two digits run from the 99 years before it).
+  std::int64_t last_two_digit_year = 0;
 };
 constexpr SafeCastReading kReadings[] = {
+    // T-SQL as a session of the default language and date format reads it (year, month, day; two-digit years to
+    // 2049). A year and month alone, or a year of two or three digits, it reads by that format: left as written.
     {kTsqlFamily, Hour24::Refused, PastMicroseconds::Round, 7, 7, 7, TimeOfDatedText::Taken, DateOfTimedText::Checked,
-     DatelessText::DayZero, false, {{Form::Read, Form::Read, Form::Read}, Form::Unread, Form::Unread, Form::Unread, Form::Read, Form::Read}},
+     DatelessText::DayZero, false,
+     {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Unread, Form::Unread, Form::Read, Form::Read, Form::Read, Form::Read,
+      Form::Null, Form::Null, Form::Unread},
+     false, 2049},
+    // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity').
     {kDuckDB, Hour24::NextDay, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly, DatelessText::Null,
-     true, {{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null}},
+     true,
+     {{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
+      Form::Null, Form::Unread, Form::Read}},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
-     DatelessText::Null, false, {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null}},
-    // Spark's DATE reads the date and no further; its year has four digits or more.
-    {kSparkPair, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly,
-     DatelessText::Today, false, {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Null, Form::Read, Form::Null, Form::Null}},
+     DatelessText::Null, false,
+     {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
+      Form::Null, Form::Null, Form::Null},
+     true},
+    // Spark's DATE reads the date and no further; its year has four digits or more (to seven, so six
+    // digits alone are a year no target holds); an offset moves the time into the session's zone.
+    {kSparkPair, Hour24::Refused, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly,
+     DatelessText::Today, false,
+     {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Null, Form::Read, Form::Null, Form::Null, Form::Read, Form::Unread,
+      Form::Unread, Form::Unread, Form::Unread}},
 };
 
 // What the source makes of the text's form: nothing where it reads it.
-std::optional<Form> form_reading(const WrittenMoment& w, const Forms& f, Clock clock) {
+std::optional<Form> form_reading(const WrittenMoment& w, const Forms& f, Clock clock, bool instant) {
   // A TIME of a text with a date reads it as the TIMESTAMP does.
   const Clock read_as = clock == Clock::Time && w.has_date ? Clock::Timestamp : clock;
   const std::pair<bool, Form> marks[] = {{w.empty, f.empty},           {w.padded, f.padded[static_cast<std::size_t>(read_as)]},
                                          {w.short_fields, f.short_fields}, {w.short_year, f.short_year},
-                                         {w.partial_date, f.partial_date}, {w.unseparated, f.unseparated}};
+                                         {w.partial_date, f.partial_date}, {w.unseparated, f.unseparated},
+                                         {w.year_alone, f.year_alone},     {w.six_digits, f.six_digits},
+                                         {w.has_offset && !instant, f.offset}};
+  // A number, or a text of no digit, has no fields to read: no source's reading of one is a value here.
+  if (w.number || w.no_digit) return (w.number ? f.number : f.no_digit) == Form::Null ? Form::Null : Form::Unread;
   std::optional<Form> worst;
   for (const auto& [marked, form] : marks)
     if (marked && form != Form::Read && (!worst || form == Form::Unread)) worst = form;
@@ -134,12 +160,16 @@ struct TimeType {
   Held held = Held::Digits;
   std::uint32_t most_digits = 9;
   Day first = kFirstDay, last = kLastDay;
+  // An instant kept as its UTC time (the source's TIMESTAMP), which applies an offset.
+  bool instant = false;
 };
 
 std::optional<TimeType> time_type_of(const DataType& t, const SafeCastReading& r, DialectType source) {
   if (t.is<DT::Date>()) return TimeType{Clock::Date, 0};
-  if (const auto* ts = t.get_if<DT::Timestamp>(); ts && !ts->timezone)
-    return TimeType{Clock::Timestamp, ts->precision.value_or(r.timestamp_digits)};
+  // A source whose TIMESTAMP is an instant names it with a zone; the targets hold it as its UTC time.
+  if (const auto* ts = t.get_if<DT::Timestamp>(); ts && (!ts->timezone || r.instant_timestamp))
+    return TimeType{Clock::Timestamp, ts->precision.value_or(r.timestamp_digits), Held::Digits, 9, kFirstDay, kLastDay,
+                    ts->timezone};
   if (const auto* tm = t.get_if<DT::Time>(); tm && !tm->timezone)
     return TimeType{Clock::Time, tm->precision.value_or(r.time_digits)};
   const auto* custom = t.get_if<DT::Custom>();
@@ -180,26 +210,30 @@ struct Moment {
 enum class Reading { Null, Value, Unread, PastLastDay, BeforeFirstDay };
 
 Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCastReading& r, Moment& out) {
-  if (const std::optional<Form> form = form_reading(w, r.forms, type.clock)) return *form == Form::Null ? Reading::Null : Reading::Unread;
+  if (const std::optional<Form> form = form_reading(w, r.forms, type.clock, type.instant))
+    return *form == Form::Null ? Reading::Null : Reading::Unread;
   const bool date_only = type.clock == Clock::Date && w.has_time && r.date_of_timed_text == DateOfTimedText::DateOnly;
   if (type.clock == Clock::Date && w.has_time && w.has_date && r.date_of_timed_text == DateOfTimedText::Refused)
     return Reading::Null;
   if (!w.has_date && type.clock != Clock::Time && r.dateless_text != DatelessText::DayZero)
     return r.dateless_text == DatelessText::Null ? Reading::Null : Reading::Unread;
-  if (w.fraction.size() > r.most_digits && !date_only) return Reading::Unread;
   // A type of fewer digits than its source reads takes no text of more (T-SQL's DATETIME).
-  if (w.fraction.size() > type.most_digits && !date_only) return Reading::Null;
+  if (w.fraction.size() > std::min(type.most_digits, r.most_digits) && type.most_digits < r.most_digits && !date_only)
+    return Reading::Null;
+  if (w.fraction.size() > r.most_digits && !date_only) return Reading::Unread;
   if (type.clock == Clock::Time && w.has_date && r.time_of_dated_text == TimeOfDatedText::Refused) return Reading::Null;
+  std::int64_t year = w.year;
+  if (w.six_digits) year += r.last_two_digit_year / 100 * 100 - (year > r.last_two_digit_year % 100 ? 100 : 0);
   // Year 0 is a calendar year where the source's years run before 1: it is checked as year 400.
-  const std::int64_t checked_year = r.years_past_9999 && w.year == 0 ? 400 : w.year;
+  const std::int64_t checked_year = r.years_past_9999 && year == 0 ? 400 : year;
   if (w.has_date && !names_calendar_day(DateParts{checked_year, w.month, w.day})) return Reading::Null;
   if (date_only) {
-    out.day = days_from_civil(w.year, w.month, w.day);
+    out.day = days_from_civil(year, w.month, w.day);
     return out.day < day_number(kFirstDay) ? Reading::BeforeFirstDay : Reading::Value;
   }
   std::int64_t fraction = 0;
   for (std::size_t i = 0; i < 9; ++i) fraction = fraction * 10 + (i < w.fraction.size() ? w.fraction[i] - '0' : 0);
-  std::int64_t day = w.has_date ? days_from_civil(w.year, w.month, w.day) : days_from_civil(1900, 1, 1);
+  std::int64_t day = w.has_date ? days_from_civil(year, w.month, w.day) : days_from_civil(1900, 1, 1);
   if (w.has_time) {
     if (w.minute > 59 || w.second > 59) return Reading::Null;
     if (w.hour == 24) {
@@ -211,6 +245,7 @@ Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCast
     }
   }
   std::int64_t nanos = ((w.hour * 60 + w.minute) * 60 + w.second) * kSecond;
+  if (type.instant) nanos -= w.offset_minutes * 60 * kSecond;
   if (r.past_microseconds == PastMicroseconds::Cut) fraction -= fraction % 1000;
   switch (type.held) {
     case Held::Ticks: {
@@ -241,11 +276,11 @@ Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCast
       break;
     }
   }
-  day += nanos / kDay;
-  nanos %= kDay;
+  day += nanos / kDay - (nanos % kDay < 0);
+  nanos = (nanos % kDay + kDay) % kDay;
   // A time of day rounded past midnight wraps as the source's does.
   if (type.clock == Clock::Time) day = 0;
-  if (type.clock == Clock::Date) nanos = 0, day = w.has_date ? days_from_civil(w.year, w.month, w.day) : days_from_civil(1900, 1, 1);
+  if (type.clock == Clock::Date) nanos = 0, day = w.has_date ? days_from_civil(year, w.month, w.day) : days_from_civil(1900, 1, 1);
   if (r.years_past_9999 && day > day_number(kLastDay)) return Reading::PastLastDay;
   if (r.years_past_9999 && type.clock != Clock::Time && day < day_number(kFirstDay)) return Reading::BeforeFirstDay;
   if (type.clock != Clock::Time && (day < day_number(type.first) || day > day_number(type.last))) return Reading::Null;
@@ -333,7 +368,7 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   unrounded.held = Held::Digits;
   const bool moved = read_moment(*written, unrounded, *r, as_written) != Reading::Value || as_written.day != m.day ||
                      as_written.nanos != m.nanos || written->hour == 24 ||
-                     !written->has_date || !written->in_common_form();
+                     !written->has_date || !written->in_common_form() || written->fraction.size() > 6;
   // The targets' casts to fewer digits, to T-SQL's ticks and minutes, and its styles are each
   // written otherwise: the worked-out value is theirs too.
   const bool own_digits = type->held != Held::Digits || type->digits < 6 || node.is(Kind::Function);

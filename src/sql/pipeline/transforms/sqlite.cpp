@@ -26,21 +26,12 @@ namespace {
 using namespace xform;
 using DTF = DateTimeField;
 
-// A cast that gives NULL for a text it cannot read. SQLite's DATE reads '2024-02-30' as it stands
-// and moves it on to 2 March only under a modifier: a text that is no calendar day is the one whose
-// two readings differ (a timestamp's or a time's text as much as a date's). It also reads a number ('12', '-3.5e2') as a Julian day: a text of a date or
-// a time has a digit, then a dash or colon, then a digit, which no number has. An operand too large
-// to repeat keeps the plain cast.
+// A cast that gives NULL for a text it cannot read (a day the calendar lacks, a number). An
+// operand too large to repeat keeps the plain cast.
 Expression safe_cast(Cast c) {
   const bool clock = c.to.is<DataType::Date>() || c.to.is<DataType::Timestamp>() || c.to.is<DataType::Time>();
   if (!clock || !is_repeatable_operand(c.this_)) return Expression::make<Kind::Cast>(std::move(c));
-  // The day alone is checked: under a modifier SQLite rounds a time to milliseconds, and
-  // 23:59:59.9996 would move on to the next day.
-  auto day = [&c] { return call("SUBSTR", args_of(c.this_.clone(), int_lit(1), int_lit(10))); };
-  Expression moved = call("DATE", args_of(day(), str_lit("+0 days")));
-  Expression read = call("DATE", args_of(day()));
-  Expression no_number = binary<Kind::Glob>(c.this_.clone(), str_lit("*[0-9][-:][0-9]*"));
-  Expression valid = binary<Kind::And>(binary<Kind::Eq>(std::move(moved), std::move(read)), std::move(no_number));
+  Expression valid = normalise::sqlite_reads_as_moment(c.this_);
   return case_node(std::nullopt, when_of(std::move(valid), Expression::make<Kind::Cast>(std::move(c))), std::nullopt);
 }
 
