@@ -3982,6 +3982,7 @@ bool plain_operand(const Expression& e, int depth = 0) {
   if (depth > 4) return false;
   if (repeatable_operand(e)) return true;
   if (const Paren* p = e.get_if<Kind::Paren>()) return plain_operand(p->this_, depth + 1);
+  if (const Cast* c = e.get_if<Kind::Cast>()) return plain_operand(c->this_, depth + 1);
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();
