@@ -191,8 +191,9 @@ S build(DialectType d) {
       });
   apply<bool>(s, d, {{&S::remainder_by_zero_is_dividend, true, {D::Oracle}}});
   apply<bool>(s, d, {{&S::whole_quotient_divides_fractions, true, {D::DuckDB}}});
-  // T-SQL's % takes integers, money and exact decimals, never a float.
-  apply<bool>(s, d, {{&S::remainder_of_floats, false, {D::TSQL, D::Fabric}}});
+  // T-SQL's % takes integers, money and exact decimals, never a float; BigQuery's MOD integers and
+  // NUMERICs, never a FLOAT64.
+  apply<bool>(s, d, {{&S::remainder_of_floats, false, {D::TSQL, D::Fabric, D::BigQuery}}});
   // SQLite's % works on integers, its MOD() on the values as they are.
   apply<bool>(s, d, {{&S::remainder_cuts_operands, true, {D::SQLite}}});
   // PostgreSQL's CONCAT writes a boolean by its output form, t or f (its || and casts write the word).

@@ -435,3 +435,50 @@ def test_a_remainder_of_a_computed_float_is_refused_in_tsql():
 def test_a_remainder_in_tsql_text(call, expected):
     result = q.transpile(f"SELECT {call} FROM t", "postgres", "tsql")
     assert result["transpiled_sql"] == [expected], result
+
+
+# A remainder of operands of every type into a target whose own refuses a double (PostgreSQL) or cuts
+# its operands to whole numbers (SQLite): the rows are the source engine's, on a table whose columns
+# the text does not type. T-SQL and Fabric run on no engine here: their rows are written by hand from
+# their documentation (% keeps an exact decimal's fraction).
+REMAINDER_EXPRESSIONS = ["MOD(x, 2)", "x % 2", "MOD(-x, 3)", "n % 3", "MOD(n, -3)", "x % 0.3", "MOD(n, x)"]
+REMAINDER_TABLE = ("CREATE TABLE rem (id INT, x DOUBLE PRECISION, n INT)",
+                   "INSERT INTO rem VALUES (1, 0.5, 7), (2, -7.5, -7), (3, 100, 10), (4, NULL, NULL)")
+HAND_REMAINDERS = [
+    (source, "SELECT CAST(12.75 AS NUMERIC(6,2)) % CAST(5 AS INT)", [(2.75,)]) for source in ("tsql", "fabric")
+] + [(source, "SELECT -CAST(7.5 AS DECIMAL(4,1)) % 2", [(-1.5,)]) for source in ("tsql", "fabric")]
+
+
+def _same_numbers(got, want):
+    return len(got) == len(want) and all(
+        len(g) == len(w) and all((a is None and b is None) or (a is not None and b is not None and
+                                                               float(a) == pytest.approx(float(b), abs=1e-9))
+                                 for a, b in zip(g, w)) for g, w in zip(got, want))
+
+
+@pytest.mark.parametrize("target", ["postgres", pytest.param("sqlite", marks=pytest.mark.xfail(
+    strict=True, reason="issue 88: a column of a type not shown keeps SQLite's % cutting a fraction"))])
+@pytest.mark.parametrize("source", ["mysql", "duckdb"])
+def test_a_remainder_of_any_operand_type_gives_the_source_rows(scratch_engine, source, target):
+    reference, there = scratch_engine(source, "remainders"), scratch_engine(target, "remainders")
+    for engine, dialect in ((reference, source), (there, target)):
+        for statement in REMAINDER_TABLE:
+            r = q.transpile(statement, "postgres", dialect)
+            assert r["success"], r
+            engine.run(r["transpiled_sql"][0])
+    wrong = []
+    for e in REMAINDER_EXPRESSIONS:
+        sql = f"SELECT id, {e} AS r FROM rem ORDER BY id"
+        r = q.transpile(sql, source, target)
+        assert r["success"], r
+        if not _same_numbers(there.run(r["transpiled_sql"][0]), reference.run(sql)):
+            wrong.append((e, r["transpiled_sql"][0]))
+    assert not wrong
+
+
+@pytest.mark.parametrize("source, sql, want", HAND_REMAINDERS)
+@pytest.mark.parametrize("target", ["postgres", "sqlite", "duckdb", "mysql"])
+def test_a_remainder_of_an_exact_decimal_keeps_its_fraction(scratch_engine, source, sql, want, target):
+    r = q.transpile(sql, source, target)
+    assert r["success"], r
+    assert _same_numbers(scratch_engine(target).run(r["transpiled_sql"][0]), want), r

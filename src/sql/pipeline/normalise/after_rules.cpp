@@ -477,28 +477,14 @@ Outcome first_match_replacement(Expression& node, const Pair& pair) {
   return Outcome::done(unexpected(Error::unsupported("REGEXP_REPLACE of the first match only", dialect_name(pair.target))));
 }
 
-// PostgreSQL's remainder and its LOG to a base take exact numbers alone (no double overload): an
-// operand that may be a double there is cast to NUMERIC, which holds a double's value as it prints.
-// A bare column of a remainder is left as written, as its type is not known and a cast would make an
-// integer's remainder a NUMERIC; a LOG of integers is a NUMERIC there already, so its columns are cast.
-constexpr DialectSet kNoDoubleRemainder = kPostgreSQL;
-
+// PostgreSQL's LOG to a base takes exact numbers alone (no double overload): an operand that may be
+// a double there is cast to NUMERIC. A LOG of integers is a NUMERIC there already, so its columns
+// are cast too. (Its remainder is cast among the remainder's rules.)
 Outcome double_operands_as_numeric(Expression& node, const Pair& pair) {
-  const bool columns = node.is(Kind::Log);
-  const auto numeric = [&pair, columns](Expression& e) {
-    if (!may_be_double(e, pair.target, columns)) return false;
-    Expression value = std::move(e);
-    e = cast_node(std::move(value), DataType(DataType::Decimal{}));
-    return true;
-  };
-  bool cast = false;
-  if (BinaryOp* op = node.get_if<Kind::Mod>()) {
-    cast = numeric(op->left);
-    cast = numeric(op->right) || cast;
-  } else if (LogFunc* g = node.get_if<Kind::Log>(); g && g->base) {
-    cast = numeric(g->this_);
-    cast = numeric(*g->base) || cast;
-  }
+  LogFunc* g = node.get_if<Kind::Log>();
+  if (!g || !g->base) return Outcome::decline();
+  bool cast = double_operand_as_numeric(g->this_, pair.target, true);
+  cast = double_operand_as_numeric(*g->base, pair.target, true) || cast;
   return cast ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
@@ -524,11 +510,25 @@ constexpr std::array kRules{
     KindRule{&replacement_group_references, KindSet{Kind::Function}, kDollarGroupReferences, kBackslashGroupReferences},
     KindRule{&snowflake_regexp_replace, KindSet{Kind::Function}, kSnowflake | kReplaceEveryMatch, DialectSet::of(D::PostgreSQL, D::DuckDB)},
     KindRule{&first_match_replacement, KindSet{Kind::Function}, kReplaceFirstMatch, kReplaceOnlyEveryMatch},
-    KindRule{&double_operands_as_numeric, KindSet{Kind::Mod, Kind::Log}, ~kPostgresPair, kNoDoubleRemainder},
+    KindRule{&double_operands_as_numeric, KindSet{Kind::Log}, ~kPostgresPair, kNoDoubleRemainder},
 };
 
 }  // namespace
 
 const std::span<const KindRule> kAfterRules{kRules.data(), kRules.size()};
+
+
+// An operand that may be a double, cast to NUMERIC (inside a guard against zero, where it has one),
+// which holds a double's value as it prints.
+bool double_operand_as_numeric(Expression& operand, DialectType target, bool columns) {
+  Expression* inner = &operand;
+  if (Function* guard = operand.get_if<Kind::Function>();
+      guard && iequals(guard->name, "NULLIF") && guard->args.size() == 2)
+    inner = &guard->args[0];
+  if (!may_be_double(*inner, target, columns)) return false;
+  Expression value = std::move(*inner);
+  *inner = cast_node(std::move(value), DataType(DataType::Decimal{}));
+  return true;
+}
 
 }  // namespace vernatic::normalise

@@ -6,6 +6,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/kit/dialect_sets.hpp"
 
 namespace vernatic::normalise {
 
@@ -16,6 +17,10 @@ bool rounds_as_double(const Expression& x, DialectType d);
 // value is not an exact number whatever its arguments, a scalar subquery, and (`columns`) a column
 // of a type the text does not show. Past a depth no input of sense reaches it answers no.
 bool may_be_double(const Expression& x, DialectType d, bool columns);
+// Where the target has no remainder or LOG of a double: an operand that may be one (see may_be_double)
+// cast to NUMERIC, inside its guard against zero; whether it was.
+inline constexpr DialectSet kNoDoubleRemainder = sets::kPostgreSQL;
+bool double_operand_as_numeric(Expression& operand, DialectType target, bool columns);
 
 // Where the source's cast of a double to an integer rounds, and the target's takes another whole
 // number of a tie or cuts the fraction.

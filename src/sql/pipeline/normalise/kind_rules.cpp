@@ -3986,6 +3986,7 @@ bool plain_operand(const Expression& e, int depth = 0) {
   if (depth > 4) return false;
   if (repeatable_operand(e)) return true;
   if (const Paren* p = e.get_if<Kind::Paren>()) return plain_operand(p->this_, depth + 1);
+  if (const Cast* c = e.get_if<Kind::Cast>()) return plain_operand(c->this_, depth + 1);
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();
@@ -4022,11 +4023,30 @@ Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
   return divisor_guarded(*remainder_operands(node).second, pair);
 }
 
+// A remainder where the target's takes no double: an operand that may be one is cast to NUMERIC. A
+// column, whose type is not known, is cast too where the source's remainder takes a double whole
+// (a double column's remainder is refused there otherwise); an integer's is then a NUMERIC of the
+// same value. The divisor is then guarded against zero as any other.
+Outcome double_remainder_as_numeric(Expression& node, const Pair& pair) {
+  if (!pair.to(kNoDoubleRemainder) || pair.from(kPostgresPair)) return Outcome::decline();
+  const DialectSemantics& from = dialect_semantics(pair.source);
+  const bool columns = from.remainder_of_floats && !from.remainder_cuts_operands;
+  auto [dividend, divisor] = remainder_operands(node);
+  bool cast = double_operand_as_numeric(*dividend, pair.target, columns);
+  cast = double_operand_as_numeric(*divisor, pair.target, columns) || cast;
+  if (!cast) return Outcome::decline();
+  Outcome zero = remainder_by_zero_as_null(node, pair);
+  if (zero.tag() == Outcome::Tag::Done) return zero;
+  return Outcome::done(std::move(node));
+}
+
 // A number written with a point or an exponent, or a cast to a type with a fraction.
 bool shows_a_fraction(const Expression& e) {
   const Expression* x = &e;
   x = &without_parens(*x);
   if (const UnaryOp* u = x->get_if<Kind::Neg>()) x = &u->this_;
+  // SQLite's cast to a decimal is rounded to its scale already.
+  if (const Function* f = x->get_if<Kind::Function>(); f && f->name == "ROUND" && f->args.size() == 2) x = &f->args[0];
   if (const CompactText* n = number_text(*x)) return std::string_view(*n).find_first_of(".eE") != std::string_view::npos;
   const Cast* c = x->get_if<Kind::Cast>();
   return c && (c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>());
@@ -4732,8 +4752,8 @@ constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
 constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
 constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quotient_scale};
-constexpr std::array kModRules{&remainder_of_floats_where_refused, &remainder_by_zero_as_null};
-constexpr std::array kModOperatorRules{&remainder_of_floats_where_refused, &remainder_of_fractions};
+constexpr std::array kModRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_by_zero_as_null};
+constexpr std::array kModOperatorRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
 constexpr std::array kEpochMsRules{&epoch_ms_of_a_time, &epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
