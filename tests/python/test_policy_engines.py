@@ -995,6 +995,11 @@ BLOCK_BODIES = [
     (MY, "CREATE PROCEDURE blk() BEGIN NOT ATOMIC SELECT ssn FROM customers; END", "CALL blk()", True),
     (MY, "CREATE PROCEDURE blk() BEGIN SELECT id, name FROM customers; SELECT amount FROM orders; END", "CALL blk()",
      False),
+    # A cursor the block declares gives the rows of its query; a nested block, labelled or not, runs in its turn.
+    *[(MY, f"CREATE PROCEDURE blk() BEGIN DECLARE v TEXT; DECLARE c CURSOR FOR SELECT {column} FROM customers; "
+       "OPEN c; FETCH c INTO v; CLOSE c; SELECT v; END", "CALL blk()", column == "ssn") for column in ("ssn", "name")],
+    *[(MY, f"CREATE PROCEDURE blk() BEGIN inner_b: BEGIN BEGIN SELECT {column} FROM customers; END; END inner_b; END",
+       "CALL blk()", column == "ssn") for column in ("ssn", "name")],
 ]
 
 

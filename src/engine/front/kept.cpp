@@ -323,20 +323,38 @@ std::string set_values(std::string_view items);
 
 // One statement of a block, tokens [from, to) and its text, as the reading follows it: a query or
 // a change as written; RETURN e, a variable's SET or DEFAULT as the query of their values; a
-// cursor's query. Nothing for any other (a loop, a condition, a handler, a nested block), whose
-// run cannot be told.
-std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std::size_t from, std::string_view text) {
+// cursor's query, and nothing more where the block opens, fetches from or closes that cursor (its
+// rows are those of the query read where it is declared; `cursors` holds the names declared so
+// far). Nothing for any other (a loop, a condition, a handler), whose run cannot be told.
+std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std::size_t from, std::string_view text,
+                                           std::vector<std::string>& cursors) {
   const auto after_word = [&] { return text.substr(t[from].text.size()); };
+  const auto declared = [&](std::size_t at) {
+    return at < t.size() && t[at].kind == gsp::TokenKind::Word && !t[at].quote &&
+           std::find(cursors.begin(), cursors.end(), base::ascii_lower(t[at].text)) != cursors.end();
+  };
+  if ((word_at(t, from, "open") || word_at(t, from, "close")) && declared(from + 1)) return std::string();
+  // FETCH [[NEXT] FROM] c INTO v, ...
+  if (word_at(t, from, "fetch")) {
+    std::size_t at = from + 1;
+    if (word_at(t, at, "next")) ++at;
+    if (word_at(t, at, "from")) ++at;
+    return declared(at) && word_at(t, at + 1, "into") ? std::optional(std::string()) : std::nullopt;
+  }
   for (std::string_view first : {"select", "with", "insert", "update", "delete", "replace", "values", "table", "call"})
     if (word_at(t, from, first)) return std::string(text);
   if (word_at(t, from, "return")) return "SELECT " + std::string(after_word());
   if (word_at(t, from, "set")) return set_values(after_word());
   if (!word_at(t, from, "declare")) return std::nullopt;
-  const std::string_view declared = after_word();
-  if (top_level_word(declared, "handler") != std::string_view::npos) return std::nullopt;
-  if (auto cursor = query_run_by("DECLARE", declared)) return cursor;
-  const std::size_t fallback = top_level_word(declared, "default");
-  return fallback == std::string_view::npos ? std::string() : "SELECT " + std::string(declared.substr(fallback + 7));
+  const std::string_view named = after_word();
+  if (top_level_word(named, "handler") != std::string_view::npos) return std::nullopt;
+  if (auto cursor = query_run_by("DECLARE", named)) {
+    if (from + 1 < t.size() && t[from + 1].kind == gsp::TokenKind::Word && !t[from + 1].quote)
+      cursors.push_back(base::ascii_lower(t[from + 1].text));
+    return cursor;
+  }
+  const std::size_t fallback = top_level_word(named, "default");
+  return fallback == std::string_view::npos ? std::string() : "SELECT " + std::string(named.substr(fallback + 7));
 }
 
 // Past a block's opening at token `at`, [label:] BEGIN [NOT ATOMIC]; `at` where none stands there.
@@ -359,6 +377,7 @@ std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, st
   for (std::size_t k = from; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) last = k;
   if (from == begin || last < from || !word_at(t, last, "end")) return std::nullopt;
   std::string out;
+  std::vector<std::string> cursors;
   int depth = 0, nested = 0;
   for (std::size_t k = from, start = from; k <= last; ++k) {
     if (t[k].is_punct('(')) ++depth;
@@ -377,7 +396,7 @@ std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, st
     if (closes && k < last) {
       if (--nested < 0) return std::nullopt;
     } else if (start < k) {
-      auto one = block_statement(t, start, rest.substr(t[start].offset, t[k].offset - t[start].offset));
+      auto one = block_statement(t, start, rest.substr(t[start].offset, t[k].offset - t[start].offset), cursors);
       if (!one) return std::nullopt;
       if (!trimmed(*one).empty()) out += *one + ";\n";
     }
