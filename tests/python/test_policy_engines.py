@@ -1013,7 +1013,11 @@ def test_a_routine_made_with_a_block_reads_its_statements(engines, dialect, engi
         assert ("111-11-1111" in str(engine.run_each(call))) == reads
     finally:
         engine.script(cleanup)
-    text = f"{made}; {call}"
+    assert_ssn_judged(f"{made}; {call}", dialect, reads)
+
+
+def assert_ssn_judged(text, dialect, reads):
+    """Both checks say the text reads the ssn exactly where the engine showed it."""
     r = q.check_policy(text, schema(dialect), json.dumps(POLICIES["columns"][0]))
     assert r["allowed"] != reads, r["violations"]
     assert ("ssn" in [c["column"] for c in q.check_query_pii(text, schema(dialect))["pii_columns"]]) == reads
@@ -1037,9 +1041,7 @@ STANDING_BLOCKS = [
 @pytest.mark.parametrize("dialect, engines_of, sql, reads", cases([("standing",) + row for row in STANDING_BLOCKS]))
 def test_a_block_standing_as_a_statement_reads_its_statements(engines, dialect, engines_of, sql, reads):
     assert ("111-11-1111" in str(engines[dialect].run_each(sql))) == reads
-    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
-    assert r["allowed"] != reads, r["violations"]
-    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
+    assert_ssn_judged(sql, dialect, reads)
 
 
 # A call of a procedure qualified by a schema the text did not make it in runs the server's procedure there,
