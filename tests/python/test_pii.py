@@ -1926,6 +1926,10 @@ MACROS = [
     ("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", [(7,)], False),
     ("CREATE MACRO m(x) AS x + 1; SELECT m(id) FROM users", [(8,)], False),
     ("CREATE MACRO m() AS (SELECT max(id) FROM users); SELECT m()", [(7,)], False),
+    # A column passed to a scalar macro binds among its body's tables, where the call has none.
+    ("CREATE MACRO m(x) AS (SELECT max(x) FROM salaries); SELECT m(salary)", [(99999,)], True),
+    ("CREATE MACRO m(x) AS (SELECT max(x) FROM users); SELECT m(id)", [(7,)], False),
+    ("CREATE MACRO m(x) AS (SELECT max(x) + 1 FROM users); SELECT m(id) AS v", [(8,)], False),
     ("CREATE MACRO a() AS TABLE SELECT * FROM users; CREATE MACRO m() AS TABLE SELECT * FROM a(); "
      "SELECT * FROM m()", [(7,)], False),
 ]
@@ -1939,6 +1943,17 @@ def test_a_macro_body_is_read_where_it_is_called(duckdb_engine, text, rows, bloc
     duckdb_engine.script("; ".join(made))
     assert duckdb_engine.run(run) == rows
     assert_salaries_judged(text, "duckdb", "main.salaries", blocked)
+
+
+def test_a_column_no_macro_body_holds_still_fails_validation(duckdb_engine):
+    text = "CREATE MACRO m(x) AS (SELECT max(x) FROM users); SELECT m(nosuch)"
+    duckdb_engine.script("DROP MACRO IF EXISTS m; " + SALARIES_AND_USERS + "; CREATE MACRO m(x) AS (SELECT max(x) FROM users)")
+    with pytest.raises(Exception):
+        duckdb_engine.run("SELECT m(nosuch)")
+    schema = core.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {"users": {"columns": [
+        {"name": "id", "type": "INT"}]}}}))
+    r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": "salaries"}]}}))
+    assert not r["allowed"] and [v["rule"] for v in r["violations"]] == ["validation_failed"], r
 
 
 def assert_salaries_judged(text, dialect, entry, blocked):

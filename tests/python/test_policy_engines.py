@@ -995,6 +995,11 @@ BLOCK_BODIES = [
     (MY, "CREATE PROCEDURE blk() BEGIN NOT ATOMIC SELECT ssn FROM customers; END", "CALL blk()", True),
     (MY, "CREATE PROCEDURE blk() BEGIN SELECT id, name FROM customers; SELECT amount FROM orders; END", "CALL blk()",
      False),
+    # A cursor the block declares gives the rows of its query; a nested block, labelled or not, runs in its turn.
+    *[(MY, f"CREATE PROCEDURE blk() BEGIN DECLARE v TEXT; DECLARE c CURSOR FOR SELECT {column} FROM customers; "
+       "OPEN c; FETCH c INTO v; CLOSE c; SELECT v; END", "CALL blk()", column == "ssn") for column in ("ssn", "name")],
+    *[(MY, f"CREATE PROCEDURE blk() BEGIN inner_b: BEGIN BEGIN SELECT {column} FROM customers; END; END inner_b; END",
+       "CALL blk()", column == "ssn") for column in ("ssn", "name")],
 ]
 
 
@@ -1008,10 +1013,35 @@ def test_a_routine_made_with_a_block_reads_its_statements(engines, dialect, engi
         assert ("111-11-1111" in str(engine.run_each(call))) == reads
     finally:
         engine.script(cleanup)
-    text = f"{made}; {call}"
+    assert_ssn_judged(f"{made}; {call}", dialect, reads)
+
+
+def assert_ssn_judged(text, dialect, reads):
+    """Both checks say the text reads the ssn exactly where the engine showed it."""
     r = q.check_policy(text, schema(dialect), json.dumps(POLICIES["columns"][0]))
     assert r["allowed"] != reads, r["violations"]
     assert ("ssn" in [c["column"] for c in q.check_query_pii(text, schema(dialect))["pii_columns"]]) == reads
+
+
+# A block standing as a statement (BEGIN NOT ATOMIC ... END) runs its statements at once, those of the blocks
+# nested in it, labelled or not, in their turn; one holding a condition cannot be judged. (engines, text, whether
+# the engine's rows show the ssn)
+STANDING_BLOCKS = [
+    (MY, "BEGIN NOT ATOMIC SELECT ssn FROM customers; END", True),
+    (MY, "begin not atomic select ssn from customers; select 1; end", True),
+    (MY, "BEGIN NOT ATOMIC BEGIN NOT ATOMIC SELECT ssn FROM customers; END; END", True),
+    (MY, "BEGIN NOT ATOMIC DECLARE x INT; inner_b: BEGIN SELECT ssn FROM customers; END inner_b; END", True),
+    (MY, "SELECT 1; BEGIN NOT ATOMIC SELECT ssn FROM customers; END", True),
+    (MY, "BEGIN NOT ATOMIC IF 1 THEN SELECT ssn FROM customers; END IF; END", True),
+    (MY, "BEGIN NOT ATOMIC SELECT id FROM orders; SELECT name FROM customers; END; SELECT 2", False),
+    (MY, "BEGIN NOT ATOMIC DECLARE x INT; inner_b: BEGIN SELECT id FROM orders; END inner_b; END", False),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, reads", cases([("standing",) + row for row in STANDING_BLOCKS]))
+def test_a_block_standing_as_a_statement_reads_its_statements(engines, dialect, engines_of, sql, reads):
+    assert ("111-11-1111" in str(engines[dialect].run_each(sql))) == reads
+    assert_ssn_judged(sql, dialect, reads)
 
 
 # A call of a procedure qualified by a schema the text did not make it in runs the server's procedure there,
@@ -1073,6 +1103,14 @@ TSQL_RUNS = [
     ("columns", "CREATE PROCEDURE dbo.p @k int AS SELECT amount FROM orders WHERE id = @k; EXECUTE dbo.p 1", None),
     ("no_delete", "CREATE PROCEDURE p AS SELECT id FROM users; DECLARE @rc int; EXECUTE @rc = p", None),
     ("columns", "CREATE PROCEDURE p AS BEGIN SET NOCOUNT ON; SELECT id FROM orders; END; EXEC p", None),
+    # A line holding only GO ends the client's batch, and the procedure's body with it; the EXEC after runs it.
+    ("columns", "CREATE PROCEDURE p AS BEGIN SELECT ssn FROM customers END\nGO\nEXEC p", "blocked_columns"),
+    ("no_delete", "CREATE PROCEDURE p AS BEGIN DELETE FROM users END\ngo\nEXEC p\nGO", "block_statements"),
+    ("customers", "CREATE PROCEDURE p AS SELECT name FROM customers\n  GO 2 -- twice\nEXEC p", "blocked_tables"),
+    ("columns", "SELECT id FROM orders\nGO\nSELECT ssn FROM customers", "blocked_columns"),
+    ("columns", "CREATE PROCEDURE p AS BEGIN SELECT id FROM orders END\nGO\nEXEC p\nGO", None),
+    # GO anywhere else is a name.
+    ("columns", "SELECT id AS go FROM orders", None),
 ]
 
 
@@ -1314,6 +1352,12 @@ RUN_KINDS = [
     (PG, "no_delete", "PREPARE drop_one AS DELETE FROM users WHERE id = 3; EXECUTE drop_one", "SELECT count(*) FROM users",
      None, "DEALLOCATE ALL"),
     (MY, "no_delete", "EXECUTE IMMEDIATE 'DELETE FROM users WHERE id = 3'", "SELECT count(*) FROM users", None, None),
+    # A block standing as a statement runs its first statement as much as the rest, nested or labelled.
+    *[(MY, "no_delete", block, "SELECT count(*) FROM users", None, None) for block in (
+        "BEGIN NOT ATOMIC DELETE FROM users WHERE id = 3; END",
+        "BEGIN NOT ATOMIC BEGIN NOT ATOMIC DELETE FROM users WHERE id = 3; END; END",
+        "BEGIN NOT ATOMIC lbl: BEGIN DELETE FROM users WHERE id = 3; END lbl; END",
+        "SELECT 1; begin not atomic delete from users where id = 3; end")],
     (MY, "no_delete", "PREPARE drop_one FROM 'DELETE FROM users WHERE id = 3'; EXECUTE drop_one",
      "SELECT count(*) FROM users", None, "DEALLOCATE PREPARE drop_one"),
     (MY, "no_delete", "CALL drop_one()", "SELECT count(*) FROM users",

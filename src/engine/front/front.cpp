@@ -19,8 +19,31 @@ const schema::SchemaDefinition& no_schema() {
 
 }  // namespace
 
+namespace {
+
+// `sql` with each GO [count] line that ends a batch written as a ';' and blanks, byte for byte, so
+// that every reading ends the statement there and each offset stays; empty where none stands.
+std::string batches_ended(std::string_view sql, const schema::SchemaDefinition* schema) {
+  if (!schema || !gsp::batches_end_at_go(schema->dialect)) return {};
+  const gsp::Dialect d = gsp::dialect_for_ddl(schema->dialect);
+  const auto tokens = gsp::tokenize(sql, d);
+  if (!tokens) return {};
+  std::string out;
+  for (const gsp::Token& t : *tokens) {
+    if (!t.is_punct(';') || sql[t.offset] == ';') continue;
+    if (out.empty()) out = std::string(sql);
+    out[t.offset] = ';';
+    for (std::size_t i = t.offset + 1; i < out.size() && out[i] != '\n' && out[i] != '\r' && out[i] != '-'; ++i)
+      out[i] = out[i] == '\t' ? '\t' : ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
 Front::Front(std::string_view sql, const schema::SchemaDefinition* schema, Shared shared)
-    : sql_(sql), schema_(schema), hold_(schema), shared_(shared), store_(&own_) {}
+    : batches_(batches_ended(sql, schema)), sql_(batches_.empty() ? sql : std::string_view(batches_)), schema_(schema),
+      hold_(schema), shared_(shared), store_(&own_) {}
 
 Front::Front(std::string_view sql, Front& sibling)
     : sql_(sql), schema_(sibling.schema_), hold_(schema_), shared_(Shared::Yes), store_(sibling.store_) {}

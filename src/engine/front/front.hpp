@@ -96,6 +96,9 @@ class Front {
 
   Store::Entry* find(std::string_view text, gsp::Dialect d);
 
+  // The text with each line that ends a client batch (GO) read as the ';' it is, in a dialect
+  // whose scripts have them; empty where the text is read as given.
+  std::string batches_;
   std::string_view sql_;
   const schema::SchemaDefinition* schema_;
   // The schema's tables are found by one index for the whole call.

@@ -323,42 +323,86 @@ std::string set_values(std::string_view items);
 
 // One statement of a block, tokens [from, to) and its text, as the reading follows it: a query or
 // a change as written; RETURN e, a variable's SET or DEFAULT as the query of their values; a
-// cursor's query. Nothing for any other (a loop, a condition, a handler, a nested block), whose
-// run cannot be told.
-std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std::size_t from, std::string_view text) {
+// cursor's query, and nothing more where the block opens, fetches from or closes that cursor (its
+// rows are those of the query read where it is declared; `cursors` holds the names declared so
+// far). Nothing for any other (a loop, a condition, a handler), whose run cannot be told.
+std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std::size_t from, std::string_view text,
+                                           std::vector<std::string>& cursors) {
   const auto after_word = [&] { return text.substr(t[from].text.size()); };
+  const auto declared = [&](std::size_t at) {
+    return at < t.size() && t[at].kind == gsp::TokenKind::Word && !t[at].quote &&
+           std::find(cursors.begin(), cursors.end(), base::ascii_lower(t[at].text)) != cursors.end();
+  };
+  if ((word_at(t, from, "open") || word_at(t, from, "close")) && declared(from + 1)) return std::string();
+  // FETCH [[NEXT] FROM] c INTO v, ...
+  if (word_at(t, from, "fetch")) {
+    std::size_t at = from + 1;
+    if (word_at(t, at, "next")) ++at;
+    if (word_at(t, at, "from")) ++at;
+    return declared(at) && word_at(t, at + 1, "into") ? std::optional(std::string()) : std::nullopt;
+  }
   for (std::string_view first : {"select", "with", "insert", "update", "delete", "replace", "values", "table", "call"})
     if (word_at(t, from, first)) return std::string(text);
   if (word_at(t, from, "return")) return "SELECT " + std::string(after_word());
   if (word_at(t, from, "set")) return set_values(after_word());
   if (!word_at(t, from, "declare")) return std::nullopt;
-  const std::string_view declared = after_word();
-  if (top_level_word(declared, "handler") != std::string_view::npos) return std::nullopt;
-  if (auto cursor = query_run_by("DECLARE", declared)) return cursor;
-  const std::size_t fallback = top_level_word(declared, "default");
-  return fallback == std::string_view::npos ? std::string() : "SELECT " + std::string(declared.substr(fallback + 7));
+  const std::string_view named = after_word();
+  if (top_level_word(named, "handler") != std::string_view::npos) return std::nullopt;
+  if (auto cursor = query_run_by("DECLARE", named)) {
+    if (from + 1 < t.size() && t[from + 1].kind == gsp::TokenKind::Word && !t[from + 1].quote)
+      cursors.push_back(base::ascii_lower(t[from + 1].text));
+    return cursor;
+  }
+  const std::size_t fallback = top_level_word(named, "default");
+  return fallback == std::string_view::npos ? std::string() : "SELECT " + std::string(named.substr(fallback + 7));
+}
+
+// Past a block's opening at token `at`, [label:] BEGIN [NOT ATOMIC]; `at` where none stands there.
+std::size_t past_block_opening(const std::vector<gsp::Token>& t, std::size_t at) {
+  std::size_t k = at;
+  if (k + 1 < t.size() && t[k].kind == gsp::TokenKind::Word && t[k + 1].kind == gsp::TokenKind::Operator &&
+      t[k + 1].text == ":")
+    k += 2;
+  if (!word_at(t, k, "begin")) return at;
+  if (word_at(t, k + 1, "not") && word_at(t, k + 2, "atomic")) return k + 3;
+  return k + 1;
 }
 
 // The statements a block (BEGIN [NOT ATOMIC] ... END) runs, from its BEGIN, token `begin`, to its
-// END, the last token; nothing where one of them cannot be read.
+// END, the last token; nothing where one of them cannot be read. A block nested in it, labelled or
+// not, runs its statements in their turn: only its opening and its END [label] are passed over.
 std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, std::string_view rest, std::size_t begin) {
-  const std::size_t from = word_at(t, begin + 1, "not") && word_at(t, begin + 2, "atomic") ? begin + 3 : begin + 1;
+  const std::size_t from = past_block_opening(t, begin);
   std::size_t last = from;
   for (std::size_t k = from; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) last = k;
-  if (last <= from || !word_at(t, last, "end")) return std::nullopt;
+  if (from == begin || last < from || !word_at(t, last, "end")) return std::nullopt;
   std::string out;
-  int depth = 0;
+  std::vector<std::string> cursors;
+  int depth = 0, nested = 0;
   for (std::size_t k = from, start = from; k <= last; ++k) {
     if (t[k].is_punct('(')) ++depth;
     else if (t[k].is_punct(')')) --depth;
     if (k < last && !(depth == 0 && t[k].is_punct(';'))) continue;
-    if (start < k) {
-      auto one = block_statement(t, start, rest.substr(t[start].offset, t[k].offset - t[start].offset));
+    for (std::size_t past; start < k && (past = past_block_opening(t, start)) != start; start = past) ++nested;
+    // END [label] closes a nested block; END IF, END LOOP and the like close forms never read.
+    const auto form_ended = [&](std::size_t j) {
+      for (std::string_view w : {"if", "case", "loop", "while", "repeat", "for"})
+        if (word_at(t, j, w)) return true;
+      return false;
+    };
+    const bool closes = start < k && word_at(t, start, "end") &&
+                        (start + 1 == k ||
+                         (start + 2 == k && t[start + 1].kind == gsp::TokenKind::Word && !form_ended(start + 1)));
+    if (closes && k < last) {
+      if (--nested < 0) return std::nullopt;
+    } else if (start < k) {
+      auto one = block_statement(t, start, rest.substr(t[start].offset, t[k].offset - t[start].offset), cursors);
       if (!one) return std::nullopt;
       if (!trimmed(*one).empty()) out += *one + ";\n";
     }
     start = k + 1;
   }
+  if (nested != 0) return std::nullopt;
   return out;
 }
 
@@ -647,6 +691,14 @@ std::string set_values(std::string_view items) {
 }  // namespace
 
 std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword == "BEGIN") {
+    if (!starts_with_word(past_comments(rest), "not") && !starts_with_word(past_comments(rest), "atomic"))
+      return std::nullopt;
+    const std::string block = "BEGIN " + std::string(rest);
+    const auto t = gsp::tokenize(block, d);
+    if (!t || !(word_at(*t, 1, "atomic") || (word_at(*t, 1, "not") && word_at(*t, 2, "atomic")))) return std::nullopt;
+    return FiredBody{block_statements(*t, block, 0)};
+  }
   const auto words = create_words(keyword, rest, d);
   if (!words) return std::nullopt;
   const auto& t = words->t;
@@ -1009,24 +1061,37 @@ std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp
 bool begin_opens_transaction(std::string_view rest) {
   // BEGIN opens a transaction only when nothing but its modes follow: T-SQL's BEGIN ... END and
   // BEGIN TRY blocks hold statements.
-  static constexpr std::string_view kModes[] = {"transaction", "work",      "tran",      "isolation",
-                                                "read",        "not",       "deferrable", "distributed",
-                                                "deferred",    "immediate", "exclusive"};
+  // BEGIN NOT ATOMIC opens a block; NOT DEFERRABLE is a mode.
+  static constexpr std::string_view kModes[] = {"transaction", "work",        "tran",      "isolation",
+                                                "read",        "deferrable",  "distributed", "deferred",
+                                                "immediate",   "exclusive"};
   const std::string_view first = past_comments(rest);
   if (first.empty() || first.front() == ';') return true;
+  if (starts_with_word(first, "not")) return starts_with_word(past_comments(first.substr(3)), "deferrable");
   return std::any_of(std::begin(kModes), std::end(kModes),
                      [&](std::string_view m) { return starts_with_word(first, m); });
 }
 
 bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
-  // A block's statements are not read here: what it runs is not shown.
-  if (keyword == "BEGIN" && !begin_opens_transaction(rest)) return true;
-  rest = trimmed(rest);
   // SQL given in a text that the dialect's reading does not read cannot be told from SQL that
   // does anything: what it runs is not shown.
   auto read = [this](const std::optional<std::string>& text) {
     return text && gsp::parse_statements(*text, d_).has_value();
   };
+  if (keyword == "BEGIN") {
+    // A block standing as a statement runs its statements at once, each judged as the text's own;
+    // any other block's statements are not read here: what it runs is not shown.
+    if (const auto block = fired_body(keyword, rest, d_)) {
+      if (!block->body) return true;
+      const auto statements = gsp::parse_statements(*block->body, d_);
+      if (!statements) return true;
+      for (const auto& st : *statements)
+        if (const auto* o = st.as<gsp::OtherStatement>(); o && runs_unread(o->keyword, o->rest)) return true;
+      return false;
+    }
+    if (!begin_opens_transaction(rest)) return true;
+  }
+  rest = trimmed(rest);
   if (keyword == "CREATE") {
     // A trigger, rule or event runs its body when fired, later in the text or after it.
     if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));

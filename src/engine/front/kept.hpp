@@ -96,7 +96,8 @@ std::optional<std::string> routine_rescoped(std::string_view keyword, std::strin
 // clock fires it: a trigger, a rule, an event. `body` is the statements the body runs, where the
 // dialect's text shows them, each read of the firing row (NEW.c, OLD.c) a read of its table's
 // column; an empty body runs nothing (DO NOTHING); no body where it cannot be read (a function
-// fired by name, a block of code).
+// fired by name, a block of code). A block standing as a statement (BEGIN [NOT] ATOMIC ... END)
+// runs its body at once.
 struct FiredBody {
   std::optional<std::string> body;
 };

@@ -72,6 +72,7 @@ struct DialectSettings {
   bool final_modifier;         // FINAL after a table merges its parts before reading; elsewhere FINAL is a name
   bool inheritance_star;       // t * reads t with the tables that inherit from it, as t alone does
   bool lone_like_copies_all;   // CREATE TABLE t (LIKE u) is CREATE TABLE t LIKE u: u's whole definition, keys too
+  bool go_batches;             // a line holding only GO [count] ends a batch, and the statement in it
   // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment
@@ -99,6 +100,10 @@ Dialect dialect_for_queries(SqlDialect d);
 Dialect dialect_for_equivalence(SqlDialect d);
 Dialect dialect_for_ddl(SqlDialect d);
 Dialect dialect_for_migration(SqlDialect d);
+
+// Whether the engine's scripts end a batch at a line holding only GO: the client's lexical facts
+// are those of the dialect its DDL is read with.
+bool batches_end_at_go(SqlDialect d);
 
 // The fallback chain that tries generic, then PostgreSQL, then DuckDB.
 inline constexpr std::array<Dialect, 3> kAnyDialectChain = {Dialect::Generic, Dialect::PostgreSql, Dialect::DuckDb};

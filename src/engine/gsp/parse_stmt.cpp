@@ -120,12 +120,12 @@ Statement Parser::explain() {
   return Statement(std::move(e));
 }
 
-std::string Parser::rest_of_statement(bool blocks) {
+std::string Parser::rest_of_statement(bool blocks, bool opened) {
   const std::size_t start = mark();
-  int depth = 0, open_blocks = 0;
+  int depth = 0, open_blocks = opened ? 1 : 0;
   // Whether the object made is one that holds a block: its kind stands first, after the words
-  // that may lead it; anything else makes another object.
-  bool maker = false, seeking = blocks;
+  // that may lead it; anything else makes another object. A statement that opens a block holds it.
+  bool maker = opened, seeking = blocks && !opened;
   int definer = 0;  // the tokens of DEFINER = user still to pass: at most = u @ host
   while (!at_end()) {
     const Token& t = peek();
@@ -166,7 +166,10 @@ Statement Parser::other_statement(std::size_t start) {
   reset(start);
   OtherStatement o;
   o.keyword = upper_word(next());
-  o.rest = rest_of_statement(o.keyword == "CREATE");
+  // BEGIN [NOT] ATOMIC standing as a statement opens a block of statements, which the server reads
+  // whole up to the END closing it; any other BEGIN opens a transaction or holds what follows it.
+  const bool block = o.keyword == "BEGIN" && (word("ATOMIC") || (word("NOT") && word("ATOMIC", 1)));
+  o.rest = rest_of_statement(o.keyword == "CREATE", block);
   return Statement(std::move(o));
 }
 

@@ -233,7 +233,7 @@ class Parser {
   std::vector<SelectItem> returning();
   Statement other_statement(std::size_t start);
   // `blocks`: a making of a routine, trigger or event keeps its block (BEGIN ... END) whole.
-  std::string rest_of_statement(bool blocks = false);
+  std::string rest_of_statement(bool blocks = false, bool opened = false);
   std::string raw_until_clause_end();
 
   // --- DDL and types (parse_ddl.cpp) ---

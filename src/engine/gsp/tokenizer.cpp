@@ -214,6 +214,15 @@ class Lexer {
       return error("Unexpected character '`'");
     }
     if (c == '[' && set_.bracket_identifier) return quoted_word('[', ']');
+    if ((c == 'G' || c == 'g') && set_.go_batches && at_line_start()) {
+      if (const std::size_t end = batch_separator_end(); end != 0) {
+        // The client ends a batch there, and every statement with it: it reads as a ';'.
+        advance(end - pos_);
+        emit(TokenKind::Punct);
+        out_.back().text = ";";
+        return std::nullopt;
+      }
+    }
     if (is_ascii_alpha(c) || c == '_') {
       if (auto r = prefixed_string(); r) return *r;
       return word();
@@ -278,6 +287,24 @@ class Lexer {
     }
     if (c < 0x20 || c == 0x7F) return error("Unexpected control character");
     return error("Unexpected character '" + std::string(1, static_cast<char>(c)) + "'");
+  }
+
+  // Where a line holding only GO [count] [-- comment] ends its GO and count, the word standing
+  // at pos_; 0 where the line holds anything else.
+  std::size_t batch_separator_end() const {
+    if (!(at(pos_ + 1) == 'O' || at(pos_ + 1) == 'o')) return 0;
+    std::size_t i = pos_ + 2, end = i;
+    auto blanks = [&] {
+      while (at(i) == ' ' || at(i) == '\t') ++i;
+    };
+    blanks();
+    if (i > end && is_digit(at(i))) {
+      while (is_digit(at(i))) ++i;
+      end = i;
+      blanks();
+    }
+    if (!has(i) || at(i) == '\n' || at(i) == '\r' || (at(i) == '-' && at(i + 1) == '-')) return end;
+    return 0;
   }
 
   bool at_line_start() const {

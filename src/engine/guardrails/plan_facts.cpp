@@ -8,8 +8,10 @@
 
 #include "base/unicode.hpp"
 #include "engine/explain/explain.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/front/scopes.hpp"
 #include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/access.hpp"
@@ -181,6 +183,43 @@ class AsColumn : public gsp::MutVisitor {
   std::string name_, column_;
 };
 
+// Each call of a macro the text makes, written as its body with the arguments in: the engine binds
+// a column passed to it among the body's tables, not where the call stands.
+class MacroBodies : public gsp::MutVisitor {
+ public:
+  MacroBodies(const std::vector<front::CreatedRoutine>& made, gsp::Dialect d) : made_(made), d_(d) {}
+  gsp::WalkControl expression(gsp::Expr& e) override {
+    const auto* f = e.as<gsp::FunctionCall>();
+    if (!f || f->args.kind != gsp::FunctionArguments::Kind::List || !f->name.last()) return gsp::WalkControl::Continue;
+    const auto called =
+        front::routines_called(made_, base::to_lower_full(f->name.last()->value), false, front::schema_called(f->name));
+    if (called.size() != 1 || !called.front()->macro || !called.front()->body) return gsp::WalkControl::Continue;
+    std::vector<front::CallArgument> given;
+    for (const auto& a : f->args.list.args) {
+      if (a.kind == gsp::FunctionArg::Kind::ExprNamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr || !a.arg.expr)
+        return gsp::WalkControl::Continue;
+      given.push_back({a.kind == gsp::FunctionArg::Kind::Named ? base::to_lower_full(a.name.value) : std::string(),
+                       gsp::to_sql(*a.arg.expr)});
+    }
+    const auto body = front::macro_body_called(*called.front(), given, d_);
+    if (!body) return gsp::WalkControl::Continue;
+    auto parsed = gsp::parse_statements("SELECT (" + *body + ")", d_);
+    if (!parsed || parsed->size() != 1) return gsp::WalkControl::Continue;
+    auto* q = parsed->front().as<gsp::Query>();
+    auto* select = q ? q->body.as<gsp::Select>() : nullptr;
+    if (!select || select->projection.size() != 1 || select->projection.front().kind != gsp::SelectItem::Kind::Expr)
+      return gsp::WalkControl::Continue;
+    e = std::move(select->projection.front().expr);
+    changed = true;
+    return gsp::WalkControl::SkipChildren;
+  }
+  bool changed = false;
+
+ private:
+  const std::vector<front::CreatedRoutine>& made_;
+  gsp::Dialect d_;
+};
+
 }  // namespace
 
 bool unplanned_construct_only(front::Front& input) {
@@ -199,7 +238,14 @@ bool unplanned_construct_only(front::Front& input) {
   std::set<std::string> done;
   StarArguments stars;
   for (auto& s : statements) gsp::walk(s, stars);
-  if (stars.changed) {
+  std::vector<front::CreatedRoutine> made;
+  for (const auto& s : statements)
+    if (const auto* o = s.as<gsp::OtherStatement>())
+      for (auto& r : front::routines_created(o->keyword, o->rest, dialect)) made.push_back(std::move(r));
+  MacroBodies macros(made, dialect);
+  if (!made.empty())
+    for (auto& s : statements) gsp::walk(s, macros);
+  if (stars.changed || macros.changed) {
     const std::string text = gsp::to_sql(statements);
     front::Front rewritten(text, input);
     result = explain::explain(rewritten);

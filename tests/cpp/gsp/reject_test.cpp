@@ -101,9 +101,17 @@ TEST(Rejections, AMakingKeepsItsBlockWhole) {
       {"CREATE TRIGGER t AFTER INSERT ON a BEGIN DELETE FROM b; END; SELECT 1", g::Dialect::Sqlite, {"CREATE", ""}},
       {"CREATE EXTENSION e; BEGIN; COMMIT", g::Dialect::PostgreSql, {"CREATE", "BEGIN", "COMMIT"}},
       {"CREATE DEFINER = `u`@`%` PROCEDURE p() BEGIN SELECT 1; END; CALL p()", g::Dialect::MySql, {"CREATE", "CALL"}},
+      // A block standing as a statement holds its statements, nested blocks among them; GO ends a T-SQL batch.
+      {"BEGIN NOT ATOMIC DELETE FROM b; BEGIN NOT ATOMIC SELECT 1; END; END; SELECT 1", g::Dialect::MySql,
+       {"BEGIN", ""}},
+      {"begin not atomic lbl: begin select 1; end lbl; end", g::Dialect::MySql, {"BEGIN"}},
+      {"BEGIN NOT DEFERRABLE; SELECT 1; END", g::Dialect::PostgreSql, {"BEGIN", "", "END"}},
+      {"CREATE PROCEDURE p AS BEGIN SELECT 1 END\nGO\nEXEC p\n go 2 -- twice\nSELECT 1 AS go", g::Dialect::MsSql,
+       {"CREATE", "EXEC", ""}},
       // A block that never closes, or a BEGIN in what makes another object, is no block.
       {"CREATE PROCEDURE p AS BEGIN TRAN; SELECT 1", g::Dialect::Generic, {"CREATE", ""}},
       {"CREATE SCHEMA event AUTHORIZATION begin; SELECT 1; END", g::Dialect::PostgreSql, {"CREATE", "", "END"}},
+      {"BEGIN NOT ATOMIC SELECT 1; SELECT 2", g::Dialect::MySql, {"BEGIN", ""}},
   };
   for (const auto& c : cases) {
     auto r = g::parse_statements(c.sql, c.d);
