@@ -3,6 +3,7 @@ extract_metadata's columns."""
 import pytest
 
 import quorlane_core as q
+from engines import EngineError
 
 ALIASED = [
     "SELECT a, b AS c FROM t",
@@ -106,6 +107,32 @@ def test_names_agree_with_each_engine(scratch_engine, dialect, template):
     engine.script(f"CREATE VIEW v AS {sql}")
     theirs = [row[0] for row in engine.run(ENGINE_NAMES[dialect])]
     assert q.extract_output_columns(sql, dialect) == theirs
+
+
+# The calls an engine takes written bare, as the function registry lists them, and USER. Where the engine has
+# no such call it reads a column of the name, which t lacks; the module names it as that column still.
+BARE_CALLS = ["current_date", "current_time", "current_timestamp", "current_datetime", "current_user",
+              "current_role", "current_schema", "current_catalog", "localtime", "localtimestamp", "systimestamp",
+              "sysdate", "utc_date", "utc_time", "utc_timestamp", "session_user", "system_user", "user"]
+
+
+@pytest.mark.parametrize("dialect", list(ENGINE_NAMES))
+@pytest.mark.parametrize("word", BARE_CALLS)
+def test_bare_calls_are_named_as_each_engine_names_them(scratch_engine, dialect, word):
+    engine = scratch_engine(dialect)
+    engine.script("CREATE TABLE t (a INT)")
+    for written in (word, word.upper(), word.capitalize()):
+        sql = f"SELECT {written}, a FROM t"
+        try:
+            engine.run(sql)
+        except EngineError:
+            # folded as the dialect folds a column's name, which the accepted spellings prove
+            assert [n.lower() for n in q.extract_output_columns(sql, dialect)] == [word, "a"], sql
+            continue
+        engine.script(f"CREATE VIEW v AS {sql}")
+        theirs = [row[0] for row in engine.run(ENGINE_NAMES[dialect])]
+        engine.script("DROP VIEW v")
+        assert q.extract_output_columns(sql, dialect) == theirs, sql
 
 
 # The columns a text reads, however many parts qualify a name, and inside field accesses and method calls.

@@ -2131,17 +2131,28 @@ def test_ddl_names_are_read_as_the_engine_stores_them(scratch_engine, engine):
     assert [c["name"] for c in tables[ledger]["columns"] if c["name"].lower() == "id"] == tables[ledger]["primary_key"]
 
 
-# A foreign key naming its table in another letter case: the schema the DDL gives, written as a document and read
-# back, keeps the key where the engine took the DDL, and is refused where the engine refused it.
-KEY_CASE_DDL = "CREATE TABLE kc_parent (id INT PRIMARY KEY); CREATE TABLE kc_child (id INT, parent INT REFERENCES {} (ID))"
-KEY_CASE_REFERENCES = ["KC_PARENT", "Kc_Parent", "{q}KC_PARENT{q}", "{q}kc_parent{q}"]
+# A key naming its table, its referred columns or its own columns in another letter case: the schema the DDL gives,
+# written as a document and read back, keeps the key where the engine took the DDL, and is refused where the engine
+# refused it.
+KEY_CASE_PARENT = "CREATE TABLE kc_parent (id INT PRIMARY KEY, region VARCHAR(5), UNIQUE (id, region)); "
+KEY_CASE_DDLS = [KEY_CASE_PARENT + "CREATE TABLE kc_child (id INT, parent INT REFERENCES " + table + " (ID))"
+                 for table in ["KC_PARENT", "Kc_Parent", "{q}KC_PARENT{q}", "{q}kc_parent{q}"]] + [
+    KEY_CASE_PARENT + "CREATE TABLE kc_child (id INT, parent INT, FOREIGN KEY (PARENT) REFERENCES kc_parent (id))",
+    KEY_CASE_PARENT + "CREATE TABLE kc_child (id INT, parent INT, CONSTRAINT Fk_P FOREIGN KEY ({q}Parent{q}) "
+                      "REFERENCES kc_parent (Id))",
+    KEY_CASE_PARENT + "CREATE TABLE kc_child (id INT, parent INT, reg VARCHAR(5), FOREIGN KEY (Parent, REG) "
+                      "REFERENCES kc_parent (ID, Region))",
+    "CREATE TABLE kc_parent (id INT, PRIMARY KEY (ID)); CREATE TABLE kc_child (id INT, parent INT REFERENCES kc_parent (id))",
+    "CREATE TABLE Kc_Parent (Id INT, PRIMARY KEY ({q}ID{q})); "
+    "CREATE TABLE kc_child (id INT, parent INT, FOREIGN KEY (PARENT) REFERENCES KC_PARENT (ID))",
+]
 
 
-@pytest.mark.parametrize("reference", KEY_CASE_REFERENCES)
+@pytest.mark.parametrize("ddl", KEY_CASE_DDLS)
 @pytest.mark.parametrize("engine", list(ENGINES))
-def test_keys_in_another_case_read_back_as_the_engine_took_them(scratch_engine, engine, reference):
+def test_keys_in_another_case_read_back_as_the_engine_took_them(scratch_engine, engine, ddl):
     dialect = ENGINES[engine][0]
-    ddl = KEY_CASE_DDL.format(reference.format(q=QUOTE[engine]))
+    ddl = ddl.format(q=QUOTE[engine])
     try:
         scratch_engine(dialect, "key_case").script(ddl)
         took = True
@@ -2153,6 +2164,7 @@ def test_keys_in_another_case_read_back_as_the_engine_took_them(scratch_engine, 
     except ValueError:
         read = False
     assert read == took, ddl
+
 
 # --------------------------------------------------------------------------- NULL set into a NOT NULL column
 #

@@ -459,16 +459,6 @@ bool ddl::like_includes(std::string_view options, std::string_view what) {
 
 namespace {
 
-// A key names a column as the engine compares column names: in any letter case where a quoted
-// name does not keep its case (SQLite, DuckDB, MariaDB).
-bool has_column(const TableDef& t, std::string_view column, SqlDialect d) {
-  const vernatic::NameFold fold = schema_name_fold(d);
-  const bool any_case = fold != vernatic::NameFold::Upper && fold != vernatic::NameFold::Lower;
-  return std::any_of(t.columns.begin(), t.columns.end(), [&](const ColumnDef& c) {
-    return c.name == column || (any_case && to_lower_full(c.name) == to_lower_full(column));
-  });
-}
-
 // The DDL's table a key refers to, found as the engine finds a table.
 const TableDef* referred_table(const SchemaDefinition& schema, const std::string& name) {
   if (const auto it = schema.tables.find(name); it != schema.tables.end()) return &it->second;
@@ -494,7 +484,7 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
                           fk.references.table +
                           (fk.references.columns.empty() ? "" : "(" + listed(fk.references.columns) + ")");
   for (const auto& c : fk.columns)
-    if (!has_column(table, c, schema.dialect)) return key + " names " + c + ", which is no column of " + std::string(name);
+    if (!names_column(table, c, schema.dialect)) return key + " names " + c + ", which is no column of " + std::string(name);
   if (!fk.references.columns.empty() && fk.references.columns.size() != fk.columns.size())
     return key + " names " + std::to_string(fk.columns.size()) + " columns and refers to " +
            std::to_string(fk.references.columns.size());
@@ -502,7 +492,7 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
   if (!found) return std::nullopt;
   const TableDef& referred = *found;
   for (const auto& c : fk.references.columns)
-    if (!has_column(referred, c, schema.dialect)) return key + " refers to " + c + ", which is no column of " + fk.references.table;
+    if (!names_column(referred, c, schema.dialect)) return key + " refers to " + c + ", which is no column of " + fk.references.table;
   if (fk.references.columns.empty() && (!referred.primary_key || referred.primary_key->size() != fk.columns.size()))
     return key + " refers to the primary key of " + fk.references.table + ", which " +
            (referred.primary_key ? "has " + std::to_string(referred.primary_key->size()) + " columns" : "has none");

@@ -99,6 +99,14 @@ std::string_view sql_dialect_variant_name(SqlDialect dialect) {
   return kVariantNames[static_cast<std::size_t>(dialect)];
 }
 
+bool names_column(const TableDef& table, std::string_view column, SqlDialect dialect) {
+  const vernatic::NameFold fold = schema_name_fold(dialect);
+  const bool any_case = fold != vernatic::NameFold::Upper && fold != vernatic::NameFold::Lower;
+  return std::any_of(table.columns.begin(), table.columns.end(), [&](const ColumnDef& c) {
+    return c.name == column || (any_case && to_lower_full(c.name) == to_lower_full(column));
+  });
+}
+
 base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
   using K = SchemaLoadError::Kind;
   // A key names its table as the dialect's engine finds a table: in any letter case where the
@@ -125,7 +133,10 @@ base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
       if (!names.insert(c.name).second)
         return base::unexpected(
             load_error(K::Validation, "Column '" + c.name + "' is defined twice in table '" + name + "'"));
-    auto has_column = [&](const std::string& column) { return names.count(column) != 0; };
+    // A key's column is found as the engine finds it; the exact name first, in constant time.
+    auto has_column = [&](const std::string& column) {
+      return names.count(column) != 0 || names_column(table, column, schema.dialect);
+    };
     if (table.primary_key) {
       for (const auto& key : *table.primary_key)
         if (!has_column(key))

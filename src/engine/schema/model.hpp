@@ -261,6 +261,11 @@ LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_im
 std::string file_extension_lower(std::string_view path);
 base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema);
 
+// Whether a key's column name names a column of the table as the dialect's engine compares
+// column names: in any letter case where a quoted name does not keep its case (SQLite, DuckDB,
+// MariaDB), else exactly.
+bool names_column(const TableDef& table, std::string_view column, SqlDialect dialect);
+
 // --- writers: every key, in declaration order, absent values as null ---
 nlohmann::ordered_json to_ordered_json(const SchemaDefinition& schema);
 // The structured value (objects sorted by key).

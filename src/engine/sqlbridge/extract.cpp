@@ -45,9 +45,8 @@ NameFolding unquoted_names(SqlDialect d) {
 
 // A name as the dialect keeps it: an unquoted one folded as its engine folds it, its ASCII
 // letters only (PostgreSQL keeps `AS ÄR` as Är).
-std::string kept_name(const ::vernatic::Identifier& id, NameFolding folding) {
-  std::string name = id.name.str();
-  if (id.quoted) return name;
+std::string kept_name(std::string name, bool quoted, NameFolding folding) {
+  if (quoted) return name;
   if (folding == NameFolding::Lower) return base::ascii_lower(name);
   if (folding == NameFolding::Upper) return base::ascii_upper(name);
   return name;
@@ -55,14 +54,20 @@ std::string kept_name(const ::vernatic::Identifier& id, NameFolding folding) {
 
 // The name a select item gives its column, if it gives one: its alias, or the last part of a
 // name however many parts qualify it (schema.table.column, catalog.schema.table.column) or of a
-// field access.
-const ::vernatic::Identifier* item_name(const ::vernatic::Expression& item) {
+// field access; a call written bare (CURRENT_USER, LOCALTIME) is named by its word, as every engine
+// names it, folded as an unquoted name is. The name comes back as the dialect keeps it.
+std::optional<std::string> item_name(const ::vernatic::Expression& item, NameFolding folding) {
   using ::vernatic::Kind;
-  if (const auto* id = item.get_if<Kind::Identifier>()) return id;
-  if (const auto* column = item.get_if<Kind::Column>()) return &column->name;
-  if (const auto* alias = item.get_if<Kind::Alias>()) return &alias->alias;
-  if (const auto* dot = item.get_if<Kind::Dot>(); dot && dot->field.name.str() != "*") return &dot->field;
-  return nullptr;
+  const ::vernatic::Identifier* id = nullptr;
+  if (const auto* plain = item.get_if<Kind::Identifier>()) id = plain;
+  else if (const auto* column = item.get_if<Kind::Column>()) id = &column->name;
+  else if (const auto* alias = item.get_if<Kind::Alias>()) id = &alias->alias;
+  else if (const auto* dot = item.get_if<Kind::Dot>(); dot && dot->field.name.str() != "*") id = &dot->field;
+  if (id) return kept_name(id->name.str(), id->quoted, folding);
+  if (const auto* call = item.get_if<Kind::Function>(); call && call->no_parens && call->args.empty() && !call->quoted) {
+    return kept_name(std::string(call->name), false, folding);
+  }
+  return std::nullopt;
 }
 
 // The SELECT whose items name a query's columns: a set operation's first branch, through
@@ -101,8 +106,8 @@ Extracted<std::vector<std::string>> output_columns_body(std::string_view sql, Sq
     if (!items) continue;
     std::vector<std::string> out;
     for (const ::vernatic::Expression& item : *items) {
-      if (const ::vernatic::Identifier* name = item_name(item)) {
-        out.push_back(kept_name(*name, folding));
+      if (std::optional<std::string> name = item_name(item, folding)) {
+        out.push_back(std::move(*name));
       } else if (item.kind() == Kind::Star) {
         return base::unexpected("unable to extract output columns due to star: " + written(item));
       } else {
@@ -146,9 +151,9 @@ std::optional<std::vector<std::string>> select_item_names(const ::vernatic::Expr
   if (!select) return std::nullopt;
   std::vector<std::string> out;
   for (const ::vernatic::Expression& item : select->expressions) {
-    const ::vernatic::Identifier* name = item_name(item);
+    std::optional<std::string> name = item_name(item, NameFolding::AsWritten);
     if (!name) return std::nullopt;
-    out.push_back(base::to_lower_full(name->name.str()));
+    out.push_back(base::to_lower_full(*name));
   }
   return out;
 }

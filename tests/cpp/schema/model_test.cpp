@@ -64,8 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"no_tables", "tables: {}\n", "Schema validation error: Schema must define at least one table"},
         ValidationCase{"no_columns", "tables:\n  orders:\n    columns: []\n",
                        "Schema validation error: Table 'orders' must have at least one column"},
-        ValidationCase{"pk_case", "tables:\n  orders:\n    columns: [{name: id, type: INT}]\n    primary_key: [ID]\n",
+        // Case counts where the engine keeps it; elsewhere the key finds id as the engine does.
+        ValidationCase{"pk_case",
+                       "dialect: postgres\ntables:\n  orders:\n    columns: [{name: id, type: INT}]\n    primary_key: [ID]\n",
                        "Schema validation error: Primary key column 'ID' not found in table 'orders'"},
+        ValidationCase{"pk_any_case",
+                       "dialect: sqlite\ntables:\n  orders:\n    columns: [{name: id, type: INT}]\n    primary_key: [ID]\n",
+                       "<ok>"},
         ValidationCase{"fk_column",
                        "tables:\n  o:\n    columns: [{name: id, type: INT}]\n    foreign_keys:\n"
                        "      - {columns: [cid], references: {table: o, columns: [id]}}\n",
