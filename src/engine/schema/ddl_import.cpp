@@ -102,6 +102,19 @@ std::string numbered_type_text(const std::string& type, SqlDialect d) {
   return type;
 }
 
+std::string serial_integer_text(std::string_view serial, SqlDialect d) {
+  const auto own = [&](std::array<DT, 3> dialects) {
+    return std::find(dialects.begin(), dialects.end(), to_dialect_type(d)) != dialects.end();
+  };
+  const DialectAlias* fallback = nullptr;
+  for (const DialectAlias& a : kDialectMeanings) {
+    if (!base::ascii_iequals(a.name, serial)) continue;
+    if (own(a.dialects)) return std::string(a.text);
+    if (!fallback && a.dialects == kPg) fallback = &a;
+  }
+  return fallback ? std::string(fallback->text) : std::string();
+}
+
 namespace {
 
 // The type a dialect's own alias names, where the parser reads the alias as a name alone.
@@ -372,53 +385,85 @@ void set_key(TableDef& table, std::vector<std::string> key) {
   table.primary_key = std::move(key);
 }
 
+bool draws_from_sequence(const gsp::Expr& e) { return base::ascii_upper(gsp::to_sql(e)).rfind("NEXTVAL(", 0) == 0; }
+
 // Whether a column option numbers the rows: an identity, AUTO_INCREMENT, or a default drawn from a sequence.
 bool auto_numbers(const gsp::ColumnOption& o) {
   using OK = gsp::ColumnOption::Kind;
   if (o.kind == OK::Identity || o.kind == OK::AutoIncrement) return true;
   if (o.kind == OK::Generated && !o.expr) return base::ascii_upper(o.text).find("IDENTITY") != std::string::npos;
-  return o.kind == OK::Default && o.expr && base::ascii_upper(gsp::to_sql(*o.expr)).rfind("NEXTVAL(", 0) == 0;
+  return o.kind == OK::Default && o.expr && draws_from_sequence(*o.expr);
+}
+
+// A column numbered where the text says so: kept under its serial's name where the dialect has
+// one of its width, else marked numbered. A numbered column is never NULL, whether or not its text says so.
+void number_column(ColumnDef& col, SqlDialect d) {
+  const std::string serial = ddl::numbered_type_text(col.type, d);
+  col.auto_increment = serial == col.type;
+  col.type = serial;
+  col.nullable = false;
+}
+
+// A column as its definition gives it, into `table`; an inline PRIMARY KEY or REFERENCES joins the
+// table's key or its foreign keys.
+ColumnDef column_from(const gsp::ColumnDef& c, const Names& names, std::vector<std::string>& key, TableDef& table) {
+  using OK = gsp::ColumnOption::Kind;
+  ColumnDef col;
+  col.name = names.of(c.name);
+  col.keeps_quotes = names.keeps_quotes(c.name);
+  // A column written without a type (SQLite allows it) has the empty type text.
+  if (c.type) col.type = ddl::declared_type_text(*c.type, names.dialect());
+  col.nullable = true;
+  for (const gsp::ColumnOption& o : c.options) {
+    if (o.kind == OK::Null) col.nullable = true;
+    else if (o.kind == OK::NotNull) col.nullable = false;
+    else if (o.kind == OK::PrimaryKey) {
+      key.push_back(col.name);
+      col.nullable = false;
+    } else if (o.kind == OK::References) {
+      // A column-level REFERENCES (as SQLite keeps the table's text) is a foreign key too.
+      ForeignKeyDef fk;
+      fk.columns = {col.name};
+      fk.references.table = names.last(o.name);
+      fk.references.columns = names.of(o.columns);
+      table.foreign_keys.push_back(std::move(fk));
+    } else if (o.kind == OK::Generated && o.expr) {
+      col.generated_as = gsp::to_sql(*o.expr);
+    }
+  }
+  if (std::any_of(c.options.begin(), c.options.end(), auto_numbers)) number_column(col, names.dialect());
+  return col;
+}
+
+// Where one key column declared INTEGER is the row's 64-bit id (SQLite), the engine numbers it: the
+// column is a numbered BIGINT. Not in a table WITHOUT ROWID, nor where the column's own key is DESC.
+void number_row_id(const gsp::CreateTable& ct, TableDef& table, SqlDialect d) {
+  if (!dialect_semantics(to_dialect_type(d)).integer_key_is_row_id || !table.primary_key ||
+      table.primary_key->size() != 1)
+    return;
+  for (const gsp::SqlOption& o : ct.options)
+    if (base::ascii_upper(o.text).find("WITHOUT ROWID") != std::string::npos) return;
+  for (std::size_t i = 0; i < ct.columns.size() && i < table.columns.size(); ++i) {
+    const gsp::ColumnDef& c = ct.columns[i];
+    ColumnDef& col = table.columns[i];
+    if (col.name != table.primary_key->front() || !c.type || c.type->kind != gsp::TypeKind::Integer) continue;
+    const bool descending = std::any_of(c.options.begin(), c.options.end(), [](const gsp::ColumnOption& o) {
+      return o.kind == gsp::ColumnOption::Kind::PrimaryKey && o.asc == false;
+    });
+    if (descending) return;
+    col.type = "BIGINT";
+    col.auto_increment = true;
+    col.nullable = false;
+    return;
+  }
 }
 
 // `lookup` gives the table a LIKE names, null where the text made none of that name before.
 template <class Lookup>
 TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& names, Lookup&& lookup) {
-  using OK = gsp::ColumnOption::Kind;
   TableDef table;
   std::vector<std::string> key;
-  const auto own = [&](const gsp::ColumnDef& c) {
-    ColumnDef col;
-    col.name = names.of(c.name);
-    col.keeps_quotes = names.keeps_quotes(c.name);
-    // A column written without a type (SQLite allows it) has the empty type text.
-    if (c.type) col.type = ddl::declared_type_text(*c.type, names.dialect());
-    col.nullable = true;
-    for (const gsp::ColumnOption& o : c.options) {
-      if (o.kind == OK::Null) col.nullable = true;
-      else if (o.kind == OK::NotNull) col.nullable = false;
-      else if (o.kind == OK::PrimaryKey) {
-        key.push_back(col.name);
-        col.nullable = false;
-      } else if (o.kind == OK::References) {
-        // A column-level REFERENCES (as SQLite keeps the table's text) is a foreign key too.
-        ForeignKeyDef fk;
-        fk.columns = {col.name};
-        fk.references.table = names.last(o.name);
-        fk.references.columns = names.of(o.columns);
-        table.foreign_keys.push_back(std::move(fk));
-      } else if (o.kind == OK::Generated && o.expr) {
-        col.generated_as = gsp::to_sql(*o.expr);
-      }
-    }
-    // A numbered column is never NULL, whether or not its text says so.
-    if (std::any_of(c.options.begin(), c.options.end(), auto_numbers)) {
-      const std::string serial = ddl::numbered_type_text(col.type, names.dialect());
-      col.auto_increment = serial == col.type;
-      col.type = serial;
-      col.nullable = false;
-    }
-    table.columns.push_back(std::move(col));
-  };
+  const auto own = [&](const gsp::ColumnDef& c) { table.columns.push_back(column_from(c, names, key, table)); };
   // A table made in another's shape has its columns, their types and NOT NULL; their expressions
   // and its key only where the options copy them. Foreign keys are never copied.
   const auto like = [&](const gsp::ObjectName& name, std::string_view options) {
@@ -436,6 +481,8 @@ TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& nam
   ddl::for_each_column_source(ct, gsp::settings(d).lone_like_copies_all, own, like);
   for (const gsp::TableConstraint& c : ct.constraints) apply_constraint(c, key, table, names);
   set_key(table, std::move(key));
+  // Only a table's own columns can be its row id, not those a LIKE copied.
+  if (ct.like_elements.empty() && !ct.like) number_row_id(ct, table, names.dialect());
   return table;
 }
 
@@ -509,6 +556,55 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
   return std::nullopt;
 }
 
+// The table's column of a name, as the engine finds it; null where it has none.
+ColumnDef* column_named(TableDef& t, const std::string& name) {
+  for (ColumnDef& c : t.columns)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// One action of an ALTER TABLE on a table the DDL made.
+void alter(const gsp::AlterTableAction& a, std::vector<std::string>& key, TableDef& table, const Names& names) {
+  using AK = gsp::AlterTableAction::Kind;
+  using O = gsp::AlterColumnOperation::Kind;
+  switch (a.kind) {
+    case AK::AddConstraint:
+      apply_constraint(a.constraint, key, table, names);
+      return;
+    case AK::AddColumn: {
+      ColumnDef col = column_from(a.column, names, key, table);
+      if (!column_named(table, col.name)) table.columns.push_back(std::move(col));
+      return;
+    }
+    case AK::ModifyColumn:
+    case AK::ChangeColumn: {
+      // The new definition replaces the column whole, in its place.
+      ColumnDef* old = column_named(table, names.of(a.kind == AK::ChangeColumn ? a.name : a.column.name));
+      if (!old) return;
+      ColumnDef col = column_from(a.column, names, key, table);
+      col.description = std::move(old->description);
+      *old = std::move(col);
+      return;
+    }
+    case AK::AlterColumn: {
+      ColumnDef* col = column_named(table, names.of(a.name));
+      if (!col) return;
+      const gsp::AlterColumnOperation& op = a.alter;
+      if (op.kind == O::SetNotNull) col->nullable = false;
+      else if (op.kind == O::DropNotNull && std::find(key.begin(), key.end(), col->name) == key.end()) col->nullable = true;
+      else if (op.kind == O::SetDefault && op.expr && draws_from_sequence(*op.expr)) number_column(*col, names.dialect());
+      else if (op.kind == O::Other) {
+        const std::string words = base::ascii_upper(op.text);
+        if (words.rfind("ADD GENERATED", 0) == 0 && words.find("IDENTITY") != std::string::npos)
+          number_column(*col, names.dialect());
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 }  // namespace
 
 LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect) {
@@ -544,14 +640,13 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
       }
       schema.tables[key] = std::move(table);
     } else if (const auto* at = st.as<gsp::AlterTable>()) {
-      // Dumps (pg_dump among them) add keys after the table: ALTER TABLE ... ADD PRIMARY KEY
-      // and ADD FOREIGN KEY count as the table's own constraints, in text order.
+      // Dumps add keys, columns and numbering after the table (pg_dump's sequence default and
+      // identity, mysqldump's MODIFY ... AUTO_INCREMENT): they count as the table's own, in text order.
       auto it = schema.tables.find(key_of(at->name));
       if (it == schema.tables.end()) continue;
       TableDef& table = schema.tables.edit(it->first);
       std::vector<std::string> key = table.primary_key.value_or(std::vector<std::string>{});
-      for (const gsp::AlterTableAction& a : at->actions)
-        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint) apply_constraint(a.constraint, key, table, names);
+      for (const gsp::AlterTableAction& a : at->actions) alter(a, key, table, names);
       set_key(table, std::move(key));
     }
   }
