@@ -1362,3 +1362,42 @@ def test_a_column_a_dump_numbers_keeps_its_numbering_on_every_engine(scratch_eng
     engine.script(q.export_ddl(q.Schema.from_json(json.dumps(document))))
     engine.script(f"INSERT INTO p (v) VALUES (7); INSERT INTO p (v) VALUES (8); INSERT INTO p (c, v) VALUES ({largest}, 9)")
     assert engine.run("SELECT c, v FROM p ORDER BY v") == [(1, 7), (2, 8), (largest, 9)]
+
+
+# A foreign key the engine refuses at CREATE is refused by the import, by a message naming the key, where the document
+# would describe no database; one the engine accepts (SQLite checks keys only when rows change) is kept in a document
+# that reads back. Each engine gives its own verdict here. A document refers only to its own tables, so a key to a
+# table the DDL lacks is refused on every dialect, SQLite's too.
+FOREIGN_KEY_DDL = {
+    "missing table": "CREATE TABLE o (id INT PRIMARY KEY, c INT REFERENCES nosuch(id))",
+    "no unique key": "CREATE TABLE p (id INT, v INT); CREATE TABLE o (id INT PRIMARY KEY, c INT REFERENCES p(id))",
+    "part of a key": "CREATE TABLE p (a INT, b INT, PRIMARY KEY (a, b));"
+                     " CREATE TABLE o (id INT PRIMARY KEY, c INT REFERENCES p(a))",
+    "unique column": "CREATE TABLE p (id INT UNIQUE, v INT); CREATE TABLE o (id INT PRIMARY KEY, c INT REFERENCES p(id))",
+    "unique pair": "CREATE TABLE p (a INT, b INT, UNIQUE (b, a));"
+                   " CREATE TABLE o (id INT PRIMARY KEY, x INT, y INT, FOREIGN KEY (x, y) REFERENCES p(a, b))",
+    "other type": "CREATE TABLE p (id INT PRIMARY KEY); CREATE TABLE o (id INT PRIMARY KEY, c TEXT REFERENCES p(id))",
+    "wider integer": "CREATE TABLE p (id INT PRIMARY KEY); CREATE TABLE o (id INT PRIMARY KEY, c BIGINT REFERENCES p(id))",
+    "column twice": "CREATE TABLE p (a INT, b INT, PRIMARY KEY (a, b));"
+                    " CREATE TABLE o (id INT PRIMARY KEY, c INT, FOREIGN KEY (c, c) REFERENCES p(a, b))",
+    "unique index": "CREATE TABLE p (id INT, v INT); CREATE UNIQUE INDEX p_id ON p (id);"
+                    " CREATE TABLE o (id INT PRIMARY KEY, c INT REFERENCES p(id))",
+}
+
+
+@pytest.mark.parametrize("dialect", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("case", sorted(FOREIGN_KEY_DDL))
+def test_a_foreign_key_is_refused_on_import_where_the_engine_refuses_it(scratch_engine, dialect, case):
+    ddl = FOREIGN_KEY_DDL[case]
+    engine = scratch_engine(dialect)
+    try:
+        engine.script(ddl)
+        refused = None
+    except Exception as e:  # noqa: BLE001 - the engine's own verdict
+        refused = str(e)
+    if refused or case == "missing table":
+        with pytest.raises(ValueError, match=r"the foreign key \("):
+            q.import_ddl(ddl, dialect)
+        return
+    schema = q.import_ddl(ddl, dialect)
+    assert q.Schema.from_json(schema.to_json()).to_json() == schema.to_json()

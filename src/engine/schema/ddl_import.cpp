@@ -12,6 +12,7 @@
 #include "engine/common/with_names.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/schema/type_class.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/dialects/parser_features.hpp"
@@ -532,11 +533,39 @@ std::string listed(const std::vector<std::string>& names) {
   return out;
 }
 
+// The unique keys and the other indexes a DDL gives each table besides its primary key, by the
+// table's key in the schema; a table indexed by CREATE INDEX may have keys of expressions too, and
+// is taken on trust where such an index can stand for a key.
+struct UniqueKeys {
+  std::map<std::string, std::vector<std::vector<std::string>>> keys, indexes;
+  std::set<std::string> indexed, unique_indexed;
+};
+
+const ColumnDef* find_column(const TableDef& t, std::string_view column, SqlDialect d) {
+  const vernatic::NameFold fold = schema_name_fold(d);
+  const bool any_case = fold != vernatic::NameFold::Upper && fold != vernatic::NameFold::Lower;
+  for (const ColumnDef& c : t.columns)
+    if (c.name == column || (any_case && to_lower_full(c.name) == to_lower_full(column))) return &c;
+  return nullptr;
+}
+
+// Whether the engine compares the two columns' types for a key as it does: of one class (numbers of
+// any kind where the types need only be comparable), and where they must be the same, integers of one width.
+bool key_types_match(const ColumnDef& a, const ColumnDef& b, SqlDialect d, bool same) {
+  const TypeReading x = read_type(a.type, d), y = read_type(b.type, d);
+  if (x.cls == TypeClass::Other || y.cls == TypeClass::Other) return true;
+  if (!same) return x.cls == y.cls || (is_number_class(x.cls) && is_number_class(y.cls));
+  if (x.cls != y.cls) return false;
+  return x.cls != TypeClass::Integer || (x.integer_bytes == y.integer_bytes && x.integer_unsigned == y.integer_unsigned);
+}
+
 // Why an engine would refuse a foreign key: a column its table lacks, or a reference to a table
 // of this DDL that does not match it (a column it lacks, another number of columns, no primary key
-// to stand for an empty list). A table outside the DDL is taken on trust.
+// to stand for an empty list), a table the DDL lacks, which a document cannot refer to; and, as the
+// dialect's CREATE checks them, a column named twice, types the key cannot compare, or referred
+// columns that make no unique key.
 std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std::string_view name,
-                                             const TableDef& table, const ForeignKeyDef& fk) {
+                                             const TableDef& table, const ForeignKeyDef& fk, const UniqueKeys& unique) {
   const std::string key = "table " + std::string(name) + ": the foreign key (" + listed(fk.columns) + ") REFERENCES " +
                           fk.references.table +
                           (fk.references.columns.empty() ? "" : "(" + listed(fk.references.columns) + ")");
@@ -546,13 +575,46 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
     return key + " names " + std::to_string(fk.columns.size()) + " columns and refers to " +
            std::to_string(fk.references.columns.size());
   const TableDef* found = referred_table(schema, fk.references.table);
-  if (!found) return std::nullopt;
+  if (!found) return key + " refers to " + fk.references.table + ", which is no table of the DDL";
   const TableDef& referred = *found;
   for (const auto& c : fk.references.columns)
     if (!has_column(referred, c, schema.dialect)) return key + " refers to " + c + ", which is no column of " + fk.references.table;
   if (fk.references.columns.empty() && (!referred.primary_key || referred.primary_key->size() != fk.columns.size()))
     return key + " refers to the primary key of " + fk.references.table + ", which " +
            (referred.primary_key ? "has " + std::to_string(referred.primary_key->size()) + " columns" : "has none");
+  using FC = vernatic::ForeignKeyCheck;
+  const FC check = vernatic::dialect_semantics(to_dialect_type(schema.dialect)).foreign_key_check;
+  if (check == FC::Unchecked) return std::nullopt;
+  const std::vector<std::string>& to = fk.references.columns.empty() ? *referred.primary_key : fk.references.columns;
+  if (check != FC::KeyAsSet)
+    for (std::size_t i = 0; i < fk.columns.size(); ++i)
+      if (std::count(fk.columns.begin(), fk.columns.end(), fk.columns[i]) > 1)
+        return key + " names " + fk.columns[i] + " twice";
+  for (std::size_t i = 0; i < fk.columns.size() && i < to.size(); ++i) {
+    const ColumnDef* from = find_column(table, fk.columns[i], schema.dialect);
+    const ColumnDef* at = find_column(referred, to[i], schema.dialect);
+    if (from && at && !key_types_match(*from, *at, schema.dialect, check != FC::KeyAsSet))
+      return key + " compares " + from->name + " " + from->type + " with " + at->name + " " + at->type;
+  }
+  // PostgreSQL's key may be a unique index; MySQL's referred columns need only lead an index.
+  if ((check == FC::KeyAsSet && unique.unique_indexed.count(fk.references.table)) ||
+      (check == FC::SameTypes && unique.indexed.count(fk.references.table)))
+    return std::nullopt;
+  std::vector<std::vector<std::string>> keys;
+  if (referred.primary_key) keys.push_back(*referred.primary_key);
+  for (const auto* m : {&unique.keys, check == FC::SameTypes ? &unique.indexes : nullptr})
+    if (const auto it = m ? m->find(fk.references.table) : unique.keys.end(); m && it != m->end())
+      keys.insert(keys.end(), it->second.begin(), it->second.end());
+  const auto matches = [&](std::vector<std::string> k) {
+    if (check == FC::KeyInOrder) return k == to;
+    if (check == FC::SameTypes) return k.size() >= to.size() && std::equal(to.begin(), to.end(), k.begin());
+    std::vector<std::string> cols = to;
+    std::sort(k.begin(), k.end());
+    std::sort(cols.begin(), cols.end());
+    return k == cols;
+  };
+  if (std::none_of(keys.begin(), keys.end(), matches))
+    return key + " refers to columns that are no primary key or unique key of " + fk.references.table;
   return std::nullopt;
 }
 
@@ -624,8 +686,22 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
     const auto it = qualified_as.find(last);
     return it != qualified_as.end() && it->second.size() > 1 ? names.dotted(name) : last;
   };
+  UniqueKeys unique;
+  using CK = gsp::TableConstraint::Kind;
   for (const gsp::Statement& st : *parsed) {
+    if (const auto* ci = st.as<gsp::CreateIndex>()) {
+      unique.indexed.insert(key_of(ci->table));
+      if (ci->unique) unique.unique_indexed.insert(key_of(ci->table));
+      continue;
+    }
     if (const auto* ct = st.as<gsp::CreateTable>()) {
+      std::vector<std::vector<std::string>>& keys = unique.keys[key_of(ct->name)];
+      for (const gsp::ColumnDef& c : ct->columns)
+        for (const gsp::ColumnOption& o : c.options)
+          if (o.kind == gsp::ColumnOption::Kind::Unique) keys.push_back({names.of(c.name)});
+      for (const gsp::TableConstraint& c : ct->constraints)
+        if (c.kind == CK::Unique) keys.push_back(names.of(c.columns));
+        else if (c.kind == CK::Index) unique.indexes[key_of(ct->name)].push_back(names.of(c.columns));
       TableDef table = table_from(*ct, gsp::dialect_for_ddl(dialect), names, [&](const gsp::ObjectName& like) -> const TableDef* {
         const auto it = schema.tables.find(key_of(like));
         return it != schema.tables.end() ? &it->second : nullptr;
@@ -646,7 +722,16 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
       if (it == schema.tables.end()) continue;
       TableDef& table = schema.tables.edit(it->first);
       std::vector<std::string> key = table.primary_key.value_or(std::vector<std::string>{});
-      for (const gsp::AlterTableAction& a : at->actions) alter(a, key, table, names);
+      for (const gsp::AlterTableAction& a : at->actions) {
+        alter(a, key, table, names);
+        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint && a.constraint.kind == CK::Unique)
+          unique.keys[it->first].push_back(names.of(a.constraint.columns));
+        else if (a.kind == gsp::AlterTableAction::Kind::AddConstraint && a.constraint.kind == CK::Index)
+          unique.indexes[it->first].push_back(names.of(a.constraint.columns));
+        else if (a.kind == gsp::AlterTableAction::Kind::AddColumn)
+          for (const gsp::ColumnOption& o : a.column.options)
+            if (o.kind == gsp::ColumnOption::Kind::Unique) unique.keys[it->first].push_back({names.of(a.column.name)});
+      }
       set_key(table, std::move(key));
     }
   }
@@ -654,7 +739,7 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
     return base::unexpected(SchemaLoadError{K::Ddl, "No CREATE TABLE statements found in DDL"});
   for (const auto& [name, table] : schema.tables)
     for (const ForeignKeyDef& fk : table.foreign_keys)
-      if (auto fault = foreign_key_fault(schema, name, table, fk)) return base::unexpected(SchemaLoadError{K::Ddl, *fault});
+      if (auto fault = foreign_key_fault(schema, name, table, fk, unique)) return base::unexpected(SchemaLoadError{K::Ddl, *fault});
   return schema;
 }
 
