@@ -13,6 +13,7 @@
 #include "engine/schema/ddl_import.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/dialects/generator_custom_types.hpp"
@@ -576,6 +577,10 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
         if (!n->type.empty()) *type = n->type;
         clause = std::move(n->clause);
         before += n->before;
+      } else if (*type == "INTEGER" && is_sole_key(schema, name, c.name) &&
+                 vernatic::dialect_semantics(to_dialect_type(schema.dialect)).integer_key_is_row_id) {
+        // Written INTEGER, the one key column would be the row id, which the engine numbers.
+        *type = "INT";
       }
       lines.push_back("    " + names.columns(name, {c.name}) + " " + *type + clause + (c.nullable ? "" : " NOT NULL"));
     }
