@@ -101,7 +101,9 @@ def test_declared_integers_divide_as_the_source(scratch_engine, form, source, st
         assert not result["success"] and "not supported" in result["error"], result
         return
     assert result["success"], result.get("error")
-    create, written = result["transpiled_sql"]
+    # SQLite's INTEGER key reaches DuckDB with the sequence that numbers it, before its table.
+    *create, written = result["transpiled_sql"]
+    create = ";\n".join(create)
     if source in ENGINE:
         expected = _returned_and_after(scratch_engine, ENGINE[source], TABLES[source], statement)
     else:

@@ -605,13 +605,18 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
   for (const auto* m : {&unique.keys, check == FC::SameTypes ? &unique.indexes : nullptr})
     if (const auto it = m ? m->find(fk.references.table) : unique.keys.end(); m && it != m->end())
       keys.insert(keys.end(), it->second.begin(), it->second.end());
+  // Names compared as the engine compares column names.
+  const auto as_compared = [&](std::vector<std::string> names) {
+    for (std::string& n : names)
+      if (const ColumnDef* c = find_column(referred, n, schema.dialect)) n = c->name;
+    return names;
+  };
   const auto matches = [&](std::vector<std::string> k) {
-    if (check == FC::KeyInOrder) return k == to;
-    if (check == FC::SameTypes) return k.size() >= to.size() && std::equal(to.begin(), to.end(), k.begin());
-    std::vector<std::string> cols = to;
-    std::sort(k.begin(), k.end());
-    std::sort(cols.begin(), cols.end());
-    return k == cols;
+    k = as_compared(std::move(k));
+    const std::vector<std::string> cols = as_compared(to);
+    if (check == FC::KeyInOrder) return k == cols;
+    if (check == FC::SameTypes) return k.size() >= cols.size() && std::equal(cols.begin(), cols.end(), k.begin());
+    return std::is_permutation(k.begin(), k.end(), cols.begin(), cols.end());
   };
   if (std::none_of(keys.begin(), keys.end(), matches))
     return key + " refers to columns that are no primary key or unique key of " + fk.references.table;
