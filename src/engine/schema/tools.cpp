@@ -517,6 +517,12 @@ base::Expected<std::string, std::string> checked_column_type(const SchemaDefinit
   return column_type(schema, table, column, export_target(schema.dialect), true);
 }
 
+// Whether a type text names a serial, which its engine numbers.
+bool names_serial(const std::string& type, SqlDialect d) {
+  const std::string name = foreign_type_name(type), serial(vernatic::serial_of_alias(name));
+  return !ddl::serial_integer_text(serial.empty() ? name : serial, d).empty();
+}
+
 base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema) {
   const ExportTarget target = export_target(schema.dialect);
   const ExportNames names(schema, target);
@@ -577,7 +583,7 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
         if (!n->type.empty()) *type = n->type;
         clause = std::move(n->clause);
         before += n->before;
-      } else if (*type == "INTEGER" && is_sole_key(schema, name, c.name) &&
+      } else if (*type == "INTEGER" && is_sole_key(schema, name, c.name) && !names_serial(c.type, schema.dialect) &&
                  vernatic::dialect_semantics(to_dialect_type(schema.dialect)).integer_key_is_row_id) {
         // Written INTEGER, the one key column would be the row id, which the engine numbers.
         *type = "INT";
