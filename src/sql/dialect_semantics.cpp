@@ -292,6 +292,13 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::integer_casts_wrap, true, {D::ClickHouse}}});
   // As SQLite runs.
   apply<bool>(s, d, {{&S::integer_key_is_row_id, true, {D::SQLite}}});
+  // As the engines run; SQLite checks keys only as rows change.
+  apply<ForeignKeyCheck>(s, d,
+                         {
+                             {&S::foreign_key_check, ForeignKeyCheck::KeyAsSet, {D::PostgreSQL}},
+                             {&S::foreign_key_check, ForeignKeyCheck::KeyInOrder, {D::DuckDB}},
+                             {&S::foreign_key_check, ForeignKeyCheck::SameTypes, {D::MySQL}},
+                         });
   // As documented; the engines run MySQL's (MariaDB).
   apply<bool>(s, d, {{&S::row_reads_earlier_columns, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // As documented; no engine here runs them.

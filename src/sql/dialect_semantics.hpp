@@ -191,6 +191,14 @@ enum class ArrayText : std::uint8_t {
 
 // A row limit given as a share of the rows (TOP n PERCENT, FETCH FIRST n PERCENT, LIMIT n%), and the
 // whole number of rows it keeps of n percent of them.
+// What a CREATE checks of a foreign key beyond its own table's columns.
+enum class ForeignKeyCheck : std::uint8_t {
+  Unchecked,    // nothing more: rows are checked as they change
+  KeyAsSet,     // the referred columns are a unique key's in any order, of comparable types; a column may repeat
+  KeyInOrder,   // a unique key's columns in its order, of the same types, no column twice
+  SameTypes,    // the same types, no column twice; the referred columns need only lead an index
+};
+
 enum class PercentRows : std::uint8_t {
   Absent,   // no such limit
   Ceiling,  // rounded up: 25 percent of 10 rows is 3

@@ -141,14 +141,14 @@ def test_extract_metadata_of_a_10_mb_script():
 # ---------------------------------------------------------------- pruned schemas on PostgreSQL
 
 # A chain of keys (lines -> orders -> customers -> regions), a table keyed into from two sides
-# (regions), tables the chain never reaches, and a key into a table the DDL does not define.
+# (regions), and tables the chain never reaches. (A key into a table the DDL does not define is refused on import.)
 WAREHOUSE_DDL = """
 CREATE TABLE regions (id INT PRIMARY KEY, name TEXT);
 CREATE TABLE customers (id INT PRIMARY KEY, region_id INT REFERENCES regions (id), email TEXT);
 CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT REFERENCES customers (id), total DECIMAL(10,2));
 CREATE TABLE lines (id INT PRIMARY KEY, order_id INT REFERENCES orders (id), sku TEXT, qty INT);
 CREATE TABLE accounts (id INT PRIMARY KEY, region_id INT REFERENCES regions (id));
-CREATE TABLE audit (id INT, account_id INT REFERENCES accounts (id), ghost_id INT REFERENCES ghost (id));
+CREATE TABLE audit (id INT, account_id INT REFERENCES accounts (id), ghost_id INT);
 CREATE TABLE notes (id INT, body TEXT)
 """
 

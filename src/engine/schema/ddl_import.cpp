@@ -12,6 +12,7 @@
 #include "engine/common/with_names.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/schema/type_class.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
 #include "sql/dialects/parser_features.hpp"
@@ -100,6 +101,19 @@ std::string numbered_type_text(const std::string& type, SqlDialect d) {
     if (a.text == type && std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) != a.dialects.end())
       return std::string(a.name);
   return type;
+}
+
+std::string serial_integer_text(std::string_view serial, SqlDialect d) {
+  const auto own = [&](std::array<DT, 3> dialects) {
+    return std::find(dialects.begin(), dialects.end(), to_dialect_type(d)) != dialects.end();
+  };
+  const DialectAlias* fallback = nullptr;
+  for (const DialectAlias& a : kDialectMeanings) {
+    if (!base::ascii_iequals(a.name, serial)) continue;
+    if (own(a.dialects)) return std::string(a.text);
+    if (!fallback && a.dialects == kPg) fallback = &a;
+  }
+  return fallback ? std::string(fallback->text) : std::string();
 }
 
 namespace {
@@ -372,53 +386,85 @@ void set_key(TableDef& table, std::vector<std::string> key) {
   table.primary_key = std::move(key);
 }
 
+bool draws_from_sequence(const gsp::Expr& e) { return base::ascii_upper(gsp::to_sql(e)).rfind("NEXTVAL(", 0) == 0; }
+
 // Whether a column option numbers the rows: an identity, AUTO_INCREMENT, or a default drawn from a sequence.
 bool auto_numbers(const gsp::ColumnOption& o) {
   using OK = gsp::ColumnOption::Kind;
   if (o.kind == OK::Identity || o.kind == OK::AutoIncrement) return true;
   if (o.kind == OK::Generated && !o.expr) return base::ascii_upper(o.text).find("IDENTITY") != std::string::npos;
-  return o.kind == OK::Default && o.expr && base::ascii_upper(gsp::to_sql(*o.expr)).rfind("NEXTVAL(", 0) == 0;
+  return o.kind == OK::Default && o.expr && draws_from_sequence(*o.expr);
+}
+
+// A column numbered where the text says so: kept under its serial's name where the dialect has
+// one of its width, else marked numbered. A numbered column is never NULL, whether or not its text says so.
+void number_column(ColumnDef& col, SqlDialect d) {
+  const std::string serial = ddl::numbered_type_text(col.type, d);
+  col.auto_increment = serial == col.type;
+  col.type = serial;
+  col.nullable = false;
+}
+
+// A column as its definition gives it, into `table`; an inline PRIMARY KEY or REFERENCES joins the
+// table's key or its foreign keys.
+ColumnDef column_from(const gsp::ColumnDef& c, const Names& names, std::vector<std::string>& key, TableDef& table) {
+  using OK = gsp::ColumnOption::Kind;
+  ColumnDef col;
+  col.name = names.of(c.name);
+  col.keeps_quotes = names.keeps_quotes(c.name);
+  // A column written without a type (SQLite allows it) has the empty type text.
+  if (c.type) col.type = ddl::declared_type_text(*c.type, names.dialect());
+  col.nullable = true;
+  for (const gsp::ColumnOption& o : c.options) {
+    if (o.kind == OK::Null) col.nullable = true;
+    else if (o.kind == OK::NotNull) col.nullable = false;
+    else if (o.kind == OK::PrimaryKey) {
+      key.push_back(col.name);
+      col.nullable = false;
+    } else if (o.kind == OK::References) {
+      // A column-level REFERENCES (as SQLite keeps the table's text) is a foreign key too.
+      ForeignKeyDef fk;
+      fk.columns = {col.name};
+      fk.references.table = names.last(o.name);
+      fk.references.columns = names.of(o.columns);
+      table.foreign_keys.push_back(std::move(fk));
+    } else if (o.kind == OK::Generated && o.expr) {
+      col.generated_as = gsp::to_sql(*o.expr);
+    }
+  }
+  if (std::any_of(c.options.begin(), c.options.end(), auto_numbers)) number_column(col, names.dialect());
+  return col;
+}
+
+// Where one key column declared INTEGER is the row's 64-bit id (SQLite), the engine numbers it: the
+// column is a numbered BIGINT. Not in a table WITHOUT ROWID, nor where the column's own key is DESC.
+void number_row_id(const gsp::CreateTable& ct, TableDef& table, SqlDialect d) {
+  if (!dialect_semantics(to_dialect_type(d)).integer_key_is_row_id || !table.primary_key ||
+      table.primary_key->size() != 1)
+    return;
+  for (const gsp::SqlOption& o : ct.options)
+    if (base::ascii_upper(o.text).find("WITHOUT ROWID") != std::string::npos) return;
+  for (std::size_t i = 0; i < ct.columns.size() && i < table.columns.size(); ++i) {
+    const gsp::ColumnDef& c = ct.columns[i];
+    ColumnDef& col = table.columns[i];
+    if (col.name != table.primary_key->front() || !c.type || c.type->kind != gsp::TypeKind::Integer) continue;
+    const bool descending = std::any_of(c.options.begin(), c.options.end(), [](const gsp::ColumnOption& o) {
+      return o.kind == gsp::ColumnOption::Kind::PrimaryKey && o.asc == false;
+    });
+    if (descending) return;
+    col.type = "BIGINT";
+    col.auto_increment = true;
+    col.nullable = false;
+    return;
+  }
 }
 
 // `lookup` gives the table a LIKE names, null where the text made none of that name before.
 template <class Lookup>
 TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& names, Lookup&& lookup) {
-  using OK = gsp::ColumnOption::Kind;
   TableDef table;
   std::vector<std::string> key;
-  const auto own = [&](const gsp::ColumnDef& c) {
-    ColumnDef col;
-    col.name = names.of(c.name);
-    col.keeps_quotes = names.keeps_quotes(c.name);
-    // A column written without a type (SQLite allows it) has the empty type text.
-    if (c.type) col.type = ddl::declared_type_text(*c.type, names.dialect());
-    col.nullable = true;
-    for (const gsp::ColumnOption& o : c.options) {
-      if (o.kind == OK::Null) col.nullable = true;
-      else if (o.kind == OK::NotNull) col.nullable = false;
-      else if (o.kind == OK::PrimaryKey) {
-        key.push_back(col.name);
-        col.nullable = false;
-      } else if (o.kind == OK::References) {
-        // A column-level REFERENCES (as SQLite keeps the table's text) is a foreign key too.
-        ForeignKeyDef fk;
-        fk.columns = {col.name};
-        fk.references.table = names.last(o.name);
-        fk.references.columns = names.of(o.columns);
-        table.foreign_keys.push_back(std::move(fk));
-      } else if (o.kind == OK::Generated && o.expr) {
-        col.generated_as = gsp::to_sql(*o.expr);
-      }
-    }
-    // A numbered column is never NULL, whether or not its text says so.
-    if (std::any_of(c.options.begin(), c.options.end(), auto_numbers)) {
-      const std::string serial = ddl::numbered_type_text(col.type, names.dialect());
-      col.auto_increment = serial == col.type;
-      col.type = serial;
-      col.nullable = false;
-    }
-    table.columns.push_back(std::move(col));
-  };
+  const auto own = [&](const gsp::ColumnDef& c) { table.columns.push_back(column_from(c, names, key, table)); };
   // A table made in another's shape has its columns, their types and NOT NULL; their expressions
   // and its key only where the options copy them. Foreign keys are never copied.
   const auto like = [&](const gsp::ObjectName& name, std::string_view options) {
@@ -436,6 +482,8 @@ TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& nam
   ddl::for_each_column_source(ct, gsp::settings(d).lone_like_copies_all, own, like);
   for (const gsp::TableConstraint& c : ct.constraints) apply_constraint(c, key, table, names);
   set_key(table, std::move(key));
+  // Only a table's own columns can be its row id, not those a LIKE copied.
+  if (ct.like_elements.empty() && !ct.like) number_row_id(ct, table, names.dialect());
   return table;
 }
 
@@ -475,11 +523,39 @@ std::string listed(const std::vector<std::string>& names) {
   return out;
 }
 
+// The unique keys and the other indexes a DDL gives each table besides its primary key, by the
+// table's key in the schema; a table indexed by CREATE INDEX may have keys of expressions too, and
+// is taken on trust where such an index can stand for a key.
+struct UniqueKeys {
+  std::map<std::string, std::vector<std::vector<std::string>>> keys, indexes;
+  std::set<std::string> indexed, unique_indexed;
+};
+
+const ColumnDef* find_column(const TableDef& t, std::string_view column, SqlDialect d) {
+  const vernatic::NameFold fold = schema_name_fold(d);
+  const bool any_case = fold != vernatic::NameFold::Upper && fold != vernatic::NameFold::Lower;
+  for (const ColumnDef& c : t.columns)
+    if (c.name == column || (any_case && to_lower_full(c.name) == to_lower_full(column))) return &c;
+  return nullptr;
+}
+
+// Whether the engine compares the two columns' types for a key as it does: of one class (numbers of
+// any kind where the types need only be comparable), and where they must be the same, integers of one width.
+bool key_types_match(const ColumnDef& a, const ColumnDef& b, SqlDialect d, bool same) {
+  const TypeReading x = read_type(a.type, d), y = read_type(b.type, d);
+  if (x.cls == TypeClass::Other || y.cls == TypeClass::Other) return true;
+  if (!same) return x.cls == y.cls || (is_number_class(x.cls) && is_number_class(y.cls));
+  if (x.cls != y.cls) return false;
+  return x.cls != TypeClass::Integer || (x.integer_bytes == y.integer_bytes && x.integer_unsigned == y.integer_unsigned);
+}
+
 // Why an engine would refuse a foreign key: a column its table lacks, or a reference to a table
 // of this DDL that does not match it (a column it lacks, another number of columns, no primary key
-// to stand for an empty list). A table outside the DDL is taken on trust.
+// to stand for an empty list), a table the DDL lacks, which a document cannot refer to; and, as the
+// dialect's CREATE checks them, a column named twice, types the key cannot compare, or referred
+// columns that make no unique key.
 std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std::string_view name,
-                                             const TableDef& table, const ForeignKeyDef& fk) {
+                                             const TableDef& table, const ForeignKeyDef& fk, const UniqueKeys& unique) {
   const std::string key = "table " + std::string(name) + ": the foreign key (" + listed(fk.columns) + ") REFERENCES " +
                           fk.references.table +
                           (fk.references.columns.empty() ? "" : "(" + listed(fk.references.columns) + ")");
@@ -489,14 +565,101 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
     return key + " names " + std::to_string(fk.columns.size()) + " columns and refers to " +
            std::to_string(fk.references.columns.size());
   const TableDef* found = referred_table(schema, fk.references.table);
-  if (!found) return std::nullopt;
+  if (!found) return key + " refers to " + fk.references.table + ", which is no table of the DDL";
   const TableDef& referred = *found;
   for (const auto& c : fk.references.columns)
     if (!names_column(referred, c, schema.dialect)) return key + " refers to " + c + ", which is no column of " + fk.references.table;
   if (fk.references.columns.empty() && (!referred.primary_key || referred.primary_key->size() != fk.columns.size()))
     return key + " refers to the primary key of " + fk.references.table + ", which " +
            (referred.primary_key ? "has " + std::to_string(referred.primary_key->size()) + " columns" : "has none");
+  using FC = vernatic::ForeignKeyCheck;
+  const FC check = vernatic::dialect_semantics(to_dialect_type(schema.dialect)).foreign_key_check;
+  if (check == FC::Unchecked) return std::nullopt;
+  const std::vector<std::string>& to = fk.references.columns.empty() ? *referred.primary_key : fk.references.columns;
+  if (check != FC::KeyAsSet)
+    for (std::size_t i = 0; i < fk.columns.size(); ++i)
+      if (std::count(fk.columns.begin(), fk.columns.end(), fk.columns[i]) > 1)
+        return key + " names " + fk.columns[i] + " twice";
+  for (std::size_t i = 0; i < fk.columns.size() && i < to.size(); ++i) {
+    const ColumnDef* from = find_column(table, fk.columns[i], schema.dialect);
+    const ColumnDef* at = find_column(referred, to[i], schema.dialect);
+    if (from && at && !key_types_match(*from, *at, schema.dialect, check != FC::KeyAsSet))
+      return key + " compares " + from->name + " " + from->type + " with " + at->name + " " + at->type;
+  }
+  // PostgreSQL's key may be a unique index; MySQL's referred columns need only lead an index.
+  if ((check == FC::KeyAsSet && unique.unique_indexed.count(fk.references.table)) ||
+      (check == FC::SameTypes && unique.indexed.count(fk.references.table)))
+    return std::nullopt;
+  std::vector<std::vector<std::string>> keys;
+  if (referred.primary_key) keys.push_back(*referred.primary_key);
+  for (const auto* m : {&unique.keys, check == FC::SameTypes ? &unique.indexes : nullptr})
+    if (const auto it = m ? m->find(fk.references.table) : unique.keys.end(); m && it != m->end())
+      keys.insert(keys.end(), it->second.begin(), it->second.end());
+  // Names compared as the engine compares column names.
+  const auto as_compared = [&](std::vector<std::string> names) {
+    for (std::string& n : names)
+      if (const ColumnDef* c = find_column(referred, n, schema.dialect)) n = c->name;
+    return names;
+  };
+  const auto matches = [&](std::vector<std::string> k) {
+    k = as_compared(std::move(k));
+    const std::vector<std::string> cols = as_compared(to);
+    if (check == FC::KeyInOrder) return k == cols;
+    if (check == FC::SameTypes) return k.size() >= cols.size() && std::equal(cols.begin(), cols.end(), k.begin());
+    return std::is_permutation(k.begin(), k.end(), cols.begin(), cols.end());
+  };
+  if (std::none_of(keys.begin(), keys.end(), matches))
+    return key + " refers to columns that are no primary key or unique key of " + fk.references.table;
   return std::nullopt;
+}
+
+// The table's column of a name, as the engine finds it; null where it has none.
+ColumnDef* column_named(TableDef& t, const std::string& name) {
+  for (ColumnDef& c : t.columns)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// One action of an ALTER TABLE on a table the DDL made.
+void alter(const gsp::AlterTableAction& a, std::vector<std::string>& key, TableDef& table, const Names& names) {
+  using AK = gsp::AlterTableAction::Kind;
+  using O = gsp::AlterColumnOperation::Kind;
+  switch (a.kind) {
+    case AK::AddConstraint:
+      apply_constraint(a.constraint, key, table, names);
+      return;
+    case AK::AddColumn: {
+      ColumnDef col = column_from(a.column, names, key, table);
+      if (!column_named(table, col.name)) table.columns.push_back(std::move(col));
+      return;
+    }
+    case AK::ModifyColumn:
+    case AK::ChangeColumn: {
+      // The new definition replaces the column whole, in its place.
+      ColumnDef* old = column_named(table, names.of(a.kind == AK::ChangeColumn ? a.name : a.column.name));
+      if (!old) return;
+      ColumnDef col = column_from(a.column, names, key, table);
+      col.description = std::move(old->description);
+      *old = std::move(col);
+      return;
+    }
+    case AK::AlterColumn: {
+      ColumnDef* col = column_named(table, names.of(a.name));
+      if (!col) return;
+      const gsp::AlterColumnOperation& op = a.alter;
+      if (op.kind == O::SetNotNull) col->nullable = false;
+      else if (op.kind == O::DropNotNull && std::find(key.begin(), key.end(), col->name) == key.end()) col->nullable = true;
+      else if (op.kind == O::SetDefault && op.expr && draws_from_sequence(*op.expr)) number_column(*col, names.dialect());
+      else if (op.kind == O::Other) {
+        const std::string words = base::ascii_upper(op.text);
+        if (words.rfind("ADD GENERATED", 0) == 0 && words.find("IDENTITY") != std::string::npos)
+          number_column(*col, names.dialect());
+      }
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 }  // namespace
@@ -518,8 +681,22 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
     const auto it = qualified_as.find(last);
     return it != qualified_as.end() && it->second.size() > 1 ? names.dotted(name) : last;
   };
+  UniqueKeys unique;
+  using CK = gsp::TableConstraint::Kind;
   for (const gsp::Statement& st : *parsed) {
+    if (const auto* ci = st.as<gsp::CreateIndex>()) {
+      unique.indexed.insert(key_of(ci->table));
+      if (ci->unique) unique.unique_indexed.insert(key_of(ci->table));
+      continue;
+    }
     if (const auto* ct = st.as<gsp::CreateTable>()) {
+      std::vector<std::vector<std::string>>& keys = unique.keys[key_of(ct->name)];
+      for (const gsp::ColumnDef& c : ct->columns)
+        for (const gsp::ColumnOption& o : c.options)
+          if (o.kind == gsp::ColumnOption::Kind::Unique) keys.push_back({names.of(c.name)});
+      for (const gsp::TableConstraint& c : ct->constraints)
+        if (c.kind == CK::Unique) keys.push_back(names.of(c.columns));
+        else if (c.kind == CK::Index) unique.indexes[key_of(ct->name)].push_back(names.of(c.columns));
       TableDef table = table_from(*ct, gsp::dialect_for_ddl(dialect), names, [&](const gsp::ObjectName& like) -> const TableDef* {
         const auto it = schema.tables.find(key_of(like));
         return it != schema.tables.end() ? &it->second : nullptr;
@@ -534,14 +711,22 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
       }
       schema.tables[key] = std::move(table);
     } else if (const auto* at = st.as<gsp::AlterTable>()) {
-      // Dumps (pg_dump among them) add keys after the table: ALTER TABLE ... ADD PRIMARY KEY
-      // and ADD FOREIGN KEY count as the table's own constraints, in text order.
+      // Dumps add keys, columns and numbering after the table (pg_dump's sequence default and
+      // identity, mysqldump's MODIFY ... AUTO_INCREMENT): they count as the table's own, in text order.
       auto it = schema.tables.find(key_of(at->name));
       if (it == schema.tables.end()) continue;
       TableDef& table = schema.tables.edit(it->first);
       std::vector<std::string> key = table.primary_key.value_or(std::vector<std::string>{});
-      for (const gsp::AlterTableAction& a : at->actions)
-        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint) apply_constraint(a.constraint, key, table, names);
+      for (const gsp::AlterTableAction& a : at->actions) {
+        alter(a, key, table, names);
+        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint && a.constraint.kind == CK::Unique)
+          unique.keys[it->first].push_back(names.of(a.constraint.columns));
+        else if (a.kind == gsp::AlterTableAction::Kind::AddConstraint && a.constraint.kind == CK::Index)
+          unique.indexes[it->first].push_back(names.of(a.constraint.columns));
+        else if (a.kind == gsp::AlterTableAction::Kind::AddColumn)
+          for (const gsp::ColumnOption& o : a.column.options)
+            if (o.kind == gsp::ColumnOption::Kind::Unique) unique.keys[it->first].push_back({names.of(a.column.name)});
+      }
       set_key(table, std::move(key));
     }
   }
@@ -549,7 +734,7 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
     return base::unexpected(SchemaLoadError{K::Ddl, "No CREATE TABLE statements found in DDL"});
   for (const auto& [name, table] : schema.tables)
     for (const ForeignKeyDef& fk : table.foreign_keys)
-      if (auto fault = foreign_key_fault(schema, name, table, fk)) return base::unexpected(SchemaLoadError{K::Ddl, *fault});
+      if (auto fault = foreign_key_fault(schema, name, table, fk, unique)) return base::unexpected(SchemaLoadError{K::Ddl, *fault});
   return schema;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/schema/ddl_import.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/bare_names.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/dialects/generator_custom_types.hpp"
@@ -274,8 +275,8 @@ constexpr TypeRow kForeignKindRows[] = {
 
 // Names another engine gives its types are spelt as the transpiler spells them for the family's
 // engine (one table for both); these are the ones a column of a fresh database lacks besides:
-// types an extension defines, and the serial types, which need a sequence the column text does
-// not make; SQLite numbers the rows of a table's one INTEGER key column by itself, MySQL its SERIAL.
+// types an extension defines, and the serial types where the engine does not number the column:
+// SQLite numbers the rows of a table's one INTEGER key column by itself, MySQL its SERIAL.
 struct ColumnOnlyRefusal {
   TypeFamily family;
   std::string_view name;  // upper case
@@ -283,7 +284,6 @@ struct ColumnOnlyRefusal {
 };
 constexpr ColumnOnlyRefusal kColumnOnlyRefusals[] = {
     {TypeFamily::Postgres, "GEOMETRY"},  {TypeFamily::DuckDb, "POINT"},
-    {TypeFamily::DuckDb, "SERIAL"},      {TypeFamily::DuckDb, "BIGSERIAL"},  {TypeFamily::DuckDb, "SMALLSERIAL"},
     {TypeFamily::Sqlite, "SERIAL", true}, {TypeFamily::Sqlite, "BIGSERIAL", true},
     {TypeFamily::Sqlite, "SMALLSERIAL", true},
 };
@@ -517,6 +517,12 @@ base::Expected<std::string, std::string> checked_column_type(const SchemaDefinit
   return column_type(schema, table, column, export_target(schema.dialect), true);
 }
 
+// Whether a type text names a serial, which its engine numbers.
+bool names_serial(const std::string& type, SqlDialect d) {
+  const std::string name = foreign_type_name(type), serial(vernatic::serial_of_alias(name));
+  return !ddl::serial_integer_text(serial.empty() ? name : serial, d).empty();
+}
+
 base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema) {
   const ExportTarget target = export_target(schema.dialect);
   const ExportNames names(schema, target);
@@ -556,7 +562,18 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
     if (!out.empty()) out += "\n";
     std::string before;
     std::vector<std::string> lines;
-    for (const auto& c : table.columns) {
+    for (const ColumnDef& written : table.columns) {
+      // A serial's name the target's family does not write is the integer it stands for, numbered.
+      ColumnDef c = written;
+      // (MySQL writes each serial as its own SERIAL, SQLite its one key column as its row id.)
+      if (target.family == TypeFamily::DuckDb) {
+        const std::string name = foreign_type_name(c.type), serial(vernatic::serial_of_alias(name));
+        if (std::string integer = ddl::serial_integer_text(serial.empty() ? name : serial, schema.dialect);
+            !integer.empty()) {
+          c.type = std::move(integer);
+          c.auto_increment = true;
+        }
+      }
       auto type = column_type(schema, name, c, target);
       if (!type) return base::unexpected(std::move(type).error());
       std::string clause;
@@ -566,6 +583,10 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
         if (!n->type.empty()) *type = n->type;
         clause = std::move(n->clause);
         before += n->before;
+      } else if (*type == "INTEGER" && is_sole_key(schema, name, c.name) && !names_serial(c.type, schema.dialect) &&
+                 vernatic::dialect_semantics(to_dialect_type(schema.dialect)).integer_key_is_row_id) {
+        // Written INTEGER, the one key column would be the row id, which the engine numbers.
+        *type = "INT";
       }
       lines.push_back("    " + names.columns(name, {c.name}) + " " + *type + clause + (c.nullable ? "" : " NOT NULL"));
     }

@@ -78,10 +78,12 @@ const Case kCases[] = {
      "t", {"id INT", "customer_id INT", "note VARCHAR null", "pk: id customer_id"}},
     {"last null marker wins", "CREATE TABLE t (a INT NOT NULL NULL, b INT NULL NOT NULL)", "t", {"a INT null", "b INT"}},
     {"column keys collect in order", "CREATE TABLE t (a INT PRIMARY KEY, b INT PRIMARY KEY)", "t", {"a INT", "b INT", "pk: a b"}},
-    {"foreign keys", "CREATE TABLE t (customer_id INT, FOREIGN KEY (customer_id) REFERENCES crm.customers (id), "
+    {"foreign keys", "CREATE TABLE crm.customers (id INT PRIMARY KEY); CREATE TABLE other (id INT PRIMARY KEY); "
+                     "CREATE TABLE t (customer_id INT, FOREIGN KEY (customer_id) REFERENCES crm.customers (id), "
                      "CONSTRAINT f FOREIGN KEY (customer_id) REFERENCES other)",
      "t", {"customer_id INT null", "fk: customer_id -> customers(id)", "fk: customer_id -> other()"}},
     {"column references are foreign keys, other options ignored",
+     "CREATE TABLE s.u (id INT UNIQUE); CREATE TABLE v (id INT PRIMARY KEY); CREATE TABLE w (x INT PRIMARY KEY); "
      "CREATE TABLE t (a INT DEFAULT 1 UNIQUE CHECK (a > 0) REFERENCES s.u (id) COMMENT 'x', b INT REFERENCES v, "
      "UNIQUE (a), CHECK (a < 9), FOREIGN KEY (b) REFERENCES w (x))",
      "t", {"a INT null", "b INT null", "fk: a -> u(id)", "fk: b -> v()", "fk: b -> w(x)"}},
@@ -90,7 +92,7 @@ const Case kCases[] = {
     {"temporary, if not exists, or replace", "CREATE OR REPLACE TEMPORARY TABLE IF NOT EXISTS t (a INT)", "t",
      {"a INT null"}},
     {"later table replaces earlier", "CREATE TABLE orders (a INT); CREATE TABLE orders (b TEXT)", "orders", {"b VARCHAR null"}},
-    {"keys added by alter table", "CREATE TABLE t (a INT NOT NULL, b INT); ALTER TABLE ONLY public.t ADD CONSTRAINT "
+    {"keys added by alter table", "CREATE TABLE u (id INT PRIMARY KEY); CREATE TABLE t (a INT NOT NULL, b INT); ALTER TABLE ONLY public.t ADD CONSTRAINT "
                                   "t_pkey PRIMARY KEY (a), ADD FOREIGN KEY (b) REFERENCES u(id); ALTER TABLE t OWNER TO me",
      "t", {"a INT", "b INT null", "pk: a", "fk: b -> u(id)"}},
     {"column without type", "CREATE TABLE t (a, b PRIMARY KEY)", "t", {"a  null", "b ", "pk: b"}},
