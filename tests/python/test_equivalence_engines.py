@@ -698,6 +698,13 @@ SET_OPERATIONS_BY_PLACE = [
     ("SELECT 1, 1 FROM t INTERSECT SELECT a, b FROM t", "SELECT 2, 2 FROM t INTERSECT SELECT a, b FROM t", False),
     ("SELECT 'x', 'x' FROM t EXCEPT SELECT 'x', 'y'", "SELECT 'x', 'x' FROM t", False),
     ("SELECT NULL, NULL INTERSECT SELECT a, b FROM t", "SELECT NULL, NULL INTERSECT SELECT a, b FROM t", True),
+    # Output names given twice, as written or as aliases: the texts name the columns as the user did.
+    ("SELECT a, a FROM t INTERSECT SELECT a, b FROM t", "SELECT a, a FROM t EXCEPT SELECT a, b FROM t", False),
+    ("SELECT a AS x, b AS x FROM t EXCEPT SELECT 1, 2", "SELECT a, b FROM t WHERE b <> 2", False),
+    ("SELECT NULL AS a, NULL AS a FROM t UNION SELECT a, b FROM t", "SELECT a, b FROM t UNION ALL SELECT NULL, NULL",
+     False),
+    ("SELECT b, b FROM t INTERSECT ALL SELECT a, a FROM t", "SELECT b, b FROM t", False),
+    ("SELECT a AS k, b AS k FROM t UNION ALL SELECT b, a FROM t", "SELECT a, b FROM t UNION ALL SELECT a, b FROM t", False),
 ]
 
 

@@ -1451,6 +1451,16 @@ FAMILIES["binding rules of each engine"] = [
     "SELECT [id] FROM orders", "SELECT o.[id] FROM orders o", "SELECT id FROM [orders]",
 ]
 
+# A set operation's ORDER BY names the first branch's output columns: two of one name are two
+# columns, so the name is ambiguous even where they hold the same value.
+FAMILIES["ORDER BY a name over a set operation"] = [
+    f"SELECT {items} FROM orders {op} SELECT 1, 2 ORDER BY {key}"
+    for items, key in [("id, customer_id AS id", "id"), ("id, id", "id"), ("id AS a, customer_id AS A", "a"),
+                       ("id AS a, customer_id AS b", "a"), ("id, customer_id AS id", "2")]
+    for op in ("UNION", "UNION ALL", "INTERSECT")
+] + ["SELECT id, customer_id AS id FROM orders UNION SELECT 1, 2 UNION SELECT 3, 4 ORDER BY id",
+     "(SELECT id, id FROM orders) EXCEPT SELECT 1, 2 ORDER BY id"]
+
 FAMILY_DIFFERENCES = {
     **ONE_DIALECT_DIFFERENCES,
     **{(sql, "lite"): "issue 93: SQLite 3.40 reads no ORDER BY inside an aggregate's call; validate takes it"

@@ -12,6 +12,7 @@
 #include "engine/planner/functions/builtins.hpp"
 #include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "engine/textnorm/tree.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -144,8 +145,11 @@ thread_local std::map<const LogicalPlan*, Names> tl_registry;
 thread_local const Names* tl_current = nullptr;
 thread_local int tl_expanding = 0;
 
-// A name the binder gave a column by its place, which shows as what the column holds.
-bool placed(const std::string& name) { return name.starts_with(planner::kPlacedColumnPrefix); }
+// A name the binder gave a column by its place, or the text pass gave an output that repeats
+// another's name: not the user's, so the column shows as what it holds.
+bool placed(const std::string& name) {
+  return name.starts_with(planner::kPlacedColumnPrefix) || name.starts_with(textnorm::kDuplicateOutputPrefix);
+}
 
 // A name the planner made of an expression's display, or gave by place: not one the text gave.
 bool made_of_display(const std::string& name) { return name.find('(') != std::string::npos || placed(name); }
@@ -200,6 +204,10 @@ void register_computed(const LogicalPlan& p, Names& names) {
   // call below it does, and the name must lead to that call.
   const auto add = [&](std::size_t at, const ExprPtr& e) {
     ExprPtr x = strip_aliases(e);
+    // A column cast under its own name (branches made to meet) is read by what the name holds below.
+    const Expr* read = x.get();
+    for (const Cast* c = read->as<Cast>(); c && !c->written; c = read->as<Cast>()) read = c->expr.get();
+    if (const auto* c = read->as<Column>(); c && at < fields.size() && c->name == fields[at].field.name()) return;
     if (at < fields.size() && made_of_display(fields[at].field.name()) && (!x->is<Column>() || placed(fields[at].field.name()))) {
       names.computed.emplace(fields[at].field.name(), std::move(x));
       names.computed_types.emplace(fields[at].field.name(), fields[at].field.data_type());
@@ -372,6 +380,8 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
     if (zoned.count(n.get())) return n;
     const auto* c = n->as<Cast>();
     if (c && result_type_cast(*c)) return c->expr;
+    // A NULL the text wrote, which the planner casts to the type it meets.
+    if (const auto* l = c && !c->written ? c->expr->as<Literal>() : nullptr; l && l->value.is_null()) return c->expr;
     // A typed constant (DATE '2024-02-01'), or a written cast, the planner casts to the other
     // operand's type.
     if (const auto* typed = c ? c->expr->as<Cast>() : nullptr; typed && (typed->expr->is<Literal>() || typed->written))
@@ -402,8 +412,8 @@ ExprPtr without_widening_casts(const ExprPtr& e) {
         from = t->second;
       return from && widens(*from, c->type) ? c->expr : n;
     }
-    if (!column || !column->relation) return n;
-    auto it = tl_current->types.find(column->relation->to_string() + "." + column->name);
+    if (!column) return n;
+    auto it = tl_current->types.find((column->relation ? column->relation->to_string() : "") + "." + column->name);
     return it != tl_current->types.end() && widens(it->second, c->type) ? c->expr : n;
   });
   return r ? *r : e;
@@ -434,6 +444,11 @@ WrittenNames::WrittenNames(const LogicalPlan& plan, std::map<std::string, std::s
     if (p.is<plan::TableScan>() || p.is<plan::SubqueryAlias>())
       for (const auto& f : p.schema().fields())
         if (f.qualifier) names.types.emplace(f.qualifier->to_string() + "." + f.field.name(), f.field.data_type());
+    // A set operation's branch names its outputs without a table: the casts that make the branches
+    // meet read them so.
+    if (p.is<plan::Projection>())
+      for (const auto& f : p.schema().fields())
+        if (!f.qualifier) names.types.emplace("." + f.field.name(), f.field.data_type());
   });
   tl_registry[plan_] = std::move(names);
 }
@@ -618,6 +633,17 @@ std::string subquery_sql(const LogicalPlan& plan) {
       std::string named;
       if (const auto* a = x->as<Alias>()) named = a->name;
       while (const auto* a = x->as<Alias>()) x = a->expr;
+      // A projection that makes a set operation's branches meet (casts, names given by place)
+      // reads the branch's own select list below it.
+      if (const auto* inner = proj->input->as<plan::Projection>()) {
+        const auto replaced = transform_up(x, [&](const ExprPtr& n) -> planner::Result<ExprPtr> {
+          const auto* c = n->as<Column>();
+          const auto at = c ? proj->input->schema().find(c->relation, c->name) : std::nullopt;
+          if (!at || *at >= inner->exprs.size() || inner->exprs[*at]->is<Wildcard>()) return n;
+          return strip_aliases(inner->exprs[*at]);
+        });
+        if (replaced) x = *replaced;
+      }
       // A column of a grouping below reads as what the grouping computes.
       if (const auto* agg = proj->input->as<plan::Aggregate>(); agg && x->is<Column>()) {
         const auto* c = x->as<Column>();

@@ -415,6 +415,45 @@ class BareNames final : public gsp::Visitor {
   }
 };
 
+// The name a select item gives its column, where the text shows one.
+const gsp::Ident* output_name(const gsp::SelectItem& item) {
+  if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) return &item.alias;
+  if (item.kind != gsp::SelectItem::Kind::Expr) return nullptr;
+  if (const auto* i = item.expr.as<gsp::Identifier>()) return &i->ident;
+  if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) return &c->parts.back();
+  return nullptr;
+}
+
+// A set operation's ORDER BY names its output columns, which are the first branch's: two of
+// them of one name make the name ambiguous, whatever they hold, since they are two columns.
+template <typename Fold>
+std::optional<ValidationError> ambiguous_set_order_name(const gsp::Query& q, planner::OrderNames mode,
+                                                        const Fold& folded) {
+  if (mode != planner::OrderNames::Ambiguous) return std::nullopt;
+  const gsp::SetExpr* s = &q.body;
+  for (;;) {
+    if (const auto* op = s->as<gsp::SetOperation>()) s = op->left.get();
+    else if (const auto* b = s->as<gsp::QueryBody>(); b && b->query) s = &b->query->body;
+    else break;
+  }
+  const auto* select = s->as<gsp::Select>();
+  if (!select) return std::nullopt;
+  for (const gsp::OrderByItem& o : q.order_by) {
+    const auto* id = o.expr.as<gsp::Identifier>();
+    if (!id) continue;
+    const std::string name = folded(id->ident);
+    std::size_t carriers = 0;
+    for (const gsp::SelectItem& item : select->projection)
+      if (const gsp::Ident* own = output_name(item); own && folded(*own) == name) ++carriers;
+    if (carriers < 2) continue;
+    ErrorKind kind;
+    kind.type = ErrorKind::Type::AmbiguousColumn;
+    kind.column = id->ident.value;
+    return make_error(std::move(kind), "Ambiguous reference to unqualified field '" + id->ident.value + "'");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, const OutputNameReading& reading,
@@ -422,11 +461,13 @@ std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statem
   const planner::OrderNames mode = reading.order_names;
   if (mode == planner::OrderNames::AliasesOnly) return std::nullopt;
   const auto* q = statement.as<gsp::Query>();
-  const auto* select = q ? q->body.as<gsp::Select>() : nullptr;
-  if (!select) return std::nullopt;
+  if (!q) return std::nullopt;
   const auto folded = [&](const gsp::Ident& id) {
     return id.quote && !reading.any_case ? id.value : base::to_lower_full(id.value);
   };
+  if (q->body.as<gsp::SetOperation>()) return ambiguous_set_order_name(*q, mode, folded);
+  const auto* select = q->body.as<gsp::Select>();
+  if (!select) return std::nullopt;
   // The printed items of the name, aliased ones first; `aliases_only` for a name read among the
   // aliases after the input's columns.
   const auto carriers = [&](const std::string& name, bool aliases_only) {

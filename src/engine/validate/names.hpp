@@ -31,7 +31,8 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
 
 // ORDER BY a bare name that two different items of the statement's select list carry, where
 // the engine finds it ambiguous (`order_names`): judged on the list as written, since the
-// statement's prepared form renames repeated output names.
+// statement's prepared form renames repeated output names. Over a set operation, a bare name
+// that two output columns carry, whatever they hold.
 // `any_case`: the engine reads an output's name in any letter case, quoted or not.
 // GROUP BY a bare name so, where the engine reads the select list's names there first
 // (`group_names_output_first`), and ORDER BY an expression reading a name only aliases carry,
