@@ -134,8 +134,9 @@ base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
         return base::unexpected(
             load_error(K::Validation, "Column '" + c.name + "' is defined twice in table '" + name + "'"));
     // A key's column is found as the engine finds it; the exact name first, in constant time.
+    const TableDef& own = table;  // named: clang 15 cannot capture a structured binding
     auto has_column = [&](const std::string& column) {
-      return names.count(column) != 0 || names_column(table, column, schema.dialect);
+      return names.count(column) != 0 || names_column(own, column, schema.dialect);
     };
     if (table.primary_key) {
       for (const auto& key : *table.primary_key)
