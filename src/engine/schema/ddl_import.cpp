@@ -507,16 +507,6 @@ bool ddl::like_includes(std::string_view options, std::string_view what) {
 
 namespace {
 
-// The DDL's table a key refers to, found as the engine finds a table.
-const TableDef* referred_table(const SchemaDefinition& schema, const std::string& name) {
-  if (const auto it = schema.tables.find(name); it != schema.tables.end()) return &it->second;
-  if (table_names_keep_case(schema.dialect)) return nullptr;
-  const std::string lower = to_lower_full(name);
-  for (const auto& [key, table] : schema.tables)
-    if (to_lower_full(key) == lower) return &table;
-  return nullptr;
-}
-
 std::string listed(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
@@ -530,14 +520,6 @@ struct UniqueKeys {
   std::map<std::string, std::vector<std::vector<std::string>>> keys, indexes;
   std::set<std::string> indexed, unique_indexed;
 };
-
-const ColumnDef* find_column(const TableDef& t, std::string_view column, SqlDialect d) {
-  const vernatic::NameFold fold = schema_name_fold(d);
-  const bool any_case = fold != vernatic::NameFold::Upper && fold != vernatic::NameFold::Lower;
-  for (const ColumnDef& c : t.columns)
-    if (c.name == column || (any_case && to_lower_full(c.name) == to_lower_full(column))) return &c;
-  return nullptr;
-}
 
 // Whether the engine compares the two columns' types for a key as it does: of one class (numbers of
 // any kind where the types need only be comparable), and where they must be the same, integers of one width.
@@ -564,7 +546,7 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
   if (!fk.references.columns.empty() && fk.references.columns.size() != fk.columns.size())
     return key + " names " + std::to_string(fk.columns.size()) + " columns and refers to " +
            std::to_string(fk.references.columns.size());
-  const TableDef* found = referred_table(schema, fk.references.table);
+  const TableDef* found = key_table(schema, fk.references.table);
   if (!found) return key + " refers to " + fk.references.table + ", which is no table of the DDL";
   const TableDef& referred = *found;
   for (const auto& c : fk.references.columns)
@@ -581,8 +563,8 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
       if (std::count(fk.columns.begin(), fk.columns.end(), fk.columns[i]) > 1)
         return key + " names " + fk.columns[i] + " twice";
   for (std::size_t i = 0; i < fk.columns.size() && i < to.size(); ++i) {
-    const ColumnDef* from = find_column(table, fk.columns[i], schema.dialect);
-    const ColumnDef* at = find_column(referred, to[i], schema.dialect);
+    const ColumnDef* from = key_column(table, fk.columns[i], schema.dialect);
+    const ColumnDef* at = key_column(referred, to[i], schema.dialect);
     if (from && at && !key_types_match(*from, *at, schema.dialect, check != FC::KeyAsSet))
       return key + " compares " + from->name + " " + from->type + " with " + at->name + " " + at->type;
   }
@@ -598,7 +580,7 @@ std::optional<std::string> foreign_key_fault(const SchemaDefinition& schema, std
   // Names compared as the engine compares column names.
   const auto as_compared = [&](std::vector<std::string> names) {
     for (std::string& n : names)
-      if (const ColumnDef* c = find_column(referred, n, schema.dialect)) n = c->name;
+      if (const ColumnDef* c = key_column(referred, n, schema.dialect)) n = c->name;
     return names;
   };
   const auto matches = [&](std::vector<std::string> k) {

@@ -99,26 +99,26 @@ std::string_view sql_dialect_variant_name(SqlDialect dialect) {
   return kVariantNames[static_cast<std::size_t>(dialect)];
 }
 
-bool names_column(const TableDef& table, std::string_view column, SqlDialect dialect) {
+const ColumnDef* key_column(const TableDef& table, std::string_view column, SqlDialect dialect) {
   const vernatic::NameFold fold = schema_name_fold(dialect);
   const bool any_case = fold != vernatic::NameFold::Upper && fold != vernatic::NameFold::Lower;
-  return std::any_of(table.columns.begin(), table.columns.end(), [&](const ColumnDef& c) {
-    return c.name == column || (any_case && to_lower_full(c.name) == to_lower_full(column));
-  });
+  for (const ColumnDef& c : table.columns)
+    if (c.name == column || (any_case && to_lower_full(c.name) == to_lower_full(column))) return &c;
+  return nullptr;
+}
+
+const TableDef* key_table(const SchemaDefinition& schema, const std::string& name) {
+  if (const auto it = schema.tables.find(name); it != schema.tables.end()) return &it->second;
+  if (table_names_keep_case(schema.dialect)) return nullptr;
+  const std::string lower = to_lower_full(name);
+  for (const auto& [key, table] : schema.tables)
+    if (to_lower_full(key) == lower) return &table;
+  return nullptr;
 }
 
 base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
   using K = SchemaLoadError::Kind;
-  // A key names its table as the dialect's engine finds a table: in any letter case where the
-  // engine reads none in table names (REFERENCES CUSTOMERS beside customers in SQLite).
-  const bool any_case = !table_names_keep_case(schema.dialect);
-  const auto referenced = [&](const std::string& table) {
-    if (schema.tables.count(table)) return true;
-    if (!any_case) return false;
-    const std::string lower = to_lower_full(table);
-    return std::any_of(schema.tables.begin(), schema.tables.end(),
-                       [&](const auto& entry) { return to_lower_full(entry.first) == lower; });
-  };
+  const auto referenced = [&](const std::string& table) { return key_table(schema, table) != nullptr; };
   if (schema.tables.empty())
     return base::unexpected(load_error(K::Validation, "Schema must define at least one table"));
   for (const auto& [name, table] : schema.tables) {

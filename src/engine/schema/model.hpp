@@ -261,10 +261,15 @@ LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_im
 std::string file_extension_lower(std::string_view path);
 base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema);
 
-// Whether a key's column name names a column of the table as the dialect's engine compares
-// column names: in any letter case where a quoted name does not keep its case (SQLite, DuckDB,
-// MariaDB), else exactly.
-bool names_column(const TableDef& table, std::string_view column, SqlDialect dialect);
+// The column a key's column name names as the dialect's engine compares column names: in any
+// letter case where a quoted name does not keep its case (SQLite, DuckDB, MariaDB), else exactly.
+const ColumnDef* key_column(const TableDef& table, std::string_view column, SqlDialect dialect);
+inline bool names_column(const TableDef& table, std::string_view column, SqlDialect dialect) {
+  return key_column(table, column, dialect) != nullptr;
+}
+// The table a key refers to, found as the dialect's engine finds a table: in any letter case where
+// the engine reads none in table names (REFERENCES CUSTOMERS beside customers in SQLite).
+const TableDef* key_table(const SchemaDefinition& schema, const std::string& name);
 
 // --- writers: every key, in declaration order, absent values as null ---
 nlohmann::ordered_json to_ordered_json(const SchemaDefinition& schema);
