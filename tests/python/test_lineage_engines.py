@@ -372,7 +372,26 @@ SAME_NAMES = [
     ("SELECT *, t.a FROM t",
      [("a", [("t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]), ("x", [("t", "x")]),
       ("t.a", [("t", "a")])], True),
+    ("SELECT public.u.*, public.t.a FROM t, u",
+     [("a", [("u", "a")]), ("z", [("u", "z")]), ("public.t.a", [("t", "a")])], True),
+    # A later place of a name that reads no one relation is keyed by its place, counted from 1.
+    ("SELECT t.a, 1 AS a FROM t", [("a", [("t", "a")]), ("2.a", [])], True),
+    ("SELECT t.a, t.b + u.a AS a FROM t, u", [("a", [("t", "a")]), ("2.a", [("t", "b"), ("u", "a")])], True),
+    ("SELECT 1 AS a, 2 AS a FROM t", [("a", []), ("2.a", [])], True),
+    # An unqualified name of a column a USING or NATURAL join merges reads both sides; a qualified one its own.
+    ("SELECT a, u.a FROM t JOIN u USING (a)", [("a", [("t", "a"), ("u", "a")]), ("u.a", [("u", "a")])], False),
+    ("SELECT t.a, a FROM t JOIN u USING (a)", [("a", [("t", "a")]), ("2.a", [("t", "a"), ("u", "a")])], False),
+    ("SELECT a, t.a FROM t NATURAL JOIN u", [("a", [("t", "a"), ("u", "a")]), ("t.a", [("t", "a")])], False),
     # A set operation's places are the first branch's, each reading what every branch has in that place.
+    # A star in a branch stands for its columns in their places, whichever branch holds it.
+    ("SELECT t.a, t.b FROM t UNION ALL SELECT * FROM t2",
+     [("a", [("t", "a"), ("t2", "p")]), ("b", [("t", "b"), ("t2", "q")])], True),
+    ("SELECT * FROM t2 UNION ALL SELECT t.a, u.a FROM t, u",
+     [("p", [("t2", "p"), ("t", "a")]), ("q", [("t2", "q"), ("u", "a")])], True),
+    ("SELECT t.a, u.a FROM t, u UNION ALL SELECT t2.* FROM t2",
+     [("a", [("t", "a"), ("t2", "p")]), ("u.a", [("u", "a"), ("t2", "q")])], True),
+    ("SELECT t.a, t.b FROM t UNION ALL SELECT * FROM t2 UNION SELECT u.z, u.a FROM u",
+     [("a", [("t", "a"), ("t2", "p"), ("u", "z")]), ("b", [("t", "b"), ("t2", "q"), ("u", "a")])], False),
     ("SELECT t.a, u.a FROM t, u UNION ALL SELECT t2.p, t2.p FROM t2",
      [("a", [("t", "a"), ("t2", "p")]), ("u.a", [("u", "a"), ("t2", "p")])], True),
     ("SELECT t.a, u.a FROM t, u UNION ALL SELECT t2.p, t2.q FROM t2",

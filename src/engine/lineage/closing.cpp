@@ -402,20 +402,6 @@ void repair_sources(Build& b) {
   });
 }
 
-namespace {
-
-// A UNION written BY NAME somewhere in the chain matches its branches' columns by name.
-bool union_by_name(const gsp::SetExpr& body) {
-  const auto* op = unwrap(body).as<gsp::SetOperation>();
-  if (!op) return false;
-  using Q = gsp::SetQuantifier;
-  if (op->quantifier == Q::ByName || op->quantifier == Q::AllByName || op->quantifier == Q::DistinctByName)
-    return true;
-  return union_by_name(*op->left) || union_by_name(*op->right);
-}
-
-}  // namespace
-
 void union_of_wildcard_selects(Build& b) {
   if (!b.ctx || b.schema.empty()) return;
   const QueryContext& ctx = *b.ctx;

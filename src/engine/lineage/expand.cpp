@@ -275,7 +275,8 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
       for (const gsp::CteColumn& c : cte->columns) listed.push_back(&c.name);
       register_cte_columns(relation, found, ctx, env, 0);
     } else {
-      register_table_columns(relation, found, ctx, env, true);
+      // The factor is the block's own, whichever branch of a set operation holds it.
+      register_table_columns(relation, found, ctx, env, false);
     }
   } else if (const auto* d = r.as<gsp::DerivedTable>()) {
     if (!d->alias || d->lateral) return std::nullopt;
@@ -370,7 +371,9 @@ const gsp::TableFactor* qualified_relation(const gsp::Select& s, std::string_vie
     if (const auto* t = r.as<gsp::NamedTable>()) {
       alias = t->alias ? &*t->alias : nullptr;
       name = unquoted_lower(display_name(t->name));
-      if (!alias && (name == q || unquoted_lower(bare_table_name(display_name(t->name))) == q)) found = &r;
+      // A name and its qualified form mean one table either way (FROM t, public.t.*).
+      if (!alias && (name == q || unquoted_lower(bare_table_name(display_name(t->name))) == q || q.ends_with("." + name)))
+        found = &r;
     } else if (const auto* d = r.as<gsp::DerivedTable>()) {
       alias = d->alias ? &*d->alias : nullptr;
     }
@@ -381,6 +384,16 @@ const gsp::TableFactor* qualified_relation(const gsp::Select& s, std::string_vie
 
 }  // namespace
 
+std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env) {
+  Columns all;
+  for (const gsp::TableWithJoins& from : s.from) {
+    std::optional<Columns> part = join_columns(from, ctx, env, 0);
+    if (!part) return std::nullopt;
+    for (WildcardColumn& c : *part) all.push_back(std::move(c));
+  }
+  return all;
+}
+
 std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s, const gsp::SelectItem& star,
                                                             const QueryContext& ctx, const Env& env) {
   std::optional<Columns> all;
@@ -390,12 +403,7 @@ std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s
     if (!r) return std::nullopt;
     all = factor_columns(*r, ctx, env, 0);
   } else {
-    all.emplace();
-    for (const gsp::TableWithJoins& from : s.from) {
-      std::optional<Columns> part = join_columns(from, ctx, env, 0);
-      if (!part) return std::nullopt;
-      for (WildcardColumn& c : *part) all->push_back(std::move(c));
-    }
+    all = from_columns(s, ctx, env);
   }
   if (!all) return std::nullopt;
   const std::set<std::string> excluded = wildcard_excluded_names({&star, 1}, env.fold());

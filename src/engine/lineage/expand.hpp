@@ -54,6 +54,8 @@ struct WildcardColumn {
 // when a relation's columns or their order are not known.
 std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s, const gsp::SelectItem& star,
                                                             const QueryContext& ctx, const Env& env);
+// The columns the FROM clause of `s` shows, in the places a plain star gives them.
+std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
 // What a q.* item names, through the main FROM clause's aliases: a CTE's columns or a table's.
 void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env);
 

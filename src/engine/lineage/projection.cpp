@@ -46,6 +46,11 @@ std::optional<std::string> single_qualifier(const gsp::SelectItem& item) {
   return q;
 }
 
+// The key of a later place of a name an earlier place holds that reads no one relation
+// (SELECT t.a, 1 AS a): by its place, counted from 1 (2.a). Under a column list it takes its
+// target column's name.
+std::string place_key(std::size_t place, const std::string& name) { return std::to_string(place + 1) + "." + name; }
+
 // The key of a later item of a name an earlier item holds: by the relation it reads (d.id).
 std::optional<std::string> later_item_key(const gsp::SelectItem& item, const std::string& name, bool fold) {
   const std::optional<std::string> q = single_qualifier(item);
@@ -109,8 +114,8 @@ std::optional<std::vector<PlacedOutput>> placed_outputs(Build& b) {
   std::set<std::string> seen;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (seen.insert(lower(out[i].name)).second) continue;
-    if (qualifiers[i].empty()) return std::nullopt;
-    out[i].key = fold_name(qualifiers[i], b.fold()) + "." + out[i].name;
+    out[i].key = qualifiers[i].empty() ? place_key(i, out[i].name)
+                                       : fold_name(qualifiers[i], b.fold()) + "." + out[i].name;
     if (!taken.insert(lower(out[i].key)).second) return std::nullopt;
   }
   return out;
@@ -404,11 +409,81 @@ void empty_lineage_fallback(Build& b) {
   }
 }
 
+namespace {
+
+// One place of a SELECT block: the name the engine gives it, the relation it reads as written
+// (none where it reads none or several) and what it reads. A star stands for its columns.
+struct BlockPlace {
+  std::string name;
+  std::optional<std::string> qualifier;
+  SourceSet sources;
+};
+
+std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const AliasMap& aliases,
+                                                    const QueryContext& ctx, const Env& env) {
+  std::vector<BlockPlace> out;
+  for (std::size_t i = 0; i < s.projection.size(); ++i) {
+    const gsp::SelectItem& item = s.projection[i];
+    if (is_wildcard(item)) {
+      const gsp::WildcardOptions& o = item.options;
+      if (o.ilike || o.has_replace || !o.replace.empty() || !o.rename.empty()) return std::nullopt;
+      std::optional<std::vector<WildcardColumn>> columns = wildcard_columns(s, item, ctx, env);
+      if (!columns) return std::nullopt;
+      for (WildcardColumn& c : *columns) out.push_back({std::move(c.name), std::move(c.qualifier), std::move(c.sources)});
+      continue;
+    }
+    std::optional<std::string> name = select_item_name(item, i, env.fold());
+    if (!name) return std::nullopt;
+    BlockPlace p{std::move(*name), single_qualifier(item), {}};
+    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
+      for (std::string& key : resolve_ref_sources(ref, aliases, env)) p.sources.insert(std::move(key));
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// The places of each branch of a set operation where a branch holds a star: a star's columns are
+// paired with the other branches' by place, as the engine pairs them, not by name. None where the
+// operation pairs by name, or a branch's places are not known or not as many as the first's.
+std::optional<std::vector<std::vector<BlockPlace>>> starred_branch_places(const QueryContext& ctx, const Env& env) {
+  if (!ctx.is_set_operation || union_by_name(ctx.body())) return std::nullopt;
+  std::vector<const gsp::Select*> branches;
+  collect_union_branches(ctx.body(), branches, true);
+  if (branches.size() < 2 || std::none_of(branches.begin(), branches.end(), [](const gsp::Select* s) {
+        return std::any_of(s->projection.begin(), s->projection.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
+      }))
+    return std::nullopt;
+  std::vector<std::vector<BlockPlace>> out;
+  for (const gsp::Select* s : branches) {
+    AliasMap aliases;
+    SourceLists derived;
+    register_select_scope(*s, aliases, derived, ScopeStyle::Full);
+    std::optional<std::vector<BlockPlace>> places = block_places(*s, aliases, ctx, env);
+    if (!places || (!out.empty() && places->size() != out.front().size())) return std::nullopt;
+    out.push_back(std::move(*places));
+  }
+  return out;
+}
+
+}  // namespace
+
 void merge_set_operation_branches(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
   Env env = b.env();
   OutputMap& dict = b.column_dict;
+  if (const auto branches = starred_branch_places(ctx, env)) {
+    // Each output is the first branch's place; places of one name are kept apart at the end.
+    const std::vector<BlockPlace>& first = branches->front();
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      SourceSet& entry = dict[first[i].name];
+      // A star the engine's records name whole (t2.*) is its columns now.
+      std::erase_if(entry, [](const std::string& k) { return k.ends_with(".*") || k.ends_with(".\"*\""); });
+      for (const std::vector<BlockPlace>& branch : *branches)
+        entry.insert(branch[i].sources.begin(), branch[i].sources.end());
+    }
+    return;
+  }
   if (ctx.is_set_operation) {
     std::vector<const gsp::Select*> branches;
     collect_union_branches(ctx.body(), branches, false);
@@ -535,20 +610,66 @@ struct Place {
   std::set<std::string> own;
 };
 
-void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own) {
-  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
+// `merged`: the columns a USING or NATURAL join merges, each reading both sides; an unqualified
+// name of one reads what the merged column does.
+void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
+                     const std::vector<WildcardColumn>& merged = {}) {
+  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+    const auto m = ref.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
+      return lower(c.name) == lower(ref.name);
+    });
+    if (m != merged.end()) {
+      for (const std::string& key : m->sources) own.insert(comparable_key(key));
+      continue;
+    }
     for (const std::string& key : resolve_ref_sources(ref, aliases, env)) own.insert(comparable_key(key));
+  }
 }
 
-// Under a column list a later place of a name that reads no one relation (SELECT t.a, 1 AS a) is
-// held under its place until it takes its target column's name; no output shows this key.
-std::string listed_place_key(std::size_t place) { return "\x1f" + std::to_string(place); }
+// The columns the joins of `s` merge (USING, NATURAL), with what each reads; empty where it has
+// none or their columns are not known.
+std::vector<WildcardColumn> merged_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env) {
+  std::set<std::string> names;
+  bool natural = false;
+  for (const gsp::TableWithJoins& from : s.from)
+    for (const gsp::Join& j : from.joins) {
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) natural = true;
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
+        for (const gsp::ObjectName& n : j.constraint.using_columns)
+          if (!n.parts.empty()) names.insert(lower(n.parts.back().value));
+    }
+  if (names.empty() && !natural) return {};
+  std::optional<std::vector<WildcardColumn>> shown = from_columns(s, ctx, env);
+  if (!shown) return {};
+  std::map<std::string, std::size_t> count;
+  for (const WildcardColumn& c : *shown) ++count[lower(c.name)];
+  // A merged column is shown once; a NATURAL join's are those of its names read from two sides.
+  std::erase_if(*shown, [&](const WildcardColumn& c) {
+    const std::string n = lower(c.name);
+    return count[n] != 1 || (!names.count(n) && !(natural && c.sources.size() > 1));
+  });
+  return std::move(*shown);
+}
+
 
 std::optional<std::vector<Place>> output_places(Build& b) {
   const QueryContext& ctx = *b.ctx;
   const Env env = b.env();
   const auto items = ctx.projection();
   std::vector<Place> out;
+  if (const auto branches = starred_branch_places(ctx, env)) {
+    std::set<std::string> seen;
+    const std::vector<BlockPlace>& first = branches->front();
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      Place p{first[i].name, first[i].name, {}};
+      if (!seen.insert(lower(p.name)).second)
+        p.key = first[i].qualifier ? fold_name(*first[i].qualifier, b.fold()) + "." + p.name : place_key(i, p.name);
+      for (const std::vector<BlockPlace>& branch : *branches)
+        for (const std::string& s : branch[i].sources) p.own.insert(comparable_key(s));
+      out.push_back(std::move(p));
+    }
+    return out;
+  }
   if (std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); })) {
     std::optional<std::vector<PlacedOutput>> placed = placed_outputs(b);
     if (!placed) return std::nullopt;
@@ -578,7 +699,7 @@ std::optional<std::vector<Place>> output_places(Build& b) {
     Place p{*name, *name, {}};
     if (!seen.insert(lower(*name)).second) {
       p.key = later_item_key(items[i], *name, b.fold());
-      if (!p.key && !ctx.target_columns.empty()) p.key = listed_place_key(i);
+      if (!p.key) p.key = place_key(i, *name);
     }
     out.push_back(std::move(p));
   }
@@ -589,9 +710,10 @@ std::optional<std::vector<Place>> output_places(Build& b) {
       SourceLists derived;
       register_select_scope(*s, aliases, derived, ScopeStyle::Full);
     }
+    const std::vector<WildcardColumn> merged = merged_columns(*s, ctx, env);
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (is_wildcard(s->projection[i])) return std::nullopt;
-      add_own_sources(s->projection[i], one_block ? ctx.alias_map : aliases, env, out[i].own);
+      add_own_sources(s->projection[i], one_block ? ctx.alias_map : aliases, env, out[i].own, merged);
     }
   }
   return out;
@@ -629,7 +751,9 @@ void split_outputs_of_one_name(Build& b, bool before_targets) {
     SourceSet pool;
     for (const std::string& key : keys)
       if (const SourceSet* s = b.column_dict.find(key)) pool.insert(s->begin(), s->end());
-    if (pool.empty()) continue;
+    // Places that all read nothing (SELECT 1 AS a, 2 AS a) are outputs of their own as well.
+    if (pool.empty() && std::any_of(group.begin(), group.end(), [&](std::size_t k) { return !(*places)[k].own.empty(); }))
+      continue;
     std::vector<SourceSet> parts(group.size());
     for (const std::string& s : pool) {
       bool placed_somewhere = false;
@@ -719,8 +843,8 @@ void apply_target_columns(Build& b) {
         if (!seen.insert(lower(*n)).second) {
           if (std::optional<std::string> key = later_item_key(items[i], *n, b.fold()); key && dict.find(*key))
             n = std::move(key);
-          else if (dict.find(listed_place_key(i)))
-            n = listed_place_key(i);
+          else if (dict.find(place_key(i, *n)))
+            n = place_key(i, *n);
         }
         outputs.push_back(std::move(*n));
       }

@@ -119,6 +119,15 @@ void collect_union_branches(const gsp::SetExpr& body, std::vector<const gsp::Sel
   }
 }
 
+bool union_by_name(const gsp::SetExpr& body) {
+  const auto* op = unwrap(body).as<gsp::SetOperation>();
+  if (!op) return false;
+  using Q = gsp::SetQuantifier;
+  if (op->quantifier == Q::ByName || op->quantifier == Q::AllByName || op->quantifier == Q::DistinctByName)
+    return true;
+  return vernatic::maybe_grow([&] { return union_by_name(*op->left) || union_by_name(*op->right); });
+}
+
 void union_branch_selects(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out) {
   const gsp::SetExpr& b = unwrap(body);
   if (const auto* op = b.as<gsp::SetOperation>()) {
