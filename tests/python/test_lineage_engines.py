@@ -168,7 +168,6 @@ CASES = [
 # Which relation a name means where names repeat: a CTE named like a table, a CTE inside a derived
 # table, a CTE body or a subquery that shadows the outer one of its name, and derived tables of one
 # alias at two levels. Each holds on the engine below; the builder's reading of the rest is awaited.
-NESTED_CTE = "issue 96: the lineage builder keeps one CTE of a name for the whole text"
 OUTER_ALIAS = "issue 96: without a schema a LATERAL body takes an outer alias for a table of its name"
 STAR_OF_ALIAS = "issue 96: x.* also takes the columns of another derived table beside x"
 SHADOWING = [
@@ -198,7 +197,7 @@ SHADOWING = [
     ("recursive-cte-named-like-a-table", "WITH RECURSIVE t AS (SELECT z AS a FROM u UNION ALL SELECT t.a FROM t "
      "WHERE false) SELECT a FROM t", True, {"a": [("u", "z")]}, True, None, None),
     ("with-of-a-bracketed-branch-stays-in-it", "SELECT a FROM t UNION ALL (WITH t AS (SELECT z AS a FROM u) "
-     "SELECT a FROM t)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, NESTED_CTE),
+     "SELECT a FROM t)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, None),
     ("table-alias-column-list", "SELECT k.a FROM t AS k(b, a)", True, {"a": [("t", "b")]}, True, None, None),
     ("table-alias-column-list-under-a-star", "SELECT * FROM t AS k(q1, q2)", True,
      {"q1": [("t", "a")], "q2": [("t", "b")], "c": [("t", "c")], "s": [("t", "s")], "x": [("t", "x")]}, True, None,
@@ -217,6 +216,23 @@ SHADOWING = [
      True, None, None),
     ("derived-tables-of-one-alias-side-by-side", "SELECT x.a, y.a AS b FROM (SELECT a FROM (SELECT b AS a FROM t) d) x, "
      "(SELECT a FROM (SELECT z AS a FROM u) d) y", True, {"a": [("t", "b")], "b": [("u", "z")]}, True, None, None),
+]
+# A set operation reads every branch in its place: a branch over a CTE or a derived table takes nothing away
+# from one over a table, and a bracketed branch's WITH is read in that branch.
+BRANCHES = [
+    ("cte-branch-beside-a-table-branch", "WITH c AS (SELECT z AS a FROM u) SELECT a FROM c UNION ALL SELECT a FROM t",
+     True, {"a": [("u", "z"), ("t", "a")]}, True, None, None),
+    ("table-branch-beside-a-derived-branch", "SELECT a FROM t UNION ALL SELECT a FROM (SELECT z AS a FROM u) d", True,
+     {"a": [("t", "a"), ("u", "z")]}, True, None, None),
+    ("table-branch-beside-a-derived-branch-without-schema", "SELECT a FROM t UNION ALL SELECT a FROM "
+     "(SELECT z AS a FROM u) d", False, {"a": [("t", "a"), ("u", "z")]}, True, None, None),
+    ("with-of-a-bracketed-branch", "SELECT a FROM t UNION ALL (WITH c AS (SELECT z AS a FROM u) SELECT a FROM c)",
+     True, {"a": [("t", "a"), ("u", "z")]}, True, None, None),
+    # A scalar subquery reads a WITH query's column as that query computes it, its own WITH or the text's.
+    ("with-of-a-scalar-subquery", "SELECT (WITH c AS (SELECT z AS a FROM u) SELECT max(a) FROM c) AS m, b FROM t",
+     True, {"m": [("u", "z")], "b": [("t", "b")]}, False, None, None),
+    ("qualified-cte-column-of-a-scalar-subquery", "WITH c AS (SELECT z AS a FROM u) SELECT (SELECT max(k.a) "
+     "FROM c k) AS m, b FROM t", True, {"m": [("u", "z")], "b": [("t", "b")]}, False, None, None),
 ]
 # A WITH inside a CTE body, an alias that repeats the name of a relation read elsewhere, and names an outer
 # level reads from inside.
@@ -256,11 +272,11 @@ ALIASES = [
     ("star-of-one-alias-beside-a-derived-column-of-its-name", "SELECT x.*, y.a AS ya FROM u x, (SELECT b AS a FROM t) y",
      True, {"a": [("u", "a")], "z": [("u", "z")], "ya": [("t", "b")]}, False, None, STAR_OF_ALIAS),
     ("with-of-a-scalar-subquery-shadows", "SELECT (WITH t AS (SELECT z AS a FROM u) SELECT max(a) FROM t) AS m, b "
-     "FROM t", True, {"m": [("u", "z")], "b": [("t", "b")]}, False, None, NESTED_CTE),
+     "FROM t", True, {"m": [("u", "z")], "b": [("t", "b")]}, False, None, None),
     ("with-of-each-bracketed-branch", "(WITH c AS (SELECT a FROM t) SELECT a FROM c) UNION ALL "
-     "(WITH c AS (SELECT z FROM u) SELECT z FROM c)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, NESTED_CTE),
+     "(WITH c AS (SELECT z FROM u) SELECT z FROM c)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, None),
 ]
-LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + ALIASES
+LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + ALIASES
 
 
 @pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [

@@ -50,8 +50,10 @@ void narrow_sources(Build& b) {
     auto names_query_relation = [&](const std::string& key) {
       auto table = key_table(key);
       if (!table || b.schema.resolve(*table)) return false;
-      return ctx.cte_names.key(Fold::Ascii, *table) || ctx.derived_table_refs.key(Fold::Ascii, *table) ||
-             ctx.alias_map.key(Fold::Ascii, *table);
+      if (ctx.cte_names.key(Fold::Ascii, *table) || ctx.derived_table_refs.key(Fold::Ascii, *table)) return true;
+      // A table read under its own name (a set operation's branch over it) is no query's relation.
+      const std::string* relation = ctx.alias_map.find(Fold::Ascii, *table);
+      return relation && !equals_ascii_ci(*relation, *table);
     };
     dict.for_each([&](const std::string&, SourceSet& v) {
       std::vector<std::string> drop;
@@ -61,7 +63,9 @@ void narrow_sources(Build& b) {
         for (const std::string& s : drop) v.erase(s);
     });
   }
-  if (b.include_indirect()) return;
+  // A set operation's output reads every branch's column in its place, not only what the
+  // derived relation of one branch records for its name.
+  if (b.include_indirect() || (b.ctx && b.ctx->is_set_operation)) return;
   // An output the projection computes reads every column its expression names: only one that
   // hands a column through is narrowed to what a derived relation records for that name.
   std::set<std::string> computed, named;

@@ -25,6 +25,32 @@ void collect_ctes(const gsp::Query& q, std::vector<const gsp::Cte*>& out, unsign
   }
 }
 
+// Those of the bracketed branches of a body's set operations too, each read only in its branch.
+void collect_branch_ctes(const gsp::SetExpr& body, std::vector<const gsp::Cte*>& out) {
+  std::vector<const gsp::SetExpr*> todo{&body};
+  while (!todo.empty()) {
+    const gsp::SetExpr* b = todo.back();
+    todo.pop_back();
+    if (const auto* op = b->as<gsp::SetOperation>()) {
+      if (op->right) todo.push_back(op->right.get());
+      if (op->left) todo.push_back(op->left.get());
+    } else if (const auto* q = b->as<gsp::QueryBody>(); q && q->query) {
+      collect_ctes(*q->query, out);
+      todo.push_back(&q->query->body);
+    }
+  }
+}
+
+// Each scalar subquery that is an item of a projection of the body.
+template <class F>
+void for_each_item_subquery(const gsp::SetExpr& body, F&& f) {
+  std::vector<const gsp::Select*> blocks;
+  collect_select_blocks(body, blocks);
+  for (const gsp::Select* s : blocks)
+    for (const gsp::SelectItem& item : s->projection)
+      if (const auto* sq = item.expr.as<gsp::Subquery>(); sq && sq->query) f(*sq->query);
+}
+
 std::vector<std::string> sorted_unique(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -101,6 +127,12 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
   ctx.main_query = &main_query;
   std::vector<const gsp::Cte*> ctes;
   collect_ctes(main_query, ctes);
+  collect_branch_ctes(main_query.body, ctes);
+  // And of a scalar subquery that is an item of the projection, read in that subquery.
+  for_each_item_subquery(main_query.body, [&](const gsp::Query& sq) {
+    collect_ctes(sq, ctes);
+    collect_branch_ctes(sq.body, ctes);
+  });
 
   for (const gsp::Cte* c : ctes) ctx.cte_names[c->alias.value] = true;
   std::vector<std::vector<std::string>> reads;
@@ -203,6 +235,7 @@ void build_subquery_lineage(const QueryContext& ctx, Env& env) {
     for (const gsp::Cte& cte : q.with->ctes) register_body_derived_tables(cte.query->body, env);
   // What the two steps above do not reach: CTEs nested in CTEs and table functions.
   register_cte_column_maps(q, env);
+  for_each_item_subquery(q.body, [&](const gsp::Query& sq) { register_cte_column_maps(sq, env); });
   register_table_functions_in_query(q, env);
 }
 

@@ -245,6 +245,28 @@ void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const E
     for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
 }
 
+// A name a subquery reads from a WITH query: what that query's column of the name reads. An
+// unqualified one only where every relation is a WITH query and one of them has the column.
+const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const QueryContext& ctx, const Build& b) {
+  const auto column_of = [&](const std::string& relation) -> const SourceSet* {
+    const ColumnMap* map = find_relation_columns(b.subquery_lineage, relation);
+    return map ? map->find(Fold::Ascii, r.name) : nullptr;
+  };
+  if (r.qualifier) {
+    const std::string* relation = aliases.find(Fold::Unquoted, *r.qualifier);
+    return relation && ctx.cte_names.key(Fold::Ascii, *relation) ? column_of(*relation) : nullptr;
+  }
+  if (aliases.empty()) return nullptr;
+  const SourceSet* found = nullptr;
+  for (const auto& [alias, relation] : aliases) {
+    if (relation == kSubquery || !ctx.cte_names.key(Fold::Ascii, relation)) return nullptr;
+    const SourceSet* s = column_of(relation);
+    if (s && found) return nullptr;
+    if (s) found = s;
+  }
+  return found;
+}
+
 }  // namespace
 
 void projection_lineage(Build& b) {
@@ -266,8 +288,13 @@ void projection_lineage(Build& b) {
         collect_select_clause_refs(body, refs);
       else
         collect_projection_refs(body, refs);
-      for (const ColumnRef& r : refs)
+      for (const ColumnRef& r : refs) {
+        if (const SourceSet* through = cte_column(r, aliases, ctx, b)) {
+          sources.insert(through->begin(), through->end());
+          continue;
+        }
         for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
+      }
       add_correlation_sources(*sq->query, ctx.alias_map, env, sources);
     } else {
       ColumnRefs refs = column_refs(item.expr, RefMode::NoWindow);
@@ -445,10 +472,13 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
 // The places of each branch of a set operation where a branch holds a star: a star's columns are
 // paired with the other branches' by place, as the engine pairs them, not by name. None where the
 // operation pairs by name, or a branch's places are not known or not as many as the first's.
+// Only a UNION's branches are its values: EXCEPT and INTERSECT keep the left side's rows.
 std::optional<std::vector<std::vector<BlockPlace>>> starred_branch_places(const QueryContext& ctx, const Env& env) {
   if (!ctx.is_set_operation || union_by_name(ctx.body())) return std::nullopt;
-  std::vector<const gsp::Select*> branches;
+  std::vector<const gsp::Select*> branches, of_unions;
   collect_union_branches(ctx.body(), branches, true);
+  union_branch_selects(ctx.body(), of_unions);
+  if (branches != of_unions) return std::nullopt;
   if (branches.size() < 2 || std::none_of(branches.begin(), branches.end(), [](const gsp::Select* s) {
         return std::any_of(s->projection.begin(), s->projection.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
       }))
@@ -472,7 +502,13 @@ void merge_set_operation_branches(Build& b) {
   const QueryContext& ctx = *b.ctx;
   Env env = b.env();
   OutputMap& dict = b.column_dict;
-  if (const auto branches = starred_branch_places(ctx, env)) {
+  // Branches that are each a lone star are paired by the wildcard unions, at the end.
+  const auto lone_star = [](const gsp::Select* s) { return s->projection.size() == 1 && is_wildcard(s->projection[0]); };
+  std::vector<const gsp::Select*> all;
+  if (ctx.is_set_operation) collect_union_branches(ctx.body(), all, true);
+  const auto branches =
+      std::all_of(all.begin(), all.end(), lone_star) ? std::nullopt : starred_branch_places(ctx, env);
+  if (branches) {
     // Each output is the first branch's place; places of one name are kept apart at the end.
     const std::vector<BlockPlace>& first = branches->front();
     for (std::size_t i = 0; i < first.size(); ++i) {
