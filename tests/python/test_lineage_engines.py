@@ -233,6 +233,13 @@ BRANCHES = [
      True, {"m": [("u", "z")], "b": [("t", "b")]}, False, None, None),
     ("qualified-cte-column-of-a-scalar-subquery", "WITH c AS (SELECT z AS a FROM u) SELECT (SELECT max(k.a) "
      "FROM c k) AS m, b FROM t", True, {"m": [("u", "z")], "b": [("t", "b")]}, False, None, None),
+    # A scalar subquery inside an item's expression is read as one that is the whole item.
+    ("scalar-subquery-inside-a-call", "SELECT coalesce((SELECT max(z) FROM u), 0) AS m, b FROM t", True,
+     {"m": [("u", "z")], "b": [("t", "b")]}, True, None, None),
+    ("scalar-subquery-plus-a-column", "SELECT (SELECT max(z) FROM u) + b AS m FROM t", True,
+     {"m": [("u", "z"), ("t", "b")]}, True, None, None),
+    ("with-of-a-scalar-subquery-inside-a-call", "SELECT coalesce((WITH c AS (SELECT z AS a FROM u) "
+     "SELECT max(a) FROM c), 0) AS m, b FROM t", True, {"m": [("u", "z")], "b": [("t", "b")]}, True, None, None),
 ]
 # A WITH inside a CTE body, an alias that repeats the name of a relation read elsewhere, and names an outer
 # level reads from inside.

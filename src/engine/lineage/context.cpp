@@ -5,6 +5,7 @@
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/lineage/operands.hpp"
 #include "engine/lineage/relations.hpp"
 #include "engine/lineage/scope.hpp"
 #include "engine/lineage/tree.hpp"
@@ -41,14 +42,19 @@ void collect_branch_ctes(const gsp::SetExpr& body, std::vector<const gsp::Cte*>&
   }
 }
 
-// Each scalar subquery that is an item of a projection of the body.
+// Each scalar subquery of an item of a projection of the body, the item or inside it.
 template <class F>
 void for_each_item_subquery(const gsp::SetExpr& body, F&& f) {
   std::vector<const gsp::Select*> blocks;
   collect_select_blocks(body, blocks);
   for (const gsp::Select* s : blocks)
     for (const gsp::SelectItem& item : s->projection)
-      if (const auto* sq = item.expr.as<gsp::Subquery>(); sq && sq->query) f(*sq->query);
+      if (is_expression_item(item))
+        walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
+          const auto* sq = x.as<gsp::Subquery>();
+          if (sq && sq->query) f(*sq->query);
+          return sq || x.as<gsp::Exists>() || x.as<gsp::InSubquery>();
+        });
 }
 
 std::vector<std::string> sorted_unique(std::vector<std::string> v) {

@@ -8,6 +8,7 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "engine/lineage/expand.hpp"
+#include "engine/lineage/operands.hpp"
 #include "engine/lineage/relations.hpp"
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/scope.hpp"
@@ -280,8 +281,10 @@ void projection_lineage(Build& b) {
     std::optional<std::string> name = select_item_name(item, i, b.fold());
     if (!name || is_wildcard(item)) continue;
     SourceSet sources;
-    if (const auto* sq = item.expr.as<gsp::Subquery>()) {
-      const gsp::SetExpr& body = sq->query->body;
+    // A scalar subquery's value reads what it selects (and, aggregating, what it groups and
+    // filters on), through the WITH queries it reads.
+    const auto scalar_subquery = [&](const gsp::Query& q) {
+      const gsp::SetExpr& body = q.body;
       const AliasMap aliases = build_body_scope(body, ScopeStyle::Full);
       ColumnRefs refs;
       if (projects_aggregate(body))
@@ -295,8 +298,21 @@ void projection_lineage(Build& b) {
         }
         for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
       }
-      add_correlation_sources(*sq->query, ctx.alias_map, env, sources);
+      add_correlation_sources(q, ctx.alias_map, env, sources);
+    };
+    if (const auto* sq = item.expr.as<gsp::Subquery>()) {
+      scalar_subquery(*sq->query);
     } else {
+      // A scalar subquery inside the item's expression (coalesce((SELECT ...), 0)); IN and
+      // EXISTS tests are read below.
+      walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
+        if (&x == &item.expr) return false;
+        if (const auto* sq = x.as<gsp::Subquery>()) {
+          if (sq->query) scalar_subquery(*sq->query);
+          return true;
+        }
+        return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
+      });
       ColumnRefs refs = column_refs(item.expr, RefMode::NoWindow);
       // The columns an EXISTS or IN subquery reads are named in its own FROM clause as well as
       // in the outer one.
