@@ -63,24 +63,6 @@ Result<Expression> cross_dialect_normalise_pass(Expression statement, const Pass
   return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target, note.changed, watch);
 }
 
-Result<Expression> expand_generate_date_array_pass(Expression statement, PassNote& note) {
-  return transforms::expand_generate_date_array(std::move(statement), note.changed);
-}
-Result<Expression> derived_column_lists_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::derived_column_lists_to_aliases(std::move(statement), note.changed, args.target);
-}
-Result<Expression> wrap_union_order_limit_pass(Expression statement, PassNote& note) {
-  return transforms::wrap_set_operation_modifiers_noting(std::move(statement), note.changed);
-}
-Result<Expression> explode_to_unnest_duckdb_pass(Expression statement, PassNote& note) {
-  return transforms::expand_posexplode_for_duckdb(std::move(statement), note.changed);
-}
-Result<Expression> clean_like_all_markers_pass(Expression statement, PassNote& note) {
-  return transforms::clean_like_all_markers_noting(std::move(statement), note.changed);
-}
-Result<Expression> date_functions_for_snowflake_pass(Expression statement, PassNote& note) {
-  return dialects::walk_rewrite_date_functions_for_snowflake_noting(std::move(statement), note.changed);
-}
 // A scan that let the pass run has already made its first search.
 bool found_by_scan(PassId id, const PassArgs& args) { return args.seen && args.seen->found_node(id); }
 
@@ -93,39 +75,6 @@ Result<Expression> sqlite_other_dialect_forms_pass(Expression statement, PassNot
 }
 Result<Expression> hex_numbers_for_mysql_pass(Expression statement, PassNote& note) {
   return mysql::walk_hex_numbers_as_decimal(std::move(statement), &note.changed);
-}
-Result<Expression> unnest_to_explode_pass(Expression statement, PassNote& note) {
-  return transforms::walk_unnest_to_explode(std::move(statement), note.changed);
-}
-
-Result<Expression> dates_stay_dates_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_dates_stay_dates(std::move(statement), args.source, args.target);
-}
-
-Result<Expression> interval_steps_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_interval_steps(std::move(statement), args.source, args.target);
-}
-
-Result<Expression> timestamp_differences_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_timestamp_differences(std::move(statement), args.source, args.target);
-}
-
-Result<Expression> source_datetime_arithmetic_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_source_datetime_arithmetic(std::move(statement), args.source, args.target);
-}
-
-Result<Expression> times_of_day_on_a_day_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_times_of_day_on_a_day(std::move(statement), args.target);
-}
-
-Result<Expression> rollup_order_outside_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_rollup_order_outside(std::move(statement), args.target);
-}
-Result<Expression> rollup_as_union_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_rollup_as_union(std::move(statement), args.target);
-}
-Result<Expression> statistics_from_sums_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::walk_statistics_from_sums(std::move(statement), args.source, args.target, note.changed);
 }
 
 Result<Expression> trino_contains_pass(Expression statement) {
@@ -147,116 +96,14 @@ Result<Expression> source_null_placement_pass(Expression statement, const PassAr
 Result<Expression> source_query_null_placement_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_source_null_placement(std::move(statement), args.source, args.target, false);
 }
-Result<Expression> source_null_arguments_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_source_null_arguments(std::move(statement), args.source, args.target);
-}
-Result<Expression> update_target_out_of_from_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::update_target_out_of_from(std::move(statement), args.target, note);
-}
-Result<Expression> row_earlier_columns_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::row_earlier_columns(std::move(statement), args.target, note);
-}
-Result<Expression> row_defaults_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::row_defaults(std::move(statement), args.target, note);
-}
-Result<Expression> output_as_returning_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::output_as_returning(std::move(statement), args.target, note);
-}
-Result<Expression> returning_as_output_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::returning_as_output(std::move(statement), args.target, note);
-}
 Result<Expression> merge_output_pass(Expression statement, const PassArgs& args) {
   return transforms::merge_returned_rows(std::move(statement), "MERGE ... OUTPUT", args.target);
 }
 Result<Expression> merge_returning_pass(Expression statement, const PassArgs& args) {
   return transforms::merge_returned_rows(std::move(statement), "MERGE ... RETURNING", args.target);
 }
-Result<Expression> declared_variables_pass(Expression statement, const PassArgs& args) {
-  return transforms::declared_variables(std::move(statement), args.target);
-}
-Result<Expression> source_variables_pass(Expression statement, const PassArgs& args) {
-  return transforms::source_variables(std::move(statement), args.target);
-}
-Result<Expression> change_of_with_query_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::change_of_with_query(std::move(statement), args.target, note);
-}
-Result<Expression> change_alias_dropped_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::change_alias_dropped(std::move(statement), args.target, note);
-}
-Result<Expression> returning_names_changed_table_pass(Expression statement, PassNote& note) {
-  return transforms::returning_names_changed_table(std::move(statement), note);
-}
-Result<Expression> upsert_names_own_row_pass(Expression statement, PassNote& note) {
-  return transforms::upsert_names_own_row(std::move(statement), note);
-}
-Result<Expression> returning_own_table_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::returning_own_table(std::move(statement), args.target, note);
-}
-Result<Expression> with_into_change_pass(Expression statement, const PassArgs& args, PassNote& note) {
-  return transforms::with_into_change(std::move(statement), args.target, note);
-}
 // The tables the text created before the statement show their integer columns.
 constexpr transforms::CreatedTables kCreatedTables{normalise::created_whole_columns, normalise::created_wide_columns};
-Result<Expression> truncating_division_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_truncating_division(std::move(statement), args.source, kCreatedTables);
-}
-Result<Expression> wide_sum_division_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_wide_sum_division(std::move(statement), args.source, kCreatedTables);
-}
-Result<Expression> integer_average_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_integer_average(std::move(statement), args.source, kCreatedTables);
-}
-Result<Expression> number_sums_of_text_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_number_sums_of_text(std::move(statement), args.source, kCreatedTables);
-}
-Result<Expression> numbers_joined_as_text_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_numbers_joined_as_text(std::move(statement), args.source, kCreatedTables);
-}
-Result<Expression> fractional_average_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_fractional_average(std::move(statement), args.source, kCreatedTables);
-}
-Result<Expression> exact_division_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_exact_division(std::move(statement), args.target);
-}
-Result<Expression> text_meanings_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_text_meanings(std::move(statement), args.source, args.target);
-}
-Result<Expression> double_integer_casts_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_double_integer_casts(std::move(statement), args.source, args.target);
-}
-Result<Expression> wrapped_integer_casts_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_wrapped_integer_casts(std::move(statement), args.target);
-}
-Result<Expression> text_cast_default_lengths_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_text_cast_default_lengths(std::move(statement), args.source, args.target);
-}
-Result<Expression> safe_time_casts_pass(Expression statement, const PassArgs& args) {
-  return normalise::walk_safe_time_casts(std::move(statement), args.source, args.target);
-}
-Result<Expression> failing_safe_casts_pass(Expression statement, const PassArgs& args) {
-  return normalise::refuse_failing_safe_casts(std::move(statement), args.target);
-}
-Result<Expression> bare_decimal_sizes_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_bare_decimal_sizes(std::move(statement), args.source, args.target);
-}
-Result<Expression> truncating_integer_casts_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_number_casts(std::move(statement), args.source, args.target);
-}
-Result<Expression> format_calls_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_format_calls(std::move(statement), args.source, args.target);
-}
-Result<Expression> sized_integer_casts_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_sized_integer_casts(std::move(statement), args.source, args.target);
-}
-Result<Expression> emulate_absent_calls_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_emulate_absent_calls(std::move(statement), args.source, args.target);
-}
-Result<Expression> refuse_absent_features_pass(Expression statement, const PassArgs& args) {
-  return transforms::walk_refuse_absent_features(std::move(statement), args.target);
-}
-Result<Expression> expand_group_by_all_pass(Expression statement, const PassArgs& args) {
-  return duckdb::walk_expand_group_by_all(std::move(statement), args.target);
-}
 
 // Target first, source second; a dialect's own list passes its dialect as both.
 Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassArgs& args) {
@@ -266,6 +113,20 @@ Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassAr
 // The dialect of a pass list chooses the form of the aligned UNNEST.
 Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& args, PassNote& note) {
   return transforms::explode_to_aligned_unnest(std::move(statement), args.target, note.changed);
+}
+
+// Functions of more than one form, which a row cannot name.
+Result<Expression> unnest_to_explode_pass(Expression statement, PassNote& note) {
+  return transforms::walk_unnest_to_explode(std::move(statement), note.changed);
+}
+Result<Expression> expand_generate_date_array_pass(Expression statement, PassNote& note) {
+  return transforms::expand_generate_date_array(std::move(statement), note.changed);
+}
+Result<Expression> explode_to_unnest_duckdb_pass(Expression statement, PassNote& note) {
+  return transforms::expand_posexplode_for_duckdb(std::move(statement), note.changed);
+}
+Result<Expression> derived_column_lists_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::derived_column_lists_to_aliases(std::move(statement), note.changed, args.target);
 }
 
 // The target names the refusal.
@@ -289,10 +150,30 @@ Result<Expression> lateral_rows_as_scalars_where_possible_pass(Expression statem
   return statement;
 }
 
+// What a row hands its function after the statement, in the order it names them: a dialect of
+// the PassArgs, the note or its changed flag, or the tables the text created.
+enum class From : std::uint8_t { Source, Target, Note, Changed, Created };
+constexpr From source = From::Source;
+constexpr From target = From::Target;
+constexpr From note = From::Note;
+constexpr From changed = From::Changed;
+constexpr From created = From::Created;
+
+template <From A>
+decltype(auto) take(const PassArgs& args, PassNote& pass_note) {
+  if constexpr (A == From::Source) return args.source;
+  else if constexpr (A == From::Target) return args.target;
+  else if constexpr (A == From::Note) return static_cast<PassNote&>(pass_note);
+  else if constexpr (A == From::Changed) return static_cast<bool&>(pass_note.changed);
+  else return kCreatedTables;
+}
+
 // A pass that takes the note says itself whether it changed the statement.
-template <auto F>
+template <auto F, From... As>
 Result<Expression> call(Expression statement, const PassArgs& args, PassNote& note) {
-  if constexpr (std::is_invocable_v<decltype(F), Expression, const PassArgs&, PassNote&>)
+  if constexpr (sizeof...(As) > 0)
+    return F(std::move(statement), take<As>(args, note)...);
+  else if constexpr (std::is_invocable_v<decltype(F), Expression, const PassArgs&, PassNote&>)
     return F(std::move(statement), args, note);
   else if constexpr (std::is_invocable_v<decltype(F), Expression, PassNote&>)
     return F(std::move(statement), note);
@@ -311,7 +192,8 @@ Result<Expression> call(Expression statement, const PassArgs& args, PassNote& no
 }
 
 constexpr PassInfo kRegistry[] = {
-#define QL_PASS(id, name, scope, fn) {PassId::id, name, PassScope::scope, false, &call<&fn>},
+// A row names its function, then what it takes after the statement where PassArgs is not it.
+#define QL_PASS(id, name, scope, ...) {PassId::id, name, PassScope::scope, false, &call<&__VA_ARGS__>},
 #define QL_PENDING_PASS(id, name, scope) {PassId::id, name, PassScope::scope, true, &pending_pass},
 #include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS

@@ -21,7 +21,7 @@
 namespace vernatic {
 
 enum class PassId : std::uint8_t {
-#define QL_PASS(id, name, scope, fn) id,
+#define QL_PASS(id, name, scope, ...) id,
 #define QL_PENDING_PASS(id, name, scope) id,
 #include "sql/pipeline/kit/passes.def"
 #undef QL_PENDING_PASS
