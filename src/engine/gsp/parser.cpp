@@ -354,7 +354,12 @@ std::vector<Statement> Parser::statements() {
     while (eat_punct(';')) {
     }
     if (at_end()) break;
+    const std::uint32_t from = peek().offset;
     out.push_back(statement());
+    if (bounds_ && pos_ > 0) {
+      const Token& last = toks_[pos_ - 1];
+      bounds_->push_back({from, last.offset + static_cast<std::uint32_t>(last.text.size())});
+    }
     if (at_end()) break;
     if (!punct(';')) fail("end of statement");
   }
@@ -398,6 +403,17 @@ Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect di
     p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
     return p.statements();
   });
+}
+
+std::vector<StatementBounds> statement_bounds(std::string_view sql, Dialect dialect, ParseOptions options) {
+  std::vector<StatementBounds> out;
+  (void)detail::run([&] {
+    detail::Parser p(sql, dialect, options.recursion_limit);
+    p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
+    p.bounds_ = &out;
+    return p.statements();
+  });
+  return out;
 }
 
 Result<Expr> parse_expression(std::string_view sql, Dialect dialect, ParseOptions options) {

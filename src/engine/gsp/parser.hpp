@@ -26,6 +26,14 @@ struct ParseOptions {
 
 // Every statement of the text, in order; empty statements (";;") are skipped.
 Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect dialect, ParseOptions options = {});
+// Where the statements parse_statements reads stand in the text: the byte offsets of each one's
+// first token and of the end of its last. Those read before the first the parser refuses, when
+// it refuses one; never fails.
+struct StatementBounds {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+};
+std::vector<StatementBounds> statement_bounds(std::string_view sql, Dialect dialect, ParseOptions options = {});
 // One expression filling the whole text.
 Result<Expr> parse_expression(std::string_view sql, Dialect dialect, ParseOptions options = {});
 // One data type filling the whole text.

@@ -265,6 +265,8 @@ class Parser {
   Dialect dialect_;
   const DialectSettings& set_;
   bool alter_actions_as_other_ = false;  // ParseOptions::unknown_alter_actions_as_other
+  // Where each statement read stands, kept as statements() reads them when asked for.
+  std::vector<StatementBounds>* bounds_ = nullptr;
 
  private:
   std::string_view sql_;
