@@ -1109,6 +1109,13 @@ TSQL_RUNS = [
     ("customers", "CREATE PROCEDURE p AS SELECT name FROM customers\n  GO 2 -- twice\nEXEC p", "blocked_tables"),
     ("columns", "SELECT id FROM orders\nGO\nSELECT ssn FROM customers", "blocked_columns"),
     ("columns", "CREATE PROCEDURE p AS BEGIN SELECT id FROM orders END\nGO\nEXEC p\nGO", None),
+    # The batch ends at GO inside a block too: the block is left open in its batch, which the server
+    # refuses, and what stands after the GO runs as a batch of its own.
+    ("no_delete", "CREATE PROCEDURE p AS BEGIN SELECT 1\nGO\nDELETE FROM users\nGO\nEND", "block_statements"),
+    ("customers", "CREATE PROCEDURE p AS BEGIN\nIF 1 = 1 BEGIN SELECT 1\nGO\nSELECT name FROM customers\nGO\nEND END",
+     "blocked_tables"),
+    # GO inside a string or a comment ends nothing.
+    ("columns", "SELECT id FROM orders WHERE 'a\nGO\n' <> ''", None),
     # GO anywhere else is a name.
     ("columns", "SELECT id AS go FROM orders", None),
 ]

@@ -127,7 +127,7 @@ std::string Parser::rest_of_statement(bool blocks, bool opened) {
   // that may lead it; anything else makes another object. A statement that opens a block holds it.
   bool maker = opened, seeking = blocks && !opened;
   int definer = 0;  // the tokens of DEFINER = user still to pass: at most = u @ host
-  while (!at_end()) {
+  while (!at_end() && !batch_end()) {
     const Token& t = peek();
     if (punct('(') || punct('[') || punct('{')) {
       ++depth;

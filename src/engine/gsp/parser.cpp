@@ -348,6 +348,12 @@ Value Parser::string_value() {
   return value_from(next());
 }
 
+bool Parser::batch_end() const {
+  const Token& t = peek();
+  if (!t.is_punct(';')) return false;
+  return sql_.substr(t.offset, 1) != ";" || std::binary_search(batch_ends_.begin(), batch_ends_.end(), t.offset);
+}
+
 std::vector<Statement> Parser::statements() {
   std::vector<Statement> out;
   for (;;) {
@@ -401,6 +407,7 @@ Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect di
   return detail::run([&] {
     detail::Parser p(sql, dialect, options.recursion_limit);
     p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
+    p.batch_ends_ = options.batch_ends;
     return p.statements();
   });
 }
@@ -410,6 +417,7 @@ std::vector<StatementBounds> statement_bounds(std::string_view sql, Dialect dial
   (void)detail::run([&] {
     detail::Parser p(sql, dialect, options.recursion_limit);
     p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
+    p.batch_ends_ = options.batch_ends;
     p.bounds_ = &out;
     return p.statements();
   });

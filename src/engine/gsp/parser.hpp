@@ -22,6 +22,9 @@ struct ParseOptions {
   // An ALTER TABLE action that reads as no known form, or reads as one but does not end
   // there, is kept as an Other action with its text instead of failing the whole text.
   bool unknown_alter_actions_as_other = false;
+  // Where the client ends a batch (a GO line), as the offsets of the ';' it is read as, in order:
+  // a batch ends every statement, block and parenthesis open in it.
+  std::span<const std::uint32_t> batch_ends;
 };
 
 // Every statement of the text, in order; empty statements (";;") are skipped.
