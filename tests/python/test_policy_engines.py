@@ -1000,6 +1000,11 @@ BLOCK_BODIES = [
        "OPEN c; FETCH c INTO v; CLOSE c; SELECT v; END", "CALL blk()", column == "ssn") for column in ("ssn", "name")],
     *[(MY, f"CREATE PROCEDURE blk() BEGIN inner_b: BEGIN BEGIN SELECT {column} FROM customers; END; END inner_b; END",
        "CALL blk()", column == "ssn") for column in ("ssn", "name")],
+    # A body of no statements reads nothing; a procedure the text made runs its body where a standing block calls it.
+    (MY, "CREATE PROCEDURE blk() BEGIN END", "CALL blk()", False),
+    (MY, "CREATE PROCEDURE blk() BEGIN DECLARE x INT; END", "CALL blk()", False),
+    *[(MY, f"CREATE PROCEDURE blk() SELECT {column} FROM customers", "BEGIN NOT ATOMIC SELECT 1; CALL blk(); END",
+       column == "ssn") for column in ("ssn", "name")],
 ]
 
 
@@ -1014,6 +1019,10 @@ def test_a_routine_made_with_a_block_reads_its_statements(engines, dialect, engi
     finally:
         engine.script(cleanup)
     assert_ssn_judged(f"{made}; {call}", dialect, reads)
+    if not reads:
+        # What runs is known, and is no change: a list of blocked kinds passes it.
+        r = q.check_policy(f"{made}; {call}", schema(dialect), json.dumps(POLICIES["no_delete"][0]))
+        assert r["allowed"], r["violations"]
 
 
 def assert_ssn_judged(text, dialect, reads):
