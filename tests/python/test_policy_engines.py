@@ -1112,6 +1112,12 @@ TSQL_RUNS = [
     ("columns", "CREATE PROCEDURE dbo.p @k int AS SELECT amount FROM orders WHERE id = @k; EXECUTE dbo.p 1", None),
     ("no_delete", "CREATE PROCEDURE p AS SELECT id FROM users; DECLARE @rc int; EXECUTE @rc = p", None),
     ("columns", "CREATE PROCEDURE p AS BEGIN SET NOCOUNT ON; SELECT id FROM orders; END; EXEC p", None),
+    # A name in brackets is the name.
+    ("columns", "CREATE PROCEDURE [p] AS SELECT id FROM orders; EXEC [p]", None),
+    ("columns", "CREATE PROCEDURE [dbo].[p] AS SELECT id FROM orders; EXEC [dbo].[p]", None),
+    ("columns", "CREATE PROCEDURE dbo.p AS SELECT ssn FROM customers; EXEC [dbo].[p]", "blocked_columns"),
+    ("columns", "CREATE PROCEDURE [p] AS SELECT id FROM orders; CREATE PROCEDURE [q] AS SELECT ssn FROM customers; "
+     "EXEC [q]", "blocked_columns"),
     # A line holding only GO ends the client's batch, and the procedure's body with it; the EXEC after runs it.
     ("columns", "CREATE PROCEDURE p AS BEGIN SELECT ssn FROM customers END\nGO\nEXEC p", "blocked_columns"),
     ("no_delete", "CREATE PROCEDURE p AS BEGIN DELETE FROM users END\ngo\nEXEC p\nGO", "block_statements"),

@@ -238,16 +238,21 @@ std::size_t dotted_name(const std::vector<gsp::Token>& t, std::size_t i, gsp::Di
   name.clear();
   schema.clear();
   for (;; i += 2) {
-    if (i >= t.size() || t[i].kind != gsp::TokenKind::Word) {
+    // A part in brackets, [p], where a reading without bracketed names sees three tokens: in a
+    // routine's name it can be nothing else.
+    const bool bracketed = i + 2 < t.size() && t[i].is_punct('[') && t[i + 1].kind == gsp::TokenKind::Word &&
+                           !t[i + 1].quote && t[i + 2].is_punct(']');
+    if (i >= t.size() || (t[i].kind != gsp::TokenKind::Word && !bracketed)) {
       name.clear();
       return i;
     }
-    const std::string part = gsp::token_value(t[i], d);
+    const std::string part = bracketed ? std::string(t[i + 1].text) : gsp::token_value(t[i], d);
+    if (bracketed) i += 2;  // to its ']'
     if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) {
       name = base::ascii_lower(part);
       return i;
     }
-    schema += (schema.empty() ? "" : ".") + (t[i].quote ? part : base::ascii_lower(part));
+    schema += (schema.empty() ? "" : ".") + (t[i].quote || bracketed ? part : base::ascii_lower(part));
   }
 }
 
