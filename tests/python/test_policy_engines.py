@@ -1005,6 +1005,11 @@ BLOCK_BODIES = [
     (MY, "CREATE PROCEDURE blk() BEGIN DECLARE x INT; END", "CALL blk()", False),
     *[(MY, f"CREATE PROCEDURE blk() SELECT {column} FROM customers", "BEGIN NOT ATOMIC SELECT 1; CALL blk(); END",
        column == "ssn") for column in ("ssn", "name")],
+    # A statement prepared from a literal in the body runs what the literal holds.
+    *[(MY, f"CREATE PROCEDURE blk() BEGIN PREPARE s FROM 'SELECT {column} FROM customers'; EXECUTE s; "
+       "DEALLOCATE PREPARE s; END", "CALL blk()", column == "ssn") for column in ("ssn", "name")],
+    (MY, "CREATE PROCEDURE blk() BEGIN PREPARE s FROM 'SELECT id FROM orders'; PREPARE s FROM "
+     "'SELECT ssn FROM customers'; EXECUTE s; END", "CALL blk()", True),
 ]
 
 

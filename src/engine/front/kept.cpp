@@ -326,8 +326,8 @@ std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, 
 
 std::string set_values(std::string_view items);
 
-// One statement of a block, tokens [from, to) and its text, as the reading follows it: a query or
-// a change as written; RETURN e, a variable's SET or DEFAULT as the query of their values; a
+// One statement of a block, tokens [from, to) and its text, as the reading follows it: a query, a
+// change, a call or a prepared statement as written; RETURN e, a variable's SET or DEFAULT as the query of their values; a
 // cursor's query, and nothing more where the block opens, fetches from or closes that cursor (its
 // rows are those of the query read where it is declared; `cursors` holds the names declared so
 // far). Nothing for any other (a loop, a condition, a handler), whose run cannot be told.
@@ -346,7 +346,9 @@ std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std
     if (word_at(t, at, "from")) ++at;
     return declared(at) && word_at(t, at + 1, "into") ? std::optional(std::string()) : std::nullopt;
   }
-  for (std::string_view first : {"select", "with", "insert", "update", "delete", "replace", "values", "table", "call"})
+  // A statement prepared and run in the block is judged as one of the text's own is.
+  for (std::string_view first : {"select", "with", "insert", "update", "delete", "replace", "values", "table", "call",
+                                 "prepare", "execute", "deallocate"})
     if (word_at(t, from, first)) return std::string(text);
   if (word_at(t, from, "return")) return "SELECT " + std::string(after_word());
   if (word_at(t, from, "set")) return set_values(after_word());
