@@ -135,6 +135,9 @@ STATEMENT_SPLITS = [
     # A transaction's BEGIN holds nothing, and a block that never closes ends at its ';'.
     ("BEGIN; DELETE FROM t; COMMIT", ["BEGIN", "DELETE", "COMMIT"]),
     ("CREATE PROCEDURE p() BEGIN SELECT 1; DELETE FROM t", ["CREATE", "DELETE"]),
+    # A function named begin opens no block.
+    ("CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION begin(); DELETE FROM t; END",
+     ["CREATE", "DELETE", "END"]),
 ]
 
 

@@ -112,6 +112,10 @@ TEST(Rejections, AMakingKeepsItsBlockWhole) {
       // A block that never closes, or a BEGIN in what makes another object, is no block.
       {"CREATE PROCEDURE p AS BEGIN TRAN; SELECT 1", g::Dialect::Generic, {"CREATE", ""}},
       {"CREATE SCHEMA event AUTHORIZATION begin; SELECT 1; END", g::Dialect::PostgreSql, {"CREATE", "", "END"}},
+      {"CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW EXECUTE FUNCTION begin(); DELETE FROM a; END",
+       g::Dialect::PostgreSql, {"CREATE", "", "END"}},
+      {"CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW EXECUTE FUNCTION s.begin; DELETE FROM a; END",
+       g::Dialect::PostgreSql, {"CREATE", "", "END"}},
       {"BEGIN NOT ATOMIC SELECT 1; SELECT 2", g::Dialect::MySql, {"BEGIN", ""}},
   };
   for (const auto& c : cases) {
