@@ -1933,4 +1933,13 @@ STATEMENT_KINDS = [
     (MY, "ANALYZE FORMAT=JSON UPDATE orders SET status = 'x'", "UPDATE",
      "SELECT count(*) FROM orders WHERE status = 'x'", 5),
     (MY, "ANALYZE SELECT id FROM orders", "SELECT", "SELECT count(*) FROM orders", 5),
+    # A block is one statement however many ';' it holds, and a block standing as a statement runs
+    # its statements at once: it is of the first change it makes.
+    (MY, "BEGIN NOT ATOMIC DELETE FROM orders WHERE id = 1; DELETE FROM orders WHERE id = 2; END", "DELETE",
+     "SELECT count(*) FROM orders", 3),
+    (MY, "begin not atomic select 1 into @x; begin not atomic update orders set status = 'x'; end; end", "UPDATE",
+     "SELECT count(*) FROM orders WHERE status = 'x'", 5),
+    (MY, "BEGIN NOT ATOMIC SELECT count(*) INTO @n FROM orders; END", "BEGIN", "SELECT count(*) FROM orders", 5),
+    (PG, "CREATE FUNCTION f9() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2; END", "CREATE",
+     "SELECT count(*) FROM pg_proc WHERE proname = 'f9'", 1),
 ]

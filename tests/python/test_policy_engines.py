@@ -1000,6 +1000,16 @@ BLOCK_BODIES = [
        "OPEN c; FETCH c INTO v; CLOSE c; SELECT v; END", "CALL blk()", column == "ssn") for column in ("ssn", "name")],
     *[(MY, f"CREATE PROCEDURE blk() BEGIN inner_b: BEGIN BEGIN SELECT {column} FROM customers; END; END inner_b; END",
        "CALL blk()", column == "ssn") for column in ("ssn", "name")],
+    # A body of no statements reads nothing; a procedure the text made runs its body where a standing block calls it.
+    (MY, "CREATE PROCEDURE blk() BEGIN END", "CALL blk()", False),
+    (MY, "CREATE PROCEDURE blk() BEGIN DECLARE x INT; END", "CALL blk()", False),
+    *[(MY, f"CREATE PROCEDURE blk() SELECT {column} FROM customers", "BEGIN NOT ATOMIC SELECT 1; CALL blk(); END",
+       column == "ssn") for column in ("ssn", "name")],
+    # A statement prepared from a literal in the body runs what the literal holds.
+    *[(MY, f"CREATE PROCEDURE blk() BEGIN PREPARE s FROM 'SELECT {column} FROM customers'; EXECUTE s; "
+       "DEALLOCATE PREPARE s; END", "CALL blk()", column == "ssn") for column in ("ssn", "name")],
+    (MY, "CREATE PROCEDURE blk() BEGIN PREPARE s FROM 'SELECT id FROM orders'; PREPARE s FROM "
+     "'SELECT ssn FROM customers'; EXECUTE s; END", "CALL blk()", True),
 ]
 
 
@@ -1014,6 +1024,10 @@ def test_a_routine_made_with_a_block_reads_its_statements(engines, dialect, engi
     finally:
         engine.script(cleanup)
     assert_ssn_judged(f"{made}; {call}", dialect, reads)
+    if not reads:
+        # What runs is known, and is no change: a list of blocked kinds passes it.
+        r = q.check_policy(f"{made}; {call}", schema(dialect), json.dumps(POLICIES["no_delete"][0]))
+        assert r["allowed"], r["violations"]
 
 
 def assert_ssn_judged(text, dialect, reads):
@@ -1103,12 +1117,25 @@ TSQL_RUNS = [
     ("columns", "CREATE PROCEDURE dbo.p @k int AS SELECT amount FROM orders WHERE id = @k; EXECUTE dbo.p 1", None),
     ("no_delete", "CREATE PROCEDURE p AS SELECT id FROM users; DECLARE @rc int; EXECUTE @rc = p", None),
     ("columns", "CREATE PROCEDURE p AS BEGIN SET NOCOUNT ON; SELECT id FROM orders; END; EXEC p", None),
+    # A name in brackets is the name.
+    ("columns", "CREATE PROCEDURE [p] AS SELECT id FROM orders; EXEC [p]", None),
+    ("columns", "CREATE PROCEDURE [dbo].[p] AS SELECT id FROM orders; EXEC [dbo].[p]", None),
+    ("columns", "CREATE PROCEDURE dbo.p AS SELECT ssn FROM customers; EXEC [dbo].[p]", "blocked_columns"),
+    ("columns", "CREATE PROCEDURE [p] AS SELECT id FROM orders; CREATE PROCEDURE [q] AS SELECT ssn FROM customers; "
+     "EXEC [q]", "blocked_columns"),
     # A line holding only GO ends the client's batch, and the procedure's body with it; the EXEC after runs it.
     ("columns", "CREATE PROCEDURE p AS BEGIN SELECT ssn FROM customers END\nGO\nEXEC p", "blocked_columns"),
     ("no_delete", "CREATE PROCEDURE p AS BEGIN DELETE FROM users END\ngo\nEXEC p\nGO", "block_statements"),
     ("customers", "CREATE PROCEDURE p AS SELECT name FROM customers\n  GO 2 -- twice\nEXEC p", "blocked_tables"),
     ("columns", "SELECT id FROM orders\nGO\nSELECT ssn FROM customers", "blocked_columns"),
     ("columns", "CREATE PROCEDURE p AS BEGIN SELECT id FROM orders END\nGO\nEXEC p\nGO", None),
+    # The batch ends at GO inside a block too: the block is left open in its batch, which the server
+    # refuses, and what stands after the GO runs as a batch of its own.
+    ("no_delete", "CREATE PROCEDURE p AS BEGIN SELECT 1\nGO\nDELETE FROM users\nGO\nEND", "block_statements"),
+    ("customers", "CREATE PROCEDURE p AS BEGIN\nIF 1 = 1 BEGIN SELECT 1\nGO\nSELECT name FROM customers\nGO\nEND END",
+     "blocked_tables"),
+    # GO inside a string or a comment ends nothing.
+    ("columns", "SELECT id FROM orders WHERE 'a\nGO\n' <> ''", None),
     # GO anywhere else is a name.
     ("columns", "SELECT id AS go FROM orders", None),
 ]

@@ -125,6 +125,29 @@ def test_record_shape():
     assert core.scan_sql("SELECT 1; SELECT 2")["risk_score"] == pytest.approx(0.85)
 
 
+# Statements as the parser parts them: a block kept whole is one statement, each ';' outside it parts.
+STATEMENT_SPLITS = [
+    ("BEGIN NOT ATOMIC DELETE FROM t; END", ["DELETE"]),
+    ("SELECT 1; CREATE PROCEDURE p() BEGIN SELECT 1; END", ["SELECT", "CREATE"]),
+    ("CREATE PROCEDURE p() BEGIN lbl: BEGIN SELECT id FROM t; END lbl; END; CALL p()", ["CREATE", "CALL"]),
+    ("CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; UPDATE v SET a = 1; END; SELECT 1", ["CREATE", "SELECT"]),
+    ("BEGIN NOT ATOMIC SELECT 1; END; DELETE FROM t", ["BEGIN", "DELETE"]),
+    # A transaction's BEGIN holds nothing, and a block that never closes ends at its ';'.
+    ("BEGIN; DELETE FROM t; COMMIT", ["BEGIN", "DELETE", "COMMIT"]),
+    ("CREATE PROCEDURE p() BEGIN SELECT 1; DELETE FROM t", ["CREATE", "DELETE"]),
+    # A function named begin opens no block.
+    ("CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION begin(); DELETE FROM t; END",
+     ["CREATE", "DELETE", "END"]),
+]
+
+
+@pytest.mark.parametrize("sql, types", STATEMENT_SPLITS)
+def test_blocks_are_one_statement(sql, types):
+    result = core.scan_sql(sql)
+    assert (result["statement_count"], result["statement_types"]) == (len(types), types)
+    assert not result["safe"]
+
+
 def test_odd_text_is_input():
     for sql in ["SELECT a FROM t WHERE b = '\0' OR 1=1", "\ufeffSELECT 1", "é" * 1000, "(" * 10000 + "SELECT 1"]:
         assert isinstance(core.scan_sql(sql)["safe"], bool)

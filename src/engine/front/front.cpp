@@ -23,7 +23,8 @@ namespace {
 
 // `sql` with each GO [count] line that ends a batch written as a ';' and blanks, byte for byte, so
 // that every reading ends the statement there and each offset stays; empty where none stands.
-std::string batches_ended(std::string_view sql, const schema::SchemaDefinition* schema) {
+// `ends` takes the offsets of those ';': the general parser ends there any block a statement holds.
+std::string batches_ended(std::string_view sql, const schema::SchemaDefinition* schema, std::vector<std::uint32_t>& ends) {
   if (!schema || !gsp::batches_end_at_go(schema->dialect)) return {};
   const gsp::Dialect d = gsp::dialect_for_ddl(schema->dialect);
   const auto tokens = gsp::tokenize(sql, d);
@@ -33,6 +34,7 @@ std::string batches_ended(std::string_view sql, const schema::SchemaDefinition* 
     if (!t.is_punct(';') || sql[t.offset] == ';') continue;
     if (out.empty()) out = std::string(sql);
     out[t.offset] = ';';
+    ends.push_back(t.offset);
     for (std::size_t i = t.offset + 1; i < out.size() && out[i] != '\n' && out[i] != '\r' && out[i] != '-'; ++i)
       out[i] = out[i] == '\t' ? '\t' : ' ';
   }
@@ -42,7 +44,7 @@ std::string batches_ended(std::string_view sql, const schema::SchemaDefinition* 
 }  // namespace
 
 Front::Front(std::string_view sql, const schema::SchemaDefinition* schema, Shared shared)
-    : batches_(batches_ended(sql, schema)), sql_(batches_.empty() ? sql : std::string_view(batches_)), schema_(schema),
+    : batches_(batches_ended(sql, schema, batch_ends_)), sql_(batches_.empty() ? sql : std::string_view(batches_)), schema_(schema),
       hold_(schema), shared_(shared), store_(&own_) {}
 
 Front::Front(std::string_view sql, Front& sibling)
@@ -58,7 +60,7 @@ Front::Store::Entry* Front::find(std::string_view text, gsp::Dialect d) {
 
 const Reading& Front::read(std::string_view text, gsp::Dialect d) {
   if (Store::Entry* e = find(text, d)) return e->reading;
-  Reading r = gsp::parse_statements(text, d);
+  Reading r = gsp::parse_statements(text, d, options_for(text));
   return store_->readings.emplace_front(Store::Entry{std::string(text), d, std::move(r)}).reading;
 }
 
@@ -69,7 +71,13 @@ Reading Front::read_to_change(std::string_view text, gsp::Dialect d) {
     store_->readings.remove_if([&](const Store::Entry& x) { return &x == e; });
     return out;
   }
-  return gsp::parse_statements(text, d);
+  return gsp::parse_statements(text, d, options_for(text));
+}
+
+gsp::ParseOptions Front::options_for(std::string_view text) const {
+  gsp::ParseOptions o;
+  if (!batch_ends_.empty() && text == sql_) o.batch_ends = batch_ends_;
+  return o;
 }
 
 const Reading& Front::read_first_of(std::string_view text, std::span<const gsp::Dialect> chain) {

@@ -18,6 +18,7 @@
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/error.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/schema/model.hpp"
 #include "engine/text/source.hpp"
 
@@ -95,7 +96,11 @@ class Front {
   };
 
   Store::Entry* find(std::string_view text, gsp::Dialect d);
+  // How the text is read: where its client batches end, for the call's own text.
+  gsp::ParseOptions options_for(std::string_view text) const;
 
+  // The offsets of the ';' each line ending a client batch is written as (made before batches_).
+  std::vector<std::uint32_t> batch_ends_;
   // The text with each line that ends a client batch (GO) read as the ';' it is, in a dialect
   // whose scripts have them; empty where the text is read as given.
   std::string batches_;

@@ -238,16 +238,21 @@ std::size_t dotted_name(const std::vector<gsp::Token>& t, std::size_t i, gsp::Di
   name.clear();
   schema.clear();
   for (;; i += 2) {
-    if (i >= t.size() || t[i].kind != gsp::TokenKind::Word) {
+    // A part in brackets, [p], where a reading without bracketed names sees three tokens: in a
+    // routine's name it can be nothing else.
+    const bool bracketed = i + 2 < t.size() && t[i].is_punct('[') && t[i + 1].kind == gsp::TokenKind::Word &&
+                           !t[i + 1].quote && t[i + 2].is_punct(']');
+    if (i >= t.size() || (t[i].kind != gsp::TokenKind::Word && !bracketed)) {
       name.clear();
       return i;
     }
-    const std::string part = gsp::token_value(t[i], d);
+    const std::string part = bracketed ? std::string(t[i + 1].text) : gsp::token_value(t[i], d);
+    if (bracketed) i += 2;  // to its ']'
     if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) {
       name = base::ascii_lower(part);
       return i;
     }
-    schema += (schema.empty() ? "" : ".") + (t[i].quote ? part : base::ascii_lower(part));
+    schema += (schema.empty() ? "" : ".") + (t[i].quote || bracketed ? part : base::ascii_lower(part));
   }
 }
 
@@ -321,8 +326,8 @@ std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, 
 
 std::string set_values(std::string_view items);
 
-// One statement of a block, tokens [from, to) and its text, as the reading follows it: a query or
-// a change as written; RETURN e, a variable's SET or DEFAULT as the query of their values; a
+// One statement of a block, tokens [from, to) and its text, as the reading follows it: a query, a
+// change, a call or a prepared statement as written; RETURN e, a variable's SET or DEFAULT as the query of their values; a
 // cursor's query, and nothing more where the block opens, fetches from or closes that cursor (its
 // rows are those of the query read where it is declared; `cursors` holds the names declared so
 // far). Nothing for any other (a loop, a condition, a handler), whose run cannot be told.
@@ -341,7 +346,9 @@ std::optional<std::string> block_statement(const std::vector<gsp::Token>& t, std
     if (word_at(t, at, "from")) ++at;
     return declared(at) && word_at(t, at + 1, "into") ? std::optional(std::string()) : std::nullopt;
   }
-  for (std::string_view first : {"select", "with", "insert", "update", "delete", "replace", "values", "table", "call"})
+  // A statement prepared and run in the block is judged as one of the text's own is.
+  for (std::string_view first : {"select", "with", "insert", "update", "delete", "replace", "values", "table", "call",
+                                 "prepare", "execute", "deallocate"})
     if (word_at(t, from, first)) return std::string(text);
   if (word_at(t, from, "return")) return "SELECT " + std::string(after_word());
   if (word_at(t, from, "set")) return set_values(after_word());

@@ -127,7 +127,7 @@ std::string Parser::rest_of_statement(bool blocks, bool opened) {
   // that may lead it; anything else makes another object. A statement that opens a block holds it.
   bool maker = opened, seeking = blocks && !opened;
   int definer = 0;  // the tokens of DEFINER = user still to pass: at most = u @ host
-  while (!at_end()) {
+  while (!at_end() && !batch_end()) {
     const Token& t = peek();
     if (punct('(') || punct('[') || punct('{')) {
       ++depth;
@@ -143,7 +143,9 @@ std::string Parser::rest_of_statement(bool blocks, bool opened) {
       seeking = !maker && (led || definer > 0);
     } else if (maker && depth == 0 && t.kind == TokenKind::Word && !t.quote) {
       const std::string up = upper_word(t);
-      if (up == "BEGIN" || (up == "CASE" && open_blocks > 0)) {
+      // begin(...) and s.begin name a function: no block opens there.
+      const bool named = punct('(', 1) || (pos_ > 0 && toks_[pos_ - 1].is_punct('.'));
+      if ((up == "BEGIN" && !named) || (up == "CASE" && open_blocks > 0)) {
         ++open_blocks;
       } else if (up == "END" && open_blocks > 0) {
         const Token& after = peek(1);

@@ -348,13 +348,24 @@ Value Parser::string_value() {
   return value_from(next());
 }
 
+bool Parser::batch_end() const {
+  const Token& t = peek();
+  if (!t.is_punct(';')) return false;
+  return sql_.substr(t.offset, 1) != ";" || std::binary_search(batch_ends_.begin(), batch_ends_.end(), t.offset);
+}
+
 std::vector<Statement> Parser::statements() {
   std::vector<Statement> out;
   for (;;) {
     while (eat_punct(';')) {
     }
     if (at_end()) break;
+    const std::uint32_t from = peek().offset;
     out.push_back(statement());
+    if (bounds_ && pos_ > 0) {
+      const Token& last = toks_[pos_ - 1];
+      bounds_->push_back({from, last.offset + static_cast<std::uint32_t>(last.text.size())});
+    }
     if (at_end()) break;
     if (!punct(';')) fail("end of statement");
   }
@@ -396,8 +407,21 @@ Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect di
   return detail::run([&] {
     detail::Parser p(sql, dialect, options.recursion_limit);
     p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
+    p.batch_ends_ = options.batch_ends;
     return p.statements();
   });
+}
+
+std::vector<StatementBounds> statement_bounds(std::string_view sql, Dialect dialect, ParseOptions options) {
+  std::vector<StatementBounds> out;
+  (void)detail::run([&] {
+    detail::Parser p(sql, dialect, options.recursion_limit);
+    p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
+    p.batch_ends_ = options.batch_ends;
+    p.bounds_ = &out;
+    return p.statements();
+  });
+  return out;
 }
 
 Result<Expr> parse_expression(std::string_view sql, Dialect dialect, ParseOptions options) {

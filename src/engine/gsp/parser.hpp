@@ -22,10 +22,21 @@ struct ParseOptions {
   // An ALTER TABLE action that reads as no known form, or reads as one but does not end
   // there, is kept as an Other action with its text instead of failing the whole text.
   bool unknown_alter_actions_as_other = false;
+  // Where the client ends a batch (a GO line), as the offsets of the ';' it is read as, in order:
+  // a batch ends every statement, block and parenthesis open in it.
+  std::span<const std::uint32_t> batch_ends;
 };
 
 // Every statement of the text, in order; empty statements (";;") are skipped.
 Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect dialect, ParseOptions options = {});
+// Where the statements parse_statements reads stand in the text: the byte offsets of each one's
+// first token and of the end of its last. Those read before the first the parser refuses, when
+// it refuses one; never fails.
+struct StatementBounds {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+};
+std::vector<StatementBounds> statement_bounds(std::string_view sql, Dialect dialect, ParseOptions options = {});
 // One expression filling the whole text.
 Result<Expr> parse_expression(std::string_view sql, Dialect dialect, ParseOptions options = {});
 // One data type filling the whole text.

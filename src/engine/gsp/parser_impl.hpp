@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -265,6 +266,11 @@ class Parser {
   Dialect dialect_;
   const DialectSettings& set_;
   bool alter_actions_as_other_ = false;  // ParseOptions::unknown_alter_actions_as_other
+  // Where each statement read stands, kept as statements() reads them when asked for.
+  std::vector<StatementBounds>* bounds_ = nullptr;
+  std::span<const std::uint32_t> batch_ends_;  // ParseOptions::batch_ends
+  // Whether the next token ends a client batch: a GO line read as ';', or a ';' standing for one.
+  bool batch_end() const;
 
  private:
   std::string_view sql_;

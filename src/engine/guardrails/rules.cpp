@@ -292,13 +292,15 @@ class RunKinds final : public gsp::Visitor {
     if (!ran_->insert(r.name + '\0' + *r.body).second) return;
     if (!run_text(*r.body)) add(front::kUnknownKind);
   }
-  // The kinds of the statements a text holds and of what they run; false where it holds none the
-  // dialect reads.
+  // The kinds of the statements a text holds and of what they run; false where the dialect does
+  // not read it. A text of no statements (an empty body) runs none.
   bool run_text(const std::string& text) {
     if (depth_ >= kMaxDepth) return add(front::kUnknownKind), true;
     auto statements = gsp::parse_statements(text, d_);
-    if (!statements || statements->empty()) return false;
+    if (!statements) return false;
     RunKinds inner(d_, into_creates_, changes_, kinds_, depth_ + 1);
+    // What the text made and prepared before is there for the statements the text runs.
+    inner.runs_ = runs_;
     inner.routines_ = routines_;
     inner.ran_ = ran_;
     for (const auto& st : *statements) {

@@ -1258,6 +1258,8 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
         for (const auto& c : t->table->columns) results.report(*t->key, c.name, u.name);
       continue;
     }
+    // A body of no statements (BEGIN END, a block of declarations read as none) reads nothing.
+    if (const auto none = gsp::parse_statements(*u.text, dialect); none && none->empty()) continue;
     const PiiQueryResult inner = vernatic::maybe_grow([&] {
       const auto opened = gsp::open_executable_comments(*u.text, dialect);
       front::Front text(opened ? std::string_view(*opened) : std::string_view(*u.text), &schema);

@@ -1,6 +1,11 @@
 #include "engine/safety/lexer.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/token.hpp"
 
 namespace quorlane::safety {
 namespace {
@@ -427,6 +432,47 @@ std::string_view Lexed::statement_text(const StatementSpan& s) const {
   return std::string_view(live_text).substr(from, to - from);
 }
 
+namespace {
+
+// The statements as the general parser parts them in the reading's dialect: a block it keeps whole
+// (BEGIN ... END in a routine or standing alone) is one statement however many ';' it holds. Only
+// a ';' both readers read as code is passed over, so a string or comment read otherwise never
+// joins two statements the engine runs apart.
+void part_as_parsed(Lexed& out) {
+  if (out.statements.size() < 2) return;
+  const auto bounds = gsp::statement_bounds(out.sql, out.dialect->parser);
+  if (bounds.empty()) return;
+  const auto tokens = gsp::tokenize(out.sql, out.dialect->parser);
+  if (!tokens) return;
+  std::vector<std::uint32_t> semicolons;
+  for (const gsp::Token& t : *tokens)
+    if (t.is_punct(';') && out.sql[t.offset] == ';') semicolons.push_back(t.offset);
+  const auto code_semicolon = [&](std::uint32_t at) { return std::binary_search(semicolons.begin(), semicolons.end(), at); };
+  std::vector<StatementSpan> parted;
+  std::size_t b = 0;
+  std::optional<std::size_t> held;  // the bound the last parted statement stands in
+  for (const StatementSpan& s : out.statements) {
+    const std::uint32_t at = out.code_token(s.first).start;
+    while (b < bounds.size() && bounds[b].to <= at) ++b;
+    const bool inside = b < bounds.size() && bounds[b].from <= at;
+    if (inside && held == b && !parted.empty()) {
+      // Every ';' between the two pieces must be one the parser read and passed over.
+      bool joined = true;
+      for (std::uint32_t k = parted.back().last + 1; k < s.first && joined; ++k)
+        joined = code_semicolon(out.code_token(k).start);
+      if (joined && out.code_token(s.last).end <= bounds[b].to) {
+        parted.back().last = s.last;
+        continue;
+      }
+    }
+    held = inside ? std::optional<std::size_t>(b) : std::nullopt;
+    parted.push_back(s);
+  }
+  out.statements = std::move(parted);
+}
+
+}  // namespace
+
 Lexed lex(std::string_view sql, const LexDialect& dialect) {
   Lexed out;
   out.sql = sql;
@@ -459,6 +505,7 @@ Lexed lex(std::string_view sql, const LexDialect& dialect) {
     open_statement = true;
   }
   if (open_statement) out.statements.push_back(current);
+  part_as_parsed(out);
   if (!out.tokens.empty()) {
     const Token& last = out.tokens.back();
     out.open_string = (last.kind == Tok::String || last.kind == Tok::QuotedName) && !last.closed;

@@ -6,6 +6,7 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "engine/front/kept.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 
@@ -221,6 +222,28 @@ std::string as_parsed(const Lexed& r, const StatementSpan& s) {
   return changed ? out : std::string();
 }
 
+// The type of a block standing as a statement (BEGIN [NOT] ATOMIC ... END), which runs its
+// statements at once: the first of theirs that changes data, as a WITH takes its change's; else
+// none. A block whose statements cannot be read is of its own first word.
+std::optional<std::string> block_type(const gsp::Statement& s, gsp::Dialect d, int depth = 0) {
+  const auto* o = s.as<gsp::OtherStatement>();
+  if (!o || depth > 8) return std::nullopt;
+  const auto fired = front::fired_body(o->keyword, o->rest, d);
+  if (o->keyword != "BEGIN" || !fired || !fired->body) return std::nullopt;
+  // The body in the reading's dialect, else in the first other reading that reads it: an engine
+  // whose blocks stand as statements runs its own syntax in them.
+  auto inner = gsp::parse_statements(*fired->body, d);
+  for (const gsp::Dialect other : scan_readings())
+    if (!inner && other != d) inner = gsp::parse_statements(*fired->body, other);
+  if (!inner) return std::nullopt;
+  for (const auto& st : *inner) {
+    auto t = block_type(st, d, depth + 1);
+    if (!t && st.kind() != gsp::StatementKind::OtherStatement) t = statement_type_of(st);
+    if (changes_data(t)) return t;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool* parsed_out = nullptr) {
   auto parsed = gsp::parse_statements(r.statement_text(s), r.dialect->parser);
   bool ok = parsed && parsed->size() == 1;
@@ -243,6 +266,8 @@ std::optional<std::string> type_in(const Lexed& r, const StatementSpan& s, bool*
   }
   // A statement kept whole is typed by its words, as one the parser does not read.
   if (ok && parsed->front().kind() != gsp::StatementKind::OtherStatement) return statement_type_of(parsed->front());
+  if (ok)
+    if (auto t = block_type(parsed->front(), r.dialect->parser)) return t;
   return type_from_words(r, s);
 }
 

@@ -108,9 +108,14 @@ TEST(Rejections, AMakingKeepsItsBlockWhole) {
       {"BEGIN NOT DEFERRABLE; SELECT 1; END", g::Dialect::PostgreSql, {"BEGIN", "", "END"}},
       {"CREATE PROCEDURE p AS BEGIN SELECT 1 END\nGO\nEXEC p\n go 2 -- twice\nSELECT 1 AS go", g::Dialect::MsSql,
        {"CREATE", "EXEC", ""}},
+      {"CREATE PROCEDURE p AS BEGIN SELECT 1\nGO\nDELETE FROM b\nGO\nEND", g::Dialect::MsSql, {"CREATE", "", "END"}},
       // A block that never closes, or a BEGIN in what makes another object, is no block.
       {"CREATE PROCEDURE p AS BEGIN TRAN; SELECT 1", g::Dialect::Generic, {"CREATE", ""}},
       {"CREATE SCHEMA event AUTHORIZATION begin; SELECT 1; END", g::Dialect::PostgreSql, {"CREATE", "", "END"}},
+      {"CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW EXECUTE FUNCTION begin(); DELETE FROM a; END",
+       g::Dialect::PostgreSql, {"CREATE", "", "END"}},
+      {"CREATE TRIGGER t BEFORE INSERT ON a FOR EACH ROW EXECUTE FUNCTION s.begin; DELETE FROM a; END",
+       g::Dialect::PostgreSql, {"CREATE", "", "END"}},
       {"BEGIN NOT ATOMIC SELECT 1; SELECT 2", g::Dialect::MySql, {"BEGIN", ""}},
   };
   for (const auto& c : cases) {
@@ -120,6 +125,24 @@ TEST(Rejections, AMakingKeepsItsBlockWhole) {
     for (const auto& st : *r) keywords.push_back(st.as<g::OtherStatement>() ? st.as<g::OtherStatement>()->keyword : "");
     EXPECT_EQ(keywords, c.keywords) << c.sql;
   }
+}
+
+// A ';' the reader is told ends a client batch ends any block open before it; another ';' does not.
+TEST(Rejections, ABatchEndClosesEveryBlock) {
+  const std::string sql = "CREATE PROCEDURE p AS BEGIN SELECT 1\n;\nDELETE FROM b\n;\nEND";
+  const std::uint32_t first = static_cast<std::uint32_t>(sql.find(';')), second = static_cast<std::uint32_t>(sql.rfind(';'));
+  const auto keywords = [&](std::vector<std::uint32_t> ends) {
+    g::ParseOptions o;
+    o.batch_ends = ends;
+    auto r = g::parse_statements(sql, g::Dialect::Generic, o);
+    EXPECT_TRUE(r) << r.error().message;
+    std::vector<std::string> out;
+    for (const auto& st : *r) out.push_back(st.as<g::OtherStatement>() ? st.as<g::OtherStatement>()->keyword : "");
+    return out;
+  };
+  EXPECT_EQ(keywords({}), (std::vector<std::string>{"CREATE"}));
+  EXPECT_EQ(keywords({first, second}), (std::vector<std::string>{"CREATE", "", "END"}));
+  EXPECT_EQ(keywords({second}), (std::vector<std::string>{"CREATE", "", "END"}));
 }
 
 TEST(Rejections, EmptyAndBlankTextsHaveNoStatements) {
