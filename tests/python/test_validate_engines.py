@@ -2721,6 +2721,18 @@ def test_quoted_columns_named_bare_agree_with_engine(databases, engine):
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
 
 
+# Every such word as a derived table's column quoted where it is defined, named after the table's alias in the select
+# list and in WHERE: the words an engine refuses there are refused (SQLite's s.order), the others are names, whatever
+# operator they spell (DuckDB's s.in, SQLite's s.is).
+@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
+def test_qualified_names_agree_with_engine(databases, engine):
+    from engines.keyword_rows import QUALIFIED_FORMS
+    quoted = ALIAS_QUOTES[engine].replace("{}", "{0}")
+    forms = [f.replace("{1}", quoted) for f in QUALIFIED_FORMS]
+    differ = alias_disagreements(databases, engine, forms, sorted(alias_words(databases)))
+    assert not differ, "\n".join(map(str, differ))
+
+
 # Every word of the engines' keyword lists and of the parser's as a table alias, with AS and without, in FROM and in a
 # join, and as the qualifier that names it: validate refuses the words each engine reads as keywords there (src/engine/gsp/alias_words.def), and the
 # parser takes the words an engine reads as the alias where the table ends after the word (the same rows).

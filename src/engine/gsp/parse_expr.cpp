@@ -877,6 +877,7 @@ Expr Parser::word_prefix() {
   name.parts.push_back(std::move(first));
   while (punct('.') && quoted_or_bare_word(peek(1))) {
     next();
+    if (refused_after_qualifier(peek()) && !punct('(', 1)) fail("a name");
     name.parts.push_back(ident());
   }
   if (punct('(') && !(op("+", 1) && punct(')', 2))) return function_call(std::move(name));

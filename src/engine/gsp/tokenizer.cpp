@@ -577,6 +577,10 @@ constexpr AliasWordsRow kRefusedExpression[] = {
 #define QL_RESERVED_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
 };
+constexpr AliasWordsRow kRefusedQualified[] = {
+#define QL_RESERVED_QUALIFIED_NAMES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
 constexpr AliasWordsRow kExpressionNames[] = {
 #define QL_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
@@ -623,6 +627,7 @@ std::span<const AliasWordsRow> refused_alias_rows(RefusedAliases kind) {
     case RefusedAliases::Table: return kRefusedTable;
     case RefusedAliases::BareTable: return kRefusedBareTable;
     case RefusedAliases::Expression: return kRefusedExpression;
+    case RefusedAliases::Qualified: return kRefusedQualified;
   }
   return {};
 }

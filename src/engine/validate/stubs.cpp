@@ -188,6 +188,9 @@ void register_typed_calls(planner::SessionState& session, const std::vector<std:
                           SqlDialect dialect) {
   const gsp::Dialect parsed = gsp::dialect_for_queries(dialect);
   const Signature none{TypeSignature::nullary(), planner::Volatility::Stable};
+  // A time or a timestamp takes a precision (LOCALTIME(3)), which is judged as the other moments'.
+  const Signature precise{TypeSignature::one_of({TypeSignature::nullary(), TypeSignature::exact({DataType::int64()})}),
+                          planner::Volatility::Stable};
   for (const std::string& n : scalar_names) {
     const auto family = gsp::bare_call_family(parsed, base::ascii_lower(n));
     if (!family) continue;
@@ -198,7 +201,8 @@ void register_typed_calls(planner::SessionState& session, const std::vector<std:
     // A builtin of the family keeps its own forms (CURRENT_TIMESTAMP(3)).
     if (const planner::ScalarUdfPtr known = session.scalar_function(n))
       if (const auto ret = known->return_type({}); ret && ret->family() == type.family()) continue;
-    session.register_scalar(std::make_shared<StubScalar>(n, fixed(type), none));
+    const bool moment = *family == gsp::CallFamily::Time || *family == gsp::CallFamily::Timestamp;
+    session.register_scalar(std::make_shared<StubScalar>(n, fixed(type), moment ? precise : none));
   }
 }
 

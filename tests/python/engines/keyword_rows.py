@@ -1,6 +1,6 @@
 """Measures on the engines how each one reads a keyword where an expression starts, and prints the rows of
 src/engine/gsp/alias_words.def that say so (QL_EXPRESSION_NAMES, QL_RESERVED_EXPRESSION_NAMES and the bare calls'
-QL_BARE_CALLS, QL_COLUMN_FIRST_CALLS and QL_TYPED_CALLS):
+QL_BARE_CALLS, QL_COLUMN_FIRST_CALLS and QL_TYPED_CALLS) and after a qualifier (QL_RESERVED_QUALIFIED_NAMES):
 
     PYTHONPATH=tests/python /usr/bin/python3 -m engines.keyword_rows
 
@@ -28,6 +28,8 @@ NAME = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 QUOTED_REFERENCE_FORMS = ["SELECT 0, {0} FROM (SELECT 1 AS {1}) s", "SELECT 0 FROM (SELECT 1 AS {1}) s WHERE {0} > 0",
                           "SELECT 0 FROM (SELECT 1 AS {1}) s ORDER BY {0}"]
 QUOTES = {"postgres": '"{}"', "mysql": "`{}`", "sqlite": '"{}"', "duckdb": '"{}"'}
+# A derived table's column of the word's name, named after the table's alias.
+QUALIFIED_FORMS = ["SELECT s.{0} FROM (SELECT 1 AS {1}) s", "SELECT 0 FROM (SELECT 1 AS {1}) s WHERE s.{0} > 0"]
 # A word read as a value where no column has its name, and beside a column of its name whose value is 7.
 CALL_VALUE_FORM = "SELECT {0} FROM (SELECT 1 AS x) s"
 CALL_COLUMN_FORM = "SELECT {0} FROM (SELECT 7 AS {1}) s"
@@ -114,6 +116,16 @@ def refused_expression_names(engines, words):
     return out
 
 
+def reserved_qualified_names(engines, words):
+    """dialect row -> the words its engine refuses after a qualifier, in each of QUALIFIED_FORMS."""
+    out = {}
+    for dialect, row in ENGINE_ROWS.items():
+        engine, quoted = engines[dialect], QUOTES[dialect]
+        out[row] = {w for w in words
+                    if not any(accepts(engine, dialect, f.format(w, quoted.format(w))) for f in QUALIFIED_FORMS)}
+    return out
+
+
 def value_type(engine, dialect, word):
     """The lower-case name of the type the engine gives the word's value."""
     if dialect in TYPE_OF:
@@ -190,6 +202,7 @@ def main():
         words = engine_words(engines) | niladic_words() | {"user", "system_user"}
         print(def_text("QL_EXPRESSION_NAMES", expression_names(engines, words)))
         print(def_text("QL_RESERVED_EXPRESSION_NAMES", refused_expression_names(engines, words)))
+        print(def_text("QL_RESERVED_QUALIFIED_NAMES", reserved_qualified_names(engines, words)))
         calls, column_first, typed = bare_calls(engines, words)
         print(def_text("QL_BARE_CALLS", calls))
         print(def_text("QL_COLUMN_FIRST_CALLS", column_first))
