@@ -2705,13 +2705,13 @@ QUOTED_REFERENCE_WAITS = {
              quoted_waits("duck", ["default except intersect union", "default", "default null"])),
     "lite": ("issue 93: SQLite refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
              quoted_waits("lite", ["default", "default", "default"])),
-    "maria": ("issue 93: MariaDB refuses DEFAULT outside INSERT and UPDATE and ORDER BY FALSE, which the binder takes, "
-              "and computes a time as its number in comparisons, which the binder refuses",
-              quoted_waits("maria", ["default", "current_time default utc_time", "default false"])),
 }
 
 
-@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
+@pytest.mark.parametrize("engine", [pytest.param(e, marks=[pytest.mark.xfail(strict=True, reason=(
+    "issue 93: MariaDB refuses its reserved words (KEY, ROWS, RANGE) as a bare column's name; the parser's MySQL rows "
+    "serve StarRocks, Doris and TiDB too, whose engines no test here runs"))] if e == "maria" else [])
+    for e in ALIAS_FORMS])
 def test_quoted_columns_named_bare_agree_with_engine(databases, engine):
     from engines.keyword_rows import QUOTED_REFERENCE_FORMS
     quoted = ALIAS_QUOTES[engine].replace("{}", "{0}")

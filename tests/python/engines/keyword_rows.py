@@ -27,6 +27,9 @@ NAME = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 # The word never stands first in the select list, where MariaDB reads SQL_CACHE as an option of the query.
 QUOTED_REFERENCE_FORMS = ["SELECT 0, {0} FROM (SELECT 1 AS {1}) s", "SELECT 0 FROM (SELECT 1 AS {1}) s WHERE {0} > 0",
                           "SELECT 0 FROM (SELECT 1 AS {1}) s ORDER BY {0}"]
+# The parser rows that dialects no engine here runs share (StarRocks, Doris and TiDB read as MariaDB): only a word the
+# engine also refuses after AS widens them, as their engines' own lists may take the others bare.
+SHARED_ROWS = {"MySql"}
 QUOTES = {"postgres": '"{}"', "mysql": "`{}`", "sqlite": '"{}"', "duckdb": '"{}"'}
 # A derived table's column of the word's name, named after the table's alias.
 QUALIFIED_FORMS = ["SELECT s.{0} FROM (SELECT 1 AS {1}) s", "SELECT 0 FROM (SELECT 1 AS {1}) s WHERE s.{0} > 0"]
@@ -111,8 +114,9 @@ def refused_expression_names(engines, words):
                     if (not parser.get(w, False) or w in named.get(row, ()))
                     and ((accepts(engine, dialect, AS_FORM.format(w))
                           and not any(accepts(engine, dialect, f.format(w)) for f in REFERENCE_FORMS))
-                         or not any(accepts(engine, dialect, f.format(w, quoted.format(w)))
-                                    for f in QUOTED_REFERENCE_FORMS))}
+                         or (row not in SHARED_ROWS
+                             and not any(accepts(engine, dialect, f.format(w, quoted.format(w)))
+                                         for f in QUOTED_REFERENCE_FORMS)))}
     return out
 
 
