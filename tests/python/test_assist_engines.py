@@ -1013,12 +1013,23 @@ def test_escape_is_a_column_or_a_patterns_clause_where_each_stands(engine_server
     db = engine_servers.get("postgres").database("assist_escape")
     db.reset()
     db.script("CREATE TABLE t (a INT, escape INT, b TEXT); INSERT INTO t VALUES (1, 1, 'x%'), (2, 2, 'xy')")
-    refused = []
+    # SQLite reserves ESCAPE: it refuses the column's bare name, as its engine shows.
+    lite = engine_servers.get("sqlite").database("assist_escape") if dialect == "sqlite" else None
+    if lite:
+        lite.reset()
+        lite.script('CREATE TABLE t (a INT, "escape" INT, b TEXT)')
+    differ = []
     for text, rows in ESCAPE_FORMS:
         assert len(db.run(text)) == rows, text
-        if not q.validate(text, schema)["valid"]:
-            refused.append(text)
-    assert not refused, refused
+        taken = True
+        if lite:
+            try:
+                lite.run(text)
+            except EngineError:
+                taken = False
+        if q.validate(text, schema)["valid"] != taken:
+            differ.append(text)
+    assert not differ, differ
 
 
 @pytest.mark.parametrize("engine", ["postgres", "duckdb", "mysql", "sqlite"])

@@ -2653,20 +2653,15 @@ def reference_waits(*words_by_form):
 # Each remaining difference is a constant or a niladic call, never a word read as the wrong kind: src/engine/gsp/
 # alias_words.def's rows are what tests/python/engines/keyword_rows.py measures on the engines.
 ALIAS_REFERENCE_WAITS = {
-    "lite": ("issue 93: SQLite's CURRENT_TIME is a text, which it adds to a number; the planner's a time",
-             reference_waits("", "", "current_time")),
     "pg": ("issue 93: PostgreSQL refuses ORDER BY a constant that is no position, and DEFAULT outside INSERT and "
-           "UPDATE, which the binder takes; it reads USER as CURRENT_USER, and a niladic call's value of type name or "
-           "time takes no number added, which the binder's niladic calls take",
-           reference_waits("default false null true", "default user",
-                           "current_catalog current_role current_schema current_user default localtime null "
-                           "session_user user")),
+           "UPDATE, which the binder takes",
+           reference_waits("default false null true", "default", "default null")),
     "duck": ("issue 93: DuckDB refuses ORDER BY NULL, and DEFAULT outside INSERT and UPDATE, which the binder takes; "
-             "it groups by a niladic call's value and adds a number to CURRENT_DATE, which the binder refuses",
+             "it groups by a niladic call's value beside a select alias of its name, which the binder refuses",
              reference_waits("default null",
                              "current_catalog current_date current_role current_schema current_time current_timestamp "
-                             "current_user default localtime localtimestamp session_user",
-                             "current_date current_time current_timestamp default localtimestamp null")),
+                             "current_user default localtime localtimestamp session_user user",
+                             "default null")),
 }
 
 
@@ -2691,6 +2686,51 @@ def test_bare_alias_names_the_column(databases, engine):
     differ = alias_disagreements(databases, engine, [form], words)
     why, waiting = ALIAS_NAMED_WAITS.get(engine, ("", set()))
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
+# Every such word as a derived table's column quoted where it is defined, then named bare in the select list, WHERE
+# and ORDER BY: the words an engine refuses after AS are measured so (MariaDB's KEY, ROWS and RANGE).
+def quoted_waits(engine, words_by_form):
+    """The quoted reference forms of each form's words: one space-separated text per form."""
+    from engines.keyword_rows import QUOTED_REFERENCE_FORMS
+    quote = ALIAS_QUOTES[engine]
+    return {f.format(w, quote.format(w)) for f, words in zip(QUOTED_REFERENCE_FORMS, words_by_form) for w in words.split()}
+
+
+QUOTED_REFERENCE_WAITS = {
+    "pg": ("issue 93: PostgreSQL refuses ORDER BY a constant that is no position, and DEFAULT outside INSERT and "
+           "UPDATE, which the binder takes", quoted_waits("pg", ["default", "default", "default false null true"])),
+    "duck": ("issue 93: DuckDB refuses ORDER BY NULL, and DEFAULT outside INSERT and UPDATE, which the binder takes; "
+             "it reads a set operation's word after a select list's comma as the end of the list",
+             quoted_waits("duck", ["default except intersect union", "default", "default null"])),
+    "lite": ("issue 93: SQLite refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
+             quoted_waits("lite", ["default", "default", "default"])),
+}
+
+
+@pytest.mark.parametrize("engine", [pytest.param(e, marks=[pytest.mark.xfail(strict=True, reason=(
+    "issue 93: MariaDB refuses its reserved words (KEY, ROWS, RANGE) as a bare column's name; the parser's MySQL rows "
+    "serve StarRocks, Doris and TiDB too, whose engines no test here runs"))] if e == "maria" else [])
+    for e in ALIAS_FORMS])
+def test_quoted_columns_named_bare_agree_with_engine(databases, engine):
+    from engines.keyword_rows import QUOTED_REFERENCE_FORMS
+    quoted = ALIAS_QUOTES[engine].replace("{}", "{0}")
+    forms = [f.replace("{1}", quoted) for f in QUOTED_REFERENCE_FORMS]
+    differ = alias_disagreements(databases, engine, forms, sorted(alias_words(databases)))
+    why, waiting = QUOTED_REFERENCE_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
+# Every such word as a derived table's column quoted where it is defined, named after the table's alias in the select
+# list and in WHERE: the words an engine refuses there are refused (SQLite's s.order), the others are names, whatever
+# operator they spell (DuckDB's s.in, SQLite's s.is).
+@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
+def test_qualified_names_agree_with_engine(databases, engine):
+    from engines.keyword_rows import QUALIFIED_FORMS
+    quoted = ALIAS_QUOTES[engine].replace("{}", "{0}")
+    forms = [f.replace("{1}", quoted) for f in QUALIFIED_FORMS]
+    differ = alias_disagreements(databases, engine, forms, sorted(alias_words(databases)))
+    assert not differ, "\n".join(map(str, differ))
 
 
 # Every word of the engines' keyword lists and of the parser's as a table alias, with AS and without, in FROM and in a
@@ -2789,3 +2829,57 @@ def test_list_counts_of_max_and_min_agree_with_engine(duckdb_engine):
             if q.validate(sql, schema)["valid"] != theirs:
                 differ.append((sql, theirs))
     assert not differ, differ
+
+
+# --------------------------------------------------------------------------- calls written without parentheses
+#
+# Every word the parser reads as a call without parentheses in some dialect, and every word of alias_words.def's
+# bare-call rows, beside an integer column of its name and where no column has it, in arithmetic, a comparison and
+# alone: each engine reads it as its call (PostgreSQL's USER, of type name), as the column (DuckDB's CURRENT_TIME)
+# or as no call at all, and validate must accept or refuse as the engine does (rows measured by
+# tests/python/engines/keyword_rows.py).
+CALL_FORMS = ["SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7", "SELECT {0} FROM calls_ev",
+              "SELECT {0} + 1 FROM calls_plain", "SELECT id FROM calls_plain WHERE {0} = 7",
+              "SELECT {0} FROM calls_plain"]
+CALL_WAITS = {
+    "maria": ("issue 93: MariaDB computes a time as its number in arithmetic and comparisons, which the binder refuses",
+              {f.format(w) for f in ("SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7",
+                                     "SELECT {0} + 1 FROM calls_plain", "SELECT id FROM calls_plain WHERE {0} = 7")
+               for w in ("current_time", "utc_time")}),
+    "duck": ("issue 93: DuckDB reads an integer constant compared with a time as a time, which the binder refuses",
+             {"SELECT id FROM calls_plain WHERE current_time = 7", "SELECT id FROM calls_plain WHERE localtime = 7"}),
+}
+
+
+def call_words():
+    from engines.keyword_rows import def_rows, niladic_words
+    rows = [def_rows(m) for m in ("QL_BARE_CALLS", "QL_COLUMN_FIRST_CALLS")]
+    return sorted((niladic_words() - {"prior", "interval"}) | {"user", "system_user"}
+                  | {w for r in rows for words in r.values() for w in words})
+
+
+def calls_ddl(quote):
+    return ("CREATE TABLE calls_ev (id INTEGER, " + ", ".join(f"{quote}{w}{quote} INTEGER" for w in call_words())
+            + "); CREATE TABLE calls_plain (id INTEGER)")
+
+
+@pytest.fixture(scope="module")
+def called(databases):
+    for name, engine in databases.items():
+        engine.script(calls_ddl(QUOTE[name]))
+    return databases
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_bare_calls_agree_with_engine(called, engine):
+    schema = q.Schema.from_ddl(calls_ddl(QUOTE[engine]), ENGINES[engine][0])
+    differ = []
+    for form in CALL_FORMS:
+        for word in call_words():
+            sql = form.format(word)
+            theirs = statement_verdict(called, engine, sql)
+            ours = q.validate(sql, schema)
+            if ours["valid"] != (theirs[0] == "ok"):
+                differ.append((sql, ours["errors"][:1], theirs[1][:100]))
+    why, waiting = CALL_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))

@@ -1,10 +1,13 @@
 // Expressions: a precedence-climbing loop over infix and postfix forms, so long operator
 // chains are read iteratively; every prefix form opens one nesting level.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
 
 #include "base/ascii.hpp"
+#include "engine/common/word_lists.hpp"
+#include "engine/gsp/alias_words.hpp"
 #include "engine/gsp/parser_impl.hpp"
 
 namespace quorlane::gsp::detail {
@@ -108,6 +111,23 @@ bool in_list(const std::string_view (&list)[N], std::string_view w) {
     if (x == w) return true;
   return false;
 }
+
+}  // namespace
+
+// Where the engine's words are measured, they alone are calls without parentheses; elsewhere
+// the shared list is, but for the words the dialect reads as names.
+bool Parser::bare_call(const Token& t) const {
+  if (t.quote || t.kind != TokenKind::Word || t.text.size() > 24) return false;
+  const std::string word = base::ascii_lower(t.text);
+  const auto always = bare_call_words(BareCalls::Always, dialect_);
+  const auto column_first = bare_call_words(BareCalls::ColumnFirst, dialect_);
+  if (always || column_first)
+    return in_word_list(always.value_or(""), word) || in_word_list(column_first.value_or(""), word);
+  const auto shared = [&](std::string_view x) { return base::ascii_iequals(x, t.text); };
+  return std::any_of(std::begin(kNiladicCalls), std::end(kNiladicCalls), shared) && !names_where_expression_starts(t);
+}
+
+namespace {
 
 bool like_word(const Token& t) {
   return t.is(Keyword::LIKE) || t.is(Keyword::ILIKE) || t.is(Keyword::SIMILAR) || t.is(Keyword::RLIKE) ||
@@ -825,7 +845,7 @@ Expr Parser::word_prefix() {
         return Expr(std::move(ts));
       }
     }
-    if (!up.empty() && in_list(kNiladicCalls, up) && !call && !names_where_expression_starts(t)) {
+    if (!call && bare_call(t)) {
       FunctionCall f;
       f.name.parts.push_back(ident());
       return Expr(std::move(f));
@@ -857,6 +877,7 @@ Expr Parser::word_prefix() {
   name.parts.push_back(std::move(first));
   while (punct('.') && quoted_or_bare_word(peek(1))) {
     next();
+    if (refused_after_qualifier(peek()) && !punct('(', 1)) fail("a name");
     name.parts.push_back(ident());
   }
   if (punct('(') && !(op("+", 1) && punct(')', 2))) return function_call(std::move(name));

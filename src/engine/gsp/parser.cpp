@@ -244,6 +244,10 @@ bool Parser::refused_where_expression_starts(const Token& t) const {
   return !t.quote && listed(RefusedAliases::Expression, dialect_, base::ascii_lower(t.text));
 }
 
+bool Parser::refused_after_qualifier(const Token& t) const {
+  return !t.quote && t.kind == TokenKind::Word && listed(RefusedAliases::Qualified, dialect_, base::ascii_lower(t.text));
+}
+
 bool Parser::operator_word_is_alias() const {
   const Token& t = peek();
   const Token& after = peek(1);

@@ -134,6 +134,10 @@ class Parser {
   // A word the parser reads as a name that the dialect's engine refuses as one where an
   // expression starts (PostgreSQL's ASC).
   bool refused_where_expression_starts(const Token& t) const;
+  // Whether the dialect's engine refuses the word as a column's name after a qualifier.
+  bool refused_after_qualifier(const Token& t) const;
+  // Whether the word where an expression starts is a call written without parentheses.
+  bool bare_call(const Token& t) const;
   std::optional<TableAlias> table_alias();
   std::uint64_t unsigned_number();
   Value string_value();

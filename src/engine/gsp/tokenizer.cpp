@@ -7,6 +7,7 @@
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
+#include "engine/common/word_lists.hpp"
 #include "engine/gsp/alias_words.hpp"
 #include "engine/gsp/token.hpp"
 #include "sql/escape_string.hpp"
@@ -576,11 +577,46 @@ constexpr AliasWordsRow kRefusedExpression[] = {
 #define QL_RESERVED_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
 };
+constexpr AliasWordsRow kRefusedQualified[] = {
+#define QL_RESERVED_QUALIFIED_NAMES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
 constexpr AliasWordsRow kExpressionNames[] = {
 #define QL_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
 };
+constexpr AliasWordsRow kBareCalls[] = {
+#define QL_BARE_CALLS(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
+constexpr AliasWordsRow kColumnFirstCalls[] = {
+#define QL_COLUMN_FIRST_CALLS(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
+struct TypedCallsRow {
+  SqlDialect dialect;
+  CallFamily family;
+  std::string_view words;
+};
+constexpr TypedCallsRow kTypedCalls[] = {
+#define QL_TYPED_CALLS(d, family, words) {SqlDialect::d, CallFamily::family, words},
+#include "engine/gsp/alias_words.def"
+};
 }  // namespace
+
+std::optional<std::string_view> bare_call_words(BareCalls kind, Dialect parsed) {
+  const std::span<const AliasWordsRow> rows =
+      kind == BareCalls::Always ? std::span<const AliasWordsRow>(kBareCalls) : std::span<const AliasWordsRow>(kColumnFirstCalls);
+  for (const AliasWordsRow& row : rows)
+    if (dialect_for_queries(row.dialect) == parsed) return row.words;
+  return std::nullopt;
+}
+
+std::optional<CallFamily> bare_call_family(Dialect parsed, std::string_view lower_word) {
+  for (const TypedCallsRow& row : kTypedCalls)
+    if (dialect_for_queries(row.dialect) == parsed && in_word_list(row.words, lower_word)) return row.family;
+  return std::nullopt;
+}
 
 std::span<const AliasWordsRow> expression_name_rows() { return kExpressionNames; }
 
@@ -591,6 +627,7 @@ std::span<const AliasWordsRow> refused_alias_rows(RefusedAliases kind) {
     case RefusedAliases::Table: return kRefusedTable;
     case RefusedAliases::BareTable: return kRefusedBareTable;
     case RefusedAliases::Expression: return kRefusedExpression;
+    case RefusedAliases::Qualified: return kRefusedQualified;
   }
   return {};
 }

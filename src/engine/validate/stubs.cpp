@@ -3,6 +3,9 @@
 #include <memory>
 #include <string_view>
 
+#include "base/ascii.hpp"
+#include "engine/common/word_lists.hpp"
+#include "engine/gsp/alias_words.hpp"
 #include "sql/function_vocabulary.hpp"
 
 namespace quorlane::validate {
@@ -178,6 +181,28 @@ void register_missing_stubs(planner::SessionState& session, const std::vector<st
     } else {
       scalar_stub(n);
     }
+  }
+}
+
+void register_typed_calls(planner::SessionState& session, const std::vector<std::string>& scalar_names,
+                          SqlDialect dialect) {
+  const gsp::Dialect parsed = gsp::dialect_for_queries(dialect);
+  const Signature none{TypeSignature::nullary(), planner::Volatility::Stable};
+  // A time or a timestamp takes a precision (LOCALTIME(3)), which is judged as the other moments'.
+  const Signature precise{TypeSignature::one_of({TypeSignature::nullary(), TypeSignature::exact({DataType::int64()})}),
+                          planner::Volatility::Stable};
+  for (const std::string& n : scalar_names) {
+    const auto family = gsp::bare_call_family(parsed, base::ascii_lower(n));
+    if (!family) continue;
+    const DataType type = *family == gsp::CallFamily::Text   ? DataType::utf8()
+                          : *family == gsp::CallFamily::Date ? DataType::date32()
+                          : *family == gsp::CallFamily::Time ? DataType::time64(planner::TimeUnit::Nanosecond)
+                                                             : DataType::timestamp(planner::TimeUnit::Nanosecond);
+    // A builtin of the family keeps its own forms (CURRENT_TIMESTAMP(3)).
+    if (const planner::ScalarUdfPtr known = session.scalar_function(n))
+      if (const auto ret = known->return_type({}); ret && ret->family() == type.family()) continue;
+    const bool moment = *family == gsp::CallFamily::Time || *family == gsp::CallFamily::Timestamp;
+    session.register_scalar(std::make_shared<StubScalar>(n, fixed(type), moment ? precise : none));
   }
 }
 

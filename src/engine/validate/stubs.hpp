@@ -10,6 +10,7 @@
 
 #include "engine/planner/catalog/session.hpp"
 #include "engine/planner/plan/function.hpp"
+#include "engine/common/sql_dialect.hpp"
 #include "sql/dialect_type.hpp"
 
 namespace quorlane::validate {
@@ -70,5 +71,10 @@ void register_stub_functions(planner::SessionState& session);
 // the dialect's vocabulary lists it in (else of its use), typed loosely; aggregates first.
 void register_missing_stubs(planner::SessionState& session, const std::vector<std::string>& scalar_names,
                             const std::vector<std::string>& aggregate_names, vernatic::DialectType dialect);
+// The calls without parentheses whose value the dialect's engine types in another family than
+// the session's function of their name, or that the session lacks, typed as the engine types
+// them, for the names a statement calls.
+void register_typed_calls(planner::SessionState& session, const std::vector<std::string>& scalar_names,
+                         SqlDialect dialect);
 
 }  // namespace quorlane::validate

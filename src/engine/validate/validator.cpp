@@ -455,6 +455,7 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
         continue;
       }
       register_missing_stubs(statement_session, called.scalar, called.aggregate, to_dialect_type(dialect));
+      register_typed_calls(statement_session, called.scalar, dialect);
       auto plan = planner::plan_statement(statement_session, st, options);
       // The planner counts an aggregate of an outer query's columns per row of its subquery;
       // the engine counts it over the outer rows and judges the outer query so.

@@ -1,5 +1,6 @@
-"""Measures on the engines which keywords each one refuses as a bare name where an expression starts, and prints
-them as the QL_RESERVED_EXPRESSION_NAMES rows of src/engine/gsp/alias_words.def:
+"""Measures on the engines how each one reads a keyword where an expression starts, and prints the rows of
+src/engine/gsp/alias_words.def that say so (QL_EXPRESSION_NAMES, QL_RESERVED_EXPRESSION_NAMES and the bare calls'
+QL_BARE_CALLS, QL_COLUMN_FIRST_CALLS and QL_TYPED_CALLS) and after a qualifier (QL_RESERVED_QUALIFIED_NAMES):
 
     PYTHONPATH=tests/python /usr/bin/python3 -m engines.keyword_rows
 
@@ -21,6 +22,27 @@ VALUE_FORM = "SELECT {0} FROM orders"
 REFERENCE_FORMS = ["SELECT id AS {0} FROM orders ORDER BY {0}", "SELECT id AS {0} FROM orders GROUP BY {0}",
                    "SELECT {0} + 1 FROM (SELECT id AS {0} FROM orders) s WHERE {0} > 0 ORDER BY {0}"]
 NAME = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
+# The same references of a derived table's column whose name is quoted where it is defined, so that a word the engine
+# refuses after AS is measured too (MariaDB's KEY and ROWS).
+# The word never stands first in the select list, where MariaDB reads SQL_CACHE as an option of the query.
+QUOTED_REFERENCE_FORMS = ["SELECT 0, {0} FROM (SELECT 1 AS {1}) s", "SELECT 0 FROM (SELECT 1 AS {1}) s WHERE {0} > 0",
+                          "SELECT 0 FROM (SELECT 1 AS {1}) s ORDER BY {0}"]
+# The parser rows that dialects no engine here runs share (StarRocks, Doris and TiDB read as MariaDB): only a word the
+# engine also refuses after AS widens them, as their engines' own lists may take the others bare.
+SHARED_ROWS = {"MySql"}
+QUOTES = {"postgres": '"{}"', "mysql": "`{}`", "sqlite": '"{}"', "duckdb": '"{}"'}
+# A derived table's column of the word's name, named after the table's alias.
+QUALIFIED_FORMS = ["SELECT s.{0} FROM (SELECT 1 AS {1}) s", "SELECT 0 FROM (SELECT 1 AS {1}) s WHERE s.{0} > 0"]
+# A word read as a value where no column has its name, and beside a column of its name whose value is 7.
+CALL_VALUE_FORM = "SELECT {0} FROM (SELECT 1 AS x) s"
+CALL_COLUMN_FORM = "SELECT {0} FROM (SELECT 7 AS {1}) s"
+# The name of the type of a bare call's value; MariaDB's is that of the column a table made of it has.
+TYPE_OF = {"postgres": "SELECT pg_typeof({0})::text", "duckdb": "SELECT typeof({0})", "sqlite": "SELECT typeof({0})"}
+# The planner's family of each type name the engines give a bare call's value.
+FAMILIES = {"name": "Text", "text": "Text", "character varying": "Text", "varchar": "Text", "date": "Date",
+            "time": "Time", "time without time zone": "Time", "time with time zone": "Time",
+            "timestamp": "Timestamp", "timestamp without time zone": "Timestamp", "timestamp with time zone": "Timestamp",
+            "datetime": "Timestamp"}
 PLANNED = {"postgres": "EXPLAIN (COSTS OFF) ", "duckdb": "DESCRIBE ", "sqlite": "EXPLAIN ", "mysql": "EXPLAIN "}
 
 
@@ -87,11 +109,62 @@ def refused_expression_names(engines, words):
     out = {}
     for dialect, row in ENGINE_ROWS.items():
         engine = engines[dialect]
+        quoted = QUOTES[dialect]
         out[row] = {w for w in words
                     if (not parser.get(w, False) or w in named.get(row, ()))
-                    and accepts(engine, dialect, AS_FORM.format(w))
-                    and not any(accepts(engine, dialect, f.format(w)) for f in REFERENCE_FORMS)}
+                    and ((accepts(engine, dialect, AS_FORM.format(w))
+                          and not any(accepts(engine, dialect, f.format(w)) for f in REFERENCE_FORMS))
+                         or (row not in SHARED_ROWS
+                             and not any(accepts(engine, dialect, f.format(w, quoted.format(w)))
+                                         for f in QUOTED_REFERENCE_FORMS)))}
     return out
+
+
+def reserved_qualified_names(engines, words):
+    """dialect row -> the words its engine refuses after a qualifier, in each of QUALIFIED_FORMS."""
+    out = {}
+    for dialect, row in ENGINE_ROWS.items():
+        engine, quoted = engines[dialect], QUOTES[dialect]
+        out[row] = {w for w in words
+                    if not any(accepts(engine, dialect, f.format(w, quoted.format(w))) for f in QUALIFIED_FORMS)}
+    return out
+
+
+def value_type(engine, dialect, word):
+    """The lower-case name of the type the engine gives the word's value."""
+    if dialect in TYPE_OF:
+        return str(engine.run(TYPE_OF[dialect].format(word))[0][0]).lower()
+    engine.script(f"DROP TABLE IF EXISTS call_type; CREATE TABLE call_type AS SELECT {word} AS v")
+    try:
+        return str(engine.run("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                              "AND TABLE_NAME = 'call_type'")[0][0]).lower()
+    finally:
+        engine.script("DROP TABLE call_type")
+
+
+def bare_calls(engines, words):
+    """Two maps of dialect row -> words, of the words the parser reads as names or as calls without parentheses
+    (never a constant such as TRUE) that the engine reads as a value where no column has their name: those it reads
+    as that value beside a column of their name and those it reads as the column there; and a map of (dialect row,
+    family) -> the words of either whose value the engine types in that family."""
+    parser = parser_keywords()
+    special = niladic_words() - {"prior", "interval"}
+    calls, column_first, text = {}, {}, {}
+    for dialect, row in ENGINE_ROWS.items():
+        engine = engines[dialect]
+        calls[row], column_first[row] = set(), set()
+        for w in words:
+            if (parser.get(w, False) and w not in special) or not accepts(engine, dialect, CALL_VALUE_FORM.format(w)):
+                continue
+            try:
+                beside = engine.run(CALL_COLUMN_FORM.format(w, QUOTES[dialect].format(w)))
+            except EngineError:
+                beside = None
+            (column_first if beside and str(beside[0][0]) == "7" else calls)[row].add(w)
+            family = FAMILIES.get(value_type(engine, dialect, w))
+            if family:
+                text.setdefault((row, family), set()).add(w)
+    return calls, column_first, text
 
 
 def def_text(macro, rows, width=118):
@@ -130,9 +203,14 @@ def main():
     servers = Servers()
     try:
         engines = open_engines(servers)
-        words = engine_words(engines)
+        words = engine_words(engines) | niladic_words() | {"user", "system_user"}
         print(def_text("QL_EXPRESSION_NAMES", expression_names(engines, words)))
         print(def_text("QL_RESERVED_EXPRESSION_NAMES", refused_expression_names(engines, words)))
+        print(def_text("QL_RESERVED_QUALIFIED_NAMES", reserved_qualified_names(engines, words)))
+        calls, column_first, typed = bare_calls(engines, words)
+        print(def_text("QL_BARE_CALLS", calls))
+        print(def_text("QL_COLUMN_FIRST_CALLS", column_first))
+        print(def_text("QL_TYPED_CALLS", {f"{row}, {family}": words for (row, family), words in sorted(typed.items())}))
     finally:
         servers.stop_all()
 

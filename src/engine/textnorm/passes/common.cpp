@@ -170,7 +170,8 @@ std::vector<Replacement> null_predicate_words(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     const bool isnull = w.word() == "isnull";
-    if (!isnull && w.word() != "notnull") continue;
+    // A word after a qualifier is a column's name (t.isnull), not the predicate.
+    if ((!isnull && w.word() != "notnull") || prev_char(src, w.start) == '.') continue;
     // ISNULL(a, b) is a call of that name, not the postfix predicate.
     if (next_char(src, w.end) == '(') continue;
     edits.push_back({w.start, w.end, isnull ? "IS NULL" : "IS NOT NULL"});

@@ -56,7 +56,8 @@ PassResult strip_generic_pivot_unpivot_clauses(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     const bool unpivot = w.word() == "unpivot";
-    if (!unpivot && w.word() != "pivot") continue;
+    // A word after a qualifier is a column's name (t.pivot), not the clause.
+    if ((!unpivot && w.word() != "pivot") || prev_char(src, w.start) == '.') continue;
     auto p = next_pos(src, w.end);
     if (!p) continue;
     while (unpivot) {

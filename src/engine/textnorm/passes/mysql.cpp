@@ -168,11 +168,18 @@ PassResult rewrite_compound_interval_units(const Source& src) {
   static constexpr auto kLastParts = word_set("day", "hour", "month", "second", "minute", "microsecond");
   std::vector<Replacement> edits;
   const auto& words = src.words();
+  // A unit ends an INTERVAL's value: before any INTERVAL of its statement the word is a name (an
+  // alias DAY_HOUR).
+  bool interval = false;
+  std::size_t from = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const WordToken& w = words[i];
     const std::string_view word = w.word();
+    for (; from < w.start; ++from)
+      if (src.text()[from] == ';' && !src.is_opaque(from)) interval = false;
+    interval = interval || word == "interval";
     const std::size_t u = word.rfind('_');
-    if (u == std::string_view::npos || !is_compound_interval_unit(word)) continue;
+    if (!interval || u == std::string_view::npos || !is_compound_interval_unit(word)) continue;
     // EXTRACT of a span is a value of both its parts (YEAR_MONTH: 202402), not of its last one.
     if (i > 0 && words[i - 1].word() == "extract") continue;
     const std::string_view last = word.substr(u + 1);
