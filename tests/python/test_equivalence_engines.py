@@ -800,6 +800,32 @@ def test_expression_deeper_than_the_engine_binds_is_undecided(request, engine, s
         assert "levels deep" in r["validation_errors"][0]
 
 
+# Nesting as deep as the engines run it is decided like the flat text it equals: parentheses, derived
+# tables, NOT NOT; a verdict "equivalent" must hold on the rows whatever the depth.
+NESTED_PAIRS = {
+    "parentheses": (lambda n: "SELECT " + "(" * n + "a + 0" + ")" * n + " AS x FROM t", "SELECT a AS x FROM t"),
+    "derived tables": (lambda n: "SELECT x.a FROM " + "(SELECT a, b FROM " * n + "t" + ") x" * n, "SELECT a FROM t"),
+    "not not": (lambda n: "SELECT a FROM t WHERE " + "NOT " * (2 * n) + "(a > 1)", "SELECT a FROM t WHERE a > 1"),
+    "abs": (lambda n: "SELECT " + "abs(" * n + "a" + ")" * n + " AS x FROM t", "SELECT abs(a) AS x FROM t"),
+}
+
+
+@pytest.mark.parametrize("engine", ["duckdb_engine", "postgres_engine"])
+@pytest.mark.parametrize("shape", NESTED_PAIRS)
+@pytest.mark.parametrize("n", [60, 240, 450])
+def test_nesting_the_engines_run_is_decided(request, engine, shape, n):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2), (-3, 0), (NULL, 5)")
+    deep, flat = NESTED_PAIRS[shape][0](n), NESTED_PAIRS[shape][1]
+    same = sorted(map(repr, eng.run(deep))) == sorted(map(repr, eng.run(flat)))
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    r = q.check_equivalence(deep, flat, schema, eng.dialect)
+    assert r["decidable"] is True, r["validation_errors"]
+    assert r["equivalent"] <= same
+    if shape != "abs":
+        assert r["equivalent"] is True, r["differences"]
+
+
 # Differences quote a FROM item's whole row as its name, and tell a column only one query has; each
 # quoted text runs on PostgreSQL.
 WHOLE_ROW_TOLD = [

@@ -36,7 +36,7 @@ namespace {
 
 namespace fv = vernatic::function_vocabulary;
 
-constexpr std::size_t kParserRecursionLimit = 50;
+constexpr std::size_t kParserRecursionLimit = 1000;
 
 // The column names a SELECT groups by; a position stands for its select item.
 std::set<std::string> grouping_names(const gsp::Select& s) {
