@@ -732,6 +732,40 @@ def test_key_of_a_value_is_kept(dialect):
     assert r["equivalent"] is False
 
 
+# A set operation's ORDER BY sorts by an output column; PostgreSQL takes no expression there, DuckDB
+# only one a branch selects as written: a text the engine refuses is undecided, one it runs is decided
+# by the rows.
+SET_ORDER_TERMS = [
+    ("SELECT a FROM t UNION SELECT b FROM t ORDER BY a + 0 LIMIT 1", "SELECT a FROM t UNION SELECT b FROM t ORDER BY a LIMIT 1"),
+    ("SELECT a, b AS a FROM t UNION SELECT 1, 2 ORDER BY a + 0", "SELECT a, b AS a FROM t UNION SELECT 1, 2"),
+    ("SELECT a FROM t UNION ALL SELECT b FROM t ORDER BY -a LIMIT 1", "SELECT a FROM t UNION ALL SELECT b FROM t ORDER BY a DESC LIMIT 1"),
+    ("SELECT a + 0 FROM t UNION SELECT b FROM t ORDER BY a + 0 LIMIT 1", "SELECT a FROM t UNION SELECT b FROM t ORDER BY 1 LIMIT 1"),
+    ("SELECT a FROM t UNION SELECT b FROM t ORDER BY (a) LIMIT 1", "SELECT a FROM t UNION SELECT b FROM t ORDER BY 1 LIMIT 1"),
+]
+
+
+@pytest.mark.parametrize("engine, left, right", [
+    pytest.param(engine, left, right, marks=[pytest.mark.xfail(strict=True, reason=(
+        "issue 93: a set operation's ORDER BY of an expression a branch selects is bound over the output "
+        "columns, where the expression's columns are not found"))] if engine == "duckdb_engine" and
+        left.startswith("SELECT a + 0") else [])
+    for engine in ("duckdb_engine", "postgres_engine") for left, right in SET_ORDER_TERMS])
+def test_set_operation_order_by_an_expression_follows_the_engine(request, engine, left, right):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2), (3, 0), (NULL, 5)")
+    try:
+        rows = (sorted(map(repr, eng.run(left))), sorted(map(repr, eng.run(right))))
+    except EngineError:
+        rows = None
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    r = q.check_equivalence(left, right, schema, eng.dialect)
+    if rows is None:
+        assert r["decidable"] is False and r["equivalent"] is False, r
+    else:
+        assert r["decidable"] is True, r["validation_errors"]
+        assert r["equivalent"] <= (rows[0] == rows[1])
+
+
 # DuckDB refuses an expression nested about 1000 levels deep (AND, OR and IN lists are flat to it):
 # such a text is undecided there, never "equivalent"; far from the limit, and on PostgreSQL, it is decided.
 DEEP_SHAPES = {
@@ -764,6 +798,32 @@ def test_expression_deeper_than_the_engine_binds_is_undecided(request, engine, s
         assert r["equivalent"] is True, r["validation_errors"]
     if not runs and shape in ("sum", "filter"):
         assert "levels deep" in r["validation_errors"][0]
+
+
+# Nesting as deep as the engines run it is decided like the flat text it equals: parentheses, derived
+# tables, NOT NOT; a verdict "equivalent" must hold on the rows whatever the depth.
+NESTED_PAIRS = {
+    "parentheses": (lambda n: "SELECT " + "(" * n + "a + 0" + ")" * n + " AS x FROM t", "SELECT a AS x FROM t"),
+    "derived tables": (lambda n: "SELECT x.a FROM " + "(SELECT a, b FROM " * n + "t" + ") x" * n, "SELECT a FROM t"),
+    "not not": (lambda n: "SELECT a FROM t WHERE " + "NOT " * (2 * n) + "(a > 1)", "SELECT a FROM t WHERE a > 1"),
+    "abs": (lambda n: "SELECT " + "abs(" * n + "a" + ")" * n + " AS x FROM t", "SELECT abs(a) AS x FROM t"),
+}
+
+
+@pytest.mark.parametrize("engine", ["duckdb_engine", "postgres_engine"])
+@pytest.mark.parametrize("shape", NESTED_PAIRS)
+@pytest.mark.parametrize("n", [60, 240, 450])
+def test_nesting_the_engines_run_is_decided(request, engine, shape, n):
+    eng = request.getfixturevalue(engine)
+    eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2), (-3, 0), (NULL, 5)")
+    deep, flat = NESTED_PAIRS[shape][0](n), NESTED_PAIRS[shape][1]
+    same = sorted(map(repr, eng.run(deep))) == sorted(map(repr, eng.run(flat)))
+    schema = q.Schema.from_ddl("CREATE TABLE t (a INT, b INT)", eng.dialect)
+    r = q.check_equivalence(deep, flat, schema, eng.dialect)
+    assert r["decidable"] is True, r["validation_errors"]
+    assert r["equivalent"] <= same
+    if shape != "abs":
+        assert r["equivalent"] is True, r["differences"]
 
 
 # Differences quote a FROM item's whole row as its name, and tell a column only one query has; each

@@ -38,7 +38,7 @@ def test_unparseable_text():
     assert targets(r) == {c: [] for c in PII_COLUMNS}
     bare = core.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {"orders": USERS["orders"]}}))
     assert not core.check_query_pii("SELECT FROM WHERE", bare)["accesses_pii"]
-    deep = "SELECT " + "(" * 60 + "1" + ")" * 60
+    deep = "SELECT " + "(" * 1100 + "1" + ")" * 1100
     assert core.check_query_pii(deep, schema())["parse_error"] == \
         "Syntax error: sql parser error: recursion limit exceeded"
 

@@ -221,7 +221,7 @@ def test_ddl_keeps_tables_of_two_schemas_apart(ddl, tables):
     ("", "Failed to parse DDL: No CREATE TABLE statements found in DDL"),
     ("CREATE TABLE t (a INT); CREATE TABLE (", "Failed to parse DDL: sql parser error: Expected an identifier, "
                                                "found '(' at line 1, column 38"),
-    ("CREATE TABLE t (a INT DEFAULT " + "(" * 60 + "1" + ")" * 60 + ")",
+    ("CREATE TABLE t (a INT DEFAULT " + "(" * 1100 + "1" + ")" * 1100 + ")",
      "Failed to parse DDL: sql parser error: recursion limit exceeded"),
 ])
 def test_ddl_that_does_not_import_is_a_value_error(call, ddl, message):

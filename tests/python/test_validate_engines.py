@@ -1461,6 +1461,24 @@ FAMILIES["ORDER BY a name over a set operation"] = [
 ] + ["SELECT id, customer_id AS id FROM orders UNION SELECT 1, 2 UNION SELECT 3, 4 ORDER BY id",
      "(SELECT id, id FROM orders) EXCEPT SELECT 1, 2 ORDER BY id"]
 
+# What else a set operation's ORDER BY sorts by: an output's name or place (in parentheses, in any
+# letter case) everywhere; an expression over the outputs only where the engine allows one, or one
+# that a branch selects as written.
+FAMILIES["ORDER BY an expression over a set operation"] = [
+    f"SELECT {items} FROM orders {op} SELECT {other} FROM orders ORDER BY {key}"
+    for items, other, key in [
+        ("id", "1", "id + 0"), ("id", "1", "-id"), ("id", "1", "abs(id)"), ("id", "1", "1 + 0"),
+        ("id", "1", "CASE WHEN id > 1 THEN 0 ELSE 1 END"), ("id AS k", "1", "k + 0"),
+        ("id, customer_id AS id", "1, 2", "id + 0"), ("id", "1", "(id)"), ("id", "1", "((ID)) DESC"),
+        ("id", "1", "(1)"), ("id + 0", "1", "id + 0"), ("id + 0 AS k", "1", "id + 0"), ("1", "id + 0", "id + 0"),
+        ("customer_id", "1", "customer_id DESC, 1")]
+    for op in ("UNION", "UNION ALL", "EXCEPT")
+] + ["SELECT id FROM orders INTERSECT SELECT 1 ORDER BY id * 2",
+     "SELECT id FROM orders UNION SELECT 1 UNION SELECT 2 ORDER BY id + 0",
+     "(SELECT id FROM orders UNION SELECT 1) ORDER BY id + 0",
+     "SELECT * FROM (SELECT id FROM orders UNION SELECT 1) t ORDER BY id + 0",
+     "SELECT id FROM orders UNION SELECT 1 ORDER BY id + 0 LIMIT 2"]
+
 FAMILY_DIFFERENCES = {
     **ONE_DIALECT_DIFFERENCES,
     **{(sql, "lite"): "issue 93: SQLite 3.40 reads no ORDER BY inside an aggregate's call; validate takes it"
@@ -1501,6 +1519,16 @@ FAMILY_DIFFERENCES = {
         "DuckDB compares row values as structs, whose text members do not take the other member's type; validate "
         "compares them element by element, as PostgreSQL does",
 }
+
+
+# The planner binds a set operation's ORDER BY over its output columns alone: an expression a branch
+# selects, which DuckDB and SQLite match to that output, is not found there.
+FAMILY_DIFFERENCES.update({
+    (sql, e): "issue 93: a set operation's ORDER BY of an expression a branch selects is bound over the output "
+    "columns, where the expression's columns are not found"
+    for sql in FAMILIES["ORDER BY an expression over a set operation"]
+    if any(f"{item} FROM orders" in sql or f"{item} AS k FROM" in sql for item in ("id + 0",)) and sql.endswith("ORDER BY id + 0")
+    for e in ("duck", "lite")})
 
 
 def family_cases():

@@ -89,6 +89,10 @@ void Parser::close_angle() {
 }
 
 DataType Parser::data_type() {
+  return vernatic::maybe_grow([&] { return data_type_here(); });
+}
+
+DataType Parser::data_type_here() {
   Depth d(*this);
   DataType t = data_type_base();
   for (;;) {

@@ -10,7 +10,13 @@ bool Parser::query_ahead(std::size_t k) const {
          (kw(Keyword::TABLE, k) && peek(k + 1).kind == TokenKind::Word) || (set_.from_first && kw(Keyword::FROM, k));
 }
 
+// Each nesting step may run on a grown stack, so a text as deep as the limit allows never
+// overflows the caller's.
 Query Parser::query() {
+  return vernatic::maybe_grow([&] { return query_here(); });
+}
+
+Query Parser::query_here() {
   Depth d(*this);
   Query q;
   if (kw(Keyword::WITH)) q.with = with_clause();
@@ -671,6 +677,10 @@ std::optional<Join> Parser::join() {
 }
 
 TableFactor Parser::table_factor() {
+  return vernatic::maybe_grow([&] { return table_factor_here(); });
+}
+
+TableFactor Parser::table_factor_here() {
   Depth d(*this);
   TableFactor f;
   if (punct('(')) {

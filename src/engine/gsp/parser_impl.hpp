@@ -195,6 +195,7 @@ class Parser {
   // --- queries (parse_query.cpp) ---
   bool query_ahead(std::size_t k = 0) const;
   Query query();
+  Query query_here();
   With with_clause();
   SetExpr set_expr(int min_prec);
   SetExpr set_operand();
@@ -209,6 +210,7 @@ class Parser {
   TableWithJoins table_with_joins();
   std::optional<Join> join();
   TableFactor table_factor();
+  TableFactor table_factor_here();
   TableFactor table_factor_postfix(TableFactor factor);
   void named_table_tail(NamedTable& t);
   TableSample table_sample();
@@ -243,6 +245,7 @@ class Parser {
 
   // --- DDL and types (parse_ddl.cpp) ---
   DataType data_type();
+  DataType data_type_here();
   DataType data_type_base();
   void close_angle();  // one '>' closing a type's parameter list; splits '>>'
 

@@ -195,6 +195,11 @@ BindOptions build(SqlDialect d) {
   apply<planner::OrderNames>(o, d, [](BindOptions& b, planner::OrderNames v) { b.order_names = v; },
                              {{planner::OrderNames::FirstAlias, {D::DuckDb}},
                               {planner::OrderNames::AliasesOnly, {D::Sqlite}}});
+  // ORDER BY over UNION, INTERSECT or EXCEPT: PostgreSQL sorts by an output's name or place
+  // only; DuckDB and SQLite also by an expression a branch selects as written; MariaDB by any.
+  apply<planner::SetOrderTerms>(o, d, [](BindOptions& b, planner::SetOrderTerms v) { b.set_order_terms = v; },
+                                {{planner::SetOrderTerms::OutputsOnly, {D::Postgres}},
+                                 {planner::SetOrderTerms::OutputsOrTheirExpressions, {D::DuckDb, D::Sqlite}}});
   // DuckDB and SQLite read no letter case in names, quoted or not; MariaDB none in column names.
   // The catalogue keys a table as its engine compares names; where the engine keeps a quoted
   // name's case, a table is found by that key alone, as the engine finds it, and elsewhere in any

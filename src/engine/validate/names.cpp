@@ -454,14 +454,63 @@ std::optional<ValidationError> ambiguous_set_order_name(const gsp::Query& q, pla
   return std::nullopt;
 }
 
+// A set operation's ORDER BY sorts its output columns: where the engine sorts by nothing else, a
+// term that is not an output's name or place (or a COLLATE of one) is refused, unless the
+// engine matches it to a select item of a branch written the same way.
+std::optional<ValidationError> set_order_expression(const gsp::Query& q, planner::SetOrderTerms terms) {
+  if (terms == planner::SetOrderTerms::AnyExpression || q.order_by.empty()) return std::nullopt;
+  const gsp::SetExpr* body = &q.body;
+  while (const auto* b = body->as<gsp::QueryBody>()) {
+    if (!b->query || !b->query->order_by.empty() || b->query->limit || b->query->with) return std::nullopt;
+    body = &b->query->body;
+  }
+  if (!body->as<gsp::SetOperation>()) return std::nullopt;
+  std::vector<std::string> selected;
+  if (terms == planner::SetOrderTerms::OutputsOrTheirExpressions) {
+    std::vector<const gsp::SetExpr*> todo{body};
+    while (!todo.empty()) {
+      const gsp::SetExpr* s = todo.back();
+      todo.pop_back();
+      if (const auto* op = s->as<gsp::SetOperation>()) {
+        todo.push_back(op->left.get());
+        todo.push_back(op->right.get());
+      } else if (const auto* b = s->as<gsp::QueryBody>(); b && b->query) {
+        todo.push_back(&b->query->body);
+      } else if (const auto* select = s->as<gsp::Select>()) {
+        for (const gsp::SelectItem& item : select->projection)
+          if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
+            selected.push_back(base::to_lower_full(gsp::to_sql(item.expr)));
+      }
+    }
+  }
+  for (const gsp::OrderByItem& o : q.order_by) {
+    const gsp::Expr* e = &o.expr;
+    for (;;) {
+      if (const auto* n = e->as<gsp::Nested>()) e = n->expr.get();
+      else if (const auto* c = e->as<gsp::Collate>()) e = c->expr.get();
+      else break;
+    }
+    // A qualified name is no output's: the binder tells that its table is not in view.
+    if (e->as<gsp::Identifier>() || e->as<gsp::CompoundIdentifier>()) continue;
+    if (const auto* v = e->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Number) continue;
+    const std::string written = gsp::to_sql(o.expr);
+    if (std::find(selected.begin(), selected.end(), base::to_lower_full(written)) != selected.end()) continue;
+    return other("ORDER BY over UNION, INTERSECT or EXCEPT sorts by an output column's name or position" +
+                 std::string(terms == planner::SetOrderTerms::OutputsOnly ? "" : ", or by an expression a branch selects") +
+                 ", not by " + written);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, const OutputNameReading& reading,
                                                     const schema::SchemaDefinition& schema) {
-  const planner::OrderNames mode = reading.order_names;
-  if (mode == planner::OrderNames::AliasesOnly) return std::nullopt;
   const auto* q = statement.as<gsp::Query>();
   if (!q) return std::nullopt;
+  if (auto e = set_order_expression(*q, reading.set_order_terms)) return e;
+  const planner::OrderNames mode = reading.order_names;
+  if (mode == planner::OrderNames::AliasesOnly) return std::nullopt;
   const auto folded = [&](const gsp::Ident& id) {
     return id.quote && !reading.any_case ? id.value : base::to_lower_full(id.value);
   };

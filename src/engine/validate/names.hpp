@@ -36,12 +36,14 @@ std::optional<ValidationError> table_in_other_case(const gsp::Statement& stateme
 // `any_case`: the engine reads an output's name in any letter case, quoted or not.
 // GROUP BY a bare name so, where the engine reads the select list's names there first
 // (`group_names_output_first`), and ORDER BY an expression reading a name only aliases carry,
-// where aliases are read inside ORDER BY expressions.
+// where aliases are read inside ORDER BY expressions. A set operation's ORDER BY term that is
+// neither an output's name nor its place, where the engine sorts by no other (`set_order_terms`).
 struct OutputNameReading {
   planner::OrderNames order_names = planner::OrderNames::Ambiguous;
   bool any_case = false;
   bool group_names_output_first = false;
   bool aliases_in_order_expressions = false;
+  planner::SetOrderTerms set_order_terms = planner::SetOrderTerms::AnyExpression;
 };
 std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, const OutputNameReading& reading,
                                                     const schema::SchemaDefinition& schema);

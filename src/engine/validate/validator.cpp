@@ -36,7 +36,7 @@ namespace {
 
 namespace fv = vernatic::function_vocabulary;
 
-constexpr std::size_t kParserRecursionLimit = 50;
+constexpr std::size_t kParserRecursionLimit = 1000;
 
 // The column names a SELECT groups by; a position stands for its select item.
 std::set<std::string> grouping_names(const gsp::Select& s) {
@@ -431,7 +431,7 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
           continue;
         }
       const OutputNameReading reading{options.order_names, options.names_ignore_case, options.group_names_output_first,
-                                      options.aliases.order_by_expression};
+                                      options.aliases.order_by_expression, options.set_order_terms};
       if (auto ambiguous = names_judged ? ambiguous_order_name(written ? (**written)[i] : st, reading, schema)
                                         : std::nullopt) {
         out.result.errors.push_back(std::move(*ambiguous));

@@ -157,17 +157,18 @@ std::string nested(std::size_t depth) {
   return "SELECT " + std::string(depth, '(') + "1" + std::string(depth, ')');
 }
 
-TEST(RecursionLimit, FiftyLevelsByDefault) {
+TEST(RecursionLimit, AThousandLevelsByDefault) {
   // The query opens one level and the innermost operand another.
-  ASSERT_TRUE(g::parse_statements(nested(48), g::Dialect::Generic));
-  auto deep = g::parse_statements(nested(49), g::Dialect::Generic);
+  ASSERT_TRUE(g::parse_statements(nested(998), g::Dialect::Generic));
+  auto deep = g::parse_statements(nested(999), g::Dialect::Generic);
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error().kind, K::RecursionLimit);
   EXPECT_EQ(deep.error().message, "recursion limit exceeded");
   EXPECT_EQ(deep.error().to_string(), "sql parser error: recursion limit exceeded");
   EXPECT_EQ(deep.error().line, 1u);
-  EXPECT_EQ(deep.error().column, 57u);  // the innermost operand
-  EXPECT_TRUE(g::parse_statements(nested(49), g::Dialect::Generic, {.recursion_limit = 51}));
+  EXPECT_EQ(deep.error().column, 1007u);  // the innermost operand
+  EXPECT_TRUE(g::parse_statements(nested(999), g::Dialect::Generic, {.recursion_limit = 1001}));
+  EXPECT_FALSE(g::parse_statements(nested(10), g::Dialect::Generic, {.recursion_limit = 11}));
 }
 
 TEST(RecursionLimit, CountsEveryKindOfNesting) {
@@ -189,23 +190,25 @@ TEST(RecursionLimit, CountsEveryKindOfNesting) {
   };
   for (const Shape& s : shapes) {
     std::string sql = s.head;
-    for (int i = 0; i < 200; ++i) sql += s.open;
+    for (int i = 0; i < 3000; ++i) sql += s.open;
     sql += "t";
-    for (int i = 0; i < 200; ++i) sql += s.close;
+    for (int i = 0; i < 3000; ++i) sql += s.close;
     auto r = g::parse_statements(sql, g::Dialect::Generic);
     ASSERT_FALSE(r) << s.open;
     EXPECT_EQ(r.error().kind, K::RecursionLimit) << s.open << ": " << r.error().message;
-    // The same shape a few levels deep parses.
+    // The same shape some hundred levels deep (each costs at most three) parses, and prints.
     std::string shallow = s.head;
-    for (int i = 0; i < 5; ++i) shallow += s.open;
+    for (int i = 0; i < 300; ++i) shallow += s.open;
     shallow += "t";
-    for (int i = 0; i < 5; ++i) shallow += s.close;
-    EXPECT_TRUE(g::parse_statements(shallow, g::Dialect::Generic)) << shallow;
+    for (int i = 0; i < 300; ++i) shallow += s.close;
+    auto within = g::parse_statements(shallow, g::Dialect::Generic);
+    ASSERT_TRUE(within) << s.open << ": " << within.error().message;
+    EXPECT_FALSE(g::to_sql(*within).empty());
   }
   std::string nested_type;
-  for (int i = 0; i < 60; ++i) nested_type += "ARRAY<";
+  for (int i = 0; i < 1100; ++i) nested_type += "ARRAY<";
   nested_type += "INT";
-  for (int i = 0; i < 60; ++i) nested_type += ">";
+  for (int i = 0; i < 1100; ++i) nested_type += ">";
   auto type = g::parse_data_type(nested_type, g::Dialect::Generic);
   ASSERT_FALSE(type);
   EXPECT_EQ(type.error().kind, K::RecursionLimit);

@@ -125,7 +125,7 @@ TEST(DdlImport, OnlyCreateTableStatementsImport) {
 TEST(DdlImport, AnyParseErrorFailsTheWholeText) {
   EXPECT_EQ(failure("CREATE TABLE t (a INT); CREATE TABLE (b INT)"),
             "Failed to parse DDL: sql parser error: Expected an identifier, found '(' at line 1, column 38");
-  std::string deep = "CREATE TABLE t (a INT DEFAULT " + std::string(60, '(') + "1" + std::string(60, ')') + ")";
+  std::string deep = "CREATE TABLE t (a INT DEFAULT " + std::string(1100, '(') + "1" + std::string(1100, ')') + ")";
   EXPECT_EQ(failure(deep), "Failed to parse DDL: sql parser error: recursion limit exceeded");
   EXPECT_EQ(failure("CREATE TABLE t (a INT) \xff"), "Failed to parse DDL: sql parser error: Invalid UTF-8 byte at line 1, column 24");
 }

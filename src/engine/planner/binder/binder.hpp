@@ -45,6 +45,11 @@ struct AliasReach {
 // never another item's own column name (SQLite).
 enum class OrderNames : std::uint8_t { Ambiguous, FirstAlias, AliasesOnly };
 
+// What a set operation's ORDER BY may sort by besides an output column's name or place: any
+// expression over the outputs (MariaDB); nothing else (PostgreSQL); an expression written as
+// one of a branch's select items (DuckDB, SQLite).
+enum class SetOrderTerms : std::uint8_t { AnyExpression, OutputsOnly, OutputsOrTheirExpressions };
+
 // How many names a WITH entry's column list may give its query's columns.
 enum class WithColumnNames : std::uint8_t { AtMost, Any, Exact };
 
@@ -257,6 +262,7 @@ struct BindOptions {
   bool group_names_output_first = false;
   // What a bare name in ORDER BY finds among the select list's names.
   OrderNames order_names = OrderNames::Ambiguous;
+  SetOrderTerms set_order_terms = SetOrderTerms::AnyExpression;
   // x op ANY | SOME | ALL (...): a dialect without them refuses every one.
   bool quantified_comparisons = true;
   // Names that differ from a column's, or a table's, only in letter case, quoted or not, still
