@@ -562,6 +562,18 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
     if (!out.empty()) out += "\n";
     std::string before;
     std::vector<std::string> lines;
+    // MySQL numbers one column of a table, and refuses a table with a second.
+    if (target.family == TypeFamily::MySql) {
+      const ColumnDef* first = nullptr;
+      for (const ColumnDef& c : table.columns) {
+        if (!c.auto_increment && !names_serial(c.type, schema.dialect)) continue;
+        if (first)
+          return base::unexpected("column " + std::string(name) + "." + c.name + " is numbered after " + first->name +
+                                  ", and " + std::string(sql_dialect_name(schema.dialect)) +
+                                  " numbers one column of a table");
+        first = &c;
+      }
+    }
     for (const ColumnDef& written : table.columns) {
       // A serial's name the target's family does not write is the integer it stands for, numbered.
       ColumnDef c = written;
