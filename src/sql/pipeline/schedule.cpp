@@ -731,7 +731,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     catalogue.learn(statement);
     if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
       normalise::number_row_id_key(*table, s, t);
-      auto started = normalise::number_from_start(*table, t);
+      auto started = normalise::numbering_for_target(*table, t);
       if (!started) return unexpected(std::move(started).error());
     }
     pipeline::Numbering numbering;

@@ -174,8 +174,37 @@ bool whole_number(std::string_view text) {
 
 }  // namespace
 
-Result<void> number_from_start(CreateTable& table, DialectType target) {
+Result<void> numbered_decimals_as_integers(CreateTable& table, DialectType target) {
+  // Where the numbered key is the row id, it is the row id's integer whatever it was declared.
+  const DialectSemantics& engine = dialect_semantics(target);
+  if (!engine.identity_integers_only || engine.integer_key_is_row_id) return {};
+  for (ColumnDef& c : table.columns) {
+    const auto* d = c.data_type.get_if<DT::Decimal>();
+    if (!d || !pipeline::auto_numbered(c)) continue;
+    // A whole number of p digits is the smallest integer that holds them all; one of more digits
+    // than a BIGINT holds has none.
+    if (d->scale.value_or(0) != 0 || d->precision.value_or(38) > 18)
+      return unexpected(Error::unsupported("an auto-numbered column whose DECIMAL has more digits than BIGINT holds",
+                                           dialect_name(target)));
+    const std::uint32_t p = *d->precision;
+    c.data_type = p <= 4 ? DT(DT::SmallInt{}) : p <= 9 ? DT(DT::Int{}) : DT(DT::BigInt{});
+  }
+  return {};
+}
+
+Result<void> numbering_for_target(CreateTable& table, DialectType target) {
   const GeneratorDialectFacts& to = generator_dialect_facts(target);
+  const DialectSemantics& engine = dialect_semantics(target);
+  for (ColumnDef& c : table.columns) {
+    if (!pipeline::auto_numbered(c)) continue;
+    // An engine that numbers a row given NULL for the column does so for every numbered column.
+    for (ColumnConstraint& k : c.constraints)
+      if (auto* g = k.get_if<ColumnConstraint::GeneratedAsIdentity>(); g && g->_0.on_null && !engine.identity_on_null) {
+        if (!to.identity_as_auto_increment)
+          return unexpected(Error::unsupported("an identity that numbers a row given NULL (ON NULL)", dialect_name(target)));
+        g->_0.on_null = false;
+      }
+  }
   auto option = std::find_if(table.mysql_table_options.begin(), table.mysql_table_options.end(),
                              [](const auto& o) { return iequals(o.first, "AUTO_INCREMENT"); });
   bool table_start = option != table.mysql_table_options.end();
