@@ -245,17 +245,25 @@ NUMBERED_TABLES = [
 ]
 
 
-@pytest.mark.parametrize("source,columns,largest,refused", NUMBERED_TABLES)
-@pytest.mark.parametrize("target", ENGINES)
-def test_a_numbered_column_numbers_its_rows_on_every_engine(scratch_engine, source, columns, largest, refused, target):
-    result = q.transpile(f"CREATE TABLE sn ({columns})", DIALECT[source], DIALECT[target])
+def _numbered_table(scratch_engine, result, target, refused):
+    """The engine holding table sn as transpiled, two rows inserted without its id; None where refused by name."""
     if target in refused:
         assert not result["success"] and "auto-numbered column" in result["error"], result
-        return
+        return None
     assert result["success"], result.get("error")
     engine = scratch_engine(target, "ddl")
     engine.script(";\n".join(result["transpiled_sql"]))
     engine.script("INSERT INTO sn (v) VALUES ('a'); INSERT INTO sn (v) VALUES ('b')")
+    return engine
+
+
+@pytest.mark.parametrize("source,columns,largest,refused", NUMBERED_TABLES)
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_numbered_column_numbers_its_rows_on_every_engine(scratch_engine, source, columns, largest, refused, target):
+    result = q.transpile(f"CREATE TABLE sn ({columns})", DIALECT[source], DIALECT[target])
+    engine = _numbered_table(scratch_engine, result, target, refused)
+    if not engine:
+        return
     if largest:
         engine.script(f"INSERT INTO sn (id, v) VALUES ({largest}, 'z')")
     want = [(1, "a"), (2, "b")] + ([(largest, "z")] if largest else [])
@@ -287,14 +295,9 @@ NUMBERING_STARTS = [
 @pytest.mark.parametrize("target", ENGINES)
 def test_a_numbered_column_starts_and_steps_as_its_source_says(scratch_engine, source, table, first, refused, target):
     result = q.transpile(f"CREATE TABLE sn {table}", DIALECT[source], DIALECT[target])
-    if target in refused:
-        assert not result["success"] and "auto-numbered column's" in result["error"], result
-        return
-    assert result["success"], result.get("error")
-    engine = scratch_engine(target, "ddl")
-    engine.script(";\n".join(result["transpiled_sql"]))
-    engine.script("INSERT INTO sn (v) VALUES ('a'); INSERT INTO sn (v) VALUES ('b')")
-    assert engine.run("SELECT id, v FROM sn ORDER BY id") == list(zip(first, "ab")), result["transpiled_sql"]
+    engine = _numbered_table(scratch_engine, result, target, refused)
+    if engine:
+        assert engine.run("SELECT id, v FROM sn ORDER BY id") == list(zip(first, "ab")), result["transpiled_sql"]
 
 
 # ON NULL numbers a row given NULL for the column: MySQL's AUTO_INCREMENT and SQLite's row id do so themselves; the
@@ -329,6 +332,44 @@ def test_a_sequence_of_a_type_stops_at_its_types_bound(scratch_engine, as_type, 
             engine.run("SELECT nextval('sq')")
     else:
         assert engine.run("SELECT nextval('sq')") == [(start + 1,)]
+
+
+# pg_dump's serial: a sequence AS integer with CACHE, owned by the column, and the column's default drawn from it.
+# DuckDB takes neither AS nor CACHE, and owns a sequence by a table; each engine numbers the rows.
+PG_DUMP_SERIAL = """CREATE TABLE public.sn (id integer NOT NULL, v text);
+CREATE SEQUENCE public.sn_id_seq AS integer START WITH 1 INCREMENT BY 1 NO MINVALUE NO MAXVALUE CACHE 1;
+ALTER SEQUENCE public.sn_id_seq OWNED BY public.sn.id;
+ALTER TABLE ONLY public.sn ALTER COLUMN id SET DEFAULT nextval('public.sn_id_seq'::regclass);
+ALTER TABLE ONLY public.sn ADD CONSTRAINT sn_pkey PRIMARY KEY (id);"""
+
+
+@pytest.mark.parametrize("target", ["postgres", pytest.param("duckdb", marks=pytest.mark.xfail(
+    strict=True, reason="issue 94: the REGCLASS cast of ALTER TABLE ... SET DEFAULT nextval(...) reaches DuckDB"))])
+def test_pg_dumps_serial_numbers_its_rows(scratch_engine, target):
+    result = q.transpile(PG_DUMP_SERIAL, "postgres", DIALECT[target])
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script("CREATE SCHEMA IF NOT EXISTS public")  # DuckDB's first schema is main
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO public.sn (v) VALUES ('a'); INSERT INTO public.sn (v) VALUES ('b')")
+    assert engine.run("SELECT id, v FROM public.sn ORDER BY id") == [(1, "a"), (2, "b")]
+
+
+# A dump's executable comment runs where the engine's release reaches its version and is a comment elsewhere: the
+# mariadb-dump sandbox line (/*M!999999\- ...) was a tokenization error, and a comment of a release past the engine's
+# became live text. The source runs on MariaDB first.
+DUMP_COMMENTS = "/*M!999999\\- enable the sandbox mode */\n/*!99999 DROP TABLE sn */\nCREATE TABLE sn (id INT, v TEXT);"
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_dumps_executable_comments_of_later_releases_are_comments(scratch_engine, target):
+    scratch_engine("mysql", "ddl").script(DUMP_COMMENTS)
+    result = q.transpile(DUMP_COMMENTS, "mysql", DIALECT[target])
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO sn (id, v) VALUES (1, 'a')")
+    assert engine.run("SELECT id, v FROM sn") == [(1, "a")]
 
 
 # MySQL numbers one column of a table (error 1075 for a second): a second is refused by its name, by transpile and

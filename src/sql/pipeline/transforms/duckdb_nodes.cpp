@@ -235,6 +235,14 @@ Result<Expression> sequence_bounds_of_its_type(Expression node) {
   return node;
 }
 
+// A sequence belongs to a column (pg_dump's OWNED BY t.id), in DuckDB to the column's table.
+void owner_table(std::optional<TableRef>& owner) {
+  if (!owner || !owner->schema) return;
+  owner->name = std::move(*owner->schema);
+  owner->schema = std::move(owner->catalog);
+  owner->catalog.reset();
+}
+
 Expression create_function(Expression node) {
   CreateFunction& cf = node.get<Kind::CreateFunction>();
   for (FunctionParameter& p : cf.parameters) {
@@ -642,7 +650,13 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::TableArgument: return table_argument(std::move(node));
     case Kind::CreateFunction: return create_function(std::move(node));
-    case Kind::CreateSequence: return sequence_bounds_of_its_type(std::move(node));
+    case Kind::CreateSequence: {
+      owner_table(node.get<Kind::CreateSequence>().owned_by);
+      return sequence_bounds_of_its_type(std::move(node));
+    }
+    case Kind::AlterSequence:
+      if (auto& owner = node.get<Kind::AlterSequence>().owned_by; owner) owner_table(*owner);
+      return node;
     case Kind::ReturnStmt: return std::move(node.get<Kind::ReturnStmt>());
     case Kind::CommentColumnConstraint: return str_lit("");
     default: return node;
@@ -656,7 +670,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::ApproxDistinct: case Kind::ArrayAppend: case Kind::ArrayContainedBy: case Kind::ArrayFunc:
     case Kind::ArrayPrepend: case Kind::ArrayUniqueAgg: case Kind::BitwiseXor: case Kind::Cast:
     case Kind::Ceil: case Kind::Coalesce: case Kind::Column: case Kind::CommentColumnConstraint:
-    case Kind::Concat: case Kind::CosineDistance: case Kind::CreateFunction: case Kind::CreateSequence:
+    case Kind::Concat: case Kind::CosineDistance: case Kind::AlterSequence: case Kind::CreateFunction: case Kind::CreateSequence:
     case Kind::CurrentTime:
     case Kind::DataType: case Kind::DateAdd: case Kind::DateSub: case Kind::DayOfMonth: case Kind::DayOfWeek:
     case Kind::DayOfWeekIso: case Kind::DayOfYear: case Kind::Dayname: case Kind::Div: case Kind::Eq:
