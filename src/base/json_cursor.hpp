@@ -89,6 +89,21 @@ class Cursor {
   Step u64(std::size_t i, std::uint64_t& out) const {
     return unsigned_value(i, out, "u64", std::numeric_limits<std::uint64_t>::max());
   }
+  Step i64(std::size_t i, std::int64_t& out) const {
+    if (i >= size()) return syntax();
+    const Event& e = ev(i);
+    if (e.kind == Kind::Int) {
+      out = e.i;
+      return i + 1;
+    }
+    if (e.kind == Kind::UInt) {
+      if (e.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return fail(e.end, "invalid value: integer `" + std::to_string(e.u) + "`, expected i64");
+      out = static_cast<std::int64_t>(e.u);
+      return i + 1;
+    }
+    return fail(e.end, "invalid type: " + describe(i) + ", expected i64");
+  }
   Step u32(std::size_t i, std::uint32_t& out) const {
     std::uint64_t v = 0;
     Step r = unsigned_value(i, v, "u32", std::numeric_limits<std::uint32_t>::max());

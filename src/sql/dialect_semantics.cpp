@@ -391,6 +391,10 @@ S build(DialectType d) {
                        {&S::array_text, ArrayText::Json, {D::Snowflake}},
                    });
   apply<bool>(s, d, {{&S::identity_columns, false, {D::DuckDB}}});
+  apply<bool>(s, d, {{&S::identity_integers_only, true,
+                      {D::PostgreSQL, D::CockroachDB, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks,
+                       D::SQLite}}});
+  apply<bool>(s, d, {{&S::identity_on_null, true, {D::Oracle}}});
   apply<bool>(s, d, {{&S::vector_distance_operators, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::jsonb_key_operators, true,
                       {D::Generic, D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave}}});

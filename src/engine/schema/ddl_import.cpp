@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <set>
 #include <span>
@@ -396,10 +397,62 @@ bool auto_numbers(const gsp::ColumnOption& o) {
   return o.kind == OK::Default && o.expr && draws_from_sequence(*o.expr);
 }
 
+// Where a numbering's words start it and how they step it: IDENTITY(s, i) or AUTOINCREMENT(s, i),
+// START [WITH] s, INCREMENT [BY] i, AUTO_INCREMENT=s; a number that is no 64-bit integer is not read.
+struct StartStep {
+  std::optional<std::int64_t> start, step;
+};
+
+StartStep start_and_step(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == '(' || c == ')' || c == ',' || c == '=') {
+      words.push_back(text.substr(at++, 1));
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(text.find_first_of(" \t\r\n(),=", at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  const auto number = [&](std::size_t i) -> std::optional<std::int64_t> {
+    if (i >= words.size()) return std::nullopt;
+    std::string_view w = words[i];
+    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), n);
+    if (ec != std::errc{} || end != w.data() + w.size()) return std::nullopt;
+    return n;
+  };
+  const auto is = [&](std::size_t i, std::string_view w) { return i < words.size() && base::ascii_iequals(words[i], w); };
+  StartStep out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if ((is(i, "IDENTITY") || is(i, "AUTOINCREMENT")) && is(i + 1, "(") && is(i + 3, ",") && is(i + 5, ")")) {
+      out.start = number(i + 2);
+      out.step = number(i + 4);
+    } else if (is(i, "START") || is(i, "INCREMENT")) {
+      const std::size_t at = i + ((is(i + 1, "WITH") || is(i + 1, "BY")) ? 2 : 1);
+      (is(i, "START") ? out.start : out.step) = number(at);
+    } else if (is(i, "AUTO_INCREMENT") && is(i + 1, "=")) {
+      out.start = number(i + 2);
+    }
+  }
+  return out;
+}
+
 // A column numbered where the text says so: kept under its serial's name where the dialect has
-// one of its width, else marked numbered. A numbered column is never NULL, whether or not its text says so.
-void number_column(ColumnDef& col, SqlDialect d) {
-  const std::string serial = ddl::numbered_type_text(col.type, d);
+// one of its width and the numbering starts and steps by 1, else marked numbered, with its start
+// and step where they are other than 1. A numbered column is never NULL, whether or not its text says so.
+void number_column(ColumnDef& col, SqlDialect d, const StartStep& from = {}) {
+  const auto other = [](const std::optional<std::int64_t>& n) { return n && *n != 1 ? n : std::nullopt; };
+  col.auto_increment_start = other(from.start);
+  col.auto_increment_increment = other(from.step);
+  const bool from_one = !col.auto_increment_start && !col.auto_increment_increment;
+  const std::string serial = from_one ? ddl::numbered_type_text(col.type, d) : col.type;
   col.auto_increment = serial == col.type;
   col.type = serial;
   col.nullable = false;
@@ -432,7 +485,8 @@ ColumnDef column_from(const gsp::ColumnDef& c, const Names& names, std::vector<s
       col.generated_as = gsp::to_sql(*o.expr);
     }
   }
-  if (std::any_of(c.options.begin(), c.options.end(), auto_numbers)) number_column(col, names.dialect());
+  if (const auto o = std::find_if(c.options.begin(), c.options.end(), auto_numbers); o != c.options.end())
+    number_column(col, names.dialect(), start_and_step(o->text));
   return col;
 }
 
@@ -474,7 +528,11 @@ TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& nam
     const bool numbered = ddl::like_includes(options, "IDENTITY") || ddl::like_includes(options, "DEFAULTS");
     for (ColumnDef col : from->columns) {
       if (!generated) col.generated_as.reset();
-      if (!numbered) col.auto_increment = false;
+      if (!numbered) {
+        col.auto_increment = false;
+        col.auto_increment_start.reset();
+        col.auto_increment_increment.reset();
+      }
       table.columns.push_back(std::move(col));
     }
     if (indexes && from->primary_key && key.empty()) key = *from->primary_key;
@@ -484,6 +542,13 @@ TableDef table_from(const gsp::CreateTable& ct, gsp::Dialect d, const Names& nam
   set_key(table, std::move(key));
   // Only a table's own columns can be its row id, not those a LIKE copied.
   if (ct.like_elements.empty() && !ct.like) number_row_id(ct, table, names.dialect());
+  // MySQL's AUTO_INCREMENT=n starts the table's one numbered column.
+  for (const gsp::SqlOption& o : ct.options) {
+    const std::optional<std::int64_t> start = start_and_step(o.text).start;
+    const auto numbered = std::find_if(table.columns.begin(), table.columns.end(), [](const ColumnDef& c) { return c.auto_increment; });
+    if (start && *start != 1 && numbered != table.columns.end() && !numbered->auto_increment_start)
+      numbered->auto_increment_start = start;
+  }
   return table;
 }
 
@@ -635,7 +700,7 @@ void alter(const gsp::AlterTableAction& a, std::vector<std::string>& key, TableD
       else if (op.kind == O::Other) {
         const std::string words = base::ascii_upper(op.text);
         if (words.rfind("ADD GENERATED", 0) == 0 && words.find("IDENTITY") != std::string::npos)
-          number_column(*col, names.dialect());
+          number_column(*col, names.dialect(), start_and_step(op.text));
       }
       return;
     }

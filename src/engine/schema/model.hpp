@@ -63,6 +63,10 @@ struct ColumnDef {
   // its type names no serial that would say so. A document carries it as `auto_increment`, only
   // where set.
   bool auto_increment = false;
+  // Where its numbering starts and how it steps, where the DDL says other than 1 (IDENTITY(1000, 1),
+  // START WITH, AUTO_INCREMENT=n): a document carries them as `auto_increment_start` and
+  // `auto_increment_increment`, only where set.
+  std::optional<std::int64_t> auto_increment_start, auto_increment_increment;
 };
 
 struct ForeignKeyRef {

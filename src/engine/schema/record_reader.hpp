@@ -29,8 +29,10 @@ inline constexpr RecordKeys kTableKeys{
     9, 1U << 3, 1};
 inline constexpr RecordKeys kColumnKeys{
     "struct ColumnDef", "",
-    {"name", "type", "nullable", "description", "tags", "synonyms", "statistics", "quoted", "auto_increment"}, 9, 0b11,
-    2};
+    {"name", "type", "nullable", "description", "tags", "synonyms", "statistics", "quoted", "auto_increment",
+     "auto_increment_start", "auto_increment_increment"},
+    11, 0b11,
+    4};
 inline constexpr RecordKeys kForeignKeyKeys{"struct ForeignKeyDef", "", {"columns", "references"}, 2, 0b11};
 inline constexpr RecordKeys kForeignKeyRefKeys{"struct ForeignKeyRef", "", {"table", "columns"}, 2, 0b11};
 inline constexpr RecordKeys kTableStatsKeys{
@@ -50,7 +52,7 @@ inline constexpr RecordKeys kTermKeys{
 inline constexpr RecordKeys kColumnRefKeys{"struct ColumnReference", "", {"table", "column"}, 2, 0b11};
 
 // Src offers: record(i, keys, on_field(field, value_index)), list(i, on_elem(index)),
-// map(i, on_entry(key, value_index)), is_null(i), skip(i), text, boolean, u64, u32, f64,
+// map(i, on_entry(key, value_index)), is_null(i), skip(i), text, boolean, u64, i64, u32, f64,
 // dialect; every call takes the index of one node and returns the index after it.
 template <typename Src>
 class RecordReader {
@@ -115,7 +117,10 @@ class RecordReader {
         case 6:
           return opt(v, out.statistics, [&](std::size_t vi, ColumnStatistics& st) { return column_stats(vi, st); });
         case 7: return s_.boolean(v, out.keeps_quotes);
-        default: return s_.boolean(v, out.auto_increment);
+        case 8: return s_.boolean(v, out.auto_increment);
+        case 9: return opt(v, out.auto_increment_start, [&](std::size_t vi, std::int64_t& x) { return s_.i64(vi, x); });
+        default:
+          return opt(v, out.auto_increment_increment, [&](std::size_t vi, std::int64_t& x) { return s_.i64(vi, x); });
       }
     });
   }

@@ -73,6 +73,8 @@ OJ column(const ColumnDef& c, bool raw) {
   // Only where set, so that a document, fingerprint or digest of a schema without it stays as it was.
   if (c.keeps_quotes) o["quoted"] = true;
   if (c.auto_increment) o["auto_increment"] = true;
+  if (c.auto_increment_start) o["auto_increment_start"] = *c.auto_increment_start;
+  if (c.auto_increment_increment) o["auto_increment_increment"] = *c.auto_increment_increment;
   return o;
 }
 

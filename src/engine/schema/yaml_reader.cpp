@@ -176,6 +176,14 @@ class YamlSource {
     return core_scalar(i, "int", "u64", yaml::parse_unsigned, take);
   }
 
+  Step i64(std::size_t i, std::int64_t& out) {
+    auto take = [&](std::int64_t v, std::size_t, std::size_t next) -> Step {
+      out = v;
+      return next;
+    };
+    return core_scalar(i, "int", "i64", yaml::parse_signed, take);
+  }
+
   Step u32(std::size_t i, std::uint32_t& out) {
     auto take = [&](std::uint64_t v, std::size_t n, std::size_t next) -> Step {
       if (v > std::numeric_limits<std::uint32_t>::max())

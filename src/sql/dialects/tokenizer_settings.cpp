@@ -275,6 +275,9 @@ TokenizerConfig build_tokenizer_config(DialectType d) {
   cfg.cr_ends_line_comments = facts.carriage_return_ends_comment;
   cfg.executable_comments = facts.executable_comments;
   cfg.mariadb_executable_comments = facts.marked_executable_comments;
+  cfg.executable_comment_version = facts.server_version;
+  cfg.foreign_comment_from = facts.foreign_from;
+  cfg.foreign_comment_to = facts.foreign_to;
   return cfg;
 }
 

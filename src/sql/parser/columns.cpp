@@ -51,7 +51,8 @@ void Parser::keep_declared_type(ColumnDef& c, std::size_t from) {
 
 // A type written as a run of words that no type word reads whole, as SQLite takes any: what it
 // holds follows SQLite's rules for the words (INT anywhere makes an integer, then CHAR, CLOB or
-// TEXT a text, BLOB bytes, REAL, FLOA or DOUB a double, anything else a number), with the length,
+// TEXT a text, BLOB bytes, REAL, FLOA or DOUB a double, anything else a number; an INT among a
+// float's words a double, as the values it keeps are), with the length,
 // precision and scale in brackets. None where the words are fewer than two or the type reads as is.
 std::optional<DataType> Parser::parse_type_name_words() {
   Backtrack mark(*this);
@@ -81,11 +82,14 @@ std::optional<DataType> Parser::parse_type_name_words() {
   }
   mark.commit();
   auto has = [&](std::string_view w) { return words.find(w) != std::string::npos; };
-  if (has("INT")) return DataType(DataType::BigInt{});
+  // INT inside a float's words (FLOATING POINT) makes SQLite's integer affinity, which keeps 3.5 as
+  // 3.5 all the same: the column holds the floats its words name, which an integer would round.
+  const bool floating = has("REAL") || has("FLOA") || has("DOUB");
+  if (has("INT") && !floating) return DataType(DataType::BigInt{});
   if (has("CHAR") || has("CLOB") || has("TEXT"))
     return first ? DataType(DataType::VarChar{first, false}) : DataType(DataType::Text{});
   if (has("BLOB")) return DataType(DataType::Blob{});
-  if (has("REAL") || has("FLOA") || has("DOUB")) return DataType(DataType::Double{});
+  if (floating) return DataType(DataType::Double{});
   return DataType(DataType::Decimal{first, second});
 }
 

@@ -320,6 +320,9 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   auto typed = rewrite_column_types(statement, source, target);
   if (!typed) return unexpected(std::move(typed).error());
   changed = changed || *typed;
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>())
+    if (auto integers = normalise::numbered_decimals_as_integers(*table, target); !integers)
+      return unexpected(std::move(integers).error());
 
   const PassArgs args{source, target};
   if (rewrite_orders_nulls(args)) {

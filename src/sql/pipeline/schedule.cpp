@@ -729,7 +729,11 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   // come in `out` beside it, already in the target's form.
   const auto finish = [&](Expression statement) -> Result<std::string> {
     catalogue.learn(statement);
-    if (CreateTable* table = statement.get_if<Kind::CreateTable>()) normalise::number_row_id_key(*table, s, t);
+    if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+      normalise::number_row_id_key(*table, s, t);
+      auto started = normalise::numbering_for_target(*table, t);
+      if (!started) return unexpected(std::move(started).error());
+    }
     pipeline::Numbering numbering;
     if (identity_as_sequence) {
       auto needed = pipeline::identity_columns_as_sequences(statement);

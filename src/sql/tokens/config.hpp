@@ -245,6 +245,11 @@ struct TokenizerConfig {
   bool executable_comments = false;
   // `/*M!` opens such a comment too (the executable comments of MariaDB).
   bool mariadb_executable_comments = false;
+  // The release (MMmmpp) a comment's version is compared with: one above it is a comment; 0: all
+  // run. An unmarked comment of a version from `foreign_comment_from` to `foreign_comment_to`
+  // (another server's releases) is a comment whatever the release; 0: none.
+  std::uint32_t executable_comment_version = 0;
+  std::uint32_t foreign_comment_from = 0, foreign_comment_to = 0;
   // A block comment left open runs to the end of the input; otherwise it fails, as the engines
   // that reject it do.
   bool unclosed_block_comments = false;

@@ -544,6 +544,21 @@ class Scanner {
     }
   }
 
+  // Whether the engine runs the executable comment at the cursor: a comment of a later release than
+  // the engine's, or an unmarked one of another server's releases, is a comment as any other.
+  bool executable_comment_runs() const {
+    const bool marked = peek(2) == U'M';
+    const std::size_t open = current_ + (marked ? 4 : 3);
+    std::size_t d = open;
+    while (d < size_ && d - open < 7 && is_digit(chars_[d])) ++d;
+    if (d - open != 5 && d - open != 6) return true;  // as open_executable_comment reads a version
+    std::uint32_t version = 0;
+    for (std::size_t i = open; i < d; ++i) version = version * 10 + static_cast<std::uint32_t>(chars_[i] - U'0');
+    const bool foreign = !marked && cfg_.foreign_comment_to != 0 && version >= cfg_.foreign_comment_from &&
+                         version <= cfg_.foreign_comment_to;
+    return !foreign && (cfg_.executable_comment_version == 0 || version <= cfg_.executable_comment_version);
+  }
+
   // `/*!` or `/*M!` and the version after it; what follows is read as tokens up to the closing `*/`.
   void open_executable_comment() {
     std::size_t i = current_ + (peek(2) == U'M' ? 4 : 3);
@@ -619,7 +634,7 @@ class Scanner {
           }
           if (c1 == U'*') {
             if (peek(2) == U'+' && hint_may_follow()) return;
-            if (cfg_.executable_comments && !executable_open_ && executable_comment_opens()) {
+            if (cfg_.executable_comments && !executable_open_ && executable_comment_opens() && executable_comment_runs()) {
               open_executable_comment();
               continue;
             }

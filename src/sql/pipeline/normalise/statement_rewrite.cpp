@@ -153,6 +153,98 @@ void number_row_id_key(CreateTable& table, DialectType source, DialectType targe
   if (!col->constraint_order.empty()) col->constraint_order.push_back(ColumnConstraintKind::AutoIncrement);
 }
 
+namespace {
+
+// Where a numbered column's start and step are written: on GENERATED ... AS IDENTITY, else on its
+// IDENTITY(s, i) or AUTO_INCREMENT START s INCREMENT i.
+std::pair<std::optional<Expression>*, std::optional<Expression>*> start_and_step(ColumnDef& c) {
+  for (ColumnConstraint& k : c.constraints)
+    if (auto* g = k.get_if<ColumnConstraint::GeneratedAsIdentity>()) return {&g->_0.start, &g->_0.increment};
+  return {&c.auto_increment_start, &c.auto_increment_increment};
+}
+
+bool absent_or_one(const std::optional<Expression>& e) {
+  const CompactText* n = e ? number_text(*e) : nullptr;
+  return !e || (n && std::string_view(*n) == "1");
+}
+
+bool whole_number(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+Result<void> numbered_decimals_as_integers(CreateTable& table, DialectType target) {
+  // Where the numbered key is the row id, it is the row id's integer whatever it was declared.
+  const DialectSemantics& engine = dialect_semantics(target);
+  if (!engine.identity_integers_only || engine.integer_key_is_row_id) return {};
+  for (ColumnDef& c : table.columns) {
+    const auto* d = c.data_type.get_if<DT::Decimal>();
+    if (!d || !pipeline::auto_numbered(c)) continue;
+    // A whole number of p digits is the smallest integer that holds them all; one of more digits
+    // than a BIGINT holds has none.
+    if (d->scale.value_or(0) != 0 || d->precision.value_or(38) > 18)
+      return unexpected(Error::unsupported("an auto-numbered column whose DECIMAL has more digits than BIGINT holds",
+                                           dialect_name(target)));
+    const std::uint32_t p = *d->precision;
+    c.data_type = p <= 4 ? DT(DT::SmallInt{}) : p <= 9 ? DT(DT::Int{}) : DT(DT::BigInt{});
+  }
+  return {};
+}
+
+Result<void> numbering_for_target(CreateTable& table, DialectType target) {
+  const GeneratorDialectFacts& to = generator_dialect_facts(target);
+  const DialectSemantics& engine = dialect_semantics(target);
+  for (ColumnDef& c : table.columns) {
+    if (!pipeline::auto_numbered(c)) continue;
+    // An engine that numbers a row given NULL for the column does so for every numbered column.
+    for (ColumnConstraint& k : c.constraints)
+      if (auto* g = k.get_if<ColumnConstraint::GeneratedAsIdentity>(); g && g->_0.on_null && !engine.identity_on_null) {
+        if (!to.identity_as_auto_increment)
+          return unexpected(Error::unsupported("an identity that numbers a row given NULL (ON NULL)", dialect_name(target)));
+        g->_0.on_null = false;
+      }
+  }
+  auto option = std::find_if(table.mysql_table_options.begin(), table.mysql_table_options.end(),
+                             [](const auto& o) { return iequals(o.first, "AUTO_INCREMENT"); });
+  bool table_start = option != table.mysql_table_options.end();
+  std::vector<ColumnDef*> numbered;
+  for (ColumnDef& c : table.columns)
+    if (pipeline::auto_numbered(c)) numbered.push_back(&c);
+  auto refused = [&](std::string_view what) { return unexpected(Error::unsupported(what, dialect_name(target))); };
+  if (to.auto_increment_seed_step) {
+    // The table's start is its one numbered column's, which the target writes on the column.
+    if (!table_start || to.mysql_table_options) return {};
+    if (numbered.size() == 1 && whole_number(option->second)) {
+      std::optional<Expression>* start = start_and_step(*numbered.front()).first;
+      if (!*start) *start = num_lit(option->second);
+    } else if (option->second != "1" && !numbered.empty()) {
+      return refused("an AUTO_INCREMENT table start without its one numbered column");
+    }
+    table.mysql_table_options.erase(option);
+    return {};
+  }
+  // The target numbers from 1 by 1, or from the table's start where it writes one.
+  for (ColumnDef* c : numbered) {
+    auto [start, step] = start_and_step(*c);
+    if (!absent_or_one(*step)) return refused("an auto-numbered column's increment other than 1");
+    if (!absent_or_one(*start)) {
+      const CompactText* n = number_text(**start);
+      if (!to.mysql_table_options || table_start || !n || !whole_number(std::string_view(*n)))
+        return refused("an auto-numbered column's start other than 1");
+      table.mysql_table_options.emplace_back("AUTO_INCREMENT", std::string(std::string_view(*n)));
+      table_start = true;
+    }
+    start->reset();
+    step->reset();
+  }
+  if (table_start && !to.mysql_table_options) {
+    if (option->second != "1" && !numbered.empty()) return refused("an auto-numbered column's start other than 1");
+    table.mysql_table_options.erase(option);
+  }
+  return {};
+}
+
 void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectType target) {
   if (!kTsqlFamily.has(source) || kTsqlFamily.has(target)) return;
   CompactText& name = insert.table.name.name;

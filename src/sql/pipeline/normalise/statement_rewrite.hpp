@@ -5,6 +5,7 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
 
 namespace vernatic::normalise {
 
@@ -33,6 +34,16 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType source, Dia
 // engine gives a row that leaves it out) and the target does not: a numbered BIGINT key. Before the
 // target's numbering is written, which reads the mark.
 void number_row_id_key(CreateTable& table, DialectType source, DialectType target);
+
+// A numbered whole DECIMAL(p, 0) as the integer that holds it, where the target numbers only
+// integers; refused where no integer holds it. After the column types are the target's.
+Result<void> numbered_decimals_as_integers(CreateTable& table, DialectType target);
+
+// The numbered columns of a CREATE TABLE as the target numbers them: ON NULL only where the target
+// numbers a row given NULL; the table's start (MySQL's AUTO_INCREMENT=n) on its numbered column where the
+// target writes a seed, a column's seed as the table's start where the target writes that instead.
+// Refused where the target would number otherwise (a step other than 1, a start it has no place for).
+Result<void> numbering_for_target(CreateTable& table, DialectType target);
 
 // A column's declared type, after the type rules a cast's type meets, where a column differs: a
 // zoneless timestamp becomes MySQL's DATETIME, never its TIMESTAMP.

@@ -203,6 +203,46 @@ Expression table_argument(Expression node) {
   return call("RANGE", args_of(rows->clone()));
 }
 
+// DuckDB's sequences take no type and no cache (pg_dump writes AS integer and CACHE 1): the type's
+// range becomes the bound the numbering would meet, where the source leaves that bound to the
+// type; a cache changes only how numbers are handed out, never which.
+Result<Expression> sequence_bounds_of_its_type(Expression node) {
+  CreateSequence& s = node.get<Kind::CreateSequence>();
+  s.cache.reset();
+  std::erase_if(s.property_order, [](SequencePropertyKind k) {
+    return k == SequencePropertyKind::Cache || k == SequencePropertyKind::NoCache || k == SequencePropertyKind::NoCacheWord;
+  });
+  if (!s.as_type) return node;
+  std::int64_t low = 0, high = 0;
+  if (s.as_type->is<DataType::SmallInt>()) {
+    low = -32768;
+    high = 32767;
+  } else if (s.as_type->is<DataType::Int>()) {
+    low = -2147483648LL;
+    high = 2147483647;
+  } else if (!s.as_type->is<DataType::BigInt>()) {
+    return unexpected(Error::unsupported("a sequence of a type other than an integer", dialect_name(DialectType::DuckDB)));
+  }
+  s.as_type.reset();
+  if (!high) return node;
+  const bool descending = s.increment && *s.increment < 0;
+  std::optional<SequenceBound>& bound = descending ? s.minvalue : s.maxvalue;
+  if (bound && bound->is<SequenceBound::Value>()) return node;
+  const SequencePropertyKind kind = descending ? SequencePropertyKind::Minvalue : SequencePropertyKind::Maxvalue;
+  if (!s.property_order.empty() && std::find(s.property_order.begin(), s.property_order.end(), kind) == s.property_order.end())
+    s.property_order.push_back(kind);
+  bound = SequenceBound(SequenceBound::Value{descending ? low : high});
+  return node;
+}
+
+// A sequence belongs to a column (pg_dump's OWNED BY t.id), in DuckDB to the column's table.
+void owner_table(std::optional<TableRef>& owner) {
+  if (!owner || !owner->schema) return;
+  owner->name = std::move(*owner->schema);
+  owner->schema = std::move(owner->catalog);
+  owner->catalog.reset();
+}
+
 Expression create_function(Expression node) {
   CreateFunction& cf = node.get<Kind::CreateFunction>();
   for (FunctionParameter& p : cf.parameters) {
@@ -610,6 +650,13 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::TableArgument: return table_argument(std::move(node));
     case Kind::CreateFunction: return create_function(std::move(node));
+    case Kind::CreateSequence: {
+      owner_table(node.get<Kind::CreateSequence>().owned_by);
+      return sequence_bounds_of_its_type(std::move(node));
+    }
+    case Kind::AlterSequence:
+      if (auto& owner = node.get<Kind::AlterSequence>().owned_by; owner) owner_table(*owner);
+      return node;
     case Kind::ReturnStmt: return std::move(node.get<Kind::ReturnStmt>());
     case Kind::CommentColumnConstraint: return str_lit("");
     default: return node;
@@ -623,7 +670,8 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::ApproxDistinct: case Kind::ArrayAppend: case Kind::ArrayContainedBy: case Kind::ArrayFunc:
     case Kind::ArrayPrepend: case Kind::ArrayUniqueAgg: case Kind::BitwiseXor: case Kind::Cast:
     case Kind::Ceil: case Kind::Coalesce: case Kind::Column: case Kind::CommentColumnConstraint:
-    case Kind::Concat: case Kind::CosineDistance: case Kind::CreateFunction: case Kind::CurrentTime:
+    case Kind::Concat: case Kind::CosineDistance: case Kind::AlterSequence: case Kind::CreateFunction: case Kind::CreateSequence:
+    case Kind::CurrentTime:
     case Kind::DataType: case Kind::DateAdd: case Kind::DateSub: case Kind::DayOfMonth: case Kind::DayOfWeek:
     case Kind::DayOfWeekIso: case Kind::DayOfYear: case Kind::Dayname: case Kind::Div: case Kind::Eq:
     case Kind::EuclideanDistance: case Kind::Explode: case Kind::Floor: case Kind::Function:

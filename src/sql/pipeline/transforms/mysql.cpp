@@ -1075,7 +1075,8 @@ Expression mysql_span(Expression node) {
 
 // MySQL numbers a column only where it leads a key: a numbered column that leads none (an identity,
 // which other engines number without one) gains a key of its own, its numbers being unique anyway.
-Expression numbered_columns_keyed(Expression node) {
+// It numbers one column of a table: a second is refused by its name, where the engine refused the table.
+Result<Expression> numbered_columns_keyed(Expression node) {
   CreateTable& t = node.get<Kind::CreateTable>();
   auto leads = [&](const ColumnDef& c) {
     if (c.primary_key || c.unique) return true;
@@ -1090,7 +1091,13 @@ Expression numbered_columns_keyed(Expression node) {
     }
     return false;
   };
+  const ColumnDef* first = nullptr;
   for (ColumnDef& c : t.columns) {
+    if (!pipeline::auto_numbered(c) && !pipeline::serial_integer(c.data_type)) continue;
+    if (first)
+      return unexpected(Error::unsupported("a second auto-numbered column in a table (" + std::string(c.name.name) + ")",
+                                           dialect_name(DialectType::MySQL)));
+    first = &c;
     if (!pipeline::auto_numbered(c) || leads(c)) continue;
     c.unique = true;
     if (!c.constraint_order.empty()) c.constraint_order.push_back(ColumnConstraintKind::Unique);
