@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
@@ -151,8 +153,9 @@ constexpr NamedTimeType kNamedTypes[] = {
     {kDuckDB, "TIMESTAMP_MS", 3, Held::Digits, 9, kFirstDay, kLastDay},
     {kBigQuery, "DATETIME", 6, Held::Digits, 6, kFirstDay, kLastDay},
 };
-// TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601).
-constexpr std::int64_t kIsoStyles[] = {20, 21, 120, 121, 126};
+// TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601, the date alone
+// among them).
+constexpr std::int64_t kIsoStyles[] = {20, 21, 23, 120, 121, 126};
 
 struct TimeType {
   Clock clock = Clock::Timestamp;
@@ -330,6 +333,99 @@ bool iso_style(const Expression& style) {
   return false;
 }
 
+// Targets whose cast of a text to TIME reads a date alone as a count of seconds ('2024-01-05' as
+// 00:20:24): a text with a date reaches their TIME through their timestamp, which reads the date.
+constexpr DialectSet kTimeCastReadsDateAsCount = DialectSet::of(DialectType::MySQL);
+
+Expression like_text(const Expression& x, std::string_view pattern) {
+  LikeOp op;
+  op.left = x.clone();
+  op.right = str_lit(pattern);
+  return Expression::make<Kind::Like>(std::move(op));
+}
+
+Expression any_of(std::vector<Expression> conditions) {
+  Expression out = paren(std::move(conditions.front()));
+  for (std::size_t i = 1; i < conditions.size(); ++i) out = binary<Kind::Or>(std::move(out), paren(std::move(conditions[i])));
+  return out;
+}
+
+// The latest time of day a type of so coarse a hold rounds into the next day: a text of the day
+// before the first at that time names the first day.
+std::optional<std::string_view> last_rounded_up(Held held) {
+  if (held == Held::Ticks) return "23:59:59.999";
+  if (held == Held::Minutes) return "23:59:29.999";
+  return std::nullopt;
+}
+
+// The text of the moment where a type's range starts (`past` false) or ends, as a text in the common
+// form compares with it: a text before the first, or from the end on, is no value of the type.
+std::string range_edge(const TimeType& type, bool past) {
+  const std::optional<std::string_view> up = last_rounded_up(type.held);
+  const std::int64_t day = day_number(past ? type.last : type.first) + (up ? (past ? 0 : -1) : (past ? 1 : 0));
+  Moment m;
+  m.day = day;
+  std::string out = moment_text(m, Clock::Date);
+  return up ? out + " " + std::string(*up) : out;
+}
+
+// A safe cast of a computed text, checked on each row by the source's reading where the target's
+// cast reads the text otherwise: NULL for a text the source reads as no value (hour 24, a date for
+// a source whose TIME takes none, a time alone where its dates need a day, more digits than its type
+// reads, a moment outside its type's range), the source's day 0 for an empty text where it reads
+// one, and a dated text's time of day taken through the target's timestamp where its TIME reads the
+// date as a count. The checks are on the common form the texts are written in; x is read once per
+// check, so only a column, a literal or a cast of one is checked.
+Expression checked_safe_time_cast(Expression node, const Expression& x, const TimeType& type, const SafeCastReading& r,
+                                  DialectType target) {
+  if (type.held == Held::Minutes) {
+    // Whole minutes are the plain cast's rounding of the text read to milliseconds.
+    DataType to = node.is(Kind::Function) ? std::move(node.get<Kind::Function>().args[0].get<Kind::DataType>())
+                                          : std::move((node.is(Kind::TryCast) ? node.get<Kind::TryCast>() : node.get<Kind::SafeCast>()).to);
+    Cast read;
+    read.this_ = x.clone();
+    read.to = custom_type("DATETIME2(3)");
+    node = cast_node(Expression::make<Kind::TryCast>(std::move(read)), std::move(to));
+  }
+  const Expression trimmed = call("TRIM", args_of(x.clone()));
+  auto like = [&trimmed](std::string_view pattern) { return like_text(trimmed, pattern); };
+  std::vector<Expression> no_value;
+  if (r.hour_24 == Hour24::Refused && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::Checked))
+    no_value.push_back(binary<Kind::Or>(binary<Kind::Or>(like("24:%"), like("% 24:%")), like("%T24:%")));
+  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::Refused)
+    no_value.push_back(binary<Kind::Or>(like("%:%"), not_node(like("%-%"))));
+  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Refused)
+    no_value.push_back(binary<Kind::Or>(like("%-%"), not_node(like("%:%"))));
+  if (type.clock != Clock::Time && r.dateless_text == DatelessText::Null)
+    no_value.push_back(binary<Kind::Or>(like("_:%"), like("__:%")));
+  if (type.most_digits < r.most_digits) no_value.push_back(like("%:__." + std::string(type.most_digits + 1, '_') + "%"));
+  if (type.clock != Clock::Time && (day_number(type.first) != day_number(kFirstDay) || day_number(type.last) != day_number(kLastDay))) {
+    Expression dated = like("____-__-__%");
+    no_value.push_back(binary<Kind::And>(
+        std::move(dated), paren(binary<Kind::Or>(binary<Kind::Lt>(trimmed.clone(), str_lit(range_edge(type, false))),
+                                                 binary<Kind::Gte>(trimmed.clone(), str_lit(range_edge(type, true)))))));
+  }
+  std::vector<std::pair<Expression, Expression>> whens;
+  if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero) {
+    Moment zero;
+    zero.day = days_from_civil(1900, 1, 1);
+    whens.emplace_back(binary<Kind::Eq>(trimmed.clone(), str_lit("")), cast_node(str_lit(moment_text(zero, type.clock)), exact_type(type.clock)));
+  }
+  if (!no_value.empty()) whens.emplace_back(any_of(std::move(no_value)), cast_node(null_node(), exact_type(type.clock)));
+  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken && kTimeCastReadsDateAsCount.has(target)) {
+    Cast through;
+    through.this_ = x.clone();
+    through.to = DataType(DT::Timestamp{6u, false});
+    Expression dated = node.clone();
+    Expression& operand = dated.is(Kind::Function) ? dated.get<Kind::Function>().args[1]
+                                                   : (dated.is(Kind::TryCast) ? dated.get<Kind::TryCast>() : dated.get<Kind::SafeCast>()).this_;
+    operand = Expression::make<Kind::TryCast>(std::move(through));
+    whens.emplace_back(like("%-%"), std::move(dated));
+  }
+  if (whens.empty()) return node;
+  return case_node(std::nullopt, std::move(whens), std::move(node));
+}
+
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target) {
   const SafeCastReading* r = reading_of(source);
   if (!r) return node;
@@ -346,8 +442,15 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     value = &f->args[1];
   }
   const CompactText* text = value ? string_text(*value) : nullptr;
-  if (!to || !text) return node;
+  if (!to || !value) return node;
   const std::optional<TimeType> type = time_type_of(*to, *r, source);
+  if (!text) {
+    // An ISO style reads the text as the cast of no style does.
+    if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
+    if (!type || value->is(Kind::Null) || value->is(Kind::Literal) || !repeatable_operand(*value)) return node;
+    const Expression x = value->clone();
+    return checked_safe_time_cast(std::move(node), x, *type, *r, target);
+  }
   const std::optional<WrittenMoment> written = type ? written_moment(text->view()) : std::nullopt;
   if (!written) return node;
   Moment m;
