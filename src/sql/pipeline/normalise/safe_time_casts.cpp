@@ -17,6 +17,7 @@
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -334,7 +335,8 @@ bool iso_style(const Expression& style) {
 }
 
 // Targets whose cast of a text to TIME reads a date alone as a count of seconds ('2024-01-05' as
-// 00:20:24): a text with a date reaches their TIME through their timestamp, which reads the date.
+// 00:20:24) and digits alone as one ('12' as 00:00:12): such a text reaches their TIME through their
+// timestamp, which reads the date and no count.
 constexpr DialectSet kTimeCastReadsDateAsCount = DialectSet::of(DialectType::MySQL);
 
 Expression like_text(const Expression& x, std::string_view pattern) {
@@ -413,14 +415,21 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   }
   if (!no_value.empty()) whens.emplace_back(any_of(std::move(no_value)), cast_node(null_node(), exact_type(type.clock)));
   if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken && kTimeCastReadsDateAsCount.has(target)) {
-    Cast through;
-    through.this_ = x.clone();
-    through.to = DataType(DT::Timestamp{6u, false});
+    auto through = [&x] {
+      Cast c;
+      c.this_ = x.clone();
+      c.to = DataType(DT::Timestamp{6u, false});
+      return Expression::make<Kind::TryCast>(std::move(c));
+    };
     Expression dated = node.clone();
     Expression& operand = dated.is(Kind::Function) ? dated.get<Kind::Function>().args[1]
                                                    : (dated.is(Kind::TryCast) ? dated.get<Kind::TryCast>() : dated.get<Kind::SafeCast>()).this_;
-    operand = Expression::make<Kind::TryCast>(std::move(through));
-    whens.emplace_back(like("%-%"), std::move(dated));
+    operand = through();
+    // A cast of a timestamp their cast gave NULL for reads the text once more, as a zero date.
+    // A text of no time of day (a date, digits alone) is such a text too.
+    auto dated_text = [&like] { return paren(binary<Kind::Or>(like("%-%"), not_node(like("%:%")))); };
+    whens.emplace_back(binary<Kind::And>(dated_text(), is_null_node(through())), cast_node(null_node(), exact_type(type.clock)));
+    whens.emplace_back(dated_text(), std::move(dated));
   }
   if (whens.empty()) return node;
   return case_node(std::nullopt, std::move(whens), std::move(node));
