@@ -487,11 +487,11 @@ def test_safe_casts_of_computed_texts_no_source_reads_are_null(scratch_engine, s
 # The same sources' safe casts of a computed text, for the texts whose reading the target's cast does not share:
 # hour 24, an empty text (T-SQL's day 0), a time alone where the type needs a day, a date where BigQuery's TIME
 # takes none, a time where its DATE takes none, more digits than DATETIME and SMALLDATETIME read, the edges of
-# their ranges, SMALLDATETIME's minutes, and common texts beside them. The references are the models above
+# their ranges, SMALLDATETIME's minutes, T-SQL's time alone on its day 0, and common texts beside them. The references are the models above
 # (written by hand from each source's documentation) and DuckDB's own engine.
 COMPUTED_TEXTS = (
     "2024-02-29", "2024-02-29 12:00:00", "2024-02-29 13:45:31", "2024-02-29 23:59:29.998", "2024-02-29 23:59:29.999",
-    "2024-02-29 24:00:00", "24:00:00", "12:34:56", "", "   ", "2023-02-29", "2024-02-29 12:00:00.1234",
+    "2024-02-29 24:00:00", "24:00:00", "12:34:56", "23:59:59.999", "25:00:00", "", "   ", "2023-02-29", "2024-02-29 12:00:00.1234",
     "1752-12-31 12:00:00", "1752-12-31 23:59:59.998", "1752-12-31 23:59:59.999", "1753-01-01 00:00:00",
     "1899-12-31 23:59:29.998", "1899-12-31 23:59:29.999", "2079-06-06 23:59:29.998", "2079-06-06 23:59:29.999",
 )
@@ -525,8 +525,6 @@ def computed_pending(source, target, call, text, want):
     clock = not call.endswith("DATE)") and "DATE," not in call
     if target == "postgres":
         return None  # no safe cast of a computed text there: refused by name
-    if source == "tsql" and re.match(r"\d\d:", text) and not text.startswith("24:") and not call.endswith(" TIME)"):
-        return "issue 89: a computed time of day alone is not put on T-SQL's day 0"
     if source == "duckdb" and " 24:" in text and (target == "mysql" or (target == "sqlite" and clock)):
         return "issue 89: DuckDB's computed hour 24 is not read as the next midnight"
     if target == "mysql" and "." in text and want is not None and (

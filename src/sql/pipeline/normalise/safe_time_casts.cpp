@@ -334,10 +334,11 @@ bool iso_style(const Expression& style) {
   return false;
 }
 
-// Targets whose cast of a text to TIME reads a date alone as a count of seconds ('2024-01-05' as
-// 00:20:24) and digits alone as one ('12' as 00:00:12): such a text reaches their TIME through their
-// timestamp, which reads the date and no count.
-constexpr DialectSet kTimeCastReadsDateAsCount = DialectSet::of(DialectType::MySQL);
+// Targets whose cast of a text to TIME reads a duration: a date alone as a count of seconds
+// ('2024-01-05' as 00:20:24), digits alone as one ('12' as 00:00:12), hours past 23. A text of no
+// time of day reaches their TIME through their timestamp, which reads the date and no count, and a
+// time read past a day is none.
+constexpr DialectSet kTimeCastsReadDurations = DialectSet::of(DialectType::MySQL);
 
 Expression like_text(const Expression& x, std::string_view pattern) {
   LikeOp op;
@@ -407,6 +408,26 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
         std::move(dated), paren(binary<Kind::Or>(binary<Kind::Lt>(trimmed.clone(), str_lit(range_edge(type, false))),
                                                  binary<Kind::Gte>(trimmed.clone(), str_lit(range_edge(type, true)))))));
   }
+  // The time of day the target's TIME reads the text as, where it reads one within a day.
+  auto time_of = [&x] {
+    Cast c;
+    c.this_ = x.clone();
+    c.to = DataType(DT::Time{6u, false});
+    return Expression::make<Kind::TryCast>(std::move(c));
+  };
+  auto reads_time_of_day = [&] {
+    Expression read = not_node(is_null_node(time_of()));
+    if (!kTimeCastsReadDurations.has(target)) return read;
+    Expression within = binary<Kind::And>(binary<Kind::Gte>(time_of(), cast_node(str_lit("00:00:00"), exact_type(Clock::Time))),
+                                          binary<Kind::Lt>(time_of(), cast_node(str_lit("24:00:00"), exact_type(Clock::Time))));
+    return binary<Kind::And>(std::move(read), std::move(within));
+  };
+  // A time alone that is no time of day is no value of any clock (MariaDB reads '25:00:00' as a
+  // duration, and as a date of year 2025).
+  if (type.clock == Clock::Time && kTimeCastsReadDurations.has(target))
+    no_value.push_back(binary<Kind::And>(binary<Kind::And>(like("%:%"), not_node(like("%-%"))), not_node(reads_time_of_day())));
+  if (type.clock != Clock::Time && r.dateless_text == DatelessText::DayZero)
+    no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), not_node(reads_time_of_day())));
   std::vector<std::pair<Expression, Expression>> whens;
   if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero) {
     Moment zero;
@@ -414,7 +435,23 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     whens.emplace_back(binary<Kind::Eq>(trimmed.clone(), str_lit("")), cast_node(str_lit(moment_text(zero, type.clock)), exact_type(type.clock)));
   }
   if (!no_value.empty()) whens.emplace_back(any_of(std::move(no_value)), cast_node(null_node(), exact_type(type.clock)));
-  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken && kTimeCastReadsDateAsCount.has(target)) {
+  if (type.clock != Clock::Time && r.dateless_text == DatelessText::DayZero) {
+    // A time of day alone is that time on day 0: the source's plain cast of the time, which its
+    // rules put on that day (the text is known to read as a time there).
+    Expression on_day_zero = cast_node(str_lit("1900-01-01"), exact_type(Clock::Date));
+    if (type.clock != Clock::Date) {
+      Expression copy = node.clone();
+      DataType to = copy.is(Kind::Function) ? std::move(copy.get<Kind::Function>().args[0].get<Kind::DataType>())
+                                            : std::move(copy.get_as<Cast>()->to);
+      Expression time = cast_node(x.clone(), exact_type(Clock::Time));
+      // DATETIME's ticks and SMALLDATETIME's minutes are a cast's rounding of a moment, not of a time.
+      if (type.held != Held::Digits) time = cast_node(std::move(time), custom_type(type.held == Held::Minutes ? "DATETIME2(3)" : "DATETIME2"));
+      on_day_zero = cast_node(std::move(time), std::move(to));
+    }
+    whens.emplace_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), reads_time_of_day()),
+                       std::move(on_day_zero));
+  }
+  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken && kTimeCastsReadDurations.has(target)) {
     auto through = [&x] {
       Cast c;
       c.this_ = x.clone();
