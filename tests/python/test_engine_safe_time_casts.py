@@ -325,9 +325,9 @@ def engine_value(engine, sql):
     return text_of(row[0])
 
 
-@pytest.mark.parametrize("source, target, call, want", params())
-def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, target, call, want):
-    sql = f"SELECT {call} AS v"
+def assert_source_value(scratch_engine, source, target, sql, want):
+    """The target runs the translation of `sql` to the source's value (its own engine's where `want` says
+    ENGINE), or the translation is refused by the cast's name."""
     if want == "ENGINE":
         try:
             want = engine_value(scratch_engine(source, "safe_casts"), sql)
@@ -344,6 +344,11 @@ def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, targe
     if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
         got = got[:10]  # a DATE that the target writes as a midnight (SQLite's date text, MariaDB's)
     assert got == want, f"{sql} -> {text} gives {got!r}, the source {want!r}"
+
+
+@pytest.mark.parametrize("source, target, call, want", params())
+def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, target, call, want):
+    assert_source_value(scratch_engine, source, target, f"SELECT {call} AS v", want)
 
 
 # The same casts of a text the query computes: a column of a derived table. The translation cannot read
@@ -551,20 +556,4 @@ def computed_params():
 
 @pytest.mark.parametrize("source, target, call, text, want", computed_params())
 def test_safe_casts_of_computed_texts_read_as_the_source(scratch_engine, source, target, call, text, want):
-    sql = f"SELECT {call} AS v FROM (SELECT '{text}' AS s) AS t"
-    if want == "ENGINE":
-        try:
-            want = engine_value(scratch_engine(source, "safe_casts"), sql)
-        except Exception:  # noqa: BLE001 - a text the source's own cast stops on is not a case
-            pytest.skip("the source refuses the text")
-        if want is not None and want.startswith("24:"):
-            pytest.skip("DuckDB's TIME holds 24:00:00, which no other target's does alike")
-    r = q.transpile(sql, source, target)
-    if not r["success"]:
-        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
-        return
-    out = r["transpiled_sql"][-1]
-    got = engine_value(scratch_engine(target, "safe_casts"), out)
-    if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
-        got = got[:10]
-    assert got == want, f"{sql} -> {out} gives {got!r}, the source {want!r}"
+    assert_source_value(scratch_engine, source, target, f"SELECT {call} AS v FROM (SELECT '{text}' AS s) AS t", want)

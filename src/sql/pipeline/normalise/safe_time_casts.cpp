@@ -425,9 +425,9 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   // A time alone that is no time of day is no value of any clock (MariaDB reads '25:00:00' as a
   // duration, and as a date of year 2025).
   if (type.clock == Clock::Time && kTimeCastsReadDurations.has(target))
-    no_value.push_back(binary<Kind::And>(binary<Kind::And>(like("%:%"), not_node(like("%-%"))), not_node(reads_time_of_day())));
+    no_value.push_back(binary<Kind::And>(binary<Kind::And>(like("%:%"), not_node(like("%-%"))), not_node(paren(reads_time_of_day()))));
   if (type.clock != Clock::Time && r.dateless_text == DatelessText::DayZero)
-    no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), not_node(reads_time_of_day())));
+    no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), not_node(paren(reads_time_of_day()))));
   std::vector<std::pair<Expression, Expression>> whens;
   if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero) {
     Moment zero;
@@ -472,6 +472,16 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   return case_node(std::nullopt, std::move(whens), std::move(node));
 }
 
+// A value checked as a text on each row: a column, or a cast of one to a text (a cast to another
+// type is read by the target as that type, and a larger expression is not repeated).
+bool computed_text(const Expression& value) {
+  const Expression& v = without_parens(value);
+  if (v.is(Kind::Column)) return true;
+  const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
+  return c && without_parens(c->this_).is(Kind::Column) &&
+         (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());
+}
+
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target) {
   const SafeCastReading* r = reading_of(source);
   if (!r) return node;
@@ -493,7 +503,7 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   if (!text) {
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
-    if (!type || value->is(Kind::Null) || value->is(Kind::Literal) || !repeatable_operand(*value)) return node;
+    if (!type || !computed_text(*value)) return node;
     const Expression x = value->clone();
     return checked_safe_time_cast(std::move(node), x, *type, *r, target);
   }
