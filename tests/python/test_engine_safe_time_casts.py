@@ -325,9 +325,9 @@ def engine_value(engine, sql):
     return text_of(row[0])
 
 
-@pytest.mark.parametrize("source, target, call, want", params())
-def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, target, call, want):
-    sql = f"SELECT {call} AS v"
+def assert_source_value(scratch_engine, source, target, sql, want):
+    """The target runs the translation of `sql` to the source's value (its own engine's where `want` says
+    ENGINE), or the translation is refused by the cast's name."""
     if want == "ENGINE":
         try:
             want = engine_value(scratch_engine(source, "safe_casts"), sql)
@@ -344,6 +344,11 @@ def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, targe
     if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
         got = got[:10]  # a DATE that the target writes as a midnight (SQLite's date text, MariaDB's)
     assert got == want, f"{sql} -> {text} gives {got!r}, the source {want!r}"
+
+
+@pytest.mark.parametrize("source, target, call, want", params())
+def test_safe_casts_of_texts_give_the_source_value(scratch_engine, source, target, call, want):
+    assert_source_value(scratch_engine, source, target, f"SELECT {call} AS v", want)
 
 
 # The same casts of a text the query computes: a column of a derived table. The translation cannot read
@@ -372,7 +377,7 @@ def pending(target, call, text):
     """The computed casts still wrong: MariaDB and DuckDB cut a seventh digit T-SQL rounds, SQLite's clock
     holds milliseconds (a computed text of more digits is read to those)."""
     fraction = text.partition(".")[2]
-    if "(6)" not in call or "121" in call:
+    if "(6)" not in call:
         return None
     if target in ("mysql", "duckdb") and len(fraction) == 7 and fraction[6] >= "5":
         return "issue 89: a computed text of seven digits of a second is cut to six, where T-SQL rounds it"
@@ -469,12 +474,7 @@ def null_text_params():
         for source, call in NULL_TEXT_CASTS:
             if source == target:
                 continue
-            texts = INVALID_DAYS + NUMBER_TEXTS
-            reason = None
-            if target == "mysql" and call.endswith("AS TIME)"):
-                reason = "issue 89: MariaDB's CAST to TIME reads a text that is no day as a time"
-            marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
-            yield pytest.param(source, call, target, texts, marks=marks, id=f"{source}-{target}-{call}")
+            yield pytest.param(source, call, target, INVALID_DAYS + NUMBER_TEXTS, id=f"{source}-{target}-{call}")
 
 
 @pytest.mark.parametrize("source, call, target, texts", null_text_params())
@@ -487,3 +487,73 @@ def test_safe_casts_of_computed_texts_no_source_reads_are_null(scratch_engine, s
         return
     got = [text_of(row[0]) for row in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
     assert got == [None] * len(texts), f"{sql} -> {r['transpiled_sql']} gives {got!r}"
+
+
+# The same sources' safe casts of a computed text, for the texts whose reading the target's cast does not share:
+# hour 24, an empty text (T-SQL's day 0), a time alone where the type needs a day, a date where BigQuery's TIME
+# takes none, a time where its DATE takes none, more digits than DATETIME and SMALLDATETIME read, the edges of
+# their ranges, SMALLDATETIME's minutes, T-SQL's time alone on its day 0, and common texts beside them. The references are the models above
+# (written by hand from each source's documentation) and DuckDB's own engine.
+COMPUTED_TEXTS = (
+    "2024-02-29", "2024-02-29 12:00:00", "2024-02-29 13:45:31", "2024-02-29 23:59:29.998", "2024-02-29 23:59:29.999",
+    "2024-02-29 24:00:00", "24:00:00", "12:34:56", "23:59:59.999", "25:00:00", "", "   ", "2023-02-29", "2024-02-29 12:00:00.1234",
+    "1752-12-31 12:00:00", "1752-12-31 23:59:59.998", "1752-12-31 23:59:59.999", "1753-01-01 00:00:00",
+    "1899-12-31 23:59:29.998", "1899-12-31 23:59:29.999", "2079-06-06 23:59:29.998", "2079-06-06 23:59:29.999",
+)
+COMPUTED_TSQL_TYPES = ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(3)", "TIME")
+
+
+def computed_cases():
+    for name, kind, digits in TSQL_TYPES:
+        if name in COMPUTED_TSQL_TYPES:
+            for form in ("TRY_CAST(t.s AS {t})", "TRY_CONVERT({t}, t.s, 121)"):
+                if kind == "time" and "121" in form:
+                    continue
+                for text in COMPUTED_TEXTS:
+                    try:
+                        yield "tsql", form.format(t=name), text, tsql(text, kind, digits)
+                    except Unread:
+                        continue
+    for name, kind in BIGQUERY_TYPES[:3]:
+        for text in COMPUTED_TEXTS:
+            try:
+                yield "bigquery", f"SAFE_CAST(t.s AS {name})", text, bigquery(text, kind)
+            except Unread:
+                continue
+    for name in ("DATE", "TIMESTAMP", "TIME"):
+        for text in COMPUTED_TEXTS:
+            yield "duckdb", f"TRY_CAST(t.s AS {name})", text, "ENGINE"
+
+
+def computed_pending(source, target, call, text, want):
+    """The computed casts still wrong, each a family of its own."""
+    clock = not call.endswith("DATE)") and "DATE," not in call
+    if target == "postgres":
+        return None  # no safe cast of a computed text there: refused by name
+    if source == "duckdb" and " 24:" in text and (target == "mysql" or (target == "sqlite" and clock)):
+        return "issue 89: DuckDB's computed hour 24 is not read as the next midnight"
+    if target == "mysql" and "." in text and want is not None and (
+            call.endswith(" TIME)") or (source == "bigquery" and "DATETIME" in call)):
+        return "issue 89: MariaDB's cast of a computed text keeps no digits of a second where the source's type does"
+    if target == "sqlite" and re.search(r"\.\d{4}", text) and want is not None and clock \
+            and (want == "ENGINE" or re.search(r"\.\d{4}", want)):
+        return "issue 89: SQLite reads a computed timestamp to milliseconds"
+    if target == "sqlite" and source == "tsql" and re.search(r"[ (]DATETIME[),]", call) and want is not None \
+            and re.search(r"\.\d\d[^037]$", text):
+        return "issue 89: a computed DATETIME is not rounded to its ticks on SQLite"
+    return None
+
+
+def computed_params():
+    for target in ENGINES:
+        for source, call, text, want in computed_cases():
+            if source == target:
+                continue
+            reason = computed_pending(source, target, call, text, want)
+            marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
+            yield pytest.param(source, target, call, text, want, marks=marks, id=f"{source}-{target}-{call}-{text}")
+
+
+@pytest.mark.parametrize("source, target, call, text, want", computed_params())
+def test_safe_casts_of_computed_texts_read_as_the_source(scratch_engine, source, target, call, text, want):
+    assert_source_value(scratch_engine, source, target, f"SELECT {call} AS v FROM (SELECT '{text}' AS s) AS t", want)

@@ -11,10 +11,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -151,8 +154,9 @@ constexpr NamedTimeType kNamedTypes[] = {
     {kDuckDB, "TIMESTAMP_MS", 3, Held::Digits, 9, kFirstDay, kLastDay},
     {kBigQuery, "DATETIME", 6, Held::Digits, 6, kFirstDay, kLastDay},
 };
-// TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601).
-constexpr std::int64_t kIsoStyles[] = {20, 21, 120, 121, 126};
+// TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601, the date alone
+// among them).
+constexpr std::int64_t kIsoStyles[] = {20, 21, 23, 120, 121, 126};
 
 struct TimeType {
   Clock clock = Clock::Timestamp;
@@ -330,6 +334,154 @@ bool iso_style(const Expression& style) {
   return false;
 }
 
+// Targets whose cast of a text to TIME reads a duration: a date alone as a count of seconds
+// ('2024-01-05' as 00:20:24), digits alone as one ('12' as 00:00:12), hours past 23. A text of no
+// time of day reaches their TIME through their timestamp, which reads the date and no count, and a
+// time read past a day is none.
+constexpr DialectSet kTimeCastsReadDurations = DialectSet::of(DialectType::MySQL);
+
+Expression like_text(const Expression& x, std::string_view pattern) {
+  LikeOp op;
+  op.left = x.clone();
+  op.right = str_lit(pattern);
+  return Expression::make<Kind::Like>(std::move(op));
+}
+
+Expression any_of(std::vector<Expression> conditions) {
+  Expression out = paren(std::move(conditions.front()));
+  for (std::size_t i = 1; i < conditions.size(); ++i) out = binary<Kind::Or>(std::move(out), paren(std::move(conditions[i])));
+  return out;
+}
+
+// The latest time of day a type of so coarse a hold rounds into the next day: a text of the day
+// before the first at that time names the first day.
+std::optional<std::string_view> last_rounded_up(Held held) {
+  if (held == Held::Ticks) return "23:59:59.999";
+  if (held == Held::Minutes) return "23:59:29.999";
+  return std::nullopt;
+}
+
+// The text of the moment where a type's range starts (`past` false) or ends, as a text in the common
+// form compares with it: a text before the first, or from the end on, is no value of the type.
+std::string range_edge(const TimeType& type, bool past) {
+  const std::optional<std::string_view> up = last_rounded_up(type.held);
+  const std::int64_t day = day_number(past ? type.last : type.first) + (up ? (past ? 0 : -1) : (past ? 1 : 0));
+  Moment m;
+  m.day = day;
+  std::string out = moment_text(m, Clock::Date);
+  return up ? out + " " + std::string(*up) : out;
+}
+
+// A safe cast of a computed text, checked on each row by the source's reading where the target's
+// cast reads the text otherwise: NULL for a text the source reads as no value (hour 24, a date for
+// a source whose TIME takes none, a time alone where its dates need a day, more digits than its type
+// reads, a moment outside its type's range), the source's day 0 for an empty text where it reads
+// one, and a dated text's time of day taken through the target's timestamp where its TIME reads the
+// date as a count. The checks are on the common form the texts are written in; x is read once per
+// check, so only a column, a literal or a cast of one is checked.
+Expression checked_safe_time_cast(Expression node, const Expression& x, const TimeType& type, const SafeCastReading& r,
+                                  DialectType target) {
+  if (type.held == Held::Minutes) {
+    // Whole minutes are the plain cast's rounding of the text read to milliseconds.
+    DataType to = node.is(Kind::Function) ? std::move(node.get<Kind::Function>().args[0].get<Kind::DataType>())
+                                          : std::move((node.is(Kind::TryCast) ? node.get<Kind::TryCast>() : node.get<Kind::SafeCast>()).to);
+    Cast read;
+    read.this_ = x.clone();
+    read.to = custom_type("DATETIME2(3)");
+    node = cast_node(Expression::make<Kind::TryCast>(std::move(read)), std::move(to));
+  }
+  const Expression trimmed = call("TRIM", args_of(x.clone()));
+  auto like = [&trimmed](std::string_view pattern) { return like_text(trimmed, pattern); };
+  std::vector<Expression> no_value;
+  if (r.hour_24 == Hour24::Refused && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::Checked))
+    no_value.push_back(binary<Kind::Or>(binary<Kind::Or>(like("24:%"), like("% 24:%")), like("%T24:%")));
+  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::Refused)
+    no_value.push_back(binary<Kind::Or>(like("%:%"), not_node(like("%-%"))));
+  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Refused)
+    no_value.push_back(binary<Kind::Or>(like("%-%"), not_node(like("%:%"))));
+  if (type.clock != Clock::Time && r.dateless_text == DatelessText::Null)
+    no_value.push_back(binary<Kind::Or>(like("_:%"), like("__:%")));
+  if (type.most_digits < r.most_digits) no_value.push_back(like("%:__." + std::string(type.most_digits + 1, '_') + "%"));
+  if (type.clock != Clock::Time && (day_number(type.first) != day_number(kFirstDay) || day_number(type.last) != day_number(kLastDay))) {
+    Expression dated = like("____-__-__%");
+    no_value.push_back(binary<Kind::And>(
+        std::move(dated), paren(binary<Kind::Or>(binary<Kind::Lt>(trimmed.clone(), str_lit(range_edge(type, false))),
+                                                 binary<Kind::Gte>(trimmed.clone(), str_lit(range_edge(type, true)))))));
+  }
+  // The time of day the target's TIME reads the text as, where it reads one within a day.
+  auto time_of = [&x] {
+    Cast c;
+    c.this_ = x.clone();
+    c.to = DataType(DT::Time{6u, false});
+    return Expression::make<Kind::TryCast>(std::move(c));
+  };
+  auto reads_time_of_day = [&] {
+    Expression read = not_node(is_null_node(time_of()));
+    if (!kTimeCastsReadDurations.has(target)) return read;
+    Expression within = binary<Kind::And>(binary<Kind::Gte>(time_of(), cast_node(str_lit("00:00:00"), exact_type(Clock::Time))),
+                                          binary<Kind::Lt>(time_of(), cast_node(str_lit("24:00:00"), exact_type(Clock::Time))));
+    return binary<Kind::And>(std::move(read), std::move(within));
+  };
+  // A time alone that is no time of day is no value of any clock (MariaDB reads '25:00:00' as a
+  // duration, and as a date of year 2025).
+  if (type.clock == Clock::Time && kTimeCastsReadDurations.has(target))
+    no_value.push_back(binary<Kind::And>(binary<Kind::And>(like("%:%"), not_node(like("%-%"))), not_node(paren(reads_time_of_day()))));
+  if (type.clock != Clock::Time && r.dateless_text == DatelessText::DayZero)
+    no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), not_node(paren(reads_time_of_day()))));
+  std::vector<std::pair<Expression, Expression>> whens;
+  if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero) {
+    Moment zero;
+    zero.day = days_from_civil(1900, 1, 1);
+    whens.emplace_back(binary<Kind::Eq>(trimmed.clone(), str_lit("")), cast_node(str_lit(moment_text(zero, type.clock)), exact_type(type.clock)));
+  }
+  if (!no_value.empty()) whens.emplace_back(any_of(std::move(no_value)), cast_node(null_node(), exact_type(type.clock)));
+  if (type.clock != Clock::Time && r.dateless_text == DatelessText::DayZero) {
+    // A time of day alone is that time on day 0: the source's plain cast of the time, which its
+    // rules put on that day (the text is known to read as a time there).
+    Expression on_day_zero = cast_node(str_lit("1900-01-01"), exact_type(Clock::Date));
+    if (type.clock != Clock::Date) {
+      Expression copy = node.clone();
+      DataType to = copy.is(Kind::Function) ? std::move(copy.get<Kind::Function>().args[0].get<Kind::DataType>())
+                                            : std::move(copy.get_as<Cast>()->to);
+      Expression time = cast_node(x.clone(), exact_type(Clock::Time));
+      // DATETIME's ticks and SMALLDATETIME's minutes are a cast's rounding of a moment, not of a time.
+      if (type.held != Held::Digits) time = cast_node(std::move(time), custom_type(type.held == Held::Minutes ? "DATETIME2(3)" : "DATETIME2"));
+      on_day_zero = cast_node(std::move(time), std::move(to));
+    }
+    whens.emplace_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), reads_time_of_day()),
+                       std::move(on_day_zero));
+  }
+  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken && kTimeCastsReadDurations.has(target)) {
+    auto through = [&x] {
+      Cast c;
+      c.this_ = x.clone();
+      c.to = DataType(DT::Timestamp{6u, false});
+      return Expression::make<Kind::TryCast>(std::move(c));
+    };
+    Expression dated = node.clone();
+    Expression& operand = dated.is(Kind::Function) ? dated.get<Kind::Function>().args[1]
+                                                   : (dated.is(Kind::TryCast) ? dated.get<Kind::TryCast>() : dated.get<Kind::SafeCast>()).this_;
+    operand = through();
+    // A cast of a timestamp their cast gave NULL for reads the text once more, as a zero date.
+    // A text of no time of day (a date, digits alone) is such a text too.
+    auto dated_text = [&like] { return paren(binary<Kind::Or>(like("%-%"), not_node(like("%:%")))); };
+    whens.emplace_back(binary<Kind::And>(dated_text(), is_null_node(through())), cast_node(null_node(), exact_type(type.clock)));
+    whens.emplace_back(dated_text(), std::move(dated));
+  }
+  if (whens.empty()) return node;
+  return case_node(std::nullopt, std::move(whens), std::move(node));
+}
+
+// A value checked as a text on each row: a column, or a cast of one to a text (a cast to another
+// type is read by the target as that type, and a larger expression is not repeated).
+bool computed_text(const Expression& value) {
+  const Expression& v = without_parens(value);
+  if (v.is(Kind::Column)) return true;
+  const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
+  return c && without_parens(c->this_).is(Kind::Column) &&
+         (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());
+}
+
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target) {
   const SafeCastReading* r = reading_of(source);
   if (!r) return node;
@@ -346,8 +498,15 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     value = &f->args[1];
   }
   const CompactText* text = value ? string_text(*value) : nullptr;
-  if (!to || !text) return node;
+  if (!to || !value) return node;
   const std::optional<TimeType> type = time_type_of(*to, *r, source);
+  if (!text) {
+    // An ISO style reads the text as the cast of no style does.
+    if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
+    if (!type || !computed_text(*value)) return node;
+    const Expression x = value->clone();
+    return checked_safe_time_cast(std::move(node), x, *type, *r, target);
+  }
   const std::optional<WrittenMoment> written = type ? written_moment(text->view()) : std::nullopt;
   if (!written) return node;
   Moment m;
