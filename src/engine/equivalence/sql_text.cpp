@@ -602,7 +602,8 @@ std::string subquery_sql(const LogicalPlan& plan) {
     while (n->is<plan::Projection>()) n = n->inputs()[0].get();
     return n->is<plan::Aggregate>();
   };
-  walk_plan(plan, [&](const LogicalPlan& p) {
+  // The subquery's own rows only: a subquery in one of its conditions is told inside that condition.
+  walk_rows(plan, [&](const LogicalPlan& p) {
     if (const auto* f = p.as<plan::Filter>())
       (!grouped && over_grouping(*f) ? having : conditions).push_back(sql_text(f->predicate));
     if (const auto* a = p.as<plan::Aggregate>(); a && !grouped) {
