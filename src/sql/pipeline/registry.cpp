@@ -16,6 +16,7 @@
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/normalise/assigned_fractions.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/json_documents.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
@@ -220,6 +221,9 @@ Result<Expression> exact_division_pass(Expression statement, const PassArgs& arg
 }
 Result<Expression> text_meanings_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_text_meanings(std::move(statement), args.source, args.target);
+}
+Result<Expression> assigned_fractions_pass(Expression statement, const PassArgs& args) {
+  return normalise::walk_assigned_fractions(std::move(statement), args.source, args.target);
 }
 Result<Expression> double_integer_casts_pass(Expression statement, const PassArgs& args) {
   return normalise::walk_double_integer_casts(std::move(statement), args.source, args.target);
