@@ -53,6 +53,19 @@ UPSERTS = [
     ("mysql", "INSERT INTO inv (id, a, q) VALUES (2, 0, 4) ON DUPLICATE KEY UPDATE a = b / VALUES(q), q = b / 8"),
 ]
 
+# A MERGE's actions store as UPDATE SET and INSERT's rows do; MariaDB and SQLite have no MERGE and refuse it.
+_MERGE = ("MERGE INTO inv AS t USING (SELECT 1 AS id UNION ALL SELECT 2 UNION ALL SELECT 9) AS s ON t.id = s.id "
+          "WHEN MATCHED THEN UPDATE SET a = t.a / 4.0, b = -t.b / 4.0 "
+          "WHEN NOT MATCHED THEN INSERT (id, a, q) VALUES (s.id, 2.5, -0.5)")
+MERGES = [
+    ("postgresql", _MERGE, None),
+    ("duckdb", _MERGE, None),
+    ("tsql", _MERGE + ";",
+     "MERGE INTO inv AS t USING (SELECT 1 AS id UNION ALL SELECT 2 UNION ALL SELECT 9) AS s ON t.id = s.id "
+     "WHEN MATCHED THEN UPDATE SET a = TRUNC(t.a / 4.0), b = TRUNC(-t.b / 4.0) "
+     "WHEN NOT MATCHED THEN INSERT (id, a, q) VALUES (s.id, 2, 0)"),
+]
+
 
 def _cases():
     for form, statement, reference in FORMS:
@@ -60,11 +73,15 @@ def _cases():
             text = statement.format(double=DOUBLE[source])
             for target in TARGETS:
                 if DIALECT.get(target, target) != source:
-                    yield pytest.param(source, text, reference, target, id=f"{form}:{source}->{target}")
+                    yield pytest.param(source, text, reference, target, False, id=f"{form}:{source}->{target}")
     for n, (source, text) in enumerate(UPSERTS):
         for target in TARGETS:
             if DIALECT.get(target, target) != source:
-                yield pytest.param(source, text, None, target, id=f"upsert-{n}:{source}->{target}")
+                yield pytest.param(source, text, None, target, True, id=f"upsert-{n}:{source}->{target}")
+    for source, text, reference in MERGES:
+        for target in TARGETS:
+            if DIALECT.get(target, target) != source:
+                yield pytest.param(source, text, reference, target, True, id=f"merge:{source}->{target}")
 
 
 def _after(scratch_engine, engine_name, create, statement):
@@ -75,13 +92,13 @@ def _after(scratch_engine, engine_name, create, statement):
     return engine.run(AFTER)
 
 
-@pytest.mark.parametrize("source,statement,reference,target", list(_cases()))
+@pytest.mark.parametrize("source,statement,reference,target,may_refuse", list(_cases()))
 def test_a_fraction_stored_in_an_integer_column_is_the_sources_whole_number(
-        scratch_engine, source, statement, reference, target):
+        scratch_engine, source, statement, reference, target, may_refuse):
     result = q.transpile(f"{TABLE}; {statement}", source, DIALECT.get(target, target))
     if not result["success"]:
-        # An upsert the target cannot write is refused by its name, never written wrong.
-        assert reference is None and "is not supported" in result["error"], result
+        # An upsert or a MERGE the target cannot write is refused by its name, never written wrong.
+        assert may_refuse and "is not supported" in result["error"], result
         return
     *create, written = result["transpiled_sql"]
     if source in ENGINE:

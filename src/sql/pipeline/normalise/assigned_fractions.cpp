@@ -165,6 +165,31 @@ void store_insert(Insert& i, const Assignment& a) {
     if (BinaryOp* eq = item.get_if<Kind::Eq>()) a.store(set_column(eq->left), eq->right);
 }
 
+// A MERGE's actions, each a tuple led by its verb: UPDATE and its SET items, or INSERT, its
+// columns and its values.
+void store_merge(Merge& m, const Assignment& a) {
+  Whens* whens = m.whens ? m.whens->get_if<Kind::Whens>() : nullptr;
+  if (!whens) return;
+  for (Expression& w : whens->expressions) {
+    When* when = w.get_if<Kind::When>();
+    Tuple* action = when ? when->then.get_if<Kind::Tuple>() : nullptr;
+    const Var* verb = action && !action->expressions.empty() ? action->expressions[0].get_if<Kind::Var>() : nullptr;
+    if (!verb) continue;
+    std::vector<Expression>& parts = action->expressions;
+    if (iequals(verb->this_, "UPDATE") && parts.size() == 2) {
+      if (Tuple* sets = parts[1].get_if<Kind::Tuple>())
+        for (Expression& item : sets->expressions)
+          if (BinaryOp* eq = item.get_if<Kind::Eq>()) a.store(set_column(eq->left), eq->right);
+    } else if (iequals(verb->this_, "INSERT") && parts.size() == 3) {
+      Tuple* columns = parts[1].get_if<Kind::Tuple>();
+      Tuple* values = parts[2].get_if<Kind::Tuple>();
+      if (!columns || !values) continue;
+      for (std::size_t k = 0; k < columns->expressions.size() && k < values->expressions.size(); ++k)
+        a.store(set_column(columns->expressions[k]), values->expressions[k]);
+    }
+  }
+}
+
 }  // namespace
 
 bool assigned_fractions_differ(DialectType source, DialectType target) {
@@ -189,6 +214,14 @@ Result<Expression> walk_assigned_fractions(Expression statement, DialectType sou
     Assignment a{source, target, created_whole_columns(std::string_view(u->table.name.name)),
                  created_wide_columns(std::string_view(u->table.name.name))};
     for (auto& [column, value] : u->set) a.store(std::string_view(column.name), value);
+  } else if (Merge* m = e->get_if<Kind::Merge>()) {
+    const Expression* target_table = &m->this_;
+    if (const Alias* named = target_table->get_if<Kind::Alias>()) target_table = &named->this_;
+    const TableRef* t = target_table->get_if<Kind::Table>();
+    if (!t) return statement;
+    Assignment a{source, target, created_whole_columns(std::string_view(t->name.name)),
+                 created_wide_columns(std::string_view(t->name.name))};
+    store_merge(*m, a);
   }
   return statement;
 }

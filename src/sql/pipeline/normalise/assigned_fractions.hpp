@@ -14,7 +14,7 @@ namespace vernatic::normalise {
 bool assigned_fractions_differ(DialectType source, DialectType target);
 // Each value that the text shows may have a fraction (a fraction written, a cast to a fractional
 // type, an AVG, a quotient the source keeps the fraction of), given by an INSERT row, an INSERT's
-// query, UPDATE SET or an upsert's SET to a column a CREATE TABLE earlier in the text declares
+// query, UPDATE SET, an upsert's SET or a MERGE's action to a column a CREATE TABLE earlier in the text declares
 // whole: the whole number the source stores, cast to the column's integer type.
 Result<Expression> walk_assigned_fractions(Expression statement, DialectType source, DialectType target);
 
