@@ -18,7 +18,8 @@ namespace {
 
 using DT = DataType;
 
-// How a dialect stores a fraction in an integer column: none (it keeps it), or as its cast does.
+// A dialect whose integer column takes the whole number its cast to the column's type gives, by
+// facts that state that cast.
 bool stores_as_cast(DialectType d) {
   const DialectSemantics& s = dialect_semantics(d);
   return !s.integer_store_keeps_fraction && s.double_integer_cast != RoundTies::Unstated &&
