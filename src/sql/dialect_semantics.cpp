@@ -59,6 +59,12 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::wide_sum_exact, true, {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave}}});
   // PostgreSQL finds a bare name of DO UPDATE SET in the row and in excluded, and refuses it.
   apply<bool>(s, d, {{&S::upsert_bare_column_reads_row, true, {D::SQLite, D::DuckDB}}});
+  // SQLite's INTEGER column is an affinity, which keeps a REAL that is no whole number.
+  apply<bool>(s, d, {{&S::integer_store_keeps_fraction, true, {D::SQLite}}});
+  // DuckDB's quotient is a DOUBLE (the engine runs); these others' by their documentation.
+  apply<bool>(s, d,
+              {{&S::exact_quotient_is_double, true,
+                {D::DuckDB, D::Spark, D::Databricks, D::Hive, D::BigQuery, D::ClickHouse}}});
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::decimal_size_ignored, true, {D::SQLite}}});

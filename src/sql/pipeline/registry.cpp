@@ -16,6 +16,7 @@
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
+#include "sql/pipeline/normalise/assigned_fractions.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/json_documents.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"

@@ -19,6 +19,7 @@
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/normalise/assigned_fractions.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/json_documents.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"

@@ -3226,6 +3226,10 @@ const std::vector<std::string>* created_whole_columns(std::string_view table) {
   return active_catalogue ? active_catalogue->whole_columns(table) : nullptr;
 }
 
+const std::vector<std::pair<std::string, bool>>* created_columns(std::string_view table) {
+  return active_catalogue ? active_catalogue->columns(table) : nullptr;
+}
+
 const std::vector<std::string>* TextCatalogue::wide_columns(std::string_view table) const {
   const std::string key = folded_name(table);
   for (const Table& t : tables_)

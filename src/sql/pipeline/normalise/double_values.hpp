@@ -30,6 +30,10 @@ bool double_casts_differ(DialectType source, DialectType target);
 // than the written cast (`written`: how the target's form of the safe cast rounds); else x as it is.
 bool safe_cast_ties_differ(const Expression& x, DialectType source, RoundTies written);
 Expression double_as_safe_cast_source(Expression x, DialectType source, RoundTies written);
+// x as the whole number a cast that breaks ties `from`'s way takes of it, where the target's cast
+// takes the nearest whole number of any other x or (`to` TowardZero) cuts the fraction: cut, or a
+// tie (x - FLOOR(x) is one half, exactly) given the neighbour `from` gives it.
+Expression double_as_cast_source(Expression x, RoundTies from, RoundTies to);
 // Each such cast of a double the text shows takes the whole number the source's takes.
 Result<Expression> walk_double_integer_casts(Expression statement, DialectType source, DialectType target);
 // Each cast to a sized integer type of a whole number the text shows, wrapped into the type's range as

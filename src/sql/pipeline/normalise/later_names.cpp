@@ -428,9 +428,8 @@ std::optional<RoundTies> source_cast_reading(const Expression& x, DialectType so
   return from.decimal_integer_cast;
 }
 
-// x, a double, as the whole number the source's cast takes of it where that differs from the
-// target's rounding: cut, or a tie given the source's neighbour (any other x the target's rounding
-// cast takes to the nearest whole number, as every source does).
+}  // namespace
+
 Expression double_as_cast_source(Expression x, RoundTies from, RoundTies to) {
   if (x.is(Kind::Add) || x.is(Kind::Sub) || x.is(Kind::Mul) || x.is(Kind::Div)) x = paren(std::move(x));
   auto floor_of = [](Expression v) { return call("FLOOR", args_of(std::move(v))); };
@@ -452,6 +451,8 @@ Expression double_as_cast_source(Expression x, RoundTies from, RoundTies to) {
   if (to == RoundTies::TowardZero) chosen = call("ROUND", args_of(std::move(chosen)));
   return chosen;
 }
+
+namespace {
 
 Expression double_cast_as_source(Expression node, DialectType source, DialectType target) {
   Cast* c = node.get_if<Kind::Cast>();

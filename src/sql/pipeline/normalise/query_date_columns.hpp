@@ -48,6 +48,8 @@ class TextCatalogue {
 // The whole-number columns of a table an earlier statement of the text in work created, from the
 // catalogue in scope; nothing for a table not known or where no catalogue is.
 const std::vector<std::string>* created_whole_columns(std::string_view table);
+// Each column of such a table in its order, with whether it is a date.
+const std::vector<std::pair<std::string, bool>>* created_columns(std::string_view table);
 const std::vector<std::string>* created_wide_columns(std::string_view table);
 
 // While alive, the query-date-columns step of this thread reads `catalogue` for a table that no

@@ -1,0 +1,129 @@
+"""A number with a fraction stored in an integer column that a CREATE TABLE earlier in the text declares: the
+column holds the whole number the source stores, on every engine. PostgreSQL rounds an exact number half away from
+zero and a double half to even, MariaDB and DuckDB store as their casts do, SQLite keeps the fraction (so the
+target rounds it first), T-SQL cuts it.
+
+The values are generated as one table of forms (a fraction written, a quotient the source keeps the fraction of,
+a double's quotient), each stored by every statement that stores one (INSERT's rows with and without a column
+list, INSERT's query, UPDATE SET, the upsert's SET), with ties of both signs among them.
+
+T-SQL runs on no engine here: its references are PostgreSQL statements written by hand from what T-SQL
+documents (a decimal or a float stored in an integer column, or cast to one, is cut toward zero: TRUNC)."""
+import pytest
+
+import quorlane_core as q
+from engines.rows import compare, format_rows
+
+TARGETS = ("postgres", "mysql", "sqlite", "duckdb")
+DIALECT = {"postgres": "postgresql"}
+ENGINE = {"postgresql": "postgres", "mysql": "mysql", "duckdb": "duckdb"}
+TABLE = "CREATE TABLE inv (id INT PRIMARY KEY, a INT, q SMALLINT, b BIGINT)"
+# Quotients by 4 of 10, -10, 14 and 11 are 2.5, -2.5, 3.5 and 2.75.
+ROWS = "INSERT INTO inv (id, a, q, b) VALUES (1, 10, 4, 10), (2, -10, 4, -10), (3, 14, 4, 14), (4, 11, 4, 11)"
+AFTER = "SELECT id, a, q, b FROM inv ORDER BY id"
+DOUBLE = {"postgresql": "DOUBLE PRECISION", "mysql": "DOUBLE", "duckdb": "DOUBLE", "tsql": "FLOAT"}
+
+# (form, statement with {double} for the source's double type, T-SQL's reference in PostgreSQL)
+FORMS = [
+    ("update-exact-quotient", "UPDATE inv SET a = a / 4.0, b = -b / 4.0",
+     "UPDATE inv SET a = TRUNC(a / 4.0), b = TRUNC(-b / 4.0)"),
+    ("update-column-quotient", "UPDATE inv SET a = a / q, b = (b + 1) / q", "UPDATE inv SET a = a / q, b = (b + 1) / q"),
+    ("update-double-quotient", "UPDATE inv SET a = CAST(a AS {double}) / 4, b = -CAST(b AS {double}) / q",
+     "UPDATE inv SET a = TRUNC(CAST(a AS DOUBLE PRECISION) / 4), b = TRUNC(-CAST(b AS DOUBLE PRECISION) / q)"),
+    ("update-fraction-arithmetic", "UPDATE inv SET a = 2.5 * id - 5, q = id * 1.5",
+     "UPDATE inv SET a = TRUNC(2.5 * id - 5), q = TRUNC(id * 1.5)"),
+    ("insert-rows", "INSERT INTO inv (id, a, q, b) VALUES (5, 2.5, 3.5, -2.5), (6, -3.5, 0.5, 2.7), (7, 9.5, -0.5, -9.49)",
+     "INSERT INTO inv (id, a, q, b) VALUES (5, 2, 3, -2), (6, -3, 0, 2), (7, 9, 0, -9)"),
+    ("insert-bare-row", "INSERT INTO inv VALUES (8, 1.5, -1.5, 4.5)", "INSERT INTO inv VALUES (8, 1, -1, 4)"),
+    ("insert-query", "INSERT INTO inv (id, a, b) SELECT id + 10, a / 4.0, -b / 4.0 FROM inv",
+     "INSERT INTO inv (id, a, b) SELECT id + 10, TRUNC(a / 4.0), TRUNC(-b / 4.0) FROM inv"),
+    ("insert-query-double", "INSERT INTO inv (id, a) SELECT id + 10, CAST(a AS {double}) / q FROM inv",
+     "INSERT INTO inv (id, a) SELECT id + 10, TRUNC(CAST(a AS DOUBLE PRECISION) / q) FROM inv"),
+]
+_CONFLICT = "INSERT INTO inv (id, a) VALUES (1, 0), (3, 0) ON CONFLICT (id) DO UPDATE SET q = -inv.b / 4.0, b = inv.b / 4.0"
+# The upsert's SET divides the row's columns by the row in the way as the source does, before it is stored.
+_CONFLICT_COLUMNS = ("INSERT INTO inv (id, a, q) VALUES (1, 0, 4), (2, 0, 4), (4, 0, 8) ON CONFLICT (id) DO UPDATE "
+                     "SET a = inv.b / excluded.q, q = inv.a / excluded.q")
+UPSERTS = [
+    ("postgresql", _CONFLICT),
+    ("duckdb", _CONFLICT),
+    ("mysql", "INSERT INTO inv (id, a) VALUES (3, 0) ON DUPLICATE KEY UPDATE q = -b / 4.0, b = b / 4.0"),
+    ("postgresql", _CONFLICT_COLUMNS),
+    ("duckdb", _CONFLICT_COLUMNS),
+    ("mysql", "INSERT INTO inv (id, a, q) VALUES (2, 0, 4) ON DUPLICATE KEY UPDATE a = b / VALUES(q), q = b / 8"),
+]
+
+# A MERGE's actions store as UPDATE SET and INSERT's rows do; MariaDB and SQLite have no MERGE and refuse it.
+_MERGE = ("MERGE INTO inv AS t USING (SELECT 1 AS id UNION ALL SELECT 2 UNION ALL SELECT 9) AS s ON t.id = s.id "
+          "WHEN MATCHED THEN UPDATE SET a = t.a / 4.0, b = -t.b / 4.0 "
+          "WHEN NOT MATCHED THEN INSERT (id, a, q) VALUES (s.id, 2.5, -0.5)")
+MERGES = [
+    ("postgresql", _MERGE, None),
+    ("duckdb", _MERGE, None),
+    ("tsql", _MERGE + ";",
+     "MERGE INTO inv AS t USING (SELECT 1 AS id UNION ALL SELECT 2 UNION ALL SELECT 9) AS s ON t.id = s.id "
+     "WHEN MATCHED THEN UPDATE SET a = TRUNC(t.a / 4.0), b = TRUNC(-t.b / 4.0) "
+     "WHEN NOT MATCHED THEN INSERT (id, a, q) VALUES (s.id, 2, 0)"),
+]
+
+
+def _cases():
+    for form, statement, reference in FORMS:
+        for source in ("postgresql", "mysql", "duckdb", "tsql"):
+            text = statement.format(double=DOUBLE[source])
+            for target in TARGETS:
+                if DIALECT.get(target, target) != source:
+                    yield pytest.param(source, text, reference, target, False, id=f"{form}:{source}->{target}")
+    for n, (source, text) in enumerate(UPSERTS):
+        for target in TARGETS:
+            if DIALECT.get(target, target) != source:
+                yield pytest.param(source, text, None, target, True, id=f"upsert-{n}:{source}->{target}")
+    for source, text, reference in MERGES:
+        for target in TARGETS:
+            if DIALECT.get(target, target) != source:
+                yield pytest.param(source, text, reference, target, True, id=f"merge:{source}->{target}")
+
+
+def _after(scratch_engine, engine_name, create, statement):
+    engine = scratch_engine(engine_name, "fractions")
+    engine.script(create)
+    engine.script(ROWS)
+    engine.script(statement)
+    return engine.run(AFTER)
+
+
+@pytest.mark.parametrize("source,statement,reference,target,may_refuse", list(_cases()))
+def test_a_fraction_stored_in_an_integer_column_is_the_sources_whole_number(
+        scratch_engine, source, statement, reference, target, may_refuse):
+    result = q.transpile(f"{TABLE}; {statement}", source, DIALECT.get(target, target))
+    if not result["success"]:
+        # An upsert or a MERGE the target cannot write is refused by its name, never written wrong.
+        assert may_refuse and "is not supported" in result["error"], result
+        return
+    *create, written = result["transpiled_sql"]
+    if source in ENGINE:
+        expected = _after(scratch_engine, ENGINE[source], TABLE, statement)
+    else:
+        expected = _after(scratch_engine, "postgres", TABLE, reference)
+    after = _after(scratch_engine, target, ";\n".join(create), written)
+    diff = compare(expected, after, True)
+    assert not diff, f"{written}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected)}\n{diff}"
+
+
+def test_only_values_that_may_have_a_fraction_and_declared_integer_columns_change():
+    # A whole value, a column of a table the text does not create and a column it declares as a decimal are
+    # stored as written; a written fraction becomes the whole number itself.
+    def last(text, source="postgresql", target="sqlite"):
+        result = q.transpile(text, source, target)
+        assert result["success"], result
+        return result["transpiled_sql"][-1]
+
+    assert last(f"{TABLE}; UPDATE inv SET a = a + 1, b = q * 2") == "UPDATE inv SET a = a + 1, b = q * 2"
+    assert last("UPDATE inv SET a = a / 4.0") == "UPDATE inv SET a = a / 4.0"
+    assert last("CREATE TABLE inv (a DECIMAL(5, 2)); UPDATE inv SET a = a / 4.0") == "UPDATE inv SET a = a / 4.0"
+    assert last(f"{TABLE}; INSERT INTO inv (id, a, q) VALUES (1, -2.5, NULL)") == \
+        "INSERT INTO inv (id, a, q) VALUES (1, -3, NULL)"
+    assert last(f"{TABLE}; INSERT INTO inv (id, a) VALUES (1, -2.5)", "duckdb", "postgres") == \
+        "INSERT INTO inv (id, a) VALUES (1, -3)"
+    assert last(f"{TABLE}; INSERT INTO inv (id, a) VALUES (1, 99.5)", "tsql", "postgres") == \
+        "INSERT INTO inv (id, a) VALUES (1, 99)"
