@@ -390,7 +390,8 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     read.to = custom_type("DATETIME2(3)");
     node = cast_node(Expression::make<Kind::TryCast>(std::move(read)), std::move(to));
   }
-  const Expression trimmed = call("TRIM", args_of(x.clone()));
+  // Read as a text: a column of a date type (unknown here) is no operand of TRIM on DuckDB.
+  const Expression trimmed = call("TRIM", args_of(without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone()));
   auto like = [&trimmed](std::string_view pattern) { return like_text(trimmed, pattern); };
   // A check the target's own reading shares is left out.
   const SafeCastReading* own = reading_of(target);
