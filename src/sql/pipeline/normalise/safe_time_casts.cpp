@@ -390,16 +390,23 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     read.to = custom_type("DATETIME2(3)");
     node = cast_node(Expression::make<Kind::TryCast>(std::move(read)), std::move(to));
   }
-  const Expression trimmed = call("TRIM", args_of(x.clone()));
+  // Read as a text: a column of a date type (unknown here) is no operand of TRIM on DuckDB.
+  const Expression trimmed = call("TRIM", args_of(without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone()));
   auto like = [&trimmed](std::string_view pattern) { return like_text(trimmed, pattern); };
+  // A check the target's own reading shares is left out.
+  const SafeCastReading* own = reading_of(target);
   std::vector<Expression> no_value;
-  if (r.hour_24 == Hour24::Refused && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::Checked))
+  if (r.hour_24 == Hour24::Refused && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::Checked) &&
+      !(own && own->hour_24 == Hour24::Refused && (type.clock != Clock::Date || own->date_of_timed_text == r.date_of_timed_text)))
     no_value.push_back(binary<Kind::Or>(binary<Kind::Or>(like("24:%"), like("% 24:%")), like("%T24:%")));
-  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::Refused)
+  const bool dated_only = type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::Refused;
+  if (dated_only && !(own && own->date_of_timed_text == DateOfTimedText::Refused))
     no_value.push_back(binary<Kind::Or>(like("%:%"), not_node(like("%-%"))));
-  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Refused)
+  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Refused &&
+      !(own && own->time_of_dated_text == TimeOfDatedText::Refused))
     no_value.push_back(binary<Kind::Or>(like("%-%"), not_node(like("%:%"))));
-  if (type.clock != Clock::Time && r.dateless_text == DatelessText::Null)
+  if (type.clock != Clock::Time && r.dateless_text == DatelessText::Null && !dated_only &&
+      !(own && own->dateless_text == DatelessText::Null))
     no_value.push_back(binary<Kind::Or>(like("_:%"), like("__:%")));
   if (type.most_digits < r.most_digits) no_value.push_back(like("%:__." + std::string(type.most_digits + 1, '_') + "%"));
   if (type.clock != Clock::Time && (day_number(type.first) != day_number(kFirstDay) || day_number(type.last) != day_number(kLastDay))) {
@@ -429,7 +436,7 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   if (type.clock != Clock::Time && r.dateless_text == DatelessText::DayZero)
     no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), not_node(paren(reads_time_of_day()))));
   std::vector<std::pair<Expression, Expression>> whens;
-  if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero) {
+  if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero && !(own && own->forms.empty == Form::Read)) {
     Moment zero;
     zero.day = days_from_civil(1900, 1, 1);
     whens.emplace_back(binary<Kind::Eq>(trimmed.clone(), str_lit("")), cast_node(str_lit(moment_text(zero, type.clock)), exact_type(type.clock)));
@@ -472,6 +479,10 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   return case_node(std::nullopt, std::move(whens), std::move(node));
 }
 
+// The targets whose casts of a text are known here, where a computed text is checked by the
+// source's reading: another target's cast is left as it is.
+constexpr DialectSet kComputedTextChecks = DialectSet::of(DialectType::MySQL, DialectType::SQLite, DialectType::DuckDB);
+
 // A value checked as a text on each row: a column, or a cast of one to a text (a cast to another
 // type is read by the target as that type, and a larger expression is not repeated).
 bool computed_text(const Expression& value) {
@@ -503,7 +514,7 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   if (!text) {
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
-    if (!type || !computed_text(*value)) return node;
+    if (!type || !computed_text(*value) || !kComputedTextChecks.has(target)) return node;
     const Expression x = value->clone();
     return checked_safe_time_cast(std::move(node), x, *type, *r, target);
   }
