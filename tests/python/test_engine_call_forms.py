@@ -456,8 +456,7 @@ def _same_numbers(got, want):
                                  for a, b in zip(g, w)) for g, w in zip(got, want))
 
 
-@pytest.mark.parametrize("target", ["postgres", pytest.param("sqlite", marks=pytest.mark.xfail(
-    strict=True, reason="issue 88: a column of a type not shown keeps SQLite's % cutting a fraction"))])
+@pytest.mark.parametrize("target", ["postgres", "sqlite"])
 @pytest.mark.parametrize("source", ["mysql", "duckdb"])
 def test_a_remainder_of_any_operand_type_gives_the_source_rows(scratch_engine, source, target):
     reference, there = scratch_engine(source, "remainders"), scratch_engine(target, "remainders")
