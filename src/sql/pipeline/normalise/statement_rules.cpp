@@ -80,7 +80,9 @@ Outcome oracle_float_constant(Expression& node, const Pair& pair) {
                                  [&c](const FloatConstant& k) { return iequals(k.name, c.name.name); });
   if (row == std::end(kOracleFloatConstants)) return Outcome::decline();
   if (!row->special) {
-    return Outcome::done(cast_node(num_lit(row->number), row->single ? DataType(DT::Float{24}) : DataType(DT::Double{})));
+    // The cast is the target's as any other written in the source.
+    return Outcome::done(
+        rewrite_again(cast_node(num_lit(row->number), row->single ? DataType(DT::Float{24}) : DataType(DT::Double{})), pair));
   }
   std::optional<Expression> value = float_special(*row->special, pair.target);
   if (!value)
