@@ -248,6 +248,9 @@ Result<Expression> format_calls_pass(Expression statement, const PassArgs& args)
 Result<Expression> sized_integer_casts_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_sized_integer_casts(std::move(statement), args.source, args.target);
 }
+Result<Expression> remainder_forms_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_remainder_forms(std::move(statement), args.source, args.target);
+}
 Result<Expression> emulate_absent_calls_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_emulate_absent_calls(std::move(statement), args.source, args.target);
 }

@@ -4055,7 +4055,7 @@ bool shows_a_fraction(const Expression& e) {
 // A remainder by % where the target's cuts its operands to whole numbers and the source's takes a
 // double whole, of operands whose type the text does not show (a column, a call): the target's own
 // remainder where each is a whole number, which keeps an integer's type, and MOD(a, b), which keeps the
-// fraction, elsewhere. Operands that cost too much to write twice are left as they stand.
+// fraction, elsewhere.
 Outcome remainder_of_untyped_fractions(Expression& node, const Pair& pair) {
   const DialectSemantics& from = dialect_semantics(pair.source);
   BinaryOp& m = node.get<Kind::Mod>();
@@ -4065,11 +4065,17 @@ Outcome remainder_of_untyped_fractions(Expression& node, const Pair& pair) {
     Expression test = binary<Kind::Eq>(e->clone(), cast_node(e->clone(), DataType(DT::BigInt{})));
     whole = whole ? binary<Kind::And>(std::move(*whole), std::move(test)) : std::move(test);
   }
-  if (!whole || !plain_operand(m.left) || !plain_operand(m.right)) return remainder_by_zero_as_null(node, pair);
+  if (!whole) return remainder_by_zero_as_null(node, pair);
   BinaryFunc f;
   f.this_ = m.left.clone();
   f.expression = m.right.clone();
   Expression fraction = Expression::make<Kind::ModFunc>(std::move(f));
+  // An operand not to write twice: MOD alone, an integer's remainder then a real of the same value.
+  if (!plain_operand(m.left) || !plain_operand(m.right)) {
+    Outcome zero = remainder_by_zero_as_null(fraction, pair);
+    if (zero.tag() == Outcome::Tag::Done) return zero;
+    return Outcome::done(std::move(fraction));
+  }
   Result<Expression> kept = remainder_by_zero_as_null(node, pair).take(node);
   if (!kept) return Outcome::done(std::move(kept));
   Result<Expression> cut = remainder_by_zero_as_null(fraction, pair).take(fraction);

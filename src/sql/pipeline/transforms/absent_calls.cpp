@@ -439,6 +439,15 @@ std::optional<Combined> read_combined(DialectType source, std::string_view name)
   return std::nullopt;
 }
 
+// A form of remainders and arithmetic alone, no call in it (PMOD's): the remainder rules, which
+// spell a remainder for each target, run after it.
+bool remainder_form(std::string_view form) {
+  if (form.find('%') == std::string_view::npos) return false;
+  for (std::size_t i = 1; i < form.size(); ++i)
+    if (form[i] == '(' && (std::isalnum(static_cast<unsigned char>(form[i - 1])) || form[i - 1] == '_')) return false;
+  return true;
+}
+
 class AbsentCalls {
  public:
   AbsentCalls(DialectType source, DialectType target)
@@ -469,6 +478,12 @@ class AbsentCalls {
 
  public:
   bool has_form(Expression& node) const { return form_for(node, false) != nullptr; }
+  // The call as its form where that is a remainder form; else as it stands.
+  Result<Expression> as_remainder_form(Expression node) const {
+    const CallForm* row = form_for(node, false);
+    if (!row || !remainder_form(row->form)) return node;
+    return call_form(*row, std::move(node), false);
+  }
 
  private:
   // A math call written only inside its domain: the condition that its arguments lie there, then
@@ -1053,6 +1068,11 @@ Result<Expression> walk_sized_integer_casts(Expression statement, DialectType so
     }
     return node;
   });
+}
+
+Result<Expression> walk_remainder_forms(Expression statement, DialectType source, DialectType target) {
+  const AbsentCalls pass(source, target);
+  return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass.as_remainder_form(std::move(node)); });
 }
 
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {
