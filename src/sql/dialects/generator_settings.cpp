@@ -560,10 +560,8 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_real, kw_name("REAL"), {D::Trino, D::Presto}},
       {&F::type_real, nullable("Float32", kPs), {D::ClickHouse}},
       {&F::type_double, kw_name("DOUBLE PRECISION", kPs), {D::PostgreSQL, D::Redshift, D::Teradata, D::Materialize}},
-      // Oracle's DOUBLE PRECISION and REAL are decimals (FLOAT(126), FLOAT(63)); its binary floats
-      // have names of their own.
+      // Oracle's DOUBLE PRECISION is a decimal (FLOAT(126)); its binary double has a name of its own.
       {&F::type_double, kw_name("BINARY_DOUBLE"), {D::Oracle}},
-      {&F::type_real, kw_name("BINARY_FLOAT"), {D::Oracle}},
       {&F::type_double, kw_name("FLOAT", kPs), {D::TSQL, D::Fabric}},
       {&F::type_double, kw_name("REAL", kPs), {D::SQLite}},
       {&F::type_double, kw_name("FLOAT64", kPs), {D::BigQuery}},
