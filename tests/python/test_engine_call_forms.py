@@ -7,6 +7,8 @@ Where the source is an engine, the probes run on it as written first, which chec
 The probes of one source and target go to the engine in one query (engines/functions.py)."""
 import datetime
 
+import math
+
 import pytest
 
 import quorlane_core as q
@@ -166,6 +168,43 @@ def test_a_call_at_the_edge_of_its_arguments(engine_servers, source, call, expec
     assert status == "ok", text
     [value] = run_batch(engine_servers.get(target).database("call_forms"), [text])
     assert same(value, expected), f"{call} -> {text}: {value!r}, the source's {expected!r}"
+
+
+# Oracle's named constants of its binary floats, with the values its documentation gives them: each engine
+# gives the value, or refuses the constant by name where its doubles hold no such value.
+ORACLE_FLOAT_CONSTANTS = [
+    ("BINARY_DOUBLE_NAN", "nan"), ("BINARY_FLOAT_NAN", "nan"),
+    ("BINARY_DOUBLE_INFINITY", math.inf), ("-BINARY_FLOAT_INFINITY", -math.inf),
+    ("BINARY_DOUBLE_MAX_NORMAL", 1.7976931348623157e308), ("BINARY_DOUBLE_MIN_NORMAL", 2.2250738585072014e-308),
+    ("BINARY_DOUBLE_MAX_SUBNORMAL", 2.225073858507201e-308), ("BINARY_DOUBLE_MIN_SUBNORMAL", 5e-324),
+    ("BINARY_FLOAT_MAX_NORMAL", 3.4028234663852886e38), ("BINARY_FLOAT_MIN_NORMAL", 1.1754943508222875e-38),
+    ("BINARY_FLOAT_MAX_SUBNORMAL", 1.1754942106924411e-38), ("BINARY_FLOAT_MIN_SUBNORMAL", 1.401298464324817e-45),
+]
+# What each engine's doubles hold beyond the numbers.
+HOLDS_SPECIALS = {"postgres": {"nan", "inf"}, "duckdb": {"nan", "inf"}, "sqlite": {"inf"}, "mysql": set()}
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_oracle_float_constants_are_their_values(engine_servers, target):
+    db = engine_servers.get(target).database("call_forms")
+    wrong = []
+    for constant, value in ORACLE_FLOAT_CONSTANTS:
+        r = q.transpile(f"SELECT {constant} FROM dual", "oracle", target)
+        special = "nan" if value == "nan" else "inf" if math.isinf(value) else None
+        if special and special not in HOLDS_SPECIALS[target]:
+            name = constant.lstrip("-")
+            if r["success"] or r["error"] != f"Unsupported: {name} is not supported in {target}":
+                wrong.append(f"{constant}: {r}")
+            continue
+        if not r["success"]:
+            wrong.append(f"{constant}: {r['error']}")
+            continue
+        [[got]] = db.run(r["transpiled_sql"][0])
+        # MariaDB gives a single float to six digits.
+        ok = got is not None and (math.isnan(float(got)) if value == "nan" else float(got) == pytest.approx(value, rel=1e-5))
+        if not ok:
+            wrong.append(f"{constant} -> {r['transpiled_sql'][0]}: {got!r}, not {value!r}")
+    assert not wrong, "\n".join(wrong)
 
 
 def sense_probes(source):
@@ -456,8 +495,7 @@ def _same_numbers(got, want):
                                  for a, b in zip(g, w)) for g, w in zip(got, want))
 
 
-@pytest.mark.parametrize("target", ["postgres", pytest.param("sqlite", marks=pytest.mark.xfail(
-    strict=True, reason="issue 88: a column of a type not shown keeps SQLite's % cutting a fraction"))])
+@pytest.mark.parametrize("target", ["postgres", "sqlite"])
 @pytest.mark.parametrize("source", ["mysql", "duckdb"])
 def test_a_remainder_of_any_operand_type_gives_the_source_rows(scratch_engine, source, target):
     reference, there = scratch_engine(source, "remainders"), scratch_engine(target, "remainders")

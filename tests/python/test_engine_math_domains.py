@@ -1,8 +1,9 @@
 """The math calls with no value outside a domain (src/sql/pipeline/transforms/math_domains.def): from each
-dialect whose call answers NULL there, into each engine, inside and outside the domain, on a column and as
-a literal. Where the source is an engine here (MySQL as MariaDB, SQLite) the untranslated probes run on it
-as the reference; for the others the values are written from their documentation (NULL outside the
-domain), which is what the rows say."""
+dialect whose call answers NULL there, or NaN (minus infinity at a logarithm's zero), into each engine,
+inside and outside the domain, on a column and as a literal. Where the source is an engine here (MySQL as
+MariaDB, SQLite) the untranslated probes run on it as the reference; for the others (Spark, ClickHouse,
+Trino and their kin, none of which runs here) the values are written from their documentation, which is
+what the rows say."""
 import math
 import os
 import re
@@ -15,10 +16,14 @@ from engines.functions import vocabularies
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEF_FILE = os.path.join(ROOT, "src", "sql", "pipeline", "transforms", "math_domains.def")
-_ROW = re.compile(r'^QL_MATH_DOMAIN\(\s*"(\w+)"\s*,\s*(\w+)\s*,\s*(\d)\s*,\s*"([^"]*)"\s*,\s*(\w+)\s*,\s*(\w+)\s*\)', re.M)
+_ROW = re.compile(r'^QL_MATH_DOMAIN\(\s*"(\w+)"\s*,\s*(\w+)\s*,\s*(\d)\s*,\s*"([^"]*)"\s*,\s*(\w+)\s*,\s*(\w+)\s*,'
+                  r'\s*"([^"]*)"\s*,\s*(\w+)\s*\)', re.M)
 
 with open(DEF_FILE, encoding="utf-8") as f:
-    ROWS = [(m[0], m[1], int(m[2]), m[3].split(), m[4], m[5]) for m in _ROW.findall(f.read())]
+    _READ = _ROW.findall(f.read())
+ROWS = [(m[0], m[1], int(m[2]), m[3].split(), m[4], m[5]) for m in _READ]
+# (name, count, the dialects answering NaN outside, the value's domain, what they answer at 0)
+NAN_ROWS = [(m[0], int(m[2]), m[6].split(), m[4], m[7]) for m in _READ if m[6].split()]
 
 # Each domain's values inside it, then outside it.
 VALUES = {
@@ -67,11 +72,14 @@ def source_sql(name, count, cases):
 
 CASES = [(name, kind, count, source, value_domain, base_domain)
          for name, kind, count, sources, value_domain, base_domain in ROWS for source in sources]
+NAN_CASES = [(name, source, domain, edge) for name, count, sources, domain, edge in NAN_ROWS for source in sources]
 VOCABULARIES = vocabularies()
 
 
 def test_every_source_of_a_row_has_its_call():
-    for name, _, count, source, _, _ in CASES:
+    calls = [(name, count, source) for name, _, count, source, _, _ in CASES]
+    calls += [(name, 1, source) for name, source, _, _ in NAN_CASES]
+    for name, count, source in calls:
         entry = VOCABULARIES[source].get(name)
         assert entry and entry[1] <= count and (entry[2] is None or count <= entry[2]), (source, name, count)
 
@@ -107,3 +115,54 @@ def test_an_argument_not_to_repeat_is_written_once():
     r = q.transpile("SELECT LN(RAND()) FROM t", "mysql", "postgres")
     assert r["success"], r["error"]
     assert r["transpiled_sql"][0].upper().count("RANDOM()") == 1, r["transpiled_sql"]
+
+
+# What each engine's doubles hold of the source's values outside the domain: NaN and minus infinity, or
+# minus infinity alone (SQLite), or neither (MariaDB). A value a target cannot hold is its call's NULL on a
+# column, and refused by name for a literal the text shows.
+HOLDS = {"postgres": {"nan", "-inf"}, "duckdb": {"nan", "-inf"}, "sqlite": {"-inf"}, "mysql": set()}
+
+
+def outside_value(edge, a):
+    return "-inf" if edge == "MinusInfinity" and float(a) == 0 else "nan"
+
+
+def same_value(got, want):
+    if want is None:
+        return got is None
+    if got is None:
+        return False
+    if want == "nan":
+        return math.isnan(float(got))
+    if want == "-inf":
+        return float(got) == -math.inf
+    return float(got) == pytest.approx(want, rel=1e-9)
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("name, source, domain, edge", NAN_CASES, ids=[f"{c[1]}:{c[0]}" for c in NAN_CASES])
+def test_a_call_outside_its_domain_is_the_sources_nan(engine_servers, name, source, domain, edge, target):
+    inside, outside = VALUES[domain]
+    f = VALUE_OF[(name, 1)]
+    db = engine_servers.get(target).database("math_domains")
+    wanted = [(a, f(float(a))) for a in inside] + [("NULL", None)]
+    wanted += [(a, outside_value(edge, a) if outside_value(edge, a) in HOLDS[target] else None) for a in outside]
+    # On a column, every value at once.
+    sql = "SELECT " + ", ".join(f"(SELECT {name}(a) FROM (SELECT CAST({a} AS DOUBLE) AS a) AS t) AS p{i}"
+                                for i, (a, _) in enumerate(wanted))
+    r = q.transpile(sql, source, target)
+    assert r["success"], r["error"]
+    [got] = db.run(r["transpiled_sql"][0])
+    bad = [(a, g, w) for (a, w), g in zip(wanted, got) if not same_value(g, w)]
+    assert not bad, f"{source}->{target}: {r['transpiled_sql'][0]}: {bad}"
+    # As a literal, one at a time: a value the target cannot hold is refused by name.
+    for a in inside + outside:
+        value = f(float(a)) if a in inside else outside_value(edge, a)
+        r = q.transpile(f"SELECT {name}({a})", source, target)
+        if a in outside and value not in HOLDS[target]:
+            giving = "NaN" if value == "nan" else "an infinity"
+            assert not r["success"] and r["error"] == f"Unsupported: {name} giving {giving} is not supported in {target}", r
+            continue
+        assert r["success"], r["error"]
+        [[g]] = db.run(r["transpiled_sql"][0])
+        assert same_value(g, value), f"{source}->{target}: {r['transpiled_sql'][0]} gave {g}, not {value}"

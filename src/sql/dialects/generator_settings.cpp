@@ -559,8 +559,9 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_real, kw_name("FLOAT64", kPs), {D::BigQuery}},
       {&F::type_real, kw_name("REAL"), {D::Trino, D::Presto}},
       {&F::type_real, nullable("Float32", kPs), {D::ClickHouse}},
-      {&F::type_double, kw_name("DOUBLE PRECISION", kPs),
-       {D::PostgreSQL, D::Redshift, D::Oracle, D::Teradata, D::Materialize}},
+      {&F::type_double, kw_name("DOUBLE PRECISION", kPs), {D::PostgreSQL, D::Redshift, D::Teradata, D::Materialize}},
+      // Oracle's DOUBLE PRECISION is a decimal (FLOAT(126)); its binary double has a name of its own.
+      {&F::type_double, kw_name("BINARY_DOUBLE"), {D::Oracle}},
       {&F::type_double, kw_name("FLOAT", kPs), {D::TSQL, D::Fabric}},
       {&F::type_double, kw_name("REAL", kPs), {D::SQLite}},
       {&F::type_double, kw_name("FLOAT64", kPs), {D::BigQuery}},

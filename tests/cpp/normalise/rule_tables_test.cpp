@@ -256,6 +256,8 @@ TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
       "SELECT TIME '10:00:00' - TIME '09:00:00', CAST(a AS TIME) - 1 FROM t",
       // a date plus a time of day
       "SELECT DATE '2020-01-01' + TIME '10:00:00', TIME '10:00:00' + INTERVAL 1 HOUR FROM t",
+      // a named constant of a binary float, beside a column
+      "SELECT BINARY_DOUBLE_NAN, a FROM t",
   };
   struct Screened {
     Rule rule;

@@ -173,7 +173,11 @@ PROBES = {
     "SHIFTRIGHT": [(("16", "2"), 4), (("-16", "2"), -4), (("3", "0"), 3), (("NULL", "1"), None)],
     "BITWISE_NOT": [(("5",), -6), (("0",), -1), (("-1",), 0), (("NULL",), None)],
     "PMOD": [(("7", "3"), 1), (("-7", "3"), 2), (("7", "-3"), 1), (("-7", "-3"), -1), (("6", "3"), 0),
-             (("NULL", "3"), None)],
+             (("NULL", "3"), None),
+             # Of a double and a decimal, and of columns holding them: the remainder keeps the fraction.
+             (("CAST(-7.5 AS DOUBLE)", "2"), 0.5), (("7.5", "-2"), 1.5),
+             (_aggregate([("CAST(-7.5 AS DOUBLE)", "2")]), 0.5), (_aggregate([("CAST(-7.5 AS DOUBLE)", "-2")]), -1.5),
+             (_aggregate([("CAST(9.25 AS DOUBLE)", "4")]), 1.25)],
     # Quotients toward zero whatever the signs; a zero divisor of the -OrZero forms gives 0.
     "intDiv": [(("7", "2"), 3), (("-7", "2"), -3), (("7", "-2"), -3), (("6", "3"), 2), (("NULL", "2"), None)],
     "intDivOrZero": [(("7", "2"), 3), (("-7", "2"), -3), (("7", "0"), 0), (("NULL", "2"), None)],

@@ -264,6 +264,18 @@ std::string literal_string_value_upper(const Expression& e) {
   });
 }
 
+std::optional<Expression> float_special(FloatSpecial value, DialectType target) {
+  const bool nan = value == FloatSpecial::NaN;
+  const bool negative = value == FloatSpecial::NegativeInfinity;
+  if (sets::kFloatSpecialsFromText.has(target))
+    return cast_node(str_lit(nan ? "NaN" : negative ? "-Infinity" : "Infinity"), DataType(DataType::Double{}));
+  if (!nan && sets::kInfinitiesByOverflow.has(target)) {
+    Expression huge = num_lit("9e999");
+    return negative ? neg_node(std::move(huge)) : std::move(huge);
+  }
+  return std::nullopt;
+}
+
 Expression number_literal_one() { return num_lit("1"); }
 Expression empty_string_literal() { return str_lit(""); }
 

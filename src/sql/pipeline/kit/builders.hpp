@@ -57,6 +57,11 @@ Expression any_value_call_for_dialect(Expression x, DialectType target);
 std::string literal_string_value(const Expression& e);
 // The upper-case text of a date-part argument; a call reads as NAME(first argument); else DAY.
 std::string literal_string_value_upper(const Expression& e);
+// A double with no number to spell it: NaN or an infinity.
+enum class FloatSpecial : std::uint8_t { NaN, Infinity, NegativeInfinity };
+// The target's spelling of one: a cast of its text, or a number too large for a double where that
+// reads as an infinity; nothing where the target's doubles cannot hold it.
+std::optional<Expression> float_special(FloatSpecial value, DialectType target);
 Expression number_literal_one();
 Expression empty_string_literal();
 Identifier identifier_from_str(bool quoted, std::string_view name);

@@ -105,6 +105,12 @@ inline constexpr DialectSet kTemplateNameCase = DialectSet::of(D::PostgreSQL, D:
 inline constexpr DialectSet kWholeCountTargets =
     kTrinoFamily | kTsqlFamily | DialectSet::of(D::Snowflake, D::Redshift, D::Databricks, D::ClickHouse);
 inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Redshift);
+// Dialects whose doubles hold NaN and the infinities, read from a cast of the texts 'NaN', 'Infinity'
+// and '-Infinity'; and those holding the infinities alone, which a number too large for a double
+// reads as (SQLite's NaN is NULL).
+inline constexpr DialectSet kFloatSpecialsFromText =
+    kTrinoFamily | kHiveFamily | DialectSet::of(D::PostgreSQL, D::DuckDB);
+inline constexpr DialectSet kInfinitiesByOverflow = DialectSet::of(D::SQLite);
 // Dialects whose generate_series called as a value gives one list of the steps, and the dialects
 // where the same call sets out one row per step.
 inline constexpr DialectSet kSeriesCallIsList = DialectSet::of(D::DuckDB);

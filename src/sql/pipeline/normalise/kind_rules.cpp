@@ -4052,6 +4052,37 @@ bool shows_a_fraction(const Expression& e) {
   return c && (c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>());
 }
 
+// A remainder by % where the target's cuts its operands to whole numbers and the source's takes a
+// double whole, of operands whose type the text does not show (a column, a call): the target's own
+// remainder where each is a whole number, which keeps an integer's type, and MOD(a, b), which keeps the
+// fraction, elsewhere.
+Outcome remainder_of_untyped_fractions(Expression& node, const Pair& pair) {
+  const DialectSemantics& from = dialect_semantics(pair.source);
+  BinaryOp& m = node.get<Kind::Mod>();
+  std::optional<Expression> whole;
+  for (const Expression* e : {&m.left, &m.right}) {
+    if (!may_be_double(*e, pair.source, from.remainder_of_floats)) continue;
+    Expression test = binary<Kind::Eq>(e->clone(), cast_node(e->clone(), DataType(DT::BigInt{})));
+    whole = whole ? binary<Kind::And>(std::move(*whole), std::move(test)) : std::move(test);
+  }
+  if (!whole) return remainder_by_zero_as_null(node, pair);
+  BinaryFunc f;
+  f.this_ = m.left.clone();
+  f.expression = m.right.clone();
+  Expression fraction = Expression::make<Kind::ModFunc>(std::move(f));
+  // An operand not to write twice: MOD alone, an integer's remainder then a real of the same value.
+  if (!plain_operand(m.left) || !plain_operand(m.right)) {
+    Outcome zero = remainder_by_zero_as_null(fraction, pair);
+    if (zero.tag() == Outcome::Tag::Done) return zero;
+    return Outcome::done(std::move(fraction));
+  }
+  Result<Expression> kept = remainder_by_zero_as_null(node, pair).take(node);
+  if (!kept) return Outcome::done(std::move(kept));
+  Result<Expression> cut = remainder_by_zero_as_null(fraction, pair).take(fraction);
+  if (!cut) return Outcome::done(std::move(cut));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(*whole), std::move(*kept)), std::move(*cut)));
+}
+
 // A remainder by % of a number with a fraction: of the whole parts where % cuts its operands, of the
 // values elsewhere. A source's cut is written as the operand's TRUNC made an integer (a double's
 // remainder is no operator everywhere); a target's is avoided by its MOD(a, b), which keeps the fraction. MOD(a, b) itself means the same everywhere.
@@ -4059,7 +4090,10 @@ Outcome remainder_of_fractions(Expression& node, const Pair& pair) {
   const bool from = dialect_semantics(pair.source).remainder_cuts_operands;
   if (from == dialect_semantics(pair.target).remainder_cuts_operands) return remainder_by_zero_as_null(node, pair);
   BinaryOp& m = node.get<Kind::Mod>();
-  if (!shows_a_fraction(m.left) && !shows_a_fraction(m.right)) return remainder_by_zero_as_null(node, pair);
+  if (!shows_a_fraction(m.left) && !shows_a_fraction(m.right)) {
+    if (!from) return remainder_of_untyped_fractions(node, pair);
+    return remainder_by_zero_as_null(node, pair);
+  }
   Expression left = std::move(m.left), right = std::move(m.right);
   if (from) {
     for (Expression* e : {&left, &right})

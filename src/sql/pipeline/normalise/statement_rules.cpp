@@ -3,12 +3,14 @@
 #include <array>
 #include <string>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "base/unicode.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_custom_types.hpp"
 #include "sql/generator/generator.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
@@ -44,6 +46,48 @@ Outcome straight_join_column(Expression& node, const Pair& pair) {
   c.name.name = "straight_join";
   if (pair.to(kMySQL)) c.name.quoted = true;
   return Outcome::done(std::move(node));
+}
+
+// ---- Oracle's named constants of its binary floats, which other dialects would read as columns
+
+struct FloatConstant {
+  std::string_view name;
+  std::optional<FloatSpecial> special;  // else the number
+  std::string_view number;
+  bool single;  // a BINARY_FLOAT
+};
+
+constexpr FloatConstant kOracleFloatConstants[] = {
+    {"BINARY_DOUBLE_NAN", FloatSpecial::NaN, "", false},
+    {"BINARY_DOUBLE_INFINITY", FloatSpecial::Infinity, "", false},
+    {"BINARY_DOUBLE_MAX_NORMAL", std::nullopt, "1.7976931348623157E308", false},
+    {"BINARY_DOUBLE_MIN_NORMAL", std::nullopt, "2.2250738585072014E-308", false},
+    {"BINARY_DOUBLE_MAX_SUBNORMAL", std::nullopt, "2.2250738585072009E-308", false},
+    {"BINARY_DOUBLE_MIN_SUBNORMAL", std::nullopt, "4.9406564584124654E-324", false},
+    {"BINARY_FLOAT_NAN", FloatSpecial::NaN, "", true},
+    {"BINARY_FLOAT_INFINITY", FloatSpecial::Infinity, "", true},
+    {"BINARY_FLOAT_MAX_NORMAL", std::nullopt, "3.40282347E38", true},
+    {"BINARY_FLOAT_MIN_NORMAL", std::nullopt, "1.17549435E-38", true},
+    {"BINARY_FLOAT_MAX_SUBNORMAL", std::nullopt, "1.17549421E-38", true},
+    {"BINARY_FLOAT_MIN_SUBNORMAL", std::nullopt, "1.40129846E-45", true},
+};
+
+// A bare name of one, as the value; refused where the target's doubles hold no such value.
+Outcome oracle_float_constant(Expression& node, const Pair& pair) {
+  const Column& c = node.get<Kind::Column>();
+  if (!pair.from(kOracle) || pair.to(kOracle) || c.table() || c.name.quoted) return Outcome::decline();
+  const auto* row = std::find_if(std::begin(kOracleFloatConstants), std::end(kOracleFloatConstants),
+                                 [&c](const FloatConstant& k) { return iequals(k.name, c.name.name); });
+  if (row == std::end(kOracleFloatConstants)) return Outcome::decline();
+  if (!row->special) {
+    // The cast is the target's as any other written in the source.
+    return Outcome::done(
+        rewrite_again(cast_node(num_lit(row->number), row->single ? DataType(DT::Float{24}) : DataType(DT::Double{})), pair));
+  }
+  std::optional<Expression> value = float_special(*row->special, pair.target);
+  if (!value)
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(row->name, dialect_name(pair.target)))));
+  return Outcome::done(std::move(*value));
 }
 
 // ---- T-SQL temporary tables (#t, ##t) are plain names elsewhere
@@ -831,7 +875,7 @@ constexpr std::array kFunctionRules{&json_valid_for_trino};
   const std::span<const Rule> name{name##_rows.data(), name##_rows.size()};
 
 QL_RULE_LIST(kParameterRules, &duckdb_parameter_for_bigquery)
-QL_RULE_LIST(kColumnRules, &straight_join_column)
+QL_RULE_LIST(kColumnRules, &straight_join_column, &oracle_float_constant)
 QL_RULE_LIST(kTableRules, &tsql_temporary_table, &table_sample_of_table_for_snowflake)
 QL_RULE_LIST(kTableSampleRules, &table_sample_for_snowflake, &table_sample_for_duckdb)
 QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
@@ -852,6 +896,7 @@ namespace {
 // The first test of each of these rules, as data: Columns and Tables are most of a script.
 constexpr std::array kGates{
     RuleGate{&straight_join_column, kDuckDB, DialectSet::of(D::DuckDB, D::MySQL)},
+    RuleGate{&oracle_float_constant, kOracle, ~kOracle},
     RuleGate{&tsql_temporary_table, kTsqlFamily, ~kTsqlFamily},
     RuleGate{&table_sample_of_table_for_snowflake, ~kSnowflake, kSnowflake},
 };
@@ -905,6 +950,10 @@ bool binary_character_set_type(const Expression& node) {
   const auto* c = t ? t->get_if<DT::CharacterSet>() : nullptr;
   return c && iequals(c->name, "binary");
 }
+bool names_oracle_float_constant(const Expression& node) {
+  const Column& c = node.get<Kind::Column>();
+  return !c.table() && !c.name.quoted && starts_with_ci(c.name.name, "BINARY_");
+}
 bool is_custom_type(const Expression& node) {
   const DataType* t = type_of(node);
   return t && t->is<DT::Custom>();
@@ -919,6 +968,7 @@ constexpr std::array kScreens{
     RuleScreen{&oracle_number_type, &names_oracle_number},
     RuleScreen{&binary_character_set, &binary_character_set_type},
     RuleScreen{&custom_rows_as_builtin, &is_custom_type},
+    RuleScreen{&oracle_float_constant, &names_oracle_float_constant},
 };
 }  // namespace
 

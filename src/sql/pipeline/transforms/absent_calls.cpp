@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
@@ -28,6 +30,8 @@ namespace vernatic::transforms {
 namespace {
 
 using namespace xform;
+using normalise::float_special;
+using normalise::FloatSpecial;
 
 // A bit operation, whose result a target may read as unsigned.
 bool is_bit_operation(Kind k) {
@@ -276,6 +280,8 @@ const AggregateFunction* plain_aggregate(const Expression& e) {
 // ---- the calls with no value outside a domain (math_domains.def)
 
 enum class Domain : std::uint8_t { Any, Positive, NonNegative, Unit, PositiveNotOne, AboveOne };
+// What a dialect that answers NaN outside the domain answers at the value's edge (0).
+enum class Edge : std::uint8_t { NaN, MinusInfinity };
 
 struct MathDomain {
   std::string_view name;
@@ -284,11 +290,13 @@ struct MathDomain {
   std::string_view null_outside;  // the dialects whose call answers NULL outside the domain
   Domain value;
   Domain base;
+  std::string_view nan_outside;  // the dialects whose call answers NaN there, or `edge` at 0
+  Edge edge;
 };
 
 constexpr MathDomain kMathDomains[] = {
-#define QL_MATH_DOMAIN(name, kind, count, null_outside, value, base) \
-  {name, Kind::kind, count, null_outside, Domain::value, Domain::base},
+#define QL_MATH_DOMAIN(name, kind, count, null_outside, value, base, nan_outside, edge) \
+  {name, Kind::kind, count, null_outside, Domain::value, Domain::base, nan_outside, Edge::edge},
 #include "sql/pipeline/transforms/math_domains.def"
 #undef QL_MATH_DOMAIN
 };
@@ -431,6 +439,15 @@ std::optional<Combined> read_combined(DialectType source, std::string_view name)
   return std::nullopt;
 }
 
+// A form of remainders and arithmetic alone, no call in it (PMOD's): the remainder rules, which
+// spell a remainder for each target, run after it.
+bool remainder_form(std::string_view form) {
+  if (form.find('%') == std::string_view::npos) return false;
+  for (std::size_t i = 1; i < form.size(); ++i)
+    if (form[i] == '(' && (std::isalnum(static_cast<unsigned char>(form[i - 1])) || form[i - 1] == '_')) return false;
+  return true;
+}
+
 class AbsentCalls {
  public:
   AbsentCalls(DialectType source, DialectType target)
@@ -440,11 +457,13 @@ class AbsentCalls {
         target_(target) {}
 
   Result<Expression> operator()(Expression node) {
-    std::optional<Expression> guard = domain_guard(node);
+    Result<std::optional<DomainGuard>> guarded = domain_guard(node);
+    if (!guarded) return unexpected(std::move(guarded.error()));
+    std::optional<DomainGuard> guard = std::move(*guarded);
     Result<Expression> out = rewritten(std::move(node));
     if (!out || !guard) return out;
-    // A value the text shows outside the domain: the source's NULL, of the call's type.
-    if (guard->is(Kind::Null)) return cast_node(std::move(*guard), DataType(DataType::Double{}));
+    // A value the text shows outside the domain: what the source gives there.
+    if (!guard->inside) return std::move(*guard->shown);
     // A value of a branch needs no brackets of its own.
     Expression value = std::move(*out);
     if (Paren* p = value.get_if<Kind::Paren>()) {
@@ -452,25 +471,44 @@ class AbsentCalls {
       value = std::move(inner);
     }
     std::vector<std::pair<Expression, Expression>> whens;
-    whens.emplace_back(std::move(*guard), std::move(value));
+    whens.emplace_back(std::move(*guard->inside), std::move(value));
+    for (auto& beyond : guard->beyond) whens.push_back(std::move(beyond));
     return case_node(std::nullopt, std::move(whens), std::nullopt);
   }
 
  public:
   bool has_form(Expression& node) const { return form_for(node, false) != nullptr; }
+  // The call as its form where that is a remainder form; else as it stands.
+  Result<Expression> as_remainder_form(Expression node) const {
+    const CallForm* row = form_for(node, false);
+    if (!row || !remainder_form(row->form)) return node;
+    return call_form(*row, std::move(node), false);
+  }
 
  private:
-  // Where the source's call answers NULL outside its domain and the target's does not: the condition
-  // that its arguments lie in it, or NULL where a literal argument shows it does not. Nothing where no
-  // guard is needed, or an argument cannot be computed twice (the call is then written as it stands).
-  std::optional<Expression> domain_guard(const Expression& node) const {
+  // A math call written only inside its domain: the condition that its arguments lie there, then
+  // what the source answers outside it past that condition (none: NULL). Where the text shows an
+  // argument outside, no condition but the value the source gives.
+  struct DomainGuard {
+    std::optional<Expression> inside;
+    std::vector<std::pair<Expression, Expression>> beyond;
+    std::optional<Expression> shown;
+  };
+
+  // Where the source's call answers NULL outside its domain and the target's does not, or NaN (minus
+  // infinity at 0) and the target's does not: the guard that writes the source's values. Nothing where
+  // no guard is needed, or an argument cannot be computed twice (the call is then written as it
+  // stands); refused where the text shows a NaN or an infinity the target's doubles cannot hold.
+  Result<std::optional<DomainGuard>> domain_guard(const Expression& node) const {
     // An open list says nothing of what its calls answer.
-    if (function_vocabulary::is_open(target_)) return std::nullopt;
+    if (function_vocabulary::is_open(target_)) return std::optional<DomainGuard>();
     for (const MathDomain& row : kMathDomains) {
-      if (!names_dialect(row.null_outside, source_) || names_dialect(row.null_outside, target_)) continue;
+      const bool nulls = names_dialect(row.null_outside, source_) && !names_dialect(row.null_outside, target_);
+      const bool nans = names_dialect(row.nan_outside, source_) && !names_dialect(row.nan_outside, target_);
+      if (!nulls && !nans) continue;
       const auto args = domain_arguments(row, node);
       if (!args) continue;
-      if (row.kind == Kind::Function && !function_vocabulary::has(source_, row.name)) return std::nullopt;
+      if (row.kind == Kind::Function && !function_vocabulary::has(source_, row.name)) break;
       std::string condition;
       std::vector<TemplateSlot> slots;
       const Domain domains[] = {row.value, row.base};
@@ -479,19 +517,51 @@ class AbsentCalls {
         const Domain d = domains[i];
         if (d == Domain::Any) continue;
         if (const std::optional<bool> shown = shown_in_domain(d, *(*args)[i])) {
-          if (!*shown) return null_node();
-          continue;
+          if (*shown) continue;
+          DomainGuard out;
+          if (nulls) {
+            out.shown = cast_node(null_node(), DataType(DataType::Double{}));
+          } else {
+            const FloatSpecial value = row.edge == Edge::MinusInfinity && shown_in_domain(Domain::NonNegative, *(*args)[i]).value_or(false)
+                                           ? FloatSpecial::NegativeInfinity
+                                           : FloatSpecial::NaN;
+            out.shown = float_special(value, target_);
+            if (!out.shown)
+              return unexpected(Error::unsupported(
+                  std::string(row.name) + (value == FloatSpecial::NaN ? " giving NaN" : " giving an infinity"),
+                  dialect_name(target_)));
+          }
+          return std::optional<DomainGuard>(std::move(out));
         }
-        if (unrepeatable(*(*args)[i])) return std::nullopt;
+        if (unrepeatable(*(*args)[i])) return std::optional<DomainGuard>();
         condition += (condition.empty() ? "" : " AND ") + in_domain(d, kNames[i]);
         slots.push_back({kNames[i], (*args)[i]});
       }
-      if (condition.empty()) return std::nullopt;
+      if (condition.empty()) break;
+      DomainGuard out;
       auto filled = fill_template("SELECT " + condition, slots, false);
-      if (!filled) return std::nullopt;
-      return std::move(*filled);
+      if (!filled) break;
+      out.inside = std::move(*filled);
+      if (nans) {
+        // Past the domain the value is the edge's at 0, NaN elsewhere; a NULL argument stays NULL.
+        // A value the target's doubles cannot hold is left to the target's call, which gives NULL.
+        const std::string_view x = kNames[0];
+        std::pair<std::string, FloatSpecial> branches[] = {
+            {std::string(x) + " = 0", FloatSpecial::NegativeInfinity}, {std::string(x) + " IS NOT NULL", FloatSpecial::NaN}};
+        for (auto& [when, value] : branches) {
+          if (value == FloatSpecial::NegativeInfinity && row.edge != Edge::MinusInfinity) continue;
+          std::optional<Expression> then = float_special(value, target_);
+          if (!then) continue;
+          auto test = fill_template("SELECT " + when, std::span<const TemplateSlot>(slots.data(), 1), false);
+          if (!test) break;
+          out.beyond.emplace_back(std::move(*test), std::move(*then));
+        }
+        // A target that holds none of the values: its call as it stands (NULL there, or its failure).
+        if (out.beyond.empty()) return std::optional<DomainGuard>();
+      }
+      return std::optional<DomainGuard>(std::move(out));
     }
-    return std::nullopt;
+    return std::optional<DomainGuard>();
   }
 
   Result<Expression> rewritten(Expression node) {
@@ -998,6 +1068,11 @@ Result<Expression> walk_sized_integer_casts(Expression statement, DialectType so
     }
     return node;
   });
+}
+
+Result<Expression> walk_remainder_forms(Expression statement, DialectType source, DialectType target) {
+  const AbsentCalls pass(source, target);
+  return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass.as_remainder_form(std::move(node)); });
 }
 
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {

@@ -19,6 +19,10 @@ bool lacks_emulated_calls(DialectType target);
 // form repeats must be deterministic and hold no query; otherwise the call is refused.
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target);
 
+// The calls whose form is made of remainders alone (PMOD), so written before the remainder rules,
+// which spell each remainder for the target, read them as they read the source's own.
+Result<Expression> walk_remainder_forms(Expression statement, DialectType source, DialectType target);
+
 // A source's CAST to a sized integer type whose conversion call has a form for the target, as that
 // call (CAST(x AS UInt8) as toUInt8(x)); before the readers' type rules take the type's width away.
 Result<Expression> walk_sized_integer_casts(Expression statement, DialectType source, DialectType target);
