@@ -485,30 +485,72 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
   return out;
 }
 
-// The places of each branch of a set operation where a branch holds a star: a star's columns are
-// paired with the other branches' by place, as the engine pairs them, not by name. None where the
-// operation pairs by name, or a branch's places are not known or not as many as the first's.
-// Only a UNION's branches are its values: EXCEPT and INTERSECT keep the left side's rows.
-std::optional<std::vector<std::vector<BlockPlace>>> starred_branch_places(const QueryContext& ctx, const Env& env) {
+// The branches whose rows a set operation's values are: all but the right sides of EXCEPT.
+void collect_value_branches(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out) {
+  const gsp::SetExpr& b = unwrap(body);
+  if (const auto* op = b.as<gsp::SetOperation>()) {
+    vernatic::maybe_grow([&] {
+      collect_value_branches(*op->left, out);
+      if (op->op != gsp::SetOperator::Except && op->op != gsp::SetOperator::Minus) collect_value_branches(*op->right, out);
+    });
+  } else if (const auto* s = b.as<gsp::Select>()) {
+    out.push_back(s);
+  }
+}
+
+// The keyword of a set operation, as the engine names it in its refusals.
+std::string set_operator_name(const gsp::SetExpr& body) {
+  const auto* op = unwrap(body).as<gsp::SetOperation>();
+  if (!op) return "UNION";
+  switch (op->op) {
+    case gsp::SetOperator::Intersect: return "INTERSECT";
+    case gsp::SetOperator::Except: return "EXCEPT";
+    case gsp::SetOperator::Minus: return "MINUS";
+    case gsp::SetOperator::Union: break;
+  }
+  return "UNION";
+}
+
+// The places of each branch of a set operation, whatever the branch reads (a table, a WITH query,
+// a derived table, a star, a literal): the engine pairs them by place, not by name. None where
+// the operation pairs by name or a branch's places are not known; `unequal` is set where they are
+// known and a branch has not as many as the first, which the engine refuses. The right side of an
+// EXCEPT only takes rows away, as a filter does, so it is no branch whose values are read.
+std::optional<std::vector<std::vector<BlockPlace>>> branch_places(const QueryContext& ctx, const Env& env,
+                                                                  bool* unequal = nullptr) {
   if (!ctx.is_set_operation || union_by_name(ctx.body())) return std::nullopt;
-  std::vector<const gsp::Select*> branches, of_unions;
+  std::vector<const gsp::Select*> branches;
   collect_union_branches(ctx.body(), branches, true);
-  union_branch_selects(ctx.body(), of_unions);
-  if (branches != of_unions) return std::nullopt;
-  if (branches.size() < 2 || std::none_of(branches.begin(), branches.end(), [](const gsp::Select* s) {
-        return std::any_of(s->projection.begin(), s->projection.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
-      }))
-    return std::nullopt;
+  if (branches.size() < 2) return std::nullopt;
   std::vector<std::vector<BlockPlace>> out;
+  bool differ = false;
   for (const gsp::Select* s : branches) {
     AliasMap aliases;
     SourceLists derived;
     register_select_scope(*s, aliases, derived, ScopeStyle::Full);
     std::optional<std::vector<BlockPlace>> places = block_places(*s, aliases, ctx, env);
-    if (!places || (!out.empty() && places->size() != out.front().size())) return std::nullopt;
+    if (!places) return std::nullopt;
+    if (!out.empty() && places->size() != out.front().size()) differ = true;
     out.push_back(std::move(*places));
   }
+  if (differ) {
+    if (unequal) *unequal = true;
+    return std::nullopt;
+  }
+  std::vector<const gsp::Select*> read;
+  collect_value_branches(ctx.body(), read);
+  if (read != branches) return std::nullopt;
   return out;
+}
+
+// Whether each branch is a lone star over a table of the schema, which the wildcard unions pair
+// by place at the end.
+bool lone_stars_over_tables(const QueryContext& ctx, const SchemaIndex& schema) {
+  std::vector<std::string> names;
+  if (!star_union_tables(ctx.body(), names, false)) return false;
+  return std::all_of(names.begin(), names.end(), [&](const std::string& n) {
+    return !ctx.cte_names.key(Fold::Ascii, bare_table_name(n)) && schema.resolve(n);
+  });
 }
 
 }  // namespace
@@ -518,13 +560,14 @@ void merge_set_operation_branches(Build& b) {
   const QueryContext& ctx = *b.ctx;
   Env env = b.env();
   OutputMap& dict = b.column_dict;
-  // Branches that are each a lone star are paired by the wildcard unions, at the end.
-  const auto lone_star = [](const gsp::Select* s) { return s->projection.size() == 1 && is_wildcard(s->projection[0]); };
-  std::vector<const gsp::Select*> all;
-  if (ctx.is_set_operation) collect_union_branches(ctx.body(), all, true);
-  const auto branches =
-      std::all_of(all.begin(), all.end(), lone_star) ? std::nullopt : starred_branch_places(ctx, env);
-  if (branches) {
+  bool unequal = false;
+  const auto branches = branch_places(ctx, env, &unequal);
+  if (unequal) {
+    b.thread_errors.emplace_back("", "each " + set_operator_name(ctx.body()) + " query must have the same number of columns");
+    b.refused = true;
+    return;
+  }
+  if (branches && !lone_stars_over_tables(ctx, b.schema)) {
     // Each output is the first branch's place; places of one name are kept apart at the end.
     const std::vector<BlockPlace>& first = branches->front();
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -709,7 +752,7 @@ std::optional<std::vector<Place>> output_places(Build& b) {
   const Env env = b.env();
   const auto items = ctx.projection();
   std::vector<Place> out;
-  if (const auto branches = starred_branch_places(ctx, env)) {
+  if (const auto branches = branch_places(ctx, env)) {
     std::set<std::string> seen;
     const std::vector<BlockPlace>& first = branches->front();
     for (std::size_t i = 0; i < first.size(); ++i) {

@@ -189,6 +189,10 @@ Keys resolve_column_sources(const ColumnRef& ref, const AliasMap& aliases, const
   for (const auto& [alias, relation] : aliases) {
     if (!r.cte_names.contains(relation)) continue;
     Keys keys = resolve_through_source_lists(relation, ref.name, r.cte_sources, r.schema, r.rules.fold);
+    std::erase_if(keys, [&](const std::string& k) {
+      const std::string* t = r.schema.resolve_key_table(k);
+      return !t || !r.schema.has_column(*t, trim_double_quotes(last_part(k)));
+    });
     if (!keys.empty()) return keys;
   }
   return {};
