@@ -403,7 +403,8 @@ void repair_sources(Build& b) {
 }
 
 void union_of_wildcard_selects(Build& b) {
-  if (!b.ctx || b.schema.empty()) return;
+  // Under a target the places went to its columns with the set operation's other branches.
+  if (!b.ctx || b.schema.empty() || !b.ctx->target_columns.empty()) return;
   const QueryContext& ctx = *b.ctx;
   const bool by_name = union_by_name(ctx.body());
   std::vector<std::string> names;

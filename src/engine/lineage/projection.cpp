@@ -544,10 +544,10 @@ std::optional<std::vector<std::vector<BlockPlace>>> branch_places(const QueryCon
 }
 
 // Whether each branch is a lone star over a table of the schema, which the wildcard unions pair
-// by place at the end.
+// by place at the end, where no target's columns are to take their places.
 bool lone_stars_over_tables(const QueryContext& ctx, const SchemaIndex& schema) {
   std::vector<std::string> names;
-  if (!star_union_tables(ctx.body(), names, false)) return false;
+  if (!ctx.target_columns.empty() || !star_union_tables(ctx.body(), names, false)) return false;
   return std::all_of(names.begin(), names.end(), [&](const std::string& n) {
     return !ctx.cte_names.key(Fold::Ascii, bare_table_name(n)) && schema.resolve(n);
   });
@@ -923,7 +923,11 @@ void apply_target_columns(Build& b) {
     const bool wildcard = std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
     std::optional<std::vector<PlacedOutput>> placed;
     if (wildcard) placed = placed_outputs(b);
-    if (placed) {
+    // A set operation's places are its branches' (a star standing for its columns), by place.
+    std::optional<std::vector<Place>> places = ctx.is_set_operation ? output_places(b) : std::nullopt;
+    if (places) {
+      for (const Place& p : *places) outputs.push_back(p.key.value_or(p.name));
+    } else if (placed) {
       // A wildcard stands for the columns it expands to, in their places.
       for (const PlacedOutput& o : *placed) outputs.push_back(o.key);
     } else if (const gsp::Select* s = wildcard ? ctx.body().as<gsp::Select>() : nullptr) {
@@ -948,7 +952,7 @@ void apply_target_columns(Build& b) {
     // The engine refuses a source whose places do not match the columns it fills; a column
     // left out of a list of the target's own is filled by its default.
     const bool listed = ctx.insert && !ctx.insert->columns.empty();
-    const bool known = placed || !wildcard;
+    const bool known = places || placed || !wildcard;
     if (ctx.insert && known && (outputs.size() > ctx.target_columns.size() || (listed && outputs.size() < ctx.target_columns.size()))) {
       b.thread_errors.emplace_back("", outputs.size() > ctx.target_columns.size()
                                            ? "INSERT has more expressions than target columns"
