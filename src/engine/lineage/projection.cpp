@@ -68,9 +68,13 @@ std::string comparable_key(std::string_view key) {
 }
 
 // Whether the key `s` of the map is the key `own` resolved from an item, or that key under a
-// caller's default database and schema.
-bool same_source(const std::string& s, const std::string& own) {
-  return s == own || s.ends_with("." + own);
+// caller's default database and schema; never a table of another schema that ends in its name.
+bool same_source(const std::string& s, const std::string& own, const LineageOptions& options) {
+  if (s == own) return true;
+  const std::string db = options.default_database ? comparable_key(*options.default_database) + "." : "";
+  const std::string sch = options.default_schema ? comparable_key(*options.default_schema) + "." : "";
+  return (!db.empty() && s == db + own) || (!sch.empty() && s == sch + own) ||
+         (!db.empty() && !sch.empty() && s == db + sch + own);
 }
 
 // One output of the main projection in its place: its key in the output map, and for a column
@@ -460,6 +464,7 @@ struct BlockPlace {
   std::string name;
   std::optional<std::string> qualifier;
   SourceSet sources;
+  bool whole = true;  // a column or a literal, which reads no more than `sources`
 };
 
 std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const AliasMap& aliases,
@@ -472,12 +477,14 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
       if (o.ilike || o.has_replace || !o.replace.empty() || !o.rename.empty()) return std::nullopt;
       std::optional<std::vector<WildcardColumn>> columns = wildcard_columns(s, item, ctx, env);
       if (!columns) return std::nullopt;
-      for (WildcardColumn& c : *columns) out.push_back({std::move(c.name), std::move(c.qualifier), std::move(c.sources)});
+      for (WildcardColumn& c : *columns)
+        out.push_back({std::move(c.name), std::move(c.qualifier), std::move(c.sources), true});
       continue;
     }
     std::optional<std::string> name = select_item_name(item, i, env.fold());
     if (!name) return std::nullopt;
-    BlockPlace p{std::move(*name), single_qualifier(item), {}};
+    BlockPlace p{std::move(*name), single_qualifier(item), {},
+                 is_column_identifier(item.expr) || item.expr.as<gsp::Value>() != nullptr};
     for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
       for (std::string& key : resolve_ref_sources(ref, aliases, env)) p.sources.insert(std::move(key));
     out.push_back(std::move(p));
@@ -555,6 +562,37 @@ bool lone_stars_over_tables(const QueryContext& ctx, const SchemaIndex& schema) 
 
 }  // namespace
 
+void report_unreadable_columns(Build& b) {
+  if (!b.ctx || b.schema.empty() || b.refused) return;
+  // Where two relations show it, the map keeps what each reads: `errors` says it is refused.
+  const QueryContext& ctx = *b.ctx;
+  const Env env = b.env();
+  std::vector<const gsp::Select*> branches;
+  collect_union_branches(ctx.body(), branches, true);
+  for (const gsp::Select* s : branches) {
+    if (s->from.empty()) continue;
+    const std::optional<std::vector<WildcardColumn>> shown = from_columns(*s, ctx, env);
+    if (!shown) continue;
+    std::set<std::string> named;  // an item's own name, which some engines let a later item read
+    for (const gsp::SelectItem& item : s->projection)
+      if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) named.insert(lower(item.alias.value));
+    for (const gsp::SelectItem& item : s->projection) {
+      if (is_wildcard(item)) continue;
+      for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+        if (ref.qualifier) continue;
+        const std::string n = lower(ref.name);
+        const auto count = std::count_if(shown->begin(), shown->end(), [&](const WildcardColumn& c) { return lower(c.name) == n; });
+        if (count == 1 || (count == 0 && named.count(n))) continue;
+        b.thread_errors.emplace_back("", count ? "column reference \"" + ref.name + "\" is ambiguous"
+                                               : "column \"" + ref.name + "\" does not exist");
+        // A column that is not there reads nothing; an ambiguous one reads one of its candidates.
+        b.refused = count == 0;
+        return;
+      }
+    }
+  }
+}
+
 void merge_set_operation_branches(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
@@ -570,10 +608,22 @@ void merge_set_operation_branches(Build& b) {
   if (branches && !lone_stars_over_tables(ctx, b.schema)) {
     // Each output is the first branch's place; places of one name are kept apart at the end.
     const std::vector<BlockPlace>& first = branches->front();
+    // Per output name: what the places of that name read, and whether each is a column or literal.
+    std::map<std::string, std::pair<std::set<std::string>, bool>> placed;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      auto& [reads, whole] = placed.try_emplace(first[i].name, std::set<std::string>{}, true).first->second;
+      for (const std::vector<BlockPlace>& branch : *branches) {
+        reads.insert(branch[i].sources.begin(), branch[i].sources.end());
+        whole = whole && branch[i].whole;
+      }
+    }
     for (std::size_t i = 0; i < first.size(); ++i) {
       SourceSet& entry = dict[first[i].name];
-      // A star the engine's records name whole (t2.*) is its columns now.
+      // A star the engine's records name whole (t2.*) is its columns now; a place every branch
+      // fills with a column or a literal reads those columns only, whatever a name matched.
       std::erase_if(entry, [](const std::string& k) { return k.ends_with(".*") || k.ends_with(".\"*\""); });
+      if (const auto& [reads, whole] = placed[first[i].name]; whole)
+        std::erase_if(entry, [&](const std::string& k) { return !reads.count(k); });
       for (const std::vector<BlockPlace>& branch : *branches)
         entry.insert(branch[i].sources.begin(), branch[i].sources.end());
     }
@@ -854,7 +904,7 @@ void split_outputs_of_one_name(Build& b, bool before_targets) {
       bool placed_somewhere = false;
       for (std::size_t k = 0; k < group.size(); ++k)
         for (const std::string& own : (*places)[group[k]].own)
-          if (same_source(comparable_key(s), own)) {
+          if (same_source(comparable_key(s), own, b.options)) {
             parts[k].insert(s);
             placed_somewhere = true;
             break;
