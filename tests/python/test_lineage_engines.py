@@ -285,6 +285,13 @@ PLACES += [
     ("correlated-subquery-over-its-own-with", "SELECT t.a, (WITH c AS (SELECT a, z FROM u) SELECT max(z) FROM c "
      "WHERE c.a = t.a) AS m FROM t", True, {"a": [("t", "a")], "m": [("u", "z"), ("u", "a"), ("t", "a")]}, False,
      None, None),
+    # Where a scalar subquery's conditions count (it aggregates, or reads the outer row), so does the value of a
+    # subquery inside them.
+    ("subquery-in-the-condition-of-an-aggregating-one", "SELECT (SELECT max(t.b) FROM t WHERE t.a < "
+     "(SELECT max(z) FROM u)) AS m", True, {"m": [("t", "b"), ("t", "a"), ("u", "z")]}, False, None, None),
+    ("subquery-in-the-condition-of-a-correlated-one", "SELECT t.a, (SELECT max(u.z) FROM u WHERE u.a = t.a AND "
+     "u.z < (SELECT min(t2.p) FROM t2)) AS m FROM t", True,
+     {"a": [("t", "a")], "m": [("u", "z"), ("u", "a"), ("t", "a"), ("t2", "p")]}, False, None, None),
 ]
 # A WITH inside a CTE body, an alias that repeats the name of a relation read elsewhere, and names an outer
 # level reads from inside.

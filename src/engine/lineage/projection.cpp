@@ -2,6 +2,7 @@
 // lists, wildcard options, indirect sources and lambdas.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <limits>
 
 #include "base/ascii.hpp"
@@ -274,6 +275,9 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
 
 }  // namespace
 
+// Subqueries in the conditions of subqueries are read this deep; the parser bounds the nesting.
+constexpr unsigned kMaxConditionDepth = 64;
+
 void projection_lineage(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
@@ -286,8 +290,9 @@ void projection_lineage(Build& b) {
     if (!name || is_wildcard(item)) continue;
     SourceSet sources;
     // A scalar subquery's value reads what it selects (and, aggregating, what it groups and
-    // filters on), through the WITH queries it reads.
-    const auto scalar_subquery = [&](const gsp::Query& q) {
+    // filters on), through the WITH queries it reads. Where its conditions count, the value of a
+    // subquery inside them does too.
+    std::function<void(const gsp::Query&, unsigned)> scalar_subquery = [&](const gsp::Query& q, unsigned depth) {
       const gsp::SetExpr& body = q.body;
       const AliasMap aliases = build_body_scope(body, ScopeStyle::Full);
       ColumnRefs refs;
@@ -303,16 +308,29 @@ void projection_lineage(Build& b) {
         for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
       }
       add_correlation_sources(q, ctx.alias_map, env, sources);
+      const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
+      const gsp::Select* s = body.as<gsp::Select>();
+      if (!conditions || !s || depth >= kMaxConditionDepth) return;
+      for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
+        if (!e) continue;
+        walk_operands(*e, Walk::Expression, [&](const gsp::Expr& x) {
+          if (const auto* inner = x.as<gsp::Subquery>()) {
+            if (inner->query) vernatic::maybe_grow([&] { scalar_subquery(*inner->query, depth + 1); });
+            return true;
+          }
+          return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
+        });
+      }
     };
     if (const auto* sq = item.expr.as<gsp::Subquery>()) {
-      scalar_subquery(*sq->query);
+      scalar_subquery(*sq->query, 0);
     } else {
       // A scalar subquery inside the item's expression (coalesce((SELECT ...), 0)); IN and
       // EXISTS tests are read below.
       walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
         if (&x == &item.expr) return false;
         if (const auto* sq = x.as<gsp::Subquery>()) {
-          if (sq->query) scalar_subquery(*sq->query);
+          if (sq->query) scalar_subquery(*sq->query, 0);
           return true;
         }
         return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
