@@ -292,6 +292,14 @@ PLACES += [
     ("subquery-in-the-condition-of-a-correlated-one", "SELECT t.a, (SELECT max(u.z) FROM u WHERE u.a = t.a AND "
      "u.z < (SELECT min(t2.p) FROM t2)) AS m FROM t", True,
      {"a": [("t", "a")], "m": [("u", "z"), ("u", "a"), ("t", "a"), ("t2", "p")]}, False, None, None),
+    # A scalar subquery that is an item of a derived table or a WITH query's body, whole or inside an expression.
+    ("scalar-subquery-of-a-derived-table", "SELECT d.m, d.b FROM (SELECT (SELECT max(z) FROM u) AS m, b FROM t) d",
+     True, {"m": [("u", "z")], "b": [("t", "b")]}, True, None, None),
+    ("scalar-subquery-of-a-with-body", "WITH x AS (SELECT coalesce((SELECT max(z) FROM u), 0) + b AS m FROM t) "
+     "SELECT m FROM x", True, {"m": [("u", "z"), ("t", "b")]}, True, None, None),
+    ("correlated-scalar-subquery-of-a-with-body", "WITH x AS (SELECT t.b, (SELECT max(u.z) FROM u WHERE u.a = t.a) "
+     "AS m FROM t) SELECT m, b FROM x", True, {"m": [("u", "z"), ("u", "a"), ("t", "a")], "b": [("t", "b")]}, False,
+     None, None),
 ]
 # A WITH inside a CTE body, an alias that repeats the name of a relation read elsewhere, and names an outer
 # level reads from inside.
