@@ -14,11 +14,14 @@ TABLES = {
     "t": [("a", "INT"), ("b", "INT"), ("c", "INT"), ("s", "TEXT"), ("x", "INT")],
     "u": [("a", "INT"), ("z", "INT")],
     "t2": [("p", "INT"), ("q", "INT")],
+    # A table of another schema under a bare name of the default schema's, with other columns.
+    "s.t": [("a", "INT"), ("w", "INT")],
 }
 ROWS = {
     "t": [(1, 10, 100, "'k1'", 5), (2, 20, 200, "'k2'", 6), (3, 30, 300, "'k1'", None)],
     "u": [(1, 7), (2, 8), (4, 9)],
     "t2": [(11, 12), (13, 14)],
+    "s.t": [(1, 40), (3, 50)],
 }
 
 
@@ -33,6 +36,7 @@ SCHEMA = q.Schema.from_json(json.dumps(schema_doc({**TABLES, **TARGET})))
 
 
 def seed(engine):
+    engine.script("CREATE SCHEMA IF NOT EXISTS s")
     for name, cols in TABLES.items():
         engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {ty}' for c, ty in cols)})")
         for row in ROWS[name]:
@@ -42,7 +46,7 @@ def seed(engine):
 
 
 def key(table, column):
-    return f'"{table}"."{column}"'
+    return ".".join(f'"{p}"' for p in (*table.split("."), column))
 
 
 # (id, query, whether column_lineage gets the schema, hand-derived column_dict as {output: [(table, column)]},
@@ -241,6 +245,62 @@ BRANCHES = [
     ("with-of-a-scalar-subquery-inside-a-call", "SELECT coalesce((WITH c AS (SELECT z AS a FROM u) "
      "SELECT max(a) FROM c), 0) AS m, b FROM t", True, {"m": [("u", "z")], "b": [("t", "b")]}, True, None, None),
 ]
+# Every branch of a set operation gives its places by position, whatever it reads. Each kind of branch below
+# shows two places: (WITH list it needs, the branch, its output names, what each place reads). Every ordered pair
+# of kinds is a case, and so is an INSERT whose target takes the places, whichever kind comes first.
+BRANCH_KINDS = {
+    "columns": (None, "SELECT t.a, t.b FROM t", ("a", "b"), ([("t", "a")], [("t", "b")])),
+    "star": (None, "SELECT * FROM t2", ("p", "q"), ([("t2", "p")], [("t2", "q")])),
+    "alias-star": (None, "SELECT x.* FROM t2 x", ("p", "q"), ([("t2", "p")], [("t2", "q")])),
+    "derived-star": (None, "SELECT * FROM (SELECT z AS m, a AS n FROM u) d", ("m", "n"), ([("u", "z")], [("u", "a")])),
+    "cte-star": ("c AS (SELECT z AS m, a AS n FROM u)", "SELECT * FROM c", ("m", "n"), ([("u", "z")], [("u", "a")])),
+    "schema-star": (None, "SELECT * FROM s.t", ("a", "w"), ([("s.t", "a")], [("s.t", "w")])),
+    "schema-columns": (None, "SELECT y.w, y.a FROM s.t y", ("w", "a"), ([("s.t", "w")], [("s.t", "a")])),
+    "literals": (None, "SELECT 0 AS a, NULL::int AS b FROM t", ("a", "b"), ([], [])),
+}
+
+
+def set_operation(first, second, insert=None):
+    kinds = [BRANCH_KINDS[first], BRANCH_KINDS[second]]
+    withs = [k[0] for k in kinds if k[0]]
+    text = (f"WITH {withs[0]} " if withs else "") + " UNION ALL ".join(k[1] for k in kinds)
+    names = insert or kinds[0][2]
+    expected = {n: sorted(set(kinds[0][3][i] + kinds[1][3][i])) for i, n in enumerate(names)}
+    return (f"INSERT INTO w ({', '.join(insert)}) " + text if insert else text), expected
+
+
+PLACES = [(f"{a}-then-{b}", *set_operation(a, b)) for a in BRANCH_KINDS for b in BRANCH_KINDS if a != b]
+PLACES = [(i, sql, True, expected, True, None, None) for i, sql, expected in PLACES]
+PLACES += [(f"insert-{a}-then-{b}", *set_operation(a, b, ("k", "v")), True, "SELECT k, v FROM w", None)
+           for a, b in [("star", "columns"), ("derived-star", "cte-star"), ("cte-star", "schema-star"),
+                        ("literals", "derived-star")]]
+PLACES = [(c[0], c[1], True, c[2], True, c[4], None) if len(c) == 6 else c for c in PLACES]
+PLACES += [
+    ("three-branches", "SELECT t.a, t.b FROM t UNION ALL SELECT * FROM (SELECT z AS m, a AS n FROM u) d "
+     "UNION SELECT * FROM s.t", True, {"a": [("t", "a"), ("u", "z"), ("s.t", "a")],
+                                        "b": [("t", "b"), ("u", "a"), ("s.t", "w")]}, False, None, None),
+    ("intersect-of-stars", "WITH c AS (SELECT p AS m, q AS n FROM t2) SELECT * FROM c INTERSECT SELECT * FROM t2",
+     True, {"m": [("t2", "p")], "n": [("t2", "q")]}, False, None, None),
+    # A subquery over its own WITH query reads that query's column, not a table of the schema of the same name.
+    ("correlated-subquery-over-its-own-with", "SELECT t.a, (WITH c AS (SELECT a, z FROM u) SELECT max(z) FROM c "
+     "WHERE c.a = t.a) AS m FROM t", True, {"a": [("t", "a")], "m": [("u", "z"), ("u", "a"), ("t", "a")]}, False,
+     None, None),
+    # Where a scalar subquery's conditions count (it aggregates, or reads the outer row), so does the value of a
+    # subquery inside them.
+    ("subquery-in-the-condition-of-an-aggregating-one", "SELECT (SELECT max(t.b) FROM t WHERE t.a < "
+     "(SELECT max(z) FROM u)) AS m", True, {"m": [("t", "b"), ("t", "a"), ("u", "z")]}, False, None, None),
+    ("subquery-in-the-condition-of-a-correlated-one", "SELECT t.a, (SELECT max(u.z) FROM u WHERE u.a = t.a AND "
+     "u.z < (SELECT min(t2.p) FROM t2)) AS m FROM t", True,
+     {"a": [("t", "a")], "m": [("u", "z"), ("u", "a"), ("t", "a"), ("t2", "p")]}, False, None, None),
+    # A scalar subquery that is an item of a derived table or a WITH query's body, whole or inside an expression.
+    ("scalar-subquery-of-a-derived-table", "SELECT d.m, d.b FROM (SELECT (SELECT max(z) FROM u) AS m, b FROM t) d",
+     True, {"m": [("u", "z")], "b": [("t", "b")]}, True, None, None),
+    ("scalar-subquery-of-a-with-body", "WITH x AS (SELECT coalesce((SELECT max(z) FROM u), 0) + b AS m FROM t) "
+     "SELECT m FROM x", True, {"m": [("u", "z"), ("t", "b")]}, True, None, None),
+    ("correlated-scalar-subquery-of-a-with-body", "WITH x AS (SELECT t.b, (SELECT max(u.z) FROM u WHERE u.a = t.a) "
+     "AS m FROM t) SELECT m, b FROM x", True, {"m": [("u", "z"), ("u", "a"), ("t", "a")], "b": [("t", "b")]}, False,
+     None, None),
+]
 # A WITH inside a CTE body, an alias that repeats the name of a relation read elsewhere, and names an outer
 # level reads from inside.
 ALIASES = [
@@ -283,7 +343,7 @@ ALIASES = [
     ("with-of-each-bracketed-branch", "(WITH c AS (SELECT a FROM t) SELECT a FROM c) UNION ALL "
      "(WITH c AS (SELECT z FROM u) SELECT z FROM c)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, None),
 ]
-LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + ALIASES
+LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES
 
 
 @pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [
@@ -405,6 +465,12 @@ SAME_NAMES = [
     ("SELECT a, u.a FROM t JOIN u USING (a)", [("a", [("t", "a"), ("u", "a")]), ("u.a", [("u", "a")])], False),
     ("SELECT t.a, a FROM t JOIN u USING (a)", [("a", [("t", "a")]), ("2.a", [("t", "a"), ("u", "a")])], False),
     ("SELECT a, t.a FROM t NATURAL JOIN u", [("a", [("t", "a"), ("u", "a")]), ("t.a", [("t", "a")])], False),
+    # Two tables of one bare name in two schemas: USING merges only its column, each keeps its others.
+    ("SELECT * FROM t JOIN s.t USING (a)",
+     [("a", [("t", "a"), ("s.t", "a")]), ("b", [("t", "b")]), ("c", [("t", "c")]), ("s", [("t", "s")]),
+      ("x", [("t", "x")]), ("w", [("s.t", "w")])], False),
+    ("SELECT y.*, x.b FROM t x JOIN s.t y USING (a)", [("a", [("s.t", "a")]), ("w", [("s.t", "w")]), ("b", [("t", "b")])],
+     False),
     # A set operation's places are the first branch's, each reading what every branch has in that place.
     # A star in a branch stands for its columns in their places, whichever branch holds it.
     ("SELECT t.a, t.b FROM t UNION ALL SELECT * FROM t2",
@@ -474,6 +540,30 @@ def test_an_insert_the_engine_refuses_is_an_error(postgres_engine, sql, message)
     r = q.column_lineage(sql, schema=SCHEMA)
     assert r["errors"] == [message]
     assert r["column_dict"] == {}
+
+
+# A query the engine refuses has its refusal in `errors`: branches of unequal widths (no pairing by place, so no
+# outputs), a column no relation shows (none either), an unqualified column two relations show (the map keeps
+# what each candidate reads).
+@pytest.mark.parametrize("sql, message, outputs", [
+    ("SELECT * FROM t UNION ALL SELECT * FROM u", "each UNION query must have the same number of columns", False),
+    ("SELECT t.a FROM t UNION ALL SELECT t.a, t.b FROM t", "each UNION query must have the same number of columns",
+     False),
+    ("SELECT * FROM t2 EXCEPT SELECT * FROM (SELECT z FROM u) d", "each EXCEPT query must have the same number of "
+     "columns", False),
+    ("SELECT a FROM t CROSS JOIN u", 'column reference "a" is ambiguous', True),
+    ("SELECT t2.p FROM t2 UNION ALL SELECT a FROM t JOIN s.t ON true", 'column reference "a" is ambiguous', True),
+    ("SELECT w FROM t", 'column "w" does not exist', False),
+    ("SELECT t.a FROM t UNION ALL SELECT q FROM u", 'column "q" does not exist', False),
+])
+def test_a_query_the_engine_refuses_is_an_error(postgres_engine, sql, message, outputs):
+    pg = postgres_engine
+    seed(pg)
+    with pytest.raises(Exception, match=message):
+        pg.script(sql)
+    r = q.column_lineage(sql, schema=SCHEMA)
+    assert r["errors"] == [message]
+    assert bool(r["column_dict"]) == outputs
 
 
 # ---------------------------------------------------------------- track_lineage over a script

@@ -256,6 +256,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
     empty_lineage_fallback(b);
     after_phase(b, "empty-fallback");
     merge_set_operation_branches(b);
+    report_unreadable_columns(b);
     after_phase(b, "set-operations");
     split_outputs_of_one_name(b, true);
     apply_target_columns(b);

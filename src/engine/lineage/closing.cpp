@@ -155,9 +155,7 @@ void prune_ambiguous_sources(Build& b) {
   b.column_dict.for_each([&](const std::string& o, const SourceSet& sources) {
     for (const std::string& s : sources) {
       const std::string c = column_part(s);
-      auto t = source_table_part(s);
-      if (c.empty() || !t) continue;
-      const std::string* r = b.schema.resolve(*t);
+      const std::string* r = c.empty() ? nullptr : b.schema.resolve_key_table(s);
       if (!r || b.schema.columns(*r)->empty() || b.schema.has_column(*r, c)) continue;
       const std::string_view own = trim_double_quotes(last_part(*r));
       const std::string* derived = nullptr;
@@ -176,9 +174,9 @@ void prune_ambiguous_sources(Build& b) {
       if (usage == b.derived_column_usage.end() || !usage->second || usage->second->count(base::ascii_upper(c))) continue;
       for (const std::string& s2 : sources) {
         if (s2 == s) continue;
-        auto t2 = source_table_part(s2);
-        if (!t2 || !equals_ascii_ci(column_part(s2), c) || equals_ascii_ci(trim_double_quotes(*t2), *r)) continue;
-        const std::string* r2 = b.schema.resolve(*t2);
+        if (!equals_ascii_ci(column_part(s2), c)) continue;
+        const std::string* r2 = b.schema.resolve_key_table(s2);
+        if (r2 == r) continue;
         if (r2 && b.schema.has_column(*r2, c)) {
           removals.emplace_back(o, s);
           break;
@@ -340,8 +338,8 @@ void repair_sources(Build& b) {
   prune_sources(b.column_dict, true, [&](const std::string& k, const SourceSet&, const std::string& s) {
     auto p = key_parts(s);
     if (!p || lower(p->column) != lower(k)) return false;
-    const std::string* t = b.schema.resolve(p->table);
-    if (b.schema.has_column(p->table, p->column) || !t || b.schema.columns(*t)->empty()) return false;
+    const std::string* t = b.schema.resolve_key_table(s);
+    if (!t || b.schema.has_column(*t, p->column) || b.schema.columns(*t)->empty()) return false;
     const auto candidates = candidate_ctes(ctx, p->column);
     if (candidates.empty()) return true;
     bool some_candidate_has = false;
@@ -382,10 +380,8 @@ void repair_sources(Build& b) {
   if (b.include_indirect() || b.schema.empty()) return;
   prune_sources(b.column_dict, true, [&](const std::string&, const SourceSet& v, const std::string& s) {
     if (v.size() < 2) return false;
-    auto t = source_table_part(s);
     const std::string c(trim_double_quotes(last_part(s)));
-    if (!t || c.empty()) return false;
-    const std::string* resolved = b.schema.resolve(*t);
+    const std::string* resolved = c.empty() ? nullptr : b.schema.resolve_key_table(s);
     if (!resolved || b.schema.has_column(*resolved, c)) return false;
     for (const auto& [cte, outputs] : ctx.cte_output_columns) {
       if (!ctx.used_ctes.count(cte) || !lists_ascii(outputs, c)) continue;
@@ -407,7 +403,8 @@ void repair_sources(Build& b) {
 }
 
 void union_of_wildcard_selects(Build& b) {
-  if (!b.ctx || b.schema.empty()) return;
+  // Under a target the places went to its columns with the set operation's other branches.
+  if (!b.ctx || b.schema.empty() || !b.ctx->target_columns.empty()) return;
   const QueryContext& ctx = *b.ctx;
   const bool by_name = union_by_name(ctx.body());
   std::vector<std::string> names;

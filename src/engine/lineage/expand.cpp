@@ -120,8 +120,7 @@ void copy_resolved_sources(const ColumnMap& map, const SchemaIndex& schema, Outp
   if (!sources) sources = map.find(Fold::Ascii, name);
   if (!sources) return;
   for (const std::string& s : *sources) {
-    auto table = source_table_part(s);
-    if (table && schema.resolve(*table)) out[output].insert(s);
+    if (schema.resolve_key_table(s)) out[output].insert(s);
   }
 }
 

@@ -2,6 +2,7 @@
 // lists, wildcard options, indirect sources and lambdas.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <limits>
 
 #include "base/ascii.hpp"
@@ -68,9 +69,13 @@ std::string comparable_key(std::string_view key) {
 }
 
 // Whether the key `s` of the map is the key `own` resolved from an item, or that key under a
-// caller's default database and schema.
-bool same_source(const std::string& s, const std::string& own) {
-  return s == own || s.ends_with("." + own);
+// caller's default database and schema; never a table of another schema that ends in its name.
+bool same_source(const std::string& s, const std::string& own, const LineageOptions& options) {
+  if (s == own) return true;
+  const std::string db = options.default_database ? comparable_key(*options.default_database) + "." : "";
+  const std::string sch = options.default_schema ? comparable_key(*options.default_schema) + "." : "";
+  return (!db.empty() && s == db + own) || (!sch.empty() && s == sch + own) ||
+         (!db.empty() && !sch.empty() && s == db + sch + own);
 }
 
 // One output of the main projection in its place: its key in the output map, and for a column
@@ -270,6 +275,9 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
 
 }  // namespace
 
+// Subqueries in the conditions of subqueries are read this deep; the parser bounds the nesting.
+constexpr unsigned kMaxConditionDepth = 64;
+
 void projection_lineage(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
@@ -282,8 +290,9 @@ void projection_lineage(Build& b) {
     if (!name || is_wildcard(item)) continue;
     SourceSet sources;
     // A scalar subquery's value reads what it selects (and, aggregating, what it groups and
-    // filters on), through the WITH queries it reads.
-    const auto scalar_subquery = [&](const gsp::Query& q) {
+    // filters on), through the WITH queries it reads. Where its conditions count, the value of a
+    // subquery inside them does too.
+    std::function<void(const gsp::Query&, unsigned)> scalar_subquery = [&](const gsp::Query& q, unsigned depth) {
       const gsp::SetExpr& body = q.body;
       const AliasMap aliases = build_body_scope(body, ScopeStyle::Full);
       ColumnRefs refs;
@@ -299,16 +308,29 @@ void projection_lineage(Build& b) {
         for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
       }
       add_correlation_sources(q, ctx.alias_map, env, sources);
+      const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
+      const gsp::Select* s = body.as<gsp::Select>();
+      if (!conditions || !s || depth >= kMaxConditionDepth) return;
+      for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
+        if (!e) continue;
+        walk_operands(*e, Walk::Expression, [&](const gsp::Expr& x) {
+          if (const auto* inner = x.as<gsp::Subquery>()) {
+            if (inner->query) vernatic::maybe_grow([&] { scalar_subquery(*inner->query, depth + 1); });
+            return true;
+          }
+          return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
+        });
+      }
     };
     if (const auto* sq = item.expr.as<gsp::Subquery>()) {
-      scalar_subquery(*sq->query);
+      scalar_subquery(*sq->query, 0);
     } else {
       // A scalar subquery inside the item's expression (coalesce((SELECT ...), 0)); IN and
       // EXISTS tests are read below.
       walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
         if (&x == &item.expr) return false;
         if (const auto* sq = x.as<gsp::Subquery>()) {
-          if (sq->query) scalar_subquery(*sq->query);
+          if (sq->query) scalar_subquery(*sq->query, 0);
           return true;
         }
         return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
@@ -460,6 +482,7 @@ struct BlockPlace {
   std::string name;
   std::optional<std::string> qualifier;
   SourceSet sources;
+  bool whole = true;  // a column or a literal, which reads no more than `sources`
 };
 
 std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const AliasMap& aliases,
@@ -472,12 +495,14 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
       if (o.ilike || o.has_replace || !o.replace.empty() || !o.rename.empty()) return std::nullopt;
       std::optional<std::vector<WildcardColumn>> columns = wildcard_columns(s, item, ctx, env);
       if (!columns) return std::nullopt;
-      for (WildcardColumn& c : *columns) out.push_back({std::move(c.name), std::move(c.qualifier), std::move(c.sources)});
+      for (WildcardColumn& c : *columns)
+        out.push_back({std::move(c.name), std::move(c.qualifier), std::move(c.sources), true});
       continue;
     }
     std::optional<std::string> name = select_item_name(item, i, env.fold());
     if (!name) return std::nullopt;
-    BlockPlace p{std::move(*name), single_qualifier(item), {}};
+    BlockPlace p{std::move(*name), single_qualifier(item), {},
+                 is_column_identifier(item.expr) || item.expr.as<gsp::Value>() != nullptr};
     for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
       for (std::string& key : resolve_ref_sources(ref, aliases, env)) p.sources.insert(std::move(key));
     out.push_back(std::move(p));
@@ -485,52 +510,138 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
   return out;
 }
 
-// The places of each branch of a set operation where a branch holds a star: a star's columns are
-// paired with the other branches' by place, as the engine pairs them, not by name. None where the
-// operation pairs by name, or a branch's places are not known or not as many as the first's.
-// Only a UNION's branches are its values: EXCEPT and INTERSECT keep the left side's rows.
-std::optional<std::vector<std::vector<BlockPlace>>> starred_branch_places(const QueryContext& ctx, const Env& env) {
+// The branches whose rows a set operation's values are: all but the right sides of EXCEPT.
+void collect_value_branches(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out) {
+  const gsp::SetExpr& b = unwrap(body);
+  if (const auto* op = b.as<gsp::SetOperation>()) {
+    vernatic::maybe_grow([&] {
+      collect_value_branches(*op->left, out);
+      if (op->op != gsp::SetOperator::Except && op->op != gsp::SetOperator::Minus) collect_value_branches(*op->right, out);
+    });
+  } else if (const auto* s = b.as<gsp::Select>()) {
+    out.push_back(s);
+  }
+}
+
+// The keyword of a set operation, as the engine names it in its refusals.
+std::string set_operator_name(const gsp::SetExpr& body) {
+  const auto* op = unwrap(body).as<gsp::SetOperation>();
+  if (!op) return "UNION";
+  switch (op->op) {
+    case gsp::SetOperator::Intersect: return "INTERSECT";
+    case gsp::SetOperator::Except: return "EXCEPT";
+    case gsp::SetOperator::Minus: return "MINUS";
+    case gsp::SetOperator::Union: break;
+  }
+  return "UNION";
+}
+
+// The places of each branch of a set operation, whatever the branch reads (a table, a WITH query,
+// a derived table, a star, a literal): the engine pairs them by place, not by name. None where
+// the operation pairs by name or a branch's places are not known; `unequal` is set where they are
+// known and a branch has not as many as the first, which the engine refuses. The right side of an
+// EXCEPT only takes rows away, as a filter does, so it is no branch whose values are read.
+std::optional<std::vector<std::vector<BlockPlace>>> branch_places(const QueryContext& ctx, const Env& env,
+                                                                  bool* unequal = nullptr) {
   if (!ctx.is_set_operation || union_by_name(ctx.body())) return std::nullopt;
-  std::vector<const gsp::Select*> branches, of_unions;
+  std::vector<const gsp::Select*> branches;
   collect_union_branches(ctx.body(), branches, true);
-  union_branch_selects(ctx.body(), of_unions);
-  if (branches != of_unions) return std::nullopt;
-  if (branches.size() < 2 || std::none_of(branches.begin(), branches.end(), [](const gsp::Select* s) {
-        return std::any_of(s->projection.begin(), s->projection.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
-      }))
-    return std::nullopt;
+  if (branches.size() < 2) return std::nullopt;
   std::vector<std::vector<BlockPlace>> out;
+  bool differ = false;
   for (const gsp::Select* s : branches) {
     AliasMap aliases;
     SourceLists derived;
     register_select_scope(*s, aliases, derived, ScopeStyle::Full);
     std::optional<std::vector<BlockPlace>> places = block_places(*s, aliases, ctx, env);
-    if (!places || (!out.empty() && places->size() != out.front().size())) return std::nullopt;
+    if (!places) return std::nullopt;
+    if (!out.empty() && places->size() != out.front().size()) differ = true;
     out.push_back(std::move(*places));
   }
+  if (differ) {
+    if (unequal) *unequal = true;
+    return std::nullopt;
+  }
+  std::vector<const gsp::Select*> read;
+  collect_value_branches(ctx.body(), read);
+  if (read != branches) return std::nullopt;
   return out;
 }
 
+// Whether each branch is a lone star over a table of the schema, which the wildcard unions pair
+// by place at the end, where no target's columns are to take their places.
+bool lone_stars_over_tables(const QueryContext& ctx, const SchemaIndex& schema) {
+  std::vector<std::string> names;
+  if (!ctx.target_columns.empty() || !star_union_tables(ctx.body(), names, false)) return false;
+  return std::all_of(names.begin(), names.end(), [&](const std::string& n) {
+    return !ctx.cte_names.key(Fold::Ascii, bare_table_name(n)) && schema.resolve(n);
+  });
+}
+
 }  // namespace
+
+void report_unreadable_columns(Build& b) {
+  if (!b.ctx || b.schema.empty() || b.refused) return;
+  // Where two relations show it, the map keeps what each reads: `errors` says it is refused.
+  const QueryContext& ctx = *b.ctx;
+  const Env env = b.env();
+  std::vector<const gsp::Select*> branches;
+  collect_union_branches(ctx.body(), branches, true);
+  for (const gsp::Select* s : branches) {
+    if (s->from.empty()) continue;
+    const std::optional<std::vector<WildcardColumn>> shown = from_columns(*s, ctx, env);
+    if (!shown) continue;
+    std::set<std::string> named;  // an item's own name, which some engines let a later item read
+    for (const gsp::SelectItem& item : s->projection)
+      if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) named.insert(lower(item.alias.value));
+    for (const gsp::SelectItem& item : s->projection) {
+      if (is_wildcard(item)) continue;
+      for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+        if (ref.qualifier) continue;
+        const std::string n = lower(ref.name);
+        const auto count = std::count_if(shown->begin(), shown->end(), [&](const WildcardColumn& c) { return lower(c.name) == n; });
+        if (count == 1 || (count == 0 && named.count(n))) continue;
+        b.thread_errors.emplace_back("", count ? "column reference \"" + ref.name + "\" is ambiguous"
+                                               : "column \"" + ref.name + "\" does not exist");
+        // A column that is not there reads nothing; an ambiguous one reads one of its candidates.
+        b.refused = count == 0;
+        return;
+      }
+    }
+  }
+}
 
 void merge_set_operation_branches(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
   Env env = b.env();
   OutputMap& dict = b.column_dict;
-  // Branches that are each a lone star are paired by the wildcard unions, at the end.
-  const auto lone_star = [](const gsp::Select* s) { return s->projection.size() == 1 && is_wildcard(s->projection[0]); };
-  std::vector<const gsp::Select*> all;
-  if (ctx.is_set_operation) collect_union_branches(ctx.body(), all, true);
-  const auto branches =
-      std::all_of(all.begin(), all.end(), lone_star) ? std::nullopt : starred_branch_places(ctx, env);
-  if (branches) {
+  bool unequal = false;
+  const auto branches = branch_places(ctx, env, &unequal);
+  if (unequal) {
+    b.thread_errors.emplace_back("", "each " + set_operator_name(ctx.body()) + " query must have the same number of columns");
+    b.refused = true;
+    return;
+  }
+  if (branches && !lone_stars_over_tables(ctx, b.schema)) {
     // Each output is the first branch's place; places of one name are kept apart at the end.
     const std::vector<BlockPlace>& first = branches->front();
+    // Per output name: what the places of that name read, and whether each is a column or literal.
+    std::map<std::string, std::pair<std::set<std::string>, bool>> placed;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      auto& [reads, whole] = placed.try_emplace(first[i].name, std::set<std::string>{}, true).first->second;
+      for (const std::vector<BlockPlace>& branch : *branches) {
+        reads.insert(branch[i].sources.begin(), branch[i].sources.end());
+        whole = whole && branch[i].whole;
+      }
+    }
     for (std::size_t i = 0; i < first.size(); ++i) {
       SourceSet& entry = dict[first[i].name];
-      // A star the engine's records name whole (t2.*) is its columns now.
+      // A star the engine's records name whole (t2.*) is its columns now; a place every branch
+      // fills with a column or a literal reads those columns only, whatever a name matched.
       std::erase_if(entry, [](const std::string& k) { return k.ends_with(".*") || k.ends_with(".\"*\""); });
+      if (const auto& [reads, whole] = placed[first[i].name]; whole)
+        std::erase_if(entry, [&](const std::string& k) { return !reads.count(k); });
       for (const std::vector<BlockPlace>& branch : *branches)
         entry.insert(branch[i].sources.begin(), branch[i].sources.end());
     }
@@ -709,7 +820,7 @@ std::optional<std::vector<Place>> output_places(Build& b) {
   const Env env = b.env();
   const auto items = ctx.projection();
   std::vector<Place> out;
-  if (const auto branches = starred_branch_places(ctx, env)) {
+  if (const auto branches = branch_places(ctx, env)) {
     std::set<std::string> seen;
     const std::vector<BlockPlace>& first = branches->front();
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -811,7 +922,7 @@ void split_outputs_of_one_name(Build& b, bool before_targets) {
       bool placed_somewhere = false;
       for (std::size_t k = 0; k < group.size(); ++k)
         for (const std::string& own : (*places)[group[k]].own)
-          if (same_source(comparable_key(s), own)) {
+          if (same_source(comparable_key(s), own, b.options)) {
             parts[k].insert(s);
             placed_somewhere = true;
             break;
@@ -880,7 +991,11 @@ void apply_target_columns(Build& b) {
     const bool wildcard = std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
     std::optional<std::vector<PlacedOutput>> placed;
     if (wildcard) placed = placed_outputs(b);
-    if (placed) {
+    // A set operation's places are its branches' (a star standing for its columns), by place.
+    std::optional<std::vector<Place>> places = ctx.is_set_operation ? output_places(b) : std::nullopt;
+    if (places) {
+      for (const Place& p : *places) outputs.push_back(p.key.value_or(p.name));
+    } else if (placed) {
       // A wildcard stands for the columns it expands to, in their places.
       for (const PlacedOutput& o : *placed) outputs.push_back(o.key);
     } else if (const gsp::Select* s = wildcard ? ctx.body().as<gsp::Select>() : nullptr) {
@@ -905,7 +1020,7 @@ void apply_target_columns(Build& b) {
     // The engine refuses a source whose places do not match the columns it fills; a column
     // left out of a list of the target's own is filled by its default.
     const bool listed = ctx.insert && !ctx.insert->columns.empty();
-    const bool known = placed || !wildcard;
+    const bool known = places || placed || !wildcard;
     if (ctx.insert && known && (outputs.size() > ctx.target_columns.size() || (listed && outputs.size() < ctx.target_columns.size()))) {
       b.thread_errors.emplace_back("", outputs.size() > ctx.target_columns.size()
                                            ? "INSERT has more expressions than target columns"

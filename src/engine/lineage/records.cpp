@@ -318,8 +318,7 @@ class RecordResolver {
           if (!equals_ascii_ci(alias, *part)) continue;
           for (const ColumnRef& ref : refs)
             for (const std::string& k : resolve_ref_sources(ref, scope, env_))
-              if (auto tp = source_table_part(k))
-                if (const std::string* t = b_.schema.resolve(trim_double_quotes(*tp))) candidates.insert(*t);
+              if (const std::string* t = b_.schema.resolve_key_table(k)) candidates.insert(*t);
         }
       }
     }

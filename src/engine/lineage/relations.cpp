@@ -2,7 +2,10 @@
 
 #include "engine/gsp/printer.hpp"
 #include "engine/lineage/resolve.hpp"
+#include "engine/lineage/operands.hpp"
+#include "engine/lineage/refs.hpp"
 #include "engine/lineage/scope.hpp"
+#include "engine/lineage/subqueries.hpp"
 #include "engine/lineage/tree.hpp"
 #include "sql/stack.hpp"
 
@@ -66,6 +69,29 @@ void add_source_columns(std::string_view source, const Env& env, ColumnMap& targ
   for (const std::string& c : *env.schema.columns(*t)) target[fold_name(c, env.fold())].insert(env.key(*t, c));
 }
 
+// What the scalar subqueries of an item's expression give it: what each selects (aggregating,
+// what it groups and filters on too), in its own scope over the item's, and where it reads the
+// item's row, its conditions.
+void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const Env& env, SourceSet& out) {
+  walk_operands(e, Walk::Expression, [&](const gsp::Expr& x) {
+    const auto* sq = x.as<gsp::Subquery>();
+    if (!sq) return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
+    if (!sq->query) return true;
+    const gsp::SetExpr& body = sq->query->body;
+    AliasMap scope = outer;
+    for (const auto& [alias, relation] : build_body_scope(body, ScopeStyle::Full)) scope.assign(alias, relation);
+    ColumnRefs refs;
+    if (projects_aggregate(body))
+      collect_select_clause_refs(body, refs);
+    else
+      collect_projection_refs(body, refs);
+    if (references_outer_scope(*sq->query, outer)) collect_filter_refs(body, refs);
+    for (const ColumnRef& r : refs)
+      for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+    return true;
+  });
+}
+
 void trace_projection_item(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, ColumnMap& target) {
   using K = gsp::SelectItem::Kind;
   switch (item.kind) {
@@ -85,6 +111,7 @@ void trace_projection_item(const gsp::SelectItem& item, const AliasMap& aliases,
       name = fold_name(name, env.fold());
       SourceSet s;
       expression_sources(item.expr, aliases, env, s, &target);
+      scalar_subquery_sources(item.expr, aliases, env, s);
       add_all(target[name], s);
       return;
     }

@@ -185,8 +185,16 @@ Keys resolve_column_sources(const ColumnRef& ref, const AliasMap& aliases, const
     if (relation != kSubquery && !r.cte_names.contains(relation)) candidates.insert(relation);
   for (const std::string& t : candidates)
     if (r.schema.has_column(t, ref.name)) return {qualified_column_key(schema_key_of(r.schema, t), ref.name, r.rules.fold)};
-  for (const auto& [table, cols] : r.schema.tables())
-    if (r.schema.has_column(table, ref.name)) return {qualified_column_key(table, ref.name, r.rules.fold)};
+  // Else a WITH query in scope computes it; a table the scope does not name never does.
+  for (const auto& [alias, relation] : aliases) {
+    if (!r.cte_names.contains(relation)) continue;
+    Keys keys = resolve_through_source_lists(relation, ref.name, r.cte_sources, r.schema, r.rules.fold);
+    std::erase_if(keys, [&](const std::string& k) {
+      const std::string* t = r.schema.resolve_key_table(k);
+      return !t || !r.schema.has_column(*t, trim_double_quotes(last_part(k)));
+    });
+    if (!keys.empty()) return keys;
+  }
   return {};
 }
 

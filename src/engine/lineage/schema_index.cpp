@@ -122,6 +122,12 @@ void SchemaIndex::build_indexes() const {
   indexed_ = true;
 }
 
+const std::string* SchemaIndex::resolve_key_table(std::string_view key) const {
+  const std::vector<std::string_view> parts = split_dots(key);
+  if (parts.size() < 2) return nullptr;
+  return resolve(key.substr(0, key.size() - parts.back().size() - 1));
+}
+
 const std::string* SchemaIndex::resolve(std::string_view name) const {
   if (tables_.empty()) return nullptr;
   build_indexes();

@@ -47,6 +47,9 @@ class SchemaIndex {
   // its catalogue finds (front::find_named_table). Else quotes ignored, any case; failing that
   // the name's last dotted part.
   const std::string* resolve(std::string_view name) const;
+  // The table of a source key ("s"."t"."c"): by every part before the column, so that a table of
+  // a schema is not taken for a namesake of another.
+  const std::string* resolve_key_table(std::string_view key) const;
   // The path of the table the schema keys so (find_as); none without that schema.
   const std::string* path_of_key(const std::string& key) const {
     const auto it = by_schema_key_.find(key);

@@ -67,6 +67,10 @@ void expand_wildcard_entries(Build& b);    // 7: "*" and "q.*" entries
 void projection_lineage(Build& b);         // 8: expression items
 void empty_lineage_fallback(Build& b);     // 9
 void merge_set_operation_branches(Build& b);  // 10
+// After 10: the engine's refusal of an unqualified column of a block's projection that no
+// relation of its FROM clause shows, or that two show (a USING join merges only the columns it
+// names), in `errors`; a column no relation shows leaves no outputs.
+void report_unreadable_columns(Build& b);
 void apply_target_columns(Build& b);       // 11
 void apply_wildcard_options(Build& b);     // 12: ILIKE, EXCLUDE, REPLACE, EXISTS filters
 void qualified_wildcard_text(Build& b);    // 13

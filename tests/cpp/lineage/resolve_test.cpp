@@ -169,7 +169,7 @@ TEST(LineageResolve, QueryLevelResolution) {
       {"O", "id", "orders.id", "orders.id"},
       {"unknown", "id", "", "unknown.id"},
       {std::nullopt, "amount", "orders.amount", "orders.amount"},
-      {std::nullopt, "zz", "z_last.zz", ""},  // the first schema table that has it
+      {std::nullopt, "zz", "", ""},  // no relation in scope holds it: not another table's column
   };
   for (const Case& c : cases) {
     const lin::ColumnRef ref{c.column, c.qualifier};
