@@ -591,6 +591,18 @@ base::Expected<std::string, std::string> checked_column_type(const SchemaDefinit
   return column_type(schema, table, column, export_target(schema.dialect), true);
 }
 
+// A numbered whole DECIMAL(p, 0) (Oracle's NUMBER(p), T-SQL's NUMERIC(p, 0) IDENTITY) is the smallest
+// integer that holds its p digits, as engines number only integers; one of more digits than a
+// BIGINT holds is kept, and refused as numbered.
+std::string numbered_whole_integer(const std::string& type, SqlDialect d) {
+  const auto t = gsp::parse_data_type(type, gsp::dialect_for_ddl(d));
+  using K = gsp::TypeKind;
+  if (!t || !(t->kind == K::Decimal || t->kind == K::Numeric || t->kind == K::Dec) || !t->precision ||
+      t->scale.value_or(0) != 0 || *t->precision > 18)
+    return type;
+  return *t->precision <= 4 ? "SMALLINT" : *t->precision <= 9 ? "INT" : "BIGINT";
+}
+
 // Whether a type text names a serial, which its engine numbers.
 bool names_serial(const std::string& type, SqlDialect d) {
   const std::string name = foreign_type_name(type), serial(vernatic::serial_of_alias(name));
@@ -660,6 +672,7 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
           c.auto_increment = true;
         }
       }
+      if (c.auto_increment) c.type = numbered_whole_integer(c.type, schema.dialect);
       auto type = column_type(schema, name, c, target);
       if (!type) return base::unexpected(std::move(type).error());
       std::string clause;
