@@ -1439,6 +1439,9 @@ DUMPED_STARTS = [
     ("tsql", "CREATE TABLE p (c NUMERIC(10,0) IDENTITY(1000,1) NOT NULL, v INT, CONSTRAINT pk PRIMARY KEY (c))",
      [1000, 1001], {"sqlite"}),
     ("tsql", "CREATE TABLE p (c DECIMAL(4) IDENTITY(1,1) PRIMARY KEY, v INT)", [1, 2], set()),
+    # The type names in brackets of T-SQL's scripts are its built-in types (they were kept as names no engine has).
+    ("tsql", "CREATE TABLE [dbo].[p] ([c] [int] IDENTITY(5000,1) NOT NULL, [v] [int] NULL,"
+             " CONSTRAINT [pk] PRIMARY KEY CLUSTERED ([c] ASC))", [5000, 5001], {"sqlite"}),
 ]
 
 

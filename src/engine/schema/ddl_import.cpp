@@ -150,6 +150,15 @@ namespace {
 
 // The type a dialect's own alias names, where the parser reads the alias as a name alone.
 std::optional<gsp::DataType> aliased(const gsp::DataType& t, SqlDialect d) {
+  // A type name in brackets ([int], [nvarchar](50), as T-SQL's scripts write them) is the built-in type.
+  if (t.kind == TypeKind::Custom && t.custom_name.parts.size() == 1 && t.custom_name.parts[0].quote == '[') {
+    std::string text = t.custom_name.parts[0].value;
+    for (std::size_t i = 0; i < t.modifiers.size(); ++i) text += (i ? "," : "(") + t.modifiers[i];
+    if (!t.modifiers.empty()) text += ")";
+    auto parsed = gsp::parse_data_type(text, gsp::dialect_for_ddl(d));
+    if (parsed && parsed->kind != TypeKind::Custom) return std::move(*parsed);
+    if (parsed) return aliased(*parsed, d);
+  }
   if (t.kind != TypeKind::Custom || t.custom_name.parts.size() != 1 || t.custom_name.parts[0].quote) return std::nullopt;
   const std::string name = base::ascii_upper(t.custom_name.parts[0].value);
   for (const DialectAlias& a : kDialectAliases) {
