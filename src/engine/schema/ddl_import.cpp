@@ -97,11 +97,40 @@ constexpr DialectAlias kDialectMeanings[] = {
 
 }  // namespace
 
+namespace {
+
+// Whether the dialect reads the serial's name as the integer a document of any other dialect reads it as
+// (PostgreSQL's widths): MySQL's SERIAL is 64 bits and unsigned, so a document that named it would
+// narrow it to 32 bits once read for another engine.
+bool serial_reads_alike(std::string_view name, SqlDialect d) {
+  const auto own = [&](const DialectAlias& a) {
+    return std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) != a.dialects.end();
+  };
+  const DialectAlias *mine = nullptr, *shared = nullptr;
+  for (const DialectAlias& a : kDialectMeanings) {
+    if (a.name != name) continue;
+    if (own(a)) mine = &a;
+    if (a.dialects == kPg) shared = &a;
+  }
+  return !mine || !shared || mine->text == shared->text;
+}
+
+}  // namespace
+
 std::string numbered_type_text(const std::string& type, SqlDialect d) {
   for (const DialectAlias& a : kDialectMeanings)
     if (a.text == type && std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) != a.dialects.end())
-      return std::string(a.name);
+      return serial_reads_alike(a.name, d) ? std::string(a.name) : type;
   return type;
+}
+
+std::string ambiguous_serial_integer(const std::string& type, SqlDialect d) {
+  const std::string name = base::ascii_upper(type);
+  if (serial_reads_alike(name, d)) return {};
+  for (const DialectAlias& a : kDialectMeanings)
+    if (a.name == name && std::find(a.dialects.begin(), a.dialects.end(), to_dialect_type(d)) != a.dialects.end())
+      return std::string(a.text);
+  return {};
 }
 
 std::string serial_integer_text(std::string_view serial, SqlDialect d) {
@@ -121,6 +150,15 @@ namespace {
 
 // The type a dialect's own alias names, where the parser reads the alias as a name alone.
 std::optional<gsp::DataType> aliased(const gsp::DataType& t, SqlDialect d) {
+  // A type name in brackets ([int], [nvarchar](50), as T-SQL's scripts write them) is the built-in type.
+  if (t.kind == TypeKind::Custom && t.custom_name.parts.size() == 1 && t.custom_name.parts[0].quote == '[') {
+    std::string text = t.custom_name.parts[0].value;
+    for (std::size_t i = 0; i < t.modifiers.size(); ++i) text += (i ? "," : "(") + t.modifiers[i];
+    if (!t.modifiers.empty()) text += ")";
+    auto parsed = gsp::parse_data_type(text, gsp::dialect_for_ddl(d));
+    if (parsed && parsed->kind != TypeKind::Custom) return std::move(*parsed);
+    if (parsed) return aliased(*parsed, d);
+  }
   if (t.kind != TypeKind::Custom || t.custom_name.parts.size() != 1 || t.custom_name.parts[0].quote) return std::nullopt;
   const std::string name = base::ascii_upper(t.custom_name.parts[0].value);
   for (const DialectAlias& a : kDialectAliases) {
@@ -356,9 +394,30 @@ class Names {
     return out;
   }
 
+  // The words a CREATE SEQUENCE gave the sequence a default draws from (nextval('s'), its name
+  // as written or qualified), empty for one the text does not make.
+  void add_sequence(std::string_view name, std::string words) { sequences_[sequence_key(name)] = std::move(words); }
+  std::string sequence_words(std::string_view drawn) const {
+    const std::size_t open = drawn.find('\''), close = open == std::string_view::npos ? open : drawn.find('\'', open + 1);
+    if (close == std::string_view::npos) return {};
+    const auto it = sequences_.find(sequence_key(drawn.substr(open + 1, close - open - 1)));
+    return it != sequences_.end() ? it->second : std::string();
+  }
+
  private:
+  // A sequence by its own name, without its schema and quotes, in one letter case.
+  static std::string sequence_key(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    std::string out;
+    for (const char c : name)
+      if (c != '"' && c != '`' && c != '[' && c != ']') out += c;
+    return base::ascii_upper(out);
+  }
+
   vernatic::NameFold fold_;
   SqlDialect dialect_;
+  std::map<std::string, std::string> sequences_;
 };
 
 // A PRIMARY KEY or FOREIGN KEY table constraint applied to a table being built.
@@ -399,6 +458,7 @@ bool auto_numbers(const gsp::ColumnOption& o) {
 
 // Where a numbering's words start it and how they step it: IDENTITY(s, i) or AUTOINCREMENT(s, i),
 // START [WITH] s, INCREMENT [BY] i, AUTO_INCREMENT=s; a number that is no 64-bit integer is not read.
+// Without a start, a sequence starts at its MINVALUE, and one that counts down at its MAXVALUE or -1.
 struct StartStep {
   std::optional<std::int64_t> start, step;
 };
@@ -430,6 +490,7 @@ StartStep start_and_step(std::string_view text) {
   };
   const auto is = [&](std::size_t i, std::string_view w) { return i < words.size() && base::ascii_iequals(words[i], w); };
   StartStep out;
+  std::optional<std::int64_t> low, high;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if ((is(i, "IDENTITY") || is(i, "AUTOINCREMENT")) && is(i + 1, "(") && is(i + 3, ",") && is(i + 5, ")")) {
       out.start = number(i + 2);
@@ -439,8 +500,12 @@ StartStep start_and_step(std::string_view text) {
       (is(i, "START") ? out.start : out.step) = number(at);
     } else if (is(i, "AUTO_INCREMENT") && is(i + 1, "=")) {
       out.start = number(i + 2);
+    } else if ((is(i, "MINVALUE") || is(i, "MAXVALUE")) && !(i > 0 && is(i - 1, "NO"))) {
+      (is(i, "MINVALUE") ? low : high) = number(i + 1);
     }
   }
+  if (!out.start && out.step && *out.step < 0) out.start = high.value_or(-1);
+  else if (!out.start) out.start = low;
   return out;
 }
 
@@ -485,8 +550,14 @@ ColumnDef column_from(const gsp::ColumnDef& c, const Names& names, std::vector<s
       col.generated_as = gsp::to_sql(*o.expr);
     }
   }
+  // A serial whose name other engines read as another integer is imported as its own integer, numbered.
+  if (std::string integer = ddl::ambiguous_serial_integer(col.type, names.dialect()); !integer.empty()) {
+    col.type = std::move(integer);
+    number_column(col, names.dialect());
+  }
   if (const auto o = std::find_if(c.options.begin(), c.options.end(), auto_numbers); o != c.options.end())
-    number_column(col, names.dialect(), start_and_step(o->text));
+    number_column(col, names.dialect(),
+                  start_and_step(o->kind == OK::Default ? names.sequence_words(gsp::to_sql(*o->expr)) : o->text));
   return col;
 }
 
@@ -696,7 +767,8 @@ void alter(const gsp::AlterTableAction& a, std::vector<std::string>& key, TableD
       const gsp::AlterColumnOperation& op = a.alter;
       if (op.kind == O::SetNotNull) col->nullable = false;
       else if (op.kind == O::DropNotNull && std::find(key.begin(), key.end(), col->name) == key.end()) col->nullable = true;
-      else if (op.kind == O::SetDefault && op.expr && draws_from_sequence(*op.expr)) number_column(*col, names.dialect());
+      else if (op.kind == O::SetDefault && op.expr && draws_from_sequence(*op.expr))
+        number_column(*col, names.dialect(), start_and_step(names.sequence_words(gsp::to_sql(*op.expr))));
       else if (op.kind == O::Other) {
         const std::string words = base::ascii_upper(op.text);
         if (words.rfind("ADD GENERATED", 0) == 0 && words.find("IDENTITY") != std::string::npos)
@@ -717,7 +789,30 @@ LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect
   SchemaDefinition schema;
   schema.version = "1";
   schema.dialect = dialect;
-  const Names names(dialect);
+  Names names(dialect);
+  // A default drawn from a sequence numbers as the sequence does, wherever the text makes it.
+  for (const gsp::Statement& st : *parsed)
+    if (const auto* o = st.as<gsp::OtherStatement>(); o && o->keyword == "CREATE") {
+      std::string_view rest = o->rest;
+      const auto word = [&] {
+        rest.remove_prefix(std::min(rest.find_first_not_of(" \t\r\n"), rest.size()));
+        const std::size_t end = std::min(rest.find_first_of(" \t\r\n;("), rest.size());
+        const std::string_view w = rest.substr(0, end);
+        rest.remove_prefix(end);
+        return w;
+      };
+      std::string_view w = word();
+      while (base::ascii_iequals(w, "TEMP") || base::ascii_iequals(w, "TEMPORARY") || base::ascii_iequals(w, "OR") ||
+             base::ascii_iequals(w, "REPLACE"))
+        w = word();
+      if (!base::ascii_iequals(w, "SEQUENCE")) continue;
+      std::string_view name = word();
+      if (base::ascii_iequals(name, "IF")) {
+        word(), word();
+        name = word();
+      }
+      names.add_sequence(name, std::string(rest));
+    }
   // A table is keyed by its own name, unless tables of other schemas share it: then each is keyed
   // by its name as qualified (hr.salaries beside salaries), so that they stay apart.
   std::map<std::string, std::set<std::string>> qualified_as;

@@ -20,6 +20,9 @@ std::string declared_type_text(const gsp::DataType& type, SqlDialect d);
 // The type text of an integer column the engine numbers: the dialect's serial of its width, which
 // keeps the numbering, else the integer's own text.
 std::string numbered_type_text(const std::string& type, SqlDialect d);
+// The integer a type text names where it is the dialect's serial and other dialects read that name
+// as another integer (MySQL's SERIAL); empty otherwise.
+std::string ambiguous_serial_integer(const std::string& type, SqlDialect d);
 // The integer a serial's name stands for in the dialect (PostgreSQL's widths where the dialect names
 // no serial of its own); empty for a type that names no serial.
 std::string serial_integer_text(std::string_view serial, SqlDialect d);

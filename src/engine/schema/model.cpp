@@ -11,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "engine/common/with_names.hpp"
 #include "engine/schema/file_io.hpp"
+#include "engine/schema/type_class.hpp"
 #include "engine/schema/unicode.hpp"
 
 namespace quorlane::schema {
@@ -116,6 +117,24 @@ const TableDef* key_table(const SchemaDefinition& schema, const std::string& nam
   return nullptr;
 }
 
+namespace {
+
+// Why no engine could number the column as the document says: a step of 0, or a start its integer
+// type cannot hold.
+std::optional<std::string> numbering_fault(const ColumnDef& c, SqlDialect d) {
+  if (c.auto_increment_increment == 0) return std::string("steps its numbering by 0, which gives every row one number");
+  if (!c.auto_increment_start) return std::nullopt;
+  const TypeReading t = read_type(c.type, d);
+  if (t.cls != TypeClass::Integer || t.integer_bytes == 0 || t.integer_bytes >= 8) return std::nullopt;
+  const std::int64_t start = *c.auto_increment_start, bits = static_cast<std::int64_t>(t.integer_bytes) * 8;
+  const std::int64_t low = t.integer_unsigned ? 0 : -(std::int64_t{1} << (bits - 1));
+  const std::int64_t high = t.integer_unsigned ? (std::int64_t{1} << bits) - 1 : (std::int64_t{1} << (bits - 1)) - 1;
+  if (start >= low && start <= high) return std::nullopt;
+  return "starts its numbering at " + std::to_string(start) + ", which its type " + c.type + " cannot hold";
+}
+
+}  // namespace
+
 base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
   using K = SchemaLoadError::Kind;
   const auto referenced = [&](const std::string& table) { return key_table(schema, table) != nullptr; };
@@ -133,6 +152,9 @@ base::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
       if (!names.insert(c.name).second)
         return base::unexpected(
             load_error(K::Validation, "Column '" + c.name + "' is defined twice in table '" + name + "'"));
+    for (const ColumnDef& c : table.columns)
+      if (auto fault = numbering_fault(c, schema.dialect))
+        return base::unexpected(load_error(K::Validation, "Column '" + c.name + "' of table '" + name + "' " + *fault));
     // A key's column is found as the engine finds it; the exact name first, in constant time.
     const TableDef& own = table;  // named: clang 15 cannot capture a structured binding
     auto has_column = [&](const std::string& column) {

@@ -330,6 +330,34 @@ bool is_integer_kind(gsp::TypeKind k) {
          k == K::Int8 || k == K::Integer || k == K::BigInt;
 }
 
+std::size_t integer_bytes(gsp::TypeKind k) {
+  using K = gsp::TypeKind;
+  switch (k) {
+    case K::TinyInt: return 1;
+    case K::SmallInt: case K::Int2: return 2;
+    case K::MediumInt: return 3;
+    case K::BigInt: case K::Int8: return 8;
+    default: return 4;
+  }
+}
+
+// An unsigned integer (ZEROFILL is unsigned too) where the family has none: the type that holds its
+// values, as the transpiler writes it. A numbered one counts from its start as the signed BIGINT
+// does, which a DECIMAL could not be numbered as.
+struct UnsignedRow {
+  TypeFamily family;
+  std::size_t bytes;
+  std::string_view text, numbered;
+};
+constexpr UnsignedRow kUnsignedRows[] = {
+    {TypeFamily::Postgres, 1, "SMALLINT", ""},  {TypeFamily::Postgres, 2, "INT", ""},
+    {TypeFamily::Postgres, 3, "INT", ""},       {TypeFamily::Postgres, 4, "BIGINT", ""},
+    {TypeFamily::Postgres, 8, "NUMERIC(20)", "BIGINT"},
+    {TypeFamily::DuckDb, 1, "UTINYINT", ""},    {TypeFamily::DuckDb, 2, "USMALLINT", ""},
+    {TypeFamily::DuckDb, 3, "UINTEGER", ""},    {TypeFamily::DuckDb, 4, "UINTEGER", ""},
+    {TypeFamily::DuckDb, 8, "UBIGINT", ""},
+};
+
 // The types some engines name by their bits (Int128, UInt64, Float32), and a bare ARRAY (another
 // engine's semi-structured value): other engines' names, spelt from the transpiler's table.
 bool is_foreign_named(const gsp::DataType& t) {
@@ -410,6 +438,10 @@ base::Expected<std::string, std::string> column_type(const SchemaDefinition& sch
                                 " is one its database defines (CREATE TYPE or an extension), which the schema does not hold");
   using K = gsp::TypeKind;
   const bool decimal = t.kind == K::Decimal || t.kind == K::Numeric || t.kind == K::Dec;
+  if (is_integer_kind(t.kind) && (t.is_unsigned || t.zerofill))
+    for (const UnsignedRow& r : kUnsignedRows)
+      if (r.family == target.family && r.bytes == integer_bytes(t.kind))
+        return std::string(c.auto_increment && !r.numbered.empty() ? r.numbered : r.text);
   if ((is_integer_kind(t.kind) || decimal) && (t.is_unsigned || t.zerofill) &&
       (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb ||
        (decimal && target.family == TypeFamily::Sqlite)))
@@ -469,11 +501,16 @@ struct Numbering {
 };
 
 // The words a sequence or an identity takes for a start and a step other than 1.
+// A sequence is bounded by 1 where it counts up and by -1 where it counts down, unless told
+// otherwise: a start beyond that bound is written as the bound, as the source's sequence had it.
 std::string start_words(const ColumnDef& c, std::string_view start, std::string_view step) {
   std::string out;
   if (c.auto_increment_start) out += std::string(start) + std::to_string(*c.auto_increment_start);
   if (c.auto_increment_increment)
     out += (out.empty() ? "" : " ") + std::string(step) + std::to_string(*c.auto_increment_increment);
+  const std::int64_t from = c.auto_increment_start.value_or(1);
+  if (c.auto_increment_increment.value_or(1) < 0 ? from > -1 : from < 1)
+    out += std::string(c.auto_increment_increment.value_or(1) < 0 ? " MAXVALUE " : " MINVALUE ") + std::to_string(from);
   return out;
 }
 
@@ -523,6 +560,8 @@ base::Expected<Numbering, std::string> numbering(const SchemaDefinition& schema,
       if (c.auto_increment_increment) return unwritten("by a step other than 1");
       // A start is the table's where the engine writes table options (MySQL's AUTO_INCREMENT=n).
       if (c.auto_increment_start && !facts.mysql_table_options) return unwritten("from a start other than 1");
+      // The table's next number is a positive one.
+      if (c.auto_increment_start && *c.auto_increment_start < 1) return unwritten("from a start below 1");
       if (c.auto_increment_start) table_option = " AUTO_INCREMENT=" + std::to_string(*c.auto_increment_start);
       break;
     case F::Autoincrement:
@@ -550,6 +589,18 @@ base::Expected<Numbering, std::string> numbering(const SchemaDefinition& schema,
 base::Expected<std::string, std::string> checked_column_type(const SchemaDefinition& schema,
                                                                  std::string_view table, const ColumnDef& column) {
   return column_type(schema, table, column, export_target(schema.dialect), true);
+}
+
+// A numbered whole DECIMAL(p, 0) (Oracle's NUMBER(p), T-SQL's NUMERIC(p, 0) IDENTITY) is the smallest
+// integer that holds its p digits, as engines number only integers; one of more digits than a
+// BIGINT holds is kept, and refused as numbered.
+std::string numbered_whole_integer(const std::string& type, SqlDialect d) {
+  const auto t = gsp::parse_data_type(type, gsp::dialect_for_ddl(d));
+  using K = gsp::TypeKind;
+  if (!t || !(t->kind == K::Decimal || t->kind == K::Numeric || t->kind == K::Dec) || !t->precision ||
+      t->scale.value_or(0) != 0 || *t->precision > 18)
+    return type;
+  return *t->precision <= 4 ? "SMALLINT" : *t->precision <= 9 ? "INT" : "BIGINT";
 }
 
 // Whether a type text names a serial, which its engine numbers.
@@ -621,6 +672,7 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
           c.auto_increment = true;
         }
       }
+      if (c.auto_increment) c.type = numbered_whole_integer(c.type, schema.dialect);
       auto type = column_type(schema, name, c, target);
       if (!type) return base::unexpected(std::move(type).error());
       std::string clause;

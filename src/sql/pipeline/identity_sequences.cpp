@@ -109,7 +109,10 @@ Result<CreateSequence> sequence_beside(const TableRef& table, const Identifier& 
   return seq;
 }
 
-void number_from(CreateSequence& seq, std::optional<std::int64_t> start, std::optional<std::int64_t> step) {
+// A sequence is bounded by 1 counting up and by -1 counting down unless told otherwise: the source's
+// bounds are kept, and a start beyond the implied one bounds the sequence there.
+void number_from(CreateSequence& seq, std::optional<std::int64_t> start, std::optional<std::int64_t> step,
+                 std::optional<std::int64_t> low = {}, std::optional<std::int64_t> high = {}) {
   if (start) {
     seq.start = *start;
     seq.property_order.push_back(SequencePropertyKind::Start);
@@ -118,13 +121,24 @@ void number_from(CreateSequence& seq, std::optional<std::int64_t> start, std::op
     seq.increment = *step;
     seq.property_order.push_back(SequencePropertyKind::Increment);
   }
+  const bool down = step && *step < 0;
+  if (start && !down && *start < 1 && !low) low = start;
+  if (start && down && *start > -1 && !high) high = start;
+  if (low) {
+    seq.minvalue = SequenceBound(SequenceBound::Value{*low});
+    seq.property_order.push_back(SequencePropertyKind::Minvalue);
+  }
+  if (high) {
+    seq.maxvalue = SequenceBound(SequenceBound::Value{*high});
+    seq.property_order.push_back(SequencePropertyKind::Maxvalue);
+  }
 }
 
 // Takes the identity off one column; the sequence that numbers it, if it was numbered. A column of
 // CREATE TABLE is made NOT NULL in place: every source's numbered column is, key or not.
 Result<std::optional<CreateSequence>> number_column(ColumnDef& col, const TableRef& table, bool in_create) {
   std::optional<Expression> start;
-  std::optional<Expression> step;
+  std::optional<Expression> step, low, high;
   bool numbered = false;
   if (std::optional<DataType> integer = serial_integer(col.data_type)) {
     col.data_type = std::move(*integer);
@@ -144,6 +158,8 @@ Result<std::optional<CreateSequence>> number_column(ColumnDef& col, const TableR
       numbered = true;
       if (g->_0.start) start = std::move(g->_0.start);
       if (g->_0.increment) step = std::move(g->_0.increment);
+      if (g->_0.minvalue) low = std::move(g->_0.minvalue);
+      if (g->_0.maxvalue) high = std::move(g->_0.maxvalue);
     }
   if (!numbered) return std::optional<CreateSequence>{};
   if (col.default_) return unexpected(Error::unsupported("identity column with its own default", "DuckDB"));
@@ -159,7 +175,10 @@ Result<std::optional<CreateSequence>> number_column(ColumnDef& col, const TableR
   auto by_res = sequence_number(step);
   if (!by_res) return unexpected(std::move(by_res).error());
   auto by = std::move(*by_res);
-  number_from(seq, first, by);
+  // A bound written as NO MINVALUE or NO MAXVALUE is the implied one.
+  auto low_res = sequence_number(low);
+  auto high_res = sequence_number(high);
+  number_from(seq, first, by, low_res ? *low_res : std::nullopt, high_res ? *high_res : std::nullopt);
   col.default_ = nextval_of(seq.name);
   // A column read without a recorded order writes its default and nullability from the fields
   // alone.
@@ -226,6 +245,22 @@ Result<Numbering> identity_columns_as_sequences(Expression& statement) {
   if (AlterTable* alter = statement.get_if<Kind::AlterTable>()) {
     auto numbered = number_alter_table(*alter, out);
     if (!numbered) return unexpected(std::move(numbered).error());
+    return out;
+  }
+  // A sequence is owned only once made, by ALTER SEQUENCE, and by the column's table rather than the column.
+  if (CreateSequence* seq = statement.get_if<Kind::CreateSequence>(); seq && seq->owned_by) {
+    TableRef owner = std::move(*seq->owned_by);
+    seq->owned_by.reset();
+    std::erase(seq->property_order, SequencePropertyKind::OwnedBy);
+    if (owner.schema) {
+      owner.name = std::move(*owner.schema);
+      owner.schema = std::move(owner.catalog);
+      owner.catalog.reset();
+    }
+    AlterSequence alter;
+    alter.name = name_of(seq->name);
+    alter.owned_by = std::optional<TableRef>(std::move(owner));
+    out.after.push_back(Expression::make<Kind::AlterSequence>(std::move(alter)));
     return out;
   }
   CreateTable* table = statement.get_if<Kind::CreateTable>();

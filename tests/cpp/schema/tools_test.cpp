@@ -270,7 +270,7 @@ TEST(ExportDdl, TypesAndNamesForTheSchemasDialect) {
                               "extension), which the schema does not hold"},
       {"postgres", "pg_catalog.int4", "pg_catalog.int4"}, {"postgres", "citext", "citext"},
       {"mysql", "public.mood", "public.mood"},
-      {"postgres", "BIGINT(20) UNSIGNED", "error: column t.c: the type BIGINT(20) UNSIGNED cannot be written for postgres"},
+      {"postgres", "BIGINT(20) UNSIGNED", "NUMERIC(20)"},
       {"postgres", "ENUM('new', 'Paid')", "error: column t.c: the type ENUM('new', 'Paid') cannot be written for postgres"},
       {"mysql", "VARCHAR", "TEXT"}, {"mysql", "VARCHAR(255)", "VARCHAR(255)"}, {"mysql", "BINARY", "LONGBLOB"},
       {"mysql", "BINARY(16)", "BINARY(16)"}, {"mysql", "BIGINT(20) UNSIGNED", "BIGINT(20) UNSIGNED"},
@@ -279,7 +279,7 @@ TEST(ExportDdl, TypesAndNamesForTheSchemasDialect) {
       {"sqlite", "INT", "INTEGER"}, {"sqlite", "NVARCHAR(200)", "NVARCHAR(200)"}, {"sqlite", "", ""},
       {"sqlite", "SET('a')", "error: column t.c: the type SET('a') cannot be written for sqlite"},
       {"duckdb", "INT(11)", "INT"}, {"duckdb", "DATETIME", "TIMESTAMP"}, {"duckdb", "ENUM('a')", "ENUM('a')"},
-      {"duckdb", "INT UNSIGNED", "error: column t.c: the type INT UNSIGNED cannot be written for duckdb"},
+      {"duckdb", "INT UNSIGNED", "UINTEGER"},
       {"postgres", "", "error: column t.c has no type, which postgres requires"},
   };
   for (const Case& c : cases) {

@@ -398,6 +398,27 @@ Outcome postgres_setting_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
+// MySQL's SET of a setting or a user variable (@x, as a dump saves @@character_set_client before it
+// changes it) names none PostgreSQL has. DuckDB keeps a plain name as a variable of its own, but has
+// no @ names, no reading of a MySQL setting, and no character set to choose: those are refused by name.
+bool names_mysql_setting(const SetItem& item) {
+  const auto sigil = [](const Expression& e) {
+    if (e.is(Kind::SessionParameter)) return true;
+    const Identifier* id = e.get_if<Kind::Identifier>();
+    return id && id->name.starts_with('@');
+  };
+  const Identifier* name = item.name.get_if<Kind::Identifier>();
+  return sigil(item.name) || sigil(item.value) ||
+         (name && (iequals(name->name, "NAMES") || iequals(name->name, "CHARACTER SET")));
+}
+
+Outcome mysql_setting_elsewhere(Expression& node, const Pair& pair) {
+  if (!pair.from(kMysqlFamily) || !(pair.to(kPostgresPair) || pair.to(kDuckDB))) return Outcome::decline();
+  for (const SetItem& item : node.get<Kind::SetStatement>().items)
+    if (pair.to(kPostgresPair) || names_mysql_setting(item)) return setting_refused(item, pair);
+  return Outcome::decline();
+}
+
 // The settings DuckDB has under PostgreSQL's name and meaning.
 constexpr std::array<std::string_view, 2> kSettingsDuckdbShares = {"search_path", "TimeZone"};
 
@@ -883,7 +904,7 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
              &create_like_for_clickhouse, &comments_dropped_for_duckdb,
              &column_character_sets_and_collations)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
-QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
+QL_RULE_LIST(kSetRules, &mysql_setting_elsewhere, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &tsql_bit_as_number, &oracle_character_types,
              &oracle_number_type, &clickhouse_integer_types, &source_type_words, &decimal_past_target_digits, &binary_character_set, &custom_rows_as_builtin)
 QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
