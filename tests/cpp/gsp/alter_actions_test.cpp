@@ -78,7 +78,7 @@ TEST(AlterActionsAsOther, OtherErrorsStillFail) {
   EXPECT_FALSE(g::parse_statements("ALTER TABLE t", g::Dialect::Generic, lenient()));
   EXPECT_FALSE(g::parse_statements("ALTER TABLE t ADD COLUMN c INT,", g::Dialect::Generic, lenient()));
   EXPECT_FALSE(g::parse_statements("ALTER TABLE t ADD c INT) x", g::Dialect::Generic, lenient()));
-  const auto deep = g::parse_statements("ALTER TABLE t ADD CHECK " + std::string(100, '(') + "1" + std::string(100, ')'),
+  const auto deep = g::parse_statements("ALTER TABLE t ADD CHECK " + std::string(1100, '(') + "1" + std::string(1100, ')'),
                                         g::Dialect::Generic, lenient());
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error().kind, g::ParseError::Kind::RecursionLimit);

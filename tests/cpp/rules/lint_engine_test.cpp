@@ -328,9 +328,9 @@ TEST(Rules, NullComparisonSuggestsTheTestItsOperatorMeant) {
 // any stack holds are walked.
 TEST(Rules, DeepTextsNeitherCrashNorReport) {
   std::string deep = "SELECT ";
-  for (int i = 0; i < 60; ++i) deep += "(";
+  for (int i = 0; i < 1100; ++i) deep += "(";
   deep += "1";
-  for (int i = 0; i < 60; ++i) deep += ")";
+  for (int i = 0; i < 1100; ++i) deep += ")";
   EXPECT_TRUE(rules::lint::run_rules(deep + " FROM a, b", none()).empty());
 
   std::string chain = "SELECT a || b FROM t WHERE x = NULL";

@@ -471,9 +471,9 @@ TEST(SemanticSplitter, StatementsOfAText) {
   schema::SchemaDefinition tsql = shop();
   tsql.dialect = SqlDialect::TSql;
   std::string deep = "SELECT ";
-  for (int i = 0; i < 60; ++i) deep += "(";
+  for (int i = 0; i < 1100; ++i) deep += "(";
   deep += "1";
-  for (int i = 0; i < 60; ++i) deep += ")";
+  for (int i = 0; i < 1100; ++i) deep += ")";
   deep += "; SELECT 2";
   struct Case {
     std::string sql;
