@@ -732,24 +732,37 @@ def test_key_of_a_value_is_kept(dialect):
     assert r["equivalent"] is False
 
 
-# A set operation's ORDER BY sorts by an output column; PostgreSQL takes no expression there, DuckDB
-# only one a branch selects as written: a text the engine refuses is undecided, one it runs is decided
-# by the rows.
+# A set operation's ORDER BY sorts by an output column; PostgreSQL takes no expression there, nor a
+# qualified or collated name, DuckDB only one a branch selects as written, MariaDB none that names a
+# table: a text the engine refuses is undecided, one it runs is decided by the rows.
 SET_ORDER_TERMS = [
     ("SELECT a FROM t UNION SELECT b FROM t ORDER BY a + 0 LIMIT 1", "SELECT a FROM t UNION SELECT b FROM t ORDER BY a LIMIT 1"),
     ("SELECT a, b AS a FROM t UNION SELECT 1, 2 ORDER BY a + 0", "SELECT a, b AS a FROM t UNION SELECT 1, 2"),
     ("SELECT a FROM t UNION ALL SELECT b FROM t ORDER BY -a LIMIT 1", "SELECT a FROM t UNION ALL SELECT b FROM t ORDER BY a DESC LIMIT 1"),
     ("SELECT a + 0 FROM t UNION SELECT b FROM t ORDER BY a + 0 LIMIT 1", "SELECT a FROM t UNION SELECT b FROM t ORDER BY 1 LIMIT 1"),
     ("SELECT a FROM t UNION SELECT b FROM t ORDER BY (a) LIMIT 1", "SELECT a FROM t UNION SELECT b FROM t ORDER BY 1 LIMIT 1"),
+    ("SELECT x.a FROM t x UNION ALL SELECT y.b FROM t y ORDER BY x.a LIMIT 1",
+     "SELECT x.a FROM t x UNION ALL SELECT y.b FROM t y ORDER BY 1 LIMIT 1"),
+    ("SELECT x.a FROM t x UNION SELECT y.b FROM t y ORDER BY (x.a) DESC LIMIT 1",
+     "SELECT x.a FROM t x UNION SELECT y.b FROM t y ORDER BY 1 DESC LIMIT 1"),
+    ("SELECT a FROM t UNION SELECT b FROM t ORDER BY t.a + 0 LIMIT 1", "SELECT a FROM t UNION SELECT b FROM t ORDER BY 1 LIMIT 1"),
+    ("SELECT x.a FROM t x UNION ALL SELECT y.b FROM t y ORDER BY a DESC LIMIT 1",
+     "SELECT x.a FROM t x UNION ALL SELECT y.b FROM t y ORDER BY 1 DESC LIMIT 1"),
+]
+# PostgreSQL and DuckDB refuse a collated output there, each for its own collations' names.
+SET_ORDER_COLLATED = [
+    ('SELECT a, CAST(b AS TEXT) AS s FROM t UNION ALL SELECT b, CAST(a AS TEXT) FROM t ORDER BY s COLLATE "C" LIMIT 2',
+     "SELECT a, CAST(b AS TEXT) AS s FROM t UNION ALL SELECT b, CAST(a AS TEXT) FROM t ORDER BY 2 LIMIT 2"),
 ]
 
 
 @pytest.mark.parametrize("engine, left, right", [
     pytest.param(engine, left, right, marks=[pytest.mark.xfail(strict=True, reason=(
         "issue 93: a set operation's ORDER BY of an expression a branch selects is bound over the output "
-        "columns, where the expression's columns are not found"))] if engine == "duckdb_engine" and
+        "columns, where the expression's columns are not found"))] if engine in ("duckdb_engine", "sqlite_engine") and
         left.startswith("SELECT a + 0") else [])
-    for engine in ("duckdb_engine", "postgres_engine") for left, right in SET_ORDER_TERMS])
+    for engine in ("duckdb_engine", "postgres_engine", "mysql_engine", "sqlite_engine") for left, right in SET_ORDER_TERMS
+] + [pytest.param("postgres_engine", left, right) for left, right in SET_ORDER_COLLATED])
 def test_set_operation_order_by_an_expression_follows_the_engine(request, engine, left, right):
     eng = request.getfixturevalue(engine)
     eng.script("CREATE TABLE t (a INT, b INT); INSERT INTO t VALUES (1, 2), (3, 0), (NULL, 5)")

@@ -1479,6 +1479,22 @@ FAMILIES["ORDER BY an expression over a set operation"] = [
      "SELECT * FROM (SELECT id FROM orders UNION SELECT 1) t ORDER BY id + 0",
      "SELECT id FROM orders UNION SELECT 1 ORDER BY id + 0 LIMIT 2"]
 
+# A set operation's ORDER BY term that names a table, or sorts an output under a collation.
+FAMILIES["a qualified or collated ORDER BY term over a set operation"] = [
+    f"SELECT {a} FROM orders o {op} SELECT {b} FROM customers c ORDER BY {key}"
+    for a, b, key in [
+        ("o.id", "c.id", "o.id"), ("o.id", "c.id", "c.id"), ("o.id", "c.id", "orders.id"), ("o.id", "c.id", "o.id + 0"),
+        ("o.id", "c.id", "o.id DESC, 1"), ("o.id, o.status", "c.id, c.name", "c.name"), ("id AS k", "id", "id"),
+        ("id AS k", "id", "o.id"), ("o.id", "c.id", "(o.id)")]
+    for op in ("UNION", "UNION ALL")
+] + ["SELECT id, status FROM orders UNION ALL SELECT id, name FROM customers ORDER BY orders.id",
+     "SELECT id, status FROM orders UNION ALL SELECT id, name FROM customers ORDER BY customers.id",
+     "SELECT id FROM orders UNION SELECT id FROM customers ORDER BY orders.id + 0"]
+
+DIALECT_FAMILIES["a collated ORDER BY term over a set operation"] = ("pg duck", [
+    f'SELECT id, status FROM orders UNION ALL SELECT id, name FROM customers ORDER BY {key}'
+    for key in ('status COLLATE "C"', '2 COLLATE "C"', '(status) COLLATE "C"', 'status COLLATE "C" DESC, 1')])
+
 FAMILY_DIFFERENCES = {
     **ONE_DIALECT_DIFFERENCES,
     **{(sql, "lite"): "issue 93: SQLite 3.40 reads no ORDER BY inside an aggregate's call; validate takes it"
@@ -1529,6 +1545,19 @@ FAMILY_DIFFERENCES.update({
     for sql in FAMILIES["ORDER BY an expression over a set operation"]
     if any(f"{item} FROM orders" in sql or f"{item} AS k FROM" in sql for item in ("id + 0",)) and sql.endswith("ORDER BY id + 0")
     for e in ("duck", "lite")})
+
+# DuckDB and SQLite find a qualified term, or an output's own column name under another alias, in
+# the branch that reads the table; the planner binds the term over the outputs alone.
+FAMILY_DIFFERENCES.update({
+    (sql, e): "issue 93: a set operation's ORDER BY term is bound over the output columns alone, not in the "
+    "branch whose table or select item it names"
+    for sql in FAMILIES["a qualified or collated ORDER BY term over a set operation"]
+    if any(sql.endswith(f"ORDER BY {key}") for key in ("c.id", "c.name", "customers.id"))
+    or ("id AS k" in sql and sql.endswith(("ORDER BY id", "ORDER BY o.id")))
+    for e in ("duck", "lite")})
+FAMILY_DIFFERENCES[('SELECT id, status FROM orders UNION ALL SELECT id, name FROM customers ORDER BY 2 COLLATE "C"',
+                    "duck")] = "issue 93: DuckDB sorts by an output's place under a collation; the planner reads " \
+                               "the place as a number to collate"
 
 
 def family_cases():

@@ -196,9 +196,11 @@ BindOptions build(SqlDialect d) {
                              {{planner::OrderNames::FirstAlias, {D::DuckDb}},
                               {planner::OrderNames::AliasesOnly, {D::Sqlite}}});
   // ORDER BY over UNION, INTERSECT or EXCEPT: PostgreSQL sorts by an output's name or place
-  // only; DuckDB and SQLite also by an expression a branch selects as written; MariaDB by any.
+  // only, uncollated; DuckDB and SQLite also by an expression a branch selects as written;
+  // MariaDB by any that names no table.
   apply<planner::SetOrderTerms>(o, d, [](BindOptions& b, planner::SetOrderTerms v) { b.set_order_terms = v; },
                                 {{planner::SetOrderTerms::OutputsOnly, {D::Postgres}},
+                                 {planner::SetOrderTerms::AnyUnqualified, {D::MySql}},
                                  {planner::SetOrderTerms::OutputsOrTheirExpressions, {D::DuckDb, D::Sqlite}}});
   // DuckDB and SQLite read no letter case in names, quoted or not; MariaDB none in column names.
   // The catalogue keys a table as its engine compares names; where the engine keeps a quoted

@@ -415,6 +415,18 @@ class BareNames final : public gsp::Visitor {
   }
 };
 
+// The first table-qualified name an expression reads at its own level.
+class QualifiedName final : public gsp::Visitor {
+ public:
+  const gsp::CompoundIdentifier* found = nullptr;
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (found) return gsp::WalkControl::SkipChildren;
+    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() > 1) found = c;
+    if (e.as<gsp::Subquery>() || e.as<gsp::Exists>() || e.as<gsp::InSubquery>()) return gsp::WalkControl::SkipChildren;
+    return gsp::WalkControl::Continue;
+  }
+};
+
 // The name a select item gives its column, where the text shows one.
 const gsp::Ident* output_name(const gsp::SelectItem& item) {
   if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) return &item.alias;
@@ -484,14 +496,22 @@ std::optional<ValidationError> set_order_expression(const gsp::Query& q, planner
     }
   }
   for (const gsp::OrderByItem& o : q.order_by) {
+    if (terms == planner::SetOrderTerms::AnyUnqualified) {
+      QualifiedName qualified;
+      gsp::walk(o.expr, qualified);
+      if (!qualified.found) continue;
+      return other("Table '" + qualified.found->parts.front().value +
+                   "' from one of the SELECTs cannot be used in ORDER BY over UNION, INTERSECT or EXCEPT");
+    }
     const gsp::Expr* e = &o.expr;
     for (;;) {
       if (const auto* n = e->as<gsp::Nested>()) e = n->expr.get();
-      else if (const auto* c = e->as<gsp::Collate>()) e = c->expr.get();
+      else if (const auto* c = e->as<gsp::Collate>(); c && terms != planner::SetOrderTerms::OutputsOnly) e = c->expr.get();
       else break;
     }
-    // A qualified name is no output's: the binder tells that its table is not in view.
-    if (e->as<gsp::Identifier>() || e->as<gsp::CompoundIdentifier>()) continue;
+    if (e->as<gsp::Identifier>()) continue;
+    // A qualified name elsewhere is no output's: the binder tells whether its table is in view.
+    if (e->as<gsp::CompoundIdentifier>() && terms != planner::SetOrderTerms::OutputsOnly) continue;
     if (const auto* v = e->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Number) continue;
     const std::string written = gsp::to_sql(o.expr);
     if (std::find(selected.begin(), selected.end(), base::to_lower_full(written)) != selected.end()) continue;

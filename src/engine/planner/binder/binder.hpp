@@ -46,9 +46,10 @@ struct AliasReach {
 enum class OrderNames : std::uint8_t { Ambiguous, FirstAlias, AliasesOnly };
 
 // What a set operation's ORDER BY may sort by besides an output column's name or place: any
-// expression over the outputs (MariaDB); nothing else (PostgreSQL); an expression written as
-// one of a branch's select items (DuckDB, SQLite).
-enum class SetOrderTerms : std::uint8_t { AnyExpression, OutputsOnly, OutputsOrTheirExpressions };
+// expression over the outputs; one that names no table (MariaDB); nothing else, not even a
+// collation of an output (PostgreSQL); an expression written as one of a branch's select items
+// (DuckDB, SQLite).
+enum class SetOrderTerms : std::uint8_t { AnyExpression, AnyUnqualified, OutputsOnly, OutputsOrTheirExpressions };
 
 // How many names a WITH entry's column list may give its query's columns.
 enum class WithColumnNames : std::uint8_t { AtMost, Any, Exact };
