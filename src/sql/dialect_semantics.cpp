@@ -65,6 +65,9 @@ S build(DialectType d) {
   apply<bool>(s, d,
               {{&S::exact_quotient_is_double, true,
                 {D::DuckDB, D::Spark, D::Databricks, D::Hive, D::BigQuery, D::ClickHouse}}});
+  // DuckDB's AVG of a DECIMAL is a DOUBLE (the engine runs); ClickHouse's avg is a Float64 by its
+  // documentation.
+  apply<bool>(s, d, {{&S::average_is_double, true, {D::DuckDB, D::ClickHouse}}});
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::decimal_size_ignored, true, {D::SQLite}}});

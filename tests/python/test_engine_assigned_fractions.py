@@ -120,10 +120,138 @@ def test_only_values_that_may_have_a_fraction_and_declared_integer_columns_chang
 
     assert last(f"{TABLE}; UPDATE inv SET a = a + 1, b = q * 2") == "UPDATE inv SET a = a + 1, b = q * 2"
     assert last("UPDATE inv SET a = a / 4.0") == "UPDATE inv SET a = a / 4.0"
-    assert last("CREATE TABLE inv (a DECIMAL(5, 2)); UPDATE inv SET a = a / 4.0") == "UPDATE inv SET a = a / 4.0"
+    assert last("CREATE TABLE inv (a DECIMAL(5, 2)); UPDATE inv SET a = a / 4.0", "postgresql", "duckdb") == \
+        "UPDATE inv SET a = a / 4.0"
+    assert last("CREATE TABLE inv (a DECIMAL(5, 2)); UPDATE inv SET a = 1.25") == "UPDATE inv SET a = 1.25"
     assert last(f"{TABLE}; INSERT INTO inv (id, a, q) VALUES (1, -2.5, NULL)") == \
         "INSERT INTO inv (id, a, q) VALUES (1, -3, NULL)"
     assert last(f"{TABLE}; INSERT INTO inv (id, a) VALUES (1, -2.5)", "duckdb", "postgres") == \
         "INSERT INTO inv (id, a) VALUES (1, -3)"
     assert last(f"{TABLE}; INSERT INTO inv (id, a) VALUES (1, 99.5)", "tsql", "postgres") == \
         "INSERT INTO inv (id, a) VALUES (1, 99)"
+
+
+# Values whose fraction only their type shows: columns of DOUBLE and DECIMAL types, a scalar subquery, calls and
+# CASE over them, UNION ALL branches, casts to a floating type, and a DECIMAL column of fewer digits after the
+# point (SQLite's DECIMAL keeps them all). References by hand, in PostgreSQL, for the dialects no engine runs:
+# T-SQL cuts toward zero (TRUNC) and rounds a decimal to a smaller scale; Snowflake rounds a FLOAT half away
+# from zero (ROUND of its NUMERIC).
+TYPED = ("CREATE TABLE inv (id INT PRIMARY KEY, a INT, q SMALLINT, b BIGINT, c DECIMAL(6, 1)); "
+         "CREATE TABLE src (id INT, d DECIMAL(6, 2), x {double})")
+TYPED_ROWS = ("INSERT INTO inv (id, a, q, b) VALUES (1, 10, 4, 10), (2, -10, 4, -10), (3, 14, 4, 14), (4, 11, 4, 11);\n"
+              "INSERT INTO src (id, d, x) VALUES (1, 2.50, 0.5), (2, -2.50, 1.5), (3, 1.25, 2.5), (4, 0.75, -2.5)")
+DOUBLE["snowflake"] = "FLOAT"
+# (form, statement, the sources it is written for, {dialect: reference})
+TYPED_FORMS = [
+    ("insert-product", "INSERT INTO inv (id, a, b) SELECT id + 10, d * 3, d * id FROM src",
+     ("postgresql", "mysql", "duckdb", "tsql"),
+     {"tsql": "INSERT INTO inv (id, a, b) SELECT id + 10, TRUNC(d * 3), TRUNC(d * id) FROM src"}),
+    ("update-scalar-subquery",
+     "UPDATE inv SET a = (SELECT d FROM src WHERE src.id = inv.id), b = id * (SELECT d FROM src WHERE src.id = inv.id)",
+     ("postgresql", "mysql", "duckdb", "tsql"),
+     {"tsql": "UPDATE inv SET a = TRUNC((SELECT d FROM src WHERE src.id = inv.id)), "
+              "b = TRUNC(id * (SELECT d FROM src WHERE src.id = inv.id))"}),
+    ("update-average", "UPDATE inv SET a = (SELECT AVG(d) FROM src WHERE src.id <= inv.id), q = (SELECT AVG(x) FROM src)",
+     ("postgresql", "mysql", "duckdb", "tsql"),
+     {"tsql": "UPDATE inv SET a = TRUNC((SELECT AVG(d) FROM src WHERE src.id <= inv.id)), q = 0"}),
+    ("insert-double-column", "INSERT INTO inv (id, a, b) SELECT id + 10, x, -x FROM src",
+     ("postgresql", "mysql", "duckdb", "tsql", "snowflake"),
+     {"tsql": "INSERT INTO inv (id, a, b) SELECT id + 10, TRUNC(x), TRUNC(-x) FROM src",
+      "snowflake": "INSERT INTO inv (id, a, b) SELECT id + 10, ROUND(x::numeric), ROUND(-x::numeric) FROM src"}),
+    ("insert-calls",
+     "INSERT INTO inv (id, a, q, b) SELECT id + 10, ROUND(d, 1), ABS(d), CASE WHEN id > 2 THEN d ELSE 0.5 END FROM src",
+     ("postgresql", "mysql", "duckdb", "tsql"),
+     {"tsql": "INSERT INTO inv (id, a, q, b) SELECT id + 10, TRUNC(ROUND(d, 1)), TRUNC(ABS(d)), "
+              "TRUNC(CASE WHEN id > 2 THEN d ELSE 0.5 END) FROM src"}),
+    ("update-coalesce-greatest", "UPDATE inv SET a = COALESCE(NULL, a / 4.0), q = GREATEST(id * 0.5, 1.5)",
+     ("postgresql", "mysql", "duckdb"), {}),
+    ("insert-union-all",
+     "INSERT INTO inv (id, a, q) SELECT 11, 2.5, -6.5 UNION ALL SELECT 12, 9 / 4, 0.5 "
+     "UNION ALL SELECT id + 20, d, x FROM src",
+     ("postgresql", "mysql", "duckdb", "tsql"),
+     {"tsql": "INSERT INTO inv (id, a, q) SELECT 11, 2, -6 UNION ALL SELECT 12, 2, 0 "
+              "UNION ALL SELECT id + 20, TRUNC(d), TRUNC(x) FROM src"}),
+    # MariaDB reads a WITH only at the head of INSERT's query.
+    ("insert-with", "WITH w AS (SELECT 1 AS k, 2.5 AS v UNION ALL SELECT 2, -2.5) INSERT INTO inv (id, a) SELECT k + 40, v FROM w",
+     ("postgresql", "duckdb", "tsql"),
+     {"tsql": "WITH w AS (SELECT 1 AS k, 2.5 AS v UNION ALL SELECT 2, -2.5) "
+              "INSERT INTO inv (id, a) SELECT k + 40, TRUNC(v) FROM w"}),
+    ("insert-cast-float", "INSERT INTO inv (id, a, b) SELECT id + 10, CAST(d AS REAL), CAST(x + 2 AS REAL) FROM src",
+     ("postgresql", "duckdb"), {}),
+    ("decimal-scale", "UPDATE inv SET c = a / 3.0; INSERT INTO inv (id, c) SELECT id + 10, d FROM src",
+     ("postgresql", "mysql", "duckdb", "tsql"), {}),
+    # A whole number in a DECIMAL column is SQLite's integer, whose quotient it cuts.
+    ("decimal-quotient", "INSERT INTO inv (id, c) SELECT id + 10, d * 4 FROM src; UPDATE inv SET c = c / 3 WHERE id > 10; "
+                         "INSERT INTO inv (id, c) SELECT 30, SUM(d * 4) / COUNT(d) - 1 FROM src",
+     ("postgresql", "mysql", "duckdb", "tsql"), {}),
+    ("decimal-cast-quotient", "UPDATE inv SET c = a::numeric / 4", ("postgresql",), {}),
+]
+TYPED_UPSERTS = [
+    ("postgresql", "INSERT INTO inv (id, a) VALUES (1, NULL), (2, NULL) "
+                   "ON CONFLICT (id) DO UPDATE SET a = COALESCE(excluded.a, inv.a * 0.25)"),
+    ("duckdb", "INSERT INTO inv (id, a) VALUES (1, NULL) ON CONFLICT (id) DO UPDATE SET a = COALESCE(excluded.a, inv.a * 0.25)"),
+    ("mysql", "INSERT INTO inv (id, a) VALUES (2, NULL) ON DUPLICATE KEY UPDATE a = IFNULL(VALUES(a), a * 0.25)"),
+]
+
+
+def _typed_cases():
+    for form, statement, sources, references in TYPED_FORMS:
+        for source in sources:
+            for target in TARGETS:
+                if DIALECT.get(target, target) != source:
+                    yield pytest.param(source, statement, references.get(source), target, id=f"{form}:{source}->{target}")
+    for n, (source, statement) in enumerate(TYPED_UPSERTS):
+        for target in TARGETS:
+            if DIALECT.get(target, target) != source:
+                yield pytest.param(source, statement, None, target, id=f"typed-upsert-{n}:{source}->{target}")
+
+
+def _typed_after(scratch_engine, engine_name, create, statements):
+    engine = scratch_engine(engine_name, "typed_fractions")
+    engine.script(create)
+    engine.script(TYPED_ROWS)
+    engine.script(statements)
+    return engine.run("SELECT id, a, q, b, c FROM inv ORDER BY id")
+
+
+@pytest.mark.parametrize("source,statement,reference,target", list(_typed_cases()))
+def test_a_value_whose_type_has_a_fraction_is_stored_as_the_source_stores_it(
+        scratch_engine, source, statement, reference, target):
+    create = TYPED.format(double=DOUBLE[source])
+    result = q.transpile(f"{create}; {statement}", source, DIALECT.get(target, target))
+    if not result["success"]:
+        assert "is not supported" in result["error"] and "DUPLICATE" in statement.upper(), result
+        return
+    written = result["transpiled_sql"]
+    if source in ENGINE:
+        expected = _typed_after(scratch_engine, ENGINE[source], create, statement)
+    elif reference:
+        expected = _typed_after(scratch_engine, "postgres", TYPED.format(double="DOUBLE PRECISION"), reference)
+    else:
+        # T-SQL's quotient of a decimal keeps the fraction, and its store of one into a smaller scale rounds,
+        # as PostgreSQL's do.
+        expected = _typed_after(scratch_engine, "postgres", TYPED.format(double="DOUBLE PRECISION"), statement)
+    after = _typed_after(scratch_engine, target, ";\n".join(written[:2]), ";\n".join(written[2:]))
+    diff = compare(expected, after, True)
+    assert not diff, f"{written[2:]}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected)}\n{diff}"
+
+
+# SQLite keeps a fraction in an INTEGER column, which no other engine can: where the text shows one reaches such
+# a column the translation is refused by name; a whole value is written.
+@pytest.mark.parametrize("statement,refused", [
+    ("INSERT INTO t VALUES (1, 2.5)", True),
+    ("INSERT INTO t (id, qty) SELECT 2, AVG(id) FROM t", True),
+    ("UPDATE t SET qty = qty / 4.0", True),
+    ("UPDATE t SET qty = CAST(qty AS REAL) * id", True),
+    ("INSERT INTO t VALUES (1, 2) ON CONFLICT (id) DO UPDATE SET qty = excluded.qty * 0.5", True),
+    ("INSERT INTO t VALUES (1, 2), (2, 9 / 4)", False),
+    ("UPDATE t SET qty = qty / 4 + LENGTH('ab')", False),
+    ("UPDATE t SET note = 2.5", False),
+])
+@pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb"])
+def test_a_fraction_sqlite_keeps_in_an_integer_column_is_refused(statement, refused, target):
+    result = q.transpile(f"CREATE TABLE t (id INTEGER PRIMARY KEY, qty INTEGER, note REAL); {statement}", "sqlite", target)
+    if refused:
+        assert not result["success"] and "integer column qty" in result["error"], result
+    else:
+        assert result["success"], result

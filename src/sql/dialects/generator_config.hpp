@@ -725,6 +725,8 @@ enum class FileFormatForm : std::uint8_t {
   /* ---- statements: data-changing, transaction and session statements */   \
   /* the WITH of an INSERT's source query is written before INSERT */         \
   X(bool, insert_with_in_front, false)                                       \
+  /* a WITH written before INSERT is read only at the head of its query */  \
+  X(bool, insert_with_in_query, false)                                       \
   /* ON CONFLICT and ON DUPLICATE KEY UPDATE are written */                  \
   X(bool, upsert_clause, true)                                               \
   /* optimizer hint comments are written; elsewhere they are dropped */    \

@@ -988,6 +988,8 @@ const FactRows<TsOrDsFormatForm>& ts_or_ds_format_rows() {
 const std::vector<Row<F, bool>>& statement_bool_rows() {
   static const std::vector<Row<F, bool>> rows = {
       {&F::insert_with_in_front, true, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric}},
+      // MariaDB refuses WITH before INSERT (the engine runs); its query may begin with one.
+      {&F::insert_with_in_query, true, {D::MySQL}},
       // An INSERT's clause for a row that breaks a unique key (ON CONFLICT, ON DUPLICATE KEY UPDATE):
       // these dialects document none; their upserts are MERGE statements.
       {&F::upsert_clause, false,

@@ -382,7 +382,14 @@ GenStatus Generator::visit_Insert(const Insert& x) {
       x.on_conflict && facts().upsert_clause ? x.on_conflict->get_if<Kind::OnConflict>() : nullptr;
   if (upsert) QL_GEN_TRY(check_upsert(x, *upsert));
   InsertQuery query{nullptr, facts().upsert_query_needs_where && x.query && (upsert || ignore_as_do_nothing)};
-  if (x.with) {
+  const auto query_has_with = [&] {
+    if (const Select* s = x.query->get_if<Kind::Select>()) return s->with.has_value();
+    if (const Union* u = x.query->get_if<Kind::Union>()) return u->with.has_value();
+    return true;
+  };
+  if (x.with && x.query && facts().insert_with_in_query && !query_has_with()) {
+    query.inner_with = &*x.with;
+  } else if (x.with) {
     QL_GEN_TRY(generate_with_clause(*x.with));
     sp();
   } else if (facts().insert_with_in_front && x.query) {
@@ -407,6 +414,10 @@ GenStatus Generator::visit_Insert(const Insert& x) {
 
 // The source query, without the WITH written in front.
 GenStatus Generator::write_insert_query(const Insert& x, const InsertQuery& q) {
+  if (q.inner_with) {
+    QL_GEN_TRY(generate_with_clause(*q.inner_with));
+    sp();
+  }
   const Select* s = x.query->get_if<Kind::Select>();
   if (q.needs_where && !s) {
     kw("SELECT * FROM");

@@ -542,6 +542,8 @@ class Generator {
   struct InsertQuery {
     const Select* moved = nullptr;
     bool needs_where = false;
+    // The INSERT's own WITH, written at the head of its query.
+    const With* inner_with = nullptr;
   };
   GenStatus write_insert_query(const Insert& x, const InsertQuery& q);
   GenStatus write_insert_directory(const Insert& x, const InsertQuery& q);

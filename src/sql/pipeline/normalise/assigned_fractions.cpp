@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/for_each_child.hpp"
+#include "sql/ast/kind_info.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
@@ -34,30 +36,92 @@ bool is_arithmetic(const Expression& e) {
   return e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Mod) || e.is(Kind::Div);
 }
 
-// The text shows the value may have a fraction on `d`; a column's type is not known here.
+bool is_call(const Expression& e) {
+  const KindGroup g = kind_range(e.kind()).group;
+  return g == KindGroup::FunctionCalls || g == KindGroup::Functions || g == KindGroup::MoreFunctions;
+}
+
+// The calls whose value is a whole number whatever their arguments.
+constexpr Kind kWholeCalls[] = {
+    Kind::Count, Kind::CountIf, Kind::Length, Kind::ByteLength, Kind::ArrayLength, Kind::JsonArrayLength,
+    Kind::Position, Kind::StrPosition, Kind::Extract, Kind::DateDiff, Kind::RowNumber, Kind::Rank,
+    Kind::DenseRank, Kind::Ntile,
+};
+
+// The single value of a scalar subquery, or nothing.
+const Expression* subquery_value(const Expression& e) {
+  const Subquery* q = e.get_if<Kind::Subquery>();
+  const Select* s = q ? q->this_.get_if<Kind::Select>() : nullptr;
+  if (!s || s->expressions.size() != 1) return nullptr;
+  const Expression* x = &s->expressions[0];
+  if (const Alias* a = x->get_if<Kind::Alias>()) x = &a->this_;
+  return x;
+}
+
+// The value may have a fraction on `d`, as far as the text and the tables it creates show: a
+// fraction written, a column of a type with one, a cast to such a type, an AVG, a quotient `d`
+// keeps the fraction of, or anything computed of one. A column no CREATE TABLE of the text
+// declares is taken to be whole.
 bool shows_fraction(const Expression& e, DialectType d, int depth) {
   if (depth > 64) return false;
   if (const Paren* p = e.get_if<Kind::Paren>()) return shows_fraction(p->this_, d, depth + 1);
   if (const UnaryOp* n = e.get_if<Kind::Neg>()) return shows_fraction(n->this_, d, depth + 1);
   if (const CompactText* text = number_text(e)) return text->find_first_of(".eE") != std::string::npos;
-  if (const Cast* c = e.get_if<Kind::Cast>()) return fractional_type(c->to);
+  if (const Column* c = e.get_if<Kind::Column>()) return created_fraction_column(c->name.name.view()).has_value();
+  const Cast* c = e.get_if<Kind::Cast>();
+  if (!c) c = e.get_if<Kind::TryCast>();
+  if (!c) c = e.get_if<Kind::SafeCast>();
+  if (c) return fractional_type(c->to) || rounds_as_double(e, d);
   if (e.is(Kind::Avg)) return true;
-  if (!is_arithmetic(e)) return rounds_as_double(e, d);
-  const BinaryOp& op = *e.get_as<BinaryOp>();
-  if (e.is(Kind::Div) && dialect_semantics(d).integer_division == IntegerDivision::Exact) return true;
-  return shows_fraction(op.left, d, depth + 1) || shows_fraction(op.right, d, depth + 1);
+  if (const Expression* value = subquery_value(e)) return shows_fraction(*value, d, depth + 1);
+  if (const Case* k = e.get_if<Kind::Case>()) {
+    for (const auto& [when, then] : k->whens)
+      if (shows_fraction(then, d, depth + 1)) return true;
+    return k->else_ && shows_fraction(*k->else_, d, depth + 1);
+  }
+  if (is_arithmetic(e)) {
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    if (e.is(Kind::Div) && dialect_semantics(d).integer_division == IntegerDivision::Exact) return true;
+    return shows_fraction(op.left, d, depth + 1) || shows_fraction(op.right, d, depth + 1);
+  }
+  if (rounds_as_double(e, d)) return true;
+  // A call's value has a fraction where an argument may (ROUND, ABS, COALESCE, GREATEST, SUM ...);
+  // a condition is no number.
+  if (!is_call(e) || std::ranges::find(kWholeCalls, e.kind()) != std::end(kWholeCalls)) return false;
+  bool any = false;
+  for_each_child(e, [&](const Expression& child) {
+    if (!any && (is_arithmetic(child) || !child.get_as<BinaryOp>())) any = shows_fraction(child, d, depth + 1);
+  });
+  return any;
 }
 
-// The value is a double on `d`: the text shows one, or it is a quotient `d` gives as a double.
+// The value is a double on `d`: the text shows one, a column of a floating type, a quotient `d`
+// gives as a double, an AVG `d` gives as one, or anything computed of one.
 bool reads_as_double(const Expression& e, DialectType d, int depth) {
   if (depth > 64) return false;
   if (rounds_as_double(e, d)) return true;
   if (const Paren* p = e.get_if<Kind::Paren>()) return reads_as_double(p->this_, d, depth + 1);
   if (const UnaryOp* n = e.get_if<Kind::Neg>()) return reads_as_double(n->this_, d, depth + 1);
-  if (!is_arithmetic(e)) return false;
-  if (e.is(Kind::Div) && dialect_semantics(d).exact_quotient_is_double) return true;
-  const BinaryOp& op = *e.get_as<BinaryOp>();
-  return reads_as_double(op.left, d, depth + 1) || reads_as_double(op.right, d, depth + 1);
+  if (const Column* c = e.get_if<Kind::Column>()) return created_fraction_column(c->name.name.view()).value_or(false);
+  if (e.is(Kind::Cast) || e.is(Kind::TryCast) || e.is(Kind::SafeCast)) return false;
+  if (e.is(Kind::Avg) && dialect_semantics(d).average_is_double) return true;
+  if (const Expression* value = subquery_value(e)) return reads_as_double(*value, d, depth + 1);
+  if (const Case* k = e.get_if<Kind::Case>()) {
+    for (const auto& [when, then] : k->whens)
+      if (reads_as_double(then, d, depth + 1)) return true;
+    return k->else_ && reads_as_double(*k->else_, d, depth + 1);
+  }
+  if (is_arithmetic(e)) {
+    if (e.is(Kind::Div) && dialect_semantics(d).exact_quotient_is_double) return true;
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    return reads_as_double(op.left, d, depth + 1) || reads_as_double(op.right, d, depth + 1);
+  }
+  if (!is_call(e) || std::ranges::find(kWholeCalls, e.kind()) != std::end(kWholeCalls)) return false;
+  bool any = false;
+  for_each_child(e, [&](const Expression& child) {
+    if (!any && (is_arithmetic(child) || !child.get_as<BinaryOp>())) any = reads_as_double(child, d, depth + 1);
+  });
+  return any;
 }
 
 // A number written without an exponent, made whole as a cast that breaks ties `ties`' way does.
@@ -96,25 +160,83 @@ std::optional<std::string> whole_of_literal(const Expression& e, RoundTies ties)
   return (negative && (any && whole != "0") ? "-" : "") + whole;
 }
 
+// The values each column of the WITH queries of a statement takes, by the column's lower-cased
+// name: a reference to one may have a fraction where a value may.
+using NamedValues = std::vector<std::pair<std::string, std::vector<const Expression*>>>;
+
+NamedValues named_values(const std::optional<With>& with) {
+  NamedValues out;
+  if (!with) return out;
+  for (const Cte& cte : with->ctes) {
+    std::vector<const Select*> selects;
+    std::vector<const Expression*> queries{&cte.this_};
+    while (!queries.empty()) {
+      const Expression* q = queries.back();
+      queries.pop_back();
+      if (const Select* s = q->get_if<Kind::Select>()) selects.push_back(s);
+      else if (const Union* u = q->get_if<Kind::Union>()) queries.insert(queries.end(), {&u->right, &u->left});
+    }
+    if (selects.empty()) continue;
+    const std::size_t first = out.size();
+    for (std::size_t k = 0; k < selects[0]->expressions.size(); ++k) {
+      const Expression& item = selects[0]->expressions[k];
+      std::string name;
+      if (k < cte.columns.size()) name = std::string(cte.columns[k].name);
+      else if (const Alias* a = item.get_if<Kind::Alias>()) name = std::string(a->alias.name);
+      else if (const Column* c = item.get_if<Kind::Column>()) name = std::string(c->name.name);
+      out.emplace_back(quorlane::base::ascii_lower(name), std::vector<const Expression*>{});
+    }
+    for (const Select* s : selects)
+      for (std::size_t k = 0; k < s->expressions.size() && first + k < out.size(); ++k) {
+        const Expression* v = &s->expressions[k];
+        if (const Alias* a = v->get_if<Kind::Alias>()) v = &a->this_;
+        out[first + k].second.push_back(v);
+      }
+  }
+  return out;
+}
+
 struct Assignment {
   DialectType source;
   DialectType target;
   const std::vector<std::string>* whole = nullptr;
   const std::vector<std::string>* wide = nullptr;
+  const std::vector<std::pair<std::string, unsigned>>* scales = nullptr;
+  NamedValues named;
+  // The column of a fraction the source keeps in its integer column, which the target cannot.
+  mutable std::optional<std::string> kept;
 
   static bool has(const std::vector<std::string>* names, std::string_view name) {
     return names && std::ranges::any_of(*names, [&](const std::string& n) { return iequals(n, name); });
   }
 
   // value, stored in `column`, as the whole number the source stores.
-  void store(std::string_view column, Expression& value) const {
-    if (!has(whole, column) || value.is(Kind::Null)) return;
+  // `double_column`: the value is one of a column a set operation gives, which is a double where
+  // any of its queries gives one.
+  void store(std::string_view column, Expression& value, bool double_column = false) const {
+    if (value.is(Kind::Null)) return;
     Expression* x = &value;
     if (Alias* a = x->get_if<Kind::Alias>()) x = &a->this_;
-    if (!maybe_grow([&] { return shows_fraction(*x, source, 0); })) return;
     const DialectSemantics& from = dialect_semantics(source);
     const DialectSemantics& to = dialect_semantics(target);
-    const bool as_double = maybe_grow([&] { return reads_as_double(*x, source, 0); });
+    if (!has(whole, column)) {
+      if (to.decimal_size_ignored && !from.decimal_size_ignored) keep_scale(column, *x);
+      return;
+    }
+    // A column of a WITH query stands for the values it takes.
+    std::vector<const Expression*> shown{x};
+    if (const Column* c = x->get_if<Kind::Column>(); c && !created_fraction_column(c->name.name.view()))
+      for (const auto& [name, values] : named)
+        if (name == quorlane::base::ascii_lower(c->name.name.view())) shown = values;
+    const auto any = [&](bool (*test)(const Expression&, DialectType, int)) {
+      return std::ranges::any_of(shown, [&](const Expression* v) { return maybe_grow([&] { return test(*v, source, 0); }); });
+    };
+    if (!any(shows_fraction)) return;
+    if (from.integer_store_keeps_fraction) {
+      if (!kept) kept = std::string(column);
+      return;
+    }
+    const bool as_double = double_column || any(reads_as_double);
     const RoundTies ties = as_double ? from.double_integer_cast : from.decimal_integer_cast;
     // Where the target keeps the fraction or cuts it, the value is rounded before its cast.
     const bool big = has(wide, column);
@@ -132,6 +254,33 @@ struct Assignment {
       whole_value = call("FLOOR", args_of(binary<Kind::Add>(std::move(whole_value), num_lit("0.5"))));
     *x = cast_node(std::move(whole_value), type());
   }
+
+  // Where the target's DECIMAL keeps any number of digits, a value that may have more after the
+  // point than the column's type keeps is rounded to them, as the source's column rounds it.
+  void keep_scale(std::string_view column, Expression& x) const {
+    if (!scales) return;
+    const auto it = std::ranges::find_if(*scales, [&](const auto& s) { return iequals(s.first, column); });
+    if (it == scales->end() || !maybe_grow([&] { return shows_fraction(x, source, 0); })) return;
+    const Expression* bare = &x;
+    while (const UnaryOp* n = bare->get_if<Kind::Neg>()) bare = &n->this_;
+    if (const CompactText* text = number_text(*bare)) {
+      const std::string_view digits(*text);
+      const std::size_t point = digits.find('.');
+      if (digits.find_first_of("eE") == std::string_view::npos &&
+          (point == std::string_view::npos || digits.size() - point - 1 <= it->second))
+        return;
+    }
+    if (it->second == 0) return;
+    // SIGN(x) * FLOOR(ABS(x) * 10^s + 0.5) / 10^s: half away from zero, as an exact number's digits
+    // are rounded; a ROUND would be read as the source's ROUND of a double, whose ties differ.
+    const std::string zeros(it->second, '0');
+    UnaryFunc magnitude;
+    magnitude.this_ = x.clone();
+    Expression scaled = binary<Kind::Add>(
+        binary<Kind::Mul>(Expression::make<Kind::Abs>(std::move(magnitude)), num_lit("1" + zeros)), num_lit("0.5"));
+    x = binary<Kind::Div>(binary<Kind::Mul>(call("SIGN", args_of(paren(std::move(x)))), call("FLOOR", args_of(std::move(scaled)))),
+                          num_lit("1" + zeros + ".0"));
+  }
 };
 
 std::string_view set_column(const Expression& target) {
@@ -147,15 +296,37 @@ void store_insert(Insert& i, const Assignment& a) {
     if (const auto* declared = created_columns(std::string_view(i.table.name.name)))
       for (const auto& [name, date] : *declared) columns.push_back(name);
   }
+  std::vector<bool> doubles;
   const auto row = [&](std::vector<Expression>& values) {
-    for (std::size_t k = 0; k < values.size() && k < columns.size(); ++k) a.store(columns[k], values[k]);
+    for (std::size_t k = 0; k < values.size() && k < columns.size(); ++k)
+      a.store(columns[k], values[k], k < doubles.size() && doubles[k]);
   };
+  // An INSERT's rows are each stored on their own; each query of a UNION ALL gives rows of its
+  // own, of the one type of each column.
   for (std::vector<Expression>& values : i.values) row(values);
-  if (i.query) {
-    if (Select* s = i.query->get_if<Kind::Select>()) row(s->expressions);
-    else if (Values* v = i.query->get_if<Kind::Values>())
-      for (Tuple& tuple : v->expressions) row(tuple.expressions);
+  std::vector<std::vector<Expression>*> rows;
+  std::vector<Expression*> queries;
+  if (i.query) queries.push_back(&*i.query);
+  while (!queries.empty()) {
+    Expression* q = queries.back();
+    queries.pop_back();
+    if (Select* s = q->get_if<Kind::Select>()) rows.push_back(&s->expressions);
+    else if (Values* v = q->get_if<Kind::Values>())
+      for (Tuple& tuple : v->expressions) rows.push_back(&tuple.expressions);
+    else if (Paren* p = q->get_if<Kind::Paren>()) queries.push_back(&p->this_);
+    else if (Subquery* sub = q->get_if<Kind::Subquery>()) queries.push_back(&sub->this_);
+    // Rows of UNION ALL are each a branch's; a distinct union or a limit reads them first.
+    else if (Union* u = q->get_if<Kind::Union>(); u && u->all && !u->limit && !u->offset && !u->by_name)
+      queries.insert(queries.end(), {&u->right, &u->left});
   }
+  for (const std::vector<Expression>* values : rows)
+    for (std::size_t k = 0; k < values->size(); ++k) {
+      if (doubles.size() <= k) doubles.resize(k + 1, false);
+      const Expression* v = &(*values)[k];
+      if (const Alias* named = v->get_if<Kind::Alias>()) v = &named->this_;
+      doubles[k] = doubles[k] || maybe_grow([&] { return reads_as_double(*v, a.source, 0); });
+    }
+  for (std::vector<Expression>* values : rows) row(*values);
   OnConflict* c = i.on_conflict ? i.on_conflict->get_if<Kind::OnConflict>() : nullptr;
   if (!c) return;
   std::vector<Expression>* sets = c->duplicate ? &c->expressions : nullptr;
@@ -191,14 +362,62 @@ void store_merge(Merge& m, const Assignment& a) {
   }
 }
 
+// The value is an exact number with a fraction its type keeps, as the text and the tables it
+// creates show: a column of DECIMAL type, a cast to DECIMAL, or arithmetic and calls over one.
+bool shows_decimal(const Expression& e, int depth) {
+  if (depth > 64) return false;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_decimal(p->this_, depth + 1);
+  if (const UnaryOp* n = e.get_if<Kind::Neg>()) return shows_decimal(n->this_, depth + 1);
+  if (const Column* c = e.get_if<Kind::Column>()) return created_fraction_column(c->name.name.view()) == false;
+  if (const Cast* c = e.get_if<Kind::Cast>()) return c->to.is<DT::Decimal>();
+  if (const Expression* value = subquery_value(e)) return shows_decimal(*value, depth + 1);
+  if (is_arithmetic(e)) {
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    return shows_decimal(op.left, depth + 1) || shows_decimal(op.right, depth + 1);
+  }
+  if (!is_call(e) || e.is(Kind::Avg) || std::ranges::find(kWholeCalls, e.kind()) != std::end(kWholeCalls)) return false;
+  bool any = false;
+  for_each_child(e, [&](const Expression& child) {
+    if (!any && (is_arithmetic(child) || !child.get_as<BinaryOp>())) any = shows_decimal(child, depth + 1);
+  });
+  return any;
+}
+
+// Where the target's DECIMAL keeps a whole number an integer, whose quotient it cuts: each quotient
+// of an exact number the text shows, its dividend cast to a double, as the source keeps the fraction.
+void decimal_quotients(Expression& statement) {
+  std::vector<Expression*> work{&statement};
+  while (!work.empty()) {
+    Expression* e = work.back();
+    work.pop_back();
+    if (BinaryOp* op = e->is(Kind::Div) ? e->get_as<BinaryOp>() : nullptr) {
+      const bool exact = shows_decimal(op->left, 0) || shows_decimal(op->right, 0);
+      if (exact && !op->left.is(Kind::Cast) && !number_text(op->left))
+        op->left = cast_node(std::move(op->left), DataType(DT::Double{}));
+    }
+    for_each_child(*e, [&](Expression& child) { work.push_back(&child); });
+  }
+}
+
+Result<Expression> kept_fraction(Expression statement, const Assignment& a) {
+  if (!a.kept) return statement;
+  return unexpected(Error::unsupported("a number with a fraction kept in the integer column " + *a.kept,
+                                       dialect_name(a.target)));
+}
+
 }  // namespace
 
 bool assigned_fractions_differ(DialectType source, DialectType target) {
-  if (source == target || !stores_as_cast(source)) return false;
+  if (source == target) return false;
   const DialectSemantics& s = dialect_semantics(source);
   const DialectSemantics& t = dialect_semantics(target);
+  // A fraction the source keeps in an integer column is refused where the target makes it whole.
+  if (s.integer_store_keeps_fraction) return stores_as_cast(target);
+  if (!stores_as_cast(source)) return false;
   // A target whose casts no fact states is left its own reading.
   if (!t.integer_store_keeps_fraction && !stores_as_cast(target)) return false;
+  if (t.decimal_size_ignored && !s.decimal_size_ignored) return true;
+  if (t.decimal_cast_keeps_integers && !s.decimal_cast_keeps_integers) return true;
   return s.integer_store_keeps_fraction != t.integer_store_keeps_fraction ||
          s.double_integer_cast != t.double_integer_cast || s.decimal_integer_cast != t.decimal_integer_cast ||
          s.integer_division != t.integer_division || s.exact_quotient_is_double != t.exact_quotient_is_double ||
@@ -206,23 +425,34 @@ bool assigned_fractions_differ(DialectType source, DialectType target) {
 }
 
 Result<Expression> walk_assigned_fractions(Expression statement, DialectType source, DialectType target) {
+  if (dialect_semantics(target).decimal_cast_keeps_integers && !dialect_semantics(source).decimal_cast_keeps_integers)
+    decimal_quotients(statement);
   Expression* e = &statement;
   if (Insert* i = e->get_if<Kind::Insert>()) {
-    Assignment a{source, target, created_whole_columns(std::string_view(i->table.name.name)),
-                 created_wide_columns(std::string_view(i->table.name.name))};
+    const std::string_view table(i->table.name.name);
+    Assignment a{source, target, created_whole_columns(table), created_wide_columns(table),
+                 created_decimal_scales(table)};
+    a.named = named_values(i->with);
+    if (const Select* s = i->query ? i->query->get_if<Kind::Select>() : nullptr; s && a.named.empty())
+      a.named = named_values(s->with);
     store_insert(*i, a);
+    return kept_fraction(std::move(statement), a);
   } else if (Update* u = e->get_if<Kind::Update>()) {
-    Assignment a{source, target, created_whole_columns(std::string_view(u->table.name.name)),
-                 created_wide_columns(std::string_view(u->table.name.name))};
+    const std::string_view table(u->table.name.name);
+    Assignment a{source, target, created_whole_columns(table), created_wide_columns(table),
+                 created_decimal_scales(table)};
     for (auto& [column, value] : u->set) a.store(std::string_view(column.name), value);
+    return kept_fraction(std::move(statement), a);
   } else if (Merge* m = e->get_if<Kind::Merge>()) {
     const Expression* target_table = &m->this_;
     if (const Alias* named = target_table->get_if<Kind::Alias>()) target_table = &named->this_;
     const TableRef* t = target_table->get_if<Kind::Table>();
     if (!t) return statement;
-    Assignment a{source, target, created_whole_columns(std::string_view(t->name.name)),
-                 created_wide_columns(std::string_view(t->name.name))};
+    const std::string_view table(t->name.name);
+    Assignment a{source, target, created_whole_columns(table), created_wide_columns(table),
+                 created_decimal_scales(table)};
     store_merge(*m, a);
+    return kept_fraction(std::move(statement), a);
   }
   return statement;
 }

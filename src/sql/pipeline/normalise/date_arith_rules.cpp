@@ -3196,7 +3196,7 @@ void TextCatalogue::learn(const Expression& statement) {
   forget(*named);
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
-  Table table{folded_name(named->name.name.view()), {}, {}};
+  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}};
   for (const ColumnDef& col : c->columns) {
     if (col.no_type) return;
     const DataType* type = &col.data_type;
@@ -3204,6 +3204,10 @@ void TextCatalogue::learn(const Expression& statement) {
     table.columns.emplace_back(folded_name(col.name.name.view()), type->is<DataType::Date>());
     if (is_whole_type(*type, WholeReader::Division)) table.whole.push_back(table.columns.back().first);
     if (is_wide_integer_type(*type)) table.wide.push_back(table.columns.back().first);
+    const bool real = type->is<DataType::Double>() || type->is<DataType::Float>();
+    if (real || type->is<DataType::Decimal>()) table.fraction.emplace_back(table.columns.back().first, real);
+    if (const auto* decimal = type->get_if<DataType::Decimal>(); decimal && decimal->scale)
+      table.scales.emplace_back(table.columns.back().first, *decimal->scale);
   }
   tables_.push_back(std::move(table));
 }
@@ -3239,6 +3243,30 @@ const std::vector<std::string>* TextCatalogue::wide_columns(std::string_view tab
 
 const std::vector<std::string>* created_wide_columns(std::string_view table) {
   return active_catalogue ? active_catalogue->wide_columns(table) : nullptr;
+}
+
+std::optional<bool> TextCatalogue::fraction_column(std::string_view column) const {
+  const std::string key = folded_name(column);
+  std::optional<bool> found;
+  for (const Table& t : tables_)
+    for (const auto& [name, real] : t.fraction)
+      if (name == key) found = found.value_or(false) || real;
+  return found;
+}
+
+const std::vector<std::pair<std::string, unsigned>>* TextCatalogue::decimal_scales(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) return &t.scales;
+  return nullptr;
+}
+
+std::optional<bool> created_fraction_column(std::string_view column) {
+  return active_catalogue ? active_catalogue->fraction_column(column) : std::nullopt;
+}
+
+const std::vector<std::pair<std::string, unsigned>>* created_decimal_scales(std::string_view table) {
+  return active_catalogue ? active_catalogue->decimal_scales(table) : nullptr;
 }
 
 TextCatalogueScope::TextCatalogueScope(const TextCatalogue& catalogue) : outer_(active_catalogue) {

@@ -2,6 +2,7 @@
 // that reads them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,11 @@ class TextCatalogue {
   const std::vector<std::string>* whole_columns(std::string_view table) const;
   // Those of them of 64 bits or more.
   const std::vector<std::string>* wide_columns(std::string_view table) const;
+  // Whether a column of this name, in any table known, is of a type with a fraction: true where
+  // one such is a double, false where all are exact; nothing where none is.
+  std::optional<bool> fraction_column(std::string_view column) const;
+  // The DECIMAL columns of a table with the digits after the point their type keeps.
+  const std::vector<std::pair<std::string, unsigned>>* decimal_scales(std::string_view table) const;
 
  private:
   struct Table {
@@ -41,6 +47,8 @@ class TextCatalogue {
     std::vector<std::pair<std::string, bool>> columns;
     std::vector<std::string> whole;
     std::vector<std::string> wide;
+    std::vector<std::pair<std::string, bool>> fraction;
+    std::vector<std::pair<std::string, unsigned>> scales;
   };
   std::vector<Table> tables_;
 };
@@ -51,6 +59,8 @@ const std::vector<std::string>* created_whole_columns(std::string_view table);
 // Each column of such a table in its order, with whether it is a date.
 const std::vector<std::pair<std::string, bool>>* created_columns(std::string_view table);
 const std::vector<std::string>* created_wide_columns(std::string_view table);
+std::optional<bool> created_fraction_column(std::string_view column);
+const std::vector<std::pair<std::string, unsigned>>* created_decimal_scales(std::string_view table);
 
 // While alive, the query-date-columns step of this thread reads `catalogue` for a table that no
 // query of the statement gives.

@@ -338,7 +338,8 @@ Expression transform_data_type(DataType type) {
       {"BPCHAR", [] { return DataType(DataType::Text{}); }},
       {"CHAR VARYING", [] { return DataType(DataType::Text{}); }},
       {"CHARACTER VARYING", [] { return DataType(DataType::Text{}); }},
-      {"FLOAT4", [] { return custom_type("REAL"); }},
+      // DuckDB's REAL under its other name, a type every target names (no custom name MariaDB refuses).
+      {"FLOAT4", [] { return DataType(DataType::Float{std::nullopt, std::nullopt, true}); }},
       {"HUGEINT", [] { return custom_type("INT128"); }},
       {"UHUGEINT", [] { return custom_type("UINT128"); }},
       {"DECFLOAT", [] { return DataType(DataType::Decimal{38u, 5u}); }},
