@@ -35,6 +35,16 @@ def value_for(value, source):
     return value.get(source, value[""]) if isinstance(value, dict) else value
 
 
+# Each probe's arguments, by its expression.
+ARGUMENTS = {}
+
+
+def argument_refused(text, sql, source, target):
+    """Whether the refusal is of an argument of the probe the target cannot hold alone (a NaN in MariaDB)."""
+    return any(translated_expression(q, f"SELECT {a} AS p", source, target) == ("refused", text)
+               for a in ARGUMENTS.get(sql, ()))
+
+
 def probes(source):
     """(row, spelling, expression, value) of every row the source has."""
     out, seen = [], set()
@@ -51,6 +61,7 @@ def probes(source):
                 if sql in seen:
                     continue
                 seen.add(sql)
+                ARGUMENTS[sql] = () if callable(args) else args
                 out.append((row, name, sql, value_for(value, source)))
     return out
 
@@ -95,7 +106,8 @@ def test_each_row_gives_the_sources_value(engine_servers, source, target):
         refused = {target, f"{source}>{target}"} & set(REFUSED.get(row.name, ()) + REFUSED.get(f"{row.name}/{row.fewest}", ()))
         if status == "ok" and not refused:
             ran.append((sql, text, expected))
-        elif status == "refused" and refused and text.upper().startswith(f"UNSUPPORTED: {name.upper()} "):
+        elif status == "refused" and refused and (text.upper().startswith(f"UNSUPPORTED: {name.upper()} ") or
+                                                  argument_refused(text, sql, source, target)):
             continue
         elif refused:
             failures.append(f"{sql}: refused by name on {target}, as it lacks what the form needs; given {status}: {text}")

@@ -166,3 +166,19 @@ def test_a_call_outside_its_domain_is_the_sources_nan(engine_servers, name, sour
         assert r["success"], r["error"]
         [[g]] = db.run(r["transpiled_sql"][0])
         assert same_value(g, value), f"{source}->{target}: {r['transpiled_sql'][0]} gave {g}, not {value}"
+
+
+# Oracle, which no engine here runs, names them as constants of its binary doubles (its documentation's
+# BINARY_DOUBLE_NAN and BINARY_DOUBLE_INFINITY): a literal outside the domain is the constant, a column's
+# call is guarded by them.
+@pytest.mark.parametrize("name, source, domain, edge", NAN_CASES, ids=[f"{c[1]}:{c[0]}" for c in NAN_CASES])
+def test_oracle_names_the_sources_nan(name, source, domain, edge):
+    for a in VALUES[domain][1]:
+        want = "-BINARY_DOUBLE_INFINITY" if outside_value(edge, a) == "-inf" else "BINARY_DOUBLE_NAN"
+        r = q.transpile(f"SELECT {name}({a}) AS v", source, "oracle")
+        assert r["success"], r["error"]
+        assert re.fullmatch(rf"SELECT {re.escape(want)} AS v( FROM DUAL)?", r["transpiled_sql"][0], re.I), r
+    r = q.transpile(f"SELECT {name}(a) AS v FROM t", source, "oracle")
+    assert r["success"], r["error"]
+    out = r["transpiled_sql"][0].upper()
+    assert "BINARY_DOUBLE_NAN" in out and ("-BINARY_DOUBLE_INFINITY" in out) == (edge == "MinusInfinity"), out

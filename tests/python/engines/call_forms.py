@@ -176,13 +176,15 @@ PROBES = {
              (("NULL", "3"), None),
              # Of a double and a decimal, and of columns holding them: the remainder keeps the fraction.
              (("CAST(-7.5 AS DOUBLE)", "2"), 0.5), (("7.5", "-2"), 1.5),
+             # Arithmetic over a number with a fraction has one.
+             (("2.5 + 5", "2"), 1.5), (("-(0.5 * 3)", "2"), 0.5),
              (_aggregate([("CAST(-7.5 AS DOUBLE)", "2")]), 0.5), (_aggregate([("CAST(-7.5 AS DOUBLE)", "-2")]), -1.5),
              (_aggregate([("CAST(9.25 AS DOUBLE)", "4")]), 1.25)],
-    # Quotients toward zero whatever the signs; a zero divisor of the -OrZero forms gives 0.
+    # Quotients toward zero whatever the signs; a zero divisor of the -OrZero forms gives 0, and NULL for a NULL dividend.
     "intDiv": [(("7", "2"), 3), (("-7", "2"), -3), (("7", "-2"), -3), (("6", "3"), 2), (("NULL", "2"), None)],
-    "intDivOrZero": [(("7", "2"), 3), (("-7", "2"), -3), (("7", "0"), 0), (("NULL", "2"), None)],
+    "intDivOrZero": [(("7", "2"), 3), (("-7", "2"), -3), (("7", "0"), 0), (("NULL", "2"), None), (("NULL", "0"), None)],
     "modulo": [(("7", "3"), 1), (("-7", "3"), -1), (("7", "-3"), 1), (("NULL", "3"), None)],
-    "moduloOrZero": [(("7", "3"), 1), (("-7", "3"), -1), (("7", "0"), 0), (("NULL", "3"), None)],
+    "moduloOrZero": [(("7", "3"), 1), (("-7", "3"), -1), (("7", "0"), 0), (("NULL", "3"), None), (("NULL", "0"), None)],
     "divide": [(("7", "2"), 3.5), (("1", "4"), 0.25), (("-3", "2"), -1.5), (("NULL", "1"), None)],
     # Ties to the even neighbour at each sign, other halves by plain rounding, places past the point.
     "BROUND": [(("2.5",), 2), (("3.5",), 4), (("-2.5",), -2), (("-3.5",), -4), (("2.4",), 2), (("2.6",), 3),
@@ -235,6 +237,15 @@ PROBES = {
     "ISNOTNULL": [(("NULL",), 0), (("1",), 1)],
     "POSITIVE": [(("-2",), -2), (("1.5",), 1.5), (("NULL",), None)],
     "E": [((), 2.718281828459045)],
+    "NAN": [((), float("nan"))],
+    "INFINITY": [((), float("inf"))],
+    # The tests of NaN and the infinities, of a NULL too; Spark's value in place of a NaN alone.
+    "IS_NAN": [(("CAST('NaN' AS DOUBLE)",), 1), (("CAST(1.5 AS DOUBLE)",), 0), (("CAST('Infinity' AS DOUBLE)",), 0),
+               (("CAST(NULL AS DOUBLE)",), None)],
+    "IS_INFINITE": [(("CAST('Infinity' AS DOUBLE)",), 1), (("CAST('-Infinity' AS DOUBLE)",), 1),
+                    (("CAST('NaN' AS DOUBLE)",), 0), (("CAST(2 AS DOUBLE)",), 0), (("CAST(NULL AS DOUBLE)",), None)],
+    "NANVL": [(("CAST('NaN' AS DOUBLE)", "CAST(-1 AS DOUBLE)"), -1.0), (("CAST(1.5 AS DOUBLE)", "CAST(-1 AS DOUBLE)"), 1.5),
+              (("CAST(NULL AS DOUBLE)", "CAST(-1 AS DOUBLE)"), None)],
     "WIDTH_BUCKET": [(("5.35", "0.024", "10.06", "5"), 3), (("5", "10", "0", "5"), 3), (("-1", "0", "10", "5"), 0),
                      (("10", "0", "10", "5"), 6), (("0", "0", "10", "5"), 1), (("11", "10", "0", "5"), 0),
                      (("0", "10", "0", "5"), 6), (("NULL", "0", "10", "5"), None)],
@@ -261,6 +272,7 @@ PROBES = {
     "exp2": [(("3",), 8.0), (("0",), 1.0), (("-1",), 0.5), (("0.5",), 1.4142135623730951), (("NULL",), None)],
     # Zero and below: test_engine_call_forms.py's BY_ARGUMENT.
     "LOG2": [(("8",), 3.0), (("1",), 0.0), (("0.5",), -1.0), (("NULL",), None), (("CAST(8 AS DOUBLE)",), 3.0)],
+    "LOG10": [(("1000",), 3.0), (("1",), 0.0), (("0.01",), -2.0), (("NULL",), None), (("100.0",), 2.0)],
     # Oracle's examples: the quotient's nearest integer, a tie (2.5, 3.5, -2.5) to the even one.
     "REMAINDER": [(("11", "4"), -1), (("10", "4"), 2), (("14", "4"), -2), (("-11", "4"), 1), (("-10", "4"), -2),
                   (("5.5", "2"), -0.5), (("6", "3"), 0), (("NULL", "3"), None), (("7", "NULL"), None)],
@@ -388,7 +400,10 @@ REFUSED = {
            # PostgreSQL breaks words at punctuation too; MariaDB builds no text a character at a time
            # (its recursive WITH reads no outer column), which a delimiter argument needs.
            "INITCAP/1": ("spark>postgres", "databricks>postgres", "hive>postgres"),
-           "INITCAP/2": ("snowflake>mysql", "bigquery>mysql")}
+           "INITCAP/2": ("snowflake>mysql", "bigquery>mysql"),
+           # MariaDB's doubles hold no NaN or infinity, SQLite's no NaN (its infinity is no text a cast reads).
+           "NAN": ("mysql", "sqlite"), "INFINITY": ("mysql", "sqlite"), "IS_NAN": ("mysql", "sqlite"),
+           "IS_INFINITE": ("mysql", "sqlite"), "NANVL": ("mysql", "sqlite")}
 
 
 def probe_sql(name, args):

@@ -269,6 +269,10 @@ std::optional<Expression> float_special(FloatSpecial value, DialectType target) 
   const bool negative = value == FloatSpecial::NegativeInfinity;
   if (sets::kFloatSpecialsFromText.has(target))
     return cast_node(str_lit(nan ? "NaN" : negative ? "-Infinity" : "Infinity"), DataType(DataType::Double{}));
+  if (sets::kFloatSpecialsByName.has(target)) {
+    Expression named = column_node(nan ? "BINARY_DOUBLE_NAN" : "BINARY_DOUBLE_INFINITY");
+    return negative ? neg_node(std::move(named)) : std::move(named);
+  }
   if (!nan && sets::kInfinitiesByOverflow.has(target)) {
     Expression huge = num_lit("9e999");
     return negative ? neg_node(std::move(huge)) : std::move(huge);

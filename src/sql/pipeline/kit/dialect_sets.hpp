@@ -111,6 +111,8 @@ inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Red
 inline constexpr DialectSet kFloatSpecialsFromText =
     kTrinoFamily | kHiveFamily | DialectSet::of(D::PostgreSQL, D::DuckDB);
 inline constexpr DialectSet kInfinitiesByOverflow = DialectSet::of(D::SQLite);
+// Dialects that name them as constants: BINARY_DOUBLE_NAN and BINARY_DOUBLE_INFINITY.
+inline constexpr DialectSet kFloatSpecialsByName = DialectSet::of(D::Oracle);
 // Dialects whose generate_series called as a value gives one list of the steps, and the dialects
 // where the same call sets out one row per step.
 inline constexpr DialectSet kSeriesCallIsList = DialectSet::of(D::DuckDB);

@@ -4040,11 +4040,18 @@ Outcome double_remainder_as_numeric(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
-// A number written with a point or an exponent, or a cast to a type with a fraction.
-bool shows_a_fraction(const Expression& e) {
+// A number written with a point or an exponent, or a cast to a type with a fraction, or a sum,
+// difference or product of one (2.5 + 5 is 7.5).
+bool shows_a_fraction(const Expression& e, int depth = 0) {
   const Expression* x = &e;
   x = &without_parens(*x);
-  if (const UnaryOp* u = x->get_if<Kind::Neg>()) x = &u->this_;
+  if (depth > 8) return false;
+  if (const UnaryOp* u = x->get_if<Kind::Neg>()) x = &without_parens(u->this_);
+  for (const Kind k : {Kind::Add, Kind::Sub, Kind::Mul}) {
+    if (!x->is(k)) continue;
+    const BinaryOp& op = *x->get_as<BinaryOp>();
+    return shows_a_fraction(op.left, depth + 1) || shows_a_fraction(op.right, depth + 1);
+  }
   // SQLite's cast to a decimal is rounded to its scale already.
   if (const Function* f = x->get_if<Kind::Function>(); f && f->name == "ROUND" && f->args.size() == 2) x = &f->args[0];
   if (const CompactText* n = number_text(*x)) return std::string_view(*n).find_first_of(".eE") != std::string_view::npos;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
@@ -66,6 +67,10 @@ Outcome farm_fingerprint(Expression& node, const Pair& pair) {
 }
 
 Outcome isnan_rule(Expression& node, const Pair& pair) {
+  // A target with neither name has a form of the test, found by the source's own name.
+  if (!function_vocabulary::is_open(pair.target) && !function_vocabulary::has(pair.target, "ISNAN") &&
+      !function_vocabulary::has(pair.target, "IS_NAN"))
+    return Outcome::decline();
   const DialectSet underscored =
       DialectSet::of(D::PostgreSQL, D::BigQuery, D::Trino, D::Presto, D::Redshift, D::ClickHouse, D::Athena);
   return renamed(node, pair.to(underscored) ? "IS_NAN" : "ISNAN");

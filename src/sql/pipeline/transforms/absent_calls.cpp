@@ -124,6 +124,8 @@ constexpr normalise::DialectSet kPlacesOfExactOnly = normalise::DialectSet::of(D
 constexpr normalise::DialectSet kCharOfCharacterSet = normalise::DialectSet::of(DialectType::MySQL);
 // The targets whose own rules write Snowflake's and BigQuery's rounding modes.
 constexpr normalise::DialectSet kOwnRoundingModes = normalise::DialectSet::of(DialectType::DuckDB);
+// The targets whose NaN equals itself (and is above every number), so that a test of one is an equality.
+constexpr normalise::DialectSet kNanEqualsItself = normalise::DialectSet::of(DialectType::PostgreSQL, DialectType::DuckDB);
 // The targets whose own rules write the source's integer shifts, in a wider integer than a form's.
 constexpr normalise::DialectSet kWideShifts = normalise::DialectSet::of(DialectType::DuckDB);
 
