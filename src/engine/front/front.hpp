@@ -95,6 +95,9 @@ class Front {
   };
 
   Store::Entry* find(std::string_view text, gsp::Dialect d);
+  // The text as `d` reads it, each bare call the engine reads as a column of its FROM items
+  // read as that column.
+  Reading parse(std::string_view text, gsp::Dialect d) const;
 
   // The text with each line that ends a client batch (GO) read as the ';' it is, in a dialect
   // whose scripts have them; empty where the text is read as given.
