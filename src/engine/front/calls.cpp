@@ -26,6 +26,28 @@ bool in_words(std::string_view words, std::string_view w) {
 // Nested derived tables and wildcards are followed this deep; past it a relation gives no name.
 constexpr int kNameDepth = 64;
 
+// A call of one of the words written without parentheses, as the engine may read a column.
+bool bare_call_of(const gsp::FunctionCall& f, std::string_view words) {
+  return f.args.kind == gsp::FunctionArguments::Kind::None && f.parameters.kind == gsp::FunctionArguments::Kind::None &&
+         f.name.parts.size() == 1 && !f.name.parts[0].quote && !f.over && !f.filter &&
+         in_words(words, base::ascii_lower(f.name.parts[0].value));
+}
+
+// Whether a reading holds any such call: most hold none, and need no scopes built.
+class AnyBareCall final : public gsp::Visitor {
+ public:
+  explicit AnyBareCall(std::string_view words) : words_(words) {}
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    const auto* f = e.as<gsp::FunctionCall>();
+    found = found || (f && bare_call_of(*f, words_));
+    return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
+  }
+  bool found = false;
+
+ private:
+  std::string_view words_;
+};
+
 class ColumnFirst final : public gsp::MutVisitor {
  public:
   ColumnFirst(const Scopes& scopes, const schema::SchemaDefinition& schema, std::string_view words)
@@ -41,12 +63,8 @@ class ColumnFirst final : public gsp::MutVisitor {
 
   gsp::WalkControl expression(gsp::Expr& e) override {
     const auto* f = e.as<gsp::FunctionCall>();
-    if (!f || f->args.kind != gsp::FunctionArguments::Kind::None ||
-        f->parameters.kind != gsp::FunctionArguments::Kind::None || f->name.parts.size() != 1 ||
-        f->name.parts[0].quote || f->over || f->filter || levels_.empty() || !levels_.back())
-      return gsp::WalkControl::Continue;
+    if (!f || levels_.empty() || !levels_.back() || !bare_call_of(*f, words_)) return gsp::WalkControl::Continue;
     const std::string word = base::ascii_lower(f->name.parts[0].value);
-    if (!in_words(words_, word)) return gsp::WalkControl::Continue;
     for (const Relation& r : levels_.back()->relations)
       if (gives(r, word, 0)) {
         gsp::Ident id = f->name.parts[0];
@@ -149,6 +167,10 @@ void read_column_first_calls(std::vector<gsp::Statement>& statements, const sche
                              gsp::Dialect parsed) {
   const auto words = gsp::bare_call_words(gsp::BareCalls::ColumnFirst, parsed);
   if (!words || schema.tables.empty()) return;
+  AnyBareCall any(*words);
+  for (const gsp::Statement& s : statements)
+    if (!any.found) gsp::walk(s, any);
+  if (!any.found) return;
   const Scopes scopes(statements, schema, ScopeStyle::Tables);
   ColumnFirst v(scopes, schema, *words);
   for (gsp::Statement& s : statements) gsp::walk(s, v);
