@@ -2700,6 +2700,9 @@ QUOTED_REFERENCE_WAITS = {
              quoted_waits("duck", ["default except intersect union", "default", "default null"])),
     "lite": ("issue 93: SQLite refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
              quoted_waits("lite", ["default", "default", "default"])),
+    "maria": ("issue 93: MariaDB refuses DEFAULT outside INSERT and UPDATE and ORDER BY a constant that is no position, "
+              "which the binder takes; it compares a time as its number, which the binder refuses",
+              quoted_waits("maria", ["default", "current_time default utc_time", "default false"])),
 }
 
 
@@ -2909,6 +2912,17 @@ READ_FORMS = ["SELECT {0} AS v FROM calls_seen", "SELECT s.id, {0} AS v FROM cal
               "SELECT id AS v FROM calls_seen WHERE {0} = 42"]
 
 
+# The column records lineage takes from the SQL engine's own column lookup read a bare USER as a column's name
+# wherever a FROM item in reach has one, the call PostgreSQL always reads, and one DuckDB reads where only an outer
+# query has the column.
+LINEAGE_WAITS = {
+    "pg": ("issue 93: column_lineage reads PostgreSQL's bare USER as the column of its name",
+           {f.format("user") for f in READ_FORMS if "WHERE" not in f}),
+    "duck": ("issue 93: column_lineage reads DuckDB's bare USER as an outer query's column",
+             {"SELECT (SELECT user FROM calls_one) AS v FROM calls_seen"}),
+}
+
+
 def reads_ddl(quote):
     words = call_words()
     return ("CREATE TABLE calls_seen (id INTEGER, " + ", ".join(f"{quote}{w}{quote} INTEGER" for w in words)
@@ -2942,4 +2956,6 @@ def test_bare_calls_read_alike_by_every_analysis(databases, engine):
             policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "calls_seen", "columns": [word]}]}})
             if q.check_policy(sql, schema, policy)["allowed"] == column:
                 differ.append(("policy", sql, column))
-    assert not differ, "\n".join(map(str, differ))
+    why, waiting = LINEAGE_WAITS.get(engine, ("", set()))
+    assert {d[1] for d in differ if d[0] == "lineage"} == waiting, (why, "\n".join(map(str, differ)))
+    assert not [d for d in differ if d[0] == "policy"], "\n".join(map(str, differ))

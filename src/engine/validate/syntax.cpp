@@ -155,7 +155,8 @@ constexpr Row kRows[] = {
      {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
     {Construct::ReservedQualifier, "a reserved word as a qualifier without quotes", {D::Sqlite}},
     {Construct::ReservedColumn, "a reserved word as a column's name without quotes", {D::MySql}},
-    {Construct::EmptyParentheses, "empty parentheses after a call written without them", {D::Postgres, D::Sqlite}},
+    {Construct::EmptyParentheses, "empty parentheses after a call written without them",
+     {D::Postgres, D::Sqlite, D::DuckDb}},
 };
 
 using ReservedRow = gsp::AliasWordsRow;
