@@ -58,6 +58,13 @@ class ColumnFirst final : public gsp::MutVisitor {
     return gsp::WalkControl::Continue;
   }
   void leave_statement(gsp::Statement&) override { levels_.pop_back(); }
+  // A query's ORDER BY and LIMIT read the FROM items of its body's SELECT.
+  gsp::WalkControl enter_query(gsp::Query& q) override {
+    const auto* s = q.body.as<gsp::Select>();
+    levels_.push_back(s ? scopes_.frame(*s) : nullptr);
+    return gsp::WalkControl::Continue;
+  }
+  void leave_query(gsp::Query&) override { levels_.pop_back(); }
   void enter_select(gsp::Select& s) override { levels_.push_back(scopes_.frame(s)); }
   void leave_select(gsp::Select&) override { levels_.pop_back(); }
 
