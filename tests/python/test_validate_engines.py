@@ -2835,15 +2835,19 @@ def test_list_counts_of_max_and_min_agree_with_engine(duckdb_engine):
 # tests/python/engines/keyword_rows.py).
 CALL_FORMS = ["SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7", "SELECT {0} FROM calls_ev",
               "SELECT id FROM calls_ev ORDER BY {0} + 1", "SELECT {0} + 1 FROM calls_plain",
-              "SELECT id FROM calls_plain WHERE {0} = 7", "SELECT {0} FROM calls_plain"]
+              "SELECT id FROM calls_plain WHERE {0} = 7", "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7",
+              "SELECT {0} FROM calls_plain"]
 CALL_WAITS = {
     "maria": ("issue 93: MariaDB computes a time as its number in arithmetic and comparisons, which the binder refuses",
               {f.format(w) for f in ("SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7",
                                      "SELECT id FROM calls_ev ORDER BY {0} + 1", "SELECT {0} + 1 FROM calls_plain",
-                                     "SELECT id FROM calls_plain WHERE {0} = 7")
+                                     "SELECT id FROM calls_plain WHERE {0} = 7",
+                                     "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7")
                for w in ("current_time", "utc_time")}),
     "duck": ("issue 93: DuckDB reads an integer constant compared with a time as a time, which the binder refuses",
-             {"SELECT id FROM calls_plain WHERE current_time = 7", "SELECT id FROM calls_plain WHERE localtime = 7"}),
+             {f.format(w) for f in ("SELECT id FROM calls_plain WHERE {0} = 7",
+                                    "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7")
+              for w in ("current_time", "localtime")}),
 }
 
 
