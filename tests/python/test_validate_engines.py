@@ -2654,12 +2654,7 @@ ALIAS_FORMS = {"maria": ["SELECT id AS {} FROM orders", "SELECT id {} FROM order
                         "SELECT id {} FROM orders"],
                "pg": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"],
                "duck": ["SELECT id AS {} FROM orders", "SELECT id {} FROM orders"]}
-ALIAS_WAITS = {
-    "duck": ("issue 93: the parser reads no IN or UNPIVOT after AS as the alias DuckDB takes",
-             {"SELECT id AS in FROM orders", "SELECT id AS unpivot FROM orders"}),
-    "pg": ("issue 93: the parser reads no NOTNULL or ISNULL after AS as the alias PostgreSQL takes",
-           {"SELECT id AS notnull FROM orders", "SELECT id AS isnull FROM orders"}),
-}
+ALIAS_WAITS = {}
 
 
 def maria_keywords(databases):
@@ -2762,13 +2757,13 @@ QUOTED_REFERENCE_WAITS = {
              quoted_waits("duck", ["default except intersect union", "default", "default null"])),
     "lite": ("issue 93: SQLite refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
              quoted_waits("lite", ["default", "default", "default"])),
+    "maria": ("issue 93: MariaDB refuses DEFAULT outside INSERT and UPDATE and ORDER BY a constant that is no position, "
+              "which the binder takes; it compares a time as its number, which the binder refuses",
+              quoted_waits("maria", ["default", "current_time default utc_time", "default false"])),
 }
 
 
-@pytest.mark.parametrize("engine", [pytest.param(e, marks=[pytest.mark.xfail(strict=True, reason=(
-    "issue 93: MariaDB refuses its reserved words (KEY, ROWS, RANGE) as a bare column's name; the parser's MySQL rows "
-    "serve StarRocks, Doris and TiDB too, whose engines no test here runs"))] if e == "maria" else [])
-    for e in ALIAS_FORMS])
+@pytest.mark.parametrize("engine", list(ALIAS_FORMS))
 def test_quoted_columns_named_bare_agree_with_engine(databases, engine):
     from engines.keyword_rows import QUOTED_REFERENCE_FORMS
     quoted = ALIAS_QUOTES[engine].replace("{}", "{0}")
@@ -2896,15 +2891,20 @@ def test_list_counts_of_max_and_min_agree_with_engine(duckdb_engine):
 # or as no call at all, and validate must accept or refuse as the engine does (rows measured by
 # tests/python/engines/keyword_rows.py).
 CALL_FORMS = ["SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7", "SELECT {0} FROM calls_ev",
-              "SELECT {0} + 1 FROM calls_plain", "SELECT id FROM calls_plain WHERE {0} = 7",
+              "SELECT id FROM calls_ev ORDER BY {0} + 1", "SELECT {0} + 1 FROM calls_plain",
+              "SELECT id FROM calls_plain WHERE {0} = 7", "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7",
               "SELECT {0} FROM calls_plain"]
 CALL_WAITS = {
     "maria": ("issue 93: MariaDB computes a time as its number in arithmetic and comparisons, which the binder refuses",
               {f.format(w) for f in ("SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7",
-                                     "SELECT {0} + 1 FROM calls_plain", "SELECT id FROM calls_plain WHERE {0} = 7")
+                                     "SELECT id FROM calls_ev ORDER BY {0} + 1", "SELECT {0} + 1 FROM calls_plain",
+                                     "SELECT id FROM calls_plain WHERE {0} = 7",
+                                     "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7")
                for w in ("current_time", "utc_time")}),
     "duck": ("issue 93: DuckDB reads an integer constant compared with a time as a time, which the binder refuses",
-             {"SELECT id FROM calls_plain WHERE current_time = 7", "SELECT id FROM calls_plain WHERE localtime = 7"}),
+             {f.format(w) for f in ("SELECT id FROM calls_plain WHERE {0} = 7",
+                                    "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7")
+              for w in ("current_time", "localtime")}),
 }
 
 
@@ -2940,3 +2940,84 @@ def test_bare_calls_agree_with_engine(called, engine):
                 differ.append((sql, ours["errors"][:1], theirs[1][:100]))
     why, waiting = CALL_WAITS.get(engine, ("", set()))
     assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
+
+
+# Each word an engine reads as a call without parentheses, written with empty ones: validate takes it where the
+# engine does (PostgreSQL's CURRENT_SCHEMA(), DuckDB's CURRENT_DATE()) and refuses it where the engine does
+# (PostgreSQL's CURRENT_DATE(), SQLite's CURRENT_TIME()).
+ENGINE_ROWS = {"pg": "Postgres", "maria": "MySql", "lite": "Sqlite", "duck": "DuckDb"}
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_bare_calls_with_parentheses_agree_with_engine(called, engine):
+    from engines.keyword_rows import def_rows
+    row = ENGINE_ROWS[engine]
+    words = sorted({w for m in ("QL_BARE_CALLS", "QL_COLUMN_FIRST_CALLS") for w in def_rows(m).get(row, ())})
+    schema = q.Schema.from_ddl(calls_ddl(QUOTE[engine]), ENGINES[engine][0])
+    differ = []
+    for form in ("SELECT {0}() FROM calls_plain", "SELECT id FROM calls_ev WHERE {0}() IS NOT NULL"):
+        for word in words:
+            sql = form.format(word)
+            theirs = statement_verdict(called, engine, sql)
+            ours = q.validate(sql, schema)
+            if ours["valid"] != (theirs[0] == "ok"):
+                differ.append((sql, ours["errors"][:1], theirs[1][:100]))
+    assert not differ, "\n".join(map(str, differ))
+
+# Every analysis reads a bare call word as the engine does: the column where a FROM item of its own query has one
+# (DuckDB), else the call; a call always where the engine reads it so (PostgreSQL's USER). A table holds 42 in a
+# column of each word's name; the engine's value says which it read, column_lineage must trace the column exactly
+# then, and check_policy must refuse the query exactly then when that column is blocked.
+READ_FORMS = ["SELECT {0} AS v FROM calls_seen", "SELECT s.id, {0} AS v FROM calls_seen s JOIN calls_one o ON s.id = o.id",
+              "SELECT (SELECT {0} FROM calls_one) AS v FROM calls_seen", "SELECT x.v FROM (SELECT {0} AS v FROM calls_seen) x",
+              "SELECT id AS v FROM calls_seen WHERE {0} = 42"]
+
+
+# The column records lineage takes from the SQL engine's own column lookup read a bare USER as a column's name
+# wherever a FROM item in reach has one, the call PostgreSQL always reads, and one DuckDB reads where only an outer
+# query has the column.
+LINEAGE_WAITS = {
+    "pg": ("issue 93: column_lineage reads PostgreSQL's bare USER as the column of its name",
+           {f.format("user") for f in READ_FORMS if "WHERE" not in f}),
+    "duck": ("issue 93: column_lineage reads DuckDB's bare USER as an outer query's column",
+             {"SELECT (SELECT user FROM calls_one) AS v FROM calls_seen"}),
+}
+
+
+def reads_ddl(quote):
+    words = call_words()
+    return ("CREATE TABLE calls_seen (id INTEGER, " + ", ".join(f"{quote}{w}{quote} INTEGER" for w in words)
+            + "); CREATE TABLE calls_one (id INTEGER)")
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_bare_calls_read_alike_by_every_analysis(databases, engine):
+    quote = QUOTE[engine]
+    ddl = reads_ddl(quote)
+    db = databases[engine]
+    db.script("DROP TABLE IF EXISTS calls_seen; DROP TABLE IF EXISTS calls_one")
+    db.script(ddl)
+    db.script("INSERT INTO calls_seen VALUES (1, " + ", ".join("42" for _ in call_words()) + "); "
+              "INSERT INTO calls_one VALUES (1)")
+    schema = q.Schema.from_ddl(ddl, ENGINES[engine][0])
+    differ = []
+    for form in READ_FORMS:
+        for word in call_words():
+            sql = form.format(word)
+            try:
+                rows = db.run(sql)
+            except EngineError:
+                continue
+            # The WHERE form reads the column where it keeps the row, the others where the value is the column's.
+            column = len(rows) == 1 if "WHERE" in form else bool(rows) and str(rows[0][-1]) == "42"
+            lineage = q.column_lineage(sql, dialect=ENGINES[engine][0], schema=schema)
+            traced = any(word in src.lower() for src in lineage["column_dict"].get("v", []))
+            if "WHERE" not in form and traced != column:
+                differ.append(("lineage", sql, column, lineage["column_dict"].get("v")))
+            policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "calls_seen", "columns": [word]}]}})
+            if q.check_policy(sql, schema, policy)["allowed"] == column:
+                differ.append(("policy", sql, column))
+    why, waiting = LINEAGE_WAITS.get(engine, ("", set()))
+    assert {d[1] for d in differ if d[0] == "lineage"} == waiting, (why, "\n".join(map(str, differ)))
+    assert not [d for d in differ if d[0] == "policy"], "\n".join(map(str, differ))

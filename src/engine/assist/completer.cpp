@@ -1488,7 +1488,7 @@ std::optional<schema::SchemaDefinition> with_named_queries(std::string_view sql,
     ++read;
     // Read as the validator reads it: through the dialect's text passes (T-SQL's [name]).
     front::Front body(sql.substr(p + 1, close - p - 1), &schema, front::Front::Shared::No);
-    auto parsed = gsp::parse_statements(body.validation_text(schema.dialect), gsp::dialect_for_queries(schema.dialect));
+    auto parsed = body.read_to_change(body.validation_text(schema.dialect), gsp::dialect_for_queries(schema.dialect));
     if (!parsed || parsed->size() != 1) continue;
     const auto* q = parsed->front().as<gsp::Query>();
     if (!q) continue;

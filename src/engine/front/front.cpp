@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/front/calls.hpp"
 #include "engine/front/kept.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -58,9 +59,15 @@ Front::Store::Entry* Front::find(std::string_view text, gsp::Dialect d) {
   return nullptr;
 }
 
+Reading Front::parse(std::string_view text, gsp::Dialect d) const {
+  Reading r = gsp::parse_statements(text, d, options_for(text));
+  if (r && schema_) read_column_first_calls(*r, *schema_, d);
+  return r;
+}
+
 const Reading& Front::read(std::string_view text, gsp::Dialect d) {
   if (Store::Entry* e = find(text, d)) return e->reading;
-  Reading r = gsp::parse_statements(text, d, options_for(text));
+  Reading r = parse(text, d);
   return store_->readings.emplace_front(Store::Entry{std::string(text), d, std::move(r)}).reading;
 }
 
@@ -71,7 +78,7 @@ Reading Front::read_to_change(std::string_view text, gsp::Dialect d) {
     store_->readings.remove_if([&](const Store::Entry& x) { return &x == e; });
     return out;
   }
-  return gsp::parse_statements(text, d, options_for(text));
+  return parse(text, d);
 }
 
 gsp::ParseOptions Front::options_for(std::string_view text) const {

@@ -98,6 +98,9 @@ class Front {
   Store::Entry* find(std::string_view text, gsp::Dialect d);
   // How the text is read: where its client batches end, for the call's own text.
   gsp::ParseOptions options_for(std::string_view text) const;
+  // The text as `d` reads it, each bare call the engine reads as a column of its FROM items
+  // read as that column.
+  Reading parse(std::string_view text, gsp::Dialect d) const;
 
   // The offsets of the ';' each line ending a client batch is written as (made before batches_).
   std::vector<std::uint32_t> batch_ends_;

@@ -57,6 +57,7 @@ class ScopeBuilder final : public gsp::Visitor {
 
   gsp::WalkControl statement(const gsp::Statement& s) override {
     Frame& f = open(nullptr);
+    out_.by_statement_[&s] = &f;
     if (const auto* ins = s.as<gsp::Insert>(); ins && !ins->table_function && !ins->table.parts.empty())
       add_named(f, ins->table, ins->alias ? ins->alias->value : std::string(), nullptr);
     return gsp::WalkControl::Continue;
@@ -237,6 +238,11 @@ Scopes::Scopes(std::span<const gsp::Statement> statements, const schema::SchemaD
 const Frame* Scopes::frame(const gsp::Select& s) const {
   auto it = by_select_.find(&s);
   return it == by_select_.end() ? nullptr : it->second;
+}
+
+const Frame* Scopes::frame(const gsp::Statement& s) const {
+  auto it = by_statement_.find(&s);
+  return it == by_statement_.end() ? nullptr : it->second;
 }
 
 const Relation* Scopes::named(const gsp::ObjectName& name) const {

@@ -66,6 +66,9 @@ class Scopes {
 
   // The level of one SELECT of the reading; none for a SELECT of another tree.
   const Frame* frame(const gsp::Select& s) const;
+  // The level of a statement itself (an UPDATE's or DELETE's target and FROM items); none for a
+  // statement of another tree.
+  const Frame* frame(const gsp::Statement& s) const;
   // Every table the statements name as a relation (read or written), not a common table
   // expression in view, in the order the text names them, each name once (ignoring case).
   const std::vector<const Relation*>& tables() const { return tables_; }
@@ -79,6 +82,7 @@ class Scopes {
   friend class ScopeBuilder;
   std::deque<Frame> frames_;
   std::unordered_map<const gsp::Select*, const Frame*> by_select_;
+  std::unordered_map<const gsp::Statement*, const Frame*> by_statement_;
   std::vector<const Relation*> tables_;
   std::unordered_map<const gsp::ObjectName*, std::pair<const Frame*, std::size_t>> by_name_;
 };

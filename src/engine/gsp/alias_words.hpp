@@ -14,8 +14,9 @@ namespace quorlane::gsp {
 
 // After AS or without it, without AS, as a table's alias, as a table's alias without AS only, and
 // as the bare name of an alias or column where an expression starts, and as a column's name after
-// a qualifier.
-enum class RefusedAliases : std::uint8_t { Any, Bare, Table, BareTable, Expression, Qualified };
+// a qualifier, as a bare column's name for that exact dialect alone, and as the name of a call
+// with empty parentheses.
+enum class RefusedAliases : std::uint8_t { Any, Bare, Table, BareTable, Expression, Qualified, Column, EmptyParentheses };
 
 struct AliasWordsRow {
   SqlDialect dialect;

@@ -581,6 +581,14 @@ constexpr AliasWordsRow kRefusedQualified[] = {
 #define QL_RESERVED_QUALIFIED_NAMES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
 };
+constexpr AliasWordsRow kRefusedColumns[] = {
+#define QL_RESERVED_COLUMN_NAMES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
+constexpr AliasWordsRow kRefusedEmptyParentheses[] = {
+#define QL_CALLS_WITHOUT_PARENTHESES(d, words) {SqlDialect::d, words},
+#include "engine/gsp/alias_words.def"
+};
 constexpr AliasWordsRow kExpressionNames[] = {
 #define QL_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
 #include "engine/gsp/alias_words.def"
@@ -628,6 +636,8 @@ std::span<const AliasWordsRow> refused_alias_rows(RefusedAliases kind) {
     case RefusedAliases::BareTable: return kRefusedBareTable;
     case RefusedAliases::Expression: return kRefusedExpression;
     case RefusedAliases::Qualified: return kRefusedQualified;
+    case RefusedAliases::Column: return kRefusedColumns;
+    case RefusedAliases::EmptyParentheses: return kRefusedEmptyParentheses;
   }
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include "base/utf8.hpp"
 #include "engine/common/with_names.hpp"
+#include "engine/front/calls.hpp"
 #include "engine/front/names.hpp"
 #include "engine/front/scopes.hpp"
 #include "engine/gsp/parser.hpp"
@@ -69,11 +70,13 @@ void after_phase(const Build& b, std::string_view phase) {
   std::fwrite(block.data(), 1, block.size(), stderr);
 }
 
-std::optional<std::vector<gsp::Statement>> parse_library(const std::string& text, SqlDialect dialect) {
+std::optional<std::vector<gsp::Statement>> parse_library(const std::string& text, SqlDialect dialect,
+                                                         const schema::SchemaDefinition* schema) {
   const gsp::ParseOptions options{.recursion_limit = kParseRecursionLimit};
   auto first = gsp::parse_statements(text, gsp::dialect_for_queries(dialect), options);
   if (first) {
     for (gsp::Statement& st : *first) textnorm::read_equals_aliases(st, dialect);
+    if (schema) front::read_column_first_calls(*first, *schema, gsp::dialect_for_queries(dialect));
     return std::move(*first);
   }
   auto second = gsp::parse_statements(text, gsp::Dialect::BigQuery, options);
@@ -184,7 +187,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
                           const LineageOptions& options) {
   Build b(schema, dialect, options);
   b.sql_text = sql_text;
-  b.statements = parse_library(b.sql_text, dialect);
+  b.statements = parse_library(b.sql_text, dialect, options.schema);
   // A table the schema lacks is said so, as validation says it, rather than read as whichever
   // table of the schema has the column.
   std::vector<std::string> missing;

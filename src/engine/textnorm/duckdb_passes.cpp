@@ -116,8 +116,7 @@ PassResult strip_duckdb_unpivot_clauses(const Source& src) {
   const auto clause = next_word_where(src, [](const WordToken& x) { return kClauseWords.contains(x.word()); });
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    // A word after a qualifier is a column's name (t.unpivot), not the clause.
-    if (w[i].word() != "unpivot" || prev_char(src, w[i].start) == '.') continue;
+    if (w[i].word() != "unpivot" || named_word(src, i)) continue;
     if (i + 1 < w.size()) {
       if (const auto end = statement_end(src, w[i])) {
         edits.push_back({w[i].start, *end, select_all_from(src, i + 1)});

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/common/with_names.hpp"
-#include "engine/gsp/alias_words.hpp"
 #include "engine/validate/shown_sql.hpp"
 #include "sql/dialect_semantics.hpp"
 
@@ -221,7 +220,6 @@ BindOptions build(SqlDialect d) {
   apply<BindOptions::SharedQualifier>(o, d, [](BindOptions& b, BindOptions::SharedQualifier v) { b.shared_qualifier = v; },
                                       {{BindOptions::SharedQualifier::Ambiguous, {D::Postgres}},
                                        {BindOptions::SharedQualifier::ColumnsOnly, {D::DuckDb}}});
-  o.column_first_calls = gsp::bare_call_words(gsp::BareCalls::ColumnFirst, gsp::dialect_for_queries(d)).value_or("");
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.

@@ -58,8 +58,9 @@ void classify_function_use(const gsp::Expr& e, FunctionUseContext& context) {
     context.aggregate->insert(std::move(name));
     return;
   }
-  // Only grouping can make a call an aggregate, so only then are its columns read.
-  if (!context.aggregating) {
+  // Only grouping can make a call an aggregate, so only then are its columns read; a call
+  // written without parentheses (USER, CURRENT_DATE) is a value, never an aggregate.
+  if (!context.aggregating || call->args.kind == gsp::FunctionArguments::Kind::None) {
     context.scalar->insert(std::move(name));
     return;
   }

@@ -29,7 +29,8 @@ enum class Construct : std::uint8_t {
   DistinctArguments, Separator, WithWrite, AliasColumns, DerivedNoAlias, LimitInSubquery, InsertSet, UpdateReturning,
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
   OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, RowSetOfValue, RowSetOfSubquery, Overlay, ReservedAlias,
-  ReservedBareAlias, ReservedTableAlias, ReservedQualifier
+  ReservedBareAlias, ReservedTableAlias, ReservedQualifier, ReservedColumn,
+  EmptyParentheses
 };
 
 struct Row {
@@ -153,6 +154,9 @@ constexpr Row kRows[] = {
     {Construct::ReservedTableAlias, "a reserved word as a table alias without quotes",
      {D::Postgres, D::MySql, D::Sqlite, D::DuckDb}},
     {Construct::ReservedQualifier, "a reserved word as a qualifier without quotes", {D::Sqlite}},
+    {Construct::ReservedColumn, "a reserved word as a column's name without quotes", {D::MySql}},
+    {Construct::EmptyParentheses, "empty parentheses after a call written without them",
+     {D::Postgres, D::Sqlite, D::DuckDb}},
 };
 
 using ReservedRow = gsp::AliasWordsRow;
@@ -339,6 +343,14 @@ class Finder final : public gsp::Visitor {
     if (const auto* c = e.as<gsp::CompoundIdentifier>();
         c && c->parts.size() > 1 && reserved_alias(dialect_, c->parts.front(), kReservedQualifiers))
       note(Construct::ReservedQualifier);
+    if (const auto* i = e.as<gsp::Identifier>();
+        i && reserved_alias(dialect_, i->ident, gsp::refused_alias_rows(RefusedAliases::Column)))
+      note_written(Construct::ReservedColumn);
+    if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List &&
+                                                   f->args.list.args.empty() && f->name.parts.size() == 1 &&
+                                                   reserved_alias(dialect_, f->name.parts[0],
+                                                                  gsp::refused_alias_rows(RefusedAliases::EmptyParentheses)))
+      note_written(Construct::EmptyParentheses);
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->filter) note(Construct::AggregateFilter);
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List) {
       const gsp::FunctionArgList& l = f->args.list;

@@ -1,6 +1,8 @@
 """Measures on the engines how each one reads a keyword where an expression starts, and prints the rows of
 src/engine/gsp/alias_words.def that say so (QL_EXPRESSION_NAMES, QL_RESERVED_EXPRESSION_NAMES and the bare calls'
-QL_BARE_CALLS, QL_COLUMN_FIRST_CALLS and QL_TYPED_CALLS) and after a qualifier (QL_RESERVED_QUALIFIED_NAMES):
+QL_BARE_CALLS, QL_COLUMN_FIRST_CALLS, QL_CALLS_WITHOUT_PARENTHESES and QL_TYPED_CALLS), after a qualifier
+(QL_RESERVED_QUALIFIED_NAMES) and, for a row the parser shares with dialects no engine here runs, as a bare
+column's name (QL_RESERVED_COLUMN_NAMES):
 
     PYTHONPATH=tests/python /usr/bin/python3 -m engines.keyword_rows
 
@@ -120,6 +122,31 @@ def refused_expression_names(engines, words):
     return out
 
 
+def calls_without_parentheses(engines, calls, column_first):
+    """dialect row -> the words of its bare-call rows its engine refuses with empty parentheses (PostgreSQL's
+    CURRENT_DATE(), where CURRENT_SCHEMA() is a call)."""
+    out = {}
+    for dialect, row in ENGINE_ROWS.items():
+        words = calls.get(row, set()) | column_first.get(row, set())
+        out[row] = {w for w in words if not accepts(engines[dialect], dialect, f"SELECT {w}() FROM orders")}
+    return out
+
+
+def reserved_column_names(engines, words):
+    """dialect row -> the words its engine refuses as a derived table's quoted column named bare, in every one of
+    QUOTED_REFERENCE_FORMS, for the rows the parser shares (SHARED_ROWS): validate refuses them for that dialect
+    alone."""
+    out = {}
+    for dialect, row in ENGINE_ROWS.items():
+        if row not in SHARED_ROWS:
+            continue
+        engine = engines[dialect]
+        quoted = QUOTES[dialect]
+        out[row] = {w for w in words
+                    if not any(accepts(engine, dialect, f.format(w, quoted.format(w))) for f in QUOTED_REFERENCE_FORMS)}
+    return out
+
+
 def reserved_qualified_names(engines, words):
     """dialect row -> the words its engine refuses after a qualifier, in each of QUALIFIED_FORMS."""
     out = {}
@@ -206,10 +233,12 @@ def main():
         words = engine_words(engines) | niladic_words() | {"user", "system_user"}
         print(def_text("QL_EXPRESSION_NAMES", expression_names(engines, words)))
         print(def_text("QL_RESERVED_EXPRESSION_NAMES", refused_expression_names(engines, words)))
+        print(def_text("QL_RESERVED_COLUMN_NAMES", reserved_column_names(engines, words)))
         print(def_text("QL_RESERVED_QUALIFIED_NAMES", reserved_qualified_names(engines, words)))
         calls, column_first, typed = bare_calls(engines, words)
         print(def_text("QL_BARE_CALLS", calls))
         print(def_text("QL_COLUMN_FIRST_CALLS", column_first))
+        print(def_text("QL_CALLS_WITHOUT_PARENTHESES", calls_without_parentheses(engines, calls, column_first)))
         print(def_text("QL_TYPED_CALLS", {f"{row}, {family}": words for (row, family), words in sorted(typed.items())}))
     finally:
         servers.stop_all()

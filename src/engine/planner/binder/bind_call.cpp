@@ -273,9 +273,6 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
   // A dotted name calls the function of its last part.
   const std::string name = name_of(*f.name.last());
   const bool distinct = f.args.list.duplicate == gsp::DuplicateTreatment::Distinct;
-  if (f.args.kind == gsp::FunctionArguments::Kind::None && f.name.parts.size() == 1 && !f.name.parts[0].quote &&
-      in_word_list(options_.column_first_calls, base::ascii_lower(f.name.parts[0].value)))
-    if (auto named = column({&f.name.parts[0], 1}, env)) return named;
   if ((names_fields(name) && !f.args.list.args.empty() && session_.scalar_function(name)) ||
       std::any_of(f.args.list.args.begin(), f.args.list.args.end(),
                   [](const gsp::FunctionArg& a) { return a.kind == gsp::FunctionArg::Kind::Named; })) {

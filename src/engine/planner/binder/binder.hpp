@@ -291,9 +291,6 @@ struct BindOptions {
   // (DuckDB); nothing, t.c being ambiguous too (PostgreSQL).
   enum class SharedQualifier : std::uint8_t { ByColumn, ColumnsOnly, Ambiguous };
   SharedQualifier shared_qualifier = SharedQualifier::ByColumn;
-  // The calls written without parentheses that read the column of their name where one is in
-  // reach, comma separated (DuckDB's CURRENT_TIME beside a column "current_time").
-  std::string_view column_first_calls;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;

@@ -168,10 +168,10 @@ std::vector<std::optional<std::size_t>> last_word_in_group_run(const Source& src
 
 std::vector<Replacement> null_predicate_words(const Source& src) {
   std::vector<Replacement> edits;
-  for (const WordToken& w : src.words()) {
+  for (std::size_t i = 0; i < src.words().size(); ++i) {
+    const WordToken w = src.words()[i];
     const bool isnull = w.word() == "isnull";
-    // A word after a qualifier is a column's name (t.isnull), not the predicate.
-    if ((!isnull && w.word() != "notnull") || prev_char(src, w.start) == '.') continue;
+    if ((!isnull && w.word() != "notnull") || named_word(src, i)) continue;
     // ISNULL(a, b) is a call of that name, not the postfix predicate.
     if (next_char(src, w.end) == '(') continue;
     edits.push_back({w.start, w.end, isnull ? "IS NULL" : "IS NOT NULL"});

@@ -33,6 +33,15 @@ inline char prev_char(const Source& src, std::size_t pos) {
   return p ? src[*p] : '\0';
 }
 
+// Word i stands where only a name does: after a qualifier (t.isnull) or after AS (AS in), so no
+// pass reads it as the operator or clause it spells.
+inline bool named_word(const Source& src, std::size_t i) {
+  const auto& w = src.words();
+  if (i >= w.size()) return false;
+  if (prev_char(src, w[i].start) == '.') return true;
+  return i > 0 && w[i - 1].word() == "as" && prev_pos(src, w[i].start) == w[i - 1].end - 1;
+}
+
 // Word i exists and is one of the given lower-case words.
 inline bool word_in(const Source& src, std::size_t i, std::initializer_list<std::string_view> ws) {
   if (i >= src.words().size()) return false;

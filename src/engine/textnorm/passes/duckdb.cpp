@@ -338,8 +338,7 @@ PassResult rewrite_duckdb_in_shorthand_predicates(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    // A word after a qualifier is a column's name (t.in), not the operator.
-    if (w[i].word() != "in" || prev_char(src, w[i].start) == '.') continue;
+    if (w[i].word() != "in" || named_word(src, i)) continue;
     const auto p = next_pos(src, w[i].end);
     if (!p) continue;
     std::optional<std::size_t> end;

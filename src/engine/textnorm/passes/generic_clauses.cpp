@@ -54,10 +54,10 @@ std::string strip_json_options(std::string_view inner) {
 PassResult strip_generic_pivot_unpivot_clauses(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
-  for (const WordToken& w : src.words()) {
+  for (std::size_t i = 0; i < src.words().size(); ++i) {
+    const WordToken w = src.words()[i];
     const bool unpivot = w.word() == "unpivot";
-    // A word after a qualifier is a column's name (t.pivot), not the clause.
-    if ((!unpivot && w.word() != "pivot") || prev_char(src, w.start) == '.') continue;
+    if ((!unpivot && w.word() != "pivot") || named_word(src, i)) continue;
     auto p = next_pos(src, w.end);
     if (!p) continue;
     while (unpivot) {

@@ -69,8 +69,7 @@ PassResult rewrite_is_predicates(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    // A word after a qualifier is a column's name (t.is), not the operator.
-    if (w[i].word() != "is" || prev_char(src, w[i].start) == '.') continue;
+    if (w[i].word() != "is" || named_word(src, i)) continue;
     const bool negated = word_is(src, i + 1, "not");
     const std::size_t op_end = negated ? w[i + 1].end : w[i].end;
     const auto operand = next_pos(src, op_end);
