@@ -557,3 +557,69 @@ def computed_params():
 @pytest.mark.parametrize("source, target, call, text, want", computed_params())
 def test_safe_casts_of_computed_texts_read_as_the_source(scratch_engine, source, target, call, text, want):
     assert_source_value(scratch_engine, source, target, f"SELECT {call} AS v FROM (SELECT '{text}' AS s) AS t", want)
+
+
+# A safe cast of a value the text shows holds a date or a time (a typed literal, a cast, a column of a derived
+# table, a WITH query or a table the text creates) casts that value: it is no text, so no check of a text's
+# form applies (BigQuery's DATE of a DATETIME is its date, though its DATE of a text with a time is NULL). Each
+# source's own types; the references are the value's date, moment and time of day, as every source documents.
+TYPED_SOURCES = {
+    "tsql": ("TRY_CAST({x} AS {t})", {"date": "DATE", "timestamp": "DATETIME2", "time": "TIME"}, "CAST('{v}' AS {t})"),
+    "tsql-ticks": ("TRY_CAST({x} AS {t})", {"date": "DATE", "timestamp": "DATETIME", "time": "TIME"}, "CAST('{v}' AS {t})"),
+    "bigquery": ("SAFE_CAST({x} AS {t})", {"date": "DATE", "timestamp": "DATETIME", "time": "TIME"}, "{t} '{v}'"),
+    "duckdb": ("TRY_CAST({x} AS {t})", {"date": "DATE", "timestamp": "TIMESTAMP", "time": "TIME"}, "{t} '{v}'"),
+    "spark": ("TRY_CAST({x} AS {t})", {"date": "DATE", "timestamp": "TIMESTAMP"}, "{t} '{v}'"),
+}
+TYPED_VALUES = {"date": "2024-01-05", "timestamp": "2024-01-05 10:20:30"}
+# What a cast to each type makes of a value of each type; a pair not listed is no cast every source has.
+TYPED_RESULTS = {
+    ("timestamp", "date"): "2024-01-05", ("timestamp", "timestamp"): "2024-01-05 10:20:30",
+    ("timestamp", "time"): "10:20:30", ("date", "date"): "2024-01-05", ("date", "timestamp"): "2024-01-05 00:00:00",
+}
+TYPED_OPERANDS = {
+    "literal": ("", "SELECT {cast} AS v", "{lit}"),
+    "cast": ("", "SELECT {cast} AS v FROM (SELECT '{v}' AS s) AS u", "CAST(u.s AS {t})"),
+    "derived": ("", "SELECT {cast} AS v FROM (SELECT {lit} AS d) AS u", "u.d"),
+    "derived-cast": ("", "SELECT {cast} AS v FROM (SELECT CAST(s AS {t}) AS d FROM (SELECT '{v}' AS s) AS w) AS u", "d"),
+    "with": ("", "WITH c AS (SELECT {lit} AS d) SELECT {cast} AS v FROM c", "d"),
+    "created": ("CREATE TABLE typed_values (id INT, d {t}); ", "SELECT {cast} AS v FROM typed_values", "d"),
+}
+
+
+def typed_pending(source, target, kind, held, to):
+    return ()
+
+
+def typed_params():
+    for target in ENGINES:
+        for source, (cast, types, literal) in TYPED_SOURCES.items():
+            if source.split("-")[0] == target:
+                continue
+            for (held, to), want in TYPED_RESULTS.items():
+                if to not in types:
+                    continue
+                for kind in TYPED_OPERANDS:
+                    yield pytest.param(source, target, kind, held, to, want, id=f"{source}-{target}-{kind}-{held}-{to}",
+                                       marks=typed_pending(source, target, kind, held, to))
+
+
+@pytest.mark.parametrize("source, target, kind, held, to, want", typed_params())
+def test_safe_casts_of_typed_values_give_their_value(scratch_engine, source, target, kind, held, to, want):
+    cast, types, literal = TYPED_SOURCES[source]
+    create, query, operand = TYPED_OPERANDS[kind]
+    t, v = types[held], TYPED_VALUES[held]
+    x = operand.format(lit=literal.format(t=t, v=v), t=t, v=v)
+    sql = create.format(t=t) + query.format(cast=cast.format(x=x, t=types[to]), v=v, lit=literal.format(t=t, v=v), t=t)
+    r = q.transpile(sql, source.split("-")[0], target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|SAFE_CAST", r["error"]), r["error"]
+        return
+    engine = scratch_engine(target, "typed_casts")
+    if create:
+        engine.script("DROP TABLE IF EXISTS typed_values")
+        engine.run(r["transpiled_sql"][0])
+        engine.run(f"INSERT INTO typed_values (id, d) VALUES (1, '{v}')")
+    got = engine_value(engine, r["transpiled_sql"][-1])
+    if got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
+        got = got[:10]  # a DATE that the target writes as a midnight (SQLite's date text, MariaDB's)
+    assert got == want, f"{sql} -> {r['transpiled_sql']} gives {got!r}"

@@ -2977,6 +2977,16 @@ enum class Reading : std::uint8_t { Date, Other, Absent };
 struct DateColumnWalk {
   std::vector<std::pair<std::string, QueryColumns>> ctes;  // the visible ones, innermost last
   std::vector<const std::vector<NamedColumns>*> scopes;   // the enclosing queries' sources, innermost last
+  // Where set, the columns shown as a date or a time of any kind are gathered here (by their
+  // payload) and the tree is left as it is; else those shown as dates are typed dates.
+  std::vector<const void*>* timed = nullptr;
+
+  bool shown(const Expression& e) const {
+    if (!timed) return shows_date(e);
+    const Expression& x = without_parens(e);
+    if (x.is(Kind::Column)) return std::find(timed->begin(), timed->end(), x.payload_ptr()) != timed->end();
+    return shows_date_or_time(x);
+  }
 
   static std::string folded(std::string_view v) { return folded_name(v); }
 
@@ -3015,7 +3025,7 @@ struct DateColumnWalk {
       const QueryColumns* c = t->schema || t->catalog ? nullptr : cte(t->name.name.view());
       if (c) out.columns = *c;
       else if (const auto* created = t->schema || t->catalog || !active_catalogue ? nullptr
-                                                                                  : active_catalogue->columns(t->name.name.view()))
+                                                                                  : active_catalogue->columns(t->name.name.view(), timed != nullptr))
         out.columns = *created;
       rename(out.columns, t->column_aliases);
       out.name = folded((t->alias ? *t->alias : t->name).name.view());
@@ -3062,7 +3072,8 @@ struct DateColumnWalk {
         return;
       }
       if (Column* c = e.get_if<Kind::Column>()) {
-        if (from && !c->inferred_type() && dated(*c, *from)) c->set_inferred_type(date_type());
+        if (timed && from && dated(*c, *from)) timed->push_back(e.payload_ptr());
+        else if (!timed && from && !c->inferred_type() && dated(*c, *from)) c->set_inferred_type(date_type());
         return;
       }
       for_each_child(e, [&](Expression& child) { walk(child, from); });
@@ -3167,9 +3178,9 @@ struct DateColumnWalk {
     for (const Expression& item : s.expressions) {
       if (star(item)) out.reset();
       if (!out) break;
-      if (const Alias* a = item.get_if<Kind::Alias>()) out->emplace_back(folded(a->alias.name.view()), shows_date(a->this_));
-      else if (const Column* c = item.get_if<Kind::Column>()) out->emplace_back(folded(c->name.name.view()), shows_date(item));
-      else out->emplace_back(std::string(), shows_date(item));  // named by the query's column list, if any
+      if (const Alias* a = item.get_if<Kind::Alias>()) out->emplace_back(folded(a->alias.name.view()), shown(a->this_));
+      else if (const Column* c = item.get_if<Kind::Column>()) out->emplace_back(folded(c->name.name.view()), shown(item));
+      else out->emplace_back(std::string(), shown(item));  // named by the query's column list, if any
     }
     ctes.resize(visible);
     return out;
@@ -3181,6 +3192,19 @@ struct DateColumnWalk {
 bool day_sums_differ(DialectType source, DialectType target) {
   return source != target && kDayCountDateMinusSources.has(source) && kDaySumTargets.has(target);
 }
+
+namespace {
+// A date or a time of any kind, the spellings kept by name (DATETIME, DATETIMEOFFSET) too.
+bool timed_type(const DataType& t) {
+  if (t.is<DataType::Date>() || t.is<DataType::Time>() || t.is<DataType::Timestamp>()) return true;
+  const auto* c = t.get_if<DataType::Custom>();
+  if (!c) return false;
+  const std::string_view n = c->name;
+  for (std::string_view word : {"DATETIME", "SMALLDATETIME", "TIMESTAMP", "TIME", "DATE"})
+    if (n.size() >= word.size() && iequals(n.substr(0, word.size()), word)) return true;
+  return false;
+}
+}  // namespace
 
 void TextCatalogue::learn(const Expression& statement) {
   const TableRef* named = nullptr;
@@ -3196,12 +3220,13 @@ void TextCatalogue::learn(const Expression& statement) {
   forget(*named);
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
-  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}};
+  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}};
   for (const ColumnDef& col : c->columns) {
     if (col.no_type) return;
     const DataType* type = &col.data_type;
     while (const auto* n = type->get_if<DataType::Nullable>()) type = &*n->inner;
     table.columns.emplace_back(folded_name(col.name.name.view()), type->is<DataType::Date>());
+    table.timed.emplace_back(table.columns.back().first, timed_type(*type));
     if (is_whole_type(*type, WholeReader::Division)) table.whole.push_back(table.columns.back().first);
     if (is_wide_integer_type(*type)) table.wide.push_back(table.columns.back().first);
     const bool real = type->is<DataType::Double>() || type->is<DataType::Float>();
@@ -3212,10 +3237,10 @@ void TextCatalogue::learn(const Expression& statement) {
   tables_.push_back(std::move(table));
 }
 
-const std::vector<std::pair<std::string, bool>>* TextCatalogue::columns(std::string_view table) const {
+const std::vector<std::pair<std::string, bool>>* TextCatalogue::columns(std::string_view table, bool timed) const {
   const std::string key = folded_name(table);
   for (const Table& t : tables_)
-    if (t.name == key) return &t.columns;
+    if (t.name == key) return timed ? &t.timed : &t.columns;
   return nullptr;
 }
 
@@ -3279,6 +3304,14 @@ Result<Expression> show_query_date_columns(Expression statement) {
   DateColumnWalk w;
   w.walk(statement, nullptr);
   return statement;
+}
+
+std::vector<const void*> shown_timed_columns(Expression& statement) {
+  std::vector<const void*> out;
+  DateColumnWalk w;
+  w.timed = &out;
+  w.walk(statement, nullptr);
+  return out;
 }
 
 }  // namespace vernatic::normalise

@@ -22,6 +22,9 @@ bool date_operands_read(DialectType source, DialectType target);
 // date (DATE '2024-01-31' AS d) is typed a date, as the rules read an operand the text shows;
 // a name that may come from a table, whose types are not known, stays unknown.
 Result<Expression> show_query_date_columns(Expression statement);
+// The references (by payload) to columns that a WITH query, a derived table or a table created
+// earlier in the text shows as a date or a time of any kind; the tree is left as it is.
+std::vector<const void*> shown_timed_columns(Expression& statement);
 
 // The date columns of the tables that earlier statements of one text create: a later query that
 // reads such a table knows them as it knows a WITH query's. A table altered or dropped is
@@ -29,8 +32,9 @@ Result<Expression> show_query_date_columns(Expression statement);
 class TextCatalogue {
  public:
   void learn(const Expression& statement);
-  // Each column by its lower-cased name, whether it is a date; nothing for a table not known.
-  const std::vector<std::pair<std::string, bool>>* columns(std::string_view table) const;
+  // Each column by its lower-cased name, whether it is a date (or, with `timed`, a date or a time
+  // of any kind); nothing for a table not known.
+  const std::vector<std::pair<std::string, bool>>* columns(std::string_view table, bool timed = false) const;
   // The lower-cased names of the columns of an integer type; nothing for a table not known.
   const std::vector<std::string>* whole_columns(std::string_view table) const;
   // Those of them of 64 bits or more.
@@ -45,6 +49,7 @@ class TextCatalogue {
   struct Table {
     std::string name;
     std::vector<std::pair<std::string, bool>> columns;
+    std::vector<std::pair<std::string, bool>> timed;
     std::vector<std::string> whole;
     std::vector<std::string> wide;
     std::vector<std::pair<std::string, bool>> fraction;

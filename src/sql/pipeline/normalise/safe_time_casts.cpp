@@ -493,7 +493,8 @@ bool computed_text(const Expression& value) {
          (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());
 }
 
-Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target) {
+Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target,
+                                       const std::vector<const void*>& timed) {
   const SafeCastReading* r = reading_of(source);
   if (!r) return node;
   const DataType* to = nullptr;
@@ -515,6 +516,10 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
     if (!type || !computed_text(*value) || !kComputedTextChecks.has(target)) return node;
+    // A column the text shows holds a date or a time is no text: its own value is cast.
+    if (const Expression& v = without_parens(*value);
+        v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end())
+      return node;
     const Expression x = value->clone();
     return checked_safe_time_cast(std::move(node), x, *type, *r, target);
   }
@@ -597,8 +602,9 @@ bool safe_time_casts_read(DialectType source, DialectType target) {
 }
 
 Result<Expression> walk_safe_time_casts(Expression statement, DialectType source, DialectType target) {
-  return rewrite_walk(std::move(statement), acting_on({Kind::TryCast, Kind::SafeCast, Kind::Function}, [=](Expression node) {
-                        return read_safe_time_cast(std::move(node), source, target);
+  const std::vector<const void*> timed = shown_timed_columns(statement);
+  return rewrite_walk(std::move(statement), acting_on({Kind::TryCast, Kind::SafeCast, Kind::Function}, [&](Expression node) {
+                        return read_safe_time_cast(std::move(node), source, target, timed);
                       }));
 }
 

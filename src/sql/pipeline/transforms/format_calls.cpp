@@ -753,6 +753,8 @@ class DatetimeResults {
       return rounded(std::move(node));
     if (const Cast* c = node.get_if<Kind::TryCast>(); c && datetime(c->to)) {
       node.get_if<Kind::TryCast>()->to = precise();
+      // A date is a midnight, which no tick moves.
+      if (typed_date(c->this_)) return node;
       return rounded(std::move(node));
     }
     if (const BinaryOp* a = node.get_if<Kind::Add>()) {
@@ -770,6 +772,13 @@ class DatetimeResults {
     return c && normalise::iequals(c->name, "DATETIME");
   }
   static DataType precise() { return DataType(DataType::Timestamp{6, false}); }
+  // A date by its text: a DATE literal, or a cast of no format to DATE.
+  static bool typed_date(const Expression& value) {
+    const Expression& v = without_parens(value);
+    if (const Literal* lit = v.get_if<Kind::Literal>()) return lit->is<Literal::Date>();
+    const Cast* c = v.is(Kind::Cast) ? v.get_if<Kind::Cast>() : v.get_if<Kind::TryCast>();
+    return c && !c->format && c->to.is<DataType::Date>();
+  }
   static Expression rounded(Expression node) { return normalise::cast_node(std::move(node), normalise::custom_type("DATETIME")); }
   static Expression read_precisely(Expression node) {
     node.get_if<Kind::Function>()->args[0] = Expression::make<Kind::DataType>(precise());
