@@ -549,14 +549,20 @@ def computed_params():
         for source, call, text, want in computed_cases():
             if source == target:
                 continue
-            reason = computed_pending(source, target, call, text, want)
-            marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
-            yield pytest.param(source, target, call, text, want, marks=marks, id=f"{source}-{target}-{call}-{text}")
+            # the text as a column, and as a concatenation of its two halves (one rule for every text); SQLite's
+            # own checks of a concatenation are not written yet, so it is not among those targets
+            for operand in ("t.s", "CONCAT(t.a, t.b)") if target != "sqlite" else ("t.s",):
+                reason = computed_pending(source, target, call, text, want)
+                marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
+                yield pytest.param(source, target, call.replace("t.s", operand), text, want, marks=marks,
+                                   id=f"{source}-{target}-{call.replace('t.s', operand)}-{text}")
 
 
 @pytest.mark.parametrize("source, target, call, text, want", computed_params())
 def test_safe_casts_of_computed_texts_read_as_the_source(scratch_engine, source, target, call, text, want):
-    assert_source_value(scratch_engine, source, target, f"SELECT {call} AS v FROM (SELECT '{text}' AS s) AS t", want)
+    half = len(text) // 2
+    rows = f"SELECT '{text}' AS s, '{text[:half]}' AS a, '{text[half:]}' AS b"
+    assert_source_value(scratch_engine, source, target, f"SELECT {call} AS v FROM ({rows}) AS t", want)
 
 
 # A safe cast of a value the text shows holds a date or a time (a typed literal, a cast, a column of a derived

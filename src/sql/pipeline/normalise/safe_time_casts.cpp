@@ -21,6 +21,8 @@
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -483,11 +485,17 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
 // source's reading: another target's cast is left as it is.
 constexpr DialectSet kComputedTextChecks = DialectSet::of(DialectType::MySQL, DialectType::SQLite, DialectType::DuckDB);
 
-// A value checked as a text on each row: a column, or a cast of one to a text (a cast to another
-// type is read by the target as that type, and a larger expression is not repeated).
-bool computed_text(const Expression& value) {
+// Of those, the targets whose own safe casts check a text that is no column as they check a
+// column's (SQLite's checks of a day and of a timestamp's digits take a column alone).
+constexpr DialectSet kExpressionTextChecks = DialectSet::of(DialectType::MySQL, DialectType::DuckDB);
+
+// A value checked as a text on each row: a column, a cast of one to a text, or, into a target of
+// kExpressionTextChecks, a value the text shows is a text (a concatenation, a choice of texts)
+// small enough to repeat (a cast to another type is read by the target as that type).
+bool computed_text(const Expression& value, DialectType target) {
   const Expression& v = without_parens(value);
   if (v.is(Kind::Column)) return true;
+  if (kExpressionTextChecks.has(target) && shows_text(v) && transforms::may_repeat(v)) return true;
   const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
   return c && without_parens(c->this_).is(Kind::Column) &&
          (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());
@@ -515,7 +523,7 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   if (!text) {
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
-    if (!type || !computed_text(*value) || !kComputedTextChecks.has(target)) return node;
+    if (!type || !computed_text(*value, target) || !kComputedTextChecks.has(target)) return node;
     // A column the text shows holds a date or a time is no text: its own value is cast.
     if (const Expression& v = without_parens(*value);
         v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end())
