@@ -1939,7 +1939,10 @@ STATEMENT_KINDS = [
      "SELECT count(*) FROM orders", 3),
     (MY, "begin not atomic select 1 into @x; begin not atomic update orders set status = 'x'; end; end", "UPDATE",
      "SELECT count(*) FROM orders WHERE status = 'x'", 5),
-    (MY, "BEGIN NOT ATOMIC SELECT count(*) INTO @n FROM orders; END", "BEGIN", "SELECT count(*) FROM orders", 5),
+    # One that only queries is a query; a text it prepares from a literal is of what the text holds.
+    (MY, "BEGIN NOT ATOMIC SELECT count(*) INTO @n FROM orders; END", "SELECT", "SELECT count(*) FROM orders", 5),
+    (MY, "BEGIN NOT ATOMIC PREPARE s FROM 'DELETE FROM orders WHERE id = 1'; EXECUTE s; END", "DELETE",
+     "SELECT count(*) FROM orders", 4),
     (PG, "CREATE FUNCTION f9() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2; END", "CREATE",
      "SELECT count(*) FROM pg_proc WHERE proname = 'f9'", 1),
 ]

@@ -668,6 +668,50 @@ def test_write_of_a_blocked_column(engines, dialect, engines_of, sql, passes):
                                         for v in r["violations"] if v["rule"] == "blocked_columns"], r["violations"]
 
 
+# Writes that run inside what the text makes or prepares are writes as a direct one is: a procedure's body where
+# it is called, a trigger's when it fires (its SET NEW.c too), a prepared text where it is executed. (engines, what
+# the text makes, what it then runs, cleanup; the column written)
+SET_X = "UPDATE customers SET {column} = ''x''"
+RUN_WRITES = [
+    *[(MY, f"CREATE PROCEDURE wr() {body}", "CALL wr()", "DROP PROCEDURE IF EXISTS wr")
+      for body in ("UPDATE customers SET {column} = 'x'", "BEGIN UPDATE customers SET {column} = 'x'; END",
+                   "BEGIN INSERT INTO customers (id, {column}) VALUES (9, 'x'); END",
+                   f"BEGIN PREPARE s FROM '{SET_X}'; EXECUTE s; END")],
+    (MY, "CREATE TRIGGER wr BEFORE UPDATE ON customers FOR EACH ROW SET NEW.{column} = 'x'",
+     "UPDATE customers SET id = id", "DROP TRIGGER IF EXISTS wr"),
+    (MY, "CREATE TRIGGER wr BEFORE UPDATE ON customers FOR EACH ROW BEGIN SET NEW.{column} = 'x'; END",
+     "UPDATE customers SET id = id", "DROP TRIGGER IF EXISTS wr"),
+    (MY, "CREATE TRIGGER wr BEFORE INSERT ON customers FOR EACH ROW SET NEW.id = NEW.id + 10, NEW.{column} = 'x'",
+     "INSERT INTO customers (id, name) VALUES (9, 'n')", "DROP TRIGGER IF EXISTS wr"),
+    (MY, "SELECT 1", f"BEGIN NOT ATOMIC EXECUTE IMMEDIATE '{SET_X}'; END", None),
+    (MY, "SELECT 1", f"BEGIN NOT ATOMIC PREPARE s FROM '{SET_X}'; END; EXECUTE s", None),
+    (PG, "CREATE PROCEDURE wr() LANGUAGE sql BEGIN ATOMIC UPDATE customers SET {column} = 'x'; END", "CALL wr()",
+     "DROP PROCEDURE IF EXISTS wr"),
+    (PG, "CREATE PROCEDURE wr() LANGUAGE sql AS $$ UPDATE customers SET {column} = 'x' $$", "CALL wr()",
+     "DROP PROCEDURE IF EXISTS wr"),
+]
+
+
+@pytest.mark.parametrize("column", ["ssn", "name"])
+@pytest.mark.parametrize("dialect, engines_of, made, run, cleanup", cases([("run-write",) + row for row in RUN_WRITES]))
+def test_write_run_by_what_the_text_makes(engines, dialect, engines_of, made, run, cleanup, column):
+    engine = engines[dialect]
+    made, run = made.format(column=column), run.format(column=column)
+    blocked = "SELECT ssn FROM customers WHERE ssn IS NOT NULL ORDER BY ssn"
+    try:
+        engine.script(made)
+        before, after = in_rolled_back(engine, lambda: (engine.run(blocked), (engine.script(run), engine.run(blocked))[1]))
+    finally:
+        if cleanup:
+            engine.script(cleanup)
+    assert (before != after) == (column == "ssn"), f"the text's effect on {dialect}: {before} -> {after}"
+    r = q.check_policy(f"{made}; {run}", schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] == (column != "ssn"), r["violations"]
+    if column == "ssn":
+        assert ["customers", "ssn"] in [[v["detail"].get("table"), v["detail"].get("column")]
+                                        for v in r["violations"] if v["rule"] == "blocked_columns"], r["violations"]
+
+
 # A whole row less a key the JSON drops is still a read of the rest of the row.
 @pytest.mark.xfail(strict=True, reason="issue 93: the planner has no jsonb type, so jsonb - text does not validate "
                                         "and the text is not judged")
@@ -1049,6 +1093,15 @@ STANDING_BLOCKS = [
     (MY, "BEGIN NOT ATOMIC IF 1 THEN SELECT ssn FROM customers; END IF; END", True),
     (MY, "BEGIN NOT ATOMIC SELECT id FROM orders; SELECT name FROM customers; END; SELECT 2", False),
     (MY, "BEGIN NOT ATOMIC DECLARE x INT; inner_b: BEGIN SELECT id FROM orders; END inner_b; END", False),
+    # A text prepared or run from a literal runs what the literal holds wherever the statement stands.
+    *[(MY, place.format(run=run.format(text=spelt(form, f"SELECT {column} FROM customers"))), column == "ssn")
+      for place in ("BEGIN NOT ATOMIC {run}; END", "BEGIN NOT ATOMIC SELECT id FROM orders; {run}; END",
+                    "BEGIN NOT ATOMIC BEGIN {run}; END; END", "BEGIN NOT ATOMIC BEGIN NOT ATOMIC {run}; END; END")
+      for run in ("PREPARE s FROM {text}; EXECUTE s", "EXECUTE IMMEDIATE {text}",
+                  "PREPARE s FROM {text}; EXECUTE s; DEALLOCATE PREPARE s")
+      for form in RUN_LITERALS[:2] for column in ("ssn", "name")],
+    *[(MY, f"BEGIN NOT ATOMIC PREPARE s FROM {spelt(form, f'SELECT {column} FROM customers')}; END; EXECUTE s",
+       column == "ssn") for form in ('"{text}"', RUN_LITERALS[0]) for column in ("ssn", "name")],
 ]
 
 
@@ -1138,6 +1191,17 @@ TSQL_RUNS = [
     ("columns", "SELECT id FROM orders WHERE 'a\nGO\n' <> ''", None),
     # GO anywhere else is a name.
     ("columns", "SELECT id AS go FROM orders", None),
+    # ALTER gives a procedure or function the body that runs from then on, as CREATE OR ALTER does.
+    *[(policy, f"CREATE {kind} p AS SELECT id FROM orders\nGO\nALTER {kind} p AS {body}\nGO\nEXEC p", rule)
+      for kind in ("PROCEDURE", "PROC")
+      for policy, body, rule in (("columns", "SELECT ssn FROM customers", "blocked_columns"),
+                                 ("customers", "SELECT name FROM customers", "blocked_tables"),
+                                 ("no_delete", "DELETE FROM users", "block_statements"),
+                                 ("columns", "SELECT amount FROM orders", None))],
+    pytest.param("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers\nGO\nALTER PROCEDURE p AS SELECT id "
+                 "FROM orders\nGO\nEXEC p", None,
+                 marks=pytest.mark.xfail(strict=True, reason="issue 91: a body the text makes is read as run even "
+                                                             "where a later one replaces it")),
 ]
 
 

@@ -131,7 +131,17 @@ STATEMENT_SPLITS = [
     ("SELECT 1; CREATE PROCEDURE p() BEGIN SELECT 1; END", ["SELECT", "CREATE"]),
     ("CREATE PROCEDURE p() BEGIN lbl: BEGIN SELECT id FROM t; END lbl; END; CALL p()", ["CREATE", "CALL"]),
     ("CREATE TRIGGER tr AFTER INSERT ON t BEGIN DELETE FROM u; UPDATE v SET a = 1; END; SELECT 1", ["CREATE", "SELECT"]),
-    ("BEGIN NOT ATOMIC SELECT 1; END; DELETE FROM t", ["BEGIN", "DELETE"]),
+    # A standing block is of what it runs: a change it makes or prepares, else SELECT where it only queries.
+    ("BEGIN NOT ATOMIC SELECT 1; END; DELETE FROM t", ["SELECT", "DELETE"]),
+    ("BEGIN NOT ATOMIC PREPARE s FROM 'UPDATE t SET a = 0'; EXECUTE s; END", ["UPDATE"]),
+    ("BEGIN NOT ATOMIC EXECUTE IMMEDIATE 'DELETE FROM t'; END; SELECT 1", ["DELETE", "SELECT"]),
+    ("BEGIN NOT ATOMIC DECLARE CONTINUE HANDLER FOR SQLEXCEPTION SELECT 1; SELECT 2; END; DELETE FROM t",
+     ["BEGIN", "DELETE"]),
+    # A line holding only GO [count] ends the client's batch, and the statement in it.
+    ("SELECT 1\nGO\nDELETE FROM t\nGO", ["SELECT", "DELETE"]),
+    ("SELECT 1\ngo\nDROP TABLE t", ["SELECT", "DROP"]),
+    ("SELECT 1\n  GO 3 -- thrice\nDELETE FROM t", ["SELECT", "DELETE"]),
+    ("CREATE PROCEDURE p AS\nBEGIN\n DELETE FROM t\nEND\nGO\nEXEC p\nGO", ["CREATE", "EXEC"]),
     # A transaction's BEGIN holds nothing, and a block that never closes ends at its ';'.
     ("BEGIN; DELETE FROM t; COMMIT", ["BEGIN", "DELETE", "COMMIT"]),
     ("CREATE PROCEDURE p() BEGIN SELECT 1; DELETE FROM t", ["CREATE", "DELETE"]),
@@ -146,6 +156,15 @@ def test_blocks_are_one_statement(sql, types):
     result = core.scan_sql(sql)
     assert (result["statement_count"], result["statement_types"]) == (len(types), types)
     assert not result["safe"]
+    assert not core.is_safe(sql)
+
+
+# GO elsewhere than alone on its line ends nothing: in a string, a comment, as a name, beside other words.
+@pytest.mark.parametrize("sql", ["SELECT 'a\nGO\nb'", "SELECT 1 /*\nGO\n*/", "SELECT 1 AS go", "SELECT 1\nGO x",
+                                 "SELECT 1\n-- GO\n"])
+def test_go_that_ends_no_batch(sql):
+    result = core.scan_sql(sql)
+    assert (result["statement_count"], result["statement_types"]) == (1, ["SELECT"]), result
 
 
 def test_odd_text_is_input():

@@ -1,6 +1,7 @@
 #include "engine/front/front.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/front/calls.hpp"
 #include "engine/front/kept.hpp"
@@ -121,38 +122,67 @@ const std::optional<std::string>& Front::without_filters(std::optional<gsp::Dial
   return without_filters_.emplace_front(also, std::move(out)).second;
 }
 
+namespace {
+
+// A kept statement's run text may hold kept statements of its own (a block that PREPAREs, a body
+// that CALLs), which run in their turn; past this depth the text is left as written.
+constexpr int kRunDepth = 16;
+
+// `statements` joined as the queries they run, with what each runs read the same way; nothing
+// where none runs a query. `procedures` are the procedures made so far, in the text's order;
+// `read` the bodies read so far: a call inside a body of one read already (itself, or one called
+// before) runs what was read there, so that calls calling each other are read once, not over and over.
+std::optional<std::string> queries_run(const Statements& statements, gsp::Dialect d,
+                                       std::vector<CreatedRoutine>& procedures, std::set<std::string>& read,
+                                       int depth) {
+  bool runs = false;
+  std::string joined;
+  // A line comment closing a run text ends at a line break, before the statements are parted.
+  for (const auto& s : statements) {
+    std::optional<std::string> query;
+    if (const auto* o = s.as<gsp::OtherStatement>()) {
+      query = query_run_by(o->keyword, o->rest, d);
+      // A trigger, rule or event reads what its body reads, whenever it fires.
+      if (auto fired = fired_body(o->keyword, o->rest, d); fired && fired->body && !fired->body->empty())
+        query = fired->body;
+      if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure)
+        procedures.push_back(std::move(*made));
+      // Each overload the call may run is read; one without a body is refused where it is run.
+      if (auto call = procedure_run(o->keyword, o->rest, d); call && !call->name.empty()) {
+        std::string bodies;
+        bool fresh = depth == 0;
+        for (const CreatedRoutine* p : routines_called(procedures, call->name, true, call->schema))
+          if (p->body) {
+            bodies += (bodies.empty() ? "" : "\n;\n") + *p->body;
+            fresh = read.insert(p->name + '\0' + p->schema + '\0' + *p->body).second || fresh;
+          }
+        if (!bodies.empty() && fresh) query = std::move(bodies);
+        else if (!bodies.empty()) query.reset();
+      }
+      // What it runs may itself prepare, call or open a block.
+      if (query && depth < kRunDepth)
+        if (const auto inner = gsp::parse_statements(*query, d))
+          if (auto deeper = queries_run(*inner, d, procedures, read, depth + 1)) query = std::move(deeper);
+    }
+    runs = runs || query.has_value();
+    joined += (joined.empty() ? "" : "\n;\n") + (query ? *query : gsp::to_sql(s));
+  }
+  if (!runs) return std::nullopt;
+  return joined;
+}
+
+}  // namespace
+
 std::string_view Front::queries_run_text(gsp::Dialect d) {
   const std::string_view text = interval_text();
   for (const auto& [key, copy] : queries_run_)
     if (key == d) return copy ? std::string_view(*copy) : text;
   std::optional<std::string> out;
   if (const Reading& r = read(text, d)) {
-    bool runs = false;
-    std::string joined;
     // A procedure the text makes runs its statements where the text calls it.
     std::vector<CreatedRoutine> procedures;
-    // A line comment closing a run text ends at a line break, before the statements are parted.
-    for (const auto& s : *r) {
-      std::optional<std::string> query;
-      if (const auto* o = s.as<gsp::OtherStatement>()) {
-        query = query_run_by(o->keyword, o->rest, d);
-        // A trigger, rule or event reads what its body reads, whenever it fires.
-        if (auto fired = fired_body(o->keyword, o->rest, d); fired && fired->body && !fired->body->empty())
-          query = fired->body;
-        if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure)
-          procedures.push_back(std::move(*made));
-        // Each overload the call may run is read; one without a body is refused where it is run.
-        if (auto call = procedure_run(o->keyword, o->rest, d); call && !call->name.empty()) {
-          std::string bodies;
-          for (const CreatedRoutine* p : routines_called(procedures, call->name, true, call->schema))
-            if (p->body) bodies += (bodies.empty() ? "" : "\n;\n") + *p->body;
-          if (!bodies.empty()) query = std::move(bodies);
-        }
-      }
-      runs = runs || query.has_value();
-      joined += (joined.empty() ? "" : "\n;\n") + (query ? *query : gsp::to_sql(s));
-    }
-    if (runs) out = std::move(joined);
+    std::set<std::string> read;
+    out = queries_run(*r, d, procedures, read, 0);
   }
   const auto& kept = queries_run_.emplace_front(d, std::move(out)).second;
   return kept ? std::string_view(*kept) : text;

@@ -257,9 +257,15 @@ std::size_t dotted_name(const std::vector<gsp::Token>& t, std::size_t i, gsp::Di
 }
 
 std::optional<CreateWords> create_words(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
-  if (keyword != "CREATE") return std::nullopt;
+  if (keyword != "CREATE" && keyword != "ALTER") return std::nullopt;
   auto tokens = gsp::tokenize(rest, d);
   if (!tokens) return std::nullopt;
+  // An ALTER that gives the object a body (AS ..., an event's DO ...) makes it anew: that body
+  // runs from then on. One that renames it or sets an attribute makes nothing.
+  if (keyword == "ALTER" && std::none_of(tokens->begin(), tokens->end(), [](const gsp::Token& t) {
+        return t.kind == gsp::TokenKind::Word && !t.quote && (base::ascii_lower(t.text) == "as" || base::ascii_lower(t.text) == "do");
+      }))
+    return std::nullopt;
   return CreateWords{std::move(*tokens)};
 }
 
@@ -683,6 +689,28 @@ std::string without_row_reads(std::string_view body, gsp::Dialect d, std::vector
   return out.append(body.substr(from));
 }
 
+// The firing row's columns a body's SETs give values: SET NEW.c = e [, NEW.d := f], wherever the
+// SET stands in the body.
+std::vector<std::string> row_set(std::string_view body, gsp::Dialect d) {
+  std::vector<std::string> out;
+  const auto tokens = gsp::tokenize(body, d);
+  if (!tokens) return out;
+  const auto& t = *tokens;
+  bool in_set = false;
+  int depth = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].is_punct('(')) ++depth;
+    else if (t[i].is_punct(')')) --depth;
+    else if (t[i].is_punct(';')) in_set = false;
+    else if (depth == 0 && word_at(t, i, "set")) in_set = true;
+    if (!in_set || depth != 0 || !(word_at(t, i, "set") || t[i].is_punct(','))) continue;
+    if (i + 4 < t.size() && word_at(t, i + 1, "new") && t[i + 2].is_punct('.') && t[i + 3].kind == gsp::TokenKind::Word &&
+        (t[i + 4].is_op("=") || t[i + 4].is_op(":=")))
+      out.emplace_back(t[i + 3].text);
+  }
+  return out;
+}
+
 // A body's SET of the firing row's columns or of variables (SET NEW.c = e, @v = e): the values it
 // computes, which the row then holds.
 std::string set_values(std::string_view items) {
@@ -781,6 +809,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     body = trimmed(rest.substr(t[at].offset + 1, close - t[at].offset - 1));
   }
   std::string run = block ? *block : word(at, "set") ? set_values(body.substr(3)) : std::string(body);
+  std::vector<std::string> written = row_set(body, d);
   std::vector<std::string> columns;
   run = without_row_reads(run, d, columns);
   if (!condition.empty()) without_row_reads(condition, d, columns);
@@ -789,7 +818,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     for (const auto& c : columns) select += (select.empty() ? "SELECT " : ", ") + c;
     run += (run.empty() ? "" : "\n;\n") + select + " FROM " + table;
   }
-  return FiredBody{std::move(run)};
+  return FiredBody{std::move(run), std::move(table), std::move(written)};
 }
 
 namespace {
@@ -1099,7 +1128,7 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     if (!begin_opens_transaction(rest)) return true;
   }
   rest = trimmed(rest);
-  if (keyword == "CREATE") {
+  if (create_words(keyword, rest, d_)) {
     // A trigger, rule or event runs its body when fired, later in the text or after it.
     if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));
     // A procedure made from statements the text shows runs them where it is called.

@@ -97,9 +97,12 @@ std::optional<std::string> routine_rescoped(std::string_view keyword, std::strin
 // dialect's text shows them, each read of the firing row (NEW.c, OLD.c) a read of its table's
 // column; an empty body runs nothing (DO NOTHING); no body where it cannot be read (a function
 // fired by name, a block of code). A block standing as a statement (BEGIN [NOT] ATOMIC ... END)
-// runs its body at once.
+// runs its body at once. `row_writes` are the firing row's columns the body sets (SET NEW.c = e),
+// which the row is stored with: writes of `table`'s columns.
 struct FiredBody {
   std::optional<std::string> body;
+  std::string table;
+  std::vector<std::string> row_writes;
 };
 std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 // The procedure a statement runs by name: CALL p(...), EXEC[UTE] [@status =] db.p @a = 1. `name`

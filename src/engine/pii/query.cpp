@@ -543,9 +543,21 @@ void check_writes(const gsp::Statement& s, const Writes& results) {
 void check_writes_fired(const gsp::Statement& s, gsp::Dialect d, const Writes& results) {
   check_writes(s, results);
   const auto* o = s.as<gsp::OtherStatement>();
-  if (const auto fired = o ? front::fired_body(o->keyword, o->rest, d) : std::nullopt; fired && fired->body)
-    if (auto body = gsp::parse_statements(*fired->body, d))
-      for (const auto& b : *body) check_writes(b, results);
+  const auto fired = o ? front::fired_body(o->keyword, o->rest, d) : std::nullopt;
+  if (!fired || !fired->body) return;
+  if (auto body = gsp::parse_statements(*fired->body, d))
+    for (const auto& b : *body) check_writes(b, results);
+  for (const auto& column : fired->row_writes) results.report(fired->table, column, "trigger row assignment");
+}
+
+// The writes of the statements as written and of what they run: a procedure's body where it is
+// called, a prepared text where it is executed, a block's statements.
+void check_writes_run(front::Front& input, const front::Reading& statements, gsp::Dialect d, const Writes& results) {
+  for (const auto& s : *statements) check_writes_fired(s, d, results);
+  const std::string_view run = input.queries_run_text(d);
+  if (run == input.interval_text()) return;
+  if (const front::Reading& ran = input.read(run, d))
+    for (const auto& s : *ran) check_writes(s, results);
 }
 
 using Definitions = std::map<std::string, std::vector<std::string>>;
@@ -1488,7 +1500,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
                           if (reached.empty()) return results.report(t, c, std::string(how));
                           for (const auto& r : reached) results.report(*r.key, c, std::string(how));
                         }};
-    for (const auto& s : *statements) check_writes_fired(s, dialect, writes);
+    check_writes_run(input, statements, dialect, writes);
   }
 
   return finished(results);
@@ -1510,7 +1522,7 @@ std::vector<lineage::access::ColumnAccess> written_columns(front::Front& input) 
                         for (const auto& [table, column] : renamed->origins_of(*found->first.key, found->second->name))
                           out.push_back({table, column});
                       }};
-  for (const auto& s : *statements) check_writes_fired(s, gsp::dialect_for_queries(schema.dialect), writes);
+  check_writes_run(input, statements, gsp::dialect_for_queries(schema.dialect), writes);
   return out;
 }
 

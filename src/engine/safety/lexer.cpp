@@ -49,6 +49,7 @@ LexDialect build(gsp::Dialect d) {
   out.dash_needs_blank = s.dash_comment_needs_blank;
   out.carriage_return_ends_comment = s.carriage_return_ends_comment;
   out.executable_comments = s.executable_comments;
+  out.go_batches = s.go_batches;
   for (const auto& f : kFacts) {
     if (f.d != d) continue;
     out.vertical_tab_blank = f.vt;
@@ -114,6 +115,26 @@ class Lexer {
     out_.push_back({kind, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), closed, quote, prefix,
                     static_cast<std::uint32_t>(body)});
     i_ = end;
+  }
+
+  // Past GO [count] where it stands alone on its line (blanks and a line comment beside it), the
+  // client's batch end; 0 where the word is not one.
+  std::size_t batch_end(std::size_t from) const {
+    for (std::size_t b = from; b > 0 && s_[b - 1] != '\n'; --b)
+      if (s_[b - 1] != ' ' && s_[b - 1] != '\t' && s_[b - 1] != '\r') return 0;
+    if (lower(static_cast<char>(at(from + 1))) != 'o') return 0;
+    std::size_t i = from + 2, end = i;
+    const auto blanks = [&] {
+      while (at(i) == ' ' || at(i) == '\t') ++i;
+    };
+    blanks();
+    if (i > end && digit(at(i))) {
+      while (digit(at(i))) ++i;
+      end = i;
+      blanks();
+    }
+    if (!has(i) || at(i) == '\n' || at(i) == '\r' || (at(i) == '-' && at(i + 1) == '-')) return end;
+    return 0;
   }
 
   std::size_t line_end(std::size_t from) const {
@@ -270,6 +291,8 @@ class Lexer {
       return push(Tok::Other, start, i_ + 1);
     }
     if (digit(c) || (c == '.' && digit(at(i_ + 1)))) return number(start);
+    if (d_.go_batches && lower(static_cast<char>(c)) == 'g')
+      if (const std::size_t end = batch_end(start)) return push(Tok::Punct, start, end);
     if (name_start(c)) {
       // A one-letter prefix right before a quote makes one string with it: E'..', N'..', X'..', B'..'.
       const char l = lower(static_cast<char>(c));
@@ -495,7 +518,7 @@ Lexed lex(std::string_view sql, const LexDialect& dialect) {
     if (t.kind == Tok::String) blank_span(out.code_text, t);
     const auto index = static_cast<std::uint32_t>(out.code.size());
     out.code.push_back(k);
-    if (t.kind == Tok::Punct && sql[t.start] == ';') {
+    if (t.kind == Tok::Punct && (sql[t.start] == ';' || t.end - t.start > 1)) {
       if (open_statement) out.statements.push_back(current);
       open_statement = false;
       continue;

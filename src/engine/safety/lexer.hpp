@@ -51,6 +51,7 @@ struct LexDialect {
   bool string_aliases = false;
   bool dollar_names = false;
   bool runs_in_turn = false;
+  bool go_batches = false;  // a line holding only GO [count] ends the client's batch, and its statement
 };
 
 const LexDialect& lex_dialect(gsp::Dialect d);

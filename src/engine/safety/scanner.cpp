@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "engine/front/kept.hpp"
@@ -223,8 +224,9 @@ std::string as_parsed(const Lexed& r, const StatementSpan& s) {
 }
 
 // The type of a block standing as a statement (BEGIN [NOT] ATOMIC ... END), which runs its
-// statements at once: the first of theirs that changes data, as a WITH takes its change's; else
-// none. A block whose statements cannot be read is of its own first word.
+// statements at once: the first of theirs that changes data, as a WITH takes its change's, a text
+// prepared or run from a literal as what it holds; SELECT where it runs only queries and
+// declarations; else none. A block whose statements cannot be read is of its own first word.
 std::optional<std::string> block_type(const gsp::Statement& s, gsp::Dialect d, int depth = 0) {
   const auto* o = s.as<gsp::OtherStatement>();
   if (!o || depth > 8) return std::nullopt;
@@ -236,11 +238,24 @@ std::optional<std::string> block_type(const gsp::Statement& s, gsp::Dialect d, i
   for (const gsp::Dialect other : scan_readings())
     if (!inner && other != d) inner = gsp::parse_statements(*fired->body, other);
   if (!inner) return std::nullopt;
+  bool queries = true;
   for (const auto& st : *inner) {
     auto t = block_type(st, d, depth + 1);
     if (!t && st.kind() != gsp::StatementKind::OtherStatement) t = statement_type_of(st);
+    const auto* other = st.as<gsp::OtherStatement>();
+    if (!t && other && (other->keyword == "PREPARE" || other->keyword == "EXECUTE"))
+      if (const auto text = front::query_run_by(other->keyword, other->rest, d))
+        if (const auto ran = gsp::parse_statements(*text, d); ran && ran->size() == 1) {
+          t = ran->front().kind() == gsp::StatementKind::OtherStatement ? block_type(ran->front(), d, depth + 1)
+                                                                      : statement_type_of(ran->front());
+          if (!changes_data(t) && other->keyword == "PREPARE") t.reset();  // prepared, not yet run
+        }
     if (changes_data(t)) return t;
+    // A DECLARE gives a name; a handler's runs a statement when a condition is raised.
+    queries = queries && (t || (other && other->keyword == "DECLARE" &&
+                                base::ascii_lower(other->rest).find("handler") == std::string::npos));
   }
+  if (queries) return "SELECT";
   return std::nullopt;
 }
 
