@@ -137,7 +137,9 @@ TEST(LaterNames, StringsRegularExpressionsAndSplitting) {
       {T::Snowflake, T::Redshift, "FARM_FINGERPRINT", {"s"}, "FARMFINGERPRINT64(s)"},
       {T::Snowflake, T::ClickHouse, "FARM_FINGERPRINT", {"s"}, "farmFingerprint64(s)"},
       {T::Snowflake, T::DuckDB, "FARM_FINGERPRINT", {"s"}, "FARM_FINGERPRINT(s)"},
-      {T::DuckDB, T::PostgreSQL, "isnan", {"x"}, "IS_NAN(x)"},
+      {T::DuckDB, T::Trino, "isnan", {"x"}, "IS_NAN(x)"},
+      // PostgreSQL has neither name: the call is left for its written form of the test.
+      {T::DuckDB, T::PostgreSQL, "isnan", {"x"}, "ISNAN(x)"},
       {T::PostgreSQL, T::DuckDB, "is_nan", {"x"}, "ISNAN(x)"},
       {T::Snowflake, T::DuckDB, "JAROWINKLER_SIMILARITY", {"a", "b"},
        "CAST(JARO_WINKLER_SIMILARITY(UPPER(a), UPPER(b)) * 100 AS INT)"},
