@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 
 #include "base/ascii.hpp"
@@ -260,19 +259,6 @@ void push_children(const ::vernatic::Expression& n, std::vector<const ::vernatic
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
 }
 
-// Whether n reads columns it does not name, as a star does; `argument` where n is a call's argument.
-bool reads_unnamed(const ::vernatic::Expression& n, bool argument) {
-  using ::vernatic::Kind;
-  using ::vernatic::JoinKind;
-  if (n.is(Kind::Star)) return !argument;
-  if (const auto* column = n.get_if<Kind::Column>(); column && column->name.name.str() == "*") return !argument;
-  if (const auto* dot = n.get_if<Kind::Dot>(); dot && dot->field.name.str() == "*") return true;
-  if (const auto* join = n.get_if<Kind::Join>())
-    return join->kind == JoinKind::Natural || join->kind == JoinKind::NaturalLeft ||
-           join->kind == JoinKind::NaturalRight || join->kind == JoinKind::NaturalFull;
-  return n.is(Kind::Pivot) || n.is(Kind::Unpivot) || n.is(Kind::Columns);
-}
-
 MetadataResult metadata_of(const Statements& statements, SqlDialect dialect) {
   using ::vernatic::Kind;
   MetadataResult out;
@@ -281,17 +267,10 @@ MetadataResult metadata_of(const Statements& statements, SqlDialect dialect) {
     // An aggregate that is only ever the function of a window is no aggregation.
     std::uint64_t aggregates = 0, windowed_aggregates = 0;
     std::vector<const ::vernatic::Expression*> walk{&st};
-    // The nodes that are a call's arguments: f(*) names no column.
-    std::unordered_set<const ::vernatic::Expression*> arguments;
     while (!walk.empty()) {
       const ::vernatic::Expression* n = walk.back();
       walk.pop_back();
-      const std::size_t first = walk.size();
       push_children(*n, walk);
-      if (!out.reads_unnamed) {
-        out.reads_unnamed = reads_unnamed(*n, arguments.contains(n));
-        if (function_name(*n)) arguments.insert(walk.begin() + static_cast<std::ptrdiff_t>(first), walk.end());
-      }
       ++out.node_count;
       if (const ::vernatic::Identifier* column = named_column(*n)) out.columns.push_back(column->name.str());
       if (auto name = function_name(*n)) out.functions.push_back(std::move(*name));

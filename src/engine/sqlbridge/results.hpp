@@ -81,9 +81,6 @@ struct MetadataResult {
   // The tables by their whole names as written (referenced_table_paths), in text order with
   // repeats; for the callers that match them to a schema. Not part of the record's form.
   std::vector<std::string> table_paths;
-  // Whether a statement reads columns it does not name: a star but a call's argument (COUNT(*)),
-  // a natural join, a pivot, COLUMNS(...). Not part of the record's form.
-  bool reads_unnamed = false;
 };
 
 template <class W>
