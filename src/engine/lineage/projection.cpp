@@ -305,7 +305,10 @@ void projection_lineage(Build& b) {
           sources.insert(through->begin(), through->end());
           continue;
         }
-        for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
+        Keys keys = resolve_column_sources(r, aliases, res);
+        // A name none of its own relations has is the enclosing row's: the subquery is correlated.
+        if (keys.empty() && !r.qualifier) keys = resolve_column_sources(r, ctx.alias_map, res);
+        for (std::string& k : keys) sources.insert(std::move(k));
       }
       add_correlation_sources(q, ctx.alias_map, env, sources);
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
