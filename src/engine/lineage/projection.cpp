@@ -643,8 +643,10 @@ void merge_set_operation_branches(Build& b) {
       // A star the engine's records name whole (t2.*) is its columns now; a place every branch
       // fills with a column or a literal reads those columns only, whatever a name matched.
       std::erase_if(entry, [](const std::string& k) { return k.ends_with(".*") || k.ends_with(".\"*\""); });
-      if (const auto& [reads, whole] = placed[first[i].name]; whole)
-        std::erase_if(entry, [&](const std::string& k) { return !reads.count(k); });
+      if (const auto& [reads, whole] = placed[first[i].name]; whole) {
+        const auto& read = reads;
+        std::erase_if(entry, [&read](const std::string& k) { return !read.count(k); });
+      }
       for (const std::vector<BlockPlace>& branch : *branches)
         entry.insert(branch[i].sources.begin(), branch[i].sources.end());
     }
