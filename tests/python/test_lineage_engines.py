@@ -343,7 +343,22 @@ ALIASES = [
     ("with-of-each-bracketed-branch", "(WITH c AS (SELECT a FROM t) SELECT a FROM c) UNION ALL "
      "(WITH c AS (SELECT z FROM u) SELECT z FROM c)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, None),
 ]
-LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES
+# A view's column list names its first columns in their places; the rest keep the names the query gives them.
+# The view is read back, so its names are the engine's.
+VIEWS = [(f"view-{i}", f"CREATE OR REPLACE VIEW vv {names} AS {body}", True, expected, True, "SELECT * FROM vv", None)
+         for i, (names, body, expected) in enumerate([
+             ("(k, v)", "SELECT t.a, u.z FROM t, u", {"k": [("t", "a")], "v": [("u", "z")]}),
+             ("(k)", "SELECT t.a, u.z FROM t, u", {"k": [("t", "a")], "z": [("u", "z")]}),
+             ("(k, v)", "SELECT * FROM u", {"k": [("u", "a")], "v": [("u", "z")]}),
+             ("(k)", "SELECT t.a, u.a FROM t, u", {"k": [("t", "a")], "a": [("u", "a")]}),
+             ("(k)", "SELECT a, 1 AS a FROM t", {"k": [("t", "a")], "a": []}),
+             ("(k)", "SELECT t.*, u.z FROM t, u",
+              {"k": [("t", "a")], "b": [("t", "b")], "c": [("t", "c")], "s": [("t", "s")], "x": [("t", "x")],
+               "z": [("u", "z")]}),
+             ("(k)", "SELECT * FROM t2 UNION ALL SELECT a, z FROM u",
+              {"k": [("t2", "p"), ("u", "a")], "q": [("t2", "q"), ("u", "z")]}),
+         ])]
+LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS
 
 
 @pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [
@@ -524,28 +539,19 @@ def test_a_star_keeps_every_column_of_a_shared_name(postgres_engine, sql, expect
             assert {s for s, places in effects.items() if place in places} == set(sources), output
 
 
-# An INSERT whose source has more places than the columns it fills, or fewer than its column list, is refused by
-# the engine; its lineage is that error, not a pairing shifted by a place.
-@pytest.mark.parametrize("sql, message", [
-    ("INSERT INTO w (k, v) SELECT t.a, u.* FROM t, u", "INSERT has more expressions than target columns"),
-    ("INSERT INTO w SELECT t.a, t.b, u.* FROM t, u", "INSERT has more expressions than target columns"),
-    ("INSERT INTO w SELECT t.a, u.a, t.b, u.z FROM t, u", "INSERT has more expressions than target columns"),
-    ("INSERT INTO w (k, v, m) SELECT t.a, u.a FROM t, u", "INSERT has more target columns than expressions"),
-])
-def test_an_insert_the_engine_refuses_is_an_error(postgres_engine, sql, message):
-    pg = postgres_engine
-    seed(pg)
-    with pytest.raises(Exception, match=message):
-        pg.script(sql)
-    r = q.column_lineage(sql, schema=SCHEMA)
-    assert r["errors"] == [message]
-    assert r["column_dict"] == {}
-
-
-# A query the engine refuses has its refusal in `errors`: branches of unequal widths (no pairing by place, so no
-# outputs), a column no relation shows (none either), an unqualified column two relations show (the map keeps
-# what each candidate reads).
+# A statement the engine refuses has its refusal in `errors`. An INSERT whose source has more places than the
+# columns it fills, or fewer than its column list, and a view's list longer than its query's places: no pairing
+# shifted by a place, so no outputs. Branches of unequal widths (no pairing by place, so no outputs), a column no
+# relation shows (none either), an unqualified column two relations show (the map keeps what each candidate
+# reads).
 @pytest.mark.parametrize("sql, message, outputs", [
+    ("INSERT INTO w (k, v) SELECT t.a, u.* FROM t, u", "INSERT has more expressions than target columns", False),
+    ("INSERT INTO w SELECT t.a, t.b, u.* FROM t, u", "INSERT has more expressions than target columns", False),
+    ("INSERT INTO w SELECT t.a, u.a, t.b, u.z FROM t, u", "INSERT has more expressions than target columns", False),
+    ("INSERT INTO w (k, v, m) SELECT t.a, u.a FROM t, u", "INSERT has more target columns than expressions", False),
+    ("CREATE VIEW vv (k, v, m) AS SELECT t.a, u.z FROM t, u", "CREATE VIEW specifies more column names than columns",
+     False),
+    ("CREATE VIEW vv (k, v, m) AS SELECT * FROM u", "CREATE VIEW specifies more column names than columns", False),
     ("SELECT * FROM t UNION ALL SELECT * FROM u", "each UNION query must have the same number of columns", False),
     ("SELECT t.a FROM t UNION ALL SELECT t.a, t.b FROM t", "each UNION query must have the same number of columns",
      False),
@@ -556,7 +562,7 @@ def test_an_insert_the_engine_refuses_is_an_error(postgres_engine, sql, message)
     ("SELECT w FROM t", 'column "w" does not exist', False),
     ("SELECT t.a FROM t UNION ALL SELECT q FROM u", 'column "q" does not exist', False),
 ])
-def test_a_query_the_engine_refuses_is_an_error(postgres_engine, sql, message, outputs):
+def test_a_statement_the_engine_refuses_is_an_error(postgres_engine, sql, message, outputs):
     pg = postgres_engine
     seed(pg)
     with pytest.raises(Exception, match=message):

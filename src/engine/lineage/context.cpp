@@ -106,6 +106,7 @@ std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& st
     } else if (const auto* v = st.as<gsp::CreateView>()) {
       if (!v->query) continue;
       m.query = v->query.get();
+      for (const gsp::Ident& c : v->columns) m.target_columns.push_back(c.value);
     } else if (const auto* t = st.as<gsp::CreateTable>()) {
       if (!t->query) continue;
       m.query = t->query.get();

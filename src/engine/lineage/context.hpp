@@ -23,7 +23,7 @@ struct QueryContext {
   QueryContext& operator=(QueryContext&&) = default;
 
   const gsp::Query* main_query = nullptr;
-  std::vector<std::string> target_columns;  // an INSERT's column list
+  std::vector<std::string> target_columns;  // an INSERT's or a view's column list
   const gsp::Insert* insert = nullptr;       // the INSERT whose source is the main query
   AliasMap alias_map;                        // the main body's first SELECT
   NameSet cte_names;

@@ -988,10 +988,11 @@ void list_outputs_reading_no_column(Build& b) {
 
 void apply_target_columns(Build& b) {
   if (!b.ctx) return;
-  const QueryContext& ctx = *b.ctx;
+  QueryContext& ctx = *b.ctx;
   OutputMap& dict = b.column_dict;
   if (!ctx.target_columns.empty()) {
     std::vector<std::string> outputs;
+    std::vector<std::string> names;  // the name the engine gives each place, where its key differs
     const auto items = ctx.projection();
     const bool wildcard = std::any_of(items.begin(), items.end(), [](const gsp::SelectItem& i) { return is_wildcard(i); });
     std::optional<std::vector<PlacedOutput>> placed;
@@ -999,10 +1000,16 @@ void apply_target_columns(Build& b) {
     // A set operation's places are its branches' (a star standing for its columns), by place.
     std::optional<std::vector<Place>> places = ctx.is_set_operation ? output_places(b) : std::nullopt;
     if (places) {
-      for (const Place& p : *places) outputs.push_back(p.key.value_or(p.name));
+      for (const Place& p : *places) {
+        outputs.push_back(p.key.value_or(p.name));
+        names.push_back(p.name);
+      }
     } else if (placed) {
       // A wildcard stands for the columns it expands to, in their places.
-      for (const PlacedOutput& o : *placed) outputs.push_back(o.key);
+      for (const PlacedOutput& o : *placed) {
+        outputs.push_back(o.key);
+        names.push_back(o.name);
+      }
     } else if (const gsp::Select* s = wildcard ? ctx.body().as<gsp::Select>() : nullptr) {
       Env env = b.env();
       for (OutputColumn& c : select_output_columns(*s, env, 0)) outputs.push_back(fold_name(c.name, b.fold()));
@@ -1012,6 +1019,8 @@ void apply_target_columns(Build& b) {
       for (std::size_t i = 0; i < items.size(); ++i) {
         std::optional<std::string> n = select_item_name(items[i], i, b.fold());
         if (!n) continue;
+        names.resize(outputs.size());
+        names.push_back(*n);
         if (!seen.insert(lower(*n)).second) {
           if (std::optional<std::string> key = later_item_key(items[i], *n, b.fold()); key && dict.find(*key))
             n = std::move(key);
@@ -1032,6 +1041,21 @@ void apply_target_columns(Build& b) {
                                            : "INSERT has more target columns than expressions");
       b.refused = true;
       return;
+    }
+    if (!ctx.insert && known) {
+      // A view's list names its first columns; the rest keep the names the query gives them.
+      if (outputs.size() < ctx.target_columns.size()) {
+        b.thread_errors.emplace_back("", "CREATE VIEW specifies more column names than columns");
+        b.refused = true;
+        return;
+      }
+      std::set<std::string> taken;
+      for (const std::string& t : ctx.target_columns) taken.insert(lower(t));
+      for (std::size_t i = ctx.target_columns.size(); i < outputs.size(); ++i) {
+        const bool named = i < names.size() && !names[i].empty() && !taken.count(lower(names[i]));
+        ctx.target_columns.push_back(named ? names[i] : outputs[i]);
+        taken.insert(lower(ctx.target_columns.back()));
+      }
     }
     std::vector<std::string> targets;
     std::set<std::string> target_set;
