@@ -358,7 +358,28 @@ VIEWS = [(f"view-{i}", f"CREATE OR REPLACE VIEW vv {names} AS {body}", True, exp
              ("(k)", "SELECT * FROM t2 UNION ALL SELECT a, z FROM u",
               {"k": [("t2", "p"), ("u", "a")], "q": [("t2", "q"), ("u", "z")]}),
          ])]
-LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS
+# The right side of an EXCEPT or INTERSECT only decides which of the left side's rows stay: it gives no value.
+# (query, the query without the sides that only filter, hand-derived column_dict)
+FILTERS = [
+    ("SELECT p, q FROM t2 EXCEPT SELECT a, z FROM u", "SELECT p, q FROM t2", {"p": [("t2", "p")], "q": [("t2", "q")]}),
+    ("SELECT * FROM u EXCEPT SELECT * FROM s.t", "SELECT * FROM u", {"a": [("u", "a")], "z": [("u", "z")]}),
+    ("SELECT a, z FROM u INTERSECT SELECT t.a, t.b - 3 FROM t", "SELECT a, z FROM u",
+     {"a": [("u", "a")], "z": [("u", "z")]}),
+    ("SELECT * FROM u INTERSECT ALL SELECT * FROM (SELECT a, b / 2 - 2 AS b FROM t) d", "SELECT * FROM u",
+     {"a": [("u", "a")], "z": [("u", "z")]}),
+    ("WITH c AS (SELECT a, b FROM t) SELECT a, z FROM u EXCEPT ALL SELECT * FROM c", "SELECT a, z FROM u",
+     {"a": [("u", "a")], "z": [("u", "z")]}),
+    ("SELECT a FROM u UNION SELECT p FROM t2 EXCEPT SELECT b FROM t", "SELECT a FROM u UNION SELECT p FROM t2",
+     {"a": [("u", "a"), ("t2", "p")]}),
+    ("SELECT a FROM u EXCEPT SELECT b FROM t UNION ALL SELECT p FROM t2", "SELECT a FROM u UNION ALL SELECT p FROM t2",
+     {"a": [("u", "a"), ("t2", "p")]}),
+    ("SELECT a FROM u UNION ALL SELECT p FROM t2 INTERSECT SELECT b - 9 FROM t", "SELECT a FROM u UNION ALL SELECT p FROM t2",
+     {"a": [("u", "a"), ("t2", "p")]}),
+    ("SELECT a FROM u UNION ALL (SELECT p FROM t2 EXCEPT SELECT b FROM t)", "SELECT a FROM u UNION ALL SELECT p FROM t2",
+     {"a": [("u", "a"), ("t2", "p")]}),
+]
+LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS + [
+    (f"filtering-side-{i}", sql, True, expected, False, None, None) for i, (sql, _, expected) in enumerate(FILTERS)]
 
 
 @pytest.mark.parametrize("case_id, sql, with_schema, expected, pure, read", [
@@ -423,6 +444,32 @@ def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_sc
             assert output in effects[s], f"{s} is no source of {output}"
         if pure:
             assert {s for s, outs in effects.items() if output in outs} == set(sources), output
+
+
+@pytest.mark.parametrize("sql, kept, expected", FILTERS, ids=[f"filtering-side-{i}" for i in range(len(FILTERS))])
+def test_a_side_that_only_filters_gives_no_value(postgres_engine, sql, kept, expected):
+    """Whatever a column only the filtering side reads becomes, every value the query shows is one the query
+    without that side shows: the column decides which rows stay, never what they hold."""
+    pg = postgres_engine
+    seed(pg)
+    given = {o: set(v) for o, v in outputs(pg, kept, None).items()}
+    read = {s for sources in expected.values() for s in sources}
+    r = q.column_lineage(sql, schema=SCHEMA)
+    assert {s for v in r["column_dict"].values() for s in v} == {key(*s) for s in read}
+    for table, cols in TABLES.items():
+        for column, _ in cols:
+            if (table, column) in read:
+                continue
+            for kind in ("value", "null"):
+                new = "NULL" if kind == "null" else (f"{column} * 7 + 3" if dict(cols)[column] == "INT"
+                                                     else f"{column} || 'z'")
+                pg.script(f"BEGIN; UPDATE {table} SET {column} = {new}")
+                try:
+                    shown = outputs(pg, sql, None)
+                finally:
+                    pg.script("ROLLBACK")
+                for o, values in shown.items():
+                    assert set(values) <= given[o], (table, column, kind, o)
 
 
 # A star over relations that share a column name shows each relation's column, and so do items of one name:

@@ -238,25 +238,28 @@ def test_a_table_the_schema_lacks_is_reported_as_validation_reports_it(scratch_e
         assert {where(dialect, parts(t)) for t in r["source_tables"]} <= allowed, (style, r["source_tables"])
 
 
-# Star branches of a set operation, each table a qualified name whose last part another schema's table shares.
-STAR_UNIONS = ['SELECT * FROM sales."order items" UNION ALL SELECT * FROM sales.orders',
-               "SELECT * FROM sales.orders UNION ALL SELECT * FROM {home}.orders",
-               "SELECT * FROM hr.salaries UNION SELECT * FROM {home}.salaries",
-               'SELECT * FROM sales.orders EXCEPT SELECT * FROM sales."order items"']
+# Star branches of a set operation, each table a qualified name whose last part another schema's table shares,
+# and the query the values come from where a side only filters the rows (the right side of an EXCEPT).
+STAR_UNIONS = [('SELECT * FROM sales."order items" UNION ALL SELECT * FROM sales.orders', None),
+               ("SELECT * FROM sales.orders UNION ALL SELECT * FROM {home}.orders", None),
+               ("SELECT * FROM hr.salaries UNION SELECT * FROM {home}.salaries", None),
+               ('SELECT * FROM sales.orders EXCEPT SELECT * FROM sales."order items"', "SELECT * FROM sales.orders")]
 
 
 @pytest.mark.parametrize("style", KEYS)
-@pytest.mark.parametrize("sql", STAR_UNIONS)
-def test_star_branches_read_the_tables_their_whole_names_name(postgres_engine, sql, style):
+@pytest.mark.parametrize("sql, values", STAR_UNIONS)
+def test_star_branches_read_the_tables_their_whole_names_name(postgres_engine, sql, values, style):
     """Each branch's columns come from the table its qualified name names, never from the home schema's table of
-    its last part; PostgreSQL's view_column_usage says which columns a view of the query reads."""
+    its last part; PostgreSQL's view_column_usage says which columns a view of the query (of the query the values
+    come from) reads, and its view_table_usage which tables it reads."""
     engine = world(lambda d, n: postgres_engine, "postgres")
     sql = sql.format(home="public")
-    used = view_reads(engine, sql, "column")
+    used = view_reads(engine, (values or sql).format(home="public"), "column")
+    tables = view_reads(engine, sql, "table")
     r = q.column_lineage(sql, dialect="postgres", schema=schema_of("postgres", style))
     got = lineage_reads(r)
     assert got == used, (style, r["column_dict"])
-    assert {where("postgres", parts(t)) for t in r["source_tables"]} == {u[:2] for u in used}, r["source_tables"]
+    assert {where("postgres", parts(t)) for t in r["source_tables"]} == tables, r["source_tables"]
 
 
 # Reads of tables that share their name with another schema's table, each written with its schema.

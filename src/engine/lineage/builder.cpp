@@ -225,11 +225,21 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   const bool renamed = listed || with_marker || reordered;
   std::optional<MainQuery> main;
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);
+  const gsp::SetExpr* whole_body = nullptr;
+  if (main && unwrap(main->query->body).as<gsp::SetOperation>()) {
+    gsp::Query kept = *main->query;
+    if (drop_filtering_sides(kept.body)) {
+      whole_body = &main->query->body;
+      b.value_sides = std::move(kept);
+      main->query = &*b.value_sides;
+    }
+  }
 
   // The engine reads the statement the builder describes: the text itself when that is one
   // query, else the main query as the parser prints it (as also when column lists were named).
   std::string engine_text = b.sql_text;
-  if (main && (renamed || !(main->is_statement && b.statements->size() == 1))) engine_text = gsp::to_sql(*main->query);
+  if (main && (renamed || whole_body || !(main->is_statement && b.statements->size() == 1)))
+    engine_text = gsp::to_sql(*main->query);
   if (options.analysis) {
     ColumnRecords found = options.analysis(engine_text, dialect);
     b.records = std::move(found.records);
@@ -244,6 +254,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   }
   if (main) {
     b.ctx.emplace(build_query_context(*main->query, std::move(main->target_columns)));
+    b.ctx->whole_body_ = whole_body;
     b.ctx->insert = main->insert;
     Env env = b.env();
     build_subquery_lineage(*b.ctx, env);

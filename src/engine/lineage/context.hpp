@@ -44,6 +44,10 @@ struct QueryContext {
   // The relations the main body reads, as printed.
   const std::vector<std::string>& main_body_reads() const;
   const gsp::SetExpr& body() const { return main_query->body; }
+  // The body as written, where `body` is read without the sides that only filter its rows: the
+  // engine's refusals are the whole's.
+  const gsp::SetExpr& whole_body() const { return whole_body_ ? *whole_body_ : body(); }
+  const gsp::SetExpr* whole_body_ = nullptr;
   // The leftmost-branch restriction is on.
   bool first_branch_filter() const { return is_set_operation && !first_branch_tables.empty(); }
   Resolution resolution(const SchemaIndex& schema, DialectRules rules) const {

@@ -513,19 +513,6 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
   return out;
 }
 
-// The branches whose rows a set operation's values are: all but the right sides of EXCEPT.
-void collect_value_branches(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out) {
-  const gsp::SetExpr& b = unwrap(body);
-  if (const auto* op = b.as<gsp::SetOperation>()) {
-    vernatic::maybe_grow([&] {
-      collect_value_branches(*op->left, out);
-      if (op->op != gsp::SetOperator::Except && op->op != gsp::SetOperator::Minus) collect_value_branches(*op->right, out);
-    });
-  } else if (const auto* s = b.as<gsp::Select>()) {
-    out.push_back(s);
-  }
-}
-
 // The keyword of a set operation, as the engine names it in its refusals.
 std::string set_operator_name(const gsp::SetExpr& body) {
   const auto* op = unwrap(body).as<gsp::SetOperation>();
@@ -542,13 +529,12 @@ std::string set_operator_name(const gsp::SetExpr& body) {
 // The places of each branch of a set operation, whatever the branch reads (a table, a WITH query,
 // a derived table, a star, a literal): the engine pairs them by place, not by name. None where
 // the operation pairs by name or a branch's places are not known; `unequal` is set where they are
-// known and a branch has not as many as the first, which the engine refuses. The right side of an
-// EXCEPT only takes rows away, as a filter does, so it is no branch whose values are read.
-std::optional<std::vector<std::vector<BlockPlace>>> branch_places(const QueryContext& ctx, const Env& env,
-                                                                  bool* unequal = nullptr) {
-  if (!ctx.is_set_operation || union_by_name(ctx.body())) return std::nullopt;
+// known and a branch has not as many as the first, which the engine refuses.
+std::optional<std::vector<std::vector<BlockPlace>>> places_of_branches(const gsp::SetExpr& body, const QueryContext& ctx,
+                                                                       const Env& env, bool* unequal) {
+  if (!unwrap(body).as<gsp::SetOperation>() || union_by_name(body)) return std::nullopt;
   std::vector<const gsp::Select*> branches;
-  collect_union_branches(ctx.body(), branches, true);
+  collect_union_branches(body, branches, true);
   if (branches.size() < 2) return std::nullopt;
   std::vector<std::vector<BlockPlace>> out;
   bool differ = false;
@@ -565,10 +551,17 @@ std::optional<std::vector<std::vector<BlockPlace>>> branch_places(const QueryCon
     if (unequal) *unequal = true;
     return std::nullopt;
   }
-  std::vector<const gsp::Select*> read;
-  collect_value_branches(ctx.body(), read);
-  if (read != branches) return std::nullopt;
   return out;
+}
+
+// The places of the branches the outputs read, and whether the whole operation, the branches
+// that only filter included, has branches of unequal widths.
+std::optional<std::vector<std::vector<BlockPlace>>> branch_places(const QueryContext& ctx, const Env& env,
+                                                                  bool* unequal = nullptr) {
+  if (unequal && ctx.whole_body_) places_of_branches(ctx.whole_body(), ctx, env, unequal);
+  if (unequal && *unequal) return std::nullopt;
+  if (!ctx.is_set_operation) return std::nullopt;
+  return places_of_branches(ctx.body(), ctx, env, unequal);
 }
 
 // Whether each branch is a lone star over a table of the schema, which the wildcard unions pair
@@ -589,7 +582,7 @@ void report_unreadable_columns(Build& b) {
   const QueryContext& ctx = *b.ctx;
   const Env env = b.env();
   std::vector<const gsp::Select*> branches;
-  collect_union_branches(ctx.body(), branches, true);
+  collect_union_branches(ctx.whole_body(), branches, true);
   for (const gsp::Select* s : branches) {
     if (s->from.empty()) continue;
     const std::optional<std::vector<WildcardColumn>> shown = from_columns(*s, ctx, env);
@@ -622,7 +615,7 @@ void merge_set_operation_branches(Build& b) {
   bool unequal = false;
   const auto branches = branch_places(ctx, env, &unequal);
   if (unequal) {
-    b.thread_errors.emplace_back("", "each " + set_operator_name(ctx.body()) + " query must have the same number of columns");
+    b.thread_errors.emplace_back("", "each " + set_operator_name(ctx.whole_body()) + " query must have the same number of columns");
     b.refused = true;
     return;
   }

@@ -33,6 +33,7 @@ struct Build {
   std::vector<std::pair<std::string, std::string>> thread_errors;
   std::optional<std::vector<gsp::Statement>> statements;
   std::vector<gsp::Statement> merge_source;  // keeps a MERGE source's query alive
+  std::optional<gsp::Query> value_sides;     // the main query without the sides that only filter
   std::optional<QueryContext> ctx;
   RelationMaps subquery_lineage;
   OutputMap column_dict;

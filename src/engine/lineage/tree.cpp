@@ -119,6 +119,22 @@ void collect_union_branches(const gsp::SetExpr& body, std::vector<const gsp::Sel
   }
 }
 
+bool drop_filtering_sides(gsp::SetExpr& body) {
+  return vernatic::maybe_grow([&] {
+    if (auto* q = body.as<gsp::QueryBody>()) return q->query && drop_filtering_sides(q->query->body);
+    auto* op = body.as<gsp::SetOperation>();
+    if (!op) return false;
+    if (op->op != gsp::SetOperator::Union) {
+      gsp::SetExpr left = std::move(*op->left);
+      body = std::move(left);
+      drop_filtering_sides(body);
+      return true;
+    }
+    const bool left = drop_filtering_sides(*op->left);
+    return drop_filtering_sides(*op->right) || left;
+  });
+}
+
 bool union_by_name(const gsp::SetExpr& body) {
   const auto* op = unwrap(body).as<gsp::SetOperation>();
   if (!op) return false;

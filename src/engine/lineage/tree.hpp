@@ -55,6 +55,10 @@ void relation_base_tables(const gsp::TableFactor& relation, std::vector<std::str
 void collect_select_blocks(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out);
 // The SELECT branches of a set expression; the leftmost only when `take` is set.
 void collect_union_branches(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out, bool take);
+// Takes the right side out of each EXCEPT and INTERSECT of `body`, keeping its left: that side
+// only decides which of the left's rows stay, as a filter does, and gives them no value. Whether
+// there was one.
+bool drop_filtering_sides(gsp::SetExpr& body);
 // Whether a set operation of the body pairs its branches' columns by name, not by place.
 bool union_by_name(const gsp::SetExpr& body);
 // The SELECT branches of a UNION tree; any other set operator contributes nothing.
