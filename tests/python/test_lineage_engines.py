@@ -378,7 +378,14 @@ FILTERS = [
     ("SELECT a FROM u UNION ALL (SELECT p FROM t2 EXCEPT SELECT b FROM t)", "SELECT a FROM u UNION ALL SELECT p FROM t2",
      {"a": [("u", "a"), ("t2", "p")]}),
 ]
-LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS + [
+# Names a clause reads that the engine takes: a column of the only relation its ON condition sees, an item's own
+# name in GROUP BY and ORDER BY.
+CLAUSES = [
+    ("on-sees-its-own-join", "SELECT t.a FROM t, u JOIN t2 ON a < p", True, {"a": [("t", "a")]}, False, None, None),
+    ("group-and-order-by-an-item", "SELECT t.b AS k FROM t, u GROUP BY k ORDER BY k", True, {"k": [("t", "b")]}, False,
+     None, None),
+]
+LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS + CLAUSES + [
     (f"filtering-side-{i}", sql, True, expected, False, None, None) for i, (sql, _, expected) in enumerate(FILTERS)]
 
 
@@ -608,6 +615,16 @@ def test_a_star_keeps_every_column_of_a_shared_name(postgres_engine, sql, expect
     ("SELECT t2.p FROM t2 UNION ALL SELECT a FROM t JOIN s.t ON true", 'column reference "a" is ambiguous', True),
     ("SELECT w FROM t", 'column "w" does not exist', False),
     ("SELECT t.a FROM t UNION ALL SELECT q FROM u", 'column "q" does not exist', False),
+    # Every clause's names, not the items' alone: ON (which sees its own join's relations), WHERE, HAVING,
+    # ORDER BY, GROUP BY, and a side that only filters.
+    ("SELECT t.a FROM t JOIN u ON a = z", 'column reference "a" is ambiguous', True),
+    ("SELECT t.a FROM t, u JOIN t2 ON b = p", 'column "b" does not exist', False),
+    ("SELECT t.a FROM t, u WHERE a > 0", 'column reference "a" is ambiguous', True),
+    ("SELECT t.a FROM t WHERE w > 0", 'column "w" does not exist', False),
+    ("SELECT t.b FROM t HAVING max(w) > 0", 'column "w" does not exist', False),
+    ("SELECT t.b FROM t, u ORDER BY a", 'column reference "a" is ambiguous', True),
+    ("SELECT t.b, count(*) AS n FROM t, u GROUP BY a", 'column reference "a" is ambiguous', True),
+    ("SELECT t.a FROM t EXCEPT SELECT u.a FROM u WHERE x > 0", 'column "x" does not exist', False),
 ])
 def test_a_statement_the_engine_refuses_is_an_error(postgres_engine, sql, message, outputs):
     pg = postgres_engine
@@ -617,6 +634,30 @@ def test_a_statement_the_engine_refuses_is_an_error(postgres_engine, sql, messag
     r = q.column_lineage(sql, schema=SCHEMA)
     assert r["errors"] == [message]
     assert bool(r["column_dict"]) == outputs
+
+
+# A name the engine gives every row beside its relations' columns (a system column, a pseudocolumn) is no column
+# that does not exist, in a clause or an item. Where an engine here runs the dialect, it takes the query; the
+# others' names are those their documentation lists.
+@pytest.mark.parametrize("dialect, engine, sql", [
+    ("postgres", "postgres", "SELECT t.a FROM t WHERE ctid > '(0,0)'"),
+    ("postgres", "postgres", "SELECT t.a, tableoid FROM t"),
+    ("sqlite", "sqlite", "SELECT t.a FROM t WHERE rowid > 0"),
+    ("duckdb", "duckdb", "SELECT t.a FROM t WHERE rowid >= 0"),
+    ("oracle", None, "SELECT t.a FROM t WHERE rownum < 10"),
+    ("oracle", None, "SELECT t.a, rowid FROM t"),
+    ("bigquery", None, "SELECT t.a FROM t WHERE _PARTITIONTIME IS NULL"),
+    ("hive", None, "SELECT t.a FROM t WHERE INPUT__FILE__NAME IS NOT NULL"),
+])
+def test_a_name_every_row_has_is_no_missing_column(scratch_engine, dialect, engine, sql):
+    if engine:
+        db = scratch_engine(engine)
+        db.script("CREATE TABLE t (a INT, b INT)")
+        db.run(sql)
+    r = q.column_lineage(sql, dialect=dialect, schema=q.Schema.from_json(json.dumps(
+        {"dialect": dialect, "tables": {"t": {"columns": [{"name": "a", "type": "INT"}, {"name": "b", "type": "INT"}]}}})))
+    assert r["errors"] == []
+    assert [s for v in r["column_dict"].values() for s in v if s.lower().endswith('"a"')] == ['"t"."a"']
 
 
 # ---------------------------------------------------------------- track_lineage over a script

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/common/sql_dialect.hpp"
@@ -17,6 +18,10 @@ namespace quorlane::lineage {
 struct DialectRules {
   bool fold = false;         // names and keys are upper-cased (the dialect folds unquoted names up)
   bool schema_wide = false;  // an unqualified column nobody in scope holds is looked for in every table
+  // The names the engine gives every row beside its relations' columns (system columns and
+  // pseudocolumns), lower case, comma-separated: no refusal says one does not exist.
+  std::string_view row_names;
+  bool names_row(std::string_view lowered) const;
 };
 DialectRules dialect_rules(SqlDialect d);
 

@@ -1,6 +1,7 @@
 #include "engine/lineage/expand.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -248,8 +249,9 @@ std::optional<std::vector<std::string>> defined_names(const gsp::Query& q, const
   return names;
 }
 
+using OnSeen = std::function<void(const gsp::Expr&, const Columns&)>;
 std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
-                                    unsigned depth);
+                                    unsigned depth, const OnSeen* seen = nullptr);
 
 std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryContext& ctx, const Env& env,
                                       unsigned depth) {
@@ -314,13 +316,19 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
 }
 
 std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
-                                    unsigned depth) {
+                                    unsigned depth, const OnSeen* seen) {
   std::optional<Columns> left = factor_columns(from.relation, ctx, env, depth);
   // The columns gathered so far grow in place: a long chain of joins costs what its columns do.
   for (const gsp::Join& j : from.joins) {
     if (!left) return std::nullopt;
     std::optional<Columns> right = factor_columns(j.relation, ctx, env, depth);
     if (!right) return std::nullopt;
+    if (seen && j.constraint.kind == gsp::JoinConstraint::Kind::On) {
+      // An ON condition sees its FROM item's relations up to its own join.
+      Columns both = *left;
+      both.insert(both.end(), right->begin(), right->end());
+      (*seen)(j.constraint.on, both);
+    }
     std::vector<std::string> merged;
     if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
       for (const gsp::ObjectName& n : j.constraint.using_columns)
@@ -391,6 +399,14 @@ std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, co
     for (WildcardColumn& c : *part) all.push_back(std::move(c));
   }
   return all;
+}
+
+bool for_each_on_condition(const gsp::Select& s, const QueryContext& ctx, const Env& env,
+                           const std::function<void(const gsp::Expr&, const std::vector<WildcardColumn>&)>& f) {
+  const OnSeen seen = f;
+  for (const gsp::TableWithJoins& from : s.from)
+    if (!join_columns(from, ctx, env, 0, &seen)) return false;
+  return true;
 }
 
 std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s, const gsp::SelectItem& star,

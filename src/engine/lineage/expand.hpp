@@ -2,6 +2,7 @@
 // derived table.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,10 @@ std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s
                                                             const QueryContext& ctx, const Env& env);
 // The columns the FROM clause of `s` shows, in the places a plain star gives them.
 std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
+// Calls `f` with each ON condition of the FROM clause of `s` and the columns it sees: those of its
+// FROM item's relations up to its own join. False where a relation's columns are not known.
+bool for_each_on_condition(const gsp::Select& s, const QueryContext& ctx, const Env& env,
+                           const std::function<void(const gsp::Expr&, const std::vector<WildcardColumn>&)>& f);
 // What a q.* item names, through the main FROM clause's aliases: a CTE's columns or a table's.
 void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env);
 

@@ -583,28 +583,47 @@ void report_unreadable_columns(Build& b) {
   const Env env = b.env();
   std::vector<const gsp::Select*> branches;
   collect_union_branches(ctx.whole_body(), branches, true);
+  std::optional<std::string> refusal;
+  bool missing = false;
+  // The first unqualified name of `e` that no column `shown` has, or two have; an item's own
+  // name, which some engines let a later clause read, is none.
+  const auto check = [&](const gsp::Expr& e, const std::vector<WildcardColumn>& shown, const std::set<std::string>& named) {
+    for (const ColumnRef& ref : column_refs(e, RefMode::All)) {
+      if (refusal) return;
+      if (ref.qualifier) continue;
+      const std::string n = lower(ref.name);
+      const auto count = std::count_if(shown.begin(), shown.end(), [&](const WildcardColumn& c) { return lower(c.name) == n; });
+      if (count == 1 || (count == 0 && (named.count(n) || env.rules.names_row(n)))) continue;
+      refusal = count ? "column reference \"" + ref.name + "\" is ambiguous" : "column \"" + ref.name + "\" does not exist";
+      missing = count == 0;
+    }
+  };
+  const std::set<std::string> none;
   for (const gsp::Select* s : branches) {
     if (s->from.empty()) continue;
     const std::optional<std::vector<WildcardColumn>> shown = from_columns(*s, ctx, env);
     if (!shown) continue;
-    std::set<std::string> named;  // an item's own name, which some engines let a later item read
+    std::set<std::string> named;
     for (const gsp::SelectItem& item : s->projection)
       if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) named.insert(lower(item.alias.value));
-    for (const gsp::SelectItem& item : s->projection) {
-      if (is_wildcard(item)) continue;
-      for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
-        if (ref.qualifier) continue;
-        const std::string n = lower(ref.name);
-        const auto count = std::count_if(shown->begin(), shown->end(), [&](const WildcardColumn& c) { return lower(c.name) == n; });
-        if (count == 1 || (count == 0 && named.count(n))) continue;
-        b.thread_errors.emplace_back("", count ? "column reference \"" + ref.name + "\" is ambiguous"
-                                               : "column \"" + ref.name + "\" does not exist");
-        // A column that is not there reads nothing; an ambiguous one reads one of its candidates.
-        b.refused = count == 0;
-        return;
-      }
-    }
+    // In the order the engine reads the clauses: the joins, the items, WHERE, HAVING, ORDER BY,
+    // GROUP BY.
+    for_each_on_condition(*s, ctx, env, [&](const gsp::Expr& on, const std::vector<WildcardColumn>& seen) { check(on, seen, none); });
+    for (const gsp::SelectItem& item : s->projection)
+      if (!is_wildcard(item)) check(item.expr, *shown, named);
+    if (s->selection) check(*s->selection, *shown, named);
+    if (s->having) check(*s->having, *shown, named);
+    // A set operation's ORDER BY names its outputs.
+    if (s == ctx.whole_body().as<gsp::Select>())
+      for (const gsp::OrderByItem& o : ctx.main_query->order_by) check(o.expr, *shown, named);
+    if (s->group_by)
+      for (const gsp::Expr& g : s->group_by->exprs) check(g, *shown, named);
+    if (refusal) break;
   }
+  if (!refusal) return;
+  b.thread_errors.emplace_back("", *refusal);
+  // A column that is not there reads nothing; an ambiguous one reads one of its candidates.
+  b.refused = missing;
 }
 
 void merge_set_operation_branches(Build& b) {
