@@ -589,9 +589,6 @@ void divide_in_view(Expression& e) {
   });
 }
 
-}  // namespace
-
-namespace {
 
 // The statement's queries and changes, each with the whole columns it reads in view, rewritten by `rule`.
 void rewrite_in_view(Expression& statement, InViewRule rule, CreatedTables created, DialectType source) {
@@ -659,14 +656,6 @@ Expression fractional_average(Expression node) {
   return node;
 }
 
-}  // namespace
-
-Result<Expression> walk_integer_average(Expression statement, DialectType source, CreatedTables created) {
-  rewrite_in_view(statement, {Kind::Avg, integer_average, true}, created, source);
-  return statement;
-}
-
-namespace {
 
 bool wide_sum(const Expression& e) {
   const Expression& x = without_parens(e);
@@ -692,14 +681,6 @@ Expression wide_sum_division(Expression node) {
   return node;
 }
 
-}  // namespace
-
-Result<Expression> walk_wide_sum_division(Expression statement, DialectType source, CreatedTables created) {
-  rewrite_in_view(statement, {Kind::Div, wide_sum_division, true}, created, source);
-  return statement;
-}
-
-namespace {
 
 // A cast to a text type, or T-SQL's CONVERT to one.
 bool is_text_cast(const Expression& e) {
@@ -741,24 +722,6 @@ Expression number_joined_as_text(Expression node) {
   return node;
 }
 
-}  // namespace
-
-Result<Expression> walk_number_sums_of_text(Expression statement, DialectType source, CreatedTables created) {
-  rewrite_in_view(statement, {Kind::Concat, number_sum_of_text, true}, created, source);
-  return statement;
-}
-
-Result<Expression> walk_numbers_joined_as_text(Expression statement, DialectType source, CreatedTables created) {
-  rewrite_in_view(statement, {Kind::Concat, number_joined_as_text, true}, created, source);
-  return statement;
-}
-
-Result<Expression> walk_fractional_average(Expression statement, DialectType source, CreatedTables created) {
-  rewrite_in_view(statement, {Kind::Avg, fractional_average, true}, created, source);
-  return statement;
-}
-
-namespace {
 
 bool shows_fraction(const Expression& e, DialectType target);
 
@@ -904,5 +867,22 @@ Expression decimal_cast_division(Expression node) {
 Result<Expression> walk_decimal_cast_division(Expression statement) {
   return rewrite_walk(std::move(statement), decimal_cast_division);
 }
+
+// The passes that rewrite every query and change with the whole columns it reads in view, each a
+// row: its name, the kind of node it rewrites and the rule that rewrites one.
+#define QL_IN_VIEW_PASSES(X) \
+  X(walk_integer_average, Avg, integer_average) \
+  X(walk_wide_sum_division, Div, wide_sum_division) \
+  X(walk_number_sums_of_text, Concat, number_sum_of_text) \
+  X(walk_numbers_joined_as_text, Concat, number_joined_as_text) \
+  X(walk_fractional_average, Avg, fractional_average)
+#define QL_IN_VIEW_PASS(name, kind, rule)                                                    \
+  Result<Expression> name(Expression statement, DialectType source, CreatedTables created) { \
+    rewrite_in_view(statement, {Kind::kind, rule, true}, created, source);                 \
+    return statement;                                                                      \
+  }
+QL_IN_VIEW_PASSES(QL_IN_VIEW_PASS)
+#undef QL_IN_VIEW_PASS
+#undef QL_IN_VIEW_PASSES
 
 }  // namespace vernatic::transforms
