@@ -11,14 +11,27 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "sql/ast/builders.hpp"
 #include "sql/dialects/parser_features.hpp"
 #include "sql/pipeline/kit/collections.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
-#include "sql/pipeline/list_steps.hpp"
 #include "sql/quoted_text.hpp"
 
 namespace vernatic::dialects {
 namespace {
+
+// A key kept as a quoted name ("a b", `a b`) names the property without its quotes: as a string they
+// would become part of the name.
+std::string property_key_name(std::string key) {
+  const char q = key.empty() ? '\0' : key.front();
+  if (key.size() < 2 || (q != '"' && q != '`') || key.back() != q) return key;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < key.size(); ++i) {
+    out += key[i];
+    if (key[i] == q && key[i + 1] == q && i + 2 < key.size()) ++i;
+  }
+  return out;
+}
 
 using T = DialectType;
 using Pair = std::pair<std::string, std::string>;
@@ -322,6 +335,15 @@ Expression property_value_expression(std::string_view text) {
     return Expression::make<Kind::Function>(make_function("ARRAY", std::move(items)));
   }
   return Expression::identifier(t);
+}
+
+std::vector<Expression> table_property_to_eq(std::vector<std::pair<std::string, std::string>> pairs) {
+  std::vector<Expression> out;
+  out.reserve(pairs.size());
+  for (auto& [key, value] : pairs)
+    out.push_back(binary<Kind::Eq>(Expression::string_literal_owned(property_key_name(std::move(key))),
+                                   property_value_expression(value)));
+  return out;
 }
 
 namespace {

@@ -2,7 +2,10 @@
 // text pairs, typed property nodes (STORED AS, USING, PARTITIONED BY) or nothing at all.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
@@ -20,5 +23,8 @@ Result<void> rewrite_storage_clauses(CreateTable& table, DialectType source, Dia
 // A property value text as an expression: text in single quotes as a string, a number as a
 // number, ARRAY[...] as an ARRAY call of strings, anything else as an identifier.
 Expression property_value_expression(std::string_view text);
+
+// Each (key, value) property text pair as 'key' = value, the value read as a property value.
+std::vector<Expression> table_property_to_eq(std::vector<std::pair<std::string, std::string>> pairs);
 
 }  // namespace vernatic::dialects

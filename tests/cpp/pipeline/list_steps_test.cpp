@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "../generator/test_util.hpp"
-#include "sql/pipeline/list_steps.hpp"
+#include "sql/pipeline/kit/list_steps.hpp"
+#include "sql/pipeline/table_properties.hpp"
 
 namespace vernatic {
 namespace {

@@ -30,9 +30,6 @@ Expression or_chain_step(Expression acc, Expression next);
 // Each text as a string literal.
 std::vector<Expression> strings_to_string_literals(std::vector<std::string> texts);
 
-// Each (key, value) property text pair as 'key' = value, the value read as a property value.
-std::vector<Expression> table_property_to_eq(std::vector<std::pair<std::string, std::string>> pairs);
-
 // A CONCAT argument that NULL cannot swallow: COALESCE(e, ''), with e cast to VARCHAR first when
 // the target needs text operands.
 Expression concat_argument(Expression e, bool cast_to_varchar);

@@ -1,10 +1,9 @@
-#include "sql/pipeline/list_steps.hpp"
+#include "sql/pipeline/kit/list_steps.hpp"
 
 #include <string>
 #include <string_view>
 
 #include "sql/ast/builders.hpp"
-#include "sql/pipeline/table_properties.hpp"
 
 namespace vernatic {
 namespace {
@@ -60,19 +59,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return out;
 }
 
-// A key kept as a quoted name ("a b", `a b`) names the property without its quotes: as a string they
-// would become part of the name.
-std::string property_key_name(std::string key) {
-  const char q = key.empty() ? '\0' : key.front();
-  if (key.size() < 2 || (q != '"' && q != '`') || key.back() != q) return key;
-  std::string out;
-  for (std::size_t i = 1; i + 1 < key.size(); ++i) {
-    out += key[i];
-    if (key[i] == q && key[i + 1] == q && i + 2 < key.size()) ++i;
-  }
-  return out;
-}
-
 }  // namespace
 
 namespace dialects {
@@ -101,15 +87,6 @@ std::vector<Expression> strings_to_string_literals(std::vector<std::string> text
   std::vector<Expression> out;
   out.reserve(texts.size());
   for (std::string& t : texts) out.push_back(Expression::string_literal_owned(std::move(t)));
-  return out;
-}
-
-std::vector<Expression> table_property_to_eq(std::vector<std::pair<std::string, std::string>> pairs) {
-  std::vector<Expression> out;
-  out.reserve(pairs.size());
-  for (auto& [key, value] : pairs)
-    out.push_back(binary<Kind::Eq>(Expression::string_literal_owned(property_key_name(std::move(key))),
-                                   property_value_expression(value)));
   return out;
 }
 
