@@ -373,10 +373,10 @@ FILTERS = [
      {"a": [("u", "a"), ("t2", "p")]}),
     ("SELECT a FROM u EXCEPT SELECT b FROM t UNION ALL SELECT p FROM t2", "SELECT a FROM u UNION ALL SELECT p FROM t2",
      {"a": [("u", "a"), ("t2", "p")]}),
-    ("SELECT a FROM u UNION ALL SELECT p FROM t2 INTERSECT SELECT b - 9 FROM t", "SELECT a FROM u UNION ALL SELECT p FROM t2",
-     {"a": [("u", "a"), ("t2", "p")]}),
-    ("SELECT a FROM u UNION ALL (SELECT p FROM t2 EXCEPT SELECT b FROM t)", "SELECT a FROM u UNION ALL SELECT p FROM t2",
-     {"a": [("u", "a"), ("t2", "p")]}),
+    ("SELECT a FROM u UNION ALL SELECT p FROM t2 INTERSECT SELECT b - 9 FROM t",
+     "SELECT a FROM u UNION ALL SELECT p FROM t2", {"a": [("u", "a"), ("t2", "p")]}),
+    ("SELECT a FROM u UNION ALL (SELECT p FROM t2 EXCEPT SELECT b FROM t)",
+     "SELECT a FROM u UNION ALL SELECT p FROM t2", {"a": [("u", "a"), ("t2", "p")]}),
 ]
 # Names a clause reads that the engine takes: a column of the only relation its ON condition sees, an item's own
 # name in GROUP BY and ORDER BY.
@@ -654,8 +654,9 @@ def test_a_name_every_row_has_is_no_missing_column(scratch_engine, dialect, engi
         db = scratch_engine(engine)
         db.script("CREATE TABLE t (a INT, b INT)")
         db.run(sql)
-    r = q.column_lineage(sql, dialect=dialect, schema=q.Schema.from_json(json.dumps(
-        {"dialect": dialect, "tables": {"t": {"columns": [{"name": "a", "type": "INT"}, {"name": "b", "type": "INT"}]}}})))
+    columns = [{"name": "a", "type": "INT"}, {"name": "b", "type": "INT"}]
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": columns}}}))
+    r = q.column_lineage(sql, dialect=dialect, schema=schema)
     assert r["errors"] == []
     assert [s for v in r["column_dict"].values() for s in v if s.lower().endswith('"a"')] == ['"t"."a"']
 
