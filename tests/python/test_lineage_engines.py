@@ -343,9 +343,10 @@ ALIASES = [
     ("with-of-each-bracketed-branch", "(WITH c AS (SELECT a FROM t) SELECT a FROM c) UNION ALL "
      "(WITH c AS (SELECT z FROM u) SELECT z FROM c)", True, {"a": [("t", "a"), ("u", "z")]}, True, None, None),
 ]
-# A view's column list names its first columns in their places; the rest keep the names the query gives them.
-# The view is read back, so its names are the engine's.
-VIEWS = [(f"view-{i}", f"CREATE OR REPLACE VIEW vv {names} AS {body}", True, expected, True, "SELECT * FROM vv", None)
+# A view's or a created table's column list names its first columns in their places; the rest keep the names the
+# query gives them. The view or table is read back, so its names are the engine's.
+VIEWS = [(f"{kind}-{i}", f"{create} {names} AS {body}", True, expected, True, f"SELECT * FROM {name}", None)
+         for kind, create, name in [("view", "CREATE OR REPLACE VIEW vv", "vv"), ("table", "CREATE TABLE cc", "cc")]
          for i, (names, body, expected) in enumerate([
              ("(k, v)", "SELECT t.a, u.z FROM t, u", {"k": [("t", "a")], "v": [("u", "z")]}),
              ("(k)", "SELECT t.a, u.z FROM t, u", {"k": [("t", "a")], "z": [("u", "z")]}),
@@ -405,6 +406,7 @@ def outputs(engine, sql, read):
     try:
         if read:
             cur.execute("DELETE FROM w")
+            cur.execute("DROP TABLE IF EXISTS cc")
             cur.execute(sql)
             cur.execute(read)
         else:
@@ -594,10 +596,10 @@ def test_a_star_keeps_every_column_of_a_shared_name(postgres_engine, sql, expect
 
 
 # A statement the engine refuses has its refusal in `errors`. An INSERT whose source has more places than the
-# columns it fills, or fewer than its column list, and a view's list longer than its query's places: no pairing
-# shifted by a place, so no outputs. Branches of unequal widths (no pairing by place, so no outputs), a column no
-# relation shows (none either), an unqualified column two relations show (the map keeps what each candidate
-# reads).
+# columns it fills, or fewer than its column list, and a view's or a created table's list longer than its query's
+# places: no pairing shifted by a place, so no outputs. Branches of unequal widths (no pairing by place, so no
+# outputs), a column no relation shows (none either), an unqualified column two relations show (the map keeps what
+# each candidate reads).
 @pytest.mark.parametrize("sql, message, outputs", [
     ("INSERT INTO w (k, v) SELECT t.a, u.* FROM t, u", "INSERT has more expressions than target columns", False),
     ("INSERT INTO w SELECT t.a, t.b, u.* FROM t, u", "INSERT has more expressions than target columns", False),
@@ -606,6 +608,7 @@ def test_a_star_keeps_every_column_of_a_shared_name(postgres_engine, sql, expect
     ("CREATE VIEW vv (k, v, m) AS SELECT t.a, u.z FROM t, u", "CREATE VIEW specifies more column names than columns",
      False),
     ("CREATE VIEW vv (k, v, m) AS SELECT * FROM u", "CREATE VIEW specifies more column names than columns", False),
+    ("CREATE TABLE cc (k, v, m) AS SELECT t.a, u.z FROM t, u", "too many column names were specified", False),
     ("SELECT * FROM t UNION ALL SELECT * FROM u", "each UNION query must have the same number of columns", False),
     ("SELECT t.a FROM t UNION ALL SELECT t.a, t.b FROM t", "each UNION query must have the same number of columns",
      False),

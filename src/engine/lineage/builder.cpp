@@ -255,6 +255,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   if (main) {
     b.ctx.emplace(build_query_context(*main->query, std::move(main->target_columns)));
     b.ctx->whole_body_ = whole_body;
+    b.ctx->names_beyond_places = main->names_beyond_places;
     b.ctx->insert = main->insert;
     Env env = b.env();
     build_subquery_lineage(*b.ctx, env);

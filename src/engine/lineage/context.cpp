@@ -107,9 +107,15 @@ std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& st
       if (!v->query) continue;
       m.query = v->query.get();
       for (const gsp::Ident& c : v->columns) m.target_columns.push_back(c.value);
+      m.names_beyond_places = "CREATE VIEW specifies more column names than columns";
     } else if (const auto* t = st.as<gsp::CreateTable>()) {
       if (!t->query) continue;
       m.query = t->query.get();
+      // A list of bare names names the query's columns; one with types defines columns of its own.
+      if (std::none_of(t->columns.begin(), t->columns.end(), [](const gsp::ColumnDef& c) { return c.type.has_value(); })) {
+        for (const gsp::ColumnDef& c : t->columns) m.target_columns.push_back(c.name.value);
+        m.names_beyond_places = "too many column names were specified";
+      }
     } else if (const auto* mg = st.as<gsp::Merge>()) {
       if (const auto* d = mg->source.as<gsp::DerivedTable>()) {
         m.query = d->subquery.get();

@@ -7,6 +7,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,8 @@ struct QueryContext {
   QueryContext& operator=(QueryContext&&) = default;
 
   const gsp::Query* main_query = nullptr;
-  std::vector<std::string> target_columns;  // an INSERT's or a view's column list
+  std::vector<std::string> target_columns;  // an INSERT's, a view's or a created table's column list
+  std::string_view names_beyond_places;      // as MainQuery's
   const gsp::Insert* insert = nullptr;       // the INSERT whose source is the main query
   AliasMap alias_map;                        // the main body's first SELECT
   NameSet cte_names;
@@ -70,6 +72,8 @@ struct MainQuery {
   std::vector<std::string> target_columns;
   const gsp::Insert* insert = nullptr;
   const gsp::Query* written = nullptr;  // the query as the text holds it, where `query` is a copy
+  // The engine's refusal of a view's or a created table's column list longer than the query's places.
+  std::string_view names_beyond_places;
 };
 // A MERGE over a plain table reads SELECT * FROM it, parsed into `holder`; the source of a
 // WITH ... INSERT, which reads the leading WITH queries, is put together there too.

@@ -1055,9 +1055,10 @@ void apply_target_columns(Build& b) {
       return;
     }
     if (!ctx.insert && known) {
-      // A view's list names its first columns; the rest keep the names the query gives them.
+      // A view's or a created table's list names its first columns; the rest keep the names the
+      // query gives them.
       if (outputs.size() < ctx.target_columns.size()) {
-        b.thread_errors.emplace_back("", "CREATE VIEW specifies more column names than columns");
+        b.thread_errors.emplace_back("", std::string(ctx.names_beyond_places));
         b.refused = true;
         return;
       }
