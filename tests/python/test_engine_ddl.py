@@ -348,8 +348,7 @@ ALTER TABLE ONLY public.sn ALTER COLUMN id SET DEFAULT nextval('public.sn_id_seq
 ALTER TABLE ONLY public.sn ADD CONSTRAINT sn_pkey PRIMARY KEY (id);"""
 
 
-@pytest.mark.parametrize("target", ["postgres", pytest.param("duckdb", marks=pytest.mark.xfail(
-    strict=True, reason="issue 94: the REGCLASS cast of ALTER TABLE ... SET DEFAULT nextval(...) reaches DuckDB"))])
+@pytest.mark.parametrize("target", ["postgres", "duckdb"])
 def test_pg_dumps_serial_numbers_its_rows(scratch_engine, target):
     result = q.transpile(PG_DUMP_SERIAL, "postgres", DIALECT[target])
     assert result["success"], result.get("error")
@@ -521,3 +520,29 @@ def test_a_mysql_setting_is_refused_where_the_target_has_none(scratch_engine, se
         assert engine.run("SELECT count(*) FROM sn") == [(0,)]
         return
     assert not result["success"] and "SET" in result["error"] and "not supported" in result["error"], result
+
+
+# A key on a column's first characters keeps what it enforces where the engine indexes no prefix: the unique one
+# refuses a second name of the same three letters on every engine, MariaDB first. An unnamed key gets a name where
+# the engine needs one; a FULLTEXT or SPATIAL key is refused by its name where no such index exists.
+PREFIX_KEYS = "CREATE TABLE kp (id INT, name VARCHAR(40), UNIQUE KEY kp_name (name(3)), KEY (id, name(2)))"
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_key_on_leading_characters_enforces_the_same_rows(scratch_engine, target):
+    result = q.transpile(PREFIX_KEYS, "mysql", DIALECT[target])
+    assert result["success"], result.get("error")
+    for engine_name, sql in (("mysql", PREFIX_KEYS), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO kp (id, name) VALUES (1, 'abcdef'), (2, 'abd')")
+        with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
+            engine.script("INSERT INTO kp (id, name) VALUES (3, 'abcxyz')")
+        assert engine.run("SELECT id, name FROM kp ORDER BY id") == [(1, "abcdef"), (2, "abd")]
+
+
+@pytest.mark.parametrize("kind", ["FULLTEXT", "SPATIAL"])
+@pytest.mark.parametrize("target", ["postgres", "sqlite", "duckdb"])
+def test_a_key_kind_the_engine_lacks_is_refused_by_its_name(kind, target):
+    result = q.transpile(f"CREATE TABLE kf (id INT, body TEXT, {kind} KEY kf_body (body))", "mysql", DIALECT[target])
+    assert not result["success"] and f"{kind} index" in result["error"], result
