@@ -546,3 +546,36 @@ def test_a_key_on_leading_characters_enforces_the_same_rows(scratch_engine, targ
 def test_a_key_kind_the_engine_lacks_is_refused_by_its_name(kind, target):
     result = q.transpile(f"CREATE TABLE kf (id INT, body TEXT, {kind} KEY kf_body (body))", "mysql", DIALECT[target])
     assert not result["success"] and f"{kind} index" in result["error"], result
+
+
+# A PostgreSQL serial holds any number of its integer, a negative one given too, and MySQL's own SERIAL (an unsigned
+# BIGINT) refused it: the narrower serials reach MariaDB as their integer, numbered, by transpile and by the export
+# alike, each holding its type's smallest value beside numbered rows.
+NARROW_SERIALS = [("smallserial", "smallint", -32768, "transpile"), ("smallserial", "smallint", -32768, "export"),
+                  ("serial", "int", -2147483648, "transpile"),
+                  pytest.param("serial", "int", -2147483648, "export", marks=pytest.mark.xfail(
+                      strict=True, reason="issue 94: a document read as MySQL's takes the imported SERIAL for "
+                                          "MySQL's unsigned BIGINT"))]
+
+
+@pytest.mark.parametrize("serial,type_,smallest,path", NARROW_SERIALS)
+@pytest.mark.parametrize("key", [" PRIMARY KEY", ""])
+def test_a_narrow_serial_keeps_its_integer_in_mysql(scratch_engine, serial, type_, smallest, path, key):
+    ddl = f"CREATE TABLE sn (id {serial}{key}, v TEXT)"
+    pg = scratch_engine("postgres", "ddl")
+    pg.script(ddl)
+    pg.script(f"INSERT INTO sn (id, v) VALUES ({smallest}, 'low')")
+    if path == "transpile":
+        transpiled = q.transpile(ddl, "postgres", "mysql")
+        assert transpiled["success"], transpiled.get("error")
+        text = ";\n".join(transpiled["transpiled_sql"])
+    else:
+        doc = json.loads(q.import_ddl(ddl, "postgres").to_json())
+        doc["dialect"] = "mysql"
+        text = q.export_ddl(q.Schema.from_json(json.dumps(doc)))
+    engine = scratch_engine("mysql", "ddl")
+    engine.script(text)
+    engine.script(f"INSERT INTO sn (id, v) VALUES ({smallest}, 'low'); INSERT INTO sn (v) VALUES ('a')")
+    assert engine.run("SELECT id, v FROM sn ORDER BY id") == [(smallest, "low"), (1, "a")], text
+    assert engine.run("SELECT data_type FROM information_schema.columns WHERE table_schema = DATABASE() "
+                      "AND table_name = 'sn' AND column_name = 'id'") == [(type_,)], text
