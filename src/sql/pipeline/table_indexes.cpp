@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sql/dialect_semantics.hpp"
+#include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::pipeline {
@@ -50,14 +51,6 @@ bool has_prefix(const std::vector<Identifier>& columns) {
   return false;
 }
 
-TableRef bare_name(const TableRef& t) {
-  TableRef out;
-  out.name = t.name;
-  out.schema = t.schema;
-  out.catalog = t.catalog;
-  return out;
-}
-
 // The engine names an unnamed key itself; a target that needs a name gets <table>_<columns>_idx.
 Identifier index_name(const std::optional<Identifier>& given, const TableRef& table, const std::vector<KeyPart>& parts) {
   if (given) return *given;
@@ -83,7 +76,7 @@ Result<Expression> index_statement(const TableConstraint::Index& ix, const Table
   for (const Identifier& id : ix.columns) parts.push_back(key_part(id));
   CreateIndex out;
   out.name = index_name(ix.name, table, parts);
-  out.table = bare_name(table);
+  out.table = name_of(table);
   out.unique = ix.kind.has_value();
   out.if_not_exists = if_not_exists;
   for (KeyPart& p : parts) {
