@@ -404,6 +404,11 @@ S build(DialectType d) {
                       {D::PostgreSQL, D::CockroachDB, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks,
                        D::SQLite}}});
   apply<bool>(s, d, {{&S::identity_on_null, true, {D::Oracle}}});
+  // Each has CREATE INDEX and refuses an index among a table's columns.
+  apply<bool>(s, d, {{&S::table_index_elements, false, {D::PostgreSQL, D::SQLite, D::DuckDB, D::Oracle}}});
+  // Their key constraints list bare columns; the order belongs to an index.
+  apply<bool>(s, d, {{&S::key_parts_take_order, false,
+                      {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::DuckDB}}});
   apply<bool>(s, d, {{&S::vector_distance_operators, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::jsonb_key_operators, true,
                       {D::Generic, D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave}}});

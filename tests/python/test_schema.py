@@ -721,6 +721,9 @@ _KIND_WRITTEN = {("mysql", "TIMETZ"), ("mysql", "VARBIT"), ("mysql", "DATETIMEOF
 # The target's own type: a schema of that engine means the engine's type, which PostgreSQL text does not name (MySQL's
 # DATETIME holds whole seconds; SQLite's STRING has numeric affinity). The export keeps it as written.
 _TARGETS_OWN = {("mysql", "DATETIME"), ("sqlite", "STRING")}
+# Names the target reads as a type of its own, which PostgreSQL's name of the same spelling is not: MySQL's SERIAL is
+# an unsigned BIGINT, PostgreSQL's a numbered INT. The document's is compared with the target's own reading.
+_READ_AS_THE_TARGETS = {("mysql", "SERIAL")}
 
 
 def _sqlite_affinity(declared):
@@ -766,7 +769,8 @@ def test_export_and_transpile_write_each_type_row_as_one_type_the_engine_runs(sc
     except ValueError as e:
         assert "column p.c" in str(e)
         exported = None
-    result = q.transpile(f"CREATE TABLE p (c {name})", "postgres", target)
+    source = target if (target, name) in _READ_AS_THE_TARGETS else "postgres"
+    result = q.transpile(f"CREATE TABLE p (c {name})", source, target)
     transpiled = re.fullmatch(r"CREATE TABLE p \(c (.*)\)", result["transpiled_sql"][0]).group(1) \
         if result["success"] else None
     if (_FAMILY[target], name) in COLUMN_ONLY_REFUSALS:

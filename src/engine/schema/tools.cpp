@@ -663,11 +663,12 @@ base::Expected<std::string, std::string> export_ddl(const SchemaDefinition& sche
     for (const ColumnDef& written : table.columns) {
       // A serial's name the target's family does not write is the integer it stands for, numbered.
       ColumnDef c = written;
-      // (MySQL writes each serial as its own SERIAL, SQLite its one key column as its row id.)
-      if (target.family == TypeFamily::DuckDb) {
+      // (SQLite writes its one key column as its row id; MySQL its 64-bit serials as its own SERIAL,
+      // a narrower one as its integer, which holds the serial's negative numbers too.)
+      if (target.family == TypeFamily::DuckDb || target.family == TypeFamily::MySql) {
         const std::string name = foreign_type_name(c.type), serial(vernatic::serial_of_alias(name));
         if (std::string integer = ddl::serial_integer_text(serial.empty() ? name : serial, schema.dialect);
-            !integer.empty()) {
+            !integer.empty() && !(target.family == TypeFamily::MySql && integer.starts_with("BIGINT"))) {
           c.type = std::move(integer);
           c.auto_increment = true;
         }

@@ -3,6 +3,7 @@
 // identity, computed and row-period columns).
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -636,10 +637,44 @@ GenStatus Generator::generate_auto_increment(const ColumnDef& c) {
         sp();
         QL_GEN_TRY(generate_subexpression(*c.auto_increment_increment));
       }
+      write_identity_bound(c.auto_increment_start, c.auto_increment_increment);
       output += ')';
       return {};
   }
   return {};
+}
+
+namespace {
+
+// A whole number as a seed or step is written: digits, or a minus before them.
+std::optional<std::int64_t> whole_value(const std::optional<Expression>& e) {
+  if (!e) return std::nullopt;
+  const Expression* x = &*e;
+  bool negative = false;
+  if (const UnaryOp* neg = x->get_if<Kind::Neg>()) {
+    negative = true;
+    x = &neg->this_;
+  }
+  const Literal* lit = x->get_if<Kind::Literal>();
+  const auto* number = lit ? lit->get_if<Literal::Number>() : nullptr;
+  if (!number) return std::nullopt;
+  const std::string_view text = number->_0;
+  std::int64_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return negative ? -n : n;
+}
+
+}  // namespace
+
+// A sequence counting down is bounded at -1 and one counting up at 1 unless told otherwise, and
+// refuses a start beyond that bound: such a start bounds it.
+void Generator::write_identity_bound(const std::optional<Expression>& start, const std::optional<Expression>& step) {
+  const std::optional<std::int64_t> from = whole_value(start), by = whole_value(step);
+  if (!from) return;
+  const std::int64_t increment = by.value_or(1);
+  if (increment < 0 && *from > -1) output += " MAXVALUE " + std::to_string(*from);
+  else if (increment > 0 && *from < 1) output += " MINVALUE " + std::to_string(*from);
 }
 
 GenStatus Generator::generate_computed_column(const ComputedColumn& c) {

@@ -694,6 +694,7 @@ class Generator {
   GenStatus write_references_clause(const ForeignKeyRef& r, bool with_name);
   GenStatus write_identity_clause(const GeneratedAsIdentity& g);
   GenStatus write_identity_options(const std::array<const Expression*, 4>& values, const std::optional<bool>& cycle);
+  void write_identity_bound(const std::optional<Expression>& start, const std::optional<Expression>& step);
   // One entry of a column's constraint list as a clause after a blank.
   GenStatus write_constraint_entry(const ColumnConstraint& k, bool with_names);
   void write_primary_key_clause(const ColumnDef& c);

@@ -474,18 +474,25 @@ Result<void> Parser::parse_auto_increment(ColumnDef& c) {
   skip();
   c.auto_increment = true;
   ddl::add(c, CK::AutoIncrement);
+  // A numbering may count down or start below zero: IDENTITY(-1, -1).
+  const auto signed_value = [this]() -> Result<Expression> {
+    const bool negative = match(TokenType::Dash);
+    QL_TRY(value, parse_primary());
+    if (!negative) return value;
+    return unary<Kind::Neg>(std::move(value));
+  };
   if (check_word("START")) {
     skip();
-    QL_TRY_ASSIGN(c.auto_increment_start, parse_primary());
+    QL_TRY_ASSIGN(c.auto_increment_start, signed_value());
     if (check_word("INCREMENT")) {
       skip();
-      QL_TRY_ASSIGN(c.auto_increment_increment, parse_primary());
+      QL_TRY_ASSIGN(c.auto_increment_increment, signed_value());
     }
     if (match_identifier_word("NOORDER")) c.auto_increment_order = false;
     else if (match(TokenType::Order)) c.auto_increment_order = true;
   } else if (match(TokenType::LParen)) {
-    QL_TRY_ASSIGN(c.auto_increment_start, parse_primary());
-    if (match(TokenType::Comma)) QL_TRY_ASSIGN(c.auto_increment_increment, parse_primary());
+    QL_TRY_ASSIGN(c.auto_increment_start, signed_value());
+    if (match(TokenType::Comma)) QL_TRY_ASSIGN(c.auto_increment_increment, signed_value());
     QL_TRY_VOID(expect(TokenType::RParen));
   }
   return {};

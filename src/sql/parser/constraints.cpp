@@ -533,7 +533,8 @@ void Parser::parse_modifier_options(ConstraintModifiers& m) {
 }
 
 Result<std::string> Parser::parse_clickhouse_name_part() {
-  if (check_name_like()) return take_text();
+  // A column may be named by a word that is a keyword only elsewhere (body, status, key_block_size).
+  if (check_name_like() || is_non_reserved_keyword()) return take_text();
   if (features_.brace_query_parameters && check_brace_parameter()) {
     QL_TRY(name, parse_name_token());
     return name.name;

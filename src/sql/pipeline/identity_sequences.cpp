@@ -78,15 +78,6 @@ Identifier plain_identifier(std::string name, bool quoted) {
   return id;
 }
 
-// A table's or sequence's name alone (a name is not copyable as a whole).
-TableRef name_of(const TableRef& t) {
-  TableRef out;
-  out.name = t.name;
-  out.schema = t.schema;
-  out.catalog = t.catalog;
-  return out;
-}
-
 Expression nextval_of(const TableRef& sequence) {
   return normalise::call("nextval", normalise::args_of(normalise::str_lit(qualified_text(sequence))));
 }
@@ -239,6 +230,14 @@ Result<void> number_alter_table(AlterTable& alter, Numbering& out) {
 
 }  // namespace
 
+
+TableRef name_of(const TableRef& t) {
+  TableRef out;
+  out.name = t.name;
+  out.schema = t.schema;
+  out.catalog = t.catalog;
+  return out;
+}
 
 Result<Numbering> identity_columns_as_sequences(Expression& statement) {
   Numbering out;

@@ -25,4 +25,7 @@ struct Numbering {
 // a constraint. Any other statement is left alone and needs none.
 Result<Numbering> identity_columns_as_sequences(Expression& statement);
 
+// A table's or sequence's name alone, without alias or hints (a name is not copyable as a whole).
+TableRef name_of(const TableRef& t);
+
 }  // namespace vernatic::pipeline

@@ -312,6 +312,10 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   }
   if (CreateTable* table = statement.get_if<Kind::CreateTable>())
     normalise::rewrite_create_table_for_target(*table, source, target);
+  if (AlterTable* alter = statement.get_if<Kind::AlterTable>())
+    for (AlterTableAction& action : alter->actions)
+      if (auto* add = action.get_if<AlterTableAction::AddConstraint>())
+        normalise::rewrite_key_constraint_for_target(add->_0, source, target);
   if (CreateView* view = statement.get_if<Kind::CreateView>()) {
     normalise::rewrite_create_view_for_target(*view, target);
     changed = true;

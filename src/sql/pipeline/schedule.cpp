@@ -16,6 +16,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "sql/pipeline/table_indexes.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
@@ -741,6 +742,9 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (!needed) return unexpected(std::move(needed).error());
       numbering = std::move(*needed);
     }
+    auto indexes = pipeline::table_indexes_for_target(statement, t);
+    if (!indexes) return unexpected(std::move(indexes).error());
+    for (Expression& index : *indexes) numbering.after.push_back(std::move(index));
     for (Expression& seq : numbering.before) {
       auto text = generate_statement_only(std::move(seq), env);
       if (!text) return unexpected(std::move(text).error());

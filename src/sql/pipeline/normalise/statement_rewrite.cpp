@@ -315,6 +315,29 @@ void rewrite_partition_columns(CreateTable& table, DialectType source, DialectTy
   if (kHiveFamily.has(source)) move_partition_columns(table, target);
 }
 
+void rewrite_key_constraint_for_target(TableConstraint& c, DialectType source, DialectType target) {
+  std::vector<Identifier>* columns = nullptr;
+  ConstraintModifiers* modifiers = nullptr;
+  if (auto* pk = c.get_if<TableConstraint::PrimaryKey>()) {
+    columns = &pk->columns;
+    modifiers = &pk->modifiers;
+  } else if (auto* u = c.get_if<TableConstraint::Unique>()) {
+    columns = &u->columns;
+    modifiers = &u->modifiers;
+  }
+  if (!modifiers) return;
+  // Only T-SQL builds a key as the table's clustered index or beside it, with that index's
+  // storage options and filegroup; elsewhere the words do not read, and the key is the same
+  // without them.
+  if (!(kTsqlFamily | kGeneric).has(target)) {
+    modifiers->clustered.reset();
+    modifiers->on_filegroup.reset();
+    if (kTsqlFamily.has(source)) modifiers->with_options.clear();
+  }
+  if (!dialect_semantics(target).key_parts_take_order)
+    for (Identifier& id : *columns) strip_sort_suffix(id);
+}
+
 void rewrite_create_table_for_target(CreateTable& table, DialectType source, DialectType target) {
   // The row id is a 64-bit number.
   if (dialect_semantics(source).integer_key_is_row_id && !dialect_semantics(target).integer_key_is_row_id)
@@ -326,15 +349,9 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType source, Dia
     std::erase_if(table.properties, [](const Expression& p) { return p.is(Kind::LocationProperty); });
   if (kHiveFamily.has(target)) hive_family_constraints(table, target);
   if (table.on_property && !kTsqlFamily.has(target)) table.on_property.reset();
-  // Only T-SQL builds a key as the table's clustered index or beside it; elsewhere the words do
-  // not read, and the key is the same without them.
-  if (!(kTsqlFamily | kGeneric).has(target)) {
+  if (!(kTsqlFamily | kGeneric).has(target))
     for (ColumnDef& col : table.columns) col.primary_key_clustering.reset();
-    for (TableConstraint& c : table.constraints) {
-      if (auto* pk = c.get_if<TableConstraint::PrimaryKey>()) pk->modifiers.clustered.reset();
-      if (auto* u = c.get_if<TableConstraint::Unique>()) u->modifiers.clustered.reset();
-    }
-  }
+  for (TableConstraint& c : table.constraints) rewrite_key_constraint_for_target(c, source, target);
   if (kPostgreSQL.has(target)) postgres_auto_increment_not_null(table);
   if (generator_dialect_facts(target).generated_column_needs_type) type_generated_columns_by_their_cast(table);
   if (kSnowflake.has(target))

@@ -27,6 +27,10 @@ void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectT
 // with it the columns.
 void rewrite_partition_columns(CreateTable& table, DialectType source, DialectType target);
 
+// A PRIMARY KEY or UNIQUE constraint, of a CREATE TABLE or an ALTER TABLE's ADD, as the target's
+// keys are written: without the words of an index the target does not build, and without ASC or
+// DESC where its keys list bare columns (they order the key's index, never the rows).
+void rewrite_key_constraint_for_target(TableConstraint& c, DialectType source, DialectType target);
 // Table constraints, column options and the array type of a CREATE TABLE (the steps after its
 // table properties have been rewritten).
 void rewrite_create_table_for_target(CreateTable& table, DialectType source, DialectType target);

@@ -1098,6 +1098,16 @@ Result<Expression> numbered_columns_keyed(Expression node) {
       return unexpected(Error::unsupported("a second auto-numbered column in a table (" + std::string(c.name.name) + ")",
                                            dialect_name(DialectType::MySQL)));
     first = &c;
+    // MySQL's own SERIAL is an unsigned BIGINT: a narrower serial is the integer it stands for,
+    // numbered, so that it holds the negative numbers it may be given and no more. (A BIGSERIAL
+    // stays SERIAL, as MySQL's own SERIAL reads as one.)
+    if (auto integer = pipeline::serial_integer(c.data_type);
+        integer && !integer->is<DataType::BigInt>() && !pipeline::auto_numbered(c)) {
+      c.data_type = std::move(*integer);
+      c.declared_type.reset();
+      c.auto_increment = true;
+      if (!c.constraint_order.empty()) c.constraint_order.push_back(ColumnConstraintKind::AutoIncrement);
+    }
     if (!pipeline::auto_numbered(c) || leads(c)) continue;
     c.unique = true;
     if (!c.constraint_order.empty()) c.constraint_order.push_back(ColumnConstraintKind::Unique);

@@ -1,0 +1,19 @@
+// A table's own indexes for targets whose tables hold none among their columns.
+#pragma once
+
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::pipeline {
+
+// Where the target's tables hold no index elements (`table_index_elements` false), takes each
+// KEY, INDEX and UNIQUE KEY element off a CREATE TABLE, or off the actions of an ALTER TABLE, and
+// gives the CREATE [UNIQUE] INDEX statements that make them once the statement has run. A key on
+// a column's first n characters indexes SUBSTR(column, 1, n), so a unique one stays as strict. An
+// ALTER TABLE left with no action becomes the first of those statements.
+Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType target);
+
+}  // namespace vernatic::pipeline
