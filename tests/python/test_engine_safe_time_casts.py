@@ -537,6 +537,8 @@ COMPUTED_TEXTS = (
 )
 # Years at the ends of the calendar, which T-SQL's and BigQuery's dates do not pass (the targets read some of them).
 YEAR_EDGE_TEXTS = ("0000-01-01", "0000-01-01 10:00:00", "10000-01-01", "0001-01-01", "9999-12-31")
+# Digits alone, which DuckDB and BigQuery read as no value, and MariaDB reads as a date.
+FORM_TEXTS = ("20240229", "240229", "20240229 10:30:00")
 COMPUTED_TSQL_TYPES = ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(3)", "TIME")
 
 
@@ -552,7 +554,7 @@ def computed_cases():
                     except Unread:
                         continue
     for name, kind in BIGQUERY_TYPES[:3]:
-        for text in COMPUTED_TEXTS + YEAR_EDGE_TEXTS:
+        for text in COMPUTED_TEXTS + YEAR_EDGE_TEXTS + FORM_TEXTS:
             try:
                 yield "bigquery", f"SAFE_CAST(t.s AS {name})", text, bigquery(text, kind)
             except Unread:
@@ -564,7 +566,7 @@ def computed_cases():
             except Unread:
                 continue
     for name in ("DATE", "TIMESTAMP", "TIME"):
-        for text in COMPUTED_TEXTS:
+        for text in COMPUTED_TEXTS + FORM_TEXTS:
             yield "duckdb", f"TRY_CAST(t.s AS {name})", text, "ENGINE"
 
 

@@ -437,6 +437,16 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
       !(own && own->dateless_text == DatelessText::Null))
     no_value.push_back(binary<Kind::Or>(like("_:%"), like("__:%")));
   if (type.most_digits < r.most_digits) no_value.push_back(like("%:__." + std::string(type.most_digits + 1, '_') + "%"));
+  // Digits alone, where no form of them is a value of the source's (MariaDB reads '20240105' as a
+  // date, and as a time through it): every digit taken out leaves nothing.
+  auto digits_alone = [](const SafeCastReading& of) {
+    return of.forms.unseparated == Form::Null && of.forms.six_digits == Form::Null && of.forms.number == Form::Null;
+  };
+  if (digits_alone(r) && !(own && digits_alone(*own))) {
+    Expression left = trimmed.clone();
+    for (char digit = '0'; digit <= '9'; ++digit) left = call("REPLACE", args_of(std::move(left), str_lit(std::string(1, digit)), str_lit("")));
+    no_value.push_back(binary<Kind::And>(binary<Kind::Neq>(trimmed.clone(), str_lit("")), binary<Kind::Eq>(std::move(left), str_lit(""))));
+  }
   // A year the source's calendar lacks: 0000, before its first day, and one of five digits, past its last.
   if (!r.years_past_9999)
     no_value.push_back(r.long_years ? like("0000-%") : binary<Kind::Or>(like("0000-%"), like("_____-%")));
