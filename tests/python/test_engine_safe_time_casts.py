@@ -539,7 +539,7 @@ COMPUTED_TEXTS = (
 YEAR_EDGE_TEXTS = ("0000-01-01", "0000-01-01 10:00:00", "10000-01-01", "0001-01-01", "9999-12-31")
 # Digits alone, which DuckDB and BigQuery read as no value, and MariaDB reads as a date.
 FORM_TEXTS = ("20240229", "240229", "20240229 10:30:00")
-COMPUTED_TSQL_TYPES = ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(3)", "TIME")
+COMPUTED_TSQL_TYPES = ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(3)", "TIME", "TIME(2)")
 
 
 def computed_cases():
@@ -580,6 +580,8 @@ def computed_pending(source, target, call, text, want):
     if target == "sqlite" and re.search(r"\.\d{4}", text) and want is not None and clock \
             and (want == "ENGINE" or re.search(r"\.\d{4}", want)):
         return "issue 89: SQLite reads a computed timestamp to milliseconds"
+    if target == "sqlite" and "TIME(2)" in call:
+        return "issue 89: SQLite's TIME of fewer digits than six is refused, and the refusal names no safe cast"
     if target == "sqlite" and source == "tsql" and re.search(r"[ (]DATETIME[),]", call) and want is not None \
             and re.search(r"\.\d\d[^037]$", text):
         return "issue 89: a computed DATETIME is not rounded to its ticks on SQLite"

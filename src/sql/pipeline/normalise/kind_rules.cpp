@@ -159,6 +159,26 @@ Outcome time_digits_rounded_by_hand(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(cut), DataType(DT::Time{digits, false})));
 }
 
+// DuckDB's TIME holds microseconds and takes no digits: a rounding source's TIME(n) is its time on
+// a day, half a step on and down to the step, whose time of day wraps at midnight as the source's does.
+constexpr DialectSet kTimeBucketedOnADay = DialectSet::of(D::DuckDB);
+
+Outcome time_digits_bucketed_on_a_day(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  const auto* t = c.to.get_if<DT::Time>();
+  if (!t || !t->precision || *t->precision >= 6 || t->timezone || c.format || c.default_ || pair.source == pair.target ||
+      !pair.from(kRoundsToNamedDigits) || !pair.to(kTimeBucketedOnADay))
+    return Outcome::decline();
+  const std::int64_t step = microseconds_per_digit(*t->precision);
+  auto micros = [](std::int64_t n) { return interval_node(str_lit(std::to_string(n) + " microseconds"), std::nullopt); };
+  // A safe cast stays safe: NULL for a text that is no time.
+  Expression time = node.is(Kind::Cast) ? cast_node(std::move(c.this_), DataType(DT::Time{}))
+                                        : cast_node<Kind::TryCast>(std::move(c.this_), DataType(DT::Time{}));
+  Expression on_a_day = binary<Kind::Add>(binary<Kind::Add>(cast_node(str_lit("2000-01-01"), DataType(DT::Date{})), std::move(time)),
+                                          micros(step / 2));
+  return Outcome::done(cast_node(call("TIME_BUCKET", args_of(micros(step), std::move(on_a_day))), DataType(DT::Time{})));
+}
+
 Outcome time_digits_for_bare_time(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
   auto* t = c.to.get_if<DT::Time>();
@@ -3826,6 +3846,7 @@ constexpr std::array kCastRules{
     &rounded_for_varying_target,
     &timestamp_as_datetime,
     &time_digits_rounded_by_hand,
+    &time_digits_bucketed_on_a_day,
     &time_digits_for_bare_time,
     &time_with_fraction_for_mysql,
     &whole_second_timestamp_cast,
@@ -4776,7 +4797,8 @@ Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
 // timestamp, as the safe cast does.)
 Outcome safe_cast_digits_of_a_second(Expression& node, const Pair& pair) {
   for (Outcome (*rule)(Expression&, const Pair&) :
-       {&duckdb_unit_timestamp, &time_digits_rounded_by_hand, &time_digits_for_bare_time, &time_with_fraction_for_mysql,
+       {&duckdb_unit_timestamp, &time_digits_rounded_by_hand, &time_digits_bucketed_on_a_day, &time_digits_for_bare_time,
+        &time_with_fraction_for_mysql,
         &timestamp_digits_rounded, &rounded_for_varying_target, &timestamp_as_datetime, &millisecond_cast_for_sqlite}) {
     Outcome o = rule(node, pair);
     if (!o.declined()) return o;
