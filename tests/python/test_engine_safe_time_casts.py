@@ -13,7 +13,9 @@ TIME read no text of the other kind). Spark and Databricks run on no engine here
 by hand from Spark's documented string reading (blanks trimmed, a year of four digits, month and day of one or
 two, a year or a month alone is its first day, DATE reads the date and no further, hour 24 is no time). T-SQL
 reads an empty text as 1900-01-01 and YYYYMMDD as a date; its seven digits of a second, of which the targets
-hold six, are rounded to six within the day.)"""
+hold six, are rounded to six within the day.) Snowflake runs on no engine here either: its values are written by
+hand from its documented reading (its times run from 00:00:00 to 23:59:59.999999999, its DATE takes a timestamp's
+text and drops the time, digits alone are seconds from the epoch); the forms its input formats decide are left out."""
 import datetime
 import decimal
 import re
@@ -77,6 +79,8 @@ def parse(text):
             y = str(int(y) + (2000 if int(y) <= 49 else 1900))  # T-SQL's years of two digits run to 2049
     elif re.fullmatch(r"\d{5,}", text):
         return None, None, marks | {"number"}
+    elif re.fullmatch(r"\d{5,}-\d\d-\d\d", text):
+        return "invalid", None, marks | {"long year"}  # past 9999-12-31
     else:
         m = re.fullmatch(r"(?:(\d{1,4})(?:-(\d{1,2})(?:-(\d{1,2}))?)?(?=$|[ T]))?(?:^|[ T])?(.*)", text)
         y, mo, d, rest = m.groups()
@@ -162,7 +166,7 @@ def tsql_value(text, kind, digits):
     day, clock, marks = parse(text)
     if marks & {"number", "no digit"}:
         return None  # T-SQL reads digits alone of four, six or eight
-    if marks - {"padded", "unseparated", "empty", "short fields", "year alone", "six digits"}:
+    if marks - {"padded", "unseparated", "empty", "short fields", "year alone", "six digits", "long year"}:
         raise Unread(text)  # T-SQL's reading of these hangs on its settings (DATEFORMAT, the language)
     if day is None:
         day = datetime.date(1900, 1, 1)  # a time of day alone is put on T-SQL's day 0
@@ -239,7 +243,7 @@ def bigquery(text, kind):
 
 def spark(text, kind):
     day, clock, marks = parse(text)
-    if marks & {"six digits", "number", "offset", "no digit"}:
+    if marks & {"six digits", "number", "offset", "no digit", "long year"}:
         raise Unread(text)  # a year of five to seven digits, a time moved into the session's zone, named moments
     if marks & {"short year", "unseparated", "empty"}:
         return None  # Spark's year has four digits or more, and its parts are separated
@@ -255,6 +259,30 @@ def spark(text, kind):
     if h > 23 or mi > 59 or s > 59:
         return None
     return text_of(moment(day, h, mi, s, frac.quantize(D("0.000001"), rounding=decimal.ROUND_DOWN)))
+
+
+def snowflake(text, kind):
+    day, clock, marks = parse(text)
+    if marks & {"empty", "no digit"}:
+        return None
+    if marks:
+        raise Unread(text)  # digits alone are seconds from the epoch; the other forms hang on its input formats
+    if day == "invalid" and text.startswith("0000-"):
+        raise Unread(text)  # its first year is not documented
+    if day == "invalid":
+        return None
+    if (day is None) != (kind == "time"):
+        raise Unread(text)  # a time alone as a date, a date as a time: not documented
+    h, mi, s, frac, written, _ = clock or (0, 0, 0, D(0), 0, 0)
+    if written > 6:
+        raise Unread(text)  # its nine digits, which no target holds
+    if h > 23 or mi > 59 or s > 59:
+        return None  # its times run to 23:59:59.999999999, and a date is taken only of a timestamp's text
+    if kind == "date":
+        return text_of(day)
+    if kind == "time":
+        return text_of(moment(datetime.date(2000, 1, 1), h, mi, s, frac).time())
+    return text_of(moment(day, h, mi, s, frac))
 
 
 TSQL_TYPES = (
@@ -273,6 +301,7 @@ FABRIC_TYPES = (
 DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")
 BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"), ("TIMESTAMP", "timestamp"))
 SPARK_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"))
+SNOWFLAKE_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"), ("TIMESTAMP_NTZ", "timestamp"), ("TIME", "time"))
 
 
 def decided(model, *args):
@@ -305,6 +334,9 @@ def cases():
         for name, kind in SPARK_TYPES:
             for text, want in decided(spark, kind):
                 yield source, f"TRY_CAST('{text}' AS {name})", want
+    for name, kind in SNOWFLAKE_TYPES:
+        for text, want in decided(snowflake, kind):
+            yield "snowflake", f"TRY_CAST('{text}' AS {name})", want
     for name in DUCKDB_TYPES:
         for text in TEXTS:
             yield "duckdb", f"TRY_CAST('{text}' AS {name})", "ENGINE"
@@ -464,6 +496,7 @@ NULL_TEXT_CASTS = (
     [("tsql", f"TRY_CAST(t.s AS {name})") for name in
      ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(0)", "DATETIME2(3)", "DATETIME2", "TIME")]
     + [("duckdb", f"TRY_CAST(t.s AS {name})") for name in ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")]
+    + [("snowflake", f"TRY_CAST(t.s AS {name})") for name in ("DATE", "TIMESTAMP", "TIMESTAMP_NTZ", "TIME")]
     + [("bigquery", "SAFE_CAST(t.s AS DATE)"), ("bigquery", "SAFE_CAST(t.s AS DATETIME)"),
        ("databricks", "TRY_CAST(t.s AS TIMESTAMP)"), ("spark", "TRY_CAST(t.s AS DATE)"), ("tsql", "TRY_CONVERT(DATE, t.s)")]
 )
@@ -474,7 +507,9 @@ def null_text_params():
         for source, call in NULL_TEXT_CASTS:
             if source == target:
                 continue
-            yield pytest.param(source, call, target, INVALID_DAYS + NUMBER_TEXTS, id=f"{source}-{target}-{call}")
+            # Snowflake reads digits alone as seconds from the epoch
+            texts = INVALID_DAYS if source == "snowflake" else INVALID_DAYS + NUMBER_TEXTS
+            yield pytest.param(source, call, target, texts, id=f"{source}-{target}-{call}")
 
 
 @pytest.mark.parametrize("source, call, target, texts", null_text_params())
@@ -500,7 +535,11 @@ COMPUTED_TEXTS = (
     "1752-12-31 12:00:00", "1752-12-31 23:59:59.998", "1752-12-31 23:59:59.999", "1753-01-01 00:00:00",
     "1899-12-31 23:59:29.998", "1899-12-31 23:59:29.999", "2079-06-06 23:59:29.998", "2079-06-06 23:59:29.999",
 )
-COMPUTED_TSQL_TYPES = ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(3)", "TIME")
+# Years at the ends of the calendar, which T-SQL's and BigQuery's dates do not pass (the targets read some of them).
+YEAR_EDGE_TEXTS = ("0000-01-01", "0000-01-01 10:00:00", "10000-01-01", "0001-01-01", "9999-12-31")
+# Digits alone, which DuckDB and BigQuery read as no value, and MariaDB reads as a date.
+FORM_TEXTS = ("20240229", "240229", "20240229 10:30:00")
+COMPUTED_TSQL_TYPES = ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(3)", "TIME", "TIME(2)")
 
 
 def computed_cases():
@@ -509,19 +548,25 @@ def computed_cases():
             for form in ("TRY_CAST(t.s AS {t})", "TRY_CONVERT({t}, t.s, 121)"):
                 if kind == "time" and "121" in form:
                     continue
-                for text in COMPUTED_TEXTS:
+                for text in COMPUTED_TEXTS + YEAR_EDGE_TEXTS:
                     try:
                         yield "tsql", form.format(t=name), text, tsql(text, kind, digits)
                     except Unread:
                         continue
     for name, kind in BIGQUERY_TYPES[:3]:
-        for text in COMPUTED_TEXTS:
+        for text in COMPUTED_TEXTS + YEAR_EDGE_TEXTS + FORM_TEXTS:
             try:
                 yield "bigquery", f"SAFE_CAST(t.s AS {name})", text, bigquery(text, kind)
             except Unread:
                 continue
-    for name in ("DATE", "TIMESTAMP", "TIME"):
+    for name, kind in SNOWFLAKE_TYPES:
         for text in COMPUTED_TEXTS:
+            try:
+                yield "snowflake", f"TRY_CAST(t.s AS {name})", text, snowflake(text, kind)
+            except Unread:
+                continue
+    for name in ("DATE", "TIMESTAMP", "TIME"):
+        for text in COMPUTED_TEXTS + FORM_TEXTS:
             yield "duckdb", f"TRY_CAST(t.s AS {name})", text, "ENGINE"
 
 
@@ -532,12 +577,11 @@ def computed_pending(source, target, call, text, want):
         return None  # no safe cast of a computed text there: refused by name
     if source == "duckdb" and " 24:" in text and (target == "mysql" or (target == "sqlite" and clock)):
         return "issue 89: DuckDB's computed hour 24 is not read as the next midnight"
-    if target == "mysql" and "." in text and want is not None and (
-            call.endswith(" TIME)") or (source == "bigquery" and "DATETIME" in call)):
-        return "issue 89: MariaDB's cast of a computed text keeps no digits of a second where the source's type does"
     if target == "sqlite" and re.search(r"\.\d{4}", text) and want is not None and clock \
             and (want == "ENGINE" or re.search(r"\.\d{4}", want)):
         return "issue 89: SQLite reads a computed timestamp to milliseconds"
+    if target == "sqlite" and "TIME(2)" in call:
+        return "issue 89: SQLite's TIME of fewer digits than six is refused, and the refusal names no safe cast"
     if target == "sqlite" and source == "tsql" and re.search(r"[ (]DATETIME[),]", call) and want is not None \
             and re.search(r"\.\d\d[^037]$", text):
         return "issue 89: a computed DATETIME is not rounded to its ticks on SQLite"

@@ -132,7 +132,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       // The source transform is skipped for the same dialect; the target transform still runs.
       {T::Snowflake, T::Snowflake, {"outer-join-marks", "cross-dialect-rewrite", "eliminate-distinct-on", "date-functions-for-snowflake",
                                     "target-transform", "generate"}},
-      {T::Snowflake, T::DuckDB, {"bare-decimal-sizes", "format-calls", "merge-returning", "declared-variables", "source-transform", "outer-join-marks", "returning-own-table", "source-null-placement", "double-integer-casts",
+      {T::Snowflake, T::DuckDB, {"bare-decimal-sizes", "safe-time-casts", "format-calls", "merge-returning", "declared-variables", "source-transform", "outer-join-marks", "returning-own-table", "source-null-placement", "double-integer-casts",
                                   "truncating-integer-casts", "assigned-fractions", "current-time-to-localtime",
                                  "snowflake-generators-for-duckdb", "source-null-arguments", "query-date-columns", "remainder-forms", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
                                  "emulate-absent-calls", "target-transform", "duckdb-range", "dates-stay-dates", "times-of-day-on-a-day", "refuse-absent-features", "generate"}},
@@ -191,7 +191,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::Generic, T::ClickHouse, {"merge-returning", "declared-variables", "remainder-forms", "cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                                    "emulate-absent-calls", "target-transform", "generate"}},
       // Snowflake's FLATTEN reaches the Hive family as a lateral view before the normaliser renames it.
-      {T::Snowflake, T::Databricks, {"bare-decimal-sizes", "merge-returning", "declared-variables", "source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
+      {T::Snowflake, T::Databricks, {"bare-decimal-sizes", "safe-time-casts", "merge-returning", "declared-variables", "source-transform", "outer-join-marks", "source-null-placement", "double-integer-casts",
                                      "truncating-integer-casts", "assigned-fractions", "current-time-to-localtime",
                                      "flatten-as-posexplode", "source-null-arguments", "remainder-forms", "cross-dialect-rewrite", "eliminate-distinct-on",
                                      "unnest-to-explode", "emulate-absent-calls", "target-transform", "generate"}},

@@ -159,6 +159,26 @@ Outcome time_digits_rounded_by_hand(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(cut), DataType(DT::Time{digits, false})));
 }
 
+// DuckDB's TIME holds microseconds and takes no digits: a rounding source's TIME(n) is its time on
+// a day, half a step on and down to the step, whose time of day wraps at midnight as the source's does.
+constexpr DialectSet kTimeBucketedOnADay = DialectSet::of(D::DuckDB);
+
+Outcome time_digits_bucketed_on_a_day(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  const auto* t = c.to.get_if<DT::Time>();
+  if (!t || !t->precision || *t->precision >= 6 || t->timezone || c.format || c.default_ || pair.source == pair.target ||
+      !pair.from(kRoundsToNamedDigits) || !pair.to(kTimeBucketedOnADay))
+    return Outcome::decline();
+  const std::int64_t step = microseconds_per_digit(*t->precision);
+  auto micros = [](std::int64_t n) { return interval_node(str_lit(std::to_string(n) + " microseconds"), std::nullopt); };
+  // A safe cast stays safe: NULL for a text that is no time.
+  Expression time = node.is(Kind::Cast) ? cast_node(std::move(c.this_), DataType(DT::Time{}))
+                                        : cast_node<Kind::TryCast>(std::move(c.this_), DataType(DT::Time{}));
+  Expression on_a_day = binary<Kind::Add>(binary<Kind::Add>(cast_node(str_lit("2000-01-01"), DataType(DT::Date{})), std::move(time)),
+                                          micros(step / 2));
+  return Outcome::done(cast_node(call("TIME_BUCKET", args_of(micros(step), std::move(on_a_day))), DataType(DT::Time{})));
+}
+
 Outcome time_digits_for_bare_time(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
   auto* t = c.to.get_if<DT::Time>();
@@ -3826,6 +3846,7 @@ constexpr std::array kCastRules{
     &rounded_for_varying_target,
     &timestamp_as_datetime,
     &time_digits_rounded_by_hand,
+    &time_digits_bucketed_on_a_day,
     &time_digits_for_bare_time,
     &time_with_fraction_for_mysql,
     &whole_second_timestamp_cast,
@@ -3859,8 +3880,9 @@ constexpr std::array kCastRules{
 };
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
 Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair);
+Outcome safe_cast_digits_of_a_second(Expression& node, const Pair& pair);
 constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_guarded_cast,
-                                    &try_cast_refused_where_untestable};
+                                    &try_cast_refused_where_untestable, &safe_cast_digits_of_a_second};
 constexpr std::array kJsonExtractPathRules{&array_path_arrow_for_hive_family, &array_path_extraction};
 constexpr std::array kJsonExtractRules{
     &json_cast_document_as_text, &text_document_as_json_for_postgres, &sqlite_path_keys_escaped,       &computed_arrow_step,            &mysql_arrow_path_for_engines,    &json_arrow_text_for_hive_family,
@@ -4770,12 +4792,22 @@ Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
 
 // A safe cast to a timestamp keeps the digits of a second a cast keeps, rounded as a cast rounds them:
 // MySQL's bare DATETIME would cut the whole fraction, MariaDB's DATETIME(n) cuts past n digits, and
-// DuckDB's TIMESTAMP_S and TIMESTAMP_MS are its TIMESTAMP(0) and (3). (The targets' casts give NULL
-// for a text that is no timestamp, as the safe cast does.)
+// DuckDB's TIMESTAMP_S and TIMESTAMP_MS are its TIMESTAMP(0) and (3); a TIME keeps them as its cast
+// does (MariaDB's bare TIME cuts them all). (The targets' casts give NULL for a text that is no
+// timestamp, as the safe cast does.)
+Outcome safe_cast_digits_of_a_second(Expression& node, const Pair& pair) {
+  for (Outcome (*rule)(Expression&, const Pair&) :
+       {&duckdb_unit_timestamp, &time_digits_rounded_by_hand, &time_digits_bucketed_on_a_day, &time_digits_for_bare_time,
+        &time_with_fraction_for_mysql,
+        &timestamp_digits_rounded, &rounded_for_varying_target, &timestamp_as_datetime, &millisecond_cast_for_sqlite}) {
+    Outcome o = rule(node, pair);
+    if (!o.declined()) return o;
+  }
+  return Outcome::decline();
+}
 constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &text_cast_default_length, &varchar_length_as_substring,
                                    &text_cast_length_dropped, &try_cast_number_as_guarded_cast,
-                                   &try_cast_refused_where_untestable, &duckdb_unit_timestamp, &time_digits_for_bare_time, &timestamp_digits_rounded,
-                                   &rounded_for_varying_target, &timestamp_as_datetime, &millisecond_cast_for_sqlite};
+                                   &try_cast_refused_where_untestable, &safe_cast_digits_of_a_second};
 Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {
   return with_source_nulls(&array_agg_by_target, node, pair);
 }

@@ -44,11 +44,12 @@ enum class Hour24 { Refused, NextDay };
 // What a source's DATE makes of a text that also has a time of day: the whole text is checked, the
 // time is not read (the text is left as written), or the text is no date.
 enum class DateOfTimedText { Checked, DateOnly, Refused };
-enum class TimeOfDatedText { Taken, Refused };
+// (Unread: not known here, so the cast is left as written.)
+enum class TimeOfDatedText { Taken, Refused, Unread };
 // What a source's DATE or TIMESTAMP makes of a time of day alone: no value, or that time on
 // 1900-01-01.
 // Spark's is that time today, which is no value a translation can write.
-enum class DatelessText { Null, DayZero, Today };
+enum class DatelessText { Null, DayZero, Today, Unread };
 // How a source takes digits of a second past the six every target holds: its type holds them
 // (and the translation rounds them to six), or its reading cuts them first.
 enum class PastMicroseconds { Round, Cut };
@@ -88,6 +89,9 @@ struct SafeCastReading {
   bool instant_timestamp = false;
   // The last year a YYMMDD text names (its two digits run from the 99 years before it).
   std::int64_t last_two_digit_year = 0;
+  // Whether a year of five digits or more names a day (that no target holds): where it does not, and
+  // the source's dates end at 9999, a text of one is no value.
+  bool long_years = false;
 };
 constexpr SafeCastReading kReadings[] = {
     // T-SQL as a session of the default language and date format reads it (year, month, day; two-digit years to
@@ -101,7 +105,8 @@ constexpr SafeCastReading kReadings[] = {
     {kDuckDB, Hour24::NextDay, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly, DatelessText::Null,
      true,
      {{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
-      Form::Null, Form::Unread, Form::Read}},
+      Form::Null, Form::Unread, Form::Read},
+     false, 0, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
      {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
@@ -112,7 +117,16 @@ constexpr SafeCastReading kReadings[] = {
     {kSparkPair, Hour24::Refused, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly,
      DatelessText::Today, false,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Null, Form::Read, Form::Null, Form::Null, Form::Read, Form::Unread,
-      Form::Unread, Form::Unread, Form::Unread}},
+      Form::Unread, Form::Unread, Form::Unread},
+     false, 0, true},
+    // Snowflake's types hold nine digits of a second; its times run from 00:00:00 to 23:59:59.999999999, and its DATE
+    // takes any timestamp's text and drops the time (a text that is no timestamp is no date); an empty text, or one of no digit, is no value. Digits alone are a
+    // count of seconds from the epoch, and which other forms, years and offsets it reads depends on its input formats:
+    // those are left as written, as is a moment outside the years 1 to 9999.
+    {kSnowflake, Hour24::Refused, PastMicroseconds::Round, 9, 9, 9, TimeOfDatedText::Unread, DateOfTimedText::Checked,
+     DatelessText::Unread, true,
+     {{Form::Unread, Form::Unread, Form::Unread}, Form::Unread, Form::Unread, Form::Unread, Form::Unread, Form::Null,
+      Form::Unread, Form::Unread, Form::Unread, Form::Null, Form::Unread}},
 };
 
 // What the source makes of the text's form: nothing where it reads it.
@@ -155,6 +169,7 @@ constexpr NamedTimeType kNamedTypes[] = {
     {kDuckDB, "TIMESTAMP_S", 0, Held::Digits, 9, kFirstDay, kLastDay},
     {kDuckDB, "TIMESTAMP_MS", 3, Held::Digits, 9, kFirstDay, kLastDay},
     {kBigQuery, "DATETIME", 6, Held::Digits, 6, kFirstDay, kLastDay},
+    {kSnowflake, "TIMESTAMPNTZ", 9, Held::Digits, 9, kFirstDay, kLastDay},
 };
 // TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601, the date alone
 // among them).
@@ -172,12 +187,21 @@ struct TimeType {
 
 std::optional<TimeType> time_type_of(const DataType& t, const SafeCastReading& r, DialectType source) {
   if (t.is<DT::Date>()) return TimeType{Clock::Date, 0};
+  // A type naming fewer digits than the source holds is read here only where the source's cast is
+  // known to round to them.
+  auto named_digits_read = [&](std::optional<std::uint32_t> named, std::uint32_t held) {
+    return !named || *named >= held || kRoundsToNamedDigits.has(source);
+  };
   // A source whose TIMESTAMP is an instant names it with a zone; the targets hold it as its UTC time.
-  if (const auto* ts = t.get_if<DT::Timestamp>(); ts && (!ts->timezone || r.instant_timestamp))
+  if (const auto* ts = t.get_if<DT::Timestamp>(); ts && (!ts->timezone || r.instant_timestamp)) {
+    if (!named_digits_read(ts->precision, r.timestamp_digits)) return std::nullopt;
     return TimeType{Clock::Timestamp, ts->precision.value_or(r.timestamp_digits), Held::Digits, 9, kFirstDay, kLastDay,
                     ts->timezone};
-  if (const auto* tm = t.get_if<DT::Time>(); tm && !tm->timezone)
+  }
+  if (const auto* tm = t.get_if<DT::Time>(); tm && !tm->timezone) {
+    if (!named_digits_read(tm->precision, r.time_digits)) return std::nullopt;
     return TimeType{Clock::Time, tm->precision.value_or(r.time_digits)};
+  }
   const auto* custom = t.get_if<DT::Custom>();
   if (!custom) return std::nullopt;
   std::string_view name = custom->name;
@@ -190,7 +214,7 @@ std::optional<TimeType> time_type_of(const DataType& t, const SafeCastReading& r
   }
   for (const NamedTimeType& n : kNamedTypes) {
     if (!n.sources.has(source) || !iequals(name, n.name)) continue;
-    if (digits && (n.held != Held::Digits || *digits > n.digits)) return std::nullopt;
+    if (digits && (n.held != Held::Digits || *digits > n.digits || !named_digits_read(digits, n.digits))) return std::nullopt;
     return TimeType{Clock::Timestamp, digits.value_or(n.digits), n.held, n.most_digits, n.first, n.last};
   }
   return std::nullopt;
@@ -233,6 +257,8 @@ Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCast
   // Year 0 is a calendar year where the source's years run before 1: it is checked as year 400.
   const std::int64_t checked_year = r.years_past_9999 && year == 0 ? 400 : year;
   if (w.has_date && !names_calendar_day(DateParts{checked_year, w.month, w.day})) return Reading::Null;
+  // A day the calendar lacks is no value whether the TIME reads the date or not.
+  if (type.clock == Clock::Time && w.has_date && r.time_of_dated_text == TimeOfDatedText::Unread) return Reading::Unread;
   if (date_only) {
     out.day = days_from_civil(year, w.month, w.day);
     return out.day < day_number(kFirstDay) ? Reading::BeforeFirstDay : Reading::Value;
@@ -411,6 +437,19 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
       !(own && own->dateless_text == DatelessText::Null))
     no_value.push_back(binary<Kind::Or>(like("_:%"), like("__:%")));
   if (type.most_digits < r.most_digits) no_value.push_back(like("%:__." + std::string(type.most_digits + 1, '_') + "%"));
+  // Digits alone, where no form of them is a value of the source's (MariaDB reads '20240105' as a
+  // date, and as a time through it): every digit taken out leaves nothing.
+  auto digits_alone = [](const SafeCastReading& of) {
+    return of.forms.unseparated == Form::Null && of.forms.six_digits == Form::Null && of.forms.number == Form::Null;
+  };
+  if (digits_alone(r) && !(own && digits_alone(*own))) {
+    Expression left = trimmed.clone();
+    for (char digit = '0'; digit <= '9'; ++digit) left = call("REPLACE", args_of(std::move(left), str_lit(std::string(1, digit)), str_lit("")));
+    no_value.push_back(binary<Kind::And>(binary<Kind::Neq>(trimmed.clone(), str_lit("")), binary<Kind::Eq>(std::move(left), str_lit(""))));
+  }
+  // A year the source's calendar lacks: 0000, before its first day, and one of five digits, past its last.
+  if (!r.years_past_9999)
+    no_value.push_back(r.long_years ? like("0000-%") : binary<Kind::Or>(like("0000-%"), like("_____-%")));
   if (type.clock != Clock::Time && (day_number(type.first) != day_number(kFirstDay) || day_number(type.last) != day_number(kLastDay))) {
     Expression dated = like("____-__-__%");
     no_value.push_back(binary<Kind::And>(
@@ -460,7 +499,9 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     whens.emplace_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), reads_time_of_day()),
                        std::move(on_day_zero));
   }
-  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken && kTimeCastsReadDurations.has(target)) {
+  // (Where the source's reading of such a text is not known, this is still its value where it reads
+  // one, and NULL for a day the calendar lacks, where the duration is no reading of any source.)
+  if (type.clock == Clock::Time && r.time_of_dated_text != TimeOfDatedText::Refused && kTimeCastsReadDurations.has(target)) {
     auto through = [&x] {
       Cast c;
       c.this_ = x.clone();
@@ -529,6 +570,14 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
         v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end())
       return node;
     const Expression x = value->clone();
+    // A source's own name of a timestamp of six digits or more (BigQuery's DATETIME, Snowflake's
+    // TIMESTAMP_NTZ) is the tree's TIMESTAMP(6): the targets write their casts of that with every digit
+    // they hold, and check its texts as they check a timestamp's.
+    if (to->is<DT::Custom>() && type->clock == Clock::Timestamp && type->held == Held::Digits && type->digits >= 6) {
+      DataType exact = exact_type(Clock::Timestamp);
+      if (Function* f = node.get_if<Kind::Function>()) f->args[0].get<Kind::DataType>() = std::move(exact);
+      else node.get_as<Cast>()->to = std::move(exact);
+    }
     return checked_safe_time_cast(std::move(node), x, *type, *r, target);
   }
   const std::optional<WrittenMoment> written = type ? written_moment(text->view()) : std::nullopt;
