@@ -123,7 +123,7 @@ KEPT = [
     ("mysql", "b FLOAT(8, 3)", "mysql", "b FLOAT(8, 3)"),
     ("mysql", "b DOUBLE(10, 2) NOT NULL", "mysql", "b DOUBLE(10, 2) NOT NULL"),
     ("mysql", "b FLOAT(30, 2)", "postgres", "b DECIMAL(30, 2)"),
-    ("mysql", "b DOUBLE(10, 3) UNSIGNED", "duckdb", "b DECIMAL(10, 3)"),
+    ("mysql", "b DOUBLE(10, 3) UNSIGNED", "duckdb", "b DECIMAL(10, 3) CHECK (b >= 0)"),
     ("mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin", "mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin"),
     ("mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin", "duckdb", "b TEXT(5)"),
     ("mysql", "b VARCHAR(5) COLLATE utf8mb4_bin", "postgres", 'b VARCHAR(5) COLLATE "C"'),

@@ -107,6 +107,7 @@ TEST(Schedule, StepsInOrder) {
                          "statistics-from-sums",
                          "rollup-as-union",
                          "rollup-order-outside",
+                         "unordered-nan-comparisons",
                          "emulate-absent-calls",
                          "conditions-as-numbers-of-forms",
                          "target-transform",
