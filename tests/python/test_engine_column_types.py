@@ -7,6 +7,7 @@ import pytest
 
 import quorlane_core as q
 from engines import ENGINES
+from engines.base import EngineError
 from engines.rows import canon, same_value
 
 # (source, the column's type as the source writes it, the values inserted (SQL literals), the rows read back
@@ -122,7 +123,7 @@ KEPT = [
     ("mysql", "b FLOAT(8, 3)", "mysql", "b FLOAT(8, 3)"),
     ("mysql", "b DOUBLE(10, 2) NOT NULL", "mysql", "b DOUBLE(10, 2) NOT NULL"),
     ("mysql", "b FLOAT(30, 2)", "postgres", "b DECIMAL(30, 2)"),
-    ("mysql", "b DOUBLE(10, 3) UNSIGNED", "duckdb", "b DECIMAL(10, 3)"),
+    ("mysql", "b DOUBLE(10, 3) UNSIGNED", "duckdb", "b DECIMAL(10, 3) CHECK (b >= 0)"),
     ("mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin", "mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin"),
     ("mysql", "b VARCHAR(5) CHARACTER SET latin1 COLLATE latin1_bin", "duckdb", "b TEXT(5)"),
     ("mysql", "b VARCHAR(5) COLLATE utf8mb4_bin", "postgres", 'b VARCHAR(5) COLLATE "C"'),
@@ -137,3 +138,28 @@ def test_a_column_type_as_written(source, column, target, written):
     result = q.transpile(f"CREATE TABLE t ({column})", source, target)
     assert result["success"], result
     assert result["transpiled_sql"] == [f"CREATE TABLE t ({written})"]
+
+
+# An unsigned column holds no number below zero: the source refuses one, and so must the column its translation
+# creates where the target has no unsigned types (a wider type, or a decimal, with a check). MariaDB, the
+# source, runs every case as the reference.
+UNSIGNED_TYPES = ["TINYINT", "SMALLINT", "MEDIUMINT", "INT", "BIGINT", "DECIMAL(6, 2)", "FLOAT(6, 2)", "DOUBLE(8, 3)",
+                  "FLOAT", "DOUBLE", "TINYINT ZEROFILL"]
+
+
+@pytest.mark.parametrize("target", [t for t in ENGINES if t != "mysql"])
+@pytest.mark.parametrize("type_text", UNSIGNED_TYPES)
+def test_an_unsigned_column_refuses_a_number_below_zero(scratch_engine, type_text, target):
+    column = type_text if "ZEROFILL" in type_text else f"{type_text} UNSIGNED"
+    script = f"CREATE TABLE t_uns (c {column})"
+    for dialect, text in (("mysql", script), (target, None)):
+        if text is None:
+            result = q.transpile(script, "mysql", target)
+            assert result["success"], result
+            text = "; ".join(result["transpiled_sql"])
+        engine = scratch_engine(dialect, "unsigned_columns")
+        engine.script(text)
+        engine.script("INSERT INTO t_uns (c) VALUES (0); INSERT INTO t_uns (c) VALUES (1)")
+        with pytest.raises(EngineError):
+            engine.script("INSERT INTO t_uns (c) VALUES (-1)")
+        assert [float(r[0]) for r in engine.run("SELECT c FROM t_uns ORDER BY c")] == [0.0, 1.0], f"{dialect}: {text}"

@@ -5,6 +5,7 @@ MariaDB, SQLite) the untranslated probes run on it as the reference; for the oth
 Trino and their kin, none of which runs here) the values are written from their documentation, which is
 what the rows say."""
 import math
+import operator
 import os
 import re
 
@@ -182,3 +183,62 @@ def test_oracle_names_the_sources_nan(name, source, domain, edge):
     assert r["success"], r["error"]
     out = r["transpiled_sql"][0].upper()
     assert "BINARY_DOUBLE_NAN" in out and ("-BINARY_DOUBLE_INFINITY" in out) == (edge == "MinusInfinity"), out
+
+
+
+# How each NaN source compares its NaN, from its documentation (none of them runs here): ClickHouse's and
+# the Trino family's is unordered, false by every comparison and true by <>; Spark's and Databricks' equals
+# itself and is above every number, as PostgreSQL's and DuckDB's are. Each engine whose doubles hold NaN
+# runs every comparison of the source's value with a number and with itself, both ways round, negated and
+# in a WHERE, on a column and on a literal.
+UNORDERED_NAN = {"clickhouse", "trino", "presto", "athena"}
+COMPARISONS = {"=": operator.eq, "<>": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt,
+               ">=": operator.ge}
+
+
+def compared(source, x, op, y):
+    if x is None or y is None:
+        return None
+    if source in UNORDERED_NAN:
+        return COMPARISONS[op](x, y)  # Python's floats compare NaN unordered too
+    key = lambda v: (1, 0.0) if math.isnan(v) else (0, v)  # noqa: E731
+    return COMPARISONS[op](key(x), key(y))
+
+
+def source_value(name, edge, a):
+    if a == "NULL":
+        return None
+    try:
+        return VALUE_OF[(name, 1)](float(a))
+    except ValueError:
+        return -math.inf if outside_value(edge, a) == "-inf" else math.nan
+
+
+@pytest.mark.parametrize("target", ["postgres", "duckdb"])
+@pytest.mark.parametrize("name, source, domain, edge", NAN_CASES, ids=[f"{c[1]}:{c[0]}" for c in NAN_CASES])
+def test_a_comparison_of_the_sources_nan_gives_its_answer(engine_servers, name, source, domain, edge, target):
+    inside, outside = VALUES[domain]
+    items, wanted = [], []
+    for a in inside + outside + ["NULL"]:
+        v = source_value(name, edge, a)
+        row = f"FROM (SELECT CAST({a} AS DOUBLE) AS a) AS t"
+        for op in COMPARISONS:
+            shapes = [(f"{name}(a) {op} 1", compared(source, v, op, 1.0)),
+                      (f"1 {op} {name}(a)", compared(source, 1.0, op, v)),
+                      (f"{name}(a) {op} {name}(a)", compared(source, v, op, v))]
+            for expr, want in shapes:
+                items.append(f"(SELECT {expr} {row})")
+                wanted.append((expr, a, want))
+                items.append(f"(SELECT NOT ({expr}) {row})")
+                wanted.append((f"NOT ({expr})", a, None if want is None else not want))
+            items.append(f"(SELECT COUNT(*) {row} WHERE {name}(a) {op} 1)")
+            wanted.append((f"WHERE {name}(a) {op} 1", a, 1 if compared(source, v, op, 1.0) else 0))
+            if a != "NULL":
+                items.append(f"{name}({a}) {op} 1")
+                wanted.append((f"{name}({a}) {op} 1", a, compared(source, v, op, 1.0)))
+    sql = "SELECT " + ", ".join(f"{x} AS p{i}" for i, x in enumerate(items))
+    r = q.transpile(sql, source, target)
+    assert r["success"], r["error"]
+    [got] = engine_servers.get(target).database("math_domains").run(r["transpiled_sql"][0])
+    bad = [(expr, a, g, w) for (expr, a, w), g in zip(wanted, got) if g != w]
+    assert not bad, f"{source}->{target}: {bad[:8]} ({len(bad)} of {len(wanted)})"

@@ -181,6 +181,11 @@ GenStatus Generator::generate_select(const Select& s) {
   if (s.from) {
     write_separator();
     QL_GEN_TRY(generate_from(*s.from, s.joins));
+  } else if (facts_->select_needs_from && s.joins.empty()) {
+    write_separator();
+    kw("FROM");
+    sp();
+    kw("DUAL");
   }
   const CommaRegroup regroup = s.from ? comma_regroup(*s.from, s.joins) : CommaRegroup::Kept;
   if (regroup != CommaRegroup::BracketLast) {

@@ -65,7 +65,7 @@ Result<Expression> Parser::parse_cast() {
   }
   QL_TRY_ASSIGN(c.to, parse_data_type());
   if (match(TokenType::Default)) {
-    QL_TRY_ASSIGN(c.default_, parse_primary());
+    QL_TRY_ASSIGN(c.default_, parse_additive());
     if (!match_word_sequence({"ON", "CONVERSION", "ERROR"})) return fail<Msg::expected_on_conversion_error>();
   }
   QL_TRY_ASSIGN(c.format, parse_cast_format());

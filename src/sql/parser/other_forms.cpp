@@ -102,6 +102,36 @@ Result<Expression> Parser::parse_to_number_function(std::string_view canonical) 
   return Expression::make<Kind::ToNumber>(std::move(n));
 }
 
+// Whether the first argument ahead is followed by DEFAULT: a scan to the first "," or ")" outside brackets.
+bool Parser::conversion_default_ahead() const {
+  std::size_t depth = 0;
+  for (std::size_t n = 0;; ++n) {
+    const Token* t = peek_at(n);
+    if (!t) return false;
+    if (t->token_type == TokenType::LParen || t->token_type == TokenType::LBracket) ++depth;
+    else if (t->token_type == TokenType::RParen || t->token_type == TokenType::RBracket) {
+      if (depth == 0) return false;
+      --depth;
+    } else if (depth == 0 && t->token_type == TokenType::Comma) return false;
+    else if (depth == 0 && t->token_type == TokenType::Default) return true;
+  }
+}
+
+// TO_NUMBER(x DEFAULT v ON CONVERSION ERROR [, format]) and its kin, as CAST(x AS T DEFAULT v ON
+// CONVERSION ERROR [, format]).
+Result<Expression> Parser::parse_conversion_with_default(DataType to) {
+  Cast c;
+  QL_TRY_ASSIGN(c.this_, parse_or());
+  c.to = std::move(to);
+  QL_TRY_VOID(expect(TokenType::Default));
+  QL_TRY_ASSIGN(c.default_, parse_additive());
+  if (!match_word_sequence({"ON", "CONVERSION", "ERROR"})) return fail<Msg::expected_on_conversion_error>();
+  QL_TRY_ASSIGN(c.format, parse_cast_format());
+  QL_TRY_VOID(expect(TokenType::RParen));
+  c.trailing_comments = previous_trailing_comments();
+  return Expression::make<Kind::Cast>(std::move(c));
+}
+
 // ------------------------------------------------------------------ numeric forms
 
 // RAND() and RAND(seed).

@@ -696,6 +696,8 @@ class Parser {
   Result<Expression> parse_convert_function(std::string_view upper_name);
   Result<std::optional<Expression>> parse_convert_type_first(std::string_view call_name);
   Result<Expression> parse_to_number_function(std::string_view canonical);
+  bool conversion_default_ahead() const;
+  Result<Expression> parse_conversion_with_default(DataType to);
   Result<Expression> parse_rand_function();
   Result<Expression> parse_random_function();
   Result<Expression> parse_ceil_floor_function(std::string_view name, bool ceil);

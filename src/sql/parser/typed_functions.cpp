@@ -121,6 +121,17 @@ Expression binary_node(Kind kind, Expression a, Expression b, std::optional<std:
 // syntax, so that the caller goes on with the dispatch kinds and the generic call.
 Result<std::optional<Expression>> Parser::parse_special_function(std::string_view name, std::string_view upper_name,
                                                                  std::string_view canonical, bool quoted) {
+  // A conversion with the value a failed one gives is the CAST that says the same.
+  if (!quoted && upper_name.starts_with("TO_")) {
+    std::optional<DataType> to;
+    // Each the type its name reads as in a CAST.
+    if (upper_name == "TO_NUMBER") to = DataType(DataType::Custom{"NUMBER"});
+    else if (upper_name == "TO_BINARY_DOUBLE" || upper_name == "TO_BINARY_FLOAT")
+      to = parser::simple_data_type_from_name(std::string_view(upper_name).substr(3));
+    else if (upper_name == "TO_DATE") to = DataType(DataType::Date{});
+    else if (upper_name == "TO_TIMESTAMP") to = DataType(DataType::Timestamp{});
+    if (to && conversion_default_ahead()) return found(parse_conversion_with_default(std::move(*to)));
+  }
   const function_registry::TypedFunctionSpec* spec = function_registry::typed_function_spec(canonical);
   if (!spec) return std::nullopt;
   switch (spec->typed_group) {

@@ -58,6 +58,8 @@ using enum DialectType;
 using enum PassId;
 using normalise::DialectSet;
 using normalise::sets::kHiveFamily;
+using normalise::sets::kNanComparesUnordered;
+using normalise::sets::kNanEqualsItself;
 using normalise::sets::kPostgresPair;
 using normalise::sets::kTrinoFamily;
 using normalise::sets::kTsqlFamily;

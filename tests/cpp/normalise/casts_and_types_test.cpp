@@ -90,7 +90,7 @@ TEST(NormaliserTypes, SourceTypeNames) {
       {T::Oracle, T::PostgreSQL,
        "SELECT CAST(x AS VARCHAR2(20 CHAR)), CAST(x AS NVARCHAR2(20)), CAST(x AS VARCHAR2(MAX))",
        "SELECT CAST(x AS VARCHAR(20)), CAST(x AS VARCHAR(20)), CAST(x AS TEXT)"},
-      {T::Oracle, T::Oracle, "SELECT CAST(x AS VARCHAR2(20))", "SELECT CAST(x AS VARCHAR2(20))"},
+      {T::Oracle, T::Oracle, "SELECT CAST(x AS VARCHAR2(20)) FROM DUAL", "SELECT CAST(x AS VARCHAR2(20)) FROM DUAL"},
   };
   expect_cases(kCases);
 }

@@ -113,6 +113,10 @@ inline constexpr DialectSet kFloatSpecialsFromText =
 inline constexpr DialectSet kInfinitiesByOverflow = DialectSet::of(D::SQLite);
 // Dialects that name them as constants: BINARY_DOUBLE_NAN and BINARY_DOUBLE_INFINITY.
 inline constexpr DialectSet kFloatSpecialsByName = DialectSet::of(D::Oracle);
+// Dialects whose NaN equals itself and sorts above every number, and those whose NaN compares as
+// unordered: every comparison with one false, but <> true.
+inline constexpr DialectSet kNanEqualsItself = DialectSet::of(D::PostgreSQL, D::DuckDB);
+inline constexpr DialectSet kNanComparesUnordered = kTrinoFamily | DialectSet::of(D::ClickHouse);
 // Dialects whose generate_series called as a value gives one list of the steps, and the dialects
 // where the same call sets out one row per step.
 inline constexpr DialectSet kSeriesCallIsList = DialectSet::of(D::DuckDB);

@@ -407,9 +407,20 @@ void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectT
   // ZEROFILL makes the column unsigned as well.
   column.unsigned_ = column.unsigned_ || column.zerofill;
   column.zerofill = false;
-  if (!column.unsigned_ || to.unsigned_integer_types) return;
-  column.unsigned_ = false;
+  if (!column.unsigned_) return;
   DataType& t = column.data_type;
+  const bool integer = t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() ||
+                       t.is<DT::BigInt>();
+  // A target's unsigned types are integers: an unsigned decimal or float is the signed one, checked.
+  if (integer && to.unsigned_integer_types) return;
+  column.unsigned_ = false;
+  // The values below zero the source refuses are refused by a check; the wider type alone takes them.
+  Column self;
+  self.name = column.name;
+  column.constraints.push_back(ColumnConstraint::Check{
+      binary<Kind::Gte>(Expression::make<Kind::Column>(std::move(self)), num_lit("0"))});
+  // A recorded order writes the n-th check at its n-th mark: this one last.
+  if (!column.constraint_order.empty()) column.constraint_order.push_back(ColumnConstraintKind::Check);
   if (t.is<DT::TinyInt>()) t = DataType(DT::SmallInt{});
   else if (t.is<DT::SmallInt>()) t = DataType(DT::Int{});
   else if (t.is<DT::Int>()) t = DataType(DT::BigInt{});

@@ -124,8 +124,8 @@ constexpr normalise::DialectSet kPlacesOfExactOnly = normalise::DialectSet::of(D
 constexpr normalise::DialectSet kCharOfCharacterSet = normalise::DialectSet::of(DialectType::MySQL);
 // The targets whose own rules write Snowflake's and BigQuery's rounding modes.
 constexpr normalise::DialectSet kOwnRoundingModes = normalise::DialectSet::of(DialectType::DuckDB);
-// The targets whose NaN equals itself (and is above every number), so that a test of one is an equality.
-constexpr normalise::DialectSet kNanEqualsItself = normalise::DialectSet::of(DialectType::PostgreSQL, DialectType::DuckDB);
+// In the targets whose NaN equals itself, a test of one is an equality.
+using normalise::sets::kNanEqualsItself;
 // The targets whose own rules write the source's integer shifts, in a wider integer than a form's.
 constexpr normalise::DialectSet kWideShifts = normalise::DialectSet::of(DialectType::DuckDB);
 
@@ -487,7 +487,71 @@ class AbsentCalls {
     return call_form(*row, std::move(node), false);
   }
 
+  // A comparison of a value the source may give as NaN, from a source whose NaN compares false with
+  // everything (true by <>) into a target whose NaN equals itself and is above every number: the
+  // comparison where neither side is NaN, else the source's answer (NULL where a side is NULL).
+  Result<Expression> unordered_nan_comparison(Expression node) const {
+    static constexpr std::pair<Kind, bool> kComparisons[] = {{Kind::Eq, false}, {Kind::Neq, true}, {Kind::Lt, false},
+                                                             {Kind::Lte, false}, {Kind::Gt, false}, {Kind::Gte, false}};
+    const auto* op = std::find_if(std::begin(kComparisons), std::end(kComparisons),
+                                  [&node](const std::pair<Kind, bool>& c) { return node.is(c.first); });
+    if (op == std::end(kComparisons)) return node;
+    const BinaryOp& b = *node.get_as<BinaryOp>();
+    const Expression* sides[] = {&b.left, &b.right};
+    const bool nan[] = {may_be_nan(b.left, 0), may_be_nan(b.right, 0)};
+    if (!nan[0] && !nan[1]) return node;
+    if (unrepeatable(b.left) || unrepeatable(b.right)) return node;
+    const std::optional<Expression> nan_value = float_special(FloatSpecial::NaN, target_);
+    if (!nan_value) return node;
+    static constexpr std::string_view kNames[] = {"_ql_1", "_ql_2"};
+    std::vector<TemplateSlot> slots{{"_ql_0", &node}, {"_ql_nan", &*nan_value}};
+    std::string ordered;
+    std::string known;
+    for (std::size_t i = 0; i < 2; ++i) {
+      slots.push_back({kNames[i], sides[i]});
+      const std::string name(kNames[i]);
+      if (nan[i]) ordered += (ordered.empty() ? "" : " AND ") + name + " <> _ql_nan";
+      if (!normalise::number_text(*sides[i])) known += (known.empty() ? "" : " AND ") + name + " IS NOT NULL";
+    }
+    const std::string_view answer = op->second ? "TRUE" : "FALSE";
+    std::string form = "SELECT CASE WHEN " + ordered + " THEN _ql_0 ";
+    form += known.empty() ? "ELSE " + std::string(answer) : "WHEN " + known + " THEN " + std::string(answer);
+    auto filled = fill_template(form + " END", slots, false);
+    if (!filled) return node;
+    return std::move(*filled);
+  }
+
  private:
+  // Whether the source may give the value as NaN: a math call it answers NaN outside the domain
+  // (unless the text shows the argument inside), its NAN(), and arithmetic or a choice of one.
+  bool may_be_nan(const Expression& e, int depth) const {
+    if (depth > 16) return false;
+    for (const MathDomain& row : kMathDomains) {
+      if (!names_dialect(row.nan_outside, source_)) continue;
+      const auto args = domain_arguments(row, e);
+      if (!args) continue;
+      if (row.kind == Kind::Function && !function_vocabulary::has(source_, row.name)) continue;
+      return !shown_in_domain(row.value, *args->front()).value_or(false);
+    }
+    if (const Function* f = e.get_if<Kind::Function>())
+      return !f->quoted && f->args.empty() && normalise::iequals(f->name, "NAN") && function_vocabulary::has(source_, "NAN");
+    if (const Paren* p = e.get_if<Kind::Paren>()) return may_be_nan(p->this_, depth + 1);
+    if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return may_be_nan(neg->this_, depth + 1);
+    if (e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Div) || e.is(Kind::Mod)) {
+      const BinaryOp& b = *e.get_as<BinaryOp>();
+      return may_be_nan(b.left, depth + 1) || may_be_nan(b.right, depth + 1);
+    }
+    if (const Case* c = e.get_if<Kind::Case>()) {
+      for (const auto& when : c->whens)
+        if (may_be_nan(when.second, depth + 1)) return true;
+      return c->else_ && may_be_nan(*c->else_, depth + 1);
+    }
+    if (const VarArgFunc* v = e.get_if<Kind::Coalesce>())
+      return std::any_of(v->expressions.begin(), v->expressions.end(),
+                         [this, depth](const Expression& x) { return may_be_nan(x, depth + 1); });
+    return false;
+  }
+
   // A math call written only inside its domain: the condition that its arguments lie there, then
   // what the source answers outside it past that condition (none: NULL). Where the text shows an
   // argument outside, no condition but the value the source gives.
@@ -1075,6 +1139,12 @@ Result<Expression> walk_sized_integer_casts(Expression statement, DialectType so
 Result<Expression> walk_remainder_forms(Expression statement, DialectType source, DialectType target) {
   const AbsentCalls pass(source, target);
   return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass.as_remainder_form(std::move(node)); });
+}
+
+Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectType source, DialectType target) {
+  const AbsentCalls pass(source, target);
+  return rewrite_walk(std::move(statement),
+                      [&pass](Expression node) { return pass.unordered_nan_comparison(std::move(node)); });
 }
 
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {

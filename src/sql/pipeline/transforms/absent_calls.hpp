@@ -23,6 +23,10 @@ Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType s
 // which spell each remainder for the target, read them as they read the source's own.
 Result<Expression> walk_remainder_forms(Expression statement, DialectType source, DialectType target);
 
+// Comparisons of a value the source may give as NaN, which compares false there (true by <>), into
+// a target whose NaN equals itself and is above every number; before the math calls take their forms.
+Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectType source, DialectType target);
+
 // A source's CAST to a sized integer type whose conversion call has a form for the target, as that
 // call (CAST(x AS UInt8) as toUInt8(x)); before the readers' type rules take the type's width away.
 Result<Expression> walk_sized_integer_casts(Expression statement, DialectType source, DialectType target);

@@ -925,6 +925,40 @@ Result<Expression> walk_hex_literals(Expression statement) {
   return rewrite_walk(std::move(*numbers), hex_as_text);
 }
 
+Result<Expression> walk_binary_constants_as_numbers(Expression statement) {
+  // The number is the constant's bytes as an integer of the width read, signed but for the one byte
+  // of a TINYINT: a signed one whose top bit is set is left as it stands.
+  const auto as_number = [](Expression e, std::size_t bytes) {
+    const auto* digits = hex_digits(e);
+    if (!digits || digits->empty() || digits->size() > 2 * bytes) return e;
+    if (bytes > 1 && digits->size() == 2 * bytes && hex_value(digits->front()) >= 8) return e;
+    return hex_as_number(std::move(e));
+  };
+  return rewrite_walk(std::move(statement), [&as_number](Expression node) {
+    for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}) {
+      if (!node.is(k)) continue;
+      BinaryOp& op = *node.get_as<BinaryOp>();
+      op.left = as_number(std::move(op.left), 4);
+      op.right = as_number(std::move(op.right), 4);
+      return node;
+    }
+    if (Function* f = node.get_if<Kind::Function>();
+        f && !f->quoted && f->args.size() == 1 && (normalise::iequals(f->name, "NCHAR") || normalise::iequals(f->name, "CHAR"))) {
+      f->args[0] = as_number(std::move(f->args[0]), 4);
+      return node;
+    }
+    if (Cast* c = node.get_if<Kind::Cast>()) {
+      const std::size_t bytes = c->to.is<DataType::TinyInt>()    ? 1
+                                : c->to.is<DataType::SmallInt>() ? 2
+                                : c->to.is<DataType::Int>()      ? 4
+                                : c->to.is<DataType::BigInt>()   ? 8
+                                                                 : 0;
+      if (bytes) c->this_ = as_number(std::move(c->this_), bytes);
+    }
+    return node;
+  });
+}
+
 bool is_hex_number(const Expression& node) {
   const Literal* l = node.get_if<Kind::Literal>();
   return l && l->get_if<Literal::HexNumber>() != nullptr;

@@ -36,6 +36,9 @@ std::string json_path_brackets_to_dots(std::string_view path);
 // MySQL's hexadecimal literals for targets that read X'..' as bytes or bits: a number in
 // arithmetic, elsewhere the text of its bytes when they are printable text.
 Result<Expression> walk_hex_literals(Expression statement);
+// T-SQL's binary constants where a number is read (arithmetic, NCHAR and CHAR, a cast to an
+// integer): the number their bytes are.
+Result<Expression> walk_binary_constants_as_numbers(Expression statement);
 // Other dialects' hexadecimal numbers (0xFF) as decimal numbers for MySQL's family, which keeps
 // its own 0x.. spelling and would read it as bytes.
 // `changed`, when given, is cleared when the statement holds nothing to rewrite.
