@@ -10,6 +10,7 @@ Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
     : config_(std::move(config)),
       facts_(&config_->facts()),
       reserved_(reserved_words(config_->dialect)),
+      bare_calls_(config_->dialect ? bare_call_words(*config_->dialect) : nullptr),
       plain_names_(!config_->always_quote_identifiers && !config_->lowercase_identifiers),
       // MySQL's names spelled like hexadecimal numbers start with a digit too.
       digit_names_checked_((!config_->identifiers_can_start_with_digit && config_->dialect.has_value()) ||
