@@ -51,11 +51,8 @@ def reading(engine, sql):
     return "column" if rows[0][0] == "COLVAL" else "call"
 
 
-@pytest.mark.parametrize("source", ENGINES)
-@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source,target", [(s, t) for s in ENGINES for t in ENGINES if s != t])
 def test_transpile_keeps_a_bare_word_call_or_column(acc, source, target):
-    if source == target:
-        pytest.skip("one dialect")
     differ, waiting = [], set()
     for word in WORDS:
         for form in FORMS:

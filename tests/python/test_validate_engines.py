@@ -2118,11 +2118,7 @@ def placed(databases):
 
 
 # Placed cases that wait on another open issue, by (text, engine).
-PLACED_WAITS = {
-    ("SELECT s.net FROM (SELECT vfin.vtill.* FROM vtill, vfin.vtill) s", engine):
-        "issue 93: DuckDB and SQLite take no schema-qualified wildcard (s.t.*); the parser reads it in every dialect"
-    for engine in ("duck", "lite")
-}
+PLACED_WAITS = {}
 
 
 @pytest.mark.parametrize("source", ["ddl", "document"])
@@ -2895,12 +2891,6 @@ CALL_FORMS = ["SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0}
               "SELECT id FROM calls_plain WHERE {0} = 7", "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7",
               "SELECT {0} FROM calls_plain"]
 CALL_WAITS = {
-    "maria": ("issue 93: MariaDB computes a time as its number in arithmetic and comparisons, which the binder refuses",
-              {f.format(w) for f in ("SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7",
-                                     "SELECT id FROM calls_ev ORDER BY {0} + 1", "SELECT {0} + 1 FROM calls_plain",
-                                     "SELECT id FROM calls_plain WHERE {0} = 7",
-                                     "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7")
-               for w in ("current_time", "utc_time")}),
     "duck": ("issue 93: DuckDB reads an integer constant compared with a time as a time, which the binder refuses",
              {f.format(w) for f in ("SELECT id FROM calls_plain WHERE {0} = 7",
                                     "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7")
@@ -2974,15 +2964,8 @@ READ_FORMS = ["SELECT {0} AS v FROM calls_seen", "SELECT s.id, {0} AS v FROM cal
               "SELECT id AS v FROM calls_seen WHERE {0} = 42"]
 
 
-# The column records lineage takes from the SQL engine's own column lookup read a bare USER as a column's name
-# wherever a FROM item in reach has one, the call PostgreSQL always reads, and one DuckDB reads where only an outer
-# query has the column.
-LINEAGE_WAITS = {
-    "pg": ("issue 93: column_lineage reads PostgreSQL's bare USER as the column of its name",
-           {f.format("user") for f in READ_FORMS if "WHERE" not in f}),
-    "duck": ("issue 93: column_lineage reads DuckDB's bare USER as an outer query's column",
-             {"SELECT (SELECT user FROM calls_one) AS v FROM calls_seen"}),
-}
+# Cases that wait on another open issue, by engine: (reason, the texts that still read otherwise).
+LINEAGE_WAITS = {}
 
 
 def reads_ddl(quote):

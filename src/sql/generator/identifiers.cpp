@@ -112,7 +112,7 @@ GenStatus Generator::generate_identifier_slow(const Identifier& id) {
     // Without a dialect, a name led by a digit is written as it stands.
     const BareNames bare{.reserved = reserved_,
                          .digit_first = config_->identifiers_can_start_with_digit || !config_->dialect.has_value()};
-    quote = !reads_bare(n, bare) || (statement_run_ && output.empty() && leads_statement_as_keyword(n)) ||
+    quote = reserved || !reads_bare(n, bare) || (statement_run_ && output.empty() && leads_statement_as_keyword(n)) ||
             config_->always_quote_identifiers ||
             (facts_->quote_0x_prefixed_names && generator::is_mysql_non_hex_prefixed(n));
   } else if (!quote) {

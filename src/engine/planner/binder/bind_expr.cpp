@@ -1108,6 +1108,9 @@ Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
   QL_BIND_TRY(b, expr(*c.expr, env));
   QL_BIND_TRY(t, data_type_of(c.type, options_.cast_types, options_.decimals));
+  // Where a date or a time computes as a number (MariaDB), its cast to a number reads its text.
+  if (is_number(t) && !written_cast(b.type, t) && meets_numbers(b.type, &MeetPlaces::arithmetic))
+    b = coerce_to(std::move(b), DataType::utf8());
   if (!written_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   // A text cut to a length needs no cast to text first: the cut is the whole reading.
