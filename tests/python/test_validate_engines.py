@@ -2933,6 +2933,45 @@ def test_bare_calls_agree_with_engine(called, engine):
 
 
 
+# A date, a time of day and a timestamp where a number or a condition stands: MariaDB computes each as its digits
+# (10:30:00 is 103000) and reads || as OR, so it takes every form; PostgreSQL refuses them, and DuckDB and SQLite
+# each take some. validate must give each engine's verdict.
+MOMENT_DDL = "CREATE TABLE moments (id INTEGER, d DATE, t TIME, ts TIMESTAMP)"
+MOMENT_FORMS = ["SELECT t + 1 FROM moments", "SELECT id FROM moments WHERE t = 7", "SELECT max(t) * 2 FROM moments",
+                "SELECT CAST(d AS INTEGER) + 1 FROM moments", "SELECT CAST(t AS INTEGER) FROM moments",
+                "SELECT d || 'x' FROM moments", "SELECT t || ts FROM moments", "SELECT id FROM moments WHERE t",
+                "SELECT id FROM moments WHERE NOT d", "SELECT CASE WHEN ts THEN 1 END FROM moments",
+                "SELECT id FROM moments WHERE t > 0 AND d", "SELECT id FROM moments ORDER BY t + 0"]
+MOMENT_WAITS = {
+    "pg": ("issue 93: PostgreSQL casts a time to an interval where one is wanted, and has no || of a time and a "
+           "timestamp", {"SELECT max(t) * 2 FROM moments", "SELECT t || ts FROM moments"}),
+    "duck": ("issue 93: DuckDB plans a time compared with an integer, a date or time cast to an integer and a date or "
+             "time as a condition, and fails them on the value only",
+             {"SELECT id FROM moments WHERE t = 7", "SELECT CAST(d AS INTEGER) + 1 FROM moments",
+              "SELECT CAST(t AS INTEGER) FROM moments", "SELECT id FROM moments WHERE t",
+              "SELECT id FROM moments WHERE NOT d", "SELECT CASE WHEN ts THEN 1 END FROM moments"}),
+}
+
+
+@pytest.fixture(scope="module")
+def moments(databases):
+    for engine in databases.values():
+        engine.script(MOMENT_DDL)
+    return databases
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_moments_as_numbers_agree_with_engine(moments, engine):
+    schema = q.Schema.from_ddl(MOMENT_DDL, ENGINES[engine][0])
+    differ = []
+    for sql in MOMENT_FORMS:
+        theirs = statement_verdict(moments, engine, sql)
+        ours = q.validate(sql, schema)
+        if ours["valid"] != (theirs[0] == "ok"):
+            differ.append((sql, ours["errors"][:1], theirs[1][:100]))
+    why, waiting = MOMENT_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
 # Each word an engine reads as a call without parentheses, written with empty ones: validate takes it where the
 # engine does (PostgreSQL's CURRENT_SCHEMA(), DuckDB's CURRENT_DATE()) and refuses it where the engine does
 # (PostgreSQL's CURRENT_DATE(), SQLite's CURRENT_TIME()).

@@ -261,9 +261,10 @@ BindOptions build(SqlDialect d) {
                                                {duckdb_equal, {D::DuckDb}}});
   apply<planner::MeetPlaces>(o, d, dates, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
                                            {duckdb_equal, {D::DuckDb}}});
-  // MariaDB reads a time of day in a number's place as its digits (10:30:00 is 103000).
+  // MariaDB reads a time of day in a number's place as its digits (10:30:00 is 103000), SQLite as
+  // the number its text reads as.
   apply<planner::MeetPlaces>(o, d, [](BindOptions& b, const planner::MeetPlaces& v) { b.numbers_meet_times = v; },
-                             {{everywhere, {D::MySql, D::TiDb, D::SingleStore}}});
+                             {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
   // DuckDB matches GLOB patterns on text only; SQLite reads any operand as text.
   apply<planner::GlobOperands>(o, d, [](BindOptions& b, planner::GlobOperands v) { b.glob = v; },
                                {{planner::GlobOperands::Text, {D::DuckDb}}, {planner::GlobOperands::Any, {D::Sqlite}}});
