@@ -2475,13 +2475,9 @@ CAST_TARGETS = {
 # Integers of other widths than the integer family's are cast too.
 CAST_COLUMNS = {**FAMILY_COLUMNS, "smallint": "si", "bigint": "bi"}
 CAST_SOURCES = [family for family in CAST_COLUMNS if family != "text"]
-SQLITE_CASTS = "issue 93: SQLite casts every value to every affinity; the planner's table has no cast of a date to a number"
 MARIA_CASTS = ("issue 93: MariaDB casts every value to every type (a date to its digits, a boolean to a date as "
                "NULL); the planner's table has no such casts")
 CAST_WAITS = {
-    **{("lite", "date", target): SQLITE_CASTS for target in ("INTEGER", "REAL", "NUMERIC")},
-    **{("lite", "timestamp", target): SQLITE_CASTS.replace("a date", "a timestamp to a fraction, or of a date")
-       for target in ("REAL", "NUMERIC")},
     **{("maria", source, target): MARIA_CASTS
        for source, targets in {"boolean": ("DATE", "TIME", "DATETIME"), "integer": ("DATE", "TIME"),
                                "smallint": ("DATE", "TIME"), "bigint": ("DATE", "TIME"),
@@ -2754,8 +2750,7 @@ QUOTED_REFERENCE_WAITS = {
     "lite": ("issue 93: SQLite refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
              quoted_waits("lite", ["default", "default", "default"])),
     "maria": ("issue 93: MariaDB refuses DEFAULT outside INSERT and UPDATE and ORDER BY a constant that is no position, "
-              "which the binder takes; it compares a time as its number, which the binder refuses",
-              quoted_waits("maria", ["default", "current_time default utc_time", "default false"])),
+              "which the binder takes", quoted_waits("maria", ["default", "default", "default false"])),
 }
 
 
