@@ -42,7 +42,6 @@
 
 #include "base/char_offsets.hpp"
 #include "sql/ast/ast.hpp"
-#include "sql/bare_calls.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/parser_features.hpp"
@@ -1697,7 +1696,7 @@ class Parser {
   ParserFeatures features_;
   // The words the dialect's engine is measured to read as calls without parentheses; null where
   // the shared list of such calls holds.
-  const BareCallWords* bare_calls_ = dialect_ ? bare_call_words(*dialect_) : nullptr;
+  const BareCallWords* bare_calls_ = features_.bare_calls;
   // Inside x[...] a colon separates slice bounds: no colon JSON path is read there.
   bool colon_is_slice_ = false;
   // Token positions where reading IF as the block form failed: without them each nested IF
