@@ -2118,11 +2118,7 @@ def placed(databases):
 
 
 # Placed cases that wait on another open issue, by (text, engine).
-PLACED_WAITS = {
-    ("SELECT s.net FROM (SELECT vfin.vtill.* FROM vtill, vfin.vtill) s", engine):
-        "issue 93: DuckDB and SQLite take no schema-qualified wildcard (s.t.*); the parser reads it in every dialect"
-    for engine in ("duck", "lite")
-}
+PLACED_WAITS = {}
 
 
 @pytest.mark.parametrize("source", ["ddl", "document"])
@@ -2479,13 +2475,9 @@ CAST_TARGETS = {
 # Integers of other widths than the integer family's are cast too.
 CAST_COLUMNS = {**FAMILY_COLUMNS, "smallint": "si", "bigint": "bi"}
 CAST_SOURCES = [family for family in CAST_COLUMNS if family != "text"]
-SQLITE_CASTS = "issue 93: SQLite casts every value to every affinity; the planner's table has no cast of a date to a number"
 MARIA_CASTS = ("issue 93: MariaDB casts every value to every type (a date to its digits, a boolean to a date as "
                "NULL); the planner's table has no such casts")
 CAST_WAITS = {
-    **{("lite", "date", target): SQLITE_CASTS for target in ("INTEGER", "REAL", "NUMERIC")},
-    **{("lite", "timestamp", target): SQLITE_CASTS.replace("a date", "a timestamp to a fraction, or of a date")
-       for target in ("REAL", "NUMERIC")},
     **{("maria", source, target): MARIA_CASTS
        for source, targets in {"boolean": ("DATE", "TIME", "DATETIME"), "integer": ("DATE", "TIME"),
                                "smallint": ("DATE", "TIME"), "bigint": ("DATE", "TIME"),
@@ -2758,8 +2750,7 @@ QUOTED_REFERENCE_WAITS = {
     "lite": ("issue 93: SQLite refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
              quoted_waits("lite", ["default", "default", "default"])),
     "maria": ("issue 93: MariaDB refuses DEFAULT outside INSERT and UPDATE and ORDER BY a constant that is no position, "
-              "which the binder takes; it compares a time as its number, which the binder refuses",
-              quoted_waits("maria", ["default", "current_time default utc_time", "default false"])),
+              "which the binder takes", quoted_waits("maria", ["default", "default", "default false"])),
 }
 
 
@@ -2895,12 +2886,6 @@ CALL_FORMS = ["SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0}
               "SELECT id FROM calls_plain WHERE {0} = 7", "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7",
               "SELECT {0} FROM calls_plain"]
 CALL_WAITS = {
-    "maria": ("issue 93: MariaDB computes a time as its number in arithmetic and comparisons, which the binder refuses",
-              {f.format(w) for f in ("SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7",
-                                     "SELECT id FROM calls_ev ORDER BY {0} + 1", "SELECT {0} + 1 FROM calls_plain",
-                                     "SELECT id FROM calls_plain WHERE {0} = 7",
-                                     "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7")
-               for w in ("current_time", "utc_time")}),
     "duck": ("issue 93: DuckDB reads an integer constant compared with a time as a time, which the binder refuses",
              {f.format(w) for f in ("SELECT id FROM calls_plain WHERE {0} = 7",
                                     "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7")
@@ -2943,6 +2928,45 @@ def test_bare_calls_agree_with_engine(called, engine):
 
 
 
+# A date, a time of day and a timestamp where a number or a condition stands: MariaDB computes each as its digits
+# (10:30:00 is 103000) and reads || as OR, so it takes every form; PostgreSQL refuses them, and DuckDB and SQLite
+# each take some. validate must give each engine's verdict.
+MOMENT_DDL = "CREATE TABLE moments (id INTEGER, d DATE, t TIME, ts TIMESTAMP)"
+MOMENT_FORMS = ["SELECT t + 1 FROM moments", "SELECT id FROM moments WHERE t = 7", "SELECT max(t) * 2 FROM moments",
+                "SELECT CAST(d AS INTEGER) + 1 FROM moments", "SELECT CAST(t AS INTEGER) FROM moments",
+                "SELECT d || 'x' FROM moments", "SELECT t || ts FROM moments", "SELECT id FROM moments WHERE t",
+                "SELECT id FROM moments WHERE NOT d", "SELECT CASE WHEN ts THEN 1 END FROM moments",
+                "SELECT id FROM moments WHERE t > 0 AND d", "SELECT id FROM moments ORDER BY t + 0"]
+MOMENT_WAITS = {
+    "pg": ("issue 93: PostgreSQL casts a time to an interval where one is wanted, and has no || of a time and a "
+           "timestamp", {"SELECT max(t) * 2 FROM moments", "SELECT t || ts FROM moments"}),
+    "duck": ("issue 93: DuckDB plans a time compared with an integer, a date or time cast to an integer and a date or "
+             "time as a condition, and fails them on the value only",
+             {"SELECT id FROM moments WHERE t = 7", "SELECT CAST(d AS INTEGER) + 1 FROM moments",
+              "SELECT CAST(t AS INTEGER) FROM moments", "SELECT id FROM moments WHERE t",
+              "SELECT id FROM moments WHERE NOT d", "SELECT CASE WHEN ts THEN 1 END FROM moments"}),
+}
+
+
+@pytest.fixture(scope="module")
+def moments(databases):
+    for engine in databases.values():
+        engine.script(MOMENT_DDL)
+    return databases
+
+
+@pytest.mark.parametrize("engine", list(ENGINES))
+def test_moments_as_numbers_agree_with_engine(moments, engine):
+    schema = q.Schema.from_ddl(MOMENT_DDL, ENGINES[engine][0])
+    differ = []
+    for sql in MOMENT_FORMS:
+        theirs = statement_verdict(moments, engine, sql)
+        ours = q.validate(sql, schema)
+        if ours["valid"] != (theirs[0] == "ok"):
+            differ.append((sql, ours["errors"][:1], theirs[1][:100]))
+    why, waiting = MOMENT_WAITS.get(engine, ("", set()))
+    assert {d[0] for d in differ} == waiting, (why, "\n".join(map(str, differ)))
+
 # Each word an engine reads as a call without parentheses, written with empty ones: validate takes it where the
 # engine does (PostgreSQL's CURRENT_SCHEMA(), DuckDB's CURRENT_DATE()) and refuses it where the engine does
 # (PostgreSQL's CURRENT_DATE(), SQLite's CURRENT_TIME()).
@@ -2974,15 +2998,8 @@ READ_FORMS = ["SELECT {0} AS v FROM calls_seen", "SELECT s.id, {0} AS v FROM cal
               "SELECT id AS v FROM calls_seen WHERE {0} = 42"]
 
 
-# The column records lineage takes from the SQL engine's own column lookup read a bare USER as a column's name
-# wherever a FROM item in reach has one, the call PostgreSQL always reads, and one DuckDB reads where only an outer
-# query has the column.
-LINEAGE_WAITS = {
-    "pg": ("issue 93: column_lineage reads PostgreSQL's bare USER as the column of its name",
-           {f.format("user") for f in READ_FORMS if "WHERE" not in f}),
-    "duck": ("issue 93: column_lineage reads DuckDB's bare USER as an outer query's column",
-             {"SELECT (SELECT user FROM calls_one) AS v FROM calls_seen"}),
-}
+# Cases that wait on another open issue, by engine: (reason, the texts that still read otherwise).
+LINEAGE_WAITS = {}
 
 
 def reads_ddl(quote):

@@ -587,7 +587,7 @@ constexpr AliasWordsRow kRefusedColumns[] = {
 };
 constexpr AliasWordsRow kRefusedEmptyParentheses[] = {
 #define QL_CALLS_WITHOUT_PARENTHESES(d, words) {SqlDialect::d, words},
-#include "engine/gsp/alias_words.def"
+#include "sql/bare_calls.def"
 };
 constexpr AliasWordsRow kExpressionNames[] = {
 #define QL_EXPRESSION_NAMES(d, words) {SqlDialect::d, words},
@@ -595,11 +595,11 @@ constexpr AliasWordsRow kExpressionNames[] = {
 };
 constexpr AliasWordsRow kBareCalls[] = {
 #define QL_BARE_CALLS(d, words) {SqlDialect::d, words},
-#include "engine/gsp/alias_words.def"
+#include "sql/bare_calls.def"
 };
 constexpr AliasWordsRow kColumnFirstCalls[] = {
 #define QL_COLUMN_FIRST_CALLS(d, words) {SqlDialect::d, words},
-#include "engine/gsp/alias_words.def"
+#include "sql/bare_calls.def"
 };
 struct TypedCallsRow {
   SqlDialect dialect;
@@ -608,7 +608,7 @@ struct TypedCallsRow {
 };
 constexpr TypedCallsRow kTypedCalls[] = {
 #define QL_TYPED_CALLS(d, family, words) {SqlDialect::d, CallFamily::family, words},
-#include "engine/gsp/alias_words.def"
+#include "sql/bare_calls.def"
 };
 }  // namespace
 

@@ -220,6 +220,7 @@ BindOptions build(SqlDialect d) {
   apply<BindOptions::SharedQualifier>(o, d, [](BindOptions& b, BindOptions::SharedQualifier v) { b.shared_qualifier = v; },
                                       {{BindOptions::SharedQualifier::Ambiguous, {D::Postgres}},
                                        {BindOptions::SharedQualifier::ColumnsOnly, {D::DuckDb}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.wildcard_qualifier_bare = v; }, {{true, {D::Sqlite, D::DuckDb}}});
   // PostgreSQL takes a column of a table whose primary key is grouped whole.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.
@@ -260,6 +261,10 @@ BindOptions build(SqlDialect d) {
                                                {duckdb_equal, {D::DuckDb}}});
   apply<planner::MeetPlaces>(o, d, dates, {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}},
                                            {duckdb_equal, {D::DuckDb}}});
+  // MariaDB reads a time of day in a number's place as its digits (10:30:00 is 103000), SQLite as
+  // the number its text reads as.
+  apply<planner::MeetPlaces>(o, d, [](BindOptions& b, const planner::MeetPlaces& v) { b.numbers_meet_times = v; },
+                             {{everywhere, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
   // DuckDB matches GLOB patterns on text only; SQLite reads any operand as text.
   apply<planner::GlobOperands>(o, d, [](BindOptions& b, planner::GlobOperands v) { b.glob = v; },
                                {{planner::GlobOperands::Text, {D::DuckDb}}, {planner::GlobOperands::Any, {D::Sqlite}}});

@@ -269,6 +269,7 @@ ParserFeatures build(std::optional<DialectType> d) {
   const DialectSemantics& s = dialect_semantics(d);
   f.double_pipe_is_or = !s.pipes_concatenate;
   f.equals_column_alias = s.equals_column_alias;
+  if (d) f.bare_calls = bare_call_words(*d);
   return f;
 }
 

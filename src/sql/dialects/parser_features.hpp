@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "sql/bare_calls.hpp"
 #include "sql/dialect_type.hpp"
 
 namespace vernatic {
@@ -15,6 +16,9 @@ struct ParserFeatures {
 #define QL_PARSER_FEATURE(name, default_value, what) bool name = default_value;
 #include "sql/dialects/parser_features.def"
 #undef QL_PARSER_FEATURE
+  // The words the dialect's engine is measured to read as calls without parentheses (and no
+  // others); null where the shared list of such calls holds.
+  const BareCallWords* bare_calls = nullptr;
 
   bool operator==(const ParserFeatures&) const = default;
 };

@@ -590,8 +590,14 @@ GenStatus Generator::visit_Function(const Function& f) {
   // source wrote with them (SUSER_NAME() read as CURRENT_USER()) is written bare there too.
   const bool with_parens = forms_of(*this).session_names_with_parens ||
                            (forms_of(*this).session_user_only_called && !name_is(name, "CURRENT_USER"));
-  const bool bare = (f.no_parens || (session_name && !with_parens)) && f.args.empty() && !f.distinct &&
-                    !(session_name && with_parens);
+  const bool empty = f.args.empty() && !f.distinct;
+  // Where the target's engine is measured, a word written alone is a call only if it is one of
+  // its own bare calls (a column's name there otherwise), and one it refuses with parentheses
+  // is written alone.
+  const bool measured = bare_calls_ && !f.quoted;
+  const bool bare = empty && ((measured && bare_calls_->refuses_parentheses(name)) ||
+                              ((f.no_parens || (session_name && !with_parens)) && !(session_name && with_parens) &&
+                               (!measured || bare_calls_->reads_call(name))));
   if (!bare) {
     const bool grouping = is_grouping_name(name);
     const bool brackets = !grouping && f.use_bracket_syntax;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/bare_calls.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
@@ -115,8 +116,10 @@ class Generator {
   std::shared_ptr<const GeneratorConfig> shared_config() const { return config_; }
   // The facts of the target dialect.
   const GeneratorDialectFacts& facts() const { return *facts_; }
+  // A word the target's engine reads bare as a call (its CURRENT_USER) is no name written bare either.
   bool is_reserved_word(std::string_view name) const {
-    return reserved_ && name.size() <= 128 && reserved_->contains_folded(name);
+    return name.size() <= 128 &&
+           ((reserved_ && reserved_->contains_folded(name)) || (bare_calls_ && bare_calls_->reads_call(name)));
   }
   // Whether a bare name written now, first in a statement, would read as a statement keyword.
   bool leads_statement_as_keyword(std::string_view name) const;
@@ -724,6 +727,8 @@ class Generator {
   const GeneratorDialectFacts* facts_;
   // The target's reserved words, looked up once; null when the target reserves none.
   const ReservedWordSet* reserved_ = nullptr;
+  // The words the target's engine is measured to read as calls without parentheses; null where none are.
+  const BareCallWords* bare_calls_ = nullptr;
   // Whether the settings leave a name as written unless it is reserved, comes first in a
   // statement or (with `digit_names_checked_`) starts with a digit: no quoting of every name, no
   // re-casing; only a name led by a digit has its spelling tested.

@@ -10,6 +10,7 @@ Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
     : config_(std::move(config)),
       facts_(&config_->facts()),
       reserved_(reserved_words(config_->dialect)),
+      bare_calls_(config_->dialect ? bare_call_words(*config_->dialect) : nullptr),
       plain_names_(!config_->always_quote_identifiers && !config_->lowercase_identifiers),
       // MySQL's names spelled like hexadecimal numbers start with a digit too.
       digit_names_checked_((!config_->identifiers_can_start_with_digit && config_->dialect.has_value()) ||
@@ -111,7 +112,7 @@ GenStatus Generator::generate_identifier_slow(const Identifier& id) {
     // Without a dialect, a name led by a digit is written as it stands.
     const BareNames bare{.reserved = reserved_,
                          .digit_first = config_->identifiers_can_start_with_digit || !config_->dialect.has_value()};
-    quote = !reads_bare(n, bare) || (statement_run_ && output.empty() && leads_statement_as_keyword(n)) ||
+    quote = reserved || !reads_bare(n, bare) || (statement_run_ && output.empty() && leads_statement_as_keyword(n)) ||
             config_->always_quote_identifiers ||
             (facts_->quote_0x_prefixed_names && generator::is_mysql_non_hex_prefixed(n));
   } else if (!quote) {

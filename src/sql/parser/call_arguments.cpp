@@ -1,6 +1,5 @@
 // The lists that calls and clauses share: expression lists with named items, call arguments,
 // ordering lists, aliased argument lists and value rows, the plain call form and sort lists.
-#include "sql/function_registry.hpp"
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -411,11 +410,7 @@ Result<std::optional<Expression>> Parser::parse_simple_call() {
   if (at_end()) return std::nullopt;
   const Token& t = peek();
   const std::string word = upper(t.text);
-  const bool no_paren = parser::NO_PAREN_FUNCTION_TOKENS.contains(t.token_type)
-                            ? (features_.bare_current_timestamp || t.token_type != TokenType::CurrentTimestamp)
-                            : t.token_type != TokenType::QuotedIdentifier && function_registry::is_no_paren_function(word) &&
-                                  (features_.bare_current_timestamp || word != "CURRENT_TIMESTAMP");
-  if (no_paren && !check_next(TokenType::LParen)) {
+  if (reads_bare_call(t, word) && !check_next(TokenType::LParen)) {
     Function f = make_function(take_text(), {});
     f.no_parens = true;
     return Expression::make<Kind::Function>(std::move(f));

@@ -1,6 +1,5 @@
 // INTERVAL values: whether INTERVAL starts one, the value, the unit (a word, a span such as DAY TO
 // SECOND, or an expression), the one-string form '2 days', and runs of intervals as a sum.
-#include "sql/function_registry.hpp"
 #include "sql/parser/interval_text.hpp"
 #include "sql/parser/internal.hpp"
 
@@ -237,11 +236,7 @@ Result<std::optional<IntervalUnitSpec>> Parser::parse_interval_unit_spec() {
   if (at_end()) return std::nullopt;
   const Token& t = peek();
   const std::string word = upper(t.text);
-  const bool timestamp_name = features_.bare_current_timestamp || word != "CURRENT_TIMESTAMP";
-  const bool no_paren_token = parser::NO_PAREN_FUNCTION_TOKENS.contains(t.token_type) &&
-                              (features_.bare_current_timestamp || t.token_type != TokenType::CurrentTimestamp);
-  if (no_paren_token || check_in(parser::kCastKeywords) ||
-      (function_registry::is_no_paren_function(word) && timestamp_name) ||
+  if (reads_bare_call(t, word) || check_in(parser::kCastKeywords) ||
       (is_name_token(t.token_type) && check_next(TokenType::LParen))) {
     QL_TRY(e, parse_primary());
     return std::optional<IntervalUnitSpec>(IntervalUnitSpec(IntervalUnitSpec::Expr{std::move(e)}));

@@ -544,6 +544,9 @@ class Parser {
 
   // ---------------------------------------------------------------- primaries.cpp
   Result<Expression> parse_call_chain();
+  // Whether the dialect's engine reads the word `t` holds, written alone, as a call without
+  // parentheses; `upper_word` is its text upper-cased. A quoted name never is one.
+  bool reads_bare_call(const Token& t, std::string_view upper_word) const;
   Result<Expression> parse_dotted_column(Identifier first);
   Result<Expression> lambda_body(std::vector<Identifier> parameters);
   Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
@@ -1693,6 +1696,9 @@ class Parser {
   std::size_t depth_ = 0;
   std::optional<DialectType> dialect_;
   ParserFeatures features_;
+  // The words the dialect's engine is measured to read as calls without parentheses; null where
+  // the shared list of such calls holds.
+  const BareCallWords* bare_calls_ = features_.bare_calls;
   // Inside x[...] a colon separates slice bounds: no colon JSON path is read there.
   bool colon_is_slice_ = false;
   // Token positions where reading IF as the block form failed: without them each nested IF

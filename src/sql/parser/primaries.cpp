@@ -49,12 +49,23 @@ std::optional<Identifier> lambda_parameter(Expression& e) {
 
 }  // namespace
 
+bool Parser::reads_bare_call(const Token& t, std::string_view upper_word) const {
+  if (t.token_type == TokenType::QuotedIdentifier) return false;
+  // A measured engine reads its own words so and no others (SQLite's CURRENT_USER is a column).
+  if (bare_calls_) return bare_calls_->reads_call(upper_word);
+  if (parser::NO_PAREN_FUNCTION_TOKENS.contains(t.token_type))
+    return features_.bare_current_timestamp || t.token_type != TokenType::CurrentTimestamp;
+  return function_registry::is_no_paren_function(upper_word) &&
+         (features_.bare_current_timestamp || upper_word != "CURRENT_TIMESTAMP");
+}
+
 // A name token: a function without parentheses, a call, a column path, a pseudocolumn, or the
 // parameter of a one-parameter lambda.
 Result<Expression> Parser::parse_call_chain() {
   // A quoted name is always a column: "current_date" is no call of CURRENT_DATE.
   if (!check_next(TokenType::LParen) && !check_next(TokenType::Dot) && !check(TokenType::QuotedIdentifier) &&
-      function_registry::may_be_no_paren_function(peek().text)) {
+      (function_registry::may_be_no_paren_function(peek().text) ||
+       (bare_calls_ && bare_calls_->reads_call(peek().text)))) {
     // Folded on the stack: this runs for every column name the screen lets through.
     const std::string_view text = peek().text;
     char buf[64];
@@ -67,8 +78,7 @@ Result<Expression> Parser::parse_call_chain() {
       long_word = upper(text);
       word = long_word;
     }
-    if (function_registry::is_no_paren_function(word) &&
-        (features_.bare_current_timestamp || word != "CURRENT_TIMESTAMP")) {
+    if (reads_bare_call(peek(), word)) {
       Function f;
       f.name = take_text();
       f.no_parens = true;

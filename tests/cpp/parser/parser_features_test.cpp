@@ -30,8 +30,20 @@ TEST(ParserFeatures, TableMatchesTheRecord) {
     EXPECT_EQ(defaults.*row.field, row.default_value) << row.name;
     EXPECT_FALSE(row.what.empty()) << row.name;
   }
-  // Every field of the record is a row of the table.
-  EXPECT_EQ(names.size() * sizeof(bool), sizeof(ParserFeatures));
+  // Every flag of the record is a row of the table; beside them it holds the measured bare-call words alone.
+  constexpr std::size_t kFlags = 0
+#define QL_PARSER_FEATURE(...) +1
+#include "sql/dialects/parser_features.def"
+#undef QL_PARSER_FEATURE
+      ;
+  struct FlagsAndWords {
+    bool flags[kFlags];
+    const BareCallWords* words;
+  };
+  EXPECT_EQ(names.size(), kFlags);
+  EXPECT_EQ(sizeof(FlagsAndWords), sizeof(ParserFeatures));
+  EXPECT_EQ(parser_features(D::PostgreSQL).bare_calls, bare_call_words(D::PostgreSQL));
+  EXPECT_EQ(parser_features(D::StarRocks).bare_calls, nullptr);
 }
 
 TEST(ParserFeatures, PerDialectValues) {

@@ -74,11 +74,20 @@ NILADIC = {"current_date", "current_time", "current_timestamp", "localtime", "lo
 ORDERED_SET = {"percentile_cont", "percentile_disc", "mode"}
 
 
-def probe_text(name, lo, hi, kinds):
+def bare_calls(source):
+    """The words the source's engine reads as calls without parentheses: its measured rows where it has them
+    (MariaDB's SYSDATE is a column's name written alone), else NILADIC."""
+    from .keyword_rows import ENGINE_ROWS, def_rows
+    row = ENGINE_ROWS.get(source)
+    rows = [def_rows(m).get(row) for m in ("QL_BARE_CALLS", "QL_COLUMN_FIRST_CALLS")] if row else []
+    return set().union(*[r for r in rows if r]) or NILADIC
+
+
+def probe_text(name, lo, hi, kinds, bare=NILADIC):
     """The probe of one builtin as an expression of a SELECT list: a call with `lo` NULL arguments (one for an
-    aggregate of any count) in the form the call takes."""
+    aggregate of any count) in the form the call takes; a word of `bare` alone."""
     n = lo if lo > 0 or "a" not in kinds or hi == 0 else 1
-    if name.lower() in NILADIC and lo == 0:
+    if name.lower() in bare and lo == 0:
         return name
     if name.lower() in ORDERED_SET and (lo == 0 or name.lower() != "mode"):
         within = f"{name}({'0.5' if lo else ''}) WITHIN GROUP (ORDER BY NULL)"
@@ -93,10 +102,11 @@ def probe_text(name, lo, hi, kinds):
 
 def probes(vocabularies, source):
     """(name, `SELECT <probe> AS p`) of every builtin of the source's list that a probe can call."""
+    bare = bare_calls(source)
     for key, (name, lo, hi, kinds) in sorted(vocabularies[source].items()):
         if "$" in name or (source, name.lower()) in UNPROBED:
             continue
-        yield name, f"SELECT {probe_text(name, lo, hi, kinds)} AS p"
+        yield name, f"SELECT {probe_text(name, lo, hi, kinds, bare)} AS p"
 
 
 def _select_list_item(text):

@@ -1,7 +1,7 @@
 """Measures on the engines how each one reads a keyword where an expression starts, and prints the rows of
-src/engine/gsp/alias_words.def that say so (QL_EXPRESSION_NAMES, QL_RESERVED_EXPRESSION_NAMES and the bare calls'
-QL_BARE_CALLS, QL_COLUMN_FIRST_CALLS, QL_CALLS_WITHOUT_PARENTHESES and QL_TYPED_CALLS), after a qualifier
-(QL_RESERVED_QUALIFIED_NAMES) and, for a row the parser shares with dialects no engine here runs, as a bare
+src/engine/gsp/alias_words.def that say so (QL_EXPRESSION_NAMES, QL_RESERVED_EXPRESSION_NAMES and, in
+src/sql/bare_calls.def, the bare calls' QL_BARE_CALLS, QL_COLUMN_FIRST_CALLS, QL_CALLS_WITHOUT_PARENTHESES and
+QL_TYPED_CALLS), after a qualifier (QL_RESERVED_QUALIFIED_NAMES) and, for a row the parser shares with dialects no engine here runs, as a bare
 column's name (QL_RESERVED_COLUMN_NAMES):
 
     PYTHONPATH=tests/python /usr/bin/python3 -m engines.keyword_rows
@@ -16,6 +16,8 @@ import re
 from .base import EngineError
 
 SOURCES = pathlib.Path(__file__).resolve().parents[3] / "src" / "engine" / "gsp"
+# The bare calls' rows, which the SQL engine's parser and writer read too.
+BARE_CALLS_DEF = SOURCES.parents[1] / "sql" / "bare_calls.def"
 # engine name, dialect row of the def file
 ENGINE_ROWS = {"postgres": "Postgres", "mysql": "MySql", "sqlite": "Sqlite", "duckdb": "DuckDb"}
 AS_FORM = "SELECT id AS {0} FROM orders"
@@ -55,8 +57,8 @@ def parser_keywords():
 
 
 def def_rows(macro):
-    """dialect row -> set of words of one macro of alias_words.def."""
-    text = (SOURCES / "alias_words.def").read_text()
+    """dialect row -> set of words of one macro of alias_words.def or bare_calls.def."""
+    text = (SOURCES / "alias_words.def").read_text() + BARE_CALLS_DEF.read_text()
     out = {}
     for dialect, body in re.findall(rf"^{macro}\((\w+),\s*((?:\"[^\"]*\"\s*)+)\)", text, re.M):
         out[dialect] = set("".join(re.findall(r'"([^"]*)"', body)).split(",")) - {""}

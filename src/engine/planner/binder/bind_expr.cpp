@@ -275,23 +275,28 @@ bool is_date(const DataType& t) { return t.family() == TypeFamily::Date || t.fam
 
 }  // namespace
 
+bool Binder::meets_numbers(const DataType& t, bool MeetPlaces::*place) const {
+  return (is_date(t) && options_.numbers_meet_dates.*place) ||
+         (t.family() == TypeFamily::Time && options_.numbers_meet_times.*place);
+}
+
 void Binder::meet(std::span<DataType> types, bool MeetPlaces::*place) const {
   const DataType* number = nullptr;
-  bool fraction = false, date = false;
+  bool fraction = false, dates = false;
   for (const DataType& t : types) {
     if (!number && is_number(t)) number = &t;
     fraction = fraction || (is_number(t) && !t.is_integer());
-    date = date || is_date(t);
+    dates = dates || meets_numbers(t, place);
   }
   if (!number) return;
   const bool booleans = (fraction ? options_.fractions_meet_booleans : options_.integers_meet_booleans).*place;
-  const bool dates = date && options_.numbers_meet_dates.*place;
   if (!booleans && !dates) return;
   // A date and a number meet as texts: no cast between them reads every value of the other.
   const DataType n = *number;
   for (DataType& t : types) {
     if (booleans && t.family() == TypeFamily::Boolean) t = n;
-    else if (dates && (is_number(t) || is_date(t))) t = place == &MeetPlaces::arithmetic ? n : DataType::utf8();
+    else if (dates && (is_number(t) || meets_numbers(t, place)))
+      t = place == &MeetPlaces::arithmetic ? n : DataType::utf8();
   }
 }
 
@@ -303,7 +308,8 @@ void Binder::meet(std::span<Bound> members, bool MeetPlaces::*place) const {
   for (std::size_t i = 0; i < members.size(); ++i)
     if (!(types[i] == members[i].type)) {
       // A date takes a number's type through its text, as the engines that compute on it read it.
-      if (is_date(members[i].type) && is_number(types[i])) members[i] = coerce_to(std::move(members[i]), DataType::utf8());
+      if (meets_numbers(members[i].type, place) && is_number(types[i]))
+        members[i] = coerce_to(std::move(members[i]), DataType::utf8());
       members[i] = coerce_to(std::move(members[i]), types[i]);
     }
 }
@@ -548,6 +554,9 @@ Bound Binder::condition(Bound b) const {
   // Where text computes as a number (SQLite, MariaDB), a text condition is the number it reads as.
   if (options_.numbers_as_conditions && options_.text_arithmetic && b.type.family() == TypeFamily::String)
     b = coerce_to(std::move(b), DataType::float64());
+  // Where a date or a time computes as a number (MariaDB), it is a condition as that number: its text read so.
+  if (options_.numbers_as_conditions && meets_numbers(b.type, &MeetPlaces::arithmetic))
+    b = coerce_to(coerce_to(std::move(b), DataType::utf8()), DataType::float64());
   if (!options_.numbers_as_conditions || !b.type.is_numeric()) return b;
   return Bound{planner::cast(std::move(b.expr), DataType::boolean()), DataType::boolean()};
 }
@@ -1099,6 +1108,9 @@ Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
   if (c.format) return unsupported("CAST ... FORMAT");
   QL_BIND_TRY(b, expr(*c.expr, env));
   QL_BIND_TRY(t, data_type_of(c.type, options_.cast_types, options_.decimals));
+  // Where a date or a time computes as a number (MariaDB), its cast to a number reads its text.
+  if (is_number(t) && !written_cast(b.type, t) && meets_numbers(b.type, &MeetPlaces::arithmetic))
+    b = coerce_to(std::move(b), DataType::utf8());
   if (!written_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, shown_type(b.type), shown_type(t)));
   const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
   // A text cut to a length needs no cast to text first: the cut is the whole reading.

@@ -25,6 +25,8 @@ Result<ExprPtr> Binder::wildcard(const gsp::SelectItem& item, const ExprEnv& env
   if (item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
     if (item.expr_qualifier) return fail(PlanError::make(Msg::unsupported_expression, "a wildcard over an expression"));
     QL_BIND_TRY(q, table_name(item.qualifier));
+    if (options_.wildcard_qualifier_bare && q.part_count() > 1)
+      return fail(PlanError::make(Msg::wildcard_qualifier_parts, q.to_string()));
     if (env.scope->schema->positions_qualified_by(q).empty())
       return fail(PlanError::make(Msg::unknown_qualifier, q.to_string()));
     if (q.part_count() == 1 && options_.shared_qualifier != BindOptions::SharedQualifier::ByColumn)

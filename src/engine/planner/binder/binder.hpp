@@ -291,6 +291,8 @@ struct BindOptions {
   // (DuckDB); nothing, t.c being ambiguous too (PostgreSQL).
   enum class SharedQualifier : std::uint8_t { ByColumn, ColumnsOnly, Ambiguous };
   SharedQualifier shared_qualifier = SharedQualifier::ByColumn;
+  // The wildcard of an item is named by the item's bare name alone (SQLite and DuckDB refuse s.t.*).
+  bool wildcard_qualifier_bare = false;
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;
@@ -314,6 +316,8 @@ struct BindOptions {
   MeetPlaces integers_meet_booleans = kNowhere;
   MeetPlaces fractions_meet_booleans = kNowhere;
   MeetPlaces numbers_meet_dates = kNowhere;
+  // Where a number meets a time of day, as it meets a date (MariaDB computes 10:30:00 as 103000).
+  MeetPlaces numbers_meet_times = kNowhere;
   GlobOperands glob = GlobOperands::None;
   // LIKE of operands that are not text, each read as its text (SQLite, MariaDB); else refused.
   bool like_any_operands = false;

@@ -410,6 +410,8 @@ class Binder {
   static Result<Bound> with_argument_names(Bound b, std::vector<std::string> names, std::string_view function);
   // The type members that must agree take; the message names `what`.
   static Result<DataType> common_type_of(std::span<const Bound> members, std::string_view what);
+  // Whether a value of type t meets a number at the place as the number it reads as (a date, a time).
+  bool meets_numbers(const DataType& t, bool MeetPlaces::*place) const;
   // Where the dialect lets a number meet a boolean or a date at `place`, the members' types as
   // they meet: a boolean takes the first number's type, a date and a number both become text.
   // Members take their new type through a cast.
