@@ -312,9 +312,14 @@ QueryReads scoped_reads(front::Front& input) {
 // What the calls and statements whose reads the text does not show read: a query given as a
 // literal reads what that query reads, a relation named by one is read whole; any other cannot
 // be judged, and is noted among the text queries.
+// How many routine bodies the reads being judged stand inside. A body is written after the
+// makings before it, so that it may call them; what those read, uncalled, the text around it judged.
+thread_local int bodies_entered = 0;
+
 void judge_unshown_reads(front::Front& input, QueryReads& out) {
   const schema::SchemaDefinition& schema = input.schema();
   for (const auto& u : pii::unshown_reads(input)) {
+    if (u.made_only && bodies_entered > 0) continue;
     if (u.text && u.reads == safety::TextReads::Table) {
       if (const auto t = lineage::access::lookup_table(schema, *u.text)) {
         add_once(out.tables, *t->key);
@@ -324,6 +329,11 @@ void judge_unshown_reads(front::Front& input, QueryReads& out) {
       }
     } else if (u.text && u.reads == safety::TextReads::Query) {
       front::Front inner(*u.text, &schema);
+      struct Entered {
+        bool body;
+        explicit Entered(bool b) : body(b) { bodies_entered += body; }
+        ~Entered() { bodies_entered -= body; }
+      } entered(u.body);
       const QueryReads reads = vernatic::maybe_grow([&] { return scoped_reads(inner); });
       if (reads.read) {
         add_reads(out, reads);
