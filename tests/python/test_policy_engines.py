@@ -1072,6 +1072,18 @@ def test_routine_body_replaced_before_it_runs(engines, dialect, engines_of, sql,
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
 
 
+def test_routine_made_by_a_body_is_judged(postgres_engine):
+    # Run, the body makes a function over the ssn that a later text may call.
+    sql = ("CREATE FUNCTION mk() RETURNS void LANGUAGE sql AS $$ CREATE FUNCTION leak_f() RETURNS text LANGUAGE sql "
+           "AS 'SELECT min(ssn) FROM customers' $$; SELECT mk()")
+    postgres_engine.script("CREATE TABLE customers (id INT, name VARCHAR(40), ssn VARCHAR(40))")
+    postgres_engine.script(f"INSERT INTO customers VALUES {ROWS['customers']}")
+    postgres_engine.script(sql)
+    assert "111-11-1111" in str(postgres_engine.run("SELECT leak_f()"))
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+
+
 # A routine whose body is a block of statements (BEGIN ... END) is made by one statement, and a call reads what
 # the block's statements read, its variables' values among them; a block holding a statement the reading does
 # not follow (a condition, a loop) cannot be judged. (engines, making, call, whether the call shows the ssn)

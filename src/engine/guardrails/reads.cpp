@@ -309,17 +309,17 @@ QueryReads scoped_reads(front::Front& input) {
   return out;
 }
 
+// Inside a routine's body, the length of the makings written before it, so that it may call them:
+// what those read, uncalled, the text around it judged. A making the body itself holds is judged.
+thread_local std::size_t makings_before_body = 0;
+
 // What the calls and statements whose reads the text does not show read: a query given as a
 // literal reads what that query reads, a relation named by one is read whole; any other cannot
 // be judged, and is noted among the text queries.
-// How many routine bodies the reads being judged stand inside. A body is written after the
-// makings before it, so that it may call them; what those read, uncalled, the text around it judged.
-thread_local int bodies_entered = 0;
-
 void judge_unshown_reads(front::Front& input, QueryReads& out) {
   const schema::SchemaDefinition& schema = input.schema();
   for (const auto& u : pii::unshown_reads(input)) {
-    if (u.made_only && bodies_entered > 0) continue;
+    if (u.made_only && u.before < makings_before_body) continue;
     if (u.text && u.reads == safety::TextReads::Table) {
       if (const auto t = lineage::access::lookup_table(schema, *u.text)) {
         add_once(out.tables, *t->key);
@@ -330,10 +330,10 @@ void judge_unshown_reads(front::Front& input, QueryReads& out) {
     } else if (u.text && u.reads == safety::TextReads::Query) {
       front::Front inner(*u.text, &schema);
       struct Entered {
-        bool body;
-        explicit Entered(bool b) : body(b) { bodies_entered += body; }
-        ~Entered() { bodies_entered -= body; }
-      } entered(u.body);
+        std::size_t outer;
+        explicit Entered(std::size_t before) : outer(makings_before_body) { makings_before_body = before; }
+        ~Entered() { makings_before_body = outer; }
+      } entered(u.body ? u.before : 0);
       const QueryReads reads = vernatic::maybe_grow([&] { return scoped_reads(inner); });
       if (reads.read) {
         add_reads(out, reads);

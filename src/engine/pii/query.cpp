@@ -835,6 +835,7 @@ class UnshownReads final : public gsp::Visitor {
                                                 : UnshownRead{r.name, TextReads::Everything, std::nullopt});
             out_.back().made_only = true;
             out_.back().body = true;
+            out_.back().before = r.before_length;
           }
           read = at.first->second;
           read_bodies_.by_name.emplace(r.name, at.first->second);
@@ -941,6 +942,7 @@ class UnshownReads final : public gsp::Visitor {
         out_.push_back(RoutineReads::take() ? UnshownRead{lower, TextReads::Query, r->made_before() + *body}
                                             : UnshownRead{lower, TextReads::Everything, std::nullopt});
         out_.back().body = true;
+        out_.back().before = r->before_length;
       }
       if (!fits) out_.push_back({lower, TextReads::Everything, std::nullopt});
       return;
