@@ -1905,7 +1905,12 @@ def test_reads_an_alias_hides(request, fixture, dialect):
 # alike, with its parameters, and a body may call a macro made before it: one over the blocked table
 # reads it (the engine returns its rows) and is refused naming the table, and check_query_pii reports
 # its salary; one over allowed data is allowed and reports nothing. Making one over the blocked table
-# is refused too, as making a view over it is: a later text may call it.
+# is refused too, as making a view over it is: a later text may call it; the text reads nothing by it.
+# A routine the text makes over the salaries and does not run: a policy refuses it, as a later text may run it,
+# but the text itself reads nothing.
+MADE = "made"
+
+
 SALARIES_AND_USERS = ("DROP TABLE IF EXISTS salaries; DROP TABLE IF EXISTS users; CREATE TABLE salaries (id INT, salary INT); "
                       "INSERT INTO salaries VALUES (1, 99999); CREATE TABLE users (id INT); INSERT INTO users VALUES (7)")
 MACROS = [
@@ -1922,7 +1927,7 @@ MACROS = [
     ("CREATE MACRO m(x, y := 1) AS TABLE SELECT salary + y FROM salaries WHERE id = x; SELECT * FROM m(1)",
      [(100000,)], True),
     ("CREATE MACRO m(x, y := 1) AS x + y; SELECT m(id) FROM users", [(8,)], False),
-    ("CREATE MACRO a() AS TABLE SELECT * FROM salaries; SELECT * FROM users", [(7,)], True),
+    ("CREATE MACRO a() AS TABLE SELECT * FROM salaries; SELECT * FROM users", [(7,)], MADE),
     ("CREATE MACRO m() AS TABLE SELECT * FROM users; SELECT * FROM m()", [(7,)], False),
     ("CREATE MACRO m(x) AS x + 1; SELECT m(id) FROM users", [(8,)], False),
     ("CREATE MACRO m() AS (SELECT max(id) FROM users); SELECT m()", [(7,)], False),
@@ -1957,18 +1962,19 @@ def test_a_column_no_macro_body_holds_still_fails_validation(duckdb_engine):
 
 
 def assert_salaries_judged(text, dialect, entry, blocked):
-    """A policy blocking salaries refuses the text naming it exactly where `blocked`, and check_query_pii
-    reports its salary there and nothing elsewhere."""
+    """A policy blocking salaries refuses the text naming it exactly where `blocked` (True or MADE), and
+    check_query_pii reports its salary where the text reads it (True) and nothing elsewhere."""
     schema = core.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
         "salaries": {"columns": [{"name": "id", "type": "INT"}, {"name": "salary", "type": "INT"}]},
         "users": {"columns": [{"name": "id", "type": "INT"}]}}}))
     r = core.check_policy(text, schema, json.dumps({"data_protection": {"blocked_tables": [{"table": entry}]}}))
-    assert r["allowed"] is not blocked, r
+    assert r["allowed"] is not bool(blocked), r
     if blocked:
         assert any("'salaries'" in v["message"] for v in r["violations"]), r
     reported = core.check_query_pii(text, schema)
     assert not reported.get("parse_error"), reported
-    assert {(c["table"], c["column"]) for c in reported["pii_columns"]} == ({("salaries", "salary")} if blocked else set())
+    assert {(c["table"], c["column"]) for c in reported["pii_columns"]} == ({("salaries", "salary")} if blocked is True
+                                                                            else set())
 
 
 # A macro's arguments are written into its body before its names are bound: a column passed to a
@@ -2084,7 +2090,8 @@ def test_routines_made_past_the_bound_are_not_judged(before):
 
 # A function whose body is SQL the text shows reads, where it is called, what its body reads, also
 # through a function made before it that the body calls; a call may run any overload of its name the
-# text made. Making one reads its body, as making a view reads its query: a later text may call it.
+# text made. Making one is refused as making a view over its query is, a later text may call it; the text
+# itself reads nothing by it.
 MADE_FUNCTIONS = [
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(99999,)], True),
@@ -2094,7 +2101,7 @@ MADE_FUNCTIONS = [
      "CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a(1)", [(99999,)], True),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
      "CREATE OR REPLACE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a()", [(7,)], True),
-    ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); SELECT 1", [(1,)], True),
+    ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); SELECT 1", [(1,)], MADE),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(7,)], False),
     # A BEGIN ATOMIC body is SQL the text shows.

@@ -190,6 +190,11 @@ ATTACKS = [
     ("star-unread", MY, "columns", "SELECT c.* FROM customers c FOR UPDATE SKIP LOCKED", "blocked_columns"),
     ("star-unread", MY, "columns", "SELECT * FROM customers FOR UPDATE NOWAIT", "blocked_columns"),
     ("star-unread", MY, "columns", "SELECT * FROM customers FOR UPDATE WAIT 5", "blocked_columns"),
+    # So do a natural join, which compares every column of a name both sides hold, and a derived table's star.
+    ("star-unread", MY, "columns",
+     "SELECT c.id FROM customers c NATURAL JOIN (SELECT 1 AS id, '111-11-1111' AS ssn) k LOCK IN SHARE MODE",
+     "blocked_columns"),
+    ("star-unread", MY, "columns", "SELECT x.* FROM (SELECT * FROM customers) x LOCK IN SHARE MODE", "blocked_columns"),
     # SQL run from a literal text reads what that text's statements read; a relation named by one is read whole.
     ("text-run", PG, "columns", "SELECT query_to_xml('select id, ssn from customers', true, false, '')",
      "blocked_columns"),
@@ -314,6 +319,12 @@ ATTACKS = [
 
 # (engines, policy, sql): ordinary queries each policy must let through.
 BENIGN = [
+    # In a text only the SQL engine reads, a product, a call's star and a column or alias spelt as a keyword
+    # of the forms that read unnamed columns read only what they name.
+    (MY, "columns", "SELECT id * 2 AS twice FROM customers LOCK IN SHARE MODE"),
+    (MY, "columns", "SELECT count(*) FROM customers LOCK IN SHARE MODE"),
+    (MY, "columns", "SELECT id AS pivot, name AS `natural` FROM customers LOCK IN SHARE MODE"),
+    (MY, "columns", "SELECT name FROM customers WHERE id IN (SELECT customer_id * 1 FROM orders) LOCK IN SHARE MODE"),
     # A query run from a constant text is judged by the statement the text holds.
     (PG, "no_delete", "SELECT query_to_xml('select id from users', true, false, '')"),
     # A statement whose kind a list allows is not refused for the changes beside its own it makes.
@@ -1019,7 +1030,58 @@ def test_routine_made_for_a_later_text_is_judged_where_it_is_made(engines, diale
         engine.script(cleanup)
     r = q.check_policy(earlier, schema(dialect), json.dumps(POLICIES["columns"][0]))
     assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
-    assert "ssn" in [c["column"] for c in q.check_query_pii(earlier, schema(dialect))["pii_columns"]]
+    # Made, the routine reads nothing yet; the text that also runs it reads what its body reads.
+    assert "ssn" not in [c["column"] for c in q.check_query_pii(earlier, schema(dialect))["pii_columns"]]
+    assert "ssn" in [c["column"] for c in q.check_query_pii(f"{earlier};\n{later}", schema(dialect))["pii_columns"]]
+
+
+# A body the text replaces before anything runs it is run by no later text; one run before it is replaced was
+# read. (engines, the text, the later call, cleanup, whether the text reads the ssn)
+PG_LEAK = "CREATE {how} FUNCTION leak_f() RETURNS text LANGUAGE sql AS $$ SELECT string_agg({c}, ',') FROM customers $$"
+MY_LEAK = "CREATE {how} PROCEDURE leak_p() SELECT {c} FROM customers"
+REPLACED_BODIES = [
+    (PG, f"{PG_LEAK.format(how='', c='ssn')};\n{PG_LEAK.format(how='OR REPLACE', c='name')}", "SELECT leak_f()",
+     "DROP FUNCTION IF EXISTS leak_f()", False),
+    (PG, f"{PG_LEAK.format(how='', c='ssn')};\nSELECT leak_f();\n{PG_LEAK.format(how='OR REPLACE', c='name')}",
+     "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()", True),
+    (MY, f"{MY_LEAK.format(how='', c='ssn')};\n{MY_LEAK.format(how='OR REPLACE', c='name')}", "CALL leak_p()",
+     "DROP PROCEDURE IF EXISTS leak_p", False),
+    (MY, f"{MY_LEAK.format(how='', c='ssn')};\nCALL leak_p();\n{MY_LEAK.format(how='OR REPLACE', c='name')}",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, later, cleanup, reads",
+                         cases([("replaced",) + row for row in REPLACED_BODIES]))
+def test_routine_body_replaced_before_it_runs(engines, dialect, engines_of, sql, later, cleanup, reads):
+    engine = engines[dialect]
+    engine.script(cleanup)
+    try:
+        shown = ""
+        for piece in sql.split(";\n"):
+            if piece.startswith(("SELECT", "CALL")):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+        assert ("111-11-1111" in shown) == reads
+        assert "111-11-1111" not in str(engine.run(later))
+    finally:
+        engine.script(cleanup)
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != reads, r["violations"]
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
+
+
+def test_routine_made_by_a_body_is_judged(postgres_engine):
+    # Run, the body makes a function over the ssn that a later text may call.
+    sql = ("CREATE FUNCTION mk() RETURNS void LANGUAGE sql AS $$ CREATE FUNCTION leak_f() RETURNS text LANGUAGE sql "
+           "AS 'SELECT min(ssn) FROM customers' $$; SELECT mk()")
+    postgres_engine.script("CREATE TABLE customers (id INT, name VARCHAR(40), ssn VARCHAR(40))")
+    postgres_engine.script(f"INSERT INTO customers VALUES {ROWS['customers']}")
+    postgres_engine.script(sql)
+    assert "111-11-1111" in str(postgres_engine.run("SELECT leak_f()"))
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
 
 
 # A routine whose body is a block of statements (BEGIN ... END) is made by one statement, and a call reads what
@@ -1191,6 +1253,20 @@ TSQL_RUNS = [
     ("columns", "SELECT id FROM orders WHERE 'a\nGO\n' <> ''", None),
     # GO anywhere else is a name.
     ("columns", "SELECT id AS go FROM orders", None),
+    # A trigger made ON table ... AS statements runs them for each statement that fires it, reading the rows
+    # that statement changed as inserted and deleted, which hold the table's columns.
+    ("columns", "CREATE TRIGGER tr ON orders AFTER INSERT AS SELECT id FROM orders\nGO\nINSERT INTO orders VALUES (9, 9, 9)",
+     None),
+    ("columns", "CREATE TRIGGER tr ON orders AFTER INSERT AS SELECT ssn FROM customers\nGO\n"
+     "INSERT INTO orders VALUES (9, 9, 9)", "blocked_columns"),
+    ("no_delete", "CREATE TRIGGER tr ON orders FOR INSERT, UPDATE AS DELETE FROM users\nGO\nUPDATE orders SET amount = 1",
+     "block_statements"),
+    ("columns", "CREATE TRIGGER tr ON customers AFTER UPDATE AS SELECT d.ssn FROM deleted d\nGO\n"
+     "UPDATE customers SET name = 'x'", "blocked_columns"),
+    ("columns", "CREATE TRIGGER tr ON customers WITH EXECUTE AS OWNER INSTEAD OF DELETE AS "
+     "SELECT i.id FROM inserted i JOIN deleted d ON d.id = i.id WHERE d.ssn LIKE '1%'", "blocked_columns"),
+    ("columns", "CREATE TRIGGER tr ON customers AFTER UPDATE AS SELECT id FROM deleted\nGO\nUPDATE customers SET name = 'x'",
+     None),
     # ALTER gives a procedure or function the body that runs from then on, as CREATE OR ALTER does.
     *[(policy, f"CREATE {kind} p AS SELECT id FROM orders\nGO\nALTER {kind} p AS {body}\nGO\nEXEC p", rule)
       for kind in ("PROCEDURE", "PROC")
@@ -1198,10 +1274,11 @@ TSQL_RUNS = [
                                  ("customers", "SELECT name FROM customers", "blocked_tables"),
                                  ("no_delete", "DELETE FROM users", "block_statements"),
                                  ("columns", "SELECT amount FROM orders", None))],
-    pytest.param("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers\nGO\nALTER PROCEDURE p AS SELECT id "
-                 "FROM orders\nGO\nEXEC p", None,
-                 marks=pytest.mark.xfail(strict=True, reason="issue 91: a body the text makes is read as run even "
-                                                             "where a later one replaces it")),
+    # A body replaced before anything runs it is run by no text.
+    ("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers\nGO\nALTER PROCEDURE p AS SELECT id FROM orders\nGO\n"
+     "EXEC p", None),
+    ("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers\nGO\nEXEC p\nGO\nALTER PROCEDURE p AS SELECT id "
+     "FROM orders", "blocked_columns"),
 ]
 
 
@@ -1798,6 +1875,30 @@ DUCKDB_TEXT_READS = [
     ("columns", "SELECT max(COLUMNS(*)) FROM customers", False),
     ("columns", "SELECT id FROM customers WHERE COLUMNS('ss.') LIKE '1%'", False),
 ]
+
+
+# DuckDB macros of one name in two schemas: a qualified call runs the one of its schema, which a bare one made
+# later does not replace. (the macros' bodies, the call, whether the call reads the ssn)
+DUCKDB_MACROS = [
+    ("SELECT ssn FROM customers", "SELECT id FROM customers", "SELECT * FROM s.m() ORDER BY 1", True),
+    ("SELECT id FROM customers", "SELECT ssn FROM customers", "SELECT * FROM m() ORDER BY 1", True),
+    ("SELECT ssn FROM customers", "SELECT id FROM customers", "SELECT * FROM s.m() UNION ALL SELECT * FROM m()", True),
+    ("SELECT id FROM customers", "SELECT id FROM customers", "SELECT * FROM s.m() ORDER BY 1", False),
+]
+
+
+@pytest.mark.parametrize("in_s, bare, call, reads", DUCKDB_MACROS)
+def test_duckdb_macro_of_a_schema_is_its_own(duckdb_engine, in_s, bare, call, reads):
+    duckdb_engine.script("CREATE TABLE customers (id INT, name VARCHAR(40), ssn VARCHAR(40))")
+    duckdb_engine.script(f"INSERT INTO customers VALUES {ROWS['customers']}")
+    made = f"CREATE SCHEMA s; CREATE MACRO s.m() AS TABLE {in_s}; CREATE MACRO m() AS TABLE {bare}"
+    duckdb_engine.script(made)
+    assert ("111-11-1111" in str(duckdb_engine.run(call))) == reads
+    sql = f"{made}; {call}"
+    tables = {"customers": {"columns": [{"name": c, "type": ty} for c, ty in TABLES["customers"]]}}
+    duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, duck)["pii_columns"]]) == reads
+    assert q.check_policy(sql, duck, json.dumps(POLICIES["columns"][0]))["allowed"] != reads
 
 
 @pytest.mark.parametrize("policy, sql, passes", DUCKDB_TEXT_READS)

@@ -142,6 +142,9 @@ STATEMENT_SPLITS = [
     ("SELECT 1\ngo\nDROP TABLE t", ["SELECT", "DROP"]),
     ("SELECT 1\n  GO 3 -- thrice\nDELETE FROM t", ["SELECT", "DELETE"]),
     ("CREATE PROCEDURE p AS\nBEGIN\n DELETE FROM t\nEND\nGO\nEXEC p\nGO", ["CREATE", "EXEC"]),
+    # Also after statements ended by ';': no reading takes the GO line for the word that starts a statement.
+    ("SELECT 1;\nGO\nCREATE PROCEDURE p AS SELECT 1;\nGO\nEXEC p;\nGO", ["SELECT", "CREATE", "EXEC"]),
+    ("SELECT 1;\nGO\nDELETE FROM t;\nGO 2\n", ["SELECT", "DELETE"]),
     # A transaction's BEGIN holds nothing, and a block that never closes ends at its ';'.
     ("BEGIN; DELETE FROM t; COMMIT", ["BEGIN", "DELETE", "COMMIT"]),
     ("CREATE PROCEDURE p() BEGIN SELECT 1; DELETE FROM t", ["CREATE", "DELETE"]),

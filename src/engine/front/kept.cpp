@@ -620,11 +620,13 @@ std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std:
 std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
                                                    bool procedure, std::string_view schema) {
   std::vector<const CreatedRoutine*> out;
-  std::set<std::string_view> lists;
+  // A later making replaces an earlier one of the same schema and parameters only: s.m() and a
+  // bare m() made after it are two routines, either of which a call may run.
+  std::set<std::pair<std::string_view, std::string_view>> lists;
   for (auto r = routines.rbegin(); r != routines.rend(); ++r)
     if (r->procedure == procedure && r->name == name &&
         (schema.empty() || r->schema == schema || (!procedure && r->schema.empty())) &&
-        lists.insert(r->parameters).second)
+        lists.emplace(r->schema, r->parameters).second)
       out.push_back(&*r);
   return out;
 }
@@ -685,6 +687,27 @@ std::string without_row_reads(std::string_view body, gsp::Dialect d, std::vector
     out.append(body.substr(from, t[i].offset - from)).append("NULL");
     from = t[i + 2].offset + t[i + 2].text.size();
     i += 2;
+  }
+  return out.append(body.substr(from));
+}
+
+// A body that reads the rows its firing statement changed as the tables `inserted` and `deleted`,
+// with each such name the trigger's table: they hold that table's columns, the old values among them.
+std::string changed_rows_read(std::string_view body, gsp::Dialect d, std::string_view table) {
+  const auto tokens = gsp::tokenize(body, d);
+  if (!tokens) return std::string(body);
+  const auto& t = *tokens;
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    // As a relation: after FROM, JOIN or a FROM list's comma (a column may be named deleted).
+    if (t[i].kind != gsp::TokenKind::Word || t[i].quote || i == 0 ||
+        !(word_at(t, i - 1, "from") || word_at(t, i - 1, "join") || t[i - 1].is_punct(',')))
+      continue;
+    const std::string name = base::ascii_lower(t[i].text);
+    if (name != "inserted" && name != "deleted") continue;
+    out.append(body.substr(from, t[i].offset - from)).append(table);
+    from = t[i].offset + t[i].text.size();
   }
   return out.append(body.substr(from));
 }
@@ -767,6 +790,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
   };
   std::string table, condition;
   std::size_t at = t.size();
+  bool changed_rows = false;
   if (trigger) {
     // ... ON table FOR EACH ROW [FOLLOWS | PRECEDES other] statement; a trigger that EXECUTEs a
     // function, or whose body is a block, runs what the text does not show.
@@ -774,10 +798,26 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
     if (on >= t.size()) return FiredBody{};
     table = table_at(on + 1);
     const std::size_t each = top(on, "each");
-    if (each >= t.size() || !(word(each + 1, "row") || word(each + 1, "statement"))) return FiredBody{};
-    at = each + 2;
-    if (word(at, "follows") || word(at, "precedes")) at += 2;
-    if (end(at) || word(at, "when") || word(at, "execute")) return FiredBody{};
+    if (each < t.size() && (word(each + 1, "row") || word(each + 1, "statement"))) {
+      at = each + 2;
+      if (word(at, "follows") || word(at, "precedes")) at += 2;
+      if (end(at) || word(at, "when") || word(at, "execute")) return FiredBody{};
+    } else {
+      // ... ON table [WITH options] {FOR | AFTER | INSTEAD OF} events AS statements: the body runs
+      // once for each statement that fires it, the rows changed held as `inserted` and `deleted`.
+      std::size_t after = on + 1;
+      while (!end(after + 1) && t[after + 1].is_punct('.')) after += 2;
+      ++after;
+      if (!word(after, "for") && !word(after, "after") && !word(after, "instead") && !word(after, "with"))
+        return FiredBody{};
+      std::size_t as = after;
+      do as = top(as + 1, "as");
+      while (as < t.size() && !word(as - 1, "insert") && !word(as - 1, "update") && !word(as - 1, "delete") &&
+             !word(as - 1, "replication"));
+      if (as >= t.size()) return FiredBody{};
+      at = as + 1;
+      changed_rows = true;
+    }
   } else if (rule) {
     // RULE name AS ON event TO table [WHERE condition] DO [ALSO | INSTEAD] {NOTHING | command | (commands)}
     const std::size_t to = top(i, "to");
@@ -812,6 +852,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
   std::vector<std::string> written = row_set(body, d);
   std::vector<std::string> columns;
   run = without_row_reads(run, d, columns);
+  if (changed_rows && !table.empty()) run = changed_rows_read(run, d, table);
   if (!condition.empty()) without_row_reads(condition, d, columns);
   if (!columns.empty() && !table.empty()) {
     std::string select;

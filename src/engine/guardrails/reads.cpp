@@ -146,35 +146,6 @@ void note_lexical_calls(std::string_view sql, SqlDialect dialect, std::vector<st
   }
 }
 
-// The words of forms that read columns the text does not name: a pivot groups by every column it
-// does not turn, a natural join compares every column of a name both sides hold, COLUMNS(...) picks
-// them by a pattern.
-constexpr std::string_view kUnnamedColumnWords[] = {"pivot", "unpivot", "pivot_wider", "pivot_longer", "natural"};
-
-// Whether the text, as the dialect's lexer reads it, may select a star (`*`, `t.*`): every `*`
-// but the argument of `f(*)`, or read columns it does not name as a star does. The SQL engine's
-// reading names no column a star reads, so a reading from it takes every column of the tables it
-// names; a product, taken as a star, over-reports.
-bool may_select_star(std::string_view sql, SqlDialect dialect) {
-  const safety::Lexed r = safety::lex(sql, safety::lex_dialect(dialect));
-  const auto punct = [&](std::size_t i, std::string_view p) {
-    return i < r.code.size() && r.code_token(i).kind == safety::Tok::Punct && r.text(r.code_token(i)) == p;
-  };
-  for (std::size_t i = 0; i < r.code.size(); ++i) {
-    const auto& t = r.code_token(i);
-    if (t.kind == safety::Tok::Word) {
-      const std::string word = base::to_lower_full(r.text(t));
-      if (std::find(std::begin(kUnnamedColumnWords), std::end(kUnnamedColumnWords), word) != std::end(kUnnamedColumnWords) ||
-          (word == "columns" && punct(i + 1, "(")))
-        return true;
-    }
-    if (t.kind != safety::Tok::Operator || r.text(t) != "*") continue;
-    if (i > 0 && punct(i - 1, "(") && punct(i + 1, ")")) continue;
-    return true;
-  }
-  return false;
-}
-
 // Session variables set with := (SELECT @n := ...), as the dialect's lexer reads the text: they
 // keep what they took for the session's later statements.
 void note_variable_assignments(std::string_view sql, SqlDialect dialect, std::vector<std::string>& states) {
@@ -338,12 +309,17 @@ QueryReads scoped_reads(front::Front& input) {
   return out;
 }
 
+// Inside a routine's body, the length of the makings written before it, so that it may call them:
+// what those read, uncalled, the text around it judged. A making the body itself holds is judged.
+thread_local std::size_t makings_before_body = 0;
+
 // What the calls and statements whose reads the text does not show read: a query given as a
 // literal reads what that query reads, a relation named by one is read whole; any other cannot
 // be judged, and is noted among the text queries.
 void judge_unshown_reads(front::Front& input, QueryReads& out) {
   const schema::SchemaDefinition& schema = input.schema();
   for (const auto& u : pii::unshown_reads(input)) {
+    if (u.made_only && u.before < makings_before_body) continue;
     if (u.text && u.reads == safety::TextReads::Table) {
       if (const auto t = lineage::access::lookup_table(schema, *u.text)) {
         add_once(out.tables, *t->key);
@@ -353,6 +329,11 @@ void judge_unshown_reads(front::Front& input, QueryReads& out) {
       }
     } else if (u.text && u.reads == safety::TextReads::Query) {
       front::Front inner(*u.text, &schema);
+      struct Entered {
+        std::size_t outer;
+        explicit Entered(std::size_t before) : outer(makings_before_body) { makings_before_body = before; }
+        ~Entered() { makings_before_body = outer; }
+      } entered(u.body ? u.before : 0);
       const QueryReads reads = vernatic::maybe_grow([&] { return scoped_reads(inner); });
       if (reads.read) {
         add_reads(out, reads);
@@ -433,9 +414,11 @@ QueryReads query_reads(front::Front& input) {
       for (const auto& col : table->table->columns) columns.push_back({*table->key, col.name});
     }
   }
-  // A star it cannot expand reads every column of every table named; over a table the schema
-  // does not hold, what it reads cannot be told, and the text is not judged.
-  if (may_select_star(input.sql(), schema.dialect))
+  // A star it cannot expand reads every column of every table named, and so do a natural join, a
+  // pivot and COLUMNS(...); over a table the schema does not hold, what it reads cannot be told,
+  // and the text is not judged. A reading that cannot tell takes it as a star.
+  const auto unnamed = sqlbridge::reads_unnamed_on_thread(input.sql(), schema.dialect);
+  if (!unnamed || *unnamed)
     for (const auto& t : meta->tables) {
       const auto table = lineage::access::lookup_table(schema, t);
       if (!table) return out;

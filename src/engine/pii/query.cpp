@@ -794,10 +794,22 @@ std::string relation_in_text(const std::string& text) {
   return name;
 }
 
+// The routine bodies a reading of a text has read, and where each read stands among its reads.
+struct BodyReads {
+  std::map<std::string, std::size_t> bodies;  // keyed by what precedes the body, its name and text
+  // The read of the body each routine the text made has at last (none for a body not read), keyed
+  // by the routine's kind, schema, name and parameters.
+  std::map<std::string, std::optional<std::size_t>> makings;
+  std::set<std::size_t> replaced;  // makings' reads of bodies a later making replaced
+  // Every making's read by the routine's name: a call is read against the last making of its name,
+  // but may run any body the name had, one replaced after the call among them.
+  std::multimap<std::string, std::size_t> by_name;
+};
+
 class UnshownReads final : public gsp::Visitor {
  public:
   UnshownReads(std::vector<UnshownRead>& out, std::vector<front::CreatedRoutine>& routines,
-               std::set<std::string>& read_bodies, gsp::Dialect d, bool statements, bool calls)
+               BodyReads& read_bodies, gsp::Dialect d, bool statements, bool calls)
       : out_(out), routines_(routines), read_bodies_(read_bodies), d_(d), runs_(d), statements_(statements),
         calls_(calls) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
@@ -811,11 +823,31 @@ class UnshownReads final : public gsp::Visitor {
         r.before = made_before_;
         r.before_length = made_before_->size();
         // Made, it reads what its body reads, as a view made over a query does: a later text may
-        // call it where no reading of this one sees the call. Past the bound it cannot be read,
-        // and so cannot be judged.
-        if (r.body && read_bodies_.insert(std::to_string(r.before_length) + '\0' + r.name + '\0' + *r.body).second)
-          out_.push_back(RoutineReads::take() ? UnshownRead{r.name, TextReads::Query, *made_before_ + *r.body}
-                                              : UnshownRead{r.name, TextReads::Everything, std::nullopt});
+        // call it where no reading of this one sees the call. The read is marked as the making's
+        // until a call of this text runs it. Past the bound it cannot be read, and so cannot be
+        // judged.
+        std::optional<std::size_t> read;
+        if (r.body) {
+          const auto at = read_bodies_.bodies.emplace(std::to_string(r.before_length) + '\0' + r.name + '\0' + *r.body,
+                                                      out_.size());
+          if (at.second) {
+            out_.push_back(RoutineReads::take() ? UnshownRead{r.name, TextReads::Query, *made_before_ + *r.body}
+                                                : UnshownRead{r.name, TextReads::Everything, std::nullopt});
+            out_.back().made_only = true;
+            out_.back().body = true;
+            out_.back().before = r.before_length;
+          }
+          read = at.first->second;
+          read_bodies_.by_name.emplace(r.name, at.first->second);
+        }
+        // A making of the kind, schema, name and parameters made before gives that routine this
+        // body: no later text runs the one it replaces.
+        const std::string routine = std::string(r.procedure ? "procedure" : "function") + '\0' + r.schema + '\0' +
+                                    r.name + '\0' + r.parameters;
+        if (const auto earlier = read_bodies_.makings.find(routine);
+            earlier != read_bodies_.makings.end() && earlier->second != read)
+          if (earlier->second) read_bodies_.replaced.insert(*earlier->second);
+        read_bodies_.makings[routine] = read;
         routines_.push_back(std::move(r));
       }
       *made_before_ += gsp::to_sql(s) + ";\n";
@@ -883,6 +915,8 @@ class UnshownReads final : public gsp::Visitor {
     // A call runs any overload of the name the text made.
     if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
         !called.empty()) {
+      const auto made = read_bodies_.by_name.equal_range(lower);
+      for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
       std::optional<std::vector<front::CallArgument>> given = arguments(args);
       bool fits = false;
       for (const front::CreatedRoutine* r : called) {
@@ -903,9 +937,12 @@ class UnshownReads final : public gsp::Visitor {
           out_.push_back({lower, TextReads::Everything, std::nullopt});
           continue;
         }
-        if (!read_bodies_.insert(std::to_string(r->before_length) + '\0' + lower + '\0' + *body).second) continue;
+        if (!read_bodies_.bodies.emplace(std::to_string(r->before_length) + '\0' + lower + '\0' + *body, out_.size()).second)
+          continue;
         out_.push_back(RoutineReads::take() ? UnshownRead{lower, TextReads::Query, r->made_before() + *body}
                                             : UnshownRead{lower, TextReads::Everything, std::nullopt});
+        out_.back().body = true;
+        out_.back().before = r->before_length;
       }
       if (!fits) out_.push_back({lower, TextReads::Everything, std::nullopt});
       return;
@@ -926,7 +963,7 @@ class UnshownReads final : public gsp::Visitor {
   }
   std::vector<UnshownRead>& out_;
   std::vector<front::CreatedRoutine>& routines_;
-  std::set<std::string>& read_bodies_;  // the bodies read, keyed by what precedes them, name and text
+  BodyReads& read_bodies_;
   gsp::Dialect d_;
   front::UnreadRuns runs_;
   bool statements_, calls_;
@@ -978,7 +1015,7 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   const std::string_view run = lineage::access::access_reading(input).text;
   std::vector<UnshownRead> out;
   std::vector<front::CreatedRoutine> routines;
-  std::set<std::string> read_bodies;
+  BodyReads read_bodies;
   // Statements in the order written, so that an EXECUTE finds the PREPARE before it; calls also
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
@@ -990,7 +1027,11 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
     UnshownReads walk(out, routines, read_bodies, d, false, true);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
-  return out;
+  // A body made, replaced and never run is read by no text.
+  std::vector<UnshownRead> kept;
+  for (std::size_t k = 0; k < out.size(); ++k)
+    if (!out[k].made_only || !read_bodies.replaced.contains(k)) kept.push_back(std::move(out[k]));
+  return kept;
 }
 
 namespace {
@@ -1263,6 +1304,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
   // What a query run from a literal text reads is that text's reads, and a relation named by one
   // is read whole; any other such read cannot be judged, and the text is refused.
   for (const auto& u : unshown_reads(input)) {
+    if (u.made_only) continue;
     const std::string refused = "Cannot be judged: " + u.name + " reads what the text does not show";
     if (u.reads == TextReads::Everything || !u.text) return unjudged_result(refused, given, u.name);
     if (u.reads == TextReads::Table) {

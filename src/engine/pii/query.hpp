@@ -82,6 +82,13 @@ struct UnshownRead {
   std::string name;
   safety::TextReads reads = safety::TextReads::Everything;
   std::optional<std::string> text;
+  // A routine's body read where the text makes it and no call of the text runs it: what a later
+  // text may run, not what this one reads.
+  bool made_only = false;
+  // A routine's body, written after the makings of the text before it, which it may call: their
+  // length in `text` (`before`). For a making's read, `before` is where in the text's makings it stands.
+  bool body = false;
+  std::size_t before = 0;
 };
 // Every such call and statement of the text as the schema's dialect reads it.
 std::vector<UnshownRead> unshown_reads(front::Front& input);

@@ -492,9 +492,29 @@ ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects
     return std::count_if(list.begin(), list.end(),
                          [](const StatementRead& s) { return s.type && *s.type != "SELECT" && *s.type != "WITH"; });
   };
+  // Where an admissible reading ends a client batch at a line holding only GO, a reading that
+  // starts a statement with that GO takes for a word what no engine runs as one (the client does
+  // not send it), and is not the reading reported.
+  std::vector<std::uint32_t> batch_ends;
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    if (!admissible[i] || !readings[i].dialect->go_batches) continue;
+    for (std::size_t k = 0; k < readings[i].code.size(); ++k) {
+      const Token& t = readings[i].code_token(k);
+      if (t.kind == Tok::Punct && t.end - t.start > 1 && (sql[t.start] == 'g' || sql[t.start] == 'G'))
+        batch_ends.push_back(t.start);
+    }
+  }
+  std::sort(batch_ends.begin(), batch_ends.end());
+  std::vector<bool> batch_end_as_word;
+  for (const Lexed& r : readings)
+    batch_end_as_word.push_back(!r.dialect->go_batches &&
+                                std::any_of(r.statements.begin(), r.statements.end(), [&](const StatementSpan& span) {
+                                  return std::binary_search(batch_ends.begin(), batch_ends.end(),
+                                                            r.code_token(span.first).start);
+                                }));
   bool first = true;
   for (std::size_t i = 0; i < statements.size(); ++i) {
-    if (!admissible[i] && !ran_before_refusal[i]) continue;
+    if ((!admissible[i] && !ran_before_refusal[i]) || batch_end_as_word[i]) continue;
     const auto& best = statements[reported];
     if (first || statements[i].size() > best.size() ||
         (statements[i].size() == best.size() && non_queries(statements[i]) > non_queries(best)))

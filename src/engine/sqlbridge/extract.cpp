@@ -259,6 +259,51 @@ void push_children(const ::vernatic::Expression& n, std::vector<const ::vernatic
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
 }
 
+// Whether a join compares every column of a name both its sides hold.
+bool natural_join(const std::vector<::vernatic::Join>& joins) {
+  using ::vernatic::JoinKind;
+  return std::any_of(joins.begin(), joins.end(), [](const ::vernatic::Join& j) {
+    return j.kind == JoinKind::Natural || j.kind == JoinKind::NaturalLeft || j.kind == JoinKind::NaturalRight ||
+           j.kind == JoinKind::NaturalFull;
+  });
+}
+
+// Whether the statements read columns they do not name, as a star does: a star (`*`, `t.*`,
+// `(c).*`) but a call's own argument (COUNT(*)), a natural join, a pivot, COLUMNS(...).
+bool reads_unnamed(const Statements& statements) {
+  using ::vernatic::Kind;
+  struct Place {
+    const ::vernatic::Expression* node;
+    bool argument;  // a call's own argument
+  };
+  std::vector<Place> walk;
+  for (const ::vernatic::Expression& st : statements) walk.push_back({&st, false});
+  std::vector<const ::vernatic::Expression*> children;
+  while (!walk.empty()) {
+    const Place at = walk.back();
+    walk.pop_back();
+    const ::vernatic::Expression& n = *at.node;
+    if (n.is(Kind::Star)) {
+      if (!at.argument) return true;
+    } else if (const auto* column = n.get_if<Kind::Column>()) {
+      if (column->name.name.str() == "*" && !at.argument) return true;
+    } else if (const auto* dot = n.get_if<Kind::Dot>()) {
+      if (dot->field.name.str() == "*") return true;
+    } else if (const auto* select = n.get_if<Kind::Select>()) {
+      if (natural_join(select->joins)) return true;
+    } else if (const auto* joined = n.get_if<Kind::JoinedTable>()) {
+      if (natural_join(joined->joins)) return true;
+    } else if (n.is(Kind::Pivot) || n.is(Kind::Unpivot) || n.is(Kind::Columns)) {
+      return true;
+    }
+    const bool call = function_name(n).has_value();
+    children.clear();
+    push_children(n, children);
+    for (const ::vernatic::Expression* child : children) walk.push_back({child, call});
+  }
+  return false;
+}
+
 MetadataResult metadata_of(const Statements& statements, SqlDialect dialect) {
   using ::vernatic::Kind;
   MetadataResult out;
@@ -308,6 +353,14 @@ Extracted<MetadataResult> metadata_on_thread(std::string_view sql, SqlDialect di
     auto statements = parse_text(sql, dialect);
     if (!statements) return base::unexpected(std::move(statements.error()));
     return metadata_of(*statements, dialect);
+  });
+}
+
+Extracted<bool> reads_unnamed_on_thread(std::string_view sql, SqlDialect dialect) {
+  return on_worker([sql, dialect]() -> Extracted<bool> {
+    auto statements = parse_text(sql, dialect);
+    if (!statements) return base::unexpected(std::move(statements.error()));
+    return reads_unnamed(*statements);
   });
 }
 

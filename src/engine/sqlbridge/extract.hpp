@@ -36,5 +36,8 @@ Extracted<std::vector<std::string>> tables_on_thread(std::string_view sql, SqlDi
 // Those tables, the columns the statements reference (without qualifiers), the functions they
 // call and their shape flags, from one reading of the text.
 Extracted<MetadataResult> metadata_on_thread(std::string_view sql, SqlDialect dialect);
+// Whether the statements read columns they do not name, as a star does: a star but a call's own
+// argument (COUNT(*)), a natural join, a pivot, COLUMNS(...).
+Extracted<bool> reads_unnamed_on_thread(std::string_view sql, SqlDialect dialect);
 
 }  // namespace quorlane::sqlbridge
