@@ -739,7 +739,8 @@ GenStatus Generator::check_upsert(const Insert& x, const OnConflict& c) const {
   if (c.duplicate) {
     const DuplicateKeyUpdateForm form = facts().duplicate_key_update_form;
     if (form == DuplicateKeyUpdateForm::Kept) return {};
-    if (form == DuplicateKeyUpdateForm::Refused) return refuse("ON DUPLICATE KEY UPDATE");
+    // Named, the key is the one a conflict can be on.
+    if (form == DuplicateKeyUpdateForm::Refused && !c.conflict_keys) return refuse("ON DUPLICATE KEY UPDATE");
     // A row alias names the inserted row, which ON CONFLICT calls excluded.
     if (x.source_alias) return refuse("ON DUPLICATE KEY UPDATE with a row alias");
     if (facts().upsert_updates_once && (x.query || x.values.size() > 1))
@@ -789,8 +790,15 @@ GenStatus Generator::write_upsert(const Insert& x, const OnConflict& c) {
     if (const Column* col = target.get_if<Kind::Column>()) return col->name;
     return target.get<Kind::Identifier>();
   };
-  if (c.duplicate && facts().duplicate_key_update_form == DuplicateKeyUpdateForm::OnConflictUpdate) {
-    kw("ON CONFLICT DO UPDATE SET");
+  if (c.duplicate && facts().duplicate_key_update_form != DuplicateKeyUpdateForm::Kept) {
+    if (const Tuple* keys = c.conflict_keys ? c.conflict_keys->get_if<Kind::Tuple>() : nullptr) {
+      kw("ON CONFLICT");
+      sp();
+      QL_GEN_TRY(parens([&] { return expressions(keys->expressions); }));
+      sp_kw("DO UPDATE SET");
+    } else {
+      kw("ON CONFLICT DO UPDATE SET");
+    }
     sp();
     return list(c.expressions, ", ", [&](const Expression& a) -> GenStatus {
       const BinaryOp& eq = a.get<Kind::Eq>();
