@@ -255,3 +255,36 @@ def test_a_fraction_sqlite_keeps_in_an_integer_column_is_refused(statement, refu
         assert not result["success"] and "integer column qty" in result["error"], result
     else:
         assert result["success"], result
+
+
+# An upsert reading the inserted value of an integer column given a fraction: PostgreSQL's excluded and MySQL's
+# VALUES() hold it made whole, DuckDB's excluded as given (the engine runs). Into DuckDB the given value is made
+# whole first; from DuckDB, where a target cannot read the value as given, the upsert is refused by name.
+GIVEN_UPSERTS = [
+    ("postgresql", "INSERT INTO inv (id, a) VALUES (1, 1.5), (7, 2.5) ON CONFLICT (id) DO UPDATE SET a = excluded.a * 10"),
+    ("postgresql", "INSERT INTO inv (id, a) SELECT id, a / 4.0 FROM inv WHERE id < 3 "
+                   "ON CONFLICT (id) DO UPDATE SET q = excluded.a + 1"),
+    ("mysql", "INSERT INTO inv (id, a) VALUES (2, -2.5) ON DUPLICATE KEY UPDATE a = VALUES(a) * 10"),
+    ("duckdb", "INSERT INTO inv (id, a) VALUES (1, 1.5) ON CONFLICT (id) DO UPDATE SET a = excluded.a * 10"),
+    ("duckdb", "INSERT INTO inv (id, a) SELECT id, a / 4 FROM inv WHERE id = 2 "
+               "ON CONFLICT (id) DO UPDATE SET q = excluded.a * 2"),
+    # A value given whole is read alike everywhere.
+    ("duckdb", "INSERT INTO inv (id, a) VALUES (1, 3) ON CONFLICT (id) DO UPDATE SET q = excluded.a * 10"),
+]
+
+
+@pytest.mark.parametrize("source,statement,target", [
+    pytest.param(s, sql, t, id=f"given-{n}:{s}->{t}")
+    for n, (s, sql) in enumerate(GIVEN_UPSERTS) for t in TARGETS if DIALECT.get(t, t) != s])
+def test_an_upsert_reads_the_inserted_value_as_the_source_does(scratch_engine, source, statement, target):
+    result = q.transpile(f"{TABLE}; {statement}", source, DIALECT.get(target, target))
+    if not result["success"]:
+        assert source == "duckdb" and "value given for a before its cast" in result["error"], result
+        # Only a value given with a fraction is refused.
+        assert "1.5" in statement or "/ 4" in statement, result
+        return
+    *create, written = result["transpiled_sql"]
+    expected = _after(scratch_engine, ENGINE[source], TABLE, statement)
+    after = _after(scratch_engine, target, ";\n".join(create), written)
+    diff = compare(expected, after, True)
+    assert not diff, f"{written}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected)}\n{diff}"

@@ -11,6 +11,7 @@
 #include "sql/ast/kind_info.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/stack.hpp"
@@ -205,6 +206,9 @@ struct Assignment {
   NamedValues named;
   // The column of a fraction the source keeps in its integer column, which the target cannot.
   mutable std::optional<std::string> kept;
+  // The column whose given value with a fraction the source's upsert reads before its cast, which
+  // the target's reads after it.
+  mutable std::optional<std::string> given;
 
   static bool has(const std::vector<std::string>* names, std::string_view name) {
     return names && std::ranges::any_of(*names, [&](const std::string& n) { return iequals(n, name); });
@@ -326,13 +330,37 @@ void store_insert(Insert& i, const Assignment& a) {
       if (const Alias* named = v->get_if<Kind::Alias>()) v = &named->this_;
       doubles[k] = doubles[k] || maybe_grow([&] { return reads_as_double(*v, a.source, 0); });
     }
-  for (std::vector<Expression>* values : rows) row(*values);
   OnConflict* c = i.on_conflict ? i.on_conflict->get_if<Kind::OnConflict>() : nullptr;
-  if (!c) return;
-  std::vector<Expression>* sets = c->duplicate ? &c->expressions : nullptr;
-  if (!sets && c->action)
+  std::vector<Expression>* sets = !c ? nullptr : c->duplicate ? &c->expressions : nullptr;
+  if (!sets && c && c->action)
     if (Tuple* t = c->action->get_if<Kind::Tuple>()) sets = &t->expressions;
+  // The whole columns given a value with a fraction, read before the rows are made whole.
+  std::vector<std::string_view> fractional;
+  if (sets && dialect_semantics(a.source).upsert_reads_value_before_cast &&
+      !dialect_semantics(a.target).upsert_reads_value_before_cast) {
+    std::vector<const std::vector<Expression>*> given(rows.begin(), rows.end());
+    for (const std::vector<Expression>& values : i.values) given.push_back(&values);
+    for (const std::vector<Expression>* values : given)
+      for (std::size_t k = 0; k < values->size() && k < columns.size(); ++k)
+        if (Assignment::has(a.whole, columns[k]) &&
+            maybe_grow([&] { return shows_fraction((*values)[k], a.source, 0); }))
+          fractional.push_back(columns[k]);
+  }
+  for (std::vector<Expression>* values : rows) row(*values);
   if (!sets) return;
+  // excluded.c of such a column, where the clause reads it.
+  const auto read_given = [&](const Expression& e) {
+    xform::any_node_where(e, [&](const Expression& n) {
+      const Column* col = n.get_if<Kind::Column>();
+      if (!col || !col->table() || !iequals(col->table()->name, "excluded")) return false;
+      const auto f = std::ranges::find_if(fractional, [&](std::string_view name) { return iequals(name, col->name.name); });
+      if (f != fractional.end() && !a.given) a.given = std::string(*f);
+      return f != fractional.end();
+    });
+  };
+  for (const Expression& item : *sets)
+    if (const BinaryOp* eq = item.get_if<Kind::Eq>()) read_given(eq->right);
+  if (c->where_) read_given(*c->where_);
   for (Expression& item : *sets)
     if (BinaryOp* eq = item.get_if<Kind::Eq>()) a.store(set_column(eq->left), eq->right);
 }
@@ -400,6 +428,9 @@ void decimal_quotients(Expression& statement) {
 }
 
 Result<Expression> kept_fraction(Expression statement, const Assignment& a) {
+  if (a.given)
+    return unexpected(Error::unsupported("an upsert reading the value given for " + *a.given + " before its cast",
+                                         dialect_name(a.target)));
   if (!a.kept) return statement;
   return unexpected(Error::unsupported("a number with a fraction kept in the integer column " + *a.kept,
                                        dialect_name(a.target)));
@@ -417,6 +448,7 @@ bool assigned_fractions_differ(DialectType source, DialectType target) {
   // A target whose casts no fact states is left its own reading.
   if (!t.integer_store_keeps_fraction && !stores_as_cast(target)) return false;
   if (t.decimal_size_ignored && !s.decimal_size_ignored) return true;
+  if (t.upsert_reads_value_before_cast != s.upsert_reads_value_before_cast) return true;
   if (t.decimal_cast_keeps_integers && !s.decimal_cast_keeps_integers) return true;
   return s.integer_store_keeps_fraction != t.integer_store_keeps_fraction ||
          s.double_integer_cast != t.double_integer_cast || s.decimal_integer_cast != t.decimal_integer_cast ||
