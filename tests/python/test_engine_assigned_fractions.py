@@ -39,6 +39,18 @@ FORMS = [
      "INSERT INTO inv (id, a, b) SELECT id + 10, TRUNC(a / 4.0), TRUNC(-b / 4.0) FROM inv"),
     ("insert-query-double", "INSERT INTO inv (id, a) SELECT id + 10, CAST(a AS {double}) / q FROM inv",
      "INSERT INTO inv (id, a) SELECT id + 10, TRUNC(CAST(a AS DOUBLE PRECISION) / q) FROM inv"),
+    # A distinct union reads its rows before they are stored: its duplicate goes, then each is made whole.
+    ("insert-distinct-union", "INSERT INTO inv (id, a, b) SELECT 5, 2.5, -2.5 UNION SELECT 5, 2.5, -2.5 "
+     "UNION SELECT 6, -6.5, 3.5 UNION SELECT 7, 1, CAST(2 AS {double}) / 4",
+     "INSERT INTO inv (id, a, b) VALUES (5, 2, -2), (6, -6, 3), (7, 1, 0)"),
+]
+# A WITH query's column read by a change, from the sources that take WITH before UPDATE or INSERT.
+WITH_FORMS = [
+    ("update-with", "WITH w AS (SELECT 2.5 AS v, -3.5 AS n) UPDATE inv SET a = (SELECT v FROM w), q = (SELECT n FROM w)",
+     "UPDATE inv SET a = 2, q = -3"),
+    # DuckDB's DO UPDATE SET takes no query: refused by name there.
+    ("upsert-with", "WITH w AS (SELECT 1 AS k, 4.5 AS v) INSERT INTO inv (id, a) SELECT k, 0 FROM w "
+     "ON CONFLICT (id) DO UPDATE SET a = (SELECT v FROM w)", None),
 ]
 _CONFLICT = "INSERT INTO inv (id, a) VALUES (1, 0), (3, 0) ON CONFLICT (id) DO UPDATE SET q = -inv.b / 4.0, b = inv.b / 4.0"
 # The upsert's SET divides the row's columns by the row in the way as the source does, before it is stored.
@@ -74,6 +86,11 @@ def _cases():
             for target in TARGETS:
                 if DIALECT.get(target, target) != source:
                     yield pytest.param(source, text, reference, target, False, id=f"{form}:{source}->{target}")
+    for form, statement, reference in WITH_FORMS:
+        for source in ("postgresql", "duckdb", "tsql") if reference else ("postgresql",):
+            for target in TARGETS:
+                if DIALECT.get(target, target) != source:
+                    yield pytest.param(source, statement, reference, target, True, id=f"{form}:{source}->{target}")
     for n, (source, text) in enumerate(UPSERTS):
         for target in TARGETS:
             if DIALECT.get(target, target) != source:

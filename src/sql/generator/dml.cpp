@@ -9,6 +9,7 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/generator/internal.hpp"
+#include "sql/stack.hpp"
 
 namespace vernatic {
 
@@ -730,6 +731,24 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
 
 // Refusals of an upsert clause the target writes in its other form, before anything is written.
 GenStatus Generator::check_upsert(const Insert& x, const OnConflict& c) const {
+  if (facts().upsert_set_refuses_queries) {
+    const auto has_query = [](const Expression& root) {
+      bool found = false;
+      const auto visit = [&](auto& self, const Expression& e) -> void {
+        if (found) return;
+        if (e.is(Kind::Subquery) || e.is(Kind::Exists) || e.is(Kind::Select)) found = true;
+        else for_each_child(e, [&](const Expression& child) { maybe_grow([&] { self(self, child); }); });
+      };
+      visit(visit, root);
+      return found;
+    };
+    const Tuple* set = c.action ? c.action->get_if<Kind::Tuple>() : nullptr;
+    const std::vector<Expression>* items = c.duplicate ? &c.expressions : set ? &set->expressions : nullptr;
+    bool query = c.where_ && has_query(*c.where_);
+    if (items)
+      for (const Expression& a : *items) query = query || has_query(a);
+    if (query) return refuse("a query in an upsert's SET or WHERE");
+  }
   auto value_of = [](const Expression& a, std::string& column) -> const Expression* {
     const BinaryOp* eq = a.get_if<Kind::Eq>();
     std::string qualifier;
