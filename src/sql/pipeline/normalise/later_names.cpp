@@ -431,7 +431,8 @@ RoundTies quotient_cast_reading(DialectType d) {
 
 // The source's reading of a value that has a fraction by what computes it: an AVG, a quotient the
 // source keeps the fraction of, or arithmetic over one; nothing for any other.
-std::optional<RoundTies> computed_fraction_reading(const Expression& x, DialectType source, int depth = 0) {
+std::optional<RoundTies> computed_fraction_reading(const Expression& x, DialectType source, DialectType target,
+                                                   int depth = 0) {
   if (depth > 64) return std::nullopt;
   const Expression* e = &x;
   while (true) {
@@ -440,13 +441,17 @@ std::optional<RoundTies> computed_fraction_reading(const Expression& x, DialectT
     else break;
   }
   RoundTies r = RoundTies::Unstated;
-  if (e->is(Kind::Avg)) r = average_cast_reading(source);
+  if (e->is(Kind::Avg)) {
+    // The target's AVG of the same argument is read its own way.
+    r = average_cast_reading(source);
+    return r != RoundTies::Unstated && r != average_cast_reading(target) ? std::optional<RoundTies>(r) : std::nullopt;
+  }
   else if (e->is(Kind::Div)) r = quotient_cast_reading(source);
   if (r != RoundTies::Unstated) return r;
   if (!e->is(Kind::Add) && !e->is(Kind::Sub) && !e->is(Kind::Mul)) return std::nullopt;
   const BinaryOp& op = *e->get_as<BinaryOp>();
-  if (auto left = computed_fraction_reading(op.left, source, depth + 1)) return left;
-  return computed_fraction_reading(op.right, source, depth + 1);
+  if (auto left = computed_fraction_reading(op.left, source, target, depth + 1)) return left;
+  return computed_fraction_reading(op.right, source, target, depth + 1);
 }
 
 // The target may read such a value as either kind of number: its ties are written the source's way
@@ -461,7 +466,7 @@ std::optional<RoundTies> source_cast_reading(const Expression& x, DialectType so
   if (rounds_as_double(x, source)) return dialect_semantics(source).double_integer_cast;
   const DialectSemantics& from = dialect_semantics(source);
   const DialectSemantics& to = dialect_semantics(target);
-  if (const std::optional<RoundTies> computed = computed_fraction_reading(x, source);
+  if (const std::optional<RoundTies> computed = computed_fraction_reading(x, source, target);
       computed && computed_reading_differs(*computed, target))
     return computed;
   if (!rounds_as_double(x, target)) return std::nullopt;
@@ -505,6 +510,8 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
   const RoundTies from = *reading;
   const RoundTies to = dialect_semantics(target).double_integer_cast;
   if (from == RoundTies::TowardZero && (to == RoundTies::TowardZero || to == RoundTies::Unstated)) return node;
+  // A double on both sides whose casts break ties alike is left as written.
+  if (from == to && rounds_as_double(c->this_, source) && rounds_as_double(c->this_, target)) return node;
   c->this_ = double_as_cast_source(std::move(c->this_), from, to);
   return node;
 }
@@ -515,7 +522,8 @@ bool double_casts_differ(DialectType source, DialectType target) {
   const RoundTies from = dialect_semantics(source).double_integer_cast;
   const RoundTies to = dialect_semantics(target).double_integer_cast;
   if (from != RoundTies::Unstated && to != RoundTies::Unstated && to != from) return true;
-  if (source != target && (computed_reading_differs(average_cast_reading(source), target) ||
+  const RoundTies average = average_cast_reading(source);
+  if (source != target && ((average != average_cast_reading(target) && computed_reading_differs(average, target)) ||
                            computed_reading_differs(quotient_cast_reading(source), target)))
     return true;
   // An exponent literal the source reads exact and the target as a double.
