@@ -68,6 +68,9 @@ S build(DialectType d) {
   // DuckDB's AVG of a DECIMAL is a DOUBLE (the engine runs); ClickHouse's avg is a Float64 by its
   // documentation.
   apply<bool>(s, d, {{&S::average_is_double, true, {D::DuckDB, D::ClickHouse}}});
+  // DuckDB's excluded row holds the values as given, before their cast to the columns' types (the
+  // engine runs: 1.5 given to an INTEGER column is 1.5 there, 2 in the row stored).
+  apply<bool>(s, d, {{&S::upsert_reads_value_before_cast, true, {D::DuckDB}}});
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::decimal_size_ignored, true, {D::SQLite}}});

@@ -39,6 +39,18 @@ FORMS = [
      "INSERT INTO inv (id, a, b) SELECT id + 10, TRUNC(a / 4.0), TRUNC(-b / 4.0) FROM inv"),
     ("insert-query-double", "INSERT INTO inv (id, a) SELECT id + 10, CAST(a AS {double}) / q FROM inv",
      "INSERT INTO inv (id, a) SELECT id + 10, TRUNC(CAST(a AS DOUBLE PRECISION) / q) FROM inv"),
+    # A distinct union reads its rows before they are stored: its duplicate goes, then each is made whole.
+    ("insert-distinct-union", "INSERT INTO inv (id, a, b) SELECT 5, 2.5, -2.5 UNION SELECT 5, 2.5, -2.5 "
+     "UNION SELECT 6, -6.5, 3.5 UNION SELECT 7, 1, CAST(2 AS {double}) / 4",
+     "INSERT INTO inv (id, a, b) VALUES (5, 2, -2), (6, -6, 3), (7, 1, 0)"),
+]
+# A WITH query's column read by a change, from the sources that take WITH before UPDATE or INSERT.
+WITH_FORMS = [
+    ("update-with", "WITH w AS (SELECT 2.5 AS v, -3.5 AS n) UPDATE inv SET a = (SELECT v FROM w), q = (SELECT n FROM w)",
+     "UPDATE inv SET a = 2, q = -3"),
+    # DuckDB's DO UPDATE SET takes no query: refused by name there.
+    ("upsert-with", "WITH w AS (SELECT 1 AS k, 4.5 AS v) INSERT INTO inv (id, a) SELECT k, 0 FROM w "
+     "ON CONFLICT (id) DO UPDATE SET a = (SELECT v FROM w)", None),
 ]
 _CONFLICT = "INSERT INTO inv (id, a) VALUES (1, 0), (3, 0) ON CONFLICT (id) DO UPDATE SET q = -inv.b / 4.0, b = inv.b / 4.0"
 # The upsert's SET divides the row's columns by the row in the way as the source does, before it is stored.
@@ -74,6 +86,11 @@ def _cases():
             for target in TARGETS:
                 if DIALECT.get(target, target) != source:
                     yield pytest.param(source, text, reference, target, False, id=f"{form}:{source}->{target}")
+    for form, statement, reference in WITH_FORMS:
+        for source in ("postgresql", "duckdb", "tsql") if reference else ("postgresql",):
+            for target in TARGETS:
+                if DIALECT.get(target, target) != source:
+                    yield pytest.param(source, statement, reference, target, True, id=f"{form}:{source}->{target}")
     for n, (source, text) in enumerate(UPSERTS):
         for target in TARGETS:
             if DIALECT.get(target, target) != source:
@@ -255,3 +272,36 @@ def test_a_fraction_sqlite_keeps_in_an_integer_column_is_refused(statement, refu
         assert not result["success"] and "integer column qty" in result["error"], result
     else:
         assert result["success"], result
+
+
+# An upsert reading the inserted value of an integer column given a fraction: PostgreSQL's excluded and MySQL's
+# VALUES() hold it made whole, DuckDB's excluded as given (the engine runs). Into DuckDB the given value is made
+# whole first; from DuckDB, where a target cannot read the value as given, the upsert is refused by name.
+GIVEN_UPSERTS = [
+    ("postgresql", "INSERT INTO inv (id, a) VALUES (1, 1.5), (7, 2.5) ON CONFLICT (id) DO UPDATE SET a = excluded.a * 10"),
+    ("postgresql", "INSERT INTO inv (id, a) SELECT id, a / 4.0 FROM inv WHERE id < 3 "
+                   "ON CONFLICT (id) DO UPDATE SET q = excluded.a + 1"),
+    ("mysql", "INSERT INTO inv (id, a) VALUES (2, -2.5) ON DUPLICATE KEY UPDATE a = VALUES(a) * 10"),
+    ("duckdb", "INSERT INTO inv (id, a) VALUES (1, 1.5) ON CONFLICT (id) DO UPDATE SET a = excluded.a * 10"),
+    ("duckdb", "INSERT INTO inv (id, a) SELECT id, a / 4 FROM inv WHERE id = 2 "
+               "ON CONFLICT (id) DO UPDATE SET q = excluded.a * 2"),
+    # A value given whole is read alike everywhere.
+    ("duckdb", "INSERT INTO inv (id, a) VALUES (1, 3) ON CONFLICT (id) DO UPDATE SET q = excluded.a * 10"),
+]
+
+
+@pytest.mark.parametrize("source,statement,target", [
+    pytest.param(s, sql, t, id=f"given-{n}:{s}->{t}")
+    for n, (s, sql) in enumerate(GIVEN_UPSERTS) for t in TARGETS if DIALECT.get(t, t) != s])
+def test_an_upsert_reads_the_inserted_value_as_the_source_does(scratch_engine, source, statement, target):
+    result = q.transpile(f"{TABLE}; {statement}", source, DIALECT.get(target, target))
+    if not result["success"]:
+        assert source == "duckdb" and "value given for a before its cast" in result["error"], result
+        # Only a value given with a fraction is refused.
+        assert "1.5" in statement or "/ 4" in statement, result
+        return
+    *create, written = result["transpiled_sql"]
+    expected = _after(scratch_engine, ENGINE[source], TABLE, statement)
+    after = _after(scratch_engine, target, ";\n".join(create), written)
+    diff = compare(expected, after, True)
+    assert not diff, f"{written}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected)}\n{diff}"

@@ -364,3 +364,58 @@ def test_change_through_tsql_leaves_the_source_rows(harness, source, sql, text, 
     _, after = harness._rows_after(target, onward, ORDERS)
     diff = compare(expected, after, True)
     assert not diff, f"{onward}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected)}\n{diff}"
+
+
+# ON DUPLICATE KEY UPDATE into a table the text creates: a conflict can be on one key only where the table
+# declares one, which a target whose clause names its key names. A bare name is the row that is there, VALUES(c)
+# the inserted one; the script's own first INSERT makes the rows in the way.
+_KEYED = [
+    ("column-key", "CREATE TABLE kv (id INT PRIMARY KEY, qty INT, note VARCHAR(10))",
+     "INSERT INTO kv VALUES (1, 3, 'a'), (2, 4, 'b')",
+     "INSERT INTO kv VALUES (2, 10, 'x') ON DUPLICATE KEY UPDATE qty = qty + VALUES(qty), note = CONCAT(note, '+')"),
+    ("table-key-new-row", "CREATE TABLE kv (id INT, qty INT, note VARCHAR(10), PRIMARY KEY (id))",
+     "INSERT INTO kv VALUES (1, 3, 'a')",
+     "INSERT INTO kv (id, qty, note) VALUES (5, 7, 'n') ON DUPLICATE KEY UPDATE qty = qty * 2"),
+    ("pair-key", "CREATE TABLE kv (id INT, part INT, qty INT, PRIMARY KEY (id, part))",
+     "INSERT INTO kv VALUES (1, 1, 3), (1, 2, 4)",
+     "INSERT INTO kv VALUES (1, 2, 10) ON DUPLICATE KEY UPDATE qty = kv.qty - VALUES(qty)"),
+    ("unique-only", "CREATE TABLE kv (id INT, code VARCHAR(5) UNIQUE, qty INT)",
+     "INSERT INTO kv VALUES (1, 'a', 3)",
+     "INSERT INTO kv VALUES (9, 'a', 1) ON DUPLICATE KEY UPDATE qty = qty + 1, id = VALUES(id)"),
+    ("rows", "CREATE TABLE kv (id INT PRIMARY KEY, qty INT)",
+     "INSERT INTO kv VALUES (1, 3), (2, 4)",
+     "INSERT INTO kv VALUES (1, 5), (3, 6) ON DUPLICATE KEY UPDATE qty = VALUES(qty) - qty"),
+]
+KEYED_UPSERTS = [pytest.param(create, rows, sql, target, id=f"{name}->{target}")
+                 for name, create, rows, sql in _KEYED for target in ("postgres", "sqlite", "duckdb")]
+
+
+@pytest.mark.parametrize("create,rows,sql,target", KEYED_UPSERTS)
+def test_upsert_into_a_declared_key_leaves_the_source_rows(scratch_engine, create, rows, sql, target):
+    text = f"{create}; {rows}; {sql}"
+    result = q.transpile(text, "mysql", target)
+    if not result["success"]:
+        # DuckDB's upsert writes a row once: of several rows, it is refused by name.
+        assert target == "duckdb" and "more than one row" in result["error"], result
+        return
+    source = scratch_engine("mysql", "keyed")
+    source.script(text)
+    after = scratch_engine(target, "keyed")
+    after.script(";\n".join(result["transpiled_sql"]))
+    check = "SELECT * FROM kv ORDER BY 1, 2"
+    diff = compare(source.run(check), after.run(check), True)
+    assert not diff, f"{result['transpiled_sql'][-1]}\n{diff}"
+
+
+# A conflict may be on either of two keys, or on one the text does not show: no key can be named.
+@pytest.mark.parametrize("text", [
+    "CREATE TABLE kv (id INT PRIMARY KEY, code VARCHAR(5) UNIQUE, qty INT); "
+    "INSERT INTO kv VALUES (1, 'a', 3) ON DUPLICATE KEY UPDATE qty = 1",
+    "CREATE TABLE kv (id INT PRIMARY KEY, qty INT); CREATE UNIQUE INDEX kq ON kv (qty); "
+    "INSERT INTO kv VALUES (1, 3) ON DUPLICATE KEY UPDATE qty = 1",
+    "CREATE TABLE kv (id INT, qty INT); INSERT INTO kv VALUES (1, 3) ON DUPLICATE KEY UPDATE qty = 1",
+    "INSERT INTO kv VALUES (1, 3) ON DUPLICATE KEY UPDATE qty = 1",
+])
+def test_upsert_without_one_declared_key_is_refused_by_name(text):
+    result = q.transpile(text, "mysql", "postgres")
+    assert not result["success"] and "ON DUPLICATE KEY UPDATE" in result["error"], result

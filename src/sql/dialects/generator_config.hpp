@@ -749,6 +749,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, upsert_updates_once, false)                                        \
   /* a query before ON CONFLICT needs a WHERE, else ON reads as a join's */  \
   X(bool, upsert_query_needs_where, false)                                   \
+  /* DO UPDATE SET and its WHERE take no query */                           \
+  X(bool, upsert_set_refuses_queries, false)                                 \
   /* UPDATE t JOIN s ON c SET ... is written UPDATE t SET ... FROM s WHERE c */ \
   X(bool, update_joins_as_from, false)                                       \
   X(DeleteUsingForm, delete_using_form, DeleteUsingForm::Kept)               \

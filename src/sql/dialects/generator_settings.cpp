@@ -1018,6 +1018,7 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::returning_reads_changed_table, true, {D::DuckDB}},
       {&F::upsert_updates_once, true, {D::DuckDB}},
       {&F::upsert_query_needs_where, true, {D::SQLite}},
+      {&F::upsert_set_refuses_queries, true, {D::DuckDB}},
       {&F::update_joins_as_from, true, {D::PostgreSQL, D::DuckDB, D::SQLite}},
       {&F::merge_statement, false, {D::MySQL, D::SQLite}},
       {&F::optimizer_hints, false,

@@ -9,6 +9,7 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/generator/internal.hpp"
+#include "sql/stack.hpp"
 
 namespace vernatic {
 
@@ -730,6 +731,24 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
 
 // Refusals of an upsert clause the target writes in its other form, before anything is written.
 GenStatus Generator::check_upsert(const Insert& x, const OnConflict& c) const {
+  if (facts().upsert_set_refuses_queries) {
+    const auto has_query = [](const Expression& root) {
+      bool found = false;
+      const auto visit = [&](auto& self, const Expression& e) -> void {
+        if (found) return;
+        if (e.is(Kind::Subquery) || e.is(Kind::Exists) || e.is(Kind::Select)) found = true;
+        else for_each_child(e, [&](const Expression& child) { maybe_grow([&] { self(self, child); }); });
+      };
+      visit(visit, root);
+      return found;
+    };
+    const Tuple* set = c.action ? c.action->get_if<Kind::Tuple>() : nullptr;
+    const std::vector<Expression>* items = c.duplicate ? &c.expressions : set ? &set->expressions : nullptr;
+    bool query = c.where_ && has_query(*c.where_);
+    if (items)
+      for (const Expression& a : *items) query = query || has_query(a);
+    if (query) return refuse("a query in an upsert's SET or WHERE");
+  }
   auto value_of = [](const Expression& a, std::string& column) -> const Expression* {
     const BinaryOp* eq = a.get_if<Kind::Eq>();
     std::string qualifier;
@@ -739,7 +758,8 @@ GenStatus Generator::check_upsert(const Insert& x, const OnConflict& c) const {
   if (c.duplicate) {
     const DuplicateKeyUpdateForm form = facts().duplicate_key_update_form;
     if (form == DuplicateKeyUpdateForm::Kept) return {};
-    if (form == DuplicateKeyUpdateForm::Refused) return refuse("ON DUPLICATE KEY UPDATE");
+    // Named, the key is the one a conflict can be on.
+    if (form == DuplicateKeyUpdateForm::Refused && !c.conflict_keys) return refuse("ON DUPLICATE KEY UPDATE");
     // A row alias names the inserted row, which ON CONFLICT calls excluded.
     if (x.source_alias) return refuse("ON DUPLICATE KEY UPDATE with a row alias");
     if (facts().upsert_updates_once && (x.query || x.values.size() > 1))
@@ -789,8 +809,15 @@ GenStatus Generator::write_upsert(const Insert& x, const OnConflict& c) {
     if (const Column* col = target.get_if<Kind::Column>()) return col->name;
     return target.get<Kind::Identifier>();
   };
-  if (c.duplicate && facts().duplicate_key_update_form == DuplicateKeyUpdateForm::OnConflictUpdate) {
-    kw("ON CONFLICT DO UPDATE SET");
+  if (c.duplicate && facts().duplicate_key_update_form != DuplicateKeyUpdateForm::Kept) {
+    if (const Tuple* keys = c.conflict_keys ? c.conflict_keys->get_if<Kind::Tuple>() : nullptr) {
+      kw("ON CONFLICT");
+      sp();
+      QL_GEN_TRY(parens([&] { return expressions(keys->expressions); }));
+      sp_kw("DO UPDATE SET");
+    } else {
+      kw("ON CONFLICT DO UPDATE SET");
+    }
     sp();
     return list(c.expressions, ", ", [&](const Expression& a) -> GenStatus {
       const BinaryOp& eq = a.get<Kind::Eq>();

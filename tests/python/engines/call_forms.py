@@ -250,6 +250,8 @@ PROBES = {
                      (("10", "0", "10", "5"), 6), (("0", "0", "10", "5"), 1), (("11", "10", "0", "5"), 0),
                      (("0", "10", "0", "5"), 6), (("NULL", "0", "10", "5"), None)],
     "MEAN": [(_aggregate(["1", "2", "NULL"]), 1.5), (_aggregate(["CAST(NULL AS INT)"]), None)],
+    "TOTAL": [(_aggregate(["1", "2", "NULL"]), 3.0), (_aggregate(["1.5", "2.25"]), 3.75),
+              (_aggregate(["CAST(NULL AS INT)"]), 0.0)],
     "plus": [(("2", "3"), 5), (("NULL", "1"), None)],
     "minus": [(("2", "3"), -1), (("NULL", "1"), None)],
     "multiply": [(("2", "3"), 6), (("NULL", "1"), None)],

@@ -11,6 +11,7 @@
 #include "sql/ast/kind_info.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/stack.hpp"
@@ -164,36 +165,50 @@ std::optional<std::string> whole_of_literal(const Expression& e, RoundTies ties)
 // name: a reference to one may have a fraction where a value may.
 using NamedValues = std::vector<std::pair<std::string, std::vector<const Expression*>>>;
 
+void add_query_values(NamedValues& out, const Expression& query, const std::vector<Identifier>& names);
+
 NamedValues named_values(const std::optional<With>& with) {
   NamedValues out;
   if (!with) return out;
-  for (const Cte& cte : with->ctes) {
-    std::vector<const Select*> selects;
-    std::vector<const Expression*> queries{&cte.this_};
-    while (!queries.empty()) {
-      const Expression* q = queries.back();
-      queries.pop_back();
-      if (const Select* s = q->get_if<Kind::Select>()) selects.push_back(s);
-      else if (const Union* u = q->get_if<Kind::Union>()) queries.insert(queries.end(), {&u->right, &u->left});
-    }
-    if (selects.empty()) continue;
-    const std::size_t first = out.size();
-    for (std::size_t k = 0; k < selects[0]->expressions.size(); ++k) {
-      const Expression& item = selects[0]->expressions[k];
-      std::string name;
-      if (k < cte.columns.size()) name = std::string(cte.columns[k].name);
-      else if (const Alias* a = item.get_if<Kind::Alias>()) name = std::string(a->alias.name);
-      else if (const Column* c = item.get_if<Kind::Column>()) name = std::string(c->name.name);
-      out.emplace_back(quorlane::base::ascii_lower(name), std::vector<const Expression*>{});
-    }
-    for (const Select* s : selects)
-      for (std::size_t k = 0; k < s->expressions.size() && first + k < out.size(); ++k) {
-        const Expression* v = &s->expressions[k];
-        if (const Alias* a = v->get_if<Kind::Alias>()) v = &a->this_;
-        out[first + k].second.push_back(v);
-      }
-  }
+  for (const Cte& cte : with->ctes) add_query_values(out, cte.this_, cte.columns);
   return out;
+}
+
+// The values of each column of a query, by its name (`names` where given, else its first query's).
+void add_query_values(NamedValues& out, const Expression& query, const std::vector<Identifier>& names) {
+  std::vector<const Select*> selects;
+  std::vector<const Expression*> queries{&query};
+  while (!queries.empty()) {
+    const Expression* q = queries.back();
+    queries.pop_back();
+    if (const Select* s = q->get_if<Kind::Select>()) selects.push_back(s);
+    else if (const Union* u = q->get_if<Kind::Union>()) queries.insert(queries.end(), {&u->right, &u->left});
+  }
+  if (selects.empty()) return;
+  const std::size_t first = out.size();
+  for (std::size_t k = 0; k < selects[0]->expressions.size(); ++k) {
+    const Expression& item = selects[0]->expressions[k];
+    std::string name;
+    if (k < names.size()) name = std::string(names[k].name);
+    else if (const Alias* a = item.get_if<Kind::Alias>()) name = std::string(a->alias.name);
+    else if (const Column* c = item.get_if<Kind::Column>()) name = std::string(c->name.name);
+    out.emplace_back(quorlane::base::ascii_lower(name), std::vector<const Expression*>{});
+  }
+  for (const Select* s : selects)
+    for (std::size_t k = 0; k < s->expressions.size() && first + k < out.size(); ++k) {
+      const Expression* v = &s->expressions[k];
+      if (const Alias* a = v->get_if<Kind::Alias>()) v = &a->this_;
+      out[first + k].second.push_back(v);
+    }
+}
+
+// The derived table a scalar subquery reads alone, whose columns its value may name.
+const Expression* read_derived_query(const Expression& e) {
+  const Subquery* q = e.get_if<Kind::Subquery>();
+  const Select* s = q ? q->this_.get_if<Kind::Select>() : nullptr;
+  if (!s || !s->from || s->from->expressions.size() != 1 || !s->joins.empty()) return nullptr;
+  const Subquery* derived = s->from->expressions[0].get_if<Kind::Subquery>();
+  return derived ? &derived->this_ : nullptr;
 }
 
 struct Assignment {
@@ -205,6 +220,9 @@ struct Assignment {
   NamedValues named;
   // The column of a fraction the source keeps in its integer column, which the target cannot.
   mutable std::optional<std::string> kept;
+  // The column whose given value with a fraction the source's upsert reads before its cast, which
+  // the target's reads after it.
+  mutable std::optional<std::string> given;
 
   static bool has(const std::vector<std::string>* names, std::string_view name) {
     return names && std::ranges::any_of(*names, [&](const std::string& n) { return iequals(n, name); });
@@ -223,11 +241,17 @@ struct Assignment {
       if (to.decimal_size_ignored && !from.decimal_size_ignored) keep_scale(column, *x);
       return;
     }
-    // A column of a WITH query stands for the values it takes.
+    // A column of a WITH query, or a scalar query of one, stands for the values it takes.
     std::vector<const Expression*> shown{x};
-    if (const Column* c = x->get_if<Kind::Column>(); c && !created_fraction_column(c->name.name.view()))
-      for (const auto& [name, values] : named)
-        if (name == quorlane::base::ascii_lower(c->name.name.view())) shown = values;
+    const Expression* read = subquery_value(*x);
+    if (!read) read = x;
+    NamedValues derived;
+    if (const Expression* query = read_derived_query(*x)) add_query_values(derived, *query, {});
+    if (const Column* c = read->get_if<Kind::Column>(); c && !created_fraction_column(c->name.name.view()))
+      for (const NamedValues* known : {static_cast<const NamedValues*>(&derived), &named})
+        for (const auto& [name, values] : *known)
+          if (shown.size() == 1 && shown[0] == x && name == quorlane::base::ascii_lower(c->name.name.view()))
+            shown = values;
     const auto any = [&](bool (*test)(const Expression&, DialectType, int)) {
       return std::ranges::any_of(shown, [&](const Expression* v) { return maybe_grow([&] { return test(*v, source, 0); }); });
     };
@@ -289,13 +313,71 @@ std::string_view set_column(const Expression& target) {
   return {};
 }
 
-void store_insert(Insert& i, const Assignment& a) {
+// A union that reads its rows before they are stored (a distinct one, one with a limit or an
+// order): made whole after it, from a derived table of it whose first query names the columns,
+// where a column stored whole may take a fraction; each name stands for its values in every query.
+void read_union_first(Insert& i, Assignment& a, const std::vector<std::string_view>& columns) {
+  Union* u = i.query ? i.query->get_if<Kind::Union>() : nullptr;
+  if (!u || (u->all && !u->limit && !u->offset && !u->order_by) || u->by_name) return;
+  std::vector<Select*> selects;
+  std::vector<Expression*> queries{&*i.query};
+  while (!queries.empty()) {
+    Expression* q = queries.back();
+    queries.pop_back();
+    if (Select* s = q->get_if<Kind::Select>()) selects.push_back(s);
+    else if (Union* v = q->get_if<Kind::Union>()) queries.insert(queries.end(), {&v->right, &v->left});
+    else if (Paren* p = q->get_if<Kind::Paren>()) queries.push_back(&p->this_);
+    else return;
+  }
+  const std::size_t width = selects.front()->expressions.size();
+  bool any = false;
+  for (const Select* s : selects) {
+    if (s->expressions.size() != width) return;
+    for (std::size_t k = 0; k < width && k < columns.size(); ++k)
+      any = any || (Assignment::has(a.whole, columns[k]) &&
+                    maybe_grow([&] { return shows_fraction(s->expressions[k], a.source, 0); }));
+  }
+  if (!any) return;
+  Select outer;
+  for (std::size_t k = 0; k < width; ++k) {
+    Expression& item = selects.front()->expressions[k];
+    std::string name = "v" + std::to_string(k + 1);
+    if (const Alias* named = item.get_if<Kind::Alias>()) name = std::string(named->alias.name);
+    else {
+      Alias alias;
+      alias.this_ = std::move(item);
+      alias.alias = make_identifier(name);
+      item = Expression::make<Kind::Alias>(std::move(alias));
+    }
+    std::vector<const Expression*> values;
+    for (const Select* s : selects) {
+      const Expression* v = &s->expressions[k];
+      if (const Alias* named = v->get_if<Kind::Alias>()) v = &named->this_;
+      values.push_back(v);
+    }
+    a.named.emplace_back(quorlane::base::ascii_lower(name), std::move(values));
+    Column column;
+    column.name = make_identifier(name);
+    column.set_table(OptBox<Identifier>(make_identifier("unioned")));
+    outer.expressions.push_back(Expression::make<Kind::Column>(std::move(column)));
+  }
+  Subquery derived;
+  derived.this_ = std::move(*i.query);
+  derived.alias = make_identifier("unioned");
+  From from;
+  from.expressions.push_back(Expression::make<Kind::Subquery>(std::move(derived)));
+  outer.from = std::move(from);
+  *i.query = Expression::make<Kind::Select>(std::move(outer));
+}
+
+void store_insert(Insert& i, Assignment& a) {
   std::vector<std::string_view> columns;
   for (const Identifier& c : i.columns) columns.push_back(std::string_view(c.name));
   if (columns.empty()) {
     if (const auto* declared = created_columns(std::string_view(i.table.name.name)))
       for (const auto& [name, date] : *declared) columns.push_back(name);
   }
+  read_union_first(i, a, columns);
   std::vector<bool> doubles;
   const auto row = [&](std::vector<Expression>& values) {
     for (std::size_t k = 0; k < values.size() && k < columns.size(); ++k)
@@ -326,13 +408,37 @@ void store_insert(Insert& i, const Assignment& a) {
       if (const Alias* named = v->get_if<Kind::Alias>()) v = &named->this_;
       doubles[k] = doubles[k] || maybe_grow([&] { return reads_as_double(*v, a.source, 0); });
     }
-  for (std::vector<Expression>* values : rows) row(*values);
   OnConflict* c = i.on_conflict ? i.on_conflict->get_if<Kind::OnConflict>() : nullptr;
-  if (!c) return;
-  std::vector<Expression>* sets = c->duplicate ? &c->expressions : nullptr;
-  if (!sets && c->action)
+  std::vector<Expression>* sets = !c ? nullptr : c->duplicate ? &c->expressions : nullptr;
+  if (!sets && c && c->action)
     if (Tuple* t = c->action->get_if<Kind::Tuple>()) sets = &t->expressions;
+  // The whole columns given a value with a fraction, read before the rows are made whole.
+  std::vector<std::string_view> fractional;
+  if (sets && dialect_semantics(a.source).upsert_reads_value_before_cast &&
+      !dialect_semantics(a.target).upsert_reads_value_before_cast) {
+    std::vector<const std::vector<Expression>*> given(rows.begin(), rows.end());
+    for (const std::vector<Expression>& values : i.values) given.push_back(&values);
+    for (const std::vector<Expression>* values : given)
+      for (std::size_t k = 0; k < values->size() && k < columns.size(); ++k)
+        if (Assignment::has(a.whole, columns[k]) &&
+            maybe_grow([&] { return shows_fraction((*values)[k], a.source, 0); }))
+          fractional.push_back(columns[k]);
+  }
+  for (std::vector<Expression>* values : rows) row(*values);
   if (!sets) return;
+  // excluded.c of such a column, where the clause reads it.
+  const auto read_given = [&](const Expression& e) {
+    xform::any_node_where(e, [&](const Expression& n) {
+      const Column* col = n.get_if<Kind::Column>();
+      if (!col || !col->table() || !iequals(col->table()->name, "excluded")) return false;
+      const auto f = std::ranges::find_if(fractional, [&](std::string_view name) { return iequals(name, col->name.name); });
+      if (f != fractional.end() && !a.given) a.given = std::string(*f);
+      return f != fractional.end();
+    });
+  };
+  for (const Expression& item : *sets)
+    if (const BinaryOp* eq = item.get_if<Kind::Eq>()) read_given(eq->right);
+  if (c->where_) read_given(*c->where_);
   for (Expression& item : *sets)
     if (BinaryOp* eq = item.get_if<Kind::Eq>()) a.store(set_column(eq->left), eq->right);
 }
@@ -400,6 +506,9 @@ void decimal_quotients(Expression& statement) {
 }
 
 Result<Expression> kept_fraction(Expression statement, const Assignment& a) {
+  if (a.given)
+    return unexpected(Error::unsupported("an upsert reading the value given for " + *a.given + " before its cast",
+                                         dialect_name(a.target)));
   if (!a.kept) return statement;
   return unexpected(Error::unsupported("a number with a fraction kept in the integer column " + *a.kept,
                                        dialect_name(a.target)));
@@ -417,6 +526,7 @@ bool assigned_fractions_differ(DialectType source, DialectType target) {
   // A target whose casts no fact states is left its own reading.
   if (!t.integer_store_keeps_fraction && !stores_as_cast(target)) return false;
   if (t.decimal_size_ignored && !s.decimal_size_ignored) return true;
+  if (t.upsert_reads_value_before_cast != s.upsert_reads_value_before_cast) return true;
   if (t.decimal_cast_keeps_integers && !s.decimal_cast_keeps_integers) return true;
   return s.integer_store_keeps_fraction != t.integer_store_keeps_fraction ||
          s.double_integer_cast != t.double_integer_cast || s.decimal_integer_cast != t.decimal_integer_cast ||
@@ -441,6 +551,7 @@ Result<Expression> walk_assigned_fractions(Expression statement, DialectType sou
     const std::string_view table(u->table.name.name);
     Assignment a{source, target, created_whole_columns(table), created_wide_columns(table),
                  created_decimal_scales(table)};
+    a.named = named_values(u->with);
     for (auto& [column, value] : u->set) a.store(std::string_view(column.name), value);
     return kept_fraction(std::move(statement), a);
   } else if (Merge* m = e->get_if<Kind::Merge>()) {

@@ -3216,11 +3216,17 @@ void TextCatalogue::learn(const Expression& statement) {
   };
   if (const DropTable* d = statement.get_if<Kind::DropTable>())
     for (const TableRef& t : d->names) forget(t);
+  // A unique index made later is one more key of its table.
+  if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>(); index && index->unique) {
+    const std::string key = folded_name(index->table.name.name.view());
+    for (Table& t : tables_)
+      if (t.name == key) t.keys.emplace_back();
+  }
   if (!named) return;
   forget(*named);
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
-  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}};
+  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}, {}};
   for (const ColumnDef& col : c->columns) {
     if (col.no_type) return;
     const DataType* type = &col.data_type;
@@ -3233,6 +3239,24 @@ void TextCatalogue::learn(const Expression& statement) {
     if (real || type->is<DataType::Decimal>()) table.fraction.emplace_back(table.columns.back().first, real);
     if (const auto* decimal = type->get_if<DataType::Decimal>(); decimal && decimal->scale)
       table.scales.emplace_back(table.columns.back().first, *decimal->scale);
+    bool keyed = col.primary_key || col.unique;
+    for (const ColumnConstraint& k : col.constraints)
+      keyed = keyed || k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>();
+    if (keyed) table.keys.push_back({table.columns.back().first});
+  }
+  for (const TableConstraint& k : c->constraints) {
+    const std::vector<Identifier>* columns = nullptr;
+    if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>()) columns = &pk->columns;
+    else if (const auto* u = k.get_if<TableConstraint::Unique>()) columns = &u->columns;
+    else if (const auto* i = k.get_if<TableConstraint::Index>(); i && i->kind && iequals(*i->kind, "UNIQUE")) {
+      // A key of an expression has no columns to name: it counts, unnamed.
+      if (i->expression) table.keys.emplace_back();
+      else columns = &i->columns;
+    }
+    if (!columns) continue;
+    std::vector<std::string> names;
+    for (const Identifier& name : *columns) names.push_back(folded_name(name.name.view()));
+    table.keys.push_back(std::move(names));
   }
   tables_.push_back(std::move(table));
 }
@@ -3284,6 +3308,17 @@ const std::vector<std::pair<std::string, unsigned>>* TextCatalogue::decimal_scal
   for (const Table& t : tables_)
     if (t.name == key) return &t.scales;
   return nullptr;
+}
+
+const std::vector<std::string>* TextCatalogue::sole_key(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) return t.keys.size() == 1 && !t.keys[0].empty() ? &t.keys[0] : nullptr;
+  return nullptr;
+}
+
+const std::vector<std::string>* created_sole_key(std::string_view table) {
+  return active_catalogue ? active_catalogue->sole_key(table) : nullptr;
 }
 
 std::optional<bool> created_fraction_column(std::string_view column) {

@@ -417,11 +417,59 @@ bool is_cast_integer_type(const DataType& t) {
 // The source's reading of an operand the target reads as a double: a double's, or an exact
 // number's where only the target's literal makes it a double (2.5e0 from PostgreSQL to MariaDB),
 // when no other step writes that cast the source's way.
+// How `d`'s cast takes an AVG, and a quotient it keeps the fraction of, whatever the operands' types
+// (a dialect whose quotient of integers is a double reads one as such); Unstated where not known.
+RoundTies average_cast_reading(DialectType d) {
+  const DialectSemantics& s = dialect_semantics(d);
+  return s.average_is_double ? s.double_integer_cast : s.decimal_integer_cast;
+}
+RoundTies quotient_cast_reading(DialectType d) {
+  const DialectSemantics& s = dialect_semantics(d);
+  if (s.integer_division != IntegerDivision::Exact) return RoundTies::Unstated;
+  return s.exact_quotient_is_double ? s.double_integer_cast : s.decimal_integer_cast;
+}
+
+// The source's reading of a value that has a fraction by what computes it: an AVG, a quotient the
+// source keeps the fraction of, or arithmetic over one; nothing for any other.
+std::optional<RoundTies> computed_fraction_reading(const Expression& x, DialectType source, DialectType target,
+                                                   int depth = 0) {
+  if (depth > 64) return std::nullopt;
+  const Expression* e = &x;
+  while (true) {
+    if (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+    else if (const UnaryOp* n = e->get_if<Kind::Neg>()) e = &n->this_;
+    else break;
+  }
+  RoundTies r = RoundTies::Unstated;
+  if (e->is(Kind::Avg)) {
+    // The target's AVG of the same argument is read its own way.
+    r = average_cast_reading(source);
+    return r != RoundTies::Unstated && r != average_cast_reading(target) ? std::optional<RoundTies>(r) : std::nullopt;
+  }
+  else if (e->is(Kind::Div)) r = quotient_cast_reading(source);
+  if (r != RoundTies::Unstated) return r;
+  if (!e->is(Kind::Add) && !e->is(Kind::Sub) && !e->is(Kind::Mul)) return std::nullopt;
+  const BinaryOp& op = *e->get_as<BinaryOp>();
+  if (auto left = computed_fraction_reading(op.left, source, target, depth + 1)) return left;
+  return computed_fraction_reading(op.right, source, target, depth + 1);
+}
+
+// The target may read such a value as either kind of number: its ties are written the source's way
+// unless both of the target's casts take them so.
+bool computed_reading_differs(RoundTies from, DialectType target) {
+  const DialectSemantics& to = dialect_semantics(target);
+  return from != RoundTies::Unstated && to.double_integer_cast != RoundTies::Unstated &&
+         (from != to.double_integer_cast || from != to.decimal_integer_cast);
+}
+
 std::optional<RoundTies> source_cast_reading(const Expression& x, DialectType source, DialectType target) {
   if (rounds_as_double(x, source)) return dialect_semantics(source).double_integer_cast;
-  if (!rounds_as_double(x, target)) return std::nullopt;
   const DialectSemantics& from = dialect_semantics(source);
   const DialectSemantics& to = dialect_semantics(target);
+  if (const std::optional<RoundTies> computed = computed_fraction_reading(x, source, target);
+      computed && computed_reading_differs(*computed, target))
+    return computed;
+  if (!rounds_as_double(x, target)) return std::nullopt;
   if (from.decimal_integer_cast != to.decimal_integer_cast || from.decimal_integer_cast == to.double_integer_cast ||
       to.double_integer_cast == RoundTies::Unstated)
     return std::nullopt;
@@ -462,6 +510,8 @@ Expression double_cast_as_source(Expression node, DialectType source, DialectTyp
   const RoundTies from = *reading;
   const RoundTies to = dialect_semantics(target).double_integer_cast;
   if (from == RoundTies::TowardZero && (to == RoundTies::TowardZero || to == RoundTies::Unstated)) return node;
+  // A double on both sides whose casts break ties alike is left as written.
+  if (from == to && rounds_as_double(c->this_, source) && rounds_as_double(c->this_, target)) return node;
   c->this_ = double_as_cast_source(std::move(c->this_), from, to);
   return node;
 }
@@ -472,6 +522,10 @@ bool double_casts_differ(DialectType source, DialectType target) {
   const RoundTies from = dialect_semantics(source).double_integer_cast;
   const RoundTies to = dialect_semantics(target).double_integer_cast;
   if (from != RoundTies::Unstated && to != RoundTies::Unstated && to != from) return true;
+  const RoundTies average = average_cast_reading(source);
+  if (source != target && ((average != average_cast_reading(target) && computed_reading_differs(average, target)) ||
+                           computed_reading_differs(quotient_cast_reading(source), target)))
+    return true;
   // An exponent literal the source reads exact and the target as a double.
   const RoundTies exact = dialect_semantics(source).decimal_integer_cast;
   return dialect_semantics(source).exponent_literal == ExponentLiteral::Exact &&

@@ -44,6 +44,10 @@ class TextCatalogue {
   std::optional<bool> fraction_column(std::string_view column) const;
   // The DECIMAL columns of a table with the digits after the point their type keeps.
   const std::vector<std::pair<std::string, unsigned>>* decimal_scales(std::string_view table) const;
+  // The table's one unique key (its primary key or its one UNIQUE), lower-cased; nothing where
+  // the table is not known or has none or more than one (a conflict on any of them is not one
+  // on a key that can be named).
+  const std::vector<std::string>* sole_key(std::string_view table) const;
 
  private:
   struct Table {
@@ -54,6 +58,7 @@ class TextCatalogue {
     std::vector<std::string> wide;
     std::vector<std::pair<std::string, bool>> fraction;
     std::vector<std::pair<std::string, unsigned>> scales;
+    std::vector<std::vector<std::string>> keys;
   };
   std::vector<Table> tables_;
 };
@@ -66,6 +71,7 @@ const std::vector<std::pair<std::string, bool>>* created_columns(std::string_vie
 const std::vector<std::string>* created_wide_columns(std::string_view table);
 std::optional<bool> created_fraction_column(std::string_view column);
 const std::vector<std::pair<std::string, unsigned>>* created_decimal_scales(std::string_view table);
+const std::vector<std::string>* created_sole_key(std::string_view table);
 
 // While alive, the query-date-columns step of this thread reads `catalogue` for a table that no
 // query of the statement gives.

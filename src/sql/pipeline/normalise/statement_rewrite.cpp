@@ -14,7 +14,9 @@
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
+#include "sql/stack.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -270,6 +272,38 @@ void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectT
   }
   insert.on_conflict = Expression::make<Kind::OnConflict>(std::move(update));
   insert.conflict_action.reset();
+}
+
+void name_duplicate_key(Insert& insert, DialectType target) {
+  OnConflict* c = insert.on_conflict ? insert.on_conflict->get_if<Kind::OnConflict>() : nullptr;
+  if (!c || !c->duplicate || c->conflict_keys || insert.table.schema || insert.table.catalog ||
+      generator_dialect_facts(target).duplicate_key_update_form != DuplicateKeyUpdateForm::Refused)
+    return;
+  const std::vector<std::string>* key = created_sole_key(std::string_view(insert.table.name.name));
+  if (!key) return;
+  Tuple keys;
+  for (const std::string& name : *key) {
+    Column column;
+    column.name.name = name;
+    keys.expressions.push_back(Expression::make<Kind::Column>(std::move(column)));
+  }
+  c->conflict_keys = Expression::make<Kind::Tuple>(std::move(keys));
+  // A bare name of the clause is the row's, which the target's clause reads in excluded too and
+  // refuses: it names the table. VALUES(c), the inserted row's, is written excluded.c later.
+  const Identifier by = insert.alias ? *insert.alias : insert.table.alias ? *insert.table.alias : insert.table.name;
+  const auto qualify = [&](auto& self, Expression& e) -> void {
+    if (e.is(Kind::Select) || e.is(Kind::Subquery) || e.is(Kind::Exists) || e.is(Kind::Union) ||
+        e.is(Kind::Intersect) || e.is(Kind::Except) || e.is(Kind::Anonymous))
+      return;
+    if (const Function* f = e.get_if<Kind::Function>(); f && iequals(f->name, "VALUES")) return;
+    if (Column* column = e.get_if<Kind::Column>()) {
+      if (!column->table()) column->set_table(OptBox<Identifier>(by));
+      return;
+    }
+    for_each_child(e, [&](Expression& child) { maybe_grow([&] { self(self, child); }); });
+  };
+  for (Expression& item : c->expressions)
+    if (BinaryOp* eq = item.get_if<Kind::Eq>()) qualify(qualify, eq->right);
 }
 
 namespace {

@@ -21,6 +21,9 @@ void mark_self_reading_withs(Expression& statement, DialectType source, DialectT
 // lost): ON DUPLICATE KEY UPDATE of each listed column to its inserted value, which each target
 // with an upsert writes its own way.
 void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectType target);
+// For a target whose conflict clause names its key: an ON DUPLICATE KEY UPDATE into a table the
+// text creates with one unique key only, whose conflicts are all on that key, names it.
+void name_duplicate_key(Insert& insert, DialectType target);
 
 // Hive-family partition columns written as definitions move to the column list for the target.
 // It runs before the table properties are rewritten, which may drop the partition property and
