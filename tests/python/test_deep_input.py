@@ -11,7 +11,10 @@ SCHEMA = q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
     "t": {"columns": [{"name": "a", "type": "INT"}, {"name": "b", "type": "TEXT", "tags": ["PII"]}]}}}))
 POLICY = json.dumps({"data_protection": {"pii_columns": ["t.b"]}})
 
-# Each shape nested n times; each level costs the parser one or two of its levels.
+# The one nesting limit every analysis reads to, in written levels.
+LIMIT = 1000
+
+# Each shape nested n written levels deep.
 SHAPES = {
     "parentheses": lambda n: "SELECT " + "(" * n + "a + 0" + ")" * n + " AS x FROM t",
     "sums": lambda n: "SELECT " + "(" * n + "a" + " + 1)" * n + " AS x FROM t",
@@ -21,6 +24,11 @@ SHAPES = {
     "derived tables": lambda n: "SELECT x.a FROM " + "(SELECT a, b FROM " * n + "t" + ") x" * n,
     "filters": lambda n: "SELECT a FROM t WHERE " + "NOT " * (2 * (n // 2)) + "(a > 0)",
     "exists": lambda n: "SELECT a FROM t WHERE " + "EXISTS (SELECT 1 WHERE " * n + "a > 0" + ")" * n,
+    "in": lambda n: "SELECT a FROM t WHERE " + "a IN (SELECT a FROM t WHERE " * n + "a > 0" + ")" * n,
+    "set operations": lambda n: "SELECT a FROM t" + " UNION (SELECT a FROM t" * n + ")" * n,
+    "joins": lambda n: "SELECT 1 AS x FROM " + "(" * n + "t t0" + "".join(f" JOIN t t{i + 1} ON true)" for i in range(n)),
+    "ctes": lambda n: "WITH " + ", ".join(["c0 AS (SELECT a FROM t)"] + [f"c{i} AS (SELECT a FROM c{i - 1})" for i in range(1, n)])
+    + f" SELECT a FROM c{n - 1}",
 }
 
 ANALYSES = {
@@ -52,16 +60,26 @@ ANALYSES = {
 @pytest.mark.parametrize("shape", SHAPES)
 @pytest.mark.parametrize("analysis", ANALYSES)
 def test_every_analysis_answers_deep_text(analysis, shape):
-    for n in (300, 3000):
+    for n in (LIMIT - 1, LIMIT, 10 * LIMIT):
         try:
-            ANALYSES[analysis](SHAPES[shape](n))
-        except (ValueError, RuntimeError):  # the error a reader gives past its depth limit
-            pass
+            r = ANALYSES[analysis](SHAPES[shape](n))
+        except ValueError:  # the error a reader gives past its depth limit
+            continue
+        repr(r)  # an answer no deeper than Python prints
 
 
-@pytest.mark.parametrize("shape", ["parentheses", "sums", "calls", "derived tables", "filters"])
-def test_validate_reads_deep_text_and_refuses_past_the_limit(shape):
-    assert q.validate(SHAPES[shape](400), SCHEMA)["valid"], q.validate(SHAPES[shape](400), SCHEMA)["errors"]
-    deep = q.validate(SHAPES[shape](3000), SCHEMA)
+# The analyses over the planner read a text to the limit and refuse it past, each level counted once.
+@pytest.mark.parametrize("shape", [s for s in SHAPES if s != "ctes"])
+def test_validate_reads_to_the_limit_and_refuses_past_it(shape):
+    at = q.validate(SHAPES[shape](LIMIT - 1), SCHEMA)
+    assert at["valid"], at["errors"]
+    deep = q.validate(SHAPES[shape](10 * LIMIT), SCHEMA)
     assert not deep["valid"]
-    assert "recursion limit exceeded" in deep["errors"][0]["message"] or "nests deeper" in deep["errors"][0]["message"]
+    message = deep["errors"][0]["message"]
+    assert "recursion limit exceeded" in message or f"nests deeper than {LIMIT} levels" in message, message
+
+
+def test_lineage_reports_a_text_past_the_limit_in_its_errors():
+    for sql in (SHAPES["scalar subqueries"](10 * LIMIT), "(" * 100_000):
+        r = q.column_lineage(sql, schema=SCHEMA)
+        assert r["column_dict"] == {} and len(r["errors"]) == 1 and "exceeds limit 1000" in r["errors"][0]
