@@ -294,7 +294,11 @@ std::optional<std::vector<std::string>> union_sources(const LogicalPlan& plan, c
   for (const auto& b : p->as<plan::Union>()->branches) {
     auto s = output_sources(*b, pks);
     if (!s) return std::nullopt;
-    branches.push_back(list_debug(*s));
+    // Each source with its length: as unambiguous as a quoted list, and a nested set operation's
+    // key is not quoted again at every level (which doubles it per level).
+    std::string key;
+    for (const std::string& x : *s) key += std::to_string(x.size()) + ':' + x;
+    branches.push_back(std::move(key));
   }
   // UNION ALL does not care for the order of its branches.
   std::sort(branches.begin(), branches.end());
