@@ -60,7 +60,8 @@ ANALYSES = {
 @pytest.mark.parametrize("shape", SHAPES)
 @pytest.mark.parametrize("analysis", ANALYSES)
 def test_every_analysis_answers_deep_text(analysis, shape):
-    for n in (LIMIT - 1, LIMIT, 10 * LIMIT):
+    # A list of CTEs is no nesting of the text: ten thousand of them is a long text, not a deep one.
+    for n in (LIMIT - 1, LIMIT) if shape == "ctes" else (LIMIT - 1, LIMIT, 10 * LIMIT):
         try:
             r = ANALYSES[analysis](SHAPES[shape](n))
         except ValueError:  # the error a reader gives past its depth limit
