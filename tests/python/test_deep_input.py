@@ -57,14 +57,30 @@ ANALYSES = {
 }
 
 
-@pytest.mark.parametrize("shape", SHAPES)
-@pytest.mark.parametrize("analysis", ANALYSES)
+# The error a reader gives past the limit where it is not ValueError: track_lineage's contract is RuntimeError
+# "Failed to parse query {n}: ...".
+REFUSALS = {"track_lineage": RuntimeError}
+# These read the text with the SQL engine's own reader, which stops at 256 levels of any nesting.
+ENGINE_READER = {"extract_metadata", "extract_output_columns", "prune_schema"}
+
+
+def deep_cases():
+    for analysis in ANALYSES:
+        for shape in SHAPES:
+            marks = []
+            if analysis in ENGINE_READER and shape not in ("filters", "ctes"):
+                marks = [pytest.mark.xfail(strict=True, reason="issue 92: the SQL engine's reader refuses from 256 levels")]
+            yield pytest.param(analysis, shape, marks=marks, id=f"{analysis}-{shape}")
+
+
+@pytest.mark.parametrize("analysis,shape", deep_cases())
 def test_every_analysis_answers_deep_text(analysis, shape):
     # A list of CTEs is no nesting of the text: ten thousand of them is a long text, not a deep one.
     for n in (LIMIT - 1, LIMIT) if shape == "ctes" else (LIMIT - 1, LIMIT, 10 * LIMIT):
         try:
             r = ANALYSES[analysis](SHAPES[shape](n))
-        except ValueError:  # the error a reader gives past its depth limit
+        except (ValueError, REFUSALS.get(analysis, ValueError)):  # the error a reader gives past its depth limit
+            assert n > LIMIT, (analysis, n)
             continue
         repr(r)  # an answer no deeper than Python prints
 
