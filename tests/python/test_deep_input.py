@@ -9,7 +9,7 @@ import quorlane_core as q
 
 SCHEMA = q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
     "t": {"columns": [{"name": "a", "type": "INT"}, {"name": "b", "type": "TEXT", "tags": ["PII"]}]}}}))
-POLICY = json.dumps({"data_protection": {"pii_columns": ["t.b"]}})
+POLICY = json.dumps({"data_protection": {"blocked_columns": [{"table": "t", "columns": ["b"]}]}})
 
 # The one nesting limit every analysis reads to, in written levels.
 LIMIT = 1000
