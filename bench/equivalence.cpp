@@ -1,6 +1,7 @@
 // The equivalence check on SQL: two 20-join queries, an OR chain of n equalities against the IN
 // list it means, and an AND chain of n inequalities against its NOT IN list, with the chains'
-// length growing; the chains should grow near linearly.
+// length growing; the chains should grow near linearly. Also an IN and an EXISTS nested n levels
+// against their one-level form, which should grow no faster than the text they print.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -61,9 +62,31 @@ void chain_against_list(benchmark::State& state, const char* cmp, const char* jo
 void BM_OrChain(benchmark::State& state) { chain_against_list(state, "=", "OR", "IN"); }
 void BM_AndChain(benchmark::State& state) { chain_against_list(state, "<>", "AND", "NOT IN"); }
 
+// `open` n times around "v > 0", closed as often, against the one level.
+void nested_against_one(benchmark::State& state, const std::string& open) {
+  const int n = static_cast<int>(state.range(0));
+  const auto nest = [&](int levels) {
+    std::string sql = "SELECT id FROM t0 WHERE ";
+    for (int k = 0; k < levels; ++k) sql += open;
+    sql += "v > 0";
+    return sql + std::string(static_cast<std::size_t>(levels), ')');
+  };
+  const std::string a = nest(n), b = nest(1);
+  for (auto _ : state) {
+    auto r = equivalence::check_equivalence(a, b, schema_doc());
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetComplexityN(n);
+}
+
+void BM_NestedIn(benchmark::State& state) { nested_against_one(state, "id IN (SELECT id FROM t0 WHERE "); }
+void BM_NestedExists(benchmark::State& state) { nested_against_one(state, "EXISTS (SELECT 1 FROM t0 WHERE "); }
+
 }  // namespace
 
 BENCHMARK(BM_TwentyJoins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrChain)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_AndChain)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_NestedIn)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_NestedExists)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_MAIN();

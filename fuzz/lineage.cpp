@@ -32,12 +32,8 @@ int quorlane::fuzz::run_lineage(const std::uint8_t* data, std::size_t size) {
   const bindings::OptText sch = flags & 4 ? bindings::OptText("sch") : std::nullopt;
   auto r = bindings::column_lineage(in.text, sql_dialect_name(fuzz::dialect_from_byte(in.head[0])), "full",
                                     flags & 1 ? &shop_schema() : nullptr, db, sch);
-  if (!r) {
-    // Only the nesting limit may refuse a text; the lineage worker never fails here.
-    if (r.error().text().rfind("query nesting depth ", 0) != 0)
-      fuzz::property_failed("column_lineage failed: " + r.error().text());
-    return 0;
-  }
+  // A text too deep or unreadable comes back in the result's errors; the lineage worker never fails here.
+  if (!r) fuzz::property_failed("column_lineage failed: " + r.error().text());
   for (const auto& edge : r->column_lineage) {
     auto it = r->column_dict.find(edge.target);
     if (it == r->column_dict.end()) fuzz::property_failed("an edge of no output: " + edge.target);

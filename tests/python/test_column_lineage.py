@@ -80,9 +80,15 @@ def test_a_text_the_engine_rejects_comes_back_with_its_errors():
 
 
 def test_nesting_limit():
-    assert q.column_lineage("SELECT " + "(" * 200 + "1" + ")" * 200)["errors"] == []
-    with pytest.raises(RuntimeError, match=r"^query nesting depth 201 exceeds limit 200$"):
-        q.column_lineage("SELECT " + "(" * 201 + "1" + ")" * 201)
+    at_limit = q.column_lineage("SELECT " + "(" * 1000 + "x" + ")" * 1000 + " AS a FROM t")
+    assert at_limit["column_dict"] == {"a": ['"t"."x"']}
+    assert not any("nesting depth 1000" in e for e in at_limit["errors"])
+    # Past the limit, and unbalanced text far past it, the text is refused in the result.
+    for sql in ["SELECT " + "(" * 1001 + "1" + ")" * 1001 + " AS a", "(" * 100_000]:
+        r = q.column_lineage(sql, default_schema="s")
+        depth = sql.count("(")
+        assert r["errors"] == [f"query nesting depth {depth} exceeds limit 1000"]
+        assert r["column_dict"] == {} and r["column_lineage"] == [] and r["default_schema"] == "s"
 
 
 @pytest.mark.parametrize("sql", ["SELECT \u00e9t\u00e9 AS \u00c9t\u00c9 FROM t", "SELECT 'caf\u00e9' AS x, a FROM t"])

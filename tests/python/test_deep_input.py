@@ -9,9 +9,12 @@ import quorlane_core as q
 
 SCHEMA = q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
     "t": {"columns": [{"name": "a", "type": "INT"}, {"name": "b", "type": "TEXT", "tags": ["PII"]}]}}}))
-POLICY = json.dumps({"data_protection": {"pii_columns": ["t.b"]}})
+POLICY = json.dumps({"data_protection": {"blocked_columns": [{"table": "t", "columns": ["b"]}]}})
 
-# Each shape nested n times; each level costs the parser one or two of its levels.
+# The one nesting limit every analysis reads to, in written levels.
+LIMIT = 1000
+
+# Each shape nested n written levels deep.
 SHAPES = {
     "parentheses": lambda n: "SELECT " + "(" * n + "a + 0" + ")" * n + " AS x FROM t",
     "sums": lambda n: "SELECT " + "(" * n + "a" + " + 1)" * n + " AS x FROM t",
@@ -21,6 +24,11 @@ SHAPES = {
     "derived tables": lambda n: "SELECT x.a FROM " + "(SELECT a, b FROM " * n + "t" + ") x" * n,
     "filters": lambda n: "SELECT a FROM t WHERE " + "NOT " * (2 * (n // 2)) + "(a > 0)",
     "exists": lambda n: "SELECT a FROM t WHERE " + "EXISTS (SELECT 1 WHERE " * n + "a > 0" + ")" * n,
+    "in": lambda n: "SELECT a FROM t WHERE " + "a IN (SELECT a FROM t WHERE " * n + "a > 0" + ")" * n,
+    "set operations": lambda n: "SELECT a FROM t" + " UNION (SELECT a FROM t" * n + ")" * n,
+    "joins": lambda n: "SELECT 1 AS x FROM " + "(" * n + "t t0" + "".join(f" JOIN t t{i + 1} ON true)" for i in range(n)),
+    "ctes": lambda n: "WITH " + ", ".join(["c0 AS (SELECT a FROM t)"] + [f"c{i} AS (SELECT a FROM c{i - 1})" for i in range(1, n)])
+    + f" SELECT a FROM c{n - 1}",
 }
 
 ANALYSES = {
@@ -49,19 +57,46 @@ ANALYSES = {
 }
 
 
-@pytest.mark.parametrize("shape", SHAPES)
-@pytest.mark.parametrize("analysis", ANALYSES)
+# The error a reader gives past the limit where it is not ValueError: track_lineage's contract is RuntimeError
+# "Failed to parse query {n}: ...".
+REFUSALS = {"track_lineage": RuntimeError}
+# These read the text with the SQL engine's own reader, which stops at 256 levels of any nesting.
+ENGINE_READER = {"extract_metadata", "extract_output_columns", "prune_schema"}
+
+
+def deep_cases():
+    for analysis in ANALYSES:
+        for shape in SHAPES:
+            marks = []
+            if analysis in ENGINE_READER and shape not in ("filters", "ctes"):
+                marks = [pytest.mark.xfail(strict=True, reason="issue 92: the SQL engine's reader refuses from 256 levels")]
+            yield pytest.param(analysis, shape, marks=marks, id=f"{analysis}-{shape}")
+
+
+@pytest.mark.parametrize("analysis,shape", deep_cases())
 def test_every_analysis_answers_deep_text(analysis, shape):
-    for n in (300, 3000):
+    # A list of CTEs is no nesting of the text: ten thousand of them is a long text, not a deep one.
+    for n in (LIMIT - 1, LIMIT) if shape == "ctes" else (LIMIT - 1, LIMIT, 10 * LIMIT):
         try:
-            ANALYSES[analysis](SHAPES[shape](n))
-        except (ValueError, RuntimeError):  # the error a reader gives past its depth limit
-            pass
+            r = ANALYSES[analysis](SHAPES[shape](n))
+        except (ValueError, REFUSALS.get(analysis, ValueError)):  # the error a reader gives past its depth limit
+            assert n > LIMIT, (analysis, n)
+            continue
+        repr(r)  # an answer no deeper than Python prints
 
 
-@pytest.mark.parametrize("shape", ["parentheses", "sums", "calls", "derived tables", "filters"])
-def test_validate_reads_deep_text_and_refuses_past_the_limit(shape):
-    assert q.validate(SHAPES[shape](400), SCHEMA)["valid"], q.validate(SHAPES[shape](400), SCHEMA)["errors"]
-    deep = q.validate(SHAPES[shape](3000), SCHEMA)
+# The analyses over the planner read a text to the limit and refuse it past, each level counted once.
+@pytest.mark.parametrize("shape", [s for s in SHAPES if s != "ctes"])
+def test_validate_reads_to_the_limit_and_refuses_past_it(shape):
+    at = q.validate(SHAPES[shape](LIMIT - 1), SCHEMA)
+    assert at["valid"], at["errors"]
+    deep = q.validate(SHAPES[shape](10 * LIMIT), SCHEMA)
     assert not deep["valid"]
-    assert "recursion limit exceeded" in deep["errors"][0]["message"] or "nests deeper" in deep["errors"][0]["message"]
+    message = deep["errors"][0]["message"]
+    assert "recursion limit exceeded" in message or f"nests deeper than {LIMIT} levels" in message, message
+
+
+def test_lineage_reports_a_text_past_the_limit_in_its_errors():
+    for sql in (SHAPES["scalar subqueries"](10 * LIMIT), "(" * 100_000):
+        r = q.column_lineage(sql, schema=SCHEMA)
+        assert r["column_dict"] == {} and len(r["errors"]) == 1 and "exceeds limit 1000" in r["errors"][0]

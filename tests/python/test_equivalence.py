@@ -85,3 +85,33 @@ SUB = "(SELECT amount FROM orders WHERE status = 'x')"
 def test_quantified_comparisons(a, b, equivalent):
     r = q.check_equivalence(f"SELECT id FROM orders WHERE {a}", f"SELECT id FROM orders WHERE {b}", SHOP)
     assert r["equivalent"] is equivalent, r
+
+
+# A nested subquery is told inside the condition that holds it: its tables never join the FROM of the subquery
+# above it. (a, b, the difference texts)
+NESTED_SUBQUERY_TEXTS = [
+    ("SELECT c.id FROM cust c WHERE EXISTS (SELECT 1 FROM ord o WHERE o.cust_id = c.id AND EXISTS "
+     "(SELECT 1 FROM item i WHERE i.ord_id = o.id))",
+     "SELECT c.id FROM cust c WHERE EXISTS (SELECT 1 FROM ord o WHERE o.cust_id = c.id AND EXISTS "
+     "(SELECT 1 FROM item i WHERE i.ord_id = o.id AND i.qty > 1))",
+     ["Filters only in query A: EXISTS (SELECT 1 FROM ord o WHERE o.cust_id = c.id AND EXISTS "
+      "(SELECT 1 FROM item i WHERE i.ord_id = o.id))",
+      "Filters only in query B: EXISTS (SELECT 1 FROM ord o WHERE o.cust_id = c.id AND EXISTS "
+      "(SELECT 1 FROM item i WHERE i.ord_id = o.id AND i.qty > 1))"]),
+    ("SELECT id FROM ord WHERE cust_id IN (SELECT cust_id FROM ord WHERE cust_id IN "
+     "(SELECT cust_id FROM ord WHERE amount > 0))",
+     "SELECT id FROM ord WHERE cust_id IN (SELECT cust_id FROM ord WHERE amount > 0)",
+     ["Table 'ord' scanned 3 time(s) in A vs 2 in B",
+      "Filters only in query A: ord.cust_id IN (SELECT ord.cust_id FROM ord WHERE ord.cust_id IN "
+      "(SELECT ord.cust_id FROM ord WHERE ord.amount > 0))",
+      "Filters only in query B: ord.cust_id IN (SELECT ord.cust_id FROM ord WHERE ord.amount > 0)"]),
+]
+
+
+@pytest.mark.parametrize("a,b,told", NESTED_SUBQUERY_TEXTS)
+def test_nested_subquery_told_in_its_condition(a, b, told):
+    schema = q.Schema.from_ddl("CREATE TABLE cust (id INT PRIMARY KEY, country TEXT); CREATE TABLE ord (id INT PRIMARY "
+                               "KEY, cust_id INT, amount INT); CREATE TABLE item (id INT PRIMARY KEY, ord_id INT, qty INT);",
+                               "postgres")
+    v = q.check_equivalence(a, b, schema, "postgres")
+    assert not v["equivalent"] and [d["description"] for d in v["differences"]] == told

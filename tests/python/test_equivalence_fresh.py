@@ -1199,3 +1199,34 @@ def test_setting_bound_values_never_equivalent(a, b):
         for x, y in ((a, b), (b, a)):
             v = q.check_equivalence(x, y, SCHEMA, d)
             assert not v["equivalent"], (d, x, y)
+
+
+# A LIMIT over a whole set operation whose ORDER BY holds every column it returns: rows tied in that order are one
+# row, so which of them it keeps gives the same rows; an order short of a column, or over a text (which may tie with
+# another spelling), leaves the choice to the engine. (a, b, whether the pair is the same rows on every state)
+SET_OPERATION_LIMITS = [
+    ("SELECT customer_id FROM orders UNION ALL SELECT customer_id FROM customers ORDER BY 1 LIMIT 2",
+     "SELECT customer_id FROM orders UNION ALL SELECT customer_id FROM customers ORDER BY 1 LIMIT 2", True),
+    ("SELECT customer_id FROM orders UNION ALL SELECT customer_id FROM customers ORDER BY 1 LIMIT 2",
+     "SELECT customer_id FROM orders UNION ALL SELECT customer_id FROM customers ORDER BY customer_id LIMIT 2", True),
+    ("SELECT customer_id, order_id FROM orders UNION SELECT customer_id, 0 FROM customers ORDER BY 2 DESC, 1 LIMIT 3",
+     "SELECT customer_id, order_id FROM orders UNION SELECT customer_id, 0 FROM customers ORDER BY 2 DESC, 1 LIMIT 3",
+     True),
+    ("SELECT customer_id, order_id FROM orders UNION ALL SELECT customer_id, 0 FROM customers ORDER BY 1 LIMIT 3",
+     "SELECT customer_id, order_id FROM orders UNION ALL SELECT customer_id, 0 FROM customers ORDER BY 1 LIMIT 3",
+     False),
+]
+
+
+@pytest.mark.parametrize("a,b,same", SET_OPERATION_LIMITS)
+def test_limit_over_a_whole_set_operation_ordered_by_its_row(rows, engine_servers, a, b, same):
+    for dialect in ENGINES:
+        for seed in SEEDS:
+            engine = engine_servers.get(dialect).database(f"fresh{seed}")
+            if same:
+                assert collections.Counter(map(tuple, engine.run(a))) == collections.Counter(map(tuple, engine.run(b)))
+        for x, y in ((a, b), (b, a)):
+            v = q.check_equivalence(x, y, SCHEMA, dialect)
+            assert v["equivalent"] == same, (dialect, v["differences"])
+            if not same:
+                assert any("engine's choice" in d["description"] for d in v["differences"]), v["differences"]

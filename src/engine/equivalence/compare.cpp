@@ -294,7 +294,11 @@ std::optional<std::vector<std::string>> union_sources(const LogicalPlan& plan, c
   for (const auto& b : p->as<plan::Union>()->branches) {
     auto s = output_sources(*b, pks);
     if (!s) return std::nullopt;
-    branches.push_back(list_debug(*s));
+    // Each source with its length: as unambiguous as a quoted list, and a nested set operation's
+    // key is not quoted again at every level (which doubles it per level).
+    std::string key;
+    for (const std::string& x : *s) key += std::to_string(x.size()) + ':' + x;
+    branches.push_back(std::move(key));
   }
   // UNION ALL does not care for the order of its branches.
   std::sort(branches.begin(), branches.end());
@@ -531,20 +535,23 @@ ExprPtr window_calls_read(const ExprPtr& predicate, const LogicalPlan& input) {
   return r ? *r : predicate;
 }
 
+// The filter predicate one node holds, with its comparison text.
+void node_filters(const LogicalPlan& p, std::vector<std::pair<std::string, ExprPtr>>& out) {
+  if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner && j->filter) {
+    if (auto t = predicate_text(j->filter)) out.emplace_back(*t, j->filter);
+  } else if (const auto* f = p.as<plan::Filter>()) {
+    if (is_trivial_group_count(*f)) return;
+    // A HAVING keeps or drops whole groups: over grouping sets or over no keys at all it is never
+    // the WHERE of the same text, which keeps or drops rows before any group is made.
+    if (auto t = predicate_text(window_calls_read(f->predicate, *f->input)))
+      out.emplace_back(f->input->is<plan::Aggregate>() ? "having:" + *t : *t, f->predicate);
+  }
+}
+
 // Each filter predicate's comparison text and the predicate itself.
 std::vector<std::pair<std::string, ExprPtr>> collect_filters(const LogicalPlan& plan, bool into_subqueries = true) {
   std::vector<std::pair<std::string, ExprPtr>> out;
-  (into_subqueries ? walk_plan : walk_rows)(plan, [&](const LogicalPlan& p) {
-    if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner && j->filter) {
-      if (auto t = predicate_text(j->filter)) out.emplace_back(*t, j->filter);
-    } else if (const auto* f = p.as<plan::Filter>()) {
-      if (is_trivial_group_count(*f)) return;
-      // A HAVING keeps or drops whole groups: over grouping sets or over no keys at all it is never
-      // the WHERE of the same text, which keeps or drops rows before any group is made.
-      if (auto t = predicate_text(window_calls_read(f->predicate, *f->input)))
-        out.emplace_back(f->input->is<plan::Aggregate>() ? "having:" + *t : *t, f->predicate);
-    }
-  });
+  (into_subqueries ? walk_plan : walk_rows)(plan, [&](const LogicalPlan& p) { node_filters(p, out); });
   return out;
 }
 }  // namespace
@@ -640,31 +647,41 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
   if (!has_non_inner_join(a) && !has_non_inner_join(b) && collect_pooled_predicates(a) == collect_pooled_predicates(b))
     return;
   // A subquery's own conditions are told inside the condition that holds it, not as filters of
-  // the outer rows.
+  // the outer rows. Each subquery gives its own rows' conditions: the walk reaches every deeper
+  // one itself, so a chain of nested subqueries is read once, not once per level above it.
   const auto inner_keys = [](const LogicalPlan& plan) {
     std::set<std::string> keys;
     walk_plan(plan, [&](const LogicalPlan& p) {
       for (const auto& e : p.expressions())
         for (const auto& sub : subquery_plans(*e))
-          for (auto& f : collect_filters(*sub)) keys.insert(f.first);
+          for (auto& f : collect_filters(*sub, false)) keys.insert(f.first);
     });
     return keys;
   };
   // Nor is a condition of the rows a semi- or anti-join tests, where the other query holds it in the
   // subquery it kept: both hold it, and the join is told with its sides.
   // The two plans name a subquery's items apart from a join's, so these compare as the SQL told.
+  // Each node once, knowing whether a join above tests the rows it makes.
   const auto tested_texts = [](const LogicalPlan& plan) {
     std::set<std::string> texts;
-    walk_plan(plan, [&](const LogicalPlan& p) {
-      const auto* j = p.as<plan::Join>();
-      if (!j || j->null_equals_null) return;
-      const JoinType t = j->join_type;
-      const LogicalPlan* tested = t == JoinType::LeftSemi || t == JoinType::LeftAnti     ? j->right.get()
+    std::function<void(const LogicalPlan&, bool)> visit = [&](const LogicalPlan& p, bool tested) {
+      vernatic::maybe_grow([&] {
+        if (tested) {
+          std::vector<std::pair<std::string, ExprPtr>> here;
+          node_filters(p, here);
+          for (auto& f : here) texts.insert(as_written(plan, [&] { return sql_text(f.second); }));
+        }
+        const auto* j = p.as<plan::Join>();
+        const JoinType t = j && !j->null_equals_null ? j->join_type : JoinType::Inner;
+        const LogicalPlan* side = t == JoinType::LeftSemi || t == JoinType::LeftAnti     ? j->right.get()
                                   : t == JoinType::RightSemi || t == JoinType::RightAnti ? j->left.get()
                                                                                          : nullptr;
-      if (tested)
-        for (auto& f : collect_filters(*tested)) texts.insert(as_written(plan, [&] { return sql_text(f.second); }));
-    });
+        for (const auto& in : p.inputs()) visit(*in, tested || &*in == side);
+        for (const auto& e : p.expressions())
+          for (const auto& sub : subquery_plans(*e)) visit(*sub, tested);
+      });
+    };
+    visit(plan, false);
     return texts;
   };
   const auto kept_texts = [](const LogicalPlan& plan) {
@@ -672,7 +689,7 @@ void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& ou
     walk_plan(plan, [&](const LogicalPlan& p) {
       for (const auto& e : p.expressions())
         for (const auto& sub : subquery_plans(*e))
-          for (auto& f : collect_filters(*sub)) texts.insert(as_written(plan, [&] { return sql_text(f.second); }));
+          for (auto& f : collect_filters(*sub, false)) texts.insert(as_written(plan, [&] { return sql_text(f.second); }));
     });
     return texts;
   };

@@ -255,15 +255,26 @@ std::set<std::size_t> key_positions(const LogicalPlan& plan, const std::vector<E
 // Whether rows tied in the keys are one row to look at: every output column of `top` is a key
 // column of a type whose equal values are written alike. (A double's -0 ties with 0, a text may
 // tie with another spelling under a collation, so neither counts.)
+bool written_alike(const DataType& t) {
+  return t.is_integer() || (t.is_decimal() && t.scale() >= 0) || t.kind() == TypeKind::Boolean ||
+         t.kind() == TypeKind::Date32;
+}
+
 bool outputs_are_keys(const LogicalPlan& top, const std::set<std::string>& keys) {
   for (const QualifiedField& f : top.schema().fields()) {
-    const DataType& t = f.field.data_type();
-    const bool written_alike = t.is_integer() || (t.is_decimal() && t.scale() >= 0) || t.kind() == TypeKind::Boolean ||
-                               t.kind() == TypeKind::Date32;
     const auto src = resolve_source_column(top, Column{f.qualifier, f.field.name()});
-    if (!written_alike || !src || !keys.count(*src)) return false;
+    if (!written_alike(f.field.data_type()) || !src || !keys.count(*src)) return false;
   }
   return !top.schema().fields().empty();
+}
+
+// The same where the ordered rows are the output itself (a whole set operation's ORDER BY): the
+// keys are its columns, whatever table each branch reads them from.
+bool orders_every_output(const LogicalPlan& ordered, const std::set<std::size_t>& positions) {
+  const auto& fields = ordered.schema().fields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (!positions.count(i) || !written_alike(fields[i].field.data_type())) return false;
+  return !fields.empty();
 }
 
 bool one_row(const LogicalPlan& p) {
@@ -319,6 +330,7 @@ struct Finder {
     if (s && keys_cover_items(*s->input, key_columns(*s->input, keys), pks)) return;
     if (s && rows_unique_in(*s->input, key_positions(*s->input, keys))) return;
     if (s && outputs_are_keys(*l.input, key_columns(*s->input, keys))) return;
+    if (s && n == l.input.get() && orders_every_output(*s->input, key_positions(*s->input, keys))) return;
     const std::string cap = l.skip && !l.fetch ? "OFFSET" : "LIMIT";
     add("limit", s ? cap + " keeps rows chosen among ties of " + order_sql(s->exprs) +
                          ": which rows it keeps is the engine's choice"

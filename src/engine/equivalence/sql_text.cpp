@@ -544,10 +544,32 @@ std::string written_item(const std::string& item) {
   return item;
 }
 
+namespace {
+// The rows a FROM list names: the side a semi-, anti- or mark join tests is the EXISTS or IN the
+// text wrote, no item of the list, and is told where that test is.
+void walk_items(const LogicalPlan& plan, bool into_subqueries, const std::function<void(const LogicalPlan&)>& visit) {
+  vernatic::maybe_grow([&] {
+    visit(plan);
+    const auto* j = plan.as<plan::Join>();
+    const JoinType t = j ? j->join_type : JoinType::Inner;
+    const bool tests_right = t == JoinType::LeftSemi || t == JoinType::LeftAnti || t == JoinType::LeftMark;
+    const bool tests_left = t == JoinType::RightSemi || t == JoinType::RightAnti;
+    for (const auto& in : plan.inputs())
+      if (!(j && ((tests_right && &*in == &*j->right) || (tests_left && &*in == &*j->left))))
+        walk_items(*in, into_subqueries, visit);
+    if (into_subqueries)
+      for (const auto& e : plan.expressions())
+        for (const auto& sub : subquery_plans(*e)) walk_items(*sub, into_subqueries, visit);
+  });
+}
+}  // namespace
+
 std::string from_list(const LogicalPlan& plan, bool into_subqueries) {
   std::string out;
   const LogicalPlan* aliased = nullptr;
-  const auto walk = into_subqueries ? walk_plan : walk_rows;
+  const auto walk = [into_subqueries](const LogicalPlan& p, const std::function<void(const LogicalPlan&)>& visit) {
+    walk_items(p, into_subqueries, visit);
+  };
   // An outer join is no comma: the first table of its right side follows the join's word.
   std::map<const LogicalPlan*, std::string> joined;
   walk(plan, [&](const LogicalPlan& p) {
@@ -662,8 +684,9 @@ std::string subquery_sql(const LogicalPlan& plan) {
     }
     if (!list.empty()) selected = std::move(list);
   }
-  // A SELECT of no FROM item (SELECT NULL, NULL) is written without FROM.
-  const std::string from = from_list(plan);
+  // A SELECT of no FROM item (SELECT NULL, NULL) is written without FROM. Its own tables only:
+  // a table of a subquery in a condition is told in that condition.
+  const std::string from = from_list(plan, false);
   std::string out = "SELECT " + selected + (from.empty() ? "" : " FROM " + from);
   for (std::size_t i = 0; i < conditions.size(); ++i) out += (i ? " AND " : " WHERE ") + conditions[i];
   for (std::size_t i = 0; i < groups.size(); ++i) out += (i ? ", " : " GROUP BY ") + groups[i];

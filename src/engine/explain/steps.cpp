@@ -271,21 +271,37 @@ class StepWalk {
     out.push_back(std::move(entry));
   }
 
+  // A subquery's steps, nested in its own step. Past kMaxStepNesting levels they follow in the
+  // enclosing list instead, numbered as ever: a reader of the record (Python's repr among them)
+  // walks it by recursion, and a chain of a thousand CTEs must stay printable.
+  static constexpr std::size_t kMaxStepNesting = 150;
+  std::vector<PlanStepEntry> inner_walk(const pl::LogicalPlan& plan) {
+    ++nesting_;
+    std::vector<PlanStepEntry> inner = walk(plan, nullptr, false);
+    --nesting_;
+    return inner;
+  }
+
   void emit_subquery_steps(const std::vector<pl::PlanPtr>& plans, std::vector<PlanStepEntry>& out) {
     for (const pl::PlanPtr& p : plans) {
       PlanStep s;
       s.type = StepType::Subquery;
       s.alias = "<subquery>";
-      s.inner_steps = walk(*p, nullptr, false);
+      s.inner_steps = inner_walk(*p);
+      if (nesting_ >= kMaxStepNesting) {
+        for (PlanStepEntry& e : s.inner_steps) out.push_back(std::move(e));
+        continue;
+      }
       emit(out, std::move(s));
     }
   }
 
   void node(const pl::LogicalPlan& plan, const SharedPairs& pairs, bool under, std::vector<PlanStepEntry>& out) {
     if (const auto* alias = plan.as<pl::plan::SubqueryAlias>()) {
-      std::vector<PlanStepEntry> inner = walk(*alias->input, nullptr, false);
+      std::vector<PlanStepEntry> inner = inner_walk(*alias->input);
       // A derived table the planner's rewrites made (QUALIFY's) is no subquery of the query's.
-      if (alias->input->is<pl::plan::TableScan>() || alias->alias.table().rfind("__quorlane_", 0) == 0) {
+      if (alias->input->is<pl::plan::TableScan>() || alias->alias.table().rfind("__quorlane_", 0) == 0 ||
+          nesting_ >= kMaxStepNesting) {
         for (PlanStepEntry& e : inner) out.push_back(std::move(e));
         return;
       }
@@ -403,6 +419,7 @@ class StepWalk {
   }
 
   std::uint64_t& counter_;
+  std::size_t nesting_ = 0;  // subquery steps open around the step being walked
   PlannedJoinKinds planned_;  // the outer joins the filters above make inner
   ScanReads reads_;
 };

@@ -649,7 +649,7 @@ Expr Parser::parenthesized_prefix() {
     try {
       next();
       Subquery s;
-      s.query = Own<Query>(query());
+      s.query = Own<Query>(held_query());
       expect_punct(')');
       return Expr(std::move(s));
     } catch (ParseError& e) {
@@ -727,7 +727,7 @@ Expr Parser::word_prefix() {
           expect_punct('(');
           Exists e;
           e.negated = true;
-          e.subquery = Own<Query>(query());
+          e.subquery = Own<Query>(held_query());
           expect_punct(')');
           return Expr(std::move(e));
         }
@@ -741,7 +741,7 @@ Expr Parser::word_prefix() {
           next();
           expect_punct('(');
           Exists e;
-          e.subquery = Own<Query>(query());
+          e.subquery = Own<Query>(held_query());
           expect_punct(')');
           return Expr(std::move(e));
         }
@@ -1035,7 +1035,7 @@ FunctionArguments Parser::function_arguments() {
   }
   if (kw(Keyword::SELECT) || kw(Keyword::WITH)) {
     a.kind = FunctionArguments::Kind::Subquery;
-    a.subquery = Own<Query>(query());
+    a.subquery = Own<Query>(held_query());
     expect_punct(')');
     return a;
   }

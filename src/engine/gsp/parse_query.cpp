@@ -13,11 +13,19 @@ bool Parser::query_ahead(std::size_t k) const {
 // Each nesting step may run on a grown stack, so a text as deep as the limit allows never
 // overflows the caller's.
 Query Parser::query() {
+  return vernatic::maybe_grow([&] {
+    Depth d(*this);
+    return query_here();
+  });
+}
+
+// A subquery or derived table is one written level with its parentheses: the operand or FROM
+// item that holds it has counted it.
+Query Parser::held_query() {
   return vernatic::maybe_grow([&] { return query_here(); });
 }
 
 Query Parser::query_here() {
-  Depth d(*this);
   Query q;
   if (kw(Keyword::WITH)) q.with = with_clause();
   if (q.with && (kw(Keyword::INSERT) || kw(Keyword::UPDATE) || kw(Keyword::DELETE) || kw(Keyword::MERGE) ||
@@ -690,7 +698,7 @@ TableFactor Parser::table_factor_here() {
       try {
         next();
         DerivedTable dt;
-        dt.subquery = Own<Query>(query());
+        dt.subquery = Own<Query>(held_query());
         expect_punct(')');
         dt.alias = table_alias();
         return table_factor_postfix(TableFactor(std::move(dt)));
@@ -756,7 +764,7 @@ TableFactor Parser::table_factor_here() {
       next();
       DerivedTable dt;
       dt.lateral = true;
-      dt.subquery = Own<Query>(query());
+      dt.subquery = Own<Query>(held_query());
       expect_punct(')');
       dt.alias = table_alias();
       return table_factor_postfix(TableFactor(std::move(dt)));

@@ -76,7 +76,7 @@ Parser::~Parser() {
 }
 
 Parser::Depth::Depth(Parser& parser) : p(parser) {
-  if (++p.depth_ > p.limit_) {
+  if (++p.depth_ > p.limit_ + vernatic::kUnwrittenLevels) {
     const Token& t = p.peek();
     ParseError e;
     e.kind = ParseError::Kind::RecursionLimit;

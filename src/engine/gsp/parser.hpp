@@ -10,17 +10,18 @@
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/error.hpp"
+#include "sql/nesting.hpp"
 
 namespace quorlane::gsp {
 
 struct ParseOptions {
   // Nesting levels a text may use. Every query, FROM item, data type and operand opens one
   // while it is read, so each parenthesis, subquery, call argument, CASE branch, prefix
-  // operator and nested type costs a level; operands chained at one level (a OR b OR c)
-  // do not add up. A deeper text fails with RecursionLimit, "recursion limit exceeded". The
-  // default is about as deep as the engines nest (DuckDB binds 1000 levels, PostgreSQL some
-  // thousands) and as the planner binds; each level may run on a grown stack.
-  std::size_t recursion_limit = 1000;
+  // operator and nested type costs a level; a subquery costs one with the operand or FROM item
+  // that holds it, and operands chained at one level (a OR b OR c) do not add up. A deeper
+  // text fails with RecursionLimit, "recursion limit exceeded". The default is the one limit
+  // every analysis reads to; each level may run on a grown stack.
+  std::size_t recursion_limit = vernatic::kNestingLimit;
   // An ALTER TABLE action that reads as no known form, or reads as one but does not end
   // there, is kept as an Other action with its text instead of failing the whole text.
   bool unknown_alter_actions_as_other = false;

@@ -195,6 +195,7 @@ class Parser {
   // --- queries (parse_query.cpp) ---
   bool query_ahead(std::size_t k = 0) const;
   Query query();
+  Query held_query();
   Query query_here();
   With with_clause();
   SetExpr set_expr(int min_prec);

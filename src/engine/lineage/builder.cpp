@@ -16,14 +16,14 @@
 #include "engine/lineage/state.hpp"
 #include "engine/lineage/tree.hpp"
 #include "engine/textnorm/tree.hpp"
+#include "sql/nesting.hpp"
 #include "sql/worker.hpp"
 
 namespace quorlane::lineage {
 namespace {
 
 inline constexpr std::size_t kLineageStackSize = std::size_t{64} << 20;
-// Deep enough for any text within the parenthesis limit.
-inline constexpr std::size_t kParseRecursionLimit = 1000;
+inline constexpr std::size_t kParseRecursionLimit = vernatic::kNestingLimit;
 
 // QUORLANE_PRINT_LINEAGE names the phases after which the output-column map is printed to
 // stderr ("all", or names separated by commas); read once.
@@ -387,9 +387,14 @@ std::size_t nesting_depth(std::string_view text, SqlDialect dialect) {
 base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view sql, const nlohmann::json& schema,
                                                                 SqlDialect dialect, const LineageOptions& options) {
   const std::string sql_text = strip_sql_comments(sql, dialect);
-  if (const std::size_t depth = nesting_depth(sql_text, dialect); depth > kMaxNesting)
-    return base::unexpected("query nesting depth " + std::to_string(depth) + " exceeds limit " +
-                            std::to_string(kMaxNesting));
+  if (const std::size_t depth = nesting_depth(sql_text, dialect); depth > kMaxNesting) {
+    ColumnLineageResult refused;
+    refused.errors.push_back("query nesting depth " + std::to_string(depth) + " exceeds limit " +
+                             std::to_string(kMaxNesting));
+    refused.default_database = options.default_database;
+    refused.default_schema = options.default_schema;
+    return refused;
+  }
   auto done = ::vernatic::run_on_worker_stack(kLineageStackSize, [&] {
     std::string defaults;
     for (const auto* d : {&options.default_database, &options.default_schema})

@@ -24,6 +24,7 @@
 #include "engine/common/sql_dialect.hpp"
 #include "engine/lineage/names.hpp"
 #include "engine/schema/model.hpp"
+#include "sql/nesting.hpp"
 
 namespace quorlane::lineage {
 
@@ -99,11 +100,12 @@ struct LineageOptions {
 // `home`: the schema a bare key with no schema beside it is named in (table_path).
 nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema, std::string_view home = {});
 
-// The texts nested deeper than this many parentheses are refused.
-inline constexpr std::size_t kMaxNesting = 200;
+// A text nested deeper than this many parentheses is not read: its result holds no lineage and
+// the one entry "query nesting depth {} exceeds limit {}" in `errors`, as what the engine
+// cannot read does.
+inline constexpr std::size_t kMaxNesting = vernatic::kNestingLimit;
 
-// Fails only with "query nesting depth {} exceeds limit {}", "lineage thread spawn failed: {}"
-// or "lineage thread panicked"; what the engine cannot read comes back in `errors`.
+// Fails only with "lineage thread spawn failed: {}" or "lineage thread panicked".
 base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view sql, const nlohmann::json& schema,
                                                                 SqlDialect dialect, const LineageOptions& options);
 

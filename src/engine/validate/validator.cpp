@@ -29,6 +29,7 @@
 #include "engine/validate/syntax.hpp"
 #include "engine/sqlbridge/extract.hpp"
 #include "sql/function_vocabulary.hpp"
+#include "sql/nesting.hpp"
 
 namespace quorlane::validate {
 
@@ -36,7 +37,7 @@ namespace {
 
 namespace fv = vernatic::function_vocabulary;
 
-constexpr std::size_t kParserRecursionLimit = 1000;
+constexpr std::size_t kParserRecursionLimit = vernatic::kNestingLimit;
 
 // The column names a SELECT groups by; a position stands for its select item.
 std::set<std::string> grouping_names(const gsp::Select& s) {

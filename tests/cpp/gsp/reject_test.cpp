@@ -158,17 +158,20 @@ std::string nested(std::size_t depth) {
 }
 
 TEST(RecursionLimit, AThousandLevelsByDefault) {
-  // The query opens one level and the innermost operand another.
-  ASSERT_TRUE(g::parse_statements(nested(998), g::Dialect::Generic));
-  auto deep = g::parse_statements(nested(999), g::Dialect::Generic);
+  // A thousand written levels; the query and the innermost operand open two more, and the reader
+  // allows four of its own.
+  ASSERT_TRUE(g::parse_statements(nested(1000), g::Dialect::Generic));
+  ASSERT_TRUE(g::parse_statements(nested(1002), g::Dialect::Generic));
+  auto deep = g::parse_statements(nested(1003), g::Dialect::Generic);
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error().kind, K::RecursionLimit);
   EXPECT_EQ(deep.error().message, "recursion limit exceeded");
   EXPECT_EQ(deep.error().to_string(), "sql parser error: recursion limit exceeded");
   EXPECT_EQ(deep.error().line, 1u);
-  EXPECT_EQ(deep.error().column, 1007u);  // the innermost operand
-  EXPECT_TRUE(g::parse_statements(nested(999), g::Dialect::Generic, {.recursion_limit = 1001}));
-  EXPECT_FALSE(g::parse_statements(nested(10), g::Dialect::Generic, {.recursion_limit = 11}));
+  EXPECT_EQ(deep.error().column, 1011u);  // the innermost operand
+  EXPECT_TRUE(g::parse_statements(nested(1003), g::Dialect::Generic, {.recursion_limit = 1001}));
+  EXPECT_TRUE(g::parse_statements(nested(13), g::Dialect::Generic, {.recursion_limit = 11}));
+  EXPECT_FALSE(g::parse_statements(nested(14), g::Dialect::Generic, {.recursion_limit = 11}));
 }
 
 TEST(RecursionLimit, CountsEveryKindOfNesting) {

@@ -46,15 +46,17 @@ TEST(LineageText, NestingDepth) {
   EXPECT_EQ(lin::nesting_depth(")))(((", SqlDialect::Generic), 3u);
   EXPECT_EQ(lin::nesting_depth("SELECT '(((' , (1)", SqlDialect::Generic), 1u);  // literals do not count
   EXPECT_EQ(lin::nesting_depth("SELECT '(((", SqlDialect::Generic), 3u);  // untokenized, every one counts
-  const std::string at_limit = "SELECT " + std::string(200, '(') + "1" + std::string(200, ')');
-  EXPECT_EQ(lin::nesting_depth(at_limit, SqlDialect::Generic), 200u);
-  auto ok = lin::column_lineage(at_limit, nlohmann::json::object(), SqlDialect::Generic,
-                                {.analysis = &quorlane::sqlbridge::column_records});
-  EXPECT_TRUE(ok.has_value());
-  const std::string past = "SELECT " + std::string(201, '(') + "1" + std::string(201, ')');
+  const std::string at_limit = "SELECT " + std::string(1000, '(') + "1" + std::string(1000, ')');
+  EXPECT_EQ(lin::nesting_depth(at_limit, SqlDialect::Generic), 1000u);
+  auto ok = lin::column_lineage(at_limit, nlohmann::json::object(), SqlDialect::Generic, {});
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_TRUE(ok->errors.empty());
+  EXPECT_EQ(ok->column_dict.size(), 1u);
+  const std::string past = "SELECT " + std::string(1001, '(') + "1" + std::string(1001, ')');
   auto refused = lin::column_lineage(past, nlohmann::json::object(), SqlDialect::Generic, {});
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "query nesting depth 201 exceeds limit 200");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->errors, std::vector<std::string>{"query nesting depth 1001 exceeds limit 1000"});
+  EXPECT_TRUE(refused->column_dict.empty());
   // Parentheses inside a comment are gone before the check, and inside a literal they are text.
   auto commented = lin::column_lineage("SELECT 1 -- " + std::string(300, '('), nlohmann::json::object(),
                                        SqlDialect::Generic, {});

@@ -56,18 +56,22 @@ TEST(BinderDeep, NestingPastTheLimitIsRefused) {
   const auto nested_parentheses = [](std::size_t n) {
     return "SELECT " + std::string(n, '(') + "id" + std::string(n, ')') + " FROM orders";
   };
-  for (const auto& make : {std::function<std::string(std::size_t)>(nested_subqueries),
-                           std::function<std::string(std::size_t)>(nested_parentheses)}) {
+  // Parentheses are no level of the binder's: it reads through them without recursion.
+  EXPECT_TRUE(plan_sql(fixture_session(), nested_parentheses(20000), gsp::Dialect::Generic, {}, kDeepParse));
+  for (const auto& make : {std::function<std::string(std::size_t)>(nested_subqueries)}) {
     EXPECT_TRUE(plan_sql(fixture_session(), make(40), gsp::Dialect::Generic, {}, kDeepParse));
+    EXPECT_TRUE(plan_sql(fixture_session(), make(1000), gsp::Dialect::Generic, {}, kDeepParse));
     // Far past the limit, and deep enough to overflow a stack that did not grow.
     auto deep = plan_sql(fixture_session(), make(20000), gsp::Dialect::Generic, {}, kDeepParse);
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error().to_string(), "Error during planning: The statement nests deeper than 1000 levels");
     EXPECT_EQ(classify(deep.error()), ErrorClass::Other);
   }
+  // Each subquery is one level with the operand that holds it.
   BindOptions shallow;
   shallow.max_depth = 10;
-  auto r = plan_sql(fixture_session(), nested_subqueries(10), gsp::Dialect::Generic, shallow, kDeepParse);
+  EXPECT_TRUE(plan_sql(fixture_session(), nested_subqueries(10), gsp::Dialect::Generic, shallow, kDeepParse));
+  auto r = plan_sql(fixture_session(), nested_subqueries(20), gsp::Dialect::Generic, shallow, kDeepParse);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), "Error during planning: The statement nests deeper than 10 levels");
 }

@@ -341,8 +341,13 @@ bool is_row_value(const gsp::Expr& e) {
   return x->kind() == K::Tuple;
 }
 
-Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
-  return nested([&]() -> Result<Bound> {
+Result<Bound> Binder::expr(const gsp::Expr& written, const ExprEnv& env) {
+  // A parenthesis is no level of its own, and a subquery is one level with the query it holds,
+  // so a text nests here as deep as it is written.
+  const gsp::Expr* inner = &written;
+  while (const auto* n = inner->as<gsp::Nested>()) inner = n->expr.get();
+  const gsp::Expr& e = *inner;
+  auto bind = [&]() -> Result<Bound> {
     switch (e.kind()) {
       case K::Identifier:
         if (defaults_allowed_ && env.context == ExprContext::Values && is_default(e)) return Bound{lit(ScalarValue()), DataType::null()};
@@ -489,7 +494,9 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
       case K::Rollup: return fail(PlanError::make(Msg::grouping_misplaced, "ROLLUP"));
       default: return unsupported(expr_kind_text(e));
     }
-  });
+  };
+  if (e.kind() == K::Subquery || e.kind() == K::Exists || e.kind() == K::InSubquery) return vernatic::maybe_grow(bind);
+  return nested(bind);
 }
 
 std::optional<Result<Bound>> Binder::whole_row(const std::string& name, const ExprEnv& env) {

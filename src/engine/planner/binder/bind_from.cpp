@@ -56,7 +56,7 @@ Result<FromBinding> Binder::table_with_joins(const gsp::TableWithJoins& t, const
 
 Result<FromBinding> Binder::table_factor(const gsp::TableFactor& f, const Scope* outer,
                                          const FromBinding* lateral_left, bool apply) {
-  return nested([&]() -> Result<FromBinding> {
+  auto bind = [&]() -> Result<FromBinding> {
     // What a LATERAL item sees: the items before it, then the enclosing queries.
     Scope lateral{lateral_left ? &lateral_left->plan->schema() : nullptr,
                   lateral_left ? &lateral_left->using_groups : nullptr, outer};
@@ -100,7 +100,10 @@ Result<FromBinding> Binder::table_factor(const gsp::TableFactor& f, const Scope*
     if (f.as<gsp::PivotFactor>()) return refuse("PIVOT");
     if (f.as<gsp::UnpivotFactor>()) return refuse("UNPIVOT");
     return refuse("MATCH_RECOGNIZE");
-  });
+  };
+  // A derived table is one level with the query it holds.
+  if (f.as<gsp::DerivedTable>()) return vernatic::maybe_grow(bind);
+  return nested(bind);
 }
 
 Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {

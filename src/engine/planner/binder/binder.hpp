@@ -18,6 +18,7 @@
 #include "engine/gsp/ast.hpp"
 #include "engine/planner/catalog/session.hpp"
 #include "engine/planner/plan/plan.hpp"
+#include "sql/nesting.hpp"
 
 namespace quorlane::planner {
 
@@ -222,7 +223,7 @@ struct BindOptions {
   bool min_max_lists = false;
   // How deep queries and expressions may nest. Operands chained at one level (a AND b AND c,
   // UNION ALL branches, joins of one FROM item) do not add up; a deeper statement is refused.
-  std::size_t max_depth = 1000;
+  std::size_t max_depth = vernatic::kNestingLimit;
   AliasReach aliases;
   RepeatedNames repeated_names = RepeatedNames::Ambiguous;
   // Between the name and the number of a Numbered repeat.

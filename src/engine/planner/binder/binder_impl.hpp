@@ -427,7 +427,8 @@ class Binder {
   // Runs `f` one nesting level deeper, on a grown stack, refusing past the limit.
   template <typename F>
   auto nested(F&& f) -> decltype(f()) {
-    if (depth_ >= options_.max_depth) return fail(PlanError::make(Msg::nesting_too_deep, options_.max_depth));
+    if (depth_ >= options_.max_depth + vernatic::kUnwrittenLevels)
+      return fail(PlanError::make(Msg::nesting_too_deep, options_.max_depth));
     ++depth_;
     auto r = vernatic::maybe_grow(std::forward<F>(f));
     --depth_;

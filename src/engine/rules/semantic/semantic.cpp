@@ -21,7 +21,7 @@ constexpr SemanticRule kRules[] = {
 };
 
 // The splitter reads no deeper than the validator does.
-constexpr std::size_t kSplitRecursionLimit = 1000;
+constexpr std::size_t kSplitRecursionLimit = vernatic::kNestingLimit;
 
 std::vector<SemanticFinding> run_one(const SemanticRule& rule, const Context& cx) {
   Findings sink;
