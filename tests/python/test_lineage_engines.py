@@ -664,6 +664,49 @@ def test_a_name_every_row_has_is_no_missing_column(scratch_engine, dialect, engi
     assert [s for v in r["column_dict"].values() for s in v if s.lower().endswith('"a"')] == ['"t"."a"']
 
 
+# A bare ORDER BY or GROUP BY name that an output is shown under and two inputs show too, on each engine here:
+# the module refuses it exactly where the engine does. ORDER BY reads the outputs first (SQLite by their aliases
+# alone); GROUP BY reads the inputs first but in MariaDB.
+ORDER_NAMES = [
+    "SELECT t.a AS a FROM t, u ORDER BY a",
+    "SELECT t.a FROM t, u ORDER BY a",
+    "SELECT t.b AS a FROM t, u ORDER BY a",
+    "SELECT t.a AS a, count(*) AS n FROM t, u GROUP BY t.a ORDER BY a",
+    "SELECT t.a AS a FROM t, u GROUP BY a",
+    "SELECT t.a FROM t, u GROUP BY a",
+    "SELECT t.a, u.a FROM t, u ORDER BY a",
+    "SELECT t.a AS a FROM t, u ORDER BY a + 1",
+    "SELECT t.a AS a FROM t, u WHERE a > 0",
+    "SELECT t.a AS a FROM t, u ORDER BY z",
+]
+ORDER_NAME_WAITS = {  # (dialect, query): what the module does not read yet
+    ("postgres", "SELECT t.a AS k FROM t, u ORDER BY k + 1"): "issue 96: an alias inside an ORDER BY expression",
+    ("postgres", "SELECT t.a AS k, u.a AS k FROM t, u ORDER BY k"): "issue 96: two outputs of the ORDER BY name",
+    ("mysql", "SELECT t.a AS k, u.a AS k FROM t, u ORDER BY k"): "issue 96: two outputs of the ORDER BY name",
+}
+
+
+@pytest.mark.parametrize("dialect, sql", [
+    pytest.param(d, sql, marks=[pytest.mark.xfail(strict=True, reason=ORDER_NAME_WAITS[(d, sql)])]
+                 if (d, sql) in ORDER_NAME_WAITS else [])
+    for d in ("postgres", "duckdb", "sqlite", "mysql")
+    for sql in ORDER_NAMES + sorted({s for _, s in ORDER_NAME_WAITS})])
+def test_an_order_or_group_name_reads_what_the_engine_reads(scratch_engine, dialect, sql):
+    db = scratch_engine(dialect)
+    db.script("CREATE TABLE t (a INT, b INT)")
+    db.script("CREATE TABLE u (a INT, z INT)")
+    try:
+        db.run(sql)
+        refused = False
+    except Exception:
+        refused = True
+    columns = {"t": ["a", "b"], "u": ["a", "z"]}
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in columns.items()}}))
+    r = q.column_lineage(sql, dialect=dialect, schema=schema)
+    assert bool(r["errors"]) == refused, r["errors"]
+
+
 # ---------------------------------------------------------------- track_lineage over a script
 
 # Raw tables, then tables, a view and an INSERT target made by the script itself, read unqualified by the
