@@ -226,9 +226,9 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   std::optional<MainQuery> main;
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);
   const gsp::SetExpr* whole_body = nullptr;
-  if (main && unwrap(main->query->body).as<gsp::SetOperation>()) {
+  if (main && has_filtering_side_within(*main->query)) {
     gsp::Query kept = *main->query;
-    if (drop_filtering_sides(kept.body)) {
+    if (drop_filtering_sides_within(kept)) {
       whole_body = &main->query->body;
       b.value_sides = std::move(kept);
       main->query = &*b.value_sides;
