@@ -379,6 +379,34 @@ FILTERS = [
     ("SELECT a FROM u UNION ALL (SELECT p FROM t2 EXCEPT SELECT b FROM t)",
      "SELECT a FROM u UNION ALL SELECT p FROM t2", {"a": [("u", "a"), ("t2", "p")]}),
 ]
+# The same holds wherever a set operation stands: a WITH query, a derived table (bracketed or joined), a view's,
+# a created table's or an INSERT's query, a scalar subquery. (body, what its outputs p and q read)
+NESTED_BODIES = [
+    ("SELECT p, q FROM t2 EXCEPT SELECT a, z FROM u", {"p": [("t2", "p")], "q": [("t2", "q")]}),
+    ("SELECT a AS p, b AS q FROM t INTERSECT SELECT a, z + 3 FROM u", {"p": [("t", "a")], "q": [("t", "b")]}),
+    ("(SELECT p, q FROM t2 UNION SELECT a, z FROM u) EXCEPT SELECT a, b FROM t",
+     {"p": [("t2", "p"), ("u", "a")], "q": [("t2", "q"), ("u", "z")]}),
+]
+# (place, how the result is read back, {output: the body's output it shows}, pending reason)
+NESTED_PLACES = [
+    ("WITH k AS ({}) SELECT k.p, k.q * 2 AS q FROM k", None, {"p": "p", "q": "q"}, None),
+    ("SELECT d.p, d.q FROM ({}) d", None, {"p": "p", "q": "q"}, None),
+    ("SELECT * FROM (({})) d", None, {"p": "p", "q": "q"}, None),
+    ("SELECT d.p FROM ({}) d LEFT JOIN t ON t.a = d.p", None, {"p": "p"}, None),
+    ("WITH k AS ({}), j AS (SELECT q FROM k UNION SELECT z FROM u) SELECT q FROM j", None, {"q": "q"}, None),
+    ("CREATE OR REPLACE VIEW vv (k, v) AS SELECT d.p, d.q FROM ({}) d", "SELECT * FROM vv", {"k": "p", "v": "q"},
+     None),
+    ("CREATE TABLE cc AS WITH k AS ({}) SELECT p, q FROM k", "SELECT * FROM cc", {"p": "p", "q": "q"}, None),
+    ("INSERT INTO w (k, v) SELECT p, q FROM ({}) d", "SELECT k, v FROM w", {"k": "p", "v": "q"}, None),
+    ("SELECT (SELECT max(d.p) FROM ({}) d) AS m", None, {"m": "p"},
+     "issue 96: a scalar subquery over a derived table loses its sources"),
+]
+NESTED_FILTERS = [
+    (f"nested-filtering-side-{i}-{j}", place.format(body), True,
+     {o: sorted(set(reads[shown]) | ({("u", "z")} if "UNION SELECT z" in place else set()))
+      for o, shown in names.items()},
+     False, read, waits)
+    for i, (place, read, names, waits) in enumerate(NESTED_PLACES) for j, (body, reads) in enumerate(NESTED_BODIES)]
 # Names a clause reads that the engine takes: a column of the only relation its ON condition sees, an item's own
 # name in GROUP BY and ORDER BY.
 CLAUSES = [
@@ -386,7 +414,8 @@ CLAUSES = [
     ("group-and-order-by-an-item", "SELECT t.b AS k FROM t, u GROUP BY k ORDER BY k", True, {"k": [("t", "b")]}, False,
      None, None),
 ]
-LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS + CLAUSES + [
+LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS + CLAUSES + \
+    NESTED_FILTERS + [
     (f"filtering-side-{i}", sql, True, expected, False, None, None) for i, (sql, _, expected) in enumerate(FILTERS)]
 
 
@@ -662,6 +691,49 @@ def test_a_name_every_row_has_is_no_missing_column(scratch_engine, dialect, engi
     r = q.column_lineage(sql, dialect=dialect, schema=schema)
     assert r["errors"] == []
     assert [s for v in r["column_dict"].values() for s in v if s.lower().endswith('"a"')] == ['"t"."a"']
+
+
+# A bare ORDER BY or GROUP BY name that an output is shown under and two inputs show too, on each engine here:
+# the module refuses it exactly where the engine does. ORDER BY reads the outputs first (SQLite by their aliases
+# alone); GROUP BY reads the inputs first but in MariaDB.
+ORDER_NAMES = [
+    "SELECT t.a AS a FROM t, u ORDER BY a",
+    "SELECT t.a FROM t, u ORDER BY a",
+    "SELECT t.b AS a FROM t, u ORDER BY a",
+    "SELECT t.a AS a, count(*) AS n FROM t, u GROUP BY t.a ORDER BY a",
+    "SELECT t.a AS a FROM t, u GROUP BY a",
+    "SELECT t.a FROM t, u GROUP BY a",
+    "SELECT t.a, u.a FROM t, u ORDER BY a",
+    "SELECT t.a AS a FROM t, u ORDER BY a + 1",
+    "SELECT t.a AS a FROM t, u WHERE a > 0",
+    "SELECT t.a AS a FROM t, u ORDER BY z",
+]
+ORDER_NAME_WAITS = {  # (dialect, query): what the module does not read yet
+    ("postgres", "SELECT t.a AS k FROM t, u ORDER BY k + 1"): "issue 96: an alias inside an ORDER BY expression",
+    ("postgres", "SELECT t.a AS k, u.a AS k FROM t, u ORDER BY k"): "issue 96: two outputs of the ORDER BY name",
+    ("mysql", "SELECT t.a AS k, u.a AS k FROM t, u ORDER BY k"): "issue 96: two outputs of the ORDER BY name",
+}
+
+
+@pytest.mark.parametrize("dialect, sql", [
+    pytest.param(d, sql, marks=[pytest.mark.xfail(strict=True, reason=ORDER_NAME_WAITS[(d, sql)])]
+                 if (d, sql) in ORDER_NAME_WAITS else [])
+    for d in ("postgres", "duckdb", "sqlite", "mysql")
+    for sql in ORDER_NAMES + sorted({s for _, s in ORDER_NAME_WAITS})])
+def test_an_order_or_group_name_reads_what_the_engine_reads(scratch_engine, dialect, sql):
+    db = scratch_engine(dialect)
+    db.script("CREATE TABLE t (a INT, b INT)")
+    db.script("CREATE TABLE u (a INT, z INT)")
+    try:
+        db.run(sql)
+        refused = False
+    except Exception:
+        refused = True
+    columns = {"t": ["a", "b"], "u": ["a", "z"]}
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in columns.items()}}))
+    r = q.column_lineage(sql, dialect=dialect, schema=schema)
+    assert bool(r["errors"]) == refused, r["errors"]
 
 
 # ---------------------------------------------------------------- track_lineage over a script

@@ -385,6 +385,10 @@ READ_ELSEWHERE = [
     "WITH w AS (SELECT 1 AS k) SELECT * FROM w, sales.orders",
     "SELECT * FROM public.orders JOIN sales.orders USING (id, m1, val)",
     'SELECT p.m5, s.marker FROM "Orders" p, hr.salaries s',
+    # A table read as a whole branch (TABLE name), a WITH query's name in its place.
+    'SELECT * FROM sales.orders EXCEPT TABLE sales."order items"',
+    "SELECT d.m1 FROM (SELECT * FROM sales.orders INTERSECT TABLE public.orders) AS d",
+    "WITH w AS (SELECT * FROM public.orders) SELECT * FROM sales.orders EXCEPT TABLE w",
 ]
 
 

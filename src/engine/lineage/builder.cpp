@@ -107,6 +107,26 @@ std::vector<const gsp::NamedTable*> named_tables(const gsp::Query& q) {
   return std::move(c.out);
 }
 
+// The tables a query reads as a whole body (TABLE name), at any depth, and the names of its WITH
+// queries, which such a body may name instead.
+struct TableBodies : gsp::Visitor {
+  std::vector<const gsp::ObjectName*> names;
+  std::set<std::string> with_names;
+  void body(const gsp::SetExpr& e) {
+    if (const auto* t = e.as<gsp::TableStatement>()) names.push_back(&t->name);
+    if (const auto* op = e.as<gsp::SetOperation>()) {
+      body(*op->left);
+      body(*op->right);
+    }
+  }
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    vernatic::maybe_grow([&] { body(q.body); });
+    if (q.with)
+      for (const gsp::Cte& cte : q.with->ctes) with_names.insert(unquoted_lower(cte.alias.value));
+    return gsp::WalkControl::Continue;
+  }
+};
+
 ColumnLineageResult assemble(Build& b) {
   ColumnLineageResult r;
   r.column_lineage.reserve(4 * b.column_dict.size());
@@ -210,6 +230,13 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
       for (const gsp::NamedTable* named : named_tables(m->written ? *m->written : *m->query))
         if (const front::Relation* r = scopes.named(named->name); r && r->kind == front::Relation::Kind::Table)
           if (const std::string* path = schema.resolve(written_name(named->name))) b.source_table_set.insert(*path);
+    if (const auto m = select_main_query(*b.statements, unused)) {
+      TableBodies bodies;
+      gsp::walk(m->written ? *m->written : *m->query, bodies);
+      for (const gsp::ObjectName* name : bodies.names)
+        if (name->parts.size() > 1 || !bodies.with_names.count(unquoted_lower(name->parts.back().value)))
+          if (const std::string* path = schema.resolve(written_name(*name))) b.source_table_set.insert(*path);
+    }
   }
   const bool reordered = b.statements && order_with_entries(*b.statements, dialect);
   const std::optional<std::string> with_marker =
@@ -226,9 +253,9 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   std::optional<MainQuery> main;
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);
   const gsp::SetExpr* whole_body = nullptr;
-  if (main && unwrap(main->query->body).as<gsp::SetOperation>()) {
+  if (main && has_filtering_side_within(*main->query)) {
     gsp::Query kept = *main->query;
-    if (drop_filtering_sides(kept.body)) {
+    if (drop_filtering_sides_within(kept)) {
       whole_body = &main->query->body;
       b.value_sides = std::move(kept);
       main->query = &*b.value_sides;

@@ -8,14 +8,16 @@ struct RulesRow {
   DialectRules rules;
 };
 // Dialects the builder treats differently; every other one has the default rules.
-// The row names are those each engine documents as its system columns or pseudocolumns.
+// The row names are those each engine documents as its system columns or pseudocolumns; the
+// ORDER BY and GROUP BY readings are those the engines here show.
 constexpr RulesRow kRulesRows[] = {
     {SqlDialect::Snowflake, {.fold = true, .schema_wide = false}},
     {SqlDialect::TSql, {.fold = false, .schema_wide = true}},
     {SqlDialect::Postgres, {.row_names = "ctid,xmin,xmax,cmin,cmax,tableoid"}},
     {SqlDialect::Oracle, {.row_names = "rownum,rowid,level,ora_rowscn,object_id,object_value,connect_by_isleaf"
                                        ",connect_by_iscycle,sysdate,systimestamp,uid,user"}},
-    {SqlDialect::Sqlite, {.row_names = "rowid,oid,_rowid_"}},
+    {SqlDialect::Sqlite, {.row_names = "rowid,oid,_rowid_", .order_by_aliases_only = true}},
+    {SqlDialect::MySql, {.group_by_outputs_first = true}},
     {SqlDialect::DuckDb, {.row_names = "rowid"}},
     {SqlDialect::BigQuery, {.row_names = "_partitiontime,_partitiondate,_table_suffix,_file_name"}},
     {SqlDialect::Hive, {.row_names = "input__file__name,block__offset__inside__file,row__offset__inside__block"}},

@@ -21,6 +21,11 @@ struct DialectRules {
   // The names the engine gives every row beside its relations' columns (system columns and
   // pseudocolumns), lower case, comma-separated: no refusal says one does not exist.
   std::string_view row_names;
+  // A bare ORDER BY name is an output of that name before it is an input's column: by its alias
+  // alone (`order_by_aliases_only`), or also by the name a column item is shown under.
+  bool order_by_aliases_only = false;
+  // A bare GROUP BY name an output shows is that output, though inputs show it too.
+  bool group_by_outputs_first = false;
   bool names_row(std::string_view lowered) const;
 };
 DialectRules dialect_rules(SqlDialect d);

@@ -604,8 +604,20 @@ void report_unreadable_columns(Build& b) {
     const std::optional<std::vector<WildcardColumn>> shown = from_columns(*s, ctx, env);
     if (!shown) continue;
     std::set<std::string> named;
-    for (const gsp::SelectItem& item : s->projection)
-      if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) named.insert(lower(item.alias.value));
+    // The names the outputs are shown under, as ORDER BY reads them, and how many outputs each.
+    std::map<std::string, int> shown_as;
+    for (const gsp::SelectItem& item : s->projection) {
+      const bool aliased = item.kind == gsp::SelectItem::Kind::ExprWithAlias;
+      if (aliased) named.insert(lower(item.alias.value));
+      if (aliased || (!env.rules.order_by_aliases_only && is_column_identifier(item.expr) && !is_wildcard(item)))
+        if (std::optional<std::string> n = projection_output_name(item, false)) ++shown_as[lower(*n)];
+    }
+    // A bare name one output is shown under is that output, whatever the inputs show.
+    const auto one_output = [&](const gsp::Expr& e) {
+      const auto* id = e.as<gsp::Identifier>();
+      const auto it = id ? shown_as.find(lower(id->ident.value)) : shown_as.end();
+      return it != shown_as.end() && it->second == 1;
+    };
     // In the order the engine reads the clauses: the joins, the items, WHERE, HAVING, ORDER BY,
     // GROUP BY.
     for_each_on_condition(*s, ctx, env, [&](const gsp::Expr& on, const std::vector<WildcardColumn>& seen) { check(on, seen, none); });
@@ -615,9 +627,11 @@ void report_unreadable_columns(Build& b) {
     if (s->having) check(*s->having, *shown, named);
     // A set operation's ORDER BY names its outputs.
     if (s == ctx.whole_body().as<gsp::Select>())
-      for (const gsp::OrderByItem& o : ctx.main_query->order_by) check(o.expr, *shown, named);
+      for (const gsp::OrderByItem& o : ctx.main_query->order_by)
+        if (!one_output(o.expr)) check(o.expr, *shown, named);
     if (s->group_by)
-      for (const gsp::Expr& g : s->group_by->exprs) check(g, *shown, named);
+      for (const gsp::Expr& g : s->group_by->exprs)
+        if (!(env.rules.group_by_outputs_first && one_output(g))) check(g, *shown, named);
     if (refusal) break;
   }
   if (!refusal) return;

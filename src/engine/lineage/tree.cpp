@@ -135,6 +135,49 @@ bool drop_filtering_sides(gsp::SetExpr& body) {
   });
 }
 
+namespace {
+
+// Whether a set operation of the body, through brackets, has a side that only filters.
+bool has_filtering_side(const gsp::SetExpr& body) {
+  return vernatic::maybe_grow([&] {
+    if (const auto* q = body.as<gsp::QueryBody>()) return q->query && has_filtering_side(q->query->body);
+    const auto* op = body.as<gsp::SetOperation>();
+    return op && (op->op != gsp::SetOperator::Union || has_filtering_side(*op->left) || has_filtering_side(*op->right));
+  });
+}
+
+class FindsFilteringSide : public gsp::Visitor {
+ public:
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    found = found || has_filtering_side(q.body);
+    return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
+  }
+  bool found = false;
+};
+
+class FilteringSides : public gsp::MutVisitor {
+ public:
+  gsp::WalkControl enter_query(gsp::Query& q) override {
+    if (drop_filtering_sides(q.body)) dropped = true;
+    return gsp::WalkControl::Continue;
+  }
+  bool dropped = false;
+};
+
+}  // namespace
+
+bool has_filtering_side_within(const gsp::Query& query) {
+  FindsFilteringSide finds;
+  gsp::walk(query, finds);
+  return finds.found;
+}
+
+bool drop_filtering_sides_within(gsp::Query& query) {
+  FilteringSides sides;
+  gsp::walk(query, sides);
+  return sides.dropped;
+}
+
 bool union_by_name(const gsp::SetExpr& body) {
   const auto* op = unwrap(body).as<gsp::SetOperation>();
   if (!op) return false;

@@ -59,6 +59,10 @@ void collect_union_branches(const gsp::SetExpr& body, std::vector<const gsp::Sel
 // only decides which of the left's rows stay, as a filter does, and gives them no value. Whether
 // there was one.
 bool drop_filtering_sides(gsp::SetExpr& body);
+// The same in every query the query holds (WITH queries, derived tables, subqueries), itself
+// included. Whether any was dropped.
+bool drop_filtering_sides_within(gsp::Query& query);
+bool has_filtering_side_within(const gsp::Query& query);
 // Whether a set operation of the body pairs its branches' columns by name, not by place.
 bool union_by_name(const gsp::SetExpr& body);
 // The SELECT branches of a UNION tree; any other set operator contributes nothing.
