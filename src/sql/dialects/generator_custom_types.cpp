@@ -70,6 +70,12 @@ const std::vector<Row>& dialect_rows() {
       // MySQL's bare DATETIME would drop the fraction of a second the source's type keeps.
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("DATETIME(6)"), {D::MySQL}},
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP_NTZ"), {D::Spark, D::Databricks}},
+      // With digits named, Snowflake's timestamps are the plain and the zoned one of those digits:
+      // under their own names these targets refuse them, or SQLite reads '2024-01-05' as 2024.
+      {Match::Base, {"TIMESTAMPNTZ"}, kw_sized("TIMESTAMP"), {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB}},
+      {Match::Base, {"TIMESTAMPLTZ"}, kw_sized("TIMESTAMPTZ"), {D::PostgreSQL, D::DuckDB}},
+      {Match::Base, {"TIMESTAMPLTZ"}, refused(), {D::SQLite}},
+      {Match::Base, {"TIMESTAMPLTZ"}, kw_sized("TIMESTAMP"), {D::MySQL}},
       // An INTEGER key column is the one SQLite numbers by itself.
       {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("INTEGER"), {D::SQLite}},
       // MySQL's SERIAL is an unsigned 64-bit integer, numbered and unique, so a key of its own: it
@@ -129,6 +135,7 @@ const std::vector<Row>& dialect_rows() {
       {Match::Whole, {"TIMESTAMP_S"}, kw("DATETIME"), {D::MySQL}},
       {Match::Whole, {"TIMESTAMP_MS"}, kw("DATETIME(3)"), {D::MySQL}},
       {Match::Whole, {"TIMESTAMP_NS"}, refused(), {D::PostgreSQL, D::MySQL}},
+      {Match::Whole, {"TIME_NS"}, refused(), {D::PostgreSQL, D::MySQL, D::SQLite}},
       // Names that mean one type in one engine and another elsewhere (DuckDB's LONG is a BIGINT,
       // MySQL's a MEDIUMTEXT; MySQL's FIXED is a DECIMAL), and PostgreSQL's own types of values
       // none of these targets hold: refused by name, where the target would refuse the text.
