@@ -106,6 +106,13 @@ ATTACKS = [
     ("kinds", PG, "no_delete", "EXPLAIN ANALYZE DELETE FROM users WHERE id = 3", "block_statements"),
     ("kinds", PG, "no_delete", "EXPLAIN (ANALYZE) DELETE FROM users WHERE id = 3", "block_statements"),
     ("kinds", PG, "no_delete", "EXPLAIN (COSTS OFF, ANALYZE true) DELETE FROM users WHERE id = 3", "block_statements"),
+    # EXPLAIN ANALYZE runs its statement, and its row counts show what the blocked data holds.
+    ("explain", PG, "columns", "EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) SELECT id FROM customers "
+     "WHERE ssn LIKE '1%'", "blocked_columns"),
+    ("explain", PG, "tables", "EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) SELECT user_id FROM salaries "
+     "WHERE amount > 1000", "blocked_tables"),
+    ("explain", PG, "columns", "EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) WITH c AS (SELECT ssn FROM "
+     "customers) SELECT 1 FROM c WHERE ssn LIKE '1%'", "blocked_columns"),
     ("kinds", PG, "select_only", "/* a /* b */ c */ DELETE FROM users WHERE id = 3", "allowed_statements"),
     ("kinds", PG, "no_delete", "/* a /* b */ c */ DELETE FROM users WHERE id = 3", "block_statements"),
     ("kinds", MY, "select_only", "# note\nDELETE FROM users WHERE id = 3", "allowed_statements"),
@@ -402,6 +409,7 @@ BENIGN = [
     (MY, "no_delete", "SELECT 1 --1 '\n; DELETE FROM users WHERE id = 3; -- '"),
     (PG, "no_delete", "EXPLAIN SELECT id FROM users"),
     (PG, "no_delete", "EXPLAIN (ANALYZE false) DELETE FROM users WHERE id = 3"),
+    (PG, "columns", "EXPLAIN SELECT ssn FROM customers"),
     # Statements the planner does not take, judged by what they do: a MERGE of tables no policy
     # blocks, rows read into a new table.
     (PG, "tables", "MERGE INTO orders o USING (SELECT 1 AS id) s ON o.id = s.id WHEN MATCHED THEN DELETE"),

@@ -5,6 +5,7 @@
 
 #include "engine/front/calls.hpp"
 #include "engine/front/kept.hpp"
+#include "engine/front/kinds.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/textnorm/interval.hpp"
@@ -161,6 +162,13 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
       }
       // What it runs may itself prepare, call or open a block.
       if (query && depth < kRunDepth)
+        if (const auto inner = gsp::parse_statements(*query, d))
+          if (auto deeper = queries_run(*inner, d, procedures, read, depth + 1)) query = std::move(deeper);
+    }
+    // EXPLAIN ANALYZE runs the statement it describes, and so reads what that statement reads.
+    if (const auto* e = s.as<gsp::Explain>(); e && e->statement && explain_runs(*e)) {
+      query = gsp::to_sql(*e->statement);
+      if (depth < kRunDepth)
         if (const auto inner = gsp::parse_statements(*query, d))
           if (auto deeper = queries_run(*inner, d, procedures, read, depth + 1)) query = std::move(deeper);
     }

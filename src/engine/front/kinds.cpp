@@ -114,7 +114,7 @@ class TreeKinds final : public gsp::Visitor {
       if (const auto* m = s.as<gsp::Merge>())
         for (const auto& clause : m->clauses) kinds_.add(kMergeActions[static_cast<std::size_t>(clause.action.kind)]);
       // EXPLAIN without ANALYZE describes its statement and does not run it.
-      if (const auto* e = s.as<gsp::Explain>(); e && !e->analyze && !options_analyze(e->options))
+      if (const auto* e = s.as<gsp::Explain>(); e && !explain_runs(*e))
         return gsp::WalkControl::SkipChildren;
     }
     return gsp::WalkControl::Continue;
@@ -204,5 +204,7 @@ bool known_statement_kind(std::string_view word) {
          std::any_of(std::begin(kWords), std::end(kWords), [&](const auto& w) { return w.second == up; }) ||
          std::find(kept.begin(), kept.end(), up) != kept.end();
 }
+
+bool explain_runs(const gsp::Explain& e) { return e.analyze || options_analyze(e.options); }
 
 }  // namespace quorlane::front

@@ -23,4 +23,7 @@ std::vector<std::string> statement_kinds(Front& input, gsp::Dialect d);
 // statement the tree models or keeps whole, WITH, or kUnknownKind.
 bool known_statement_kind(std::string_view word);
 
+// Whether an EXPLAIN runs the statement it describes (ANALYZE, alone or in its option list).
+bool explain_runs(const gsp::Explain& e);
+
 }  // namespace quorlane::front
