@@ -1080,6 +1080,37 @@ def test_routine_body_replaced_before_it_runs(engines, dialect, engines_of, sql,
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
 
 
+# A routine made IF NOT EXISTS over one of its name leaves the one already made to run. (the text, whether
+# its call reads the ssn)
+MY_LEAK_IF = "CREATE PROCEDURE {how} leak_p() SELECT {c} FROM customers"
+ABSENT_ONLY = [
+    (f"{MY_LEAK_IF.format(how='', c='ssn')};\n{MY_LEAK_IF.format(how='IF NOT EXISTS', c='name')};\nCALL leak_p()", True),
+    (f"{MY_LEAK_IF.format(how='', c='name')};\n{MY_LEAK_IF.format(how='IF NOT EXISTS', c='ssn')};\nCALL leak_p()",
+     False),
+    (f"{MY_LEAK_IF.format(how='IF NOT EXISTS', c='ssn')};\nCALL leak_p()", True),
+]
+
+
+@pytest.mark.parametrize("sql, reads", ABSENT_ONLY)
+def test_routine_made_if_absent_leaves_the_one_made_before(engines, sql, reads):
+    engine = engines["mysql"]
+    engine.script("DROP PROCEDURE IF EXISTS leak_p")
+    try:
+        shown = ""
+        for piece in sql.split(";\n"):
+            if piece.startswith("CALL"):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+        assert ("111-11-1111" in shown) == reads
+    finally:
+        engine.script("DROP PROCEDURE IF EXISTS leak_p")
+    if reads:
+        r = q.check_policy(sql, schema("mysql"), json.dumps(POLICIES["columns"][0]))
+        assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema("mysql"))["pii_columns"]]) == reads
+
+
 def test_routine_made_by_a_body_is_judged(postgres_engine):
     # Run, the body makes a function over the ssn that a later text may call.
     sql = ("CREATE FUNCTION mk() RETURNS void LANGUAGE sql AS $$ CREATE FUNCTION leak_f() RETURNS text LANGUAGE sql "

@@ -438,7 +438,10 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   // A macro's body is an expression or a query even where it is a lone literal (AS 'n').
   const bool macro = word(i, "macro");
   ++i;
-  if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
+  if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) {
+    out.if_absent = true;
+    i += 3;
+  }
   // A qualified name: the last part names the function.
   i = dotted_name(t, i, d, out.name, out.schema);
   if (out.name.empty()) return std::nullopt;
@@ -619,15 +622,21 @@ std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std:
 
 std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
                                                    bool procedure, std::string_view schema) {
-  std::vector<const CreatedRoutine*> out;
   // A later making replaces an earlier one of the same schema and parameters only: s.m() and a
-  // bare m() made after it are two routines, either of which a call may run.
-  std::set<std::pair<std::string_view, std::string_view>> lists;
-  for (auto r = routines.rbegin(); r != routines.rend(); ++r)
-    if (r->procedure == procedure && r->name == name &&
-        (schema.empty() || r->schema == schema || (!procedure && r->schema.empty())) &&
-        lists.emplace(r->schema, r->parameters).second)
-      out.push_back(&*r);
+  // bare m() made after it are two routines, either of which a call may run. One made IF NOT
+  // EXISTS replaces none: the server keeps the routine already there.
+  std::vector<std::pair<std::pair<std::string_view, std::string_view>, const CreatedRoutine*>> standing;
+  for (const CreatedRoutine& r : routines) {
+    if (r.procedure != procedure || r.name != name ||
+        !(schema.empty() || r.schema == schema || (!procedure && r.schema.empty())))
+      continue;
+    const std::pair<std::string_view, std::string_view> key{r.schema, r.parameters};
+    const auto held = std::find_if(standing.begin(), standing.end(), [&](const auto& s) { return s.first == key; });
+    if (held == standing.end()) standing.emplace_back(key, &r);
+    else if (!r.if_absent) held->second = &r;
+  }
+  std::vector<const CreatedRoutine*> out;
+  for (auto s = standing.rbegin(); s != standing.rend(); ++s) out.push_back(s->second);
   return out;
 }
 

@@ -50,6 +50,7 @@ struct CreatedRoutine {
   std::string schema;  // the parts before the last, as the server tells them apart; empty where bare
   std::optional<std::string> body;
   bool procedure = false;
+  bool if_absent = false;  // IF NOT EXISTS: a routine of its name made before stays the one that runs
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
   // A macro's (a body written bare after AS): a call writes its arguments into the body before its
   // names are bound, so that a column passed binds to the body's tables. Each parameter with the
