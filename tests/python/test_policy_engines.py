@@ -1306,6 +1306,11 @@ TSQL_RUNS = [
      "SELECT i.id FROM inserted i JOIN deleted d ON d.id = i.id WHERE d.ssn LIKE '1%'", "blocked_columns"),
     ("columns", "CREATE TRIGGER tr ON customers AFTER UPDATE AS SELECT id FROM deleted\nGO\nUPDATE customers SET name = 'x'",
      None),
+    # CREATE OR ALTER makes the same trigger.
+    ("columns", "CREATE OR ALTER TRIGGER tr ON customers AFTER UPDATE AS INSERT INTO orders (id, amount) "
+     "SELECT id, LEN(ssn) FROM deleted\nGO\nUPDATE customers SET name = 'x'", "blocked_columns"),
+    ("no_delete", "CREATE OR ALTER TRIGGER tr ON orders FOR INSERT AS DELETE FROM users\nGO\n"
+     "INSERT INTO orders VALUES (9, 9, 9)", "block_statements"),
     # ALTER gives a procedure or function the body that runs from then on, as CREATE OR ALTER does.
     *[(policy, f"CREATE {kind} p AS SELECT id FROM orders\nGO\nALTER {kind} p AS {body}\nGO\nEXEC p", rule)
       for kind in ("PROCEDURE", "PROC")

@@ -771,7 +771,7 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
   const auto& t = words->t;
   auto word = [&](std::size_t i, std::string_view w) { return words->word(i, w); };
   auto end = [&](std::size_t i) { return words->end(i); };
-  std::size_t i = words->kind_at({"or", "replace", "constraint"}, {"trigger", "event", "rule"});
+  std::size_t i = words->kind_at({"or", "replace", "alter", "constraint"}, {"trigger", "event", "rule"});
   const bool trigger = word(i, "trigger"), rule = word(i, "rule");
   if (!trigger && !rule && !word(i, "event")) return std::nullopt;
   // An event trigger runs a function named, whose body is not shown.
