@@ -160,18 +160,14 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
         if (!bodies.empty() && fresh) query = std::move(bodies);
         else if (!bodies.empty()) query.reset();
       }
-      // What it runs may itself prepare, call or open a block.
-      if (query && depth < kRunDepth)
-        if (const auto inner = gsp::parse_statements(*query, d))
-          if (auto deeper = queries_run(*inner, d, procedures, read, depth + 1)) query = std::move(deeper);
-    }
-    // EXPLAIN ANALYZE runs the statement it describes, and so reads what that statement reads.
-    if (const auto* e = s.as<gsp::Explain>(); e && e->statement && explain_runs(*e)) {
+    } else if (const auto* e = s.as<gsp::Explain>(); e && e->statement && explain_runs(*e)) {
+      // EXPLAIN ANALYZE runs the statement it describes, and so reads what that statement reads.
       query = gsp::to_sql(*e->statement);
-      if (depth < kRunDepth)
-        if (const auto inner = gsp::parse_statements(*query, d))
-          if (auto deeper = queries_run(*inner, d, procedures, read, depth + 1)) query = std::move(deeper);
     }
+    // What it runs may itself prepare, call or open a block.
+    if (query && depth < kRunDepth)
+      if (const auto inner = gsp::parse_statements(*query, d))
+        if (auto deeper = queries_run(*inner, d, procedures, read, depth + 1)) query = std::move(deeper);
     runs = runs || query.has_value();
     joined += (joined.empty() ? "" : "\n;\n") + (query ? *query : gsp::to_sql(s));
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sql/ast/builders.hpp"
+#include "sql/pipeline/kit/text_chain.hpp"
 
 namespace vernatic {
 namespace {
@@ -46,17 +47,6 @@ Expression aliased(Expression e, Identifier name) {
   a.this_ = std::move(e);
   a.alias = std::move(name);
   return Expression::make<Kind::Alias>(std::move(a));
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = text.find(from, at)) != std::string::npos; at = hit + from.size()) {
-    out.append(text, at, hit - at);
-    out.append(to);
-  }
-  out.append(text, at, std::string::npos);
-  return out;
 }
 
 }  // namespace
@@ -126,7 +116,7 @@ std::vector<Expression> parse_format_shorthands(std::vector<Expression> args) {
   const Literal* lit = args.front().get_if<Kind::Literal>();
   const auto* s = lit ? lit->get_if<Literal::String>() : nullptr;
   if (!s) return args;
-  args.front() = Expression::string_literal_owned(replace_all(replace_all(s->_0, "%Y-%m-%d", "%F"), "%H:%M:%S", "%T"));
+  args.front() = Expression::string_literal_owned(normalise::replace_chain(s->_0, {{"%Y-%m-%d", "%F"}, {"%H:%M:%S", "%T"}}));
   return args;
 }
 
