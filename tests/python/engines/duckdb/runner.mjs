@@ -10,7 +10,8 @@ const databases = new Map();
 async function open(name) {
   let db = databases.get(name);
   if (!db) {
-    const instance = await DuckDBInstance.create(':memory:');
+    // No network here: a query that names an extension must fail at once, not try a download.
+    const instance = await DuckDBInstance.create(':memory:', { autoinstall_known_extensions: 'false' });
     db = { instance, connection: await instance.connect() };
     databases.set(name, db);
   }
