@@ -1,7 +1,7 @@
 // Completion on a 10 KB text against a 500-table schema, in the contexts that scan the schema
 // (tables, columns of the referenced tables, every column) and the keyword list; and fix with a
 // huge iteration limit, which must cost what a small one costs: a pass that leaves the text
-// as it was ends the call.
+// as it was ends the call; and completion inside thousands of unclosed parentheses.
 //
 //   bench_assist [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -54,6 +54,18 @@ void complete_without_refs(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(quorlane::assist::completer::complete(sql, sql.size(), wide_schema()));
 }
 BENCHMARK(complete_without_refs)->Name("complete/every_column_of_500_tables")->Unit(benchmark::kMicrosecond);
+
+// Unclosed parentheses with the cursor among them: each level looks only at the first word after
+// its parenthesis, so the time grows with the text, not with its square.
+void complete_in_unclosed_parentheses(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const std::string sql = "SELECT id FROM orders WHERE " + std::string(n, '(');
+  for (auto _ : state)
+    benchmark::DoNotOptimize(quorlane::assist::completer::complete(sql, 28 + n / 2, wide_schema()));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(complete_in_unclosed_parentheses)->Name("complete/unclosed_parentheses")->RangeMultiplier(4)->Range(1024, 65536)
+    ->Complexity()->Unit(benchmark::kMillisecond);
 
 void fix_with_limit(benchmark::State& state) {
   SchemaDefinition schema;

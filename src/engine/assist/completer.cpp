@@ -94,7 +94,8 @@ std::string_view ident_run_before(std::string_view text, const std::vector<Char>
   return text.substr(start, end - start);
 }
 
-std::vector<std::string_view> split_white(std::string_view text) {
+// `most` stops the reading there: a caller that wants the first word must not pay for the text.
+std::vector<std::string_view> split_white(std::string_view text, std::size_t most = std::string_view::npos) {
   std::vector<std::string_view> words;
   std::size_t i = 0, word = std::string_view::npos;
   while (i < text.size()) {
@@ -109,6 +110,7 @@ std::vector<std::string_view> split_white(std::string_view text) {
     const bool white = base::is_white_space(base::decode_utf8(text, i));
     if (white && word != std::string_view::npos) {
       words.push_back(text.substr(word, at - word));
+      if (words.size() == most) return words;
       word = std::string_view::npos;
     } else if (!white && word == std::string_view::npos) {
       word = at;
@@ -661,7 +663,15 @@ Decided decide(std::string_view prefix, std::string_view upper, const std::vecto
 
 // Whether a parenthesised text begins a query of its own.
 bool opens_query(std::string_view text) {
-  const auto words = split_white(text);
+  // Only the first word counts, and no word longer than a few bytes is SELECT or WITH: reading
+  // no further keeps a run of thousands of unclosed parentheses linear.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t next = start;
+    if (!base::is_white_space(base::decode_utf8(text, next))) break;
+    start = next;
+  }
+  const auto words = split_white(text.substr(start, 32), 1);
   if (words.empty()) return false;
   const std::string first = base::to_upper_full(words.front());
   return first == "SELECT" || first == "WITH";
