@@ -59,9 +59,10 @@ BENCHMARK(complete_without_refs)->Name("complete/every_column_of_500_tables")->U
 // its parenthesis, so the time grows with the text, not with its square.
 void complete_in_unclosed_parentheses(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
+  SchemaDefinition schema;
+  for (const char* c : {"id", "customer_id", "amount"}) schema.tables["orders"].columns.push_back({.name = c, .type = "INTEGER"});
   const std::string sql = "SELECT id FROM orders WHERE " + std::string(n, '(');
-  for (auto _ : state)
-    benchmark::DoNotOptimize(quorlane::assist::completer::complete(sql, 28 + n / 2, wide_schema()));
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::assist::completer::complete(sql, 28 + n / 2, schema));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(complete_in_unclosed_parentheses)->Name("complete/unclosed_parentheses")->RangeMultiplier(4)->Range(1024, 65536)
