@@ -148,6 +148,7 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
         query = fired->body;
       if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure)
         procedures.push_back(std::move(*made));
+      if (const auto moved = routine_moved(o->keyword, o->rest, d)) move_routines(procedures, *moved);
       // Each overload the call may run is read; one without a body is refused where it is run.
       if (auto call = procedure_run(o->keyword, o->rest, d); call && !call->name.empty()) {
         std::string bodies;

@@ -678,6 +678,174 @@ std::optional<std::string> routine_rescoped(std::string_view keyword, std::strin
 
 namespace {
 
+// The statements that run a stored procedure named after their keyword; EXECUTE also runs a
+// statement the text prepared under that name, and EXECUTE IMMEDIATE a text.
+constexpr std::string_view kProcedureCallWords[] = {"CALL", "EXEC", "EXECUTE"};
+
+// A name part as CreatedRoutine::schema holds one: a quoted part as written, a bare one in lower case.
+std::string part_key(const gsp::Token& t, gsp::Dialect d) {
+  return t.quote ? gsp::token_value(t, d) : base::ascii_lower(gsp::token_value(t, d));
+}
+
+// The items of a parameter list in the form tokens_key gives it, each the tokens that may give its
+// type: past its mode (IN, OUT, INOUT, VARIADIC) and up to its default.
+std::vector<std::vector<std::string_view>> signature_items(std::string_view key) {
+  std::vector<std::vector<std::string_view>> out(1);
+  int depth = 0;
+  bool defaulted = false;
+  for (std::size_t at = 0; at < key.size();) {
+    const std::size_t end = std::min(key.find(' ', at), key.size());
+    const std::string_view tok = key.substr(at, end - at);
+    at = end + 1;
+    if (tok.empty()) continue;
+    if (tok == "(") ++depth;
+    else if (tok == ")") --depth;
+    if (depth == 0 && tok == ",") {
+      out.emplace_back();
+      defaulted = false;
+      continue;
+    }
+    if (depth == 0 && (tok == "default" || tok == "=")) defaulted = true;
+    if (defaulted) continue;
+    if (out.back().empty() && (tok == "in" || tok == "out" || tok == "inout" || tok == "variadic")) continue;
+    out.back().push_back(tok);
+  }
+  if (out.size() == 1 && out[0].empty()) out.clear();
+  return out;
+}
+
+// Whether a list of parameters a statement names a routine by (types, names before them or not)
+// is the list the routine was made with.
+bool same_signature(std::string_view named, std::string_view made) {
+  const auto a = signature_items(named), m = signature_items(made);
+  if (a.size() != m.size()) return false;
+  const auto tail = [](const std::vector<std::string_view>& v) { return std::vector(v.begin() + (v.empty() ? 0 : 1), v.end()); };
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != m[k] && a[k] != tail(m[k]) && (a[k].size() < 2 || tail(a[k]) != tail(m[k]))) return false;
+  return true;
+}
+
+// The text a string literal token holds, or nothing for any other token.
+std::optional<std::string> string_value(const gsp::Token& t, gsp::Dialect d) {
+  if (t.kind != gsp::TokenKind::String) return std::nullopt;
+  return gsp::token_value(t, d);
+}
+
+// sp_rename's arguments from token `i`: @objname, @newname and @objtype, by position or by name.
+std::optional<RoutineMoved> renamed_by_procedure(const std::vector<gsp::Token>& t, std::size_t i, gsp::Dialect d) {
+  static constexpr std::string_view kNames[] = {"@objname", "@newname", "@objtype"};
+  std::optional<std::string> given[3];
+  for (std::size_t position = 0; i < t.size() && t[i].kind != gsp::TokenKind::Eof && !t[i].is_punct(';');) {
+    std::size_t k = position++;
+    if (t[i].text.starts_with("@") && i + 1 < t.size() && t[i + 1].is_op("=")) {
+      const std::string name = base::ascii_lower(t[i].text);
+      k = 0;
+      while (k < 3 && kNames[k] != name) ++k;
+      i += 2;
+    }
+    if (k >= 3 || i >= t.size() || given[k]) return std::nullopt;
+    if (!(given[k] = string_value(t[i], d))) return std::nullopt;
+    ++i;
+    if (i < t.size() && t[i].is_punct(',')) ++i;
+  }
+  // Only an object's rename moves a routine: a column's, an index's or a type's does not.
+  if (!given[0] || !given[1] || given[1]->empty() || (given[2] && base::ascii_lower(*given[2]) != "object"))
+    return std::nullopt;
+  const auto old = gsp::tokenize(*given[0], d);
+  if (!old) return std::nullopt;
+  RoutineMoved out;
+  const std::size_t last = dotted_name(*old, 0, d, out.name, out.schema);
+  if (out.name.empty() || !(last + 1 >= old->size() || (*old)[last + 1].kind == gsp::TokenKind::Eof))
+    return std::nullopt;
+  // The new name is taken as written, a dot and all.
+  out.to_name = base::ascii_lower(*given[1]);
+  return out;
+}
+
+}  // namespace
+
+std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword != "ALTER" && std::find(std::begin(kProcedureCallWords), std::end(kProcedureCallWords), keyword) ==
+                                std::end(kProcedureCallWords))
+    return std::nullopt;
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  const CreateWords w{*tokens};
+  const auto& t = w.t;
+  RoutineMoved out;
+  if (keyword != "ALTER") {
+    std::size_t i = 0;
+    if (t.size() > 2 && t[0].text.starts_with("@") && t[1].is_op("=")) i = 2;
+    std::string name, schema;
+    i = dotted_name(t, i, d, name, schema);
+    if (name != "sp_rename" || !(schema.empty() || schema == "sys" || schema == "dbo")) return std::nullopt;
+    return renamed_by_procedure(t, i + 1, d);
+  }
+  if (w.word(0, "schema")) {
+    // ALTER SCHEMA s TRANSFER [OBJECT::]name
+    if (t.size() < 4 || t[1].kind != gsp::TokenKind::Word || !w.word(2, "transfer")) return std::nullopt;
+    out.to_schema = part_key(t[1], d);
+    std::size_t i = 3;
+    if (w.word(i, "object") && i + 1 < t.size() && (t[i + 1].is_op("::") || t[i + 1].is_op(":"))) {
+      i += 2;
+      if (i < t.size() && t[i].is_op(":")) ++i;
+    }
+    const std::size_t last = dotted_name(t, i, d, out.name, out.schema);
+    if (out.name.empty() || !w.end(last + 1)) return std::nullopt;
+    out.to_name = out.name;
+    return out;
+  }
+  if (w.word(0, "function")) out.procedure = false;
+  else if (w.word(0, "procedure") || w.word(0, "proc")) out.procedure = true;
+  else if (!w.word(0, "routine")) return std::nullopt;
+  std::size_t i = dotted_name(t, 1, d, out.name, out.schema);
+  if (out.name.empty()) return std::nullopt;
+  ++i;
+  if (i < t.size() && t[i].is_punct('(')) {
+    const std::size_t close = closing_token(t, i);
+    out.parameters = tokens_key(t, i, close);
+    i = close + 1;
+  }
+  if (w.word(i, "rename") && w.word(i + 1, "to")) {
+    std::string schema;
+    const std::size_t last = dotted_name(t, i + 2, d, out.to_name, schema);
+    if (out.to_name.empty() || !schema.empty() || !w.end(last + 1)) return std::nullopt;
+    return out;
+  }
+  if (w.word(i, "set") && w.word(i + 1, "schema") && i + 2 < t.size() && t[i + 2].kind == gsp::TokenKind::Word &&
+      w.end(i + 3)) {
+    out.to_name = out.name;
+    out.to_schema = part_key(t[i + 2], d);
+    return out;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
+                                                               const RoutineMoved& m) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const std::size_t made = routines.size();
+  for (std::size_t k = 0; k < made; ++k) {
+    const CreatedRoutine& r = routines[k];
+    if (r.name != m.name || (m.procedure && r.procedure != *m.procedure)) continue;
+    // Both named in a schema, and in two: surely two routines. A bare name may be either.
+    if (r.schema != m.schema && !r.schema.empty() && !m.schema.empty()) continue;
+    const bool surely = r.schema == m.schema && (!m.parameters || same_signature(*m.parameters, r.parameters));
+    std::size_t to = k;
+    if (!surely) {
+      CreatedRoutine copy = r;
+      routines.push_back(std::move(copy));
+      to = routines.size() - 1;
+    }
+    routines[to].name = m.to_name;
+    if (m.to_schema) routines[to].schema = *m.to_schema;
+    out.emplace_back(k, to);
+  }
+  return out;
+}
+
+namespace {
+
 // `body` with each read of the firing row's column (NEW.c, OLD.c) made a NULL, the columns so read
 // added to `columns` as written.
 std::string without_row_reads(std::string_view body, gsp::Dialect d, std::vector<std::string>& columns) {
@@ -871,11 +1039,6 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
   return FiredBody{std::move(run), std::move(table), std::move(written)};
 }
 
-namespace {
-// The statements that run a stored procedure named after their keyword; EXECUTE also runs a
-// statement the text prepared under that name, and EXECUTE IMMEDIATE a text.
-constexpr std::string_view kProcedureCallWords[] = {"CALL", "EXEC", "EXECUTE"};
-}  // namespace
 
 std::optional<ProcedureCall> procedure_run(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   if (std::find(std::begin(kProcedureCallWords), std::end(kProcedureCallWords), keyword) == std::end(kProcedureCallWords))
@@ -1182,22 +1345,35 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     // A trigger, rule or event runs its body when fired, later in the text or after it.
     if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));
     // A procedure made from statements the text shows runs them where it is called.
-    if (auto r = routine_created(keyword, rest, d_); r && r->procedure) {
-      std::erase_if(procedures_, [&](const ProcedureCall& p) { return p.name == r->name && p.schema == r->schema; });
-      if (read(r->body)) procedures_.push_back({r->name, r->schema});
+    if (auto r = routine_created(keyword, rest, d_)) {
+      if (r->procedure)
+        std::erase_if(made_, [&](const CreatedRoutine& p) {
+          return p.procedure && p.name == r->name && p.schema == r->schema;
+        });
+      if (!read(r->body)) r->body.reset();
+      r->overloads.clear();
+      made_.push_back(std::move(*r));
     }
     return false;
   }
   // A procedure given a schema scope of its own reads its bare names there: its body cannot be
   // read against the schema.
   if (auto name = routine_rescoped(keyword, rest, d_))
-    std::erase_if(procedures_, [&](const ProcedureCall& p) { return p.name == *name; });
+    for (CreatedRoutine& p : made_)
+      if (p.name == *name) p.body.reset();
+  // A routine renamed or moved runs under its new name. sp_rename is judged only where it moves
+  // a routine the text made: of any other object (a table) what the statements after it read is
+  // not shown.
+  if (auto moved = routine_moved(keyword, rest, d_)) {
+    const bool ours = !move_routines(made_, *moved).empty();
+    if (keyword != "ALTER") return !ours;
+  }
   if (keyword != "EXECUTE" && keyword != "PREPARE")
     if (auto text = query_run_by(keyword, rest, d_); text && !read(text)) return true;
   // A procedure runs what its body shows only where the text made it, in the schema the call names.
   auto made = [this](const ProcedureCall& call) {
-    return !call.name.empty() && std::any_of(procedures_.begin(), procedures_.end(), [&](const ProcedureCall& p) {
-      return p.name == call.name && (call.schema.empty() || p.schema == call.schema);
+    return !call.name.empty() && std::any_of(made_.begin(), made_.end(), [&](const CreatedRoutine& p) {
+      return p.procedure && p.body && p.name == call.name && (call.schema.empty() || p.schema == call.schema);
     });
   };
   const auto call = procedure_run(keyword, rest, d_);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/gsp/ast_fwd.hpp"
@@ -93,6 +94,23 @@ std::string schema_called(const gsp::ObjectName& name);
 // The routine (its last name part, lower case) an ALTER FUNCTION, PROCEDURE or ROUTINE gives a
 // schema scope of its own (SET search_path ...): a call of it reads its bare names there.
 std::optional<std::string> routine_rescoped(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// A routine a statement gives another name or schema, which a call then runs by that name:
+// ALTER {FUNCTION | PROCEDURE | ROUTINE} name [(parameters)] {RENAME TO new | SET SCHEMA s}, and
+// T-SQL's EXEC sp_rename 'old', 'new' [, 'OBJECT'] and ALTER SCHEMA s TRANSFER [OBJECT::]name.
+struct RoutineMoved {
+  std::string name, schema;  // as the statement names it, in CreatedRoutine's form
+  std::optional<std::string> parameters;  // the list it gives, where it gives one
+  std::optional<bool> procedure;          // none where it names either kind
+  std::string to_name;
+  std::optional<std::string> to_schema;  // none where the routine stays in its schema
+};
+std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// Gives the routines of `routines` the move may name their new name and schema: in place the one
+// it surely names (of its schema, and of its parameters where it lists them); any other that it
+// may name (the server may have moved another of the old name) stays, a copy of it appended under
+// the new name. Each such routine's index, and its index under the new name.
+std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
+                                                               const RoutineMoved& m);
 // An object a CREATE statement kept whole makes whose body runs when a later statement or the
 // clock fires it: a trigger, a rule, an event. `body` is the statements the body runs, where the
 // dialect's text shows them, each read of the firing row (NEW.c, OLD.c) a read of its table's
@@ -141,7 +159,8 @@ class UnreadRuns {
   gsp::Dialect d_;
   std::vector<std::string> prepared_;  // lower case
   std::vector<std::string> declared_;  // cursors, lower case
-  std::vector<ProcedureCall> procedures_;  // made with a body the text shows
+  // The routines made, under the names they have; a procedure's body only where the text shows it.
+  std::vector<CreatedRoutine> made_;
 };
 
 }  // namespace quorlane::front

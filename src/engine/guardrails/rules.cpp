@@ -223,6 +223,7 @@ class RunKinds final : public gsp::Visitor {
       if (copy_runs_program(o->rest, d_)) add(front::kUnknownKind);
     }
     for (auto& r : front::routines_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(r));
+    if (const auto moved = front::routine_moved(o->keyword, o->rest, d_)) front::move_routines(routines_, *moved);
     if (runs_.runs_unread(o->keyword, o->rest)) {
       add(front::kUnknownKind);
     } else if (auto fired = front::fired_body(o->keyword, o->rest, d_); fired && fired->body) {

@@ -806,6 +806,12 @@ struct BodyReads {
   std::multimap<std::string, std::size_t> by_name;
 };
 
+// What tells a routine apart from the others of the text: its kind, schema, name and parameters.
+std::string making_key(bool procedure, std::string_view schema, std::string_view name, std::string_view parameters) {
+  return std::string(procedure ? "procedure" : "function") + '\0' + std::string(schema) + '\0' + std::string(name) +
+         '\0' + std::string(parameters);
+}
+
 class UnshownReads final : public gsp::Visitor {
  public:
   UnshownReads(std::vector<UnshownRead>& out, std::vector<front::CreatedRoutine>& routines,
@@ -842,8 +848,7 @@ class UnshownReads final : public gsp::Visitor {
         }
         // A making of the kind, schema, name and parameters made before gives that routine this
         // body: no later text runs the one it replaces.
-        const std::string routine = std::string(r.procedure ? "procedure" : "function") + '\0' + r.schema + '\0' +
-                                    r.name + '\0' + r.parameters;
+        const std::string routine = making_key(r.procedure, r.schema, r.name, r.parameters);
         if (const auto earlier = read_bodies_.makings.find(routine);
             earlier != read_bodies_.makings.end() && earlier->second != read)
           if (earlier->second) read_bodies_.replaced.insert(*earlier->second);
@@ -855,6 +860,25 @@ class UnshownReads final : public gsp::Visitor {
     if (auto name = front::routine_rescoped(o->keyword, o->rest, d_)) {
       for (auto& r : routines_)
         if (r.name == *name) r.body.reset();
+      *made_before_ += gsp::to_sql(s) + ";\n";
+    }
+    // A routine renamed or moved to another schema runs its body where a call names it anew:
+    // the reads of its makings are that name's, and a body made after it calls it so.
+    if (auto moved = front::routine_moved(o->keyword, o->rest, d_)) {
+      for (const auto& [from, to] : front::move_routines(routines_, *moved)) {
+        const front::CreatedRoutine& r = routines_[to];
+        // Moved in place, it was of the schema the statement names.
+        const std::string old =
+            making_key(r.procedure, from == to ? moved->schema : routines_[from].schema, moved->name, r.parameters);
+        const auto at = read_bodies_.makings.find(old);
+        if (at == read_bodies_.makings.end()) continue;
+        const std::optional<std::size_t> read = at->second;
+        if (from == to) read_bodies_.makings.erase(at);
+        read_bodies_.makings[making_key(r.procedure, r.schema, r.name, r.parameters)] = read;
+      }
+      std::vector<std::size_t> reads;
+      for (auto [at, end] = read_bodies_.by_name.equal_range(moved->name); at != end; ++at) reads.push_back(at->second);
+      for (const std::size_t k : reads) read_bodies_.by_name.emplace(moved->to_name, k);
       *made_before_ += gsp::to_sql(s) + ";\n";
     }
     return gsp::WalkControl::Continue;
@@ -912,11 +936,13 @@ class UnshownReads final : public gsp::Visitor {
     const auto* last = name.last();
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
+    // A call runs any body the name had, also one the text renamed or replaced after it: calls
+    // are read against the routines as the whole text leaves them.
+    const auto made = read_bodies_.by_name.equal_range(lower);
+    for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
     // A call runs any overload of the name the text made.
     if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
         !called.empty()) {
-      const auto made = read_bodies_.by_name.equal_range(lower);
-      for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
       std::optional<std::vector<front::CallArgument>> given = arguments(args);
       bool fits = false;
       for (const front::CreatedRoutine* r : called) {
@@ -1036,14 +1062,21 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
 
 namespace {
 
-// The names (the last part, in lower case) of the functions the text makes, as `d` reads it.
+// The names (the last part, in lower case) of the functions the text makes, as `d` reads it, and
+// those it gives them.
 std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
   std::vector<std::string> out;
-  if (const front::Reading& r = input.read(input.interval_text(), d))
-    for (const auto& s : *r)
-      if (const auto* o = s.as<gsp::OtherStatement>())
-        if (auto made = front::routine_created(o->keyword, o->rest, d); made && !made->procedure && !made->name.empty())
-          out.push_back(std::string(last_piece(made->name)));
+  const front::Reading& r = input.read(input.interval_text(), d);
+  if (!r) return out;
+  for (const auto& s : *r) {
+    const auto* o = s.as<gsp::OtherStatement>();
+    if (!o) continue;
+    if (auto made = front::routine_created(o->keyword, o->rest, d); made && !made->procedure && !made->name.empty())
+      out.push_back(std::string(last_piece(made->name)));
+    else if (auto moved = front::routine_moved(o->keyword, o->rest, d); moved && moved->procedure != true &&
+             std::find(out.begin(), out.end(), last_piece(moved->name)) != out.end())
+      out.push_back(std::string(last_piece(moved->to_name)));
+  }
   return out;
 }
 
