@@ -1111,6 +1111,69 @@ def test_routine_made_if_absent_leaves_the_one_made_before(engines, sql, reads):
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema("mysql"))["pii_columns"]]) == reads
 
 
+# A routine renamed or moved to another schema runs its body where a call names it anew, a swap of two
+# names among them; a call made before the rename ran it too. (the text, whether its calls return the ssn)
+PG_F = "CREATE FUNCTION {n}({p}) RETURNS text LANGUAGE sql AS $$ SELECT min({c}) FROM customers $$"
+RENAMED_ROUTINES = [
+    (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\nSELECT leak_g()", True),
+    (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER ROUTINE leak_f RENAME TO leak_g;\nSELECT leak_g()", True),
+    (f"{PG_F.format(n='leak_f', p='k int', c='ssn')};\nALTER FUNCTION leak_f(int) RENAME TO leak_g;\n"
+     "SELECT leak_g(1)", True),
+    (f"{PG_F.format(n='leak_f', p='', c='name')};\n{PG_F.format(n='leak_g', p='', c='ssn')};\n"
+     "ALTER FUNCTION leak_f() RENAME TO leak_h;\nALTER FUNCTION leak_g() RENAME TO leak_f;\nSELECT leak_f()", True),
+    (f"CREATE SCHEMA leak_s;\n{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER FUNCTION leak_f() SET SCHEMA leak_s;\n"
+     "SELECT leak_s.leak_f()", True),
+    (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\n"
+     "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql AS $$ SELECT leak_g() $$;\nSELECT leak_h()", True),
+    (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nSELECT leak_f();\nALTER FUNCTION leak_f() RENAME TO leak_g", True),
+    (f"{PG_F.format(n='leak_f', p='', c='name')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\nSELECT leak_g()", False),
+]
+
+
+@pytest.mark.parametrize("sql, reads", RENAMED_ROUTINES)
+def test_routine_renamed_runs_under_its_new_name(engines, sql, reads):
+    engine = engines["postgres"]
+
+    def run():
+        shown = ""
+        for piece in sql.split(";\n"):
+            if piece.startswith("SELECT"):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+        return shown
+
+    assert ("111-11-1111" in in_rolled_back(engine, run)) == reads
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema("postgres"))["pii_columns"]]) == reads
+    if reads:
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+        assert not r["allowed"], r
+
+
+# A procedure renamed or moved runs its statements under its new name: a call of it deletes where its body
+# does. (the text, whether its call deletes)
+PG_P = "CREATE PROCEDURE {n}() LANGUAGE sql AS $$ {body} $$"
+RENAMED_PROCEDURES = [
+    (f"{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\nALTER PROCEDURE leak_p() RENAME TO leak_q;\n"
+     "CALL leak_q()", True),
+    (f"{PG_P.format(n='leak_q', body='SELECT 1')};\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
+     "ALTER PROCEDURE leak_q() RENAME TO leak_h;\nALTER PROCEDURE leak_p() RENAME TO leak_q;\nCALL leak_q()", True),
+    (f"CREATE SCHEMA leak_s;\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
+     "ALTER PROCEDURE leak_p() SET SCHEMA leak_s;\nCALL leak_s.leak_p()", True),
+    (f"{PG_P.format(n='leak_p', body='SELECT 1')};\nALTER ROUTINE leak_p RENAME TO leak_q;\nCALL leak_q()", False),
+]
+
+
+@pytest.mark.parametrize("sql, deletes", RENAMED_PROCEDURES)
+def test_procedure_renamed_runs_its_kinds_under_its_new_name(engines, sql, deletes):
+    engine = engines["postgres"]
+    left = in_rolled_back(engine, lambda: ([engine.script(piece) for piece in sql.split(";\n")],
+                                           engine.run("SELECT count(*) FROM users"))[1])
+    assert (left[0][0] < 3) == deletes
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["no_delete"][0]))
+    assert r["allowed"] != deletes, r["violations"]
+
+
 def test_routine_made_by_a_body_is_judged(postgres_engine):
     # Run, the body makes a function over the ssn that a later text may call.
     sql = ("CREATE FUNCTION mk() RETURNS void LANGUAGE sql AS $$ CREATE FUNCTION leak_f() RETURNS text LANGUAGE sql "
@@ -1318,6 +1381,22 @@ TSQL_RUNS = [
                                  ("customers", "SELECT name FROM customers", "blocked_tables"),
                                  ("no_delete", "DELETE FROM users", "block_statements"),
                                  ("columns", "SELECT amount FROM orders", None))],
+    # sp_rename gives a procedure or function its new name, which a call then runs; ALTER SCHEMA ... TRANSFER
+    # moves it to that schema. A rename of any other object (a table, a column) leaves what the statements
+    # after it read unknown.
+    ("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers\nGO\nEXEC sp_rename 'p', 'q'\nGO\nEXEC q",
+     "blocked_columns"),
+    ("columns", "CREATE FUNCTION dbo.f() RETURNS TABLE AS RETURN (SELECT ssn FROM customers)\nGO\n"
+     "EXEC sp_rename 'dbo.f', 'g'\nGO\nSELECT * FROM dbo.g()", "blocked_columns"),
+    ("no_delete", "CREATE PROCEDURE p AS DELETE FROM users\nGO\n"
+     "EXEC sp_rename @objname = N'dbo.p', @newname = N'q', @objtype = 'OBJECT'\nGO\nEXEC q", "block_statements"),
+    ("no_delete", "CREATE PROCEDURE p AS SELECT id FROM orders\nGO\nCREATE PROCEDURE q AS DELETE FROM users\nGO\n"
+     "EXEC sp_rename 'p', 'h'\nGO\nEXEC sp_rename 'q', 'p'\nGO\nEXEC p", "block_statements"),
+    ("no_delete", "CREATE PROCEDURE p AS DELETE FROM users\nGO\nALTER SCHEMA audit TRANSFER OBJECT::dbo.p\nGO\n"
+     "EXEC audit.p", "block_statements"),
+    ("columns", "CREATE PROCEDURE p AS SELECT id, name FROM customers\nGO\nEXEC sp_rename 'p', 'q'\nGO\nEXEC q", None),
+    ("columns", "EXEC sp_rename 'customers.ssn', 'code', 'COLUMN'\nGO\nSELECT code FROM customers", "validation_failed"),
+    ("columns", "EXEC sp_rename 'customers', 'people'\nGO\nSELECT ssn FROM people", "validation_failed"),
     # A body replaced before anything runs it is run by no text.
     ("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers\nGO\nALTER PROCEDURE p AS SELECT id FROM orders\nGO\n"
      "EXEC p", None),
