@@ -1082,10 +1082,36 @@ std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
 
 }  // namespace
 
+namespace {
+
+// The text with each name in brackets ([x]) written in double quotes, which name it alike, where
+// the schema's dialect reads brackets as names and the reading of its queries does not; nothing
+// where none stands.
+std::optional<std::string> brackets_as_quotes(std::string_view sql, SqlDialect dialect) {
+  const gsp::Dialect queries = gsp::dialect_for_queries(dialect), own = gsp::dialect_for_ddl(dialect);
+  if (gsp::settings(queries).bracket_identifier || !gsp::settings(own).bracket_identifier) return std::nullopt;
+  const auto tokens = gsp::tokenize(sql, own);
+  if (!tokens) return std::nullopt;
+  std::string out;
+  std::size_t from = 0;
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind != gsp::TokenKind::Word || t.quote != '[') continue;
+    std::string quoted = "\"";
+    for (const char c : gsp::token_value(t, own)) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    out.append(sql.substr(from, t.offset - from)).append(quoted).push_back('"');
+    from = t.offset + t.text.size();
+  }
+  if (from == 0) return std::nullopt;
+  return out.append(sql.substr(from));
+}
+
+}  // namespace
+
 PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema) {
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
   auto opened = gsp::open_executable_comments(sql, d);
+  if (auto quoted = brackets_as_quotes(opened ? std::string_view(*opened) : sql, schema.dialect)) opened = std::move(quoted);
   // A PIVOT written as a statement is read as the query whose reads are the same.
   if (auto pivots = front::pivot_statements_as_queries(opened ? std::string_view(*opened) : sql, d))
     opened = std::move(pivots);
