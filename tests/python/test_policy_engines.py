@@ -1056,6 +1056,13 @@ REPLACED_BODIES = [
      "DROP PROCEDURE IF EXISTS leak_p", False),
     (MY, f"{MY_LEAK.format(how='', c='ssn')};\nCALL leak_p();\n{MY_LEAK.format(how='OR REPLACE', c='name')}",
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    # A call after the replacement, or after a drop and a making anew, runs the body made last.
+    (PG, f"{PG_LEAK.format(how='', c='ssn')};\n{PG_LEAK.format(how='OR REPLACE', c='name')};\nSELECT leak_f()",
+     "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()", False),
+    (PG, f"{PG_LEAK.format(how='', c='ssn')};\nDROP FUNCTION leak_f();\n{PG_LEAK.format(how='', c='name')};\n"
+     "SELECT leak_f()", "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()", False),
+    (MY, f"{MY_LEAK.format(how='', c='ssn')};\n{MY_LEAK.format(how='OR REPLACE', c='name')};\nCALL leak_p()",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
 ]
 
 
@@ -2018,6 +2025,35 @@ def test_duckdb_macro_of_a_schema_is_its_own(duckdb_engine, in_s, bare, call, re
     duckdb_engine.script(made)
     assert ("111-11-1111" in str(duckdb_engine.run(call))) == reads
     sql = f"{made}; {call}"
+    tables = {"customers": {"columns": [{"name": c, "type": ty} for c, ty in TABLES["customers"]]}}
+    duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, duck)["pii_columns"]]) == reads
+    assert q.check_policy(sql, duck, json.dumps(POLICIES["columns"][0]))["allowed"] != reads
+
+
+# A DuckDB macro replaced before a call runs the body made last; one called before it is replaced ran the
+# earlier. (the text, whether its calls return the ssn)
+DUCKDB_REPLACED = [
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE OR REPLACE MACRO m() AS TABLE SELECT name FROM "
+     "customers;\nSELECT * FROM m()", False),
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nSELECT * FROM m();\nCREATE OR REPLACE MACRO m() AS TABLE "
+     "SELECT name FROM customers;\nSELECT * FROM m()", True),
+    ("CREATE MACRO m(k) AS k || 'x';\nCREATE OR REPLACE MACRO m(k) AS (SELECT min(ssn) FROM customers);\n"
+     "SELECT m(1)", True),
+]
+
+
+@pytest.mark.parametrize("sql, reads", DUCKDB_REPLACED)
+def test_duckdb_macro_replaced_before_it_runs(duckdb_engine, sql, reads):
+    duckdb_engine.script("CREATE TABLE customers (id INT, name VARCHAR(40), ssn VARCHAR(40))")
+    duckdb_engine.script(f"INSERT INTO customers VALUES {ROWS['customers']}")
+    shown = ""
+    for piece in sql.split(";\n"):
+        if piece.startswith("SELECT"):
+            shown += str(duckdb_engine.run(piece))
+        else:
+            duckdb_engine.script(piece)
+    assert ("111-11-1111" in shown) == reads
     tables = {"customers": {"columns": [{"name": c, "type": ty} for c, ty in TABLES["customers"]]}}
     duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, duck)["pii_columns"]]) == reads

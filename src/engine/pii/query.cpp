@@ -801,9 +801,14 @@ struct BodyReads {
   // by the routine's kind, schema, name and parameters.
   std::map<std::string, std::optional<std::size_t>> makings;
   std::set<std::size_t> replaced;  // makings' reads of bodies a later making replaced
-  // Every making's read by the routine's name: a call is read against the last making of its name,
-  // but may run any body the name had, one replaced after the call among them.
+  // Every making's read by the routine's name: a call the text's own statements do not show where
+  // it stands (one in a query a statement kept whole runs) may run any body the name had.
   std::multimap<std::string, std::size_t> by_name;
+  // The read of each routine's body as it was made, beside the routines the text made.
+  std::vector<std::optional<std::size_t>> of_routine;
+  // The calls of each name (lower case) the text's statements show where they stand, each of
+  // which ran the bodies standing there; and those the reading of calls has met so far.
+  std::map<std::string, int, std::less<>> placed, met;
 };
 
 // What tells a routine apart from the others of the text: its kind, schema, name and parameters.
@@ -854,6 +859,7 @@ class UnshownReads final : public gsp::Visitor {
           if (earlier->second) read_bodies_.replaced.insert(*earlier->second);
         read_bodies_.makings[routine] = read;
         routines_.push_back(std::move(r));
+        read_bodies_.of_routine.push_back(read);
       }
       *made_before_ += gsp::to_sql(s) + ";\n";
     }
@@ -866,6 +872,9 @@ class UnshownReads final : public gsp::Visitor {
     // the reads of its makings are that name's, and a body made after it calls it so.
     if (auto moved = front::routine_moved(o->keyword, o->rest, d_)) {
       for (const auto& [from, to] : front::move_routines(routines_, *moved)) {
+        auto& of = read_bodies_.of_routine;
+        if (to >= of.size()) of.resize(to + 1);
+        of[to] = from < of.size() ? of[from] : std::nullopt;
         const front::CreatedRoutine& r = routines_[to];
         // Moved in place, it was of the schema the statement names.
         const std::string old =
@@ -884,11 +893,16 @@ class UnshownReads final : public gsp::Visitor {
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
-    if (const auto* f = e.as<gsp::FunctionCall>(); calls_ && f)
-      note(f->name, f->args.kind == gsp::FunctionArguments::Kind::List ? &f->args.list.args : nullptr);
+    const auto* f = e.as<gsp::FunctionCall>();
+    if (f && statements_) ran_where_it_stands(f->name);
+    if (calls_ && f) note(f->name, f->args.kind == gsp::FunctionArguments::Kind::List ? &f->args.list.args : nullptr);
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (statements_) {
+      if (const auto* f = t.as<gsp::FunctionFactor>()) ran_where_it_stands(f->name);
+      else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) ran_where_it_stands(n->name);
+    }
     if (!calls_) return gsp::WalkControl::Continue;
     if (const auto* f = t.as<gsp::FunctionFactor>()) note(f->name, &f->args);
     else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) note(n->name, &*n->args);
@@ -932,14 +946,28 @@ class UnshownReads final : public gsp::Visitor {
     }
     return out;
   }
+  // A call where it stands among the text's statements runs the bodies of its name standing there.
+  void ran_where_it_stands(const gsp::ObjectName& name) {
+    const auto* last = name.last();
+    if (!last) return;
+    const std::string lower = base::to_lower_full(last->value);
+    ++read_bodies_.placed[lower];
+    for (const front::CreatedRoutine* r : front::routines_called(routines_, lower, false, front::schema_called(name))) {
+      const auto k = static_cast<std::size_t>(r - routines_.data());
+      if (k < read_bodies_.of_routine.size() && read_bodies_.of_routine[k]) out_[*read_bodies_.of_routine[k]].made_only = false;
+    }
+  }
   void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
     const auto* last = name.last();
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
-    // A call runs any body the name had, also one the text renamed or replaced after it: calls
-    // are read against the routines as the whole text leaves them.
-    const auto made = read_bodies_.by_name.equal_range(lower);
-    for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
+    // Calls are read against the routines as the whole text leaves them. One the statements
+    // showed where it stands ran the bodies standing there; any other may run any body the name
+    // had, also one the text renamed or replaced after it.
+    if (++read_bodies_.met[lower] > read_bodies_.placed[lower]) {
+      const auto made = read_bodies_.by_name.equal_range(lower);
+      for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
+    }
     // A call runs any overload of the name the text made.
     if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
         !called.empty()) {
