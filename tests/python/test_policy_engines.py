@@ -1181,6 +1181,42 @@ def test_procedure_renamed_runs_its_kinds_under_its_new_name(engines, sql, delet
     assert r["allowed"] != deletes, r["violations"]
 
 
+# A parameter named like a column: in MariaDB a bare name in the body is the parameter, so the column is not
+# read; qualified, it is the column. In a PostgreSQL SQL function the column is read. (engines, making, call,
+# cleanup, whether the call returns the ssn)
+PARAMETER_NAMES = [
+    (MY, "CREATE PROCEDURE leak_p(ssn INT) SELECT ssn FROM customers", "CALL leak_p(7)",
+     "DROP PROCEDURE IF EXISTS leak_p", False),
+    (MY, "CREATE PROCEDURE leak_p(IN ssn INT) SELECT c.ssn FROM customers c ORDER BY ssn", "CALL leak_p(7)",
+     "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE PROCEDURE leak_p(k INT) SELECT ssn FROM customers WHERE id = k", "CALL leak_p(1)",
+     "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE FUNCTION leak_f(ssn TEXT) RETURNS TEXT RETURN (SELECT min(ssn) FROM customers)", "SELECT leak_f('x')",
+     "DROP FUNCTION IF EXISTS leak_f", False),
+    (PG, "CREATE FUNCTION leak_f(ssn text) RETURNS text LANGUAGE sql AS $$ SELECT min(ssn) FROM customers $$",
+     "SELECT leak_f('x')", "DROP FUNCTION IF EXISTS leak_f(text)", True),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, making, call, cleanup, reads",
+                         cases([("parameter",) + row for row in PARAMETER_NAMES]))
+def test_parameter_named_like_a_column(engines, dialect, engines_of, making, call, cleanup, reads):
+    engine = engines[dialect]
+    engine.script(cleanup)
+    try:
+        engine.script(making)
+        assert ("111-11-1111" in str(engine.run(call))) == reads
+    finally:
+        engine.script(cleanup)
+    sql = f"{making};\n{call}"
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
+    assert q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"] != reads
+    # A write of the column by its bare name is still the column's.
+    if making.startswith("CREATE PROCEDURE"):
+        writes = making.split(" SELECT")[0] + " UPDATE customers SET ssn = ssn;\n" + call
+        assert not q.check_policy(writes, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"]
+
+
 def test_routine_made_by_a_body_is_judged(postgres_engine):
     # Run, the body makes a function over the ssn that a later text may call.
     sql = ("CREATE FUNCTION mk() RETURNS void LANGUAGE sql AS $$ CREATE FUNCTION leak_f() RETURNS text LANGUAGE sql "

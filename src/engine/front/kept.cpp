@@ -421,7 +421,79 @@ std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, st
 
 }  // namespace
 
+namespace {
+
+// The readings whose routines' parameters hide the columns of their names in the body's
+// statements: there a bare name is the parameter, not a column of a table the statement reads.
+constexpr gsp::Dialect kParametersHideColumns[] = {gsp::Dialect::MySql};
+
+// The names of a parameter list whose '(' is token `open`, lower case: each item's first word past
+// its mode (IN, OUT, INOUT).
+std::vector<std::string> parameter_names(const std::vector<gsp::Token>& t, std::size_t open, gsp::Dialect d) {
+  std::vector<std::string> out;
+  const std::size_t close = closing_token(t, open);
+  bool named = false;
+  for (std::size_t k = open + 1, depth = 0; k < close; ++k) {
+    if (t[k].is_punct('(')) ++depth;
+    else if (t[k].is_punct(')')) --depth;
+    else if (depth == 0 && t[k].is_punct(',')) named = false;
+    else if (depth == 0 && !named && t[k].kind == gsp::TokenKind::Word &&
+             !(word_at(t, k, "in") || word_at(t, k, "out") || word_at(t, k, "inout"))) {
+      out.push_back(base::ascii_lower(gsp::token_value(t[k], d)));
+      named = true;
+    }
+  }
+  return out;
+}
+
+// `body` with each bare name of a parameter standing as a value made a NULL: not a qualified
+// name's part, a call, an alias, nor a name given a value (SET c = ..., which the statement
+// changes, or a test c = ..., which a column read keeps judged). A body that inserts (INSERT INTO
+// t (c)) names columns bare where no value stands, and is left as written.
+std::string without_parameter_reads(std::string_view body, const std::vector<std::string>& names, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(body, d);
+  if (!tokens) return std::string(body);
+  const auto& t = *tokens;
+  for (std::size_t k = 0; k < t.size(); ++k)
+    if (word_at(t, k, "insert") || word_at(t, k, "replace")) return std::string(body);
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) {
+    if (t[k].kind != gsp::TokenKind::Word || t[k].quote) continue;
+    if (std::find(names.begin(), names.end(), base::ascii_lower(t[k].text)) == names.end()) continue;
+    if ((k > 0 && (t[k - 1].is_punct('.') || word_at(t, k - 1, "as"))) ||
+        (k + 1 < t.size() && (t[k + 1].is_punct('.') || t[k + 1].is_punct('(') || t[k + 1].is_op("=") ||
+                              t[k + 1].is_op(":="))))
+      continue;
+    out.append(body.substr(from, t[k].offset - from)).append("NULL");
+    from = t[k].offset + t[k].text.size();
+  }
+  return out.append(body.substr(from));
+}
+
+std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+
+}  // namespace
+
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  auto out = routine_as_written(keyword, rest, d);
+  if (!out || !out->body || out->macro ||
+      std::find(std::begin(kParametersHideColumns), std::end(kParametersHideColumns), d) == std::end(kParametersHideColumns))
+    return out;
+  // The parameter list follows the routine's name.
+  const auto t = gsp::tokenize(rest, d);
+  if (!t) return out;
+  std::size_t open = 0;
+  while (open < t->size() && !(*t)[open].is_punct('(') && (*t)[open].kind != gsp::TokenKind::Eof) ++open;
+  if (open >= t->size() || !(*t)[open].is_punct('(')) return out;
+  if (const auto names = parameter_names(*t, open, d); !names.empty())
+    out->body = without_parameter_reads(*out->body, names, d);
+  return out;
+}
+
+namespace {
+
+std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   const auto words = create_words(keyword, rest, d);
   if (!words) return std::nullopt;
   const auto& t = words->t;
@@ -566,6 +638,8 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   if (literal && sql && !other_language) out.body = scoped(std::move(*literal));
   return out;
 }
+
+}  // namespace
 
 std::vector<CreatedRoutine> routines_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   std::vector<CreatedRoutine> out;
