@@ -1087,6 +1087,38 @@ def test_routine_body_replaced_before_it_runs(engines, dialect, engines_of, sql,
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
 
 
+# A replacement, or a rename, rolled back leaves the routine as it was made: its body is what a call runs.
+# (the text, pieces run one by one)
+ROLLED_BACK_CHANGES = [
+    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\nROLLBACK;\n"
+    "SELECT leak_f()",
+    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\nSAVEPOINT a;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\n"
+    "ROLLBACK TO a;\nSELECT leak_f();\nCOMMIT",
+    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\nALTER FUNCTION leak_f() RENAME TO leak_g;\nROLLBACK;\nSELECT leak_f()",
+]
+
+
+@pytest.mark.parametrize("sql", ROLLED_BACK_CHANGES)
+def test_routine_change_rolled_back_leaves_the_body_made(engines, sql):
+    engine = engines["postgres"]
+    cleanup = "DROP FUNCTION IF EXISTS leak_f(); DROP FUNCTION IF EXISTS leak_g()"
+    engine.script(cleanup)
+    try:
+        shown = ""
+        for piece in sql.split(";\n"):
+            if piece.startswith("SELECT"):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+        assert "111-11-1111" in shown
+    finally:
+        engine.script("ROLLBACK")
+        engine.script(cleanup)
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"], r
+    assert "ssn" in [c["column"] for c in q.check_query_pii(sql, schema("postgres"))["pii_columns"]]
+
+
 # A routine made IF NOT EXISTS over one of its name leaves the one already made to run. (the text, whether
 # its call reads the ssn)
 MY_LEAK_IF = "CREATE PROCEDURE {how} leak_p() SELECT {c} FROM customers"
@@ -2076,6 +2108,9 @@ DUCKDB_REPLACED = [
      "SELECT name FROM customers;\nSELECT * FROM m()", True),
     ("CREATE MACRO m(k) AS k || 'x';\nCREATE OR REPLACE MACRO m(k) AS (SELECT min(ssn) FROM customers);\n"
      "SELECT m(1)", True),
+    # A replacement rolled back leaves the body made before.
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nBEGIN;\nCREATE OR REPLACE MACRO m() AS TABLE SELECT name "
+     "FROM customers;\nROLLBACK;\nSELECT * FROM m()", True),
 ]
 
 

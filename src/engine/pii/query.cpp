@@ -809,6 +809,9 @@ struct BodyReads {
   // The calls of each name (lower case) the text's statements show where they stand, each of
   // which ran the bodies standing there; and those the reading of calls has met so far.
   std::map<std::string, int, std::less<>> placed, met;
+  // The text rolls back what it may have made: a making, a replacement or a rename may be undone,
+  // and each body the name had may be the one that stands.
+  bool undoable = false;
 };
 
 // What tells a routine apart from the others of the text: its kind, schema, name and parameters.
@@ -856,7 +859,7 @@ class UnshownReads final : public gsp::Visitor {
         const std::string routine = making_key(r.procedure, r.schema, r.name, r.parameters);
         if (const auto earlier = read_bodies_.makings.find(routine);
             earlier != read_bodies_.makings.end() && earlier->second != read)
-          if (earlier->second) read_bodies_.replaced.insert(*earlier->second);
+          if (earlier->second && !read_bodies_.undoable) read_bodies_.replaced.insert(*earlier->second);
         read_bodies_.makings[routine] = read;
         routines_.push_back(std::move(r));
         read_bodies_.of_routine.push_back(read);
@@ -952,6 +955,10 @@ class UnshownReads final : public gsp::Visitor {
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
     ++read_bodies_.placed[lower];
+    if (read_bodies_.undoable) {
+      const auto made = read_bodies_.by_name.equal_range(lower);
+      for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
+    }
     for (const front::CreatedRoutine* r : front::routines_called(routines_, lower, false, front::schema_called(name))) {
       const auto k = static_cast<std::size_t>(r - routines_.data());
       if (k < read_bodies_.of_routine.size() && read_bodies_.of_routine[k]) out_[*read_bodies_.of_routine[k]].made_only = false;
@@ -1074,6 +1081,10 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
   if (const front::Reading& r = written ? written : input.read(run, d)) {
+    read_bodies.undoable = std::any_of(r->begin(), r->end(), [](const gsp::Statement& s) {
+      const auto* o = s.as<gsp::OtherStatement>();
+      return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT");
+    });
     UnshownReads walk(out, routines, read_bodies, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
