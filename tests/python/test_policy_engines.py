@@ -1200,14 +1200,32 @@ RENAMED_PROCEDURES = [
     (f"CREATE SCHEMA leak_s;\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
      "ALTER PROCEDURE leak_p() SET SCHEMA leak_s;\nCALL leak_s.leak_p()", True),
     (f"{PG_P.format(n='leak_p', body='SELECT 1')};\nALTER ROUTINE leak_p RENAME TO leak_q;\nCALL leak_q()", False),
+    # Rolled back, a replacement or a rename leaves the procedure as it was made.
+    (f"{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\nBEGIN;\n"
+     f"CREATE OR REPLACE PROCEDURE leak_p() LANGUAGE sql AS $$ SELECT 1 $$;\nROLLBACK;\nCALL leak_p()", True),
+    (f"{PG_P.format(n='leak_q', body='SELECT 1')};\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
+     "BEGIN;\nALTER PROCEDURE leak_q() RENAME TO leak_h;\nALTER PROCEDURE leak_p() RENAME TO leak_q;\nROLLBACK;\n"
+     "CALL leak_p()", True),
 ]
 
 
 @pytest.mark.parametrize("sql, deletes", RENAMED_PROCEDURES)
 def test_procedure_renamed_runs_its_kinds_under_its_new_name(engines, sql, deletes):
     engine = engines["postgres"]
-    left = in_rolled_back(engine, lambda: ([engine.script(piece) for piece in sql.split(";\n")],
-                                           engine.run("SELECT count(*) FROM users"))[1])
+    # A text of its own transaction runs after a snapshot of the rows, which it then restores.
+    if "BEGIN" in sql:
+        engine.script("DROP TABLE IF EXISTS users_kept; CREATE TABLE users_kept AS TABLE users")
+        try:
+            for piece in sql.split(";\n"):
+                engine.script(piece)
+            left = engine.run("SELECT count(*) FROM users")
+        finally:
+            engine.script("ROLLBACK; DROP PROCEDURE IF EXISTS leak_p(); DROP PROCEDURE IF EXISTS leak_q(); "
+                          "DROP PROCEDURE IF EXISTS leak_h(); DELETE FROM users; INSERT INTO users TABLE users_kept; "
+                          "DROP TABLE users_kept")
+    else:
+        left = in_rolled_back(engine, lambda: ([engine.script(piece) for piece in sql.split(";\n")],
+                                               engine.run("SELECT count(*) FROM users"))[1])
     assert (left[0][0] < 3) == deletes
     r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["no_delete"][0]))
     assert r["allowed"] != deletes, r["violations"]

@@ -138,6 +138,8 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
                                        int depth) {
   bool runs = false;
   std::string joined;
+  // After a rollback a routine replaced or renamed may stand as it was made.
+  const bool undoable = rolls_back(statements);
   // A line comment closing a run text ends at a line break, before the statements are parted.
   for (const auto& s : statements) {
     std::optional<std::string> query;
@@ -146,9 +148,11 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
       // A trigger, rule or event reads what its body reads, whenever it fires.
       if (auto fired = fired_body(o->keyword, o->rest, d); fired && fired->body && !fired->body->empty())
         query = fired->body;
-      if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure)
+      if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure) {
+        made->undoable = undoable;
         procedures.push_back(std::move(*made));
-      if (const auto moved = routine_moved(o->keyword, o->rest, d)) move_routines(procedures, *moved);
+      }
+      if (const auto moved = routine_moved(o->keyword, o->rest, d)) move_routines(procedures, *moved, undoable);
       // Each overload the call may run is read; one without a body is refused where it is run.
       if (auto call = procedure_run(o->keyword, o->rest, d); call && !call->name.empty()) {
         std::string bodies;

@@ -698,7 +698,8 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
                                                    bool procedure, std::string_view schema) {
   // A later making replaces an earlier one of the same schema and parameters only: s.m() and a
   // bare m() made after it are two routines, either of which a call may run. One made IF NOT
-  // EXISTS replaces none: the server keeps the routine already there.
+  // EXISTS replaces none: the server keeps the routine already there; nor does one the text may
+  // roll back, after which the earlier may stand.
   std::vector<std::pair<std::pair<std::string_view, std::string_view>, const CreatedRoutine*>> standing;
   for (const CreatedRoutine& r : routines) {
     if (r.procedure != procedure || r.name != name ||
@@ -706,7 +707,7 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
       continue;
     const std::pair<std::string_view, std::string_view> key{r.schema, r.parameters};
     const auto held = std::find_if(standing.begin(), standing.end(), [&](const auto& s) { return s.first == key; });
-    if (held == standing.end()) standing.emplace_back(key, &r);
+    if (held == standing.end() || r.undoable) standing.emplace_back(key, &r);
     else if (!r.if_absent) held->second = &r;
   }
   std::vector<const CreatedRoutine*> out;
@@ -895,8 +896,15 @@ std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_
   return std::nullopt;
 }
 
+bool rolls_back(const std::vector<gsp::Statement>& statements) {
+  return std::any_of(statements.begin(), statements.end(), [](const gsp::Statement& s) {
+    const auto* o = s.as<gsp::OtherStatement>();
+    return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT");
+  });
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
-                                                               const RoutineMoved& m) {
+                                                               const RoutineMoved& m, bool undoable) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   const std::size_t made = routines.size();
   for (std::size_t k = 0; k < made; ++k) {
@@ -904,7 +912,8 @@ std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<Creat
     if (r.name != m.name || (m.procedure && r.procedure != *m.procedure)) continue;
     // Both named in a schema, and in two: surely two routines. A bare name may be either.
     if (r.schema != m.schema && !r.schema.empty() && !m.schema.empty()) continue;
-    const bool surely = r.schema == m.schema && (!m.parameters || same_signature(*m.parameters, r.parameters));
+    const bool surely =
+        !undoable && r.schema == m.schema && (!m.parameters || same_signature(*m.parameters, r.parameters));
     std::size_t to = k;
     if (!surely) {
       CreatedRoutine copy = r;
@@ -1420,7 +1429,7 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));
     // A procedure made from statements the text shows runs them where it is called.
     if (auto r = routine_created(keyword, rest, d_)) {
-      if (r->procedure)
+      if (r->procedure && !undoable_)
         std::erase_if(made_, [&](const CreatedRoutine& p) {
           return p.procedure && p.name == r->name && p.schema == r->schema;
         });
@@ -1439,7 +1448,7 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   // a routine the text made: of any other object (a table) what the statements after it read is
   // not shown.
   if (auto moved = routine_moved(keyword, rest, d_)) {
-    const bool ours = !move_routines(made_, *moved).empty();
+    const bool ours = !move_routines(made_, *moved, undoable_).empty();
     if (keyword != "ALTER") return !ours;
   }
   if (keyword != "EXECUTE" && keyword != "PREPARE")

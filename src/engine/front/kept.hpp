@@ -52,6 +52,7 @@ struct CreatedRoutine {
   std::optional<std::string> body;
   bool procedure = false;
   bool if_absent = false;  // IF NOT EXISTS: a routine of its name made before stays the one that runs
+  bool undoable = false;   // made where the text may roll it back: one it replaces may stand still
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
   // A macro's (a body written bare after AS): a call writes its arguments into the body before its
   // names are bound, so that a column passed binds to the body's tables. Each parameter with the
@@ -109,8 +110,12 @@ std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_
 // it surely names (of its schema, and of its parameters where it lists them); any other that it
 // may name (the server may have moved another of the old name) stays, a copy of it appended under
 // the new name. Each such routine's index, and its index under the new name.
+// Where the text may roll the move back (`undoable`), every routine it names stays under its old name.
 std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
-                                                               const RoutineMoved& m);
+                                                               const RoutineMoved& m, bool undoable = false);
+// Whether a statement of the text rolls back (ROLLBACK [TO], ABORT): what the text made, replaced
+// or renamed before it may be undone.
+bool rolls_back(const std::vector<gsp::Statement>& statements);
 // An object a CREATE statement kept whole makes whose body runs when a later statement or the
 // clock fires it: a trigger, a rule, an event. `body` is the statements the body runs, where the
 // dialect's text shows them, each read of the firing row (NEW.c, OLD.c) a read of its table's
@@ -150,13 +155,14 @@ bool begin_opens_transaction(std::string_view rest);
 // declare, CALL of a procedure the text did not make from what it shows, DO with a block of code.
 class UnreadRuns {
  public:
-  explicit UnreadRuns(gsp::Dialect d) : d_(d) {}
+  explicit UnreadRuns(gsp::Dialect d, bool undoable = false) : d_(d), undoable_(undoable) {}
   // Whether this statement (its upper-cased keyword and the rest) runs such SQL; notes the
   // names it prepares.
   bool runs_unread(std::string_view keyword, std::string_view rest);
 
  private:
   gsp::Dialect d_;
+  bool undoable_;  // the text rolls back: a routine it replaces or renames may stand as it was
   std::vector<std::string> prepared_;  // lower case
   std::vector<std::string> declared_;  // cursors, lower case
   // The routines made, under the names they have; a procedure's body only where the text shows it.

@@ -824,7 +824,8 @@ class UnshownReads final : public gsp::Visitor {
  public:
   UnshownReads(std::vector<UnshownRead>& out, std::vector<front::CreatedRoutine>& routines,
                BodyReads& read_bodies, gsp::Dialect d, bool statements, bool calls)
-      : out_(out), routines_(routines), read_bodies_(read_bodies), d_(d), runs_(d), statements_(statements),
+      : out_(out), routines_(routines), read_bodies_(read_bodies), d_(d), runs_(d, read_bodies.undoable),
+        statements_(statements),
         calls_(calls) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
     const auto* o = s.as<gsp::OtherStatement>();
@@ -861,6 +862,7 @@ class UnshownReads final : public gsp::Visitor {
             earlier != read_bodies_.makings.end() && earlier->second != read)
           if (earlier->second && !read_bodies_.undoable) read_bodies_.replaced.insert(*earlier->second);
         read_bodies_.makings[routine] = read;
+        r.undoable = read_bodies_.undoable;
         routines_.push_back(std::move(r));
         read_bodies_.of_routine.push_back(read);
       }
@@ -874,7 +876,7 @@ class UnshownReads final : public gsp::Visitor {
     // A routine renamed or moved to another schema runs its body where a call names it anew:
     // the reads of its makings are that name's, and a body made after it calls it so.
     if (auto moved = front::routine_moved(o->keyword, o->rest, d_)) {
-      for (const auto& [from, to] : front::move_routines(routines_, *moved)) {
+      for (const auto& [from, to] : front::move_routines(routines_, *moved, read_bodies_.undoable)) {
         auto& of = read_bodies_.of_routine;
         if (to >= of.size()) of.resize(to + 1);
         of[to] = from < of.size() ? of[from] : std::nullopt;
@@ -1081,10 +1083,7 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
   if (const front::Reading& r = written ? written : input.read(run, d)) {
-    read_bodies.undoable = std::any_of(r->begin(), r->end(), [](const gsp::Statement& s) {
-      const auto* o = s.as<gsp::OtherStatement>();
-      return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT");
-    });
+    read_bodies.undoable = front::rolls_back(*r);
     UnshownReads walk(out, routines, read_bodies, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
