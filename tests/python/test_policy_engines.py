@@ -1119,6 +1119,39 @@ def test_routine_change_rolled_back_leaves_the_body_made(engines, sql):
     assert "ssn" in [c["column"] for c in q.check_query_pii(sql, schema("postgres"))["pii_columns"]]
 
 
+# A statement prepared and then dropped, or prepared anew under its name, before anything runs it is run by
+# none. (engines, the text, whether its EXECUTE returns the ssn)
+PREPARED_AGAIN = [
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nDEALLOCATE leak;\nPREPARE leak AS SELECT name FROM customers;\n"
+     "EXECUTE leak", False),
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nDEALLOCATE ALL;\nPREPARE leak AS SELECT name FROM customers;\n"
+     "EXECUTE leak", False),
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nEXECUTE leak;\nDEALLOCATE leak", True),
+    (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nDEALLOCATE PREPARE leak;\n"
+     "PREPARE leak FROM 'SELECT name FROM customers';\nEXECUTE leak", False),
+    (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nPREPARE leak FROM 'SELECT name FROM customers';\n"
+     "EXECUTE leak", False),
+    (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nEXECUTE leak;\nDEALLOCATE PREPARE leak", True),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, reads", cases([("prepared",) + row for row in PREPARED_AGAIN]))
+def test_statement_prepared_again_before_it_runs(engines, dialect, engines_of, sql, reads):
+    engine = engines[dialect]
+    shown = ""
+    try:
+        for piece in sql.split(";\n"):
+            if piece.startswith("EXECUTE"):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+    finally:
+        engine.script("DEALLOCATE ALL" if dialect == "postgres" else "PREPARE leak FROM 'SELECT 1'; DEALLOCATE PREPARE leak")
+    assert ("111-11-1111" in shown) == reads
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
+    assert q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"] != reads
+
+
 # A routine made IF NOT EXISTS over one of its name leaves the one already made to run. (the text, whether
 # its call reads the ssn)
 MY_LEAK_IF = "CREATE PROCEDURE {how} leak_p() SELECT {c} FROM customers"

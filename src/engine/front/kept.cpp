@@ -1390,6 +1390,26 @@ std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp
   return out;
 }
 
+bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at) {
+  const auto* made = at < statements.size() ? statements[at].as<gsp::OtherStatement>() : nullptr;
+  if (!made || made->keyword != "PREPARE") return false;
+  const std::string name = prepared(made->rest).first;
+  for (std::size_t k = at + 1; k < statements.size(); ++k) {
+    const auto* o = statements[k].as<gsp::OtherStatement>();
+    if (!o) continue;
+    if (o->keyword == "PREPARE") {
+      if (prepared(o->rest).first == name) return true;
+      continue;
+    }
+    if (o->keyword != "DEALLOCATE") return false;
+    std::string_view rest = past_comments(o->rest);
+    if (starts_with_word(rest, "prepare")) rest = past_comments(rest.substr(7));
+    const std::string dropped = prepared(rest).first;
+    if (dropped == name || dropped == "all") return true;
+  }
+  return false;
+}
+
 bool begin_opens_transaction(std::string_view rest) {
   // BEGIN opens a transaction only when nothing but its modes follow: T-SQL's BEGIN ... END and
   // BEGIN TRY blocks hold statements.

@@ -146,6 +146,11 @@ std::optional<ProcedureCall> procedure_run(std::string_view keyword, std::string
 // the general parser reads it as it is, or the query so written does not parse.
 std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp::Dialect d);
 
+// Whether the statement the PREPARE at `at` of `statements` makes is run by none: before any
+// statement that may run it (EXECUTE, or one kept whole that may call a procedure that does),
+// DEALLOCATE drops it or a PREPARE of its name makes another.
+bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at);
+
 // Whether BEGIN with what follows it opens a transaction, rather than a block of statements.
 bool begin_opens_transaction(std::string_view rest);
 
