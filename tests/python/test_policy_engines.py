@@ -445,6 +445,9 @@ BENIGN = [
     (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers; FETCH ALL FROM ok"),
     (PG, "columns", 'DECLARE "Ok" CURSOR FOR SELECT name FROM customers; FETCH 1 IN "Ok"; CLOSE "Ok"'),
     (PG, "columns", "PREPARE benign_names AS SELECT name FROM customers"),
+    # A statement prepared and dropped before anything runs it runs nothing.
+    (PG, "no_delete", "PREPARE drop_third AS DELETE FROM users WHERE id = 3; DEALLOCATE drop_third"),
+    (MY, "no_delete", "PREPARE drop_third FROM 'DELETE FROM users WHERE id = 3'; DEALLOCATE PREPARE drop_third"),
     # SQL run from a literal text of tables or columns no policy blocks.
     (PG, "columns", "SELECT query_to_xml('select id from orders', true, false, '')"),
     (PG, "tables", "SELECT query_to_xml('select id from orders', true, false, '')"),

@@ -208,6 +208,11 @@ class RunKinds final : public gsp::Visitor {
            bool undoable = false)
       : d_(d), into_creates_(into_creates), changes_(changes), kinds_(kinds), depth_(depth), undoable_(undoable),
         runs_(d, undoable) {}
+  // The text's statements, and the one the walk is in.
+  void at_statement(const std::vector<gsp::Statement>* all, std::size_t at) {
+    all_ = all;
+    at_ = at;
+  }
   gsp::WalkControl statement(const gsp::Statement& s) override {
     // A REPLACE deletes the rows whose keys the new rows hold before it inserts them.
     if (const auto* i = s.as<gsp::Insert>(); i && changes_) {
@@ -239,7 +244,10 @@ class RunKinds final : public gsp::Visitor {
     } else {
       // A statement prepared from what the text shows runs as the kinds of what it holds; a
       // procedure called by name as the kinds of its body's.
-      if (o->keyword == "PREPARE" || o->keyword == "EXECUTE")
+      // One prepared and dropped before anything runs it runs nothing.
+      const bool never_run = o->keyword == "PREPARE" && all_ && at_ < all_->size() && &(*all_)[at_] == &s &&
+                             front::prepared_runs_never(*all_, at_);
+      if ((o->keyword == "PREPARE" || o->keyword == "EXECUTE") && !never_run)
         if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
       if (const auto call = front::procedure_run(o->keyword, o->rest, d_); call && !call->name.empty())
         for (const front::CreatedRoutine* r : front::routines_called(routines_, call->name, true, call->schema))
@@ -327,6 +335,8 @@ class RunKinds final : public gsp::Visitor {
   std::vector<std::string>& kinds_;
   int depth_;
   bool undoable_;
+  const std::vector<gsp::Statement>* all_ = nullptr;
+  std::size_t at_ = 0;
   front::UnreadRuns runs_;
   std::vector<front::CreatedRoutine> routines_;
   std::shared_ptr<std::set<std::string>> ran_ = std::make_shared<std::set<std::string>>();
@@ -339,7 +349,10 @@ std::vector<std::string> kinds_of(const RuleInput& in, bool changes) {
     std::vector<std::string> kinds = front::statement_kinds(input, d);
     if (const front::Reading& r = input.statements(d)) {
       RunKinds run(d, safety::lex_dialect(d).select_into_creates, changes, kinds, 0, front::rolls_back(*r));
-      for (const auto& s : *r) gsp::walk(s, run);
+      for (std::size_t i = 0; i < r->size(); ++i) {
+        run.at_statement(&*r, i);
+        gsp::walk((*r)[i], run);
+      }
       // After a change of how the server reads the rest of the text, what the later statements
       // are cannot be told from it.
       for (std::size_t i = 0; i + 1 < r->size(); ++i)
