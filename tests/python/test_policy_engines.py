@@ -1066,6 +1066,10 @@ REPLACED_BODIES = [
      "SELECT leak_f()", "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()", False),
     (MY, f"{MY_LEAK.format(how='', c='ssn')};\n{MY_LEAK.format(how='OR REPLACE', c='name')};\nCALL leak_p()",
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
+    # MariaDB commits at each making: a ROLLBACK after one undoes nothing.
+    (MY, f"{MY_LEAK.format(how='', c='ssn')};\nSTART TRANSACTION;\nDROP PROCEDURE leak_p;\n"
+     f"{MY_LEAK.format(how='', c='name')};\nROLLBACK;\nCALL leak_p()", "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p",
+     False),
 ]
 
 

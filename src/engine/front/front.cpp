@@ -139,7 +139,7 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
   bool runs = false;
   std::string joined;
   // After a rollback a routine replaced or renamed may stand as it was made.
-  const bool undoable = rolls_back(statements);
+  const bool undoable = rolls_back(statements, d);
   // A line comment closing a run text ends at a line break, before the statements are parted.
   for (std::size_t at = 0; at < statements.size(); ++at) {
     const gsp::Statement& s = statements[at];

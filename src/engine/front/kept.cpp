@@ -896,7 +896,14 @@ std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_
   return std::nullopt;
 }
 
-bool rolls_back(const std::vector<gsp::Statement>& statements) {
+namespace {
+// The readings whose engines commit the transaction at each making of a routine (and at its drop
+// or rename): a rollback after it undoes none of them.
+constexpr gsp::Dialect kMakingsCommit[] = {gsp::Dialect::MySql};
+}  // namespace
+
+bool rolls_back(const std::vector<gsp::Statement>& statements, gsp::Dialect d) {
+  if (std::find(std::begin(kMakingsCommit), std::end(kMakingsCommit), d) != std::end(kMakingsCommit)) return false;
   return std::any_of(statements.begin(), statements.end(), [](const gsp::Statement& s) {
     const auto* o = s.as<gsp::OtherStatement>();
     return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT");

@@ -239,7 +239,7 @@ bool unplanned_construct_only(front::Front& input) {
   StarArguments stars;
   for (auto& s : statements) gsp::walk(s, stars);
   std::vector<front::CreatedRoutine> made;
-  const bool undoable = front::rolls_back(statements);
+  const bool undoable = front::rolls_back(statements, dialect);
   for (const auto& s : statements)
     if (const auto* o = s.as<gsp::OtherStatement>()) {
       for (auto& r : front::routines_created(o->keyword, o->rest, dialect)) {

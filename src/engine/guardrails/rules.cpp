@@ -348,7 +348,7 @@ std::vector<std::string> kinds_of(const RuleInput& in, bool changes) {
     const gsp::Dialect d = gsp::dialect_for_queries(in.schema.dialect);
     std::vector<std::string> kinds = front::statement_kinds(input, d);
     if (const front::Reading& r = input.statements(d)) {
-      RunKinds run(d, safety::lex_dialect(d).select_into_creates, changes, kinds, 0, front::rolls_back(*r));
+      RunKinds run(d, safety::lex_dialect(d).select_into_creates, changes, kinds, 0, front::rolls_back(*r, d));
       for (std::size_t i = 0; i < r->size(); ++i) {
         run.at_statement(&*r, i);
         gsp::walk((*r)[i], run);

@@ -1083,7 +1083,7 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
   if (const front::Reading& r = written ? written : input.read(run, d)) {
-    read_bodies.undoable = front::rolls_back(*r);
+    read_bodies.undoable = front::rolls_back(*r, d);
     UnshownReads walk(out, routines, read_bodies, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
