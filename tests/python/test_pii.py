@@ -2099,8 +2099,9 @@ MADE_FUNCTIONS = [
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql AS 'SELECT a()'; SELECT b()", [(99999,)], True),
     ("CREATE FUNCTION a(x int) RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
      "CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a(1)", [(99999,)], True),
+    # Replaced before the call, the first body is run by no text.
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); "
-     "CREATE OR REPLACE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a()", [(7,)], True),
+     "CREATE OR REPLACE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); SELECT a()", [(7,)], False),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(salary) FROM salaries); SELECT 1", [(1,)], MADE),
     ("CREATE FUNCTION a() RETURNS int LANGUAGE sql RETURN (SELECT max(id) FROM users); "
      "CREATE FUNCTION b() RETURNS int LANGUAGE sql RETURN a(); SELECT b()", [(7,)], False),

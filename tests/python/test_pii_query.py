@@ -185,3 +185,19 @@ def test_reads_that_cannot_be_judged(dialect, sql, call):
     r = core.check_query_pii(sql, schema(dialect))
     assert r["parse_error"] == f"Cannot be judged: {call} reads what the text does not show"
     assert r["accesses_pii"] and targets(r) == {c: [call] for c in PII_COLUMNS}
+
+
+# A T-SQL name in brackets is the name, as one in double quotes is (QUOTED_IDENTIFIER ON, the server's
+# default); brackets inside a string or a comment are text. No engine here runs T-SQL: the expected reads
+# are written by hand from its documented rules for delimited identifiers.
+@pytest.mark.parametrize("sql, expected", [
+    ("SELECT [id] FROM [users]", {}),
+    ("SELECT [ssn] FROM [dbo].[users]", {"ssn": ["ssn"]}),
+    ("SELECT u.[email] AS [e mail] FROM users AS [u]", {"email": ["e mail"]}),
+    ("SELECT [pivot].id FROM users AS [pivot] WHERE [pivot].[city] = '[ssn]' -- [dob]",
+     {"city": ["city", "WHERE predicate"]}),
+    ("SELECT id FROM users WHERE [salary] > 1\nGO\nSELECT [Email] FROM [Users]", {"salary": ["salary"], "email": ["Email"]}),
+])
+def test_bracketed_names(sql, expected):
+    r = core.check_query_pii(sql, schema("tsql"))
+    assert "parse_error" not in r and targets(r) == expected, r

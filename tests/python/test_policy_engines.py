@@ -445,6 +445,9 @@ BENIGN = [
     (PG, "columns", "DECLARE ok CURSOR FOR SELECT name FROM customers; FETCH ALL FROM ok"),
     (PG, "columns", 'DECLARE "Ok" CURSOR FOR SELECT name FROM customers; FETCH 1 IN "Ok"; CLOSE "Ok"'),
     (PG, "columns", "PREPARE benign_names AS SELECT name FROM customers"),
+    # A statement prepared and dropped before anything runs it runs nothing.
+    (PG, "no_delete", "PREPARE drop_third AS DELETE FROM users WHERE id = 3; DEALLOCATE drop_third"),
+    (MY, "no_delete", "PREPARE drop_third FROM 'DELETE FROM users WHERE id = 3'; DEALLOCATE PREPARE drop_third"),
     # SQL run from a literal text of tables or columns no policy blocks.
     (PG, "columns", "SELECT query_to_xml('select id from orders', true, false, '')"),
     (PG, "tables", "SELECT query_to_xml('select id from orders', true, false, '')"),
@@ -1056,6 +1059,17 @@ REPLACED_BODIES = [
      "DROP PROCEDURE IF EXISTS leak_p", False),
     (MY, f"{MY_LEAK.format(how='', c='ssn')};\nCALL leak_p();\n{MY_LEAK.format(how='OR REPLACE', c='name')}",
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    # A call after the replacement, or after a drop and a making anew, runs the body made last.
+    (PG, f"{PG_LEAK.format(how='', c='ssn')};\n{PG_LEAK.format(how='OR REPLACE', c='name')};\nSELECT leak_f()",
+     "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()", False),
+    (PG, f"{PG_LEAK.format(how='', c='ssn')};\nDROP FUNCTION leak_f();\n{PG_LEAK.format(how='', c='name')};\n"
+     "SELECT leak_f()", "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()", False),
+    (MY, f"{MY_LEAK.format(how='', c='ssn')};\n{MY_LEAK.format(how='OR REPLACE', c='name')};\nCALL leak_p()",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
+    # MariaDB commits at each making: a ROLLBACK after one undoes nothing.
+    (MY, f"{MY_LEAK.format(how='', c='ssn')};\nSTART TRANSACTION;\nDROP PROCEDURE leak_p;\n"
+     f"{MY_LEAK.format(how='', c='name')};\nROLLBACK;\nCALL leak_p()", "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p",
+     False),
 ]
 
 
@@ -1078,6 +1092,71 @@ def test_routine_body_replaced_before_it_runs(engines, dialect, engines_of, sql,
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))
     assert r["allowed"] != reads, r["violations"]
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
+
+
+# A replacement, or a rename, rolled back leaves the routine as it was made: its body is what a call runs.
+# (the text, pieces run one by one)
+ROLLED_BACK_CHANGES = [
+    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\nROLLBACK;\n"
+    "SELECT leak_f()",
+    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\nSAVEPOINT a;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\n"
+    "ROLLBACK TO a;\nSELECT leak_f();\nCOMMIT",
+    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\nALTER FUNCTION leak_f() RENAME TO leak_g;\nROLLBACK;\nSELECT leak_f()",
+]
+
+
+@pytest.mark.parametrize("sql", ROLLED_BACK_CHANGES)
+def test_routine_change_rolled_back_leaves_the_body_made(engines, sql):
+    engine = engines["postgres"]
+    cleanup = "DROP FUNCTION IF EXISTS leak_f(); DROP FUNCTION IF EXISTS leak_g()"
+    engine.script(cleanup)
+    try:
+        shown = ""
+        for piece in sql.split(";\n"):
+            if piece.startswith("SELECT"):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+        assert "111-11-1111" in shown
+    finally:
+        engine.script("ROLLBACK")
+        engine.script(cleanup)
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"], r
+    assert "ssn" in [c["column"] for c in q.check_query_pii(sql, schema("postgres"))["pii_columns"]]
+
+
+# A statement prepared and then dropped, or prepared anew under its name, before anything runs it is run by
+# none. (engines, the text, whether its EXECUTE returns the ssn)
+PREPARED_AGAIN = [
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nDEALLOCATE leak;\nPREPARE leak AS SELECT name FROM customers;\n"
+     "EXECUTE leak", False),
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nDEALLOCATE ALL;\nPREPARE leak AS SELECT name FROM customers;\n"
+     "EXECUTE leak", False),
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nEXECUTE leak;\nDEALLOCATE leak", True),
+    (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nDEALLOCATE PREPARE leak;\n"
+     "PREPARE leak FROM 'SELECT name FROM customers';\nEXECUTE leak", False),
+    (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nPREPARE leak FROM 'SELECT name FROM customers';\n"
+     "EXECUTE leak", False),
+    (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nEXECUTE leak;\nDEALLOCATE PREPARE leak", True),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, reads", cases([("prepared",) + row for row in PREPARED_AGAIN]))
+def test_statement_prepared_again_before_it_runs(engines, dialect, engines_of, sql, reads):
+    engine = engines[dialect]
+    shown = ""
+    try:
+        for piece in sql.split(";\n"):
+            if piece.startswith("EXECUTE"):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+    finally:
+        engine.script("DEALLOCATE ALL" if dialect == "postgres" else "PREPARE leak FROM 'SELECT 1'; DEALLOCATE PREPARE leak")
+    assert ("111-11-1111" in shown) == reads
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
+    assert q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"] != reads
 
 
 # A routine made IF NOT EXISTS over one of its name leaves the one already made to run. (the text, whether
@@ -1109,6 +1188,123 @@ def test_routine_made_if_absent_leaves_the_one_made_before(engines, sql, reads):
         r = q.check_policy(sql, schema("mysql"), json.dumps(POLICIES["columns"][0]))
         assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema("mysql"))["pii_columns"]]) == reads
+
+
+# A routine renamed or moved to another schema runs its body where a call names it anew, a swap of two
+# names among them; a call made before the rename ran it too. (the text, whether its calls return the ssn)
+PG_F = "CREATE FUNCTION {n}({p}) RETURNS text LANGUAGE sql AS $$ SELECT min({c}) FROM customers $$"
+RENAMED_ROUTINES = [
+    (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\nSELECT leak_g()", True),
+    (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER ROUTINE leak_f RENAME TO leak_g;\nSELECT leak_g()", True),
+    (f"{PG_F.format(n='leak_f', p='k int', c='ssn')};\nALTER FUNCTION leak_f(int) RENAME TO leak_g;\n"
+     "SELECT leak_g(1)", True),
+    (f"{PG_F.format(n='leak_f', p='', c='name')};\n{PG_F.format(n='leak_g', p='', c='ssn')};\n"
+     "ALTER FUNCTION leak_f() RENAME TO leak_h;\nALTER FUNCTION leak_g() RENAME TO leak_f;\nSELECT leak_f()", True),
+    (f"CREATE SCHEMA leak_s;\n{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER FUNCTION leak_f() SET SCHEMA leak_s;\n"
+     "SELECT leak_s.leak_f()", True),
+    (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\n"
+     "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql AS $$ SELECT leak_g() $$;\nSELECT leak_h()", True),
+    (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nSELECT leak_f();\nALTER FUNCTION leak_f() RENAME TO leak_g", True),
+    (f"{PG_F.format(n='leak_f', p='', c='name')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\nSELECT leak_g()", False),
+]
+
+
+@pytest.mark.parametrize("sql, reads", RENAMED_ROUTINES)
+def test_routine_renamed_runs_under_its_new_name(engines, sql, reads):
+    engine = engines["postgres"]
+
+    def run():
+        shown = ""
+        for piece in sql.split(";\n"):
+            if piece.startswith("SELECT"):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+        return shown
+
+    assert ("111-11-1111" in in_rolled_back(engine, run)) == reads
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema("postgres"))["pii_columns"]]) == reads
+    if reads:
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+        assert not r["allowed"], r
+
+
+# A procedure renamed or moved runs its statements under its new name: a call of it deletes where its body
+# does. (the text, whether its call deletes)
+PG_P = "CREATE PROCEDURE {n}() LANGUAGE sql AS $$ {body} $$"
+RENAMED_PROCEDURES = [
+    (f"{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\nALTER PROCEDURE leak_p() RENAME TO leak_q;\n"
+     "CALL leak_q()", True),
+    (f"{PG_P.format(n='leak_q', body='SELECT 1')};\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
+     "ALTER PROCEDURE leak_q() RENAME TO leak_h;\nALTER PROCEDURE leak_p() RENAME TO leak_q;\nCALL leak_q()", True),
+    (f"CREATE SCHEMA leak_s;\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
+     "ALTER PROCEDURE leak_p() SET SCHEMA leak_s;\nCALL leak_s.leak_p()", True),
+    (f"{PG_P.format(n='leak_p', body='SELECT 1')};\nALTER ROUTINE leak_p RENAME TO leak_q;\nCALL leak_q()", False),
+    # Rolled back, a replacement or a rename leaves the procedure as it was made.
+    (f"{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\nBEGIN;\n"
+     f"CREATE OR REPLACE PROCEDURE leak_p() LANGUAGE sql AS $$ SELECT 1 $$;\nROLLBACK;\nCALL leak_p()", True),
+    (f"{PG_P.format(n='leak_q', body='SELECT 1')};\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
+     "BEGIN;\nALTER PROCEDURE leak_q() RENAME TO leak_h;\nALTER PROCEDURE leak_p() RENAME TO leak_q;\nROLLBACK;\n"
+     "CALL leak_p()", True),
+]
+
+
+@pytest.mark.parametrize("sql, deletes", RENAMED_PROCEDURES)
+def test_procedure_renamed_runs_its_kinds_under_its_new_name(engines, sql, deletes):
+    engine = engines["postgres"]
+    # A text of its own transaction runs after a snapshot of the rows, which it then restores.
+    if "BEGIN" in sql:
+        engine.script("DROP TABLE IF EXISTS users_kept; CREATE TABLE users_kept AS TABLE users")
+        try:
+            for piece in sql.split(";\n"):
+                engine.script(piece)
+            left = engine.run("SELECT count(*) FROM users")
+        finally:
+            engine.script("ROLLBACK; DROP PROCEDURE IF EXISTS leak_p(); DROP PROCEDURE IF EXISTS leak_q(); "
+                          "DROP PROCEDURE IF EXISTS leak_h(); DELETE FROM users; INSERT INTO users TABLE users_kept; "
+                          "DROP TABLE users_kept")
+    else:
+        left = in_rolled_back(engine, lambda: ([engine.script(piece) for piece in sql.split(";\n")],
+                                               engine.run("SELECT count(*) FROM users"))[1])
+    assert (left[0][0] < 3) == deletes
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["no_delete"][0]))
+    assert r["allowed"] != deletes, r["violations"]
+
+
+# A parameter named like a column: in MariaDB a bare name in the body is the parameter, so the column is not
+# read; qualified, it is the column. In a PostgreSQL SQL function the column is read. (engines, making, call,
+# cleanup, whether the call returns the ssn)
+PARAMETER_NAMES = [
+    (MY, "CREATE PROCEDURE leak_p(ssn INT) SELECT ssn FROM customers", "CALL leak_p(7)",
+     "DROP PROCEDURE IF EXISTS leak_p", False),
+    (MY, "CREATE PROCEDURE leak_p(IN ssn INT) SELECT c.ssn FROM customers c ORDER BY ssn", "CALL leak_p(7)",
+     "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE PROCEDURE leak_p(k INT) SELECT ssn FROM customers WHERE id = k", "CALL leak_p(1)",
+     "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE FUNCTION leak_f(ssn TEXT) RETURNS TEXT RETURN (SELECT min(ssn) FROM customers)", "SELECT leak_f('x')",
+     "DROP FUNCTION IF EXISTS leak_f", False),
+    (PG, "CREATE FUNCTION leak_f(ssn text) RETURNS text LANGUAGE sql AS $$ SELECT min(ssn) FROM customers $$",
+     "SELECT leak_f('x')", "DROP FUNCTION IF EXISTS leak_f(text)", True),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, making, call, cleanup, reads",
+                         cases([("parameter",) + row for row in PARAMETER_NAMES]))
+def test_parameter_named_like_a_column(engines, dialect, engines_of, making, call, cleanup, reads):
+    engine = engines[dialect]
+    engine.script(cleanup)
+    try:
+        engine.script(making)
+        assert ("111-11-1111" in str(engine.run(call))) == reads
+    finally:
+        engine.script(cleanup)
+    sql = f"{making};\n{call}"
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
+    assert q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"] != reads
+    # A write of the column by its bare name is still the column's.
+    if making.startswith("CREATE PROCEDURE"):
+        writes = making.split(" SELECT")[0] + " UPDATE customers SET ssn = ssn;\n" + call
+        assert not q.check_policy(writes, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"]
 
 
 def test_routine_made_by_a_body_is_judged(postgres_engine):
@@ -1318,6 +1514,22 @@ TSQL_RUNS = [
                                  ("customers", "SELECT name FROM customers", "blocked_tables"),
                                  ("no_delete", "DELETE FROM users", "block_statements"),
                                  ("columns", "SELECT amount FROM orders", None))],
+    # sp_rename gives a procedure or function its new name, which a call then runs; ALTER SCHEMA ... TRANSFER
+    # moves it to that schema. A rename of any other object (a table, a column) leaves what the statements
+    # after it read unknown.
+    ("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers\nGO\nEXEC sp_rename 'p', 'q'\nGO\nEXEC q",
+     "blocked_columns"),
+    ("columns", "CREATE FUNCTION dbo.f() RETURNS TABLE AS RETURN (SELECT ssn FROM customers)\nGO\n"
+     "EXEC sp_rename 'dbo.f', 'g'\nGO\nSELECT * FROM dbo.g()", "blocked_columns"),
+    ("no_delete", "CREATE PROCEDURE p AS DELETE FROM users\nGO\n"
+     "EXEC sp_rename @objname = N'dbo.p', @newname = N'q', @objtype = 'OBJECT'\nGO\nEXEC q", "block_statements"),
+    ("no_delete", "CREATE PROCEDURE p AS SELECT id FROM orders\nGO\nCREATE PROCEDURE q AS DELETE FROM users\nGO\n"
+     "EXEC sp_rename 'p', 'h'\nGO\nEXEC sp_rename 'q', 'p'\nGO\nEXEC p", "block_statements"),
+    ("no_delete", "CREATE PROCEDURE p AS DELETE FROM users\nGO\nALTER SCHEMA audit TRANSFER OBJECT::dbo.p\nGO\n"
+     "EXEC audit.p", "block_statements"),
+    ("columns", "CREATE PROCEDURE p AS SELECT id, name FROM customers\nGO\nEXEC sp_rename 'p', 'q'\nGO\nEXEC q", None),
+    ("columns", "EXEC sp_rename 'customers.ssn', 'code', 'COLUMN'\nGO\nSELECT code FROM customers", "validation_failed"),
+    ("columns", "EXEC sp_rename 'customers', 'people'\nGO\nSELECT ssn FROM people", "validation_failed"),
     # A body replaced before anything runs it is run by no text.
     ("columns", "CREATE PROCEDURE p AS SELECT ssn FROM customers\nGO\nALTER PROCEDURE p AS SELECT id FROM orders\nGO\n"
      "EXEC p", None),
@@ -1939,6 +2151,38 @@ def test_duckdb_macro_of_a_schema_is_its_own(duckdb_engine, in_s, bare, call, re
     duckdb_engine.script(made)
     assert ("111-11-1111" in str(duckdb_engine.run(call))) == reads
     sql = f"{made}; {call}"
+    tables = {"customers": {"columns": [{"name": c, "type": ty} for c, ty in TABLES["customers"]]}}
+    duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, duck)["pii_columns"]]) == reads
+    assert q.check_policy(sql, duck, json.dumps(POLICIES["columns"][0]))["allowed"] != reads
+
+
+# A DuckDB macro replaced before a call runs the body made last; one called before it is replaced ran the
+# earlier. (the text, whether its calls return the ssn)
+DUCKDB_REPLACED = [
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE OR REPLACE MACRO m() AS TABLE SELECT name FROM "
+     "customers;\nSELECT * FROM m()", False),
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nSELECT * FROM m();\nCREATE OR REPLACE MACRO m() AS TABLE "
+     "SELECT name FROM customers;\nSELECT * FROM m()", True),
+    ("CREATE MACRO m(k) AS k || 'x';\nCREATE OR REPLACE MACRO m(k) AS (SELECT min(ssn) FROM customers);\n"
+     "SELECT m(1)", True),
+    # A replacement rolled back leaves the body made before.
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nBEGIN;\nCREATE OR REPLACE MACRO m() AS TABLE SELECT name "
+     "FROM customers;\nROLLBACK;\nSELECT * FROM m()", True),
+]
+
+
+@pytest.mark.parametrize("sql, reads", DUCKDB_REPLACED)
+def test_duckdb_macro_replaced_before_it_runs(duckdb_engine, sql, reads):
+    duckdb_engine.script("CREATE TABLE customers (id INT, name VARCHAR(40), ssn VARCHAR(40))")
+    duckdb_engine.script(f"INSERT INTO customers VALUES {ROWS['customers']}")
+    shown = ""
+    for piece in sql.split(";\n"):
+        if piece.startswith("SELECT"):
+            shown += str(duckdb_engine.run(piece))
+        else:
+            duckdb_engine.script(piece)
+    assert ("111-11-1111" in shown) == reads
     tables = {"customers": {"columns": [{"name": c, "type": ty} for c, ty in TABLES["customers"]]}}
     duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, duck)["pii_columns"]]) == reads

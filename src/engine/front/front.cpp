@@ -138,16 +138,23 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
                                        int depth) {
   bool runs = false;
   std::string joined;
+  // After a rollback a routine replaced or renamed may stand as it was made.
+  const bool undoable = rolls_back(statements, d);
   // A line comment closing a run text ends at a line break, before the statements are parted.
-  for (const auto& s : statements) {
+  for (std::size_t at = 0; at < statements.size(); ++at) {
+    const gsp::Statement& s = statements[at];
     std::optional<std::string> query;
     if (const auto* o = s.as<gsp::OtherStatement>()) {
-      query = query_run_by(o->keyword, o->rest, d);
+      // A statement prepared and dropped before anything runs it reads nothing.
+      if (!prepared_runs_never(statements, at)) query = query_run_by(o->keyword, o->rest, d);
       // A trigger, rule or event reads what its body reads, whenever it fires.
       if (auto fired = fired_body(o->keyword, o->rest, d); fired && fired->body && !fired->body->empty())
         query = fired->body;
-      if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure)
+      if (auto made = routine_created(o->keyword, o->rest, d); made && made->procedure) {
+        made->undoable = undoable;
         procedures.push_back(std::move(*made));
+      }
+      if (const auto moved = routine_moved(o->keyword, o->rest, d)) move_routines(procedures, *moved, undoable);
       // Each overload the call may run is read; one without a body is refused where it is run.
       if (auto call = procedure_run(o->keyword, o->rest, d); call && !call->name.empty()) {
         std::string bodies;

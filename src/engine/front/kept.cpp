@@ -421,7 +421,79 @@ std::optional<std::string> block_statements(const std::vector<gsp::Token>& t, st
 
 }  // namespace
 
+namespace {
+
+// The readings whose routines' parameters hide the columns of their names in the body's
+// statements: there a bare name is the parameter, not a column of a table the statement reads.
+constexpr gsp::Dialect kParametersHideColumns[] = {gsp::Dialect::MySql};
+
+// The names of a parameter list whose '(' is token `open`, lower case: each item's first word past
+// its mode (IN, OUT, INOUT).
+std::vector<std::string> parameter_names(const std::vector<gsp::Token>& t, std::size_t open, gsp::Dialect d) {
+  std::vector<std::string> out;
+  const std::size_t close = closing_token(t, open);
+  bool named = false;
+  for (std::size_t k = open + 1, depth = 0; k < close; ++k) {
+    if (t[k].is_punct('(')) ++depth;
+    else if (t[k].is_punct(')')) --depth;
+    else if (depth == 0 && t[k].is_punct(',')) named = false;
+    else if (depth == 0 && !named && t[k].kind == gsp::TokenKind::Word &&
+             !(word_at(t, k, "in") || word_at(t, k, "out") || word_at(t, k, "inout"))) {
+      out.push_back(base::ascii_lower(gsp::token_value(t[k], d)));
+      named = true;
+    }
+  }
+  return out;
+}
+
+// `body` with each bare name of a parameter standing as a value made a NULL: not a qualified
+// name's part, a call, an alias, nor a name given a value (SET c = ..., which the statement
+// changes, or a test c = ..., which a column read keeps judged). A body that inserts (INSERT INTO
+// t (c)) names columns bare where no value stands, and is left as written.
+std::string without_parameter_reads(std::string_view body, const std::vector<std::string>& names, gsp::Dialect d) {
+  const auto tokens = gsp::tokenize(body, d);
+  if (!tokens) return std::string(body);
+  const auto& t = *tokens;
+  for (std::size_t k = 0; k < t.size(); ++k)
+    if (word_at(t, k, "insert") || word_at(t, k, "replace")) return std::string(body);
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) {
+    if (t[k].kind != gsp::TokenKind::Word || t[k].quote) continue;
+    if (std::find(names.begin(), names.end(), base::ascii_lower(t[k].text)) == names.end()) continue;
+    if ((k > 0 && (t[k - 1].is_punct('.') || word_at(t, k - 1, "as"))) ||
+        (k + 1 < t.size() && (t[k + 1].is_punct('.') || t[k + 1].is_punct('(') || t[k + 1].is_op("=") ||
+                              t[k + 1].is_op(":="))))
+      continue;
+    out.append(body.substr(from, t[k].offset - from)).append("NULL");
+    from = t[k].offset + t[k].text.size();
+  }
+  return out.append(body.substr(from));
+}
+
+std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+
+}  // namespace
+
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  auto out = routine_as_written(keyword, rest, d);
+  if (!out || !out->body || out->macro ||
+      std::find(std::begin(kParametersHideColumns), std::end(kParametersHideColumns), d) == std::end(kParametersHideColumns))
+    return out;
+  // The parameter list follows the routine's name.
+  const auto t = gsp::tokenize(rest, d);
+  if (!t) return out;
+  std::size_t open = 0;
+  while (open < t->size() && !(*t)[open].is_punct('(') && (*t)[open].kind != gsp::TokenKind::Eof) ++open;
+  if (open >= t->size() || !(*t)[open].is_punct('(')) return out;
+  if (const auto names = parameter_names(*t, open, d); !names.empty())
+    out->body = without_parameter_reads(*out->body, names, d);
+  return out;
+}
+
+namespace {
+
+std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   const auto words = create_words(keyword, rest, d);
   if (!words) return std::nullopt;
   const auto& t = words->t;
@@ -567,6 +639,8 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   return out;
 }
 
+}  // namespace
+
 std::vector<CreatedRoutine> routines_created(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   std::vector<CreatedRoutine> out;
   if (auto r = routine_created(keyword, rest, d)) {
@@ -624,7 +698,8 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
                                                    bool procedure, std::string_view schema) {
   // A later making replaces an earlier one of the same schema and parameters only: s.m() and a
   // bare m() made after it are two routines, either of which a call may run. One made IF NOT
-  // EXISTS replaces none: the server keeps the routine already there.
+  // EXISTS replaces none: the server keeps the routine already there; nor does one the text may
+  // roll back, after which the earlier may stand.
   std::vector<std::pair<std::pair<std::string_view, std::string_view>, const CreatedRoutine*>> standing;
   for (const CreatedRoutine& r : routines) {
     if (r.procedure != procedure || r.name != name ||
@@ -632,7 +707,7 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
       continue;
     const std::pair<std::string_view, std::string_view> key{r.schema, r.parameters};
     const auto held = std::find_if(standing.begin(), standing.end(), [&](const auto& s) { return s.first == key; });
-    if (held == standing.end()) standing.emplace_back(key, &r);
+    if (held == standing.end() || r.undoable) standing.emplace_back(key, &r);
     else if (!r.if_absent) held->second = &r;
   }
   std::vector<const CreatedRoutine*> out;
@@ -674,6 +749,189 @@ std::optional<std::string> routine_rescoped(std::string_view keyword, std::strin
       return name;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The statements that run a stored procedure named after their keyword; EXECUTE also runs a
+// statement the text prepared under that name, and EXECUTE IMMEDIATE a text.
+constexpr std::string_view kProcedureCallWords[] = {"CALL", "EXEC", "EXECUTE"};
+
+// A name part as CreatedRoutine::schema holds one: a quoted part as written, a bare one in lower case.
+std::string part_key(const gsp::Token& t, gsp::Dialect d) {
+  return t.quote ? gsp::token_value(t, d) : base::ascii_lower(gsp::token_value(t, d));
+}
+
+// The items of a parameter list in the form tokens_key gives it, each the tokens that may give its
+// type: past its mode (IN, OUT, INOUT, VARIADIC) and up to its default.
+std::vector<std::vector<std::string_view>> signature_items(std::string_view key) {
+  std::vector<std::vector<std::string_view>> out(1);
+  int depth = 0;
+  bool defaulted = false;
+  for (std::size_t at = 0; at < key.size();) {
+    const std::size_t end = std::min(key.find(' ', at), key.size());
+    const std::string_view tok = key.substr(at, end - at);
+    at = end + 1;
+    if (tok.empty()) continue;
+    if (tok == "(") ++depth;
+    else if (tok == ")") --depth;
+    if (depth == 0 && tok == ",") {
+      out.emplace_back();
+      defaulted = false;
+      continue;
+    }
+    if (depth == 0 && (tok == "default" || tok == "=")) defaulted = true;
+    if (defaulted) continue;
+    if (out.back().empty() && (tok == "in" || tok == "out" || tok == "inout" || tok == "variadic")) continue;
+    out.back().push_back(tok);
+  }
+  if (out.size() == 1 && out[0].empty()) out.clear();
+  return out;
+}
+
+// Whether a list of parameters a statement names a routine by (types, names before them or not)
+// is the list the routine was made with.
+bool same_signature(std::string_view named, std::string_view made) {
+  const auto a = signature_items(named), m = signature_items(made);
+  if (a.size() != m.size()) return false;
+  const auto tail = [](const std::vector<std::string_view>& v) { return std::vector(v.begin() + (v.empty() ? 0 : 1), v.end()); };
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != m[k] && a[k] != tail(m[k]) && (a[k].size() < 2 || tail(a[k]) != tail(m[k]))) return false;
+  return true;
+}
+
+// The text a string literal token holds, or nothing for any other token.
+std::optional<std::string> string_value(const gsp::Token& t, gsp::Dialect d) {
+  if (t.kind != gsp::TokenKind::String) return std::nullopt;
+  return gsp::token_value(t, d);
+}
+
+// sp_rename's arguments from token `i`: @objname, @newname and @objtype, by position or by name.
+std::optional<RoutineMoved> renamed_by_procedure(const std::vector<gsp::Token>& t, std::size_t i, gsp::Dialect d) {
+  static constexpr std::string_view kNames[] = {"@objname", "@newname", "@objtype"};
+  std::optional<std::string> given[3];
+  for (std::size_t position = 0; i < t.size() && t[i].kind != gsp::TokenKind::Eof && !t[i].is_punct(';');) {
+    std::size_t k = position++;
+    if (t[i].text.starts_with("@") && i + 1 < t.size() && t[i + 1].is_op("=")) {
+      const std::string name = base::ascii_lower(t[i].text);
+      k = 0;
+      while (k < 3 && kNames[k] != name) ++k;
+      i += 2;
+    }
+    if (k >= 3 || i >= t.size() || given[k]) return std::nullopt;
+    if (!(given[k] = string_value(t[i], d))) return std::nullopt;
+    ++i;
+    if (i < t.size() && t[i].is_punct(',')) ++i;
+  }
+  // Only an object's rename moves a routine: a column's, an index's or a type's does not.
+  if (!given[0] || !given[1] || given[1]->empty() || (given[2] && base::ascii_lower(*given[2]) != "object"))
+    return std::nullopt;
+  const auto old = gsp::tokenize(*given[0], d);
+  if (!old) return std::nullopt;
+  RoutineMoved out;
+  const std::size_t last = dotted_name(*old, 0, d, out.name, out.schema);
+  if (out.name.empty() || !(last + 1 >= old->size() || (*old)[last + 1].kind == gsp::TokenKind::Eof))
+    return std::nullopt;
+  // The new name is taken as written, a dot and all.
+  out.to_name = base::ascii_lower(*given[1]);
+  return out;
+}
+
+}  // namespace
+
+std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  if (keyword != "ALTER" && std::find(std::begin(kProcedureCallWords), std::end(kProcedureCallWords), keyword) ==
+                                std::end(kProcedureCallWords))
+    return std::nullopt;
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return std::nullopt;
+  const CreateWords w{*tokens};
+  const auto& t = w.t;
+  RoutineMoved out;
+  if (keyword != "ALTER") {
+    std::size_t i = 0;
+    if (t.size() > 2 && t[0].text.starts_with("@") && t[1].is_op("=")) i = 2;
+    std::string name, schema;
+    i = dotted_name(t, i, d, name, schema);
+    if (name != "sp_rename" || !(schema.empty() || schema == "sys" || schema == "dbo")) return std::nullopt;
+    return renamed_by_procedure(t, i + 1, d);
+  }
+  if (w.word(0, "schema")) {
+    // ALTER SCHEMA s TRANSFER [OBJECT::]name
+    if (t.size() < 4 || t[1].kind != gsp::TokenKind::Word || !w.word(2, "transfer")) return std::nullopt;
+    out.to_schema = part_key(t[1], d);
+    std::size_t i = 3;
+    if (w.word(i, "object") && i + 1 < t.size() && (t[i + 1].is_op("::") || t[i + 1].is_op(":"))) {
+      i += 2;
+      if (i < t.size() && t[i].is_op(":")) ++i;
+    }
+    const std::size_t last = dotted_name(t, i, d, out.name, out.schema);
+    if (out.name.empty() || !w.end(last + 1)) return std::nullopt;
+    out.to_name = out.name;
+    return out;
+  }
+  if (w.word(0, "function")) out.procedure = false;
+  else if (w.word(0, "procedure") || w.word(0, "proc")) out.procedure = true;
+  else if (!w.word(0, "routine")) return std::nullopt;
+  std::size_t i = dotted_name(t, 1, d, out.name, out.schema);
+  if (out.name.empty()) return std::nullopt;
+  ++i;
+  if (i < t.size() && t[i].is_punct('(')) {
+    const std::size_t close = closing_token(t, i);
+    out.parameters = tokens_key(t, i, close);
+    i = close + 1;
+  }
+  if (w.word(i, "rename") && w.word(i + 1, "to")) {
+    std::string schema;
+    const std::size_t last = dotted_name(t, i + 2, d, out.to_name, schema);
+    if (out.to_name.empty() || !schema.empty() || !w.end(last + 1)) return std::nullopt;
+    return out;
+  }
+  if (w.word(i, "set") && w.word(i + 1, "schema") && i + 2 < t.size() && t[i + 2].kind == gsp::TokenKind::Word &&
+      w.end(i + 3)) {
+    out.to_name = out.name;
+    out.to_schema = part_key(t[i + 2], d);
+    return out;
+  }
+  return std::nullopt;
+}
+
+namespace {
+// The readings whose engines commit the transaction at each making of a routine (and at its drop
+// or rename): a rollback after it undoes none of them.
+constexpr gsp::Dialect kMakingsCommit[] = {gsp::Dialect::MySql};
+}  // namespace
+
+bool rolls_back(const std::vector<gsp::Statement>& statements, gsp::Dialect d) {
+  if (std::find(std::begin(kMakingsCommit), std::end(kMakingsCommit), d) != std::end(kMakingsCommit)) return false;
+  return std::any_of(statements.begin(), statements.end(), [](const gsp::Statement& s) {
+    const auto* o = s.as<gsp::OtherStatement>();
+    return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT");
+  });
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
+                                                               const RoutineMoved& m, bool undoable) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const std::size_t made = routines.size();
+  for (std::size_t k = 0; k < made; ++k) {
+    const CreatedRoutine& r = routines[k];
+    if (r.name != m.name || (m.procedure && r.procedure != *m.procedure)) continue;
+    // Both named in a schema, and in two: surely two routines. A bare name may be either.
+    if (r.schema != m.schema && !r.schema.empty() && !m.schema.empty()) continue;
+    const bool surely =
+        !undoable && r.schema == m.schema && (!m.parameters || same_signature(*m.parameters, r.parameters));
+    std::size_t to = k;
+    if (!surely) {
+      CreatedRoutine copy = r;
+      routines.push_back(std::move(copy));
+      to = routines.size() - 1;
+    }
+    routines[to].name = m.to_name;
+    if (m.to_schema) routines[to].schema = *m.to_schema;
+    out.emplace_back(k, to);
+  }
+  return out;
 }
 
 namespace {
@@ -871,11 +1129,6 @@ std::optional<FiredBody> fired_body(std::string_view keyword, std::string_view r
   return FiredBody{std::move(run), std::move(table), std::move(written)};
 }
 
-namespace {
-// The statements that run a stored procedure named after their keyword; EXECUTE also runs a
-// statement the text prepared under that name, and EXECUTE IMMEDIATE a text.
-constexpr std::string_view kProcedureCallWords[] = {"CALL", "EXEC", "EXECUTE"};
-}  // namespace
 
 std::optional<ProcedureCall> procedure_run(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   if (std::find(std::begin(kProcedureCallWords), std::end(kProcedureCallWords), keyword) == std::end(kProcedureCallWords))
@@ -1144,6 +1397,26 @@ std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp
   return out;
 }
 
+bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at) {
+  const auto* made = at < statements.size() ? statements[at].as<gsp::OtherStatement>() : nullptr;
+  if (!made || made->keyword != "PREPARE") return false;
+  const std::string name = prepared(made->rest).first;
+  for (std::size_t k = at + 1; k < statements.size(); ++k) {
+    const auto* o = statements[k].as<gsp::OtherStatement>();
+    if (!o) continue;
+    if (o->keyword == "PREPARE") {
+      if (prepared(o->rest).first == name) return true;
+      continue;
+    }
+    if (o->keyword != "DEALLOCATE") return false;
+    std::string_view rest = past_comments(o->rest);
+    if (starts_with_word(rest, "prepare")) rest = past_comments(rest.substr(7));
+    const std::string dropped = prepared(rest).first;
+    if (dropped == name || dropped == "all") return true;
+  }
+  return false;
+}
+
 bool begin_opens_transaction(std::string_view rest) {
   // BEGIN opens a transaction only when nothing but its modes follow: T-SQL's BEGIN ... END and
   // BEGIN TRY blocks hold statements.
@@ -1182,22 +1455,35 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     // A trigger, rule or event runs its body when fired, later in the text or after it.
     if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));
     // A procedure made from statements the text shows runs them where it is called.
-    if (auto r = routine_created(keyword, rest, d_); r && r->procedure) {
-      std::erase_if(procedures_, [&](const ProcedureCall& p) { return p.name == r->name && p.schema == r->schema; });
-      if (read(r->body)) procedures_.push_back({r->name, r->schema});
+    if (auto r = routine_created(keyword, rest, d_)) {
+      if (r->procedure && !undoable_)
+        std::erase_if(made_, [&](const CreatedRoutine& p) {
+          return p.procedure && p.name == r->name && p.schema == r->schema;
+        });
+      if (!read(r->body)) r->body.reset();
+      r->overloads.clear();
+      made_.push_back(std::move(*r));
     }
     return false;
   }
   // A procedure given a schema scope of its own reads its bare names there: its body cannot be
   // read against the schema.
   if (auto name = routine_rescoped(keyword, rest, d_))
-    std::erase_if(procedures_, [&](const ProcedureCall& p) { return p.name == *name; });
+    for (CreatedRoutine& p : made_)
+      if (p.name == *name) p.body.reset();
+  // A routine renamed or moved runs under its new name. sp_rename is judged only where it moves
+  // a routine the text made: of any other object (a table) what the statements after it read is
+  // not shown.
+  if (auto moved = routine_moved(keyword, rest, d_)) {
+    const bool ours = !move_routines(made_, *moved, undoable_).empty();
+    if (keyword != "ALTER") return !ours;
+  }
   if (keyword != "EXECUTE" && keyword != "PREPARE")
     if (auto text = query_run_by(keyword, rest, d_); text && !read(text)) return true;
   // A procedure runs what its body shows only where the text made it, in the schema the call names.
   auto made = [this](const ProcedureCall& call) {
-    return !call.name.empty() && std::any_of(procedures_.begin(), procedures_.end(), [&](const ProcedureCall& p) {
-      return p.name == call.name && (call.schema.empty() || p.schema == call.schema);
+    return !call.name.empty() && std::any_of(made_.begin(), made_.end(), [&](const CreatedRoutine& p) {
+      return p.procedure && p.body && p.name == call.name && (call.schema.empty() || p.schema == call.schema);
     });
   };
   const auto call = procedure_run(keyword, rest, d_);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/gsp/ast_fwd.hpp"
@@ -51,6 +52,7 @@ struct CreatedRoutine {
   std::optional<std::string> body;
   bool procedure = false;
   bool if_absent = false;  // IF NOT EXISTS: a routine of its name made before stays the one that runs
+  bool undoable = false;   // made where the text may roll it back: one it replaces may stand still
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
   // A macro's (a body written bare after AS): a call writes its arguments into the body before its
   // names are bound, so that a column passed binds to the body's tables. Each parameter with the
@@ -93,6 +95,27 @@ std::string schema_called(const gsp::ObjectName& name);
 // The routine (its last name part, lower case) an ALTER FUNCTION, PROCEDURE or ROUTINE gives a
 // schema scope of its own (SET search_path ...): a call of it reads its bare names there.
 std::optional<std::string> routine_rescoped(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// A routine a statement gives another name or schema, which a call then runs by that name:
+// ALTER {FUNCTION | PROCEDURE | ROUTINE} name [(parameters)] {RENAME TO new | SET SCHEMA s}, and
+// T-SQL's EXEC sp_rename 'old', 'new' [, 'OBJECT'] and ALTER SCHEMA s TRANSFER [OBJECT::]name.
+struct RoutineMoved {
+  std::string name, schema;  // as the statement names it, in CreatedRoutine's form
+  std::optional<std::string> parameters;  // the list it gives, where it gives one
+  std::optional<bool> procedure;          // none where it names either kind
+  std::string to_name;
+  std::optional<std::string> to_schema;  // none where the routine stays in its schema
+};
+std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// Gives the routines of `routines` the move may name their new name and schema: in place the one
+// it surely names (of its schema, and of its parameters where it lists them); any other that it
+// may name (the server may have moved another of the old name) stays, a copy of it appended under
+// the new name. Each such routine's index, and its index under the new name.
+// Where the text may roll the move back (`undoable`), every routine it names stays under its old name.
+std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
+                                                               const RoutineMoved& m, bool undoable = false);
+// Whether a statement of the text rolls back (ROLLBACK [TO], ABORT) where the engine keeps a making
+// inside a transaction: what the text made, replaced or renamed before it may be undone.
+bool rolls_back(const std::vector<gsp::Statement>& statements, gsp::Dialect d);
 // An object a CREATE statement kept whole makes whose body runs when a later statement or the
 // clock fires it: a trigger, a rule, an event. `body` is the statements the body runs, where the
 // dialect's text shows them, each read of the firing row (NEW.c, OLD.c) a read of its table's
@@ -123,6 +146,11 @@ std::optional<ProcedureCall> procedure_run(std::string_view keyword, std::string
 // the general parser reads it as it is, or the query so written does not parse.
 std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp::Dialect d);
 
+// Whether the statement the PREPARE at `at` of `statements` makes is run by none: before any
+// statement that may run it (EXECUTE, or one kept whole that may call a procedure that does),
+// DEALLOCATE drops it or a PREPARE of its name makes another.
+bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at);
+
 // Whether BEGIN with what follows it opens a transaction, rather than a block of statements.
 bool begin_opens_transaction(std::string_view rest);
 
@@ -132,16 +160,18 @@ bool begin_opens_transaction(std::string_view rest);
 // declare, CALL of a procedure the text did not make from what it shows, DO with a block of code.
 class UnreadRuns {
  public:
-  explicit UnreadRuns(gsp::Dialect d) : d_(d) {}
+  explicit UnreadRuns(gsp::Dialect d, bool undoable = false) : d_(d), undoable_(undoable) {}
   // Whether this statement (its upper-cased keyword and the rest) runs such SQL; notes the
   // names it prepares.
   bool runs_unread(std::string_view keyword, std::string_view rest);
 
  private:
   gsp::Dialect d_;
+  bool undoable_;  // the text rolls back: a routine it replaces or renames may stand as it was
   std::vector<std::string> prepared_;  // lower case
   std::vector<std::string> declared_;  // cursors, lower case
-  std::vector<ProcedureCall> procedures_;  // made with a body the text shows
+  // The routines made, under the names they have; a procedure's body only where the text shows it.
+  std::vector<CreatedRoutine> made_;
 };
 
 }  // namespace quorlane::front

@@ -239,9 +239,16 @@ bool unplanned_construct_only(front::Front& input) {
   StarArguments stars;
   for (auto& s : statements) gsp::walk(s, stars);
   std::vector<front::CreatedRoutine> made;
+  const bool undoable = front::rolls_back(statements, dialect);
   for (const auto& s : statements)
-    if (const auto* o = s.as<gsp::OtherStatement>())
-      for (auto& r : front::routines_created(o->keyword, o->rest, dialect)) made.push_back(std::move(r));
+    if (const auto* o = s.as<gsp::OtherStatement>()) {
+      for (auto& r : front::routines_created(o->keyword, o->rest, dialect)) {
+        r.undoable = undoable;
+        made.push_back(std::move(r));
+      }
+      if (const auto moved = front::routine_moved(o->keyword, o->rest, dialect))
+        front::move_routines(made, *moved, undoable);
+    }
   MacroBodies macros(made, dialect);
   if (!made.empty())
     for (auto& s : statements) gsp::walk(s, macros);

@@ -203,8 +203,16 @@ class RunKinds final : public gsp::Visitor {
   // `changes`: also the changes a statement makes beside its kind's own (a REPLACE's DELETE, an
   // upsert's UPDATE, a COPY FROM's INSERT), which a list of blocked kinds refuses and a list of
   // allowed ones does not ask for.
-  RunKinds(gsp::Dialect d, bool into_creates, bool changes, std::vector<std::string>& kinds, int depth = 0)
-      : d_(d), into_creates_(into_creates), changes_(changes), kinds_(kinds), depth_(depth), runs_(d) {}
+  // `undoable`: the text rolls back, and a routine it replaces or renames may stand as it was.
+  RunKinds(gsp::Dialect d, bool into_creates, bool changes, std::vector<std::string>& kinds, int depth = 0,
+           bool undoable = false)
+      : d_(d), into_creates_(into_creates), changes_(changes), kinds_(kinds), depth_(depth), undoable_(undoable),
+        runs_(d, undoable) {}
+  // The text's statements, and the one the walk is in.
+  void at_statement(const std::vector<gsp::Statement>* all, std::size_t at) {
+    all_ = all;
+    at_ = at;
+  }
   gsp::WalkControl statement(const gsp::Statement& s) override {
     // A REPLACE deletes the rows whose keys the new rows hold before it inserts them.
     if (const auto* i = s.as<gsp::Insert>(); i && changes_) {
@@ -222,7 +230,12 @@ class RunKinds final : public gsp::Visitor {
       if (const auto copy = front::read_copy(o->rest); changes_ && copy && copy->into) add("INSERT");
       if (copy_runs_program(o->rest, d_)) add(front::kUnknownKind);
     }
-    for (auto& r : front::routines_created(o->keyword, o->rest, d_)) routines_.push_back(std::move(r));
+    for (auto& r : front::routines_created(o->keyword, o->rest, d_)) {
+      r.undoable = undoable_;
+      routines_.push_back(std::move(r));
+    }
+    if (const auto moved = front::routine_moved(o->keyword, o->rest, d_))
+      front::move_routines(routines_, *moved, undoable_);
     if (runs_.runs_unread(o->keyword, o->rest)) {
       add(front::kUnknownKind);
     } else if (auto fired = front::fired_body(o->keyword, o->rest, d_); fired && fired->body) {
@@ -231,7 +244,10 @@ class RunKinds final : public gsp::Visitor {
     } else {
       // A statement prepared from what the text shows runs as the kinds of what it holds; a
       // procedure called by name as the kinds of its body's.
-      if (o->keyword == "PREPARE" || o->keyword == "EXECUTE")
+      // One prepared and dropped before anything runs it runs nothing.
+      const bool never_run = o->keyword == "PREPARE" && all_ && at_ < all_->size() && &(*all_)[at_] == &s &&
+                             front::prepared_runs_never(*all_, at_);
+      if ((o->keyword == "PREPARE" || o->keyword == "EXECUTE") && !never_run)
         if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
       if (const auto call = front::procedure_run(o->keyword, o->rest, d_); call && !call->name.empty())
         for (const front::CreatedRoutine* r : front::routines_called(routines_, call->name, true, call->schema))
@@ -298,7 +314,7 @@ class RunKinds final : public gsp::Visitor {
     if (depth_ >= kMaxDepth) return add(front::kUnknownKind), true;
     auto statements = gsp::parse_statements(text, d_);
     if (!statements) return false;
-    RunKinds inner(d_, into_creates_, changes_, kinds_, depth_ + 1);
+    RunKinds inner(d_, into_creates_, changes_, kinds_, depth_ + 1, undoable_);
     // What the text made and prepared before is there for the statements the text runs.
     inner.runs_ = runs_;
     inner.routines_ = routines_;
@@ -318,6 +334,9 @@ class RunKinds final : public gsp::Visitor {
   bool changes_;
   std::vector<std::string>& kinds_;
   int depth_;
+  bool undoable_;
+  const std::vector<gsp::Statement>* all_ = nullptr;
+  std::size_t at_ = 0;
   front::UnreadRuns runs_;
   std::vector<front::CreatedRoutine> routines_;
   std::shared_ptr<std::set<std::string>> ran_ = std::make_shared<std::set<std::string>>();
@@ -329,8 +348,11 @@ std::vector<std::string> kinds_of(const RuleInput& in, bool changes) {
     const gsp::Dialect d = gsp::dialect_for_queries(in.schema.dialect);
     std::vector<std::string> kinds = front::statement_kinds(input, d);
     if (const front::Reading& r = input.statements(d)) {
-      RunKinds run(d, safety::lex_dialect(d).select_into_creates, changes, kinds);
-      for (const auto& s : *r) gsp::walk(s, run);
+      RunKinds run(d, safety::lex_dialect(d).select_into_creates, changes, kinds, 0, front::rolls_back(*r, d));
+      for (std::size_t i = 0; i < r->size(); ++i) {
+        run.at_statement(&*r, i);
+        gsp::walk((*r)[i], run);
+      }
       // After a change of how the server reads the rest of the text, what the later statements
       // are cannot be told from it.
       for (std::size_t i = 0; i + 1 < r->size(); ++i)

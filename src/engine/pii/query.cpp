@@ -801,16 +801,31 @@ struct BodyReads {
   // by the routine's kind, schema, name and parameters.
   std::map<std::string, std::optional<std::size_t>> makings;
   std::set<std::size_t> replaced;  // makings' reads of bodies a later making replaced
-  // Every making's read by the routine's name: a call is read against the last making of its name,
-  // but may run any body the name had, one replaced after the call among them.
+  // Every making's read by the routine's name: a call the text's own statements do not show where
+  // it stands (one in a query a statement kept whole runs) may run any body the name had.
   std::multimap<std::string, std::size_t> by_name;
+  // The read of each routine's body as it was made, beside the routines the text made.
+  std::vector<std::optional<std::size_t>> of_routine;
+  // The calls of each name (lower case) the text's statements show where they stand, each of
+  // which ran the bodies standing there; and those the reading of calls has met so far.
+  std::map<std::string, int, std::less<>> placed, met;
+  // The text rolls back what it may have made: a making, a replacement or a rename may be undone,
+  // and each body the name had may be the one that stands.
+  bool undoable = false;
 };
+
+// What tells a routine apart from the others of the text: its kind, schema, name and parameters.
+std::string making_key(bool procedure, std::string_view schema, std::string_view name, std::string_view parameters) {
+  return std::string(procedure ? "procedure" : "function") + '\0' + std::string(schema) + '\0' + std::string(name) +
+         '\0' + std::string(parameters);
+}
 
 class UnshownReads final : public gsp::Visitor {
  public:
   UnshownReads(std::vector<UnshownRead>& out, std::vector<front::CreatedRoutine>& routines,
                BodyReads& read_bodies, gsp::Dialect d, bool statements, bool calls)
-      : out_(out), routines_(routines), read_bodies_(read_bodies), d_(d), runs_(d), statements_(statements),
+      : out_(out), routines_(routines), read_bodies_(read_bodies), d_(d), runs_(d, read_bodies.undoable),
+        statements_(statements),
         calls_(calls) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
     const auto* o = s.as<gsp::OtherStatement>();
@@ -842,13 +857,14 @@ class UnshownReads final : public gsp::Visitor {
         }
         // A making of the kind, schema, name and parameters made before gives that routine this
         // body: no later text runs the one it replaces.
-        const std::string routine = std::string(r.procedure ? "procedure" : "function") + '\0' + r.schema + '\0' +
-                                    r.name + '\0' + r.parameters;
+        const std::string routine = making_key(r.procedure, r.schema, r.name, r.parameters);
         if (const auto earlier = read_bodies_.makings.find(routine);
             earlier != read_bodies_.makings.end() && earlier->second != read)
-          if (earlier->second) read_bodies_.replaced.insert(*earlier->second);
+          if (earlier->second && !read_bodies_.undoable) read_bodies_.replaced.insert(*earlier->second);
         read_bodies_.makings[routine] = read;
+        r.undoable = read_bodies_.undoable;
         routines_.push_back(std::move(r));
+        read_bodies_.of_routine.push_back(read);
       }
       *made_before_ += gsp::to_sql(s) + ";\n";
     }
@@ -857,14 +873,41 @@ class UnshownReads final : public gsp::Visitor {
         if (r.name == *name) r.body.reset();
       *made_before_ += gsp::to_sql(s) + ";\n";
     }
+    // A routine renamed or moved to another schema runs its body where a call names it anew:
+    // the reads of its makings are that name's, and a body made after it calls it so.
+    if (auto moved = front::routine_moved(o->keyword, o->rest, d_)) {
+      for (const auto& [from, to] : front::move_routines(routines_, *moved, read_bodies_.undoable)) {
+        auto& of = read_bodies_.of_routine;
+        if (to >= of.size()) of.resize(to + 1);
+        of[to] = from < of.size() ? of[from] : std::nullopt;
+        const front::CreatedRoutine& r = routines_[to];
+        // Moved in place, it was of the schema the statement names.
+        const std::string old =
+            making_key(r.procedure, from == to ? moved->schema : routines_[from].schema, moved->name, r.parameters);
+        const auto at = read_bodies_.makings.find(old);
+        if (at == read_bodies_.makings.end()) continue;
+        const std::optional<std::size_t> read = at->second;
+        if (from == to) read_bodies_.makings.erase(at);
+        read_bodies_.makings[making_key(r.procedure, r.schema, r.name, r.parameters)] = read;
+      }
+      std::vector<std::size_t> reads;
+      for (auto [at, end] = read_bodies_.by_name.equal_range(moved->name); at != end; ++at) reads.push_back(at->second);
+      for (const std::size_t k : reads) read_bodies_.by_name.emplace(moved->to_name, k);
+      *made_before_ += gsp::to_sql(s) + ";\n";
+    }
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
-    if (const auto* f = e.as<gsp::FunctionCall>(); calls_ && f)
-      note(f->name, f->args.kind == gsp::FunctionArguments::Kind::List ? &f->args.list.args : nullptr);
+    const auto* f = e.as<gsp::FunctionCall>();
+    if (f && statements_) ran_where_it_stands(f->name);
+    if (calls_ && f) note(f->name, f->args.kind == gsp::FunctionArguments::Kind::List ? &f->args.list.args : nullptr);
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (statements_) {
+      if (const auto* f = t.as<gsp::FunctionFactor>()) ran_where_it_stands(f->name);
+      else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) ran_where_it_stands(n->name);
+    }
     if (!calls_) return gsp::WalkControl::Continue;
     if (const auto* f = t.as<gsp::FunctionFactor>()) note(f->name, &f->args);
     else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) note(n->name, &*n->args);
@@ -908,15 +951,35 @@ class UnshownReads final : public gsp::Visitor {
     }
     return out;
   }
+  // A call where it stands among the text's statements runs the bodies of its name standing there.
+  void ran_where_it_stands(const gsp::ObjectName& name) {
+    const auto* last = name.last();
+    if (!last) return;
+    const std::string lower = base::to_lower_full(last->value);
+    ++read_bodies_.placed[lower];
+    if (read_bodies_.undoable) {
+      const auto made = read_bodies_.by_name.equal_range(lower);
+      for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
+    }
+    for (const front::CreatedRoutine* r : front::routines_called(routines_, lower, false, front::schema_called(name))) {
+      const auto k = static_cast<std::size_t>(r - routines_.data());
+      if (k < read_bodies_.of_routine.size() && read_bodies_.of_routine[k]) out_[*read_bodies_.of_routine[k]].made_only = false;
+    }
+  }
   void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
     const auto* last = name.last();
     if (!last) return;
     const std::string lower = base::to_lower_full(last->value);
+    // Calls are read against the routines as the whole text leaves them. One the statements
+    // showed where it stands ran the bodies standing there; any other may run any body the name
+    // had, also one the text renamed or replaced after it.
+    if (++read_bodies_.met[lower] > read_bodies_.placed[lower]) {
+      const auto made = read_bodies_.by_name.equal_range(lower);
+      for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
+    }
     // A call runs any overload of the name the text made.
     if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
         !called.empty()) {
-      const auto made = read_bodies_.by_name.equal_range(lower);
-      for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
       std::optional<std::vector<front::CallArgument>> given = arguments(args);
       bool fits = false;
       for (const front::CreatedRoutine* r : called) {
@@ -1020,6 +1083,7 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
   if (const front::Reading& r = written ? written : input.read(run, d)) {
+    read_bodies.undoable = front::rolls_back(*r, d);
     UnshownReads walk(out, routines, read_bodies, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
   }
@@ -1036,15 +1100,47 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
 
 namespace {
 
-// The names (the last part, in lower case) of the functions the text makes, as `d` reads it.
+// The names (the last part, in lower case) of the functions the text makes, as `d` reads it, and
+// those it gives them.
 std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
   std::vector<std::string> out;
-  if (const front::Reading& r = input.read(input.interval_text(), d))
-    for (const auto& s : *r)
-      if (const auto* o = s.as<gsp::OtherStatement>())
-        if (auto made = front::routine_created(o->keyword, o->rest, d); made && !made->procedure && !made->name.empty())
-          out.push_back(std::string(last_piece(made->name)));
+  const front::Reading& r = input.read(input.interval_text(), d);
+  if (!r) return out;
+  for (const auto& s : *r) {
+    const auto* o = s.as<gsp::OtherStatement>();
+    if (!o) continue;
+    if (auto made = front::routine_created(o->keyword, o->rest, d); made && !made->procedure && !made->name.empty())
+      out.push_back(std::string(last_piece(made->name)));
+    else if (auto moved = front::routine_moved(o->keyword, o->rest, d); moved && moved->procedure != true &&
+             std::find(out.begin(), out.end(), last_piece(moved->name)) != out.end())
+      out.push_back(std::string(last_piece(moved->to_name)));
+  }
   return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The text with each name in brackets ([x]) written in double quotes, which name it alike, where
+// the schema's dialect reads brackets as names and the reading of its queries does not; nothing
+// where none stands.
+std::optional<std::string> brackets_as_quotes(std::string_view sql, SqlDialect dialect) {
+  const gsp::Dialect queries = gsp::dialect_for_queries(dialect), own = gsp::dialect_for_ddl(dialect);
+  if (gsp::settings(queries).bracket_identifier || !gsp::settings(own).bracket_identifier) return std::nullopt;
+  const auto tokens = gsp::tokenize(sql, own);
+  if (!tokens) return std::nullopt;
+  std::string out;
+  std::size_t from = 0;
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind != gsp::TokenKind::Word || t.quote != '[') continue;
+    std::string quoted = "\"";
+    for (const char c : gsp::token_value(t, own)) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    out.append(sql.substr(from, t.offset - from)).append(quoted).push_back('"');
+    from = t.offset + t.text.size();
+  }
+  if (from == 0) return std::nullopt;
+  return out.append(sql.substr(from));
 }
 
 }  // namespace
@@ -1053,6 +1149,7 @@ PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinit
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
   auto opened = gsp::open_executable_comments(sql, d);
+  if (auto quoted = brackets_as_quotes(opened ? std::string_view(*opened) : sql, schema.dialect)) opened = std::move(quoted);
   // A PIVOT written as a statement is read as the query whose reads are the same.
   if (auto pivots = front::pivot_statements_as_queries(opened ? std::string_view(*opened) : sql, d))
     opened = std::move(pivots);
