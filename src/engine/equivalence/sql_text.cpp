@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
@@ -140,6 +141,9 @@ struct Names {
   std::unordered_map<std::string, ExprPtr> written_calls;
   NullsUnasked nulls;
   bool filters_written = false;
+  // A subquery's text under these names, by the plan and the reading it was told under: a
+  // difference quotes every level of a nested chain, each holding the levels below it.
+  mutable std::map<std::tuple<const LogicalPlan*, int, const void*, int>, std::string> subquery_texts;
 };
 thread_local std::map<const LogicalPlan*, Names> tl_registry;
 thread_local const Names* tl_current = nullptr;
@@ -614,7 +618,21 @@ bool plain_name(std::string_view n) {
 
 // A subquery as its FROM list and what picks its rows (conditions, the order a row count
 // follows, the count), which tell two subqueries over one table apart.
+std::pair<const void*, int> written_reading();
+std::string subquery_sql_told(const LogicalPlan& plan);
+
 std::string subquery_sql(const LogicalPlan& plan) {
+  if (!tl_current) return subquery_sql_told(plan);
+  const auto [written, query] = written_reading();
+  const auto key = std::make_tuple(&plan, tl_expanding, written, query);
+  if (auto it = tl_current->subquery_texts.find(key); it != tl_current->subquery_texts.end()) return it->second;
+  const Names* names = tl_current;
+  std::string out = subquery_sql_told(plan);
+  names->subquery_texts.emplace(key, out);
+  return out;
+}
+
+std::string subquery_sql_told(const LogicalPlan& plan) {
   std::vector<std::string> conditions, groups, having, order;
   std::string limit;
   bool grouped = false;
@@ -811,6 +829,10 @@ std::string extract_text(const ScalarFunction& f) {
 
 namespace {
 thread_local WrittenConditions* tl_written = nullptr;
+}  // namespace
+
+namespace {
+std::pair<const void*, int> written_reading() { return {tl_written, tl_written ? tl_written->query() : -1}; }
 }  // namespace
 
 WrittenConditions::WrittenConditions() : saved_(tl_written) { tl_written = this; }
