@@ -1,7 +1,10 @@
 // The equivalence check on SQL: two 20-join queries, an OR chain of n equalities against the IN
 // list it means, and an AND chain of n inequalities against its NOT IN list, with the chains'
 // length growing; the chains should grow near linearly. Also an IN and an EXISTS nested n levels
-// against their one-level form, which should grow no faster than the text they print.
+// against their one-level form, which should grow no faster than the text they print; and scalar
+// calls whose standard form repeats an operand (NULLIF, COALESCE, GREATEST, a simple CASE, a CASE
+// in a CASE's condition) nested n levels, against themselves and against one constant apart at the
+// innermost level, which should grow near linearly where doubling per level was the fault.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -82,6 +85,32 @@ void nested_against_one(benchmark::State& state, const std::string& open) {
 void BM_NestedIn(benchmark::State& state) { nested_against_one(state, "id IN (SELECT id FROM t0 WHERE "); }
 void BM_NestedExists(benchmark::State& state) { nested_against_one(state, "EXISTS (SELECT 1 FROM t0 WHERE "); }
 
+// `open` n times around "v", each closed by `close`, as an output column; against itself, or
+// (range 1) against the text whose innermost level is closed by `other` instead.
+void nested_call(benchmark::State& state, const std::string& open, const std::string& close, const std::string& other) {
+  const int n = static_cast<int>(state.range(0));
+  const auto nest = [&](const std::string& innermost) {
+    std::string sql = "SELECT ";
+    for (int k = 0; k < n; ++k) sql += open;
+    sql += "v" + innermost;
+    for (int k = 1; k < n; ++k) sql += close;
+    return sql + " AS x FROM t0";
+  };
+  const std::string a = nest(close), b = state.range(1) ? nest(other) : a;
+  for (auto _ : state) {
+    auto r = equivalence::check_equivalence(a, b, schema_doc());
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetComplexityN(n);
+}
+
+void BM_NestedNullif(benchmark::State& state) { nested_call(state, "nullif(", ", 1)", ", 2)"); }
+void BM_NestedCoalesce(benchmark::State& state) { nested_call(state, "coalesce(", ", 1)", ", 2)"); }
+void BM_NestedGreatest(benchmark::State& state) { nested_call(state, "greatest(", ", 1)", ", 2)"); }
+void BM_NestedSimpleCase(benchmark::State& state) {
+  nested_call(state, "CASE ", " WHEN 1 THEN 2 ELSE 3 END", " WHEN 2 THEN 2 ELSE 3 END");
+}
+
 }  // namespace
 
 BENCHMARK(BM_TwentyJoins)->Unit(benchmark::kMillisecond);
@@ -89,4 +118,9 @@ BENCHMARK(BM_OrChain)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4
 BENCHMARK(BM_AndChain)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_NestedIn)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_NestedExists)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
+#define NESTED_CALL_ARGS ArgsProduct({{25, 50, 100, 200, 400}, {0, 1}})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_NestedNullif)->NESTED_CALL_ARGS;
+BENCHMARK(BM_NestedCoalesce)->NESTED_CALL_ARGS;
+BENCHMARK(BM_NestedGreatest)->NESTED_CALL_ARGS;
+BENCHMARK(BM_NestedSimpleCase)->NESTED_CALL_ARGS;
 BENCHMARK_MAIN();

@@ -100,3 +100,44 @@ def test_lineage_reports_a_text_past_the_limit_in_its_errors():
     for sql in (SHAPES["scalar subqueries"](10 * LIMIT), "(" * 100_000):
         r = q.column_lineage(sql, schema=SCHEMA)
         assert r["column_dict"] == {} and len(r["errors"]) == 1 and "exceeds limit 1000" in r["errors"][0]
+
+
+# Scalar calls whose standard form repeats an operand: each level would double the expression.
+NESTED_CALLS = {
+    "nullif": lambda n, v: "nullif(" * n + "a" + f", {v})" * n,
+    "coalesce": lambda n, v: "coalesce(" * n + "a" + f", {v})" * n,
+    "coalesce of columns": lambda n, v: "coalesce(" * n + "a" + f", a + {v})" * n,
+    "greatest": lambda n, v: "greatest(" * n + "a" + f", {v})" * n,
+    "least": lambda n, v: "least(" * n + "a" + f", {v})" * n,
+    "simple case": lambda n, v: "CASE " * n + "a" + f" WHEN {v} THEN 2 ELSE 3 END" * n,
+    "case in a condition": lambda n, v: "CASE WHEN " * n + "a" + f" > {v} THEN a ELSE 0 END" * n,
+}
+
+
+@pytest.mark.parametrize("where", [False, True], ids=["output", "filter"])
+@pytest.mark.parametrize("shape", list(NESTED_CALLS))
+def test_nested_calls_compare_without_doubling(shape, where):
+    def query(v):
+        e = NESTED_CALLS[shape](200, v)
+        return f"SELECT a FROM t WHERE {e} = 3" if where else f"SELECT {e} AS x FROM t"
+
+    same = q.check_equivalence(query(1), query(1), SCHEMA)
+    assert same["decidable"] and same["equivalent"], same["validation_errors"]
+    # One constant apart, at the innermost level: never equivalent; undecided only naming the call
+    # whose form was left out.
+    other = q.check_equivalence(query(1), query(2), SCHEMA)
+    assert not other["equivalent"]
+    if not other["decidable"]:
+        (reason,) = other["validation_errors"]
+        assert "so deeply" in reason and shape.split()[0].upper() in reason, reason
+
+
+# Under the bound the standard forms still meet: a call against its CASE, nested or not.
+@pytest.mark.parametrize("a,b", [
+    ("coalesce(a, 0)", "CASE WHEN a IS NOT NULL THEN a ELSE 0 END"),
+    ("nullif(a, 1)", "CASE WHEN a = 1 THEN NULL ELSE a END"),
+    ("nullif(nullif(a, 1), 2)", "CASE WHEN nullif(a, 1) = 2 THEN NULL ELSE nullif(a, 1) END"),
+])
+def test_shallow_nested_calls_still_read_in_standard_form(a, b):
+    r = q.check_equivalence(f"SELECT {a} AS x FROM t", f"SELECT {b} AS x FROM t", SCHEMA)
+    assert r["decidable"] and r["equivalent"], (r["validation_errors"], r["differences"])

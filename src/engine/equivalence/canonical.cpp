@@ -27,14 +27,111 @@ struct TextCache {
   std::vector<ExprPtr> keep;  // a cached node must not be freed and its address reused
 };
 thread_local TextCache tl_cache;
+// Apart from the cache: the static thread-local block a loaded module may hold is small.
+struct DerivedCache {
+  std::unordered_map<const Expr*, std::size_t> sizes;
+  FormMemo forms;
+};
+thread_local DerivedCache* tl_derived = nullptr;
+
+struct ExpansionNote {
+  int depth = 0;
+  std::string refused;
+};
+thread_local ExpansionNote* tl_expansion = nullptr;
+
+std::string construct_name(const Expr& e) {
+  if (const auto* f = e.as<ScalarFunction>()) return base::ascii_upper(f->func->name());
+  if (e.is<Case>()) return "CASE";
+  if (e.is<Between>()) return "BETWEEN";
+  if (e.is<InList>()) return "IN";
+  return "an expression";
+}
 
 }  // namespace
 
-TextCacheScope::TextCacheScope() { ++tl_cache.depth; }
+FormMemo* form_memo() { return tl_derived ? &tl_derived->forms : nullptr; }
+
+std::size_t expanded_size(const ExprPtr& e) {
+  // Cached per node while a cache scope is open (every rewrite asks of its operands again), and
+  // iterative: the tree may be as deep as the text nests.
+  constexpr std::size_t kSaturated = std::size_t{1} << 40;
+  const bool cached = tl_derived != nullptr;
+  const auto known = [&](const Expr* x) -> std::optional<std::size_t> {
+    if (!cached) return std::nullopt;
+    auto it = tl_derived->sizes.find(x);
+    return it == tl_derived->sizes.end() ? std::nullopt : std::optional(it->second);
+  };
+  struct Frame {
+    ExprPtr node;
+    std::vector<ExprPtr> kids;
+    std::size_t next = 0;
+    std::size_t size = 1;
+  };
+  std::unordered_map<const Expr*, std::size_t> local;
+  const auto lookup = [&](const Expr* x) -> std::optional<std::size_t> {
+    if (auto k = known(x)) return k;
+    auto it = local.find(x);
+    return it == local.end() ? std::nullopt : std::optional(it->second);
+  };
+  if (auto k = lookup(e.get())) return *k;
+  std::vector<Frame> stack;
+  stack.push_back({e, children(*e)});
+  std::size_t result = 0;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.kids.size()) {
+      const ExprPtr& k = f.kids[f.next++];
+      if (auto n = lookup(k.get())) {
+        f.size = std::min(kSaturated, f.size + *n);
+        continue;
+      }
+      ExprPtr child = k;
+      std::vector<ExprPtr> grand = children(*child);
+      stack.push_back({std::move(child), std::move(grand)});
+      continue;
+    }
+    const std::size_t n = f.size;
+    if (cached) {
+      tl_derived->sizes.emplace(f.node.get(), n);
+      tl_cache.keep.push_back(f.node);
+    } else {
+      local.emplace(f.node.get(), n);
+    }
+    stack.pop_back();
+    if (stack.empty()) result = n;
+    else stack.back().size = std::min(kSaturated, stack.back().size + n);
+  }
+  return result;
+}
+
+bool within_expansion(const ExprPtr& rewritten, const ExprPtr& original) {
+  if (rewritten == original || expanded_size(rewritten) <= expanded_size(original) + kExpandedNodes) return true;
+  if (tl_expansion && tl_expansion->refused.empty()) tl_expansion->refused = construct_name(*original);
+  return false;
+}
+
+ExpansionScope::ExpansionScope() {
+  if (!tl_expansion) tl_expansion = new ExpansionNote;
+  ++tl_expansion->depth;
+}
+ExpansionScope::~ExpansionScope() {
+  if (--tl_expansion->depth == 0) {
+    delete tl_expansion;
+    tl_expansion = nullptr;
+  }
+}
+const std::string& ExpansionScope::refused() const { return tl_expansion->refused; }
+
+TextCacheScope::TextCacheScope() {
+  if (tl_cache.depth++ == 0) tl_derived = new DerivedCache;
+}
 TextCacheScope::~TextCacheScope() {
   if (--tl_cache.depth == 0) {
     tl_cache.texts.clear();
     tl_cache.heads.clear();
+    delete tl_derived;
+    tl_derived = nullptr;
     tl_cache.keep.clear();
   }
 }
@@ -519,7 +616,7 @@ std::optional<ExprPtr> simplify_call(const ScalarFunction& f) {
     const ExprPtr& b = args[1];
     if (is_untyped_null(*b)) return a;
     if (is_untyped_null(*a)) return null_lit();
-    if (text(canonicalize_expr(a)) == text(canonicalize_expr(b)) || same_text(a, b)) return null_lit();
+    if (same_text(a, b)) return null_lit();  // the operands have had their pass
     ExprPtr x = a, y = b;
     if (text(a) > text(b)) std::swap(x, y);
     return case_(nullptr, {WhenThen{eq(x, y), null_lit()}}, a);
@@ -1109,7 +1206,7 @@ void intersect_in_lists(std::vector<ExprPtr>& conjuncts) {
 }
 
 Simplified simplify_node(const ExprPtr& e) {
-  if (auto x = simplify(e)) return {*x, true};
+  if (auto x = simplify(e); x && within_expansion(*x, e)) return {*x, true};
   return {e, false};
 }
 

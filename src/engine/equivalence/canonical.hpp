@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/planner/plan/expr.hpp"
@@ -32,6 +33,38 @@ class TextCacheScope {
   TextCacheScope(const TextCacheScope&) = delete;
   TextCacheScope& operator=(const TextCacheScope&) = delete;
 };
+
+// A rewrite that repeats an operand (COALESCE, NULLIF, GREATEST and LEAST as their CASE, a
+// simple CASE searched, BETWEEN as two bounds) doubles a nested call's tree at every level, and
+// every text of it with the tree. Past the bound the expression stays as written, which keeps its
+// rows but may leave two spellings of one value apart.
+// A rewrite may grow the tree it replaces by at most this many nodes (a shared operand counted
+// each time it stands): a repeated operand past it is one that nesting has already doubled.
+inline constexpr std::size_t kExpandedNodes = 512;
+// The nodes of `e` as a tree (saturating far past any budget).
+std::size_t expanded_size(const ExprPtr& e);
+// Whether `rewritten` may stand for `original`. Where it may not, the refusal is noted in the
+// open ExpansionScope, named after `original`.
+bool within_expansion(const ExprPtr& rewritten, const ExprPtr& original);
+// Notes, for its lifetime, the first expression a rewrite was refused for (nested scopes share
+// one note): a pair that differs with such a rewrite left out is undecided.
+class ExpansionScope {
+ public:
+  ExpansionScope();
+  ~ExpansionScope();
+  ExpansionScope(const ExpansionScope&) = delete;
+  ExpansionScope& operator=(const ExpansionScope&) = delete;
+  // The construct whose rewrite was refused ("NULLIF", "CASE"), empty when none was.
+  const std::string& refused() const;
+};
+
+// Forms derived from a whole expression, by its display text, while a cache scope is open: a
+// condition nested in a CASE's condition is read again by every level above it.
+struct FormMemo {
+  std::unordered_map<std::string, std::string> folded;
+  std::unordered_map<std::string, ExprPtr> filters;
+};
+FormMemo* form_memo();  // null when no scope is open
 
 ExprPtr canonicalize_expr(const ExprPtr& e);
 ExprPtr canonical_pass(const ExprPtr& e);

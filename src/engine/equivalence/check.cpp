@@ -315,6 +315,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
                           "soundly"});
 
   TextCacheScope cache;
+  ExpansionScope expansion;
   WrittenConditions written_conditions;
   const PrimaryKeyMap pks = collect_primary_keys(schema);
   // Subqueries as joins, outer joins as inner ones where they match alike, filters below
@@ -332,6 +333,15 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
       return undecidable({"INTERSECT ALL and EXCEPT ALL over rows that can repeat keep one row per row they match; "
                           "cannot decide equivalence soundly"});
     return verdict({}, true);
+  };
+  // Differences found with a rewrite left out may be two spellings of one value.
+  const auto verdict_apart = [&](Differences diffs, bool compatible) -> EquivalenceResult {
+    if (!expansion.refused().empty())
+      return undecidable({"A query nests " + expansion.refused() + " so deeply that reading it in its standard form "
+                          "would repeat its operands past " + std::to_string(kExpandedNodes) +
+                          " terms; compared as written the queries differ, which may be only their spelling; cannot "
+                          "decide equivalence soundly"});
+    return verdict(std::move(diffs), compatible);
   };
   const auto compare = [&](const LogicalPlan& a, const LogicalPlan& b) {
     Differences diffs;
@@ -399,7 +409,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
       if (as_joined && as_joined->first.empty() && as_joined->second) return verdict_same();
       if (as_joined && !as_joined->first.empty()) first->first = std::move(as_joined->first);
     }
-    return verdict(std::move(first->first), first->second);
+    return verdict_apart(std::move(first->first), first->second);
   }
   const auto repeated = [](const std::map<std::string, std::size_t>& c) {
     return std::any_of(c.begin(), c.end(), [](const auto& kv) { return kv.second > 1; });
@@ -409,7 +419,7 @@ EquivalenceResult run_check(std::string_view input_a, std::string_view input_b, 
                         "equivalence soundly"});
   auto r = compare(*plan_a, *plan_b);
   if (r.first.empty() && r.second) return verdict_same();
-  return verdict(std::move(r.first), r.second);
+  return verdict_apart(std::move(r.first), r.second);
 }
 
 }  // namespace

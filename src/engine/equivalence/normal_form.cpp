@@ -141,7 +141,15 @@ ExprPtr with_condition_forms(const ExprPtr& e) {
 }  // namespace
 
 std::string folded_text(const ExprPtr& e) {
-  return unify_count_forms(fold_display(canonicalize_expr(with_condition_forms(e))));
+  FormMemo* memo = form_memo();
+  std::string key;
+  if (memo) {
+    key = text(e);
+    if (auto it = memo->folded.find(key); it != memo->folded.end()) return it->second;
+  }
+  std::string out = unify_count_forms(fold_display(canonicalize_expr(with_condition_forms(e))));
+  if (memo) memo->folded.emplace(std::move(key), out);
+  return out;
 }
 
 ExprPtr negation_normal_form(const ExprPtr& e) {
@@ -552,10 +560,13 @@ std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
 
 ExprPtr filter_form(const ExprPtr& e) {
   TextCacheScope cache;
+  FormMemo* memo = form_memo();
+  std::string key = text(e);
+  if (auto it = memo->filters.find(key); it != memo->filters.end()) return it->second;
   const std::vector<ExprPtr> list = filter_conjuncts(e);
-  if (list.empty()) return lit_bool(true);
-  ExprPtr out = list[0];
+  ExprPtr out = list.empty() ? lit_bool(true) : list[0];
   for (std::size_t i = 1; i < list.size(); ++i) out = and_(out, list[i]);
+  form_memo()->filters.emplace(std::move(key), out);
   return out;
 }
 

@@ -1771,46 +1771,53 @@ class Forms {
           for (const auto& wt : choice->when_then) condition |= k.get() == wt.when.get();
         return expression_forms(k, s, facts, condition, conjunction, disjunction);
       });
-      // Each respelling keeps the condition as written, for the texts of differences.
-      const auto written_as = [](ExprPtr r, const ExprPtr& as) {
-        record_written_condition(r, as);
-        return r;
-      };
-      if (!in_disjunction)
-        if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
-      if (ExprPtr r = negation_form(node, s)) node = std::move(r);
-      if (ExprPtr r = zone_spelt_alike(node, facts.dialect)) node = written_as(std::move(r), node);
-      if (ExprPtr r = nullif_as_case(node, s)) return written_as(r, node);
-      if (facts.row_nulls == RowNullReading::Fields)
-        if (ExprPtr r = row_null_test_as_fields(node, s)) return written_as(r, node);
-      if (facts.row_nulls == RowNullReading::NeverNull)
-        if (ExprPtr r = row_null_test_as_value(node)) return written_as(r, node);
-      if (ExprPtr r = part_between_as_bounds(node, s, parts)) return written_as(r, node);
-      if (ExprPtr r = truncation_as_range(node, s)) return written_as(r, node);
-      if (ExprPtr r = date_list_as_ranges(node, s)) return written_as(r, node);
-      if (ExprPtr r = month_number_as_range(node, s, parts)) return written_as(r, node);
-      if (ExprPtr r = date_bounds_form(node, s, parts)) {
-        // BETWEEN of a truncation is its two bounds, each on what it reads.
-        if (const auto* both = r->as<BinaryExpr>(); both && both->op == Operator::And) {
-          ExprPtr low = truncation_as_range(both->left, s), high = truncation_as_range(both->right, s);
-          if (low && high) return written_as(and_(std::move(low), std::move(high)), node);
+      // A form that repeats an operand doubles a nested call at every level: past the bound the
+      // expression stays as written.
+      const auto forms = [&]() -> ExprPtr {
+        // Each respelling keeps the condition as written, for the texts of differences.
+        const auto written_as = [](ExprPtr r, const ExprPtr& as) {
+          record_written_condition(r, as);
+          return r;
+        };
+        if (!in_disjunction)
+          if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
+        if (ExprPtr r = negation_form(node, s)) node = std::move(r);
+        if (ExprPtr r = zone_spelt_alike(node, facts.dialect)) node = written_as(std::move(r), node);
+        if (ExprPtr r = nullif_as_case(node, s)) return written_as(r, node);
+        if (facts.row_nulls == RowNullReading::Fields)
+          if (ExprPtr r = row_null_test_as_fields(node, s)) return written_as(r, node);
+        if (facts.row_nulls == RowNullReading::NeverNull)
+          if (ExprPtr r = row_null_test_as_value(node)) return written_as(r, node);
+        if (ExprPtr r = part_between_as_bounds(node, s, parts)) return written_as(r, node);
+        if (ExprPtr r = truncation_as_range(node, s)) return written_as(r, node);
+        if (ExprPtr r = date_list_as_ranges(node, s)) return written_as(r, node);
+        if (ExprPtr r = month_number_as_range(node, s, parts)) return written_as(r, node);
+        if (ExprPtr r = date_bounds_form(node, s, parts)) {
+          // BETWEEN of a truncation is its two bounds, each on what it reads.
+          if (const auto* both = r->as<BinaryExpr>(); both && both->op == Operator::And) {
+            ExprPtr low = truncation_as_range(both->left, s), high = truncation_as_range(both->right, s);
+            if (low && high) return written_as(and_(std::move(low), std::move(high)), node);
+          }
+          return written_as(r, node);
         }
-        return written_as(r, node);
-      }
-      if (ExprPtr r = timestamp_constant_form(node)) return written_as(r, node);
-      if (facts.date_meets_timestamp_at_midnight)
-        if (ExprPtr r = date_against_timestamp(node, s)) return written_as(r, node);
-      if (ExprPtr r = whole_second_in_instant_unit(node, s)) return written_as(r, node);
-      if (ExprPtr r = constant_moved_across(node, s)) {
-        if (ExprPtr w = widened_integer_compared(r, s)) return written_as(w, node);
-        return written_as(r, node);
-      }
-      if (ExprPtr r = widened_integer_compared(node, s)) return written_as(r, node);
-      if (facts.like_compares_as_equality) {
-        if (ExprPtr r = prefix_as_like(node)) return written_as(r, node);
-        if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return written_as(r, node);
-      }
-      return extremes_as_case(node, s, facts.extremes_skip_nulls);
+        if (ExprPtr r = timestamp_constant_form(node)) return written_as(r, node);
+        if (facts.date_meets_timestamp_at_midnight)
+          if (ExprPtr r = date_against_timestamp(node, s)) return written_as(r, node);
+        if (ExprPtr r = whole_second_in_instant_unit(node, s)) return written_as(r, node);
+        if (ExprPtr r = constant_moved_across(node, s)) {
+          if (ExprPtr w = widened_integer_compared(r, s)) return written_as(w, node);
+          return written_as(r, node);
+        }
+        if (ExprPtr r = widened_integer_compared(node, s)) return written_as(r, node);
+        if (facts.like_compares_as_equality) {
+          if (ExprPtr r = prefix_as_like(node)) return written_as(r, node);
+          if (ExprPtr r = plain_like(node, !facts.equality_ignores_trailing_blanks)) return written_as(r, node);
+        }
+        return extremes_as_case(node, s, facts.extremes_skip_nulls);
+      };
+      const ExprPtr written = node;
+      ExprPtr out = forms();
+      return within_expansion(out, written) ? out : written;
     });
   }
 

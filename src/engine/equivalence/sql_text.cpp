@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
@@ -140,6 +141,9 @@ struct Names {
   std::unordered_map<std::string, ExprPtr> written_calls;
   NullsUnasked nulls;
   bool filters_written = false;
+  // A subquery's text under these names, by the plan and the reading it was told under: a
+  // difference quotes every level of a nested chain, each holding the levels below it.
+  mutable std::map<std::tuple<const LogicalPlan*, int, const void*, int>, std::string> subquery_texts;
 };
 thread_local std::map<const LogicalPlan*, Names> tl_registry;
 thread_local const Names* tl_current = nullptr;
@@ -614,7 +618,21 @@ bool plain_name(std::string_view n) {
 
 // A subquery as its FROM list and what picks its rows (conditions, the order a row count
 // follows, the count), which tell two subqueries over one table apart.
+std::pair<const void*, int> written_reading();
+std::string subquery_sql_told(const LogicalPlan& plan);
+
 std::string subquery_sql(const LogicalPlan& plan) {
+  if (!tl_current) return subquery_sql_told(plan);
+  const auto [written, query] = written_reading();
+  const auto key = std::make_tuple(&plan, tl_expanding, written, query);
+  if (auto it = tl_current->subquery_texts.find(key); it != tl_current->subquery_texts.end()) return it->second;
+  const Names* names = tl_current;
+  std::string out = subquery_sql_told(plan);
+  names->subquery_texts.emplace(key, out);
+  return out;
+}
+
+std::string subquery_sql_told(const LogicalPlan& plan) {
   std::vector<std::string> conditions, groups, having, order;
   std::string limit;
   bool grouped = false;
@@ -813,6 +831,10 @@ namespace {
 thread_local WrittenConditions* tl_written = nullptr;
 }  // namespace
 
+namespace {
+std::pair<const void*, int> written_reading() { return {tl_written, tl_written ? tl_written->query() : -1}; }
+}  // namespace
+
 WrittenConditions::WrittenConditions() : saved_(tl_written) { tl_written = this; }
 WrittenConditions::~WrittenConditions() { tl_written = static_cast<WrittenConditions*>(const_cast<void*>(saved_)); }
 
@@ -834,36 +856,59 @@ namespace {
 // A written form may hold the very part it was respelt as (x + 0 as x): that part stays.
 // The text of every node is looked up only where it can be a respelt one: a node of far more parts
 // than the widest of them shows a longer text, and printing each node of a long flat condition
-// would print it over and over. `parts` is set to the parts of `e`.
-ExprPtr as_written_below(const ExprPtr& e, const std::map<std::string, ExprPtr>& written, std::size_t widest,
-                         std::set<std::string>& open, std::size_t& parts) {
+// would print it over and over. `parts` is set to the parts of `e`. A written form holds the
+// respelt forms of its own parts, which are read again under it: each node's answer is kept, else
+// a nested call doubles the work at every level (one that met an open form is not kept, as it
+// depends on what is open above it).
+struct WrittenReading {
+  const std::map<std::string, ExprPtr>& written;
+  std::size_t widest;
+  std::set<std::string> open;
+  std::size_t blocked = 0;
+  std::unordered_map<const Expr*, std::pair<ExprPtr, std::size_t>> done;
+};
+
+ExprPtr as_written_below(const ExprPtr& e, WrittenReading& w, std::size_t& parts) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
+    if (auto it = w.done.find(e.get()); it != w.done.end()) {
+      parts = it->second.second;
+      return it->second.first;
+    }
+    const std::size_t blocked = w.blocked;
+    const auto keep = [&](ExprPtr out) {
+      if (w.blocked == blocked) w.done.emplace(e.get(), std::pair{out, parts});
+      return out;
+    };
     parts = 1;
     ExprPtr below = with_children_rewritten(e, [&](const ExprPtr& k) {
       std::size_t of_k = 0;
-      ExprPtr r = as_written_below(k, written, widest, open, of_k);
+      ExprPtr r = as_written_below(k, w, of_k);
       parts += of_k;
       return r;
     });
-    if (parts > 2 * widest + 8) return below;
+    if (parts > 2 * w.widest + 8) return keep(below);
     std::string key = display(*e);
-    if (auto it = written.find(key); it != written.end() && !open.count(key)) {
-      open.insert(key);
+    if (auto it = w.written.find(key); it != w.written.end()) {
+      if (w.open.count(key)) {
+        ++w.blocked;
+        return below;
+      }
+      w.open.insert(key);
       std::size_t of_written = 0;
-      ExprPtr out = as_written_below(it->second, written, widest, open, of_written);
-      open.erase(key);
-      return out;
+      ExprPtr out = as_written_below(it->second, w, of_written);
+      w.open.erase(key);
+      return keep(out);
     }
-    return below;
+    return keep(below);
   });
 }
 }  // namespace
 
 ExprPtr conditions_as_written(const ExprPtr& e, int query) {
   if (!tl_written || query < 0 || query > 1 || tl_written->written_[query].empty() || !e) return e;
-  std::set<std::string> open;
+  WrittenReading w{tl_written->written_[query], tl_written->widest_[query], {}, 0, {}};
   std::size_t parts = 0;
-  return as_written_below(e, tl_written->written_[query], tl_written->widest_[query], open, parts);
+  return as_written_below(e, w, parts);
 }
 
 std::string sql_text(const ExprPtr& planned) {

@@ -57,6 +57,7 @@ class WrittenConditions {
   WrittenConditions& operator=(const WrittenConditions&) = delete;
   // The query (0 for A, 1 for B) whose forms are read from now on.
   void reading(int query) { query_ = query; }
+  int query() const { return query_; }
 
  private:
   const void* saved_;
