@@ -51,10 +51,6 @@ CASES = [
 ]
 
 
-# MariaDB's CHAR gives bytes where T-SQL's gives text: that case waits apart.
-BYTES_OF_CHAR = {"mysql": {"CHAR(0x41)", "CHAR(0x7A) + CHAR(0x7A)"}}
-
-
 def check(engine_servers, target, cases):
     sql = "SELECT " + ", ".join(f"{expr} AS p{i}" for i, (expr, _) in enumerate(cases))
     r = q.transpile(sql, "tsql", target)
@@ -67,10 +63,4 @@ def check(engine_servers, target, cases):
 
 @pytest.mark.parametrize("target", ENGINES)
 def test_a_binary_constant_read_as_a_number_is_its_value(engine_servers, target):
-    check(engine_servers, target, [c for c in CASES if c[0] not in BYTES_OF_CHAR.get(target, ())])
-
-
-@pytest.mark.xfail(strict=True, reason="issue 88: T-SQL's CHAR into MariaDB is its CHAR, which gives bytes where "
-                                       "T-SQL gives text")
-def test_char_of_a_binary_constant_into_mariadb_is_text(engine_servers):
-    check(engine_servers, "mysql", [c for c in CASES if c[0] in BYTES_OF_CHAR["mysql"]])
+    check(engine_servers, target, CASES)
