@@ -1,6 +1,8 @@
-"""T-SQL's binary constants where a number is read: in arithmetic, as the code of NCHAR and CHAR, and cast to an
-integer type, 0x263A is the number 9786. No T-SQL engine runs here: the values are written by hand from its
-documentation (a binary value converted to an integer is its bytes, read as a signed integer of the type's width)."""
+"""T-SQL's binary constants where a number is read: in arithmetic, as the code of NCHAR and CHAR, cast or
+converted to an integer type, compared with or chosen beside an integer, 0x263A is the number 9786. No T-SQL engine
+runs here: the values are written by hand from its documentation (a binary value converted to an integer is its
+rightmost bytes of the type's width, read as a signed integer but for TINYINT's one byte; beside an integer it
+converts to the integer's type; + of two binary values joins their bytes)."""
 import pytest
 
 import quorlane_core as q
@@ -16,11 +18,37 @@ CASES = [
     ("CAST(0x7FFF AS SMALLINT)", 32767),
     ("CAST(0xFF AS TINYINT)", 255),
     ("CAST(0x0102030405 AS BIGINT)", 4328719365),
+    ("CONVERT(INT, 0x1F)", 31),
+    ("CONVERT(BIGINT, 0x00000001) * 1000", 1000),
+    # the sign bit set: two's complement of the type's width
+    ("CAST(0xFFFFFFFF AS INT)", -1),
+    ("CAST(0x8000 AS SMALLINT)", -32768),
+    ("CAST(0xFFFE AS SMALLINT) + 1", -1),
+    ("CAST(0xFFFFFFFFFFFFFFFF AS BIGINT)", -1),
+    ("CAST(0x8000000000000000 AS BIGINT)", -9223372036854775808),
+    ("0xFFFFFFFF + 0", -1),
+    ("10 - 0xFFFFFFFF", 11),
+    # wider than the type: its rightmost bytes; an odd count of digits has a zero in front
+    ("CAST(0x00FF AS TINYINT)", 255),
+    ("CAST(0x1FF AS TINYINT)", 255),
+    ("CAST(0x0102030405 AS INT)", 33752069),
+    # compared with, or chosen beside, an integer
+    ("COALESCE(NULL, 0x0F) + 1", 16),
+    ("COALESCE(NULL, 0x10, 1)", 16),
+    ("ISNULL(NULL, 0x0F) * 2", 30),
+    ("IIF(1 = 1, 0x0F, 0)", 15),
+    ("CASE WHEN 1 = 0x01 THEN 1 ELSE 0 END", 1),
+    ("CASE WHEN 0xFFFFFFFF < 0 THEN 1 ELSE 0 END", 1),
+    ("CASE WHEN 2 IN (0x01, 0x02) THEN 1 ELSE 0 END", 1),
+    ("CASE WHEN 5 BETWEEN 0x01 AND 0x0A THEN 1 ELSE 0 END", 1),
+    ("CASE 3 WHEN 0x03 THEN 1 ELSE 0 END", 1),
+    ("6 & 0x03", 2),
+    ("0x01 | 4", 5),
+    # + of two binary values joins their bytes; of two texts joins the texts
+    ("CAST(0x41 + 0x42 AS INT)", 16706),
+    ("CHAR(0x7A) + CHAR(0x7A)", "zz"),
+    ("NCHAR(0x41) + N'b'", "Ab"),
 ]
-
-
-# MariaDB's CHAR gives bytes where T-SQL's gives text: that case waits apart.
-BYTES_OF_CHAR = {"mysql": {"CHAR(0x41)"}}
 
 
 def check(engine_servers, target, cases):
@@ -35,10 +63,4 @@ def check(engine_servers, target, cases):
 
 @pytest.mark.parametrize("target", ENGINES)
 def test_a_binary_constant_read_as_a_number_is_its_value(engine_servers, target):
-    check(engine_servers, target, [c for c in CASES if c[0] not in BYTES_OF_CHAR.get(target, ())])
-
-
-@pytest.mark.xfail(strict=True, reason="issue 88: T-SQL's CHAR into MariaDB is its CHAR, which gives bytes where "
-                                       "T-SQL gives text")
-def test_char_of_a_binary_constant_into_mariadb_is_text(engine_servers):
-    check(engine_servers, "mysql", [c for c in CASES if c[0] in BYTES_OF_CHAR["mysql"]])
+    check(engine_servers, target, CASES)

@@ -147,19 +147,46 @@ UNSIGNED_TYPES = ["TINYINT", "SMALLINT", "MEDIUMINT", "INT", "BIGINT", "DECIMAL(
                   "FLOAT", "DOUBLE", "TINYINT ZEROFILL"]
 
 
-@pytest.mark.parametrize("target", [t for t in ENGINES if t != "mysql"])
-@pytest.mark.parametrize("type_text", UNSIGNED_TYPES)
-def test_an_unsigned_column_refuses_a_number_below_zero(scratch_engine, type_text, target):
-    column = type_text if "ZEROFILL" in type_text else f"{type_text} UNSIGNED"
+def unsigned_tables(scratch_engine, column, target, database):
+    """The table t_uns of one column, created by MariaDB from the source text, then by the target from its
+    translation: (dialect, the text that created it, its engine)."""
     script = f"CREATE TABLE t_uns (c {column})"
     for dialect, text in (("mysql", script), (target, None)):
         if text is None:
             result = q.transpile(script, "mysql", target)
             assert result["success"], result
             text = "; ".join(result["transpiled_sql"])
-        engine = scratch_engine(dialect, "unsigned_columns")
+        engine = scratch_engine(dialect, database)
         engine.script(text)
+        yield dialect, text, engine
+
+
+@pytest.mark.parametrize("target", [t for t in ENGINES if t != "mysql"])
+@pytest.mark.parametrize("type_text", UNSIGNED_TYPES)
+def test_an_unsigned_column_refuses_a_number_below_zero(scratch_engine, type_text, target):
+    column = type_text if "ZEROFILL" in type_text else f"{type_text} UNSIGNED"
+    for dialect, text, engine in unsigned_tables(scratch_engine, column, target, "unsigned_columns"):
         engine.script("INSERT INTO t_uns (c) VALUES (0); INSERT INTO t_uns (c) VALUES (1)")
         with pytest.raises(EngineError):
             engine.script("INSERT INTO t_uns (c) VALUES (-1)")
         assert [float(r[0]) for r in engine.run("SELECT c FROM t_uns ORDER BY c")] == [0.0, 1.0], f"{dialect}: {text}"
+
+
+# Nor does it hold one above the source type's largest: the wider type takes it, so the translation checks it.
+UNSIGNED_MAXIMA = [("TINYINT UNSIGNED", 255), ("TINYINT ZEROFILL", 255), ("SMALLINT UNSIGNED", 65535),
+                   ("MEDIUMINT UNSIGNED", 16777215), ("MEDIUMINT(8) UNSIGNED", 16777215),
+                   ("INT UNSIGNED", 4294967295), ("BIGINT UNSIGNED", 18446744073709551615)]
+# SQLite's decimals are doubles: near 2 to the 64th, the largest and the next read as one value.
+SQLITE_DOUBLE_MAXIMUM = pytest.mark.xfail(strict=True, reason="issue 88: SQLite stores BIGINT UNSIGNED's largest "
+                                                              "values as doubles")
+
+
+@pytest.mark.parametrize("column, maximum, target", [
+    pytest.param(c, m, t, marks=SQLITE_DOUBLE_MAXIMUM) if t == "sqlite" and m > 2 ** 63 else (c, m, t)
+    for c, m in UNSIGNED_MAXIMA for t in ENGINES if t != "mysql"])
+def test_an_unsigned_column_refuses_a_number_above_its_largest(scratch_engine, column, maximum, target):
+    for dialect, text, engine in unsigned_tables(scratch_engine, column, target, "unsigned_maxima"):
+        engine.script(f"INSERT INTO t_uns (c) VALUES ({maximum})")
+        with pytest.raises(EngineError):
+            engine.script(f"INSERT INTO t_uns (c) VALUES ({maximum + 1})")
+        assert [int(r[0]) for r in engine.run("SELECT c FROM t_uns")] == [maximum], f"{dialect}: {text}"

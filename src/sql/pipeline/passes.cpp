@@ -70,8 +70,9 @@ Result<bool> rewrite_column_types(Expression& statement, DialectType source, Dia
   };
   auto column = [&](ColumnDef& col) -> Result<void> {
     if (col.no_type) return {};
+    const std::optional<std::string_view> maximum = normalise::unsigned_maximum(col);
     if (auto done = each(col.data_type); !done) return done;
-    normalise::column_modifiers_for_target(col, source, target);
+    normalise::column_modifiers_for_target(col, source, target, maximum);
     return {};
   };
   if (CreateTable* table = statement.get_if<Kind::CreateTable>())

@@ -431,7 +431,45 @@ DataType column_type_for_target(DataType type, DialectType source, DialectType t
   return custom_type(digits ? "DATETIME(" + std::to_string(*digits) + ")" : "DATETIME");
 }
 
-void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectType target) {
+namespace {
+
+// MySQL's 24-bit integer, by any of its names, with or without a display width.
+bool is_medium_integer(std::string_view name) {
+  const std::string_view base = name.substr(0, name.find('('));
+  return iequals(base, "MEDIUMINT") || iequals(base, "INT3") || iequals(base, "MIDDLEINT");
+}
+
+}  // namespace
+
+std::optional<std::string_view> unsigned_maximum(const ColumnDef& column) {
+  const DataType& t = column.data_type;
+  const auto* custom = t.get_if<DT::Custom>();
+  if ((custom && is_medium_integer(custom->name)) || (column.declared_type && is_medium_integer(column.declared_type->text)))
+    return "16777215";
+  if (t.is<DT::TinyInt>()) return "255";
+  if (t.is<DT::SmallInt>()) return "65535";
+  if (t.is<DT::Int>()) return "4294967295";
+  if (t.is<DT::BigInt>()) return "18446744073709551615";
+  return std::nullopt;
+}
+
+namespace {
+
+// A check on the column's own value, after the constraints it has; a recorded order writes the
+// n-th check at its n-th mark: this one last.
+void add_check(ColumnDef& column, Kind comparison, std::string_view bound) {
+  Column self;
+  self.name = column.name;
+  Expression test = comparison == Kind::Gte ? binary<Kind::Gte>(Expression::make<Kind::Column>(std::move(self)), num_lit(bound))
+                                            : binary<Kind::Lte>(Expression::make<Kind::Column>(std::move(self)), num_lit(bound));
+  column.constraints.push_back(ColumnConstraint::Check{std::move(test)});
+  if (!column.constraint_order.empty()) column.constraint_order.push_back(ColumnConstraintKind::Check);
+}
+
+}  // namespace
+
+void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectType target,
+                                 std::optional<std::string_view> maximum) {
   if (source == target) return;
   const DialectSemantics& to = dialect_semantics(target);
   if (column.data_type.is<DT::TinyInt>() && dialect_semantics(source).tinyint_unsigned && !to.tinyint_unsigned &&
@@ -445,16 +483,18 @@ void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectT
   DataType& t = column.data_type;
   const bool integer = t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() ||
                        t.is<DT::BigInt>();
+  const bool medium = maximum && *maximum == "16777215";
   // A target's unsigned types are integers: an unsigned decimal or float is the signed one, checked.
-  if (integer && to.unsigned_integer_types) return;
+  // Its unsigned 32-bit type holds more than the 24-bit one.
+  if (integer && to.unsigned_integer_types) {
+    if (medium) add_check(column, Kind::Lte, *maximum);
+    return;
+  }
   column.unsigned_ = false;
-  // The values below zero the source refuses are refused by a check; the wider type alone takes them.
-  Column self;
-  self.name = column.name;
-  column.constraints.push_back(ColumnConstraint::Check{
-      binary<Kind::Gte>(Expression::make<Kind::Column>(std::move(self)), num_lit("0"))});
-  // A recorded order writes the n-th check at its n-th mark: this one last.
-  if (!column.constraint_order.empty()) column.constraint_order.push_back(ColumnConstraintKind::Check);
+  // The values below zero the source refuses are refused by a check, and so are those above its
+  // largest: the wider type alone takes them. A numbered column's type is the key rules' own.
+  add_check(column, Kind::Gte, "0");
+  if (maximum && !pipeline::auto_numbered(column)) add_check(column, Kind::Lte, *maximum);
   if (t.is<DT::TinyInt>()) t = DataType(DT::SmallInt{});
   else if (t.is<DT::SmallInt>()) t = DataType(DT::Int{});
   else if (t.is<DT::Int>()) t = DataType(DT::BigInt{});

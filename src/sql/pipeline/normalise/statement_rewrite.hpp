@@ -3,6 +3,9 @@
 // options of CREATE TABLE, view column lists and index null ordering, for the target.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
@@ -56,10 +59,15 @@ Result<void> numbering_for_target(CreateTable& table, DialectType target);
 // zoneless timestamp becomes MySQL's DATETIME, never its TIMESTAMP.
 DataType column_type_for_target(DataType type, DialectType source, DialectType target);
 
+// The largest value the source's unsigned integer column of this type holds; none for another type.
+// Read before the column's type is rewritten, which may widen it.
+std::optional<std::string_view> unsigned_maximum(const ColumnDef& column);
+
 // A column's UNSIGNED and ZEROFILL, for a target that reads neither after a type: the next wider
-// integer holds the unsigned range, and the zeros were only ever shown. T-SQL's TINYINT (0 to 255)
-// is an unsigned one.
-void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectType target);
+// integer holds the unsigned range, checked to the source's `maximum`, and the zeros were only ever
+// shown. T-SQL's TINYINT (0 to 255) is an unsigned one.
+void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectType target,
+                                 std::optional<std::string_view> maximum);
 
 // The Trino pair names a view's columns from its query.
 void rewrite_create_view_for_target(CreateView& view, DialectType target);

@@ -27,8 +27,10 @@ Expression upper_of(Expression x) {
 // CONCAT('\Q', x, '\E'): a delimiter taken literally by a Java-style regular expression.
 Expression quoted_pattern(Expression x) { return call("CONCAT", args_of(str_lit("\\Q"), std::move(x), str_lit("\\E"))); }
 
+// T-SQL's CHAR is its code page's character, none past 255: its call form writes that for every target.
 Outcome char_rule(Expression& node, const Pair& pair) {
-  if (argc(node) != 1 || pair.to(DialectSet::of(D::MySQL, D::TSQL, D::SingleStore))) return Outcome::decline();
+  if (argc(node) != 1 || pair.to(DialectSet::of(D::MySQL, D::TSQL, D::SingleStore)) || pair.from(kTsqlFamily))
+    return Outcome::decline();
   return renamed(node, "CHR");
 }
 

@@ -925,38 +925,186 @@ Result<Expression> walk_hex_literals(Expression statement) {
   return rewrite_walk(std::move(*numbers), hex_as_text);
 }
 
-Result<Expression> walk_binary_constants_as_numbers(Expression statement) {
-  // The number is the constant's bytes as an integer of the width read, signed but for the one byte
-  // of a TINYINT: a signed one whose top bit is set is left as it stands.
-  const auto as_number = [](Expression e, std::size_t bytes) {
-    const auto* digits = hex_digits(e);
-    if (!digits || digits->empty() || digits->size() > 2 * bytes) return e;
-    if (bytes > 1 && digits->size() == 2 * bytes && hex_value(digits->front()) >= 8) return e;
-    return hex_as_number(std::move(e));
-  };
-  return rewrite_walk(std::move(statement), [&as_number](Expression node) {
-    for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}) {
-      if (!node.is(k)) continue;
-      BinaryOp& op = *node.get_as<BinaryOp>();
-      op.left = as_number(std::move(op.left), 4);
-      op.right = as_number(std::move(op.right), 4);
+namespace {
+
+// The bytes of an integer type T-SQL converts a binary value to; 0 for any other type.
+std::size_t integer_bytes(const DataType& t) {
+  return t.is<DataType::TinyInt>()    ? 1
+         : t.is<DataType::SmallInt>() ? 2
+         : t.is<DataType::Int>()      ? 4
+         : t.is<DataType::BigInt>()   ? 8
+                                      : 0;
+}
+
+// The integer a binary constant converts to: its rightmost bytes of the type's width (an odd count of
+// digits has a zero in front), two's complement but for TINYINT's one unsigned byte.
+std::optional<Expression> binary_integer(const Expression& e, std::size_t bytes) {
+  const auto* digits = hex_digits(e);
+  if (!digits || bytes == 0 || bytes > 8) return std::nullopt;
+  std::string_view d = *digits;
+  if (d.size() > 2 * bytes) d.remove_prefix(d.size() - 2 * bytes);
+  std::uint64_t v = 0;
+  for (char c : d) {
+    const int h = hex_value(c);
+    if (h < 0) return std::nullopt;
+    v = v * 16 + static_cast<std::uint64_t>(h);
+  }
+  const unsigned bits = static_cast<unsigned>(8 * bytes);
+  if (bytes == 1 || ((v >> (bits - 1)) & 1) == 0) return num_lit(std::to_string(v));
+  const std::uint64_t magnitude = bits == 64 ? ~v + 1 : (std::uint64_t{1} << bits) - v;
+  UnaryOp neg;
+  neg.this_ = num_lit(std::to_string(magnitude));
+  return Expression::make<Kind::Neg>(std::move(neg));
+}
+
+bool is_call(const Expression& e, std::string_view name) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && !f->quoted && normalise::iequals(f->name, name);
+}
+
+// The values a conditional or a COALESCE can give, each of which T-SQL converts to the type they share.
+std::vector<Expression*> result_values(Expression& e) {
+  std::vector<Expression*> out;
+  if (VarArgFunc* v = e.get_if<Kind::Coalesce>()) {
+    for (Expression& x : v->expressions) out.push_back(&x);
+  } else if (Case* c = e.get_if<Kind::Case>()) {
+    for (auto& when : c->whens) out.push_back(&when.second);
+    if (c->else_) out.push_back(&*c->else_);
+  } else if (IfFunc* f = e.get_if<Kind::IfFunc>()) {
+    out.push_back(&f->true_value);
+    if (f->false_value) out.push_back(&*f->false_value);
+  } else if (BinaryFunc* b = e.is(Kind::IfNull) ? e.get_if<Kind::IfNull>() : e.get_if<Kind::Nvl>()) {
+    out.push_back(&b->this_);
+    out.push_back(&b->expression);
+  } else if (Function* f = e.get_if<Kind::Function>(); f && (is_call(e, "COALESCE") || is_call(e, "ISNULL"))) {
+    for (Expression& x : f->args) out.push_back(&x);
+  } else if (f && is_call(e, "IIF") && f->args.size() == 3) {
+    out.push_back(&f->args[1]);
+    out.push_back(&f->args[2]);
+  }
+  return out;
+}
+
+// Where T-SQL reads a value as an integer: the binary constants the value can be, through parentheses and
+// the values of a conditional, become their numbers. A chain deeper than any written by hand is left.
+Expression read_as_integer(Expression e, std::size_t bytes, int depth = 0) {
+  if (std::optional<Expression> n = binary_integer(e, bytes)) return std::move(*n);
+  if (depth > 64) return e;
+  if (Paren* p = e.get_if<Kind::Paren>()) {
+    p->this_ = read_as_integer(std::move(p->this_), bytes, depth + 1);
+    return e;
+  }
+  for (Expression* x : result_values(e)) *x = read_as_integer(std::move(*x), bytes, depth + 1);
+  return e;
+}
+
+// The integer type's bytes where the text shows a value is one: a literal in INT's range, a cast or CONVERT
+// to an integer type, arithmetic or a negation of such; 0 where it does not show.
+std::size_t shown_integer_bytes(const Expression& e, int depth = 0) {
+  if (depth > 64) return 0;
+  const Expression& x = without_parens(e);
+  if (const CompactText* n = number_text(x)) {
+    const std::string_view t = *n;
+    if (t.empty() || t.size() > 10 || t.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    return std::stoull(std::string(t)) <= 2147483647ULL ? 4 : 0;
+  }
+  if (const Cast* c = x.is(Kind::Cast) ? x.get_if<Kind::Cast>() : x.get_if<Kind::TryCast>()) return integer_bytes(c->to);
+  if (const Function* f = x.get_if<Kind::Function>();
+      f && (is_call(x, "CONVERT") || is_call(x, "TRY_CONVERT")) && f->args.size() >= 2)
+    if (const DataType* to = f->args[0].get_if<Kind::DataType>()) return integer_bytes(*to);
+  if (const UnaryOp* neg = x.get_if<Kind::Neg>()) return shown_integer_bytes(neg->this_, depth + 1);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}) {
+    if (!x.is(k)) continue;
+    const BinaryOp& op = *x.get_as<BinaryOp>();
+    const std::size_t l = shown_integer_bytes(op.left, depth + 1);
+    const std::size_t r = shown_integer_bytes(op.right, depth + 1);
+    return l && r ? std::max(l, r) : 0;
+  }
+  return 0;
+}
+
+bool binary_valued(const Expression& e) { return hex_digits(without_parens(e)) != nullptr; }
+
+// Values T-SQL compares or chooses among share one type: where one shows an integer, the binary
+// constants among them are integers of that width.
+void share_integer_type(const std::vector<Expression*>& values) {
+  std::size_t bytes = 0;
+  for (const Expression* v : values) bytes = std::max(bytes, shown_integer_bytes(*v));
+  if (!bytes) return;
+  for (Expression* v : values) *v = read_as_integer(std::move(*v), bytes);
+}
+
+// Two binary constants joined by + are one: T-SQL's + of two binary values joins their bytes.
+std::optional<Expression> joined_binary(const BinaryOp& op) {
+  const auto* l = hex_digits(without_parens(op.left));
+  const auto* r = hex_digits(without_parens(op.right));
+  if (!l || !r) return std::nullopt;
+  const auto even = [](std::string_view d) { return d.size() % 2 ? "0" + std::string(d) : std::string(d); };
+  std::string bytes = even(*l) + even(*r);
+  if (without_parens(op.left).get<Kind::Literal>().get_if<Literal::HexNumber>())
+    return Expression::make<Kind::Literal>(Literal(Literal::HexNumber{std::move(bytes)}));
+  return Expression::make<Kind::Literal>(Literal(Literal::HexString{std::move(bytes)}));
+}
+
+Expression binary_constants_read_as_numbers(Expression node) {
+  if (node.is(Kind::Add))
+    if (std::optional<Expression> joined = joined_binary(node.get<Kind::Add>())) return std::move(*joined);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::BitwiseAnd, Kind::BitwiseOr,
+                 Kind::BitwiseXor}) {
+    if (!node.is(k)) continue;
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    // Two binary values have no sum; beside a text the binary value is text.
+    if ((binary_valued(op.left) && binary_valued(op.right)) || string_text(op.left) || string_text(op.right))
       return node;
-    }
-    if (Function* f = node.get_if<Kind::Function>();
-        f && !f->quoted && f->args.size() == 1 && (normalise::iequals(f->name, "NCHAR") || normalise::iequals(f->name, "CHAR"))) {
-      f->args[0] = as_number(std::move(f->args[0]), 4);
-      return node;
-    }
-    if (Cast* c = node.get_if<Kind::Cast>()) {
-      const std::size_t bytes = c->to.is<DataType::TinyInt>()    ? 1
-                                : c->to.is<DataType::SmallInt>() ? 2
-                                : c->to.is<DataType::Int>()      ? 4
-                                : c->to.is<DataType::BigInt>()   ? 8
-                                                                 : 0;
-      if (bytes) c->this_ = as_number(std::move(c->this_), bytes);
-    }
+    const std::size_t l = shown_integer_bytes(op.left), r = shown_integer_bytes(op.right);
+    op.left = read_as_integer(std::move(op.left), r ? r : 4);
+    op.right = read_as_integer(std::move(op.right), l ? l : 4);
     return node;
-  });
+  }
+  for (Kind k : {Kind::Eq, Kind::Neq, Kind::Lt, Kind::Lte, Kind::Gt, Kind::Gte}) {
+    if (!node.is(k)) continue;
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    share_integer_type({&op.left, &op.right});
+    return node;
+  }
+  if (Between* b = node.get_if<Kind::Between>()) {
+    share_integer_type({&b->this_, &b->low, &b->high});
+    return node;
+  }
+  if (In* in = node.get_if<Kind::In>(); in && !in->query) {
+    std::vector<Expression*> values{&in->this_};
+    for (Expression& x : in->expressions) values.push_back(&x);
+    share_integer_type(values);
+    return node;
+  }
+  if (Case* c = node.get_if<Kind::Case>(); c && c->operand) {
+    std::vector<Expression*> values{&*c->operand};
+    for (auto& when : c->whens) values.push_back(&when.first);
+    share_integer_type(values);
+  }
+  if (std::vector<Expression*> values = result_values(node); !values.empty()) {
+    share_integer_type(values);
+    return node;
+  }
+  if (Function* f = node.get_if<Kind::Function>()) {
+    if (f->args.size() == 1 && (is_call(node, "NCHAR") || is_call(node, "CHAR")))
+      f->args[0] = read_as_integer(std::move(f->args[0]), 4);
+    else if (f->args.size() >= 2 && (is_call(node, "CONVERT") || is_call(node, "TRY_CONVERT")))
+      if (const DataType* to = f->args[0].get_if<Kind::DataType>(); to && integer_bytes(*to))
+        f->args[1] = read_as_integer(std::move(f->args[1]), integer_bytes(*to));
+    return node;
+  }
+  if (Cast* c = node.is(Kind::Cast) ? node.get_if<Kind::Cast>() : node.get_if<Kind::TryCast>())
+    if (const std::size_t bytes = integer_bytes(c->to)) c->this_ = read_as_integer(std::move(c->this_), bytes);
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_binary_constants_as_numbers(Expression statement) {
+  // Most statements hold no binary constant: a search costs less than the walk.
+  if (!any_node_where(statement, [](const Expression& e) { return hex_digits(e) != nullptr; })) return statement;
+  return rewrite_walk(std::move(statement), binary_constants_read_as_numbers);
 }
 
 bool is_hex_number(const Expression& node) {

@@ -264,6 +264,14 @@ Expression map_data_type(DataType type) {
 
 namespace {
 
+// The text of a string literal, N'..' as well as '..'.
+const CompactText* text_literal(const Expression& e) {
+  if (const CompactText* t = string_text(e)) return t;
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* n = lit ? lit->get_if<Literal::NationalString>() : nullptr;
+  return n ? &n->_0 : nullptr;
+}
+
 // A value that is always text: a string, a call that returns text, a cast to text.
 bool text_valued(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return text_valued(p->this_);
@@ -276,18 +284,19 @@ bool text_valued(const Expression& e) {
     case Kind::Function: {
       if (normalise::is_text_convert(e)) return true;
       static constexpr std::string_view kTextCalls[] = {"CONCAT", "CONCAT_WS", "LTRIM", "RTRIM", "REPLACE", "REPLICATE",
-                                                        "STUFF", "SPACE", "QUOTENAME", "TRANSLATE", "FORMAT"};
+                                                        "STUFF", "SPACE", "QUOTENAME", "TRANSLATE", "FORMAT", "CHAR",
+                                                        "NCHAR", "STR", "SOUNDEX", "DATENAME", "STRING_ESCAPE"};
       const std::string name = upper(e.get<Kind::Function>().name);
       return std::find(std::begin(kTextCalls), std::end(kTextCalls), name) != std::end(kTextCalls);
     }
-    default: return string_text(e) != nullptr;
+    default: return text_literal(e) != nullptr;
   }
 }
 
 bool is_text_operand(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return is_text_operand(p->this_);
   if (e.is(Kind::Concat)) return true;
-  const CompactText* text = string_text(e);
+  const CompactText* text = text_literal(e);
   if (!text) return false;
   std::string_view t = *text;
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
