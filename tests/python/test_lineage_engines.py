@@ -820,6 +820,14 @@ QUALIFIED_NAMES = [
     "SELECT t.a FROM t UNION SELECT u.a FROM u ORDER BY b",
     "SELECT t.a FROM t EXCEPT SELECT u.a FROM u ORDER BY t.a",
     "SELECT t.a AS k FROM t UNION ALL SELECT u.z FROM u ORDER BY k",
+    # A stored table's system columns: a query's relations have none, and two tables make a bare one ambiguous.
+    "SELECT ctid FROM (SELECT a FROM t) x",
+    "SELECT t.a FROM t JOIN u ON true WHERE xmax = 0",
+    "SELECT t.a, rowid FROM t",
+    "SELECT rowid FROM t JOIN u ON true",
+    "SELECT t.rowid FROM t JOIN u ON true",
+    "WITH c AS (SELECT a FROM t) SELECT rowid FROM c",
+    "SELECT rowid FROM (SELECT a FROM t) x",
 ]
 # A view's column list, read back through the view: a name twice, fewer names than places, as many, more.
 VIEW_LISTS = [

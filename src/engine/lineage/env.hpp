@@ -21,6 +21,10 @@ struct DialectRules {
   // The names the engine gives every row beside its relations' columns (system columns and
   // pseudocolumns), lower case, comma-separated: no refusal says one does not exist.
   std::string_view row_names;
+  // Those of `row_names` the query's rows have, whatever its relations (Oracle's ROWNUM); the
+  // others are a stored table's, and a derived table's too where `derived_tables_have_row_names`.
+  std::string_view query_row_names;
+  bool derived_tables_have_row_names = false;
   // A bare ORDER BY name is an output of that name before it is an input's column: by its alias
   // alone (`order_by_aliases_only`), or also by the name a column item is shown under.
   bool order_by_aliases_only = false;
@@ -43,6 +47,7 @@ struct DialectRules {
   // A derived table may read the relations before it in its FROM clause, LATERAL or not.
   bool derived_tables_see_outer = false;
   bool names_row(std::string_view lowered) const;
+  bool names_query_row(std::string_view lowered) const;
 };
 DialectRules dialect_rules(SqlDialect d);
 

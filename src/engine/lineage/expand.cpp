@@ -298,7 +298,7 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
   Columns out;
   if (!definition) {
     if (found.empty()) return std::nullopt;  // a table the schema does not hold
-    found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s}); });
+    found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s, {}, true}); });
     return out;
   }
   // Through the definition, which names every column in its place (one reading no column too);
@@ -308,7 +308,7 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
   if (!names || !inner) return std::nullopt;
   const ColumnMap* map = find_relation_columns(env.relations, relation);
   for (std::size_t i = 0; i < names->size(); ++i) {
-    WildcardColumn c{(*names)[i], qualifier, {}};
+    WildcardColumn c{(*names)[i], qualifier, {}, {}, r.as<gsp::DerivedTable>() && env.rules.derived_tables_have_row_names};
     const SourceSet* s = map ? map->find(Fold::Ascii, (*inner)[i]) : nullptr;
     if (!s) s = found.find((*inner)[i]);
     if (s) c.sources = *s;

@@ -51,6 +51,8 @@ struct WildcardColumn {
   SourceSet sources;
   // The other relations a USING or NATURAL join merged this column from: each still shows it.
   std::vector<std::string> merged_qualifiers;
+  // The relation gives its rows the dialect's system columns (a stored table, not a query's).
+  bool has_row_names = false;
 };
 // The columns a wildcard of `s` stands for, in their places: each FROM relation's own columns in
 // FROM order, a column a USING or NATURAL join merges once, before the others of that join. None

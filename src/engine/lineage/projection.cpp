@@ -657,8 +657,13 @@ QualifiedReading read_qualified(const ColumnRef& ref, const std::vector<Wildcard
         std::any_of(shown.begin(), shown.end(), [&](const WildcardColumn& c) { return column_qualified_as(c, q); });
     if (!named) continue;
     relation = true;
-    if (has(q, parts[i + 1]) || (i + 2 == parts.size() && env.rules.names_row(parts[i + 1])))
-      return QualifiedReading::Found;
+    const auto row_name = [&] {
+      if (i + 2 != parts.size() || !env.rules.names_row(parts[i + 1])) return false;
+      return env.rules.names_query_row(parts[i + 1]) ||
+             std::any_of(shown.begin(), shown.end(),
+                         [&](const WildcardColumn& c) { return c.has_row_names && column_qualified_as(c, q); });
+    };
+    if (has(q, parts[i + 1]) || row_name()) return QualifiedReading::Found;
   }
   if (relation) return QualifiedReading::NoColumn;
   // A field of a column read without its relation's name (s.f of a struct column s).
@@ -729,9 +734,19 @@ void report_unreadable_columns(Build& b) {
       const auto count_in = [&](const std::vector<WildcardColumn>& cs) {
         return std::count_if(cs.begin(), cs.end(), [&](const WildcardColumn& c) { return lower(c.name) == n; });
       };
+      // A stored table's system column is each such relation's: shown by one, or by none.
+      const auto tables_in = [&](const std::vector<WildcardColumn>& cs) {
+        std::set<std::string> tables;
+        for (const WildcardColumn& c : cs)
+          if (c.has_row_names) tables.insert(unquoted_lower(c.qualifier));
+        return static_cast<std::ptrdiff_t>(tables.size());
+      };
+      const bool row_name = env.rules.names_row(n) && !env.rules.names_query_row(n);
       auto count = count_in(shown);
-      for (auto it = outer.rbegin(); count == 0 && !named.count(n) && it != outer.rend(); ++it) count = count_in(**it);
-      if (count == 1 || (count == 0 && (named.count(n) || env.rules.names_row(n)))) continue;
+      if (count == 0 && row_name) count = tables_in(shown);
+      for (auto it = outer.rbegin(); count == 0 && !named.count(n) && it != outer.rend(); ++it)
+        count = row_name && count_in(**it) == 0 ? tables_in(**it) : count_in(**it);
+      if (count == 1 || (count == 0 && (named.count(n) || env.rules.names_query_row(n)))) continue;
       refusal = count ? "column reference \"" + ref.name + "\" is ambiguous" : "column \"" + ref.name + "\" does not exist";
       missing = count == 0;
     }
