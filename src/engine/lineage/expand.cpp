@@ -308,7 +308,8 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
   if (!names || !inner) return std::nullopt;
   const ColumnMap* map = find_relation_columns(env.relations, relation);
   for (std::size_t i = 0; i < names->size(); ++i) {
-    WildcardColumn c{(*names)[i], qualifier, {}, {}, r.as<gsp::DerivedTable>() && env.rules.derived_tables_have_row_names};
+    const bool row_names = r.as<gsp::DerivedTable>() && env.rules.derived_tables_have_row_names;
+    WildcardColumn c{(*names)[i], qualifier, {}, {}, row_names};
     const SourceSet* s = map ? map->find(Fold::Ascii, (*inner)[i]) : nullptr;
     if (!s) s = found.find((*inner)[i]);
     if (s) c.sources = *s;

@@ -712,8 +712,8 @@ void report_unreadable_columns(Build& b) {
   using Outer = std::vector<const std::vector<WildcardColumn>*>;
   // The first name of `e` that no column `shown` has, or (unqualified) two have; an item's own
   // name, which some engines let a later clause read, is none.
-  const auto check = [&](const gsp::Expr& e, const std::vector<WildcardColumn>& shown, const std::set<std::string>& named,
-                         const Outer& outer) {
+  const auto check = [&](const gsp::Expr& e, const std::vector<WildcardColumn>& shown,
+                         const std::set<std::string>& named, const Outer& outer) {
     // A lambda parameter's field (x -> x.f) is no relation's column.
     std::set<std::string> params;
     collect_lambda_params(e, params);
