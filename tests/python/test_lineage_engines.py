@@ -398,8 +398,7 @@ NESTED_PLACES = [
      None),
     ("CREATE TABLE cc AS WITH k AS ({}) SELECT p, q FROM k", "SELECT * FROM cc", {"p": "p", "q": "q"}, None),
     ("INSERT INTO w (k, v) SELECT p, q FROM ({}) d", "SELECT k, v FROM w", {"k": "p", "v": "q"}, None),
-    ("SELECT (SELECT max(d.p) FROM ({}) d) AS m", None, {"m": "p"},
-     "issue 96: a scalar subquery over a derived table loses its sources"),
+    ("SELECT (SELECT max(d.p) FROM ({}) d) AS m", None, {"m": "p"}, None),
 ]
 NESTED_FILTERS = [
     (f"nested-filtering-side-{i}-{j}", place.format(body), True,
@@ -413,6 +412,11 @@ CLAUSES = [
     ("on-sees-its-own-join", "SELECT t.a FROM t, u JOIN t2 ON a < p", True, {"a": [("t", "a")]}, False, None, None),
     ("group-and-order-by-an-item", "SELECT t.b AS k FROM t, u GROUP BY k ORDER BY k", True, {"k": [("t", "b")]}, False,
      None, None),
+    # A scalar subquery over a derived table reads what the table's columns read, its relations' aliases none.
+    ("scalar-over-derived-correlated", "SELECT u.a, (SELECT sum(d.b) FROM (SELECT t.b, t.a FROM t) d WHERE d.a = u.a) "
+     "AS spend FROM u", True, {"a": [("u", "a")], "spend": [("t", "a"), ("t", "b"), ("u", "a")]}, False, None, None),
+    ("scalar-over-union", "SELECT (SELECT max(d.a) FROM (SELECT a FROM t UNION ALL SELECT a FROM u) d) AS m", True,
+     {"m": [("t", "a"), ("u", "a")]}, False, None, None),
 ]
 LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS + CLAUSES + \
     NESTED_FILTERS + [
@@ -657,6 +661,16 @@ def test_a_star_keeps_every_column_of_a_shared_name(postgres_engine, sql, expect
     ("SELECT t.b FROM t, u ORDER BY a", 'column reference "a" is ambiguous', True),
     ("SELECT t.b, count(*) AS n FROM t, u GROUP BY a", 'column reference "a" is ambiguous', True),
     ("SELECT t.a FROM t EXCEPT SELECT u.a FROM u WHERE x > 0", 'column "x" does not exist', False),
+    # Qualified names: a column its relation lacks, a qualifier no relation in sight has, a USING column.
+    ("SELECT t.w FROM t", 'column t.w does not exist', False),
+    ("WITH c AS (SELECT a FROM t) SELECT c.b FROM c", 'column c.b does not exist', False),
+    ("SELECT t.a FROM t WHERE y.a > 0", 'missing FROM-clause entry for table "y"', False),
+    ("SELECT d.a FROM t d WHERE t.b > 0", 'invalid reference to FROM-clause entry for table "t"', False),
+    ("SELECT t.a FROM t, u JOIN t2 ON t2.p = t.a", 'invalid reference to FROM-clause entry for table "t"', False),
+    ("SELECT t.a FROM t JOIN u USING (z)", 'column "z" specified in USING clause does not exist in left table',
+     False),
+    ("SELECT t.a FROM t JOIN u USING (b)", 'column "b" specified in USING clause does not exist in right table',
+     False),
 ])
 def test_a_statement_the_engine_refuses_is_an_error(postgres_engine, sql, message, outputs):
     pg = postgres_engine
@@ -676,6 +690,10 @@ def test_a_statement_the_engine_refuses_is_an_error(postgres_engine, sql, messag
     ("postgres", "postgres", "SELECT t.a, tableoid FROM t"),
     ("sqlite", "sqlite", "SELECT t.a FROM t WHERE rowid > 0"),
     ("duckdb", "duckdb", "SELECT t.a FROM t WHERE rowid >= 0"),
+    ("postgres", "postgres", "SELECT t.a, t.xmin FROM t"),
+    ("sqlite", "sqlite", "SELECT t.a FROM t WHERE t.rowid > 0"),
+    ("duckdb", "duckdb", "SELECT t.a, t.rowid FROM t"),
+    ("mysql", "mysql", "SELECT t.a, _rowid FROM t"),
     ("oracle", None, "SELECT t.a FROM t WHERE rownum < 10"),
     ("oracle", None, "SELECT t.a, rowid FROM t"),
     ("bigquery", None, "SELECT t.a FROM t WHERE _PARTITIONTIME IS NULL"),
@@ -684,7 +702,7 @@ def test_a_statement_the_engine_refuses_is_an_error(postgres_engine, sql, messag
 def test_a_name_every_row_has_is_no_missing_column(scratch_engine, dialect, engine, sql):
     if engine:
         db = scratch_engine(engine)
-        db.script("CREATE TABLE t (a INT, b INT)")
+        db.script("CREATE TABLE t (a INT PRIMARY KEY, b INT)")
         db.run(sql)
     columns = [{"name": "a", "type": "INT"}, {"name": "b", "type": "INT"}]
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {"t": {"columns": columns}}}))
@@ -721,19 +739,115 @@ ORDER_NAME_WAITS = {  # (dialect, query): what the module does not read yet
     for d in ("postgres", "duckdb", "sqlite", "mysql")
     for sql in ORDER_NAMES + sorted({s for _, s in ORDER_NAME_WAITS})])
 def test_an_order_or_group_name_reads_what_the_engine_reads(scratch_engine, dialect, sql):
+    refused_where_the_engine_refuses(scratch_engine, dialect, sql, {"t": ["a", "b"], "u": ["a", "z"]})
+
+
+def refused_where_the_engine_refuses(scratch_engine, dialect, sql, columns, read_back=None):
+    """The module's lineage of `sql` over tables of INT `columns` has errors exactly where the engine refuses to run
+    it (or, with `read_back`, to run that query after it)."""
     db = scratch_engine(dialect)
-    db.script("CREATE TABLE t (a INT, b INT)")
-    db.script("CREATE TABLE u (a INT, z INT)")
+    for n, cols in columns.items():
+        db.script(f"CREATE TABLE {n} ({', '.join(f'{c} INT' for c in cols)})")
     try:
-        db.run(sql)
+        if read_back:
+            db.script(sql)
+            db.run(read_back)
+        else:
+            db.run(sql)
         refused = False
     except Exception:
         refused = True
-    columns = {"t": ["a", "b"], "u": ["a", "z"]}
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
         n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in columns.items()}}))
     r = q.column_lineage(sql, dialect=dialect, schema=schema)
     assert bool(r["errors"]) == refused, r["errors"]
+
+
+# Qualified names, USING columns, output aliases in WHERE or HAVING, names in subqueries and in derived tables' and
+# WITH queries' bodies, a set operation's ORDER BY and view column lists, on each engine here: the module refuses
+# exactly where the engine does. A qualifier must name a relation the clause sees (not a table its alias hides, not
+# one joined later), and its column must be one of that relation's, a derived table's or a WITH query's included;
+# a column a USING or NATURAL join merges is still each side's.
+QUALIFIED_NAMES = [
+    "SELECT t.w FROM t",
+    "SELECT x.a FROM t",
+    "SELECT t.a FROM t x",
+    "SELECT x.a FROM t x WHERE x.b > 0",
+    "SELECT t.a FROM t WHERE t.w > 0",
+    "SELECT t.a FROM t WHERE u.a > 0",
+    "SELECT t.a FROM t JOIN u ON u.w = t.a",
+    "SELECT t.a FROM t JOIN u ON u.a = t.a JOIN v ON v.k = u.a",
+    "SELECT t.a FROM t JOIN u ON u.a = v.a JOIN v ON v.a = t.a",
+    "SELECT t.a FROM t, u JOIN v ON v.a = t.a",
+    "SELECT t.a FROM t GROUP BY t.a HAVING max(t.w) > 0",
+    "SELECT t.a FROM t GROUP BY t.w",
+    "SELECT t.a FROM t ORDER BY t.w",
+    "SELECT t.a FROM t ORDER BY t.b",
+    "SELECT d.k FROM (SELECT a AS j FROM t) d",
+    "SELECT d.j FROM (SELECT a AS j FROM t) d WHERE d.j > 0",
+    "WITH c AS (SELECT a FROM t) SELECT c.b FROM c",
+    "WITH c AS (SELECT a FROM t) SELECT c.a FROM c JOIN u ON u.a = c.a",
+    "SELECT t.a FROM t EXCEPT SELECT u.w FROM u",
+    "SELECT t.a FROM t JOIN u USING (w)",
+    "SELECT t.a FROM t JOIN u USING (b)",
+    "SELECT u.a, t.b FROM t JOIN u USING (a)",
+    "SELECT u.a, t.b FROM t JOIN u USING (a) JOIN v USING (a) WHERE v.a > 0",
+    "SELECT u.a FROM t NATURAL JOIN u",
+    "SELECT a * 2 AS dbl FROM t WHERE dbl > 0",
+    "SELECT a, count(*) AS n FROM t GROUP BY a HAVING n > 0",
+    "SELECT a * 2 AS dbl FROM t ORDER BY dbl",
+    # Derived tables' and WITH queries' own bodies, which see no relation beside them.
+    "SELECT d.j FROM (SELECT a AS j FROM t WHERE w > 0) d",
+    "SELECT d.j FROM (SELECT t.a AS j FROM t WHERE t.w > 0) d",
+    "SELECT d.j FROM (SELECT a AS j FROM t JOIN u USING (a) WHERE z > 0) d",
+    "SELECT d.m FROM u, (SELECT max(a) AS m FROM t WHERE t.b = u.z) d",
+    "WITH c AS (SELECT a FROM t WHERE w > 0) SELECT c.a FROM c",
+    "WITH c AS (SELECT a FROM t), e AS (SELECT c.a FROM c WHERE c.b > 0) SELECT e.a FROM e",
+    "WITH c AS (SELECT a FROM t), e AS (SELECT c.a FROM c WHERE c.a > 0) SELECT e.a FROM e",
+    "WITH c AS (SELECT a FROM t EXCEPT SELECT a FROM u WHERE w > 0) SELECT c.a FROM c",
+    # Subqueries of the items, WHERE and HAVING, which see the block around them too.
+    "SELECT t.a FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.a = t.a AND w > 0)",
+    "SELECT t.a FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.a = t.a AND b > 0)",
+    "SELECT t.a FROM t WHERE t.a IN (SELECT u.a FROM u WHERE u.w > 0)",
+    "SELECT t.a FROM t WHERE t.a IN (SELECT u.a FROM u WHERE t.b > u.z)",
+    "SELECT t.a, (SELECT max(u.z) FROM u WHERE u.a = t.a AND k > 0) AS m FROM t",
+    "SELECT t.a, (SELECT max(u.z) FROM u WHERE u.a = t.a AND a > 0) AS m FROM t",
+    "SELECT t.a FROM t WHERE EXISTS (SELECT 1 FROM u WHERE EXISTS (SELECT 1 FROM v WHERE v.k = t.b AND v.w = 1))",
+    "SELECT t.a FROM t WHERE EXISTS (SELECT 1 FROM u WHERE EXISTS (SELECT 1 FROM v WHERE v.k = t.b AND z = 1))",
+    "SELECT t.a FROM t GROUP BY t.a HAVING count(*) > (SELECT count(*) FROM u WHERE u.q > 0)",
+    # A set operation's ORDER BY names its outputs alone.
+    "SELECT t.a FROM t UNION SELECT u.a FROM u ORDER BY a",
+    "SELECT t.a FROM t UNION SELECT u.a FROM u ORDER BY b",
+    "SELECT t.a FROM t EXCEPT SELECT u.a FROM u ORDER BY t.a",
+    "SELECT t.a AS k FROM t UNION ALL SELECT u.z FROM u ORDER BY k",
+    # A stored table's system columns: a query's relations have none, and two tables make a bare one ambiguous.
+    "SELECT ctid FROM (SELECT a FROM t) x",
+    "SELECT t.a FROM t JOIN u ON true WHERE xmax = 0",
+    "SELECT t.a, rowid FROM t",
+    "SELECT rowid FROM t JOIN u ON true",
+    "SELECT t.rowid FROM t JOIN u ON true",
+    "WITH c AS (SELECT a FROM t) SELECT rowid FROM c",
+    "SELECT rowid FROM (SELECT a FROM t) x",
+]
+# A view's column list, read back through the view: a name twice, fewer names than places, as many, more.
+VIEW_LISTS = [
+    "CREATE VIEW vv (k, k) AS SELECT a, b FROM t",
+    "CREATE VIEW vv (k) AS SELECT a, b FROM t",
+    "CREATE VIEW vv (k, m) AS SELECT a, b FROM t",
+    "CREATE VIEW vv (k, m, n) AS SELECT a, b FROM t",
+]
+# A lambda's parameter and its fields are no relation's names (DuckDB alone runs lambdas here).
+LAMBDAS = ["SELECT t.a, list_transform([{'f': t.b}], x -> x.f + t.a) AS r FROM t",
+           "SELECT t.a, list_transform([t.b], x -> x + y.a) AS r FROM t"]
+
+
+@pytest.mark.parametrize("dialect, sql", [
+    (d, sql) for d in ("postgres", "duckdb", "sqlite", "mysql") for sql in QUALIFIED_NAMES + VIEW_LISTS] + [
+    ("duckdb", sql) for sql in LAMBDAS])
+def test_a_name_is_refused_where_the_engine_refuses_it(scratch_engine, dialect, sql):
+    read_back = "SELECT * FROM vv" if sql.startswith("CREATE VIEW") else None
+    refused_where_the_engine_refuses(scratch_engine, dialect, sql, {"t": ["a", "b"], "u": ["a", "z"], "v": ["a", "k"]},
+                                     read_back)
 
 
 # ---------------------------------------------------------------- track_lineage over a script

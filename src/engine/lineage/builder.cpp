@@ -253,9 +253,11 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   std::optional<MainQuery> main;
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);
   const gsp::SetExpr* whole_body = nullptr;
+  const gsp::Query* whole_query = nullptr;
   if (main && has_filtering_side_within(*main->query)) {
     gsp::Query kept = *main->query;
     if (drop_filtering_sides_within(kept)) {
+      whole_query = main->query;
       whole_body = &main->query->body;
       b.value_sides = std::move(kept);
       main->query = &*b.value_sides;
@@ -282,7 +284,9 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   if (main) {
     b.ctx.emplace(build_query_context(*main->query, std::move(main->target_columns)));
     b.ctx->whole_body_ = whole_body;
+    b.ctx->whole_query_ = whole_query;
     b.ctx->names_beyond_places = main->names_beyond_places;
+    b.ctx->view = main->view;
     b.ctx->insert = main->insert;
     Env env = b.env();
     build_subquery_lineage(*b.ctx, env);

@@ -108,6 +108,7 @@ std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& st
       m.query = v->query.get();
       for (const gsp::Ident& c : v->columns) m.target_columns.push_back(c.value);
       m.names_beyond_places = "CREATE VIEW specifies more column names than columns";
+      m.view = true;
     } else if (const auto* t = st.as<gsp::CreateTable>()) {
       if (!t->query) continue;
       m.query = t->query.get();

@@ -26,6 +26,7 @@ struct QueryContext {
   const gsp::Query* main_query = nullptr;
   std::vector<std::string> target_columns;  // an INSERT's, a view's or a created table's column list
   std::string_view names_beyond_places;      // as MainQuery's
+  bool view = false;                         // as MainQuery's
   const gsp::Insert* insert = nullptr;       // the INSERT whose source is the main query
   AliasMap alias_map;                        // the main body's first SELECT
   NameSet cte_names;
@@ -50,6 +51,9 @@ struct QueryContext {
   // engine's refusals are the whole's.
   const gsp::SetExpr& whole_body() const { return whole_body_ ? *whole_body_ : body(); }
   const gsp::SetExpr* whole_body_ = nullptr;
+  // The query as written, as `whole_body` is its body.
+  const gsp::Query& whole_query() const { return whole_query_ ? *whole_query_ : *main_query; }
+  const gsp::Query* whole_query_ = nullptr;
   // The leftmost-branch restriction is on.
   bool first_branch_filter() const { return is_set_operation && !first_branch_tables.empty(); }
   Resolution resolution(const SchemaIndex& schema, DialectRules rules) const {
@@ -74,6 +78,7 @@ struct MainQuery {
   const gsp::Query* written = nullptr;  // the query as the text holds it, where `query` is a copy
   // The engine's refusal of a view's or a created table's column list longer than the query's places.
   std::string_view names_beyond_places;
+  bool view = false;  // the list is a view's
 };
 // A MERGE over a plain table reads SELECT * FROM it, parsed into `holder`; the source of a
 // WITH ... INSERT, which reads the leading WITH queries, is put together there too.

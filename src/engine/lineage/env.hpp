@@ -21,12 +21,33 @@ struct DialectRules {
   // The names the engine gives every row beside its relations' columns (system columns and
   // pseudocolumns), lower case, comma-separated: no refusal says one does not exist.
   std::string_view row_names;
+  // Those of `row_names` the query's rows have, whatever its relations (Oracle's ROWNUM); the
+  // others are a stored table's, and a derived table's too where `derived_tables_have_row_names`.
+  std::string_view query_row_names;
+  bool derived_tables_have_row_names = false;
   // A bare ORDER BY name is an output of that name before it is an input's column: by its alias
   // alone (`order_by_aliases_only`), or also by the name a column item is shown under.
   bool order_by_aliases_only = false;
   // A bare GROUP BY name an output shows is that output, though inputs show it too.
   bool group_by_outputs_first = false;
+  // An output's alias is no name WHERE, or HAVING, reads (the engine reads those before the items).
+  bool where_hides_aliases = false;
+  bool having_hides_aliases = false;
+  // A view's column list may name a column twice; it must name every place of its query.
+  bool view_list_repeats = false;
+  bool view_list_names_every_place = false;
+  // The first part of a dotted name always names a relation, never a column whose field it reads.
+  bool dots_name_relations = false;
+  // What an ON condition sees beyond its own FROM item's relations up to its join: the FROM
+  // items before its own, or every relation of the FROM clause.
+  bool on_sees_earlier_items = false;
+  bool on_sees_whole_from = false;
+  // A set operation's ORDER BY may name its first branch's columns by their relations.
+  bool set_order_by_reads_relations = false;
+  // A derived table may read the relations before it in its FROM clause, LATERAL or not.
+  bool derived_tables_see_outer = false;
   bool names_row(std::string_view lowered) const;
+  bool names_query_row(std::string_view lowered) const;
 };
 DialectRules dialect_rules(SqlDialect d);
 

@@ -250,8 +250,10 @@ std::optional<std::vector<std::string>> defined_names(const gsp::Query& q, const
 }
 
 using OnSeen = std::function<void(const gsp::Expr&, const Columns&)>;
+using UsingMissing = std::function<void(const std::string&, bool)>;
 std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
-                                    unsigned depth, const OnSeen* seen = nullptr);
+                                    unsigned depth, const OnSeen* seen = nullptr,
+                                    const UsingMissing* missing = nullptr);
 
 std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryContext& ctx, const Env& env,
                                       unsigned depth) {
@@ -296,7 +298,7 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
   Columns out;
   if (!definition) {
     if (found.empty()) return std::nullopt;  // a table the schema does not hold
-    found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s}); });
+    found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s, {}, true}); });
     return out;
   }
   // Through the definition, which names every column in its place (one reading no column too);
@@ -306,7 +308,8 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
   if (!names || !inner) return std::nullopt;
   const ColumnMap* map = find_relation_columns(env.relations, relation);
   for (std::size_t i = 0; i < names->size(); ++i) {
-    WildcardColumn c{(*names)[i], qualifier, {}};
+    const bool row_names = r.as<gsp::DerivedTable>() && env.rules.derived_tables_have_row_names;
+    WildcardColumn c{(*names)[i], qualifier, {}, {}, row_names};
     const SourceSet* s = map ? map->find(Fold::Ascii, (*inner)[i]) : nullptr;
     if (!s) s = found.find((*inner)[i]);
     if (s) c.sources = *s;
@@ -316,7 +319,7 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
 }
 
 std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
-                                    unsigned depth, const OnSeen* seen) {
+                                    unsigned depth, const OnSeen* seen, const UsingMissing* missing) {
   std::optional<Columns> left = factor_columns(from.relation, ctx, env, depth);
   // The columns gathered so far grow in place: a long chain of joins costs what its columns do.
   for (const gsp::Join& j : from.joins) {
@@ -354,9 +357,15 @@ std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const Query
     for (const std::string& m : merged) {
       auto l = place(*left, m);
       auto r = place(*right, m);
-      if (l == left->end() || r == right->end()) return std::nullopt;
+      if (l == left->end() || r == right->end()) {
+        if (missing && j.constraint.kind == gsp::JoinConstraint::Kind::Using) (*missing)(m, l == left->end());
+        return std::nullopt;
+      }
       out.push_back(std::move(*l));
       out.back().sources.insert(r->sources.begin(), r->sources.end());
+      out.back().merged_qualifiers.push_back(r->qualifier);
+      out.back().merged_qualifiers.insert(out.back().merged_qualifiers.end(), r->merged_qualifiers.begin(),
+                                          r->merged_qualifiers.end());
       l->name.clear();  // moved into its merged place
     }
     for (Columns* side : {&*left, &*right})
@@ -402,10 +411,20 @@ std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, co
 }
 
 bool for_each_on_condition(const gsp::Select& s, const QueryContext& ctx, const Env& env,
-                           const std::function<void(const gsp::Expr&, const std::vector<WildcardColumn>&)>& f) {
-  const OnSeen seen = f;
-  for (const gsp::TableWithJoins& from : s.from)
-    if (!join_columns(from, ctx, env, 0, &seen)) return false;
+                           const std::function<void(const gsp::Expr&, const std::vector<WildcardColumn>&)>& f,
+                           const std::function<void(const std::string&, bool)>& missing) {
+  Columns before;
+  const OnSeen seen = [&](const gsp::Expr& on, const Columns& own) {
+    if (!env.rules.on_sees_earlier_items || before.empty()) return f(on, own);
+    Columns all = before;
+    all.insert(all.end(), own.begin(), own.end());
+    f(on, all);
+  };
+  for (const gsp::TableWithJoins& from : s.from) {
+    std::optional<Columns> item = join_columns(from, ctx, env, 0, &seen, missing ? &missing : nullptr);
+    if (!item) return false;
+    if (env.rules.on_sees_earlier_items) before.insert(before.end(), item->begin(), item->end());
+  }
   return true;
 }
 

@@ -49,6 +49,10 @@ struct WildcardColumn {
   std::string name;
   std::string qualifier;
   SourceSet sources;
+  // The other relations a USING or NATURAL join merged this column from: each still shows it.
+  std::vector<std::string> merged_qualifiers;
+  // The relation gives its rows the dialect's system columns (a stored table, not a query's).
+  bool has_row_names = false;
 };
 // The columns a wildcard of `s` stands for, in their places: each FROM relation's own columns in
 // FROM order, a column a USING or NATURAL join merges once, before the others of that join. None
@@ -58,9 +62,12 @@ std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s
 // The columns the FROM clause of `s` shows, in the places a plain star gives them.
 std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
 // Calls `f` with each ON condition of the FROM clause of `s` and the columns it sees: those of its
-// FROM item's relations up to its own join. False where a relation's columns are not known.
+// FROM item's relations up to its own join, and `missing` with a USING column one side lacks
+// (true for the left side). False where a relation's columns are not known. Where the dialect's
+// ON sees the FROM items before its own, their columns come first.
 bool for_each_on_condition(const gsp::Select& s, const QueryContext& ctx, const Env& env,
-                           const std::function<void(const gsp::Expr&, const std::vector<WildcardColumn>&)>& f);
+                           const std::function<void(const gsp::Expr&, const std::vector<WildcardColumn>&)>& f,
+                           const std::function<void(const std::string&, bool)>& missing = {});
 // What a q.* item names, through the main FROM clause's aliases: a CTE's columns or a table's.
 void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env);
 

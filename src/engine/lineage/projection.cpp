@@ -237,8 +237,46 @@ namespace {
 // Nothing for one that names no outer relation.
 // Where the subquery only filters the outer rows (`conditions` unset), only the order that picks
 // its rows under a limit is read.
-void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const Env& env, SourceSet& out,
-                             bool conditions = true) {
+// Whether a relation shown as `own` (its alias, or its name as written) is the one `q` names: by
+// the whole name, its last part, or a longer form ending in it (FROM t, public.t.a).
+bool qualifier_names(std::string_view own, std::string_view q) {
+  const std::string o = unquoted_lower(own);
+  return o == q || unquoted_lower(bare_table_name(own)) == q || q.ends_with("." + o);
+}
+
+bool column_qualified_as(const WildcardColumn& c, std::string_view q) {
+  if (qualifier_names(c.qualifier, q)) return true;
+  return std::any_of(c.merged_qualifiers.begin(), c.merged_qualifiers.end(),
+                     [&](const std::string& m) { return qualifier_names(m, q); });
+}
+
+// The columns the FROM clause of a subquery's own block shows, where it reads a derived table:
+// what a name of such a table reads is known through its body alone.
+std::optional<std::vector<WildcardColumn>> derived_scope(const gsp::SetExpr& body, const QueryContext& ctx,
+                                                         const Env& env) {
+  const gsp::Select* s = body.as<gsp::Select>();
+  if (!s) return std::nullopt;
+  bool derived = false;
+  for_each_relation(*s, [&](const gsp::TableFactor& r) { derived = derived || as_derived(r); });
+  if (!derived) return std::nullopt;
+  return from_columns(*s, ctx, env);
+}
+
+// What `r` reads among `shown`; false where no column there is the one it names.
+bool read_shown(const ColumnRef& r, const std::vector<WildcardColumn>& shown, SourceSet& out) {
+  bool found = false;
+  const std::string name = lower(r.name);
+  const std::string q = r.qualifier ? unquoted_lower(*r.qualifier) : std::string();
+  for (const WildcardColumn& c : shown)
+    if (lower(c.name) == name && (!r.qualifier || column_qualified_as(c, q))) {
+      out.insert(c.sources.begin(), c.sources.end());
+      found = true;
+    }
+  return found;
+}
+
+void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const QueryContext& ctx, const Env& env,
+                             SourceSet& out, bool conditions = true) {
   if (outer.empty() || !references_outer_scope(q, outer)) return;
   ColumnRefs refs;
   if (conditions) collect_filter_refs(q.body, refs);
@@ -247,8 +285,15 @@ void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const E
     for (const gsp::OrderByItem& o : q.order_by) collect_column_refs(o.expr, refs, RefMode::All);
   AliasMap scope = outer;
   for (const auto& [alias, relation] : build_body_scope(q.body, ScopeStyle::Full)) scope.assign(alias, relation);
-  for (const ColumnRef& r : refs)
+  const std::optional<std::vector<WildcardColumn>> shown = derived_scope(q.body, ctx, env);
+  for (const ColumnRef& r : refs) {
+    if (shown) {
+      if (read_shown(r, *shown, out)) continue;
+      // A name of a derived table's own relations was read through its columns above.
+      if (r.qualifier && !outer.find(Fold::Unquoted, *r.qualifier)) continue;
+    }
     for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+  }
 }
 
 // A name a subquery reads from a WITH query: what that query's column of the name reads. An
@@ -300,7 +345,9 @@ void projection_lineage(Build& b) {
         collect_select_clause_refs(body, refs);
       else
         collect_projection_refs(body, refs);
+      const std::optional<std::vector<WildcardColumn>> shown = derived_scope(body, ctx, env);
       for (const ColumnRef& r : refs) {
+        if (shown && read_shown(r, *shown, sources)) continue;
         if (const SourceSet* through = cte_column(r, aliases, ctx, b)) {
           sources.insert(through->begin(), through->end());
           continue;
@@ -310,7 +357,7 @@ void projection_lineage(Build& b) {
         if (keys.empty() && !r.qualifier) keys = resolve_column_sources(r, ctx.alias_map, res);
         for (std::string& k : keys) sources.insert(std::move(k));
       }
-      add_correlation_sources(q, ctx.alias_map, env, sources);
+      add_correlation_sources(q, ctx.alias_map, ctx, env, sources);
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
       const gsp::Select* s = body.as<gsp::Select>();
       if (!conditions || !s || depth >= kMaxConditionDepth) return;
@@ -418,7 +465,7 @@ void lateral_correlations(Build& b) {
     const auto* d = r.as<gsp::DerivedTable>();
     if (!d || !d->lateral || !d->alias) return;
     SourceSet correlation;
-    add_correlation_sources(*d->subquery, ctx.alias_map, env, correlation, kept || gives_one_row(*d->subquery));
+    add_correlation_sources(*d->subquery, ctx.alias_map, ctx, env, correlation, kept || gives_one_row(*d->subquery));
     if (correlation.empty()) return;
     const std::string alias = unquoted_lower(d->alias->name.value);
     std::set<std::string> outputs;  // what the derived table shows
@@ -574,6 +621,70 @@ bool lone_stars_over_tables(const QueryContext& ctx, const SchemaIndex& schema) 
   });
 }
 
+// How deep in derived tables their names are read; deeper ones are left unread.
+constexpr unsigned kNestedCheckDepth = 64;
+
+// Sequence values are read as a qualified name whose qualifier is the sequence, no relation.
+bool is_sequence_field(std::string_view lowered) { return lowered == "nextval" || lowered == "currval"; }
+
+enum class QualifiedReading : std::uint8_t { Found, NoRelation, NoColumn };
+
+// What the qualified `ref` reads among `shown`: its qualifier names a relation and its name is
+// one of that relation's columns, or a part after a relation's column is a field of that column.
+QualifiedReading read_qualified(const ColumnRef& ref, const std::vector<WildcardColumn>& shown, const Env& env) {
+  std::vector<std::string> parts;
+  for (std::string_view rest = *ref.qualifier;;) {
+    const std::size_t dot = rest.find('.');
+    parts.push_back(lower(rest.substr(0, dot)));
+    if (dot == std::string_view::npos) break;
+    rest = rest.substr(dot + 1);
+  }
+  parts.push_back(lower(ref.name));
+  // A name with an empty part is none this check reads.
+  if (std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); }))
+    return QualifiedReading::Found;
+  const auto has = [&](std::string_view q, std::string_view column) {
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const WildcardColumn& c) { return lower(c.name) == column && column_qualified_as(c, q); });
+  };
+  bool relation = false;
+  std::string q;
+  // Each split into relation and column, the shortest relation name first.
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (i) q.push_back('.');
+    q += parts[i];
+    const bool named =
+        std::any_of(shown.begin(), shown.end(), [&](const WildcardColumn& c) { return column_qualified_as(c, q); });
+    if (!named) continue;
+    relation = true;
+    const auto row_name = [&] {
+      if (i + 2 != parts.size() || !env.rules.names_row(parts[i + 1])) return false;
+      return env.rules.names_query_row(parts[i + 1]) ||
+             std::any_of(shown.begin(), shown.end(),
+                         [&](const WildcardColumn& c) { return c.has_row_names && column_qualified_as(c, q); });
+    };
+    if (has(q, parts[i + 1]) || row_name()) return QualifiedReading::Found;
+  }
+  if (relation) return QualifiedReading::NoColumn;
+  // A field of a column read without its relation's name (s.f of a struct column s).
+  if (!env.rules.dots_name_relations &&
+      std::any_of(shown.begin(), shown.end(), [&](const WildcardColumn& c) { return lower(c.name) == parts[0]; }))
+    return QualifiedReading::Found;
+  return is_sequence_field(parts.back()) ? QualifiedReading::Found : QualifiedReading::NoRelation;
+}
+
+// The named tables of the FROM clause of `s` that an alias hides, lower case.
+std::set<std::string> hidden_table_names(const gsp::Select& s) {
+  std::set<std::string> out;
+  for_each_relation(s, [&](const gsp::TableFactor& r) {
+    if (const auto* t = r.as<gsp::NamedTable>(); t && t->alias) {
+      out.insert(unquoted_lower(display_name(t->name)));
+      out.insert(unquoted_lower(bare_table_name(display_name(t->name))));
+    }
+  });
+  return out;
+}
+
 }  // namespace
 
 void report_unreadable_columns(Build& b) {
@@ -581,59 +692,182 @@ void report_unreadable_columns(Build& b) {
   // Where two relations show it, the map keeps what each reads: `errors` says it is refused.
   const QueryContext& ctx = *b.ctx;
   const Env env = b.env();
-  std::vector<const gsp::Select*> branches;
-  collect_union_branches(ctx.whole_body(), branches, true);
   std::optional<std::string> refusal;
   bool missing = false;
-  // The first unqualified name of `e` that no column `shown` has, or two have; an item's own
+  std::set<std::string> hidden;
+  const std::vector<WildcardColumn>* whole = nullptr;
+  // A qualifier no relation `shown` has: one of the FROM clause that this clause cannot see, or a
+  // table an alias hides, is an invalid reference; any other is missing.
+  const auto qualifier_refusal = [&](const std::string& qualifier) {
+    const std::string lowered = unquoted_lower(qualifier);
+    const bool elsewhere = whole && std::any_of(whole->begin(), whole->end(), [&](const WildcardColumn& c) {
+                             return column_qualified_as(c, lowered);
+                           });
+    return std::string(elsewhere || hidden.count(lowered) ? "invalid reference to FROM-clause entry for table \""
+                                                          : "missing FROM-clause entry for table \"") +
+           qualifier + "\"";
+  };
+  // The columns of the blocks around a subquery, the nearest last: a name its own block lacks is
+  // the nearest of theirs that has it.
+  using Outer = std::vector<const std::vector<WildcardColumn>*>;
+  // The first name of `e` that no column `shown` has, or (unqualified) two have; an item's own
   // name, which some engines let a later clause read, is none.
-  const auto check = [&](const gsp::Expr& e, const std::vector<WildcardColumn>& shown, const std::set<std::string>& named) {
+  const auto check = [&](const gsp::Expr& e, const std::vector<WildcardColumn>& shown,
+                         const std::set<std::string>& named, const Outer& outer) {
+    // A lambda parameter's field (x -> x.f) is no relation's column.
+    std::set<std::string> params;
+    collect_lambda_params(e, params);
     for (const ColumnRef& ref : column_refs(e, RefMode::All)) {
       if (refusal) return;
-      if (ref.qualifier) continue;
+      if (ref.qualifier && params.count(unquoted_lower(ref.qualifier->substr(0, ref.qualifier->find('.'))))) continue;
+      if (ref.qualifier) {
+        QualifiedReading r = read_qualified(ref, shown, env);
+        for (auto it = outer.rbegin(); r == QualifiedReading::NoRelation && it != outer.rend(); ++it)
+          r = read_qualified(ref, **it, env);
+        if (r == QualifiedReading::Found) continue;
+        refusal = r == QualifiedReading::NoRelation ? qualifier_refusal(*ref.qualifier)
+                                                    : "column " + *ref.qualifier + "." + ref.name + " does not exist";
+        missing = true;
+        return;
+      }
       const std::string n = lower(ref.name);
-      const auto count = std::count_if(shown.begin(), shown.end(), [&](const WildcardColumn& c) { return lower(c.name) == n; });
-      if (count == 1 || (count == 0 && (named.count(n) || env.rules.names_row(n)))) continue;
+      const auto count_in = [&](const std::vector<WildcardColumn>& cs) {
+        return std::count_if(cs.begin(), cs.end(), [&](const WildcardColumn& c) { return lower(c.name) == n; });
+      };
+      // A stored table's system column is each such relation's: shown by one, or by none.
+      const auto tables_in = [&](const std::vector<WildcardColumn>& cs) {
+        std::set<std::string> tables;
+        for (const WildcardColumn& c : cs)
+          if (c.has_row_names) tables.insert(unquoted_lower(c.qualifier));
+        return static_cast<std::ptrdiff_t>(tables.size());
+      };
+      const bool row_name = env.rules.names_row(n) && !env.rules.names_query_row(n);
+      auto count = count_in(shown);
+      if (count == 0 && row_name) count = tables_in(shown);
+      for (auto it = outer.rbegin(); count == 0 && !named.count(n) && it != outer.rend(); ++it)
+        count = row_name && count_in(**it) == 0 ? tables_in(**it) : count_in(**it);
+      if (count == 1 || (count == 0 && (named.count(n) || env.rules.names_query_row(n)))) continue;
       refusal = count ? "column reference \"" + ref.name + "\" is ambiguous" : "column \"" + ref.name + "\" does not exist";
       missing = count == 0;
     }
   };
   const std::set<std::string> none;
-  for (const gsp::Select* s : branches) {
-    if (s->from.empty()) continue;
-    const std::optional<std::vector<WildcardColumn>> shown = from_columns(*s, ctx, env);
-    if (!shown) continue;
-    std::set<std::string> named;
-    // The names the outputs are shown under, as ORDER BY reads them, and how many outputs each.
-    std::map<std::string, int> shown_as;
-    for (const gsp::SelectItem& item : s->projection) {
-      const bool aliased = item.kind == gsp::SelectItem::Kind::ExprWithAlias;
-      if (aliased) named.insert(lower(item.alias.value));
-      if (aliased || (!env.rules.order_by_aliases_only && is_column_identifier(item.expr) && !is_wildcard(item)))
-        if (std::optional<std::string> n = projection_output_name(item, false)) ++shown_as[lower(*n)];
+  // Each branch of `body`, then the derived tables each reads, whose bodies see no relation of the
+  // query around them (where the engine lets them see those, they are left unread).
+  std::function<void(const gsp::SetExpr&, const std::vector<gsp::OrderByItem>&, unsigned, const Outer&)> check_body;
+  check_body = [&](const gsp::SetExpr& body, const std::vector<gsp::OrderByItem>& order_by, unsigned depth,
+                   const Outer& outer) {
+    std::vector<const gsp::Select*> branches;
+    collect_union_branches(body, branches, true);
+    // A set operation's ORDER BY reads its outputs, named by its first branch, and no relation.
+    const gsp::Select* first = unwrap(body).as<gsp::SetOperation>() ? first_select(body) : nullptr;
+    if (first && std::none_of(first->projection.begin(), first->projection.end(), is_wildcard)) {
+      std::set<std::string> outputs;
+      for (const gsp::SelectItem& item : first->projection)
+        if (std::optional<std::string> n = projection_output_name(item, false)) outputs.insert(lower(*n));
+      for (const gsp::OrderByItem& o : order_by) {
+        if (const auto* id = o.expr.as<gsp::Identifier>(); id && !outputs.count(lower(id->ident.value)))
+          refusal = "column \"" + id->ident.value + "\" does not exist";
+        else if (const auto* c = o.expr.as<gsp::CompoundIdentifier>();
+                 c && c->parts.size() > 1 && !env.rules.set_order_by_reads_relations)
+          refusal = "missing FROM-clause entry for table \"" + c->parts.front().value + "\"";
+        if (refusal) {
+          missing = true;
+          return;
+        }
+      }
     }
-    // A bare name one output is shown under is that output, whatever the inputs show.
-    const auto one_output = [&](const gsp::Expr& e) {
-      const auto* id = e.as<gsp::Identifier>();
-      const auto it = id ? shown_as.find(lower(id->ident.value)) : shown_as.end();
-      return it != shown_as.end() && it->second == 1;
+    for (const gsp::Select* s : branches) {
+      // A LATERAL VIEW's columns are names of the block too, which its FROM clause does not show.
+      if (s->from.empty() || !s->lateral_views.empty()) continue;
+      const std::optional<std::vector<WildcardColumn>> shown = from_columns(*s, ctx, env);
+      hidden = hidden_table_names(*s);
+      whole = shown ? &*shown : nullptr;
+      // The joins first, as the engine reads them: a USING column one side lacks, each ON's names.
+      for_each_on_condition(
+          *s, ctx, env,
+          [&](const gsp::Expr& on, const std::vector<WildcardColumn>& seen) {
+            if (shown) check(on, env.rules.on_sees_whole_from ? *shown : seen, none, outer);
+          },
+          [&](const std::string& column, bool left) {
+            if (refusal) return;
+            refusal = "column \"" + column + "\" specified in USING clause does not exist in " +
+                      (left ? "left" : "right") + " table";
+            missing = true;
+          });
+      if (refusal) return;
+      if (!shown) continue;
+      std::set<std::string> named;
+      // The names the outputs are shown under, as ORDER BY reads them, and how many outputs each.
+      std::map<std::string, int> shown_as;
+      for (const gsp::SelectItem& item : s->projection) {
+        const bool aliased = item.kind == gsp::SelectItem::Kind::ExprWithAlias;
+        if (aliased) named.insert(lower(item.alias.value));
+        if (aliased || (!env.rules.order_by_aliases_only && is_column_identifier(item.expr) && !is_wildcard(item)))
+          if (std::optional<std::string> n = projection_output_name(item, false)) ++shown_as[lower(*n)];
+      }
+      // A bare name one output is shown under is that output, whatever the inputs show.
+      const auto one_output = [&](const gsp::Expr& e) {
+        const auto* id = e.as<gsp::Identifier>();
+        const auto it = id ? shown_as.find(lower(id->ident.value)) : shown_as.end();
+        return it != shown_as.end() && it->second == 1;
+      };
+      // Then the items, WHERE, HAVING, ORDER BY, GROUP BY.
+      for (const gsp::SelectItem& item : s->projection)
+        if (!is_wildcard(item)) check(item.expr, *shown, named, outer);
+      if (s->selection) check(*s->selection, *shown, env.rules.where_hides_aliases ? none : named, outer);
+      if (s->having) check(*s->having, *shown, env.rules.having_hides_aliases ? none : named, outer);
+      // A set operation's ORDER BY names its outputs.
+      if (s == body.as<gsp::Select>())
+        for (const gsp::OrderByItem& o : order_by)
+          if (!one_output(o.expr)) check(o.expr, *shown, named, outer);
+      if (s->group_by)
+        for (const gsp::Expr& g : s->group_by->exprs)
+          if (!(env.rules.group_by_outputs_first && one_output(g))) check(g, *shown, named, outer);
+      if (refusal) return;
+      // The subqueries of the items, WHERE and HAVING, which see this block's columns too.
+      if (depth > kNestedCheckDepth) continue;
+      Outer around = outer;
+      around.push_back(&*shown);
+      const auto subqueries = [&](const gsp::Expr& e) {
+        walk_operands(e, Walk::Expression, [&](const gsp::Expr& x) {
+          const gsp::Query* q = nullptr;
+          if (const auto* sq = x.as<gsp::Subquery>()) q = sq->query.get();
+          if (const auto* ex = x.as<gsp::Exists>()) q = ex->subquery.get();
+          if (const auto* in = x.as<gsp::InSubquery>()) q = in->subquery.get();
+          if (!q) return false;
+          if (!refusal && !q->with) vernatic::maybe_grow([&] { check_body(q->body, q->order_by, depth + 1, around); });
+          return true;
+        });
+      };
+      for (const gsp::SelectItem& item : s->projection)
+        if (!is_wildcard(item)) subqueries(item.expr);
+      if (s->selection) subqueries(*s->selection);
+      if (s->having) subqueries(*s->having);
+      if (refusal) return;
+    }
+    if (depth > kNestedCheckDepth) return;
+    const auto nested = [&](const gsp::TableFactor& r, bool first) {
+      const gsp::DerivedTable* d = as_derived(r);
+      // A body with WITH queries of its own names relations only it knows; where a derived table
+      // sees the relations before it, only the first is read alone.
+      if (refusal || !d || d->lateral || d->subquery->with || (env.rules.derived_tables_see_outer && !first)) return;
+      vernatic::maybe_grow([&] { check_body(d->subquery->body, d->subquery->order_by, depth + 1, outer); });
     };
-    // In the order the engine reads the clauses: the joins, the items, WHERE, HAVING, ORDER BY,
-    // GROUP BY.
-    for_each_on_condition(*s, ctx, env, [&](const gsp::Expr& on, const std::vector<WildcardColumn>& seen) { check(on, seen, none); });
-    for (const gsp::SelectItem& item : s->projection)
-      if (!is_wildcard(item)) check(item.expr, *shown, named);
-    if (s->selection) check(*s->selection, *shown, named);
-    if (s->having) check(*s->having, *shown, named);
-    // A set operation's ORDER BY names its outputs.
-    if (s == ctx.whole_body().as<gsp::Select>())
-      for (const gsp::OrderByItem& o : ctx.main_query->order_by)
-        if (!one_output(o.expr)) check(o.expr, *shown, named);
-    if (s->group_by)
-      for (const gsp::Expr& g : s->group_by->exprs)
-        if (!(env.rules.group_by_outputs_first && one_output(g))) check(g, *shown, named);
-    if (refusal) break;
-  }
+    for (const gsp::Select* s : branches)
+      for (const gsp::TableWithJoins& item : s->from) {
+        nested(item.relation, &item == &s->from.front());
+        // What an APPLY joins reads the relations before it.
+        for (const gsp::Join& j : item.joins)
+          if (j.op != gsp::JoinOperator::CrossApply && j.op != gsp::JoinOperator::OuterApply) nested(j.relation, false);
+      }
+  };
+  const gsp::Query& written = ctx.whole_query();
+  check_body(ctx.whole_body(), written.order_by, 0, {});
+  // The WITH queries, which see the ones before them as relations and no other.
+  if (written.with)
+    for (const gsp::Cte& c : written.with->ctes)
+      if (!refusal && c.query && !c.query->with) check_body(c.query->body, c.query->order_by, 1, {});
   if (!refusal) return;
   b.thread_errors.emplace_back("", *refusal);
   // A column that is not there reads nothing; an ambiguous one reads one of its candidates.
@@ -1073,6 +1307,21 @@ void apply_target_columns(Build& b) {
       // query gives them.
       if (outputs.size() < ctx.target_columns.size()) {
         b.thread_errors.emplace_back("", std::string(ctx.names_beyond_places));
+        b.refused = true;
+        return;
+      }
+      const DialectRules rules = b.env().rules;
+      std::optional<std::string> refusal;
+      std::set<std::string> listed;
+      for (const std::string& t : ctx.target_columns)
+        if (!listed.insert(lower(t)).second && !(ctx.view && rules.view_list_repeats)) {
+          refusal = "column \"" + t + "\" specified more than once";
+          break;
+        }
+      if (!refusal && ctx.view && rules.view_list_names_every_place && outputs.size() > ctx.target_columns.size())
+        refusal = "View's SELECT and view's field list have different column counts";
+      if (refusal) {
+        b.thread_errors.emplace_back("", *refusal);
         b.refused = true;
         return;
       }
