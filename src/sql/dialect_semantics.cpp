@@ -313,6 +313,9 @@ S build(DialectType d) {
                          });
   // As documented; the engines run MySQL's (MariaDB).
   apply<bool>(s, d, {{&S::row_reads_earlier_columns, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // As documented for one table's UPDATE and for ON DUPLICATE KEY UPDATE (assigned left to right);
+  // MariaDB runs MySQL's. An UPDATE of several tables has no stated order.
+  apply<bool>(s, d, {{&S::set_reads_earlier_assignments, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // As documented; no engine here runs them.
   apply<std::size_t>(s, d, {{&S::text_cast_default_length, 30, {D::TSQL, D::Fabric}}});
   // DuckDB's max_expression_depth as it runs: a sum of 994 terms binds, one of 995 is refused.

@@ -253,6 +253,42 @@ def test_a_value_whose_type_has_a_fraction_is_stored_as_the_source_stores_it(
     assert not diff, f"{written[2:]}\nleft:\n{format_rows(after)}\nexpected:\n{format_rows(expected)}\n{diff}"
 
 
+# A query that reads its rows as a whole (DISTINCT, GROUP BY its item, a limit, EXCEPT) stores the whole numbers of
+# the rows it gives: made whole first, values that differ would be merged or removed. a / 8.0 is 1.25, -1.25, 1.75
+# and 1.375, none of them a tie, so every engine's rounding gives the same whole numbers of them.
+WHOLE_QUERIES = [
+    ("distinct", "INSERT INTO r (v) SELECT DISTINCT a / 8.0 FROM inv"),
+    ("group-by-item", "INSERT INTO r (v) SELECT a / 8.0 FROM inv GROUP BY 1"),
+    ("distinct-limit", "INSERT INTO r (v) SELECT DISTINCT a / 8.0 FROM inv ORDER BY 1 DESC LIMIT 3"),
+    ("except", "INSERT INTO r (v) SELECT a / 8.0 FROM inv EXCEPT SELECT 1"),
+    ("union-of-distinct", "INSERT INTO r (v) SELECT DISTINCT a / 8.0 FROM inv UNION ALL SELECT 2.5"),
+    ("with-distinct", "INSERT INTO r (v) WITH w AS (SELECT a / 8.0 AS f FROM inv) SELECT DISTINCT f FROM w"),
+]
+
+
+@pytest.mark.parametrize("source,statement,target", [
+    pytest.param(s, sql, t, id=f"{form}:{s}->{t}")
+    for form, sql in WHOLE_QUERIES for s in ("postgresql", "mysql", "duckdb") for t in TARGETS
+    if DIALECT.get(t, t) != s])
+def test_a_query_reading_its_rows_whole_stores_the_whole_numbers_of_its_rows(scratch_engine, source, statement, target):
+    create = f"{TABLE}; CREATE TABLE r (v INT)"
+    result = q.transpile(f"{create}; {statement}", source, DIALECT.get(target, target))
+    assert result["success"], result
+    *made, written = result["transpiled_sql"]
+
+    def after(name, tables, text):
+        engine = scratch_engine(name, "whole_queries")
+        engine.script(tables)
+        engine.script(ROWS)
+        engine.script(text)
+        return engine.run("SELECT v FROM r ORDER BY v")
+
+    expected = after(ENGINE[source], create, statement)
+    rows = after(target, ";\n".join(made), written)
+    diff = compare(expected, rows, True)
+    assert not diff, f"{written}\nleft:\n{format_rows(rows)}\nexpected:\n{format_rows(expected)}\n{diff}"
+
+
 # SQLite keeps a fraction in an INTEGER column, which no other engine can: where the text shows one reaches such
 # a column the translation is refused by name; a whole value is written.
 @pytest.mark.parametrize("statement,refused", [

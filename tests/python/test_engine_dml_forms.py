@@ -385,6 +385,13 @@ _KEYED = [
     ("rows", "CREATE TABLE kv (id INT PRIMARY KEY, qty INT)",
      "INSERT INTO kv VALUES (1, 3), (2, 4)",
      "INSERT INTO kv VALUES (1, 5), (3, 6) ON DUPLICATE KEY UPDATE qty = VALUES(qty) - qty"),
+    # A key made after the table, by an index or by ALTER TABLE, is the table's one key as well.
+    ("later-index", "CREATE TABLE kv (id INT, qty INT); CREATE UNIQUE INDEX kid ON kv (id)",
+     "INSERT INTO kv VALUES (1, 3)", "INSERT INTO kv VALUES (1, 5) ON DUPLICATE KEY UPDATE qty = qty + VALUES(qty)"),
+    ("added-key", "CREATE TABLE kv (id INT, qty INT); ALTER TABLE kv ADD UNIQUE KEY kid (id)",
+     "INSERT INTO kv VALUES (1, 3)", "INSERT INTO kv VALUES (1, 5) ON DUPLICATE KEY UPDATE qty = qty * 10"),
+    ("named-key", "CREATE TABLE kv (id INT, qty INT, UNIQUE KEY kid (id))",
+     "INSERT INTO kv VALUES (1, 3)", "INSERT INTO kv VALUES (1, 5) ON DUPLICATE KEY UPDATE qty = qty - 1"),
 ]
 KEYED_UPSERTS = [pytest.param(create, rows, sql, target, id=f"{name}->{target}")
                  for name, create, rows, sql in _KEYED for target in ("postgres", "sqlite", "duckdb")]
@@ -419,3 +426,45 @@ def test_upsert_into_a_declared_key_leaves_the_source_rows(scratch_engine, creat
 def test_upsert_without_one_declared_key_is_refused_by_name(text):
     result = q.transpile(text, "mysql", "postgres")
     assert not result["success"] and "ON DUPLICATE KEY UPDATE" in result["error"], result
+
+
+# A conflict clause that leaves its key to the engine, or names a constraint: PostgreSQL's DO UPDATE needs the key,
+# which the table's one declared key gives; SQLite and DuckDB read no ON CONSTRAINT, whose constraint's columns the
+# text shows; DuckDB takes no clause without its key on a table of two keys, where MySQL's and SQLite's fire on
+# either: refused by name there.
+_SOLE = "CREATE TABLE kv (id INT PRIMARY KEY, qty INT)"
+_PAIR = "CREATE TABLE kv (id INT PRIMARY KEY, code VARCHAR(5) UNIQUE, qty INT)"
+_NAMED = "CREATE TABLE kv (id INT, part INT, qty INT, CONSTRAINT kv_key UNIQUE (id, part))"
+CONFLICT_KEYS = [
+    ("sqlite", _SOLE, "INSERT INTO kv VALUES (1, 3)",
+     "INSERT INTO kv VALUES (1, 4), (2, 5) ON CONFLICT DO UPDATE SET qty = excluded.qty * 3", None),
+    ("duckdb", _SOLE, "INSERT INTO kv VALUES (1, 3)",
+     "INSERT INTO kv VALUES (1, 4) ON CONFLICT DO UPDATE SET qty = qty + excluded.qty", None),
+    ("postgres", _NAMED, "INSERT INTO kv VALUES (1, 1, 3)",
+     "INSERT INTO kv VALUES (1, 1, 4), (1, 2, 5) ON CONFLICT ON CONSTRAINT kv_key DO UPDATE SET qty = excluded.qty + 1",
+     None),
+    ("mysql", _PAIR, "INSERT INTO kv VALUES (1, 'a', 3)",
+     "INSERT INTO kv VALUES (2, 'a', 4) ON DUPLICATE KEY UPDATE qty = qty + 1",
+     "ON DUPLICATE KEY UPDATE"),
+    ("sqlite", _PAIR, "INSERT INTO kv VALUES (1, 'a', 3)",
+     "INSERT INTO kv VALUES (2, 'a', 4) ON CONFLICT DO UPDATE SET qty = qty + 1",
+     "without its key"),
+]
+
+
+@pytest.mark.parametrize("source,create,rows,sql,refusal,target", [
+    pytest.param(*case, target, id=f"{n}:{case[0]}->{target}") for n, case in enumerate(CONFLICT_KEYS)
+    for target in ("postgres", "mysql", "sqlite", "duckdb") if target != case[0]])
+def test_a_conflict_clause_takes_the_key_the_text_declares(scratch_engine, source, create, rows, sql, refusal, target):
+    text = f"{create}; {rows}; {sql}"
+    result = q.transpile(text, source, target)
+    if not result["success"]:
+        assert refusal and refusal in result["error"] and target in ("postgres", "duckdb"), result
+        return
+    expected = scratch_engine(source, "conflict_keys")
+    expected.script(text)
+    after = scratch_engine(target, "conflict_keys")
+    after.script(";\n".join(result["transpiled_sql"]))
+    check = "SELECT * FROM kv ORDER BY 1, 2"
+    diff = compare(expected.run(check), after.run(check), True)
+    assert not diff, f"{result['transpiled_sql'][-1]}\n{diff}"

@@ -751,6 +751,11 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, upsert_query_needs_where, false)                                   \
   /* DO UPDATE SET and its WHERE take no query */                           \
   X(bool, upsert_set_refuses_queries, false)                                 \
+  /* ON CONFLICT ON CONSTRAINT name is read */                              \
+  X(bool, conflict_on_constraint, true)                                      \
+  /* a conflict clause without its key is refused on a table of several */  \
+  /* unique keys (it has no one key to take) */                              \
+  X(bool, conflict_key_among_several, false)                                 \
   /* UPDATE t JOIN s ON c SET ... is written UPDATE t SET ... FROM s WHERE c */ \
   X(bool, update_joins_as_from, false)                                       \
   X(DeleteUsingForm, delete_using_form, DeleteUsingForm::Kept)               \

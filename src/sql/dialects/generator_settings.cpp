@@ -1019,6 +1019,9 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::upsert_updates_once, true, {D::DuckDB}},
       {&F::upsert_query_needs_where, true, {D::SQLite}},
       {&F::upsert_set_refuses_queries, true, {D::DuckDB}},
+      // As the engines run: SQLite reads no ON CONSTRAINT, DuckDB refuses it.
+      {&F::conflict_on_constraint, false, {D::SQLite, D::DuckDB}},
+      {&F::conflict_key_among_several, true, {D::DuckDB}},
       {&F::update_joins_as_from, true, {D::PostgreSQL, D::DuckDB, D::SQLite}},
       {&F::merge_statement, false, {D::MySQL, D::SQLite}},
       {&F::optimizer_hints, false,

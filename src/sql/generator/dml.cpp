@@ -772,8 +772,8 @@ GenStatus Generator::check_upsert(const Insert& x, const OnConflict& c) const {
                        (x.alias && generator::name_is(qualifier, x.alias->name));
       if (!own) return refuse("ON DUPLICATE KEY UPDATE of another table's column");
     }
-    if (reads_earlier_assignment(c.expressions, value_of))
-      return refuse("ON DUPLICATE KEY UPDATE reading a column it sets before");
+    // A value reading a column an item before it sets was written as that item's value where the
+    // source assigns left to right.
     return {};
   }
   if (facts().on_conflict_form != OnConflictForm::DuplicateKeyUpdate) return {};

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -228,6 +229,41 @@ struct Assignment {
     return names && std::ranges::any_of(*names, [&](const std::string& n) { return iequals(n, name); });
   }
 
+  // The values `x` stands for: itself, or those a column of a WITH query or a derived table it
+  // names, or a scalar query reads, takes.
+  std::vector<const Expression*> shown_values(const Expression& x) const {
+    std::vector<const Expression*> shown{&x};
+    const Expression* read = subquery_value(x);
+    if (!read) read = &x;
+    NamedValues derived;
+    if (const Expression* query = read_derived_query(x)) add_query_values(derived, *query, {});
+    if (const Column* c = read->get_if<Kind::Column>(); c && !created_fraction_column(c->name.name.view()))
+      for (const NamedValues* known : {static_cast<const NamedValues*>(&derived), &named})
+        for (const auto& [name, values] : *known)
+          if (shown.size() == 1 && shown[0] == &x && name == quorlane::base::ascii_lower(c->name.name.view()))
+            shown = values;
+    // A value that names a column of a WITH query in its turn stands for that column's values (a
+    // query made whole after it reads its WITH query's columns); a few steps cover the texts.
+    for (int step = 0; step < 8 && shown.size() == 1 && shown[0] != &x; ++step) {
+      const Column* c = shown[0]->get_if<Kind::Column>();
+      if (!c || created_fraction_column(c->name.name.view())) break;
+      const auto known = std::ranges::find_if(named, [&](const auto& entry) {
+        return entry.first == quorlane::base::ascii_lower(c->name.name.view()) &&
+               std::ranges::find(entry.second, shown[0]) == entry.second.end();
+      });
+      if (known == named.end()) break;
+      shown = known->second;
+    }
+    return shown;
+  }
+
+  bool may_have_fraction(const Expression& x) const {
+    const Alias* named_item = x.get_if<Kind::Alias>();
+    return std::ranges::any_of(shown_values(named_item ? named_item->this_ : x), [&](const Expression* v) {
+      return maybe_grow([&] { return shows_fraction(*v, source, 0); });
+    });
+  }
+
   // value, stored in `column`, as the whole number the source stores.
   // `double_column`: the value is one of a column a set operation gives, which is a double where
   // any of its queries gives one.
@@ -241,17 +277,7 @@ struct Assignment {
       if (to.decimal_size_ignored && !from.decimal_size_ignored) keep_scale(column, *x);
       return;
     }
-    // A column of a WITH query, or a scalar query of one, stands for the values it takes.
-    std::vector<const Expression*> shown{x};
-    const Expression* read = subquery_value(*x);
-    if (!read) read = x;
-    NamedValues derived;
-    if (const Expression* query = read_derived_query(*x)) add_query_values(derived, *query, {});
-    if (const Column* c = read->get_if<Kind::Column>(); c && !created_fraction_column(c->name.name.view()))
-      for (const NamedValues* known : {static_cast<const NamedValues*>(&derived), &named})
-        for (const auto& [name, values] : *known)
-          if (shown.size() == 1 && shown[0] == x && name == quorlane::base::ascii_lower(c->name.name.view()))
-            shown = values;
+    const std::vector<const Expression*> shown = shown_values(*x);
     const auto any = [&](bool (*test)(const Expression&, DialectType, int)) {
       return std::ranges::any_of(shown, [&](const Expression* v) { return maybe_grow([&] { return test(*v, source, 0); }); });
     };
@@ -313,29 +339,50 @@ std::string_view set_column(const Expression& target) {
   return {};
 }
 
-// A union that reads its rows before they are stored (a distinct one, one with a limit or an
-// order): made whole after it, from a derived table of it whose first query names the columns,
-// where a column stored whole may take a fraction; each name stands for its values in every query.
-void read_union_first(Insert& i, Assignment& a, const std::vector<std::string_view>& columns) {
-  Union* u = i.query ? i.query->get_if<Kind::Union>() : nullptr;
-  if (!u || (u->all && !u->limit && !u->offset && !u->order_by) || u->by_name) return;
+// A set operation's two queries, and whether it reads its rows as a whole (a distinct one, one
+// with a limit or an order, any INTERSECT or EXCEPT); nothing where it names its columns.
+template <typename SetOp>
+bool set_sides(SetOp* op, std::vector<Expression*>& queries, bool& whole) {
+  if (!op || op->by_name) return false;
+  queries.insert(queries.end(), {&op->right, &op->left});
+  whole = whole || !op->all || op->limit || op->offset || op->order_by || !std::is_same_v<SetOp, Union>;
+  return true;
+}
+
+// A query that reads its rows as a whole before they are stored (a distinct one, one that groups
+// them, one with a limit, a set operation that compares them): its values are made whole after
+// it, from a derived table of it whose first query names the columns, where a column stored whole
+// may take a fraction; each name stands for its values in every query. Made whole first, values
+// that differ would be merged, or other rows taken.
+void read_query_first(Insert& i, Assignment& a, const std::vector<std::string_view>& columns) {
+  if (!i.query) return;
   std::vector<Select*> selects;
   std::vector<Expression*> queries{&*i.query};
+  bool whole = false;
   while (!queries.empty()) {
     Expression* q = queries.back();
     queries.pop_back();
-    if (Select* s = q->get_if<Kind::Select>()) selects.push_back(s);
-    else if (Union* v = q->get_if<Kind::Union>()) queries.insert(queries.end(), {&v->right, &v->left});
-    else if (Paren* p = q->get_if<Kind::Paren>()) queries.push_back(&p->this_);
-    else return;
+    if (Select* s = q->get_if<Kind::Select>()) {
+      selects.push_back(s);
+      whole = whole || s->distinct || s->distinct_on || s->group_by || s->having || s->qualify || s->limit ||
+              s->offset || s->fetch || s->top;
+    } else if (Paren* p = q->get_if<Kind::Paren>()) {
+      queries.push_back(&p->this_);
+    } else if (!set_sides(q->get_if<Kind::Union>(), queries, whole) &&
+               !set_sides(q->get_if<Kind::Intersect>(), queries, whole) &&
+               !set_sides(q->get_if<Kind::Except>(), queries, whole)) {
+      return;
+    }
   }
+  if (!whole || selects.empty()) return;
   const std::size_t width = selects.front()->expressions.size();
   bool any = false;
   for (const Select* s : selects) {
     if (s->expressions.size() != width) return;
+    // A star's columns are not shown to name.
+    if (std::ranges::any_of(s->expressions, [](const Expression& x) { return x.is(Kind::Star); })) return;
     for (std::size_t k = 0; k < width && k < columns.size(); ++k)
-      any = any || (Assignment::has(a.whole, columns[k]) &&
-                    maybe_grow([&] { return shows_fraction(s->expressions[k], a.source, 0); }));
+      any = any || (Assignment::has(a.whole, columns[k]) && a.may_have_fraction(s->expressions[k]));
   }
   if (!any) return;
   Select outer;
@@ -361,6 +408,9 @@ void read_union_first(Insert& i, Assignment& a, const std::vector<std::string_vi
     column.set_table(OptBox<Identifier>(make_identifier("unioned")));
     outer.expressions.push_back(Expression::make<Kind::Column>(std::move(column)));
   }
+  // The WITH stays the statement's query's: some targets take none in a derived table.
+  if (Select* s = i.query->get_if<Kind::Select>()) outer.with = std::exchange(s->with, std::nullopt);
+  else if (Union* u = i.query->get_if<Kind::Union>()) outer.with = std::exchange(u->with, std::nullopt);
   Subquery derived;
   derived.this_ = std::move(*i.query);
   derived.alias = make_identifier("unioned");
@@ -377,7 +427,7 @@ void store_insert(Insert& i, Assignment& a) {
     if (const auto* declared = created_columns(std::string_view(i.table.name.name)))
       for (const auto& [name, date] : *declared) columns.push_back(name);
   }
-  read_union_first(i, a, columns);
+  read_query_first(i, a, columns);
   std::vector<bool> doubles;
   const auto row = [&](std::vector<Expression>& values) {
     for (std::size_t k = 0; k < values.size() && k < columns.size(); ++k)

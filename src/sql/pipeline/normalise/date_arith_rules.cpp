@@ -3216,13 +3216,37 @@ void TextCatalogue::learn(const Expression& statement) {
   };
   if (const DropTable* d = statement.get_if<Kind::DropTable>())
     for (const TableRef& t : d->names) forget(t);
-  // A unique index made later is one more key of its table.
+  // A unique index made later is one more key of its table: of its columns, or of none to name
+  // where it indexes an expression or only some rows.
   if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>(); index && index->unique) {
     const std::string key = folded_name(index->table.name.name.view());
+    std::vector<std::string> names;
+    for (const IndexColumn& c : index->columns) names.push_back(c.expression ? "" : folded_name(c.column.name.view()));
+    if (index->where_clause || std::ranges::find(names, "") != names.end()) names.clear();
     for (Table& t : tables_)
-      if (t.name == key) t.keys.emplace_back();
+      if (t.name == key) t.keys.push_back({names, folded_name(index->name.name.view())});
   }
   if (!named) return;
+  // A key added later keeps what is known of the table's columns; any other change forgets them.
+  if (const AlterTable* a = statement.get_if<Kind::AlterTable>(); a && !a->actions.empty() && !named->schema &&
+                                                                     !named->catalog) {
+    std::vector<Key> added;
+    for (const AlterTableAction& action : a->actions) {
+      const auto* add = action.get_if<AlterTableAction::AddConstraint>();
+      std::optional<Key> k = add ? key_of(add->_0) : std::nullopt;
+      if (!k) {
+        added.clear();
+        break;
+      }
+      added.push_back(std::move(*k));
+    }
+    const std::string key = folded_name(named->name.name.view());
+    const auto t = std::ranges::find_if(tables_, [&](const Table& table) { return table.name == key; });
+    if (!added.empty() && t != tables_.end()) {
+      t->keys.insert(t->keys.end(), added.begin(), added.end());
+      return;
+    }
+  }
   forget(*named);
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
@@ -3242,23 +3266,28 @@ void TextCatalogue::learn(const Expression& statement) {
     bool keyed = col.primary_key || col.unique;
     for (const ColumnConstraint& k : col.constraints)
       keyed = keyed || k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>();
-    if (keyed) table.keys.push_back({table.columns.back().first});
+    if (keyed) table.keys.push_back({{table.columns.back().first}, {}});
   }
-  for (const TableConstraint& k : c->constraints) {
-    const std::vector<Identifier>* columns = nullptr;
-    if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>()) columns = &pk->columns;
-    else if (const auto* u = k.get_if<TableConstraint::Unique>()) columns = &u->columns;
-    else if (const auto* i = k.get_if<TableConstraint::Index>(); i && i->kind && iequals(*i->kind, "UNIQUE")) {
-      // A key of an expression has no columns to name: it counts, unnamed.
-      if (i->expression) table.keys.emplace_back();
-      else columns = &i->columns;
-    }
-    if (!columns) continue;
-    std::vector<std::string> names;
-    for (const Identifier& name : *columns) names.push_back(folded_name(name.name.view()));
-    table.keys.push_back(std::move(names));
-  }
+  for (const TableConstraint& k : c->constraints)
+    if (std::optional<Key> key = key_of(k)) table.keys.push_back(std::move(*key));
   tables_.push_back(std::move(table));
+}
+
+std::optional<TextCatalogue::Key> TextCatalogue::key_of(const TableConstraint& k) {
+  const std::vector<Identifier>* columns = nullptr;
+  const std::optional<Identifier>* name = nullptr;
+  if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>()) columns = &pk->columns, name = &pk->name;
+  else if (const auto* u = k.get_if<TableConstraint::Unique>()) columns = &u->columns, name = &u->name;
+  else if (const auto* i = k.get_if<TableConstraint::Index>(); i && i->kind && iequals(*i->kind, "UNIQUE")) {
+    // A key of an expression has no columns to name: it counts, unnamed.
+    if (i->expression) return Key{};
+    columns = &i->columns, name = &i->name;
+  }
+  if (!columns) return std::nullopt;
+  Key key;
+  for (const Identifier& column : *columns) key.columns.push_back(folded_name(column.name.view()));
+  if (*name) key.name = folded_name((*name)->name.view());
+  return key;
 }
 
 const std::vector<std::pair<std::string, bool>>* TextCatalogue::columns(std::string_view table, bool timed) const {
@@ -3313,8 +3342,33 @@ const std::vector<std::pair<std::string, unsigned>>* TextCatalogue::decimal_scal
 const std::vector<std::string>* TextCatalogue::sole_key(std::string_view table) const {
   const std::string key = folded_name(table);
   for (const Table& t : tables_)
-    if (t.name == key) return t.keys.size() == 1 && !t.keys[0].empty() ? &t.keys[0] : nullptr;
+    if (t.name == key) return t.keys.size() == 1 && !t.keys[0].columns.empty() ? &t.keys[0].columns : nullptr;
   return nullptr;
+}
+
+std::optional<std::size_t> TextCatalogue::key_count(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) return t.keys.size();
+  return std::nullopt;
+}
+
+const std::vector<std::string>* TextCatalogue::named_key(std::string_view table, std::string_view name) const {
+  const std::string key = folded_name(table);
+  const std::string wanted = folded_name(name);
+  for (const Table& t : tables_)
+    if (t.name == key)
+      for (const Key& k : t.keys)
+        if (k.name == wanted && !k.columns.empty()) return &k.columns;
+  return nullptr;
+}
+
+std::optional<std::size_t> created_key_count(std::string_view table) {
+  return active_catalogue ? active_catalogue->key_count(table) : std::nullopt;
+}
+
+const std::vector<std::string>* created_named_key(std::string_view table, std::string_view name) {
+  return active_catalogue ? active_catalogue->named_key(table, name) : nullptr;
 }
 
 const std::vector<std::string>* created_sole_key(std::string_view table) {

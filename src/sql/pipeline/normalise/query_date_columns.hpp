@@ -48,8 +48,18 @@ class TextCatalogue {
   // the table is not known or has none or more than one (a conflict on any of them is not one
   // on a key that can be named).
   const std::vector<std::string>* sole_key(std::string_view table) const;
+  // How many unique keys the table has; nothing for a table not known.
+  std::optional<std::size_t> key_count(std::string_view table) const;
+  // The columns of the table's key of this name (a constraint's or a unique index's), lower-cased.
+  const std::vector<std::string>* named_key(std::string_view table, std::string_view name) const;
 
  private:
+  // A unique key: its columns (none where it has none to name) and its name, lower-cased.
+  struct Key {
+    std::vector<std::string> columns;
+    std::string name;
+  };
+  static std::optional<Key> key_of(const TableConstraint& k);
   struct Table {
     std::string name;
     std::vector<std::pair<std::string, bool>> columns;
@@ -58,7 +68,7 @@ class TextCatalogue {
     std::vector<std::string> wide;
     std::vector<std::pair<std::string, bool>> fraction;
     std::vector<std::pair<std::string, unsigned>> scales;
-    std::vector<std::vector<std::string>> keys;
+    std::vector<Key> keys;
   };
   std::vector<Table> tables_;
 };
@@ -72,6 +82,8 @@ const std::vector<std::string>* created_wide_columns(std::string_view table);
 std::optional<bool> created_fraction_column(std::string_view column);
 const std::vector<std::pair<std::string, unsigned>>* created_decimal_scales(std::string_view table);
 const std::vector<std::string>* created_sole_key(std::string_view table);
+std::optional<std::size_t> created_key_count(std::string_view table);
+const std::vector<std::string>* created_named_key(std::string_view table, std::string_view name);
 
 // While alive, the query-date-columns step of this thread reads `catalogue` for a table that no
 // query of the statement gives.

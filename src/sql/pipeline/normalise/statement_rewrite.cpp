@@ -274,20 +274,51 @@ void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectT
   insert.conflict_action.reset();
 }
 
-void name_duplicate_key(Insert& insert, DialectType target) {
-  OnConflict* c = insert.on_conflict ? insert.on_conflict->get_if<Kind::OnConflict>() : nullptr;
-  if (!c || !c->duplicate || c->conflict_keys || insert.table.schema || insert.table.catalog ||
-      generator_dialect_facts(target).duplicate_key_update_form != DuplicateKeyUpdateForm::Refused)
-    return;
-  const std::vector<std::string>* key = created_sole_key(std::string_view(insert.table.name.name));
-  if (!key) return;
+namespace {
+
+Expression key_columns(const std::vector<std::string>& key) {
   Tuple keys;
-  for (const std::string& name : *key) {
+  for (const std::string& name : key) {
     Column column;
     column.name.name = name;
     keys.expressions.push_back(Expression::make<Kind::Column>(std::move(column)));
   }
-  c->conflict_keys = Expression::make<Kind::Tuple>(std::move(keys));
+  return Expression::make<Kind::Tuple>(std::move(keys));
+}
+
+}  // namespace
+
+Result<void> name_conflict_key(Insert& insert, DialectType target) {
+  OnConflict* c = insert.on_conflict ? insert.on_conflict->get_if<Kind::OnConflict>() : nullptr;
+  if (!c || c->conflict_keys || insert.table.schema || insert.table.catalog) return {};
+  const GeneratorDialectFacts& to = generator_dialect_facts(target);
+  const std::string_view table(insert.table.name.name);
+  const auto refused = [&](std::string what) { return unexpected(Error::unsupported(std::move(what), dialect_name(target))); };
+  if (c->constraint) {
+    if (to.conflict_on_constraint || c->duplicate) return {};
+    const Identifier* name = c->constraint->get_if<Kind::Identifier>();
+    const Column* as_column = c->constraint->get_if<Kind::Column>();
+    if (!name && as_column && !as_column->table()) name = &as_column->name;
+    const std::vector<std::string>* key = name ? created_named_key(table, std::string_view(name->name)) : nullptr;
+    if (!key) return refused("ON CONFLICT ON CONSTRAINT of a constraint the text does not make");
+    c->conflict_keys = key_columns(*key);
+    c->constraint.reset();
+    return {};
+  }
+  // ON CONFLICT DO NOTHING without its key skips a row in the way of any key, everywhere.
+  const bool updates = c->duplicate || (c->action && c->action->is(Kind::Tuple));
+  if (!updates) return {};
+  if (to.conflict_key_among_several && created_key_count(table).value_or(0) > 1)
+    return refused(std::string(c->duplicate ? "ON DUPLICATE KEY UPDATE" : "ON CONFLICT DO UPDATE without its key") +
+                   " on a table of several unique keys");
+  if (to.duplicate_key_update_form != DuplicateKeyUpdateForm::Refused) return {};
+  const std::vector<std::string>* key = created_sole_key(table);
+  if (!key) {
+    if (c->duplicate) return {};
+    return refused("ON CONFLICT DO UPDATE without its key");
+  }
+  c->conflict_keys = key_columns(*key);
+  if (!c->duplicate) return {};
   // A bare name of the clause is the row's, which the target's clause reads in excluded too and
   // refuses: it names the table. VALUES(c), the inserted row's, is written excluded.c later.
   const Identifier by = insert.alias ? *insert.alias : insert.table.alias ? *insert.table.alias : insert.table.name;
@@ -304,6 +335,7 @@ void name_duplicate_key(Insert& insert, DialectType target) {
   };
   for (Expression& item : c->expressions)
     if (BinaryOp* eq = item.get_if<Kind::Eq>()) qualify(qualify, eq->right);
+  return {};
 }
 
 namespace {

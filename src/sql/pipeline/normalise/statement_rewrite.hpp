@@ -25,8 +25,12 @@ void mark_self_reading_withs(Expression& statement, DialectType source, DialectT
 // with an upsert writes its own way.
 void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectType target);
 // For a target whose conflict clause names its key: an ON DUPLICATE KEY UPDATE into a table the
-// text creates with one unique key only, whose conflicts are all on that key, names it.
-void name_duplicate_key(Insert& insert, DialectType target);
+// text creates with one unique key only, whose conflicts are all on that key, names it; so does an
+// ON CONFLICT DO UPDATE without its key, refused where the table has not one key. ON CONFLICT ON
+// CONSTRAINT, for a target that reads none, names the columns of the constraint the text made.
+// A clause without its key, for a target that refuses one on a table of several keys, is refused
+// where the text gives the table several.
+Result<void> name_conflict_key(Insert& insert, DialectType target);
 
 // Hive-family partition columns written as definitions move to the column list for the target.
 // It runs before the table properties are rewritten, which may drop the partition property and

@@ -79,6 +79,12 @@ Result<Expression> with_into_change(Expression statement, DialectType target, Pa
 // constant, else a refusal.
 bool has_value_rows(const Expression& node);
 Result<Expression> row_earlier_columns(Expression statement, DialectType target, PassNote& note);
+// Where the source's SET value reads a column an item before it sets as its new value, and the
+// target's the row as it was: each such read is that item's value (refused in a query).
+Result<Expression> set_earlier_assignments(Expression statement, DialectType target, PassNote& note);
+// The other way: each item written before the items that set a column it reads; refused where
+// two read each other's.
+Result<Expression> set_old_values(Expression statement, DialectType target, PassNote& note);
 // DEFAULT in the VALUES rows of a target that reads none.
 Result<Expression> row_defaults(Expression statement, DialectType target, PassNote& note);
 bool has_output_clause(const Expression& node);

@@ -152,7 +152,7 @@ constexpr std::string_view kRewrittenCalls[] = {
     "DATETRUNC", "DATE_TRUNC", "DATE_FORMAT", "TO_CHAR", "EXTRACT", "GET_PATH", "GROUP_CONCAT", "LISTAGG",
     "INSERT", "JSON_EXTRACT", "JSON_EXTRACT_SCALAR", "JSON_QUERY", "LENGTH", "LN", "PARSE_JSON", "POSITION",
     "STRPOS", "RANDOM", "REGEXP_LIKE", "SPLIT", "STDDEV", "STDDEV_SAMP", "STDDEV_POP", "SUBSTR", "SUSER_NAME",
-    "SUSER_SNAME", "SYSTEM_USER", "TO_DATE", "TO_TIMESTAMP", "VARIANCE", "VAR_SAMP", "VAR_POP"};
+    "SUSER_SNAME", "SYSTEM_USER", "TO_DATE", "TO_TIMESTAMP", "VARIANCE", "VAR_SAMP", "VAR_POP", "ROUND"};
 
 // The aggregate calls that become STRING_AGG.
 constexpr std::string_view kStringAggregates[] = {"LISTAGG", "ARRAY_AGG", "GROUP_CONCAT"};
@@ -463,6 +463,10 @@ Expression transform_function(Function f) {
     return out;
   };
   if ((name == "CEIL" || name == "CEILING") && n == 1) return renamed("CEILING");
+  if (name == "ROUND" && n == 1) {
+    a.push_back(int_lit(0));
+    return renamed("ROUND");
+  }
   if (name == "NVL" && n == 2) return renamed("ISNULL");
   if (name == "CURRENT_DATE") return current_date();
   if (name == "CURRENT_TIMESTAMP" || name == "NOW") return getdate();
@@ -546,6 +550,10 @@ Result<Expression> transform_expr(Expression node) {
       return transform_function(std::move(node.get<Kind::Function>()));
     }
     case Kind::AggregateFunction: return transform_aggregate_function(std::move(node.get<Kind::AggregateFunction>()));
+    // T-SQL's ROUND takes its number of digits; it refuses a call without one.
+    case Kind::Round:
+      if (!node.get<Kind::Round>().decimals) node.get<Kind::Round>().decimals = int_lit(0);
+      return node;
     case Kind::DataType: return map_data_type(std::move(node.get<Kind::DataType>()));
     case Kind::Length: return call("LEN", args_of(std::move(node.get<Kind::Length>().this_)));
     case Kind::Repeat: {
@@ -634,7 +642,7 @@ bool transform_acts_on(Kind k) noexcept {
     case Kind::JsonQuery: case Kind::JsonValue: case Kind::LastDay: case Kind::Length: case Kind::ListAgg:
     case Kind::MD5Digest: case Kind::Nvl: case Kind::Random: case Kind::Repeat:
     case Kind::SHA: case Kind::SHA1Digest: case Kind::SafeCast: case Kind::Select: case Kind::Stddev:
-    case Kind::Unnest: case Kind::Uuid: case Kind::VarPop: case Kind::Variance:
+    case Kind::Unnest: case Kind::Uuid: case Kind::VarPop: case Kind::Variance: case Kind::Round:
       return true;
     default: return false;
   }
@@ -658,6 +666,7 @@ bool transform_keeps(const Expression& node) noexcept {
     case Kind::CreateView: return !node.get<Kind::CreateView>().name.catalog;
     case Kind::DropView: return !node.get<Kind::DropView>().name.catalog;
     case Kind::JSONExtract: return !node.get<Kind::JSONExtract>().variant_extract;
+    case Kind::Round: return static_cast<bool>(node.get<Kind::Round>().decimals);
     default: return false;
   }
 }

@@ -1,0 +1,68 @@
+"""A SET list whose values read the columns it sets. MySQL assigns one table's UPDATE SET and ON DUPLICATE KEY
+UPDATE left to right, each value reading the columns set before it as they now are (MariaDB runs it); PostgreSQL,
+SQLite and DuckDB read the row as it was in every value. Each form runs from each engine's dialect into every
+other engine, and the rows must be the source's: from MySQL a read of an earlier item becomes that item's value,
+into MySQL the items are written so each reads before the column it reads is set, and items that read each other's
+columns (a swap) have no such order and are refused by name."""
+import pytest
+
+import quorlane_core as q
+from engines.rows import compare, format_rows
+
+ENGINES = ("postgres", "mysql", "sqlite", "duckdb")
+DIALECT = {"postgres": "postgresql"}
+TABLE = "CREATE TABLE acct (id INT PRIMARY KEY, bal INT, prev INT, n INT)"
+ROWS = "INSERT INTO acct VALUES (1, 100, 0, 1), (2, 50, 7, 2)"
+CHECK = "SELECT id, bal, prev, n FROM acct ORDER BY id"
+
+# (form, statement, the sources it is written in)
+_ALL = ENGINES
+_CONFLICT = ("postgres", "sqlite", "duckdb")
+FORMS = [
+    ("read-after-set", "UPDATE acct SET bal = bal + 10, prev = bal WHERE id = 1", _ALL),
+    ("chain", "UPDATE acct SET prev = id * 3, n = prev + 1, bal = n * 2", _ALL),
+    ("ring-swap", "UPDATE acct SET prev = bal, bal = prev + bal, n = bal - prev * 2", _ALL),
+    ("qualified", "UPDATE acct SET bal = acct.bal * 3, n = acct.bal + acct.n WHERE acct.id = 2", _ALL),
+    ("read-in-call", "UPDATE acct SET n = n + 5, bal = COALESCE(NULLIF(n, 6), bal) + 1", _ALL),
+    ("read-in-query", "UPDATE acct SET bal = bal + 1, prev = (SELECT 2) * bal", ("mysql",)),
+    ("swap", "UPDATE acct SET bal = prev, prev = bal", _ALL),
+    ("upsert", "INSERT INTO acct (id, bal) VALUES (1, 5) ON DUPLICATE KEY UPDATE bal = bal + 1, prev = bal * 2",
+     ("mysql",)),
+    ("upsert-inserted", "INSERT INTO acct (id, bal) VALUES (2, 5) "
+     "ON DUPLICATE KEY UPDATE n = bal, bal = VALUES(bal) + n", ("mysql",)),
+    ("conflict", "INSERT INTO acct (id, bal) VALUES (1, 5) "
+     "ON CONFLICT (id) DO UPDATE SET bal = acct.bal + excluded.bal, prev = acct.bal, n = acct.prev", _CONFLICT),
+    ("conflict-swap", "INSERT INTO acct (id, bal) VALUES (1, 5) "
+     "ON CONFLICT (id) DO UPDATE SET bal = acct.prev, prev = acct.bal", _CONFLICT),
+]
+CASES = [pytest.param(form, sql, source, target, id=f"{form}:{source}->{target}")
+         for form, sql, sources in FORMS for source in sources for target in ENGINES if target != source]
+
+
+def _after(scratch_engine, engine, tables, statement):
+    db = scratch_engine(engine, "set_order")
+    db.script(tables)
+    db.script(ROWS)
+    db.script(statement)
+    return db.run(CHECK)
+
+
+@pytest.mark.parametrize("form,sql,source,target", CASES)
+def test_a_set_list_gives_the_sources_rows(scratch_engine, form, sql, source, target):
+    result = q.transpile(f"{TABLE}; {sql}", DIALECT.get(source, source), DIALECT.get(target, target))
+    if not result["success"]:
+        # Only items reading each other's columns have no order that the target reads as the source.
+        assert "swap" in form and target == "mysql" and "read each other's columns" in result["error"], result
+        return
+    *tables, written = result["transpiled_sql"]
+    expected = _after(scratch_engine, source, TABLE, sql)
+    rows = _after(scratch_engine, target, ";\n".join(tables), written)
+    diff = compare(expected, rows, True)
+    assert not diff, f"{written}\nleft:\n{format_rows(rows)}\nexpected:\n{format_rows(expected)}\n{diff}"
+
+
+def test_a_set_list_whose_values_read_no_column_it_sets_is_written_as_it_stands():
+    for source, target in (("mysql", "postgresql"), ("postgresql", "mysql")):
+        result = q.transpile("UPDATE acct SET bal = bal + 1, prev = n * 2, n = 3", source, target)
+        assert result["success"], result
+        assert result["transpiled_sql"] == ["UPDATE acct SET bal = bal + 1, prev = n * 2, n = 3"]
