@@ -16,6 +16,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "sql/pipeline/session_settings.hpp"
 #include "sql/pipeline/table_indexes.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
@@ -744,7 +745,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (!needed) return unexpected(std::move(needed).error());
       numbering = std::move(*needed);
     }
-    auto indexes = pipeline::table_indexes_for_target(statement, t);
+    auto indexes = pipeline::table_indexes_for_target(statement, s, t);
     if (!indexes) return unexpected(std::move(indexes).error());
     for (Expression& index : *indexes) numbering.after.push_back(std::move(index));
     for (Expression& seq : numbering.before) {
@@ -769,6 +770,9 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (!statements) return unexpected(std::move(statements).error());
     out.reserve(statements->size());
     for (Expression& statement : *statements) {
+      auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
+      if (!dropped) return unexpected(std::move(dropped).error());
+      if (*dropped) continue;
       auto text = finish(std::move(statement));
       if (!text) return unexpected(std::move(text).error());
       out.push_back(std::move(*text));
@@ -783,6 +787,13 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       source, sql,
       [&](Expression statement) {
         if (failed) return;
+        // A client's session option the target follows in every statement says nothing there.
+        auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
+        if (!dropped) {
+          failed = std::move(dropped).error();
+          return;
+        }
+        if (*dropped) return;
         auto text = finish(std::move(statement));
         if (!text) {
           failed = std::move(text).error();

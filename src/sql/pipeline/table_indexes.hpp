@@ -13,7 +13,10 @@ namespace vernatic::pipeline {
 // KEY, INDEX and UNIQUE KEY element off a CREATE TABLE, or off the actions of an ALTER TABLE, and
 // gives the CREATE [UNIQUE] INDEX statements that make them once the statement has run. A key on
 // a column's first n characters indexes SUBSTR(column, 1, n), so a unique one stays as strict. An
-// ALTER TABLE left with no action becomes the first of those statements.
-Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType target);
+// ALTER TABLE left with no action becomes the first of those statements. A CREATE INDEX key on a
+// column's first n characters indexes SUBSTR too where keys take no length (`key_prefix_lengths`),
+// and what the target's CREATE INDEX has no place for is dropped or refused (`index_methods` ...).
+Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
+                                                        DialectType target);
 
 }  // namespace vernatic::pipeline
