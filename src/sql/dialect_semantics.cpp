@@ -413,6 +413,8 @@ S build(DialectType d) {
   // What CREATE INDEX says beyond its key: where a target lacks one, the ones that only store or
   // find rows are dropped, and those that change which rows a unique index holds are refused.
   apply<bool>(s, d, {{&S::index_storage_words, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::index_names_per_table, true,
+                      {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::default_constraints, true, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::session_options, true, {D::TSQL, D::Fabric}}});
   // SQLite's ALTER TABLE renames and adds or drops columns only; DuckDB's adds no constraint but a

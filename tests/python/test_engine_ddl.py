@@ -297,6 +297,8 @@ NUMBERING_STARTS = [
     ("tsql", "(id INT IDENTITY(-1, -1) PRIMARY KEY, v VARCHAR(10))", [-1, -2], {"mysql", "sqlite"}),
     ("tsql", "(id INT IDENTITY(10,-1) PRIMARY KEY, v VARCHAR(10))", [10, 9], {"mysql", "sqlite"}),
     ("snowflake", "(id INT AUTOINCREMENT START -5 INCREMENT -1 PRIMARY KEY, v TEXT)", [-5, -6], {"mysql", "sqlite"}),
+    # MySQL numbers a table given AUTO_INCREMENT=0 from 1.
+    ("tsql", "(id BIGINT IDENTITY(0, 1) PRIMARY KEY, v VARCHAR(10))", [0, 1], {"mysql", "sqlite"}),
 ]
 
 
@@ -721,3 +723,27 @@ def test_a_unique_added_by_alter_holds_where_alter_adds_none(scratch_engine, sou
         engine.script("INSERT INTO ua (a, b) VALUES (1, 1), (1, 2), (NULL, 1), (NULL, 1)")
         with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
             engine.script("INSERT INTO ua (a, b) VALUES (1, 2)")
+
+
+# MySQL names an index within its table, and the other three engines within the schema beside the tables: an index
+# whose name the text already gave another index, or a table, is named <table>_<name> there, and a later DROP INDEX
+# of it follows. MariaDB runs the source first; each engine must hold the same indexes on the same tables.
+SAME_INDEX_NAMES = """CREATE TABLE customers (id INT PRIMARY KEY, status INT, KEY idx_status (status));
+CREATE TABLE invoices (id INT PRIMARY KEY, status INT, customer_id INT, KEY idx_status (status),
+  KEY customers (customer_id));
+CREATE TABLE orders (id INT PRIMARY KEY, status INT);
+CREATE UNIQUE INDEX idx_status ON orders (status, id);
+DROP INDEX idx_status ON invoices"""
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_an_index_name_each_table_keeps_is_made_apart_where_names_are_shared(scratch_engine, target):
+    result = q.transpile(SAME_INDEX_NAMES, "mysql", DIALECT[target])
+    assert result["success"], result.get("error")
+    held = {}
+    for engine_name, sql in (("mysql", SAME_INDEX_NAMES), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        held[engine_name] = sorted((table, unique) for _, table, unique in read_catalog(engine)["indexes"])
+    assert held[target] == held["mysql"] == [("customers", False), ("invoices", False), ("orders", True)], \
+        result["transpiled_sql"]

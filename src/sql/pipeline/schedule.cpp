@@ -732,6 +732,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   const normalise::TextCatalogueScope catalogue_scope(catalogue);
   // A statement may need others around it (the sequences of its identity columns before it): those
   // come in `out` beside it, already in the target's form.
+  pipeline::IndexNames index_names(s, t);
   const auto finish = [&](Expression statement) -> Result<std::string> {
     catalogue.learn(statement);
     if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
@@ -747,7 +748,11 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
     auto indexes = pipeline::table_indexes_for_target(statement, s, t);
     if (!indexes) return unexpected(std::move(indexes).error());
-    for (Expression& index : *indexes) numbering.after.push_back(std::move(index));
+    index_names.name(statement);
+    for (Expression& index : *indexes) {
+      index_names.name(index);
+      numbering.after.push_back(std::move(index));
+    }
     for (Expression& seq : numbering.before) {
       auto text = generate_statement_only(std::move(seq), env);
       if (!text) return unexpected(std::move(text).error());

@@ -8,6 +8,7 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "base/ascii.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::pipeline {
@@ -260,6 +261,49 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     }
   }
   return after;
+}
+
+namespace {
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = quorlane::base::ascii_lower(c);
+  return out;
+}
+
+}  // namespace
+
+IndexNames::IndexNames(DialectType source, DialectType target)
+    : apart_(dialect_semantics(source).index_names_per_table && !dialect_semantics(target).index_names_per_table) {}
+
+void IndexNames::name(Expression& statement) {
+  if (!apart_) return;
+  if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    taken_.insert(folded(std::string_view(table->name.name.name)));
+    return;
+  }
+  if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
+    if (!drop->table) return;
+    const auto it = renamed_.find({folded(std::string_view(drop->table->name.name)), folded(std::string_view(drop->name.name))});
+    if (it != renamed_.end()) {
+      drop->name.name = it->second;
+      drop->table.reset();
+    }
+    return;
+  }
+  CreateIndex* ix = statement.get_if<Kind::CreateIndex>();
+  if (!ix || ix->name.name.empty()) return;
+  const std::string table = std::string(std::string_view(ix->table.name.name));
+  std::string name = std::string(std::string_view(ix->name.name));
+  if (taken_.contains(folded(name))) {
+    const std::string given = name;
+    name = table + "_" + given;
+    for (int n = 2; taken_.contains(folded(name)); ++n) name = table + "_" + given + "_" + std::to_string(n);
+    renamed_[{folded(table), folded(given)}] = name;
+    ix->name.name = name;
+    ix->name.quoted = ix->name.quoted || ix->table.name.quoted;
+  }
+  taken_.insert(folded(name));
 }
 
 }  // namespace vernatic::pipeline

@@ -1,6 +1,10 @@
 // A table's own indexes for targets whose tables hold none among their columns.
 #pragma once
 
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
@@ -18,5 +22,20 @@ namespace vernatic::pipeline {
 // and what the target's CREATE INDEX has no place for is dropped or refused (`index_methods` ...).
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
                                                         DialectType target);
+
+// The names a text's indexes take on the target, where the source names an index within its table
+// (`index_names_per_table`) and the target within the schema, beside its tables: an index whose
+// name one made before in the text holds, or a table's name, becomes <table>_<name>, and a later
+// DROP INDEX name ON table names it so.
+class IndexNames {
+ public:
+  IndexNames(DialectType source, DialectType target);
+  void name(Expression& statement);
+
+ private:
+  bool apart_ = false;
+  std::set<std::string> taken_;
+  std::map<std::pair<std::string, std::string>, std::string> renamed_;
+};
 
 }  // namespace vernatic::pipeline
