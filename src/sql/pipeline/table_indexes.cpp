@@ -154,7 +154,9 @@ template <class MadeAsIndex>
 Result<void> alter_actions_refused(const AlterTable& alter, const DialectSemantics& engine,
                                    const MadeAsIndex& made_as_index, DialectType target) {
   for (const AlterTableAction& a : alter.actions) {
-    if (a.is<AlterTableAction::AlterColumn>() && !engine.alter_column_actions)
+    // An added identity is refused by the writer under its own name.
+    const auto* column = a.get_if<AlterTableAction::AlterColumn>();
+    if (column && !engine.alter_column_actions && !column->action.is<AlterColumnAction::AddIdentity>())
       return unexpected(Error::unsupported("ALTER TABLE ... ALTER COLUMN", dialect_name(target)));
     const auto* add = a.get_if<AlterTableAction::AddConstraint>();
     if (!add || made_as_index(a) || engine.alter_adds_constraints) continue;
