@@ -412,6 +412,26 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::identity_on_null, true, {D::Oracle}}});
   // Each has CREATE INDEX and refuses an index among a table's columns.
   apply<bool>(s, d, {{&S::table_index_elements, false, {D::PostgreSQL, D::SQLite, D::DuckDB, D::Oracle}}});
+  apply<bool>(s, d, {{&S::key_prefix_lengths, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // What CREATE INDEX says beyond its key: where a target lacks one, the ones that only store or
+  // find rows are dropped, and those that change which rows a unique index holds are refused.
+  apply<bool>(s, d, {{&S::index_storage_words, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::index_names_per_table, true,
+                      {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::default_constraints, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::session_options, true, {D::TSQL, D::Fabric}}});
+  // SQLite's ALTER TABLE renames and adds or drops columns only; DuckDB's adds no constraint but a
+  // primary key.
+  apply<bool>(s, d, {{&S::alter_adds_constraints, false, {D::SQLite, D::DuckDB}}});
+  apply<bool>(s, d, {{&S::alter_adds_keys, false, {D::SQLite}}});
+  apply<bool>(s, d, {{&S::alter_column_actions, false, {D::SQLite}}});
+  apply<bool>(s, d, {{&S::constraints_switch_off, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::index_include_columns, true, {D::PostgreSQL, D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::partial_indexes, true, {D::PostgreSQL, D::CockroachDB, D::SQLite, D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::index_methods, false, {D::SQLite, D::DuckDB, D::MySQL, D::TiDB, D::SingleStore}}});
+  apply<bool>(s, d, {{&S::index_nulls_order, true,
+                      {D::PostgreSQL, D::CockroachDB, D::Oracle, D::DuckDB}}});
+  apply<bool>(s, d, {{&S::index_opclasses, true, {D::PostgreSQL, D::CockroachDB}}});
   // Their key constraints list bare columns; the order belongs to an index.
   apply<bool>(s, d, {{&S::key_parts_take_order, false,
                       {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::DuckDB}}});

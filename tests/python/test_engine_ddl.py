@@ -297,6 +297,8 @@ NUMBERING_STARTS = [
     ("tsql", "(id INT IDENTITY(-1, -1) PRIMARY KEY, v VARCHAR(10))", [-1, -2], {"mysql", "sqlite"}),
     ("tsql", "(id INT IDENTITY(10,-1) PRIMARY KEY, v VARCHAR(10))", [10, 9], {"mysql", "sqlite"}),
     ("snowflake", "(id INT AUTOINCREMENT START -5 INCREMENT -1 PRIMARY KEY, v TEXT)", [-5, -6], {"mysql", "sqlite"}),
+    # MySQL numbers a table given AUTO_INCREMENT=0 from 1.
+    ("tsql", "(id BIGINT IDENTITY(0, 1) PRIMARY KEY, v VARCHAR(10))", [0, 1], {"mysql", "sqlite"}),
 ]
 
 
@@ -583,3 +585,165 @@ def test_a_narrow_serial_keeps_its_integer_in_mysql(scratch_engine, serial, type
     assert engine.run("SELECT id, v FROM sn ORDER BY id") == [(smallest, "low"), (1, "a")], text
     assert engine.run("SELECT data_type FROM information_schema.columns WHERE table_schema = DATABASE() "
                       "AND table_name = 'sn' AND column_name = 'id'") == [(type_,)], text
+
+
+# A stand-alone CREATE INDEX keeps what its keys hold on every engine: a MySQL key on a column's first n characters
+# (whatever word names the column) is no call, a key's order, operator class, method, stored columns and storage
+# words only store or find rows and are dropped where the engine has no place for them, and a filter that decides
+# which rows a unique index holds is refused by name where the engine has none. Each case's rows go in on each
+# engine; the duplicate must be refused, or taken, as on the source. A source that runs here runs first, and its
+# catalogue (index names and uniqueness) is the reference; no engine here runs T-SQL, so its expectations are
+# written by hand from what T-SQL documents (a unique index refuses a second equal key; a filtered one only among
+# the rows of its filter).
+def _prefix_case(word):
+    return pytest.param(
+        "mysql", f"CREATE TABLE kw (id INT, `{word}` VARCHAR(40));\nCREATE UNIQUE INDEX kw_ux ON kw (`{word}`(4), id DESC)",
+        ["INSERT INTO kw VALUES (1, 'abcd-1')", "INSERT INTO kw VALUES (1, 'abce-1')"],
+        "INSERT INTO kw VALUES (1, 'abcd-2')", True, {}, id=f"prefix-{word}")
+
+
+INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", "year", "text")] + [
+    pytest.param("mysql", "CREATE TABLE kn (id INT, name VARCHAR(40));\nCREATE INDEX kn_i ON kn (name(2))",
+                 ["INSERT INTO kn (id, name) VALUES (1, 'abc')"], "INSERT INTO kn (id, name) VALUES (2, 'abc')",
+                 False, {}, id="prefix-plain"),
+    pytest.param("postgres", "CREATE TABLE ko (id INT, name VARCHAR(40));\n"
+                 "CREATE UNIQUE INDEX ko_ux ON ko USING btree (name text_pattern_ops DESC NULLS LAST)",
+                 ["INSERT INTO ko (id, name) VALUES (1, 'a')", "INSERT INTO ko (id, name) VALUES (2, 'b')"],
+                 "INSERT INTO ko (id, name) VALUES (3, 'a')", True, {}, id="opclass-method-order"),
+    pytest.param("postgres", "CREATE TABLE kg (a INT, b INT);\nCREATE UNIQUE INDEX kg_ux ON kg (a) INCLUDE (b)",
+                 ["INSERT INTO kg (a, b) VALUES (1, 1)", "INSERT INTO kg (a, b) VALUES (2, 1)"],
+                 "INSERT INTO kg (a, b) VALUES (1, 2)", True, {}, id="include"),
+    pytest.param("postgres", "CREATE TABLE kp (a INT, gone INT);\nCREATE UNIQUE INDEX kp_ux ON kp (a) WHERE gone IS NULL",
+                 ["INSERT INTO kp (a, gone) VALUES (1, NULL)", "INSERT INTO kp (a, gone) VALUES (1, 1)"],
+                 "INSERT INTO kp (a, gone) VALUES (1, NULL)", True,
+                 {"mysql": "a unique index with WHERE", "duckdb": "a unique index with WHERE"}, id="unique-partial"),
+    pytest.param("postgres", "CREATE TABLE kq (a INT, gone INT);\nCREATE INDEX kq_i ON kq (a) WHERE gone IS NULL",
+                 ["INSERT INTO kq (a, gone) VALUES (1, NULL)"], "INSERT INTO kq (a, gone) VALUES (1, NULL)", False, {},
+                 id="plain-partial"),
+    pytest.param("tsql", "CREATE TABLE [kt] ([code] [varchar](9) NULL, [v] [int] NULL);\n"
+                 "CREATE UNIQUE NONCLUSTERED INDEX [kt_ux] ON [kt] ([code] ASC) INCLUDE ([v]) "
+                 "WITH (PAD_INDEX = OFF, ONLINE = OFF) ON [PRIMARY]",
+                 ["INSERT INTO kt (code, v) VALUES ('a', 1)", "INSERT INTO kt (code, v) VALUES ('b', 1)"],
+                 "INSERT INTO kt (code, v) VALUES ('a', 2)", True, {}, id="tsql-nonclustered"),
+    pytest.param("tsql", "CREATE TABLE [ku] ([seen] [int] NULL, [kind] [int] NULL);\n"
+                 "CREATE CLUSTERED INDEX [ku_i] ON [ku] ([kind] ASC, [seen] DESC)",
+                 ["INSERT INTO ku (seen, kind) VALUES (1, 1)"], "INSERT INTO ku (seen, kind) VALUES (1, 1)", False, {},
+                 id="tsql-clustered"),
+]
+
+
+@pytest.mark.parametrize("source,script,rows,duplicate,refuses,refused", INDEX_KEYS)
+@pytest.mark.parametrize("target", ENGINES)
+def test_an_index_key_holds_the_same_rows(scratch_engine, source, script, rows, duplicate, refuses, refused, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target in refused:
+        assert not result["success"] and refused[target] in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    runs = [(source, script)] if source in ENGINES else []
+    indexes = {}
+    for engine_name, sql in runs + [(target, ";\n".join(result["transpiled_sql"]))]:
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        indexes[engine_name] = read_catalog(engine)["indexes"]
+        for row in rows:
+            engine.script(row)
+        if refuses:
+            with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
+                engine.script(duplicate)
+        else:
+            engine.script(duplicate)
+    assert indexes[target] == indexes.get(source, indexes[target]), result["transpiled_sql"]
+    assert indexes[target], result["transpiled_sql"]
+
+
+# An SSMS script as it is saved: GO lines end its batches, SET ANSI_NULLS ON and its neighbours set the client's
+# session to what every other engine does (left out), a default is a named constraint FOR its column (the column's
+# default elsewhere), and CHECK CONSTRAINT turns on the checks every other engine always makes (left out). No engine
+# here runs T-SQL: each expectation is written by hand from what T-SQL documents of the script.
+SSMS_SCRIPTS = [
+    pytest.param("SET ANSI_NULLS ON\nGO\nSET QUOTED_IDENTIFIER ON\nGO\nSET ANSI_PADDING ON\nGO\n"
+                 "CREATE TABLE [sg]([id] [int] NOT NULL, [qty] [int] NULL) ON [PRIMARY]\nGO\n",
+                 ["INSERT INTO sg (id) VALUES (1)"], "SELECT id, qty FROM sg", [(1, None)], None, {},
+                 id="go-and-settings"),
+    pytest.param("CREATE TABLE [sd]([id] [int] NOT NULL, [qty] [int] NULL)\nGO 1\n"
+                 "ALTER TABLE [sd] ADD CONSTRAINT [DF_sd_qty] DEFAULT ((0)) FOR [qty]\ngo -- the default\n",
+                 ["INSERT INTO sd (id) VALUES (1)"], "SELECT id, qty FROM sd", [(1, 0)], None,
+                 {"sqlite": "ALTER TABLE ... ALTER COLUMN"}, id="default-for"),
+    pytest.param("CREATE TABLE [sc]([id] [int] NOT NULL, [qty] [int] NULL)\nGO\n"
+                 "ALTER TABLE [sc] WITH CHECK ADD CONSTRAINT [CK_sc_qty] CHECK (([qty]>=(0)))\nGO\n"
+                 "ALTER TABLE [sc] CHECK CONSTRAINT [CK_sc_qty]\nGO\n",
+                 ["INSERT INTO sc (id, qty) VALUES (1, 0)"], "SELECT id, qty FROM sc", [(1, 0)],
+                 "INSERT INTO sc (id, qty) VALUES (2, -1)",
+                 {"sqlite": "ALTER TABLE ... ADD CHECK", "duckdb": "ALTER TABLE ... ADD CHECK"}, id="check-constraint"),
+]
+
+
+@pytest.mark.parametrize("script,inserts,query,rows,refused,lacks", SSMS_SCRIPTS)
+@pytest.mark.parametrize("target", ENGINES)
+def test_an_ssms_script_runs_as_saved(scratch_engine, script, inserts, query, rows, refused, lacks, target):
+    result = q.transpile(script, "tsql", DIALECT[target])
+    if target in lacks:
+        assert not result["success"] and lacks[target] in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    for insert in inserts:
+        engine.script(insert)
+    if refused:
+        with pytest.raises(Exception, match="(?i)check|constraint"):
+            engine.script(refused)
+    assert engine.run(query) == rows, result["transpiled_sql"]
+
+
+@pytest.mark.parametrize("statement,named", [("SET ANSI_NULLS OFF", "SET ANSI_NULLS OFF"),
+                                             ("ALTER TABLE t NOCHECK CONSTRAINT c", "NOCHECK CONSTRAINT"),
+                                             ("CREATE CLUSTERED COLUMNSTORE INDEX cci ON t", "COLUMNSTORE index"),
+                                             ("ALTER TABLE t WITH NOCHECK ADD CONSTRAINT c CHECK (a > 0)",
+                                              "WITH NOCHECK")])
+@pytest.mark.parametrize("target", ENGINES)
+def test_an_ssms_statement_the_target_cannot_follow_is_refused_by_name(statement, named, target):
+    result = q.transpile(statement, "tsql", DIALECT[target])
+    assert not result["success"] and named in result["error"], result
+
+
+# SQLite's ALTER TABLE adds no constraint, and DuckDB's none but a primary key: a UNIQUE added by ALTER TABLE is the
+# unique index that enforces it there, refusing the same second row as the source engine does (which runs first).
+@pytest.mark.parametrize("source,script", [
+    ("postgres", "CREATE TABLE ua (a INT, b INT);\nALTER TABLE ONLY ua ADD CONSTRAINT ua_a_key UNIQUE (a, b)"),
+    ("mysql", "CREATE TABLE ua (a INT, b INT);\nALTER TABLE ua ADD UNIQUE (a, b)")])
+@pytest.mark.parametrize("target", ["sqlite", "duckdb"])
+def test_a_unique_added_by_alter_holds_where_alter_adds_none(scratch_engine, source, script, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert result["success"], result.get("error")
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO ua (a, b) VALUES (1, 1), (1, 2), (NULL, 1), (NULL, 1)")
+        with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
+            engine.script("INSERT INTO ua (a, b) VALUES (1, 2)")
+
+
+# MySQL names an index within its table, and the other three engines within the schema beside the tables: an index
+# whose name the text already gave another index, or a table, is named <table>_<name> there, and a later DROP INDEX
+# of it follows. MariaDB runs the source first; each engine must hold the same indexes on the same tables.
+SAME_INDEX_NAMES = """CREATE TABLE customers (id INT PRIMARY KEY, status INT, KEY idx_status (status));
+CREATE TABLE invoices (id INT PRIMARY KEY, status INT, customer_id INT, KEY idx_status (status),
+  KEY customers (customer_id));
+CREATE TABLE orders (id INT PRIMARY KEY, status INT);
+CREATE UNIQUE INDEX idx_status ON orders (status, id);
+DROP INDEX idx_status ON invoices"""
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_an_index_name_each_table_keeps_is_made_apart_where_names_are_shared(scratch_engine, target):
+    result = q.transpile(SAME_INDEX_NAMES, "mysql", DIALECT[target])
+    assert result["success"], result.get("error")
+    held = {}
+    for engine_name, sql in (("mysql", SAME_INDEX_NAMES), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        held[engine_name] = sorted((table, unique) for _, table, unique in read_catalog(engine)["indexes"])
+    assert held[target] == held["mysql"] == [("customers", False), ("invoices", False), ("orders", True)], \
+        result["transpiled_sql"]

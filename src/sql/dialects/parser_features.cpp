@@ -248,6 +248,8 @@ const std::vector<Row>& rows() {
       {&F::partition_expressions_in_alter, true, {D::ClickHouse}},
       {&F::alter_table_settings, true, {D::ClickHouse}},
       {&F::create_index_as_text, true, {D::ClickHouse}},
+      {&F::key_prefix_lengths, true, {D::MySQL, D::TiDB, D::SingleStore}},
+      {&F::constraint_checking_actions, true, {D::TSQL, D::Fabric}},
       {&F::view_engine_forms, true, {D::ClickHouse}},
       // routines
       {&F::typed_bare_return_names, true, {D::MySQL}},

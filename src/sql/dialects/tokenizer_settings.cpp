@@ -31,7 +31,7 @@ struct TokenizerChanges {
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
       empty_hex_literals, raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
       hash_line_comments, unclosed_block_comments, double_slash_int_div, client_commands, backslash_keeps_wildcards,
-      backslash_escapes_ddl_only;
+      backslash_escapes_ddl_only, go_batches;
 };
 
 TokenizerConfig apply(const TokenizerChanges& c) {
@@ -69,6 +69,7 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.unclosed_block_comments, c.unclosed_block_comments);
   set(cfg.client_commands, c.client_commands);
   set(cfg.backslash_keeps_wildcards, c.backslash_keeps_wildcards);
+  set(cfg.go_batches, c.go_batches);
   return cfg;
 }
 
@@ -94,7 +95,9 @@ TokenizerChanges spark_family(bool raw_quote_escape) {
 TokenizerChanges dialect_changes(DialectType d) {
   const TokenizerChanges trino{.add_identifiers = {kDq}, .remove_keywords = {"QUALIFY"}, .nest_block_comments = false};
   // 0x41 is a binary constant, 0x the empty one.
-  const TokenizerChanges tsql{.add_identifiers = {kBracket, kDq}, .hex_literals = true, .empty_hex_literals = true};
+  // Scripts end their batches with GO lines.
+  const TokenizerChanges tsql{
+      .add_identifiers = {kBracket, kDq}, .hex_literals = true, .empty_hex_literals = true, .go_batches = true};
   const TokenizerChanges doris{.add_identifiers = {kTick}, .nest_block_comments = false};
   // MySQL's neighbours: backslash escapes (\% and \_ kept whole), # comments, 0x41 hexadecimal
   // strings. Which executable comments each runs is its lexical fact.

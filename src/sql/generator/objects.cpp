@@ -37,6 +37,7 @@ GenStatus Generator::visit_CreateIndex(const CreateIndex& x) {
           if (bracket) output += ')';
         } else {
           QL_GEN_TRY(generate_identifier(c.column));
+          if (c.prefix_length) output += "(" + std::to_string(*c.prefix_length) + ")";
         }
         if (c.opclass) {
           sp();

@@ -22,6 +22,12 @@ Result<AlterTableAction> Parser::parse_alter_table() {
   // At the end of input there is no action to keep as text either: a capture would take the
   // table's own name for one.
   if (at_end()) return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
+  // CHECK CONSTRAINT c and NOCHECK CONSTRAINT c: whether rows are checked against c from now on.
+  if (features_.constraint_checking_actions && check_next(TokenType::Constraint) &&
+      (check(TokenType::Check) || check_identifier_word("NOCHECK"))) {
+    const TokenType head_type = peek().token_type;
+    return capture_alter_action(upper(take_text()), head_type, false);
+  }
   if (is_name_token(peek().token_type)) {
     if (check_identifier_word("MODIFY")) return parse_alter_table_modify();
     if (check_identifier_word("CHANGE")) return parse_alter_table_change();

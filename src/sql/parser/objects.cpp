@@ -1,5 +1,9 @@
 // CREATE INDEX and CREATE SEQUENCE, each at its object word after the CREATE dispatch has read
 // CREATE and the words before it.
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -83,6 +87,17 @@ Result<std::vector<IndexColumn>> Parser::parse_index_columns() {
   std::vector<IndexColumn> items;
   do {
     IndexColumn item;
+    if (auto prefix = key_prefix_length()) {
+      // name(n): the column's first n characters, whatever word names it (first, year, count).
+      const bool quoted = check(TokenType::QuotedIdentifier);
+      item.column = ident(take_text(), quoted);
+      for (int i = 0; i < 3; ++i) skip();
+      item.prefix_length = *prefix;
+      if (match(TokenType::Asc)) item.asc = true;
+      else if (match(TokenType::Desc)) item.desc = true;
+      items.push_back(std::move(item));
+      continue;
+    }
     QL_TRY(e, parse_expression());
     // The brackets of a key, (a + b), are the key's syntax: the writer puts back what the target needs.
     e = take_without_parens(std::move(e));
@@ -112,6 +127,33 @@ Result<std::vector<IndexColumn>> Parser::parse_index_columns() {
     items.push_back(std::move(item));
   } while (match(TokenType::Comma));
   return items;
+}
+
+// The n of a key part name(n) where the dialect reads it as a prefix length: a word, then (n) and
+// the end of the part. An expression key is bracketed there, so nothing else has this shape.
+std::optional<std::uint32_t> Parser::key_prefix_length() const {
+  if (!features_.key_prefix_lengths || at_end()) return std::nullopt;
+  const Token& name = peek();
+  const bool word = name.token_type == TokenType::QuotedIdentifier ||
+                    (!name.text.empty() && std::all_of(name.text.begin(), name.text.end(), [](char ch) {
+                      return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$';
+                    }));
+  const Token* open = peek_at(1);
+  const Token* digits = peek_at(2);
+  const Token* close = peek_at(3);
+  if (!word || !open || !digits || !close || open->token_type != TokenType::LParen ||
+      digits->token_type != TokenType::Number || close->token_type != TokenType::RParen)
+    return std::nullopt;
+  const Token* after = peek_at(4);
+  if (after && !(after->token_type == TokenType::Comma || after->token_type == TokenType::RParen ||
+                 after->token_type == TokenType::Asc || after->token_type == TokenType::Desc))
+    return std::nullopt;
+  const std::string_view text = digits->text;
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  const std::uint32_t n = static_cast<std::uint32_t>(std::stoul(std::string(text)));
+  if (n == 0) return std::nullopt;
+  return n;
 }
 
 // CREATE [OR REPLACE] [TEMPORARY] SEQUENCE [IF NOT EXISTS] name [AS type] [WITH] option...

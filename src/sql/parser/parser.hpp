@@ -1497,6 +1497,7 @@ class Parser {
   // After UNIQUE, or at CLUSTERED / NONCLUSTERED / COLUMNSTORE: the index kind words, then the index.
   Result<Expression> parse_create_index_head(bool unique);
   Result<std::vector<IndexColumn>> parse_index_columns();
+  std::optional<std::uint32_t> key_prefix_length() const;
   Result<Expression> parse_create_sequence(bool temporary, bool or_replace);
   // The words the CREATE dispatch reads before VIEW.
   struct CreateViewHead {

@@ -16,6 +16,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "sql/pipeline/session_settings.hpp"
 #include "sql/pipeline/table_indexes.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
@@ -732,6 +733,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   const normalise::TextCatalogueScope catalogue_scope(catalogue);
   // A statement may need others around it (the sequences of its identity columns before it): those
   // come in `out` beside it, already in the target's form.
+  pipeline::IndexNames index_names(s, t);
   const auto finish = [&](Expression statement) -> Result<std::string> {
     catalogue.learn(statement);
     if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
@@ -745,9 +747,13 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (!needed) return unexpected(std::move(needed).error());
       numbering = std::move(*needed);
     }
-    auto indexes = pipeline::table_indexes_for_target(statement, t);
+    auto indexes = pipeline::table_indexes_for_target(statement, s, t);
     if (!indexes) return unexpected(std::move(indexes).error());
-    for (Expression& index : *indexes) numbering.after.push_back(std::move(index));
+    index_names.name(statement);
+    for (Expression& index : *indexes) {
+      index_names.name(index);
+      numbering.after.push_back(std::move(index));
+    }
     for (Expression& seq : numbering.before) {
       auto text = generate_statement_only(std::move(seq), env);
       if (!text) return unexpected(std::move(text).error());
@@ -770,6 +776,9 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (!statements) return unexpected(std::move(statements).error());
     out.reserve(statements->size());
     for (Expression& statement : *statements) {
+      auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
+      if (!dropped) return unexpected(std::move(dropped).error());
+      if (*dropped) continue;
       auto text = finish(std::move(statement));
       if (!text) return unexpected(std::move(text).error());
       out.push_back(std::move(*text));
@@ -784,6 +793,13 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       source, sql,
       [&](Expression statement) {
         if (failed) return;
+        // A client's session option the target follows in every statement says nothing there.
+        auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
+        if (!dropped) {
+          failed = std::move(dropped).error();
+          return;
+        }
+        if (*dropped) return;
         auto text = finish(std::move(statement));
         if (!text) {
           failed = std::move(text).error();

@@ -8,6 +8,7 @@
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "base/ascii.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::pipeline {
@@ -43,6 +44,15 @@ KeyPart key_part(const Identifier& written) {
   }
   part.column.name = name;
   return part;
+}
+
+// SUBSTR(column, 1, n): what a key on a column's first n characters indexes where keys take no
+// length, so a unique one refuses the same rows.
+Expression leading_characters(const Identifier& column, const std::string& n) {
+  Column col;
+  col.name = column;
+  return normalise::call("SUBSTR", normalise::args_of(Expression::make<Kind::Column>(std::move(col)),
+                                                      normalise::int_lit(1), normalise::num_lit(n)));
 }
 
 bool has_prefix(const std::vector<Identifier>& columns) {
@@ -84,11 +94,7 @@ Result<Expression> index_statement(const TableConstraint::Index& ix, const Table
     c.asc = p.asc;
     c.desc = p.desc;
     if (p.prefix) {
-      Column col;
-      col.name = p.column;
-      c.expression = normalise::call(
-          "SUBSTR", normalise::args_of(Expression::make<Kind::Column>(std::move(col)), normalise::int_lit(1),
-                                       normalise::num_lit(*p.prefix)));
+      c.expression = leading_characters(p.column, *p.prefix);
     } else {
       c.column = std::move(p.column);
     }
@@ -98,8 +104,8 @@ Result<Expression> index_statement(const TableConstraint::Index& ix, const Table
 }
 
 // A UNIQUE on leading characters has no form among the columns there: it is made as an index.
-std::optional<TableConstraint::Index> as_unique_index(TableConstraint::Unique& u) {
-  if (!has_prefix(u.columns)) return std::nullopt;
+std::optional<TableConstraint::Index> as_unique_index(TableConstraint::Unique& u, bool any = false) {
+  if (!any && !has_prefix(u.columns)) return std::nullopt;
   TableConstraint::Index ix;
   ix.name = std::move(u.name);
   ix.columns = std::move(u.columns);
@@ -109,13 +115,13 @@ std::optional<TableConstraint::Index> as_unique_index(TableConstraint::Unique& u
 
 // Takes the index elements off `constraints` as statements after the table's.
 Result<std::vector<Expression>> move_indexes(std::vector<TableConstraint>& constraints, const TableRef& table,
-                                             bool if_not_exists, DialectType target) {
+                                             bool if_not_exists, DialectType target, bool every_unique = false) {
   std::vector<Expression> out;
   std::vector<TableConstraint> kept;
   for (TableConstraint& c : constraints) {
     std::optional<TableConstraint::Index> moved;
     if (auto* ix = c.get_if<TableConstraint::Index>()) moved = std::move(*ix);
-    else if (auto* u = c.get_if<TableConstraint::Unique>()) moved = as_unique_index(*u);
+    else if (auto* u = c.get_if<TableConstraint::Unique>()) moved = as_unique_index(*u, every_unique);
     if (!moved) {
       kept.push_back(std::move(c));
       continue;
@@ -128,11 +134,90 @@ Result<std::vector<Expression>> move_indexes(std::vector<TableConstraint>& const
   return out;
 }
 
+// ADD CONSTRAINT n DEFAULT v FOR col is the column's default under a name: ALTER COLUMN col SET
+// DEFAULT v where defaults are no constraints of their own.
+void defaults_as_column_defaults(AlterTable& alter) {
+  for (AlterTableAction& a : alter.actions) {
+    auto* add = a.get_if<AlterTableAction::AddConstraint>();
+    auto* d = add ? add->_0.get_if<TableConstraint::Default>() : nullptr;
+    if (!d) continue;
+    Identifier column = std::move(d->column);
+    Expression value = std::move(d->expression);
+    a = AlterTableAction(AlterTableAction::AlterColumn{
+        std::move(column), AlterColumnAction(AlterColumnAction::SetDefault{std::move(value)}), false});
+  }
+}
+
+// The actions of ALTER TABLE the target has no form of, by name: an added key or constraint where
+// it adds none (a UNIQUE excepted, made as an index), an ALTER COLUMN where columns are not altered.
+template <class MadeAsIndex>
+Result<void> alter_actions_refused(const AlterTable& alter, const DialectSemantics& engine,
+                                   const MadeAsIndex& made_as_index, DialectType target) {
+  for (const AlterTableAction& a : alter.actions) {
+    // An added identity is refused by the writer under its own name.
+    const auto* column = a.get_if<AlterTableAction::AlterColumn>();
+    if (column && !engine.alter_column_actions && !column->action.is<AlterColumnAction::AddIdentity>())
+      return unexpected(Error::unsupported("ALTER TABLE ... ALTER COLUMN", dialect_name(target)));
+    const auto* add = a.get_if<AlterTableAction::AddConstraint>();
+    if (!add || made_as_index(a) || engine.alter_adds_constraints) continue;
+    if (add->_0.is<TableConstraint::PrimaryKey>() && engine.alter_adds_keys) continue;
+    const char* what = add->_0.is<TableConstraint::PrimaryKey>()   ? "ALTER TABLE ... ADD PRIMARY KEY"
+                       : add->_0.is<TableConstraint::ForeignKey>() ? "ALTER TABLE ... ADD FOREIGN KEY"
+                       : add->_0.is<TableConstraint::Check>()      ? "ALTER TABLE ... ADD CHECK"
+                                                                   : "ALTER TABLE ... ADD CONSTRAINT";
+    return unexpected(Error::unsupported(what, dialect_name(target)));
+  }
+  return {};
+}
+
+// Methods every engine with a method word can stand in for by its one kind of index.
+bool ordinary_method(std::string_view method) { return normalise::iequals(method, "btree") || normalise::iequals(method, "hash"); }
+
+// A CREATE INDEX in the target's terms. What only stores or finds rows (the storage words, the
+// stored columns, the method, the operator classes, another engine's storage options) is dropped
+// where the target has no place for it; what decides which rows a unique index holds is refused.
+Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType target) {
+  const DialectSemantics& engine = dialect_semantics(target);
+  if (!engine.index_storage_words) {
+    if (ix.clustered && ix.clustered->find("COLUMNSTORE") != std::string::npos)
+      return unexpected(Error::unsupported("a COLUMNSTORE index", dialect_name(target)));
+    ix.clustered.reset();
+    ix.on_filegroup.reset();
+  }
+  if (!engine.index_include_columns) ix.include_columns.clear();
+  if (source != target) ix.with_options.clear();
+  if (ix.where_clause && !engine.partial_indexes) {
+    if (ix.unique) return unexpected(Error::unsupported("a unique index with WHERE", dialect_name(target)));
+    ix.where_clause.reset();
+  }
+  if (ix.using_ && !engine.index_methods) {
+    if (!ordinary_method(*ix.using_))
+      return unexpected(Error::unsupported("an index USING " + *ix.using_, dialect_name(target)));
+    ix.using_.reset();
+  }
+  for (IndexColumn& c : ix.columns) {
+    if (!engine.index_opclasses) c.opclass.reset();
+    if (!engine.index_nulls_order) c.nulls_first.reset();
+    if (!c.prefix_length || engine.key_prefix_lengths) continue;
+    c.expression = leading_characters(c.column, std::to_string(*c.prefix_length));
+    c.column = Identifier{};
+    c.column.name = "?";
+    c.prefix_length.reset();
+  }
+  return {};
+}
+
 }  // namespace
 
-Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType target) {
+Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
+                                                        DialectType target) {
   const DialectSemantics& engine = dialect_semantics(target);
   std::vector<Expression> after;
+  if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
+    auto made = index_for_target(*index, source, target);
+    if (!made) return unexpected(std::move(made).error());
+    return after;
+  }
   if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     if (!engine.table_index_elements) {
       auto moved = move_indexes(table->constraints, table->name, table->if_not_exists, target);
@@ -143,19 +228,31 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   }
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return after;
-  const auto index_action = [](const AlterTableAction& a) {
+  if (!engine.default_constraints) defaults_as_column_defaults(*alter);
+  if (alter->with_check && !engine.constraints_switch_off) {
+    // Every constraint added elsewhere is checked against the rows already there, as WITH CHECK asks.
+    if (alter->with_check->find("NOCHECK") != std::string::npos)
+      return unexpected(Error::unsupported("ALTER TABLE ... WITH NOCHECK", dialect_name(target)));
+    alter->with_check.reset();
+  }
+  // A UNIQUE that ALTER TABLE cannot add is the unique index that enforces it.
+  const bool every_unique = !engine.alter_adds_constraints;
+  const auto index_action = [every_unique](const AlterTableAction& a) {
     const auto* add = a.get_if<AlterTableAction::AddConstraint>();
     const auto* unique = add ? add->_0.get_if<TableConstraint::Unique>() : nullptr;
-    return add && (add->_0.is<TableConstraint::Index>() || (unique && has_prefix(unique->columns)));
+    return add && (add->_0.is<TableConstraint::Index>() || (unique && (every_unique || has_prefix(unique->columns))));
   };
-  if (!engine.table_index_elements && std::any_of(alter->actions.begin(), alter->actions.end(), index_action)) {
+  if (auto refused = alter_actions_refused(*alter, engine, index_action, target); !refused)
+    return unexpected(std::move(refused).error());
+  if ((!engine.table_index_elements || every_unique) &&
+      std::any_of(alter->actions.begin(), alter->actions.end(), index_action)) {
     std::vector<TableConstraint> added;
     std::vector<AlterTableAction> kept;
     for (AlterTableAction& a : alter->actions) {
       if (index_action(a)) added.push_back(std::move(a.get_if<AlterTableAction::AddConstraint>()->_0));
       else kept.push_back(std::move(a));
     }
-    auto moved = move_indexes(added, alter->name, false, target);
+    auto moved = move_indexes(added, alter->name, false, target, every_unique);
     if (!moved) return unexpected(std::move(moved).error());
     alter->actions = std::move(kept);
     after = std::move(*moved);
@@ -166,6 +263,49 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     }
   }
   return after;
+}
+
+namespace {
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = quorlane::base::ascii_lower(c);
+  return out;
+}
+
+}  // namespace
+
+IndexNames::IndexNames(DialectType source, DialectType target)
+    : apart_(dialect_semantics(source).index_names_per_table && !dialect_semantics(target).index_names_per_table) {}
+
+void IndexNames::name(Expression& statement) {
+  if (!apart_) return;
+  if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    taken_.insert(folded(std::string_view(table->name.name.name)));
+    return;
+  }
+  if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
+    if (!drop->table) return;
+    const auto it = renamed_.find({folded(std::string_view(drop->table->name.name)), folded(std::string_view(drop->name.name))});
+    if (it != renamed_.end()) {
+      drop->name.name = it->second;
+      drop->table.reset();
+    }
+    return;
+  }
+  CreateIndex* ix = statement.get_if<Kind::CreateIndex>();
+  if (!ix || ix->name.name.empty()) return;
+  const std::string table = std::string(std::string_view(ix->table.name.name));
+  std::string name = std::string(std::string_view(ix->name.name));
+  if (taken_.contains(folded(name))) {
+    const std::string given = name;
+    name = table + "_" + given;
+    for (int n = 2; taken_.contains(folded(name)); ++n) name = table + "_" + given + "_" + std::to_string(n);
+    renamed_[{folded(table), folded(given)}] = name;
+    ix->name.name = name;
+    ix->name.quoted = ix->name.quoted || ix->table.name.quoted;
+  }
+  taken_.insert(folded(name));
 }
 
 }  // namespace vernatic::pipeline

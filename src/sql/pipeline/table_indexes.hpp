@@ -1,6 +1,10 @@
 // A table's own indexes for targets whose tables hold none among their columns.
 #pragma once
 
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
@@ -13,7 +17,25 @@ namespace vernatic::pipeline {
 // KEY, INDEX and UNIQUE KEY element off a CREATE TABLE, or off the actions of an ALTER TABLE, and
 // gives the CREATE [UNIQUE] INDEX statements that make them once the statement has run. A key on
 // a column's first n characters indexes SUBSTR(column, 1, n), so a unique one stays as strict. An
-// ALTER TABLE left with no action becomes the first of those statements.
-Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType target);
+// ALTER TABLE left with no action becomes the first of those statements. A CREATE INDEX key on a
+// column's first n characters indexes SUBSTR too where keys take no length (`key_prefix_lengths`),
+// and what the target's CREATE INDEX has no place for is dropped or refused (`index_methods` ...).
+Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
+                                                        DialectType target);
+
+// The names a text's indexes take on the target, where the source names an index within its table
+// (`index_names_per_table`) and the target within the schema, beside its tables: an index whose
+// name one made before in the text holds, or a table's name, becomes <table>_<name>, and a later
+// DROP INDEX name ON table names it so.
+class IndexNames {
+ public:
+  IndexNames(DialectType source, DialectType target);
+  void name(Expression& statement);
+
+ private:
+  bool apart_ = false;
+  std::set<std::string> taken_;
+  std::map<std::pair<std::string, std::string>, std::string> renamed_;
+};
 
 }  // namespace vernatic::pipeline

@@ -269,6 +269,8 @@ struct TokenizerConfig {
   bool underscore_digit_separators = false;
   // `//` is the integer division operator (read as the DIV token), not a comment.
   bool double_slash_int_div = false;
+  // A line holding only GO [count] [-- comment] is the client's batch end: it reads as a ';'.
+  bool go_batches = false;
 
   // The generic settings: fresh copies of the once-built default tables.
   TokenizerConfig();

@@ -259,6 +259,8 @@ class Scanner {
     // A byte that opens a quoted name is never on a fast path.
     for (const auto& [open, close] : cfg.identifiers)
       if (open < 128) fast_[open] = kFastNone;
+    // Nor is the G of a GO line where one ends a batch.
+    if (cfg.go_batches) fast_['G'] = fast_['g'] = kFastNone;
   }
 
   // Reads on until the list holds `until` tokens or the text ends (`finished`); false on an error.
@@ -570,6 +572,26 @@ class Scanner {
     executable_open_ = true;
   }
 
+  // Where a line holding only GO [count] [-- comment] ends its GO and count, the word standing at
+  // current_; 0 where the line holds anything else.
+  std::size_t batch_separator_end() const {
+    if (!(peek(1) == U'O' || peek(1) == U'o')) return 0;
+    std::size_t i = current_ + 2, end = i;
+    const auto blanks = [&] {
+      while (i < size_ && (chars_[i] == U' ' || chars_[i] == U'\t')) ++i;
+    };
+    blanks();
+    if (i > end && i < size_ && is_digit(chars_[i])) {
+      while (i < size_ && is_digit(chars_[i])) ++i;
+      end = i;
+      blanks();
+    }
+    if (i >= size_ || chars_[i] == U'\n' || chars_[i] == U'\r' ||
+        (chars_[i] == U'-' && i + 1 < size_ && chars_[i + 1] == U'-'))
+      return end;
+    return 0;
+  }
+
   // Only blanks stand between the line's start and the current character.
   bool at_line_start() const {
     std::size_t k = current_;
@@ -666,6 +688,13 @@ class Scanner {
 
   bool scan_token() {
     const char32_t c = chars_[current_];
+    if ((c == U'G' || c == U'g') && cfg_.go_batches && at_line_start()) {
+      if (const std::size_t end = batch_separator_end(); end != 0) {
+        skip_flat(end);
+        push(TokenType::Semicolon, std::string(";"));
+        return true;
+      }
+    }
     // Letters and '_' start a word unless a table gives them another meaning.
     if ((is_ascii_alpha(c) || c == U'_') && ident_ascii_[c] == kNone && single_[c] == CharTokenMap::kNone)
       return word();

@@ -232,7 +232,9 @@ Result<void> numbering_for_target(CreateTable& table, DialectType target) {
     if (!absent_or_one(*step)) return refused("an auto-numbered column's increment other than 1");
     if (!absent_or_one(*start)) {
       const CompactText* n = number_text(**start);
-      if (!to.mysql_table_options || table_start || !n || !whole_number(std::string_view(*n)))
+      // A table's AUTO_INCREMENT of 0 numbers from 1, as one of 1 does.
+      if (!to.mysql_table_options || table_start || !n || !whole_number(std::string_view(*n)) ||
+          std::string_view(*n).find_first_not_of('0') == std::string_view::npos)
         return refused("an auto-numbered column's start other than 1");
       table.mysql_table_options.emplace_back("AUTO_INCREMENT", std::string(std::string_view(*n)));
       table_start = true;

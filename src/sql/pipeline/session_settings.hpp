@@ -1,0 +1,18 @@
+// The session options of a script's client (SET ANSI_NULLS ON, SET NOCOUNT ON) and the switching
+// on of a constraint's checks, where the target has none of them.
+#pragma once
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::pipeline {
+
+// True where `statement` only sets session options of the source (`session_options`) to what
+// every statement of the target already does, or only turns on the checks of constraints the
+// target always checks (`constraints_switch_off`), so that it is left out of the translation; an
+// error naming the option where it sets one the target cannot follow. False for any other
+// statement, and where the target has the same options.
+Result<bool> sets_only_what_the_target_does(const Expression& statement, DialectType source, DialectType target);
+
+}  // namespace vernatic::pipeline
