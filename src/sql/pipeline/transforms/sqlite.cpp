@@ -1256,8 +1256,19 @@ bool rewrites_date_cast(const Expression& node) {
   return c && date_cast_rewritten(*c);
 }
 
+bool zoned_cast(const Expression& node) {
+  const Cast* c = node.get_if<Kind::Cast>();
+  const auto* ts = c ? c->to.get_if<DataType::Timestamp>() : nullptr;
+  return ts && ts->timezone;
+}
+
+bool acts_on_date_cast(const Expression& node) { return rewrites_date_cast(node) || zoned_cast(node); }
+
 Result<Expression> walk_date_casts(Expression statement, bool& changed) {
-  return rewrite_walk(std::move(statement), acting_on({Kind::Cast}, [](Expression node) -> RuleAnswer {
+  return rewrite_walk(std::move(statement), acting_on({Kind::Cast}, [](Expression node) -> Result<RuleAnswer> {
+    // No type here holds a zone: the zoned type's name reads the text as a number (its year).
+    if (zoned_cast(node))
+      return unexpected(Error::unsupported("a cast to a timestamp with a time zone", dialect_name(DialectType::SQLite)));
     if (!rewrites_date_cast(node)) return unchanged(std::move(node));
     return rewritten(date_cast_as_function(std::move(node)));
   }), changed);
