@@ -576,7 +576,8 @@ bool row_text(const Expression& value, const std::vector<const void*>& timed) {
 bool computed_text(const Expression& value, DialectType target, const std::vector<const void*>& timed) {
   const Expression& v = without_parens(value);
   if (v.is(Kind::Column)) return !is_timed_column(v, timed);
-  if (kExpressionTextChecks.has(target) && row_text(v, timed) && transforms::may_repeat(v)) return true;
+  // (Its size first: a text small enough to repeat is shallow enough to read through.)
+  if (kExpressionTextChecks.has(target) && transforms::may_repeat(v) && row_text(v, timed)) return true;
   const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
   return c && without_parens(c->this_).is(Kind::Column) &&
          (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());
