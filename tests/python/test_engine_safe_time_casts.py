@@ -601,7 +601,9 @@ def computed_params():
         for n, (source, call, text, want) in enumerate(computed_cases()):
             if source == target:
                 continue
-            for operand in ("t.s", "CONCAT(t.a, t.b)", COMPUTED_OPERANDS[n % len(COMPUTED_OPERANDS)]):
+            # T-SQL's + joins texts
+            joined = ("t.a + '' + t.b",) if source == "tsql" else ()
+            for operand in ("t.s", "CONCAT(t.a, t.b)", COMPUTED_OPERANDS[n % len(COMPUTED_OPERANDS)], *joined):
                 computed = call.replace("t.s", operand)
                 reason = computed_pending(source, target, computed, text, want)
                 marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
