@@ -4,7 +4,8 @@ by the type's name; never a name the target refuses, nor SQLite's number read fr
 
 References by hand: Snowflake and Spark run on no engine here. Snowflake's TIMESTAMP_NTZ(n) and TIMESTAMP_LTZ(n)
 (also written without the underscore) hold n digits of a second, nine when none is named; Spark's TIMESTAMP_NTZ
-and TIMESTAMP_LTZ hold six. The text's fraction is chosen so that rounding and cutting to those digits agree, and
+and TIMESTAMP_LTZ hold six; the zoned types of Snowflake (TIMESTAMP_TZ), DuckDB (TIMESTAMPTZ) and T-SQL
+(DATETIMEOFFSET) hold nine, six and seven, and SQLite, which has no zoned type, refuses them. The text's fraction is chosen so that rounding and cutting to those digits agree, and
 the engines here run in UTC, so a zoned moment of a text without an offset is that text. DuckDB's TIME_NS is its
 own engine's answer: its nanoseconds no other target keeps, so elsewhere it is refused."""
 import datetime
@@ -26,19 +27,27 @@ def timestamp_cases():
     for source, names, bare_digits, sizes in (
         ("snowflake", ("TIMESTAMP_NTZ", "TIMESTAMPNTZ", "TIMESTAMP_LTZ", "TIMESTAMPLTZ"), 9, (0, 3, 6, 9)),
         ("spark", ("TIMESTAMP_NTZ", "TIMESTAMP_LTZ"), 6, ()),
+        ("snowflake", ("TIMESTAMP_TZ",), 9, (3,)),
+        ("duckdb", ("TIMESTAMPTZ",), 6, ()),
+        ("tsql", ("DATETIMEOFFSET",), 7, (3,)),
     ):
         call = "SAFE_CAST" if source == "bigquery" else "TRY_CAST"
         for name in names:
             for size in (None, *sizes):
                 written = name if size is None else f"{name}({size})"
                 digits = bare_digits if size is None else size
-                zoned = "LTZ" in name
+                zoned = "NTZ" not in name and ("TZ" in name or "OFFSET" in name)
                 for fn in ("CAST", call):
                     for target in TARGETS:
+                        if target == source:
+                            continue
                         marks = ()
-                        if zoned and size is None and target == "mysql":
+                        if "LTZ" in name and size is None and target == "mysql":
                             marks = pytest.mark.xfail(strict=True, reason="issue 89: a zoned cast into MariaDB "
                                                       "is written as TIMESTAMP(x), which keeps no digit of a second")
+                        elif zoned and "LTZ" not in name and fn == call and target == "mysql" and (size is None or source == "tsql"):
+                            marks = pytest.mark.xfail(strict=True, reason="issue 89: a safe cast to a zoned type into MariaDB "
+                                                      "is written as DATETIME, which keeps no digit of a second")
                         elif zoned and size == 0 and target == "duckdb":
                             marks = pytest.mark.xfail(strict=True, reason="issue 89: DuckDB's TIMESTAMPTZ takes no "
                                                       "digits, so a zoned type of none keeps the fraction")
@@ -74,9 +83,11 @@ def test_named_timestamp_types_give_the_moment_or_a_refusal(scratch_engine, sour
     got, r = run_cast(scratch_engine, source, call, target)
     if got is None:
         # A refusal names the cast's call or its type.
+        # A zoned one may name what no type of the target holds.
         named = (call.split("(")[0], call.split(" AS ")[1].rstrip(")").split("(")[0].replace("_", ""))
         error = str(r.get("error")).upper()
-        assert named[0] in error or named[1] in error.replace("_", ""), r
+        zoned = "NTZ" not in named[1] and ("TZ" in named[1] or "OFFSET" in named[1])
+        assert named[0] in error or named[1] in error.replace("_", "") or (zoned and "TIME ZONE" in error), r
         return
     assert got == want.rstrip("0").rstrip("."), (r["transpiled_sql"], got)
 

@@ -580,6 +580,8 @@ def computed_pending(source, target, call, text, want):
     if target == "sqlite" and re.search(r"\.\d{4}", text) and want is not None and clock \
             and (want == "ENGINE" or re.search(r"\.\d{4}", want)):
         return "issue 89: SQLite reads a computed timestamp to milliseconds"
+    if target == "sqlite" and source == "tsql" and "CONCAT(" in call and "DATETIME" in call:
+        return "issue 89: SQLite refuses T-SQL's CONCAT as a time of day put on day 0, naming CONCAT"
     if target == "sqlite" and "TIME(2)" in call:
         return "issue 89: SQLite's TIME of fewer digits than six is refused, and the refusal names no safe cast"
     if target == "sqlite" and source == "tsql" and re.search(r"[ (]DATETIME[),]", call) and want is not None \
@@ -588,18 +590,24 @@ def computed_pending(source, target, call, text, want):
     return None
 
 
+# Texts a row computes, each of the same value as the column: a concatenation of its two halves, a choice, a
+# COALESCE and a cut. The column and the concatenation meet every text; the others take turns over the texts,
+# so each meets every source, type and target.
+COMPUTED_OPERANDS = ("CASE WHEN t.a IS NOT NULL THEN t.s END", "COALESCE(t.s, t.b)", "SUBSTRING(t.s, 1, 40)")
+
+
 def computed_params():
     for target in ENGINES:
-        for source, call, text, want in computed_cases():
+        for n, (source, call, text, want) in enumerate(computed_cases()):
             if source == target:
                 continue
-            # the text as a column, and as a concatenation of its two halves (one rule for every text); SQLite's
-            # own checks of a concatenation are not written yet, so it is not among those targets
-            for operand in ("t.s", "CONCAT(t.a, t.b)") if target != "sqlite" else ("t.s",):
-                reason = computed_pending(source, target, call, text, want)
+            # T-SQL's + joins texts
+            joined = ("t.a + '' + t.b",) if source == "tsql" else ()
+            for operand in ("t.s", "CONCAT(t.a, t.b)", COMPUTED_OPERANDS[n % len(COMPUTED_OPERANDS)], *joined):
+                computed = call.replace("t.s", operand)
+                reason = computed_pending(source, target, computed, text, want)
                 marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
-                yield pytest.param(source, target, call.replace("t.s", operand), text, want, marks=marks,
-                                   id=f"{source}-{target}-{call.replace('t.s', operand)}-{text}")
+                yield pytest.param(source, target, computed, text, want, marks=marks, id=f"{source}-{target}-{computed}-{text}")
 
 
 @pytest.mark.parametrize("source, target, call, text, want", computed_params())

@@ -527,16 +527,66 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
 constexpr DialectSet kComputedTextChecks = DialectSet::of(DialectType::MySQL, DialectType::SQLite, DialectType::DuckDB);
 
 // Of those, the targets whose own safe casts check a text that is no column as they check a
-// column's (SQLite's checks of a day and of a timestamp's digits take a column alone).
-constexpr DialectSet kExpressionTextChecks = DialectSet::of(DialectType::MySQL, DialectType::DuckDB);
+// column's.
+constexpr DialectSet kExpressionTextChecks = DialectSet::of(DialectType::MySQL, DialectType::SQLite, DialectType::DuckDB);
+
+// The sources whose + of two texts joins them (T-SQL's '2024-01-' + '05').
+constexpr DialectSet kPlusJoinsTexts = kTsqlFamily;
+
+// The calls whose value is a text whatever they are given.
+constexpr Kind kTextCalls[] = {Kind::ConcatWs, Kind::Substring, Kind::Upper, Kind::Lower,    Kind::Trim,
+                               Kind::LTrim,    Kind::RTrim,     Kind::Replace, Kind::Reverse, Kind::Left,
+                               Kind::Right,    Kind::Repeat,    Kind::Lpad,  Kind::Rpad,     Kind::RegexpReplace,
+                               Kind::RegexpExtract, Kind::Overlay};
+
+bool is_timed_column(const Expression& v, const std::vector<const void*>& timed) {
+  return v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end();
+}
+
+// A value each row computes as a text: a column of no date or time type the text shows, a call
+// whose value is a text, or a choice (CASE, COALESCE, IF) whose every value is one of those or NULL.
+bool row_text(const Expression& value, const std::vector<const void*>& timed, DialectType source) {
+  const Expression& v = without_parens(value);
+  if (v.is(Kind::Column)) return !is_timed_column(v, timed);
+  // Where + of a text joins texts, a sum of texts one of which shows it is a text (two columns
+  // may hold numbers).
+  if (const BinaryOp* sum = v.get_if<Kind::Add>(); sum && kPlusJoinsTexts.has(source)) {
+    auto shown = [&](const Expression& e) { return !without_parens(e).is(Kind::Column) && row_text(e, timed, source); };
+    return (shown(sum->left) && row_text(sum->right, timed, source)) || (shown(sum->right) && row_text(sum->left, timed, source));
+  }
+  if (shows_text(v) || std::find(std::begin(kTextCalls), std::end(kTextCalls), v.kind()) != std::end(kTextCalls)) return true;
+  std::vector<const Expression*> values;
+  if (const Case* c = v.get_if<Kind::Case>()) {
+    for (const auto& when : c->whens) values.push_back(&when.second);
+    if (c->else_) values.push_back(&*c->else_);
+  } else if (v.is(Kind::Coalesce)) {
+    for (const Expression& e : v.get<Kind::Coalesce>().expressions) values.push_back(&e);
+  } else if (const IfFunc* f = v.get_if<Kind::IfFunc>()) {
+    values.push_back(&f->true_value);
+    if (f->false_value) values.push_back(&*f->false_value);
+  } else if (v.is(Kind::IfNull) || v.is(Kind::Nvl)) {
+    const BinaryFunc& f = v.is(Kind::IfNull) ? v.get<Kind::IfNull>() : v.get<Kind::Nvl>();
+    values = {&f.this_, &f.expression};
+  } else if (v.is(Kind::NullIf)) {
+    values.push_back(&v.get<Kind::NullIf>().this_);
+  }
+  bool any = false;
+  for (const Expression* e : values) {
+    if (without_parens(*e).is(Kind::Null)) continue;
+    if (!row_text(*e, timed, source)) return false;
+    any = true;
+  }
+  return any;
+}
 
 // A value checked as a text on each row: a column, a cast of one to a text, or, into a target of
-// kExpressionTextChecks, a value the text shows is a text (a concatenation, a choice of texts)
-// small enough to repeat (a cast to another type is read by the target as that type).
-bool computed_text(const Expression& value, DialectType target) {
+// kExpressionTextChecks, a value each row computes as a text, small enough to repeat (a cast to
+// another type is read by the target as that type).
+bool computed_text(const Expression& value, DialectType source, DialectType target, const std::vector<const void*>& timed) {
   const Expression& v = without_parens(value);
-  if (v.is(Kind::Column)) return true;
-  if (kExpressionTextChecks.has(target) && shows_text(v) && transforms::may_repeat(v)) return true;
+  if (v.is(Kind::Column)) return !is_timed_column(v, timed);
+  // (Its size first: a text small enough to repeat is shallow enough to read through.)
+  if (kExpressionTextChecks.has(target) && transforms::may_repeat(v) && row_text(v, timed, source)) return true;
   const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
   return c && without_parens(c->this_).is(Kind::Column) &&
          (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());
@@ -564,11 +614,8 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   if (!text) {
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
-    if (!type || !computed_text(*value, target) || !kComputedTextChecks.has(target)) return node;
     // A column the text shows holds a date or a time is no text: its own value is cast.
-    if (const Expression& v = without_parens(*value);
-        v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end())
-      return node;
+    if (!type || !computed_text(*value, source, target, timed) || !kComputedTextChecks.has(target)) return node;
     const Expression x = value->clone();
     // A source's own name of a timestamp of six digits or more (BigQuery's DATETIME, Snowflake's
     // TIMESTAMP_NTZ) is the tree's TIMESTAMP(6): the targets write their casts of that with every digit

@@ -30,7 +30,7 @@ using DTF = DateTimeField;
 // operand too large to repeat keeps the plain cast.
 Expression safe_cast(Cast c) {
   const bool clock = c.to.is<DataType::Date>() || c.to.is<DataType::Timestamp>() || c.to.is<DataType::Time>();
-  if (!clock || !is_repeatable_operand(c.this_)) return Expression::make<Kind::Cast>(std::move(c));
+  if (!clock || !transforms::may_repeat(c.this_)) return Expression::make<Kind::Cast>(std::move(c));
   Expression valid = normalise::sqlite_reads_as_moment(c.this_);
   return case_node(std::nullopt, when_of(std::move(valid), Expression::make<Kind::Cast>(std::move(c))), std::nullopt);
 }
@@ -1256,8 +1256,19 @@ bool rewrites_date_cast(const Expression& node) {
   return c && date_cast_rewritten(*c);
 }
 
+bool zoned_cast(const Expression& node) {
+  const Cast* c = node.get_if<Kind::Cast>();
+  const auto* ts = c ? c->to.get_if<DataType::Timestamp>() : nullptr;
+  return ts && ts->timezone;
+}
+
+bool acts_on_date_cast(const Expression& node) { return rewrites_date_cast(node) || zoned_cast(node); }
+
 Result<Expression> walk_date_casts(Expression statement, bool& changed) {
-  return rewrite_walk(std::move(statement), acting_on({Kind::Cast}, [](Expression node) -> RuleAnswer {
+  return rewrite_walk(std::move(statement), acting_on({Kind::Cast}, [](Expression node) -> Result<RuleAnswer> {
+    // No type here holds a zone: the zoned type's name reads the text as a number (its year).
+    if (zoned_cast(node))
+      return unexpected(Error::unsupported("a cast to a timestamp with a time zone", dialect_name(DialectType::SQLite)));
     if (!rewrites_date_cast(node)) return unchanged(std::move(node));
     return rewritten(date_cast_as_function(std::move(node)));
   }), changed);

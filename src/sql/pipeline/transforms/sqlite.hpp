@@ -45,6 +45,8 @@ Expression date_cast_as_function(Expression node);
 Result<Expression> walk_date_casts(Expression statement, bool& changed);
 // Whether walk_date_casts rewrites `node`.
 bool rewrites_date_cast(const Expression& node);
+// Whether walk_date_casts rewrites or refuses `node` (a cast to a zoned timestamp).
+bool acts_on_date_cast(const Expression& node);
 // In a query over several sources, a bare ORDER BY name of an unaliased projected column as
 // that column (qualified), and of another aliased projection as its position: SQLite reads the
 // bare name as a source column, which a join can make ambiguous.
