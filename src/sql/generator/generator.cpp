@@ -169,12 +169,6 @@ void Generator::write_call_name(std::string_view name) {
 bool Generator::write_column_first_call(std::string_view word) {
   const std::string_view call = bare_calls_ ? bare_calls_->parenthesised_call(word) : std::string_view{};
   if (call.empty()) return false;
-  // Where the text is the target's own (formatted, or from a source that reads the word alone as
-  // the target does, column first), it keeps that reading.
-  if (!config_->source_dialect) return false;
-  if (const BareCallWords* source = bare_call_words(*config_->source_dialect);
-      source && source->column_first.contains_folded(word))
-    return false;
   std::string upper(call);
   for (char& c : upper) c = generator::ascii_upper(c);
   write_call_name(upper);
