@@ -222,6 +222,11 @@ S build(DialectType d) {
   apply<bool>(s, d,
               {{&S::conditions_are_numbers, true,
                 {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::SQLite, D::ClickHouse}}});
+  apply<MomentNumbers>(s, d,
+                       {
+                           {&S::moment_numbers, MomentNumbers::Digits, {D::MySQL, D::TiDB, D::SingleStore}},
+                           {&S::moment_numbers, MomentNumbers::LeadingNumber, {D::SQLite}},
+                       });
   apply<TextArithmetic>(s, d,
                         {
                             {&S::text_arithmetic, TextArithmetic::LeadingNumber, {D::SQLite, D::MySQL}},

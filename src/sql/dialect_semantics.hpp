@@ -32,6 +32,13 @@ enum class CommaBinding : std::uint8_t {
   LooserThanJoin,  // a, (b RIGHT JOIN c): the joins bind the last item first
 };
 
+// What number a moment is where it meets a number (CURRENT_DATE + 0, CURTIME() > 100000).
+enum class MomentNumbers : std::uint8_t {
+  Unstated,       // not checked, or none: a number steps a date by days, or is refused
+  Digits,         // its digits: 2027-01-03 is 20270103, 10:30:00 is 103000
+  LeadingNumber,  // its text's leading number: 2027-01-03 is 2027, 10:30:00 is 10
+};
+
 // What arithmetic makes of a text operand ('12' * 3).
 enum class TextArithmetic : std::uint8_t {
   Unstated,       // not checked against the engine: texts stay as written

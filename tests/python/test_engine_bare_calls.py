@@ -14,20 +14,20 @@ ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
 ROW = {"postgres": "Postgres", "mysql": "MySql", "sqlite": "Sqlite", "duckdb": "DuckDb"}
 CALLS = {m: def_rows(m) for m in ("QL_BARE_CALLS", "QL_COLUMN_FIRST_CALLS")}
 WORDS = sorted({w for rows in CALLS.values() for words in rows.values() for w in words})
-FORMS = ["SELECT {0} FROM acc", "SELECT a.{0} FROM acc a"]
+FORMS = ["SELECT {0} FROM acc", "SELECT a.{0} FROM acc a", "SELECT {0} FROM acc GROUP BY {0} ORDER BY {0}",
+         "SELECT x FROM (SELECT {0} AS x FROM acc) AS d"]
 QUOTE = {"mysql": "`{}`"}
 
 # DuckDB reads these words as the column where a FROM item has one, else as the call. Without a schema transpile
-# reads DuckDB's word as the call, and writes a call bare in DuckDB, where the table's column of the name wins.
+# reads DuckDB's word as the call, where the table's column of the name wins.
 COLUMN_FIRST = CALLS["QL_COLUMN_FIRST_CALLS"]["DuckDb"]
+CALLED_AS = dict(w.split("=") for w in def_rows("QL_CALLED_WITH_PARENTHESES")["DuckDb"])
 WAITS = ("issue 93: DuckDB reads a bare call word as the column of a FROM item of its name, which transpile, "
          "without a schema, cannot tell from the call")
 
 
-def column_first_case(source, target, form, word, theirs):
-    if form != FORMS[0] or word not in COLUMN_FIRST:
-        return False
-    return (source == "duckdb" and theirs == "column") or (target == "duckdb" and theirs == "call")
+def column_first_case(source, form, word, theirs):
+    return source == "duckdb" and theirs == "column" and "a.{0}" not in form and word in COLUMN_FIRST
 
 
 @pytest.fixture(scope="module")
@@ -69,8 +69,23 @@ def test_transpile_keeps_a_bare_word_call_or_column(acc, source, target):
             ours = reading(acc[target], r["transpiled_sql"][0])
             if ours != theirs:
                 differ.append((sql, r["transpiled_sql"][0], f"{source} reads the {theirs}, {target} the {ours}"))
-            if column_first_case(source, target, form, word, theirs):
+            if column_first_case(source, form, word, theirs):
                 waiting.add(sql)
     assert {d[0] for d in differ} <= waiting, "\n".join(map(str, (d for d in differ if d[0] not in waiting)))
     # The cases that wait on the schema still differ: once one reads alike, it leaves the list.
     assert {d[0] for d in differ} == waiting, (WAITS, sorted(waiting - {d[0] for d in differ}))
+
+
+def test_duckdb_calls_a_column_first_word_with_parentheses_beside_its_column(acc):
+    # The writer calls each such word so in DuckDB: beside a column of the word's name it must give the type, and
+    # outside the clock the value, of the word read alone where no column has its name.
+    engine = acc["duckdb"]
+    differ = []
+    for word in sorted(COLUMN_FIRST):
+        call = CALLED_AS.get(word, word) + "()"
+        (alone_value, alone_type), = engine.run(f"SELECT {word}, typeof({word})")
+        (value, kind), = engine.run(f"SELECT {call}, typeof({call}) FROM acc")
+        clock = kind.startswith(("TIME", "DATE"))
+        if kind != alone_type or (not clock and value != alone_value) or value == "COLVAL":
+            differ.append((word, call, (alone_value, alone_type), (value, kind)))
+    assert not differ

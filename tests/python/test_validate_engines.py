@@ -2103,7 +2103,9 @@ BESIDE += ["SELECT vtill.state FROM vtill, vfin.vtill", "SELECT vtill.id FROM vt
            "SELECT id FROM vfin.vtill WHERE EXISTS (SELECT 1 FROM vtill WHERE vtill.state = 'a')",
            "SELECT vtill.* FROM vtill, vfin.vtill", "SELECT count(vtill.*) FROM vtill, vfin.vtill",
            "SELECT vtill FROM vtill, vfin.vtill",
-           "SELECT s.net FROM (SELECT vfin.vtill.* FROM vtill, vfin.vtill) s"]
+           "SELECT s.net FROM (SELECT vfin.vtill.* FROM vtill, vfin.vtill) s",
+           "SELECT vtill.id FROM vtill JOIN vfin.vtill USING (id)",
+           "SELECT vtill.id, vtill.net FROM vtill JOIN vfin.vtill USING (id) WHERE vtill.id > 0"]
 
 
 PLACED += BESIDE
@@ -2884,7 +2886,8 @@ def test_list_counts_of_max_and_min_agree_with_engine(duckdb_engine):
 CALL_FORMS = ["SELECT {0} + 1 FROM calls_ev", "SELECT id FROM calls_ev WHERE {0} = 7", "SELECT {0} FROM calls_ev",
               "SELECT id FROM calls_ev ORDER BY {0} + 1", "SELECT {0} + 1 FROM calls_plain",
               "SELECT id FROM calls_plain WHERE {0} = 7", "SELECT id FROM calls_plain GROUP BY id HAVING max({0}) = 7",
-              "SELECT {0} FROM calls_plain"]
+              "SELECT {0} FROM calls_plain", "INSERT INTO calls_ev (id, {0}) VALUES (1, 2)",
+              "UPDATE calls_ev SET {0} = 2 WHERE id = 1"]
 CALL_WAITS = {
     "duck": ("issue 93: DuckDB reads an integer constant compared with a time as a time, which the binder refuses",
              {f.format(w) for f in ("SELECT id FROM calls_plain WHERE {0} = 7",

@@ -30,7 +30,7 @@ enum class Construct : std::uint8_t {
   InsertAlias, Locking, ForShare, ShareMode, TableStatement, GroupsFrame, ValuesRow, StarReplace, JoinNoCondition,
   OuterJoinNoCondition, Only, IndexHints, Xor, EmptyInList, Limit, FetchUnordered, RowSet, RowSetOfValue, RowSetOfSubquery, Overlay, ReservedAlias,
   ReservedBareAlias, ReservedTableAlias, ReservedQualifier, ReservedColumn,
-  EmptyParentheses
+  EmptyParentheses, CallWordTarget
 };
 
 struct Row {
@@ -157,6 +157,9 @@ constexpr Row kRows[] = {
     {Construct::ReservedColumn, "a reserved word as a column's name without quotes", {D::MySql}},
     {Construct::EmptyParentheses, "empty parentheses after a call written without them",
      {D::Postgres, D::Sqlite, D::DuckDb}},
+    // The words of the dialect's row of calls written alone (PostgreSQL's USER); SQLite takes its own.
+    {Construct::CallWordTarget, "a call written without parentheses as the name of a column written to",
+     {D::Postgres, D::MySql}},
 };
 
 using ReservedRow = gsp::AliasWordsRow;
@@ -165,6 +168,11 @@ using gsp::RefusedAliases;
 constexpr ReservedRow kReservedQualifiers[] = {
 #define QL_RESERVED_QUALIFIERS(d, words) {D::d, words},
 #include "engine/validate/names.def"
+};
+
+constexpr ReservedRow kCallWords[] = {
+#define QL_BARE_CALLS(d, words) {D::d, words},
+#include "sql/bare_calls.def"
 };
 
 struct UnitsRow {
@@ -232,6 +240,9 @@ class Finder final : public gsp::Visitor {
     if (const auto* up = st.as<gsp::Update>()) aliases(up->returning);
     if (const auto* del = st.as<gsp::Delete>()) aliases(del->returning);
     if (const auto* in = st.as<gsp::Insert>()) {
+      for (const gsp::Ident& c : in->columns) written_to(c);
+      for (const auto* list : {&in->set_assignments, &in->on_duplicate})
+        for (const gsp::Assignment& a : *list) written_to(a);
       if (in->verb == "REPLACE") note(Construct::ReplaceInto);
       if (in->verb == "INSERT IGNORE") note(Construct::InsertIgnore);
       if (in->verb.starts_with("INSERT OR ")) note(Construct::InsertOrReplace);
@@ -262,6 +273,7 @@ class Finder final : public gsp::Visitor {
       if (up->from) note(Construct::UpdateFrom);
       if (!up->returning.empty()) note(Construct::UpdateReturning);
       for (const gsp::Assignment& a : up->assignments) {
+        written_to(a);
         if (is_default(a.value)) note(Construct::DefaultValue);
         if (a.targets.size() > 1 || a.parenthesized) note(Construct::RowSet);
         if (a.parenthesized && a.targets.size() == 1 && !a.value.as<gsp::Subquery>() && !row_call(a.value))
@@ -406,6 +418,13 @@ class Finder final : public gsp::Visitor {
   }
 
  private:
+  void written_to(const gsp::Ident& column) {
+    if (reserved_alias(dialect_, column, kCallWords)) note_written(Construct::CallWordTarget);
+  }
+  void written_to(const gsp::Assignment& a) {
+    for (const gsp::ObjectName& target : a.targets)
+      if (!target.parts.empty()) written_to(target.parts.back());
+  }
   void aliases(const std::vector<gsp::SelectItem>& items) {
     for (const gsp::SelectItem& item : items)
       if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {

@@ -1405,6 +1405,9 @@ std::string show(DivisionByZero v) {
 std::string show(FailedNumberCast v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unstated", "Null", "Error", "LeadingNumber"});
 }
+std::string show(MomentNumbers v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Digits", "LeadingNumber"});
+}
 std::string show(TextArithmetic v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "LeadingNumber", "Refused"});
 }

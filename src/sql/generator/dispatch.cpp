@@ -157,6 +157,7 @@ GenStatus Generator::visit_Null(const Null&) {
   return {};
 }
 GenStatus Generator::visit_CurrentDate(const CurrentDate&) {
+  if (write_column_first_call("CURRENT_DATE")) return {};
   write_call_name("CURRENT_DATE");
   return {};
 }

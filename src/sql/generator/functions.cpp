@@ -553,6 +553,12 @@ GenStatus Generator::visit_Function(const Function& f) {
   if (auto form = generate_dialect_call_form(f)) return *form;
 
   const std::string_view name = f.name;
+  // Where the target reads such a word as a column first, neither it alone nor always it with
+  // empty parentheses is the call (DuckDB's USER()).
+  if (f.args.empty() && !f.distinct && !f.quoted && write_column_first_call(name)) {
+    write_comment_list(f.trailing_comments);
+    return {};
+  }
   bool ordinality = false;
   if (name.size() >= kWithOrdinality.size() &&
       name_is(name.substr(name.size() - kWithOrdinality.size()), kWithOrdinality)) {

@@ -166,6 +166,16 @@ void Generator::write_call_name(std::string_view name) {
   else kw(name);
 }
 
+bool Generator::write_column_first_call(std::string_view word) {
+  const std::string_view call = bare_calls_ ? bare_calls_->parenthesised_call(word) : std::string_view{};
+  if (call.empty()) return false;
+  std::string upper(call);
+  for (char& c : upper) c = generator::ascii_upper(c);
+  write_call_name(upper);
+  output += "()";
+  return true;
+}
+
 void Generator::write_function_name(std::string_view name) {
   const std::size_t at = output.size();
   output += name;

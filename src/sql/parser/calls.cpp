@@ -113,6 +113,15 @@ Result<Expression> Parser::parse_keyword_call() {
 // The name and "(" are consumed (the bitwise chains are read before this). First match wins: the one cast
 // rewrite, the special-syntax families, the registry's dispatch kinds, the generic call.
 Result<Expression> Parser::parse_function_call(std::string_view name, std::string_view upper_name, bool quoted) {
+  // The call a writer gives a word that reads as a column first is that word.
+  if (!quoted && bare_calls_ && check(TokenType::RParen))
+    if (const std::string_view word = bare_calls_->word_called(upper_name); !word.empty()) {
+      skip();
+      Function f;
+      f.name = upper(word);
+      f.no_parens = true;
+      return Expression::make<Kind::Function>(std::move(f));
+    }
   const std::string_view canonical = function_registry::canonical_typed_function(upper_name);
   if (canonical == "TIME_TO_TIME_STR") {
     QL_TRY(e, parse_expression());

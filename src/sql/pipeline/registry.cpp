@@ -38,6 +38,7 @@
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/text_meanings.hpp"
 #include "sql/pipeline/transforms/condition_numbers.hpp"
+#include "sql/pipeline/transforms/moment_numbers.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 #include "sql/stack.hpp"

@@ -33,6 +33,7 @@
 #include "sql/pipeline/transforms/rollup_levels.hpp"
 #include "sql/pipeline/transforms/text_meanings.hpp"
 #include "sql/pipeline/transforms/condition_numbers.hpp"
+#include "sql/pipeline/transforms/moment_numbers.hpp"
 #include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"

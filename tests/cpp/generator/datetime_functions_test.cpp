@@ -620,7 +620,7 @@ TEST(CurrentValues, ParenthesesAndKeywordsPerTarget) {
       {"current_timestamp", now, D::BigQuery, "CURRENT_TIMESTAMP()"},
       {"current_timestamp", now, D::Exasol, "CURRENT_TIMESTAMP()"},
       {"current_timestamp", now, D::Hive, "CURRENT_TIMESTAMP()"},
-      {"current_timestamp", now, D::DuckDB, "CURRENT_TIMESTAMP"},
+      {"current_timestamp", now, D::DuckDB, "GET_CURRENT_TIMESTAMP()"},
       {"current_timestamp", now, D::TSQL, "CURRENT_TIMESTAMP"},
       {"current_timestamp", now, D::PostgreSQL, "CURRENT_TIMESTAMP"},
       {"current_timestamp lower", now, D::MySQL, "current_timestamp()", lower_kw},

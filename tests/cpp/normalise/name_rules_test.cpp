@@ -971,7 +971,7 @@ TEST(LaterNames, DateDifferences) {
        "DATE)))"},
       {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"year", "s", "e"}, "EXTRACT(YEAR FROM AGE(e, s))"},
       {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"quarter", "s", "CURRENT_DATE"},
-       "TRUNC((EXTRACT(YEAR FROM AGE(CURRENT_DATE, s)) * 12 + EXTRACT(MONTH FROM AGE(CURRENT_DATE, s))) / 3)"},
+       "TRUNC((EXTRACT(YEAR FROM AGE(CURRENT_DATE(), s)) * 12 + EXTRACT(MONTH FROM AGE(CURRENT_DATE(), s))) / 3)"},
       {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"month", "s", "e + 1"},
        "error: Unsupported: TIMESTAMPDIFF of MONTH over computed operands is not supported in duckdb"},
       {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"day", "s", "e + 1"}, "DATE_SUB('DAY', s, e + 1)"},
@@ -1054,10 +1054,10 @@ TEST(LaterNames, SchemaVersionAndClock) {
       {T::Snowflake, T::DuckDB, "CURRENT_VERSION", {}, "VERSION()"},
       {T::Snowflake, T::SQLite, "CURRENT_VERSION", {}, "SQLITE_VERSION()"},
       {T::TSQL, T::TSQL, "GETDATE", {}, "GETDATE()"},
-      {T::TSQL, T::DuckDB, "GETDATE", {}, "CURRENT_TIMESTAMP"},
+      {T::TSQL, T::DuckDB, "GETDATE", {}, "GET_CURRENT_TIMESTAMP()"},
       {T::TSQL, T::Redshift, "GETDATE", {}, "GETDATE()"},
       {T::TSQL, T::DuckDB, "GETDATE", {"1"}, "GETDATE(1)"},
-      {T::Oracle, T::DuckDB, "SYSDATE", {}, "CURRENT_TIMESTAMP AT TIME ZONE 'UTC'"},
+      {T::Oracle, T::DuckDB, "SYSDATE", {}, "GET_CURRENT_TIMESTAMP() AT TIME ZONE 'UTC'"},
       {T::Oracle, T::Snowflake, "SYSDATE", {}, "SYSDATE()"},
   });
 }

@@ -101,7 +101,7 @@ TEST(DuckdbNodes, JsonPathsAndFromLists) {
 TEST(DuckdbFunctions, NamesAndGuards) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::DuckDB, "SELECT now(), Now(), NOW(3), CURRENT_DATE(x)",
-       "SELECT CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, CURRENT_DATE"},
+       "SELECT GET_CURRENT_TIMESTAMP(), GET_CURRENT_TIMESTAMP(), GET_CURRENT_TIMESTAMP(), CURRENT_DATE()"},
       // No rule for the name, or none for the argument count: the call as written.
       {T::Snowflake, T::DuckDB, "SELECT my_fn(1), x.now()",
        "SELECT MY_FN(1), x.now()"},
@@ -113,7 +113,7 @@ TEST(DuckdbFunctions, NamesAndGuards) {
 TEST(DuckdbFunctions, DateConstructionAndConversion) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::DuckDB, "SELECT GETDATE(), SYSDATE(), TODAY()",
-       "SELECT CURRENT_TIMESTAMP, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', CURRENT_DATE"},
+       "SELECT GET_CURRENT_TIMESTAMP(), GET_CURRENT_TIMESTAMP() AT TIME ZONE 'UTC', CURRENT_DATE()"},
       {T::Snowflake, T::DuckDB, "SELECT DATE('2024-01-05'), DATE(s, 'YYYY/MM/DD'), DATE(2024, 1, 5)",
        "SELECT CAST('2024-01-05' AS DATE), CAST(STRPTIME(s, '%Y/%m/%d') AS DATE), MAKE_DATE(2024, 1, 5)"},
       {T::Snowflake, T::DuckDB, "SELECT DATE(1, 2, 3, 4)", "error: Unsupported: DATE is not supported in duckdb"},

@@ -51,8 +51,11 @@ struct Match {
 };
 
 // The field a name means in one scope. Without a qualifier several fields may carry the name:
-// a lone unqualified one wins, and so does the first of one USING group.
-Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string_view name) {
+// a lone unqualified one wins, and so does the first of one USING group. So does that first
+// under a bare qualifier that tables of one name from two schemas share, where such a qualifier
+// names the one with the column (the USING join made theirs one).
+Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string_view name,
+             bool shared_qualifier_by_column) {
   const PlanSchema& schema = *s.schema;
   // The name a chain of USING joins shares: its group holds every column of the name, so the
   // first is meant, found without listing them all. A group with an unqualified member takes
@@ -88,6 +91,8 @@ Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string
     for (std::size_t i : hits)
       if (!schema.at(i).qualifier) bare.push_back(i);
     if (bare.size() == 1) return {Found::One, bare[0]};
+  }
+  if (!q || (shared_qualifier_by_column && q->part_count() == 1)) {
     if (s.using_groups) {
       const auto column_at = [&](std::size_t i) { return Column{schema.at(i).qualifier, schema.at(i).field.name()}; };
       const Column first = column_at(hits[0]);
@@ -623,10 +628,11 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
       if (a.name == name) return alias_value(a, env);
   if (q && q->part_count() == 1 && options_.shared_qualifier == BindOptions::SharedQualifier::Ambiguous)
     QL_BIND_CHECK(one_item_named(*q, name, env));
+  const bool by_column = options_.shared_qualifier == BindOptions::SharedQualifier::ByColumn;
   // Innermost scope first, then its select aliases, then the enclosing queries.
   std::size_t level = 0;
   for (const Scope* s = env.scope; s; s = s->outer, ++level) {
-    const Match m = lookup(*s, q, name);
+    const Match m = lookup(*s, q, name, by_column);
     if (m.found == Found::Several) return fail(PlanError::ambiguous_reference(q, name));
     if (m.found == Found::One) {
       const QualifiedField& f = s->schema->at(m.index);
@@ -666,7 +672,7 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     for (const Scope* s = env.scope; s; s = s->outer, ++level) {
       const auto exact = any_case_field(*s, q, name);
       if (!exact) continue;
-      const Match m = lookup(*s, exact->first, exact->second);
+      const Match m = lookup(*s, exact->first, exact->second, by_column);
       if (m.found == Found::Several) return fail(PlanError::ambiguous_reference(exact->first, exact->second));
       if (m.found != Found::One) continue;
       const QualifiedField& f = s->schema->at(m.index);
