@@ -747,3 +747,20 @@ def test_an_index_name_each_table_keeps_is_made_apart_where_names_are_shared(scr
         held[engine_name] = sorted((table, unique) for _, table, unique in read_catalog(engine)["indexes"])
     assert held[target] == held["mysql"] == [("customers", False), ("invoices", False), ("orders", True)], \
         result["transpiled_sql"]
+
+
+# Once a table is renamed, a DROP INDEX by the name its index had in MySQL may name an index the text gave
+# another table on the target: refused by name, never the other table's index dropped.
+RENAMED_BEFORE_DROP = """CREATE TABLE a (id INT PRIMARY KEY, code VARCHAR(9));
+CREATE UNIQUE INDEX ux ON a (code);
+CREATE TABLE b (id INT PRIMARY KEY, code VARCHAR(9));
+CREATE UNIQUE INDEX ux ON b (code);
+ALTER TABLE b RENAME TO c;
+DROP INDEX ux ON c"""
+
+
+@pytest.mark.parametrize("target", [e for e in ENGINES if e != "mysql"])
+def test_a_drop_index_of_a_name_another_table_holds_is_refused(scratch_engine, target):
+    scratch_engine("mysql", "ddl").script(RENAMED_BEFORE_DROP)  # the source runs it
+    result = q.transpile(RENAMED_BEFORE_DROP, "mysql", DIALECT[target])
+    assert not result["success"] and "DROP INDEX" in result["error"], result

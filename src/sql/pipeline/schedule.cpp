@@ -750,9 +750,9 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
     auto indexes = pipeline::table_indexes_for_target(statement, s, t);
     if (!indexes) return unexpected(std::move(indexes).error());
-    index_names.name(statement);
+    if (auto named = index_names.name(statement); !named) return unexpected(std::move(named).error());
     for (Expression& index : *indexes) {
-      index_names.name(index);
+      if (auto named = index_names.name(index); !named) return unexpected(std::move(named).error());
       numbering.after.push_back(std::move(index));
     }
     for (Expression& seq : numbering.before) {

@@ -276,25 +276,30 @@ std::string folded(std::string_view name) {
 }  // namespace
 
 IndexNames::IndexNames(DialectType source, DialectType target)
-    : apart_(dialect_semantics(source).index_names_per_table && !dialect_semantics(target).index_names_per_table) {}
+    : target_(target), apart_(dialect_semantics(source).index_names_per_table && !dialect_semantics(target).index_names_per_table) {}
 
-void IndexNames::name(Expression& statement) {
-  if (!apart_) return;
+Result<void> IndexNames::name(Expression& statement) {
+  if (!apart_) return {};
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     taken_.insert(folded(std::string_view(table->name.name.name)));
-    return;
+    return {};
   }
   if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
-    if (!drop->table) return;
-    const auto it = renamed_.find({folded(std::string_view(drop->table->name.name)), folded(std::string_view(drop->name.name))});
+    if (!drop->table) return {};
+    const std::string on = folded(std::string_view(drop->table->name.name));
+    const std::string given = folded(std::string_view(drop->name.name));
+    const auto it = renamed_.find({on, given});
     if (it != renamed_.end()) {
       drop->name.name = it->second;
       drop->table.reset();
+      return {};
     }
-    return;
+    if (const auto owner = owner_.find(given); owner != owner_.end() && owner->second != on)
+      return unexpected(Error::unsupported("DROP INDEX of a name another table's index holds", dialect_name(target_)));
+    return {};
   }
   CreateIndex* ix = statement.get_if<Kind::CreateIndex>();
-  if (!ix || ix->name.name.empty()) return;
+  if (!ix || ix->name.name.empty()) return {};
   const std::string table = std::string(std::string_view(ix->table.name.name));
   std::string name = std::string(std::string_view(ix->name.name));
   if (taken_.contains(folded(name))) {
@@ -306,6 +311,8 @@ void IndexNames::name(Expression& statement) {
     ix->name.quoted = ix->name.quoted || ix->table.name.quoted;
   }
   taken_.insert(folded(name));
+  owner_[folded(name)] = folded(table);
+  return {};
 }
 
 }  // namespace vernatic::pipeline

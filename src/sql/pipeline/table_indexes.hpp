@@ -26,15 +26,18 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
 // The names a text's indexes take on the target, where the source names an index within its table
 // (`index_names_per_table`) and the target within the schema, beside its tables: an index whose
 // name one made before in the text holds, or a table's name, becomes <table>_<name>, and a later
-// DROP INDEX name ON table names it so.
+// DROP INDEX name ON table names it so. A DROP INDEX whose name the text gave another table's index
+// (a table renamed since, say) is refused: on the target it would drop that other index.
 class IndexNames {
  public:
   IndexNames(DialectType source, DialectType target);
-  void name(Expression& statement);
+  Result<void> name(Expression& statement);
 
  private:
+  DialectType target_;
   bool apart_ = false;
   std::set<std::string> taken_;
+  std::map<std::string, std::string> owner_;  // an index name as the target has it -> its table
   std::map<std::pair<std::string, std::string>, std::string> renamed_;
 };
 
