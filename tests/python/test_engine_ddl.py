@@ -701,7 +701,9 @@ def test_an_ssms_script_runs_as_saved(scratch_engine, script, inserts, query, ro
                                              ("ALTER TABLE t NOCHECK CONSTRAINT c", "NOCHECK CONSTRAINT"),
                                              ("CREATE CLUSTERED COLUMNSTORE INDEX cci ON t", "COLUMNSTORE index"),
                                              ("ALTER TABLE t WITH NOCHECK ADD CONSTRAINT c CHECK (a > 0)",
-                                              "WITH NOCHECK")])
+                                              "WITH NOCHECK"),
+                                             # GO n runs its batch n times: one statement would run it once.
+                                             ("INSERT INTO t (a) VALUES (1)\nGO 3\n", "line 2")])
 @pytest.mark.parametrize("target", ENGINES)
 def test_an_ssms_statement_the_target_cannot_follow_is_refused_by_name(statement, named, target):
     result = q.transpile(statement, "tsql", DIALECT[target])

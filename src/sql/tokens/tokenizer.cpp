@@ -592,6 +592,16 @@ class Scanner {
     return 0;
   }
 
+  // GO n runs its batch n times: read as one end of statement it would run the batch once, so only
+  // a GO without a count, or with 1, ends a statement; any other is left to be refused.
+  bool runs_once(std::size_t end) const {
+    std::size_t i = current_ + 2;
+    while (i < end && !is_digit(chars_[i])) ++i;
+    if (i == end) return true;
+    while (i + 1 < end && chars_[i] == U'0') ++i;
+    return end - i == 1 && chars_[i] == U'1';
+  }
+
   // Only blanks stand between the line's start and the current character.
   bool at_line_start() const {
     std::size_t k = current_;
@@ -689,7 +699,7 @@ class Scanner {
   bool scan_token() {
     const char32_t c = chars_[current_];
     if ((c == U'G' || c == U'g') && cfg_.go_batches && at_line_start()) {
-      if (const std::size_t end = batch_separator_end(); end != 0) {
+      if (const std::size_t end = batch_separator_end(); end != 0 && runs_once(end)) {
         skip_flat(end);
         push(TokenType::Semicolon, std::string(";"));
         return true;
