@@ -1048,6 +1048,7 @@ def test_routine_made_for_a_later_text_is_judged_where_it_is_made(engines, diale
 
 # A body the text replaces before anything runs it is run by no later text; one run before it is replaced was
 # read. (engines, the text, the later call, cleanup, whether the text reads the ssn)
+LEAK_F, QUOTED_LEAK_F = '"Leak_f"', '"leak_f"'
 PG_LEAK = "CREATE {how} FUNCTION leak_f() RETURNS text LANGUAGE sql AS $$ SELECT string_agg({c}, ',') FROM customers $$"
 MY_LEAK = "CREATE {how} PROCEDURE leak_p() SELECT {c} FROM customers"
 REPLACED_BODIES = [
@@ -1066,6 +1067,19 @@ REPLACED_BODIES = [
      "SELECT leak_f()", "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()", False),
     (MY, f"{MY_LEAK.format(how='', c='ssn')};\n{MY_LEAK.format(how='OR REPLACE', c='name')};\nCALL leak_p()",
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
+    # Letter case: in PostgreSQL a quoted name keeps its case, so "Leak_f" is another function than
+    # leak_f, which a bare Leak_F names; MariaDB ignores the case of a procedure's name, quoted or not.
+    (PG, f"{PG_LEAK.format(how='', c='ssn')};\n{PG_LEAK.format(how='OR REPLACE', c='name').replace('leak_f', LEAK_F)};\n"
+     "SELECT leak_f()", f"SELECT {LEAK_F}()", f"DROP FUNCTION IF EXISTS leak_f(); DROP FUNCTION IF EXISTS {LEAK_F}()",
+     True),
+    (PG, f"{PG_LEAK.format(how='', c='ssn').replace('leak_f', LEAK_F)};\n{PG_LEAK.format(how='', c='name')};\n"
+     f"SELECT {LEAK_F}()", "SELECT leak_f()", f"DROP FUNCTION IF EXISTS leak_f(); DROP FUNCTION IF EXISTS {LEAK_F}()",
+     True),
+    (PG, f"{PG_LEAK.format(how='', c='ssn').replace('leak_f', 'Leak_F')};\n"
+     f"{PG_LEAK.format(how='OR REPLACE', c='name').replace('leak_f', QUOTED_LEAK_F)};\nSELECT LEAK_F()", "SELECT leak_f()",
+     "DROP FUNCTION IF EXISTS leak_f()", False),
+    (MY, f"{MY_LEAK.format(how='', c='ssn')};\n{MY_LEAK.format(how='OR REPLACE', c='name').replace('leak_p', '`Leak_P`')};\n"
+     "CALL LEAK_P()", "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
     # MariaDB commits at each making: a ROLLBACK after one undoes nothing.
     (MY, f"{MY_LEAK.format(how='', c='ssn')};\nSTART TRANSACTION;\nDROP PROCEDURE leak_p;\n"
      f"{MY_LEAK.format(how='', c='name')};\nROLLBACK;\nCALL leak_p()", "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p",
@@ -1240,6 +1254,9 @@ RENAMED_PROCEDURES = [
     (f"CREATE SCHEMA leak_s;\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
      "ALTER PROCEDURE leak_p() SET SCHEMA leak_s;\nCALL leak_s.leak_p()", True),
     (f"{PG_P.format(n='leak_p', body='SELECT 1')};\nALTER ROUTINE leak_p RENAME TO leak_q;\nCALL leak_q()", False),
+    # A quoted name keeps its case: "Leak_p" is another procedure, which replaces nothing.
+    (f"{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
+     "CREATE OR REPLACE PROCEDURE \"Leak_p\"() LANGUAGE sql AS $$ SELECT 1 $$;\nCALL leak_p()", True),
     # Rolled back, a replacement or a rename leaves the procedure as it was made.
     (f"{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\nBEGIN;\n"
      f"CREATE OR REPLACE PROCEDURE leak_p() LANGUAGE sql AS $$ SELECT 1 $$;\nROLLBACK;\nCALL leak_p()", True),

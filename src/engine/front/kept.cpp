@@ -18,6 +18,22 @@
 namespace quorlane::front {
 
 namespace {
+// The readings whose servers keep a quoted routine name's letter case and fold a bare one to lower
+// case (measured on PostgreSQL: "F"() and f() are two functions). MariaDB, DuckDB and T-SQL's
+// default collation ignore letter case in routine names, quoted or not.
+constexpr gsp::Dialect kQuotedRoutineNamesKeepCase[] = {gsp::Dialect::PostgreSql};
+}  // namespace
+
+std::string routine_key(std::string_view value, bool quoted, gsp::Dialect d) {
+  if (std::find(std::begin(kQuotedRoutineNamesKeepCase), std::end(kQuotedRoutineNamesKeepCase), d) !=
+      std::end(kQuotedRoutineNamesKeepCase))
+    return quoted ? std::string(value) : base::ascii_lower(value);
+  return base::to_lower_full(value);
+}
+
+std::string routine_key(const gsp::Ident& part, gsp::Dialect d) { return routine_key(part.value, part.quote != 0, d); }
+
+namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -247,9 +263,10 @@ std::size_t dotted_name(const std::vector<gsp::Token>& t, std::size_t i, gsp::Di
       return i;
     }
     const std::string part = bracketed ? std::string(t[i + 1].text) : gsp::token_value(t[i], d);
+    const bool quoted = bracketed || t[i].quote;
     if (bracketed) i += 2;  // to its ']'
     if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) {
-      name = base::ascii_lower(part);
+      name = routine_key(part, quoted, d);
       return i;
     }
     schema += (schema.empty() ? "" : ".") + (t[i].quote || bracketed ? part : base::ascii_lower(part));
@@ -734,7 +751,7 @@ std::optional<std::string> routine_rescoped(std::string_view keyword, std::strin
   std::string name;
   std::size_t i = 1;
   while (i < t.size() && t[i].kind == gsp::TokenKind::Word) {
-    name = base::ascii_lower(gsp::token_value(t[i], d));
+    name = routine_key(gsp::token_value(t[i], d), t[i].quote, d);
     if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) break;
     i += 2;
   }

@@ -43,6 +43,12 @@ std::optional<std::string> statement_analyzed(std::string_view rest, gsp::Dialec
 // The statement a prefix runs: ANALYZE's, and SET STATEMENT ... FOR statement's.
 std::optional<std::string> statement_prefixed(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 
+// A routine's name (its last part) as the dialect's server tells routines apart: where a quoted
+// name keeps its letter case ("F" and f are two routines), a quoted name as written and a bare one
+// folded; elsewhere letter case never tells routines apart. Every list of routines is keyed by it.
+std::string routine_key(std::string_view value, bool quoted, gsp::Dialect d);
+std::string routine_key(const gsp::Ident& part, gsp::Dialect d);
+
 // A function or procedure a CREATE statement kept whole makes: its name (the last part, lower
 // case) and, where the body is a query the text shows (RETURN e, or a SQL body given as a literal
 // text), the statements a call of it runs; without one the body cannot be read.

@@ -955,7 +955,7 @@ class UnshownReads final : public gsp::Visitor {
   void ran_where_it_stands(const gsp::ObjectName& name) {
     const auto* last = name.last();
     if (!last) return;
-    const std::string lower = base::to_lower_full(last->value);
+    const std::string lower = front::routine_key(*last, d_);
     ++read_bodies_.placed[lower];
     if (read_bodies_.undoable) {
       const auto made = read_bodies_.by_name.equal_range(lower);
@@ -969,7 +969,7 @@ class UnshownReads final : public gsp::Visitor {
   void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
     const auto* last = name.last();
     if (!last) return;
-    const std::string lower = base::to_lower_full(last->value);
+    const std::string lower = front::routine_key(*last, d_);
     // Calls are read against the routines as the whole text leaves them. One the statements
     // showed where it stands ran the bodies standing there; any other may run any body the name
     // had, also one the text renamed or replaced after it.
@@ -1100,8 +1100,8 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
 
 namespace {
 
-// The names (the last part, in lower case) of the functions the text makes, as `d` reads it, and
-// those it gives them.
+// The names (the last part, in lower case: they are sought in lowered text) of the functions the
+// text makes, as `d` reads it, and those it gives them.
 std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
   std::vector<std::string> out;
   const front::Reading& r = input.read(input.interval_text(), d);
@@ -1110,10 +1110,10 @@ std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
     const auto* o = s.as<gsp::OtherStatement>();
     if (!o) continue;
     if (auto made = front::routine_created(o->keyword, o->rest, d); made && !made->procedure && !made->name.empty())
-      out.push_back(std::string(last_piece(made->name)));
+      out.push_back(base::to_lower_full(last_piece(made->name)));
     else if (auto moved = front::routine_moved(o->keyword, o->rest, d); moved && moved->procedure != true &&
-             std::find(out.begin(), out.end(), last_piece(moved->name)) != out.end())
-      out.push_back(std::string(last_piece(moved->to_name)));
+             std::find(out.begin(), out.end(), base::to_lower_full(last_piece(moved->name))) != out.end())
+      out.push_back(base::to_lower_full(last_piece(moved->to_name)));
   }
   return out;
 }
