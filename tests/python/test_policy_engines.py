@@ -1207,6 +1207,7 @@ def test_routine_made_if_absent_leaves_the_one_made_before(engines, sql, reads):
 # A routine renamed or moved to another schema runs its body where a call names it anew, a swap of two
 # names among them; a call made before the rename ran it too. (the text, whether its calls return the ssn)
 PG_F = "CREATE FUNCTION {n}({p}) RETURNS text LANGUAGE sql AS $$ SELECT min({c}) FROM customers $$"
+PG_H = "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql AS $$ SELECT leak_g() $$"
 RENAMED_ROUTINES = [
     (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\nSELECT leak_g()", True),
     (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER ROUTINE leak_f RENAME TO leak_g;\nSELECT leak_g()", True),
@@ -1220,6 +1221,19 @@ RENAMED_ROUTINES = [
      "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql AS $$ SELECT leak_g() $$;\nSELECT leak_h()", True),
     (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nSELECT leak_f();\nALTER FUNCTION leak_f() RENAME TO leak_g", True),
     (f"{PG_F.format(n='leak_f', p='', c='name')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\nSELECT leak_g()", False),
+    # A body given as text names its callees when it runs: leak_h runs the leak_g standing then, one
+    # replaced or renamed into the name after leak_h was made, though replaced away again after.
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_H};\n"
+     f"{PG_F.format(n='leak_g', p='', c='ssn').replace('CREATE', 'CREATE OR REPLACE')};\nSELECT leak_h();\n"
+     f"{PG_F.format(n='leak_g', p='', c='name').replace('CREATE', 'CREATE OR REPLACE')}", True),
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_H};\nALTER FUNCTION leak_g() RENAME TO leak_k;\n"
+     f"{PG_F.format(n='leak_g', p='', c='ssn')};\nSELECT leak_h()", True),
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_H};\nDROP FUNCTION leak_g();\n"
+     f"{PG_F.format(n='leak_g', p='', c='ssn')};\nSELECT leak_h();\nDROP FUNCTION leak_g()", True),
+    # A RETURN body binds the function it calls where it is made: renamed away, it still runs.
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n"
+     "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql RETURN leak_g();\nALTER FUNCTION leak_g() RENAME TO leak_k;\n"
+     f"{PG_F.format(n='leak_g', p='', c='ssn')};\nSELECT leak_h()", False),
 ]
 
 
@@ -2183,6 +2197,15 @@ DUCKDB_REPLACED = [
      "SELECT name FROM customers;\nSELECT * FROM m()", True),
     ("CREATE MACRO m(k) AS k || 'x';\nCREATE OR REPLACE MACRO m(k) AS (SELECT min(ssn) FROM customers);\n"
      "SELECT m(1)", True),
+    # A macro names the macros it calls when it runs: m2 runs the m standing then, also one replaced
+    # after m2 was made, whose rows a table keeps after m is replaced again.
+    ("CREATE MACRO m() AS TABLE SELECT name FROM customers;\nCREATE MACRO m2() AS TABLE SELECT * FROM m();\n"
+     "CREATE OR REPLACE MACRO m() AS TABLE SELECT ssn FROM customers;\nSELECT * FROM m2()", True),
+    ("CREATE MACRO m() AS 'x';\nCREATE MACRO m2() AS m();\nDROP MACRO m;\n"
+     "CREATE MACRO m() AS (SELECT min(ssn) FROM customers);\nSELECT m2()", True),
+    ("CREATE MACRO m() AS TABLE SELECT name FROM customers;\nCREATE MACRO m2() AS TABLE SELECT * FROM m();\n"
+     "CREATE OR REPLACE MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE TEMP TABLE t AS SELECT * FROM m2();\n"
+     "CREATE OR REPLACE MACRO m() AS TABLE SELECT name FROM customers;\nSELECT * FROM t", True),
     # A replacement rolled back leaves the body made before.
     ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nBEGIN;\nCREATE OR REPLACE MACRO m() AS TABLE SELECT name "
      "FROM customers;\nROLLBACK;\nSELECT * FROM m()", True),

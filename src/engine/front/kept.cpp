@@ -634,10 +634,13 @@ std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::
       std::size_t past = i + 1;
       out.macro = i + 1 < t.size() && t[i + 1].is_punct('(') ? macro_parameters(t, rest, i + 1, d, past)
                                                              : std::vector<CreatedRoutine::Parameter>{};
+      // A macro's calls name the macros they run when it runs, not when it is made.
+      out.late_bound = true;
       std::size_t next = macro_body(t, rest, j + 1, out);
       while (next < t.size()) {
         CreatedRoutine more;
         more.name = out.name;
+        more.late_bound = true;
         more.macro = macro_parameters(t, rest, next, d, past);
         more.parameters = tokens_key(t, next, past - 1);
         if (!word(past, "as")) break;
@@ -652,7 +655,12 @@ std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::
       literal = gsp::token_value(t[j + 1], d);
     }
   }
-  if (literal && sql && !other_language) out.body = scoped(std::move(*literal));
+  // A body given as a literal text is read where it runs, its calls with it; a RETURN or BEGIN
+  // ATOMIC body binds the routines it calls where it is made.
+  if (literal && sql && !other_language) {
+    out.body = scoped(std::move(*literal));
+    out.late_bound = true;
+  }
   return out;
 }
 

@@ -59,6 +59,7 @@ struct CreatedRoutine {
   bool procedure = false;
   bool if_absent = false;  // IF NOT EXISTS: a routine of its name made before stays the one that runs
   bool undoable = false;   // made where the text may roll it back: one it replaces may stand still
+  bool late_bound = false;  // its body names the routines it calls where it runs, not where it is made
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
   // A macro's (a body written bare after AS): a call writes its arguments into the body before its
   // names are bound, so that a column passed binds to the body's tables. Each parameter with the

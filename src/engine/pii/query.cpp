@@ -846,11 +846,11 @@ class UnshownReads final : public gsp::Visitor {
           const auto at = read_bodies_.bodies.emplace(std::to_string(r.before_length) + '\0' + r.name + '\0' + *r.body,
                                                       out_.size());
           if (at.second) {
-            out_.push_back(RoutineReads::take() ? UnshownRead{r.name, TextReads::Query, *made_before_ + *r.body}
-                                                : UnshownRead{r.name, TextReads::Everything, std::nullopt});
+            out_.push_back(UnshownRead{r.name, TextReads::Query, *made_before_ + *r.body});
             out_.back().made_only = true;
             out_.back().body = true;
             out_.back().before = r.before_length;
+            out_.back().late_bound = r.late_bound;
           }
           read = at.first->second;
           read_bodies_.by_name.emplace(r.name, at.first->second);
@@ -1002,10 +1002,10 @@ class UnshownReads final : public gsp::Visitor {
         }
         if (!read_bodies_.bodies.emplace(std::to_string(r->before_length) + '\0' + lower + '\0' + *body, out_.size()).second)
           continue;
-        out_.push_back(RoutineReads::take() ? UnshownRead{lower, TextReads::Query, r->made_before() + *body}
-                                            : UnshownRead{lower, TextReads::Everything, std::nullopt});
+        out_.push_back(UnshownRead{lower, TextReads::Query, r->made_before() + *body});
         out_.back().body = true;
         out_.back().before = r->before_length;
+        out_.back().late_bound = r->late_bound;
       }
       if (!fits) out_.push_back({lower, TextReads::Everything, std::nullopt});
       return;
@@ -1031,6 +1031,10 @@ class UnshownReads final : public gsp::Visitor {
   front::UnreadRuns runs_;
   bool statements_, calls_;
   std::shared_ptr<std::string> made_before_ = std::make_shared<std::string>();
+
+ public:
+  // The text's statements that make, move or rescope routines, in order.
+  const std::string& makings() const { return *made_before_; }
 };
 
 }  // namespace
@@ -1073,6 +1077,22 @@ RoutineReads::~RoutineReads() { --routine_readers; }
 // Outside every check nothing bounds the reads, so none is taken.
 bool RoutineReads::take() { return routine_readers > 0 && routine_body_reads++ < kRoutineBodyReads; }
 
+namespace {
+// Whether lowered text may call one of `names` (lower case): a name as a word, then blanks or
+// quotes, then '('.
+bool calls_any(std::string_view low, const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    if (name.empty()) return false;
+    for (std::size_t at = low.find(name); at != std::string_view::npos; at = low.find(name, at + 1)) {
+      std::size_t end = at + name.size();
+      while (end < low.size() && (low[end] == ' ' || (low[end] >= '\t' && low[end] <= '\r') || low[end] == '"' || low[end] == '`')) ++end;
+      if ((at == 0 || !word_char(low[at - 1])) && end < low.size() && low[end] == '(') return true;
+    }
+    return false;
+  });
+}
+}  // namespace
+
 std::vector<UnshownRead> unshown_reads(front::Front& input) {
   const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
   const std::string_view run = lineage::access::access_reading(input).text;
@@ -1082,14 +1102,31 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   // Statements in the order written, so that an EXECUTE finds the PREPARE before it; calls also
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
+  std::string makings;
   if (const front::Reading& r = written ? written : input.read(run, d)) {
     read_bodies.undoable = front::rolls_back(*r, d);
     UnshownReads walk(out, routines, read_bodies, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
+    makings = walk.makings();
   }
   if (const front::Reading& r = input.read(run, d)) {
     UnshownReads walk(out, routines, read_bodies, d, false, true);
     for (const auto& s : *r) gsp::walk(s, walk);
+  }
+  // A body that names its callees where it runs may run, by a name, any body the name has at any
+  // point of the text, also one replaced, dropped or renamed into it later: it is read after all
+  // of the text's makings, and after a rollback, under which every body a name had may stand. A
+  // body only made keeps its place among the makings, which tells what a call in this text ran.
+  // A body that calls no name the text makes is read as it was.
+  std::vector<std::string> names;
+  for (const front::CreatedRoutine& r : routines) names.push_back(base::to_lower_full(r.name));
+  for (UnshownRead& u : out) {
+    if (!u.late_bound || u.made_only || !u.text || u.before > u.text->size() || u.before > makings.size()) continue;
+    std::string body = u.text->substr(u.before);
+    if (!calls_any(base::to_lower_full(body), names)) continue;
+    // The makings keep their length, where the body's own makings start.
+    u.text = "ROLLBACK;\n" + makings + body;
+    u.before = makings.size();
   }
   // A body made, replaced and never run is read by no text.
   std::vector<UnshownRead> kept;
@@ -1411,6 +1448,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
     }
     // A body of no statements (BEGIN END, a block of declarations read as none) reads nothing.
     if (const auto none = gsp::parse_statements(*u.text, dialect); none && none->empty()) continue;
+    if (u.body && !RoutineReads::take()) return unjudged_result(refused, given, u.name);
     const PiiQueryResult inner = vernatic::maybe_grow([&] {
       const auto opened = gsp::open_executable_comments(*u.text, dialect);
       front::Front text(opened ? std::string_view(*opened) : std::string_view(*u.text), &schema);
@@ -1481,16 +1519,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
   // A function the text makes is what the text says it is: a mask of that name may return its
   // argument (CREATE FUNCTION md5(text) ... RETURN $1), so nothing that calls one masks.
   const std::vector<std::string> made = made_functions(input, dialect);
-  const auto calls_made = [&](std::string_view low) {
-    return std::any_of(made.begin(), made.end(), [&](const std::string& name) {
-      for (std::size_t at = low.find(name); at != std::string_view::npos; at = low.find(name, at + 1)) {
-        std::size_t end = at + name.size();
-        while (end < low.size() && (low[end] == ' ' || low[end] == '"' || low[end] == '`')) ++end;
-        if ((at == 0 || !word_char(low[at - 1])) && end < low.size() && low[end] == '(') return true;
-      }
-      return false;
-    });
-  };
+  const auto calls_made = [&](std::string_view low) { return calls_any(low, made); };
   const auto masks = [&](const std::string& x, const std::string& column, const std::set<std::string>& names) {
     const std::string low = base::to_lower_full(x);
     if (calls_made(low)) return false;
