@@ -1148,6 +1148,11 @@ PREPARED_AGAIN = [
     (PG, "PREPARE leak AS SELECT ssn FROM customers;\nDEALLOCATE ALL;\nPREPARE leak AS SELECT name FROM customers;\n"
      "EXECUTE leak", False),
     (PG, "PREPARE leak AS SELECT ssn FROM customers;\nEXECUTE leak;\nDEALLOCATE leak", True),
+    # CREATE TABLE ... AS EXECUTE runs it before it is dropped.
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nCREATE TEMP TABLE leak_t AS EXECUTE leak;\nDEALLOCATE leak;\n"
+     "SELECT * FROM leak_t", True),
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nCREATE TEMP TABLE leak_t AS EXECUTE leak;\nDEALLOCATE ALL;\n"
+     "SELECT * FROM leak_t", True),
     (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nDEALLOCATE PREPARE leak;\n"
      "PREPARE leak FROM 'SELECT name FROM customers';\nEXECUTE leak", False),
     (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nPREPARE leak FROM 'SELECT name FROM customers';\n"
@@ -1162,12 +1167,12 @@ def test_statement_prepared_again_before_it_runs(engines, dialect, engines_of, s
     shown = ""
     try:
         for piece in sql.split(";\n"):
-            if piece.startswith("EXECUTE"):
+            if piece.startswith(("EXECUTE", "SELECT")):
                 shown += str(engine.run(piece))
             else:
                 engine.script(piece)
     finally:
-        engine.script("DEALLOCATE ALL" if dialect == "postgres" else "PREPARE leak FROM 'SELECT 1'; DEALLOCATE PREPARE leak")
+        engine.script("DEALLOCATE ALL; DROP TABLE IF EXISTS leak_t" if dialect == "postgres" else "PREPARE leak FROM 'SELECT 1'; DEALLOCATE PREPARE leak")
     assert ("111-11-1111" in shown) == reads
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
     assert q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"] != reads

@@ -1428,6 +1428,13 @@ bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::siz
   const std::string name = prepared(made->rest).first;
   for (std::size_t k = at + 1; k < statements.size(); ++k) {
     const auto* o = statements[k].as<gsp::OtherStatement>();
+    // CREATE TABLE t AS EXECUTE p fills the table with what p returns; the reading keeps its
+    // EXECUTE among the table's options.
+    if (const auto* c = statements[k].as<gsp::CreateTable>())
+      if (std::any_of(c->options.begin(), c->options.end(), [](const gsp::SqlOption& option) {
+            return top_level_word(option.text, "execute") != std::string_view::npos;
+          }))
+        return false;
     if (!o) continue;
     if (o->keyword == "PREPARE") {
       if (prepared(o->rest).first == name) return true;
