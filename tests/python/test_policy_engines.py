@@ -1235,6 +1235,10 @@ RENAMED_ROUTINES = [
      f"{PG_F.format(n='leak_g', p='', c='ssn')};\nSELECT leak_h()", True),
     (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_H};\nDROP FUNCTION leak_g();\n"
      f"{PG_F.format(n='leak_g', p='', c='ssn')};\nSELECT leak_h();\nDROP FUNCTION leak_g()", True),
+    # A rename a called body runs: after the call the name runs the body renamed into it.
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_F.format(n='leak_f', p='', c='ssn')};\n"
+     "CREATE FUNCTION leak_r() RETURNS void LANGUAGE sql AS $$ ALTER FUNCTION leak_g() RENAME TO leak_t; "
+     "ALTER FUNCTION leak_f() RENAME TO leak_g $$;\nSELECT leak_r();\nSELECT leak_g()", True),
     # A RETURN body binds the function it calls where it is made: renamed away, it still runs.
     (f"{PG_F.format(n='leak_g', p='', c='name')};\n"
      "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql RETURN leak_g();\nALTER FUNCTION leak_g() RENAME TO leak_k;\n"

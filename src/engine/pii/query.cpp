@@ -876,26 +876,36 @@ class UnshownReads final : public gsp::Visitor {
     // A routine renamed or moved to another schema runs its body where a call names it anew:
     // the reads of its makings are that name's, and a body made after it calls it so.
     if (auto moved = front::routine_moved(o->keyword, o->rest, d_)) {
-      for (const auto& [from, to] : front::move_routines(routines_, *moved, read_bodies_.undoable)) {
-        auto& of = read_bodies_.of_routine;
-        if (to >= of.size()) of.resize(to + 1);
-        of[to] = from < of.size() ? of[from] : std::nullopt;
-        const front::CreatedRoutine& r = routines_[to];
-        // Moved in place, it was of the schema the statement names.
-        const std::string old =
-            making_key(r.procedure, from == to ? moved->schema : routines_[from].schema, moved->name, r.parameters);
-        const auto at = read_bodies_.makings.find(old);
-        if (at == read_bodies_.makings.end()) continue;
-        const std::optional<std::size_t> read = at->second;
-        if (from == to) read_bodies_.makings.erase(at);
-        read_bodies_.makings[making_key(r.procedure, r.schema, r.name, r.parameters)] = read;
-      }
-      std::vector<std::size_t> reads;
-      for (auto [at, end] = read_bodies_.by_name.equal_range(moved->name); at != end; ++at) reads.push_back(at->second);
-      for (const std::size_t k : reads) read_bodies_.by_name.emplace(moved->to_name, k);
+      apply_move(*moved);
       *made_before_ += gsp::to_sql(s) + ";\n";
     }
     return gsp::WalkControl::Continue;
+  }
+  // A routine renamed or moved: the reads of its makings are those of its new name.
+  void apply_move(const front::RoutineMoved& m) {
+    for (const auto& [from, to] : front::move_routines(routines_, m, read_bodies_.undoable)) {
+      auto& of = read_bodies_.of_routine;
+      if (to >= of.size()) of.resize(to + 1);
+      of[to] = from < of.size() ? of[from] : std::nullopt;
+      const front::CreatedRoutine& r = routines_[to];
+      // Moved in place, it was of the schema the statement names.
+      const std::string old =
+          making_key(r.procedure, from == to ? m.schema : routines_[from].schema, m.name, r.parameters);
+      const auto at = read_bodies_.makings.find(old);
+      if (at == read_bodies_.makings.end()) continue;
+      const std::optional<std::size_t> read = at->second;
+      if (from == to) read_bodies_.makings.erase(at);
+      read_bodies_.makings[making_key(r.procedure, r.schema, r.name, r.parameters)] = read;
+    }
+    std::vector<std::size_t> reads;
+    for (auto [at, end] = read_bodies_.by_name.equal_range(m.name); at != end; ++at) reads.push_back(at->second);
+    for (const std::size_t k : reads) read_bodies_.by_name.emplace(m.to_name, k);
+  }
+  // A move a routine's body makes where it runs, which may be at any point of the text: applied
+  // as a copy where the text's makings end.
+  void apply_move_at_end(const front::RoutineMoved& m, std::string_view statement) {
+    apply_move(m);
+    *made_before_ += std::string(statement) + ";\n";
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
     const auto* f = e.as<gsp::FunctionCall>();
@@ -1078,6 +1088,39 @@ RoutineReads::~RoutineReads() { --routine_readers; }
 bool RoutineReads::take() { return routine_readers > 0 && routine_body_reads++ < kRoutineBodyReads; }
 
 namespace {
+// What the bodies of the routines a text makes change of the text's routines when they run, which
+// may be at any point of the text: the renames and moves (each with its statement), and whether
+// any body makes, replaces, drops or moves a routine.
+struct BodyChanges {
+  std::vector<std::pair<front::RoutineMoved, std::string>> moves;
+  bool any = false;
+};
+template <class Statements>
+BodyChanges body_changes(const Statements& statements, gsp::Dialect d) {
+  BodyChanges out;
+  for (const auto& s : statements) {
+    const auto* o = s.template as<gsp::OtherStatement>();
+    if (!o) continue;
+    for (const front::CreatedRoutine& made : front::routines_created(o->keyword, o->rest, d)) {
+      if (!made.body) continue;
+      const auto inner = gsp::parse_statements(*made.body, d);
+      if (!inner) continue;
+      for (const auto& b : *inner) {
+        const std::string sql = gsp::to_sql(b);
+        if (base::to_lower_full(sql.substr(0, 5)) == "drop ") out.any = true;
+        const auto* c = b.template as<gsp::OtherStatement>();
+        if (!c) continue;
+        if (!front::routines_created(c->keyword, c->rest, d).empty()) out.any = true;
+        if (auto moved = front::routine_moved(c->keyword, c->rest, d)) {
+          out.any = true;
+          out.moves.emplace_back(std::move(*moved), sql);
+        }
+      }
+    }
+  }
+  return out;
+}
+
 // Whether lowered text may call one of `names` (lower case): a name as a word, then blanks or
 // quotes, then '('.
 bool calls_any(std::string_view low, const std::vector<std::string>& names) {
@@ -1104,9 +1147,13 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   const front::Reading& written = input.read(input.interval_text(), d);
   std::string makings;
   if (const front::Reading& r = written ? written : input.read(run, d)) {
-    read_bodies.undoable = front::rolls_back(*r, d);
+    // A body that makes, drops, replaces or renames routines may have run before any call: every
+    // body a name had may stand, and a routine it renames may be the one a name runs.
+    const BodyChanges changes = body_changes(*r, d);
+    read_bodies.undoable = front::rolls_back(*r, d) || changes.any;
     UnshownReads walk(out, routines, read_bodies, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
+    for (const auto& [moved, statement] : changes.moves) walk.apply_move_at_end(moved, statement);
     makings = walk.makings();
   }
   if (const front::Reading& r = input.read(run, d)) {
