@@ -929,9 +929,13 @@ constexpr gsp::Dialect kMakingsCommit[] = {gsp::Dialect::MySql};
 
 bool rolls_back(const std::vector<gsp::Statement>& statements, gsp::Dialect d) {
   if (std::find(std::begin(kMakingsCommit), std::end(kMakingsCommit), d) != std::end(kMakingsCommit)) return false;
+  // A transaction opened explicitly rolls back at its COMMIT or END where a statement in it failed,
+  // which the text cannot tell.
   return std::any_of(statements.begin(), statements.end(), [](const gsp::Statement& s) {
     const auto* o = s.as<gsp::OtherStatement>();
-    return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT");
+    return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT" ||
+                 (o->keyword == "BEGIN" && begin_opens_transaction(o->rest)) ||
+                 (o->keyword == "START" && starts_with_word(past_comments(o->rest), "transaction")));
   });
 }
 

@@ -120,8 +120,9 @@ std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_
 // Where the text may roll the move back (`undoable`), every routine it names stays under its old name.
 std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
                                                                const RoutineMoved& m, bool undoable = false);
-// Whether a statement of the text rolls back (ROLLBACK [TO], ABORT) where the engine keeps a making
-// inside a transaction: what the text made, replaced or renamed before it may be undone.
+// Whether a statement of the text rolls back (ROLLBACK [TO], ABORT), or opens a transaction that a
+// failed statement rolls back at its end, where the engine keeps a making inside a transaction:
+// what the text made, replaced or renamed may be undone.
 bool rolls_back(const std::vector<gsp::Statement>& statements, gsp::Dialect d);
 // An object a CREATE statement kept whole makes whose body runs when a later statement or the
 // clock fires it: a trigger, a rule, an event. `body` is the statements the body runs, where the
