@@ -1116,6 +1116,12 @@ ROLLED_BACK_CHANGES = [
     f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\nSAVEPOINT a;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\n"
     "ROLLBACK TO a;\nSELECT leak_f();\nCOMMIT",
     f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\nALTER FUNCTION leak_f() RENAME TO leak_g;\nROLLBACK;\nSELECT leak_f()",
+    # A statement failed in the transaction (1/0, which a client that goes on after errors passes by): its
+    # COMMIT or END rolls it back.
+    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\nSELECT 1/0;\n"
+    "COMMIT;\nSELECT leak_f()",
+    f"{PG_LEAK.format(how='', c='ssn')};\nSTART TRANSACTION;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\n"
+    "SELECT 1/0;\nEND;\nSELECT leak_f()",
 ]
 
 
@@ -1127,44 +1133,18 @@ def test_routine_change_rolled_back_leaves_the_body_made(engines, sql):
     try:
         shown = ""
         for piece in sql.split(";\n"):
-            if piece.startswith("SELECT"):
-                shown += str(engine.run(piece))
-            else:
-                engine.script(piece)
+            try:
+                if piece.startswith("SELECT"):
+                    shown += str(engine.run(piece))
+                else:
+                    engine.script(piece)
+            except EngineError:
+                if "1/0" not in piece:
+                    raise
         assert "111-11-1111" in shown
     finally:
         engine.script("ROLLBACK")
         engine.script(cleanup)
-    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
-    assert not r["allowed"], r
-    assert "ssn" in [c["column"] for c in q.check_query_pii(sql, schema("postgres"))["pii_columns"]]
-
-
-# A replacement in a transaction that a failed statement rolls back at its COMMIT or END leaves the routine as
-# it was made, for a client that goes on after errors. (the text, pieces run one by one, each allowed to fail)
-FAILED_TRANSACTIONS = [
-    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\nSELECT 1/0;\n"
-    "COMMIT;\nSELECT leak_f()",
-    f"{PG_LEAK.format(how='', c='ssn')};\nSTART TRANSACTION;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\n"
-    "SELECT 1/0;\nEND;\nSELECT leak_f()",
-]
-
-
-@pytest.mark.parametrize("sql", FAILED_TRANSACTIONS)
-def test_routine_change_in_a_failed_transaction_leaves_the_body_made(engines, sql):
-    engine = engines["postgres"]
-    engine.script("DROP FUNCTION IF EXISTS leak_f()")
-    shown = ""
-    try:
-        for piece in sql.split(";\n"):
-            try:
-                shown += str(engine.run(piece))
-            except EngineError:
-                pass
-        assert "111-11-1111" in shown
-    finally:
-        engine.script("ROLLBACK")
-        engine.script("DROP FUNCTION IF EXISTS leak_f()")
     r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["columns"][0]))
     assert not r["allowed"], r
     assert "ssn" in [c["column"] for c in q.check_query_pii(sql, schema("postgres"))["pii_columns"]]
