@@ -1048,6 +1048,7 @@ def test_routine_made_for_a_later_text_is_judged_where_it_is_made(engines, diale
 
 # A body the text replaces before anything runs it is run by no later text; one run before it is replaced was
 # read. (engines, the text, the later call, cleanup, whether the text reads the ssn)
+LEAK_F, QUOTED_LEAK_F = '"Leak_f"', '"leak_f"'
 PG_LEAK = "CREATE {how} FUNCTION leak_f() RETURNS text LANGUAGE sql AS $$ SELECT string_agg({c}, ',') FROM customers $$"
 MY_LEAK = "CREATE {how} PROCEDURE leak_p() SELECT {c} FROM customers"
 REPLACED_BODIES = [
@@ -1066,6 +1067,19 @@ REPLACED_BODIES = [
      "SELECT leak_f()", "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f()", False),
     (MY, f"{MY_LEAK.format(how='', c='ssn')};\n{MY_LEAK.format(how='OR REPLACE', c='name')};\nCALL leak_p()",
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
+    # Letter case: in PostgreSQL a quoted name keeps its case, so "Leak_f" is another function than
+    # leak_f, which a bare Leak_F names; MariaDB ignores the case of a procedure's name, quoted or not.
+    (PG, f"{PG_LEAK.format(how='', c='ssn')};\n{PG_LEAK.format(how='OR REPLACE', c='name').replace('leak_f', LEAK_F)};\n"
+     "SELECT leak_f()", f"SELECT {LEAK_F}()", f"DROP FUNCTION IF EXISTS leak_f(); DROP FUNCTION IF EXISTS {LEAK_F}()",
+     True),
+    (PG, f"{PG_LEAK.format(how='', c='ssn').replace('leak_f', LEAK_F)};\n{PG_LEAK.format(how='', c='name')};\n"
+     f"SELECT {LEAK_F}()", "SELECT leak_f()", f"DROP FUNCTION IF EXISTS leak_f(); DROP FUNCTION IF EXISTS {LEAK_F}()",
+     True),
+    (PG, f"{PG_LEAK.format(how='', c='ssn').replace('leak_f', 'Leak_F')};\n"
+     f"{PG_LEAK.format(how='OR REPLACE', c='name').replace('leak_f', QUOTED_LEAK_F)};\nSELECT LEAK_F()", "SELECT leak_f()",
+     "DROP FUNCTION IF EXISTS leak_f()", False),
+    (MY, f"{MY_LEAK.format(how='', c='ssn')};\n{MY_LEAK.format(how='OR REPLACE', c='name').replace('leak_p', '`Leak_P`')};\n"
+     "CALL LEAK_P()", "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
     # MariaDB commits at each making: a ROLLBACK after one undoes nothing.
     (MY, f"{MY_LEAK.format(how='', c='ssn')};\nSTART TRANSACTION;\nDROP PROCEDURE leak_p;\n"
      f"{MY_LEAK.format(how='', c='name')};\nROLLBACK;\nCALL leak_p()", "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p",
@@ -1102,6 +1116,12 @@ ROLLED_BACK_CHANGES = [
     f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\nSAVEPOINT a;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\n"
     "ROLLBACK TO a;\nSELECT leak_f();\nCOMMIT",
     f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\nALTER FUNCTION leak_f() RENAME TO leak_g;\nROLLBACK;\nSELECT leak_f()",
+    # A statement failed in the transaction (1/0, which a client that goes on after errors passes by): its
+    # COMMIT or END rolls it back.
+    f"{PG_LEAK.format(how='', c='ssn')};\nBEGIN;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\nSELECT 1/0;\n"
+    "COMMIT;\nSELECT leak_f()",
+    f"{PG_LEAK.format(how='', c='ssn')};\nSTART TRANSACTION;\n{PG_LEAK.format(how='OR REPLACE', c='name')};\n"
+    "SELECT 1/0;\nEND;\nSELECT leak_f()",
 ]
 
 
@@ -1113,10 +1133,14 @@ def test_routine_change_rolled_back_leaves_the_body_made(engines, sql):
     try:
         shown = ""
         for piece in sql.split(";\n"):
-            if piece.startswith("SELECT"):
-                shown += str(engine.run(piece))
-            else:
-                engine.script(piece)
+            try:
+                if piece.startswith("SELECT"):
+                    shown += str(engine.run(piece))
+                else:
+                    engine.script(piece)
+            except EngineError:
+                if "1/0" not in piece:
+                    raise
         assert "111-11-1111" in shown
     finally:
         engine.script("ROLLBACK")
@@ -1134,6 +1158,11 @@ PREPARED_AGAIN = [
     (PG, "PREPARE leak AS SELECT ssn FROM customers;\nDEALLOCATE ALL;\nPREPARE leak AS SELECT name FROM customers;\n"
      "EXECUTE leak", False),
     (PG, "PREPARE leak AS SELECT ssn FROM customers;\nEXECUTE leak;\nDEALLOCATE leak", True),
+    # CREATE TABLE ... AS EXECUTE runs it before it is dropped.
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nCREATE TEMP TABLE leak_t AS EXECUTE leak;\nDEALLOCATE leak;\n"
+     "SELECT * FROM leak_t", True),
+    (PG, "PREPARE leak AS SELECT ssn FROM customers;\nCREATE TEMP TABLE leak_t AS EXECUTE leak;\nDEALLOCATE ALL;\n"
+     "SELECT * FROM leak_t", True),
     (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nDEALLOCATE PREPARE leak;\n"
      "PREPARE leak FROM 'SELECT name FROM customers';\nEXECUTE leak", False),
     (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nPREPARE leak FROM 'SELECT name FROM customers';\n"
@@ -1148,12 +1177,12 @@ def test_statement_prepared_again_before_it_runs(engines, dialect, engines_of, s
     shown = ""
     try:
         for piece in sql.split(";\n"):
-            if piece.startswith("EXECUTE"):
+            if piece.startswith(("EXECUTE", "SELECT")):
                 shown += str(engine.run(piece))
             else:
                 engine.script(piece)
     finally:
-        engine.script("DEALLOCATE ALL" if dialect == "postgres" else "PREPARE leak FROM 'SELECT 1'; DEALLOCATE PREPARE leak")
+        engine.script("DEALLOCATE ALL; DROP TABLE IF EXISTS leak_t" if dialect == "postgres" else "PREPARE leak FROM 'SELECT 1'; DEALLOCATE PREPARE leak")
     assert ("111-11-1111" in shown) == reads
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
     assert q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"] != reads
@@ -1193,6 +1222,7 @@ def test_routine_made_if_absent_leaves_the_one_made_before(engines, sql, reads):
 # A routine renamed or moved to another schema runs its body where a call names it anew, a swap of two
 # names among them; a call made before the rename ran it too. (the text, whether its calls return the ssn)
 PG_F = "CREATE FUNCTION {n}({p}) RETURNS text LANGUAGE sql AS $$ SELECT min({c}) FROM customers $$"
+PG_H = "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql AS $$ SELECT leak_g() $$"
 RENAMED_ROUTINES = [
     (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\nSELECT leak_g()", True),
     (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nALTER ROUTINE leak_f RENAME TO leak_g;\nSELECT leak_g()", True),
@@ -1206,6 +1236,23 @@ RENAMED_ROUTINES = [
      "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql AS $$ SELECT leak_g() $$;\nSELECT leak_h()", True),
     (f"{PG_F.format(n='leak_f', p='', c='ssn')};\nSELECT leak_f();\nALTER FUNCTION leak_f() RENAME TO leak_g", True),
     (f"{PG_F.format(n='leak_f', p='', c='name')};\nALTER FUNCTION leak_f() RENAME TO leak_g;\nSELECT leak_g()", False),
+    # A body given as text names its callees when it runs: leak_h runs the leak_g standing then, one
+    # replaced or renamed into the name after leak_h was made, though replaced away again after.
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_H};\n"
+     f"{PG_F.format(n='leak_g', p='', c='ssn').replace('CREATE', 'CREATE OR REPLACE')};\nSELECT leak_h();\n"
+     f"{PG_F.format(n='leak_g', p='', c='name').replace('CREATE', 'CREATE OR REPLACE')}", True),
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_H};\nALTER FUNCTION leak_g() RENAME TO leak_k;\n"
+     f"{PG_F.format(n='leak_g', p='', c='ssn')};\nSELECT leak_h()", True),
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_H};\nDROP FUNCTION leak_g();\n"
+     f"{PG_F.format(n='leak_g', p='', c='ssn')};\nSELECT leak_h();\nDROP FUNCTION leak_g()", True),
+    # A rename a called body runs: after the call the name runs the body renamed into it.
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n{PG_F.format(n='leak_f', p='', c='ssn')};\n"
+     "CREATE FUNCTION leak_r() RETURNS void LANGUAGE sql AS $$ ALTER FUNCTION leak_g() RENAME TO leak_t; "
+     "ALTER FUNCTION leak_f() RENAME TO leak_g $$;\nSELECT leak_r();\nSELECT leak_g()", True),
+    # A RETURN body binds the function it calls where it is made: renamed away, it still runs.
+    (f"{PG_F.format(n='leak_g', p='', c='name')};\n"
+     "CREATE FUNCTION leak_h() RETURNS text LANGUAGE sql RETURN leak_g();\nALTER FUNCTION leak_g() RENAME TO leak_k;\n"
+     f"{PG_F.format(n='leak_g', p='', c='ssn')};\nSELECT leak_h()", False),
 ]
 
 
@@ -1240,6 +1287,9 @@ RENAMED_PROCEDURES = [
     (f"CREATE SCHEMA leak_s;\n{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
      "ALTER PROCEDURE leak_p() SET SCHEMA leak_s;\nCALL leak_s.leak_p()", True),
     (f"{PG_P.format(n='leak_p', body='SELECT 1')};\nALTER ROUTINE leak_p RENAME TO leak_q;\nCALL leak_q()", False),
+    # A quoted name keeps its case: "Leak_p" is another procedure, which replaces nothing.
+    (f"{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\n"
+     "CREATE OR REPLACE PROCEDURE \"Leak_p\"() LANGUAGE sql AS $$ SELECT 1 $$;\nCALL leak_p()", True),
     # Rolled back, a replacement or a rename leaves the procedure as it was made.
     (f"{PG_P.format(n='leak_p', body='DELETE FROM users WHERE id = 3')};\nBEGIN;\n"
      f"CREATE OR REPLACE PROCEDURE leak_p() LANGUAGE sql AS $$ SELECT 1 $$;\nROLLBACK;\nCALL leak_p()", True),
@@ -2166,6 +2216,15 @@ DUCKDB_REPLACED = [
      "SELECT name FROM customers;\nSELECT * FROM m()", True),
     ("CREATE MACRO m(k) AS k || 'x';\nCREATE OR REPLACE MACRO m(k) AS (SELECT min(ssn) FROM customers);\n"
      "SELECT m(1)", True),
+    # A macro names the macros it calls when it runs: m2 runs the m standing then, also one replaced
+    # after m2 was made, whose rows a table keeps after m is replaced again.
+    ("CREATE MACRO m() AS TABLE SELECT name FROM customers;\nCREATE MACRO m2() AS TABLE SELECT * FROM m();\n"
+     "CREATE OR REPLACE MACRO m() AS TABLE SELECT ssn FROM customers;\nSELECT * FROM m2()", True),
+    ("CREATE MACRO m() AS 'x';\nCREATE MACRO m2() AS m();\nDROP MACRO m;\n"
+     "CREATE MACRO m() AS (SELECT min(ssn) FROM customers);\nSELECT m2()", True),
+    ("CREATE MACRO m() AS TABLE SELECT name FROM customers;\nCREATE MACRO m2() AS TABLE SELECT * FROM m();\n"
+     "CREATE OR REPLACE MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE TEMP TABLE t AS SELECT * FROM m2();\n"
+     "CREATE OR REPLACE MACRO m() AS TABLE SELECT name FROM customers;\nSELECT * FROM t", True),
     # A replacement rolled back leaves the body made before.
     ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nBEGIN;\nCREATE OR REPLACE MACRO m() AS TABLE SELECT name "
      "FROM customers;\nROLLBACK;\nSELECT * FROM m()", True),

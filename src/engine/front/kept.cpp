@@ -18,6 +18,22 @@
 namespace quorlane::front {
 
 namespace {
+// The readings whose servers keep a quoted routine name's letter case and fold a bare one to lower
+// case (measured on PostgreSQL: "F"() and f() are two functions). MariaDB, DuckDB and T-SQL's
+// default collation ignore letter case in routine names, quoted or not.
+constexpr gsp::Dialect kQuotedRoutineNamesKeepCase[] = {gsp::Dialect::PostgreSql};
+}  // namespace
+
+std::string routine_key(std::string_view value, bool quoted, gsp::Dialect d) {
+  if (std::find(std::begin(kQuotedRoutineNamesKeepCase), std::end(kQuotedRoutineNamesKeepCase), d) !=
+      std::end(kQuotedRoutineNamesKeepCase))
+    return quoted ? std::string(value) : base::ascii_lower(value);
+  return base::to_lower_full(value);
+}
+
+std::string routine_key(const gsp::Ident& part, gsp::Dialect d) { return routine_key(part.value, part.quote != 0, d); }
+
+namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -247,9 +263,10 @@ std::size_t dotted_name(const std::vector<gsp::Token>& t, std::size_t i, gsp::Di
       return i;
     }
     const std::string part = bracketed ? std::string(t[i + 1].text) : gsp::token_value(t[i], d);
+    const bool quoted = bracketed || t[i].quote;
     if (bracketed) i += 2;  // to its ']'
     if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) {
-      name = base::ascii_lower(part);
+      name = routine_key(part, quoted, d);
       return i;
     }
     schema += (schema.empty() ? "" : ".") + (t[i].quote || bracketed ? part : base::ascii_lower(part));
@@ -617,10 +634,13 @@ std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::
       std::size_t past = i + 1;
       out.macro = i + 1 < t.size() && t[i + 1].is_punct('(') ? macro_parameters(t, rest, i + 1, d, past)
                                                              : std::vector<CreatedRoutine::Parameter>{};
+      // A macro's calls name the macros they run when it runs, not when it is made.
+      out.late_bound = true;
       std::size_t next = macro_body(t, rest, j + 1, out);
       while (next < t.size()) {
         CreatedRoutine more;
         more.name = out.name;
+        more.late_bound = true;
         more.macro = macro_parameters(t, rest, next, d, past);
         more.parameters = tokens_key(t, next, past - 1);
         if (!word(past, "as")) break;
@@ -635,7 +655,12 @@ std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::
       literal = gsp::token_value(t[j + 1], d);
     }
   }
-  if (literal && sql && !other_language) out.body = scoped(std::move(*literal));
+  // A body given as a literal text is read where it runs, its calls with it; a RETURN or BEGIN
+  // ATOMIC body binds the routines it calls where it is made.
+  if (literal && sql && !other_language) {
+    out.body = scoped(std::move(*literal));
+    out.late_bound = true;
+  }
   return out;
 }
 
@@ -734,7 +759,7 @@ std::optional<std::string> routine_rescoped(std::string_view keyword, std::strin
   std::string name;
   std::size_t i = 1;
   while (i < t.size() && t[i].kind == gsp::TokenKind::Word) {
-    name = base::ascii_lower(gsp::token_value(t[i], d));
+    name = routine_key(gsp::token_value(t[i], d), t[i].quote, d);
     if (i + 1 >= t.size() || !t[i + 1].is_punct('.')) break;
     i += 2;
   }
@@ -904,9 +929,13 @@ constexpr gsp::Dialect kMakingsCommit[] = {gsp::Dialect::MySql};
 
 bool rolls_back(const std::vector<gsp::Statement>& statements, gsp::Dialect d) {
   if (std::find(std::begin(kMakingsCommit), std::end(kMakingsCommit), d) != std::end(kMakingsCommit)) return false;
+  // A transaction opened explicitly rolls back at its COMMIT or END where a statement in it failed,
+  // which the text cannot tell.
   return std::any_of(statements.begin(), statements.end(), [](const gsp::Statement& s) {
     const auto* o = s.as<gsp::OtherStatement>();
-    return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT");
+    return o && (o->keyword == "ROLLBACK" || o->keyword == "ABORT" ||
+                 (o->keyword == "BEGIN" && begin_opens_transaction(o->rest)) ||
+                 (o->keyword == "START" && starts_with_word(past_comments(o->rest), "transaction")));
   });
 }
 
@@ -1403,6 +1432,13 @@ bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::siz
   const std::string name = prepared(made->rest).first;
   for (std::size_t k = at + 1; k < statements.size(); ++k) {
     const auto* o = statements[k].as<gsp::OtherStatement>();
+    // CREATE TABLE t AS EXECUTE p fills the table with what p returns; the reading keeps its
+    // EXECUTE among the table's options.
+    if (const auto* c = statements[k].as<gsp::CreateTable>())
+      if (std::any_of(c->options.begin(), c->options.end(), [](const gsp::SqlOption& option) {
+            return top_level_word(option.text, "execute") != std::string_view::npos;
+          }))
+        return false;
     if (!o) continue;
     if (o->keyword == "PREPARE") {
       if (prepared(o->rest).first == name) return true;

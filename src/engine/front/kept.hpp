@@ -43,6 +43,12 @@ std::optional<std::string> statement_analyzed(std::string_view rest, gsp::Dialec
 // The statement a prefix runs: ANALYZE's, and SET STATEMENT ... FOR statement's.
 std::optional<std::string> statement_prefixed(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 
+// A routine's name (its last part) as the dialect's server tells routines apart: where a quoted
+// name keeps its letter case ("F" and f are two routines), a quoted name as written and a bare one
+// folded; elsewhere letter case never tells routines apart. Every list of routines is keyed by it.
+std::string routine_key(std::string_view value, bool quoted, gsp::Dialect d);
+std::string routine_key(const gsp::Ident& part, gsp::Dialect d);
+
 // A function or procedure a CREATE statement kept whole makes: its name (the last part, lower
 // case) and, where the body is a query the text shows (RETURN e, or a SQL body given as a literal
 // text), the statements a call of it runs; without one the body cannot be read.
@@ -53,6 +59,7 @@ struct CreatedRoutine {
   bool procedure = false;
   bool if_absent = false;  // IF NOT EXISTS: a routine of its name made before stays the one that runs
   bool undoable = false;   // made where the text may roll it back: one it replaces may stand still
+  bool late_bound = false;  // its body names the routines it calls where it runs, not where it is made
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
   // A macro's (a body written bare after AS): a call writes its arguments into the body before its
   // names are bound, so that a column passed binds to the body's tables. Each parameter with the
@@ -113,8 +120,9 @@ std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_
 // Where the text may roll the move back (`undoable`), every routine it names stays under its old name.
 std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
                                                                const RoutineMoved& m, bool undoable = false);
-// Whether a statement of the text rolls back (ROLLBACK [TO], ABORT) where the engine keeps a making
-// inside a transaction: what the text made, replaced or renamed before it may be undone.
+// Whether a statement of the text rolls back (ROLLBACK [TO], ABORT), or opens a transaction that a
+// failed statement rolls back at its end, where the engine keeps a making inside a transaction:
+// what the text made, replaced or renamed may be undone.
 bool rolls_back(const std::vector<gsp::Statement>& statements, gsp::Dialect d);
 // An object a CREATE statement kept whole makes whose body runs when a later statement or the
 // clock fires it: a trigger, a rule, an event. `body` is the statements the body runs, where the

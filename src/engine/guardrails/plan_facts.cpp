@@ -192,7 +192,7 @@ class MacroBodies : public gsp::MutVisitor {
     const auto* f = e.as<gsp::FunctionCall>();
     if (!f || f->args.kind != gsp::FunctionArguments::Kind::List || !f->name.last()) return gsp::WalkControl::Continue;
     const auto called =
-        front::routines_called(made_, base::to_lower_full(f->name.last()->value), false, front::schema_called(f->name));
+        front::routines_called(made_, front::routine_key(*f->name.last(), d_), false, front::schema_called(f->name));
     if (called.size() != 1 || !called.front()->macro || !called.front()->body) return gsp::WalkControl::Continue;
     std::vector<front::CallArgument> given;
     for (const auto& a : f->args.list.args) {

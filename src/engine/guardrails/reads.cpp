@@ -327,7 +327,7 @@ void judge_unshown_reads(front::Front& input, QueryReads& out) {
         out.columns = sorted_accesses(std::move(out.columns));
         continue;
       }
-    } else if (u.text && u.reads == safety::TextReads::Query) {
+    } else if (u.text && u.reads == safety::TextReads::Query && (!u.body || pii::RoutineReads::take())) {
       front::Front inner(*u.text, &schema);
       struct Entered {
         std::size_t outer;

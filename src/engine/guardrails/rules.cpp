@@ -274,7 +274,7 @@ class RunKinds final : public gsp::Visitor {
   void call(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>& args) {
     const auto* last = name.last();
     if (!last) return;
-    const std::string lower = base::to_lower_full(last->value);
+    const std::string lower = front::routine_key(*last, d_);
     if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
         !called.empty()) {
       for (const front::CreatedRoutine* r : called) run_routine(*r);

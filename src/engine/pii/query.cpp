@@ -846,11 +846,11 @@ class UnshownReads final : public gsp::Visitor {
           const auto at = read_bodies_.bodies.emplace(std::to_string(r.before_length) + '\0' + r.name + '\0' + *r.body,
                                                       out_.size());
           if (at.second) {
-            out_.push_back(RoutineReads::take() ? UnshownRead{r.name, TextReads::Query, *made_before_ + *r.body}
-                                                : UnshownRead{r.name, TextReads::Everything, std::nullopt});
+            out_.push_back(UnshownRead{r.name, TextReads::Query, *made_before_ + *r.body});
             out_.back().made_only = true;
             out_.back().body = true;
             out_.back().before = r.before_length;
+            out_.back().late_bound = r.late_bound;
           }
           read = at.first->second;
           read_bodies_.by_name.emplace(r.name, at.first->second);
@@ -876,26 +876,36 @@ class UnshownReads final : public gsp::Visitor {
     // A routine renamed or moved to another schema runs its body where a call names it anew:
     // the reads of its makings are that name's, and a body made after it calls it so.
     if (auto moved = front::routine_moved(o->keyword, o->rest, d_)) {
-      for (const auto& [from, to] : front::move_routines(routines_, *moved, read_bodies_.undoable)) {
-        auto& of = read_bodies_.of_routine;
-        if (to >= of.size()) of.resize(to + 1);
-        of[to] = from < of.size() ? of[from] : std::nullopt;
-        const front::CreatedRoutine& r = routines_[to];
-        // Moved in place, it was of the schema the statement names.
-        const std::string old =
-            making_key(r.procedure, from == to ? moved->schema : routines_[from].schema, moved->name, r.parameters);
-        const auto at = read_bodies_.makings.find(old);
-        if (at == read_bodies_.makings.end()) continue;
-        const std::optional<std::size_t> read = at->second;
-        if (from == to) read_bodies_.makings.erase(at);
-        read_bodies_.makings[making_key(r.procedure, r.schema, r.name, r.parameters)] = read;
-      }
-      std::vector<std::size_t> reads;
-      for (auto [at, end] = read_bodies_.by_name.equal_range(moved->name); at != end; ++at) reads.push_back(at->second);
-      for (const std::size_t k : reads) read_bodies_.by_name.emplace(moved->to_name, k);
+      apply_move(*moved);
       *made_before_ += gsp::to_sql(s) + ";\n";
     }
     return gsp::WalkControl::Continue;
+  }
+  // A routine renamed or moved: the reads of its makings are those of its new name.
+  void apply_move(const front::RoutineMoved& m) {
+    for (const auto& [from, to] : front::move_routines(routines_, m, read_bodies_.undoable)) {
+      auto& of = read_bodies_.of_routine;
+      if (to >= of.size()) of.resize(to + 1);
+      of[to] = from < of.size() ? of[from] : std::nullopt;
+      const front::CreatedRoutine& r = routines_[to];
+      // Moved in place, it was of the schema the statement names.
+      const std::string old =
+          making_key(r.procedure, from == to ? m.schema : routines_[from].schema, m.name, r.parameters);
+      const auto at = read_bodies_.makings.find(old);
+      if (at == read_bodies_.makings.end()) continue;
+      const std::optional<std::size_t> read = at->second;
+      if (from == to) read_bodies_.makings.erase(at);
+      read_bodies_.makings[making_key(r.procedure, r.schema, r.name, r.parameters)] = read;
+    }
+    std::vector<std::size_t> reads;
+    for (auto [at, end] = read_bodies_.by_name.equal_range(m.name); at != end; ++at) reads.push_back(at->second);
+    for (const std::size_t k : reads) read_bodies_.by_name.emplace(m.to_name, k);
+  }
+  // A move a routine's body makes where it runs, which may be at any point of the text: applied
+  // as a copy where the text's makings end.
+  void apply_move_at_end(const front::RoutineMoved& m, std::string_view statement) {
+    apply_move(m);
+    *made_before_ += std::string(statement) + ";\n";
   }
   gsp::WalkControl expression(const gsp::Expr& e) override {
     const auto* f = e.as<gsp::FunctionCall>();
@@ -955,7 +965,7 @@ class UnshownReads final : public gsp::Visitor {
   void ran_where_it_stands(const gsp::ObjectName& name) {
     const auto* last = name.last();
     if (!last) return;
-    const std::string lower = base::to_lower_full(last->value);
+    const std::string lower = front::routine_key(*last, d_);
     ++read_bodies_.placed[lower];
     if (read_bodies_.undoable) {
       const auto made = read_bodies_.by_name.equal_range(lower);
@@ -969,7 +979,7 @@ class UnshownReads final : public gsp::Visitor {
   void note(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>* args) {
     const auto* last = name.last();
     if (!last) return;
-    const std::string lower = base::to_lower_full(last->value);
+    const std::string lower = front::routine_key(*last, d_);
     // Calls are read against the routines as the whole text leaves them. One the statements
     // showed where it stands ran the bodies standing there; any other may run any body the name
     // had, also one the text renamed or replaced after it.
@@ -1002,10 +1012,10 @@ class UnshownReads final : public gsp::Visitor {
         }
         if (!read_bodies_.bodies.emplace(std::to_string(r->before_length) + '\0' + lower + '\0' + *body, out_.size()).second)
           continue;
-        out_.push_back(RoutineReads::take() ? UnshownRead{lower, TextReads::Query, r->made_before() + *body}
-                                            : UnshownRead{lower, TextReads::Everything, std::nullopt});
+        out_.push_back(UnshownRead{lower, TextReads::Query, r->made_before() + *body});
         out_.back().body = true;
         out_.back().before = r->before_length;
+        out_.back().late_bound = r->late_bound;
       }
       if (!fits) out_.push_back({lower, TextReads::Everything, std::nullopt});
       return;
@@ -1031,6 +1041,10 @@ class UnshownReads final : public gsp::Visitor {
   front::UnreadRuns runs_;
   bool statements_, calls_;
   std::shared_ptr<std::string> made_before_ = std::make_shared<std::string>();
+
+ public:
+  // The text's statements that make, move or rescope routines, in order.
+  const std::string& makings() const { return *made_before_; }
 };
 
 }  // namespace
@@ -1073,6 +1087,55 @@ RoutineReads::~RoutineReads() { --routine_readers; }
 // Outside every check nothing bounds the reads, so none is taken.
 bool RoutineReads::take() { return routine_readers > 0 && routine_body_reads++ < kRoutineBodyReads; }
 
+namespace {
+// What the bodies of the routines a text makes change of the text's routines when they run, which
+// may be at any point of the text: the renames and moves (each with its statement), and whether
+// any body makes, replaces, drops or moves a routine.
+struct BodyChanges {
+  std::vector<std::pair<front::RoutineMoved, std::string>> moves;
+  bool any = false;
+};
+template <class Statements>
+BodyChanges body_changes(const Statements& statements, gsp::Dialect d) {
+  BodyChanges out;
+  for (const auto& s : statements) {
+    const auto* o = s.template as<gsp::OtherStatement>();
+    if (!o) continue;
+    for (const front::CreatedRoutine& made : front::routines_created(o->keyword, o->rest, d)) {
+      if (!made.body) continue;
+      const auto inner = gsp::parse_statements(*made.body, d);
+      if (!inner) continue;
+      for (const auto& b : *inner) {
+        const std::string sql = gsp::to_sql(b);
+        if (base::to_lower_full(sql.substr(0, 5)) == "drop ") out.any = true;
+        const auto* c = b.template as<gsp::OtherStatement>();
+        if (!c) continue;
+        if (!front::routines_created(c->keyword, c->rest, d).empty()) out.any = true;
+        if (auto moved = front::routine_moved(c->keyword, c->rest, d)) {
+          out.any = true;
+          out.moves.emplace_back(std::move(*moved), sql);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Whether lowered text may call one of `names` (lower case): a name as a word, then blanks or
+// quotes, then '('.
+bool calls_any(std::string_view low, const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    if (name.empty()) return false;
+    for (std::size_t at = low.find(name); at != std::string_view::npos; at = low.find(name, at + 1)) {
+      std::size_t end = at + name.size();
+      while (end < low.size() && (low[end] == ' ' || (low[end] >= '\t' && low[end] <= '\r') || low[end] == '"' || low[end] == '`')) ++end;
+      if ((at == 0 || !word_char(low[at - 1])) && end < low.size() && low[end] == '(') return true;
+    }
+    return false;
+  });
+}
+}  // namespace
+
 std::vector<UnshownRead> unshown_reads(front::Front& input) {
   const gsp::Dialect d = gsp::dialect_for_queries(input.schema().dialect);
   const std::string_view run = lineage::access::access_reading(input).text;
@@ -1082,14 +1145,35 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   // Statements in the order written, so that an EXECUTE finds the PREPARE before it; calls also
   // in the queries that statements kept whole run (a cursor's, a COPY's).
   const front::Reading& written = input.read(input.interval_text(), d);
+  std::string makings;
   if (const front::Reading& r = written ? written : input.read(run, d)) {
-    read_bodies.undoable = front::rolls_back(*r, d);
+    // A body that makes, drops, replaces or renames routines may have run before any call: every
+    // body a name had may stand, and a routine it renames may be the one a name runs.
+    const BodyChanges changes = body_changes(*r, d);
+    read_bodies.undoable = front::rolls_back(*r, d) || changes.any;
     UnshownReads walk(out, routines, read_bodies, d, true, false);
     for (const auto& s : *r) gsp::walk(s, walk);
+    for (const auto& [moved, statement] : changes.moves) walk.apply_move_at_end(moved, statement);
+    makings = walk.makings();
   }
   if (const front::Reading& r = input.read(run, d)) {
     UnshownReads walk(out, routines, read_bodies, d, false, true);
     for (const auto& s : *r) gsp::walk(s, walk);
+  }
+  // A body that names its callees where it runs may run, by a name, any body the name has at any
+  // point of the text, also one replaced, dropped or renamed into it later: it is read after all
+  // of the text's makings, and after a rollback, under which every body a name had may stand. A
+  // body only made keeps its place among the makings, which tells what a call in this text ran.
+  // A body that calls no name the text makes is read as it was.
+  std::vector<std::string> names;
+  for (const front::CreatedRoutine& r : routines) names.push_back(base::to_lower_full(r.name));
+  for (UnshownRead& u : out) {
+    if (!u.late_bound || u.made_only || !u.text || u.before > u.text->size() || u.before > makings.size()) continue;
+    std::string body = u.text->substr(u.before);
+    if (!calls_any(base::to_lower_full(body), names)) continue;
+    // The makings keep their length, where the body's own makings start.
+    u.text = "ROLLBACK;\n" + makings + body;
+    u.before = makings.size();
   }
   // A body made, replaced and never run is read by no text.
   std::vector<UnshownRead> kept;
@@ -1100,8 +1184,8 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
 
 namespace {
 
-// The names (the last part, in lower case) of the functions the text makes, as `d` reads it, and
-// those it gives them.
+// The names (the last part, in lower case: they are sought in lowered text) of the functions the
+// text makes, as `d` reads it, and those it gives them.
 std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
   std::vector<std::string> out;
   const front::Reading& r = input.read(input.interval_text(), d);
@@ -1110,10 +1194,10 @@ std::vector<std::string> made_functions(front::Front& input, gsp::Dialect d) {
     const auto* o = s.as<gsp::OtherStatement>();
     if (!o) continue;
     if (auto made = front::routine_created(o->keyword, o->rest, d); made && !made->procedure && !made->name.empty())
-      out.push_back(std::string(last_piece(made->name)));
+      out.push_back(base::to_lower_full(last_piece(made->name)));
     else if (auto moved = front::routine_moved(o->keyword, o->rest, d); moved && moved->procedure != true &&
-             std::find(out.begin(), out.end(), last_piece(moved->name)) != out.end())
-      out.push_back(std::string(last_piece(moved->to_name)));
+             std::find(out.begin(), out.end(), base::to_lower_full(last_piece(moved->name))) != out.end())
+      out.push_back(base::to_lower_full(last_piece(moved->to_name)));
   }
   return out;
 }
@@ -1411,6 +1495,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
     }
     // A body of no statements (BEGIN END, a block of declarations read as none) reads nothing.
     if (const auto none = gsp::parse_statements(*u.text, dialect); none && none->empty()) continue;
+    if (u.body && !RoutineReads::take()) return unjudged_result(refused, given, u.name);
     const PiiQueryResult inner = vernatic::maybe_grow([&] {
       const auto opened = gsp::open_executable_comments(*u.text, dialect);
       front::Front text(opened ? std::string_view(*opened) : std::string_view(*u.text), &schema);
@@ -1481,16 +1566,7 @@ PiiQueryResult check_read(front::Front& input, const Renames* renames) {
   // A function the text makes is what the text says it is: a mask of that name may return its
   // argument (CREATE FUNCTION md5(text) ... RETURN $1), so nothing that calls one masks.
   const std::vector<std::string> made = made_functions(input, dialect);
-  const auto calls_made = [&](std::string_view low) {
-    return std::any_of(made.begin(), made.end(), [&](const std::string& name) {
-      for (std::size_t at = low.find(name); at != std::string_view::npos; at = low.find(name, at + 1)) {
-        std::size_t end = at + name.size();
-        while (end < low.size() && (low[end] == ' ' || low[end] == '"' || low[end] == '`')) ++end;
-        if ((at == 0 || !word_char(low[at - 1])) && end < low.size() && low[end] == '(') return true;
-      }
-      return false;
-    });
-  };
+  const auto calls_made = [&](std::string_view low) { return calls_any(low, made); };
   const auto masks = [&](const std::string& x, const std::string& column, const std::set<std::string>& names) {
     const std::string low = base::to_lower_full(x);
     if (calls_made(low)) return false;

@@ -89,6 +89,8 @@ struct UnshownRead {
   // length in `text` (`before`). For a making's read, `before` is where in the text's makings it stands.
   bool body = false;
   std::size_t before = 0;
+  // The body names the routines it calls where it runs: a call in it may run any body a name had.
+  bool late_bound = false;
 };
 // Every such call and statement of the text as the schema's dialect reads it.
 std::vector<UnshownRead> unshown_reads(front::Front& input);
