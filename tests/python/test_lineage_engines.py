@@ -829,6 +829,33 @@ QUALIFIED_NAMES = [
     "WITH c AS (SELECT a FROM t) SELECT rowid FROM c",
     "SELECT rowid FROM (SELECT a FROM t) x",
 ]
+# Names some engines read where others refuse them: a set operation's ORDER BY naming a later branch's output, an
+# output alias an enclosing block's subquery or ON reads, a qualifier an inner relation hides though it lacks the
+# column (the outer one is read), a relation read as its whole row, DUAL, and a double-quoted name no column has.
+READ_ELSEWHERE = [
+    "SELECT t.a, t.b FROM t UNION SELECT u.a, u.z FROM u ORDER BY z",
+    "SELECT t.a FROM t UNION SELECT u.a AS p FROM u ORDER BY p",
+    "SELECT t.a FROM t INTERSECT SELECT u.z FROM u ORDER BY z",
+    "SELECT t.a FROM t UNION SELECT u.a FROM u UNION SELECT v.k AS q FROM v ORDER BY q",
+    "SELECT t.a FROM t UNION SELECT u.a FROM u ORDER BY z",
+    "SELECT t.a AS c, (SELECT count(*) FROM u WHERE u.a = c) AS n FROM t",
+    "SELECT t.a AS c FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.a = c)",
+    "SELECT t.a AS c FROM t GROUP BY t.a HAVING (SELECT count(*) FROM u WHERE u.a = c) > 0",
+    "SELECT t.a AS c FROM t GROUP BY c HAVING (SELECT count(*) FROM u WHERE u.a = c) > 0",
+    "SELECT t.a AS c FROM t WHERE EXISTS (SELECT 1 FROM u WHERE EXISTS (SELECT 1 FROM v WHERE v.k = c))",
+    "SELECT t.a AS c FROM t JOIN u ON u.z < c",
+    "SELECT t.a AS c FROM t JOIN u ON u.z < c JOIN v ON v.k = c",
+    "SELECT t.a FROM t WHERE EXISTS (SELECT 1 FROM u t WHERE t.b > 0)",
+    "SELECT t.a FROM t WHERE EXISTS (SELECT 1 FROM u t WHERE t.w > 0)",
+    "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t",
+    "SELECT x.a, (SELECT x.b FROM u x WHERE x.z > 0 LIMIT 1) AS m FROM t x",
+    "SELECT x FROM t x",
+    "SELECT (x).a FROM t x",
+    "SELECT (x).w FROM t x",
+    "SELECT 1 + 1 AS two FROM DUAL",
+    "SELECT a FROM t WHERE b = \"w\"",
+    "SELECT \"nope\" AS n FROM t",
+]
 # A view's column list, read back through the view: a name twice, fewer names than places, as many, more.
 VIEW_LISTS = [
     "CREATE VIEW vv (k, k) AS SELECT a, b FROM t",
@@ -842,7 +869,7 @@ LAMBDAS = ["SELECT t.a, list_transform([{'f': t.b}], x -> x.f + t.a) AS r FROM t
 
 
 @pytest.mark.parametrize("dialect, sql", [
-    (d, sql) for d in ("postgres", "duckdb", "sqlite", "mysql") for sql in QUALIFIED_NAMES + VIEW_LISTS] + [
+    (d, sql) for d in ("postgres", "duckdb", "sqlite", "mysql") for sql in QUALIFIED_NAMES + READ_ELSEWHERE + VIEW_LISTS] + [
     ("duckdb", sql) for sql in LAMBDAS])
 def test_a_name_is_refused_where_the_engine_refuses_it(scratch_engine, dialect, sql):
     read_back = "SELECT * FROM vv" if sql.startswith("CREATE VIEW") else None
