@@ -488,6 +488,24 @@ def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_sc
             assert {s for s, outs in effects.items() if output in outs} == set(sources), output
 
 
+@pytest.mark.parametrize("sql, expected", [
+    ("SELECT x FROM u x", {"x": [("u", "a"), ("u", "z")]}),
+    ("SELECT u.a, u FROM u", {"a": [("u", "a")], "u": [("u", "a"), ("u", "z")]}),
+])
+def test_a_relation_read_as_its_whole_row_reads_every_column(postgres_engine, sql, expected):
+    """Where a relation's name is its row, the output reads each of its columns (on PostgreSQL, changing any one
+    changes the row)."""
+    pg = postgres_engine
+    seed(pg)
+    r = q.column_lineage(sql, dialect="postgres", schema=SCHEMA)
+    assert r["errors"] == []
+    assert {o: sorted(v) for o, v in r["column_dict"].items()} == {
+        o: sorted(key(*s) for s in sources) for o, sources in expected.items()}
+    for output, sources in expected.items():
+        for table, column in sources:
+            assert output in changed_by(pg, sql, None, table, column, "value"), (table, column)
+
+
 @pytest.mark.parametrize("sql, kept, expected", FILTERS, ids=[f"filtering-side-{i}" for i in range(len(FILTERS))])
 def test_a_side_that_only_filters_gives_no_value(postgres_engine, sql, kept, expected):
     """Whatever a column only the filtering side reads becomes, every value the query shows is one the query
