@@ -488,22 +488,48 @@ def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_sc
             assert {s for s, outs in effects.items() if output in outs} == set(sources), output
 
 
-@pytest.mark.parametrize("sql, expected", [
-    ("SELECT x FROM u x", {"x": [("u", "a"), ("u", "z")]}),
-    ("SELECT u.a, u FROM u", {"a": [("u", "a")], "u": [("u", "a"), ("u", "z")]}),
-])
-def test_a_relation_read_as_its_whole_row_reads_every_column(postgres_engine, sql, expected):
-    """Where a relation's name is its row, the output reads each of its columns (on PostgreSQL, changing any one
-    changes the row)."""
-    pg = postgres_engine
-    seed(pg)
-    r = q.column_lineage(sql, dialect="postgres", schema=SCHEMA)
+# Names an engine reads beyond the relation they seem to name, with what each output reads: a relation read as its
+# whole row reads every column, a double-quoted name SQLite reads as a string reads none, and a qualified name an
+# inner relation of that name lacks reads the outer relation's column.
+ELSEWHERE_SOURCES = [
+    ("postgres", "SELECT x FROM u x", {"x": ["u.a", "u.z"]}),
+    ("postgres", "SELECT u.a, u FROM u", {"a": ["u.a"], "u": ["u.a", "u.z"]}),
+    ("duckdb", "SELECT x FROM u x", {"x": ["u.a", "u.z"]}),
+    ("sqlite", 'SELECT "nope" AS n, a FROM t', {"n": [], "a": ["t.a"]}),
+    ("sqlite", "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t", {"a": ["t.a"], "m": ["t.b"]}),
+    ("mysql", "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t", {"a": ["t.a"], "m": ["t.b"]}),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, expected", ELSEWHERE_SOURCES)
+def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected):
+    """The module's sources of each output are exactly the columns whose change changes it on the engine."""
+    columns = {"t": ["a", "b"], "u": ["a", "z"]}
+    db = scratch_engine(dialect)
+    for n, cols in columns.items():
+        db.script(f"CREATE TABLE {n} ({', '.join(f'{c} INT' for c in cols)})")
+        db.script(f"INSERT INTO {n} VALUES (1, 10), (2, 20)")
+
+    def run():
+        rows = db.run(sql)
+        return {o: sorted(repr(row[i]) for row in rows) for i, o in enumerate(expected)}
+    moves = {o: set() for o in expected}
+    for table, cols in columns.items():
+        for column in cols:
+            base = run()
+            db.script(f"UPDATE {table} SET {column} = {column} * 7 + 3")
+            after = run()
+            db.script(f"UPDATE {table} SET {column} = ({column} - 3) / 7")
+            for o in expected:
+                if base[o] != after[o]:
+                    moves[o].add(f"{table}.{column}")
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in columns.items()}}))
+    r = q.column_lineage(sql, dialect=dialect, schema=schema)
     assert r["errors"] == []
-    assert {o: sorted(v) for o, v in r["column_dict"].items()} == {
-        o: sorted(key(*s) for s in sources) for o, sources in expected.items()}
-    for output, sources in expected.items():
-        for table, column in sources:
-            assert output in changed_by(pg, sql, None, table, column, "value"), (table, column)
+    got = {o: sorted(k.replace('"', "") for k in v) for o, v in r["column_dict"].items()}
+    assert got == expected
+    assert {o: sorted(v) for o, v in moves.items()} == expected
 
 
 @pytest.mark.parametrize("sql, kept, expected", FILTERS, ids=[f"filtering-side-{i}" for i in range(len(FILTERS))])

@@ -709,6 +709,9 @@ void report_unreadable_columns(Build& b) {
   bool missing = false;
   std::set<std::string> hidden;
   const std::vector<WildcardColumn>* whole = nullptr;
+  // Names read as no column of the relation they seem to name: a string the dialect reads a
+  // double-quoted name as, a qualified name read from an outer relation past an inner one.
+  std::set<std::string> read_elsewhere;
   // A qualifier no relation `shown` has: one of the FROM clause that this clause cannot see, or a
   // table an alias hides, is an invalid reference; any other is missing.
   const auto qualifier_refusal = [&](const std::string& qualifier) {
@@ -774,6 +777,7 @@ void report_unreadable_columns(Build& b) {
           // outer relation is found by the name as written.
           if (further != QualifiedReading::Found && r == QualifiedReading::NoColumn && b.with_marker)
             further = read_as_written(ref, *it->columns, env, *b.with_marker);
+          if (further == QualifiedReading::Found && r == QualifiedReading::NoColumn) read_elsewhere.insert(ref.name);
           if (further == QualifiedReading::Found || r == QualifiedReading::NoRelation) r = further;
         }
         if (r == QualifiedReading::Found) continue;
@@ -803,7 +807,11 @@ void report_unreadable_columns(Build& b) {
         outer_alias = count == 0 && it->aliases->count(n);
       }
       if (count == 1 || (count == 0 && (named.count(n) || outer_alias || env.rules.names_query_row(n)))) continue;
-      if (count == 0 && ((env.rules.relations_are_rows && names_relation(n)) || quoted.count(n))) continue;
+      if (count == 0 && env.rules.relations_are_rows && names_relation(n)) continue;
+      if (count == 0 && quoted.count(n)) {
+        read_elsewhere.insert(ref.name);
+        continue;
+      }
       refusal = count ? "column reference \"" + ref.name + "\" is ambiguous" : "column \"" + ref.name + "\" does not exist";
       missing = count == 0;
     }
@@ -940,6 +948,17 @@ void report_unreadable_columns(Build& b) {
   if (written.with)
     for (const gsp::Cte& c : written.with->ctes)
       if (!refusal && c.query && !c.query->with) check_body(c.query->body, c.query->order_by, 1, {});
+  // What such a name read is no column of a schema table that lacks it, whichever relation the
+  // earlier phases took it for.
+  if (!refusal && !read_elsewhere.empty()) {
+    std::set<std::string> invented;
+    for (const std::string& n : read_elsewhere)
+      for (const auto& [table, columns] : b.schema.tables())
+        if (!b.schema.has_column(table, n)) invented.insert(env.key(table, n));
+    b.column_dict.for_each([&](const std::string&, SourceSet& sources) {
+      std::erase_if(sources, [&](const std::string& k) { return invented.count(k) > 0; });
+    });
+  }
   if (!refusal) return;
   b.thread_errors.emplace_back("", *refusal);
   // A column that is not there reads nothing; an ambiguous one reads one of its candidates.
