@@ -488,6 +488,50 @@ def test_column_lineage_holds_on_postgres(postgres_engine, case_id, sql, with_sc
             assert {s for s, outs in effects.items() if output in outs} == set(sources), output
 
 
+# Names an engine reads beyond the relation they seem to name, with what each output reads: a relation read as its
+# whole row reads every column, a double-quoted name SQLite reads as a string reads none, and a qualified name an
+# inner relation of that name lacks reads the outer relation's column.
+ELSEWHERE_SOURCES = [
+    ("postgres", "SELECT x FROM u x", {"x": ["u.a", "u.z"]}),
+    ("postgres", "SELECT u.a, u FROM u", {"a": ["u.a"], "u": ["u.a", "u.z"]}),
+    ("duckdb", "SELECT x FROM u x", {"x": ["u.a", "u.z"]}),
+    ("sqlite", 'SELECT "nope" AS n, a FROM t', {"n": [], "a": ["t.a"]}),
+    ("sqlite", "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t", {"a": ["t.a"], "m": ["t.b"]}),
+    ("mysql", "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t", {"a": ["t.a"], "m": ["t.b"]}),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, expected", ELSEWHERE_SOURCES)
+def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected):
+    """The module's sources of each output are exactly the columns whose change changes it on the engine."""
+    columns = {"t": ["a", "b"], "u": ["a", "z"]}
+    db = scratch_engine(dialect)
+    for n, cols in columns.items():
+        db.script(f"CREATE TABLE {n} ({', '.join(f'{c} INT' for c in cols)})")
+        db.script(f"INSERT INTO {n} VALUES (1, 10), (2, 20)")
+
+    def run():
+        rows = db.run(sql)
+        return {o: sorted(repr(row[i]) for row in rows) for i, o in enumerate(expected)}
+    moves = {o: set() for o in expected}
+    for table, cols in columns.items():
+        for column in cols:
+            base = run()
+            db.script(f"UPDATE {table} SET {column} = {column} * 7 + 3")
+            after = run()
+            db.script(f"UPDATE {table} SET {column} = ({column} - 3) / 7")
+            for o in expected:
+                if base[o] != after[o]:
+                    moves[o].add(f"{table}.{column}")
+    schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
+        n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in columns.items()}}))
+    r = q.column_lineage(sql, dialect=dialect, schema=schema)
+    assert r["errors"] == []
+    got = {o: sorted(k.replace('"', "") for k in v) for o, v in r["column_dict"].items()}
+    assert got == expected
+    assert {o: sorted(v) for o, v in moves.items()} == expected
+
+
 @pytest.mark.parametrize("sql, kept, expected", FILTERS, ids=[f"filtering-side-{i}" for i in range(len(FILTERS))])
 def test_a_side_that_only_filters_gives_no_value(postgres_engine, sql, kept, expected):
     """Whatever a column only the filtering side reads becomes, every value the query shows is one the query
@@ -829,6 +873,33 @@ QUALIFIED_NAMES = [
     "WITH c AS (SELECT a FROM t) SELECT rowid FROM c",
     "SELECT rowid FROM (SELECT a FROM t) x",
 ]
+# Names some engines read where others refuse them: a set operation's ORDER BY naming a later branch's output, an
+# output alias an enclosing block's subquery or ON reads, a qualifier an inner relation hides though it lacks the
+# column (the outer one is read), a relation read as its whole row, DUAL, and a double-quoted name no column has.
+READ_ELSEWHERE = [
+    "SELECT t.a, t.b FROM t UNION SELECT u.a, u.z FROM u ORDER BY z",
+    "SELECT t.a FROM t UNION SELECT u.a AS p FROM u ORDER BY p",
+    "SELECT t.a FROM t INTERSECT SELECT u.z FROM u ORDER BY z",
+    "SELECT t.a FROM t UNION SELECT u.a FROM u UNION SELECT v.k AS q FROM v ORDER BY q",
+    "SELECT t.a FROM t UNION SELECT u.a FROM u ORDER BY z",
+    "SELECT t.a AS c, (SELECT count(*) FROM u WHERE u.a = c) AS n FROM t",
+    "SELECT t.a AS c FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.a = c)",
+    "SELECT t.a AS c FROM t GROUP BY t.a HAVING (SELECT count(*) FROM u WHERE u.a = c) > 0",
+    "SELECT t.a AS c FROM t GROUP BY c HAVING (SELECT count(*) FROM u WHERE u.a = c) > 0",
+    "SELECT t.a AS c FROM t WHERE EXISTS (SELECT 1 FROM u WHERE EXISTS (SELECT 1 FROM v WHERE v.k = c))",
+    "SELECT t.a AS c FROM t JOIN u ON u.z < c",
+    "SELECT t.a AS c FROM t JOIN u ON u.z < c JOIN v ON v.k = c",
+    "SELECT t.a FROM t WHERE EXISTS (SELECT 1 FROM u t WHERE t.b > 0)",
+    "SELECT t.a FROM t WHERE EXISTS (SELECT 1 FROM u t WHERE t.w > 0)",
+    "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t",
+    "SELECT x.a, (SELECT x.b FROM u x WHERE x.z > 0 LIMIT 1) AS m FROM t x",
+    "SELECT x FROM t x",
+    "SELECT (x).a FROM t x",
+    "SELECT (x).w FROM t x",
+    "SELECT 1 + 1 AS two FROM DUAL",
+    "SELECT a FROM t WHERE b = \"w\"",
+    "SELECT \"nope\" AS n FROM t",
+]
 # A view's column list, read back through the view: a name twice, fewer names than places, as many, more.
 VIEW_LISTS = [
     "CREATE VIEW vv (k, k) AS SELECT a, b FROM t",
@@ -842,7 +913,7 @@ LAMBDAS = ["SELECT t.a, list_transform([{'f': t.b}], x -> x.f + t.a) AS r FROM t
 
 
 @pytest.mark.parametrize("dialect, sql", [
-    (d, sql) for d in ("postgres", "duckdb", "sqlite", "mysql") for sql in QUALIFIED_NAMES + VIEW_LISTS] + [
+    (d, sql) for d in ("postgres", "duckdb", "sqlite", "mysql") for sql in QUALIFIED_NAMES + READ_ELSEWHERE + VIEW_LISTS] + [
     ("duckdb", sql) for sql in LAMBDAS])
 def test_a_name_is_refused_where_the_engine_refuses_it(scratch_engine, dialect, sql):
     read_back = "SELECT * FROM vv" if sql.startswith("CREATE VIEW") else None

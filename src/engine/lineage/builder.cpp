@@ -16,6 +16,7 @@
 #include "engine/lineage/state.hpp"
 #include "engine/lineage/tree.hpp"
 #include "engine/textnorm/tree.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/nesting.hpp"
 #include "sql/worker.hpp"
 
@@ -203,6 +204,16 @@ void restore_names(ColumnLineageResult& r, std::string_view marker) {
   for (std::string& s : r.errors) restore(s);
 }
 
+namespace {
+
+// DUAL, the one-row table of a dialect that has one, which no schema lists.
+bool reads_dual(const gsp::NamedTable& t, SqlDialect dialect) {
+  return generator_dialect_facts(to_dialect_type(dialect)).dual_table && t.name.parts.size() == 1 &&
+         !t.name.parts[0].quote && ascii_lower(t.name.parts[0].value) == "dual";
+}
+
+}  // namespace
+
 ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema, SqlDialect dialect,
                           const LineageOptions& options) {
   Build b(schema, dialect, options);
@@ -219,7 +230,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
       // reach of the read checks: `sales.t` is not a bare key t of the default schema.
       const auto* named = t->factor ? t->factor->as<gsp::NamedTable>() : nullptr;
       const auto found = named ? front::find_named_table(*options.schema, named->name) : std::nullopt;
-      if (named && !found) missing.push_back("Table '" + t->shown + "' not found");
+      if (named && !found && !reads_dual(*named, dialect)) missing.push_back("Table '" + t->shown + "' not found");
       if (found)
         if (const std::string* path = schema.path_of_key(*found->key)) read.insert(path);
     }
@@ -243,6 +254,7 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
       b.statements ? isolate_with_names(*b.statements, dialect, b.sql_text,
                                         [&schema](std::string_view name) { return schema.resolve(name) != nullptr; })
                    : std::nullopt;
+  b.with_marker = with_marker;
   const bool listed_tables =
       b.statements && name_table_column_lists(*b.statements, [&schema](std::string_view name) {
         const std::string* key = schema.resolve(name);

@@ -42,8 +42,23 @@ struct DialectRules {
   // items before its own, or every relation of the FROM clause.
   bool on_sees_earlier_items = false;
   bool on_sees_whole_from = false;
-  // A set operation's ORDER BY may name its first branch's columns by their relations.
+  // A set operation's ORDER BY may name its first branch's columns by their relations, and the
+  // outputs of any branch by the names that branch shows them under.
   bool set_order_by_reads_relations = false;
+  bool set_order_by_reads_every_branch = false;
+  // The output aliases a subquery reads from the block around it: those of the clause it stands in
+  // (an item's subquery too where `item_subqueries_see_aliases`); an ON reads them too.
+  bool item_subqueries_see_aliases = false;
+  // A HAVING's subquery reads only the aliases the GROUP BY names.
+  bool having_subqueries_see_grouped_aliases = false;
+  bool on_sees_aliases = false;
+  // A qualified name whose relation lacks its column is looked for in the blocks around, where a
+  // relation of the same name may have it.
+  bool qualified_names_reach_outward = false;
+  // A relation's name read alone is its whole row (and `(x).f` a field of it).
+  bool relations_are_rows = false;
+  // A double-quoted name no relation has is a string.
+  bool quoted_unknown_names_are_strings = false;
   // A derived table may read the relations before it in its FROM clause, LATERAL or not.
   bool derived_tables_see_outer = false;
   bool names_row(std::string_view lowered) const;

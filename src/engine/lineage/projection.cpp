@@ -673,6 +673,19 @@ QualifiedReading read_qualified(const ColumnRef& ref, const std::vector<Wildcard
   return is_sequence_field(parts.back()) ? QualifiedReading::Found : QualifiedReading::NoRelation;
 }
 
+// What `ref` reads among `shown` with the renaming apart (`marker`) taken out of both.
+QualifiedReading read_as_written(const ColumnRef& ref, const std::vector<WildcardColumn>& shown, const Env& env,
+                                 const std::string& marker) {
+  ColumnRef written = ref;
+  written.qualifier = restore_with_names(*ref.qualifier, marker);
+  std::vector<WildcardColumn> columns = shown;
+  for (WildcardColumn& c : columns) {
+    c.qualifier = restore_with_names(c.qualifier, marker);
+    for (std::string& q : c.merged_qualifiers) q = restore_with_names(q, marker);
+  }
+  return read_qualified(written, columns, env);
+}
+
 // The named tables of the FROM clause of `s` that an alias hides, lower case.
 std::set<std::string> hidden_table_names(const gsp::Select& s) {
   std::set<std::string> out;
@@ -696,6 +709,9 @@ void report_unreadable_columns(Build& b) {
   bool missing = false;
   std::set<std::string> hidden;
   const std::vector<WildcardColumn>* whole = nullptr;
+  // Names read as no column of the relation they seem to name: a string the dialect reads a
+  // double-quoted name as, a qualified name read from an outer relation past an inner one.
+  std::set<std::string> read_elsewhere;
   // A qualifier no relation `shown` has: one of the FROM clause that this clause cannot see, or a
   // table an alias hides, is an invalid reference; any other is missing.
   const auto qualifier_refusal = [&](const std::string& qualifier) {
@@ -707,9 +723,13 @@ void report_unreadable_columns(Build& b) {
                                                           : "missing FROM-clause entry for table \"") +
            qualifier + "\"";
   };
-  // The columns of the blocks around a subquery, the nearest last: a name its own block lacks is
-  // the nearest of theirs that has it.
-  using Outer = std::vector<const std::vector<WildcardColumn>*>;
+  // The blocks around a subquery, the nearest last: their columns, and the output aliases the
+  // clause the subquery stands in reads. A name its own block lacks is the nearest of theirs.
+  struct Around {
+    const std::vector<WildcardColumn>* columns;
+    const std::set<std::string>* aliases;
+  };
+  using Outer = std::vector<Around>;
   // The first name of `e` that no column `shown` has, or (unqualified) two have; an item's own
   // name, which some engines let a later clause read, is none.
   const auto check = [&](const gsp::Expr& e, const std::vector<WildcardColumn>& shown,
@@ -717,13 +737,49 @@ void report_unreadable_columns(Build& b) {
     // A lambda parameter's field (x -> x.f) is no relation's column.
     std::set<std::string> params;
     collect_lambda_params(e, params);
-    for (const ColumnRef& ref : column_refs(e, RefMode::All)) {
+    ColumnRefs refs = column_refs(e, RefMode::All);
+    // Where a relation's name is its whole row, `(x).f` reads its column f.
+    std::set<std::string> rows;
+    if (env.rules.relations_are_rows)
+      walk_operands(e, Walk::Expression, [&](const gsp::Expr& x) {
+        const auto* access = x.as<gsp::CompoundFieldAccess>();
+        const gsp::Expr* root = access ? access->root.get() : nullptr;
+        while (const auto* n = root ? root->as<gsp::Nested>() : nullptr) root = n->expr.get();
+        const auto* id = root ? root->as<gsp::Identifier>() : nullptr;
+        if (id && !access->chain.empty() && access->chain[0].kind == gsp::AccessElement::Kind::Dot)
+          refs.push_back(ColumnRef{access->chain[0].field.value, id->ident.value});
+        return false;
+      });
+    // Names written in double quotes, which a dialect may read as strings where no column has them.
+    std::set<std::string> quoted;
+    if (env.rules.quoted_unknown_names_are_strings)
+      walk_operands(e, Walk::Expression, [&](const gsp::Expr& x) {
+        if (const auto* id = x.as<gsp::Identifier>(); id && id->ident.quote == '"') quoted.insert(lower(id->ident.value));
+        return false;
+      });
+    const auto names_relation = [&](const std::string& n) {
+      const auto of = [&](const std::vector<WildcardColumn>& cs) {
+        return std::any_of(cs.begin(), cs.end(), [&](const WildcardColumn& c) { return column_qualified_as(c, n); });
+      };
+      return of(shown) || std::any_of(outer.begin(), outer.end(), [&](const Around& a) { return of(*a.columns); });
+    };
+    for (const ColumnRef& ref : refs) {
       if (refusal) return;
       if (ref.qualifier && params.count(unquoted_lower(ref.qualifier->substr(0, ref.qualifier->find('.'))))) continue;
       if (ref.qualifier) {
         QualifiedReading r = read_qualified(ref, shown, env);
-        for (auto it = outer.rbegin(); r == QualifiedReading::NoRelation && it != outer.rend(); ++it)
-          r = read_qualified(ref, **it, env);
+        // Where the engine reaches outward past a relation that lacks the column, the nearest
+        // relation's answer is the refusal, if none has it.
+        for (auto it = outer.rbegin(); r != QualifiedReading::Found && it != outer.rend(); ++it) {
+          if (r == QualifiedReading::NoColumn && !env.rules.qualified_names_reach_outward) break;
+          QualifiedReading further = read_qualified(ref, *it->columns, env);
+          // The qualifier was bound to the nearest relation of its name and renamed with it: the
+          // outer relation is found by the name as written.
+          if (further != QualifiedReading::Found && r == QualifiedReading::NoColumn && b.with_marker)
+            further = read_as_written(ref, *it->columns, env, *b.with_marker);
+          if (further == QualifiedReading::Found && r == QualifiedReading::NoColumn) read_elsewhere.insert(ref.name);
+          if (further == QualifiedReading::Found || r == QualifiedReading::NoRelation) r = further;
+        }
         if (r == QualifiedReading::Found) continue;
         refusal = r == QualifiedReading::NoRelation ? qualifier_refusal(*ref.qualifier)
                                                     : "column " + *ref.qualifier + "." + ref.name + " does not exist";
@@ -744,9 +800,18 @@ void report_unreadable_columns(Build& b) {
       const bool row_name = env.rules.names_row(n) && !env.rules.names_query_row(n);
       auto count = count_in(shown);
       if (count == 0 && row_name) count = tables_in(shown);
-      for (auto it = outer.rbegin(); count == 0 && !named.count(n) && it != outer.rend(); ++it)
-        count = row_name && count_in(**it) == 0 ? tables_in(**it) : count_in(**it);
-      if (count == 1 || (count == 0 && (named.count(n) || env.rules.names_query_row(n)))) continue;
+      bool outer_alias = false;
+      for (auto it = outer.rbegin(); count == 0 && !named.count(n) && !outer_alias && it != outer.rend(); ++it) {
+        const std::vector<WildcardColumn>& cs = *it->columns;
+        count = row_name && count_in(cs) == 0 ? tables_in(cs) : count_in(cs);
+        outer_alias = count == 0 && it->aliases->count(n);
+      }
+      if (count == 1 || (count == 0 && (named.count(n) || outer_alias || env.rules.names_query_row(n)))) continue;
+      if (count == 0 && env.rules.relations_are_rows && names_relation(n)) continue;
+      if (count == 0 && quoted.count(n)) {
+        read_elsewhere.insert(ref.name);
+        continue;
+      }
       refusal = count ? "column reference \"" + ref.name + "\" is ambiguous" : "column \"" + ref.name + "\" does not exist";
       missing = count == 0;
     }
@@ -763,10 +828,15 @@ void report_unreadable_columns(Build& b) {
     const gsp::Select* first = unwrap(body).as<gsp::SetOperation>() ? first_select(body) : nullptr;
     if (first && std::none_of(first->projection.begin(), first->projection.end(), is_wildcard)) {
       std::set<std::string> outputs;
-      for (const gsp::SelectItem& item : first->projection)
-        if (std::optional<std::string> n = projection_output_name(item, false)) outputs.insert(lower(*n));
+      bool stars = false;
+      for (const gsp::Select* s : branches) {
+        if (s != first && !env.rules.set_order_by_reads_every_branch) break;
+        stars = stars || std::any_of(s->projection.begin(), s->projection.end(), is_wildcard);
+        for (const gsp::SelectItem& item : s->projection)
+          if (std::optional<std::string> n = projection_output_name(item, false)) outputs.insert(lower(*n));
+      }
       for (const gsp::OrderByItem& o : order_by) {
-        if (const auto* id = o.expr.as<gsp::Identifier>(); id && !outputs.count(lower(id->ident.value)))
+        if (const auto* id = o.expr.as<gsp::Identifier>(); id && !stars && !outputs.count(lower(id->ident.value)))
           refusal = "column \"" + id->ident.value + "\" does not exist";
         else if (const auto* c = o.expr.as<gsp::CompoundIdentifier>();
                  c && c->parts.size() > 1 && !env.rules.set_order_by_reads_relations)
@@ -783,11 +853,14 @@ void report_unreadable_columns(Build& b) {
       const std::optional<std::vector<WildcardColumn>> shown = from_columns(*s, ctx, env);
       hidden = hidden_table_names(*s);
       whole = shown ? &*shown : nullptr;
+      std::set<std::string> named;
+      for (const gsp::SelectItem& item : s->projection)
+        if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) named.insert(lower(item.alias.value));
       // The joins first, as the engine reads them: a USING column one side lacks, each ON's names.
       for_each_on_condition(
           *s, ctx, env,
           [&](const gsp::Expr& on, const std::vector<WildcardColumn>& seen) {
-            if (shown) check(on, env.rules.on_sees_whole_from ? *shown : seen, none, outer);
+            if (shown) check(on, env.rules.on_sees_whole_from ? *shown : seen, env.rules.on_sees_aliases ? named : none, outer);
           },
           [&](const std::string& column, bool left) {
             if (refusal) return;
@@ -797,12 +870,10 @@ void report_unreadable_columns(Build& b) {
           });
       if (refusal) return;
       if (!shown) continue;
-      std::set<std::string> named;
       // The names the outputs are shown under, as ORDER BY reads them, and how many outputs each.
       std::map<std::string, int> shown_as;
       for (const gsp::SelectItem& item : s->projection) {
         const bool aliased = item.kind == gsp::SelectItem::Kind::ExprWithAlias;
-        if (aliased) named.insert(lower(item.alias.value));
         if (aliased || (!env.rules.order_by_aliases_only && is_column_identifier(item.expr) && !is_wildcard(item)))
           if (std::optional<std::string> n = projection_output_name(item, false)) ++shown_as[lower(*n)];
       }
@@ -828,8 +899,9 @@ void report_unreadable_columns(Build& b) {
       // The subqueries of the items, WHERE and HAVING, which see this block's columns too.
       if (depth > kNestedCheckDepth) continue;
       Outer around = outer;
-      around.push_back(&*shown);
-      const auto subqueries = [&](const gsp::Expr& e) {
+      around.push_back({&*shown, &none});
+      const auto subqueries = [&](const gsp::Expr& e, const std::set<std::string>& aliases) {
+        around.back().aliases = &aliases;
         walk_operands(e, Walk::Expression, [&](const gsp::Expr& x) {
           const gsp::Query* q = nullptr;
           if (const auto* sq = x.as<gsp::Subquery>()) q = sq->query.get();
@@ -841,9 +913,17 @@ void report_unreadable_columns(Build& b) {
         });
       };
       for (const gsp::SelectItem& item : s->projection)
-        if (!is_wildcard(item)) subqueries(item.expr);
-      if (s->selection) subqueries(*s->selection);
-      if (s->having) subqueries(*s->having);
+        if (!is_wildcard(item)) subqueries(item.expr, env.rules.item_subqueries_see_aliases ? named : none);
+      if (s->selection) subqueries(*s->selection, env.rules.where_hides_aliases ? none : named);
+      std::set<std::string> grouped;
+      if (s->group_by && env.rules.having_subqueries_see_grouped_aliases)
+        for (const gsp::Expr& g : s->group_by->exprs)
+          if (const auto* id = g.as<gsp::Identifier>(); id && named.count(lower(id->ident.value)))
+            grouped.insert(lower(id->ident.value));
+      if (s->having)
+        subqueries(*s->having, env.rules.having_hides_aliases                   ? none
+                               : env.rules.having_subqueries_see_grouped_aliases ? grouped
+                                                                                 : named);
       if (refusal) return;
     }
     if (depth > kNestedCheckDepth) return;
@@ -868,6 +948,17 @@ void report_unreadable_columns(Build& b) {
   if (written.with)
     for (const gsp::Cte& c : written.with->ctes)
       if (!refusal && c.query && !c.query->with) check_body(c.query->body, c.query->order_by, 1, {});
+  // What such a name read is no column of a schema table that lacks it, whichever relation the
+  // earlier phases took it for.
+  if (!refusal && !read_elsewhere.empty()) {
+    std::set<std::string> invented;
+    for (const std::string& n : read_elsewhere)
+      for (const auto& [table, columns] : b.schema.tables())
+        if (!b.schema.has_column(table, n)) invented.insert(env.key(table, n));
+    b.column_dict.for_each([&](const std::string&, SourceSet& sources) {
+      std::erase_if(sources, [&](const std::string& k) { return invented.count(k) > 0; });
+    });
+  }
   if (!refusal) return;
   b.thread_errors.emplace_back("", *refusal);
   // A column that is not there reads nothing; an ambiguous one reads one of its candidates.

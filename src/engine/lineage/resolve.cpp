@@ -79,6 +79,14 @@ Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const En
   }
   if (current)
     if (const SourceSet* s = current->find(column); s && !s->empty()) return set_keys(*s);
+  // A stored table's name read alone, where it is the whole row, reads every column of it.
+  if (const std::string* source = env.rules.relations_are_rows ? alias_value(aliases, ref.name) : nullptr)
+    if (const std::string* t = *source == kSubquery || *source == kTableFunction ? nullptr : env.schema.resolve(*source))
+      if (const std::vector<std::string>* cols = env.schema.columns(*t)) {
+        Keys out;
+        for (const std::string& c : *cols) out.push_back(env.key(*t, c));
+        return out;
+      }
   // The one table in scope, when the schema does not describe it, holds what is read unqualified.
   if (aliases.size() == 1) {
     const std::string& source = aliases.begin()->second;

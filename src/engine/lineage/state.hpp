@@ -46,6 +46,8 @@ struct Build {
   std::map<std::string, std::optional<std::set<std::string>>> derived_column_usage;
   bool prune = false;  // the usage phase ran, so the pruning may
   bool refused = false;  // the engine refuses the statement: no output is its lineage
+  // The mark the aliases and WITH queries renamed apart carry (isolate_with_names), if any.
+  std::optional<std::string> with_marker;
   Memo memo;
 
   bool fold() const { return rules.fold; }
