@@ -560,15 +560,6 @@ void chosen_by_name(const Function& f, std::vector<const Expression*>& values) {
     for (const Expression& a : f.args) values.push_back(&a);
 }
 
-// How many nodes a computed text may hold and still be repeated by its checks: a nested safe cast
-// already written out is past it, so nesting grows the text only linearly.
-constexpr std::size_t kCheckedTextNodes = 64;
-
-bool small_enough_to_check(const Expression& v) {
-  std::size_t nodes = 0;
-  return !xform::any_node_where(v, [&nodes](const Expression& x) { return ++nodes > kCheckedTextNodes || transforms::is_volatile(x); });
-}
-
 bool is_timed_column(const Expression& v, const std::vector<const void*>& timed) {
   return v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end();
 }
@@ -622,7 +613,7 @@ bool computed_text(const Expression& value, DialectType source, DialectType targ
   const Expression& v = without_parens(value);
   if (v.is(Kind::Column)) return !is_timed_column(v, timed);
   // (Its size first: a text small enough to repeat is shallow enough to read through.)
-  if (kExpressionTextChecks.has(target) && small_enough_to_check(v) && row_text(v, timed, source)) return true;
+  if (kExpressionTextChecks.has(target) && transforms::may_repeat_in_checks(v) && row_text(v, timed, source)) return true;
   const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
   return c && without_parens(c->this_).is(Kind::Column) &&
          (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());
