@@ -584,7 +584,9 @@ def computed_pending(source, target, call, text, want):
         return "issue 89: SQLite refuses T-SQL's CONCAT as a time of day put on day 0, naming CONCAT"
     if target == "sqlite" and "TIME(2)" in call:
         return "issue 89: SQLite's TIME of fewer digits than six is refused, and the refusal names no safe cast"
+    # (T-SQL's ISNULL reaches SQLite as a call whose ticks are rounded.)
     if target == "sqlite" and source == "tsql" and re.search(r"[ (]DATETIME[),]", call) and want is not None \
+            and "ISNULL(" not in call \
             and re.search(r"\.\d\d[^037]$", text):
         return "issue 89: a computed DATETIME is not rounded to its ticks on SQLite"
     return None
@@ -594,6 +596,16 @@ def computed_pending(source, target, call, text, want):
 # COALESCE and a cut. The column and the concatenation meet every text; the others take turns over the texts,
 # so each meets every source, type and target.
 COMPUTED_OPERANDS = ("CASE WHEN t.a IS NOT NULL THEN t.s END", "COALESCE(t.s, t.b)", "SUBSTRING(t.s, 1, 40)")
+# Calls and choices the sources write by name, and a choice of joined cuts past the size a bare operand may
+# repeat at ({j} is the source's join of texts); these too take turns over the texts.
+NAMED_OPERANDS = ("NULLIF(t.s, '~')", "REPLACE(t.s, '~', '-')", "RTRIM(t.s, '~')", "LTRIM(t.s, '~')",
+                  "CASE WHEN t.a = '~' THEN SUBSTRING(t.s, 1, 4){j}'-'{j}SUBSTRING(t.s, 5, 2){j}'-'{j}SUBSTRING(t.s, 7, 2) "
+                  "WHEN t.b = '~' THEN NULL ELSE t.s END")
+# The calls whose arguments differ by source: T-SQL's trims take no characters, and its ISNULL is a choice.
+# Spark's trims of other characters are written otherwise, and BigQuery's reach MariaDB refused by name.
+NAMED_BY_SOURCE = {"tsql": {"RTRIM(t.s, '~')": "ISNULL(t.s, '~')", "LTRIM(t.s, '~')": "LEFT(t.s, 40)"},
+                   "spark": {"RTRIM(t.s, '~')": "RIGHT(t.s, 40)", "LTRIM(t.s, '~')": "LEFT(t.s, 40)"},
+                   "bigquery": {"RTRIM(t.s, '~')": "NULLIF(t.s, '~~')", "LTRIM(t.s, '~')": "REPLACE(t.s, '~~', '-')"}}
 
 
 def computed_params():
@@ -603,7 +615,9 @@ def computed_params():
                 continue
             # T-SQL's + joins texts
             joined = ("t.a + '' + t.b",) if source == "tsql" else ()
-            for operand in ("t.s", "CONCAT(t.a, t.b)", COMPUTED_OPERANDS[n % len(COMPUTED_OPERANDS)], *joined):
+            named = NAMED_OPERANDS[n % len(NAMED_OPERANDS)]
+            named = NAMED_BY_SOURCE.get(source, {}).get(named, named).replace("{j}", " + " if source == "tsql" else " || ")
+            for operand in ("t.s", "CONCAT(t.a, t.b)", COMPUTED_OPERANDS[n % len(COMPUTED_OPERANDS)], named, *joined):
                 computed = call.replace("t.s", operand)
                 reason = computed_pending(source, target, computed, text, want)
                 marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()

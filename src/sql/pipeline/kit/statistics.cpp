@@ -404,6 +404,14 @@ bool may_repeat(const Expression& e) {
   return !any_node_where(e, [&nodes](const Expression& x) { return ++nodes > 24 || is_volatile(x); });
 }
 
+bool may_repeat_in_checks(const Expression& e) {
+  if (is_repeatable_operand(e)) return true;
+  // A safe cast's checks repeat a text a fixed number of times; a nested safe cast already written
+  // out is past this, so nesting grows the text only linearly.
+  std::size_t nodes = 0;
+  return !any_node_where(e, [&nodes](const Expression& x) { return ++nodes > 64 || is_volatile(x); });
+}
+
 bool lacks_statistics(DialectType target) {
   return sets::kNoDeviationAggregates.has(target) || sets::kNoCovarianceAggregates.has(target);
 }

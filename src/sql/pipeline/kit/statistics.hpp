@@ -22,6 +22,8 @@ bool has_volatile_part(const Expression& e);
 // Whether a rewrite may read `e` twice: a column, literal or clock, or a small operand without
 // such a part (a large one, repeated under nested rewrites, would grow the statement without end).
 bool may_repeat(const Expression& e);
+// The same, for the operand of a safe cast's checks of a text: a larger size.
+bool may_repeat_in_checks(const Expression& e);
 
 // Each of those aggregates that `target` lacks as arithmetic over COUNT, SUM, MIN and MAX of its
 // argument in floating point, with the NULL the aggregate gives for too few rows or no spread;

@@ -232,7 +232,7 @@ Outcome millisecond_cast_for_sqlite(Expression& node, const Pair& pair) {
   if (c.format || c.default_ || !ts || ts->timezone || ts->precision != 3u) return Outcome::decline();
   // A safe cast gives NULL for a text that is no moment, which STRFTIME would move on or read as a day number.
   std::optional<Expression> valid;
-  if ((node.is(Kind::TryCast) || node.is(Kind::SafeCast)) && transforms::may_repeat(c.this_)) valid = sqlite_reads_as_moment(c.this_);
+  if ((node.is(Kind::TryCast) || node.is(Kind::SafeCast)) && transforms::may_repeat_in_checks(c.this_)) valid = sqlite_reads_as_moment(c.this_);
   Expression text = call("STRFTIME", args_of(str_lit("%Y-%m-%d %H:%M:%f"), std::move(c.this_), str_lit("+0 seconds")));
   if (valid) text = case_node(std::nullopt, when_of(std::move(*valid), std::move(text)), std::nullopt);
   return Outcome::done(std::move(text));

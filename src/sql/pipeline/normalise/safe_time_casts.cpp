@@ -539,6 +539,27 @@ constexpr Kind kTextCalls[] = {Kind::ConcatWs, Kind::Substring, Kind::Upper, Kin
                                Kind::Right,    Kind::Repeat,    Kind::Lpad,  Kind::Rpad,     Kind::RegexpReplace,
                                Kind::RegexpExtract, Kind::Overlay};
 
+// The same calls where they still stand by name (a source's LEFT, LTRIM, REPLACE, ...), and the
+// calls of its vocabulary whose value is a text whatever they are given.
+constexpr std::string_view kTextCallNames[] = {
+    "LEFT",  "RIGHT", "LTRIM", "RTRIM",   "TRIM",      "BTRIM",          "REPLACE",        "LPAD",          "RPAD",
+    "UPPER", "LOWER", "UCASE", "LCASE",   "SUBSTR",    "SUBSTRING",      "MID",            "CONCAT_WS",     "REPEAT",
+    "REPLICATE",      "STUFF", "TRANSLATE", "INITCAP", "REGEXP_REPLACE", "REGEXP_EXTRACT", "REGEXP_SUBSTR", "SPLIT_PART",
+    "OVERLAY"};
+
+// A choice written by name: the arguments whose value it gives (NULLIF its first; IFNULL, NVL,
+// COALESCE and two-argument ISNULL any of theirs).
+void chosen_by_name(const Function& f, std::vector<const Expression*>& values) {
+  if (iequals(f.name, "NULLIF") && f.args.size() == 2) {
+    values.push_back(&f.args[0]);
+    return;
+  }
+  constexpr std::string_view kChoices[] = {"IFNULL", "NVL", "COALESCE", "ISNULL"};
+  const bool choice = std::any_of(std::begin(kChoices), std::end(kChoices), [&f](std::string_view n) { return iequals(f.name, n); });
+  if (choice && f.args.size() >= 2)
+    for (const Expression& a : f.args) values.push_back(&a);
+}
+
 bool is_timed_column(const Expression& v, const std::vector<const void*>& timed) {
   return v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end();
 }
@@ -555,8 +576,14 @@ bool row_text(const Expression& value, const std::vector<const void*>& timed, Di
     return (shown(sum->left) && row_text(sum->right, timed, source)) || (shown(sum->right) && row_text(sum->left, timed, source));
   }
   if (shows_text(v) || std::find(std::begin(kTextCalls), std::end(kTextCalls), v.kind()) != std::end(kTextCalls)) return true;
+  const Function* named = v.get_if<Kind::Function>();
+  if (named && std::any_of(std::begin(kTextCallNames), std::end(kTextCallNames),
+                           [named](std::string_view n) { return iequals(named->name, n); }))
+    return true;
   std::vector<const Expression*> values;
-  if (const Case* c = v.get_if<Kind::Case>()) {
+  if (named) {
+    chosen_by_name(*named, values);
+  } else if (const Case* c = v.get_if<Kind::Case>()) {
     for (const auto& when : c->whens) values.push_back(&when.second);
     if (c->else_) values.push_back(&*c->else_);
   } else if (v.is(Kind::Coalesce)) {
@@ -586,7 +613,7 @@ bool computed_text(const Expression& value, DialectType source, DialectType targ
   const Expression& v = without_parens(value);
   if (v.is(Kind::Column)) return !is_timed_column(v, timed);
   // (Its size first: a text small enough to repeat is shallow enough to read through.)
-  if (kExpressionTextChecks.has(target) && transforms::may_repeat(v) && row_text(v, timed, source)) return true;
+  if (kExpressionTextChecks.has(target) && transforms::may_repeat_in_checks(v) && row_text(v, timed, source)) return true;
   const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
   return c && without_parens(c->this_).is(Kind::Column) &&
          (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());

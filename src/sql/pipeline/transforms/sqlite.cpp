@@ -30,7 +30,7 @@ using DTF = DateTimeField;
 // operand too large to repeat keeps the plain cast.
 Expression safe_cast(Cast c) {
   const bool clock = c.to.is<DataType::Date>() || c.to.is<DataType::Timestamp>() || c.to.is<DataType::Time>();
-  if (!clock || !transforms::may_repeat(c.this_)) return Expression::make<Kind::Cast>(std::move(c));
+  if (!clock || !transforms::may_repeat_in_checks(c.this_)) return Expression::make<Kind::Cast>(std::move(c));
   Expression valid = normalise::sqlite_reads_as_moment(c.this_);
   return case_node(std::nullopt, when_of(std::move(valid), Expression::make<Kind::Cast>(std::move(c))), std::nullopt);
 }
