@@ -263,6 +263,14 @@ WHOLE_QUERIES = [
     ("except", "INSERT INTO r (v) SELECT a / 8.0 FROM inv EXCEPT SELECT 1"),
     ("union-of-distinct", "INSERT INTO r (v) SELECT DISTINCT a / 8.0 FROM inv UNION ALL SELECT 2.5"),
     ("with-distinct", "INSERT INTO r (v) WITH w AS (SELECT a / 8.0 AS f FROM inv) SELECT DISTINCT f FROM w"),
+    # The values a FROM item gives, wherever a query stands there.
+    ("derived", "INSERT INTO r (v) SELECT f FROM (SELECT a / 8.0 AS f FROM inv) s"),
+    ("derived-distinct", "INSERT INTO r (v) SELECT s.f FROM (SELECT DISTINCT a / 8.0 AS f FROM inv) s"),
+    ("derived-grouped", "INSERT INTO r (v) SELECT s.f FROM (SELECT AVG(a / 8.0) AS f FROM inv GROUP BY id % 2) s"),
+    ("derived-union", "INSERT INTO r (v) SELECT u.f FROM (SELECT a / 8.0 AS f FROM inv UNION SELECT 2.5) u"),
+    ("joined-derived",
+     "INSERT INTO r (v) SELECT s.f FROM inv JOIN (SELECT id, a / 4.0 AS f FROM inv GROUP BY id, a) s ON s.id = inv.id"),
+    ("nested-derived", "INSERT INTO r (v) SELECT f FROM (SELECT f FROM (SELECT DISTINCT a / 4.0 AS f FROM inv) s) t"),
 ]
 
 

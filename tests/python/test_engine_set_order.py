@@ -23,6 +23,10 @@ FORMS = [
     ("chain", "UPDATE acct SET prev = id * 3, n = prev + 1, bal = n * 2", _ALL),
     ("ring-swap", "UPDATE acct SET prev = bal, bal = prev + bal, n = bal - prev * 2", _ALL),
     ("qualified", "UPDATE acct SET bal = acct.bal * 3, n = acct.bal + acct.n WHERE acct.id = 2", _ALL),
+    # Targets naming the table or its alias, which MySQL's one-table UPDATE takes.
+    ("qualified-target", "UPDATE acct SET acct.bal = acct.bal + 1 WHERE acct.id = 1", ("mysql",)),
+    ("aliased-target", "UPDATE acct AS t SET t.bal = t.bal * 3, t.n = t.bal + t.n", ("mysql",)),
+    ("alias-without-as", "UPDATE acct a SET a.prev = a.bal, a.bal = a.prev + 1 WHERE a.id = 2", ("mysql",)),
     ("read-in-call", "UPDATE acct SET n = n + 5, bal = COALESCE(NULLIF(n, 6), bal) + 1", _ALL),
     ("read-in-query", "UPDATE acct SET bal = bal + 1, prev = (SELECT 2) * bal", ("mysql",)),
     ("swap", "UPDATE acct SET bal = prev, prev = bal", _ALL),

@@ -756,6 +756,8 @@ enum class FileFormatForm : std::uint8_t {
   /* a conflict clause without its key is refused on a table of several */  \
   /* unique keys (it has no one key to take) */                              \
   X(bool, conflict_key_among_several, false)                                 \
+  /* a SET target of UPDATE may name its table (t.c = ...) */                \
+  X(bool, update_set_qualified, true)                                        \
   /* UPDATE t JOIN s ON c SET ... is written UPDATE t SET ... FROM s WHERE c */ \
   X(bool, update_joins_as_from, false)                                       \
   X(DeleteUsingForm, delete_using_form, DeleteUsingForm::Kept)               \

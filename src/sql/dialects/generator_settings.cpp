@@ -1022,6 +1022,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       // As the engines run: SQLite reads no ON CONSTRAINT, DuckDB refuses it.
       {&F::conflict_on_constraint, false, {D::SQLite, D::DuckDB}},
       {&F::conflict_key_among_several, true, {D::DuckDB}},
+      // Their grammars take a bare column as a SET target; PostgreSQL reads t.c as a field of c.
+      {&F::update_set_qualified, false, {D::PostgreSQL, D::Redshift, D::DuckDB, D::SQLite}},
       {&F::update_joins_as_from, true, {D::PostgreSQL, D::DuckDB, D::SQLite}},
       {&F::merge_statement, false, {D::MySQL, D::SQLite}},
       {&F::optimizer_hints, false,

@@ -1057,6 +1057,15 @@ GenStatus Generator::visit_Update(const Update& x) {
   std::vector<std::pair<Identifier, const Expression*>> set;
   set.reserve(x.set.size());
   for (const auto& [column, value] : x.set) set.emplace_back(column, &value);
+  if (!facts().update_set_qualified) {
+    // A target naming the updated table is its bare column there.
+    const std::string& own = x.table.alias ? x.table.alias->name : x.table.name.name;
+    for (auto& entry : set) {
+      const std::size_t dot = entry.first.name.rfind('.');
+      if (dot != std::string::npos && generator::name_is(std::string_view(entry.first.name).substr(0, dot), own))
+        entry.first.name.erase(0, dot + 1);
+    }
+  }
   std::vector<Join> folded_joins;
   if (folded) {
     // The FROM items become joins on TRUE, and the SET targets name the target table.

@@ -203,6 +203,44 @@ void add_query_values(NamedValues& out, const Expression& query, const std::vect
     }
 }
 
+// The columns of each query standing as a FROM item (a derived table, a joined one, one inside
+// either), by the item's lower-cased name: a value naming one stands for that query's values.
+struct FromValues {
+  std::string table;
+  NamedValues columns;
+};
+
+void add_from_items(std::vector<FromValues>& out, const std::vector<const Expression*>& items, int depth);
+
+void add_select_from(std::vector<FromValues>& out, const Select& s, int depth) {
+  std::vector<const Expression*> items;
+  if (s.from)
+    for (const Expression& x : s.from->expressions) items.push_back(&x);
+  for (const Join& j : s.joins) items.push_back(&j.this_);
+  add_from_items(out, items, depth);
+}
+
+void add_from_items(std::vector<FromValues>& out, const std::vector<const Expression*>& items, int depth) {
+  if (depth > 8) return;
+  for (const Expression* item : items) {
+    while (const Paren* p = item->get_if<Kind::Paren>()) item = &p->this_;
+    const Subquery* q = item->get_if<Kind::Subquery>();
+    if (!q) continue;
+    FromValues f;
+    if (q->alias) f.table = quorlane::base::ascii_lower(q->alias->name.view());
+    add_query_values(f.columns, q->this_, q->column_aliases);
+    out.push_back(std::move(f));
+    std::vector<const Expression*> queries{&q->this_};
+    while (!queries.empty()) {
+      const Expression* inner = queries.back();
+      queries.pop_back();
+      if (const Select* s = inner->get_if<Kind::Select>()) add_select_from(out, *s, depth + 1);
+      else if (const Paren* p = inner->get_if<Kind::Paren>()) queries.push_back(&p->this_);
+      else if (const Union* u = inner->get_if<Kind::Union>()) queries.insert(queries.end(), {&u->right, &u->left});
+    }
+  }
+}
+
 // The derived table a scalar subquery reads alone, whose columns its value may name.
 const Expression* read_derived_query(const Expression& e) {
   const Subquery* q = e.get_if<Kind::Subquery>();
@@ -219,6 +257,7 @@ struct Assignment {
   const std::vector<std::string>* wide = nullptr;
   const std::vector<std::pair<std::string, unsigned>>* scales = nullptr;
   NamedValues named;
+  std::vector<FromValues> from_items;
   // The column of a fraction the source keeps in its integer column, which the target cannot.
   mutable std::optional<std::string> kept;
   // The column whose given value with a fraction the source's upsert reads before its cast, which
@@ -237,24 +276,39 @@ struct Assignment {
     if (!read) read = &x;
     NamedValues derived;
     if (const Expression* query = read_derived_query(x)) add_query_values(derived, *query, {});
-    if (const Column* c = read->get_if<Kind::Column>(); c && !created_fraction_column(c->name.name.view()))
-      for (const NamedValues* known : {static_cast<const NamedValues*>(&derived), &named})
-        for (const auto& [name, values] : *known)
-          if (shown.size() == 1 && shown[0] == &x && name == quorlane::base::ascii_lower(c->name.name.view()))
-            shown = values;
-    // A value that names a column of a WITH query in its turn stands for that column's values (a
-    // query made whole after it reads its WITH query's columns); a few steps cover the texts.
+    if (const Column* c = read->get_if<Kind::Column>(); c && !created_fraction_column(c->name.name.view())) {
+      for (const auto& [name, values] : derived)
+        if (shown.size() == 1 && shown[0] == &x && name == quorlane::base::ascii_lower(c->name.name.view()))
+          shown = values;
+      if (shown.size() == 1 && shown[0] == &x)
+        if (const std::vector<const Expression*>* values = values_named(*c, nullptr)) shown = *values;
+    }
+    // A value that names a column of a WITH query or a FROM item in its turn stands for that
+    // column's values (a query made whole after it reads them); a few steps cover the texts.
     for (int step = 0; step < 8 && shown.size() == 1 && shown[0] != &x; ++step) {
       const Column* c = shown[0]->get_if<Kind::Column>();
       if (!c || created_fraction_column(c->name.name.view())) break;
-      const auto known = std::ranges::find_if(named, [&](const auto& entry) {
-        return entry.first == quorlane::base::ascii_lower(c->name.name.view()) &&
-               std::ranges::find(entry.second, shown[0]) == entry.second.end();
-      });
-      if (known == named.end()) break;
-      shown = known->second;
+      const std::vector<const Expression*>* values = values_named(*c, shown[0]);
+      if (!values) break;
+      shown = *values;
     }
     return shown;
+  }
+
+  // The values the column `c` names: a WITH query's column of its name, else a FROM item's of its
+  // table where it names one; none that hold `self`.
+  const std::vector<const Expression*>* values_named(const Column& c, const Expression* self) const {
+    const std::string name = quorlane::base::ascii_lower(c.name.name.view());
+    const auto fits = [&](const std::pair<std::string, std::vector<const Expression*>>& entry) {
+      return entry.first == name && std::ranges::find(entry.second, self) == entry.second.end();
+    };
+    if (const auto known = std::ranges::find_if(named, fits); known != named.end()) return &known->second;
+    const std::string table = c.table() ? quorlane::base::ascii_lower(c.table()->name.view()) : std::string();
+    for (const FromValues& f : from_items) {
+      if (!table.empty() && f.table != table) continue;
+      if (const auto known = std::ranges::find_if(f.columns, fits); known != f.columns.end()) return &known->second;
+    }
+    return nullptr;
   }
 
   bool may_have_fraction(const Expression& x) const {
@@ -595,6 +649,18 @@ Result<Expression> walk_assigned_fractions(Expression statement, DialectType sou
     a.named = named_values(i->with);
     if (const Select* s = i->query ? i->query->get_if<Kind::Select>() : nullptr; s && a.named.empty())
       a.named = named_values(s->with);
+    if (i->query) {
+      std::vector<const Expression*> queries{&*i->query};
+      while (!queries.empty()) {
+        const Expression* q = queries.back();
+        queries.pop_back();
+        if (const Select* s = q->get_if<Kind::Select>()) add_select_from(a.from_items, *s, 0);
+        else if (const Paren* p = q->get_if<Kind::Paren>()) queries.push_back(&p->this_);
+        else if (const Union* u = q->get_if<Kind::Union>()) queries.insert(queries.end(), {&u->right, &u->left});
+        else if (const Intersect* n = q->get_if<Kind::Intersect>()) queries.insert(queries.end(), {&n->right, &n->left});
+        else if (const Except* x = q->get_if<Kind::Except>()) queries.insert(queries.end(), {&x->right, &x->left});
+      }
+    }
     store_insert(*i, a);
     return kept_fraction(std::move(statement), a);
   } else if (Update* u = e->get_if<Kind::Update>()) {
@@ -602,6 +668,12 @@ Result<Expression> walk_assigned_fractions(Expression statement, DialectType sou
     Assignment a{source, target, created_whole_columns(table), created_wide_columns(table),
                  created_decimal_scales(table)};
     a.named = named_values(u->with);
+    std::vector<const Expression*> items;
+    if (u->from_clause)
+      for (const Expression& x : u->from_clause->expressions) items.push_back(&x);
+    for (const std::vector<Join>* joins : {&u->from_joins, &u->table_joins})
+      for (const Join& j : *joins) items.push_back(&j.this_);
+    add_from_items(a.from_items, items, 0);
     for (auto& [column, value] : u->set) a.store(std::string_view(column.name), value);
     return kept_fraction(std::move(statement), a);
   } else if (Merge* m = e->get_if<Kind::Merge>()) {
