@@ -48,6 +48,22 @@ CASES = [
     ("CAST(0x41 + 0x42 AS INT)", 16706),
     ("CHAR(0x7A) + CHAR(0x7A)", "zz"),
     ("NCHAR(0x41) + N'b'", "Ab"),
+    # beside a call whose result is an integer, or arithmetic of an integer
+    ("CASE WHEN LEN('abcd') = 0x04 THEN 1 ELSE 0 END", 1),
+    ("CASE WHEN CHARINDEX('c', 'abc') = 0x03 THEN 1 ELSE 0 END", 1),
+    ("CASE WHEN DATEPART(month, CAST('2024-03-05' AS DATE)) IN (0x03, 0x0C) THEN 1 ELSE 0 END", 1),
+    ("COALESCE(LEN(CAST(NULL AS VARCHAR(5))), 0x00)", 0),
+    ("CASE WHEN ABS(-5) > 0x04 THEN 1 ELSE 0 END", 1),
+    ("CASE WHEN 250 + 6 = 0x100 THEN 1 ELSE 0 END", 1),
+    # a call's count or position
+    ("SUBSTRING('abcdef', 0x02, 0x03)", "bcd"),
+    ("LEFT('abcdef', 0x03)", "abc"),
+    ("RIGHT('abcdef', 0x02)", "ef"),
+    ("REPLICATE('ab', 0x03)", "ababab"),
+    ("DATEPART(day, DATEADD(day, 0x05, CAST('2024-01-01' AS DATE)))", 6),
+    # + beside a text call joins texts
+    ("LEFT('Robert', 1) + RIGHT('Smith', 2)", "Rth"),
+    ("UPPER('a') + LEFT('bc', 1)", "Ab"),
 ]
 
 
@@ -64,3 +80,62 @@ def check(engine_servers, target, cases):
 @pytest.mark.parametrize("target", ENGINES)
 def test_a_binary_constant_read_as_a_number_is_its_value(engine_servers, target):
     check(engine_servers, target, CASES)
+
+
+ROWS = "CREATE TABLE t (id INT, n INT, s VARCHAR(10))"
+FILL = "INSERT INTO t VALUES (1, 16, 'alpha'), (2, 7, 'beta'), (3, 254, NULL), (4, 0, 'delta')"
+
+# (T-SQL query over t, the rows T-SQL gives): aggregates, row counts and the rows of an integer expression.
+QUERIES = [
+    ("SELECT COUNT(*) FROM t HAVING COUNT(*) > 0x02", [(4,)]),
+    ("SELECT SUM(n) FROM t HAVING SUM(n) > 0x0100", [(277,)]),
+    ("SELECT SUM(n) FROM t HAVING SUM(n) > 0x100", [(277,)]),
+    ("SELECT id FROM t WHERE n + 0 = 0x10", [(1,)]),
+    ("SELECT id FROM t WHERE LEN(s) = 0x04 ORDER BY id", [(2,)]),
+    ("SELECT id, CASE WHEN LEN(s) > 0x04 THEN 'long' ELSE 'short' END FROM t ORDER BY id",
+     [(1, "long"), (2, "short"), (3, "short"), (4, "long")]),
+    ("SELECT TOP (0x02) id FROM t ORDER BY id", [(1,), (2,)]),
+    ("SELECT id FROM t ORDER BY id OFFSET 0x03 ROWS", [(4,)]),
+    ("SELECT LEFT(s, 2) + RIGHT(s, 1) FROM t ORDER BY id", [("ala",), ("bea",), (None,), ("dea",)]),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_binary_constant_beside_a_number_of_a_table_is_that_number(scratch_engine, target):
+    db = scratch_engine(target, "binary_constant_rows")
+    for sql in (ROWS, FILL):
+        r = q.transpile(sql, "tsql", target)
+        assert r["success"], r["error"]
+        db.script(r["transpiled_sql"][0])
+    bad = []
+    for sql, want in QUERIES:
+        r = q.transpile(sql, "tsql", target)
+        assert r["success"], (sql, r["error"])
+        got = [tuple(int(v) if isinstance(want[0][i], int) and v is not None else v for i, v in enumerate(row))
+               for row in db.run(r["transpiled_sql"][0])]
+        if got != want:
+            bad.append((sql, r["transpiled_sql"][0], got))
+    assert not bad
+
+
+# An integer column's DEFAULT: (T-SQL column, the value T-SQL stores).
+DEFAULTS = [
+    ("f INT DEFAULT 0x10", 16),
+    ("f BIGINT DEFAULT 0xFFFFFFFF", 4294967295),
+    ("f SMALLINT DEFAULT 0x7FFF", 32767),
+    ("f INT DEFAULT 0xFFFFFFFF", -1),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_an_integer_columns_binary_default_is_its_number(scratch_engine, target):
+    db = scratch_engine(target, "binary_defaults")
+    got = []
+    for i, (column, _) in enumerate(DEFAULTS):
+        for sql in (f"CREATE TABLE d{i} (id INT, {column})", f"INSERT INTO d{i} (id) VALUES (1)"):
+            r = q.transpile(sql, "tsql", target)
+            assert r["success"], r["error"]
+            db.script(r["transpiled_sql"][0])
+        [(value,)] = db.run(f"SELECT f FROM d{i}")
+        got.append(int(value))
+    assert got == [want for _, want in DEFAULTS]

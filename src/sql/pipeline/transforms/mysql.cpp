@@ -22,6 +22,7 @@
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/tsql_call_types.hpp"
 
 namespace vernatic {
 
@@ -998,6 +999,8 @@ Expression read_as_integer(Expression e, std::size_t bytes, int depth = 0) {
   return e;
 }
 
+bool binary_valued(const Expression& e) { return hex_digits(without_parens(e)) != nullptr; }
+
 // The integer type's bytes where the text shows a value is one: a literal in INT's range, a cast or CONVERT
 // to an integer type, arithmetic or a negation of such; 0 where it does not show.
 std::size_t shown_integer_bytes(const Expression& e, int depth = 0) {
@@ -1013,17 +1016,42 @@ std::size_t shown_integer_bytes(const Expression& e, int depth = 0) {
       f && (is_call(x, "CONVERT") || is_call(x, "TRY_CONVERT")) && f->args.size() >= 2)
     if (const DataType* to = f->args[0].get_if<Kind::DataType>()) return integer_bytes(*to);
   if (const UnaryOp* neg = x.get_if<Kind::Neg>()) return shown_integer_bytes(neg->this_, depth + 1);
+  // Arithmetic beside an integer is a number whatever the other operand: T-SQL converts a text to it.
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}) {
     if (!x.is(k)) continue;
     const BinaryOp& op = *x.get_as<BinaryOp>();
-    const std::size_t l = shown_integer_bytes(op.left, depth + 1);
-    const std::size_t r = shown_integer_bytes(op.right, depth + 1);
-    return l && r ? std::max(l, r) : 0;
+    if (binary_valued(op.left) || binary_valued(op.right)) return 0;
+    return std::max(shown_integer_bytes(op.left, depth + 1), shown_integer_bytes(op.right, depth + 1));
   }
-  return 0;
+  if (const WindowFunction* w = x.get_if<Kind::WindowFunction>()) return shown_integer_bytes(w->this_, depth + 1);
+  // Calls parsed to nodes of their own, each named by its T-SQL call's row.
+  static constexpr std::pair<Kind, std::string_view> kIntegerNodes[] = {
+      {Kind::Length, "LEN"},     {Kind::Extract, "DATEPART"}, {Kind::DateDiff, "DATEDIFF"},
+      {Kind::StrPosition, "CHARINDEX"}, {Kind::Ascii, "ASCII"}, {Kind::Unicode, "UNICODE"},
+      {Kind::Abs, "ABS"},        {Kind::Sign, "SIGN"}};
+  const tsql_calls::Row* row = nullptr;
+  const Expression* first = nullptr;
+  if (const CountFunc* c = x.get_if<Kind::Count>())
+    return c->original_name && normalise::iequals(std::string_view(*c->original_name), "COUNT_BIG") ? 8 : 4;
+  if (const AggFunc* a = x.is(Kind::Sum) ? x.get_if<Kind::Sum>() : x.get_if<Kind::Avg>()) {
+    row = tsql_calls::find("SUM");
+    first = &a->this_;
+  } else if (const Function* f = x.get_if<Kind::Function>(); f && !f->quoted) {
+    std::string name(f->name);
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    row = tsql_calls::find(name == "DATE_PART" ? "DATEPART" : name);
+    if (!f->args.empty()) first = &f->args[0];
+  } else {
+    for (const auto& [kind, name] : kIntegerNodes)
+      if (x.is(kind)) row = tsql_calls::find(name);
+    if (x.is(Kind::Abs)) first = &x.get<Kind::Abs>().this_;
+    if (x.is(Kind::Sign)) first = &x.get<Kind::Sign>().this_;
+  }
+  if (!row || row->result != tsql_calls::Result::Integer) return 0;
+  if (row->bytes) return row->bytes;
+  const std::size_t of_first = first ? shown_integer_bytes(*first, depth + 1) : 0;
+  return of_first ? of_first : 4;
 }
-
-bool binary_valued(const Expression& e) { return hex_digits(without_parens(e)) != nullptr; }
 
 // Values T-SQL compares or chooses among share one type: where one shows an integer, the binary
 // constants among them are integers of that width.
@@ -1087,11 +1115,50 @@ Expression binary_constants_read_as_numbers(Expression node) {
     return node;
   }
   if (Function* f = node.get_if<Kind::Function>()) {
-    if (f->args.size() == 1 && (is_call(node, "NCHAR") || is_call(node, "CHAR")))
-      f->args[0] = read_as_integer(std::move(f->args[0]), 4);
-    else if (f->args.size() >= 2 && (is_call(node, "CONVERT") || is_call(node, "TRY_CONVERT")))
+    if (f->args.size() >= 2 && (is_call(node, "CONVERT") || is_call(node, "TRY_CONVERT"))) {
       if (const DataType* to = f->args[0].get_if<Kind::DataType>(); to && integer_bytes(*to))
         f->args[1] = read_as_integer(std::move(f->args[1]), integer_bytes(*to));
+      return node;
+    }
+    if (f->quoted) return node;
+    std::string name(f->name);
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    if (const tsql_calls::Row* row = tsql_calls::find(name))
+      for (std::size_t i = 0; i < f->args.size() && i < 8; ++i)
+        if ((row->integer_args >> i) & 1) f->args[i] = read_as_integer(std::move(f->args[i]), 4);
+    return node;
+  }
+  // The counts and positions of calls parsed to nodes of their own.
+  if (SubstringFunc* sub = node.get_if<Kind::Substring>()) {
+    sub->start = read_as_integer(std::move(sub->start), 4);
+    if (sub->length) *sub->length = read_as_integer(std::move(*sub->length), 4);
+    return node;
+  }
+  if (LeftRightFunc* lr = node.is(Kind::Left) ? node.get_if<Kind::Left>() : node.get_if<Kind::Right>()) {
+    lr->length = read_as_integer(std::move(lr->length), 4);
+    return node;
+  }
+  if (RepeatFunc* r = node.get_if<Kind::Repeat>()) {
+    r->times = read_as_integer(std::move(r->times), 4);
+    return node;
+  }
+  if (DateAddFunc* d = node.get_if<Kind::DateAdd>()) {
+    d->interval = read_as_integer(std::move(d->interval), 4);
+    return node;
+  }
+  // TOP, OFFSET and FETCH count rows in a BIGINT.
+  if (Select* s = node.get_if<Kind::Select>()) {
+    if (s->top) s->top->this_ = read_as_integer(std::move(s->top->this_), 8);
+    if (s->limit) s->limit->this_ = read_as_integer(std::move(s->limit->this_), 8);
+    if (s->offset) s->offset->this_ = read_as_integer(std::move(s->offset->this_), 8);
+    if (s->fetch && s->fetch->count) *s->fetch->count = read_as_integer(std::move(*s->fetch->count), 8);
+    return node;
+  }
+  // A column's default is a value of the column's type.
+  if (CreateTable* t = node.get_if<Kind::CreateTable>()) {
+    for (ColumnDef& col : t->columns)
+      if (col.default_ && integer_bytes(col.data_type))
+        *col.default_ = read_as_integer(std::move(*col.default_), integer_bytes(col.data_type));
     return node;
   }
   if (Cast* c = node.is(Kind::Cast) ? node.get_if<Kind::Cast>() : node.get_if<Kind::TryCast>())

@@ -12,6 +12,7 @@
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/pipeline/transforms/tsql_call_types.hpp"
 
 namespace vernatic::tsql {
 namespace {
@@ -283,11 +284,8 @@ bool text_valued(const Expression& e) {
     case Kind::Cast: return normalise::is_text_type(e.get<Kind::Cast>().to);
     case Kind::Function: {
       if (normalise::is_text_convert(e)) return true;
-      static constexpr std::string_view kTextCalls[] = {"CONCAT", "CONCAT_WS", "LTRIM", "RTRIM", "REPLACE", "REPLICATE",
-                                                        "STUFF", "SPACE", "QUOTENAME", "TRANSLATE", "FORMAT", "CHAR",
-                                                        "NCHAR", "STR", "SOUNDEX", "DATENAME", "STRING_ESCAPE"};
-      const std::string name = upper(e.get<Kind::Function>().name);
-      return std::find(std::begin(kTextCalls), std::end(kTextCalls), name) != std::end(kTextCalls);
+      const tsql_calls::Row* row = tsql_calls::find(upper(e.get<Kind::Function>().name));
+      return row && row->result == tsql_calls::Result::Text;
     }
     default: return text_literal(e) != nullptr;
   }
