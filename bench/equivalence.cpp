@@ -3,7 +3,7 @@
 // length growing; the chains should grow near linearly. Also an IN and an EXISTS nested n levels
 // against their one-level form, which should grow no faster than the text they print; and scalar
 // calls whose standard form repeats an operand (NULLIF, COALESCE, GREATEST, a simple CASE, a CASE
-// in a CASE's condition) nested n levels, against themselves and against one constant apart at the
+// in a CASE's condition, NOT IN and BETWEEN in a CASE's condition) nested n levels, against themselves and against one constant apart at the
 // innermost level, which should grow near linearly where doubling per level was the fault.
 #include <benchmark/benchmark.h>
 
@@ -110,6 +110,12 @@ void BM_NestedGreatest(benchmark::State& state) { nested_call(state, "greatest("
 void BM_NestedSimpleCase(benchmark::State& state) {
   nested_call(state, "CASE ", " WHEN 1 THEN 2 ELSE 3 END", " WHEN 2 THEN 2 ELSE 3 END");
 }
+void BM_NestedNotIn(benchmark::State& state) {
+  nested_call(state, "CASE WHEN ", " NOT IN (1, 5, 6) THEN 2 ELSE 3 END", " NOT IN (2, 5, 6) THEN 2 ELSE 3 END");
+}
+void BM_NestedBetween(benchmark::State& state) {
+  nested_call(state, "CASE WHEN ", " BETWEEN 1 AND 5 THEN 2 ELSE 3 END", " BETWEEN 2 AND 5 THEN 2 ELSE 3 END");
+}
 
 }  // namespace
 
@@ -123,4 +129,6 @@ BENCHMARK(BM_NestedNullif)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedCoalesce)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedGreatest)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedSimpleCase)->NESTED_CALL_ARGS;
+BENCHMARK(BM_NestedNotIn)->NESTED_CALL_ARGS;
+BENCHMARK(BM_NestedBetween)->NESTED_CALL_ARGS;
 BENCHMARK_MAIN();

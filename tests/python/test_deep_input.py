@@ -111,6 +111,10 @@ NESTED_CALLS = {
     "least": lambda n, v: "least(" * n + "a" + f", {v})" * n,
     "simple case": lambda n, v: "CASE " * n + "a" + f" WHEN {v} THEN 2 ELSE 3 END" * n,
     "case in a condition": lambda n, v: "CASE WHEN " * n + "a" + f" > {v} THEN a ELSE 0 END" * n,
+    "not in in a condition": lambda n, v: "CASE WHEN " * n + "a" + f" NOT IN ({v}, 5, 6) THEN a ELSE 0 END" * n,
+    "not in as a number": lambda n, v: "CAST(" * n + "a" + f" NOT IN ({v}, 5, 6) AS INT)" * n,
+    "between in a condition": lambda n, v: "CASE WHEN " * n + "a" + f" BETWEEN {v} AND 5 THEN a ELSE 0 END" * n,
+    "between as a number": lambda n, v: "CAST(" * n + "a" + f" BETWEEN {v} AND 5 AS INT)" * n,
 }
 
 

@@ -105,6 +105,14 @@ std::size_t expanded_size(const ExprPtr& e) {
   return result;
 }
 
+bool repeats_within(const ExprPtr& operand, std::size_t copies, const char* construct) {
+  // Asked before the rewrite is built: its operands are canonicalized in it, and that pass on a
+  // doubled tree is the cost the bound is there to stop.
+  if (copies < 2 || expanded_size(operand) * (copies - 1) <= kExpandedNodes) return true;
+  if (tl_expansion && tl_expansion->refused.empty()) tl_expansion->refused = construct;
+  return false;
+}
+
 bool within_expansion(const ExprPtr& rewritten, const ExprPtr& original) {
   if (rewritten == original || expanded_size(rewritten) <= expanded_size(original) + kExpandedNodes) return true;
   if (tl_expansion && tl_expansion->refused.empty()) tl_expansion->refused = construct_name(*original);
@@ -892,7 +900,7 @@ std::optional<ExprPtr> simplify_in_list(const InList& in) {
     if (text(in.expr) <= text(list[0])) return binary(in.expr, op, list[0]);
     return binary(list[0], op, in.expr);
   }
-  if (in.negated && list.size() >= 2) {
+  if (in.negated && list.size() >= 2 && repeats_within(in.expr, list.size(), "NOT IN")) {
     std::vector<ExprPtr> terms;
     for (auto& a : list) terms.push_back(binary(in.expr, Operator::NotEq, a));
     return canonicalize_expr(left_deep(terms, Operator::And));
@@ -919,6 +927,7 @@ std::optional<ExprPtr> simplify(const ExprPtr& e) {
   if (auto y = unary_operand<IsNotTrue>(e)) return expand_is_not_true(*y);  // I3
   if (auto y = unary_operand<IsNotFalse>(e)) return expand_is_not_false(*y);
   if (const auto* bt = e->as<Between>()) {  // W1
+    if (!repeats_within(bt->expr, 2, "BETWEEN")) return std::nullopt;
     if (!bt->negated)
       return canonicalize_expr(
           and_(binary(bt->expr, Operator::GtEq, bt->low), binary(bt->expr, Operator::LtEq, bt->high)));
@@ -1228,11 +1237,12 @@ ExprPtr canonicalize_expr(const ExprPtr& e) {
 // --- filter predicate preparation ---
 
 std::vector<ExprPtr> expand_filter_atom(const ExprPtr& p) {
-  if (const auto* b = p->as<Between>()) {
+  if (const auto* b = p->as<Between>(); b && repeats_within(b->expr, 2, "BETWEEN")) {
     if (!b->negated) return {binary(b->low, Operator::LtEq, b->expr), binary(b->expr, Operator::LtEq, b->high)};
     return {or_(binary(b->expr, Operator::Lt, b->low), binary(b->expr, Operator::Gt, b->high))};
   }
-  if (const auto* in = p->as<InList>(); in && in->negated && !in->list.empty()) {
+  if (const auto* in = p->as<InList>();
+      in && in->negated && !in->list.empty() && repeats_within(in->expr, in->list.size(), "NOT IN")) {
     std::vector<ExprPtr> out;
     for (const auto& a : in->list) out.push_back(binary(in->expr, Operator::NotEq, a));
     return out;

@@ -46,6 +46,9 @@ std::size_t expanded_size(const ExprPtr& e);
 // Whether `rewritten` may stand for `original`. Where it may not, the refusal is noted in the
 // open ExpansionScope, named after `original`.
 bool within_expansion(const ExprPtr& rewritten, const ExprPtr& original);
+// Whether a rewrite may stand `operand` `copies` times (NOT IN as its inequalities, BETWEEN as its
+// two bounds); where it may not, the refusal is noted as `construct`.
+bool repeats_within(const ExprPtr& operand, std::size_t copies, const char* construct);
 // Notes, for its lifetime, the first expression a rewrite was refused for (nested scopes share
 // one note): a pair that differs with such a rewrite left out is undecided.
 class ExpansionScope {
