@@ -17,8 +17,14 @@ mkdir -p "$(dirname "$times_file")"
 # shellcheck source=steps.sh
 source scripts/steps.sh
 
+# The two trees, the engines' data and the packages take about 9 GB; a disk that fills fails a
+# compile far from its cause, so the room there is at the start is printed first.
+df -h "$root" | awk 'NR == 2 { print "== disk: " $4 " free (a whole run takes about 9 GB)" }'
 step setup bash scripts/setup.sh --tests
 step build env QL_BUILD_DIR=build bash scripts/build.sh --checked -DQL_TESTS=ON
+# A tree thrown away after the run (CI) needs its object files no more once linked: they hold a
+# gigabyte the sanitizer tree's build needs more. Nothing after this point builds in build/.
+if [ "${QL_THROWAWAY_TREES:-0}" = 1 ]; then find build -name '*.o' -delete; fi
 # pytest needs build/ alone: it runs beside the sanitizer tree's build, which keeps every other core.
 step_bg pytest env PYTHONPATH="$root/build/python" /usr/bin/python3 -m pytest -q tests/python
 step build-fuzz env CXX="${QL_CLANG:-clang++-14}" QL_FUZZ_BUILD_DIR="$root/build-fuzz" \
