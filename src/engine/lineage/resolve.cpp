@@ -59,7 +59,8 @@ Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const En
       if (const SourceSet* s = map->find(column)) return set_keys(*s);
     if (!virtual_table)
       if (const std::string* t = env.schema.resolve(source)) return {env.key(*t, ref.name)};
-    if (derived || (map && !map->key(Fold::Ascii, ref.name))) return {};
+    // A relation the query makes (a derived table, a function in FROM) is no table to key by.
+    if (virtual_table || (map && !map->key(Fold::Ascii, ref.name))) return {};
     return {env.key(n, ref.name)};
   }
   for (const auto& [alias, source] : aliases) {
