@@ -422,8 +422,6 @@ CLAUSES = [
 # schema columns or not, beside a table or alone; a merged USING column reads both sides whatever each side is; a
 # test inside an item's expression reads its subquery; a target list takes every place of its query; a chain of
 # joins whose constraints follow one another reads every relation of the chain.
-DERIVED_FROM = "a field of a whole-row reference is read as every column, not as that field's column"
-NARROWED_CTE = "a USING column merged with a WITH query is narrowed to the WITH query's side"
 DERIVED_CONDITIONS = "the conditions of a derived table inside a correlated subquery are not read"
 MADE_AND_MERGED = [
     ("unnest-column-named-like-a-table-column", "SELECT x FROM unnest(ARRAY[1, 2]) AS x", True, {"x": []}, True,
@@ -444,7 +442,7 @@ MADE_AND_MERGED = [
     ("using-of-a-derived-table-first", "SELECT a, d.z FROM (SELECT a, z FROM u) d JOIN t USING (a)", True,
      {"a": [("t", "a"), ("u", "a")], "z": [("u", "z")]}, False, None, None),
     ("using-against-a-cte", "WITH c AS (SELECT a, z FROM u) SELECT a FROM t JOIN c USING (a)", True,
-     {"a": [("t", "a"), ("u", "a")]}, False, None, NARROWED_CTE),
+     {"a": [("t", "a"), ("u", "a")]}, False, None, None),
     ("exists-inside-case", "SELECT t.b, CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END AS hit "
      "FROM t", True, {"b": [("t", "b")], "hit": [("t", "a"), ("u", "a")]}, True, None, None),
     ("exists-inside-case-without-schema", "SELECT CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN t.b END "
@@ -463,7 +461,6 @@ MADE_AND_MERGED = [
      None),
     ("chained-join-constraints", "SELECT t.b, t2.q FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a", True,
      {"b": [("t", "b")], "q": [("t2", "q")]}, False, None, None),
-    ("whole-row-field", "SELECT (y).b FROM t y", True, {"b": [("t", "b")]}, True, None, DERIVED_FROM),
     ("outer-alias-in-a-derived-table-of-a-subquery", "SELECT (SELECT max(v.z) FROM (SELECT z FROM u "
      "WHERE u.a = y.a) v) AS m FROM t y", True, {"m": [("t", "a"), ("u", "a"), ("u", "z")]}, False, None,
      DERIVED_CONDITIONS),
@@ -548,6 +545,13 @@ ELSEWHERE_SOURCES = [
     ("sqlite", 'SELECT "nope" AS n, a FROM t', {"n": [], "a": ["t.a"]}),
     ("sqlite", "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t", {"a": ["t.a"], "m": ["t.b"]}),
     ("mysql", "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t", {"a": ["t.a"], "m": ["t.b"]}),
+    # A field of a relation's whole row is that column alone, named by the field, wherever it is read.
+    *[(d, sql, expected) for d in ("postgres", "duckdb") for sql, expected in [
+        ("SELECT (x).z FROM u x", {"z": ["u.z"]}),
+        ("SELECT (u).a, (u).z + 1 AS k FROM u", {"a": ["u.a"], "k": ["u.z"]}),
+        ("SELECT (x).b + u.z AS k FROM t x, u", {"k": ["t.b", "u.z"]}),
+        ("SELECT x.a, (SELECT (x).b) AS m FROM t x", {"a": ["t.a"], "m": ["t.b"]}),
+    ]],
 ]
 
 

@@ -318,6 +318,9 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
   return found;
 }
 
+// The columns the joins of `s` merge (USING, NATURAL), with what each reads (defined below).
+std::vector<WildcardColumn> merged_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
+
 }  // namespace
 
 // Subqueries in the conditions of subqueries are read this deep; the parser bounds the nesting.
@@ -429,6 +432,11 @@ void projection_lineage(Build& b) {
         }
       }
     }
+    // An unqualified name of a column a USING or NATURAL join merges reads every side's.
+    if (const auto* id = item.expr.as<gsp::Identifier>())
+      if (const auto* block = ctx.body().as<gsp::Select>())
+        for (const WildcardColumn& m : merged_columns(*block, ctx, env))
+          if (lower(m.name) == lower(id->ident.value)) sources.insert(m.sources.begin(), m.sources.end());
     add_set(b.column_dict, *name, sources);
   }
 }

@@ -471,7 +471,7 @@ std::string record_target(const ColumnRecord& r, const Build& b) {
     const auto items = b.ctx->projection();
     if (position < items.size()) {
       auto name = select_item_name(items[position], position, b.fold());
-      if (name && *name == "_col_" + r.target.substr(1)) return *name;
+      if (name && (*name == "_col_" + r.target.substr(1) || field_access_name(items[position].expr))) return *name;
     }
   }
   return fold_name(r.target, b.fold());
