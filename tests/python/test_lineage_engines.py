@@ -423,6 +423,7 @@ CLAUSES = [
 # test inside an item's expression reads its subquery; a target list takes every place of its query; a chain of
 # joins whose constraints follow one another reads every relation of the chain.
 DERIVED_CONDITIONS = "the conditions of a derived table inside a correlated subquery are not read"
+MADE_INSIDE = "a relation the query makes inside a derived table or a WITH query is traced to schema tables"
 MADE_AND_MERGED = [
     ("unnest-column-named-like-a-table-column", "SELECT x FROM unnest(ARRAY[1, 2]) AS x", True, {"x": []}, True,
      None, None),
@@ -437,6 +438,8 @@ MADE_AND_MERGED = [
     ("values-columns-beside-a-table", "SELECT v.a, v.x, t2.p FROM (VALUES (1, 2)) AS v(a, x) JOIN t2 ON true", True,
      {"a": [], "x": [], "p": [("t2", "p")]}, True, None, None),
     ("values-columns-without-schema", "SELECT v.a FROM (VALUES (1), (2)) AS v(a)", False, {"a": []}, True, None, None),
+    ("unnest-column-through-a-derived-table", "SELECT d.x FROM (SELECT x FROM unnest(ARRAY[1, 2]) AS x) d", True,
+     {"x": []}, True, None, MADE_INSIDE),
     ("using-against-a-derived-table", "SELECT a FROM t JOIN (SELECT a, z FROM u) d USING (a)", True,
      {"a": [("t", "a"), ("u", "a")]}, False, None, None),
     ("using-of-a-derived-table-first", "SELECT a, d.z FROM (SELECT a, z FROM u) d JOIN t USING (a)", True,
