@@ -357,7 +357,7 @@ std::optional<std::string> projection_output_name(const gsp::SelectItem& item, b
       if (const auto* id = item.expr.as<gsp::Identifier>()) return id->ident.value;
       if (const auto* c = item.expr.as<gsp::CompoundIdentifier>())
         if (!c->parts.empty()) return c->parts.back().value;
-      return field_access_name(item.expr);
+      return std::nullopt;
     case K::Wildcard:
       if (star) return std::string("*");
       return std::nullopt;
