@@ -422,7 +422,6 @@ CLAUSES = [
 # schema columns or not, beside a table or alone; a merged USING column reads both sides whatever each side is; a
 # test inside an item's expression reads its subquery; a target list takes every place of its query; a chain of
 # joins whose constraints follow one another reads every relation of the chain.
-DERIVED_CONDITIONS = "the conditions of a derived table inside a correlated subquery are not read"
 MADE_INSIDE = "a relation the query makes inside a derived table or a WITH query is traced to schema tables"
 MADE_AND_MERGED = [
     ("unnest-column-named-like-a-table-column", "SELECT x FROM unnest(ARRAY[1, 2]) AS x", True, {"x": []}, True,
@@ -465,8 +464,9 @@ MADE_AND_MERGED = [
     ("chained-join-constraints", "SELECT t.b, t2.q FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a", True,
      {"b": [("t", "b")], "q": [("t2", "q")]}, False, None, None),
     ("outer-alias-in-a-derived-table-of-a-subquery", "SELECT (SELECT max(v.z) FROM (SELECT z FROM u "
-     "WHERE u.a = y.a) v) AS m FROM t y", True, {"m": [("t", "a"), ("u", "a"), ("u", "z")]}, False, None,
-     DERIVED_CONDITIONS),
+     "WHERE u.a = y.a) v) AS m FROM t y", True, {"m": [("t", "a"), ("u", "a"), ("u", "z")]}, False, None, None),
+    ("filter-of-a-derived-table-of-an-aggregating-subquery", "SELECT (SELECT max(v.z) FROM (SELECT z FROM u "
+     "WHERE u.a > 1) v) AS m FROM t", True, {"m": [("u", "a"), ("u", "z")]}, True, None, None),
 ]
 LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS + CLAUSES + \
     MADE_AND_MERGED + NESTED_FILTERS + [

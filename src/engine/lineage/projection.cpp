@@ -364,6 +364,19 @@ void projection_lineage(Build& b) {
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
       const gsp::Select* s = body.as<gsp::Select>();
       if (!conditions || !s || depth >= kMaxConditionDepth) return;
+      // A derived table's filters pick the rows the subquery reads as much as its own do.
+      for_each_relation(*s, [&](const gsp::TableFactor& f) {
+        const gsp::DerivedTable* d = as_derived(f);
+        if (!d || !d->subquery) return;
+        ColumnRefs filters;
+        collect_filter_refs(d->subquery->body, filters);
+        const AliasMap own = build_body_scope(d->subquery->body, ScopeStyle::Full);
+        for (const ColumnRef& r : filters) {
+          Keys keys = resolve_column_sources(r, own, res);
+          if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
+          for (std::string& k : keys) sources.insert(std::move(k));
+        }
+      });
       for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
         if (!e) continue;
         walk_operands(*e, Walk::Expression, [&](const gsp::Expr& x) {
