@@ -418,8 +418,58 @@ CLAUSES = [
     ("scalar-over-union", "SELECT (SELECT max(d.a) FROM (SELECT a FROM t UNION ALL SELECT a FROM u) d) AS m", True,
      {"m": [("t", "a"), ("u", "a")]}, False, None, None),
 ]
+# Relations the query makes itself (VALUES, UNNEST, a function in FROM) show columns of their own, named like
+# schema columns or not, beside a table or alone; a merged USING column reads both sides whatever each side is; a
+# test inside an item's expression reads its subquery; a target list takes every place of its query; a chain of
+# joins whose constraints follow one another reads every relation of the chain.
+MADE_INSIDE = "a relation the query makes inside a derived table or a WITH query is traced to schema tables"
+MADE_AND_MERGED = [
+    ("unnest-column-named-like-a-table-column", "SELECT x FROM unnest(ARRAY[1, 2]) AS x", True, {"x": []}, True,
+     None, None),
+    ("unnest-column-beside-a-table", "SELECT x, t2.p FROM unnest(ARRAY[1, 2]) AS x, t2", True,
+     {"x": [], "p": [("t2", "p")]}, True, None, None),
+    ("function-column-list-beside-a-table", "SELECT g.z, t2.q FROM generate_series(1, 2) AS g(z), t2", True,
+     {"z": [], "q": [("t2", "q")]}, True, None, None),
+    ("function-column-list-unqualified", "SELECT z FROM generate_series(1, 2) AS g(z)", True, {"z": []}, True, None,
+     None),
+    ("function-column-list-without-schema", "SELECT g.z, t2.q FROM generate_series(1, 2) AS g(z), t2", False,
+     {"z": [], "q": [("t2", "q")]}, True, None, None),
+    ("values-columns-beside-a-table", "SELECT v.a, v.x, t2.p FROM (VALUES (1, 2)) AS v(a, x) JOIN t2 ON true", True,
+     {"a": [], "x": [], "p": [("t2", "p")]}, True, None, None),
+    ("values-columns-without-schema", "SELECT v.a FROM (VALUES (1), (2)) AS v(a)", False, {"a": []}, True, None, None),
+    ("unnest-column-through-a-derived-table", "SELECT d.x FROM (SELECT x FROM unnest(ARRAY[1, 2]) AS x) d", True,
+     {"x": []}, True, None, MADE_INSIDE),
+    ("using-against-a-derived-table", "SELECT a FROM t JOIN (SELECT a, z FROM u) d USING (a)", True,
+     {"a": [("t", "a"), ("u", "a")]}, False, None, None),
+    ("using-of-a-derived-table-first", "SELECT a, d.z FROM (SELECT a, z FROM u) d JOIN t USING (a)", True,
+     {"a": [("t", "a"), ("u", "a")], "z": [("u", "z")]}, False, None, None),
+    ("using-against-a-cte", "WITH c AS (SELECT a, z FROM u) SELECT a FROM t JOIN c USING (a)", True,
+     {"a": [("t", "a"), ("u", "a")]}, False, None, None),
+    ("exists-inside-case", "SELECT t.b, CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END AS hit "
+     "FROM t", True, {"b": [("t", "b")], "hit": [("t", "a"), ("u", "a")]}, True, None, None),
+    ("exists-inside-case-without-schema", "SELECT CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN t.b END "
+     "AS hit FROM t", False, {"hit": [("t", "a"), ("t", "b"), ("u", "a")]}, True, None, None),
+    ("in-inside-case", "SELECT CASE WHEN t.a IN (SELECT u.a FROM u WHERE u.z > 7) THEN t.b ELSE 0 END AS k FROM t",
+     True, {"k": [("t", "a"), ("t", "b"), ("u", "a"), ("u", "z")]}, True, None, None),
+    ("insert-of-a-correlated-scalar-subquery", "INSERT INTO w (k, v) SELECT t.a, (SELECT max(u.z) FROM u "
+     "WHERE u.a = t.a) FROM t", True, {"k": [("t", "a")], "v": [("t", "a"), ("u", "a"), ("u", "z")]}, True,
+     "SELECT k, v FROM w", None),
+    ("insert-of-a-correlated-scalar-subquery-without-schema", "INSERT INTO w (k, v) SELECT t.a, (SELECT max(u.z) "
+     "FROM u WHERE u.a = t.a) FROM t", False, {"k": [("t", "a")], "v": [("t", "a"), ("u", "a"), ("u", "z")]}, True,
+     "SELECT k, v FROM w", None),
+    ("insert-without-a-list-of-a-correlated-scalar-subquery", "INSERT INTO w SELECT t.a, (SELECT max(u.z) FROM u "
+     "WHERE u.a = t.a), t.b FROM t", True,
+     {"k": [("t", "a")], "v": [("t", "a"), ("u", "a"), ("u", "z")], "m": [("t", "b")]}, True, "SELECT k, v, m FROM w",
+     None),
+    ("chained-join-constraints", "SELECT t.b, t2.q FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a", True,
+     {"b": [("t", "b")], "q": [("t2", "q")]}, False, None, None),
+    ("outer-alias-in-a-derived-table-of-a-subquery", "SELECT (SELECT max(v.z) FROM (SELECT z FROM u "
+     "WHERE u.a = y.a) v) AS m FROM t y", True, {"m": [("t", "a"), ("u", "a"), ("u", "z")]}, False, None, None),
+    ("filter-of-a-derived-table-of-an-aggregating-subquery", "SELECT (SELECT max(v.z) FROM (SELECT z FROM u "
+     "WHERE u.a > 1) v) AS m FROM t", True, {"m": [("u", "a"), ("u", "z")]}, True, None, None),
+]
 LINEAGE_CASES = [c + (None,) for c in CASES] + SHADOWING + BRANCHES + PLACES + ALIASES + VIEWS + CLAUSES + \
-    NESTED_FILTERS + [
+    MADE_AND_MERGED + NESTED_FILTERS + [
     (f"filtering-side-{i}", sql, True, expected, False, None, None) for i, (sql, _, expected) in enumerate(FILTERS)]
 
 
@@ -498,6 +548,13 @@ ELSEWHERE_SOURCES = [
     ("sqlite", 'SELECT "nope" AS n, a FROM t', {"n": [], "a": ["t.a"]}),
     ("sqlite", "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t", {"a": ["t.a"], "m": ["t.b"]}),
     ("mysql", "SELECT t.a, (SELECT t.b FROM u t LIMIT 1) AS m FROM t", {"a": ["t.a"], "m": ["t.b"]}),
+    # A field of a relation's whole row is that column alone, named by the field, wherever it is read.
+    *[(d, sql, expected) for d in ("postgres", "duckdb") for sql, expected in [
+        ("SELECT (x).z FROM u x", {"z": ["u.z"]}),
+        ("SELECT (u).a, (u).z + 1 AS k FROM u", {"a": ["u.a"], "k": ["u.z"]}),
+        ("SELECT (x).b + u.z AS k FROM t x, u", {"k": ["t.b", "u.z"]}),
+        ("SELECT x.a, (SELECT (x).b) AS m FROM t x", {"a": ["t.a"], "m": ["t.b"]}),
+    ]],
 ]
 
 
@@ -1012,3 +1069,38 @@ def test_diff_lineage_of_unreadable_text_is_the_builders_error(postgres_engine, 
     # The engine refuses the same text.
     with pytest.raises(Exception):
         postgres_engine.run(bad)
+
+
+# Every relation of a FROM clause is a table it reads, wherever its join's constraint stands: a chain of joins
+# whose constraints follow one another, bracketed or not, inside a derived table or a subquery.
+CHAINED_JOINS = [
+    "SELECT t.b FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a",
+    "SELECT t.b FROM t LEFT JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a JOIN s.t y ON y.a = t.a",
+    "SELECT t.b FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a JOIN s.t y JOIN w ON w.k = y.a ON y.a = t.a",
+    "SELECT d.b FROM (SELECT t.b FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a) d",
+    "SELECT t.b FROM t JOIN (u JOIN t2 ON u.a < t2.p) ON t.a = u.a",
+]
+
+
+@pytest.mark.parametrize("sql", CHAINED_JOINS)
+def test_the_tables_read_are_those_the_engine_reads(postgres_engine, sql):
+    """source_tables holds exactly the tables without which the engine cannot run the query."""
+    pg = postgres_engine
+    seed(pg)
+    needed = set()
+    for table in [*TABLES, *TARGET]:
+        *schema, name = table.split(".")
+        pg.script(f"BEGIN; ALTER TABLE {table} RENAME TO {name}_gone")
+        try:
+            cur = pg.con.cursor()
+            try:
+                cur.execute(sql)
+            except Exception:
+                needed.add(table)
+            finally:
+                cur.close()
+        finally:
+            pg.script("ROLLBACK")
+    r = q.column_lineage(sql, schema=SCHEMA)
+    assert r["errors"] == []
+    assert set(r["source_tables"]) == needed

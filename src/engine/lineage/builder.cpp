@@ -15,6 +15,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/state.hpp"
 #include "engine/lineage/tree.hpp"
+#include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/tree.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/nesting.hpp"
@@ -75,6 +76,17 @@ std::optional<std::vector<gsp::Statement>> parse_library(const std::string& text
                                                          const schema::SchemaDefinition* schema) {
   const gsp::ParseOptions options{.recursion_limit = kParseRecursionLimit};
   auto first = gsp::parse_statements(text, gsp::dialect_for_queries(dialect), options);
+  if (!first) {
+    // A chain of joins whose constraints follow one another (a JOIN b JOIN c ON .. ON ..) is
+    // read with its inner joins grouped, as the normaliser groups them; one chain a round.
+    std::string grouped = text;
+    for (int round = 0; round < 64; ++round) {
+      std::string next = textnorm::run_pass(textnorm::PassId::RewriteGenericChainedJoinConstraints, grouped);
+      if (next == grouped) break;
+      grouped = std::move(next);
+    }
+    if (grouped != text) first = gsp::parse_statements(grouped, gsp::dialect_for_queries(dialect), options);
+  }
   if (first) {
     for (gsp::Statement& st : *first) textnorm::read_equals_aliases(st, dialect);
     if (schema) front::read_column_first_calls(*first, *schema, gsp::dialect_for_queries(dialect));

@@ -70,13 +70,23 @@ void narrow_sources(Build& b) {
   // hands a column through is narrowed to what a derived relation records for that name.
   std::set<std::string> computed, named;
   if (b.ctx) {
+    // A column a USING join merges, read unqualified, is each side's: no one relation's.
+    std::set<std::string> merged;
+    if (const gsp::Select* main = first_select(b.ctx->body()))
+      for (const gsp::TableWithJoins& from : main->from)
+        for (const gsp::Join& j : from.joins)
+          if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
+            for (const gsp::ObjectName& n : j.constraint.using_columns)
+              if (!n.parts.empty()) merged.insert(lower(n.parts.back().value));
     const auto items = b.ctx->projection();
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!is_expression_item(items[i])) continue;
       auto name = select_item_name(items[i], i, b.fold());
       if (!name) continue;
       named.insert(*name);
-      if (!is_column_identifier(items[i].expr)) computed.insert(*name);
+      const auto* id = items[i].expr.as<gsp::Identifier>();
+      if (!is_column_identifier(items[i].expr) || (id && merged.count(lower(id->ident.value))))
+        computed.insert(*name);
     }
   }
   // Nor is an output a wildcard expands to narrowed away from a table of the main FROM clause

@@ -25,6 +25,9 @@ struct QueryContext {
 
   const gsp::Query* main_query = nullptr;
   std::vector<std::string> target_columns;  // an INSERT's, a view's or a created table's column list
+  // Once the target columns are applied: each output of the query whose place a target column of
+  // another name takes, and that name, for the phases after that go by the query's item names.
+  std::unordered_map<std::string, std::string> output_targets;
   std::string_view names_beyond_places;      // as MainQuery's
   bool view = false;                         // as MainQuery's
   const gsp::Insert* insert = nullptr;       // the INSERT whose source is the main query

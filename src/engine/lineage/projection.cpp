@@ -318,6 +318,9 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
   return found;
 }
 
+// The columns the joins of `s` merge (USING, NATURAL), with what each reads (defined below).
+std::vector<WildcardColumn> merged_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
+
 }  // namespace
 
 // Subqueries in the conditions of subqueries are read this deep; the parser bounds the nesting.
@@ -361,6 +364,19 @@ void projection_lineage(Build& b) {
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
       const gsp::Select* s = body.as<gsp::Select>();
       if (!conditions || !s || depth >= kMaxConditionDepth) return;
+      // A derived table's filters pick the rows the subquery reads as much as its own do.
+      for_each_relation(*s, [&](const gsp::TableFactor& f) {
+        const gsp::DerivedTable* d = as_derived(f);
+        if (!d || !d->subquery) return;
+        ColumnRefs filters;
+        collect_filter_refs(d->subquery->body, filters);
+        const AliasMap own = build_body_scope(d->subquery->body, ScopeStyle::Full);
+        for (const ColumnRef& r : filters) {
+          Keys keys = resolve_column_sources(r, own, res);
+          if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
+          for (std::string& k : keys) sources.insert(std::move(k));
+        }
+      });
       for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
         if (!e) continue;
         walk_operands(*e, Walk::Expression, [&](const gsp::Expr& x) {
@@ -372,23 +388,39 @@ void projection_lineage(Build& b) {
         });
       }
     };
+    // The columns an EXISTS or IN subquery reads are named in its own FROM clause as well as in
+    // the outer one.
+    const auto read_test = [&](const gsp::Query& subquery) {
+      ColumnRefs inner;
+      collect_select_clause_refs(subquery.body, inner);
+      AliasMap scope = ctx.alias_map;
+      for (const auto& [alias, relation] : build_body_scope(subquery.body, ScopeStyle::Full))
+        scope.assign(alias, relation);
+      for (const ColumnRef& r : inner)
+        for (std::string& k : resolve_ref_sources(r, scope, env)) sources.insert(std::move(k));
+    };
     if (const auto* sq = item.expr.as<gsp::Subquery>()) {
       scalar_subquery(*sq->query, 0);
     } else {
-      // A scalar subquery inside the item's expression (coalesce((SELECT ...), 0)); IN and
-      // EXISTS tests are read below.
+      // A scalar subquery inside the item's expression (coalesce((SELECT ...), 0)), and an IN or
+      // EXISTS test inside it (a CASE condition): the whole item as one is read below.
       walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
         if (&x == &item.expr) return false;
         if (const auto* sq = x.as<gsp::Subquery>()) {
           if (sq->query) scalar_subquery(*sq->query, 0);
           return true;
         }
-        return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
+        if (const auto* ex = x.as<gsp::Exists>()) {
+          if (ex->subquery) read_test(*ex->subquery);
+          return true;
+        }
+        if (const auto* in = x.as<gsp::InSubquery>()) {
+          if (in->subquery) read_test(*in->subquery);
+          return true;
+        }
+        return false;
       });
       ColumnRefs refs = column_refs(item.expr, RefMode::NoWindow);
-      // The columns an EXISTS or IN subquery reads are named in its own FROM clause as well as
-      // in the outer one.
-      ColumnRefs inner;
       const gsp::Query* subquery = nullptr;
       if (refs.empty()) {
         if (const auto* ex = item.expr.as<gsp::Exists>()) {
@@ -402,14 +434,7 @@ void projection_lineage(Build& b) {
       }
       for (const ColumnRef& r : refs)
         for (std::string& k : resolve_ref_sources(r, ctx.alias_map, env)) sources.insert(std::move(k));
-      if (subquery) {
-        collect_select_clause_refs(subquery->body, inner);
-        AliasMap scope = ctx.alias_map;
-        for (const auto& [alias, relation] : build_body_scope(subquery->body, ScopeStyle::Full))
-          scope.assign(alias, relation);
-        for (const ColumnRef& r : inner)
-          for (std::string& k : resolve_ref_sources(r, scope, env)) sources.insert(std::move(k));
-      }
+      if (subquery) read_test(*subquery);
       if (uses_star_function(item.expr) && !ctx.alias_map.empty()) {
         for (const auto& [alias, relation] : ctx.alias_map) {
           if (const ColumnMap* map = find_relation_columns(b.subquery_lineage, relation)) {
@@ -420,6 +445,11 @@ void projection_lineage(Build& b) {
         }
       }
     }
+    // An unqualified name of a column a USING or NATURAL join merges reads every side's.
+    if (const auto* id = item.expr.as<gsp::Identifier>())
+      if (const auto* block = ctx.body().as<gsp::Select>())
+        for (const WildcardColumn& m : merged_columns(*block, ctx, env))
+          if (lower(m.name) == lower(id->ident.value)) sources.insert(m.sources.begin(), m.sources.end());
     add_set(b.column_dict, *name, sources);
   }
 }
@@ -1432,6 +1462,7 @@ void apply_target_columns(Build& b) {
       target_set.insert(targets.back());
       if (i < outputs.size() && outputs[i] != targets.back()) rename[outputs[i]] = targets.back();
     }
+    ctx.output_targets = rename;
     if (rename.empty()) {
       for (const std::string& k : dict.keys())
         if (!target_set.count(k)) dict.erase(k);
@@ -1693,6 +1724,17 @@ std::string lambda_part(std::string_view part) { return unquoted_lower(trim_quot
 
 }  // namespace
 
+namespace {
+
+// The output an item's name stands for once a target's column list took its place.
+std::optional<std::string> target_of_item(const QueryContext& ctx, std::optional<std::string> name) {
+  if (name)
+    if (auto it = ctx.output_targets.find(*name); it != ctx.output_targets.end()) return it->second;
+  return name;
+}
+
+}  // namespace
+
 void refine_projection_items(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
@@ -1707,7 +1749,7 @@ void refine_projection_items(Build& b) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const gsp::SelectItem& item = items[i];
     if (!is_expression_item(item)) continue;
-    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    std::optional<std::string> name = target_of_item(ctx, select_item_name(item, i, b.fold()));
     if (!name) continue;
     const ColumnRefs all = column_refs(item.expr, RefMode::All);
     const ColumnRefs plain = column_refs(item.expr, RefMode::NoWindow);
@@ -1753,7 +1795,7 @@ void refine_projection_items(Build& b) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const gsp::SelectItem& item = items[i];
     if (!is_expression_item(item)) continue;
-    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    std::optional<std::string> name = target_of_item(ctx, select_item_name(item, i, b.fold()));
     if (!name) continue;
     std::set<std::string> params;
     collect_lambda_params(item.expr, params);

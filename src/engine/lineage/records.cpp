@@ -12,10 +12,40 @@
 namespace quorlane::lineage {
 namespace {
 
+// The alias of a relation the query makes itself: a function in FROM, UNNEST, a VALUES list.
+const gsp::TableAlias* made_relation_alias(const gsp::TableFactor& f) {
+  if (const auto* n = f.as<gsp::NamedTable>()) return n->args && n->alias ? &*n->alias : nullptr;
+  if (const auto* a = f.as<gsp::TableFunctionFactor>()) return a->alias ? &*a->alias : nullptr;
+  if (const auto* b = f.as<gsp::FunctionFactor>()) return b->alias ? &*b->alias : nullptr;
+  if (const auto* c = f.as<gsp::UnnestFactor>()) return c->alias ? &*c->alias : nullptr;
+  if (const auto* d = f.as<gsp::DerivedTable>(); d && d->alias && first_block(d->subquery->body).values)
+    return &*d->alias;
+  return nullptr;
+}
+
+// The lowered names of the columns those relations show in the main query's blocks: the alias's
+// column list, else the alias itself, which names a function's one column; and their aliases.
+std::set<std::string> made_columns(const gsp::SetExpr& body, std::set<std::string>& aliases) {
+  std::set<std::string> out;
+  std::vector<const gsp::Select*> blocks;
+  collect_select_blocks(body, blocks);
+  for (const gsp::Select* s : blocks)
+    for_each_relation(*s, [&](const gsp::TableFactor& f) {
+      const gsp::TableAlias* alias = made_relation_alias(f);
+      if (!alias) return;
+      aliases.insert(lower(alias->name.value));
+      if (alias->columns.empty() && !f.as<gsp::DerivedTable>()) out.insert(lower(alias->name.value));
+      for (const gsp::TableAliasColumn& c : alias->columns) out.insert(lower(c.name.value));
+    });
+  return out;
+}
+
 // One record at a time: the target it feeds and the sources found for it.
 class RecordResolver {
  public:
-  RecordResolver(Build& b) : b_(b), env_(b.env()), res_(b.resolution()) {}
+  RecordResolver(Build& b) : b_(b), env_(b.env()), res_(b.resolution()) {
+    if (b.ctx) made_ = made_columns(b.ctx->body(), made_aliases_);
+  }
 
   void run() {
     for (const ColumnRecord& r : b_.records) one(r);
@@ -87,9 +117,20 @@ class RecordResolver {
     return cols && !cols->empty() && !b_.schema.has_column(table, column);
   }
 
+  // A column a relation the query makes shows is that relation's, not a column of the name of a
+  // table beside it or elsewhere in the schema.
+  bool made_here(const ColumnRecord& r) const {
+    if (!made_.count(lower(r.column))) return false;
+    if (r.qualifier.empty() || made_aliases_.count(lower(r.qualifier))) return true;
+    if (const std::string* t = b_.schema.resolve(r.qualifier)) return !b_.schema.has_column(*t, r.column);
+    // Without the schema, a table is not known to have it; a WITH query or a derived table is.
+    return b_.schema.empty() && !cte_named(r.qualifier) && !derived_named(r.qualifier);
+  }
+
   void one(const ColumnRecord& r) {
     const std::string target = target_key(r);
     if (table_function_shortcut(r, target)) return;
+    if (made_here(r)) return;
     switch (r.kind) {
       case 1:
       case 2:
@@ -157,6 +198,10 @@ class RecordResolver {
         if (*v == kSubquery) {
           if (lookup_adds(target, q, c)) return;
           if (Keys k = derived_column(q, c); !k.empty()) return add(target, k);
+        } else if (*v == kTableFunction) {
+          // A relation the query makes (a function in FROM, UNNEST): its columns are its own,
+          // read from its arguments, never a schema table's column of the name.
+          return;
         } else if (const std::string* t = b_.schema.resolve(*v)) {
           if (!b_.schema.has_column(*t, c))
             if (auto found = in_subqueries(c)) return add(target, *found);
@@ -271,6 +316,8 @@ class RecordResolver {
           if (lookup_adds_nonempty(target, q, c)) return;
           if (Keys k = derived_column(q, c); !k.empty()) return add(target, k);
           if (traced_adds(target, q, c)) return;
+        } else if (*v == kTableFunction) {
+          return;
         } else if (const std::string* e = cte_named(*v)) {
           if (lookup_adds_nonempty(target, *e, c)) return;
           if (Keys k = cte_column(*e, c); !k.empty()) return add(target, k);
@@ -408,6 +455,8 @@ class RecordResolver {
   Build& b_;
   Env env_;
   Resolution res_;
+  std::set<std::string> made_;
+  std::set<std::string> made_aliases_;
 };
 
 }  // namespace
@@ -422,7 +471,7 @@ std::string record_target(const ColumnRecord& r, const Build& b) {
     const auto items = b.ctx->projection();
     if (position < items.size()) {
       auto name = select_item_name(items[position], position, b.fold());
-      if (name && *name == "_col_" + r.target.substr(1)) return *name;
+      if (name && (*name == "_col_" + r.target.substr(1) || field_access_name(items[position].expr))) return *name;
     }
   }
   return fold_name(r.target, b.fold());

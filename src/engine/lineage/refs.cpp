@@ -105,6 +105,18 @@ class RefCollector {
         }
       }
     }
+    const gsp::Expr* root = n.root.get();
+    while (const auto* nested = root ? root->as<gsp::Nested>() : nullptr) root = nested->expr.get();
+    if (const auto* id = root ? root->as<gsp::Identifier>() : nullptr;
+        id && !n.chain.empty() && n.chain[0].kind == gsp::AccessElement::Kind::Dot) {
+      out_.push_back(ColumnRef{id->ident.value, std::nullopt, n.chain[0].field.value});
+      for (std::size_t i = 1; i < n.chain.size(); ++i) {
+        visit(n.chain[i].index);
+        visit(n.chain[i].upper);
+        visit(n.chain[i].stride);
+      }
+      return;
+    }
     visit(n.root);
   }
   void on(const gsp::JsonAccess& n) { visit(n.value); }

@@ -19,6 +19,8 @@ namespace gsp = quorlane::gsp;
 struct ColumnRef {
   std::string name;                      // the identifier's value, quotes removed
   std::optional<std::string> qualifier;  // the parts before it, joined with "."
+  // The field read of it, (x).f: where the name is a relation's whole row, that column alone.
+  std::optional<std::string> field;
   bool operator==(const ColumnRef&) const = default;
 };
 using ColumnRefs = std::vector<ColumnRef>;

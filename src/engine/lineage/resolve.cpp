@@ -1,5 +1,7 @@
 #include "engine/lineage/resolve.hpp"
 
+#include <algorithm>
+
 #include "engine/lineage/scope.hpp"
 #include "sql/stack.hpp"
 
@@ -59,7 +61,8 @@ Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const En
       if (const SourceSet* s = map->find(column)) return set_keys(*s);
     if (!virtual_table)
       if (const std::string* t = env.schema.resolve(source)) return {env.key(*t, ref.name)};
-    if (derived || (map && !map->key(Fold::Ascii, ref.name))) return {};
+    // A relation the query makes (a derived table, a function in FROM) is no table to key by.
+    if (virtual_table || (map && !map->key(Fold::Ascii, ref.name))) return {};
     return {env.key(n, ref.name)};
   }
   for (const auto& [alias, source] : aliases) {
@@ -84,7 +87,8 @@ Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const En
     if (const std::string* t = *source == kSubquery || *source == kTableFunction ? nullptr : env.schema.resolve(*source))
       if (const std::vector<std::string>* cols = env.schema.columns(*t)) {
         Keys out;
-        for (const std::string& c : *cols) out.push_back(env.key(*t, c));
+        for (const std::string& c : *cols)
+          if (!ref.field || equals_ascii_ci(c, *ref.field)) out.push_back(env.key(*t, c));
         return out;
       }
   // The one table in scope, when the schema does not describe it, holds what is read unqualified.
@@ -191,6 +195,11 @@ Keys resolve_column_sources(const ColumnRef& ref, const AliasMap& aliases, const
   std::set<std::string> candidates;
   for (const auto& [alias, relation] : aliases)
     if (relation != kSubquery && !r.cte_names.contains(relation)) candidates.insert(relation);
+  // A field of a name no relation has as a column, where a relation's name is its whole row:
+  // that relation's column of the field, (x).f as x.f.
+  if (ref.field && r.rules.relations_are_rows && aliases.find(Fold::Unquoted, ref.name) &&
+      std::none_of(candidates.begin(), candidates.end(), [&](const std::string& t) { return r.schema.has_column(t, ref.name); }))
+    return resolve_column_sources(ColumnRef{*ref.field, ref.name, std::nullopt}, aliases, r);
   for (const std::string& t : candidates)
     if (r.schema.has_column(t, ref.name)) return {qualified_column_key(schema_key_of(r.schema, t), ref.name, r.rules.fold)};
   // Else a WITH query in scope computes it; a table the scope does not name never does.

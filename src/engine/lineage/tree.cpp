@@ -342,6 +342,13 @@ bool is_column_identifier(const gsp::Expr& e) {
   return e.kind() == gsp::ExprKind::Identifier || e.kind() == gsp::ExprKind::CompoundIdentifier;
 }
 
+std::optional<std::string> field_access_name(const gsp::Expr& e) {
+  const auto* access = e.as<gsp::CompoundFieldAccess>();
+  if (!access || access->chain.empty() || access->chain.back().kind != gsp::AccessElement::Kind::Dot)
+    return std::nullopt;
+  return access->chain.back().field.value;
+}
+
 std::optional<std::string> projection_output_name(const gsp::SelectItem& item, bool star) {
   using K = gsp::SelectItem::Kind;
   switch (item.kind) {
@@ -373,6 +380,7 @@ std::optional<std::string> select_item_name(const gsp::SelectItem& item, std::si
         if (c->parts.empty()) return std::nullopt;
         return fold_name(c->parts.back().value, fold);
       }
+      if (auto field = field_access_name(item.expr)) return fold_name(*field, fold);
       return "_col_" + std::to_string(position);
     case K::QualifiedWildcard: return wildcard_qualifier(item) + ".*";
     case K::Wildcard: return std::string("*");

@@ -91,6 +91,8 @@ std::optional<std::string> projection_output_name(const gsp::SelectItem& item, b
 // As above, and "_col_<position>" for other expressions, "<qualifier>.*" for a qualified
 // wildcard; alias, identifier and last part folded.
 std::optional<std::string> select_item_name(const gsp::SelectItem& item, std::size_t position, bool fold);
+// The name an engine gives a field read from a value, (x).f or s.f[1].g: its last field.
+std::optional<std::string> field_access_name(const gsp::Expr& e);
 bool is_wildcard(const gsp::SelectItem& item);
 bool is_expression_item(const gsp::SelectItem& item);
 // A qualified wildcard's qualifier as printed.
