@@ -45,9 +45,6 @@ def timestamp_cases():
                         if "LTZ" in name and size is None and target == "mysql":
                             marks = pytest.mark.xfail(strict=True, reason="issue 89: a zoned cast into MariaDB "
                                                       "is written as TIMESTAMP(x), which keeps no digit of a second")
-                        elif zoned and "LTZ" not in name and fn == call and target == "mysql" and (size is None or source == "tsql"):
-                            marks = pytest.mark.xfail(strict=True, reason="issue 89: a safe cast to a zoned type into MariaDB "
-                                                      "is written as DATETIME, which keeps no digit of a second")
                         elif zoned and size == 0 and target == "duckdb":
                             marks = pytest.mark.xfail(strict=True, reason="issue 89: DuckDB's TIMESTAMPTZ takes no "
                                                       "digits, so a zoned type of none keeps the fraction")

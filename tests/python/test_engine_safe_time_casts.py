@@ -46,6 +46,10 @@ TEXTS = (
     "240229", "500101", "230229", "24010", "2460000", "202402291",
     "2024-02-29 12:00:00+02", "2024-02-29 01:30:00+02:30", "2024-02-29 23:30:00-0100", "2024-02-29 12:00:00 UTC",
     "2024-02-29 12:00:00Z", "0001-01-01 01:00:00+02", "12:00:00+02", "2024-02-29 12:00:00.123456789", "no date",
+    # blanks on one side only (DuckDB's TIMESTAMP reads them before the text and after a time of day, not after a
+    # date alone), dates between slashes, years before 1
+    " 2024-02-29", "2024-02-29 ", "2024-02-29 12:00:00 ", "12:00:00 ", "2024/02/29", "2024/2/9 10:30", "2024-02/29",
+    "-0044-03-15", "0044-03-15 (BC)", "-0043-02-29 10:00:00", "0045-02-29 (BC)",
 )
 
 D = decimal.Decimal
@@ -406,15 +410,12 @@ def column_cases():
 
 
 def pending(target, call, text):
-    """The computed casts still wrong: MariaDB and DuckDB cut a seventh digit T-SQL rounds, SQLite's clock
-    holds milliseconds (a computed text of more digits is read to those)."""
+    """The computed casts still wrong: the targets cut a seventh digit T-SQL rounds."""
     fraction = text.partition(".")[2]
     if "(6)" not in call:
         return None
-    if target in ("mysql", "duckdb") and len(fraction) == 7 and fraction[6] >= "5":
+    if target in ("mysql", "duckdb", "sqlite") and len(fraction) == 7 and fraction[6] >= "5":
         return "issue 89: a computed text of seven digits of a second is cut to six, where T-SQL rounds it"
-    if target == "sqlite" and len(fraction) > 3:
-        return "issue 89: SQLite reads a computed timestamp to milliseconds"
     return None
 
 
@@ -539,6 +540,13 @@ COMPUTED_TEXTS = (
 YEAR_EDGE_TEXTS = ("0000-01-01", "0000-01-01 10:00:00", "10000-01-01", "0001-01-01", "9999-12-31")
 # Digits alone, which DuckDB and BigQuery read as no value, and MariaDB reads as a date.
 FORM_TEXTS = ("20240229", "240229", "20240229 10:30:00")
+# Forms DuckDB reads unlike MariaDB or SQLite: blanks on one side, an offset after a blank or none, hour 24 and
+# a moment past it, dates between slashes, fields of one digit, the last moment it holds, six digits of a second.
+DUCKDB_FORM_TEXTS = (
+    " 2024-02-29", "2024-02-29 ", "2024-02-29 12:00:00 ", "2024-02-29 12:00:00 +05:30", "2024-02-29 02:00:00+05:30",
+    "2024-02-29T24:00:00", "2024-02-29 24:00:01", "2024-02-29 24:30:00", "2024/02/29", "2024-2-9",
+    "9999-12-31 23:59:59.999999", "2024-02-29 12:00:00.123456",
+)
 COMPUTED_TSQL_TYPES = ("DATE", "DATETIME", "SMALLDATETIME", "DATETIME2(3)", "TIME", "TIME(2)")
 
 
@@ -566,7 +574,7 @@ def computed_cases():
             except Unread:
                 continue
     for name in ("DATE", "TIMESTAMP", "TIME"):
-        for text in COMPUTED_TEXTS + FORM_TEXTS:
+        for text in COMPUTED_TEXTS + FORM_TEXTS + DUCKDB_FORM_TEXTS:
             yield "duckdb", f"TRY_CAST(t.s AS {name})", text, "ENGINE"
 
 
@@ -575,11 +583,10 @@ def computed_pending(source, target, call, text, want):
     clock = not call.endswith("DATE)") and "DATE," not in call
     if target == "postgres":
         return None  # no safe cast of a computed text there: refused by name
-    if source == "duckdb" and " 24:" in text and (target == "mysql" or (target == "sqlite" and clock)):
-        return "issue 89: DuckDB's computed hour 24 is not read as the next midnight"
-    if target == "sqlite" and re.search(r"\.\d{4}", text) and want is not None and clock \
-            and (want == "ENGINE" or re.search(r"\.\d{4}", want)):
-        return "issue 89: SQLite reads a computed timestamp to milliseconds"
+    if source == "duckdb" and target == "sqlite" and re.match(r"\d{4}(/|-\d-)", text):
+        return "SQLite reads no date between slashes or of one-digit fields, which DuckDB reads"
+    if source == "duckdb" and target == "sqlite" and clock and re.search(r"\d[+-]\d\d:?\d\d$", text):
+        return "SQLite moves a time by its offset, which DuckDB's TIMESTAMP and TIME drop"
     if target == "sqlite" and source == "tsql" and "CONCAT(" in call and "DATETIME" in call:
         return "issue 89: SQLite refuses T-SQL's CONCAT as a time of day put on day 0, naming CONCAT"
     if target == "sqlite" and "TIME(2)" in call:
@@ -695,3 +702,75 @@ def test_safe_casts_of_typed_values_give_their_value(scratch_engine, source, tar
     if got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
         got = got[:10]  # a DATE that the target writes as a midnight (SQLite's date text, MariaDB's)
     assert got == want, f"{sql} -> {r['transpiled_sql']} gives {got!r}"
+
+
+# A text each row computes that is too large to repeat in the checks of the source's reading, or that differs at
+# each reading, cannot be checked on the target: the target's own cast would read it otherwise ('2024-02-29 24:00:00'
+# as NULL on MariaDB where T-SQL gives NULL and DuckDB the next day, '20240229' as a date), so the translation is
+# refused by the cast's name. Nesting far past the bound is refused the same way.
+def _wide_choice(n):
+    return "CASE " + " ".join(f"WHEN t.a = '{i}' THEN SUBSTRING(t.s, 1, {i + 10})" for i in range(n)) + " ELSE t.s END"
+
+
+UNCHECKABLE_TEXTS = {
+    "wide": _wide_choice(20),
+    "deep": "UPPER(" * 200 + "t.s" + ")" * 200,
+    "volatile": "CASE WHEN RANDOM() > 2 THEN 'x' ELSE t.s END",
+}
+UNCHECKABLE_CASTS = {"tsql": "TRY_CAST({x} AS DATETIME2(3))", "duckdb": "TRY_CAST({x} AS TIMESTAMP)",
+                     "bigquery": "SAFE_CAST({x} AS DATE)", "snowflake": "TRY_CAST({x} AS TIMESTAMP)"}
+
+
+def uncheckable_params():
+    for source in sorted(UNCHECKABLE_CASTS):
+        for target in ("mysql", "sqlite", "duckdb"):
+            for shape in sorted(UNCHECKABLE_TEXTS):
+                # RANDOM() as DuckDB spells it
+                if source != target and (shape != "volatile" or source == "duckdb"):
+                    yield pytest.param(source, target, shape, id=f"{source}-{target}-{shape}")
+
+
+@pytest.mark.parametrize("source, target, shape", uncheckable_params())
+def test_safe_casts_of_texts_too_large_to_check_are_refused_by_name(source, target, shape):
+    cast = UNCHECKABLE_CASTS[source].format(x=UNCHECKABLE_TEXTS[shape])
+    r = q.transpile(f"SELECT {cast} AS v FROM (SELECT 'x' AS a, '2024-02-29 24:00:00' AS s) AS t", source, target)
+    assert not r["success"], r["transpiled_sql"]
+    assert re.search(r"TRY_CAST|SAFE_CAST", r["error"]), r["error"]
+
+
+# A text a row computes with more digits of a second than SQLite holds (it keeps milliseconds, and its STRFTIME
+# cuts the rest) keeps them, to the six every engine holds, whichever source casts it to a timestamp or a time of
+# day. The values are the texts' own, as every source documents its reading of these forms; where the source is an
+# engine here it is run too and must agree.
+FINE_TEXTS = {
+    "2024-02-29 12:34:56.123456": ("2024-02-29 12:34:56.123456", "12:34:56.123456"),
+    "2024-02-29T23:59:59.000001": ("2024-02-29 23:59:59.000001", None),
+    "2024-02-29 00:00:00.1234": ("2024-02-29 00:00:00.1234", "00:00:00.1234"),
+    "12:34:56.654321": (None, "12:34:56.654321"),
+}
+FINE_CASTS = (
+    ("postgres", "CAST(t.s AS TIMESTAMP)", 0), ("postgres", "CAST(t.s AS TIME)", 1),
+    ("mysql", "CAST(t.s AS DATETIME(6))", 0), ("mysql", "CAST(t.s AS TIME(6))", 1),
+    ("duckdb", "TRY_CAST(t.s AS TIMESTAMP)", 0), ("duckdb", "CAST(t.s AS TIME)", 1),
+    ("tsql", "TRY_CAST(t.s AS DATETIME2(6))", 0), ("tsql", "TRY_CONVERT(TIME(6), t.s)", 1),
+    ("bigquery", "SAFE_CAST(t.s AS DATETIME)", 0), ("snowflake", "TRY_CAST(t.s AS TIMESTAMP)", 0),
+    ("spark", "TRY_CAST(t.s AS TIMESTAMP)", 0),
+)
+
+
+def fine_params():
+    for source, cast, kind in FINE_CASTS:
+        for text, values in FINE_TEXTS.items():
+            if values[kind] is not None:
+                yield pytest.param(source, cast, text, values[kind], id=f"{source}-{cast}-{text}")
+
+
+@pytest.mark.parametrize("source, cast, text, want", fine_params())
+def test_computed_texts_keep_their_microseconds_on_sqlite(scratch_engine, source, cast, text, want):
+    sql = f"SELECT {cast} AS v FROM (SELECT '{text}' AS s) AS t"
+    if source in ENGINES:
+        assert engine_value(scratch_engine(source, "fine_seconds"), sql) == want
+    r = q.transpile(sql, source, "sqlite")
+    assert r["success"], r["error"]
+    got = engine_value(scratch_engine("sqlite", "fine_seconds"), r["transpiled_sql"][-1])
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"

@@ -556,7 +556,17 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     m.no_digit = true;
     return m;
   }
+  const bool trailing = t.back() == ' ';
   t = t.substr(first, t.find_last_not_of(' ') + 1 - first);
+  constexpr std::string_view kBcMark = " (BC)";
+  bool negative_year = false;
+  if (t.size() > 1 && t[0] == '-' && t[1] >= '0' && t[1] <= '9') {
+    negative_year = true;
+    t.remove_prefix(1);
+  } else if (t.size() > kBcMark.size() && t.substr(t.size() - kBcMark.size()) == kBcMark) {
+    m.before_common_era = true;
+    t.remove_suffix(kBcMark.size());
+  }
   std::size_t i = 0;
   // One field of at least `least` and at most `most` digits.
   auto field = [&](std::size_t least, std::size_t most, std::int64_t& out) {
@@ -600,6 +610,10 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
       i = t.size();
       return true;
     }
+    if (t[i] == ' ' && i + 1 < t.size() && (t[i + 1] == '+' || t[i + 1] == '-')) {
+      m.blank_before_offset = true;
+      ++i;
+    }
     if (t[i] != '+' && t[i] != '-') return false;
     const bool west = t[i++] == '-';
     std::int64_t hours = 0, minutes = 0;
@@ -620,20 +634,24 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     if (!field(year_digits, year_digits, m.year) || !field(2, 2, m.month) || !field(2, 2, m.day)) return std::nullopt;
     m.has_date = true;
     (lead == 8 ? m.unseparated : m.six_digits) = true;
-  } else if (lead >= 1 && lead <= 4 && (lead == t.size() || t[lead] == '-')) {
+  } else if (lead >= 1 && lead <= 4 && (lead == t.size() || t[lead] == '-' || t[lead] == '/')) {
     m.short_year = field(1, 4, m.year) < 4;
     m.month = m.day = 1;
     m.has_date = true;
-    if (!sign('-')) {
+    const char separator = lead == t.size() ? '-' : t[lead];
+    m.slashed = separator == '/';
+    if (!sign(separator)) {
       m.year_alone = true;
     } else if (!two(m.month)) {
       return std::nullopt;
-    } else if (!sign('-')) {
+    } else if (i < t.size() && (t[i] == '-' || t[i] == '/')) {
+      m.mixed_separators = t[i++] != separator;
+      if (!two(m.day)) return std::nullopt;
+    } else {
       m.partial_date = true;
-    } else if (!two(m.day)) {
-      return std::nullopt;
     }
   } else if (lead == t.size()) {
+    if (negative_year) return std::nullopt;
     m.number = true;
     return m;
   }
@@ -646,6 +664,13 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     return std::nullopt;
   }
   if (i != t.size()) return std::nullopt;
+  m.blank_after_date = trailing && m.has_date && !m.has_time;
+  if (negative_year || m.before_common_era) {
+    // Only a whole date of dashes names a year before 1 here.
+    if (!m.has_date || m.slashed || m.partial_date || m.year_alone || m.unseparated || m.six_digits) return std::nullopt;
+    m.before_common_era = true;
+    m.year = negative_year ? -m.year : 1 - m.year;
+  }
   return m;
 }
 

@@ -199,8 +199,13 @@ struct WrittenMoment {
   std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   // The digits of the fraction of a second, as written (none: empty).
   std::string fraction;
-  // Blanks before or after the moment.
-  bool padded = false;
+  // Blanks before or after the moment; of them, blanks after a date of no time of day.
+  bool padded = false, blank_after_date = false;
+  // Date fields separated by '/' instead of '-', or by one of each.
+  bool slashed = false, mixed_separators = false;
+  // A year before year 1: a '-' before it or "(BC)" after the moment; `year` is then the year as
+  // astronomers count it (1 BC is year 0).
+  bool before_common_era = false;
   // A month, day, hour, minute or second of one digit.
   bool short_fields = false;
   // A year of fewer than four digits.
@@ -220,11 +225,11 @@ struct WrittenMoment {
   // Text with no digit (no fields are read).
   bool no_digit = false;
   // An offset after the time of day (Z, UTC, +HH, +HH:MM, +HHMM), east of UTC in minutes.
-  bool has_offset = false;
+  bool has_offset = false, blank_before_offset = false;
   std::int64_t offset_minutes = 0;
   bool in_common_form() const {
-    return !padded && !short_fields && !short_year && !partial_date && !year_alone && !unseparated && !six_digits &&
-           !number && !empty && !no_digit && !has_offset;
+    return !padded && !slashed && !mixed_separators && !before_common_era && !short_fields && !short_year && !partial_date && !year_alone &&
+           !unseparated && !six_digits && !number && !empty && !no_digit && !has_offset && !blank_before_offset;
   }
 };
 std::optional<WrittenMoment> written_moment(std::string_view text);

@@ -4791,6 +4791,18 @@ Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
   return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
 }
 
+// MariaDB holds no zone, and its safe cast is its CAST, whose bare DATETIME keeps no digit of a
+// second: a safe cast to a zoned type is its DATETIME of the digits the type names, six at most, or
+// six where it names none (the zoned types hold six or more).
+Outcome zoned_safe_cast_digits_for_mysql(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  const auto* ts = c.to.get_if<DT::Timestamp>();
+  if (!ts || !ts->timezone || c.format || c.default_ || !pair.to(kMySQL) || pair.from(kMysqlStarrocks)) return Outcome::decline();
+  const std::uint32_t digits = std::min<std::uint32_t>(ts->precision.value_or(6), 6);
+  c.to = custom_type(digits ? "DATETIME(" + std::to_string(digits) + ")" : "DATETIME");
+  return Outcome::done(std::move(node));
+}
+
 // A safe cast to a timestamp keeps the digits of a second a cast keeps, rounded as a cast rounds them:
 // MySQL's bare DATETIME would cut the whole fraction, MariaDB's DATETIME(n) cuts past n digits, and
 // DuckDB's TIMESTAMP_S and TIMESTAMP_MS are its TIMESTAMP(0) and (3); a TIME keeps them as its cast
@@ -4798,7 +4810,7 @@ Outcome try_cast_refused_where_untestable(Expression& node, const Pair& pair) {
 // timestamp, as the safe cast does.)
 Outcome safe_cast_digits_of_a_second(Expression& node, const Pair& pair) {
   for (Outcome (*rule)(Expression&, const Pair&) :
-       {&duckdb_unit_timestamp, &time_digits_rounded_by_hand, &time_digits_bucketed_on_a_day, &time_digits_for_bare_time,
+       {&duckdb_unit_timestamp, &zoned_safe_cast_digits_for_mysql, &time_digits_rounded_by_hand, &time_digits_bucketed_on_a_day, &time_digits_for_bare_time,
         &time_with_fraction_for_mysql,
         &timestamp_digits_rounded, &rounded_for_varying_target, &timestamp_as_datetime, &millisecond_cast_for_sqlite}) {
     Outcome o = rule(node, pair);

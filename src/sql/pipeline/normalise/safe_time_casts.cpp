@@ -64,6 +64,13 @@ struct Forms {
   // An offset after the time of day, where the type holds none (a TIMESTAMP that is an instant
   // applies it).
   Form offset;
+  // Blanks after a date of no time of day, per clock, where they are read otherwise than `padded`.
+  std::optional<std::array<Form, 3>> blank_after_date = std::nullopt;
+  // Date fields between slashes, and a year before 1 ('-0044-03-15', '0044-03-15 (BC)').
+  Form slashed = Form::Unread, before_common_era = Form::Unread;
+  // A blank between the time of day and its offset ('12:00:00 +05:30'), and date fields between a
+  // dash and a slash ('2024-01/05').
+  Form blank_before_offset = Form::Unread, mixed_separators = Form::Unread;
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -101,11 +108,12 @@ constexpr SafeCastReading kReadings[] = {
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Unread, Form::Unread, Form::Read, Form::Read, Form::Read, Form::Read,
       Form::Null, Form::Null, Form::Unread},
      false, 2049},
-    // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity').
+    // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity'). Its
+    // TIMESTAMP reads blanks before the text and after a time of day, not after a date alone.
     {kDuckDB, Hour24::NextDay, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly, DatelessText::Null,
      true,
-     {{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
-      Form::Null, Form::Unread, Form::Read},
+     {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
+      Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null},
      false, 0, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
@@ -133,7 +141,15 @@ constexpr SafeCastReading kReadings[] = {
 std::optional<Form> form_reading(const WrittenMoment& w, const Forms& f, Clock clock, bool instant) {
   // A TIME of a text with a date reads it as the TIMESTAMP does.
   const Clock read_as = clock == Clock::Time && w.has_date ? Clock::Timestamp : clock;
-  const std::pair<bool, Form> marks[] = {{w.empty, f.empty},           {w.padded, f.padded[static_cast<std::size_t>(read_as)]},
+  const std::size_t at = static_cast<std::size_t>(read_as);
+  const bool blank_after_date = w.blank_after_date && f.blank_after_date;
+  const std::pair<bool, Form> marks[] = {{w.empty, f.empty},
+                                         {w.padded, f.padded[at]},
+                                         {blank_after_date, f.blank_after_date ? (*f.blank_after_date)[at] : Form::Read},
+                                         {w.slashed, f.slashed},
+                                         {w.before_common_era, f.before_common_era},
+                                         {w.blank_before_offset, f.blank_before_offset},
+                                         {w.mixed_separators, f.mixed_separators},
                                          {w.short_fields, f.short_fields}, {w.short_year, f.short_year},
                                          {w.partial_date, f.partial_date}, {w.unseparated, f.unseparated},
                                          {w.year_alone, f.year_alone},     {w.six_digits, f.six_digits},
@@ -254,8 +270,10 @@ Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCast
   if (type.clock == Clock::Time && w.has_date && r.time_of_dated_text == TimeOfDatedText::Refused) return Reading::Null;
   std::int64_t year = w.year;
   if (w.six_digits) year += r.last_two_digit_year / 100 * 100 - (year > r.last_two_digit_year % 100 ? 100 : 0);
-  // Year 0 is a calendar year where the source's years run before 1: it is checked as year 400.
-  const std::int64_t checked_year = r.years_past_9999 && year == 0 ? 400 : year;
+  // Year 0 and the years before it are calendar years where the source's years run before 1: each is
+  // checked as its year of 1 to 400 (the calendar repeats every 400 years).
+  const std::int64_t in_cycle = (year % 400 + 400) % 400;
+  const std::int64_t checked_year = r.years_past_9999 && year <= 0 ? (in_cycle == 0 ? 400 : in_cycle) : year;
   if (w.has_date && !names_calendar_day(DateParts{checked_year, w.month, w.day})) return Reading::Null;
   // A day the calendar lacks is no value whether the TIME reads the date or not.
   if (type.clock == Clock::Time && w.has_date && r.time_of_dated_text == TimeOfDatedText::Unread) return Reading::Unread;
@@ -362,6 +380,17 @@ bool iso_style(const Expression& style) {
   return false;
 }
 
+// Targets whose casts read no blanks before a text, and whose DATE reads a text's time of day too
+// (SQLite's DATE moves '2024-01-05 02:00:00+05:30' to the day before, and gives NULL for a last
+// moment of 9999 it rounds into the next year): where the source reads blanks the text is read
+// without those before it, and where its DATE reads the date alone, its first ten characters.
+constexpr DialectSet kCastsReadWholeTexts = DialectSet::of(DialectType::SQLite);
+
+Expression& operand_of(Expression& node) {
+  if (Function* f = node.get_if<Kind::Function>()) return f->args[1];
+  return node.get_as<Cast>()->this_;
+}
+
 // Targets whose cast of a text to TIME reads a duration: a date alone as a count of seconds
 // ('2024-01-05' as 00:20:24), digits alone as one ('12' as 00:00:12), hours past 23. A text of no
 // time of day reaches their TIME through their timestamp, which reads the date and no count, and a
@@ -447,6 +476,21 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     for (char digit = '0'; digit <= '9'; ++digit) left = call("REPLACE", args_of(std::move(left), str_lit(std::string(1, digit)), str_lit("")));
     no_value.push_back(binary<Kind::And>(binary<Kind::Neq>(trimmed.clone(), str_lit("")), binary<Kind::Eq>(std::move(left), str_lit(""))));
   }
+  // The text as written, its blanks too.
+  const Expression written = without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone();
+  // A TIMESTAMP (and a TIME, which reads a dated text as one) of a date alone followed by blanks,
+  // where the source reads none.
+  const std::size_t as_timestamp = static_cast<std::size_t>(Clock::Timestamp);
+  if (type.clock != Clock::Date && r.forms.blank_after_date && (*r.forms.blank_after_date)[as_timestamp] == Form::Null)
+    no_value.push_back(binary<Kind::And>(like_text(written, "% "), not_node(like("%:%"))));
+  // An offset after a blank, where the source reads none (its DATE of a timed text reads the date alone).
+  if (r.forms.blank_before_offset == Form::Null &&
+      (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::Checked))
+    no_value.push_back(binary<Kind::Or>(like("%:% +%"), like("%:% -%")));
+  // Hour 24 as the next day's midnight: a later moment of that hour is none.
+  auto midnight_24 = [&like] { return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00"))); };
+  if (r.hour_24 == Hour24::NextDay && type.clock != Clock::Date)
+    no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("% 24:%"), like("%T24:%"))), not_node(midnight_24())));
   // A year the source's calendar lacks: 0000, before its first day, and one of five digits, past its last.
   if (!r.years_past_9999)
     no_value.push_back(r.long_years ? like("0000-%") : binary<Kind::Or>(like("0000-%"), like("_____-%")));
@@ -476,6 +520,12 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     no_value.push_back(binary<Kind::And>(binary<Kind::And>(like("%:%"), not_node(like("%-%"))), not_node(paren(reads_time_of_day()))));
   if (type.clock != Clock::Time && r.dateless_text == DatelessText::DayZero)
     no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), not_node(paren(reads_time_of_day()))));
+  if (kCastsReadWholeTexts.has(target)) {
+    Expression& operand = operand_of(node);
+    if (r.forms.padded[static_cast<std::size_t>(type.clock)] == Form::Read) operand = call("LTRIM", args_of(std::move(operand)));
+    if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly)
+      operand = call("SUBSTR", args_of(std::move(operand), int_lit(1), int_lit(10)));
+  }
   std::vector<std::pair<Expression, Expression>> whens;
   if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero && !(own && own->forms.empty == Form::Read)) {
     Moment zero;
@@ -483,6 +533,16 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     whens.emplace_back(binary<Kind::Eq>(trimmed.clone(), str_lit("")), cast_node(str_lit(moment_text(zero, type.clock)), exact_type(type.clock)));
   }
   if (!no_value.empty()) whens.emplace_back(any_of(std::move(no_value)), cast_node(null_node(), exact_type(type.clock)));
+  if (r.hour_24 == Hour24::NextDay && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::DateOnly)) {
+    Expression day = cast_node(call("SUBSTR", args_of(trimmed.clone(), int_lit(1), int_lit(10))), exact_type(Clock::Date));
+    Expression next;
+    if (type.clock == Clock::Date) next = std::move(day);
+    else if (type.clock == Clock::Time) next = cast_node(str_lit("00:00:00"), exact_type(Clock::Time));
+    else next = cast_node(binary<Kind::Add>(std::move(day), interval_node(int_lit(1), IntervalUnit::Day)), exact_type(Clock::Timestamp));
+    // (A DATE that reads the date alone reads it before any time of hour 24.)
+    whens.emplace_back(type.clock == Clock::Date ? paren(binary<Kind::Or>(like("____-__-__ 24:%"), like("____-__-__T24:%"))) : midnight_24(),
+                       std::move(next));
+  }
   if (type.clock != Clock::Time && r.dateless_text == DatelessText::DayZero) {
     // A time of day alone is that time on day 0: the source's plain cast of the time, which its
     // rules put on that day (the text is known to read as a time there).
@@ -566,14 +626,19 @@ bool is_timed_column(const Expression& v, const std::vector<const void*>& timed)
 
 // A value each row computes as a text: a column of no date or time type the text shows, a call
 // whose value is a text, or a choice (CASE, COALESCE, IF) whose every value is one of those or NULL.
-bool row_text(const Expression& value, const std::vector<const void*>& timed, DialectType source) {
+// (Past kTextDepth levels it is taken for one: the caller refuses what it cannot check.)
+constexpr std::size_t kTextDepth = 64;
+
+bool row_text(const Expression& value, const std::vector<const void*>& timed, DialectType source, std::size_t depth = 0) {
+  if (depth > kTextDepth) return true;
   const Expression& v = without_parens(value);
   if (v.is(Kind::Column)) return !is_timed_column(v, timed);
   // Where + of a text joins texts, a sum of texts one of which shows it is a text (two columns
   // may hold numbers).
   if (const BinaryOp* sum = v.get_if<Kind::Add>(); sum && kPlusJoinsTexts.has(source)) {
-    auto shown = [&](const Expression& e) { return !without_parens(e).is(Kind::Column) && row_text(e, timed, source); };
-    return (shown(sum->left) && row_text(sum->right, timed, source)) || (shown(sum->right) && row_text(sum->left, timed, source));
+    auto shown = [&](const Expression& e) { return !without_parens(e).is(Kind::Column) && row_text(e, timed, source, depth + 1); };
+    return (shown(sum->left) && row_text(sum->right, timed, source, depth + 1)) ||
+           (shown(sum->right) && row_text(sum->left, timed, source, depth + 1));
   }
   if (shows_text(v) || std::find(std::begin(kTextCalls), std::end(kTextCalls), v.kind()) != std::end(kTextCalls)) return true;
   const Function* named = v.get_if<Kind::Function>();
@@ -600,23 +665,31 @@ bool row_text(const Expression& value, const std::vector<const void*>& timed, Di
   bool any = false;
   for (const Expression* e : values) {
     if (without_parens(*e).is(Kind::Null)) continue;
-    if (!row_text(*e, timed, source)) return false;
+    if (!row_text(*e, timed, source, depth + 1)) return false;
     any = true;
   }
   return any;
 }
 
+enum class TextCheck { None, Checked, Unrepeatable };
+
 // A value checked as a text on each row: a column, a cast of one to a text, or, into a target of
 // kExpressionTextChecks, a value each row computes as a text, small enough to repeat (a cast to
-// another type is read by the target as that type).
-bool computed_text(const Expression& value, DialectType source, DialectType target, const std::vector<const void*>& timed) {
+// another type is read by the target as that type). A text each row computes that is too large to
+// repeat, or differs at each reading, is Unrepeatable: the target's own cast would read it otherwise.
+TextCheck computed_text(const Expression& value, DialectType source, DialectType target, const std::vector<const void*>& timed) {
   const Expression& v = without_parens(value);
-  if (v.is(Kind::Column)) return !is_timed_column(v, timed);
-  // (Its size first: a text small enough to repeat is shallow enough to read through.)
-  if (kExpressionTextChecks.has(target) && transforms::may_repeat_in_checks(v) && row_text(v, timed, source)) return true;
+  if (v.is(Kind::Column)) return is_timed_column(v, timed) ? TextCheck::None : TextCheck::Checked;
   const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
-  return c && without_parens(c->this_).is(Kind::Column) &&
-         (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>());
+  if (c && without_parens(c->this_).is(Kind::Column) &&
+      (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>()))
+    return TextCheck::Checked;
+  if (!kExpressionTextChecks.has(target) || !row_text(v, timed, source)) return TextCheck::None;
+  return transforms::may_repeat_in_checks(v) ? TextCheck::Checked : TextCheck::Unrepeatable;
+}
+
+std::string safe_cast_name(const Expression& node) {
+  return node.is(Kind::Function) ? "TRY_CONVERT" : node.is(Kind::SafeCast) ? "SAFE_CAST" : "TRY_CAST";
 }
 
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target,
@@ -642,7 +715,12 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
     // A column the text shows holds a date or a time is no text: its own value is cast.
-    if (!type || !computed_text(*value, source, target, timed) || !kComputedTextChecks.has(target)) return node;
+    if (!type || !kComputedTextChecks.has(target)) return node;
+    const TextCheck check = computed_text(*value, source, target, timed);
+    if (check == TextCheck::None) return node;
+    if (check == TextCheck::Unrepeatable)
+      return unexpected(Error::unsupported(safe_cast_name(node) + " of a text each row computes, too large to check or differing at each reading",
+                                           dialect_name(target)));
     const Expression x = value->clone();
     // A source's own name of a timestamp of six digits or more (BigQuery's DATETIME, Snowflake's
     // TIMESTAMP_NTZ) is the tree's TIMESTAMP(6): the targets write their casts of that with every digit
@@ -660,7 +738,7 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   const Reading reading = read_moment(*written, *type, *r, m);
   if (reading == Reading::Unread || (reading == Reading::PastLastDay && !kDatesEndAt9999.has(target))) return node;
   if (reading == Reading::PastLastDay || reading == Reading::BeforeFirstDay)
-    return unexpected(Error::unsupported(std::string(node.is(Kind::Function) ? "TRY_CONVERT" : "TRY_CAST") +
+    return unexpected(Error::unsupported(safe_cast_name(node) +
                                              (reading == Reading::PastLastDay ? " of a text whose moment lies past 9999-12-31"
                                                                               : " of a text whose moment lies before 0001-01-01"),
                                          dialect_name(target)));

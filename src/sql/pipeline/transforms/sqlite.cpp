@@ -1162,6 +1162,78 @@ bool iso_timestamp_text(std::string_view t) {
   return true;
 }
 
+Expression substr_of(const Expression& x, std::int64_t from, std::optional<std::int64_t> length = std::nullopt) {
+  std::vector<Expression> args = args_of(x.clone(), int_lit(from));
+  if (length) args.push_back(int_lit(*length));
+  return call("SUBSTR", std::move(args));
+}
+
+// A value that may be a text of more digits of a second than SQLite's own: not NULL, nor the
+// text of SQLite's clock calls (milliseconds at most).
+bool may_write_finer_seconds(const Expression& value) {
+  const Expression& v = without_parens(value);
+  if (v.is(Kind::Null)) return false;
+  const Function* f = v.get_if<Kind::Function>();
+  while (f && normalise::iequals(f->name, "RTRIM") && !f->args.empty()) f = without_parens(f->args[0]).get_if<Kind::Function>();
+  if (!f) return true;
+  constexpr std::string_view kClockCalls[] = {"DATE", "TIME", "DATETIME", "STRFTIME", "JULIANDAY", "CURRENT_TIMESTAMP"};
+  return std::none_of(std::begin(kClockCalls), std::end(kClockCalls), [f](std::string_view n) { return normalise::iequals(f->name, n); });
+}
+
+// A zoneless timestamp or time type that holds microseconds or finer (its digits named or not).
+bool holds_microseconds(const DataType& t) {
+  auto fine = [](std::optional<std::uint32_t> digits) { return !digits || *digits >= 6; };
+  if (const auto* ts = t.get_if<DataType::Timestamp>()) return !ts->timezone && fine(ts->precision);
+  if (const auto* tm = t.get_if<DataType::Time>()) return !tm->timezone && fine(tm->precision);
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return false;
+  const std::string_view name = custom->name;
+  if (normalise::iequals(name, "timestamp_ntz") || normalise::iequals(name, "timestampntz")) return true;
+  return name.size() == 11 && normalise::iequals(name.substr(0, 9), "datetime(") && name[9] >= '6' && name[9] <= '9' &&
+         name.back() == ')';
+}
+
+// Where the seconds of a text stand (YYYY-MM-DD HH:MM:SS, HH:MM:SS), and the format of its whole
+// seconds that a cast writes.
+struct SecondsAt {
+  std::int64_t point;
+  std::string_view whole_seconds;
+};
+constexpr SecondsAt kTimestampSeconds[] = {{20, "%Y-%m-%d %H:%M:%S"}};
+constexpr SecondsAt kTimeSeconds[] = {{20, "%H:%M:%S"}, {9, "%H:%M:%S"}};
+
+// SQLite holds milliseconds: STRFTIME's %f of a text that writes more digits of a second cuts
+// them. Where a text writes its seconds at a point of `forms` followed by more than three digits
+// and nothing else, SQLite reads the whole seconds and the digits are kept from the text, to the
+// six every other engine holds; another value is `read` as SQLite reads it. x is read several
+// times: the caller repeats only what may be repeated.
+Expression with_text_digits(const Expression& x, Expression read, std::span<const SecondsAt> forms) {
+  auto kept = [&x](const SecondsAt& at) {
+    Expression whole = call("STRFTIME", args_of(str_lit(at.whole_seconds), substr_of(x, 1, at.point - 1)));
+    return dpipe(std::move(whole), trimmed_fraction(substr_of(x, at.point, 7)));
+  };
+  // A text written here is read now.
+  if (const CompactText* text = string_text(x)) {
+    const std::string_view t = text->view();
+    for (const SecondsAt& at : forms) {
+      const std::size_t point = static_cast<std::size_t>(at.point - 1);
+      if (t.size() > point + 4 && t[point] == '.' &&
+          t.find_first_not_of("0123456789", point + 1) == std::string_view::npos)
+        return kept(at);
+    }
+    return read;
+  }
+  std::vector<std::pair<Expression, Expression>> whens;
+  for (const SecondsAt& at : forms) {
+    Expression at_point = binary<Kind::Eq>(substr_of(x, at.point, 1), str_lit("."));
+    Expression longer = binary<Kind::Gt>(unary_func<Kind::Length>(x.clone()), int_lit(at.point + 3));
+    Expression digits_only = not_node(binary<Kind::Glob>(substr_of(x, at.point + 1), str_lit("*[^0-9]*")));
+    whens.emplace_back(binary<Kind::And>(binary<Kind::And>(std::move(at_point), std::move(longer)), std::move(digits_only)),
+                       kept(at));
+  }
+  return case_node(std::nullopt, std::move(whens), std::move(read));
+}
+
 Expression date_cast_as_function(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || !date_cast_rewritten(*c)) return node;
@@ -1175,6 +1247,10 @@ Expression date_cast_as_function(Expression node) {
       return value;
     if (digits == 0u) return whole_seconds(std::move(value));
     if (digits) return trimmed_fraction(rounded_seconds(std::move(value), *digits));
+    if (holds_microseconds(c->to) && may_write_finer_seconds(value) && transforms::may_repeat_in_checks(value)) {
+      const Expression x = value.clone();
+      return with_text_digits(x, timestamp_text(args_of(std::move(value))), kTimestampSeconds);
+    }
     return timestamp_text(args_of(std::move(value)));
   }
   // A TIME type has numeric affinity as well: a text is SQLite's time of day as it is (a
@@ -1185,6 +1261,10 @@ Expression date_cast_as_function(Expression node) {
     if (const CompactText* text = string_text(value); text && iso_timestamp_text(text->view()))
       return str_lit(text->view().substr(11));
     if (string_text(value)) return value;
+    if (holds_microseconds(c->to) && may_write_finer_seconds(value) && transforms::may_repeat_in_checks(value)) {
+      const Expression x = value.clone();
+      return with_text_digits(x, trimmed_fraction(call("STRFTIME", args_of(str_lit("%H:%M:%f"), std::move(value)))), kTimeSeconds);
+    }
     return trimmed_fraction(call("STRFTIME", args_of(str_lit("%H:%M:%f"), std::move(value))));
   }
   std::vector<Expression> args;
