@@ -31,11 +31,17 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
 class IndexNames {
  public:
   IndexNames(DialectType source, DialectType target);
+  // Where the source names an index within the schema and the target within its table, a DROP
+  // INDEX without its table names the table the text made the index on, else it is refused.
   Result<void> name(Expression& statement);
 
  private:
+  Result<void> name_tables(Expression& statement);
+
   DialectType target_;
   bool apart_ = false;
+  bool tables_named_ = false;
+  std::map<std::string, TableRef> made_on_;
   std::set<std::string> taken_;
   std::map<std::string, std::string> owner_;  // an index name as the target has it -> its table
   std::map<std::pair<std::string, std::string>, std::string> renamed_;
