@@ -632,6 +632,12 @@ INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", 
                  "CREATE CLUSTERED INDEX [ku_i] ON [ku] ([kind] ASC, [seen] DESC)",
                  ["INSERT INTO ku (seen, kind) VALUES (1, 1)"], "INSERT INTO ku (seen, kind) VALUES (1, 1)", False, {},
                  id="tsql-clustered"),
+    # A key's collation decides which keys are equal. DuckDB takes COLLATE NOCASE on a key but its index compares
+    # the bytes, so 'ABC' beside 'abc' goes in: the rule is refused by name where no collation of the target keeps it.
+    pytest.param("sqlite", "CREATE TABLE kc (name TEXT);\nCREATE UNIQUE INDEX kc_ux ON kc (name COLLATE NOCASE)",
+                 ["INSERT INTO kc (name) VALUES ('abc')"], "INSERT INTO kc (name) VALUES ('ABC')", True,
+                 {"postgres": "COLLATE NOCASE", "mysql": "COLLATE NOCASE", "duckdb": "COLLATE NOCASE"},
+                 id="sqlite-nocase-key"),
 ]
 
 
@@ -658,6 +664,20 @@ def test_an_index_key_holds_the_same_rows(scratch_engine, source, script, rows, 
             engine.script(duplicate)
     assert indexes[target] == indexes.get(source, indexes[target]), result["transpiled_sql"]
     assert indexes[target], result["transpiled_sql"]
+
+
+# A binary collation on a key is the target's own (PostgreSQL's "C"), or none where its texts compare so already.
+@pytest.mark.parametrize("target", ["postgres", "duckdb"])
+def test_a_binary_key_collation_is_the_targets_binary_one(scratch_engine, target):
+    script = "CREATE TABLE kb (name TEXT);\nCREATE UNIQUE INDEX kb_ux ON kb (name COLLATE BINARY)"
+    result = q.transpile(script, "sqlite", DIALECT[target])
+    assert result["success"], result.get("error")
+    for engine_name, sql in (("sqlite", script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO kb (name) VALUES ('abc'); INSERT INTO kb (name) VALUES ('ABC')")
+        with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
+            engine.script("INSERT INTO kb (name) VALUES ('abc')")
 
 
 # An SSMS script as it is saved: GO lines end its batches, SET ANSI_NULLS ON and its neighbours set the client's

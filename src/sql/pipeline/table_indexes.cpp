@@ -10,6 +10,7 @@
 #include "sql/pipeline/identity_sequences.hpp"
 #include "base/ascii.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/statement_rewrite.hpp"
 
 namespace vernatic::pipeline {
 namespace {
@@ -274,6 +275,26 @@ Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType t
     ix.using_.reset();
   }
   for (IndexColumn& c : ix.columns) {
+    // A key's collation decides which keys are equal: a unique index with another rule holds other rows.
+    if (c.expression && c.expression->is(Kind::Collation)) {
+      CollationExpr& collated = c.expression->get<Kind::Collation>();
+      const auto named = normalise::collation_on_target(std::string_view(collated.collation), source, target);
+      if (!named) return unexpected(Error::unsupported("COLLATE " + std::string(std::string_view(collated.collation)) +
+                                                           " on an index key", dialect_name(target)));
+      if (named->first.empty()) {
+        Expression inner = std::move(collated.this_);
+        if (Column* col = inner.get_if<Kind::Column>(); col && !col->table()) {
+          c.column = std::move(col->name);
+          c.expression.reset();
+        } else {
+          c.expression = std::move(inner);
+        }
+      } else if (named->first != std::string_view(collated.collation)) {
+        collated.collation = named->first;
+        collated.double_quoted = named->second;
+        collated.quoted = false;
+      }
+    }
     if (!engine.index_opclasses) c.opclass.reset();
     if (!engine.index_nulls_order) c.nulls_first.reset();
     if (!c.prefix_length || engine.key_prefix_lengths) continue;
