@@ -767,6 +767,26 @@ def test_a_unique_added_by_alter_holds_where_alter_adds_none(scratch_engine, sou
             engine.script("INSERT INTO ua (a, b) VALUES (1, 2)")
 
 
+# A key made as a unique index where the target's tables take no such key is dropped as that index: after the
+# DROP CONSTRAINT the table takes a second equal row, as on the source (which runs first).
+KEYS_MADE_AS_INDEXES = [
+    ("postgres", "CREATE TABLE uk (a INT, b INT);\nALTER TABLE uk ADD CONSTRAINT uk_a UNIQUE (a);\n"
+                 "ALTER TABLE uk DROP CONSTRAINT uk_a"),
+    ("mysql", "CREATE TABLE uk (a VARCHAR(9), b INT, CONSTRAINT uk_a UNIQUE (a(3)));\nALTER TABLE uk DROP CONSTRAINT uk_a")]
+
+
+@pytest.mark.parametrize("source,script,target", [(source, script, target) for source, script in KEYS_MADE_AS_INDEXES
+                                                  for target in ("postgres", "sqlite", "duckdb") if target != source])
+def test_a_key_made_as_an_index_is_dropped_as_that_index(scratch_engine, source, script, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert result["success"], result.get("error")
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO uk (a, b) VALUES ('1', 1), ('1', 2)")
+        assert not read_catalog(engine)["indexes"], (engine_name, result["transpiled_sql"])
+
+
 # MySQL names an index within its table, and the other three engines within the schema beside the tables: an index
 # whose name the text already gave another index, or a table, is named <table>_<name> there, and a later DROP INDEX
 # of it follows. MariaDB runs the source first; each engine must hold the same indexes on the same tables.

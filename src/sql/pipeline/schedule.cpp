@@ -754,10 +754,15 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (!needed) return unexpected(std::move(needed).error());
       numbering = std::move(*needed);
     }
+    const bool altered = statement.is(Kind::AlterTable);
     auto indexes = pipeline::table_indexes_for_target(statement, s, t);
     if (!indexes) return unexpected(std::move(indexes).error());
+    if (altered) index_names.made_from_key(statement);
+    if (auto dropped = index_names.drop_keys_made_as_indexes(statement); !dropped)
+      return unexpected(std::move(dropped).error());
     if (auto named = index_names.name(statement); !named) return unexpected(std::move(named).error());
     for (Expression& index : *indexes) {
+      index_names.made_from_key(index);
       if (auto named = index_names.name(index); !named) return unexpected(std::move(named).error());
       numbering.after.push_back(std::move(index));
     }

@@ -428,6 +428,35 @@ Result<void> IndexNames::name_tables(Expression& statement) {
   return {};
 }
 
+void IndexNames::made_from_key(const Expression& index) {
+  const CreateIndex* ix = index.get_if<Kind::CreateIndex>();
+  if (!ix || !ix->unique || ix->name.name.empty()) return;
+  keys_as_indexes_.emplace(folded(std::string_view(ix->table.name.name)), folded(std::string_view(ix->name.name)));
+}
+
+Result<void> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
+  AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (!alter || keys_as_indexes_.empty()) return {};
+  const std::string table = folded(std::string_view(alter->name.name.name));
+  std::optional<std::size_t> at;
+  for (std::size_t i = 0; i < alter->actions.size(); ++i) {
+    const auto* drop = alter->actions[i].get_if<AlterTableAction::DropConstraint>();
+    if (drop && keys_as_indexes_.contains({table, folded(std::string_view(drop->name.name))})) at = i;
+  }
+  if (!at) return {};
+  if (alter->actions.size() > 1)
+    return unexpected(Error::unsupported("DROP CONSTRAINT of a key made as an index, beside other actions",
+                                         dialect_name(target_)));
+  auto& drop = *alter->actions[*at].get_if<AlterTableAction::DropConstraint>();
+  keys_as_indexes_.erase(std::pair<std::string, std::string>{table, folded(std::string_view(drop.name.name))});
+  DropIndex out;
+  out.name = std::move(drop.name);
+  out.if_exists = drop.if_exists;
+  out.table = copy_of(alter->name);
+  statement = Expression::make<Kind::DropIndex>(std::move(out));
+  return {};
+}
+
 Result<void> IndexNames::name(Expression& statement) {
   if (tables_named_) return name_tables(statement);
   if (!apart_) return {};
