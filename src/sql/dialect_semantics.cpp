@@ -431,6 +431,7 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::referential_actions, false, {D::DuckDB}}});
   apply<bool>(s, d, {{&S::fulltext_indexes, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::spatial_indexes, true, {D::MySQL}}});
+  apply<bool>(s, d, {{&S::alter_table_renames_index, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   apply<bool>(s, d, {{&S::index_names_per_table, true,
                       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::default_constraints, true, {D::TSQL, D::Fabric}}});

@@ -1037,3 +1037,17 @@ def test_a_drop_index_names_the_table_its_index_is_on(scratch_engine, source):
         assert not read_catalog(engine)["indexes"], (engine_name, result["transpiled_sql"])
     refused = q.transpile("DROP INDEX di_a", DIALECT[source], "mysql")
     assert not refused["success"] and "DROP INDEX" in refused["error"], refused
+
+
+# MariaDB renames an index by its table's ALTER TABLE; the other engines have no such form and refuse it by name.
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_renamed_index_is_renamed_or_refused_by_name(scratch_engine, target):
+    script = "CREATE TABLE ri (a INT, KEY ri_a (a));\nALTER TABLE ri RENAME INDEX ri_a TO ri_b"
+    result = q.transpile(script, "mysql", DIALECT[target])
+    if target != "mysql":
+        assert not result["success"] and "RENAME INDEX" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    assert [name for name, _, _ in read_catalog(engine)["indexes"]] == ["ri_b"], result["transpiled_sql"]

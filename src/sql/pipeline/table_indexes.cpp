@@ -348,6 +348,10 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     }
     if (const auto* add = a.get_if<AlterTableAction::AddColumn>())
       if (auto kept = column_rules_kept(add->column, target); !kept) return unexpected(std::move(kept).error());
+    // Kept as the source wrote it: a target without the form is not handed the source's text.
+    if (const auto* raw = a.get_if<AlterTableAction::Raw>();
+        raw && std::string_view(raw->sql).starts_with("RENAME INDEX ") && !engine.alter_table_renames_index)
+      return unexpected(Error::unsupported("ALTER TABLE ... RENAME INDEX", dialect_name(target)));
   }
   if (!engine.default_constraints) defaults_as_column_defaults(*alter);
   if (alter->with_check && !engine.constraints_switch_off) {
