@@ -421,6 +421,17 @@ S build(DialectType d) {
   // What CREATE INDEX says beyond its key: where a target lacks one, the ones that only store or
   // find rows are dropped, and those that change which rows a unique index holds are refused.
   apply<bool>(s, d, {{&S::index_storage_words, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::duplicate_keys_ignored, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::type_change_sets_nullability, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::numbering_follows_given_values, true,
+                      {D::MySQL, D::TiDB, D::SingleStore, D::SQLite, D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::numbering_moved_by_setval, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::index_concurrently, true, {D::PostgreSQL, D::CockroachDB}}});
+  apply<bool>(s, d, {{&S::column_on_update, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  apply<bool>(s, d, {{&S::referential_actions, false, {D::DuckDB}}});
+  apply<bool>(s, d, {{&S::fulltext_indexes, true, {D::MySQL}}});
+  apply<bool>(s, d, {{&S::spatial_indexes, true, {D::MySQL}}});
+  apply<bool>(s, d, {{&S::alter_table_renames_index, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   apply<bool>(s, d, {{&S::index_names_per_table, true,
                       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::default_constraints, true, {D::TSQL, D::Fabric}}});

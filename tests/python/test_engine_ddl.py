@@ -549,8 +549,11 @@ def test_a_key_on_leading_characters_enforces_the_same_rows(scratch_engine, targ
 
 @pytest.mark.parametrize("kind", ["FULLTEXT", "SPATIAL"])
 @pytest.mark.parametrize("target", ["postgres", "sqlite", "duckdb"])
-def test_a_key_kind_the_engine_lacks_is_refused_by_its_name(kind, target):
-    result = q.transpile(f"CREATE TABLE kf (id INT, body TEXT, {kind} KEY kf_body (body))", "mysql", DIALECT[target])
+@pytest.mark.parametrize("form", ["CREATE TABLE kf (id INT, body TEXT, {kind} KEY kf_body (body))",
+                                  "CREATE {kind} INDEX kf_body ON kf (body)",
+                                  "  create\n{kind} index kf_body ON kf (body)"])
+def test_a_key_kind_the_engine_lacks_is_refused_by_its_name(kind, target, form):
+    result = q.transpile(form.format(kind=kind.lower() if form.startswith(" ") else kind), "mysql", DIALECT[target])
     assert not result["success"] and f"{kind} index" in result["error"], result
 
 
@@ -629,6 +632,12 @@ INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", 
                  "CREATE CLUSTERED INDEX [ku_i] ON [ku] ([kind] ASC, [seen] DESC)",
                  ["INSERT INTO ku (seen, kind) VALUES (1, 1)"], "INSERT INTO ku (seen, kind) VALUES (1, 1)", False, {},
                  id="tsql-clustered"),
+    # A key's collation decides which keys are equal. DuckDB takes COLLATE NOCASE on a key but its index compares
+    # the bytes, so 'ABC' beside 'abc' goes in: the rule is refused by name where no collation of the target keeps it.
+    pytest.param("sqlite", "CREATE TABLE kc (name TEXT);\nCREATE UNIQUE INDEX kc_ux ON kc (name COLLATE NOCASE)",
+                 ["INSERT INTO kc (name) VALUES ('abc')"], "INSERT INTO kc (name) VALUES ('ABC')", True,
+                 {"postgres": "COLLATE NOCASE", "mysql": "COLLATE NOCASE", "duckdb": "COLLATE NOCASE"},
+                 id="sqlite-nocase-key"),
 ]
 
 
@@ -657,6 +666,20 @@ def test_an_index_key_holds_the_same_rows(scratch_engine, source, script, rows, 
     assert indexes[target], result["transpiled_sql"]
 
 
+# A binary collation on a key is the target's own (PostgreSQL's "C"), or none where its texts compare so already.
+@pytest.mark.parametrize("target", ["postgres", "duckdb"])
+def test_a_binary_key_collation_is_the_targets_binary_one(scratch_engine, target):
+    script = "CREATE TABLE kb (name TEXT);\nCREATE UNIQUE INDEX kb_ux ON kb (name COLLATE BINARY)"
+    result = q.transpile(script, "sqlite", DIALECT[target])
+    assert result["success"], result.get("error")
+    for engine_name, sql in (("sqlite", script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO kb (name) VALUES ('abc'); INSERT INTO kb (name) VALUES ('ABC')")
+        with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
+            engine.script("INSERT INTO kb (name) VALUES ('abc')")
+
+
 # An SSMS script as it is saved: GO lines end its batches, SET ANSI_NULLS ON and its neighbours set the client's
 # session to what every other engine does (left out), a default is a named constraint FOR its column (the column's
 # default elsewhere), and CHECK CONSTRAINT turns on the checks every other engine always makes (left out). No engine
@@ -676,6 +699,13 @@ SSMS_SCRIPTS = [
                  ["INSERT INTO sc (id, qty) VALUES (1, 0)"], "SELECT id, qty FROM sc", [(1, 0)],
                  "INSERT INTO sc (id, qty) VALUES (2, -1)",
                  {"sqlite": "ALTER TABLE ... ADD CHECK", "duckdb": "ALTER TABLE ... ADD CHECK"}, id="check-constraint"),
+    # SSMS writes IGNORE_DUP_KEY = OFF on every key: the key refuses a second equal row, as everywhere.
+    pytest.param("CREATE TABLE [si]([id] [int] NOT NULL, [qty] [int] NULL,\n"
+                 " CONSTRAINT [PK_si] PRIMARY KEY CLUSTERED ([id] ASC)\n"
+                 " WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF) ON [PRIMARY]) ON [PRIMARY]\n"
+                 "GO\nCREATE UNIQUE NONCLUSTERED INDEX [UX_si_qty] ON [si] ([qty] ASC) WITH (IGNORE_DUP_KEY = OFF)\nGO\n",
+                 ["INSERT INTO si (id, qty) VALUES (1, 1)"], "SELECT id, qty FROM si", [(1, 1)],
+                 "INSERT INTO si (id, qty) VALUES (2, 1)", {}, id="ignore-dup-key-off"),
 ]
 
 
@@ -692,7 +722,7 @@ def test_an_ssms_script_runs_as_saved(scratch_engine, script, inserts, query, ro
     for insert in inserts:
         engine.script(insert)
     if refused:
-        with pytest.raises(Exception, match="(?i)check|constraint"):
+        with pytest.raises(Exception, match="(?i)check|constraint|duplicate"):
             engine.script(refused)
     assert engine.run(query) == rows, result["transpiled_sql"]
 
@@ -703,7 +733,17 @@ def test_an_ssms_script_runs_as_saved(scratch_engine, script, inserts, query, ro
                                              ("ALTER TABLE t WITH NOCHECK ADD CONSTRAINT c CHECK (a > 0)",
                                               "WITH NOCHECK"),
                                              # GO n runs its batch n times: one statement would run it once.
-                                             ("INSERT INTO t (a) VALUES (1)\nGO 3\n", "line 2")])
+                                             ("INSERT INTO t (a) VALUES (1)\nGO 3\n", "GO 3"),
+                                             ("INSERT INTO t (a) VALUES (1)\n  go\t12 -- twelve rows\n", "go\t12"),
+                                             # IGNORE_DUP_KEY = ON has an insert leave out a row whose key is
+                                             # taken, where every other engine refuses the insert.
+                                             ("CREATE UNIQUE INDEX ux ON t (a) WITH (IGNORE_DUP_KEY = ON)",
+                                              "IGNORE_DUP_KEY = ON"),
+                                             ("CREATE TABLE t ([a] [int] NOT NULL, CONSTRAINT [PK_t] PRIMARY KEY "
+                                              "CLUSTERED ([a] ASC) WITH (PAD_INDEX = OFF, IGNORE_DUP_KEY = ON) "
+                                              "ON [PRIMARY]) ON [PRIMARY]", "IGNORE_DUP_KEY = ON"),
+                                             ("ALTER TABLE [t] ADD CONSTRAINT [UQ_t] UNIQUE NONCLUSTERED ([a]) "
+                                              "WITH (ignore_dup_key = on)", "IGNORE_DUP_KEY = ON")])
 @pytest.mark.parametrize("target", ENGINES)
 def test_an_ssms_statement_the_target_cannot_follow_is_refused_by_name(statement, named, target):
     result = q.transpile(statement, "tsql", DIALECT[target])
@@ -725,6 +765,26 @@ def test_a_unique_added_by_alter_holds_where_alter_adds_none(scratch_engine, sou
         engine.script("INSERT INTO ua (a, b) VALUES (1, 1), (1, 2), (NULL, 1), (NULL, 1)")
         with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
             engine.script("INSERT INTO ua (a, b) VALUES (1, 2)")
+
+
+# A key made as a unique index where the target's tables take no such key is dropped as that index: after the
+# DROP CONSTRAINT the table takes a second equal row, as on the source (which runs first).
+KEYS_MADE_AS_INDEXES = [
+    ("postgres", "CREATE TABLE uk (a INT, b INT);\nALTER TABLE uk ADD CONSTRAINT uk_a UNIQUE (a);\n"
+                 "ALTER TABLE uk DROP CONSTRAINT uk_a"),
+    ("mysql", "CREATE TABLE uk (a VARCHAR(9), b INT, CONSTRAINT uk_a UNIQUE (a(3)));\nALTER TABLE uk DROP CONSTRAINT uk_a")]
+
+
+@pytest.mark.parametrize("source,script,target", [(source, script, target) for source, script in KEYS_MADE_AS_INDEXES
+                                                  for target in ("postgres", "sqlite", "duckdb") if target != source])
+def test_a_key_made_as_an_index_is_dropped_as_that_index(scratch_engine, source, script, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert result["success"], result.get("error")
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO uk (a, b) VALUES ('1', 1), ('1', 2)")
+        assert not read_catalog(engine)["indexes"], (engine_name, result["transpiled_sql"])
 
 
 # MySQL names an index within its table, and the other three engines within the schema beside the tables: an index
@@ -766,3 +826,228 @@ def test_a_drop_index_of_a_name_another_table_holds_is_refused(scratch_engine, t
     scratch_engine("mysql", "ddl").script(RENAMED_BEFORE_DROP)  # the source runs it
     result = q.transpile(RENAMED_BEFORE_DROP, "mysql", DIALECT[target])
     assert not result["success"] and "DROP INDEX" in result["error"], result
+
+
+# A change of a column's type keeps its NOT NULL, its default and its numbering on PostgreSQL and DuckDB; MySQL's
+# MODIFY COLUMN restates the column whole, so what the text gave the column goes with the new type. The source runs
+# the script first; the rows each engine then holds, and the insert each refuses, must be the same.
+TYPE_CHANGES = [
+    pytest.param("CREATE TABLE ac (id INT PRIMARY KEY, qty INT NOT NULL DEFAULT 5, note VARCHAR(9) DEFAULT 'x');\n"
+                 "ALTER TABLE ac ALTER COLUMN qty TYPE BIGINT;\nALTER TABLE ac ALTER COLUMN note TYPE VARCHAR(20)",
+                 ["INSERT INTO ac (id) VALUES (1)"], "INSERT INTO ac (id, qty) VALUES (2, NULL)",
+                 "SELECT id, qty, note FROM ac", id="not-null-and-defaults"),
+    pytest.param("CREATE TABLE ad (id INT PRIMARY KEY, qty INT NOT NULL DEFAULT 5);\n"
+                 "ALTER TABLE ad RENAME COLUMN qty TO amount;\nALTER TABLE ad ALTER COLUMN amount SET DEFAULT 7;\n"
+                 "ALTER TABLE ad ALTER COLUMN amount TYPE BIGINT",
+                 ["INSERT INTO ad (id) VALUES (1)"], "INSERT INTO ad (id, amount) VALUES (2, NULL)",
+                 "SELECT id, amount FROM ad", id="renamed-then-new-default"),
+    pytest.param("CREATE TABLE ae (id INT PRIMARY KEY, qty INT NOT NULL DEFAULT 5);\n"
+                 "ALTER TABLE ae ALTER COLUMN qty DROP DEFAULT;\nALTER TABLE ae ALTER COLUMN qty DROP NOT NULL;\n"
+                 "ALTER TABLE ae ALTER COLUMN qty TYPE BIGINT",
+                 ["INSERT INTO ae (id) VALUES (1)", "INSERT INTO ae (id, qty) VALUES (2, NULL)"], None,
+                 "SELECT id, qty FROM ae", id="dropped-default-and-not-null"),
+    # MySQL sets NOT NULL only by restating the column: with its type, as changed, and its default.
+    pytest.param("CREATE TABLE ah (id INT PRIMARY KEY, qty SMALLINT DEFAULT 5);\n"
+                 "ALTER TABLE ah ALTER COLUMN qty TYPE INT;\nALTER TABLE ah ALTER COLUMN qty SET NOT NULL",
+                 ["INSERT INTO ah (id) VALUES (1)", "INSERT INTO ah (id, qty) VALUES (2, 2147483647)"],
+                 "INSERT INTO ah (id, qty) VALUES (3, NULL)", "SELECT id, qty FROM ah", id="set-not-null"),
+]
+
+
+@pytest.mark.parametrize("source", ["postgres", "duckdb"])
+@pytest.mark.parametrize("script,inserts,refused,query", TYPE_CHANGES)
+def test_a_change_of_type_keeps_what_the_column_held(scratch_engine, source, script, inserts, refused, query):
+    result = q.transpile(script, DIALECT[source], "mysql")
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in ((source, script), ("mysql", ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        for insert in inserts:
+            engine.script(insert)
+        if refused:
+            with pytest.raises(Exception, match="(?i)null"):
+                engine.script(refused)
+        rows[engine_name] = engine.run(query + " ORDER BY id")
+    assert rows["mysql"] == rows[source], result["transpiled_sql"]
+
+
+def test_a_numbered_column_changed_in_type_still_numbers_its_rows(scratch_engine):
+    script = "CREATE TABLE an (id SERIAL PRIMARY KEY, v TEXT);\nALTER TABLE an ALTER COLUMN id TYPE BIGINT"
+    result = q.transpile(script, "postgresql", "mysql")
+    assert result["success"], result.get("error")
+    engine = scratch_engine("mysql", "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO an (v) VALUES ('a'), ('b')")
+    assert engine.run("SELECT id, v FROM an ORDER BY id") == [(1, "a"), (2, "b")]
+
+
+# A column the text does not define may hold a NOT NULL or a default that MODIFY COLUMN would drop.
+@pytest.mark.parametrize("script", [
+    "ALTER TABLE elsewhere ALTER COLUMN qty TYPE BIGINT",
+    "CREATE TABLE af (id INT, qty INT);\nALTER TABLE af ALTER COLUMN other TYPE BIGINT",
+    "CREATE TABLE ag (id INT, qty INT);\nDROP TABLE ag;\nALTER TABLE ag ALTER COLUMN qty TYPE BIGINT",
+    "ALTER TABLE elsewhere ALTER COLUMN qty SET NOT NULL",
+    "ALTER TABLE elsewhere ALTER COLUMN qty DROP NOT NULL",
+])
+def test_a_change_of_type_of_a_column_the_text_does_not_define_is_refused(script):
+    result = q.transpile(script, "postgresql", "mysql")
+    assert not result["success"] and "ALTER COLUMN ..." in result["error"] and "the text does" in result["error"], result
+
+
+# A dump gives each row its id. SQLite and MySQL then number a later row after the largest id given; PostgreSQL's
+# and DuckDB's numbering goes on from its own count, and would give a later row an id already taken. PostgreSQL's
+# count is moved on after each such INSERT; DuckDB, which cannot move it, refuses the INSERT by the column's name.
+# The source runs the script first: a later row must be numbered as it numbers it.
+GIVEN_IDS = [
+    pytest.param("sqlite", "CREATE TABLE dn (id INTEGER PRIMARY KEY, v TEXT);\nINSERT INTO dn VALUES(1,'a');\n"
+                 "INSERT INTO dn VALUES(5,'b')", "INSERT INTO dn (v) VALUES ('c')", "dn", id="sqlite-row-id"),
+    pytest.param("sqlite", "CREATE TABLE da (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);\n"
+                 "INSERT INTO da (v, id) VALUES ('a', 3), ('b', 4)", "INSERT INTO da (v) VALUES ('c')", "da",
+                 id="sqlite-autoincrement-named-columns"),
+    pytest.param("sqlite", 'CREATE TABLE "Dump Rows" ("Id" INTEGER PRIMARY KEY, v TEXT);\n'
+                 "INSERT INTO \"Dump Rows\" VALUES(7,'a')", "INSERT INTO \"Dump Rows\" (v) VALUES ('c')", '"Dump Rows"',
+                 id="sqlite-quoted-names"),
+    pytest.param("mysql", "CREATE TABLE dm (id INT NOT NULL AUTO_INCREMENT, v TEXT, PRIMARY KEY (id));\n"
+                 "INSERT INTO dm VALUES (2,'a'),(9,'b')", "INSERT INTO dm (v) VALUES ('c')", "dm", id="mysql-dump"),
+]
+
+
+@pytest.mark.parametrize("source,script,later,table,target", [
+    pytest.param(*case.values, target, id=f"{case.id}-{target}") for case in GIVEN_IDS for target in ENGINES
+    if target != case.values[0]])
+def test_rows_given_their_ids_leave_the_next_id_free(scratch_engine, source, script, later, table, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target == "duckdb":
+        assert not result["success"] and "numbered column" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    rows = {}
+    query = f"SELECT * FROM {table} ORDER BY 1"
+    for engine_name in (source, target):
+        sql, then = script, [later, query]
+        if engine_name == target:
+            sql = ";\n".join(result["transpiled_sql"])
+            then = [q.transpile(t, DIALECT[source], DIALECT[target])["transpiled_sql"][0] for t in then]
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script(then[0])
+        rows[engine_name] = engine.run(then[1])
+    assert rows[target] == rows[source], result["transpiled_sql"]
+
+
+# A row left to be numbered (no id) gives the numbering nothing to follow: nothing moves it.
+LEFT_TO_NUMBER = "CREATE TABLE dz (id INTEGER PRIMARY KEY, v TEXT);\nINSERT INTO dz (v) VALUES ('a');\n" \
+                 "INSERT INTO dz (v) VALUES ('b')"
+
+
+@pytest.mark.parametrize("target", ["postgres", "duckdb"])
+def test_rows_left_to_be_numbered_are_numbered_as_written(scratch_engine, target):
+    result = q.transpile(LEFT_TO_NUMBER, "sqlite", DIALECT[target])
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in (("sqlite", LEFT_TO_NUMBER), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO dz (v) VALUES ('c')")
+        rows[engine_name] = engine.run("SELECT id, v FROM dz ORDER BY id")
+    assert rows[target] == rows["sqlite"], result["transpiled_sql"]
+
+
+# CONCURRENTLY keeps the table writable while PostgreSQL makes or drops the index: the index is the same without it.
+# PostgreSQL runs it outside a transaction, so each statement runs on its own.
+@pytest.mark.parametrize("target", ENGINES)
+def test_an_index_made_concurrently_holds_the_same_rows_without_the_word(scratch_engine, target):
+    script = "CREATE TABLE kc (a INT);\nCREATE UNIQUE INDEX CONCURRENTLY kc_ux ON kc (a)"
+    result = q.transpile(script, "postgresql", DIALECT[target])
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    for statement in result["transpiled_sql"]:
+        engine.script(statement)
+    engine.script("INSERT INTO kc (a) VALUES (1)")
+    with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
+        engine.script("INSERT INTO kc (a) VALUES (1)")
+    assert [u for _, _, u in read_catalog(engine)["indexes"]] == [True], result["transpiled_sql"]
+
+
+# A rule that changes rows beyond those a statement writes: a column set on every update of its row, a foreign key
+# that deletes or changes the rows naming a row that goes. A target without the rule refuses it by name; the engines
+# that have it run the translation and do as the source does.
+FK_ROWS = "INSERT INTO rp VALUES (1), (2); INSERT INTO rc VALUES (1, 1), (2, 2)"
+ROW_RULES = [
+    pytest.param("mysql", "CREATE TABLE ru (id INT PRIMARY KEY, v INT, seen TIMESTAMP NULL DEFAULT NULL "
+                 "ON UPDATE CURRENT_TIMESTAMP)", "ON UPDATE", {"postgres", "sqlite", "duckdb"},
+                 "INSERT INTO ru (id, v) VALUES (1, 1), (2, 1)", "UPDATE ru SET v = 2 WHERE id = 1",
+                 "SELECT id, seen IS NOT NULL FROM ru ORDER BY id", [(1, 1), (2, 0)], id="on-update-column"),
+    pytest.param("postgres", "CREATE TABLE rp (id INT PRIMARY KEY);\n"
+                 "CREATE TABLE rc (id INT PRIMARY KEY, p INT REFERENCES rp (id) ON DELETE CASCADE)",
+                 "ON DELETE CASCADE", {"duckdb"}, FK_ROWS, "DELETE FROM rp WHERE id = 1",
+                 "SELECT id, p FROM rc ORDER BY id", [(2, 2)], id="column-cascade"),
+    pytest.param("postgres", "CREATE TABLE rp (id INT PRIMARY KEY);\n"
+                 "CREATE TABLE rc (id INT PRIMARY KEY, p INT, FOREIGN KEY (p) REFERENCES rp (id) ON UPDATE SET NULL)",
+                 "ON UPDATE SET NULL", {"duckdb"}, FK_ROWS, "UPDATE rp SET id = 3 WHERE id = 1",
+                 "SELECT id, p FROM rc ORDER BY id", [(1, None), (2, 2)], id="table-set-null"),
+    pytest.param("postgres", "CREATE TABLE rp (id INT PRIMARY KEY);\nCREATE TABLE rc (id INT PRIMARY KEY, p INT);\n"
+                 "ALTER TABLE rc ADD CONSTRAINT rc_p FOREIGN KEY (p) REFERENCES rp (id) ON DELETE CASCADE",
+                 "ON DELETE CASCADE", {"duckdb"}, FK_ROWS, "DELETE FROM rp WHERE id = 2",
+                 "SELECT id, p FROM rc ORDER BY id", [(1, 1)], id="added-cascade"),
+]
+
+
+@pytest.mark.parametrize("source,script,named,lacking,rows,change,query,expected", ROW_RULES)
+@pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb"])
+def test_a_rule_that_changes_rows_is_kept_or_refused_by_name(scratch_engine, source, script, named, lacking, rows,
+                                                             change, query, expected, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target in lacking:
+        assert not result["success"] and named in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script(rows)
+    engine.script(change)
+    assert engine.run(query) == expected, result["transpiled_sql"]
+
+
+# A foreign key that only refuses (NO ACTION, RESTRICT) is the one DuckDB keeps: the delete of a named row is refused.
+@pytest.mark.parametrize("action", ["", " ON DELETE NO ACTION", " ON DELETE RESTRICT"])
+def test_a_foreign_key_that_only_refuses_is_kept_in_duckdb(scratch_engine, action):
+    script = f"CREATE TABLE rp (id INT PRIMARY KEY);\nCREATE TABLE rc (id INT PRIMARY KEY, p INT REFERENCES rp (id){action})"
+    result = q.transpile(script, "postgresql", "duckdb")
+    assert result["success"], result.get("error")
+    engine = scratch_engine("duckdb", "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO rp VALUES (1); INSERT INTO rc VALUES (1, 1)")
+    with pytest.raises(Exception, match="(?i)foreign|constraint|referenced"):
+        engine.script("DELETE FROM rp WHERE id = 1")
+
+
+# MySQL names an index within its table, and DROP INDEX names the table: a DROP INDEX of another engine's text
+# names the table the text made the index on, or is refused by name where the text made no such index.
+@pytest.mark.parametrize("source", ["postgres", "sqlite", "duckdb"])
+def test_a_drop_index_names_the_table_its_index_is_on(scratch_engine, source):
+    script = ('CREATE TABLE di (a INT, b INT);\nCREATE TABLE dj (a INT);\nCREATE INDEX di_a ON di (a);\n'
+              'CREATE UNIQUE INDEX "Dj B" ON dj (a);\nDROP INDEX di_a;\nDROP INDEX IF EXISTS "Dj B"')
+    result = q.transpile(script, DIALECT[source], "mysql")
+    assert result["success"], result.get("error")
+    for engine_name, sql in ((source, script), ("mysql", ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        assert not read_catalog(engine)["indexes"], (engine_name, result["transpiled_sql"])
+    refused = q.transpile("DROP INDEX di_a", DIALECT[source], "mysql")
+    assert not refused["success"] and "DROP INDEX" in refused["error"], refused
+
+
+# MariaDB renames an index by its table's ALTER TABLE; the other engines have no such form and refuse it by name.
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_renamed_index_is_renamed_or_refused_by_name(scratch_engine, target):
+    script = "CREATE TABLE ri (a INT, KEY ri_a (a));\nALTER TABLE ri RENAME INDEX ri_a TO ri_b"
+    result = q.transpile(script, "mysql", DIALECT[target])
+    if target != "mysql":
+        assert not result["success"] and "RENAME INDEX" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    assert [name for name, _, _ in read_catalog(engine)["indexes"]] == ["ri_b"], result["transpiled_sql"]

@@ -212,6 +212,18 @@ GenStatus Generator::write_alter_action(const AlterTableAction::AlterColumn& c, 
       sp_kw_sp("COLLATE");
       write_string_literal(*set_type->collate);
     }
+    // MODIFY restates the column: what it held beside its type is written again or lost.
+    if (set_type->not_null) sp_kw("NOT NULL");
+    if (set_type->default_) {
+      sp_kw_sp("DEFAULT");
+      QL_GEN_TRY(generator::write_default_value(*this, *set_type->default_));
+    }
+    if (set_type->numbered) {
+      ColumnDef numbered;
+      numbered.auto_increment = true;
+      sp();
+      QL_GEN_TRY(generate_auto_increment(numbered));
+    }
     return {};
   }
   if (set_type && facts_->alter_column_type_as_change) {

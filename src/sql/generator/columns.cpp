@@ -71,7 +71,9 @@ bool default_reads_bare(const Expression& v) {
   }
 }
 
-GenStatus write_default_value(Generator& g, const Expression& v) {
+}  // namespace
+
+GenStatus generator::write_default_value(Generator& g, const Expression& v) {
   QL_GEN_TRY(generator::row_value_allowed(g, v, "a DEFAULT value"));
   if (!g.facts().default_expression_parens || default_reads_bare(v)) return g.generate_subexpression(v);
   g.write_text("(");
@@ -79,6 +81,8 @@ GenStatus write_default_value(Generator& g, const Expression& v) {
   g.write_text(")");
   return {};
 }
+
+namespace {
 
 // (seed, step) of an IDENTITY column, 0 and 1 standing for the absent ones.
 GenStatus write_seed_and_step(Generator& g, const Expression* seed, const Expression* step) {
@@ -477,7 +481,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
     if (c.nullable) sp_kw(*c.nullable ? "NULL" : "NOT NULL");
     if (c.default_) {
       sp_kw_sp("DEFAULT");
-      QL_GEN_TRY(write_default_value(*this, *c.default_));
+      QL_GEN_TRY(generator::write_default_value(*this, *c.default_));
     }
     if (c.auto_increment) {
       sp();
@@ -534,7 +538,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
       case K::Default:
         if (c.default_) {
           sp_kw_sp("DEFAULT");
-          QL_GEN_TRY(write_default_value(*this, *c.default_));
+          QL_GEN_TRY(generator::write_default_value(*this, *c.default_));
         }
         break;
       case K::AutoIncrement:
@@ -808,7 +812,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
   if (c.nullable == false && !has_entry<ColumnConstraint::NotNull>(c)) sp_kw("NOT NULL");
   if (c.default_ && !has_entry<ColumnConstraint::Default>(c)) {
     sp_kw_sp("DEFAULT");
-    QL_GEN_TRY(write_default_value(*this, *c.default_));
+    QL_GEN_TRY(generator::write_default_value(*this, *c.default_));
   }
   for (const ColumnConstraint& k : c.constraints) {
     if (k.is<ColumnConstraint::NotNull>()) {
@@ -821,7 +825,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
       sp_kw("UNIQUE");
     } else if (const auto* d = k.get_if<ColumnConstraint::Default>()) {
       sp_kw_sp("DEFAULT");
-      QL_GEN_TRY(write_default_value(*this, d->_0));
+      QL_GEN_TRY(generator::write_default_value(*this, d->_0));
     } else {
       QL_GEN_TRY(write_constraint_entry(k, false));
     }
@@ -887,7 +891,7 @@ GenStatus Generator::visit_ColumnConstraint(const ColumnConstraint& k) {
   if (const auto* x = k.get_if<ColumnConstraint::Default>()) {
     kw("DEFAULT");
     sp();
-    return write_default_value(*this, x->_0);
+    return generator::write_default_value(*this, x->_0);
   }
   if (const auto* x = k.get_if<ColumnConstraint::References>()) {
     const ForeignKeyRef& r = x->_0;

@@ -80,6 +80,8 @@ GenStatus not_built(std::string_view construct);
 // refused where it holds a query, which no engine reads there, or a lambda where the target reads
 // lambdas only in queries. `clause` names the place ("a CHECK constraint").
 GenStatus row_value_allowed(const Generator& g, const Expression& value, std::string_view clause);
+// A column's DEFAULT value, in parentheses where the target reads only a literal bare there.
+GenStatus write_default_value(Generator& g, const Expression& v);
 
 // The folded value of an integer constant expression, for LIMIT-like counts.
 std::optional<std::int64_t> eval_integer_constant(const Expression& e);

@@ -64,13 +64,17 @@ Result<Expression> Parser::parse_drop_index() {
   DropIndex d;
   d.concurrently = match_identifier_word("CONCURRENTLY");
   d.if_exists = match_if_exists();
+  // A quoted name keeps its quotes, or a name with a blank or of the wrong case is another name.
+  const bool quoted = check(TokenType::QuotedIdentifier);
   QL_TRY(first, expect_identifier());
   std::string name = std::move(first);
+  bool dotted = false;
   while (match(TokenType::Dot)) {
     QL_TRY(part, expect_identifier());
     name += "." + part;
+    dotted = true;
   }
-  d.name = ident(std::move(name));
+  d.name = ident(std::move(name), quoted && !dotted);
   if (match(TokenType::On)) QL_TRY_ASSIGN(d.table, parse_table_name());
   return Expression::make<Kind::DropIndex>(std::move(d));
 }

@@ -17,6 +17,7 @@
 #include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/session_settings.hpp"
+#include "sql/pipeline/column_definitions.hpp"
 #include "sql/pipeline/table_indexes.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
@@ -735,23 +736,33 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   // A statement may need others around it (the sequences of its identity columns before it): those
   // come in `out` beside it, already in the target's form.
   pipeline::IndexNames index_names(s, t);
+  pipeline::ColumnDefinitions column_definitions(s, t);
+  pipeline::GivenNumbers given_numbers(s, t);
   const auto finish = [&](Expression statement) -> Result<std::string> {
+    if (auto carried = column_definitions.carry(statement); !carried) return unexpected(std::move(carried).error());
     catalogue.learn(statement);
     if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
       normalise::number_row_id_key(*table, s, t);
       auto started = normalise::numbering_for_target(*table, t);
       if (!started) return unexpected(std::move(started).error());
     }
+    auto caught_up = given_numbers.follow(statement);
+    if (!caught_up) return unexpected(std::move(caught_up).error());
     pipeline::Numbering numbering;
     if (identity_as_sequence) {
       auto needed = pipeline::identity_columns_as_sequences(statement);
       if (!needed) return unexpected(std::move(needed).error());
       numbering = std::move(*needed);
     }
+    const bool altered = statement.is(Kind::AlterTable);
     auto indexes = pipeline::table_indexes_for_target(statement, s, t);
     if (!indexes) return unexpected(std::move(indexes).error());
+    if (altered) index_names.made_from_key(statement);
+    if (auto dropped = index_names.drop_keys_made_as_indexes(statement); !dropped)
+      return unexpected(std::move(dropped).error());
     if (auto named = index_names.name(statement); !named) return unexpected(std::move(named).error());
     for (Expression& index : *indexes) {
+      index_names.made_from_key(index);
       if (auto named = index_names.name(index); !named) return unexpected(std::move(named).error());
       numbering.after.push_back(std::move(index));
     }
@@ -762,6 +773,10 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
     auto text = generic_pair ? generate_statement_only(std::move(statement), env)
                              : transpile_one_statement(std::move(statement), env);
+    if (text && *caught_up) {
+      out.push_back(std::move(*text));
+      return std::move(**caught_up);
+    }
     if (!text || numbering.after.empty()) return text;
     out.push_back(std::move(*text));
     for (std::size_t i = 0; i + 1 < numbering.after.size(); ++i) {

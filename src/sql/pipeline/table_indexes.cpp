@@ -10,6 +10,7 @@
 #include "sql/pipeline/identity_sequences.hpp"
 #include "base/ascii.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/statement_rewrite.hpp"
 
 namespace vernatic::pipeline {
 namespace {
@@ -170,6 +171,81 @@ Result<void> alter_actions_refused(const AlterTable& alter, const DialectSemanti
   return {};
 }
 
+// IGNORE_DUP_KEY = ON has an insert leave out a row whose key is taken: the rows stored change,
+// so where the engine would refuse that insert instead the option is refused by name.
+template <class Options>
+Result<void> duplicate_keys_kept(const Options& options, DialectType target) {
+  if (dialect_semantics(target).duplicate_keys_ignored) return {};
+  for (const auto& [key, value] : options)
+    if (normalise::iequals(std::string_view(key), "IGNORE_DUP_KEY") && normalise::iequals(std::string_view(value), "ON"))
+      return unexpected(Error::unsupported("WITH (IGNORE_DUP_KEY = ON)", dialect_name(target)));
+  return {};
+}
+
+Result<void> key_duplicates_kept(const TableConstraint& c, DialectType target) {
+  if (const auto* pk = c.get_if<TableConstraint::PrimaryKey>()) return duplicate_keys_kept(pk->modifiers.with_options, target);
+  if (const auto* u = c.get_if<TableConstraint::Unique>()) return duplicate_keys_kept(u->modifiers.with_options, target);
+  return {};
+}
+
+// What changes the rows a table holds beyond the rows written: a column that sets itself on every
+// update of its row, a foreign key that changes or deletes rows when the row it names goes.
+// Refused by name where the target's tables have no such rule.
+Result<void> referential_actions_kept(const std::optional<ReferentialAction>& on_delete,
+                                      const std::optional<ReferentialAction>& on_update, DialectType target) {
+  if (dialect_semantics(target).referential_actions) return {};
+  const auto refused = [](const std::optional<ReferentialAction>& a) {
+    return a && (*a == ReferentialAction::Cascade || *a == ReferentialAction::SetNull || *a == ReferentialAction::SetDefault);
+  };
+  const auto word = [](ReferentialAction a) {
+    return a == ReferentialAction::Cascade ? "CASCADE" : a == ReferentialAction::SetNull ? "SET NULL" : "SET DEFAULT";
+  };
+  if (refused(on_delete)) return unexpected(Error::unsupported(std::string("ON DELETE ") + word(*on_delete), dialect_name(target)));
+  if (refused(on_update)) return unexpected(Error::unsupported(std::string("ON UPDATE ") + word(*on_update), dialect_name(target)));
+  return {};
+}
+
+Result<void> column_rules_kept(const ColumnDef& col, DialectType target) {
+  if (col.on_update && !dialect_semantics(target).column_on_update)
+    return unexpected(Error::unsupported("a column's ON UPDATE value", dialect_name(target)));
+  for (const ColumnConstraint& k : col.constraints)
+    if (const auto* r = k.get_if<ColumnConstraint::References>())
+      if (auto kept = referential_actions_kept(r->_0.on_delete, r->_0.on_update, target); !kept) return kept;
+  return {};
+}
+
+Result<void> constraint_rules_kept(const TableConstraint& c, DialectType target) {
+  const auto* fk = c.get_if<TableConstraint::ForeignKey>();
+  if (!fk) return {};
+  if (auto kept = referential_actions_kept(fk->on_delete, fk->on_update, target); !kept) return kept;
+  if (fk->references) return referential_actions_kept(fk->references->on_delete, fk->references->on_update, target);
+  return {};
+}
+
+// CREATE FULLTEXT INDEX and CREATE SPATIAL INDEX are kept as the source wrote them: a target
+// without that kind of index refuses them by name rather than being handed the source's text.
+Result<void> index_kind_kept(const Raw& raw, DialectType target) {
+  std::string_view text(raw.sql);
+  const auto word = [&text]() {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t' || text.front() == '\r'))
+      text.remove_prefix(1);
+    std::size_t n = 0;
+    while (n < text.size() && (quorlane::base::ascii_lower(text[n]) != quorlane::base::ascii_upper(text[n]) || text[n] == '_')) ++n;
+    const std::string_view w = text.substr(0, n);
+    text.remove_prefix(n);
+    return w;
+  };
+  if (!normalise::iequals(word(), "CREATE")) return {};
+  const std::string_view kind = word();
+  if (!normalise::iequals(word(), "INDEX")) return {};
+  const DialectSemantics& engine = dialect_semantics(target);
+  if (normalise::iequals(kind, "FULLTEXT") && !engine.fulltext_indexes)
+    return unexpected(Error::unsupported("FULLTEXT index", dialect_name(target)));
+  if (normalise::iequals(kind, "SPATIAL") && !engine.spatial_indexes)
+    return unexpected(Error::unsupported("SPATIAL index", dialect_name(target)));
+  return {};
+}
+
 // Methods every engine with a method word can stand in for by its one kind of index.
 bool ordinary_method(std::string_view method) { return normalise::iequals(method, "btree") || normalise::iequals(method, "hash"); }
 
@@ -178,6 +254,7 @@ bool ordinary_method(std::string_view method) { return normalise::iequals(method
 // where the target has no place for it; what decides which rows a unique index holds is refused.
 Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType target) {
   const DialectSemantics& engine = dialect_semantics(target);
+  if (auto kept = duplicate_keys_kept(ix.with_options, target); !kept) return kept;
   if (!engine.index_storage_words) {
     if (ix.clustered && ix.clustered->find("COLUMNSTORE") != std::string::npos)
       return unexpected(Error::unsupported("a COLUMNSTORE index", dialect_name(target)));
@@ -185,6 +262,8 @@ Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType t
     ix.on_filegroup.reset();
   }
   if (!engine.index_include_columns) ix.include_columns.clear();
+  // CONCURRENTLY keeps the table writable while the index is made: the index is the same without it.
+  if (!engine.index_concurrently) ix.concurrently = false;
   if (source != target) ix.with_options.clear();
   if (ix.where_clause && !engine.partial_indexes) {
     if (ix.unique) return unexpected(Error::unsupported("a unique index with WHERE", dialect_name(target)));
@@ -196,6 +275,26 @@ Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType t
     ix.using_.reset();
   }
   for (IndexColumn& c : ix.columns) {
+    // A key's collation decides which keys are equal: a unique index with another rule holds other rows.
+    if (c.expression && c.expression->is(Kind::Collation)) {
+      CollationExpr& collated = c.expression->get<Kind::Collation>();
+      const auto named = normalise::collation_on_target(std::string_view(collated.collation), source, target);
+      if (!named) return unexpected(Error::unsupported("COLLATE " + std::string(std::string_view(collated.collation)) +
+                                                           " on an index key", dialect_name(target)));
+      if (named->first.empty()) {
+        Expression inner = std::move(collated.this_);
+        if (Column* col = inner.get_if<Kind::Column>(); col && !col->table()) {
+          c.column = std::move(col->name);
+          c.expression.reset();
+        } else {
+          c.expression = std::move(inner);
+        }
+      } else if (named->first != std::string_view(collated.collation)) {
+        collated.collation = named->first;
+        collated.double_quoted = named->second;
+        collated.quoted = false;
+      }
+    }
     if (!engine.index_opclasses) c.opclass.reset();
     if (!engine.index_nulls_order) c.nulls_first.reset();
     if (!c.prefix_length || engine.key_prefix_lengths) continue;
@@ -218,7 +317,21 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     if (!made) return unexpected(std::move(made).error());
     return after;
   }
+  if (const Raw* raw = statement.get_if<Kind::Raw>()) {
+    if (auto kept = index_kind_kept(*raw, target); !kept) return unexpected(std::move(kept).error());
+    return after;
+  }
+  if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
+    if (!engine.index_concurrently) drop->concurrently = false;
+    return after;
+  }
   if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    for (const TableConstraint& c : table->constraints) {
+      if (auto kept = key_duplicates_kept(c, target); !kept) return unexpected(std::move(kept).error());
+      if (auto kept = constraint_rules_kept(c, target); !kept) return unexpected(std::move(kept).error());
+    }
+    for (const ColumnDef& col : table->columns)
+      if (auto kept = column_rules_kept(col, target); !kept) return unexpected(std::move(kept).error());
     if (!engine.table_index_elements) {
       auto moved = move_indexes(table->constraints, table->name, table->if_not_exists, target);
       if (!moved) return unexpected(std::move(moved).error());
@@ -228,6 +341,18 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   }
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return after;
+  for (const AlterTableAction& a : alter->actions) {
+    if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
+      if (auto kept = key_duplicates_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());
+      if (auto kept = constraint_rules_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());
+    }
+    if (const auto* add = a.get_if<AlterTableAction::AddColumn>())
+      if (auto kept = column_rules_kept(add->column, target); !kept) return unexpected(std::move(kept).error());
+    // Kept as the source wrote it: a target without the form is not handed the source's text.
+    if (const auto* raw = a.get_if<AlterTableAction::Raw>();
+        raw && std::string_view(raw->sql).starts_with("RENAME INDEX ") && !engine.alter_table_renames_index)
+      return unexpected(Error::unsupported("ALTER TABLE ... RENAME INDEX", dialect_name(target)));
+  }
   if (!engine.default_constraints) defaults_as_column_defaults(*alter);
   if (alter->with_check && !engine.constraints_switch_off) {
     // Every constraint added elsewhere is checked against the rows already there, as WITH CHECK asks.
@@ -273,12 +398,71 @@ std::string folded(std::string_view name) {
   return out;
 }
 
+TableRef copy_of(const TableRef& t) {
+  CloneWork work;
+  TableRef out;
+  clone_val(t, out, work);
+  drain_clone(work);
+  return out;
+}
+
 }  // namespace
 
 IndexNames::IndexNames(DialectType source, DialectType target)
-    : target_(target), apart_(dialect_semantics(source).index_names_per_table && !dialect_semantics(target).index_names_per_table) {}
+    : target_(target),
+      apart_(dialect_semantics(source).index_names_per_table && !dialect_semantics(target).index_names_per_table),
+      tables_named_(!dialect_semantics(source).index_names_per_table && dialect_semantics(target).index_names_per_table) {}
+
+// Where the target names an index within its table, DROP INDEX names the table too: the one the
+// text made the index on, else the drop is refused by name.
+Result<void> IndexNames::name_tables(Expression& statement) {
+  if (const CreateIndex* ix = statement.get_if<Kind::CreateIndex>()) {
+    if (!ix->name.name.empty()) made_on_[folded(std::string_view(ix->name.name))] = copy_of(ix->table);
+    return {};
+  }
+  DropIndex* drop = statement.get_if<Kind::DropIndex>();
+  if (!drop || drop->table) return {};
+  std::string key = folded(std::string_view(drop->name.name));
+  const auto made = made_on_.find(key);
+  if (made == made_on_.end())
+    return unexpected(Error::unsupported("DROP INDEX of an index the text does not make, without its table",
+                                         dialect_name(target_)));
+  drop->table = copy_of(made->second);
+  made_on_.erase(made);
+  return {};
+}
+
+void IndexNames::made_from_key(const Expression& index) {
+  const CreateIndex* ix = index.get_if<Kind::CreateIndex>();
+  if (!ix || !ix->unique || ix->name.name.empty()) return;
+  keys_as_indexes_.emplace(folded(std::string_view(ix->table.name.name)), folded(std::string_view(ix->name.name)));
+}
+
+Result<void> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
+  AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (!alter || keys_as_indexes_.empty()) return {};
+  const std::string table = folded(std::string_view(alter->name.name.name));
+  std::optional<std::size_t> at;
+  for (std::size_t i = 0; i < alter->actions.size(); ++i) {
+    const auto* drop = alter->actions[i].get_if<AlterTableAction::DropConstraint>();
+    if (drop && keys_as_indexes_.contains({table, folded(std::string_view(drop->name.name))})) at = i;
+  }
+  if (!at) return {};
+  if (alter->actions.size() > 1)
+    return unexpected(Error::unsupported("DROP CONSTRAINT of a key made as an index, beside other actions",
+                                         dialect_name(target_)));
+  auto& drop = *alter->actions[*at].get_if<AlterTableAction::DropConstraint>();
+  keys_as_indexes_.erase(std::pair<std::string, std::string>{table, folded(std::string_view(drop.name.name))});
+  DropIndex out;
+  out.name = std::move(drop.name);
+  out.if_exists = drop.if_exists;
+  out.table = copy_of(alter->name);
+  statement = Expression::make<Kind::DropIndex>(std::move(out));
+  return {};
+}
 
 Result<void> IndexNames::name(Expression& statement) {
+  if (tables_named_) return name_tables(statement);
   if (!apart_) return {};
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     taken_.insert(folded(std::string_view(table->name.name.name)));

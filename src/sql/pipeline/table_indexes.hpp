@@ -31,11 +31,23 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
 class IndexNames {
  public:
   IndexNames(DialectType source, DialectType target);
+  // Where the source names an index within the schema and the target within its table, a DROP
+  // INDEX without its table names the table the text made the index on, else it is refused.
   Result<void> name(Expression& statement);
+  // A key the translation made as a unique index (`table_indexes_for_target`'s statements after a
+  // table's), whose later DROP CONSTRAINT drops that index; an ALTER TABLE that drops one beside
+  // other actions is refused by name.
+  void made_from_key(const Expression& index);
+  Result<void> drop_keys_made_as_indexes(Expression& statement);
 
  private:
+  Result<void> name_tables(Expression& statement);
+
   DialectType target_;
   bool apart_ = false;
+  bool tables_named_ = false;
+  std::map<std::string, TableRef> made_on_;
+  std::set<std::pair<std::string, std::string>> keys_as_indexes_;  // (table, index), folded
   std::set<std::string> taken_;
   std::map<std::string, std::string> owner_;  // an index name as the target has it -> its table
   std::map<std::pair<std::string, std::string>, std::string> renamed_;

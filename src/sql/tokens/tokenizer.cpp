@@ -593,7 +593,7 @@ class Scanner {
   }
 
   // GO n runs its batch n times: read as one end of statement it would run the batch once, so only
-  // a GO without a count, or with 1, ends a statement; any other is left to be refused.
+  // a GO without a count, or with 1, ends a statement; any other is refused by its words.
   bool runs_once(std::size_t end) const {
     std::size_t i = current_ + 2;
     while (i < end && !is_digit(chars_[i])) ++i;
@@ -699,7 +699,12 @@ class Scanner {
   bool scan_token() {
     const char32_t c = chars_[current_];
     if ((c == U'G' || c == U'g') && cfg_.go_batches && at_line_start()) {
-      if (const std::size_t end = batch_separator_end(); end != 0 && runs_once(end)) {
+      if (const std::size_t end = batch_separator_end(); end != 0) {
+        if (!runs_once(end)) {
+          std::string go;
+          for (std::size_t i = current_; i < end; ++i) go += static_cast<char>(chars_[i]);
+          return fail(go + " runs its batch more than once, which no end of statement says");
+        }
         skip_flat(end);
         push(TokenType::Semicolon, std::string(";"));
         return true;

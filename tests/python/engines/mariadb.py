@@ -68,7 +68,9 @@ class MariaDBEngine(Engine):
 
     def reset(self):
         q = self.quote(self.name)
-        self.script(f"DROP DATABASE IF EXISTS {q}; CREATE DATABASE {q}; USE {q}")
+        # A dump's header turns the session's key checks off; the next test's tables check their keys again.
+        self.script(f"DROP DATABASE IF EXISTS {q}; CREATE DATABASE {q}; USE {q}; "
+                    "SET SESSION foreign_key_checks = DEFAULT, unique_checks = DEFAULT")
 
     def close(self):
         self.con.close()

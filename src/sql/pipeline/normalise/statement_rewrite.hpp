@@ -37,6 +37,13 @@ Result<void> name_conflict_key(Insert& insert, DialectType target);
 // with it the columns.
 void rewrite_partition_columns(CreateTable& table, DialectType source, DialectType target);
 
+// The name on the target of the source's collation, and whether it is written quoted: as it is
+// within one family of dialects that read names alike, the target's binary collation for a binary
+// one (an empty name where its texts compare so unless told otherwise); none for a collation by
+// case, accents or a language, which has no counterpart in another family.
+std::optional<std::pair<std::string, bool>> collation_on_target(std::string_view name, DialectType source,
+                                                                DialectType target);
+
 // A PRIMARY KEY or UNIQUE constraint, of a CREATE TABLE or an ALTER TABLE's ADD, as the target's
 // keys are written: without the words of an index the target does not build, and without ASC or
 // DESC where its keys list bare columns (they order the key's index, never the rows).

@@ -889,6 +889,15 @@ constexpr std::array kFunctionRules{&json_valid_for_trino};
 
 }  // namespace
 
+std::optional<std::pair<std::string, bool>> collation_on_target(std::string_view name, DialectType source,
+                                                                DialectType target) {
+  const CollationFamily* from = collation_family(source);
+  const CollationFamily* to = collation_family(target);
+  if (from == to) return std::pair<std::string, bool>{std::string(name), false};
+  if (!from || !to || !binary_collation(*from, name)) return std::nullopt;
+  return std::pair<std::string, bool>{std::string(to->written), to->quoted};
+}
+
 #define QL_RULE_LIST(name, ...)                                  \
   namespace {                                                    \
   constexpr std::array name##_rows{__VA_ARGS__};                 \

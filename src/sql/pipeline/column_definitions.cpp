@@ -1,0 +1,257 @@
+#include "sql/pipeline/column_definitions.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "base/ascii.hpp"
+#include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
+
+namespace vernatic::pipeline {
+namespace {
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = quorlane::base::ascii_lower(c);
+  return out;
+}
+
+std::string table_key(const TableRef& t) {
+  std::string key;
+  if (t.schema) key = folded(std::string_view(t.schema->name)) + ".";
+  return key + folded(std::string_view(t.name.name));
+}
+
+Expression copy_of(const Expression& e) { return e.clone(); }
+
+DataType copy_of(const DataType& t) {
+  CloneWork work;
+  DataType out;
+  clone_val(t, out, work);
+  drain_clone(work);
+  return out;
+}
+
+std::string quoted_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += c;
+  }
+  return out + "\"";
+}
+
+// A name as the target stores it (unquoted, lower-cased), quoted.
+std::string stored_name(const Identifier& id) {
+  const std::string_view name(id.name);
+  return quoted_name(id.quoted ? std::string(name) : folded(name));
+}
+
+std::string table_with_quotes(const TableRef& t) {
+  return (t.schema ? stored_name(*t.schema) + "." : std::string()) + stored_name(t.name);
+}
+
+}  // namespace
+
+ColumnDefinitions::ColumnDefinitions(DialectType source, DialectType target)
+    : target_(target),
+      active_(generator_dialect_facts(target).alter_column_type_as_modify &&
+              !generator_dialect_facts(source).alter_column_type_as_modify),
+      keeps_nullability_(!dialect_semantics(source).type_change_sets_nullability) {}
+
+ColumnDefinitions::Column ColumnDefinitions::column_of(const ColumnDef& col) {
+  Column c;
+  c.name = folded(std::string_view(col.name.name));
+  c.not_null = col.nullable == false;
+  if (col.default_) c.default_ = copy_of(*col.default_);
+  c.numbered = col.auto_increment || serial_integer(col.data_type).has_value();
+  if (!col.no_type) c.type = copy_of(col.data_type);
+  for (const ColumnConstraint& k : col.constraints) {
+    if (k.is<ColumnConstraint::NotNull>()) c.not_null = true;
+    if (k.is<ColumnConstraint::Null>()) c.not_null = false;
+    if (const auto* d = k.get_if<ColumnConstraint::Default>()) c.default_ = copy_of(d->_0);
+    if (k.is<ColumnConstraint::GeneratedAsIdentity>()) c.numbered = true;
+  }
+  return c;
+}
+
+Result<void> ColumnDefinitions::carry(Expression& statement) {
+  if (!active_) return {};
+  if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    const std::string key = table_key(table->name);
+    tables_.erase(key);
+    if (table->as_select || table->columns.empty()) return {};
+    Columns columns;
+    for (const ColumnDef& col : table->columns) columns.push_back(column_of(col));
+    tables_.emplace(key, std::move(columns));
+    return {};
+  }
+  if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
+    for (const TableRef& t : drop->names) tables_.erase(table_key(t));
+    return {};
+  }
+  if (AlterTable* alter = statement.get_if<Kind::AlterTable>()) return this->alter(*alter);
+  return {};
+}
+
+Result<void> ColumnDefinitions::alter(AlterTable& alter) {
+  using A = AlterTableAction;
+  using C = AlterColumnAction;
+  std::string key = table_key(alter.name);
+  auto table = tables_.find(key);
+  Columns* columns = table == tables_.end() ? nullptr : &table->second;
+  const auto find = [&columns](const Identifier& name) -> Column* {
+    if (!columns) return nullptr;
+    const std::string n = folded(std::string_view(name.name));
+    const auto it = std::ranges::find_if(*columns, [&n](const Column& c) { return c.name == n; });
+    return it == columns->end() ? nullptr : &*it;
+  };
+  const auto drop = [&columns](const Identifier& name) {
+    if (!columns) return;
+    const std::string n = folded(std::string_view(name.name));
+    std::erase_if(*columns, [&n](const Column& c) { return c.name == n; });
+  };
+  for (A& action : alter.actions) {
+    if (auto* add = action.get_if<A::AddColumn>()) {
+      if (columns) columns->push_back(column_of(add->column));
+    } else if (auto* adds = action.get_if<A::AddColumns>()) {
+      if (columns)
+        for (const ColumnDef& col : adds->columns) columns->push_back(column_of(col));
+    } else if (const auto* gone = action.get_if<A::DropColumn>()) {
+      drop(gone->name);
+    } else if (const auto* gones = action.get_if<A::DropColumns>()) {
+      for (const Identifier& name : gones->names) drop(name);
+    } else if (const auto* renamed = action.get_if<A::RenameColumn>()) {
+      if (Column* c = find(renamed->old_name)) c->name = folded(std::string_view(renamed->new_name.name));
+    } else if (const auto* moved = action.get_if<A::RenameTable>()) {
+      if (table != tables_.end()) {
+        Columns kept = std::move(table->second);
+        tables_.erase(table);
+        key = table_key(moved->_0);
+        table = tables_.insert_or_assign(key, std::move(kept)).first;
+        columns = &table->second;
+      }
+    } else if (auto* col = action.get_if<A::AlterColumn>()) {
+      Column* c = find(col->name);
+      if (auto* type = col->action.get_if<C::SetDataType>()) {
+        if (col->use_modify_keyword) {
+          // A MODIFY of the source's own restates the column as it is written.
+          if (c) *c = Column{c->name, false, std::nullopt, false, copy_of(type->data_type)};
+          continue;
+        }
+        if (c) c->type = copy_of(type->data_type);
+        if (!c)
+          return unexpected(Error::unsupported(
+              "ALTER COLUMN ... TYPE of a column whose NOT NULL and DEFAULT the text does not give", dialect_name(target_)));
+        if (!keeps_nullability_) c->not_null = false;
+        type->not_null = c->not_null;
+        if (c->default_) type->default_ = copy_of(*c->default_);
+        type->numbered = c->numbered;
+      } else if (col->action.is<C::SetNotNull>() || col->action.is<C::DropNotNull>()) {
+        const bool not_null = col->action.is<C::SetNotNull>();
+        if (!c || !c->type)
+          return unexpected(Error::unsupported(not_null ? "ALTER COLUMN ... SET NOT NULL of a column the text does not create"
+                                                        : "ALTER COLUMN ... DROP NOT NULL of a column the text does not create",
+                                               dialect_name(target_)));
+        c->not_null = not_null;
+        C::SetDataType restated;
+        restated.data_type = copy_of(*c->type);
+        restated.not_null = not_null;
+        if (c->default_) restated.default_ = copy_of(*c->default_);
+        restated.numbered = c->numbered;
+        col->action = C(std::move(restated));
+      } else if (!c) {
+        continue;
+      } else if (const auto* set = col->action.get_if<C::SetDefault>()) {
+        c->default_ = copy_of(set->_0);
+      } else if (col->action.is<C::DropDefault>()) {
+        c->default_.reset();
+      } else if (col->action.is<C::AddIdentity>()) {
+        c->numbered = true;
+      }
+    } else if (action.is<A::ChangeColumn>() || action.is<A::Raw>()) {
+      // A column restated or renamed as written, or an action kept as text: no longer followed.
+      if (table != tables_.end()) tables_.erase(table);
+      table = tables_.end();
+      columns = nullptr;
+    }
+  }
+  return {};
+}
+
+GivenNumbers::GivenNumbers(DialectType source, DialectType target)
+    : target_(target),
+      active_(dialect_semantics(source).numbering_follows_given_values &&
+              !dialect_semantics(target).numbering_follows_given_values),
+      moved_(dialect_semantics(target).numbering_moved_by_setval) {}
+
+namespace {
+
+// NULL and DEFAULT leave the column to be numbered.
+bool numbers_itself(const Expression& value) {
+  if (value.is(Kind::Null)) return true;
+  const Var* v = value.get_if<Kind::Var>();
+  return v && normalise::iequals(std::string_view(v->this_), "DEFAULT");
+}
+
+std::string text_literal(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement) {
+  if (!active_) return std::optional<std::string>{};
+  if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    const std::string key = table_key(table->name);
+    tables_.erase(key);
+    for (std::size_t i = 0; i < table->columns.size(); ++i) {
+      const ColumnDef& col = table->columns[i];
+      if (!auto_numbered(col) && !serial_integer(col.data_type)) continue;
+      tables_.emplace(key, Numbered{std::string(std::string_view(col.name.name)), col.name.quoted, i});
+      break;
+    }
+    return std::optional<std::string>{};
+  }
+  if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
+    for (const TableRef& t : drop->names) tables_.erase(table_key(t));
+    return std::optional<std::string>{};
+  }
+  const Insert* insert = statement.get_if<Kind::Insert>();
+  if (!insert) return std::optional<std::string>{};
+  const auto found = tables_.find(table_key(insert->table));
+  if (found == tables_.end()) return std::optional<std::string>{};
+  const Numbered& numbered = found->second;
+  std::optional<std::size_t> at;
+  if (insert->columns.empty()) {
+    at = numbered.position;
+  } else {
+    const std::string want = folded(numbered.column);
+    for (std::size_t i = 0; i < insert->columns.size(); ++i)
+      if (folded(std::string_view(insert->columns[i].name)) == want) at = i;
+  }
+  if (!at || insert->default_values) return std::optional<std::string>{};
+  bool given = insert->query.has_value() || insert->source.has_value();
+  for (const std::vector<Expression>& row : insert->values)
+    given = given || (*at < row.size() && !numbers_itself(row[*at]));
+  if (!given) return std::optional<std::string>{};
+  if (!moved_)
+    return unexpected(Error::unsupported("INSERT of a value into the numbered column " + numbered.column +
+                                             ", which the target's numbering would give again",
+                                         dialect_name(target_)));
+  // The table's name is read as SQL names are; the column's as it is stored.
+  const std::string table = table_with_quotes(insert->table);
+  const std::string column = numbered.quoted ? numbered.column : folded(numbered.column);
+  return std::optional<std::string>{"SELECT setval(pg_get_serial_sequence(" + text_literal(table) + ", " +
+                                    text_literal(column) + "), MAX(" + quoted_name(column) + ")) FROM " + table};
+}
+
+}  // namespace vernatic::pipeline

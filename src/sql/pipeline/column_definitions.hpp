@@ -1,0 +1,70 @@
+// What a text's columns hold beside their types, for a target whose change of a column's type
+// restates the whole column.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::pipeline {
+
+// Where the source changes a column's type and keeps the rest of it (ALTER COLUMN c TYPE t) and
+// the target's form restates the column whole (MODIFY COLUMN c t, `alter_column_type_as_modify`),
+// the NOT NULL, default and numbering the text gave the column go with the new type; a column
+// whose definition the text does not give (a table it did not create, or one altered past what
+// is followed) is refused, since the target would drop what it held. A SET or DROP NOT NULL,
+// which such a target writes only by restating the column, restates it with the type it has.
+class ColumnDefinitions {
+ public:
+  ColumnDefinitions(DialectType source, DialectType target);
+  // Fills each such change of type of the statement, then learns what the statement defines.
+  Result<void> carry(Expression& statement);
+
+ private:
+  struct Column {
+    std::string name;
+    bool not_null = false;
+    std::optional<Expression> default_;
+    bool numbered = false;
+    std::optional<DataType> type;
+  };
+  using Columns = std::vector<Column>;
+  Result<void> alter(AlterTable& alter);
+  static Column column_of(const ColumnDef& col);
+
+  DialectType target_;
+  bool active_ = false;
+  bool keeps_nullability_ = true;
+  std::map<std::string, Columns> tables_;
+};
+
+// Where the source's numbered column goes on from the largest value a row gave it
+// (`numbering_follows_given_values`) and the target's from its own count, a row the text gives
+// such a value (a dump's rows with their ids) would leave a later row numbered with a value
+// already taken. After each such INSERT, the target's count is moved on to the column's largest
+// value where it can be (`numbering_moved_by_setval`); elsewhere the INSERT is refused by name.
+// Read after the target's numbering is marked on a CREATE TABLE, before it is written.
+class GivenNumbers {
+ public:
+  GivenNumbers(DialectType source, DialectType target);
+  // The statement that moves the count on after this one, or none where it needs none.
+  Result<std::optional<std::string>> follow(const Expression& statement);
+
+ private:
+  struct Numbered {
+    std::string column;  // as written
+    bool quoted = false;
+    std::size_t position = 0;
+  };
+  DialectType target_;
+  bool active_ = false;
+  bool moved_ = false;
+  std::map<std::string, Numbered> tables_;
+};
+
+}  // namespace vernatic::pipeline
