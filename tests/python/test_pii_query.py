@@ -180,6 +180,9 @@ def test_reads_from_a_text(dialect, sql, expected):
     ("mysql", "EXECUTE s", "EXECUTE"),
     ("mysql", "SELECT 1; PREPARE s FROM @q", "PREPARE"),
     ("mysql", "EXECUTE IMMEDIATE @q", "EXECUTE"),
+    # A procedure's body runs a statement no one the text shows prepared; so does a table filled by one.
+    ("mysql", "CREATE PROCEDURE p() BEGIN EXECUTE s; END; CALL p()", "CALL"),
+    ("postgres", "CREATE TEMP TABLE t AS EXECUTE s", "EXECUTE"),
 ])
 def test_reads_that_cannot_be_judged(dialect, sql, call):
     r = core.check_query_pii(sql, schema(dialect))

@@ -1813,8 +1813,23 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     return !called.empty() &&
            std::all_of(called.begin(), called.end(), [](const CreatedRoutine* p) { return p->body.has_value(); });
   };
+  // A procedure the text made runs its body's statements where it is called, with what the text
+  // prepared and declared by then: one of them may run what no reading shows (EXECUTE s of a
+  // statement prepared by no one the text shows).
+  auto body_unread = [this](const ProcedureCall& call) {
+    if (depth_ >= kBodyDepth) return true;
+    for (const CreatedRoutine* p : routines_called(made_, call.name, true, call.schema)) {
+      const auto statements = gsp::parse_statements(*p->body, d_);
+      if (!statements) return true;
+      UnreadRuns inner = *this;
+      ++inner.depth_;
+      for (const auto& st : *statements)
+        if (const auto* o = st.as<gsp::OtherStatement>(); o && inner.runs_unread(o->keyword, o->rest)) return true;
+    }
+    return false;
+  };
   const auto call = procedure_run(keyword, rest, d_);
-  if (call && keyword != "EXECUTE") return !made(*call);
+  if (call && keyword != "EXECUTE") return !made(*call) || body_unread(*call);
   if (keyword == "DECLARE") {
     // A cursor the text declares runs the query the text shows.
     if (query_run_by(keyword, rest)) {
@@ -1843,7 +1858,8 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     // A statement this text prepared from a text it reads runs what was judged there; else the
     // procedure of that name, where the dialect's EXECUTE calls one.
     const std::string name = prepared(rest).first;
-    return std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end() && !(call && made(*call));
+    if (std::find(prepared_.begin(), prepared_.end(), name) != prepared_.end()) return false;
+    return !(call && made(*call)) || body_unread(*call);
   }
   if (keyword == "PREPARE") {
     // MySQL's PREPARE s FROM 'text', read where the text is a literal; PostgreSQL's PREPARE s AS q

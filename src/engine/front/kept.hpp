@@ -206,6 +206,9 @@ class UnreadRuns {
  private:
   gsp::Dialect d_;
   bool undoable_;  // the text rolls back: a routine it replaces or renames may stand as it was
+  // The bodies of procedures calling procedures, read within a bound: past it a call cannot be told.
+  static constexpr int kBodyDepth = 8;
+  int depth_ = 0;
   std::vector<std::string> prepared_;  // lower case
   std::vector<std::string> declared_;  // cursors, lower case
   // The routines made, under the names they have; a procedure's body only where the text shows it.
