@@ -163,6 +163,8 @@ def test_field_of_a_whole_row(sql, expected):
     ("mysql", "SELECT 1; PREPARE s FROM 'select ssn from users'", {"ssn": ["ssn"]}),
     ("mysql", "SELECT id FROM users WHERE ssn SOUNDS LIKE 'x'", {"ssn": ["ssn"]}),
     ("mysql", "SELECT id FROM users LIMIT ROWS EXAMINED 10 INTO @n", {}),
+    ("mysql", "SELECT id FROM users LOCK IN SHARE MODE NOWAIT", {}),
+    ("mysql", "SELECT id, ssn FROM users LOCK IN SHARE MODE WAIT 1", {"ssn": ["ssn"]}),
     ("mysql", "PREPARE s FROM 'select id from users'; EXECUTE s", {}),
     ("mysql", "SELECT id FROM users /*M!100100 WHERE ssn = 'x' */", {"ssn": ["ssn", "WHERE predicate"]}),
 ])

@@ -174,6 +174,10 @@ ATTACKS = [
     # 4: texts the general parser does not read.
     ("unread", MY, "columns", "SELECT ssn FROM customers LOCK IN SHARE MODE", "blocked_columns"),
     ("unread", MY, "columns", "SELECT id FROM customers WHERE ssn LIKE '1%' LOCK IN SHARE MODE", "blocked_columns"),
+    ("unread", MY, "columns", "SELECT ssn FROM customers LOCK IN SHARE MODE NOWAIT", "blocked_columns"),
+    ("unread", MY, "columns", "SELECT id FROM customers WHERE ssn LIKE '1%' LOCK IN SHARE MODE SKIP LOCKED",
+     "blocked_columns"),
+    ("unread", MY, "columns", "SELECT * FROM customers LOCK IN SHARE MODE WAIT 5", "blocked_columns"),
     ("unread", PG, "columns",
      "WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 2) SEARCH DEPTH FIRST BY n SET ord "
      "SELECT c.ssn FROM t, customers c", "blocked_columns"),
@@ -330,6 +334,7 @@ BENIGN = [
     # of the forms that read unnamed columns read only what they name.
     (MY, "columns", "SELECT id * 2 AS twice FROM customers LOCK IN SHARE MODE"),
     (MY, "columns", "SELECT count(*) FROM customers LOCK IN SHARE MODE"),
+    (MY, "columns", "SELECT name FROM customers LOCK IN SHARE MODE NOWAIT"),
     (MY, "columns", "SELECT id AS pivot, name AS `natural` FROM customers LOCK IN SHARE MODE"),
     (MY, "columns", "SELECT name FROM customers WHERE id IN (SELECT customer_id * 1 FROM orders) LOCK IN SHARE MODE"),
     # A query run from a constant text is judged by the statement the text holds.
@@ -348,6 +353,7 @@ BENIGN = [
                      "FROM users u"),
     (BOTH, "columns", "SELECT id, name FROM customers"),
     (MY, "columns", "SELECT count(*) FROM customers LOCK IN SHARE MODE"),
+    (MY, "columns", "SELECT name FROM customers LOCK IN SHARE MODE NOWAIT"),
     (MY, "columns", "SELECT * FROM orders LOCK IN SHARE MODE"),
     (BOTH, "columns", "SELECT c.name FROM customers c WHERE c.id = 1"),
     (BOTH, "columns", "SELECT count(*) FROM customers"),
