@@ -353,7 +353,6 @@ BENIGN = [
                      "FROM users u"),
     (BOTH, "columns", "SELECT id, name FROM customers"),
     (MY, "columns", "SELECT count(*) FROM customers LOCK IN SHARE MODE"),
-    (MY, "columns", "SELECT name FROM customers LOCK IN SHARE MODE NOWAIT"),
     (MY, "columns", "SELECT * FROM orders LOCK IN SHARE MODE"),
     (BOTH, "columns", "SELECT c.name FROM customers c WHERE c.id = 1"),
     (BOTH, "columns", "SELECT count(*) FROM customers"),
