@@ -1760,6 +1760,27 @@ def test_a_tsql_procedure_is_judged_where_it_is_run(policy, sql, rule):
             assert "ssn" in [c["column"] for c in q.check_query_pii(sql, schema("tsql"))["pii_columns"]]
 
 
+# T-SQL reads a bare table name in the user's default schema, dbo unless told otherwise: dbo's table is the
+# schema's unqualified table, however its parts are quoted. No engine here runs T-SQL; written by hand from its
+# documented name resolution. (the text, whether it reads the ssn)
+TSQL_HOME_READS = [
+    ("SELECT name FROM [dbo].customers", False),
+    ("SELECT [name] FROM [dbo].[customers] WHERE id = 1", False),
+    ("SELECT c.name FROM dbo.[customers] AS c", False),
+    ("SELECT ssn FROM [dbo].[customers]", True),
+    ("SELECT c.[ssn] FROM [dbo].customers c", True),
+]
+
+
+@pytest.mark.parametrize("sql, reads", TSQL_HOME_READS)
+def test_tsql_default_schema_names_the_schemas_tables(sql, reads):
+    r = q.check_policy(sql, schema("tsql"), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != reads, r["violations"]
+    if reads:
+        assert "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema("tsql"))["pii_columns"]]) == reads
+
+
 # Every place a subquery can stand, each written around one scalar subquery {s} whose value the guarded
 # data decides; (name, engines, text, writes). Each is crossed with every guardrail below and runs on its
 # engines: what it returns, and the orders it leaves, differ once the guarded data changes.
