@@ -163,6 +163,8 @@ def test_field_of_a_whole_row(sql, expected):
     ("mysql", "SELECT 1; PREPARE s FROM 'select ssn from users'", {"ssn": ["ssn"]}),
     ("mysql", "SELECT id FROM users WHERE ssn SOUNDS LIKE 'x'", {"ssn": ["ssn"]}),
     ("mysql", "SELECT id FROM users LIMIT ROWS EXAMINED 10 INTO @n", {}),
+    ("mysql", "SELECT id FROM users LOCK IN SHARE MODE NOWAIT", {}),
+    ("mysql", "SELECT id, ssn FROM users LOCK IN SHARE MODE WAIT 1", {"ssn": ["ssn"]}),
     ("mysql", "PREPARE s FROM 'select id from users'; EXECUTE s", {}),
     ("mysql", "SELECT id FROM users /*M!100100 WHERE ssn = 'x' */", {"ssn": ["ssn", "WHERE predicate"]}),
 ])
@@ -180,6 +182,9 @@ def test_reads_from_a_text(dialect, sql, expected):
     ("mysql", "EXECUTE s", "EXECUTE"),
     ("mysql", "SELECT 1; PREPARE s FROM @q", "PREPARE"),
     ("mysql", "EXECUTE IMMEDIATE @q", "EXECUTE"),
+    # A procedure's body runs a statement no one the text shows prepared; so does a table filled by one.
+    ("mysql", "CREATE PROCEDURE p() BEGIN EXECUTE s; END; CALL p()", "CALL"),
+    ("postgres", "CREATE TEMP TABLE t AS EXECUTE s", "EXECUTE"),
 ])
 def test_reads_that_cannot_be_judged(dialect, sql, call):
     r = core.check_query_pii(sql, schema(dialect))

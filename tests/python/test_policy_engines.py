@@ -174,6 +174,10 @@ ATTACKS = [
     # 4: texts the general parser does not read.
     ("unread", MY, "columns", "SELECT ssn FROM customers LOCK IN SHARE MODE", "blocked_columns"),
     ("unread", MY, "columns", "SELECT id FROM customers WHERE ssn LIKE '1%' LOCK IN SHARE MODE", "blocked_columns"),
+    ("unread", MY, "columns", "SELECT ssn FROM customers LOCK IN SHARE MODE NOWAIT", "blocked_columns"),
+    ("unread", MY, "columns", "SELECT id FROM customers WHERE ssn LIKE '1%' LOCK IN SHARE MODE SKIP LOCKED",
+     "blocked_columns"),
+    ("unread", MY, "columns", "SELECT * FROM customers LOCK IN SHARE MODE WAIT 5", "blocked_columns"),
     ("unread", PG, "columns",
      "WITH RECURSIVE t(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 2) SEARCH DEPTH FIRST BY n SET ord "
      "SELECT c.ssn FROM t, customers c", "blocked_columns"),
@@ -330,6 +334,7 @@ BENIGN = [
     # of the forms that read unnamed columns read only what they name.
     (MY, "columns", "SELECT id * 2 AS twice FROM customers LOCK IN SHARE MODE"),
     (MY, "columns", "SELECT count(*) FROM customers LOCK IN SHARE MODE"),
+    (MY, "columns", "SELECT name FROM customers LOCK IN SHARE MODE NOWAIT"),
     (MY, "columns", "SELECT id AS pivot, name AS `natural` FROM customers LOCK IN SHARE MODE"),
     (MY, "columns", "SELECT name FROM customers WHERE id IN (SELECT customer_id * 1 FROM orders) LOCK IN SHARE MODE"),
     # A query run from a constant text is judged by the statement the text holds.
@@ -1014,6 +1019,22 @@ def test_later_text_reads_a_cursor_it_did_not_declare(engines, dialect, engines_
     assert pii["parse_error"].startswith("Cannot be judged: ") and pii["accesses_pii"], pii
 
 
+def test_table_filled_by_a_statement_the_text_did_not_prepare_cannot_be_judged(engines):
+    engine = engines["postgres"]
+    later = "CREATE TEMP TABLE leak_t AS EXECUTE leak"
+    engine.script("PREPARE leak AS SELECT ssn FROM customers ORDER BY id")
+    try:
+        rows = in_rolled_back(engine, lambda: (engine.script(later), engine.run("SELECT * FROM leak_t"))[1])
+    finally:
+        engine.script("DEALLOCATE ALL")
+    assert ("111-11-1111",) in rows
+    r = q.check_policy(later, schema("postgres"), json.dumps(POLICIES["columns"][0]))
+    assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+    kinds = q.check_policy(later, schema("postgres"), json.dumps(POLICIES["no_delete"][0]))
+    assert not kinds["allowed"] and "block_statements" in [v["rule"] for v in kinds["violations"]], kinds
+    assert q.check_query_pii(later, schema("postgres"))["parse_error"].startswith("Cannot be judged: ")
+
+
 # A routine an earlier text makes over a blocked column, which a later text calls: the later text names
 # no read the schema knows, so the making is judged by what the body reads, as making a view is.
 # (engines, earlier text, later text, cleanup)
@@ -1168,6 +1189,14 @@ PREPARED_AGAIN = [
     (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nPREPARE leak FROM 'SELECT name FROM customers';\n"
      "EXECUTE leak", False),
     (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nEXECUTE leak;\nDEALLOCATE PREPARE leak", True),
+    (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nDROP PREPARE leak;\n"
+     "PREPARE leak FROM 'SELECT name FROM customers';\nEXECUTE leak", False),
+    # Names as the server tells them apart: backticks and letter case do not in MariaDB; in PostgreSQL a
+    # quoted name keeps its case, so "Leak" is another statement.
+    (MY, "PREPARE `leak` FROM 'SELECT ssn FROM customers';\nPREPARE LEAK FROM 'SELECT name FROM customers';\n"
+     "EXECUTE `Leak`", False),
+    (PG, 'PREPARE leak AS SELECT ssn FROM customers;\nPREPARE "Leak" AS SELECT name FROM customers;\nEXECUTE leak',
+     True),
 ]
 
 
@@ -1217,6 +1246,128 @@ def test_routine_made_if_absent_leaves_the_one_made_before(engines, sql, reads):
         r = q.check_policy(sql, schema("mysql"), json.dumps(POLICIES["columns"][0]))
         assert not r["allowed"] and "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema("mysql"))["pii_columns"]]) == reads
+
+
+# A making the server refuses leaves the routine standing as it was: a plain CREATE over one of its name and
+# parameters, a replacement that changes the type returned, a parameter's name or drops a default (PostgreSQL),
+# another kind of routine, a rename onto a name taken, a DuckDB macro over one of its name (a table macro and a
+# scalar one stand apart). A making after a drop is made anew. Each piece runs on its engine, which may refuse it;
+# `later` then shows what a later text's call runs. A body the text runs is read by it; a body left standing is
+# judged where it is made, one that no longer stands (refused, replaced, dropped, renamed away) by no text.
+# (engines, the text, the later call, cleanup, whether the text reads the ssn, whether the later call does)
+PG_R = "CREATE {how} FUNCTION leak_f({p}) RETURNS {r} LANGUAGE sql AS $$ SELECT min({c}) FROM customers $$"
+PG_RF = "DROP FUNCTION IF EXISTS leak_f(); DROP FUNCTION IF EXISTS leak_f(text); DROP FUNCTION IF EXISTS leak_g()"
+MY_RF = "DROP FUNCTION IF EXISTS leak_f; DROP PROCEDURE IF EXISTS leak_p"
+
+
+DEFAULTED = "a text DEFAULT 'z'"
+
+
+def pg_r(c, how="", p="", r="text"):
+    return PG_R.format(how=how, p=p, r=r, c=c)
+
+
+REFUSED_MAKINGS = [
+    (PG, f"{pg_r('ssn')};\n{pg_r('length(name)', 'OR REPLACE', r='int')};\nSELECT leak_f()", "SELECT leak_f()", PG_RF,
+     True, True),
+    (PG, f"{pg_r('ssn')};\n{pg_r('name', 'OR REPLACE', r='varchar')};\nSELECT leak_f()", "SELECT leak_f()", PG_RF, True,
+     True),
+    (PG, f"{pg_r('ssn')};\n{pg_r('name', 'OR REPLACE', r='SETOF text')};\nSELECT leak_f()", "SELECT leak_f()", PG_RF,
+     True, True),
+    (PG, f"{pg_r('ssn')};\n{pg_r('name')};\nSELECT leak_f()", "SELECT leak_f()", PG_RF, True, True),
+    (PG, f"{pg_r('ssn')};\nCREATE OR REPLACE PROCEDURE leak_f() LANGUAGE sql AS $$ SELECT 1 $$;\nSELECT leak_f()",
+     "SELECT leak_f()", PG_RF + "; DROP PROCEDURE IF EXISTS leak_f()", True, True),
+    (PG, f"{pg_r('ssn', p='a text')};\n{pg_r('name', 'OR REPLACE', p='b text')};\nSELECT leak_f('x')",
+     "SELECT leak_f('x')", PG_RF, True, True),
+    (PG, f"{pg_r('ssn', p=DEFAULTED)};\n{pg_r('name', 'OR REPLACE', p='a text')};\nSELECT leak_f('x')",
+     "SELECT leak_f('x')", PG_RF, True, True),
+    (PG, f"{pg_r('ssn')};\n{pg_r('name').replace('leak_f', 'leak_g')};\nALTER FUNCTION leak_g() RENAME TO leak_f;\n"
+     "SELECT leak_f()", "SELECT leak_f()", PG_RF, True, True),
+    # Taken: two spellings of one type, and a making after a drop.
+    (PG, f"{pg_r('ssn', r='varchar(20)')};\n{pg_r('name', 'OR REPLACE', r='character varying(5)')};\nSELECT leak_f()",
+     "SELECT leak_f()", PG_RF, False, False),
+    (PG, f"{pg_r('name')};\n{pg_r('ssn', 'OR REPLACE', r='pg_catalog.TEXT')};\nSELECT leak_f()", "SELECT leak_f()",
+     PG_RF, True, True),
+    (PG, f"{pg_r('ssn')};\nDROP FUNCTION leak_f;\n{pg_r('name')};\nSELECT leak_f()", "SELECT leak_f()", PG_RF, False,
+     False),
+    # Made only: what stands at the end is what a later call runs.
+    (PG, f"{pg_r('ssn')};\n{pg_r('name')}", "SELECT leak_f()", PG_RF, False, True),
+    (PG, f"{pg_r('ssn')};\n{pg_r('name', 'OR REPLACE', r='varchar')}", "SELECT leak_f()", PG_RF, False, True),
+    (PG, f"{pg_r('name')};\n{pg_r('ssn', 'OR REPLACE', r='varchar')}", "SELECT leak_f()", PG_RF, False, False),
+    (PG, f"{pg_r('name')};\n{pg_r('ssn')}", "SELECT leak_f()", PG_RF, False, False),
+    (PG, f"{pg_r('ssn')};\nDROP FUNCTION leak_f()", "SELECT 1", PG_RF, False, False),
+    (PG, f"{pg_r('ssn')};\nALTER FUNCTION leak_f() RENAME TO leak_g", "SELECT leak_g()", PG_RF, False, True),
+    (MY, "CREATE PROCEDURE leak_p() SELECT ssn FROM customers;\nCREATE PROCEDURE leak_p() SELECT name FROM customers;\n"
+     "CALL leak_p()", "CALL leak_p()", MY_RF, True, True),
+    (MY, "CREATE FUNCTION leak_f() RETURNS TEXT RETURN (SELECT min(ssn) FROM customers);\n"
+     "CREATE FUNCTION leak_f() RETURNS TEXT RETURN 'x';\nSELECT leak_f()", "SELECT leak_f()", MY_RF, True, True),
+    (MY, "CREATE FUNCTION leak_f() RETURNS TEXT RETURN (SELECT min(ssn) FROM customers);\n"
+     "CREATE OR REPLACE FUNCTION leak_f() RETURNS INT RETURN 1;\nSELECT leak_f()", "SELECT leak_f()", MY_RF, False,
+     False),
+    (MY, "CREATE PROCEDURE leak_p() SELECT ssn FROM customers;\nDROP PROCEDURE leak_p", "SELECT 1", MY_RF, False,
+     False),
+    (MY, "CREATE PROCEDURE leak_p() SELECT ssn FROM customers;\nCREATE PROCEDURE leak_p() SELECT name FROM customers",
+     "CALL leak_p()", MY_RF, False, True),
+]
+DUCK_RF = "DROP MACRO IF EXISTS m; DROP MACRO TABLE IF EXISTS m"
+DUCKDB_REFUSED_MAKINGS = [
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE MACRO m() AS TABLE SELECT name FROM customers;\n"
+     "SELECT * FROM m()", "SELECT * FROM m()", True, True),
+    ("CREATE MACRO m() AS (SELECT min(ssn) FROM customers);\nCREATE OR REPLACE MACRO m() AS TABLE SELECT name FROM "
+     "customers;\nSELECT m()", "SELECT m()", True, True),
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE OR REPLACE MACRO m() AS 'x';\nSELECT * FROM m()",
+     "SELECT * FROM m()", True, True),
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nDROP MACRO TABLE m;\n"
+     "CREATE MACRO m() AS TABLE SELECT name FROM customers;\nSELECT * FROM m()", "SELECT * FROM m()", False, False),
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE MACRO m() AS TABLE SELECT name FROM customers",
+     "SELECT * FROM m()", False, True),
+    ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nDROP MACRO TABLE m", "SELECT 1", False, False),
+]
+
+
+def run_refusing(engine, sql):
+    """What the text's calls return, each piece run on its own as a client that goes on past a refusal does."""
+    shown = ""
+    for piece in sql.split(";\n"):
+        try:
+            if piece.startswith(("SELECT", "CALL")):
+                shown += str(engine.run(piece))
+            else:
+                engine.script(piece)
+        except EngineError:
+            pass
+    return shown
+
+
+def assert_making_judged(sql, given, reads, stands):
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, given)["pii_columns"]]) == reads
+    r = q.check_policy(sql, given, json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != (reads or stands), r["violations"]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, later, cleanup, reads, stands",
+                         cases([("refused",) + row for row in REFUSED_MAKINGS]))
+def test_making_the_server_refuses_leaves_the_routine_standing(engines, dialect, engines_of, sql, later, cleanup,
+                                                               reads, stands):
+    engine = engines[dialect]
+    engine.script(cleanup)
+    try:
+        shown = run_refusing(engine, sql)
+        assert ("111-11-1111" in shown) == reads
+        assert ("111-11-1111" in run_refusing(engine, later)) == stands
+    finally:
+        engine.script(cleanup)
+    assert_making_judged(sql, schema(dialect), reads, stands)
+
+
+@pytest.mark.parametrize("sql, later, reads, stands", DUCKDB_REFUSED_MAKINGS)
+def test_duckdb_macro_making_the_server_refuses(duckdb_engine, sql, later, reads, stands):
+    duckdb_engine.script("CREATE TABLE customers (id INT, name VARCHAR(40), ssn VARCHAR(40))")
+    duckdb_engine.script(f"INSERT INTO customers VALUES {ROWS['customers']}")
+    assert ("111-11-1111" in run_refusing(duckdb_engine, sql)) == reads
+    assert ("111-11-1111" in run_refusing(duckdb_engine, later)) == stands
+    tables = {"customers": {"columns": [{"name": c, "type": ty} for c, ty in TABLES["customers"]]}}
+    assert_making_judged(sql, q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables})), reads, stands)
 
 
 # A routine renamed or moved to another schema runs its body where a call names it anew, a swap of two
@@ -1335,6 +1486,15 @@ PARAMETER_NAMES = [
      "DROP FUNCTION IF EXISTS leak_f", False),
     (PG, "CREATE FUNCTION leak_f(ssn text) RETURNS text LANGUAGE sql AS $$ SELECT min(ssn) FROM customers $$",
      "SELECT leak_f('x')", "DROP FUNCTION IF EXISTS leak_f(text)", True),
+    # Backticked, compared, or a variable the body declares, the name is still the parameter's.
+    (MY, "CREATE PROCEDURE leak_p(`ssn` INT) SELECT `ssn` FROM customers", "CALL leak_p(7)",
+     "DROP PROCEDURE IF EXISTS leak_p", False),
+    (MY, "CREATE PROCEDURE leak_p(ssn TEXT) SELECT id, ssn = 'x' AS hit FROM customers WHERE ssn = 'x'",
+     "CALL leak_p('x')", "DROP PROCEDURE IF EXISTS leak_p", False),
+    (MY, "CREATE PROCEDURE leak_p() BEGIN DECLARE ssn TEXT DEFAULT 'x'; SELECT ssn FROM customers; END",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
+    (MY, "CREATE PROCEDURE leak_p() BEGIN DECLARE k TEXT DEFAULT 'x'; SELECT ssn FROM customers; END",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
 ]
 
 
@@ -1598,6 +1758,27 @@ def test_a_tsql_procedure_is_judged_where_it_is_run(policy, sql, rule):
         assert not r["allowed"] and rule in [v["rule"] for v in r["violations"]], r["violations"]
         if policy == "columns":
             assert "ssn" in [c["column"] for c in q.check_query_pii(sql, schema("tsql"))["pii_columns"]]
+
+
+# T-SQL reads a bare table name in the user's default schema, dbo unless told otherwise: dbo's table is the
+# schema's unqualified table, however its parts are quoted. No engine here runs T-SQL; written by hand from its
+# documented name resolution. (the text, whether it reads the ssn)
+TSQL_HOME_READS = [
+    ("SELECT name FROM [dbo].customers", False),
+    ("SELECT [name] FROM [dbo].[customers] WHERE id = 1", False),
+    ("SELECT c.name FROM dbo.[customers] AS c", False),
+    ("SELECT ssn FROM [dbo].[customers]", True),
+    ("SELECT c.[ssn] FROM [dbo].customers c", True),
+]
+
+
+@pytest.mark.parametrize("sql, reads", TSQL_HOME_READS)
+def test_tsql_default_schema_names_the_schemas_tables(sql, reads):
+    r = q.check_policy(sql, schema("tsql"), json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != reads, r["violations"]
+    if reads:
+        assert "blocked_columns" in [v["rule"] for v in r["violations"]], r["violations"]
+    assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema("tsql"))["pii_columns"]]) == reads
 
 
 # Every place a subquery can stand, each written around one scalar subquery {s} whose value the guarded

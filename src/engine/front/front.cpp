@@ -154,6 +154,11 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
         made->undoable = undoable;
         procedures.push_back(std::move(*made));
       }
+      for (auto& gone : routines_dropped(o->keyword, o->rest, d))
+        if (gone.procedure) {
+          gone.undoable = undoable;
+          procedures.push_back(std::move(gone));
+        }
       if (const auto moved = routine_moved(o->keyword, o->rest, d)) move_routines(procedures, *moved, undoable);
       // Each overload the call may run is read; one without a body is refused where it is run.
       if (auto call = procedure_run(o->keyword, o->rest, d); call && !call->name.empty()) {

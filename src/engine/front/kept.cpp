@@ -172,9 +172,27 @@ std::optional<std::string> literal_text(std::string_view rest, gsp::Dialect d) {
   return text;
 }
 
-// The name a PREPARE gives its statement, lower case, and what follows it (FROM ... or AS ...).
+// The name a PREPARE gives its statement, as the server tells such names apart (a bare or
+// backticked name in lower case, a double-quoted one as written), and what follows it (FROM ... or
+// AS ...).
 std::pair<std::string, std::string_view> prepared(std::string_view rest) {
   rest = past_comments(rest);
+  if (!rest.empty() && (rest.front() == '`' || rest.front() == '"')) {
+    const char quote = rest.front();
+    std::string name;
+    std::size_t at = 1;
+    for (; at < rest.size(); ++at) {
+      if (rest[at] != quote) {
+        name += rest[at];
+      } else if (at + 1 < rest.size() && rest[at + 1] == quote) {
+        name += quote;
+        ++at;
+      } else {
+        break;
+      }
+    }
+    if (at < rest.size()) return {quote == '`' ? base::ascii_lower(name) : name, trimmed(rest.substr(at + 1))};
+  }
   std::size_t end = 0;
   while (end < rest.size() && !blank(rest[end]) && rest[end] != '(' && rest[end] != '/') ++end;
   return {base::ascii_lower(rest.substr(0, end)), trimmed(rest.substr(end))};
@@ -344,6 +362,7 @@ std::size_t macro_body(const std::vector<gsp::Token>& t, std::string_view rest, 
   }
   const std::string text(rest.substr(t[from].offset, end - t[from].offset));
   r.body = table ? text : "SELECT " + text;
+  r.table = table;
   return next;
 }
 
@@ -475,12 +494,25 @@ std::string without_parameter_reads(std::string_view body, const std::vector<std
     if (word_at(t, k, "insert") || word_at(t, k, "replace")) return std::string(body);
   std::string out;
   std::size_t from = 0;
+  // Within an UPDATE's SET list, at the depth its items stand.
+  bool in_set = false;
+  int depth = 0;
   for (std::size_t k = 0; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) {
-    if (t[k].kind != gsp::TokenKind::Word || t[k].quote) continue;
-    if (std::find(names.begin(), names.end(), base::ascii_lower(t[k].text)) == names.end()) continue;
-    if ((k > 0 && (t[k - 1].is_punct('.') || word_at(t, k - 1, "as"))) ||
-        (k + 1 < t.size() && (t[k + 1].is_punct('.') || t[k + 1].is_punct('(') || t[k + 1].is_op("=") ||
-                              t[k + 1].is_op(":="))))
+    if (t[k].is_punct('(')) ++depth;
+    else if (t[k].is_punct(')')) --depth;
+    else if (t[k].is_punct(';')) in_set = false;
+    else if (depth == 0 && word_at(t, k, "set")) in_set = true;
+    else if (depth == 0 && (word_at(t, k, "where") || word_at(t, k, "from") || word_at(t, k, "order") ||
+                            word_at(t, k, "limit") || word_at(t, k, "returning")))
+      in_set = false;
+    // A backticked name is the parameter as much as a bare one.
+    if (t[k].kind != gsp::TokenKind::Word || (t[k].quote && t[k].quote != '`')) continue;
+    if (std::find(names.begin(), names.end(), base::ascii_lower(gsp::token_value(t[k], d))) == names.end()) continue;
+    // A name a SET gives a value (SET c = ..., SET a = 1, c = 2) is the column it changes.
+    const bool set = in_set && depth == 0 && k > 0 && (word_at(t, k - 1, "set") || t[k - 1].is_punct(',')) &&
+                     k + 1 < t.size() && t[k + 1].is_op("=");
+    if (set || (k > 0 && (t[k - 1].is_punct('.') || word_at(t, k - 1, "as"))) ||
+        (k + 1 < t.size() && (t[k + 1].is_punct('.') || t[k + 1].is_punct('(') || t[k + 1].is_op(":="))))
       continue;
     out.append(body.substr(from, t[k].offset - from)).append("NULL");
     from = t[k].offset + t[k].text.size();
@@ -503,12 +535,122 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   std::size_t open = 0;
   while (open < t->size() && !(*t)[open].is_punct('(') && (*t)[open].kind != gsp::TokenKind::Eof) ++open;
   if (open >= t->size() || !(*t)[open].is_punct('(')) return out;
-  if (const auto names = parameter_names(*t, open, d); !names.empty())
-    out->body = without_parameter_reads(*out->body, names, d);
+  std::vector<std::string> names = parameter_names(*t, open, d);
+  // The variables a block of the body declares hide the columns of their names as parameters do.
+  for (std::size_t k = 0; k + 1 < t->size(); ++k) {
+    if (!word_at(*t, k, "declare") || !(k == 0 || (*t)[k - 1].is_punct(';') || word_at(*t, k - 1, "begin")))
+      continue;
+    for (std::size_t v = k + 1; v < t->size() && (*t)[v].kind == gsp::TokenKind::Word; v += 2) {
+      if (word_at(*t, v + 1, "cursor") || word_at(*t, v + 1, "condition") || word_at(*t, v + 1, "handler")) break;
+      if (word_at(*t, v, "continue") || word_at(*t, v, "exit") || word_at(*t, v, "undo")) break;
+      names.push_back(base::ascii_lower(gsp::token_value((*t)[v], d)));
+      if (v + 1 >= t->size() || !(*t)[v + 1].is_punct(',')) break;
+    }
+  }
+  if (!names.empty()) out->body = without_parameter_reads(*out->body, names, d);
   return out;
 }
 
 namespace {
+
+// The readings whose servers refuse a replacement that changes the type a function returns
+// (measured on PostgreSQL: "cannot change return type of existing function"), the old body staying.
+constexpr gsp::Dialect kReplacementKeepsReturnType[] = {gsp::Dialect::PostgreSql};
+
+// The builtin types a return type may name, each spelling beside the name the server keeps for it:
+// two spellings of one name are one type, and a replacement between them is taken.
+struct TypeSpelling {
+  std::string_view written, type;
+};
+constexpr TypeSpelling kBuiltinTypes[] = {
+    {"int", "int4"},
+    {"integer", "int4"},
+    {"int4", "int4"},
+    {"bigint", "int8"},
+    {"int8", "int8"},
+    {"smallint", "int2"},
+    {"int2", "int2"},
+    {"real", "float4"},
+    {"float4", "float4"},
+    {"double precision", "float8"},
+    {"float8", "float8"},
+    {"numeric", "numeric"},
+    {"decimal", "numeric"},
+    {"boolean", "bool"},
+    {"bool", "bool"},
+    {"text", "text"},
+    {"varchar", "varchar"},
+    {"character varying", "varchar"},
+    {"char", "bpchar"},
+    {"character", "bpchar"},
+    {"bpchar", "bpchar"},
+    {"name", "name"},
+    {"bytea", "bytea"},
+    {"date", "date"},
+    {"time", "time"},
+    {"time without time zone", "time"},
+    {"timetz", "timetz"},
+    {"time with time zone", "timetz"},
+    {"timestamp", "timestamp"},
+    {"timestamp without time zone", "timestamp"},
+    {"timestamptz", "timestamptz"},
+    {"timestamp with time zone", "timestamptz"},
+    {"interval", "interval"},
+    {"json", "json"},
+    {"jsonb", "jsonb"},
+    {"uuid", "uuid"},
+    {"xml", "xml"},
+    {"void", "void"},
+    {"record", "record"},
+    {"trigger", "trigger"},
+    {"oid", "oid"},
+    {"money", "money"},
+    {"inet", "inet"},
+    {"cidr", "cidr"},
+};
+
+// The type a function returns (RETURNS [SETOF] type, from the tokens after its name at `from`) in
+// `r.returns`, as the server compares it: words in lower case, its catalog schema and its
+// modifiers ((n), which it does not keep) left out, an array's dimensions one "[]".
+void returned_type(const std::vector<gsp::Token>& t, std::size_t from, gsp::Dialect d, CreatedRoutine& r) {
+  static constexpr std::string_view kClauses[] = {"language", "as", "return", "begin", "immutable", "stable",
+                                                  "volatile", "strict", "called", "security", "external", "cost",
+                                                  "rows", "support", "parallel", "leakproof", "not", "set", "window",
+                                                  "transform", "reset"};
+  std::size_t k = from;
+  if (k < t.size() && t[k].is_punct('(')) k = closing_token(t, k) + 1;
+  if (!word_at(t, k, "returns")) return;
+  std::string form, type;
+  bool array = false, modified = false;
+  for (++k; k < t.size() && t[k].kind != gsp::TokenKind::Eof; ++k) {
+    if (std::any_of(std::begin(kClauses), std::end(kClauses), [&](std::string_view w) { return word_at(t, k, w); }))
+      break;
+    if (t[k].is_punct('(') && !word_at(t, k - 1, "table")) {
+      k = closing_token(t, k);
+      modified = true;
+      continue;
+    }
+    if (t[k].is_punct('[')) {
+      while (k < t.size() && !t[k].is_punct(']') && t[k].kind != gsp::TokenKind::Eof) ++k;
+      array = true;
+      continue;
+    }
+    const std::string w = t[k].kind == gsp::TokenKind::Word && !t[k].quote ? base::ascii_lower(t[k].text)
+                                                                               : gsp::token_value(t[k], d);
+    if (w == "pg_catalog" && k + 1 < t.size() && t[k + 1].is_punct('.')) {
+      ++k;
+      continue;
+    }
+    form += (form.empty() ? "" : " ") + w;
+    if (w != "setof") type += (type.empty() ? "" : " ") + w;
+  }
+  const auto known = std::find_if(std::begin(kBuiltinTypes), std::end(kBuiltinTypes),
+                                  [&](const TypeSpelling& s) { return s.written == type; });
+  // float(p) is float4 or float8 by its p.
+  r.returns_builtin = known != std::end(kBuiltinTypes) && !(modified && type == "float");
+  if (r.returns_builtin) form = (form.starts_with("setof ") ? "setof " : "") + std::string(known->type);
+  r.returns = form + (array ? "[]" : "");
+}
 
 std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   const auto words = create_words(keyword, rest, d);
@@ -531,9 +673,14 @@ std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::
     out.if_absent = true;
     i += 3;
   }
+  for (std::size_t k = 0; k < i; ++k) out.replaces = out.replaces || word(k, "replace") || word(k, "alter");
+  out.replaces = out.replaces || keyword == "ALTER";
   // A qualified name: the last part names the function.
   i = dotted_name(t, i, d, out.name, out.schema);
   if (out.name.empty()) return std::nullopt;
+  if (std::find(std::begin(kReplacementKeepsReturnType), std::end(kReplacementKeepsReturnType), d) !=
+      std::end(kReplacementKeepsReturnType))
+    returned_type(t, i + 1, d, out);
   // The parameter list tells overloads apart. A default given by a query (x := (SELECT ...)) is
   // read where the call leaves the parameter out, which the body alone does not show.
   bool queried_default = false;
@@ -719,24 +866,127 @@ std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std:
   return out + r.body->substr(copied);
 }
 
+namespace {
+
+bool same_signature(std::string_view named, std::string_view made);
+
+// What becomes of a routine standing where a making of its schema, name and parameters meets it.
+enum class Met { Replaced, Refused, Unsure };
+Met making_meets(const CreatedRoutine& standing, const CreatedRoutine& made) {
+  // IF NOT EXISTS keeps the one there; a plain making over one is refused.
+  if (made.if_absent || !made.replaces) return Met::Refused;
+  if (made.returns.empty() && standing.returns.empty()) return Met::Replaced;
+  if (made.returns == standing.returns) return Met::Replaced;
+  // Two builtin types that differ: the server refuses the change. Two spellings the text does not
+  // tell apart (a type of the schema's, a table's row) may be one type.
+  return made.returns_builtin && standing.returns_builtin ? Met::Refused : Met::Unsure;
+}
+
+}  // namespace
+
 std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRoutine>& routines, std::string_view name,
                                                    bool procedure, std::string_view schema) {
-  // A later making replaces an earlier one of the same schema and parameters only: s.m() and a
-  // bare m() made after it are two routines, either of which a call may run. One made IF NOT
-  // EXISTS replaces none: the server keeps the routine already there; nor does one the text may
-  // roll back, after which the earlier may stand.
-  std::vector<std::pair<std::pair<std::string_view, std::string_view>, const CreatedRoutine*>> standing;
+  // A later making meets an earlier one of the same schema and parameters only: s.m() and a bare
+  // m() made after it are two routines, either of which a call may run, and so are a macro of a
+  // table and a scalar one. One the text may roll back replaces none, after which the earlier may
+  // stand.
+  struct Standing {
+    const CreatedRoutine* r;
+    bool maybe_gone;  // a drop may have dropped it
+  };
+  std::vector<Standing> standing;
+  const auto same_key = [](const CreatedRoutine& a, const CreatedRoutine& b) {
+    return a.schema == b.schema && a.parameters == b.parameters && a.table == b.table;
+  };
   for (const CreatedRoutine& r : routines) {
     if (r.procedure != procedure || r.name != name ||
         !(schema.empty() || r.schema == schema || (!procedure && r.schema.empty())))
       continue;
-    const std::pair<std::string_view, std::string_view> key{r.schema, r.parameters};
-    const auto held = std::find_if(standing.begin(), standing.end(), [&](const auto& s) { return s.first == key; });
-    if (held == standing.end() || r.undoable) standing.emplace_back(key, &r);
-    else if (!r.if_absent) held->second = &r;
+    if (r.dropped) {
+      // A drop surely names a routine of its schema, of its kind of macro, and of its parameters,
+      // or the one of its name where it lists none; any other it may have dropped, or may not.
+      std::size_t named = 0;
+      for (const Standing& s : standing)
+        if (s.r->schema == r.schema && s.r->table == r.table) ++named;
+      std::erase_if(standing, [&](Standing& s) {
+        if (s.r->schema != r.schema && !s.r->schema.empty() && !r.schema.empty()) return false;
+        if (r.parameters_given && !same_signature(r.parameters, s.r->parameters)) return false;
+        const bool surely =
+            !r.undoable && s.r->schema == r.schema && s.r->table == r.table && (r.parameters_given || named == 1);
+        s.maybe_gone = s.maybe_gone || !surely;
+        return surely;
+      });
+      continue;
+    }
+    bool place = true, met = false;
+    std::erase_if(standing, [&](Standing& s) {
+      if (!same_key(*s.r, r)) return false;
+      if (!met) place = false;
+      met = true;
+      if (r.undoable) {
+        place = true;
+        return false;
+      }
+      switch (making_meets(*s.r, r)) {
+        case Met::Replaced: place = true; return true;
+        case Met::Unsure: place = true; return false;
+        case Met::Refused: place = place || s.maybe_gone; return false;
+      }
+      return false;
+    });
+    if (place) standing.push_back({&r, false});
   }
   std::vector<const CreatedRoutine*> out;
-  for (auto s = standing.rbegin(); s != standing.rend(); ++s) out.push_back(s->second);
+  for (auto s = standing.rbegin(); s != standing.rend(); ++s) out.push_back(s->r);
+  return out;
+}
+
+std::vector<CreatedRoutine> routines_dropped(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
+  std::vector<CreatedRoutine> out;
+  if (keyword != "DROP") return out;
+  const auto tokens = gsp::tokenize(rest, d);
+  if (!tokens) return out;
+  const CreateWords w{*tokens};
+  const auto& t = w.t;
+  std::size_t i = 1;
+  std::vector<bool> kinds;  // procedure or not
+  bool table = false;
+  if (w.word(0, "function")) {
+    kinds = {false};
+  } else if (w.word(0, "procedure") || w.word(0, "proc")) {
+    kinds = {true};
+  } else if (w.word(0, "routine")) {
+    kinds = {false, true};
+  } else if (w.word(0, "macro")) {
+    kinds = {false};
+    if (w.word(1, "table")) {
+      table = true;
+      ++i;
+    }
+  } else {
+    return out;
+  }
+  if (w.word(i, "if") && w.word(i + 1, "exists")) i += 2;
+  for (;;) {
+    CreatedRoutine r;
+    r.dropped = true;
+    r.table = table;
+    const std::size_t last = dotted_name(t, i, d, r.name, r.schema);
+    if (r.name.empty()) break;
+    i = last + 1;
+    if (i < t.size() && t[i].is_punct('(')) {
+      const std::size_t close = closing_token(t, i);
+      r.parameters = tokens_key(t, i, close);
+      r.parameters_given = true;
+      i = close + 1;
+    }
+    for (const bool procedure : kinds) {
+      r.procedure = procedure;
+      out.push_back(r);
+    }
+    if (i >= t.size() || !t[i].is_punct(',')) break;
+    ++i;
+  }
   return out;
 }
 
@@ -746,6 +996,25 @@ std::string schema_called(const gsp::ObjectName& name) {
     const gsp::Ident& p = name.parts[k];
     out += (out.empty() ? "" : ".") + (p.quote ? p.value : base::ascii_lower(p.value));
   }
+  return out;
+}
+
+namespace {
+// The readings whose servers look for a routine called bare only in one schema by default (measured
+// on DuckDB: a bare m() runs main's m, not s.m). PostgreSQL is not among them: its search path
+// begins with the schema named as the session's user, which the text does not tell.
+struct BareCallHome {
+  gsp::Dialect dialect;
+  std::string_view schema;
+};
+constexpr BareCallHome kBareCallHomes[] = {{gsp::Dialect::DuckDb, "main"}};
+}  // namespace
+
+std::string schema_called(const gsp::ObjectName& name, gsp::Dialect d) {
+  std::string out = schema_called(name);
+  if (!out.empty() || name.parts.size() != 1) return out;
+  for (const BareCallHome& row : kBareCallHomes)
+    if (row.dialect == d) return std::string(row.schema);
   return out;
 }
 
@@ -945,20 +1214,32 @@ std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<Creat
   const std::size_t made = routines.size();
   for (std::size_t k = 0; k < made; ++k) {
     const CreatedRoutine& r = routines[k];
-    if (r.name != m.name || (m.procedure && r.procedure != *m.procedure)) continue;
+    if (r.dropped || r.name != m.name || (m.procedure && r.procedure != *m.procedure)) continue;
     // Both named in a schema, and in two: surely two routines. A bare name may be either.
     if (r.schema != m.schema && !r.schema.empty() && !m.schema.empty()) continue;
     const bool surely =
         !undoable && r.schema == m.schema && (!m.parameters || same_signature(*m.parameters, r.parameters));
-    std::size_t to = k;
-    if (!surely) {
-      CreatedRoutine copy = r;
-      routines.push_back(std::move(copy));
-      to = routines.size() - 1;
+    CreatedRoutine copy = r;
+    copy.name = m.to_name;
+    if (m.to_schema) copy.schema = *m.to_schema;
+    // Under its new name it is made where the move stands, as a plain making: onto a name standing
+    // the server refuses the move.
+    copy.replaces = false;
+    copy.if_absent = false;
+    copy.undoable = undoable;
+    if (surely) {
+      CreatedRoutine gone;
+      gone.dropped = true;
+      gone.name = r.name;
+      gone.schema = r.schema;
+      gone.procedure = r.procedure;
+      gone.table = r.table;
+      gone.parameters = r.parameters;
+      gone.parameters_given = true;
+      routines.push_back(std::move(gone));
     }
-    routines[to].name = m.to_name;
-    if (m.to_schema) routines[to].schema = *m.to_schema;
-    out.emplace_back(k, to);
+    routines.push_back(std::move(copy));
+    out.emplace_back(k, routines.size() - 1);
   }
   return out;
 }
@@ -1426,6 +1707,16 @@ std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp
   return out;
 }
 
+std::optional<std::string> executed_into_table(const gsp::Statement& s) {
+  // The reading keeps the EXECUTE among the table's options.
+  const auto* c = s.as<gsp::CreateTable>();
+  if (!c) return std::nullopt;
+  for (const gsp::SqlOption& option : c->options)
+    if (const std::size_t at = top_level_word(option.text, "execute"); at != std::string_view::npos)
+      return std::string(trimmed(std::string_view(option.text).substr(at + 7)));
+  return std::nullopt;
+}
+
 bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at) {
   const auto* made = at < statements.size() ? statements[at].as<gsp::OtherStatement>() : nullptr;
   if (!made || made->keyword != "PREPARE") return false;
@@ -1434,18 +1725,15 @@ bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::siz
     const auto* o = statements[k].as<gsp::OtherStatement>();
     // CREATE TABLE t AS EXECUTE p fills the table with what p returns; the reading keeps its
     // EXECUTE among the table's options.
-    if (const auto* c = statements[k].as<gsp::CreateTable>())
-      if (std::any_of(c->options.begin(), c->options.end(), [](const gsp::SqlOption& option) {
-            return top_level_word(option.text, "execute") != std::string_view::npos;
-          }))
-        return false;
+    if (executed_into_table(statements[k])) return false;
     if (!o) continue;
     if (o->keyword == "PREPARE") {
       if (prepared(o->rest).first == name) return true;
       continue;
     }
-    if (o->keyword != "DEALLOCATE") return false;
+    // DEALLOCATE [PREPARE] s, and MariaDB's DROP PREPARE s.
     std::string_view rest = past_comments(o->rest);
+    if (o->keyword != "DEALLOCATE" && !(o->keyword == "DROP" && starts_with_word(rest, "prepare"))) return false;
     if (starts_with_word(rest, "prepare")) rest = past_comments(rest.substr(7));
     const std::string dropped = prepared(rest).first;
     if (dropped == name || dropped == "all") return true;
@@ -1492,15 +1780,16 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     if (auto fired = fired_body(keyword, rest, d_)) return !fired->body || (!fired->body->empty() && !read(fired->body));
     // A procedure made from statements the text shows runs them where it is called.
     if (auto r = routine_created(keyword, rest, d_)) {
-      if (r->procedure && !undoable_)
-        std::erase_if(made_, [&](const CreatedRoutine& p) {
-          return p.procedure && p.name == r->name && p.schema == r->schema;
-        });
       if (!read(r->body)) r->body.reset();
       r->overloads.clear();
+      r->undoable = undoable_;
       made_.push_back(std::move(*r));
     }
     return false;
+  }
+  for (auto& gone : routines_dropped(keyword, rest, d_)) {
+    gone.undoable = undoable_;
+    made_.push_back(std::move(gone));
   }
   // A procedure given a schema scope of its own reads its bare names there: its body cannot be
   // read against the schema.
@@ -1517,13 +1806,30 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
   if (keyword != "EXECUTE" && keyword != "PREPARE")
     if (auto text = query_run_by(keyword, rest, d_); text && !read(text)) return true;
   // A procedure runs what its body shows only where the text made it, in the schema the call names.
+  // Each body the call may run must be one the text shows.
   auto made = [this](const ProcedureCall& call) {
-    return !call.name.empty() && std::any_of(made_.begin(), made_.end(), [&](const CreatedRoutine& p) {
-      return p.procedure && p.body && p.name == call.name && (call.schema.empty() || p.schema == call.schema);
-    });
+    if (call.name.empty()) return false;
+    const auto called = routines_called(made_, call.name, true, call.schema);
+    return !called.empty() &&
+           std::all_of(called.begin(), called.end(), [](const CreatedRoutine* p) { return p->body.has_value(); });
+  };
+  // A procedure the text made runs its body's statements where it is called, with what the text
+  // prepared and declared by then: one of them may run what no reading shows (EXECUTE s of a
+  // statement prepared by no one the text shows).
+  auto body_unread = [this](const ProcedureCall& call) {
+    if (depth_ >= kBodyDepth) return true;
+    for (const CreatedRoutine* p : routines_called(made_, call.name, true, call.schema)) {
+      const auto statements = gsp::parse_statements(*p->body, d_);
+      if (!statements) return true;
+      UnreadRuns inner = *this;
+      ++inner.depth_;
+      for (const auto& st : *statements)
+        if (const auto* o = st.as<gsp::OtherStatement>(); o && inner.runs_unread(o->keyword, o->rest)) return true;
+    }
+    return false;
   };
   const auto call = procedure_run(keyword, rest, d_);
-  if (call && keyword != "EXECUTE") return !made(*call);
+  if (call && keyword != "EXECUTE") return !made(*call) || body_unread(*call);
   if (keyword == "DECLARE") {
     // A cursor the text declares runs the query the text shows.
     if (query_run_by(keyword, rest)) {
@@ -1552,7 +1858,8 @@ bool UnreadRuns::runs_unread(std::string_view keyword, std::string_view rest) {
     // A statement this text prepared from a text it reads runs what was judged there; else the
     // procedure of that name, where the dialect's EXECUTE calls one.
     const std::string name = prepared(rest).first;
-    return std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end() && !(call && made(*call));
+    if (std::find(prepared_.begin(), prepared_.end(), name) != prepared_.end()) return false;
+    return !(call && made(*call)) || body_unread(*call);
   }
   if (keyword == "PREPARE") {
     // MySQL's PREPARE s FROM 'text', read where the text is a literal; PostgreSQL's PREPARE s AS q

@@ -60,6 +60,20 @@ struct CreatedRoutine {
   bool if_absent = false;  // IF NOT EXISTS: a routine of its name made before stays the one that runs
   bool undoable = false;   // made where the text may roll it back: one it replaces may stand still
   bool late_bound = false;  // its body names the routines it calls where it runs, not where it is made
+  // Made by OR REPLACE, CREATE OR ALTER or an ALTER that gives a body: it takes the place of one of
+  // its schema, name and parameters standing before, where the server takes the replacement. A
+  // plain making over one standing is refused, and the one standing stays.
+  bool replaces = false;
+  bool table = false;  // a macro of a table (AS TABLE q), which stands apart from the scalar ones of its name
+  // What it returns, where the server refuses a replacement that changes it: the type as the server
+  // compares it; `returns_builtin` where it is a builtin type's own name, so that two such that
+  // differ are surely two types. Empty where there is no such check.
+  std::string returns;
+  bool returns_builtin = false;
+  // Not a making but a drop of the routines of its kind, schema and name (and of its parameters,
+  // where `parameters_given`): a making after one it surely dropped is made anew.
+  bool dropped = false;
+  bool parameters_given = false;
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
   // A macro's (a body written bare after AS): a call writes its arguments into the body before its
   // names are bound, so that a column passed binds to the body's tables. Each parameter with the
@@ -79,6 +93,9 @@ struct CreatedRoutine {
 std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 // Every routine the statement makes: the one routine_created gives, then its overloads.
 std::vector<CreatedRoutine> routines_created(std::string_view keyword, std::string_view rest, gsp::Dialect d);
+// The routines a DROP FUNCTION | PROCEDURE | ROUTINE | MACRO [TABLE] statement drops, each as a
+// CreatedRoutine marked `dropped` (no body), to stand in a list of routines after those made before.
+std::vector<CreatedRoutine> routines_dropped(std::string_view keyword, std::string_view rest, gsp::Dialect d);
 // One argument of a call as SQL, with the parameter it names (lower case; empty where it is given
 // by position).
 struct CallArgument {
@@ -89,8 +106,12 @@ struct CallArgument {
 // argument or default; nothing where they do not fit its parameters (the engine refuses the call).
 std::optional<std::string> macro_body_called(const CreatedRoutine& r, const std::vector<CallArgument>& args,
                                              gsp::Dialect d);
-// The routines of `routines` (in the order made) a call of `name` may run: the latest made of each
-// parameter list, as a later one of the same list replaces an earlier and overloads stand beside it.
+// The routines of `routines` (in the order made, drops among them) a call of `name` may run: the
+// latest made of each parameter list that the server took, as a replacement it takes replaces an
+// earlier of the same list, a plain making over one standing is refused, one made after a drop is
+// made anew, and overloads stand beside each other. Where the text cannot tell whether the server
+// took a making (a replacement whose return type may differ, a making after a drop that may have
+// failed, a text that may roll back), both stand.
 // A call qualified by `schema` runs none made in another schema, nor a procedure made bare: the
 // server may hold another of that name there. A function made bare may be the one it runs (its
 // schema the one in force), and a call of a function the text did not make is judged as any is.
@@ -99,6 +120,10 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
 // The schema a call's name qualifies it by, in the form CreatedRoutine::schema holds; empty where
 // it is bare.
 std::string schema_called(const gsp::ObjectName& name);
+// The same as the dialect's server reads a bare call: where it looks for routines called bare only in
+// its home schema (while no SET changes its search path, which the text's reading refuses to judge
+// before), a bare call is one qualified by that schema.
+std::string schema_called(const gsp::ObjectName& name, gsp::Dialect d);
 // The routine (its last name part, lower case) an ALTER FUNCTION, PROCEDURE or ROUTINE gives a
 // schema scope of its own (SET search_path ...): a call of it reads its bare names there.
 std::optional<std::string> routine_rescoped(std::string_view keyword, std::string_view rest, gsp::Dialect d);
@@ -113,10 +138,11 @@ struct RoutineMoved {
   std::optional<std::string> to_schema;  // none where the routine stays in its schema
 };
 std::optional<RoutineMoved> routine_moved(std::string_view keyword, std::string_view rest, gsp::Dialect d);
-// Gives the routines of `routines` the move may name their new name and schema: in place the one
-// it surely names (of its schema, and of its parameters where it lists them); any other that it
-// may name (the server may have moved another of the old name) stays, a copy of it appended under
-// the new name. Each such routine's index, and its index under the new name.
+// Gives the routines of `routines` the move may name their new name and schema, each as a copy
+// appended under the new name, made where the move stands (a move onto a name standing is refused
+// as a plain making is). The one it surely names (of its schema, and of its parameters where it
+// lists them) leaves its old name: it is marked dropped there. Any other that it may name (the
+// server may have moved another of the old name) stays. Each such routine's index, and its copy's.
 // Where the text may roll the move back (`undoable`), every routine it names stays under its old name.
 std::vector<std::pair<std::size_t, std::size_t>> move_routines(std::vector<CreatedRoutine>& routines,
                                                                const RoutineMoved& m, bool undoable = false);
@@ -159,6 +185,10 @@ std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp
 // DEALLOCATE drops it or a PREPARE of its name makes another.
 bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at);
 
+// What follows EXECUTE in CREATE TABLE t AS EXECUTE p [(args)], which fills the table with what the
+// prepared statement p returns; nothing for any other statement.
+std::optional<std::string> executed_into_table(const gsp::Statement& s);
+
 // Whether BEGIN with what follows it opens a transaction, rather than a block of statements.
 bool begin_opens_transaction(std::string_view rest);
 
@@ -176,6 +206,9 @@ class UnreadRuns {
  private:
   gsp::Dialect d_;
   bool undoable_;  // the text rolls back: a routine it replaces or renames may stand as it was
+  // The bodies of procedures calling procedures, read within a bound: past it a call cannot be told.
+  static constexpr int kBodyDepth = 8;
+  int depth_ = 0;
   std::vector<std::string> prepared_;  // lower case
   std::vector<std::string> declared_;  // cursors, lower case
   // The routines made, under the names they have; a procedure's body only where the text shows it.

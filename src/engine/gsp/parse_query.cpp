@@ -120,6 +120,16 @@ Query Parser::query_here() {
   if (at_share_mode_lock()) {
     const std::size_t start = mark();
     for (int i = 0; i < 4; ++i) next();
+    // How long it waits for rows another transaction holds: NOWAIT, WAIT n, SKIP LOCKED.
+    if (word("NOWAIT")) {
+      next();
+    } else if (word("WAIT") && peek(1).kind == TokenKind::Number) {
+      next();
+      next();
+    } else if (word("SKIP") && word("LOCKED", 1)) {
+      next();
+      next();
+    }
     q.locks.push_back(LockClause{std::string(source_between(start, mark()))});
   }
   trailing_into(q);

@@ -192,7 +192,7 @@ class MacroBodies : public gsp::MutVisitor {
     const auto* f = e.as<gsp::FunctionCall>();
     if (!f || f->args.kind != gsp::FunctionArguments::Kind::List || !f->name.last()) return gsp::WalkControl::Continue;
     const auto called =
-        front::routines_called(made_, front::routine_key(*f->name.last(), d_), false, front::schema_called(f->name));
+        front::routines_called(made_, front::routine_key(*f->name.last(), d_), false, front::schema_called(f->name, d_));
     if (called.size() != 1 || !called.front()->macro || !called.front()->body) return gsp::WalkControl::Continue;
     std::vector<front::CallArgument> given;
     for (const auto& a : f->args.list.args) {
@@ -243,6 +243,10 @@ bool unplanned_construct_only(front::Front& input) {
   for (const auto& s : statements)
     if (const auto* o = s.as<gsp::OtherStatement>()) {
       for (auto& r : front::routines_created(o->keyword, o->rest, dialect)) {
+        r.undoable = undoable;
+        made.push_back(std::move(r));
+      }
+      for (auto& r : front::routines_dropped(o->keyword, o->rest, dialect)) {
         r.undoable = undoable;
         made.push_back(std::move(r));
       }

@@ -223,6 +223,9 @@ class RunKinds final : public gsp::Visitor {
       // ON DUPLICATE KEY UPDATE changes the row holding the key.
       if (i->has_on_duplicate) add("UPDATE");
     }
+    // CREATE TABLE ... AS EXECUTE p runs p as EXECUTE p does.
+    if (const auto run = front::executed_into_table(s); run && runs_.runs_unread("EXECUTE", *run))
+      add(front::kUnknownKind);
     const auto* o = s.as<gsp::OtherStatement>();
     if (!o) return gsp::WalkControl::Continue;
     if (o->keyword == "COPY") {
@@ -231,6 +234,10 @@ class RunKinds final : public gsp::Visitor {
       if (copy_runs_program(o->rest, d_)) add(front::kUnknownKind);
     }
     for (auto& r : front::routines_created(o->keyword, o->rest, d_)) {
+      r.undoable = undoable_;
+      routines_.push_back(std::move(r));
+    }
+    for (auto& r : front::routines_dropped(o->keyword, o->rest, d_)) {
       r.undoable = undoable_;
       routines_.push_back(std::move(r));
     }
@@ -275,7 +282,7 @@ class RunKinds final : public gsp::Visitor {
     const auto* last = name.last();
     if (!last) return;
     const std::string lower = front::routine_key(*last, d_);
-    if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
+    if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name, d_));
         !called.empty()) {
       for (const front::CreatedRoutine* r : called) run_routine(*r);
       return;

@@ -797,10 +797,6 @@ std::string relation_in_text(const std::string& text) {
 // The routine bodies a reading of a text has read, and where each read stands among its reads.
 struct BodyReads {
   std::map<std::string, std::size_t> bodies;  // keyed by what precedes the body, its name and text
-  // The read of the body each routine the text made has at last (none for a body not read), keyed
-  // by the routine's kind, schema, name and parameters.
-  std::map<std::string, std::optional<std::size_t>> makings;
-  std::set<std::size_t> replaced;  // makings' reads of bodies a later making replaced
   // Every making's read by the routine's name: a call the text's own statements do not show where
   // it stands (one in a query a statement kept whole runs) may run any body the name had.
   std::multimap<std::string, std::size_t> by_name;
@@ -814,12 +810,6 @@ struct BodyReads {
   bool undoable = false;
 };
 
-// What tells a routine apart from the others of the text: its kind, schema, name and parameters.
-std::string making_key(bool procedure, std::string_view schema, std::string_view name, std::string_view parameters) {
-  return std::string(procedure ? "procedure" : "function") + '\0' + std::string(schema) + '\0' + std::string(name) +
-         '\0' + std::string(parameters);
-}
-
 class UnshownReads final : public gsp::Visitor {
  public:
   UnshownReads(std::vector<UnshownRead>& out, std::vector<front::CreatedRoutine>& routines,
@@ -828,6 +818,9 @@ class UnshownReads final : public gsp::Visitor {
         statements_(statements),
         calls_(calls) {}
   gsp::WalkControl statement(const gsp::Statement& s) override {
+    // CREATE TABLE ... AS EXECUTE p runs p as EXECUTE p does.
+    if (const auto run = statements_ ? front::executed_into_table(s) : std::nullopt; run && runs_.runs_unread("EXECUTE", *run))
+      out_.push_back({"EXECUTE", TextReads::Everything, std::nullopt});
     const auto* o = s.as<gsp::OtherStatement>();
     if (!statements_ || !o) return gsp::WalkControl::Continue;
     if (runs_.runs_unread(o->keyword, o->rest)) out_.push_back({o->keyword, TextReads::Everything, std::nullopt});
@@ -855,16 +848,18 @@ class UnshownReads final : public gsp::Visitor {
           read = at.first->second;
           read_bodies_.by_name.emplace(r.name, at.first->second);
         }
-        // A making of the kind, schema, name and parameters made before gives that routine this
-        // body: no later text runs the one it replaces.
-        const std::string routine = making_key(r.procedure, r.schema, r.name, r.parameters);
-        if (const auto earlier = read_bodies_.makings.find(routine);
-            earlier != read_bodies_.makings.end() && earlier->second != read)
-          if (earlier->second && !read_bodies_.undoable) read_bodies_.replaced.insert(*earlier->second);
-        read_bodies_.makings[routine] = read;
         r.undoable = read_bodies_.undoable;
         routines_.push_back(std::move(r));
         read_bodies_.of_routine.push_back(read);
+      }
+      *made_before_ += gsp::to_sql(s) + ";\n";
+    }
+    // A routine dropped: one made after it is made anew.
+    if (auto dropped = front::routines_dropped(o->keyword, o->rest, d_); !dropped.empty()) {
+      for (auto& g : dropped) {
+        g.undoable = read_bodies_.undoable;
+        routines_.push_back(std::move(g));
+        read_bodies_.of_routine.push_back(std::nullopt);
       }
       *made_before_ += gsp::to_sql(s) + ";\n";
     }
@@ -885,18 +880,10 @@ class UnshownReads final : public gsp::Visitor {
   void apply_move(const front::RoutineMoved& m) {
     for (const auto& [from, to] : front::move_routines(routines_, m, read_bodies_.undoable)) {
       auto& of = read_bodies_.of_routine;
-      if (to >= of.size()) of.resize(to + 1);
+      if (of.size() < routines_.size()) of.resize(routines_.size());
       of[to] = from < of.size() ? of[from] : std::nullopt;
-      const front::CreatedRoutine& r = routines_[to];
-      // Moved in place, it was of the schema the statement names.
-      const std::string old =
-          making_key(r.procedure, from == to ? m.schema : routines_[from].schema, m.name, r.parameters);
-      const auto at = read_bodies_.makings.find(old);
-      if (at == read_bodies_.makings.end()) continue;
-      const std::optional<std::size_t> read = at->second;
-      if (from == to) read_bodies_.makings.erase(at);
-      read_bodies_.makings[making_key(r.procedure, r.schema, r.name, r.parameters)] = read;
     }
+    read_bodies_.of_routine.resize(routines_.size());
     std::vector<std::size_t> reads;
     for (auto [at, end] = read_bodies_.by_name.equal_range(m.name); at != end; ++at) reads.push_back(at->second);
     for (const std::size_t k : reads) read_bodies_.by_name.emplace(m.to_name, k);
@@ -971,7 +958,7 @@ class UnshownReads final : public gsp::Visitor {
       const auto made = read_bodies_.by_name.equal_range(lower);
       for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
     }
-    for (const front::CreatedRoutine* r : front::routines_called(routines_, lower, false, front::schema_called(name))) {
+    for (const front::CreatedRoutine* r : front::routines_called(routines_, lower, false, front::schema_called(name, d_))) {
       const auto k = static_cast<std::size_t>(r - routines_.data());
       if (k < read_bodies_.of_routine.size() && read_bodies_.of_routine[k]) out_[*read_bodies_.of_routine[k]].made_only = false;
     }
@@ -988,7 +975,7 @@ class UnshownReads final : public gsp::Visitor {
       for (auto at = made.first; at != made.second; ++at) out_[at->second].made_only = false;
     }
     // A call runs any overload of the name the text made.
-    if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name));
+    if (const auto called = front::routines_called(routines_, lower, false, front::schema_called(name, d_));
         !called.empty()) {
       std::optional<std::vector<front::CallArgument>> given = arguments(args);
       bool fits = false;
@@ -1175,10 +1162,19 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
     u.text = "ROLLBACK;\n" + makings + body;
     u.before = makings.size();
   }
-  // A body made, replaced and never run is read by no text.
+  // A body made and never run is read by a later text only where a routine standing at the text's
+  // end has it: one replaced, dropped, renamed away, or whose making the server refused, is read by
+  // none.
+  std::set<std::size_t> standing;
+  for (std::size_t k = 0; k < routines.size() && k < read_bodies.of_routine.size(); ++k) {
+    const front::CreatedRoutine& r = routines[k];
+    if (r.dropped || !read_bodies.of_routine[k]) continue;
+    const auto called = front::routines_called(routines, r.name, r.procedure, r.schema);
+    if (std::find(called.begin(), called.end(), &r) != called.end()) standing.insert(*read_bodies.of_routine[k]);
+  }
   std::vector<UnshownRead> kept;
   for (std::size_t k = 0; k < out.size(); ++k)
-    if (!out[k].made_only || !read_bodies.replaced.contains(k)) kept.push_back(std::move(out[k]));
+    if (!out[k].made_only || standing.contains(k)) kept.push_back(std::move(out[k]));
   return kept;
 }
 

@@ -211,8 +211,9 @@ BindOptions build(SqlDialect d) {
   // database's, whatever it is called.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.database_qualifier_is_current = v; },
               {{true, {D::MySql, D::TiDb, D::SingleStore, D::Doris, D::StarRocks}}});
+  // T-SQL reads a bare name in the user's default schema, dbo unless the server was told otherwise.
   apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.home_schema = v; },
-                          {{"main", {D::Sqlite, D::DuckDb}}});
+                          {{"main", {D::Sqlite, D::DuckDb}}, {"dbo", {D::TSql}}});
   apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.home_catalog = v; }, {{"memory", {D::DuckDb}}});
   // SQLite reads a bare name in every attached database, after main.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.bare_names_in_every_schema = v; }, {{true, {D::Sqlite}}});

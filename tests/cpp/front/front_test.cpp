@@ -565,8 +565,9 @@ TEST(KeptStatements, FunctionsTheTextMakes) {
       {gsp::Dialect::MySql, " DEFINER=CURRENT_USER FUNCTION h() RETURNS INT RETURN 3", "h", "SELECT  3"},
       {gsp::Dialect::PostgreSql, " ROLE r", std::nullopt, std::nullopt},
       {gsp::Dialect::Generic, " OR ALTER PROC dbo.p @k int AS SELECT @k", "p", "SELECT @k"},
+      // A variable the block declares is no column: its reads are values the body computes.
       {gsp::Dialect::MySql, " FUNCTION g() RETURNS INT BEGIN DECLARE x INT DEFAULT 2; SET x = x + 1; RETURN x; END", "g",
-       "SELECT  2;\nSELECT x + 1;\nSELECT  x;\n"},
+       "SELECT  2;\nSELECT NULL + 1;\nSELECT  NULL;\n"},
       {gsp::Dialect::MySql, " PROCEDURE p() BEGIN NOT ATOMIC DECLARE c CURSOR FOR SELECT a FROM t; SELECT 1; END", "p",
        "SELECT a FROM t;\nSELECT 1;\n"},
       {gsp::Dialect::MySql, " FUNCTION g() RETURNS INT BEGIN IF 1 THEN RETURN 1; END IF; RETURN 2; END", "g",
