@@ -22,7 +22,7 @@
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/tsql_call_types.hpp"
+#include "sql/pipeline/kit/call_results.hpp"
 
 namespace vernatic {
 
@@ -958,6 +958,9 @@ std::optional<Expression> binary_integer(const Expression& e, std::size_t bytes)
   return Expression::make<Kind::Neg>(std::move(neg));
 }
 
+// The binary constants read here are T-SQL's, beside T-SQL's calls.
+constexpr DialectType kBinaryConstantsReader = DialectType::TSQL;
+
 bool is_call(const Expression& e, std::string_view name) {
   const Function* f = e.get_if<Kind::Function>();
   return f && !f->quoted && normalise::iequals(f->name, name);
@@ -1029,25 +1032,25 @@ std::size_t shown_integer_bytes(const Expression& e, int depth = 0) {
       {Kind::Length, "LEN"},     {Kind::Extract, "DATEPART"}, {Kind::DateDiff, "DATEDIFF"},
       {Kind::StrPosition, "CHARINDEX"}, {Kind::Ascii, "ASCII"}, {Kind::Unicode, "UNICODE"},
       {Kind::Abs, "ABS"},        {Kind::Sign, "SIGN"}};
-  const tsql_calls::Row* row = nullptr;
+  const call_results::Row* row = nullptr;
   const Expression* first = nullptr;
   if (const CountFunc* c = x.get_if<Kind::Count>())
     return c->original_name && normalise::iequals(std::string_view(*c->original_name), "COUNT_BIG") ? 8 : 4;
   if (const AggFunc* a = x.is(Kind::Sum) ? x.get_if<Kind::Sum>() : x.get_if<Kind::Avg>()) {
-    row = tsql_calls::find("SUM");
+    row = call_results::find("SUM", kBinaryConstantsReader);
     first = &a->this_;
   } else if (const Function* f = x.get_if<Kind::Function>(); f && !f->quoted) {
     std::string name(f->name);
     for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    row = tsql_calls::find(name == "DATE_PART" ? "DATEPART" : name);
+    row = call_results::find(name == "DATE_PART" ? "DATEPART" : name, kBinaryConstantsReader);
     if (!f->args.empty()) first = &f->args[0];
   } else {
     for (const auto& [kind, name] : kIntegerNodes)
-      if (x.is(kind)) row = tsql_calls::find(name);
+      if (x.is(kind)) row = call_results::find(name, kBinaryConstantsReader);
     if (x.is(Kind::Abs)) first = &x.get<Kind::Abs>().this_;
     if (x.is(Kind::Sign)) first = &x.get<Kind::Sign>().this_;
   }
-  if (!row || row->result != tsql_calls::Result::Integer) return 0;
+  if (!row || row->result != call_results::Result::Integer) return 0;
   if (row->bytes) return row->bytes;
   const std::size_t of_first = first ? shown_integer_bytes(*first, depth + 1) : 0;
   return of_first ? of_first : 4;
@@ -1123,7 +1126,7 @@ Expression binary_constants_read_as_numbers(Expression node) {
     if (f->quoted) return node;
     std::string name(f->name);
     for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    if (const tsql_calls::Row* row = tsql_calls::find(name))
+    if (const call_results::Row* row = call_results::find(name, kBinaryConstantsReader))
       for (std::size_t i = 0; i < f->args.size() && i < 8; ++i)
         if ((row->integer_args >> i) & 1) f->args[i] = read_as_integer(std::move(f->args[i]), 4);
     return node;
