@@ -130,6 +130,10 @@ BY_ARGUMENT = [
     ("hive", "log2(0)", None, ()),
     ("tsql", "SPACE(-2)", None, ()),
     ("tsql", "SPACE(-1)", None, ()),
+    # A character's code point where the target's code of it reads the character set it converts to.
+    ("tsql", "UNICODE(CHAR(128))", 8364, ()),
+    ("tsql", "UNICODE(NCHAR(8364))", 8364, ()),
+    ("tsql", "UNICODE(CHAR(233))", 233, ()),
     # T-SQL's POWER of a whole number is a whole number, its fraction cut; of a decimal, a decimal.
     ("tsql", "POWER(2, -1)", 0, ()),
     ("tsql", "POWER(2, 0.5)", 1, ()),
