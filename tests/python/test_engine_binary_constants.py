@@ -64,6 +64,17 @@ CASES = [
     # + beside a text call joins texts
     ("LEFT('Robert', 1) + RIGHT('Smith', 2)", "Rth"),
     ("UPPER('a') + LEFT('bc', 1)", "Ab"),
+    # converted to a character type: VARCHAR and CHAR read each byte as a character of code page 1252,
+    # NVARCHAR and NCHAR each two bytes, low first, as UTF-16
+    ("CAST(0xE9 AS VARCHAR(5))", "\u00e9"),
+    ("CONVERT(VARCHAR(5), 0x41E9)", "A\u00e9"),
+    ("CAST(0x80 AS VARCHAR(5)) + CAST(0x9F AS CHAR(1))", "\u20ac\u0178"),
+    ("CAST(0x41 AS VARCHAR(5))", "A"),
+    ("CAST(0x41004200 AS NVARCHAR(5))", "AB"),
+    ("CONVERT(NVARCHAR(5), 0xAC20)", "\u20ac"),
+    # an odd count of digits has a zero in front
+    ("CASE WHEN 0x100 = 0x0100 THEN 1 ELSE 0 END", 1),
+    ("CASE WHEN 0x1 = 0x01 THEN 1 ELSE 0 END", 1),
 ]
 
 
@@ -96,6 +107,8 @@ QUERIES = [
      [(1, "long"), (2, "short"), (3, "short"), (4, "long")]),
     ("SELECT TOP (0x02) id FROM t ORDER BY id", [(1,), (2,)]),
     ("SELECT id FROM t ORDER BY id OFFSET 0x03 ROWS", [(4,)]),
+    ("SELECT id FROM t ORDER BY id OFFSET 0x01 ROWS FETCH NEXT 0x02 ROWS ONLY", [(2,), (3,)]),
+    ("SELECT id FROM t ORDER BY id OFFSET 0 ROWS FETCH FIRST 0x1 ROW ONLY", [(1,)]),
     ("SELECT LEFT(s, 2) + RIGHT(s, 1) FROM t ORDER BY id", [("ala",), ("bea",), (None,), ("dea",)]),
 ]
 
@@ -139,3 +152,35 @@ def test_an_integer_columns_binary_default_is_its_number(scratch_engine, target)
         [(value,)] = db.run(f"SELECT f FROM d{i}")
         got.append(int(value))
     assert got == [want for _, want in DEFAULTS]
+
+
+# A value stored into an integer column an earlier statement of the text declares converts to the column's type:
+# (the statements after the table's, the values T-SQL stores in v, s, t and b).
+STORED_TABLE = "CREATE TABLE {t} (id INT, v INT, s SMALLINT, t TINYINT, b BIGINT)"
+STORED = [
+    ("INSERT INTO {t} VALUES (1, 0x7F, 0x7FFF, 0xFF, 0x0102030405)", [(127, 32767, 255, 4328719365)]),
+    ("INSERT INTO {t} (b, v, id) VALUES (0xFFFFFFFF, 0xFFFFFFFF, 1)", [(-1, None, None, 4294967295)]),
+    # wider than the column: its rightmost bytes
+    ("INSERT INTO {t} (id, t, s) VALUES (1, 0xFFFF, 0xFFFF)", [(None, -1, 255, None)]),
+    ("INSERT INTO {t} (id, v) VALUES (1, 0x10), (2, 0x100)", [(16, None, None, None), (256, None, None, None)]),
+    ("INSERT INTO {t} (id, v) SELECT 1, 0x0102 UNION ALL SELECT 2, 0x03 AS v", [(258, None, None, None), (3, None, None, None)]),
+    ("INSERT INTO {t} (id, v) VALUES (1, COALESCE(NULL, 0x0F))", [(15, None, None, None)]),
+    ("INSERT INTO {t} (id, v) VALUES (1, 5); UPDATE {t} SET v = 0x0A, b = 0x8000 WHERE id = 1", [(10, None, None, 32768)]),
+    ("INSERT INTO {t} (id) VALUES (1); UPDATE {t} SET s = CASE WHEN id = 1 THEN 0x8000 END", [(None, -32768, None, None)]),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_binary_constant_stored_into_a_declared_integer_column_is_its_number(scratch_engine, target):
+    db = scratch_engine(target, "binary_stored")
+    bad = []
+    for i, (statements, want) in enumerate(STORED):
+        table = f"st{i}"
+        r = q.transpile(STORED_TABLE.format(t=table) + "; " + statements.format(t=table), "tsql", target)
+        assert r["success"], (statements, r["error"])
+        for sql in r["transpiled_sql"]:
+            db.script(sql)
+        got = [tuple(None if v is None else int(v) for v in row) for row in db.run(f"SELECT v, s, t, b FROM {table} ORDER BY id")]
+        if got != want:
+            bad.append((statements, r["transpiled_sql"], got))
+    assert not bad

@@ -130,6 +130,10 @@ BY_ARGUMENT = [
     ("hive", "log2(0)", None, ()),
     ("tsql", "SPACE(-2)", None, ()),
     ("tsql", "SPACE(-1)", None, ()),
+    # A character's code point where the target's code of it reads the character set it converts to.
+    ("tsql", "UNICODE(CHAR(128))", 8364, ()),
+    ("tsql", "UNICODE(NCHAR(8364))", 8364, ()),
+    ("tsql", "UNICODE(CHAR(233))", 233, ()),
     # T-SQL's POWER of a whole number is a whole number, its fraction cut; of a decimal, a decimal.
     ("tsql", "POWER(2, -1)", 0, ()),
     ("tsql", "POWER(2, 0.5)", 1, ()),
@@ -196,27 +200,46 @@ ORACLE_FLOAT_CONSTANTS = [
 HOLDS_SPECIALS = {"postgres": {"nan", "inf"}, "duckdb": {"nan", "inf"}, "sqlite": {"inf"}, "mysql": set()}
 
 
-@pytest.mark.parametrize("target", ENGINES)
-def test_oracle_float_constants_are_their_values(engine_servers, target):
-    db = engine_servers.get(target).database("call_forms")
+# ClickHouse's words for its doubles' specials (no ClickHouse engine here: the values are its documentation's):
+# (the expression, its value, the word a target that holds no such value refuses).
+CLICKHOUSE_FLOAT_WORDS = [
+    ("nan", "nan", "nan"), ("inf", math.inf, "inf"), ("-inf", -math.inf, "inf"), ("Inf", math.inf, "Inf"),
+    ("NaN + 1", "nan", "NaN"), ("-inf * 2", -math.inf, "inf"), ("greatest(1, inf)", math.inf, "inf"),
+]
+
+
+def check_float_constants(db, target, source, cases):
+    """Each (expression, value, refused name) of `source` gives its value on the target, or is refused by the
+    name where the target's doubles hold no such value."""
     wrong = []
-    for constant, value in ORACLE_FLOAT_CONSTANTS:
-        r = q.transpile(f"SELECT {constant} FROM dual", "oracle", target)
+    for expr, value, name in cases:
+        r = q.transpile(f"SELECT {expr}" + (" FROM dual" if source == "oracle" else ""), source, target)
         special = "nan" if value == "nan" else "inf" if math.isinf(value) else None
         if special and special not in HOLDS_SPECIALS[target]:
-            name = constant.lstrip("-")
             if r["success"] or r["error"] != f"Unsupported: {name} is not supported in {target}":
-                wrong.append(f"{constant}: {r}")
+                wrong.append(f"{expr}: {r}")
             continue
         if not r["success"]:
-            wrong.append(f"{constant}: {r['error']}")
+            wrong.append(f"{expr}: {r['error']}")
             continue
         [[got]] = db.run(r["transpiled_sql"][0])
         # MariaDB gives a single float to six digits.
         ok = got is not None and (math.isnan(float(got)) if value == "nan" else float(got) == pytest.approx(value, rel=1e-5))
         if not ok:
-            wrong.append(f"{constant} -> {r['transpiled_sql'][0]}: {got!r}, not {value!r}")
+            wrong.append(f"{expr} -> {r['transpiled_sql'][0]}: {got!r}, not {value!r}")
     assert not wrong, "\n".join(wrong)
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_oracle_float_constants_are_their_values(engine_servers, target):
+    check_float_constants(engine_servers.get(target).database("call_forms"), target, "oracle",
+                          [(constant, value, constant.lstrip("-")) for constant, value in ORACLE_FLOAT_CONSTANTS])
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_clickhouse_float_words_are_their_values(engine_servers, target):
+    check_float_constants(engine_servers.get(target).database("call_forms"), target, "clickhouse",
+                          CLICKHOUSE_FLOAT_WORDS)
 
 
 def sense_probes(source):

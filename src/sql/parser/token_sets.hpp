@@ -105,7 +105,7 @@ inline constexpr TokenSet kDashedNameStops = {TokenType::LParen, TokenType::RPar
 
 // A FETCH count begins with one of these.
 inline constexpr TokenSet kFetchCountStarts = {
-    TokenType::DAt, TokenType::Number, TokenType::Var, TokenType::LParen};
+    TokenType::DAt, TokenType::Number, TokenType::HexNumber, TokenType::HexString, TokenType::Var, TokenType::LParen};
 
 // After a comma in FROM, these end the list.
 inline constexpr TokenSet kFromListEnd = {

@@ -105,7 +105,8 @@ Result<Expression> merge_returning_pass(Expression statement, const PassArgs& ar
   return transforms::merge_returned_rows(std::move(statement), "MERGE ... RETURNING", args.target);
 }
 // The tables the text created before the statement show their integer columns.
-constexpr transforms::CreatedTables kCreatedTables{normalise::created_whole_columns, normalise::created_wide_columns};
+constexpr transforms::CreatedTables kCreatedTables{normalise::created_whole_columns, normalise::created_wide_columns,
+                                                   normalise::created_integer_widths};
 
 // Target first, source second; a dialect's own list passes its dialect as both.
 Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassArgs& args) {

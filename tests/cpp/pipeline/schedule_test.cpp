@@ -38,6 +38,7 @@ TEST(Schedule, StepsInOrder) {
                          "declared-variables",
                          "source-variables",
                          "sized-integer-casts",
+                         "float-special-words",
                          "binary-constants-as-numbers",
                          "source-transform",
                          "number-sums-of-text",

@@ -117,6 +117,8 @@ inline constexpr DialectSet kFloatSpecialsByName = DialectSet::of(D::Oracle);
 // unordered: every comparison with one false, but <> true.
 inline constexpr DialectSet kNanEqualsItself = DialectSet::of(D::PostgreSQL, D::DuckDB);
 inline constexpr DialectSet kNanComparesUnordered = kTrinoFamily | DialectSet::of(D::ClickHouse);
+// Sources whose bare words nan and inf are the double values, not names.
+inline constexpr DialectSet kFloatSpecialWords = DialectSet::of(D::ClickHouse);
 // Dialects whose generate_series called as a value gives one list of the steps, and the dialects
 // where the same call sets out one row per step.
 inline constexpr DialectSet kSeriesCallIsList = DialectSet::of(D::DuckDB);

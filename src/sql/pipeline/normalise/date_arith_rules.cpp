@@ -3250,7 +3250,7 @@ void TextCatalogue::learn(const Expression& statement) {
   forget(*named);
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
-  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}, {}};
+  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}, {}, {}};
   for (const ColumnDef& col : c->columns) {
     if (col.no_type) return;
     const DataType* type = &col.data_type;
@@ -3259,6 +3259,12 @@ void TextCatalogue::learn(const Expression& statement) {
     table.timed.emplace_back(table.columns.back().first, timed_type(*type));
     if (is_whole_type(*type, WholeReader::Division)) table.whole.push_back(table.columns.back().first);
     if (is_wide_integer_type(*type)) table.wide.push_back(table.columns.back().first);
+    const std::uint8_t bytes = type->is<DataType::TinyInt>()    ? 1
+                               : type->is<DataType::SmallInt>() ? 2
+                               : type->is<DataType::Int>()      ? 4
+                               : type->is<DataType::BigInt>()   ? 8
+                                                                : 0;
+    table.widths.emplace_back(table.columns.back().first, bytes);
     const bool real = type->is<DataType::Double>() || type->is<DataType::Float>();
     if (real || type->is<DataType::Decimal>()) table.fraction.emplace_back(table.columns.back().first, real);
     if (const auto* decimal = type->get_if<DataType::Decimal>(); decimal && decimal->scale)
@@ -3321,6 +3327,17 @@ const std::vector<std::string>* TextCatalogue::wide_columns(std::string_view tab
 
 const std::vector<std::string>* created_wide_columns(std::string_view table) {
   return active_catalogue ? active_catalogue->wide_columns(table) : nullptr;
+}
+
+const std::vector<std::pair<std::string, std::uint8_t>>* TextCatalogue::integer_widths(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) return &t.widths;
+  return nullptr;
+}
+
+const std::vector<std::pair<std::string, std::uint8_t>>* created_integer_widths(std::string_view table) {
+  return active_catalogue ? active_catalogue->integer_widths(table) : nullptr;
 }
 
 std::optional<bool> TextCatalogue::fraction_column(std::string_view column) const {

@@ -2,6 +2,7 @@
 // that reads them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,9 @@ class TextCatalogue {
   const std::vector<std::string>* whole_columns(std::string_view table) const;
   // Those of them of 64 bits or more.
   const std::vector<std::string>* wide_columns(std::string_view table) const;
+  // Each column in its order with the bytes of its integer type (TINYINT 1 to BIGINT 8; 0 for any
+  // other type); nothing for a table not known.
+  const std::vector<std::pair<std::string, std::uint8_t>>* integer_widths(std::string_view table) const;
   // Whether a column of this name, in any table known, is of a type with a fraction: true where
   // one such is a double, false where all are exact; nothing where none is.
   std::optional<bool> fraction_column(std::string_view column) const;
@@ -66,6 +70,7 @@ class TextCatalogue {
     std::vector<std::pair<std::string, bool>> timed;
     std::vector<std::string> whole;
     std::vector<std::string> wide;
+    std::vector<std::pair<std::string, std::uint8_t>> widths;
     std::vector<std::pair<std::string, bool>> fraction;
     std::vector<std::pair<std::string, unsigned>> scales;
     std::vector<Key> keys;
@@ -79,6 +84,7 @@ const std::vector<std::string>* created_whole_columns(std::string_view table);
 // Each column of such a table in its order, with whether it is a date.
 const std::vector<std::pair<std::string, bool>>* created_columns(std::string_view table);
 const std::vector<std::string>* created_wide_columns(std::string_view table);
+const std::vector<std::pair<std::string, std::uint8_t>>* created_integer_widths(std::string_view table);
 std::optional<bool> created_fraction_column(std::string_view column);
 const std::vector<std::pair<std::string, unsigned>>* created_decimal_scales(std::string_view table);
 const std::vector<std::string>* created_sole_key(std::string_view table);

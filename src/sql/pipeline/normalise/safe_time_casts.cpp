@@ -18,6 +18,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
 #include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/call_results.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -599,14 +600,6 @@ constexpr Kind kTextCalls[] = {Kind::ConcatWs, Kind::Substring, Kind::Upper, Kin
                                Kind::Right,    Kind::Repeat,    Kind::Lpad,  Kind::Rpad,     Kind::RegexpReplace,
                                Kind::RegexpExtract, Kind::Overlay};
 
-// The same calls where they still stand by name (a source's LEFT, LTRIM, REPLACE, ...), and the
-// calls of its vocabulary whose value is a text whatever they are given.
-constexpr std::string_view kTextCallNames[] = {
-    "LEFT",  "RIGHT", "LTRIM", "RTRIM",   "TRIM",      "BTRIM",          "REPLACE",        "LPAD",          "RPAD",
-    "UPPER", "LOWER", "UCASE", "LCASE",   "SUBSTR",    "SUBSTRING",      "MID",            "CONCAT_WS",     "REPEAT",
-    "REPLICATE",      "STUFF", "TRANSLATE", "INITCAP", "REGEXP_REPLACE", "REGEXP_EXTRACT", "REGEXP_SUBSTR", "SPLIT_PART",
-    "OVERLAY"};
-
 // A choice written by name: the arguments whose value it gives (NULLIF its first; IFNULL, NVL,
 // COALESCE and two-argument ISNULL any of theirs).
 void chosen_by_name(const Function& f, std::vector<const Expression*>& values) {
@@ -642,9 +635,9 @@ bool row_text(const Expression& value, const std::vector<const void*>& timed, Di
   }
   if (shows_text(v) || std::find(std::begin(kTextCalls), std::end(kTextCalls), v.kind()) != std::end(kTextCalls)) return true;
   const Function* named = v.get_if<Kind::Function>();
-  if (named && std::any_of(std::begin(kTextCallNames), std::end(kTextCallNames),
-                           [named](std::string_view n) { return iequals(named->name, n); }))
-    return true;
+  // The same calls where they still stand by name (a source's LEFT, LTRIM, REPLACE, ...), and the
+  // calls of its vocabulary whose value is a text whatever they are given.
+  if (named && call_results::gives_text(named->name, source)) return true;
   std::vector<const Expression*> values;
   if (named) {
     chosen_by_name(*named, values);

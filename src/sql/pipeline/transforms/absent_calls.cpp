@@ -1136,6 +1136,19 @@ Result<Expression> walk_sized_integer_casts(Expression statement, DialectType so
   });
 }
 
+Result<Expression> walk_float_special_words(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), [target](Expression node) -> Result<Expression> {
+    const Column* c = node.get_if<Kind::Column>();
+    if (!c || c->table() || c->name.quoted) return node;
+    const std::string_view word(c->name.name);
+    const bool nan = normalise::iequals(word, "nan");
+    if (!nan && !normalise::iequals(word, "inf")) return node;
+    std::optional<Expression> value = float_special(nan ? FloatSpecial::NaN : FloatSpecial::Infinity, target);
+    if (!value) return unexpected(Error::unsupported(std::string(word), dialect_name(target)));
+    return std::move(*value);
+  });
+}
+
 Result<Expression> walk_remainder_forms(Expression statement, DialectType source, DialectType target) {
   const AbsentCalls pass(source, target);
   return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass.as_remainder_form(std::move(node)); });

@@ -30,5 +30,8 @@ Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectT
 // A source's CAST to a sized integer type whose conversion call has a form for the target, as that
 // call (CAST(x AS UInt8) as toUInt8(x)); before the readers' type rules take the type's width away.
 Result<Expression> walk_sized_integer_casts(Expression statement, DialectType source, DialectType target);
+// The source's bare words nan and inf (a name no query or table gives, unquoted and unqualified):
+// the target's not-a-number and infinity, refused by name where its doubles hold no such value.
+Result<Expression> walk_float_special_words(Expression statement, DialectType target);
 
 }  // namespace vernatic::transforms

@@ -1,8 +1,10 @@
 // Integer division made explicit where the source's `/` and the target's differ on integers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
@@ -22,10 +24,14 @@ Expression truncating_division(Expression node);
 // The whole-number columns (lower-cased) of a table that the text created before the statement;
 // nothing for a table it did not create.
 using CreatedColumns = const std::vector<std::string>* (*)(std::string_view table);
-// The whole columns of the tables the text created, and those of them of 64 bits or more.
+// Each column of such a table in its order, with the bytes of its integer type (0 for another type).
+using CreatedWidths = const std::vector<std::pair<std::string, std::uint8_t>>* (*)(std::string_view table);
+// The whole columns of the tables the text created, those of them of 64 bits or more, and the
+// width of each column's integer type.
 struct CreatedTables {
   CreatedColumns whole = nullptr;
   CreatedColumns wide = nullptr;
+  CreatedWidths widths = nullptr;
 };
 // Every such division of the statement; a column is known whole where a derived table, a named
 // query or a table `created` knows shows it whole, in a query and in a change's own clauses. A SUM

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -22,7 +23,8 @@
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/tsql_call_types.hpp"
+#include "sql/pipeline/kit/call_results.hpp"
+#include "sql/pipeline/transforms/integer_division.hpp"
 
 namespace vernatic {
 
@@ -958,6 +960,9 @@ std::optional<Expression> binary_integer(const Expression& e, std::size_t bytes)
   return Expression::make<Kind::Neg>(std::move(neg));
 }
 
+// The binary constants read here are T-SQL's, beside T-SQL's calls.
+constexpr DialectType kBinaryConstantsReader = DialectType::TSQL;
+
 bool is_call(const Expression& e, std::string_view name) {
   const Function* f = e.get_if<Kind::Function>();
   return f && !f->quoted && normalise::iequals(f->name, name);
@@ -1029,25 +1034,25 @@ std::size_t shown_integer_bytes(const Expression& e, int depth = 0) {
       {Kind::Length, "LEN"},     {Kind::Extract, "DATEPART"}, {Kind::DateDiff, "DATEDIFF"},
       {Kind::StrPosition, "CHARINDEX"}, {Kind::Ascii, "ASCII"}, {Kind::Unicode, "UNICODE"},
       {Kind::Abs, "ABS"},        {Kind::Sign, "SIGN"}};
-  const tsql_calls::Row* row = nullptr;
+  const call_results::Row* row = nullptr;
   const Expression* first = nullptr;
   if (const CountFunc* c = x.get_if<Kind::Count>())
     return c->original_name && normalise::iequals(std::string_view(*c->original_name), "COUNT_BIG") ? 8 : 4;
   if (const AggFunc* a = x.is(Kind::Sum) ? x.get_if<Kind::Sum>() : x.get_if<Kind::Avg>()) {
-    row = tsql_calls::find("SUM");
+    row = call_results::find("SUM", kBinaryConstantsReader);
     first = &a->this_;
   } else if (const Function* f = x.get_if<Kind::Function>(); f && !f->quoted) {
     std::string name(f->name);
     for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    row = tsql_calls::find(name == "DATE_PART" ? "DATEPART" : name);
+    row = call_results::find(name == "DATE_PART" ? "DATEPART" : name, kBinaryConstantsReader);
     if (!f->args.empty()) first = &f->args[0];
   } else {
     for (const auto& [kind, name] : kIntegerNodes)
-      if (x.is(kind)) row = tsql_calls::find(name);
+      if (x.is(kind)) row = call_results::find(name, kBinaryConstantsReader);
     if (x.is(Kind::Abs)) first = &x.get<Kind::Abs>().this_;
     if (x.is(Kind::Sign)) first = &x.get<Kind::Sign>().this_;
   }
-  if (!row || row->result != tsql_calls::Result::Integer) return 0;
+  if (!row || row->result != call_results::Result::Integer) return 0;
   if (row->bytes) return row->bytes;
   const std::size_t of_first = first ? shown_integer_bytes(*first, depth + 1) : 0;
   return of_first ? of_first : 4;
@@ -1074,7 +1079,151 @@ std::optional<Expression> joined_binary(const BinaryOp& op) {
   return Expression::make<Kind::Literal>(Literal(Literal::HexString{std::move(bytes)}));
 }
 
-Expression binary_constants_read_as_numbers(Expression node) {
+// CONVERT's style 0, the one that reads bytes as characters (1 and 2 write their digits).
+bool is_zero_style(const Expression& style) {
+  const CompactText* n = number_text(without_parens(style));
+  return n && n->view() == "0";
+}
+
+// How T-SQL reads bytes converted to a character type: each byte a character of the code page (1252)
+// for VARCHAR and CHAR, each two bytes, low first, a character of UTF-16 for NVARCHAR and NCHAR.
+enum class BytesAsText : std::uint8_t { None, CodePage, Utf16 };
+
+BytesAsText bytes_as_text(const DataType& t) {
+  if (t.is<DataType::VarChar>() || t.is<DataType::Char>()) return BytesAsText::CodePage;
+  const auto* custom = t.get_if<DataType::Custom>();
+  if (!custom) return BytesAsText::None;
+  const std::string_view name = custom->name;
+  const auto starts = [name](std::string_view word) {
+    return name.size() >= word.size() && normalise::iequals(name.substr(0, word.size()), word) &&
+           (name.size() == word.size() || name[word.size()] == '(');
+  };
+  if (starts("NVARCHAR") || starts("NCHAR")) return BytesAsText::Utf16;
+  if (starts("VARCHAR") || starts("CHAR")) return BytesAsText::CodePage;
+  return BytesAsText::None;
+}
+
+// The characters of code page 1252 from 0x80 to 0x9F; the other bytes are the code points they number.
+constexpr char32_t kCodePageHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The text of a binary constant so read; nothing where it holds a character no target's text
+// holds (NUL), half a UTF-16 unit or a surrogate.
+std::optional<std::string> binary_text(std::string_view digits, BytesAsText as) {
+  std::vector<unsigned> bytes;
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+    const int hi = hex_value(digits[i]), lo = hex_value(digits[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes.push_back(static_cast<unsigned>(hi * 16 + lo));
+  }
+  if (digits.size() % 2 != 0 || (as == BytesAsText::Utf16 && bytes.size() % 2 != 0)) return std::nullopt;
+  std::string out;
+  const std::size_t step = as == BytesAsText::Utf16 ? 2 : 1;
+  for (std::size_t i = 0; i < bytes.size(); i += step) {
+    char32_t cp = as == BytesAsText::Utf16 ? static_cast<char32_t>(bytes[i] | (bytes[i + 1] << 8)) : bytes[i];
+    if (as == BytesAsText::CodePage && cp >= 0x80 && cp <= 0x9F) cp = kCodePageHigh[cp - 0x80];
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    quorlane::base::append_utf8(out, cp);
+  }
+  return out;
+}
+
+// A binary constant converted to a character type: the text T-SQL reads its bytes as, which a
+// target's own conversion (from UTF-8, or its bytes taken as they are) would read otherwise.
+void read_as_text(Expression& value, const DataType& to) {
+  const BytesAsText as = bytes_as_text(to);
+  const CompactText* digits = as == BytesAsText::None ? nullptr : hex_digits(without_parens(value));
+  if (!digits) return;
+  if (std::optional<std::string> text = binary_text(*digits, as)) value = str_lit(*text);
+}
+
+// The integer widths of the columns a change stores into, by the position of each value: the
+// columns it lists, or all the table's in their order; 0 where a column is of no integer type or
+// not known.
+std::vector<std::uint8_t> stored_widths(const std::vector<std::pair<std::string, std::uint8_t>>& declared,
+                                        const std::vector<Identifier>& listed) {
+  std::vector<std::uint8_t> out;
+  if (listed.empty()) {
+    for (const auto& [name, bytes] : declared) out.push_back(bytes);
+    return out;
+  }
+  for (const Identifier& column : listed) {
+    std::uint8_t bytes = 0;
+    for (const auto& [name, b] : declared)
+      if (normalise::iequals(name, column.name)) bytes = b;
+    out.push_back(bytes);
+  }
+  return out;
+}
+
+std::uint8_t column_width(const std::vector<std::pair<std::string, std::uint8_t>>& declared, const Identifier& column) {
+  for (const auto& [name, bytes] : declared)
+    if (normalise::iequals(name, column.name)) return bytes;
+  return 0;
+}
+
+// A value stored into an integer column converts to the column's type: a binary constant given to a
+// column an earlier statement of the text declares an integer is that integer.
+void store_into_columns(Expression& node, transforms::CreatedWidths created) {
+  if (!created) return;
+  if (Insert* i = node.get_if<Kind::Insert>()) {
+    if (i->table.schema || i->table.catalog) return;
+    const auto* declared = created(std::string_view(i->table.name.name));
+    if (!declared) return;
+    const std::vector<std::uint8_t> widths = stored_widths(*declared, i->columns);
+    const auto row = [&widths](std::vector<Expression>& values) {
+      for (std::size_t k = 0; k < values.size() && k < widths.size(); ++k)
+        if (widths[k]) values[k] = read_as_integer(std::move(values[k]), widths[k]);
+    };
+    for (std::vector<Expression>& values : i->values) row(values);
+    // The rows of a query: each branch of a UNION ALL gives its own, a VALUES its tuples.
+    std::vector<Expression*> queries;
+    if (i->query) queries.push_back(&*i->query);
+    while (!queries.empty() && queries.size() < 64) {
+      Expression* q = queries.back();
+      queries.pop_back();
+      if (Select* sel = q->get_if<Kind::Select>()) {
+        for (std::size_t k = 0; k < sel->expressions.size() && k < widths.size(); ++k) {
+          Expression& item = sel->expressions[k];
+          Expression& value = item.is(Kind::Alias) ? item.get<Kind::Alias>().this_ : item;
+          if (widths[k]) value = read_as_integer(std::move(value), widths[k]);
+        }
+      } else if (Values* v = q->get_if<Kind::Values>()) {
+        for (Tuple& tuple : v->expressions) row(tuple.expressions);
+      } else if (Paren* p = q->get_if<Kind::Paren>()) {
+        queries.push_back(&p->this_);
+      } else if (Subquery* sub = q->get_if<Kind::Subquery>()) {
+        queries.push_back(&sub->this_);
+      } else if (Union* u = q->get_if<Kind::Union>(); u && u->all) {
+        queries.insert(queries.end(), {&u->right, &u->left});
+      }
+    }
+    return;
+  }
+  if (Update* u = node.get_if<Kind::Update>()) {
+    if (u->table.schema || u->table.catalog) return;
+    const auto* declared = created(std::string_view(u->table.name.name));
+    if (!declared) return;
+    for (auto& [column, value] : u->set)
+      if (const std::uint8_t bytes = column_width(*declared, column)) value = read_as_integer(std::move(value), bytes);
+  }
+}
+
+Expression binary_constants_read_as_numbers(Expression node, transforms::CreatedWidths created) {
+  // An odd count of digits has a zero in front: 0x100 is the two bytes 01 00, which a target's
+  // reader of such digits would take for bits or refuse.
+  if (const CompactText* d = hex_digits(node); d && d->size() % 2 != 0) {
+    std::string even = "0" + std::string(*d);
+    if (node.get<Kind::Literal>().get_if<Literal::HexNumber>())
+      return Expression::make<Kind::Literal>(Literal(Literal::HexNumber{std::move(even)}));
+    return Expression::make<Kind::Literal>(Literal(Literal::HexString{std::move(even)}));
+  }
+  if (node.is(Kind::Insert) || node.is(Kind::Update)) {
+    store_into_columns(node, created);
+    return node;
+  }
   if (node.is(Kind::Add))
     if (std::optional<Expression> joined = joined_binary(node.get<Kind::Add>())) return std::move(*joined);
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::BitwiseAnd, Kind::BitwiseOr,
@@ -1118,12 +1267,14 @@ Expression binary_constants_read_as_numbers(Expression node) {
     if (f->args.size() >= 2 && (is_call(node, "CONVERT") || is_call(node, "TRY_CONVERT"))) {
       if (const DataType* to = f->args[0].get_if<Kind::DataType>(); to && integer_bytes(*to))
         f->args[1] = read_as_integer(std::move(f->args[1]), integer_bytes(*to));
+      else if (to && (f->args.size() == 2 || is_zero_style(f->args[2])))
+        read_as_text(f->args[1], *to);
       return node;
     }
     if (f->quoted) return node;
     std::string name(f->name);
     for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    if (const tsql_calls::Row* row = tsql_calls::find(name))
+    if (const call_results::Row* row = call_results::find(name, kBinaryConstantsReader))
       for (std::size_t i = 0; i < f->args.size() && i < 8; ++i)
         if ((row->integer_args >> i) & 1) f->args[i] = read_as_integer(std::move(f->args[i]), 4);
     return node;
@@ -1161,17 +1312,20 @@ Expression binary_constants_read_as_numbers(Expression node) {
         *col.default_ = read_as_integer(std::move(*col.default_), integer_bytes(col.data_type));
     return node;
   }
-  if (Cast* c = node.is(Kind::Cast) ? node.get_if<Kind::Cast>() : node.get_if<Kind::TryCast>())
+  if (Cast* c = node.is(Kind::Cast) ? node.get_if<Kind::Cast>() : node.get_if<Kind::TryCast>()) {
     if (const std::size_t bytes = integer_bytes(c->to)) c->this_ = read_as_integer(std::move(c->this_), bytes);
+    else if (!c->format) read_as_text(c->this_, c->to);
+  }
   return node;
 }
 
 }  // namespace
 
-Result<Expression> walk_binary_constants_as_numbers(Expression statement) {
+Result<Expression> walk_binary_constants_as_numbers(Expression statement, transforms::CreatedTables created) {
   // Most statements hold no binary constant: a search costs less than the walk.
   if (!any_node_where(statement, [](const Expression& e) { return hex_digits(e) != nullptr; })) return statement;
-  return rewrite_walk(std::move(statement), binary_constants_read_as_numbers);
+  return rewrite_walk(std::move(statement),
+                      [widths = created.widths](Expression node) { return binary_constants_read_as_numbers(std::move(node), widths); });
 }
 
 bool is_hex_number(const Expression& node) {

@@ -11,6 +11,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
+#include "sql/pipeline/transforms/integer_division.hpp"
 
 namespace vernatic::mysql {
 
@@ -37,8 +38,9 @@ std::string json_path_brackets_to_dots(std::string_view path);
 // arithmetic, elsewhere the text of its bytes when they are printable text.
 Result<Expression> walk_hex_literals(Expression statement);
 // T-SQL's binary constants where a number is read (arithmetic, NCHAR and CHAR, a cast to an
-// integer): the number their bytes are.
-Result<Expression> walk_binary_constants_as_numbers(Expression statement);
+// integer, a value stored into an integer column of a table `created` knows): the number their
+// bytes are.
+Result<Expression> walk_binary_constants_as_numbers(Expression statement, transforms::CreatedTables created);
 // Other dialects' hexadecimal numbers (0xFF) as decimal numbers for MySQL's family, which keeps
 // its own 0x.. spelling and would read it as bytes.
 // `changed`, when given, is cleared when the statement holds nothing to rewrite.

@@ -12,7 +12,7 @@
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
-#include "sql/pipeline/transforms/tsql_call_types.hpp"
+#include "sql/pipeline/kit/call_results.hpp"
 
 namespace vernatic::tsql {
 namespace {
@@ -273,6 +273,9 @@ const CompactText* text_literal(const Expression& e) {
   return n ? &n->_0 : nullptr;
 }
 
+// The dialect whose calls these are, for the rows of the calls' results.
+constexpr DialectType kReader = DialectType::TSQL;
+
 // A value that is always text: a string, a call that returns text, a cast to text.
 bool text_valued(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return text_valued(p->this_);
@@ -284,8 +287,7 @@ bool text_valued(const Expression& e) {
     case Kind::Cast: return normalise::is_text_type(e.get<Kind::Cast>().to);
     case Kind::Function: {
       if (normalise::is_text_convert(e)) return true;
-      const tsql_calls::Row* row = tsql_calls::find(upper(e.get<Kind::Function>().name));
-      return row && row->result == tsql_calls::Result::Text;
+      return call_results::gives_text(e.get<Kind::Function>().name, kReader);
     }
     default: return text_literal(e) != nullptr;
   }
