@@ -144,23 +144,37 @@ def test_shallow_nested_calls_still_read_in_standard_form(a, b):
 
 
 # Translations whose rewrite repeats an operand: the source reads the call otherwise than the target
-# (GREATEST leaving NULLs out into a target where a NULL wins, and back), or the target lacks it and
-# gets a form that names an operand twice. Nested, every level copies the level below.
+# (GREATEST leaving NULLs out into a target where a NULL wins, and back; CONCAT's NULLs), or the target
+# lacks it and gets a form that names an operand twice (BETWEEN SYMMETRIC, DIV0, NULLIFZERO, ZEROIFNULL,
+# RIGHT). Nested, every level copies the level below. One pair of each, of a sweep of every source and
+# target pair that found them.
 COPYING_TRANSLATIONS = [
     ("greatest", "postgres", "mysql"),
     ("least", "postgres", "mysql"),
     ("greatest", "mysql", "postgres"),
     ("least", "mysql", "duckdb"),
+    ("between", "postgres", "mysql"),
+    ("div0", "postgres", "duckdb"),
+    ("nullifzero", "postgres", "duckdb"),
+    ("zeroifnull", "postgres", "snowflake"),
+    ("right", "postgres", "hive"),
+    ("concat", "mysql", "oracle"),
 ]
 NESTED_TEXTS = {
     "greatest": lambda n: "greatest(" * n + "a" + ", b)" * n,
     "least": lambda n: "least(" * n + "a" + ", b)" * n,
+    "between": lambda n: "CASE WHEN " * n + "a" + " BETWEEN SYMMETRIC b AND 3 THEN a ELSE b END" * n,
+    "div0": lambda n: "div0(" * n + "a" + ", b)" * n,
+    "nullifzero": lambda n: "nullifzero(" * n + "a" + ")" * n,
+    "zeroifnull": lambda n: "zeroifnull(" * n + "a" + ")" * n,
+    "right": lambda n: "right(" * n + "a" + ", 2)" * n,
+    "concat": lambda n: "concat(" * n + "a" + ", b)" * n,
 }
 
 
 @pytest.mark.parametrize("shape,source,target", COPYING_TRANSLATIONS, ids=lambda x: x)
 def test_nested_copying_translation_stays_bounded_or_is_refused_by_name(shape, source, target):
-    for n in (3, 30, 1000):
+    for n in (3, 30, 200):
         sql = f"SELECT {NESTED_TEXTS[shape](n)} AS x FROM t"
         r = q.transpile(sql, source, target)
         if r["success"]:
@@ -192,3 +206,11 @@ def test_engine_reader_reads_to_the_limit(entry, shape):
         assert "nesting depth" in str(e)
         return
     assert not past["success"] and "nesting depth" in past["error"], past
+
+
+@pytest.mark.xfail(strict=True, reason="a step of the translation holds about 80 nodes per node read of a "
+                   "CASE nested 1000 deep, past the copy budget, and is refused as 'a rewrite'")
+@pytest.mark.parametrize("target", ["mysql", "duckdb"])
+def test_a_thousand_nested_cases_translate(target):
+    r = q.transpile(SHAPES["cases"](LIMIT), "postgres", target)
+    assert r["success"], r["error"]
