@@ -1337,16 +1337,14 @@ const ScalarValue* constant_of(const ExprPtr& e) {
   return literal_value(*e);
 }
 
-// The value and the fallback constant of COALESCE(x, k), as a call or in its CASE form.
-std::optional<std::pair<ExprPtr, const ScalarValue*>> coalesced_with_constant(const ExprPtr& e) {
-  if (const auto* f = e->as<ScalarFunction>(); f && f->arg_names.empty() && f->args.size() == 2 &&
-                                               (name_is(*f, "coalesce") || name_is(*f, "ifnull") || name_is(*f, "nvl")))
-    if (const ScalarValue* k = constant_of(f->args[1]); k && !k->is_null())
-      return std::pair{f->args[0], k};
+// The value and the fallback constant of COALESCE(x, k), read in its canonical CASE form, which
+// every spelling of it (IFNULL, NVL, CASE WHEN x IS NULL ...) meets.
+std::optional<std::pair<ExprPtr, ScalarValue>> coalesced_with_constant(const ExprPtr& written) {
+  const ExprPtr e = canonicalize_expr(written);
   if (const auto* c = e->as<Case>())
     if (const WhenThen* branch = coalesce_branch(*c))
       if (const ScalarValue* k = constant_of(c->else_expr); k && !k->is_null())
-        return std::pair{branch->then, k};
+        return std::pair<ExprPtr, ScalarValue>{branch->then, *k};
   return std::nullopt;
 }
 
@@ -1362,7 +1360,7 @@ std::optional<ExprPtr> fallback_that_fails(const ExprPtr& p) {
     auto coalesced = r ? coalesced_with_constant(side) : std::nullopt;
     if (!coalesced) continue;
     const Operator op = left ? b->op : mirrored(b->op);
-    if (constants_compare(*coalesced->second, op, *r) != std::optional<bool>(false)) continue;
+    if (constants_compare(coalesced->second, op, *r) != std::optional<bool>(false)) continue;
     return left ? binary(coalesced->first, b->op, other) : binary(other, b->op, coalesced->first);
   }
   return std::nullopt;
