@@ -107,7 +107,29 @@ void BM_TranspileLongMySQL(benchmark::State& state) {
   finish(state, sql.size(), 1);
 }
 
+// A call whose translation repeats an operand, nested `range(0)` levels: GREATEST of two columns
+// from PostgreSQL, which leaves NULLs out, into MySQL, where a NULL wins. Each level copies the one
+// below; the time and the memory stay bounded by the copy budget (deep ones end in its refusal).
+void BM_TranspileNestedGreatest(benchmark::State& state) {
+  std::string sql = "SELECT ";
+  for (std::int64_t i = 0; i < state.range(0); ++i) sql += "greatest(";
+  sql += "a";
+  for (std::int64_t i = 0; i < state.range(0); ++i) sql += ", b)";
+  sql += " AS x FROM t";
+  std::size_t refused = 0;
+  for (auto _ : state) {
+    auto out = vernatic::lib::transpile(sql, vernatic::DialectType::PostgreSQL, vernatic::DialectType::MySQL);
+    refused += out ? 0 : 1;
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["refused"] = static_cast<double>(refused) / static_cast<double>(state.iterations());
+  finish(state, sql.size(), 1);
+}
+
 const int kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_TranspileNestedGreatest/postgres_to_mysql", BM_TranspileNestedGreatest)
+      ->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(30)->Arg(1000)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileLongMySQL/mysql_to_postgres", BM_TranspileLongMySQL)
       ->ArgsProduct({{100, 1000}, {0, 1}})
       ->ArgNames({"items", "where"})

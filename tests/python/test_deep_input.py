@@ -58,19 +58,15 @@ ANALYSES = {
 
 
 # The error a reader gives past the limit where it is not ValueError: track_lineage's contract is RuntimeError
-# "Failed to parse query {n}: ...".
-REFUSALS = {"track_lineage": RuntimeError}
-# These read the text with the SQL engine's own reader, which stops at 256 levels of any nesting.
-ENGINE_READER = {"extract_metadata", "extract_output_columns", "prune_schema"}
+# "Failed to parse query {n}: ...", and the extractions' and prune_schema's is RuntimeError too.
+REFUSALS = {"track_lineage": RuntimeError, "extract_metadata": RuntimeError, "extract_output_columns": RuntimeError,
+            "prune_schema": RuntimeError}
 
 
 def deep_cases():
     for analysis in ANALYSES:
         for shape in SHAPES:
-            marks = []
-            if analysis in ENGINE_READER and shape not in ("filters", "ctes"):
-                marks = [pytest.mark.xfail(strict=True, reason="issue 92: the SQL engine's reader refuses from 256 levels")]
-            yield pytest.param(analysis, shape, marks=marks, id=f"{analysis}-{shape}")
+            yield pytest.param(analysis, shape, id=f"{analysis}-{shape}")
 
 
 @pytest.mark.parametrize("analysis,shape", deep_cases())
@@ -145,3 +141,76 @@ def test_nested_calls_compare_without_doubling(shape, where):
 def test_shallow_nested_calls_still_read_in_standard_form(a, b):
     r = q.check_equivalence(f"SELECT {a} AS x FROM t", f"SELECT {b} AS x FROM t", SCHEMA)
     assert r["decidable"] and r["equivalent"], (r["validation_errors"], r["differences"])
+
+
+# Translations whose rewrite repeats an operand: the source reads the call otherwise than the target
+# (GREATEST leaving NULLs out into a target where a NULL wins, and back; CONCAT's NULLs), or the target
+# lacks it and gets a form that names an operand twice (BETWEEN SYMMETRIC, DIV0, NULLIFZERO, ZEROIFNULL,
+# RIGHT). Nested, every level copies the level below. One pair of each, of a sweep of every source and
+# target pair that found them.
+COPYING_TRANSLATIONS = [
+    ("greatest", "postgres", "mysql"),
+    ("least", "postgres", "mysql"),
+    ("greatest", "mysql", "postgres"),
+    ("least", "mysql", "duckdb"),
+    ("between", "postgres", "mysql"),
+    ("div0", "postgres", "duckdb"),
+    ("nullifzero", "postgres", "duckdb"),
+    ("zeroifnull", "postgres", "snowflake"),
+    ("right", "postgres", "hive"),
+    ("concat", "mysql", "oracle"),
+]
+NESTED_TEXTS = {
+    "greatest": lambda n: "greatest(" * n + "a" + ", b)" * n,
+    "least": lambda n: "least(" * n + "a" + ", b)" * n,
+    "between": lambda n: "CASE WHEN " * n + "a" + " BETWEEN SYMMETRIC b AND 3 THEN a ELSE b END" * n,
+    "div0": lambda n: "div0(" * n + "a" + ", b)" * n,
+    "nullifzero": lambda n: "nullifzero(" * n + "a" + ")" * n,
+    "zeroifnull": lambda n: "zeroifnull(" * n + "a" + ")" * n,
+    "right": lambda n: "right(" * n + "a" + ", 2)" * n,
+    "concat": lambda n: "concat(" * n + "a" + ", b)" * n,
+}
+
+
+@pytest.mark.parametrize("shape,source,target", COPYING_TRANSLATIONS, ids=lambda x: x)
+def test_nested_copying_translation_stays_bounded_or_is_refused_by_name(shape, source, target):
+    for n in (3, 30, 200):
+        sql = f"SELECT {NESTED_TEXTS[shape](n)} AS x FROM t"
+        r = q.transpile(sql, source, target)
+        if r["success"]:
+            # The copies are bounded by a multiple of what was read.
+            assert len(r["transpiled_sql"][0]) <= 200 * len(sql), (n, len(r["transpiled_sql"][0]))
+            continue
+        assert n > 3, r["error"]
+        assert "nested so deeply" in r["error"] and shape.upper() in r["error"], r["error"]
+
+
+# The SQL engine's own reader reads to the same limit, and past it each entry over it gives its error.
+ENGINE_READERS = {
+    "transpile": lambda s: q.transpile(s, "postgres", "duckdb"),
+    "format_sql": lambda s: q.format_sql(s, "postgres"),
+    "compare_queries": lambda s: q.compare_queries(s, s),
+}
+
+
+@pytest.mark.parametrize("entry", list(ENGINE_READERS))
+@pytest.mark.parametrize("shape", [s for s in SHAPES if s not in ("filters", "ctes")])
+def test_engine_reader_reads_to_the_limit(entry, shape):
+    at = ENGINE_READERS[entry](SHAPES[shape](LIMIT))
+    if isinstance(at, dict) and "success" in at:
+        # A translation may still refuse a construct by name, never by depth.
+        assert at["success"] or "nesting depth" not in at.get("error", ""), at.get("error")
+    try:
+        past = ENGINE_READERS[entry](SHAPES[shape](10 * LIMIT))
+    except RuntimeError as e:
+        assert "nesting depth" in str(e)
+        return
+    assert not past["success"] and "nesting depth" in past["error"], past
+
+
+@pytest.mark.xfail(strict=True, reason="a step of the translation holds about 80 nodes per node read of a "
+                   "CASE nested 1000 deep, past the copy budget, and is refused as 'a rewrite'")
+@pytest.mark.parametrize("target", ["mysql", "duckdb"])
+def test_a_thousand_nested_cases_translate(target):
+    r = q.transpile(SHAPES["cases"](LIMIT), "postgres", target)
+    assert r["success"], r["error"]

@@ -169,6 +169,20 @@ def test_fixture_label_matches_rows(outcomes, pair):
     assert (not rows_differ) == pair["same"], rows_differ
 
 
+def recognised_pairs():
+    # `waits`: what the check still lacks to recognise the pair.
+    for p in PAIRS:
+        if p.get("recognised"):
+            marks = [pytest.mark.xfail(strict=True, reason=p["waits"])] if "waits" in p else []
+            yield pytest.param(p, marks=marks, id=p["id"])
+
+
+@pytest.mark.parametrize("pair", recognised_pairs())
+def test_rewrite_marked_recognised_is_equivalent(outcomes, pair):
+    verdict, _ = outcomes[pair["id"]]
+    assert verdict["equivalent"], (verdict["validation_errors"], verdict["differences"])
+
+
 def test_share_of_equivalent_pairs_recognised(outcomes, capsys):
     same = [p["id"] for p in PAIRS if p["same"]]
     recognised = [i for i in same if outcomes[i][0]["equivalent"]]

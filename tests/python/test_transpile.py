@@ -108,7 +108,7 @@ def test_ten_thousand_nested_parentheses_give_the_nesting_error():
     f = q.format_sql(sql, "postgres")
     assert t["success"] is False and f["success"] is False
     assert t["error"].startswith("Parse error at line 1"), t["error"]
-    assert t["error"].endswith("Maximum expression nesting depth (256) exceeded"), t["error"]
+    assert t["error"].endswith("Maximum expression nesting depth (1004) exceeded"), t["error"]
     assert f["error"] == "Parse error: " + t["error"]
 
 
@@ -126,8 +126,8 @@ def test_deep_brackets_the_parser_reads_as_text_are_kept_whole():
 @needs_parser
 def test_nesting_error_comes_before_a_later_tokenizer_error():
     # Brackets nested far past the limit are refused where they are; what follows is not read.
-    sql = "SELECT " + "(" * 2000 + "1 'open"
-    assert q.transpile(sql, "generic", "postgres")["error"].endswith("nesting depth (256) exceeded")
+    sql = "SELECT " + "(" * 5000 + "1 'open"
+    assert q.transpile(sql, "generic", "postgres")["error"].endswith("nesting depth (1004) exceeded")
 
 
 def test_deep_nesting_never_crashes():

@@ -48,6 +48,13 @@ std::string construct_name(const Expr& e) {
   return "an expression";
 }
 
+// The first refusal in the open scope names the construct; a later one adds nothing. False, the
+// answer of the bound that refused.
+bool note_refused(std::string_view construct) {
+  if (tl_expansion && tl_expansion->refused.empty()) tl_expansion->refused = construct;
+  return false;
+}
+
 }  // namespace
 
 FormMemo* form_memo() { return tl_derived ? &tl_derived->forms : nullptr; }
@@ -109,14 +116,12 @@ bool repeats_within(const ExprPtr& operand, std::size_t copies, const char* cons
   // Asked before the rewrite is built: its operands are canonicalized in it, and that pass on a
   // doubled tree is the cost the bound is there to stop.
   if (copies < 2 || expanded_size(operand) * (copies - 1) <= kExpandedNodes) return true;
-  if (tl_expansion && tl_expansion->refused.empty()) tl_expansion->refused = construct;
-  return false;
+  return note_refused(construct);
 }
 
 bool within_expansion(const ExprPtr& rewritten, const ExprPtr& original) {
   if (rewritten == original || expanded_size(rewritten) <= expanded_size(original) + kExpandedNodes) return true;
-  if (tl_expansion && tl_expansion->refused.empty()) tl_expansion->refused = construct_name(*original);
-  return false;
+  return note_refused(construct_name(*original));
 }
 
 ExpansionScope::ExpansionScope() {
@@ -481,8 +486,38 @@ bool pairwise_exclusive(const std::vector<WhenThen>& branches) {
   return true;
 }
 
+// CASE WHEN x IS NOT NULL THEN x ELSE y END, COALESCE's form: x's branch, where it is one.
+const WhenThen* coalesce_branch(const Case& c) {
+  if (c.operand || c.when_then.size() != 1 || !c.else_expr) return nullptr;
+  const ExprPtr* tested = unary_operand<IsNotNull>(c.when_then[0].when);
+  return tested && same_nullness(*tested, c.when_then[0].then) ? &c.when_then[0] : nullptr;
+}
+
+// COALESCE(COALESCE(a, b), c) is COALESCE(a, b, c): the inner one is NULL only where all its
+// operands are. In CASE form the inner chain's branches come first and its last ELSE meets c.
+std::optional<ExprPtr> flat_coalesce_case(const Case& c) {
+  const WhenThen* outer = coalesce_branch(c);
+  const auto* inner = outer ? outer->then->as<Case>() : nullptr;
+  if (!inner || !coalesce_branch(*inner) || !same_text(*unary_operand<IsNotNull>(outer->when), outer->then))
+    return std::nullopt;
+  std::vector<WhenThen> chain;
+  const Case* link = inner;
+  while (const WhenThen* branch = link ? coalesce_branch(*link) : nullptr) {
+    chain.push_back(*branch);
+    const ExprPtr& rest = link->else_expr;
+    link = rest->as<Case>();
+    if (!link || !coalesce_branch(*link)) {
+      ExprPtr tail = coalesce_to_case({rest, c.else_expr});
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) tail = case_(nullptr, {*it}, tail);
+      return tail;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<ExprPtr> simplify_case(const Case& c) {
   const bool searched = c.operand == nullptr;
+  if (auto flat = flat_coalesce_case(c)) return flat;
   // C0: ELSE NULL is what a CASE without ELSE gives.
   if (c.else_expr && is_null_value(c.else_expr) && !c.when_then.empty()) return case_(c.operand, c.when_then, nullptr);
   // C1, C2
@@ -748,10 +783,33 @@ std::optional<ExprPtr> simplify_connective(const BinaryExpr& b, const ExprPtr& n
   return std::nullopt;
 }
 
+// x / CASE WHEN c THEN NULL ELSE y END is CASE WHEN c THEN NULL ELSE x / y END (a / NULLIF(b, 0)
+// as its guarded division): arithmetic with NULL is NULL. Only where x is a column or a constant,
+// which the CASE form leaves unread on the rows where c holds without changing what they give.
+std::optional<ExprPtr> arithmetic_into_null_branch(const BinaryExpr& b) {
+  switch (b.op) {
+    case Operator::Plus: case Operator::Minus: case Operator::Multiply: case Operator::Divide: case Operator::Modulo:
+      break;
+    default: return std::nullopt;
+  }
+  for (const bool right : {true, false}) {
+    const auto* c = (right ? b.right : b.left)->as<Case>();
+    const ExprPtr& x = right ? b.left : b.right;
+    if (!c || c->operand || c->when_then.size() != 1 || !c->else_expr || !is_null_value(c->when_then[0].then) ||
+        !is_column_or_literal(*x))
+      continue;
+    const ExprPtr& y = c->else_expr;
+    return case_(nullptr, {WhenThen{c->when_then[0].when, c->when_then[0].then}},
+                 right ? binary(x, b.op, y) : binary(y, b.op, x));
+  }
+  return std::nullopt;
+}
+
 std::optional<ExprPtr> simplify_binary(const BinaryExpr& b, const ExprPtr& node) {
   const Operator op = b.op;
   const ExprPtr& l = b.left;
   const ExprPtr& r = b.right;
+  if (auto moved = arithmetic_into_null_branch(b)) return moved;
   // B1: only literals of one exact type fold; two decimals of other scales may still be equal.
   if (op == Operator::Eq || op == Operator::NotEq) {
     const ScalarValue* a = literal_value(*l);
@@ -1236,7 +1294,82 @@ ExprPtr canonicalize_expr(const ExprPtr& e) {
 
 // --- filter predicate preparation ---
 
+namespace {
+
+// Whether `k op r` holds for two constants, where they order against each other.
+std::optional<bool> constants_compare(const ScalarValue& k, Operator op, const ScalarValue& r) {
+  if (k.is_null() || r.is_null()) return std::nullopt;
+  auto order = k.partial_cmp(r);
+  // Integers of two widths (the constant typed as the column, the other as written) still order.
+  if (!order && k.data_type().is_signed_integer() && r.data_type().is_signed_integer()) {
+    const auto a = k.as_int64(), b = r.as_int64();
+    if (a && b) order = *a < *b ? Ordering::Less : *a == *b ? Ordering::Equal : Ordering::Greater;
+  }
+  if (!order) return std::nullopt;
+  switch (op) {
+    case Operator::Eq: return *order == Ordering::Equal;
+    case Operator::NotEq: return *order != Ordering::Equal;
+    case Operator::Lt: return *order == Ordering::Less;
+    case Operator::LtEq: return *order != Ordering::Greater;
+    case Operator::Gt: return *order == Ordering::Greater;
+    case Operator::GtEq: return *order != Ordering::Less;
+    default: return std::nullopt;
+  }
+}
+
+Operator mirrored(Operator op) {
+  switch (op) {
+    case Operator::Lt: return Operator::Gt;
+    case Operator::LtEq: return Operator::GtEq;
+    case Operator::Gt: return Operator::Lt;
+    case Operator::GtEq: return Operator::LtEq;
+    default: return op;
+  }
+}
+
+// A constant, or an integer constant cast to an integer type (the planner's typing of a written
+// number as the column's): other casts may change how the value orders.
+const ScalarValue* constant_of(const ExprPtr& e) {
+  if (const auto* c = e->as<Cast>()) {
+    const ScalarValue* v = literal_value(*c->expr);
+    return v && c->type.is_signed_integer() && v->data_type().is_signed_integer() ? v : nullptr;
+  }
+  return literal_value(*e);
+}
+
+// The value and the fallback constant of COALESCE(x, k), read in its canonical CASE form, which
+// every spelling of it (IFNULL, NVL, CASE WHEN x IS NULL ...) meets.
+std::optional<std::pair<ExprPtr, ScalarValue>> coalesced_with_constant(const ExprPtr& written) {
+  const ExprPtr e = canonicalize_expr(written);
+  if (const auto* c = e->as<Case>())
+    if (const WhenThen* branch = coalesce_branch(*c))
+      if (const ScalarValue* k = constant_of(c->else_expr); k && !k->is_null())
+        return std::pair<ExprPtr, ScalarValue>{branch->then, *k};
+  return std::nullopt;
+}
+
+// In a filter NULL drops the row as FALSE does: COALESCE(x, k) > c, where k > c is false, keeps
+// the rows x > c keeps (a NULL x gives FALSE in one, NULL in the other).
+std::optional<ExprPtr> fallback_that_fails(const ExprPtr& p) {
+  const auto* b = p->as<BinaryExpr>();
+  if (!b) return std::nullopt;
+  for (const bool left : {true, false}) {
+    const ExprPtr& side = left ? b->left : b->right;
+    const ExprPtr& other = left ? b->right : b->left;
+    const ScalarValue* r = constant_of(other);
+    auto coalesced = r ? coalesced_with_constant(side) : std::nullopt;
+    if (!coalesced) continue;
+    const Operator op = left ? b->op : mirrored(b->op);
+    if (constants_compare(coalesced->second, op, *r) != std::optional<bool>(false)) continue;
+    return left ? binary(coalesced->first, b->op, other) : binary(other, b->op, coalesced->first);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<ExprPtr> expand_filter_atom(const ExprPtr& p) {
+  if (auto kept = fallback_that_fails(p)) return {*kept};
   if (const auto* b = p->as<Between>(); b && repeats_within(b->expr, 2, "BETWEEN")) {
     if (!b->negated) return {binary(b->low, Operator::LtEq, b->expr), binary(b->expr, Operator::LtEq, b->high)};
     return {or_(binary(b->expr, Operator::Lt, b->low), binary(b->expr, Operator::Gt, b->high))};

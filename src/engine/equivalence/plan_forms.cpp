@@ -3245,10 +3245,34 @@ class Forms {
   // GREATEST and LEAST of two values as their CASE where NULLs cannot tell the two apart: where
   // neither is NULL, and where the dialect's GREATEST leaves NULLs out and one is a constant (a
   // NULL then gives the constant, as the CASE with the constant in its ELSE does).
+  // GREATEST(GREATEST(a, b), c) is GREATEST(a, b, c), whether NULLs are left out (the inner one
+  // NULL only where all its operands are) or give NULL (any of them does). Only an inner call of
+  // the outer's type: a cast between them may not keep the order.
+  static std::vector<ExprPtr> flat_extreme_operands(const ScalarFunction& f) {
+    std::vector<ExprPtr> out;
+    for (const ExprPtr& a : f.args) {
+      const auto* inner = a->as<ScalarFunction>();
+      if (inner && inner->arg_names.empty() && inner->args.size() >= 2 &&
+          base::ascii_iequals(inner->func->name(), f.func->name())) {
+        std::vector<ExprPtr> more = flat_extreme_operands(*inner);
+        out.insert(out.end(), more.begin(), more.end());
+      } else {
+        out.push_back(a);
+      }
+    }
+    return out;
+  }
+
   static ExprPtr extremes_as_case(const ExprPtr& node, const PlanSchema& s, bool nulls_skipped) {
     if (const auto* f = node->as<ScalarFunction>(); f && f->args.size() >= 2) {
       const bool greatest = base::ascii_lower(f->func->name()) == "greatest";
       if (!greatest && base::ascii_lower(f->func->name()) != "least") return node;
+      if (f->arg_names.empty()) {
+        std::vector<ExprPtr> flat = flat_extreme_operands(*f);
+        // Which of equal operands comes back shows only where they print alike.
+        if (flat.size() > f->args.size() && all_print_alike(flat, s))
+          return extremes_as_case(call(f->func, std::move(flat)), s, nulls_skipped);
+      }
       // Which of two equal operands comes back shows only where they print alike.
       if (!all_print_alike(f->args, s)) return node;
       // The operands in the order of their texts: the extremes do not depend on it.

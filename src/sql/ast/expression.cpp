@@ -6,6 +6,8 @@
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/ast/copy_budget.hpp"
+#include "sql/ast/for_each_child.hpp"
 
 namespace vernatic {
 
@@ -382,6 +384,20 @@ namespace ast_detail {
 void payload_destroy(Kind k, void* p, TakeWork& w);
 }  // namespace ast_detail
 
+namespace {
+
+// The thread's open copy budget: nodes it may still copy (all-ones: no budget) and the construct
+// being copied. A node released gives its place back: the budget bounds how far the tree grows,
+// not how often a rewrite copies a part and drops the copy.
+struct CopyState {
+  std::size_t left = ~std::size_t{0};
+  std::size_t limit = ~std::size_t{0};
+  std::string_view construct;
+};
+thread_local CopyState t_copy __attribute__((tls_model("initial-exec")));
+
+}  // namespace
+
 void Expression::destroy_tree(Kind k, void* p) noexcept {
   // Children are moved out of each payload before it is deleted, so that deleting it
   // never recurses into a subtree.
@@ -389,6 +405,7 @@ void Expression::destroy_tree(Kind k, void* p) noexcept {
   TakeWork own;
   TakeWork& pending = kept ? *kept : own;
   ast_detail::payload_destroy(k, p, pending);
+  std::size_t released = 1;
   while (!pending.empty()) {
     Expression& e = pending.back();
     const Kind ek = e.kind_;
@@ -396,15 +413,69 @@ void Expression::destroy_tree(Kind k, void* p) noexcept {
     e.p_ = nullptr;
     pending.pop_back();
     ast_detail::payload_destroy(ek, ep, pending);
+    ++released;
   }
+  if (CopyState& budget = t_copy; budget.limit != ~std::size_t{0}) budget.left += released;
   if (kept) {
     if (kept->capacity() > kKeepTakeEntries) TakeWork().swap(*kept);
     t_take.busy = false;
   }
 }
 
+std::size_t tree_nodes(const Expression& root) {
+  std::size_t n = 0;
+  std::vector<const Expression*> pending{&root};
+  while (!pending.empty()) {
+    const Expression* e = pending.back();
+    pending.pop_back();
+    ++n;
+    gather_children(*e, pending);
+  }
+  return n;
+}
+
+CopyBudget::CopyBudget(std::size_t nodes) noexcept
+    : outer_left_(t_copy.left), outer_limit_(t_copy.limit), start_(nodes < t_copy.left ? nodes : t_copy.left) {
+  t_copy.left = start_;
+  t_copy.limit = start_ == outer_left_ ? outer_limit_ : nodes;
+}
+
+CopyBudget::~CopyBudget() {
+  const std::size_t spent = t_copy.left < start_ ? start_ - t_copy.left : 0;
+  t_copy.left = outer_left_ == ~std::size_t{0} ? outer_left_ : outer_left_ - spent;
+  t_copy.limit = outer_limit_;
+}
+
+CopyingFor::CopyingFor(std::string_view construct) noexcept : outer_(t_copy.construct), words_{} {
+  t_copy.construct = construct;
+}
+
+CopyingFor::CopyingFor(const Expression& node) noexcept : outer_(t_copy.construct), words_{} {
+  // A name or a constant repeats nothing of its own: a copy made while one is rewritten is named
+  // by the construct around it.
+  switch (node.kind()) {
+    case Kind::Column: case Kind::Identifier: case Kind::Literal: case Kind::Boolean: case Kind::Null:
+    case Kind::Star:
+      return;
+    default: break;
+  }
+  const Function* f = node.get_if<Kind::Function>();
+  const std::string_view name = f ? std::string_view(f->name) : std::string_view(node.kind_name());
+  const std::size_t n = name.size() < sizeof(words_) ? name.size() : sizeof(words_);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = name[i];
+    words_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  t_copy.construct = std::string_view(words_, n);
+}
+
+CopyingFor::~CopyingFor() { t_copy.construct = outer_; }
+
 void drain_clone(CloneWork& w) {
+  CopyState& budget = t_copy;
   while (!w.empty()) {
+    if (budget.left == 0) throw CopyBudgetExceeded(budget.construct, budget.limit);
+    --budget.left;
     auto [s, d] = w.back();
     w.pop_back();
     d->release();

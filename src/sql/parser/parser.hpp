@@ -22,9 +22,11 @@
 // The grammar a dialect changes is read from its ParserFeatures (sql/dialects/parser_features.def),
 // never from the dialect's identity; the dialect itself is kept only to be stored in nodes.
 //
-// Deep input: every recursive rule runs through maybe_grow, and operands nest at most 256 deep
-// ("Maximum expression nesting depth (256) exceeded"). Callers should still parse on a worker
-// thread with a generous stack (the pipeline uses 32 MiB).
+// Deep input: every recursive rule runs through maybe_grow, on stack segments of its own as it
+// deepens, and each written level of nesting counts once, to the one nesting limit every reader
+// reads to (and the levels the statement opens itself); past it the text is refused ("Maximum
+// expression nesting depth (1004) exceeded"). Callers should still parse on a worker thread with
+// a generous stack (the pipeline uses 32 MiB).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +48,7 @@
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/parser_features.hpp"
 #include "sql/error.hpp"
+#include "sql/nesting.hpp"
 #include "sql/parser/parser_messages.hpp"
 #include "sql/tokens/config.hpp"
 #include "sql/tokens/keyword_classes.hpp"
@@ -56,7 +59,7 @@ namespace vernatic {
 
 class Parser {
  public:
-  static constexpr std::size_t kMaxExpressionDepth = 256;
+  static constexpr std::size_t kMaxExpressionDepth = kNestingLimit + kUnwrittenLevels;
 
   // ---------------------------------------------------------------- entries
   static Result<std::vector<Expression>> parse(std::string_view sql);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "sql/ast/copy_budget.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
@@ -471,6 +472,18 @@ std::optional<Error> query_named_as_written(const Error::UnsupportedFeature& u, 
 
 Result<std::string> translated_statement(Expression statement, const ScheduleEnv& env);
 
+// What the rewrites of one statement may copy: so many nodes per node of the statement as read,
+// and a floor for short ones. The most a translation copies in the tests is far below.
+constexpr std::size_t kCopiedNodesPerNode = 64;
+constexpr std::size_t kCopiedNodesFloor = std::size_t{1} << 16;
+
+Error refused_as_too_large(const CopyBudgetExceeded& past, std::size_t read, T target) {
+  const std::string what = past.construct().empty() ? std::string("a rewrite") : std::string(past.construct());
+  return Error::unsupported(what + " nested so deeply that its translation repeats its operands past " +
+                                std::to_string(past.limit()) + " nodes (from " + std::to_string(read) + " read)",
+                            dialect_name(target));
+}
+
 // The text of the call whose name starts at `name` in `text`, to its ")" and the clauses that
 // belong to it (WITHIN GROUP, FILTER, OVER); empty where it does not close.
 std::string_view call_text_at(std::string_view text, std::size_t name) {
@@ -633,7 +646,17 @@ Error named_as_written(Error e, const ScheduleEnv& env) {
 }  // namespace
 
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env) {
-  Result<std::string> out = translated_statement(std::move(statement), env);
+  // The rewrites copy what they repeat; nested, such copies double per level. Past the bound the
+  // statement is refused naming what was being repeated, long before memory runs out.
+  const std::size_t read = tree_nodes(statement);
+  const CopyBudget budget(kCopiedNodesPerNode * read + kCopiedNodesFloor);
+  Result<std::string> out = [&]() -> Result<std::string> {
+    try {
+      return translated_statement(std::move(statement), env);
+    } catch (const CopyBudgetExceeded& past) {
+      return unexpected(refused_as_too_large(past, read, env.target_type));
+    }
+  }();
   if (!out) return unexpected(named_as_written(std::move(out).error(), env));
   return out;
 }

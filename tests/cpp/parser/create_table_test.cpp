@@ -355,7 +355,7 @@ TEST(CreateTableDepth, DeepInputEndsInTheEngineError) {
                            "create-table-depth");
     ASSERT_TRUE(r);
     ASSERT_FALSE(r.value()) << sql.substr(0, 60);
-    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (256) exceeded"), std::string::npos)
+    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (1004) exceeded"), std::string::npos)
         << sql.substr(0, 60) << ": " << r.value().error().to_string();
   }
   std::string shallow = repeat("CREATE TABLE t (a INT) AS ", 100) + "SELECT 1";

@@ -298,7 +298,7 @@ TEST(DataTypes, SharedHelpers) {
 
 // A type nested past the operand limit is reported, not followed down the stack.
 TEST(DataTypes, DeepTypesStopAtTheNestingLimit) {
-  const std::string message = "Maximum expression nesting depth (256) exceeded";
+  const std::string message = "Maximum expression nesting depth (1004) exceeded";
   std::string nested = "SELECT CAST(x AS ";
   for (int i = 0; i < 100000; ++i) nested += "ARRAY<";
   nested += "INT";

@@ -789,7 +789,7 @@ TEST(FunctionCallDepth, HundredThousandLevels) {
     auto r = run_on_worker(std::size_t{32} << 20, [&] { return parse_in(c.dialect, sql); }, "parser-test");
     ASSERT_TRUE(r) << c.open;
     ASSERT_FALSE(r.value()) << c.open;
-    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (256) exceeded"), std::string::npos)
+    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (1004) exceeded"), std::string::npos)
         << c.open << ": " << r.value().error().to_string();
   }
 }

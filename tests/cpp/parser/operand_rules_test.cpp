@@ -292,7 +292,7 @@ TEST(OperandRules, DeepInputGivesTheNestingError) {
         },
         "parser-test");
     ASSERT_TRUE(r) << d.what;
-    EXPECT_NE(r.value().find("Maximum expression nesting depth (256) exceeded"), std::string::npos)
+    EXPECT_NE(r.value().find("Maximum expression nesting depth (1004) exceeded"), std::string::npos)
         << d.what << ": " << r.value();
     EXPECT_EQ(r.value().find("depth left"), std::string::npos) << d.what << ": " << r.value();
   }

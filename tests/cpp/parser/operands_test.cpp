@@ -215,7 +215,7 @@ TEST(Operands, AbsoluteValueOfAColumn) {
 
 // Very deep input ends in the nesting error, never in a crash; long flat chains still read.
 TEST(Operands, DeepInput) {
-  const std::string limit = "Maximum expression nesting depth (256) exceeded";
+  const std::string limit = "Maximum expression nesting depth (1004) exceeded";
   auto nest = [](const std::string& open, const std::string& inner, const std::string& close) {
     std::string sql = "SELECT ";
     for (int i = 0; i < 100000; ++i) sql += open;

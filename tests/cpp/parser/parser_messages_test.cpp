@@ -27,7 +27,7 @@ TEST(ParserMessages, CatalogueRows) {
 }
 
 TEST(ParserMessages, Formatting) {
-  EXPECT_EQ(format_parser_message(M::nesting_too_deep, {"256"}), "Maximum expression nesting depth (256) exceeded");
+  EXPECT_EQ(format_parser_message(M::nesting_too_deep, {"1004"}), "Maximum expression nesting depth (1004) exceeded");
   EXPECT_EQ(format_parser_message(M::expected_token, {"RParen", "end of input", "", "(a"}),
             "Expected RParen, got end of input ('') near [(a]");
   // Braces in a text without slots are plain characters.

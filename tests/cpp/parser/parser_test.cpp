@@ -885,12 +885,12 @@ TEST(ParserDepth, NestingLimit) {
   auto nested = [](std::size_t n) {
     return "SELECT " + std::string(n, '(') + "1" + std::string(n, ')');
   };
-  EXPECT_TRUE(Parser::parse(nested(200)));
-  // 255 parentheses plus the literal inside: 256 operands open at once, the limit itself.
-  EXPECT_TRUE(Parser::parse(nested(255)));
-  auto over = Parser::parse(nested(256));
+  EXPECT_TRUE(Parser::parse(nested(1000)));
+  // 1003 parentheses plus the literal inside: 1004 operands open at once, the limit itself.
+  EXPECT_TRUE(Parser::parse(nested(1003)));
+  auto over = Parser::parse(nested(1004));
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().to_string(), "Parse error at line 1, column 265: Maximum expression nesting depth (256) exceeded");
+  EXPECT_EQ(over.error().to_string(), "Parse error at line 1, column 1013: Maximum expression nesting depth (1004) exceeded");
 }
 
 TEST(ParserDepth, TenThousandParenthesesOnTheWorker) {
@@ -898,7 +898,7 @@ TEST(ParserDepth, TenThousandParenthesesOnTheWorker) {
   auto r = run_on_worker(std::size_t{32} << 20, [&sql] { return Parser::parse(sql); }, "parser-test");
   ASSERT_TRUE(r);
   ASSERT_FALSE(r.value());
-  EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (256) exceeded"), std::string::npos);
+  EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (1004) exceeded"), std::string::npos);
   // Statement-level parentheses nest without an operand limit; the stack guard keeps them safe.
   const std::string stmt = std::string(10000, '(') + "SELECT 1" + std::string(10000, ')');
   auto s = run_on_worker(std::size_t{32} << 20, [&stmt] { return Parser::parse(stmt); }, "parser-test");

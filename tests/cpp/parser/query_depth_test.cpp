@@ -13,7 +13,7 @@ namespace {
 using namespace query_test;
 
 constexpr std::size_t kWorkerStack = std::size_t{32} << 20;
-constexpr const char* kTooDeep = "Maximum expression nesting depth (256) exceeded";
+constexpr const char* kTooDeep = "Maximum expression nesting depth (1004) exceeded";
 
 std::string repeat(std::string_view s, std::size_t n) {
   std::string out;

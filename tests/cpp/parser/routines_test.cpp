@@ -127,7 +127,7 @@ TEST(SchemaObjects, DeepInput) {
   });
   worker.join();
   for (const std::string* out : {&out1, &out2, &out3})
-    EXPECT_NE(out->find("Maximum expression nesting depth (256) exceeded"), std::string::npos) << out->substr(0, 200);
+    EXPECT_NE(out->find("Maximum expression nesting depth (1004) exceeded"), std::string::npos) << out->substr(0, 200);
 }
 
 }  // namespace

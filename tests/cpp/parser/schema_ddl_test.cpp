@@ -304,9 +304,9 @@ TEST(SchemaDeepInput, NestingLimit) {
     out3 = create(D::Generic, created, 1, [](Parser& p) { return p.parse_create_view({}); });
   });
   worker.join();
-  EXPECT_NE(out3.find("Maximum expression nesting depth (256) exceeded"), std::string::npos) << out3.substr(0, 200);
-  EXPECT_NE(out1.find("Maximum expression nesting depth (256) exceeded"), std::string::npos) << out1.substr(0, 200);
-  EXPECT_NE(out2.find("Maximum expression nesting depth (256) exceeded"), std::string::npos) << out2.substr(0, 200);
+  EXPECT_NE(out3.find("Maximum expression nesting depth (1004) exceeded"), std::string::npos) << out3.substr(0, 200);
+  EXPECT_NE(out1.find("Maximum expression nesting depth (1004) exceeded"), std::string::npos) << out1.substr(0, 200);
+  EXPECT_NE(out2.find("Maximum expression nesting depth (1004) exceeded"), std::string::npos) << out2.substr(0, 200);
 }
 
 }  // namespace

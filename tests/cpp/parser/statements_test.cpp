@@ -1425,7 +1425,7 @@ TEST(StatementDepth, NestedStatementsHitTheLimit) {
                            "statement-depth");
     ASSERT_TRUE(r);
     ASSERT_FALSE(r.value()) << sql.substr(0, 40);
-    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (256) exceeded"), std::string::npos)
+    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (1004) exceeded"), std::string::npos)
         << r.value().error().to_string();
   }
   // Below the limit the nesting reads. An INSERT's rows are a query, not another INSERT, so the

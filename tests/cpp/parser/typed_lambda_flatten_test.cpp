@@ -39,7 +39,7 @@ TEST(TypedLambdaAndFlattenDepth, DeepInputEndsInTheEngineError) {
                            "typed-lambda-flatten-depth");
     ASSERT_TRUE(r);
     ASSERT_FALSE(r.value()) << sql.substr(0, 60);
-    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (256) exceeded"), std::string::npos)
+    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (1004) exceeded"), std::string::npos)
         << sql.substr(0, 60) << ": " << r.value().error().to_string();
   }
   EXPECT_TRUE(Parser::parse_with_dialect("SELECT " + repeat("(x INT) -> ", 50) + "1", Dialect::get(D::Spark)))

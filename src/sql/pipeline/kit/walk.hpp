@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/ast/copy_budget.hpp"
 #include "sql/ast/rewrite_children.hpp"
 #include "sql/error.hpp"
 #include "sql/pipeline/kit/walk_watch.hpp"
@@ -340,6 +341,8 @@ class RewriteWalk {
   // The pass on one node.
   Result<Expression> apply(Expression node) {
     if (!hands_over(node)) return node;
+    // A copy past the statement's budget names the node whose rewrite made it.
+    const CopyingFor label(node);
     stacks_.copy_kept();
     bool& now = changes_flag();
     if constexpr (kRuleCanFail) {
@@ -357,6 +360,7 @@ class RewriteWalk {
   // The same on a node in its slot, which keeps the node when the pass passes over its kind.
   Result<void> apply_in_place(Expression& slot) {
     if (!hands_over(slot)) return {};
+    const CopyingFor label(slot);
     stacks_.copy_kept();
     bool& now = changes_flag();
     if constexpr (kRuleCanFail) {
