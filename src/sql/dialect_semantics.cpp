@@ -321,6 +321,11 @@ S build(DialectType d) {
   // As documented for one table's UPDATE and for ON DUPLICATE KEY UPDATE (assigned left to right);
   // MariaDB runs MySQL's. An UPDATE of several tables has no stated order.
   apply<bool>(s, d, {{&S::set_reads_earlier_assignments, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // As SQLite runs: UPDATE t SET a = 1, a = 2 sets 2 (PostgreSQL and DuckDB refuse a column set twice).
+  apply<bool>(s, d, {{&S::set_keeps_last_of_a_column, true, {D::SQLite}}});
+  // As the engines run INSERT ... VALUES (1, 'a'), (1, 'b') ON CONFLICT (id) DO UPDATE: PostgreSQL
+  // fails, DuckDB updates the row for the first only; MySQL (MariaDB) and SQLite for each in turn.
+  apply<bool>(s, d, {{&S::upsert_refuses_a_row_met_twice, true, {D::PostgreSQL, D::DuckDB}}});
   // As documented; no engine here runs them.
   apply<std::size_t>(s, d, {{&S::text_cast_default_length, 30, {D::TSQL, D::Fabric}}});
   // DuckDB's max_expression_depth as it runs: a sum of 994 terms binds, one of 995 is refused.

@@ -420,7 +420,6 @@ def test_upsert_into_a_declared_key_leaves_the_source_rows(scratch_engine, creat
     "INSERT INTO kv VALUES (1, 'a', 3) ON DUPLICATE KEY UPDATE qty = 1",
     "CREATE TABLE kv (id INT PRIMARY KEY, qty INT); CREATE UNIQUE INDEX kq ON kv (qty); "
     "INSERT INTO kv VALUES (1, 3) ON DUPLICATE KEY UPDATE qty = 1",
-    "CREATE TABLE kv (id INT, qty INT); INSERT INTO kv VALUES (1, 3) ON DUPLICATE KEY UPDATE qty = 1",
     "INSERT INTO kv VALUES (1, 3) ON DUPLICATE KEY UPDATE qty = 1",
 ])
 def test_upsert_without_one_declared_key_is_refused_by_name(text):
@@ -435,6 +434,7 @@ def test_upsert_without_one_declared_key_is_refused_by_name(text):
 _SOLE = "CREATE TABLE kv (id INT PRIMARY KEY, qty INT)"
 _PAIR = "CREATE TABLE kv (id INT PRIMARY KEY, code VARCHAR(5) UNIQUE, qty INT)"
 _NAMED = "CREATE TABLE kv (id INT, part INT, qty INT, CONSTRAINT kv_key UNIQUE (id, part))"
+_KEYLESS = "CREATE TABLE kv (id INT, qty INT)"
 CONFLICT_KEYS = [
     ("sqlite", _SOLE, "INSERT INTO kv VALUES (1, 3)",
      "INSERT INTO kv VALUES (1, 4), (2, 5) ON CONFLICT DO UPDATE SET qty = excluded.qty * 3", None),
@@ -449,6 +449,27 @@ CONFLICT_KEYS = [
     ("sqlite", _PAIR, "INSERT INTO kv VALUES (1, 'a', 3)",
      "INSERT INTO kv VALUES (2, 'a', 4) ON CONFLICT DO UPDATE SET qty = qty + 1",
      "without its key"),
+    # A table of no unique key meets no conflict: every row is inserted.
+    ("mysql", _KEYLESS, "INSERT INTO kv VALUES (1, 3)",
+     "INSERT INTO kv VALUES (1, 4), (1, 5) ON DUPLICATE KEY UPDATE qty = qty + 1", None),
+    ("sqlite", _KEYLESS, "INSERT INTO kv VALUES (1, 3)",
+     "INSERT INTO kv VALUES (1, 4) ON CONFLICT DO UPDATE SET qty = qty + 1", None),
+    # A unique index dropped is no key.
+    ("mysql", _KEYLESS + "; CREATE UNIQUE INDEX kid ON kv (id); DROP INDEX kid ON kv", "INSERT INTO kv VALUES (1, 3)",
+     "INSERT INTO kv VALUES (1, 4) ON DUPLICATE KEY UPDATE qty = qty + 1", None),
+    ("mysql", _SOLE + "; CREATE UNIQUE INDEX kq ON kv (qty); DROP INDEX kq ON kv", "INSERT INTO kv VALUES (1, 3)",
+     "INSERT INTO kv VALUES (1, 4), (2, 3) ON DUPLICATE KEY UPDATE qty = qty + VALUES(qty)", "ON DUPLICATE KEY UPDATE"),
+    # Rows giving one key the same value: MySQL and SQLite update the row for each in turn, PostgreSQL refuses a
+    # row met twice, DuckDB updates it for the first row only: refused by name there.
+    ("mysql", _SOLE, "INSERT INTO kv VALUES (1, 3)",
+     "INSERT INTO kv VALUES (1, 4), (2, 1), (1, 6) ON DUPLICATE KEY UPDATE qty = qty * 10 + VALUES(qty)",
+     "ON DUPLICATE KEY UPDATE"),
+    ("mysql", _NAMED, "INSERT INTO kv VALUES (1, 1, 3)",
+     "INSERT INTO kv (part, id, qty) VALUES (1, 1, 4), (2, 1, 5), (1, 1, 6) "
+     "ON DUPLICATE KEY UPDATE qty = qty * 10 + VALUES(qty)", "ON DUPLICATE KEY UPDATE"),
+    ("sqlite", _SOLE, "INSERT INTO kv VALUES (1, 3)",
+     "INSERT INTO kv VALUES (1, 4), (1, 6) ON CONFLICT (id) DO UPDATE SET qty = qty * 10 + excluded.qty",
+     "ON CONFLICT DO UPDATE"),
 ]
 
 

@@ -3,7 +3,9 @@ UPDATE left to right, each value reading the columns set before it as they now a
 SQLite and DuckDB read the row as it was in every value. Each form runs from each engine's dialect into every
 other engine, and the rows must be the source's: from MySQL a read of an earlier item becomes that item's value,
 into MySQL the items are written so each reads before the column it reads is set, and items that read each other's
-columns (a swap) have no such order and are refused by name."""
+columns (a swap) have no such order and are refused by name. A later item reads an earlier one's value as the column
+stores it (a DECIMAL's scale, an integer's whole number, DEFAULT as the declared default); one column set twice is
+set in turn on MySQL, to its last value on SQLite, and refused by PostgreSQL and DuckDB, so it is written once."""
 import pytest
 
 import quorlane_core as q
@@ -11,9 +13,10 @@ from engines.rows import compare, format_rows
 
 ENGINES = ("postgres", "mysql", "sqlite", "duckdb")
 DIALECT = {"postgres": "postgresql"}
-TABLE = "CREATE TABLE acct (id INT PRIMARY KEY, bal INT, prev INT, n INT)"
-ROWS = "INSERT INTO acct VALUES (1, 100, 0, 1), (2, 50, 7, 2)"
-CHECK = "SELECT id, bal, prev, n FROM acct ORDER BY id"
+TABLE = ("CREATE TABLE acct (id INT PRIMARY KEY, bal INT, prev INT, n INT, amt DECIMAL(5,1), lvl INT DEFAULT 7, "
+         "tag VARCHAR(8) DEFAULT 'new')")
+ROWS = "INSERT INTO acct VALUES (1, 100, 0, 1, 2.5, 3, 'a'), (2, 50, 7, 2, -4.5, 4, 'b')"
+CHECK = "SELECT id, bal, prev, n, amt, lvl, tag FROM acct ORDER BY id"
 
 # (form, statement, the sources it is written in)
 _ALL = ENGINES
@@ -38,6 +41,27 @@ FORMS = [
      "ON CONFLICT (id) DO UPDATE SET bal = acct.bal + excluded.bal, prev = acct.bal, n = acct.prev", _CONFLICT),
     ("conflict-swap", "INSERT INTO acct (id, bal) VALUES (1, 5) "
      "ON CONFLICT (id) DO UPDATE SET bal = acct.prev, prev = acct.bal", _CONFLICT),
+    # A later item reads the value as stored: rounded to the DECIMAL's scale or to a whole number.
+    ("stored-decimal", "UPDATE acct SET amt = amt + 0.25, n = amt * 100, bal = -amt * 10", ("mysql",)),
+    ("stored-given-decimal", "UPDATE acct SET amt = 1.25, n = amt * 100 WHERE id = 1", ("mysql",)),
+    ("stored-whole", "UPDATE acct SET n = 2.5, bal = n * 10, prev = n / 4", ("mysql",)),
+    ("stored-quotient", "UPDATE acct SET prev = bal / 3, n = prev * 3", ("mysql",)),
+    ("upsert-stored", "INSERT INTO acct (id, bal) VALUES (2, 5) "
+     "ON DUPLICATE KEY UPDATE amt = amt / 4, n = amt * 1000", ("mysql",)),
+    # DEFAULT read by a later item: the declared default, NULL where none is declared.
+    ("default-read", "UPDATE acct SET lvl = DEFAULT, n = lvl + 1, tag = DEFAULT, prev = LENGTH(tag)", ("mysql",)),
+    ("default-null-read", "UPDATE acct SET prev = DEFAULT, n = COALESCE(prev, -1) WHERE id = 2", ("mysql",)),
+    ("upsert-default-read", "INSERT INTO acct (id, bal) VALUES (1, 5) "
+     "ON DUPLICATE KEY UPDATE lvl = DEFAULT, bal = lvl * 2", ("mysql",)),
+    # One column set twice.
+    ("set-twice", "UPDATE acct SET bal = bal + 1, bal = bal * 10", ("mysql", "sqlite")),
+    ("set-twice-read-between", "UPDATE acct SET bal = bal + 1, prev = bal, bal = bal * 10, n = bal",
+     ("mysql", "sqlite")),
+    ("set-twice-of-three", "UPDATE acct SET n = 5, bal = n, n = n + bal, n = n * 2 WHERE id = 1", ("mysql", "sqlite")),
+    ("upsert-set-twice", "INSERT INTO acct (id, bal) VALUES (1, 5) "
+     "ON DUPLICATE KEY UPDATE bal = bal + 1, prev = bal, bal = bal * 2", ("mysql",)),
+    ("conflict-set-twice", "INSERT INTO acct (id, bal) VALUES (1, 5) "
+     "ON CONFLICT (id) DO UPDATE SET bal = acct.bal + 1, bal = excluded.bal * 3, n = acct.bal", ("sqlite",)),
 ]
 CASES = [pytest.param(form, sql, source, target, id=f"{form}:{source}->{target}")
          for form, sql, sources in FORMS for source in sources for target in ENGINES if target != source]
@@ -55,8 +79,11 @@ def _after(scratch_engine, engine, tables, statement):
 def test_a_set_list_gives_the_sources_rows(scratch_engine, form, sql, source, target):
     result = q.transpile(f"{TABLE}; {sql}", DIALECT.get(source, source), DIALECT.get(target, target))
     if not result["success"]:
-        # Only items reading each other's columns have no order that the target reads as the source.
-        assert "swap" in form and target == "mysql" and "read each other's columns" in result["error"], result
+        # Only items reading each other's columns have no order that the target reads as the source; SQLite's
+        # UPDATE and SQLite's and DuckDB's upsert SET take no DEFAULT.
+        swap = "swap" in form and target == "mysql" and "read each other's columns" in result["error"]
+        default = "default" in form and target in ("sqlite", "duckdb") and "DEFAULT in " in result["error"]
+        assert swap or default, result
         return
     *tables, written = result["transpiled_sql"]
     expected = _after(scratch_engine, source, TABLE, sql)
@@ -70,3 +97,22 @@ def test_a_set_list_whose_values_read_no_column_it_sets_is_written_as_it_stands(
         result = q.transpile("UPDATE acct SET bal = bal + 1, prev = n * 2, n = 3", source, target)
         assert result["success"], result
         assert result["transpiled_sql"] == ["UPDATE acct SET bal = bal + 1, prev = n * 2, n = 3"]
+
+
+# DEFAULT read by a later item where the text shows no constant it gives: the table is not created in the text, its
+# default is computed, or its column takes no NULL and declares no default.
+REFUSED_DEFAULTS = [
+    ("UPDATE acct SET lvl = DEFAULT, n = lvl + 1", ""),
+    ("UPDATE acct SET ts = DEFAULT, n = YEAR(ts)", "CREATE TABLE acct (n INT, ts TIMESTAMP DEFAULT CURRENT_TIMESTAMP)"),
+    ("UPDATE acct SET k = DEFAULT, n = k", "CREATE TABLE acct (n INT, k INT NOT NULL)"),
+    ("UPDATE acct SET id = DEFAULT, n = id", "CREATE TABLE acct (id INT AUTO_INCREMENT PRIMARY KEY, n INT)"),
+]
+
+
+@pytest.mark.parametrize("sql,table", REFUSED_DEFAULTS)
+@pytest.mark.parametrize("target", ("postgresql", "sqlite", "duckdb"))
+def test_a_default_read_by_a_later_item_without_a_constant_is_refused_by_name(sql, table, target):
+    text = f"{table}; {sql}" if table else sql
+    result = q.transpile(text, "mysql", target)
+    assert not result["success"], result
+    assert "DEFAULT" in result["error"], result

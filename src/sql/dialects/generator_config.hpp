@@ -742,6 +742,8 @@ enum class FileFormatForm : std::uint8_t {
   /* would update only the listed columns instead of writing a new row */    \
   X(bool, insert_or_replace_columns, true)                                   \
   X(bool, values_take_default, true)                                         \
+  /* DEFAULT as a value of an upsert's SET */                                 \
+  X(bool, upsert_set_takes_default, true)                                    \
   X(DuplicateKeyUpdateForm, duplicate_key_update_form, DuplicateKeyUpdateForm::Kept) \
   X(OnConflictForm, on_conflict_form, OnConflictForm::Kept)                  \
   /* DO UPDATE skips a later row with the key of one the statement wrote */  \

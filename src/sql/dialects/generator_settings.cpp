@@ -1002,6 +1002,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::insert_or_replace_columns, false, {D::DuckDB}},
       // DEFAULT in a VALUES row or as an UPDATE's value: SQLite reads none.
       {&F::values_take_default, false, {D::SQLite}},
+      // DuckDB binds no DEFAULT in DO UPDATE SET (its UPDATE takes one); SQLite reads none.
+      {&F::upsert_set_takes_default, false, {D::SQLite, D::DuckDB}},
       // A statement's RETURNING: MariaDB's (which the MySQL dialect writes for) follows INSERT,
       // REPLACE and DELETE but not UPDATE; Oracle's needs INTO variables; T-SQL says OUTPUT.
       {&F::insert_returning, false, all_but({D::PostgreSQL, D::CockroachDB, D::SQLite, D::DuckDB, D::RisingWave,

@@ -731,6 +731,16 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
 
 // Refusals of an upsert clause the target writes in its other form, before anything is written.
 GenStatus Generator::check_upsert(const Insert& x, const OnConflict& c) const {
+  if (!facts().upsert_set_takes_default) {
+    const std::vector<Expression>* sets = c.duplicate ? &c.expressions : nullptr;
+    if (!sets && c.action)
+      if (const Tuple* t = c.action->get_if<Kind::Tuple>()) sets = &t->expressions;
+    if (sets)
+      for (const Expression& item : *sets)
+        if (const BinaryOp* eq = item.get_if<Kind::Eq>())
+          if (const Var* v = eq->right.get_if<Kind::Var>(); v && generator::name_is(v->this_, "DEFAULT"))
+            return refuse("DEFAULT in an upsert's SET");
+  }
   if (facts().upsert_set_refuses_queries) {
     const auto has_query = [](const Expression& root) {
       bool found = false;

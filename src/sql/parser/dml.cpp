@@ -439,7 +439,7 @@ Result<std::vector<Expression>> Parser::parse_set_assignments() {
       target = Expression::make<Kind::Identifier>(std::move(first));
     }
     QL_TRY_VOID(expect(TokenType::Eq));
-    QL_TRY(value, parse_expression());
+    QL_TRY(value, parse_assigned_value());
     out.push_back(binary<Kind::Eq>(std::move(target), std::move(value)));
   } while (match(TokenType::Comma));
   return out;

@@ -309,7 +309,9 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   if (Insert* insert = statement.get_if<Kind::Insert>()) {
     normalise::rewrite_insert_temporary_table(*insert, source, target);
     normalise::rewrite_insert_replace_columns(*insert, source, target);
-    if (auto named = normalise::name_conflict_key(*insert, target); !named) return unexpected(std::move(named).error());
+    if (auto named = normalise::name_conflict_key(*insert, source, target); !named) return unexpected(std::move(named).error());
+    if (auto once = normalise::refuse_rows_meeting_twice(*insert, source, target); !once)
+      return unexpected(std::move(once).error());
     changed = true;
   }
   if (CreateTable* table = statement.get_if<Kind::CreateTable>())

@@ -108,6 +108,12 @@ Result<Expression> merge_returning_pass(Expression statement, const PassArgs& ar
 constexpr transforms::CreatedTables kCreatedTables{normalise::created_whole_columns, normalise::created_wide_columns,
                                                    normalise::created_integer_widths};
 
+// A later SET item reads what the text's tables store of an earlier one.
+Result<Expression> set_earlier_assignments_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::set_earlier_assignments(std::move(statement), args.target, note,
+                                             {normalise::created_column_type, normalise::created_column_default});
+}
+
 // Target first, source second; a dialect's own list passes its dialect as both.
 Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassArgs& args) {
   return transforms::eliminate_distinct_on(std::move(statement), args.target, args.source);

@@ -64,6 +64,7 @@ TEST(Schedule, StepsInOrder) {
                          "truncating-integer-casts",
                          "assigned-fractions",
                          "set-earlier-assignments",
+                         "set-last-items",
                          "set-old-values",
                          "conditions-as-numbers",
                          "tsql-isnull-json",

@@ -3206,6 +3206,36 @@ bool timed_type(const DataType& t) {
 }
 }  // namespace
 
+namespace {
+// The constant DEFAULT gives a column: its default written as one, NULL where it takes NULL and
+// declares none; nothing where the table computes or draws the value, or the column takes no NULL.
+std::optional<Expression> stored_default(const ColumnDef& col) {
+  if (col.auto_increment || col.primary_key) return std::nullopt;
+  const Expression* given = col.default_ ? &*col.default_ : nullptr;
+  for (const ColumnConstraint& k : col.constraints) {
+    if (k.is<ColumnConstraint::GeneratedAsIdentity>() || k.is<ColumnConstraint::ComputedColumn>() ||
+        k.is<ColumnConstraint::PrimaryKey>())
+      return std::nullopt;
+    if (const auto* d = k.get_if<ColumnConstraint::Default>(); d && !given) given = &d->_0;
+  }
+  if (!given) {
+    const bool not_null = col.nullable == false || std::ranges::any_of(col.constraints, [](const ColumnConstraint& k) {
+                            return k.is<ColumnConstraint::NotNull>();
+                          });
+    if (not_null) return std::nullopt;
+    return Expression::make<Kind::Null>();
+  }
+  const Expression* value = given;
+  while (const Paren* p = value->get_if<Kind::Paren>()) value = &p->this_;
+  const Expression* magnitude = value;
+  if (const UnaryOp* n = magnitude->get_if<Kind::Neg>()) magnitude = &n->this_;
+  const bool constant = value->is(Kind::Null) || value->is(Kind::Boolean) || string_text(*value) ||
+                        number_text(*magnitude);
+  if (!constant) return std::nullopt;
+  return value->clone();
+}
+}  // namespace
+
 void TextCatalogue::learn(const Expression& statement) {
   const TableRef* named = nullptr;
   if (const CreateTable* c = statement.get_if<Kind::CreateTable>()) named = &c->name;
@@ -3225,6 +3255,13 @@ void TextCatalogue::learn(const Expression& statement) {
     if (index->where_clause || std::ranges::find(names, "") != names.end()) names.clear();
     for (Table& t : tables_)
       if (t.name == key) t.keys.push_back({names, folded_name(index->name.name.view())});
+  }
+  // A unique index dropped is a key no more: of the table it names, else of any table it indexes.
+  if (const DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
+    const std::string index = folded_name(drop->name.name.view());
+    const std::string on = drop->table ? folded_name(drop->table->name.name.view()) : std::string();
+    for (Table& t : tables_)
+      if (on.empty() || t.name == on) std::erase_if(t.keys, [&](const Key& k) { return k.name == index; });
   }
   if (!named) return;
   // A key added later keeps what is known of the table's columns; any other change forgets them.
@@ -3251,10 +3288,17 @@ void TextCatalogue::learn(const Expression& statement) {
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
   Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}, {}, {}};
+  // The columns without a default of their own, which a table key makes NOT NULL.
+  std::vector<std::string> undeclared;
   for (const ColumnDef& col : c->columns) {
     if (col.no_type) return;
     const DataType* type = &col.data_type;
     while (const auto* n = type->get_if<DataType::Nullable>()) type = &*n->inner;
+    table.stored.push_back({folded_name(col.name.name.view()), clone(*type), stored_default(col)});
+    if (!col.default_ && std::ranges::none_of(col.constraints, [](const ColumnConstraint& k) {
+          return k.is<ColumnConstraint::Default>();
+        }))
+      undeclared.push_back(table.stored.back().name);
     table.columns.emplace_back(folded_name(col.name.name.view()), type->is<DataType::Date>());
     table.timed.emplace_back(table.columns.back().first, timed_type(*type));
     if (is_whole_type(*type, WholeReader::Division)) table.whole.push_back(table.columns.back().first);
@@ -3274,9 +3318,57 @@ void TextCatalogue::learn(const Expression& statement) {
       keyed = keyed || k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>();
     if (keyed) table.keys.push_back({{table.columns.back().first}, {}});
   }
-  for (const TableConstraint& k : c->constraints)
+  for (const TableConstraint& k : c->constraints) {
+    if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>())
+      for (const Identifier& column : pk->columns)
+        for (Table::Stored& s : table.stored)
+          if (s.name == folded_name(column.name.view()) && std::ranges::find(undeclared, s.name) != undeclared.end())
+            s.default_value.reset();
     if (std::optional<Key> key = key_of(k)) table.keys.push_back(std::move(*key));
+  }
   tables_.push_back(std::move(table));
+}
+
+std::vector<std::vector<std::string>> TextCatalogue::key_columns(std::string_view table) const {
+  const std::string key = folded_name(table);
+  std::vector<std::vector<std::string>> out;
+  for (const Table& t : tables_)
+    if (t.name == key)
+      for (const Key& k : t.keys)
+        if (!k.columns.empty()) out.push_back(k.columns);
+  return out;
+}
+
+std::vector<std::vector<std::string>> created_key_columns(std::string_view table) {
+  return active_catalogue ? active_catalogue->key_columns(table) : std::vector<std::vector<std::string>>{};
+}
+
+const DataType* TextCatalogue::column_type(std::string_view table, std::string_view column) const {
+  const std::string key = folded_name(table);
+  const std::string wanted = folded_name(column);
+  for (const Table& t : tables_)
+    if (t.name == key)
+      for (const Table::Stored& s : t.stored)
+        if (s.name == wanted) return &s.type;
+  return nullptr;
+}
+
+std::optional<Expression> TextCatalogue::column_default(std::string_view table, std::string_view column) const {
+  const std::string key = folded_name(table);
+  const std::string wanted = folded_name(column);
+  for (const Table& t : tables_)
+    if (t.name == key)
+      for (const Table::Stored& s : t.stored)
+        if (s.name == wanted && s.default_value) return s.default_value->clone();
+  return std::nullopt;
+}
+
+const DataType* created_column_type(std::string_view table, std::string_view column) {
+  return active_catalogue ? active_catalogue->column_type(table, column) : nullptr;
+}
+
+std::optional<Expression> created_column_default(std::string_view table, std::string_view column) {
+  return active_catalogue ? active_catalogue->column_default(table, column) : std::nullopt;
 }
 
 std::optional<TextCatalogue::Key> TextCatalogue::key_of(const TableConstraint& k) {

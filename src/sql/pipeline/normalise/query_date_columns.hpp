@@ -56,6 +56,14 @@ class TextCatalogue {
   std::optional<std::size_t> key_count(std::string_view table) const;
   // The columns of the table's key of this name (a constraint's or a unique index's), lower-cased.
   const std::vector<std::string>* named_key(std::string_view table, std::string_view name) const;
+  // The columns of each unique key of the table that names them, lower-cased.
+  std::vector<std::vector<std::string>> key_columns(std::string_view table) const;
+  // The type the table's column is declared with; nothing for a column not known.
+  const DataType* column_type(std::string_view table, std::string_view column) const;
+  // The value DEFAULT gives the column: its default where that is a constant, NULL where a column
+  // that takes NULL declares none; nothing for a column not known, a default computed (a call, a
+  // number the table draws) or a column that takes no NULL and declares none.
+  std::optional<Expression> column_default(std::string_view table, std::string_view column) const;
 
  private:
   // A unique key: its columns (none where it has none to name) and its name, lower-cased.
@@ -74,6 +82,13 @@ class TextCatalogue {
     std::vector<std::pair<std::string, bool>> fraction;
     std::vector<std::pair<std::string, unsigned>> scales;
     std::vector<Key> keys;
+    // Each column's declared type and the constant DEFAULT gives it, where it is one.
+    struct Stored {
+      std::string name;
+      DataType type;
+      std::optional<Expression> default_value;
+    };
+    std::vector<Stored> stored;
   };
   std::vector<Table> tables_;
 };
@@ -90,6 +105,9 @@ const std::vector<std::pair<std::string, unsigned>>* created_decimal_scales(std:
 const std::vector<std::string>* created_sole_key(std::string_view table);
 std::optional<std::size_t> created_key_count(std::string_view table);
 const std::vector<std::string>* created_named_key(std::string_view table, std::string_view name);
+std::vector<std::vector<std::string>> created_key_columns(std::string_view table);
+const DataType* created_column_type(std::string_view table, std::string_view column);
+std::optional<Expression> created_column_default(std::string_view table, std::string_view column);
 
 // While alive, the query-date-columns step of this thread reads `catalogue` for a table that no
 // query of the statement gives.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
@@ -290,7 +291,54 @@ Expression key_columns(const std::vector<std::string>& key) {
 
 }  // namespace
 
-Result<void> name_conflict_key(Insert& insert, DialectType target) {
+Result<void> refuse_rows_meeting_twice(const Insert& insert, DialectType source, DialectType target) {
+  const OnConflict* c = insert.on_conflict ? insert.on_conflict->get_if<Kind::OnConflict>() : nullptr;
+  if (!c || insert.values.size() < 2 || !dialect_semantics(target).upsert_refuses_a_row_met_twice ||
+      dialect_semantics(source).upsert_refuses_a_row_met_twice)
+    return {};
+  if (!c->duplicate && !(c->action && c->action->is(Kind::Tuple))) return {};
+  const std::string_view table(insert.table.name.name);
+  // Each column's place in a row: the column list's, else the order the table declares.
+  std::vector<std::string> columns;
+  for (const Identifier& column : insert.columns) columns.push_back(quorlane::base::ascii_lower(column.name.view()));
+  if (columns.empty())
+    if (const auto* declared = created_columns(table))
+      for (const auto& [name, date] : *declared) columns.push_back(name);
+  // A constant's text, with its kind: rows meet where each key column's are the same.
+  const auto constant = [](const Expression& e) -> std::optional<std::string> {
+    if (const CompactText* n = number_text(e)) return "n" + std::string(std::string_view(*n));
+    if (const CompactText* t = string_text(e)) return "s" + std::string(std::string_view(*t));
+    return std::nullopt;
+  };
+  for (const std::vector<std::string>& key : created_key_columns(table)) {
+    std::vector<std::size_t> at;
+    for (const std::string& k : key) {
+      const auto found = std::ranges::find(columns, k);
+      if (found == columns.end()) break;
+      at.push_back(static_cast<std::size_t>(found - columns.begin()));
+    }
+    if (at.size() != key.size()) continue;
+    std::vector<std::vector<std::string>> seen;
+    for (const std::vector<Expression>& row : insert.values) {
+      std::vector<std::string> values;
+      for (std::size_t k : at) {
+        std::optional<std::string> v = k < row.size() ? constant(row[k]) : std::nullopt;
+        if (!v) break;
+        values.push_back(std::move(*v));
+      }
+      if (values.size() != at.size()) continue;
+      if (std::ranges::find(seen, values) != seen.end())
+        return unexpected(Error::unsupported(
+            std::string(c->duplicate ? "ON DUPLICATE KEY UPDATE" : "ON CONFLICT DO UPDATE") +
+                " of rows that give one key the same value",
+            dialect_name(target)));
+      seen.push_back(std::move(values));
+    }
+  }
+  return {};
+}
+
+Result<void> name_conflict_key(Insert& insert, DialectType source, DialectType target) {
   OnConflict* c = insert.on_conflict ? insert.on_conflict->get_if<Kind::OnConflict>() : nullptr;
   if (!c || c->conflict_keys || insert.table.schema || insert.table.catalog) return {};
   const GeneratorDialectFacts& to = generator_dialect_facts(target);
@@ -313,6 +361,12 @@ Result<void> name_conflict_key(Insert& insert, DialectType target) {
   if (to.conflict_key_among_several && created_key_count(table).value_or(0) > 1)
     return refused(std::string(c->duplicate ? "ON DUPLICATE KEY UPDATE" : "ON CONFLICT DO UPDATE without its key") +
                    " on a table of several unique keys");
+  // A table of no unique key never meets a conflict: the rows are inserted, where the target's
+  // clause would need a key to name.
+  if (source != target && created_key_count(table) == std::optional<std::size_t>(0)) {
+    insert.on_conflict.reset();
+    return {};
+  }
   if (to.duplicate_key_update_form != DuplicateKeyUpdateForm::Refused) return {};
   const std::vector<std::string>* key = created_sole_key(table);
   if (!key) {

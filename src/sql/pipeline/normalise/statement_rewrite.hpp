@@ -30,7 +30,12 @@ void rewrite_insert_replace_columns(Insert& insert, DialectType source, DialectT
 // CONSTRAINT, for a target that reads none, names the columns of the constraint the text made.
 // A clause without its key, for a target that refuses one on a table of several keys, is refused
 // where the text gives the table several.
-Result<void> name_conflict_key(Insert& insert, DialectType target);
+// An upsert into a table the text shows with no unique key, which meets no conflict, is a plain
+// INSERT on another dialect.
+Result<void> name_conflict_key(Insert& insert, DialectType source, DialectType target);
+// Rows of one upsert that give one key the same constants, where the source updates the row they
+// meet in turn and the target does not (it fails, or updates the row once): refused by name.
+Result<void> refuse_rows_meeting_twice(const Insert& insert, DialectType source, DialectType target);
 
 // Hive-family partition columns written as definitions move to the column list for the target.
 // It runs before the table properties are rewritten, which may drop the partition property and

@@ -81,10 +81,22 @@ bool has_value_rows(const Expression& node);
 Result<Expression> row_earlier_columns(Expression statement, DialectType target, PassNote& note);
 // Where the source's SET value reads a column an item before it sets as its new value, and the
 // target's the row as it was: each such read is that item's value (refused in a query).
-Result<Expression> set_earlier_assignments(Expression statement, DialectType target, PassNote& note);
+// What the text's CREATE TABLE statements declare of a table's column: its type, and the constant
+// DEFAULT gives it; nothing for a column not known.
+struct StoredColumns {
+  const DataType* (*type)(std::string_view table, std::string_view column) = nullptr;
+  std::optional<Expression> (*default_value)(std::string_view table, std::string_view column) = nullptr;
+};
+// A read of a column set before is the value as the column stores it, by `stored`; DEFAULT with
+// no constant shown is refused, and of the items that set one column only the last is written.
+Result<Expression> set_earlier_assignments(Expression statement, DialectType target, PassNote& note,
+                                           const StoredColumns& stored = {});
 // The other way: each item written before the items that set a column it reads; refused where
 // two read each other's.
 Result<Expression> set_old_values(Expression statement, DialectType target, PassNote& note);
+// Where the source keeps the last of the SET items that set one column and the target refuses a
+// column set twice: only the last is written.
+Result<Expression> set_last_items(Expression statement, DialectType target, PassNote& note);
 // DEFAULT in the VALUES rows of a target that reads none.
 Result<Expression> row_defaults(Expression statement, DialectType target, PassNote& note);
 bool has_output_clause(const Expression& node);

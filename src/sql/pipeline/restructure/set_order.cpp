@@ -2,7 +2,8 @@
 // that new value (MySQL's one-table UPDATE and ON DUPLICATE KEY UPDATE), and the target's read the
 // row as it was, each such name becomes the value set before it; the other way, each item that
 // reads a column is written before the item that sets it, and a list whose items read each
-// other's columns in a ring (a swap) is refused by name.
+// other's columns in a ring (a swap) is refused by name. One column set twice is set once, to the
+// value the source keeps.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,13 +12,19 @@
 
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 
 namespace vernatic::transforms {
 
 using namespace restructure;
+using normalise::cast_node;
+using normalise::is_whole_type;
+using normalise::number_text;
+using normalise::WholeReader;
 
 namespace {
 
@@ -26,6 +33,8 @@ bool reads_a_query(const Expression& e) { return e.is(Kind::Subquery) || e.is(Ki
 // The names the changed row goes by: its table's name, and its alias.
 struct Row {
   std::vector<std::string> names;
+  // The table's name, for what the text's CREATE TABLE declares of its columns.
+  std::string table;
 
   // The row's column a name reads, or empty: a bare name, or one the row's name qualifies.
   std::string_view column_of(const Expression& e) const {
@@ -92,6 +101,7 @@ std::optional<std::vector<Item>> set_items(Expression& statement, Row& row) {
   if (Update* u = statement.get_if<Kind::Update>()) {
     if (u->from_clause || !u->from_joins.empty() || !u->table_joins.empty() || !u->extra_tables.empty()) return std::nullopt;
     row.names = {std::string(u->table.name.name)};
+    row.table = row.names.front();
     if (u->table.alias) row.names.push_back(std::string(u->table.alias->name));
     for (auto& [column, value] : u->set) items.push_back({bare(std::string_view(column.name)), &value});
     return items;
@@ -104,6 +114,7 @@ std::optional<std::vector<Item>> set_items(Expression& statement, Row& row) {
     if (Tuple* t = c->action->get_if<Kind::Tuple>()) sets = &t->expressions;
   if (!sets) return std::nullopt;
   row.names = {std::string(i->table.name.name)};
+  row.table = row.names.front();
   if (i->alias) row.names.push_back(std::string(i->alias->name));
   if (i->table.alias) row.names.push_back(std::string(i->table.alias->name));
   for (Expression& item : *sets) {
@@ -115,7 +126,7 @@ std::optional<std::vector<Item>> set_items(Expression& statement, Row& row) {
   return items;
 }
 
-// Reorders the SET list of `statement` as `order` gives its items.
+// Reorders the SET list of `statement` as `order` gives its items, leaving out those it does not name.
 void reorder(Expression& statement, const std::vector<std::size_t>& order) {
   const auto permute = [&](auto& list) {
     std::remove_reference_t<decltype(list)> out;
@@ -128,9 +139,51 @@ void reorder(Expression& statement, const std::vector<std::size_t>& order) {
   permute(c->action->get<Kind::Tuple>().expressions);
 }
 
+// The items of `items` that no later item sets the column of, in their order.
+std::vector<std::size_t> last_of_each_column(const std::vector<Item>& items) {
+  std::vector<std::size_t> kept;
+  for (std::size_t k = 0; k < items.size(); ++k)
+    if (std::none_of(items.begin() + static_cast<std::ptrdiff_t>(k) + 1, items.end(),
+                     [&](const Item& later) { return iequals(later.column, items[k].column); }))
+      kept.push_back(k);
+  return kept;
+}
+
+bool is_default_marker(const Expression& e) {
+  const Var* v = e.get_if<Kind::Var>();
+  return v && iequals(v->this_, "DEFAULT");
+}
+
+// A value the column stores as written: NULL, or a whole number written into a column of numbers.
+bool stored_as_written(const Expression& value) {
+  const Expression* x = &value;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  if (const UnaryOp* n = x->get_if<Kind::Neg>()) x = &n->this_;
+  if (x->is(Kind::Null)) return true;
+  const CompactText* text = number_text(*x);
+  return text && text->find_first_of(".eE") == std::string::npos;
+}
+
+// What a later item reads of the column an earlier one set to `value`: the value as the column
+// stores it (cast to the column's declared type where that makes another number of it: a fraction
+// in an integer column, digits past a DECIMAL's scale), DEFAULT as the column's declared default.
+// Nothing where DEFAULT gives no constant the text shows.
+std::optional<Expression> value_as_stored(const Row& row, const Item& item, const StoredColumns& stored) {
+  std::optional<Expression> value;
+  if (is_default_marker(*item.value)) value = stored.default_value ? stored.default_value(row.table, item.column) : std::nullopt;
+  else value = item.value->clone();
+  if (!value) return std::nullopt;
+  const DataType* type = stored.type ? stored.type(row.table, item.column) : nullptr;
+  const bool converts = type && (type->is<DataType::Decimal>() || is_whole_type(*type, WholeReader::Casts));
+  if (converts && !stored_as_written(*value)) return cast_node(std::move(*value), clone(*type));
+  const bool operation = value->get_as<BinaryOp>() || value->is(Kind::Neg) || value->is(Kind::Not);
+  return operation ? paren(std::move(*value)) : std::move(*value);
+}
+
 }  // namespace
 
-Result<Expression> set_earlier_assignments(Expression statement, DialectType target, PassNote& note) {
+Result<Expression> set_earlier_assignments(Expression statement, DialectType target, PassNote& note,
+                                           const StoredColumns& stored) {
   note.changed = false;
   Row row;
   std::optional<std::vector<Item>> items = set_items(statement, row);
@@ -148,15 +201,35 @@ Result<Expression> set_earlier_assignments(Expression statement, DialectType tar
       // The last item before this one that sets the column gives the value it reads.
       for (std::size_t j = k; j-- > 0;)
         if (iequals((*items)[j].column, column)) {
-          Expression value = (*items)[j].value->clone();
-          const bool operation = value.get_as<BinaryOp>() || value.is(Kind::Neg) || value.is(Kind::Not);
-          *place = operation ? paren(std::move(value)) : std::move(value);
+          std::optional<Expression> value = value_as_stored(row, (*items)[j], stored);
+          if (!value)
+            return unexpected(Error::unsupported("a SET value reading a column an item before it sets to DEFAULT",
+                                                 dialect_name(target)));
+          *place = std::move(*value);
           break;
         }
       note.changed = true;
     }
     earlier.push_back(item.column);
   }
+  // Each read of an item set again later now stands in that later value: the last is the one kept.
+  const std::vector<std::size_t> kept = last_of_each_column(*items);
+  if (kept.size() != items->size()) {
+    reorder(statement, kept);
+    note.changed = true;
+  }
+  return statement;
+}
+
+Result<Expression> set_last_items(Expression statement, DialectType, PassNote& note) {
+  note.changed = false;
+  Row row;
+  std::optional<std::vector<Item>> items = set_items(statement, row);
+  if (!items) return statement;
+  const std::vector<std::size_t> kept = last_of_each_column(*items);
+  if (kept.size() == items->size()) return statement;
+  reorder(statement, kept);
+  note.changed = true;
   return statement;
 }
 
