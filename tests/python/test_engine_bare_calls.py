@@ -1,9 +1,11 @@
 """transpile keeps what a word written alone reads as: each engine reads some words without parentheses as calls
 (PostgreSQL's USER, MariaDB's UTC_DATE, SQLite's CURRENT_TIME) and every other word as a column's name (SQLite's
 CURRENT_USER, MariaDB's SESSION_USER). A table has a text column named after every word of the measured rows
-(src/sql/bare_calls.def), each holding 'COLVAL'; the source engine's value says whether it read the column or the
-call, and the transpiled text must make the target engine read the same, or transpile must refuse the construct by
-name."""
+(src/sql/bare_calls.def), each holding 'COLVAL', and another has none of them; the source engine's value says whether
+it read the column or the call, and the transpiled text must make the target engine read the same, or transpile must
+refuse the construct by name. A dialect into itself, and format_sql of it, read as the source does."""
+import re
+
 import pytest
 
 import quorlane_core as q
@@ -14,8 +16,10 @@ ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
 ROW = {"postgres": "Postgres", "mysql": "MySql", "sqlite": "Sqlite", "duckdb": "DuckDb"}
 CALLS = {m: def_rows(m) for m in ("QL_BARE_CALLS", "QL_COLUMN_FIRST_CALLS")}
 WORDS = sorted({w for rows in CALLS.values() for words in rows.values() for w in words})
-FORMS = ["SELECT {0} FROM acc", "SELECT a.{0} FROM acc a", "SELECT {0} FROM acc GROUP BY {0} ORDER BY {0}",
-         "SELECT x FROM (SELECT {0} AS x FROM acc) AS d"]
+FORMS = ["SELECT {0} FROM {1}", "SELECT a.{0} FROM {1} a", "SELECT {0} FROM {1} GROUP BY {0} ORDER BY {0}",
+         "SELECT x FROM (SELECT {0} AS x FROM {1}) AS d"]
+# acc has a column of every word's name; plain has none.
+TABLES = ["acc", "plain"]
 QUOTE = {"mysql": "`{}`"}
 
 # DuckDB reads these words as the column where a FROM item has one, else as the call. Without a schema transpile
@@ -26,8 +30,9 @@ WAITS = ("issue 93: DuckDB reads a bare call word as the column of a FROM item o
          "without a schema, cannot tell from the call")
 
 
-def column_first_case(source, form, word, theirs):
-    return source == "duckdb" and theirs == "column" and "a.{0}" not in form and word in COLUMN_FIRST
+def column_first_case(source, target, form, word, theirs):
+    return (source == "duckdb" and target != source and theirs == "column" and "a.{0}" not in form
+            and word in COLUMN_FIRST)
 
 
 @pytest.fixture(scope="module")
@@ -39,6 +44,8 @@ def acc(engine_servers):
         cols = ", ".join(QUOTE.get(name, '"{}"').format(w) + " VARCHAR(20)" for w in WORDS)
         engine.script(f"CREATE TABLE acc (id INT, {cols})")
         engine.script(f"INSERT INTO acc VALUES (1, {', '.join(repr('COLVAL') for _ in WORDS)})")
+        engine.script("CREATE TABLE plain (id INT)")
+        engine.script("INSERT INTO plain VALUES (1)")
         out[name] = engine
     return out
 
@@ -51,26 +58,37 @@ def reading(engine, sql):
     return "column" if rows[0][0] == "COLVAL" else "call"
 
 
-@pytest.mark.parametrize("source,target", [(s, t) for s in ENGINES for t in ENGINES if s != t])
-def test_transpile_keeps_a_bare_word_call_or_column(acc, source, target):
+def rewritings(sql, source, target):
+    """(how, result of transpile) for the source into the target, and format_sql where they are one dialect."""
+    out = [("transpile", q.transpile(sql, source, target))]
+    if source == target:
+        f = q.format_sql(sql, source)
+        out.append(("format_sql", {"success": f["success"], "transpiled_sql": [f.get("formatted_sql")],
+                                   "error": str(f.get("error"))}))
+    return out
+
+
+@pytest.mark.parametrize("table", TABLES)
+@pytest.mark.parametrize("source,target", [(s, t) for s in ENGINES for t in ENGINES])
+def test_transpile_keeps_a_bare_word_call_or_column(acc, source, target, table):
     differ, waiting = [], set()
     for word in WORDS:
         for form in FORMS:
-            sql = form.format(word)
+            sql = form.format(word, table)
             theirs = reading(acc[source], sql)
             if theirs == "refused":
                 continue
-            r = q.transpile(sql, source, target)
-            if not r["success"]:
-                # A refusal must name the word it cannot write.
-                if word not in r["error"].lower():
-                    differ.append((sql, "refused without naming it", r["error"]))
-                continue
-            ours = reading(acc[target], r["transpiled_sql"][0])
-            if ours != theirs:
-                differ.append((sql, r["transpiled_sql"][0], f"{source} reads the {theirs}, {target} the {ours}"))
-            if column_first_case(source, form, word, theirs):
-                waiting.add(sql)
+            for how, r in rewritings(sql, source, target):
+                if not r["success"]:
+                    # A refusal must name the word it cannot write.
+                    if word not in r["error"].lower():
+                        differ.append((sql, how, "refused without naming it", r["error"]))
+                    continue
+                ours = reading(acc[target], r["transpiled_sql"][0])
+                if ours != theirs:
+                    differ.append((sql, how, r["transpiled_sql"][0], f"{source} reads the {theirs}, {target} the {ours}"))
+                if column_first_case(source, target, form, word, theirs):
+                    waiting.add(sql)
     assert {d[0] for d in differ} <= waiting, "\n".join(map(str, (d for d in differ if d[0] not in waiting)))
     # The cases that wait on the schema still differ: once one reads alike, it leaves the list.
     assert {d[0] for d in differ} == waiting, (WAITS, sorted(waiting - {d[0] for d in differ}))
@@ -89,3 +107,73 @@ def test_duckdb_calls_a_column_first_word_with_parentheses_beside_its_column(acc
         if kind != alone_type or (not clock and value != alone_value) or value == "COLVAL":
             differ.append((word, call, (alone_value, alone_type), (value, kind)))
     assert not differ
+
+
+def shape(value):
+    """The family a moment's value shows: its text as the engine's driver gives it."""
+    text = str(value)
+    if re.match(r"\d{4}-\d\d-\d\d[ T]\d\d:\d\d", text):
+        return "Timestamp"
+    if re.fullmatch(r"\d{4}-\d\d-\d\d", text):
+        return "Date"
+    if re.match(r"-?\d{1,3}:\d\d:\d\d", text):
+        return "Time"
+    return None
+
+
+@pytest.mark.parametrize("source,target", [(s, t) for s in ENGINES for t in ENGINES if s != t])
+def test_transpile_keeps_the_family_of_a_moment_word(acc, source, target):
+    # MariaDB's LOCALTIME is a timestamp, PostgreSQL's and DuckDB's a time of day: the target is given the word of
+    # the family the source's value has, of the same clock.
+    differ = []
+    for word in WORDS:
+        sql = f"SELECT {word} FROM plain"
+        try:
+            theirs = shape(acc[source].run(sql)[0][0])
+        except EngineError:
+            continue
+        if theirs is None:
+            continue
+        r = q.transpile(sql, source, target)
+        if not r["success"]:
+            if word not in r["error"].lower():
+                differ.append((sql, "refused without naming it", r["error"]))
+            continue
+        try:
+            ours = shape(acc[target].run(r["transpiled_sql"][0])[0][0])
+        except EngineError as e:
+            ours = f"refused: {e.message}"
+        if ours != theirs:
+            differ.append((sql, r["transpiled_sql"][0], f"{source} gives a {theirs}, {target} {ours}"))
+    assert not differ, "\n".join(map(str, differ))
+
+
+DEFAULT_FORMS = ["CREATE TABLE dflt (id INT, v VARCHAR(40) DEFAULT {0})",
+                 'CREATE TABLE dflt (id INT, v VARCHAR(40) DEFAULT "{0}")']
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_sqlite_default_of_a_name_is_its_text(acc, target):
+    # SQLite stores a name alone after DEFAULT as the name's text, a bare call word it does not call among them
+    # (DEFAULT user is 'user'); its own calls (CURRENT_DATE) are the call's value.
+    differ = []
+    for word in WORDS:
+        for form in DEFAULT_FORMS:
+            create = form.format(word)
+            rows = []
+            for engine, text in ((acc["sqlite"], [create]), (acc[target], None)):
+                if text is None:
+                    r = q.transpile(create, "sqlite", target)
+                    if not r["success"]:
+                        differ.append((create, "refused", r["error"]))
+                        break
+                    text = r["transpiled_sql"]
+                engine.script("DROP TABLE IF EXISTS dflt")
+                for statement in text:
+                    engine.script(statement)
+                engine.script("INSERT INTO dflt (id) VALUES (1)")
+                rows.append(engine.run("SELECT v FROM dflt")[0][0])
+                engine.script("DROP TABLE dflt")
+            if len(rows) == 2 and rows[0] != rows[1] and (shape(rows[0]) is None or shape(rows[0]) != shape(rows[1])):
+                differ.append((create, text, rows))
+    assert not differ, "\n".join(map(str, differ))

@@ -207,6 +207,9 @@ ARITHMETIC = [
     ("customers", "signup_date + CAST(id AS SMALLINT)"), ("customers", "signup_date - 3000000000"),
     ("orders", "ordered_at + 1"), ("orders", "ordered_at - customer_id"), ("orders", "amount + ordered_at"),
     ("products", "active + 1"), ("products", "active * weight"), ("products", "id - active"),
+    # Negation computes as binary arithmetic does: SQLite and MariaDB negate a moment's or a text's number.
+    ("customers", "-signup_date"), ("orders", "-ordered_at"), ("orders", "-current_date"),
+    ("orders", "-current_timestamp"), ("orders", "-status"),
 ]
 FAMILIES["arithmetic on a date or a boolean"] = [
     place.format(t=t, e=e) for place in ARITHMETIC_PLACES for t, e in ARITHMETIC]

@@ -35,6 +35,7 @@ const std::vector<Row>& rows() {
       {&F::dotted_column_names, true, {D::ClickHouse}},
       {&F::typeless_column_expressions, true, {D::ClickHouse}},
       {&F::full_column_defaults, true, {D::ClickHouse}},
+      {&F::default_names_are_text, true, {D::SQLite}},
       {&F::unparenthesised_checks, true, {D::ClickHouse}},
       {&F::column_format_attribute, false, {D::ClickHouse}},
       {&F::dictionary_column_attributes, true, {D::ClickHouse}},

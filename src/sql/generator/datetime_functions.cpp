@@ -564,7 +564,7 @@ GenStatus Generator::visit_UtcTime(const UtcTime&) {
 }
 
 GenStatus Generator::visit_Localtime(const Localtime& x) {
-  if (!x.this_ && write_column_first_call("LOCALTIME")) return {};
+  if (!x.this_ && write_column_first_call("LOCALTIME", x.column_first)) return {};
   kw("LOCALTIME");
   if (x.this_) return parens([&] { return generate_subexpression(*x.this_); });
   return {};
@@ -646,7 +646,7 @@ GenStatus Generator::visit_ToTimestamp(const ToTimestampFunc& x) {
 // ---------------------------------------------------------------- current date-time, user and schema
 
 GenStatus Generator::visit_CurrentTime(const CurrentTime& x) {
-  if (!x.precision && write_column_first_call("CURRENT_TIME")) return {};
+  if (!x.precision && write_column_first_call("CURRENT_TIME", x.column_first)) return {};
   kw("CURRENT_TIME");
   if (x.precision) {
     write_precision(*this, x.precision);
@@ -667,7 +667,7 @@ GenStatus Generator::visit_CurrentTimestamp(const CurrentTimestamp& x) {
       case SysdateCurrentTimestamp::CurrentTimestamp: break;
     }
   }
-  if (!x.precision && write_column_first_call("CURRENT_TIMESTAMP")) return {};
+  if (!x.precision && write_column_first_call("CURRENT_TIMESTAMP", x.column_first)) return {};
   write_call_name("CURRENT_TIMESTAMP");
   if (x.precision) {
     write_precision(*this, x.precision);
@@ -684,7 +684,7 @@ GenStatus Generator::visit_CurrentDatetime(const CurrentDatetime& x) {
 }
 
 GenStatus Generator::visit_Localtimestamp(const Localtimestamp& x) {
-  if (!x.this_ && write_column_first_call("LOCALTIMESTAMP")) return {};
+  if (!x.this_ && write_column_first_call("LOCALTIMESTAMP", x.column_first)) return {};
   kw("LOCALTIMESTAMP");
   if (x.this_) return parens([&] { return generate_subexpression(*x.this_); });
   return {};
@@ -706,14 +706,14 @@ GenStatus Generator::visit_UtcTimestamp(const UtcTimestamp&) {
 }
 
 GenStatus Generator::visit_CurrentUser(const CurrentUser& x) {
-  if (!x.this_ && write_column_first_call("CURRENT_USER")) return {};
+  if (!x.this_ && write_column_first_call("CURRENT_USER", x.column_first)) return {};
   kw("CURRENT_USER");
   if (x.this_ || facts_->current_user_parens) output += "()";
   return {};
 }
 
-GenStatus Generator::visit_CurrentSchema(const CurrentSchema&) {
-  if (write_column_first_call("CURRENT_SCHEMA")) return {};
+GenStatus Generator::visit_CurrentSchema(const CurrentSchema& x) {
+  if (write_column_first_call("CURRENT_SCHEMA", x.column_first)) return {};
   kw("CURRENT_SCHEMA");
   return {};
 }

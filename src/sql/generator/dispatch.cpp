@@ -156,8 +156,8 @@ GenStatus Generator::visit_Null(const Null&) {
   write_keyword("NULL");
   return {};
 }
-GenStatus Generator::visit_CurrentDate(const CurrentDate&) {
-  if (write_column_first_call("CURRENT_DATE")) return {};
+GenStatus Generator::visit_CurrentDate(const CurrentDate& x) {
+  if (write_column_first_call("CURRENT_DATE", x.column_first)) return {};
   write_call_name("CURRENT_DATE");
   return {};
 }

@@ -554,8 +554,8 @@ GenStatus Generator::visit_Function(const Function& f) {
 
   const std::string_view name = f.name;
   // Where the target reads such a word as a column first, neither it alone nor always it with
-  // empty parentheses is the call (DuckDB's USER()).
-  if (f.args.empty() && !f.distinct && !f.quoted && write_column_first_call(name)) {
+  // empty parentheses is the call (DuckDB's USER()); the source's word alone read so stays alone.
+  if (f.args.empty() && !f.distinct && !f.quoted && write_column_first_call(name, f.column_first && f.no_parens)) {
     write_comment_list(f.trailing_comments);
     return {};
   }

@@ -166,13 +166,15 @@ void Generator::write_call_name(std::string_view name) {
   else kw(name);
 }
 
-bool Generator::write_column_first_call(std::string_view word) {
+bool Generator::write_column_first_call(std::string_view word, bool column_first) {
   const std::string_view call = bare_calls_ ? bare_calls_->parenthesised_call(word) : std::string_view{};
   if (call.empty()) return false;
-  std::string upper(call);
+  // The source's word alone, read as a column of its name first: the target's word alone reads so
+  // too, where the call would take the call whatever the columns.
+  std::string upper(column_first ? word : call);
   for (char& c : upper) c = generator::ascii_upper(c);
   write_call_name(upper);
-  output += "()";
+  if (!column_first) output += "()";
   return true;
 }
 

@@ -261,8 +261,9 @@ class Generator {
   // reader takes such a call back as a plain call, which must write the same name).
   void write_call_name(std::string_view name);
   // Where the target's engine reads the call word alone as a column of its name when one is in
-  // scope, writes the call in the form it reads as the call whatever the columns, and says so.
-  bool write_column_first_call(std::string_view word);
+  // scope, writes the call in the form it reads as the call whatever the columns, and says so; the
+  // word alone where the source wrote it so and read it the same way (`column_first`).
+  bool write_column_first_call(std::string_view word, bool column_first);
   void write_comment(std::string_view text);
   // Each comment after a blank.
   void write_comments(const std::vector<std::string>& comments) {

@@ -207,6 +207,9 @@ Result<bool> Parser::parse_column_option(ColumnDef& c) {
           c.default_ = std::move(inner);
         }
       }
+      if (features_.default_names_are_text)
+        if (const Column* name = c.default_->get_if<Kind::Column>(); name && !name->table())
+          c.default_ = string_lit(name->name.name.str());
       // A repeated DEFAULT replaces the value and is written once, where the first stood.
       if (std::find(c.constraint_order.begin(), c.constraint_order.end(), CK::Default) == c.constraint_order.end())
         ddl::add(c, CK::Default);

@@ -592,6 +592,7 @@ Result<Expression> Parser::parse_current_value_function() {
     QL_TRY_ASSIGN(f.args, parse_keyword_call_arguments());
   } else {
     f.no_parens = true;
+    f.column_first = reads_column_first(f.name);
   }
   return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
 }

@@ -550,6 +550,9 @@ class Parser {
   // Whether the dialect's engine reads the word `t` holds, written alone, as a call without
   // parentheses; `upper_word` is its text upper-cased. A quoted name never is one.
   bool reads_bare_call(const Token& t, std::string_view upper_word) const;
+  // Whether the engine reads the word, written alone, as a column of its name where a FROM item
+  // has one, and as the call only otherwise.
+  bool reads_column_first(std::string_view word) const;
   Result<Expression> parse_dotted_column(Identifier first);
   Result<Expression> lambda_body(std::vector<Identifier> parameters);
   Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);

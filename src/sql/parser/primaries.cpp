@@ -59,6 +59,10 @@ bool Parser::reads_bare_call(const Token& t, std::string_view upper_word) const 
          (features_.bare_current_timestamp || upper_word != "CURRENT_TIMESTAMP");
 }
 
+bool Parser::reads_column_first(std::string_view word) const {
+  return bare_calls_ && word.size() <= 128 && bare_calls_->column_first.contains_folded(word);
+}
+
 // A name token: a function without parentheses, a call, a column path, a pseudocolumn, or the
 // parameter of a one-parameter lambda.
 Result<Expression> Parser::parse_call_chain() {
@@ -80,6 +84,7 @@ Result<Expression> Parser::parse_call_chain() {
     }
     if (reads_bare_call(peek(), word)) {
       Function f;
+      f.column_first = reads_column_first(word);
       f.name = take_text();
       f.no_parens = true;
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));

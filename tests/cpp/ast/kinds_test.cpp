@@ -134,7 +134,7 @@ TEST(Kinds, EqualityLooksAtEveryField) {
 }
 
 TEST(Kinds, EmptyRecordKindsHoldNoPayload) {
-  for (Kind k : {Kind::Null, Kind::CurrentDate, Kind::RowNumber, Kind::Random, Kind::Pi, Kind::SessionUser,
+  for (Kind k : {Kind::Null, Kind::RowNumber, Kind::Random, Kind::Pi, Kind::SessionUser,
                  Kind::AutoIncrementColumnConstraint, Kind::CommentColumnConstraint, Kind::JSONPathRoot}) {
     Expression e(k);
     EXPECT_EQ(e.payload_ptr(), nullptr) << kind_name(k);

@@ -48,15 +48,15 @@ TEST(Records, RenderingsOfSmallRecords) {
   };
   std::vector<Case> cases;
   cases.push_back({"current time without precision", debug_string(Expression::make<Kind::CurrentTime>()),
-                   "CurrentTime(CurrentTime { precision: None })"});
+                   "CurrentTime(CurrentTime { precision: None, column_first: false })"});
   CurrentTime t;
   t.precision = 3;
   cases.push_back({"current time with precision", debug_string(Expression::make<Kind::CurrentTime>(std::move(t))),
-                   "CurrentTime(CurrentTime { precision: Some(3) })"});
+                   "CurrentTime(CurrentTime { precision: Some(3), column_first: false })"});
   // a record without fields renders as its bare name (a node of its kind wraps it)
-  cases.push_back({"bare names", debug_string(CurrentDate{}) + " " + debug_string(SessionUser{}) + " " +
+  cases.push_back({"bare names", debug_string(Pi{}) + " " + debug_string(SessionUser{}) + " " +
                                      debug_string(RowNumber{}) + " " + debug_string(JSONPathRoot{}),
-                   "CurrentDate SessionUser RowNumber JSONPathRoot"});
+                   "Pi SessionUser RowNumber JSONPathRoot"});
   Stuff s;
   s.this_ = Expression::column("x");
   s.expression = Expression::column("y");

@@ -27,7 +27,7 @@ std::string compact(std::string s) {
   static const std::regex name(R"re(Identifier \{ name: ("(?:[^"\\]|\\.)*"), quoted: false, trailing_comments: \[\], span: None \})re");
   static const std::regex column(
       R"re(Column\(Column \{ name: (I\("(?:[^"\\]|\\.)*"\)), table: None, join_mark: false, trailing_comments: \[\], span: None, inferred_type: None \}\))re");
-  static const std::regex flags(R"(, (?:distinct|use_bracket_syntax|no_parens|quoted): false)");
+  static const std::regex flags(R"(, (?:distinct|use_bracket_syntax|no_parens|quoted|column_first): false)");
   static const std::regex lists(R"(, (?:trailing_comments|left_comments|operator_comments): \[\])");
   static const std::regex nones(R"(, (?:span|inferred_type): None)");
   s = std::regex_replace(s, name, "I($1)");

@@ -113,7 +113,7 @@ TEST(Operands, MapsAndBraces) {
        "BracedWildcard(ILike(LikeOp { left: " + star_of("None") + ", right: 'a%', escape: None, quantifier: None }))"},
       {"SELECT {* EXCEPT (a)}", "BracedWildcard(" + star_of("Some([a])") + ")"},
       {"SELECT {'a' 1}", "Parse error at line 1, column 14: Expected Colon, got Number ('1') near [SELECT {a 1}]"},
-      {"SELECT {fn NOW()}", "Function(Function { name: \"NOW\", args: [], distinct: false, trailing_comments: [], use_bracket_syntax: false, no_parens: false, quoted: false, span: None })"},
+      {"SELECT {fn NOW()}", "Function(Function { name: \"NOW\", args: [], distinct: false, trailing_comments: [], use_bracket_syntax: false, no_parens: false, quoted: false, column_first: false, span: None })"},
   });
 }
 
@@ -152,7 +152,7 @@ TEST(Operands, KeywordOperands) {
       {"SELECT VARIADIC arr", "Variadic(Variadic { this: arr })", D::PostgreSQL},
       {"SELECT EXISTS(arr, x)",
        "Function(Function { name: \"EXISTS\", args: [arr, x], distinct: false, trailing_comments: [], use_bracket_syntax: false, "
-       "no_parens: false, quoted: false, span: None })"},
+       "no_parens: false, quoted: false, column_first: false, span: None })"},
       {"SELECT exists FROM t", "Identifier(exists)", D::ClickHouse},
       {"SELECT (*COLUMNS(*)), (*COLUMNS('a.*'))",
        "Paren(Paren { this: Columns(Columns { this: " + star_of("None") +
@@ -162,10 +162,10 @@ TEST(Operands, KeywordOperands) {
        D::DuckDB},
       {"SELECT ROW(1, 2)",
        "Function(Function { name: \"ROW\", args: [1, 2], distinct: false, trailing_comments: [], use_bracket_syntax: false, "
-       "no_parens: false, quoted: false, span: None })"},
+       "no_parens: false, quoted: false, column_first: false, span: None })"},
       {"SELECT RLIKE(a, 'x')",
        "Function(Function { name: \"RLIKE\", args: [a, 'x'], distinct: false, trailing_comments: [], use_bracket_syntax: false, "
-       "no_parens: false, quoted: false, span: None })"},
+       "no_parens: false, quoted: false, column_first: false, span: None })"},
       {"SELECT left.x, case.x, top.x", "left.x | case.x | top.x"},
       {"SELECT except, from.x FROM t", "except | from.x", D::ClickHouse},
       // A column named approximate stays a name; APPROXIMATE before COUNT makes the count approximate.

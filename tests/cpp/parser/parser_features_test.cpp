@@ -156,6 +156,8 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::ClickHouse, "typeless_column_expressions", true},
       {D::ClickHouse, "full_column_defaults", true},
       {D::MySQL, "full_column_defaults", false},
+      {D::SQLite, "default_names_are_text", true},
+      {D::PostgreSQL, "default_names_are_text", false},
       {D::ClickHouse, "unparenthesised_checks", true},
       {D::ClickHouse, "column_format_attribute", false},
       {D::Teradata, "column_format_attribute", true},

@@ -58,10 +58,10 @@ TEST(Predicates, PatternMatches) {
   });
   const std::string soundex_a =
       "Function(Function { name: \"SOUNDEX\", args: [a], distinct: false, trailing_comments: [], use_bracket_syntax: false, "
-      "no_parens: false, quoted: false, span: None })";
+      "no_parens: false, quoted: false, column_first: false, span: None })";
   const std::string soundex_b =
       "Function(Function { name: \"SOUNDEX\", args: [b], distinct: false, trailing_comments: [], use_bracket_syntax: false, "
-      "no_parens: false, quoted: false, span: None })";
+      "no_parens: false, quoted: false, column_first: false, span: None })";
   const std::string eq = "Eq(BinaryOp { left: " + soundex_a + ", right: " + soundex_b + " })";
   EXPECT_EQ(items("SELECT a SOUNDS LIKE b, a NOT SOUNDS LIKE b"), eq + " | Not(UnaryOp { this: " + eq + " })");
   // A word that begins no predicate ends the level, left in place.

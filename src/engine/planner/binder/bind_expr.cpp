@@ -861,6 +861,12 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
       // Where booleans compute as numbers, -flag is 0 or -1.
       if (b.type.kind() == TypeKind::Boolean && options_.integers_meet_booleans.arithmetic)
         b = Bound{planner::cast(std::move(b.expr), DataType::int64()), DataType::int64()};
+      // Text, a date and a time of day are negated as the numbers they compute as where binary
+      // arithmetic reads them so (SQLite, MariaDB: -CURRENT_DATE).
+      if (options_.text_arithmetic && b.type.family() == TypeFamily::String)
+        b = coerce_to(std::move(b), DataType::float64());
+      if (meets_numbers(b.type, &MeetPlaces::arithmetic))
+        b = coerce_to(coerce_to(std::move(b), DataType::utf8()), DataType::float64());
       if (!b.type.is_null() && !b.type.is_numeric() && b.type.kind() != TypeKind::Interval)
         return fail(PlanError::make(Msg::negation_types, shown_type(b.type)));
       return Bound{negative(b.expr), b.type};

@@ -41,7 +41,12 @@ bool is_cast_to(const Expression& e, bool (*test)(const DataType&)) {
 
 // ---------------------------------------------------------------- current date and time
 
-Expression current_date(Function&&) { return Expression::make<Kind::CurrentDate>(); }
+// The word alone keeps the source's reading of it: a column of its name first.
+Expression current_date(Function&& f) {
+  CurrentDate d;
+  d.column_first = f.column_first;
+  return Expression::make<Kind::CurrentDate>(std::move(d));
+}
 Expression current_timestamp(Function&&) { return Expression::make<Kind::CurrentTimestamp>(); }
 Expression current_time(Function&&) { return Expression::make<Kind::CurrentTime>(); }
 Expression sysdate(Function&&) { return at_time_zone(Expression::make<Kind::CurrentTimestamp>(), str_lit("UTC")); }

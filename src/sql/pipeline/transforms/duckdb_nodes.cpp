@@ -500,8 +500,10 @@ Result<Expression> transform_expr(Expression node) {
       return call("XOR", args_of(std::move(op.left), std::move(op.right)));
     }
     case Kind::CurrentTime: {
+      const bool column_first = node.get<Kind::CurrentTime>().column_first;
       Function f = make_function("CURRENT_TIME", {});
       f.no_parens = true;
+      f.column_first = column_first;
       return Expression::make<Kind::Function>(std::move(f));
     }
     case Kind::ApproxDistinct: return agg_call(std::move(node), "APPROX_COUNT_DISTINCT");

@@ -18,19 +18,22 @@ using namespace xform;
 // The moments the source writes as calls: what each holds where the engine types it as text, and
 // for a time of day the timestamp of the same clock, whose time the engines format where they
 // format no time (PostgreSQL's TO_CHAR, DuckDB's STRFTIME).
+// The twin is the other word of the same clock and shape, for a target that types the word itself
+// otherwise (MariaDB's LOCALTIME, a timestamp, where the source's is a time of day).
 struct MomentWord {
   std::string_view word;
   BareCallType shape;
   std::string_view clock;
+  std::string_view twin = "";
 };
 constexpr MomentWord kMomentWords[] = {
     {"current_date", BareCallType::Date, ""},
     {"utc_date", BareCallType::Date, ""},
-    {"current_time", BareCallType::Time, "CURRENT_TIMESTAMP"},
+    {"current_time", BareCallType::Time, "CURRENT_TIMESTAMP", "localtime"},
     {"utc_time", BareCallType::Time, "UTC_TIMESTAMP"},
-    {"localtime", BareCallType::Time, "LOCALTIMESTAMP"},
-    {"current_timestamp", BareCallType::Timestamp, ""},
-    {"localtimestamp", BareCallType::Timestamp, ""},
+    {"localtime", BareCallType::Time, "LOCALTIMESTAMP", "current_time"},
+    {"current_timestamp", BareCallType::Timestamp, "", "localtimestamp"},
+    {"localtimestamp", BareCallType::Timestamp, "", "current_timestamp"},
     {"utc_timestamp", BareCallType::Timestamp, ""},
 };
 // The nodes of those words the source's reader already built, and its calls of other names.
@@ -92,13 +95,52 @@ constexpr NumberForm kNumberForms[] = {
     {MomentNumbers::LeadingNumber, "STRFTIME", true, "%Y", "%H", "%Y"},
 };
 
+// The family the engine of `words` types a moment word's value in, where measured and no text.
+std::optional<BareCallType> typed(const BareCallWords* words, std::string_view word) {
+  if (!words) return std::nullopt;
+  const auto t = words->type_of(word);
+  if (!t || *t == BareCallType::Text) return std::nullopt;
+  return t;
+}
+
+// The source's moment word whose value the target types in another family, where the target types
+// the word's twin in the source's: the twin, which holds what the source's word holds.
+const MomentWord* retyped(const MomentWord& m, const BareCallWords* from, const BareCallWords* to) {
+  if (!from) return nullptr;
+  const auto theirs = typed(from, m.word);
+  const BareCallType shape = theirs ? *theirs : m.shape;
+  const auto ours = typed(to, m.word);
+  if (!ours || *ours == shape || m.twin.empty()) return nullptr;
+  for (const MomentWord& twin : kMomentWords)
+    if (twin.word == m.twin && typed(to, twin.word) == shape) return &twin;
+  return nullptr;
+}
+
+bool retypes_any(DialectType source, DialectType target) {
+  const BareCallWords* from = bare_call_words(source);
+  const BareCallWords* to = bare_call_words(target);
+  // Only a measured source says which family its word's value is.
+  if (!from || !to) return false;
+  for (const MomentWord& m : kMomentWords)
+    if (retyped(m, from, to)) return true;
+  return false;
+}
+
 class MomentNumbersPass {
  public:
-  explicit MomentNumbersPass(DialectType source)
-      : words_(bare_call_words(source)), reading_(dialect_semantics(source).moment_numbers),
+  MomentNumbersPass(DialectType source, DialectType target)
+      : words_(bare_call_words(source)), target_words_(bare_call_words(target)),
+        reading_(dialect_semantics(source).moment_numbers),
         conditions_(dialect_semantics(source).conditions_are_numbers) {}
 
   Expression operator()(Expression node) const {
+    if (const MomentWord* m = node.is(Kind::Paren) ? nullptr : moment_of(node))
+      if (const MomentWord* twin = retyped(*m, words_, target_words_)) {
+        Function same;
+        same.name = upper(twin->word);
+        same.no_parens = true;
+        return Expression::make<Kind::Function>(std::move(same));
+      }
     // A word the source types as a timestamp that others read as a time of day (MariaDB's
     // LOCALTIME) is the timestamp of its clock.
     if (const MomentWord* m = node.is(Kind::Function) ? moment_of(node) : nullptr;
@@ -220,6 +262,7 @@ class MomentNumbersPass {
   }
 
   const BareCallWords* words_;
+  const BareCallWords* target_words_;
   MomentNumbers reading_;
   bool conditions_;
 };
@@ -228,11 +271,12 @@ class MomentNumbersPass {
 
 bool moment_numbers_differ(DialectType source, DialectType target) {
   const MomentNumbers from = dialect_semantics(source).moment_numbers;
-  return from != MomentNumbers::Unstated && dialect_semantics(target).moment_numbers != from;
+  return (from != MomentNumbers::Unstated && dialect_semantics(target).moment_numbers != from) ||
+         retypes_any(source, target);
 }
 
-Result<Expression> walk_moment_numbers(Expression statement, DialectType source) {
-  return rewrite_walk(std::move(statement), MomentNumbersPass(source));
+Result<Expression> walk_moment_numbers(Expression statement, DialectType source, DialectType target) {
+  return rewrite_walk(std::move(statement), MomentNumbersPass(source, target));
 }
 
 }  // namespace vernatic::transforms

@@ -9,10 +9,12 @@
 
 namespace vernatic::transforms {
 
-// The source computes a moment as a number the target does not.
+// The source computes a moment as a number the target does not, or the target types a moment word
+// of the source in another family.
 bool moment_numbers_differ(DialectType source, DialectType target);
 // A current date, time or timestamp standing as an operand of arithmetic, compared with or cast to
-// a number, or read as a condition, written as the number the source computes of it.
-Result<Expression> walk_moment_numbers(Expression statement, DialectType source);
+// a number, or read as a condition, written as the number the source computes of it; a moment word
+// the target types otherwise, as the target's word of the source's value.
+Result<Expression> walk_moment_numbers(Expression statement, DialectType source, DialectType target);
 
 }  // namespace vernatic::transforms
