@@ -52,6 +52,11 @@ TEXTS = (
     "-0044-03-15", "0044-03-15 (BC)", "-0043-02-29 10:00:00", "0045-02-29 (BC)",
 )
 
+# Texts only DuckDB's table reads (its engine is the reference): an offset after a blank, which its TIMESTAMP (and
+# its TIME of a dated text) reads as no value, while its DATE reads the date and its TIME of a time alone the time.
+DUCKDB_TEXTS = ("2024-02-29 10:30:00 +05:30", "2024-02-29 10:30:00 -08", "2024-02-29T10:30:00 +05:30", "10:30:00 +05:30",
+                "10:30:00 -08")
+
 D = decimal.Decimal
 
 
@@ -342,7 +347,7 @@ def cases():
         for text, want in decided(snowflake, kind):
             yield "snowflake", f"TRY_CAST('{text}' AS {name})", want
     for name in DUCKDB_TYPES:
-        for text in TEXTS:
+        for text in TEXTS + DUCKDB_TEXTS:
             yield "duckdb", f"TRY_CAST('{text}' AS {name})", "ENGINE"
 
 
@@ -574,7 +579,7 @@ def computed_cases():
             except Unread:
                 continue
     for name in ("DATE", "TIMESTAMP", "TIME"):
-        for text in COMPUTED_TEXTS + FORM_TEXTS + DUCKDB_FORM_TEXTS:
+        for text in COMPUTED_TEXTS + FORM_TEXTS + DUCKDB_FORM_TEXTS + DUCKDB_TEXTS:
             yield "duckdb", f"TRY_CAST(t.s AS {name})", text, "ENGINE"
 
 
@@ -587,6 +592,8 @@ def computed_pending(source, target, call, text, want):
         return "SQLite reads no date between slashes or of one-digit fields, which DuckDB reads"
     if source == "duckdb" and target == "sqlite" and clock and re.search(r"\d[+-]\d\d:?\d\d$", text):
         return "SQLite moves a time by its offset, which DuckDB's TIMESTAMP and TIME drop"
+    if source == "duckdb" and call.endswith("AS TIME)") and re.match(r"\d\d:\d\d:\d\d [+-]", text) and (target == "sqlite" or " -" in text):
+        return "a time alone, a blank and an offset: SQLite reads no value, MariaDB none where the offset is west; DuckDB's TIME drops the offset"
     if target == "sqlite" and source == "tsql" and "CONCAT(" in call and "DATETIME" in call:
         return "issue 89: SQLite refuses T-SQL's CONCAT as a time of day put on day 0, naming CONCAT"
     if target == "sqlite" and "TIME(2)" in call:
@@ -770,6 +777,56 @@ def test_computed_texts_keep_their_microseconds_on_sqlite(scratch_engine, source
     sql = f"SELECT {cast} AS v FROM (SELECT '{text}' AS s) AS t"
     if source in ENGINES:
         assert engine_value(scratch_engine(source, "fine_seconds"), sql) == want
+    r = q.transpile(sql, source, "sqlite")
+    assert r["success"], r["error"]
+    got = engine_value(scratch_engine("sqlite", "fine_seconds"), r["transpiled_sql"][-1])
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
+
+
+# Past six digits of a second the sources part: PostgreSQL rounds to microseconds, which may carry into the
+# seconds, DuckDB and MariaDB cut. Where a seventh digit below 5 makes both the same, SQLite keeps six; else it
+# reads the text as before, to milliseconds, which is the source's value only where that is the text rounded to
+# milliseconds. The references are written from each source's reading and its engine runs too and must agree.
+SEVEN_DIGIT_TEXTS = ("2024-02-29 10:30:00.9999996", "2024-02-29 10:30:00.1234567", "2024-02-29 10:30:00.12345678",
+                     "2024-02-29 23:59:59.9999999", "2024-02-29 23:59:59.9999994", "2024-02-29 10:30:00.12345649")
+SEVEN_DIGIT_CASTS = (
+    ("postgres", "CAST(t.s AS TIMESTAMP)", decimal.ROUND_HALF_EVEN), ("postgres", "CAST(t.s AS TIME)", decimal.ROUND_HALF_EVEN),
+    ("duckdb", "TRY_CAST(t.s AS TIMESTAMP)", decimal.ROUND_DOWN), ("duckdb", "CAST(t.s AS TIME)", decimal.ROUND_DOWN),
+    ("mysql", "CAST(t.s AS DATETIME(6))", decimal.ROUND_DOWN), ("mysql", "CAST(t.s AS TIME(6))", decimal.ROUND_DOWN),
+)
+
+
+def to_digits(text, cast, digits, rounding):
+    """The text's moment to `digits` digits of a second, written as the engines write it (a TIME its time of
+    day). SQLite's own reading (3 digits, rounded) keeps a second it would round into the next at .999."""
+    day, clock = text.split(" ")
+    whole, fraction = clock.split(".")
+    unit = D(10) ** -digits
+    kept = D("0." + fraction).quantize(unit, rounding=rounding)
+    if digits == 3 and kept == 1 and whole.endswith(":59"):
+        kept = D("0.999")
+    moment = datetime.datetime.fromisoformat(f"{day} {whole}") + datetime.timedelta(microseconds=int(kept * 1000000))
+    written = moment.isoformat(" ", timespec="microseconds").rstrip("0").rstrip(".")
+    return written[11:] if "TIME" in cast and "TIMESTAMP" not in cast and "DATETIME" not in cast else written
+
+
+def seven_digit_params():
+    for source, cast, rounding in SEVEN_DIGIT_CASTS:
+        for text in SEVEN_DIGIT_TEXTS:
+            want = to_digits(text, cast, 6, rounding)
+            seventh = text.partition(".")[2][6]
+            on_sqlite = to_digits(text, cast, 6, decimal.ROUND_DOWN) if seventh < "5" else to_digits(text, cast, 3, decimal.ROUND_HALF_UP)
+            marks = ()
+            if want != on_sqlite:
+                marks = pytest.mark.xfail(strict=True, reason="SQLite reads a text whose seventh digit of a second is 5 "
+                                          "or more to milliseconds: the source's rounding or cut to six is not written")
+            sql = f"SELECT {cast} AS v FROM (SELECT '{text}' AS s) AS t"
+            yield pytest.param(source, sql, want, marks=marks, id=f"{source}-{cast}-{text}")
+
+
+@pytest.mark.parametrize("source, sql, want", seven_digit_params())
+def test_computed_texts_of_more_than_six_digits_keep_the_source_value_on_sqlite(scratch_engine, source, sql, want):
+    assert engine_value(scratch_engine(source, "fine_seconds"), sql) == want
     r = q.transpile(sql, source, "sqlite")
     assert r["success"], r["error"]
     got = engine_value(scratch_engine("sqlite", "fine_seconds"), r["transpiled_sql"][-1])

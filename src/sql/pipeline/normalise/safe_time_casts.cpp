@@ -69,9 +69,11 @@ struct Forms {
   std::optional<std::array<Form, 3>> blank_after_date = std::nullopt;
   // Date fields between slashes, and a year before 1 ('-0044-03-15', '0044-03-15 (BC)').
   Form slashed = Form::Unread, before_common_era = Form::Unread;
-  // A blank between the time of day and its offset ('12:00:00 +05:30'), and date fields between a
-  // dash and a slash ('2024-01/05').
-  Form blank_before_offset = Form::Unread, mixed_separators = Form::Unread;
+  // Date fields between a dash and a slash ('2024-01/05').
+  Form mixed_separators = Form::Unread;
+  // A blank between the time of day and its offset ('12:00:00 +05:30'), per clock (a TIME of a
+  // dated text reads it as the TIMESTAMP does).
+  std::array<Form, 3> blank_before_offset = {Form::Unread, Form::Unread, Form::Unread};
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -114,7 +116,8 @@ constexpr SafeCastReading kReadings[] = {
     {kDuckDB, Hour24::NextDay, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly, DatelessText::Null,
      true,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
-      Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null},
+      Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
+      std::array{Form::Read, Form::Null, Form::Read}},
      false, 0, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
@@ -149,7 +152,7 @@ std::optional<Form> form_reading(const WrittenMoment& w, const Forms& f, Clock c
                                          {blank_after_date, f.blank_after_date ? (*f.blank_after_date)[at] : Form::Read},
                                          {w.slashed, f.slashed},
                                          {w.before_common_era, f.before_common_era},
-                                         {w.blank_before_offset, f.blank_before_offset},
+                                         {w.blank_before_offset, f.blank_before_offset[at]},
                                          {w.mixed_separators, f.mixed_separators},
                                          {w.short_fields, f.short_fields}, {w.short_year, f.short_year},
                                          {w.partial_date, f.partial_date}, {w.unseparated, f.unseparated},
@@ -484,10 +487,16 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   const std::size_t as_timestamp = static_cast<std::size_t>(Clock::Timestamp);
   if (type.clock != Clock::Date && r.forms.blank_after_date && (*r.forms.blank_after_date)[as_timestamp] == Form::Null)
     no_value.push_back(binary<Kind::And>(like_text(written, "% "), not_node(like("%:%"))));
-  // An offset after a blank, where the source reads none (its DATE of a timed text reads the date alone).
-  if (r.forms.blank_before_offset == Form::Null &&
-      (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::Checked))
-    no_value.push_back(binary<Kind::Or>(like("%:% +%"), like("%:% -%")));
+  // An offset after a blank, where the source reads none; a TIME reads a dated text as the TIMESTAMP does.
+  {
+    const Form dated = r.forms.blank_before_offset[static_cast<std::size_t>(type.clock == Clock::Time ? Clock::Timestamp : type.clock)];
+    const Form dateless = r.forms.blank_before_offset[static_cast<std::size_t>(type.clock)];
+    auto after_blank = [&like] { return paren(binary<Kind::Or>(like("%:% +%"), like("%:% -%"))); };
+    auto has_date = [&like] { return paren(binary<Kind::Or>(like("%-%-%:%"), like("%/%/%:%"))); };
+    if (dated == Form::Null && dateless == Form::Null) no_value.push_back(after_blank());
+    else if (dated == Form::Null) no_value.push_back(binary<Kind::And>(after_blank(), has_date()));
+    else if (dateless == Form::Null) no_value.push_back(binary<Kind::And>(after_blank(), not_node(has_date())));
+  }
   // Hour 24 as the next day's midnight: a later moment of that hour is none.
   auto midnight_24 = [&like] { return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00"))); };
   if (r.hour_24 == Hour24::NextDay && type.clock != Clock::Date)

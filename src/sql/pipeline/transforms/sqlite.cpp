@@ -1204,9 +1204,10 @@ constexpr SecondsAt kTimeSeconds[] = {{20, "%H:%M:%S"}, {9, "%H:%M:%S"}};
 
 // SQLite holds milliseconds: STRFTIME's %f of a text that writes more digits of a second cuts
 // them. Where a text writes its seconds at a point of `forms` followed by more than three digits
-// and nothing else, SQLite reads the whole seconds and the digits are kept from the text, to the
-// six every other engine holds; another value is `read` as SQLite reads it. x is read several
-// times: the caller repeats only what may be repeated.
+// and nothing else, SQLite reads the whole seconds and the digits are kept from the text, to six;
+// another value is `read` as SQLite reads it. Past six digits the sources part (some round, and
+// a rounding may carry into the seconds, some cut): the six are kept only where both agree, a
+// seventh digit below 5. x is read several times: the caller repeats only what may be repeated.
 Expression with_text_digits(const Expression& x, Expression read, std::span<const SecondsAt> forms) {
   auto kept = [&x](const SecondsAt& at) {
     Expression whole = call("STRFTIME", args_of(str_lit(at.whole_seconds), substr_of(x, 1, at.point - 1)));
@@ -1217,7 +1218,7 @@ Expression with_text_digits(const Expression& x, Expression read, std::span<cons
     const std::string_view t = text->view();
     for (const SecondsAt& at : forms) {
       const std::size_t point = static_cast<std::size_t>(at.point - 1);
-      if (t.size() > point + 4 && t[point] == '.' &&
+      if (t.size() > point + 4 && (t.size() <= point + 7 || t[point + 7] < '5') && t[point] == '.' &&
           t.find_first_not_of("0123456789", point + 1) == std::string_view::npos)
         return kept(at);
     }
@@ -1226,7 +1227,10 @@ Expression with_text_digits(const Expression& x, Expression read, std::span<cons
   std::vector<std::pair<Expression, Expression>> whens;
   for (const SecondsAt& at : forms) {
     Expression at_point = binary<Kind::Eq>(substr_of(x, at.point, 1), str_lit("."));
-    Expression longer = binary<Kind::Gt>(unary_func<Kind::Length>(x.clone()), int_lit(at.point + 3));
+    Expression past_six = binary<Kind::Or>(binary<Kind::Lt>(unary_func<Kind::Length>(x.clone()), int_lit(at.point + 7)),
+                                           binary<Kind::Lt>(substr_of(x, at.point + 7, 1), str_lit("5")));
+    Expression longer = binary<Kind::And>(binary<Kind::Gt>(unary_func<Kind::Length>(x.clone()), int_lit(at.point + 3)),
+                                          paren(std::move(past_six)));
     Expression digits_only = not_node(binary<Kind::Glob>(substr_of(x, at.point + 1), str_lit("*[^0-9]*")));
     whens.emplace_back(binary<Kind::And>(binary<Kind::And>(std::move(at_point), std::move(longer)), std::move(digits_only)),
                        kept(at));
