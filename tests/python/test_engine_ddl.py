@@ -973,6 +973,13 @@ GIVEN_IDS = [
                  id="sqlite-quoted-names"),
     pytest.param("mysql", "CREATE TABLE dm (id INT NOT NULL AUTO_INCREMENT, v TEXT, PRIMARY KEY (id));\n"
                  "INSERT INTO dm VALUES (2,'a'),(9,'b')", "INSERT INTO dm (v) VALUES ('c')", "dm", id="mysql-dump"),
+    # An id at or below the next one leaves the count where it stands (PostgreSQL takes no count below 1).
+    pytest.param("mysql", "CREATE TABLE dq (id INT NOT NULL AUTO_INCREMENT, v TEXT, PRIMARY KEY (id));\n"
+                 "INSERT INTO dq (v) VALUES ('a'), ('b'), ('x');\nDELETE FROM dq WHERE id = 3;\n"
+                 "INSERT INTO dq VALUES (-3,'c')",
+                 "INSERT INTO dq (v) VALUES ('d')", "dq", id="mysql-id-below-the-count"),
+    pytest.param("mysql", "CREATE TABLE dw (id INT NOT NULL AUTO_INCREMENT, v TEXT, PRIMARY KEY (id));\n"
+                 "INSERT INTO dw VALUES (-3,'a')", "INSERT INTO dw (v) VALUES ('b')", "dw", id="mysql-negative-id"),
 ]
 
 

@@ -312,8 +312,11 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   // The table's name is read as SQL names are; the column's as it is stored.
   const std::string table = table_with_quotes(insert->table);
   const std::string column = numbered.quoted ? numbered.column : folded(numbered.column);
-  return std::optional<std::string>{"SELECT setval(pg_get_serial_sequence(" + text_literal(table) + ", " +
-                                    text_literal(column) + "), MAX(" + quoted_name(column) + ")) FROM " + table};
+  // The count goes on from past the largest value, never back from where it stands: a value at or
+  // below its next one (a negative id, a 0) leaves it there, and is not one the sequence takes.
+  const std::string sequence = "pg_get_serial_sequence(" + text_literal(table) + ", " + text_literal(column) + ")";
+  return std::optional<std::string>{"SELECT setval(" + sequence + ", GREATEST(MAX(" + quoted_name(column) + ") + 1, nextval(" +
+                                    sequence + ")), false) FROM " + table};
 }
 
 }  // namespace vernatic::pipeline

@@ -57,8 +57,9 @@ class ColumnDefinitions {
 // Where the source's numbered column goes on from the largest value a row gave it
 // (`numbering_follows_given_values`) and the target's from its own count, a row the text gives
 // such a value (a dump's rows with their ids) would leave a later row numbered with a value
-// already taken. After each such INSERT, the target's count is moved on to the column's largest
-// value where it can be (`numbering_moved_by_setval`); elsewhere the INSERT is refused by name.
+// already taken. After each such INSERT, the target's count is moved on past the column's largest
+// value, never back from where it stands, where it can be (`numbering_moved_by_setval`); elsewhere
+// the INSERT is refused by name.
 // Read after the target's numbering is marked on a CREATE TABLE, before it is written.
 class GivenNumbers {
  public:
