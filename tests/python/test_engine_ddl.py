@@ -872,6 +872,69 @@ def test_a_change_of_type_keeps_what_the_column_held(scratch_engine, source, scr
     assert rows["mysql"] == rows[source], result["transpiled_sql"]
 
 
+# What MODIFY COLUMN would drop and does not write again is refused by its name, whether the type changes or the
+# column is restated for its NOT NULL.
+@pytest.mark.parametrize("column,change,named", [
+    ("s VARCHAR(5) COLLATE \"C\" NOT NULL", "TYPE VARCHAR(9)", "COLLATE"),
+    ("qty INT NOT NULL CHECK (qty > 0)", "TYPE BIGINT", "CHECK"),
+    ("qty INT NOT NULL DEFAULT 1 CHECK (qty <> 2)", "SET NOT NULL", "CHECK"),
+    ("g INT GENERATED ALWAYS AS (id * 2) STORED", "TYPE BIGINT", "GENERATED"),
+    ("g INT GENERATED ALWAYS AS (id * 2) STORED", "DROP NOT NULL", "GENERATED"),
+])
+def test_a_change_of_type_of_a_column_holding_what_modify_drops_is_refused_by_name(column, change, named):
+    name = column.split()[0]
+    script = f"CREATE TABLE ck (id INT, {column});\nALTER TABLE ck ALTER COLUMN {name} {change}"
+    result = q.transpile(script, "postgresql", "mysql")
+    assert not result["success"] and named in result["error"] and "MODIFY COLUMN" in result["error"], result
+
+
+# MySQL's MODIFY COLUMN c t restates the column: NOT NULL and the default not written again are gone. T-SQL's
+# ALTER COLUMN c t makes the column take NULL unless NOT NULL is written, and keeps its default. PostgreSQL and
+# DuckDB keep both through a change of type, so the drops are written after it. A key's column stays NOT NULL.
+# T-SQL has no engine here: its rows are written by hand from what T-SQL documents.
+RESTATED_TYPES = [
+    pytest.param("mysql", "CREATE TABLE rm (id INT PRIMARY KEY, ts INT NOT NULL DEFAULT 3);\n"
+                 "ALTER TABLE rm MODIFY COLUMN ts BIGINT", ["INSERT INTO rm (id) VALUES (1)",
+                                                            "INSERT INTO rm VALUES (2, NULL)"], None, id="mysql-modify"),
+    pytest.param("mysql", "CREATE TABLE rk (id INT PRIMARY KEY, v INT);\nALTER TABLE rk MODIFY COLUMN id BIGINT;\n"
+                 "ALTER TABLE rk MODIFY COLUMN v BIGINT", ["INSERT INTO rk VALUES (1, NULL)"], None,
+                 id="mysql-modify-key-and-nullable"),
+    pytest.param("mysql", "CREATE TABLE rt (id INT PRIMARY KEY, ts INT NOT NULL DEFAULT 3);\n"
+                 "ALTER TABLE rt MODIFY COLUMN ts BIGINT;\nALTER TABLE rt MODIFY COLUMN ts INT",
+                 ["INSERT INTO rt (id) VALUES (1)"], None, id="mysql-modify-twice"),
+    pytest.param("tsql", "CREATE TABLE rs (id INT PRIMARY KEY, qty INT NOT NULL DEFAULT 5);\n"
+                 "ALTER TABLE rs ALTER COLUMN qty BIGINT", ["INSERT INTO rs (id) VALUES (1)",
+                                                            "INSERT INTO rs VALUES (2, NULL)"],
+                 [(1, 5), (2, None)], id="tsql-alter-column"),
+]
+
+
+KEY_TYPE_ON_DUCKDB = pytest.mark.xfail(strict=True, reason="waits on a refusal by name of a change of type of a key "
+                                                             "column into DuckDB, which refuses the change")
+
+
+@pytest.mark.parametrize("source,script,inserts,by_hand,target", [
+    pytest.param(*case.values, target, id=f"{case.id}-{target}",
+                 marks=[KEY_TYPE_ON_DUCKDB] if target == "duckdb" and "key" in case.id else [])
+    for case in RESTATED_TYPES for target in ("postgres", "duckdb")])
+def test_a_restating_change_of_type_drops_what_its_source_drops(scratch_engine, source, script, inserts, by_hand,
+                                                                 target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert result["success"], result.get("error")
+    table = script.split()[2]
+    query = f"SELECT * FROM {table} ORDER BY id"
+    rows = {source: by_hand}
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        if engine_name == "tsql":
+            continue
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        for insert in inserts:
+            engine.script(insert)
+        rows[engine_name] = [tuple(r) for r in engine.run(query)]
+    assert rows[target] == [tuple(r) for r in rows[source]], result["transpiled_sql"]
+
+
 def test_a_numbered_column_changed_in_type_still_numbers_its_rows(scratch_engine):
     script = "CREATE TABLE an (id SERIAL PRIMARY KEY, v TEXT);\nALTER TABLE an ALTER COLUMN id TYPE BIGINT"
     result = q.transpile(script, "postgresql", "mysql")
@@ -910,6 +973,13 @@ GIVEN_IDS = [
                  id="sqlite-quoted-names"),
     pytest.param("mysql", "CREATE TABLE dm (id INT NOT NULL AUTO_INCREMENT, v TEXT, PRIMARY KEY (id));\n"
                  "INSERT INTO dm VALUES (2,'a'),(9,'b')", "INSERT INTO dm (v) VALUES ('c')", "dm", id="mysql-dump"),
+    # An id at or below the next one leaves the count where it stands (PostgreSQL takes no count below 1).
+    pytest.param("mysql", "CREATE TABLE dq (id INT NOT NULL AUTO_INCREMENT, v TEXT, PRIMARY KEY (id));\n"
+                 "INSERT INTO dq (v) VALUES ('a'), ('b'), ('x');\nDELETE FROM dq WHERE id = 3;\n"
+                 "INSERT INTO dq VALUES (-3,'c')",
+                 "INSERT INTO dq (v) VALUES ('d')", "dq", id="mysql-id-below-the-count"),
+    pytest.param("mysql", "CREATE TABLE dw (id INT NOT NULL AUTO_INCREMENT, v TEXT, PRIMARY KEY (id));\n"
+                 "INSERT INTO dw VALUES (-3,'a')", "INSERT INTO dw (v) VALUES ('b')", "dw", id="mysql-negative-id"),
 ]
 
 

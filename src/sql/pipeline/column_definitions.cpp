@@ -60,7 +60,11 @@ ColumnDefinitions::ColumnDefinitions(DialectType source, DialectType target)
     : target_(target),
       active_(generator_dialect_facts(target).alter_column_type_as_modify &&
               !generator_dialect_facts(source).alter_column_type_as_modify),
-      keeps_nullability_(!dialect_semantics(source).type_change_sets_nullability) {}
+      keeps_nullability_(!dialect_semantics(source).type_change_sets_nullability),
+      resets_(!generator_dialect_facts(target).alter_column_type_as_modify &&
+              !generator_dialect_facts(target).modify_column_keyword &&
+              !dialect_semantics(target).type_change_sets_nullability),
+      source_resets_nullability_(dialect_semantics(source).type_change_sets_nullability) {}
 
 ColumnDefinitions::Column ColumnDefinitions::column_of(const ColumnDef& col) {
   Column c;
@@ -69,35 +73,72 @@ ColumnDefinitions::Column ColumnDefinitions::column_of(const ColumnDef& col) {
   if (col.default_) c.default_ = copy_of(*col.default_);
   c.numbered = col.auto_increment || serial_integer(col.data_type).has_value();
   if (!col.no_type) c.type = copy_of(col.data_type);
+  c.key = col.primary_key;
+  const auto held = [&c](const char* what) {
+    if (std::ranges::find(c.unrestated, what) == c.unrestated.end()) c.unrestated.emplace_back(what);
+  };
+  if (col.comment) held("COMMENT");
+  if (col.on_update) held("ON UPDATE");
+  if (col.character_set) held("CHARACTER SET");
+  if (col.materialized_expr || col.alias_expr || col.ephemeral) held("GENERATED");
+  if (col.visible == false) held("INVISIBLE");
   for (const ColumnConstraint& k : col.constraints) {
     if (k.is<ColumnConstraint::NotNull>()) c.not_null = true;
     if (k.is<ColumnConstraint::Null>()) c.not_null = false;
     if (const auto* d = k.get_if<ColumnConstraint::Default>()) c.default_ = copy_of(d->_0);
     if (k.is<ColumnConstraint::GeneratedAsIdentity>()) c.numbered = true;
+    if (k.is<ColumnConstraint::PrimaryKey>()) c.key = true;
+    if (k.is<ColumnConstraint::Collate>()) held("COLLATE");
+    if (k.is<ColumnConstraint::Check>()) held("CHECK");
+    if (k.is<ColumnConstraint::Comment>()) held("COMMENT");
+    if (k.is<ColumnConstraint::ComputedColumn>() || k.is<ColumnConstraint::GeneratedAsRow>()) held("GENERATED");
   }
   return c;
 }
 
-Result<void> ColumnDefinitions::carry(Expression& statement) {
-  if (!active_) return {};
+Result<std::vector<Expression>> ColumnDefinitions::carry(Expression& statement) {
+  std::vector<Expression> then;
+  if (!active_ && !resets_) return then;
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);
-    if (table->as_select || table->columns.empty()) return {};
+    if (table->as_select || table->columns.empty()) return then;
     Columns columns;
     for (const ColumnDef& col : table->columns) columns.push_back(column_of(col));
     tables_.emplace(key, std::move(columns));
-    return {};
+    return then;
   }
   if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
     for (const TableRef& t : drop->names) tables_.erase(table_key(t));
-    return {};
+    return then;
   }
-  if (AlterTable* alter = statement.get_if<Kind::AlterTable>()) return this->alter(*alter);
-  return {};
+  if (AlterTable* alter = statement.get_if<Kind::AlterTable>()) {
+    if (auto carried = this->alter(*alter, then); !carried) return unexpected(std::move(carried).error());
+  }
+  return then;
 }
 
-Result<void> ColumnDefinitions::alter(AlterTable& alter) {
+namespace {
+
+Expression alter_column(const TableRef& table, const Identifier& column, AlterColumnAction action) {
+  CloneWork work;
+  AlterTable a;
+  clone_val(table, a.name, work);
+  drain_clone(work);
+  a.actions.push_back(AlterTableAction(AlterTableAction::AlterColumn{column, std::move(action), false}));
+  return Expression::make<Kind::AlterTable>(std::move(a));
+}
+
+Error not_restated(const std::vector<std::string>& what, DialectType target) {
+  std::string names;
+  for (const std::string& w : what) names += (names.empty() ? "" : ", ") + w;
+  return Error::unsupported("ALTER COLUMN ... of a column with " + names + " (MODIFY COLUMN would drop it)",
+                            dialect_name(target));
+}
+
+}  // namespace
+
+Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>& then) {
   using A = AlterTableAction;
   using C = AlterColumnAction;
   std::string key = table_key(alter.name);
@@ -137,12 +178,26 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter) {
     } else if (auto* col = action.get_if<A::AlterColumn>()) {
       Column* c = find(col->name);
       if (auto* type = col->action.get_if<C::SetDataType>()) {
-        if (col->use_modify_keyword) {
-          // A MODIFY of the source's own restates the column as it is written.
-          if (c) *c = Column{c->name, false, std::nullopt, false, copy_of(type->data_type)};
+        if (col->use_modify_keyword || (resets_ && source_resets_nullability_)) {
+          // The source's form restates the column as it is written: a target that keeps the
+          // rest of it is told what the restatement dropped. A key's column stays NOT NULL.
+          const bool drops_default = col->use_modify_keyword;
+          if (resets_ && !type->not_null && !(c && (c->key || !c->not_null)))
+            then.push_back(alter_column(alter.name, col->name, C(C::DropNotNull{})));
+          if (resets_ && drops_default && !type->default_ && !(c && !c->default_ && !c->numbered))
+            then.push_back(alter_column(alter.name, col->name, C(C::DropDefault{})));
+          if (c) {
+            std::optional<Expression> kept;
+            if (!drops_default && c->default_) kept = std::move(c->default_);
+            if (type->default_) kept = copy_of(*type->default_);
+            const bool numbered = !drops_default && c->numbered;
+            *c = Column{c->name, type->not_null || c->key, std::move(kept), numbered, copy_of(type->data_type), c->key, {}};
+          }
           continue;
         }
+        if (!active_) continue;
         if (c) c->type = copy_of(type->data_type);
+        if (c && !c->unrestated.empty()) return unexpected(not_restated(c->unrestated, target_));
         if (!c)
           return unexpected(Error::unsupported(
               "ALTER COLUMN ... TYPE of a column whose NOT NULL and DEFAULT the text does not give", dialect_name(target_)));
@@ -150,8 +205,15 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter) {
         type->not_null = c->not_null;
         if (c->default_) type->default_ = copy_of(*c->default_);
         type->numbered = c->numbered;
+      } else if (!active_) {
+        if (!c) continue;
+        if (col->action.is<C::SetNotNull>()) c->not_null = true;
+        if (col->action.is<C::DropNotNull>()) c->not_null = false;
+        if (const auto* set = col->action.get_if<C::SetDefault>()) c->default_ = copy_of(set->_0);
+        if (col->action.is<C::DropDefault>()) c->default_.reset();
       } else if (col->action.is<C::SetNotNull>() || col->action.is<C::DropNotNull>()) {
         const bool not_null = col->action.is<C::SetNotNull>();
+        if (c && !c->unrestated.empty()) return unexpected(not_restated(c->unrestated, target_));
         if (!c || !c->type)
           return unexpected(Error::unsupported(not_null ? "ALTER COLUMN ... SET NOT NULL of a column the text does not create"
                                                         : "ALTER COLUMN ... DROP NOT NULL of a column the text does not create",
@@ -250,8 +312,11 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   // The table's name is read as SQL names are; the column's as it is stored.
   const std::string table = table_with_quotes(insert->table);
   const std::string column = numbered.quoted ? numbered.column : folded(numbered.column);
-  return std::optional<std::string>{"SELECT setval(pg_get_serial_sequence(" + text_literal(table) + ", " +
-                                    text_literal(column) + "), MAX(" + quoted_name(column) + ")) FROM " + table};
+  // The count goes on from past the largest value, never back from where it stands: a value at or
+  // below its next one (a negative id, a 0) leaves it there, and is not one the sequence takes.
+  const std::string sequence = "pg_get_serial_sequence(" + text_literal(table) + ", " + text_literal(column) + ")";
+  return std::optional<std::string>{"SELECT setval(" + sequence + ", GREATEST(MAX(" + quoted_name(column) + ") + 1, nextval(" +
+                                    sequence + ")), false) FROM " + table};
 }
 
 }  // namespace vernatic::pipeline

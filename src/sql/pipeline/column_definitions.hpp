@@ -17,13 +17,17 @@ namespace vernatic::pipeline {
 // the target's form restates the column whole (MODIFY COLUMN c t, `alter_column_type_as_modify`),
 // the NOT NULL, default and numbering the text gave the column go with the new type; a column
 // whose definition the text does not give (a table it did not create, or one altered past what
-// is followed) is refused, since the target would drop what it held. A SET or DROP NOT NULL,
-// which such a target writes only by restating the column, restates it with the type it has.
+// is followed) is refused, since the target would drop what it held, and so is one holding what
+// the restatement does not write (COLLATE, CHECK, GENERATED, COMMENT, ON UPDATE). A SET or DROP
+// NOT NULL, which such a target writes only by restating the column, restates it with the type it
+// has. The other way, a source's restating change of type is followed on a target whose change
+// keeps the rest by the DROP NOT NULL / DROP DEFAULT the source's form implies.
 class ColumnDefinitions {
  public:
   ColumnDefinitions(DialectType source, DialectType target);
   // Fills each such change of type of the statement, then learns what the statement defines.
-  Result<void> carry(Expression& statement);
+  // Gives the statements that must follow it on the target.
+  Result<std::vector<Expression>> carry(Expression& statement);
 
  private:
   struct Column {
@@ -32,22 +36,30 @@ class ColumnDefinitions {
     std::optional<Expression> default_;
     bool numbered = false;
     std::optional<DataType> type;
+    bool key = false;
+    // What the column holds that a restated column would lose and is not written again.
+    std::vector<std::string> unrestated;
   };
   using Columns = std::vector<Column>;
-  Result<void> alter(AlterTable& alter);
+  Result<void> alter(AlterTable& alter, std::vector<Expression>& then);
   static Column column_of(const ColumnDef& col);
 
   DialectType target_;
   bool active_ = false;
   bool keeps_nullability_ = true;
+  // The source's change of type resets the column (MODIFY COLUMN c t; or, where
+  // `type_change_sets_nullability`, its NOT NULL) and the target's keeps it: the reset follows.
+  bool resets_ = false;
+  bool source_resets_nullability_ = false;
   std::map<std::string, Columns> tables_;
 };
 
 // Where the source's numbered column goes on from the largest value a row gave it
 // (`numbering_follows_given_values`) and the target's from its own count, a row the text gives
 // such a value (a dump's rows with their ids) would leave a later row numbered with a value
-// already taken. After each such INSERT, the target's count is moved on to the column's largest
-// value where it can be (`numbering_moved_by_setval`); elsewhere the INSERT is refused by name.
+// already taken. After each such INSERT, the target's count is moved on past the column's largest
+// value, never back from where it stands, where it can be (`numbering_moved_by_setval`); elsewhere
+// the INSERT is refused by name.
 // Read after the target's numbering is marked on a CREATE TABLE, before it is written.
 class GivenNumbers {
  public:

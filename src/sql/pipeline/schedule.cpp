@@ -763,7 +763,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   pipeline::ColumnDefinitions column_definitions(s, t);
   pipeline::GivenNumbers given_numbers(s, t);
   const auto finish = [&](Expression statement) -> Result<std::string> {
-    if (auto carried = column_definitions.carry(statement); !carried) return unexpected(std::move(carried).error());
+    auto carried = column_definitions.carry(statement);
+    if (!carried) return unexpected(std::move(carried).error());
     catalogue.learn(statement);
     if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
       normalise::number_row_id_key(*table, s, t);
@@ -778,6 +779,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (!needed) return unexpected(std::move(needed).error());
       numbering = std::move(*needed);
     }
+    for (Expression& follows : *carried) numbering.after.push_back(std::move(follows));
     const bool altered = statement.is(Kind::AlterTable);
     auto indexes = pipeline::table_indexes_for_target(statement, s, t);
     if (!indexes) return unexpected(std::move(indexes).error());
