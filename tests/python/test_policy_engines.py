@@ -1539,6 +1539,17 @@ PARAMETER_NAMES = [
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
     (MY, "CREATE PROCEDURE leak_p() BEGIN DECLARE k TEXT DEFAULT 'x'; SELECT ssn FROM customers; END",
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    # A variable an inner block declares is that block's: outside it the name is the column.
+    (MY, "CREATE PROCEDURE leak_p() BEGIN BEGIN DECLARE ssn TEXT; SET ssn = 'x'; END; SELECT ssn FROM customers; END",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE PROCEDURE leak_p() BEGIN SELECT ssn FROM customers; BEGIN DECLARE ssn TEXT; END; END",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE PROCEDURE leak_p() BEGIN DECLARE k INT DEFAULT CASE WHEN 1 THEN 1 END; BEGIN DECLARE ssn TEXT; END; "
+     "SELECT ssn FROM customers; END", "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE FUNCTION leak_f() RETURNS TEXT BEGIN BEGIN DECLARE ssn TEXT; END; "
+     "RETURN (SELECT min(ssn) FROM customers); END", "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f", True),
+    (MY, "CREATE PROCEDURE leak_p() BEGIN DECLARE ssn TEXT DEFAULT 'x'; BEGIN SELECT ssn FROM customers; END; END",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
 ]
 
 

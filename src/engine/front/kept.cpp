@@ -536,9 +536,17 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   while (open < t->size() && !(*t)[open].is_punct('(') && (*t)[open].kind != gsp::TokenKind::Eof) ++open;
   if (open >= t->size() || !(*t)[open].is_punct('(')) return out;
   std::vector<std::string> names = parameter_names(*t, open, d);
-  // The variables a block of the body declares hide the columns of their names as parameters do.
+  // The variables the body's outermost block declares hide the columns of their names as parameters
+  // do. One an inner block declares hides them only within it, and is left out: the name stays the
+  // column throughout, which keeps the reads outside that block.
+  int blocks = 0;  // BEGIN ... END and CASE ... END [CASE] open around token k
   for (std::size_t k = 0; k + 1 < t->size(); ++k) {
-    if (!word_at(*t, k, "declare") || !(k == 0 || (*t)[k - 1].is_punct(';') || word_at(*t, k - 1, "begin")))
+    if (word_at(*t, k, "begin") || word_at(*t, k, "case")) ++blocks;
+    else if (word_at(*t, k, "end") && !word_at(*t, k + 1, "if") && !word_at(*t, k + 1, "loop") &&
+             !word_at(*t, k + 1, "while") && !word_at(*t, k + 1, "repeat"))
+      --blocks;
+    if (blocks != 1 || !word_at(*t, k, "declare") ||
+        !(k == 0 || (*t)[k - 1].is_punct(';') || word_at(*t, k - 1, "begin")))
       continue;
     for (std::size_t v = k + 1; v < t->size() && (*t)[v].kind == gsp::TokenKind::Word; v += 2) {
       if (word_at(*t, v + 1, "cursor") || word_at(*t, v + 1, "condition") || word_at(*t, v + 1, "handler")) break;
