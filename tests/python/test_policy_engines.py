@@ -1231,6 +1231,37 @@ def test_statement_prepared_again_before_it_runs(engines, dialect, engines_of, s
     assert q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"] != reads
 
 
+# PostgreSQL refuses the second PREPARE of a name: EXECUTE runs the first, which changes rows past a policy
+# that blocks the change. Each piece runs as a client that goes on past a refusal.
+PREPARED_CHANGE_AGAIN = [
+    f"PREPARE s AS {change};\n{between}PREPARE {again} AS SELECT 'none';\nEXECUTE s"
+    for change in ["DELETE FROM users WHERE id = 3", "UPDATE users SET email = 'chg' WHERE id = 3"]
+    for between, again in [("", "s"), ("", "S"), ('DEALLOCATE "S";\n', "s")]
+]
+
+
+@pytest.mark.parametrize("sql", PREPARED_CHANGE_AGAIN)
+def test_change_prepared_first_runs_though_prepared_again(engines, sql):
+    engine = engines["postgres"]
+    snapshot = "SELECT * FROM users ORDER BY id"
+    engine.script("BEGIN")
+    try:
+        before = engine.run(snapshot)
+        for k, piece in enumerate(sql.split(";\n")):
+            engine.script(f"SAVEPOINT p{k}")
+            try:
+                engine.script(piece)
+            except EngineError:
+                engine.script(f"ROLLBACK TO SAVEPOINT p{k}")
+        after = engine.run(snapshot)
+    finally:
+        engine.script("ROLLBACK")
+        engine.script("DEALLOCATE ALL")
+    assert before != after
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["no_delete"][0]))
+    assert not r["allowed"] and "block_statements" in [v["rule"] for v in r["violations"]], r["violations"]
+
+
 # A routine made IF NOT EXISTS over one of its name leaves the one already made to run. (the text, whether
 # its call reads the ssn)
 MY_LEAK_IF = "CREATE PROCEDURE {how} leak_p() SELECT {c} FROM customers"
