@@ -1197,6 +1197,17 @@ PREPARED_AGAIN = [
      "EXECUTE `Leak`", False),
     (PG, 'PREPARE leak AS SELECT ssn FROM customers;\nPREPARE "Leak" AS SELECT name FROM customers;\nEXECUTE leak',
      True),
+    # PostgreSQL refuses a PREPARE of a name already prepared: EXECUTE runs the first. A DEALLOCATE of
+    # another name (a quoted one keeps its case) leaves it prepared.
+    *[(PG, f"PREPARE leak{p} AS SELECT ssn FROM customers WHERE id > {a};\n{between}PREPARE {again}{p} AS SELECT name "
+           f"FROM customers WHERE id > {a};\nEXECUTE leak{x}", True)
+      for p, a, x in [("", "0", ""), ("(int)", "$1", "(0)")]
+      for between in ["", 'DEALLOCATE "LEAK";\n', "DEALLOCATE other;\n", 'DEALLOCATE PREPARE "Leak";\n']
+      for again in ["leak", "LEAK"]],
+    (PG, 'PREPARE "leak" AS SELECT ssn FROM customers;\nDEALLOCATE LEAK;\nPREPARE leak AS SELECT name FROM customers;\n'
+     "EXECUTE leak", False),
+    (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nDEALLOCATE PREPARE `LEAK`;\n"
+     "PREPARE leak FROM 'SELECT name FROM customers';\nEXECUTE leak", False),
 ]
 
 
@@ -1209,12 +1220,46 @@ def test_statement_prepared_again_before_it_runs(engines, dialect, engines_of, s
             if piece.startswith(("EXECUTE", "SELECT")):
                 shown += str(engine.run(piece))
             else:
-                engine.script(piece)
+                try:
+                    engine.script(piece)
+                except EngineError:
+                    pass  # refused; the client goes on
     finally:
         engine.script("DEALLOCATE ALL; DROP TABLE IF EXISTS leak_t" if dialect == "postgres" else "PREPARE leak FROM 'SELECT 1'; DEALLOCATE PREPARE leak")
     assert ("111-11-1111" in shown) == reads
     assert ("ssn" in [c["column"] for c in q.check_query_pii(sql, schema(dialect))["pii_columns"]]) == reads
     assert q.check_policy(sql, schema(dialect), json.dumps(POLICIES["columns"][0]))["allowed"] != reads
+
+
+# PostgreSQL refuses the second PREPARE of a name: EXECUTE runs the first, which changes rows past a policy
+# that blocks the change. Each piece runs as a client that goes on past a refusal.
+PREPARED_CHANGE_AGAIN = [
+    f"PREPARE s AS {change};\n{between}PREPARE {again} AS SELECT 'none';\nEXECUTE s"
+    for change in ["DELETE FROM users WHERE id = 3", "UPDATE users SET email = 'chg' WHERE id = 3"]
+    for between, again in [("", "s"), ("", "S"), ('DEALLOCATE "S";\n', "s")]
+]
+
+
+@pytest.mark.parametrize("sql", PREPARED_CHANGE_AGAIN)
+def test_change_prepared_first_runs_though_prepared_again(engines, sql):
+    engine = engines["postgres"]
+    snapshot = "SELECT * FROM users ORDER BY id"
+    engine.script("BEGIN")
+    try:
+        before = engine.run(snapshot)
+        for k, piece in enumerate(sql.split(";\n")):
+            engine.script(f"SAVEPOINT p{k}")
+            try:
+                engine.script(piece)
+            except EngineError:
+                engine.script(f"ROLLBACK TO SAVEPOINT p{k}")
+        after = engine.run(snapshot)
+    finally:
+        engine.script("ROLLBACK")
+        engine.script("DEALLOCATE ALL")
+    assert before != after
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES["no_delete"][0]))
+    assert not r["allowed"] and "block_statements" in [v["rule"] for v in r["violations"]], r["violations"]
 
 
 # A routine made IF NOT EXISTS over one of its name leaves the one already made to run. (the text, whether
@@ -1261,6 +1306,7 @@ MY_RF = "DROP FUNCTION IF EXISTS leak_f; DROP PROCEDURE IF EXISTS leak_p"
 
 
 DEFAULTED = "a text DEFAULT 'z'"
+QUOTED_VARCHAR = '"varchar"'
 
 
 def pg_r(c, how="", p="", r="text"):
@@ -1308,6 +1354,26 @@ REFUSED_MAKINGS = [
      False),
     (MY, "CREATE PROCEDURE leak_p() SELECT ssn FROM customers;\nCREATE PROCEDURE leak_p() SELECT name FROM customers",
      "CALL leak_p()", MY_RF, False, True),
+    # A DROP of several routines fails whole where one is missing (a list is a syntax error in MariaDB): the
+    # first body stands and the making after it is refused. IF EXISTS drops those that stand.
+    *[(PG, f"{pg_r('ssn')};\nDROP {drop};\n{pg_r('name')};\nSELECT leak_f()", "SELECT leak_f()", PG_RF, True, True)
+      for drop in ["FUNCTION leak_f(), leak_nosuch()", "FUNCTION leak_nosuch(), leak_f()",
+                   "ROUTINE leak_f(), leak_nosuch()", "FUNCTION leak_f, leak_nosuch"]],
+    (PG, f"{pg_r('ssn')};\nDROP FUNCTION IF EXISTS leak_f(), leak_nosuch();\n{pg_r('name')};\nSELECT leak_f()",
+     "SELECT leak_f()", PG_RF, False, False),
+    (MY, "CREATE PROCEDURE leak_p() SELECT ssn FROM customers;\nDROP PROCEDURE leak_p, leak_q;\n"
+     "CREATE PROCEDURE leak_p() SELECT name FROM customers;\nCALL leak_p()", "CALL leak_p()", MY_RF, True, True),
+    (MY, "CREATE PROCEDURE leak_p() SELECT ssn FROM customers;\nDROP PROCEDURE IF EXISTS leak_p, leak_q;\n"
+     "CREATE PROCEDURE leak_p() SELECT name FROM customers;\nCALL leak_p()", "CALL leak_p()", MY_RF, True, True),
+    # "char" is the one-byte type, not char(n); "character varying" quoted names no type: the replacement is
+    # refused and the first body stands.
+    *[(PG, f"{pg_r('ssn', r=first)};\n{pg_r('name', 'OR REPLACE', r=then)};\nSELECT leak_f()", "SELECT leak_f()",
+       PG_RF, True, True)
+      for first, then in [("char", '"char"'), ("bpchar", '"char"'), ("character", '"char"'), ("char(20)", '"char"'),
+                          ("varchar", '"character varying"')]],
+    # A catalog name quoted is that type.
+    (PG, f"{pg_r('ssn', r='varchar')};\n{pg_r('name', 'OR REPLACE', r=QUOTED_VARCHAR)};\nSELECT leak_f()",
+     "SELECT leak_f()", PG_RF, False, False),
 ]
 DUCK_RF = "DROP MACRO IF EXISTS m; DROP MACRO TABLE IF EXISTS m"
 DUCKDB_REFUSED_MAKINGS = [
@@ -1322,6 +1388,15 @@ DUCKDB_REFUSED_MAKINGS = [
     ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE MACRO m() AS TABLE SELECT name FROM customers",
      "SELECT * FROM m()", False, True),
     ("CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\nDROP MACRO TABLE m", "SELECT 1", False, False),
+    # A TEMP macro stands apart from main's and runs for a bare call: a replacement of main's leaves it.
+    ("CREATE TEMP MACRO m() AS TABLE SELECT ssn FROM customers;\nCREATE OR REPLACE MACRO m() AS TABLE SELECT name "
+     "FROM customers;\nSELECT * FROM m()", "SELECT * FROM m()", True, True),
+    ("CREATE TEMP MACRO m() AS (SELECT min(ssn) FROM customers);\nCREATE OR REPLACE MACRO m() AS 'x';\nSELECT m()",
+     "SELECT m()", True, True),
+    ("CREATE TEMP MACRO m() AS (SELECT min(ssn) FROM customers);\nCREATE OR REPLACE MACRO main.m() AS 'x';\n"
+     "SELECT main.m()", "SELECT m()", True, True),
+    ("CREATE TEMP MACRO m() AS TABLE SELECT name FROM customers;\nCREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT "
+     "ssn FROM customers", "SELECT * FROM m()", False, True),
 ]
 
 
@@ -1495,6 +1570,17 @@ PARAMETER_NAMES = [
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
     (MY, "CREATE PROCEDURE leak_p() BEGIN DECLARE k TEXT DEFAULT 'x'; SELECT ssn FROM customers; END",
      "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    # A variable an inner block declares is that block's: outside it the name is the column.
+    (MY, "CREATE PROCEDURE leak_p() BEGIN BEGIN DECLARE ssn TEXT; SET ssn = 'x'; END; SELECT ssn FROM customers; END",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE PROCEDURE leak_p() BEGIN SELECT ssn FROM customers; BEGIN DECLARE ssn TEXT; END; END",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE PROCEDURE leak_p() BEGIN DECLARE k INT DEFAULT CASE WHEN 1 THEN 1 END; BEGIN DECLARE ssn TEXT; END; "
+     "SELECT ssn FROM customers; END", "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", True),
+    (MY, "CREATE FUNCTION leak_f() RETURNS TEXT BEGIN BEGIN DECLARE ssn TEXT; END; "
+     "RETURN (SELECT min(ssn) FROM customers); END", "SELECT leak_f()", "DROP FUNCTION IF EXISTS leak_f", True),
+    (MY, "CREATE PROCEDURE leak_p() BEGIN DECLARE ssn TEXT DEFAULT 'x'; BEGIN SELECT ssn FROM customers; END; END",
+     "CALL leak_p()", "DROP PROCEDURE IF EXISTS leak_p", False),
 ]
 
 

@@ -146,7 +146,7 @@ std::optional<std::string> queries_run(const Statements& statements, gsp::Dialec
     std::optional<std::string> query;
     if (const auto* o = s.as<gsp::OtherStatement>()) {
       // A statement prepared and dropped before anything runs it reads nothing.
-      if (!prepared_runs_never(statements, at)) query = query_run_by(o->keyword, o->rest, d);
+      if (!prepared_runs_never(statements, at, d)) query = query_run_by(o->keyword, o->rest, d);
       // A trigger, rule or event reads what its body reads, whenever it fires.
       if (auto fired = fired_body(o->keyword, o->rest, d); fired && fired->body && !fired->body->empty())
         query = fired->body;

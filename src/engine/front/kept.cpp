@@ -536,9 +536,17 @@ std::optional<CreatedRoutine> routine_created(std::string_view keyword, std::str
   while (open < t->size() && !(*t)[open].is_punct('(') && (*t)[open].kind != gsp::TokenKind::Eof) ++open;
   if (open >= t->size() || !(*t)[open].is_punct('(')) return out;
   std::vector<std::string> names = parameter_names(*t, open, d);
-  // The variables a block of the body declares hide the columns of their names as parameters do.
+  // The variables the body's outermost block declares hide the columns of their names as parameters
+  // do. One an inner block declares hides them only within it, and is left out: the name stays the
+  // column throughout, which keeps the reads outside that block.
+  int blocks = 0;  // BEGIN ... END and CASE ... END [CASE] open around token k
   for (std::size_t k = 0; k + 1 < t->size(); ++k) {
-    if (!word_at(*t, k, "declare") || !(k == 0 || (*t)[k - 1].is_punct(';') || word_at(*t, k - 1, "begin")))
+    if (word_at(*t, k, "begin") || word_at(*t, k, "case")) ++blocks;
+    else if (word_at(*t, k, "end") && !word_at(*t, k + 1, "if") && !word_at(*t, k + 1, "loop") &&
+             !word_at(*t, k + 1, "while") && !word_at(*t, k + 1, "repeat"))
+      --blocks;
+    if (blocks != 1 || !word_at(*t, k, "declare") ||
+        !(k == 0 || (*t)[k - 1].is_punct(';') || word_at(*t, k - 1, "begin")))
       continue;
     for (std::size_t v = k + 1; v < t->size() && (*t)[v].kind == gsp::TokenKind::Word; v += 2) {
       if (word_at(*t, v + 1, "cursor") || word_at(*t, v + 1, "condition") || word_at(*t, v + 1, "handler")) break;
@@ -556,6 +564,15 @@ namespace {
 // The readings whose servers refuse a replacement that changes the type a function returns
 // (measured on PostgreSQL: "cannot change return type of existing function"), the old body staying.
 constexpr gsp::Dialect kReplacementKeepsReturnType[] = {gsp::Dialect::PostgreSql};
+
+// The readings whose servers keep a TEMP routine in a schema of its own, searched before the others
+// (measured on DuckDB: a TEMP macro m runs for m() and main.m() beside main's m, which OR REPLACE
+// makes anew without touching it).
+struct TempRoutineHome {
+  gsp::Dialect dialect;
+  std::string_view schema;
+};
+constexpr TempRoutineHome kTempRoutineHomes[] = {{gsp::Dialect::DuckDb, "temp"}};
 
 // The builtin types a return type may name, each spelling beside the name the server keeps for it:
 // two spellings of one name are one type, and a replacement between them is taken.
@@ -635,8 +652,11 @@ void returned_type(const std::vector<gsp::Token>& t, std::size_t from, gsp::Dial
       array = true;
       continue;
     }
-    const std::string w = t[k].kind == gsp::TokenKind::Word && !t[k].quote ? base::ascii_lower(t[k].text)
-                                                                               : gsp::token_value(t[k], d);
+    // A quoted name is a type's own name as the catalog keeps it, never a spelling the grammar
+    // reads ("char" is the one-byte type, "character varying" none): it stays quoted to tell it apart.
+    const std::string w = t[k].kind == gsp::TokenKind::Word && !t[k].quote
+                              ? base::ascii_lower(t[k].text)
+                              : t[k].quote ? '"' + gsp::token_value(t[k], d) + '"' : gsp::token_value(t[k], d);
     if (w == "pg_catalog" && k + 1 < t.size() && t[k + 1].is_punct('.')) {
       ++k;
       continue;
@@ -645,7 +665,10 @@ void returned_type(const std::vector<gsp::Token>& t, std::size_t from, gsp::Dial
     if (w != "setof") type += (type.empty() ? "" : " ") + w;
   }
   const auto known = std::find_if(std::begin(kBuiltinTypes), std::end(kBuiltinTypes),
-                                  [&](const TypeSpelling& s) { return s.written == type; });
+                                  [&](const TypeSpelling& s) {
+                                    return s.written == type ||
+                                           (s.written == s.type && type == '"' + std::string(s.type) + '"');
+                                  });
   // float(p) is float4 or float8 by its p.
   r.returns_builtin = known != std::end(kBuiltinTypes) && !(modified && type == "float");
   if (r.returns_builtin) form = (form.starts_with("setof ") ? "setof " : "") + std::string(known->type);
@@ -673,11 +696,20 @@ std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::
     out.if_absent = true;
     i += 3;
   }
-  for (std::size_t k = 0; k < i; ++k) out.replaces = out.replaces || word(k, "replace") || word(k, "alter");
+  bool temp = false;
+  for (std::size_t k = 0; k < i; ++k) {
+    out.replaces = out.replaces || word(k, "replace") || word(k, "alter");
+    temp = temp || word(k, "temp") || word(k, "temporary");
+  }
   out.replaces = out.replaces || keyword == "ALTER";
   // A qualified name: the last part names the function.
   i = dotted_name(t, i, d, out.name, out.schema);
   if (out.name.empty()) return std::nullopt;
+  for (const TempRoutineHome& row : kTempRoutineHomes)
+    if (temp && row.dialect == d) {
+      out.schema = row.schema;
+      out.temporary = true;
+    }
   if (std::find(std::begin(kReplacementKeepsReturnType), std::end(kReplacementKeepsReturnType), d) !=
       std::end(kReplacementKeepsReturnType))
     returned_type(t, i + 1, d, out);
@@ -900,7 +932,7 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
   };
   for (const CreatedRoutine& r : routines) {
     if (r.procedure != procedure || r.name != name ||
-        !(schema.empty() || r.schema == schema || (!procedure && r.schema.empty())))
+        !(schema.empty() || r.schema == schema || (!procedure && (r.schema.empty() || r.temporary))))
       continue;
     if (r.dropped) {
       // A drop surely names a routine of its schema, of its kind of macro, and of its parameters,
@@ -912,7 +944,7 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
         if (s.r->schema != r.schema && !s.r->schema.empty() && !r.schema.empty()) return false;
         if (r.parameters_given && !same_signature(r.parameters, s.r->parameters)) return false;
         const bool surely =
-            !r.undoable && s.r->schema == r.schema && s.r->table == r.table && (r.parameters_given || named == 1);
+            !r.undoable && !r.drop_unsure && s.r->schema == r.schema && s.r->table == r.table && (r.parameters_given || named == 1);
         s.maybe_gone = s.maybe_gone || !surely;
         return surely;
       });
@@ -941,6 +973,12 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
   return out;
 }
 
+namespace {
+// The readings whose DROP FUNCTION | PROCEDURE names one routine only (measured on MariaDB: a list
+// is a syntax error), so that a list drops none.
+constexpr gsp::Dialect kDropNamesOne[] = {gsp::Dialect::MySql};
+}  // namespace
+
 std::vector<CreatedRoutine> routines_dropped(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   std::vector<CreatedRoutine> out;
   if (keyword != "DROP") return out;
@@ -966,7 +1004,13 @@ std::vector<CreatedRoutine> routines_dropped(std::string_view keyword, std::stri
   } else {
     return out;
   }
-  if (w.word(i, "if") && w.word(i + 1, "exists")) i += 2;
+  // IF EXISTS drops those that stand; without it one missing fails the whole statement.
+  bool if_exists = false;
+  if (w.word(i, "if") && w.word(i + 1, "exists")) {
+    i += 2;
+    if_exists = true;
+  }
+  std::size_t names = 0;
   for (;;) {
     CreatedRoutine r;
     r.dropped = true;
@@ -980,6 +1024,7 @@ std::vector<CreatedRoutine> routines_dropped(std::string_view keyword, std::stri
       r.parameters_given = true;
       i = close + 1;
     }
+    ++names;
     for (const bool procedure : kinds) {
       r.procedure = procedure;
       out.push_back(r);
@@ -987,6 +1032,10 @@ std::vector<CreatedRoutine> routines_dropped(std::string_view keyword, std::stri
     if (i >= t.size() || !t[i].is_punct(',')) break;
     ++i;
   }
+  if (names > 1 && std::find(std::begin(kDropNamesOne), std::end(kDropNamesOne), d) != std::end(kDropNamesOne))
+    return {};
+  if (names > 1 && !if_exists)
+    for (CreatedRoutine& r : out) r.drop_unsure = true;
   return out;
 }
 
@@ -1717,7 +1766,15 @@ std::optional<std::string> executed_into_table(const gsp::Statement& s) {
   return std::nullopt;
 }
 
-bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at) {
+namespace {
+// The readings whose servers refuse a PREPARE of a name already prepared (measured on PostgreSQL:
+// "prepared statement already exists"), the statement prepared first staying the one EXECUTE runs.
+constexpr gsp::Dialect kPrepareKeepsStanding[] = {gsp::Dialect::PostgreSql};
+}  // namespace
+
+bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at, gsp::Dialect d) {
+  const bool kept = std::find(std::begin(kPrepareKeepsStanding), std::end(kPrepareKeepsStanding), d) !=
+                    std::end(kPrepareKeepsStanding);
   const auto* made = at < statements.size() ? statements[at].as<gsp::OtherStatement>() : nullptr;
   if (!made || made->keyword != "PREPARE") return false;
   const std::string name = prepared(made->rest).first;
@@ -1728,7 +1785,7 @@ bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::siz
     if (executed_into_table(statements[k])) return false;
     if (!o) continue;
     if (o->keyword == "PREPARE") {
-      if (prepared(o->rest).first == name) return true;
+      if (prepared(o->rest).first == name && !kept) return true;
       continue;
     }
     // DEALLOCATE [PREPARE] s, and MariaDB's DROP PREPARE s.

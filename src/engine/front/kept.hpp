@@ -64,6 +64,9 @@ struct CreatedRoutine {
   // its schema, name and parameters standing before, where the server takes the replacement. A
   // plain making over one standing is refused, and the one standing stays.
   bool replaces = false;
+  // Made TEMP where the server keeps such routines in a schema of their own, searched first for a
+  // call of its name: a making or a drop of the name elsewhere leaves it standing.
+  bool temporary = false;
   bool table = false;  // a macro of a table (AS TABLE q), which stands apart from the scalar ones of its name
   // What it returns, where the server refuses a replacement that changes it: the type as the server
   // compares it; `returns_builtin` where it is a builtin type's own name, so that two such that
@@ -73,6 +76,9 @@ struct CreatedRoutine {
   // Not a making but a drop of the routines of its kind, schema and name (and of its parameters,
   // where `parameters_given`): a making after one it surely dropped is made anew.
   bool dropped = false;
+  // A drop among several of one statement, which the server refuses whole where one of them is
+  // missing: it may have dropped nothing.
+  bool drop_unsure = false;
   bool parameters_given = false;
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
   // A macro's (a body written bare after AS): a call writes its arguments into the body before its
@@ -182,8 +188,8 @@ std::optional<std::string> pivot_statements_as_queries(std::string_view sql, gsp
 
 // Whether the statement the PREPARE at `at` of `statements` makes is run by none: before any
 // statement that may run it (EXECUTE, or one kept whole that may call a procedure that does),
-// DEALLOCATE drops it or a PREPARE of its name makes another.
-bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at);
+// DEALLOCATE drops it or a PREPARE of its name makes another, where the server takes that one.
+bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at, gsp::Dialect d);
 
 // What follows EXECUTE in CREATE TABLE t AS EXECUTE p [(args)], which fills the table with what the
 // prepared statement p returns; nothing for any other statement.

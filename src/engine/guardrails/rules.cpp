@@ -253,7 +253,7 @@ class RunKinds final : public gsp::Visitor {
       // procedure called by name as the kinds of its body's.
       // One prepared and dropped before anything runs it runs nothing.
       const bool never_run = o->keyword == "PREPARE" && all_ && at_ < all_->size() && &(*all_)[at_] == &s &&
-                             front::prepared_runs_never(*all_, at_);
+                             front::prepared_runs_never(*all_, at_, d_);
       if ((o->keyword == "PREPARE" || o->keyword == "EXECUTE") && !never_run)
         if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
       if (const auto call = front::procedure_run(o->keyword, o->rest, d_); call && !call->name.empty())
