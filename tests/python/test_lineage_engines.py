@@ -439,6 +439,21 @@ MADE_AND_MERGED = [
     ("values-columns-without-schema", "SELECT v.a FROM (VALUES (1), (2)) AS v(a)", False, {"a": []}, True, None, None),
     ("unnest-column-through-a-derived-table", "SELECT d.x FROM (SELECT x FROM unnest(ARRAY[1, 2]) AS x) d", True,
      {"x": []}, True, None, MADE_INSIDE),
+    # Such a relation's columns read what its expressions read: every row of VALUES at the column's place, every
+    # argument of a function, each list of an UNNEST of several at its place; with a schema or without.
+    *[(f"{name}{'' if with_schema else '-without-schema'}", sql, with_schema, expected, True, None, None)
+      for name, sql, expected in [
+          ("lateral-values-rows-read-table-columns", "SELECT v.k FROM t, LATERAL (VALUES (t.a), (t.b)) v(k)",
+           {"k": [("t", "a"), ("t", "b")]}),
+          ("lateral-values-column-places", "SELECT v.k, v.l FROM t CROSS JOIN LATERAL (VALUES (t.a, 1), "
+           "(t.c, t.b + 1)) AS v(k, l)", {"k": [("t", "a"), ("t", "c")], "l": [("t", "b")]}),
+          ("unnest-of-table-columns", "SELECT e FROM t, unnest(ARRAY[t.a, t.b]) AS e",
+           {"e": [("t", "a"), ("t", "b")]}),
+          ("unnest-lists-side-by-side", "SELECT m.k, m.l FROM t, unnest(ARRAY[t.a], ARRAY[t.b]) AS m(k, l)",
+           {"k": [("t", "a")], "l": [("t", "b")]}),
+          ("function-argument-of-a-table-column", "SELECT g.k FROM u, generate_series(1, u.a) AS g(k)",
+           {"k": [("u", "a")]}),
+      ] for with_schema in (True, False)],
     ("using-against-a-derived-table", "SELECT a FROM t JOIN (SELECT a, z FROM u) d USING (a)", True,
      {"a": [("t", "a"), ("u", "a")]}, False, None, None),
     ("using-of-a-derived-table-first", "SELECT a, d.z FROM (SELECT a, z FROM u) d JOIN t USING (a)", True,
@@ -554,6 +569,14 @@ ELSEWHERE_SOURCES = [
         ("SELECT (u).a, (u).z + 1 AS k FROM u", {"a": ["u.a"], "k": ["u.z"]}),
         ("SELECT (x).b + u.z AS k FROM t x, u", {"k": ["t.b", "u.z"]}),
         ("SELECT x.a, (SELECT (x).b) AS m FROM t x", {"a": ["t.a"], "m": ["t.b"]}),
+    ]],
+    # A column of a relation the query makes reads what its rows or arguments read.
+    *[(d, sql, expected) for d in ("postgres", "duckdb") for sql, expected in [
+        ("SELECT v.k FROM t, LATERAL (VALUES (t.a), (t.b)) v(k)", {"k": ["t.a", "t.b"]}),
+        ("SELECT v.k, v.l FROM t JOIN u ON true CROSS JOIN LATERAL (VALUES (t.a, 1), (u.z, t.b + 1)) AS v(k, l)",
+         {"k": ["t.a", "u.z"], "l": ["t.b"]}),
+        ("SELECT e FROM t, unnest(ARRAY[t.a, t.b]) AS e", {"e": ["t.a", "t.b"]}),
+        ("SELECT g.k FROM u, generate_series(1, u.a) AS g(k)", {"k": ["u.a"]}),
     ]],
 ]
 

@@ -23,19 +23,27 @@ const gsp::TableAlias* made_relation_alias(const gsp::TableFactor& f) {
   return nullptr;
 }
 
-// The lowered names of the columns those relations show in the main query's blocks: the alias's
-// column list, else the alias itself, which names a function's one column; and their aliases.
-std::set<std::string> made_columns(const gsp::SetExpr& body, std::set<std::string>& aliases) {
-  std::set<std::string> out;
+// Lowered alias -> lowered column -> what the column reads, for each relation the query makes in
+// the main query's blocks. Its columns are the alias's column list, else the alias itself, which
+// names a function's one column.
+using MadeColumns = std::map<std::string, std::map<std::string, ColumnRefs>>;
+MadeColumns made_columns(const gsp::SetExpr& body) {
+  MadeColumns out;
   std::vector<const gsp::Select*> blocks;
   collect_select_blocks(body, blocks);
   for (const gsp::Select* s : blocks)
     for_each_relation(*s, [&](const gsp::TableFactor& f) {
       const gsp::TableAlias* alias = made_relation_alias(f);
       if (!alias) return;
-      aliases.insert(lower(alias->name.value));
-      if (alias->columns.empty() && !f.as<gsp::DerivedTable>()) out.insert(lower(alias->name.value));
-      for (const gsp::TableAliasColumn& c : alias->columns) out.insert(lower(c.name.value));
+      std::vector<std::string> names;
+      if (alias->columns.empty() && !f.as<gsp::DerivedTable>()) names.push_back(lower(alias->name.value));
+      for (const gsp::TableAliasColumn& c : alias->columns) names.push_back(lower(c.name.value));
+      std::vector<ColumnRefs> reads = made_relation_column_refs(f, names.size());
+      auto& columns = out[lower(alias->name.value)];
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        ColumnRefs& at = columns[names[i]];
+        at.insert(at.end(), reads[i].begin(), reads[i].end());
+      }
     });
   return out;
 }
@@ -44,7 +52,7 @@ std::set<std::string> made_columns(const gsp::SetExpr& body, std::set<std::strin
 class RecordResolver {
  public:
   RecordResolver(Build& b) : b_(b), env_(b.env()), res_(b.resolution()) {
-    if (b.ctx) made_ = made_columns(b.ctx->body(), made_aliases_);
+    if (b.ctx) made_ = made_columns(b.ctx->body());
   }
 
   void run() {
@@ -118,19 +126,36 @@ class RecordResolver {
   }
 
   // A column a relation the query makes shows is that relation's, not a column of the name of a
-  // table beside it or elsewhere in the schema.
-  bool made_here(const ColumnRecord& r) const {
-    if (!made_.count(lower(r.column))) return false;
-    if (r.qualifier.empty() || made_aliases_.count(lower(r.qualifier))) return true;
-    if (const std::string* t = b_.schema.resolve(r.qualifier)) return !b_.schema.has_column(*t, r.column);
+  // table beside it or elsewhere in the schema; what it reads is what its expressions read.
+  const ColumnRefs* made_here(const ColumnRecord& r) {
+    const std::string column = lower(r.column);
+    if (auto a = made_.find(lower(r.qualifier)); !r.qualifier.empty() && a != made_.end()) {
+      auto c = a->second.find(column);
+      return c == a->second.end() ? nullptr : &c->second;
+    }
+    made_reads_.clear();
+    bool found = false;
+    for (const auto& [alias, columns] : made_)
+      if (auto c = columns.find(column); c != columns.end()) {
+        found = true;
+        made_reads_.insert(made_reads_.end(), c->second.begin(), c->second.end());
+      }
+    if (!found) return nullptr;
+    if (r.qualifier.empty()) return &made_reads_;
+    if (const std::string* t = b_.schema.resolve(r.qualifier))
+      return b_.schema.has_column(*t, r.column) ? nullptr : &made_reads_;
     // Without the schema, a table is not known to have it; a WITH query or a derived table is.
-    return b_.schema.empty() && !cte_named(r.qualifier) && !derived_named(r.qualifier);
+    return b_.schema.empty() && !cte_named(r.qualifier) && !derived_named(r.qualifier) ? &made_reads_ : nullptr;
   }
 
   void one(const ColumnRecord& r) {
     const std::string target = target_key(r);
     if (table_function_shortcut(r, target)) return;
-    if (made_here(r)) return;
+    if (const ColumnRefs* reads = made_here(r)) {
+      if (ctx())
+        for (const ColumnRef& ref : *reads) add(target, resolve_ref_sources(ref, ctx()->alias_map, env_));
+      return;
+    }
     switch (r.kind) {
       case 1:
       case 2:
@@ -455,8 +480,8 @@ class RecordResolver {
   Build& b_;
   Env env_;
   Resolution res_;
-  std::set<std::string> made_;
-  std::set<std::string> made_aliases_;
+  MadeColumns made_;
+  ColumnRefs made_reads_;
 };
 
 }  // namespace

@@ -460,6 +460,37 @@ void collect_table_function_args(const gsp::SetExpr& body, std::map<std::string,
   });
 }
 
+std::vector<ColumnRefs> made_relation_column_refs(const gsp::TableFactor& f, std::size_t columns) {
+  std::vector<ColumnRefs> out(columns);
+  ColumnRefs args;
+  auto each_arg = [&](const std::vector<gsp::FunctionArg>& list) {
+    for (const gsp::FunctionArg& a : list)
+      if (const gsp::Expr* v = argument_value(a)) collect_column_refs(*v, args, RefMode::All);
+  };
+  if (const auto* n = f.as<gsp::NamedTable>()) {
+    if (n->args) each_arg(*n->args);
+  } else if (const auto* g = f.as<gsp::FunctionFactor>()) {
+    each_arg(g->args);
+  } else if (const auto* t = f.as<gsp::TableFunctionFactor>()) {
+    collect_column_refs(t->expr, args, RefMode::All);
+  } else if (const auto* u = f.as<gsp::UnnestFactor>()) {
+    // Lists side by side give one column each; the ordinality after them reads none of them.
+    if (u->arrays.size() > 1 && columns >= u->arrays.size()) {
+      for (std::size_t i = 0; i < u->arrays.size(); ++i) collect_column_refs(u->arrays[i], out[i], RefMode::All);
+      return out;
+    }
+    for (const gsp::Expr& e : u->arrays) collect_column_refs(e, args, RefMode::All);
+  } else if (const auto* d = f.as<gsp::DerivedTable>()) {
+    if (const gsp::Values* v = first_block(d->subquery->body).values)
+      for (const std::vector<gsp::Expr>& row : v->rows)
+        for (std::size_t i = 0; i < row.size() && i < columns; ++i)
+          collect_column_refs(row[i], out[i], RefMode::All);
+    return out;
+  }
+  for (ColumnRefs& c : out) c = args;
+  return out;
+}
+
 bool is_aggregate_like(const gsp::Expr& e) {
   return vernatic::maybe_grow([&]() -> bool {
     if (e.as<gsp::BinaryOp>()) {

@@ -54,6 +54,11 @@ void collect_window_partition_refs(const gsp::Expr& e, ColumnRefs& out);
 // Alias of each LATERAL call in FROM -> the references of its arguments.
 void collect_table_function_args(const gsp::SetExpr& body, std::map<std::string, ColumnRefs>& out);
 
+// What each of the `columns` columns of a relation the query makes reads: every argument of a
+// function for each column (an element may come from any of them), each list of an UNNEST of
+// several at its place, each row of a VALUES list at the column's place.
+std::vector<ColumnRefs> made_relation_column_refs(const gsp::TableFactor& f, std::size_t columns);
+
 // Whether an expression may aggregate rows; an unknown function counts as one that does.
 bool is_aggregate_like(const gsp::Expr& e);
 // Some projection expression of some SELECT of the body is aggregate-like.
