@@ -466,6 +466,19 @@ MADE_AND_MERGED = [
      "AS hit FROM t", False, {"hit": [("t", "a"), ("t", "b"), ("u", "a")]}, True, None, None),
     ("in-inside-case", "SELECT CASE WHEN t.a IN (SELECT u.a FROM u WHERE u.z > 7) THEN t.b ELSE 0 END AS k FROM t",
      True, {"k": [("t", "a"), ("t", "b"), ("u", "a"), ("u", "z")]}, True, None, None),
+    # An item that tests a subquery, or reads no column, keeps what it reads through a WITH query or a derived
+    # table, and gains no column of the table its body reads that the table lacks.
+    *[(f"{name}-through-{kind}", wrap.format(item), True, {"f": reads}, True, None, None)
+      for kind, wrap in [("a-cte", "WITH c AS (SELECT {} AS f FROM t) SELECT f FROM c"),
+                         ("a-derived-table", "SELECT d.f FROM (SELECT {} AS f FROM t) d")]
+      for name, item, reads in [
+          ("exists-inside-case", "CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END",
+           [("t", "a"), ("u", "a")]),
+          ("exists", "EXISTS (SELECT 1 FROM u WHERE u.a = t.a)", [("t", "a"), ("u", "a")]),
+          ("in-inside-case", "CASE WHEN t.a IN (SELECT u.a FROM u WHERE u.z > 7) THEN 1 ELSE 0 END",
+           [("t", "a"), ("u", "a"), ("u", "z")]),
+          ("constant", "1", []),
+      ]],
     ("insert-of-a-correlated-scalar-subquery", "INSERT INTO w (k, v) SELECT t.a, (SELECT max(u.z) FROM u "
      "WHERE u.a = t.a) FROM t", True, {"k": [("t", "a")], "v": [("t", "a"), ("u", "a"), ("u", "z")]}, True,
      "SELECT k, v FROM w", None),
@@ -577,6 +590,9 @@ ELSEWHERE_SOURCES = [
          {"k": ["t.a", "u.z"], "l": ["t.b"]}),
         ("SELECT e FROM t, unnest(ARRAY[t.a, t.b]) AS e", {"e": ["t.a", "t.b"]}),
         ("SELECT g.k FROM u, generate_series(1, u.a) AS g(k)", {"k": ["u.a"]}),
+        # A test of a subquery read through a WITH query.
+        ("WITH c AS (SELECT CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END AS f FROM t) "
+         "SELECT f FROM c", {"f": ["t.a", "u.a"]}),
     ]],
 ]
 
