@@ -1118,6 +1118,11 @@ CHAINED_JOINS = [
     "SELECT t.b FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a JOIN s.t y JOIN w ON w.k = y.a ON y.a = t.a",
     "SELECT d.b FROM (SELECT t.b FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a) d",
     "SELECT t.b FROM t JOIN (u JOIN t2 ON u.a < t2.p) ON t.a = u.a",
+    # Three or more constraints in a row, an outer join first, another join after the chain.
+    "SELECT t.b FROM t JOIN u JOIN t2 JOIN w ON w.k = t2.p ON u.a < t2.p ON t.a = u.a",
+    "SELECT t.b FROM t LEFT JOIN u JOIN t2 JOIN u AS r ON r.a < t2.p ON u.a < t2.p ON t.a = u.a",
+    "SELECT t.b FROM t JOIN u JOIN t2 JOIN w JOIN s.t y ON y.a = w.k ON w.k = t2.p ON u.a < t2.p ON t.a = u.a "
+    "JOIN t2 AS e ON e.p = t.a",
 ]
 
 
