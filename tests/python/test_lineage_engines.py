@@ -453,6 +453,12 @@ MADE_AND_MERGED = [
            {"k": [("t", "a")], "l": [("t", "b")]}),
           ("function-argument-of-a-table-column", "SELECT g.k FROM u, generate_series(1, u.a) AS g(k)",
            {"k": [("u", "a")]}),
+          ("unnest-in-a-scalar-subquery", "SELECT (SELECT max(x) FROM unnest(ARRAY[t.a, 0]) AS x) AS m FROM t",
+           {"m": [("t", "a")]}),
+          ("function-in-a-scalar-subquery", "SELECT (SELECT max(g.k) FROM generate_series(1, t.a) AS g(k)) AS m "
+           "FROM t", {"m": [("t", "a")]}),
+          ("values-in-a-scalar-subquery", "SELECT (SELECT sum(v.k) FROM (VALUES (t.a), (t.b)) v(k)) AS m FROM t",
+           {"m": [("t", "a"), ("t", "b")]}),
       ] for with_schema in (True, False)],
     ("using-against-a-derived-table", "SELECT a FROM t JOIN (SELECT a, z FROM u) d USING (a)", True,
      {"a": [("t", "a"), ("u", "a")]}, False, None, None),
@@ -590,6 +596,7 @@ ELSEWHERE_SOURCES = [
          {"k": ["t.a", "u.z"], "l": ["t.b"]}),
         ("SELECT e FROM t, unnest(ARRAY[t.a, t.b]) AS e", {"e": ["t.a", "t.b"]}),
         ("SELECT g.k FROM u, generate_series(1, u.a) AS g(k)", {"k": ["u.a"]}),
+        ("SELECT (SELECT max(x) FROM unnest(ARRAY[t.a, 0]) AS x) AS m FROM t", {"m": ["t.a"]}),
         # A test of a subquery read through a WITH query.
         ("WITH c AS (SELECT CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END AS f FROM t) "
          "SELECT f FROM c", {"f": ["t.a", "u.a"]}),

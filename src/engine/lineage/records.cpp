@@ -12,42 +12,6 @@
 namespace quorlane::lineage {
 namespace {
 
-// The alias of a relation the query makes itself: a function in FROM, UNNEST, a VALUES list.
-const gsp::TableAlias* made_relation_alias(const gsp::TableFactor& f) {
-  if (const auto* n = f.as<gsp::NamedTable>()) return n->args && n->alias ? &*n->alias : nullptr;
-  if (const auto* a = f.as<gsp::TableFunctionFactor>()) return a->alias ? &*a->alias : nullptr;
-  if (const auto* b = f.as<gsp::FunctionFactor>()) return b->alias ? &*b->alias : nullptr;
-  if (const auto* c = f.as<gsp::UnnestFactor>()) return c->alias ? &*c->alias : nullptr;
-  if (const auto* d = f.as<gsp::DerivedTable>(); d && d->alias && first_block(d->subquery->body).values)
-    return &*d->alias;
-  return nullptr;
-}
-
-// Lowered alias -> lowered column -> what the column reads, for each relation the query makes in
-// the main query's blocks. Its columns are the alias's column list, else the alias itself, which
-// names a function's one column.
-using MadeColumns = std::map<std::string, std::map<std::string, ColumnRefs>>;
-MadeColumns made_columns(const gsp::SetExpr& body) {
-  MadeColumns out;
-  std::vector<const gsp::Select*> blocks;
-  collect_select_blocks(body, blocks);
-  for (const gsp::Select* s : blocks)
-    for_each_relation(*s, [&](const gsp::TableFactor& f) {
-      const gsp::TableAlias* alias = made_relation_alias(f);
-      if (!alias) return;
-      std::vector<std::string> names;
-      if (alias->columns.empty() && !f.as<gsp::DerivedTable>()) names.push_back(lower(alias->name.value));
-      for (const gsp::TableAliasColumn& c : alias->columns) names.push_back(lower(c.name.value));
-      std::vector<ColumnRefs> reads = made_relation_column_refs(f, names.size());
-      auto& columns = out[lower(alias->name.value)];
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        ColumnRefs& at = columns[names[i]];
-        at.insert(at.end(), reads[i].begin(), reads[i].end());
-      }
-    });
-  return out;
-}
-
 // One record at a time: the target it feeds and the sources found for it.
 class RecordResolver {
  public:

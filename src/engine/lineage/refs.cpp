@@ -491,6 +491,60 @@ std::vector<ColumnRefs> made_relation_column_refs(const gsp::TableFactor& f, std
   return out;
 }
 
+namespace {
+
+// The alias of a relation the query makes itself: a function in FROM, UNNEST, a VALUES list.
+const gsp::TableAlias* made_relation_alias(const gsp::TableFactor& f) {
+  if (const auto* n = f.as<gsp::NamedTable>()) return n->args && n->alias ? &*n->alias : nullptr;
+  if (const auto* a = f.as<gsp::TableFunctionFactor>()) return a->alias ? &*a->alias : nullptr;
+  if (const auto* b = f.as<gsp::FunctionFactor>()) return b->alias ? &*b->alias : nullptr;
+  if (const auto* c = f.as<gsp::UnnestFactor>()) return c->alias ? &*c->alias : nullptr;
+  if (const auto* d = f.as<gsp::DerivedTable>(); d && d->alias && first_block(d->subquery->body).values)
+    return &*d->alias;
+  return nullptr;
+}
+
+}  // namespace
+
+MadeColumns made_columns(const gsp::SetExpr& body) {
+  MadeColumns out;
+  std::vector<const gsp::Select*> blocks;
+  collect_select_blocks(body, blocks);
+  for (const gsp::Select* s : blocks)
+    for_each_relation(*s, [&](const gsp::TableFactor& f) {
+      const gsp::TableAlias* alias = made_relation_alias(f);
+      if (!alias) return;
+      std::vector<std::string> names;
+      if (alias->columns.empty() && !f.as<gsp::DerivedTable>()) names.push_back(lower(alias->name.value));
+      for (const gsp::TableAliasColumn& c : alias->columns) names.push_back(lower(c.name.value));
+      std::vector<ColumnRefs> reads = made_relation_column_refs(f, names.size());
+      auto& columns = out[lower(alias->name.value)];
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        ColumnRefs& at = columns[names[i]];
+        at.insert(at.end(), reads[i].begin(), reads[i].end());
+      }
+    });
+  return out;
+}
+
+const ColumnRefs* made_column_reads(const MadeColumns& made, const ColumnRef& ref, ColumnRefs& scratch) {
+  const std::string column = lower(ref.name);
+  if (ref.qualifier) {
+    auto a = made.find(lower(*ref.qualifier));
+    if (a == made.end()) return nullptr;
+    auto c = a->second.find(column);
+    return c == a->second.end() ? nullptr : &c->second;
+  }
+  scratch.clear();
+  bool found = false;
+  for (const auto& [alias, columns] : made)
+    if (auto c = columns.find(column); c != columns.end()) {
+      found = true;
+      scratch.insert(scratch.end(), c->second.begin(), c->second.end());
+    }
+  return found ? &scratch : nullptr;
+}
+
 bool is_aggregate_like(const gsp::Expr& e) {
   return vernatic::maybe_grow([&]() -> bool {
     if (e.as<gsp::BinaryOp>()) {
