@@ -439,6 +439,11 @@ MADE_AND_MERGED = [
     ("values-columns-without-schema", "SELECT v.a FROM (VALUES (1), (2)) AS v(a)", False, {"a": []}, True, None, None),
     ("unnest-column-through-a-derived-table", "SELECT d.x FROM (SELECT x FROM unnest(ARRAY[1, 2]) AS x) d", True,
      {"x": []}, True, None, MADE_INSIDE),
+    ("values-over-table-columns-through-a-derived-table", "SELECT d.k FROM (SELECT v.k FROM t, "
+     "LATERAL (VALUES (t.a), (t.b)) v(k)) d", True, {"k": [("t", "a"), ("t", "b")]}, True, None, MADE_INSIDE),
+    ("unnest-over-table-columns-through-a-cte-without-schema", "WITH c AS (SELECT e FROM t, "
+     "unnest(ARRAY[t.a, t.b]) AS e) SELECT e FROM c", False, {"e": [("t", "a"), ("t", "b")]}, True, None,
+     MADE_INSIDE),
     # Such a relation's columns read what its expressions read: every row of VALUES at the column's place, every
     # argument of a function, each list of an UNNEST of several at its place; with a schema or without.
     *[(f"{name}{'' if with_schema else '-without-schema'}", sql, with_schema, expected, True, None, None)
