@@ -150,10 +150,7 @@ Keys resolve_through_source_lists(std::string_view name, std::string_view column
           [&] { return resolve_through_source_lists(f, column, lists, schema, fold, depth + 1); });
       if (!inner.empty()) return inner;
     }
-  // The one table read holds the column only where the schema does not say which columns it has.
-  if (list->size() == 1)
-    if (const std::string* t = schema.resolve(list->front()))
-      if (const auto* cols = schema.columns(*t); !cols || cols->empty()) return {qualified_column_key(*t, column, fold)};
+  // The one table a body reads is no source of a column the schema does not give it.
   return {};
 }
 
