@@ -439,6 +439,32 @@ MADE_AND_MERGED = [
     ("values-columns-without-schema", "SELECT v.a FROM (VALUES (1), (2)) AS v(a)", False, {"a": []}, True, None, None),
     ("unnest-column-through-a-derived-table", "SELECT d.x FROM (SELECT x FROM unnest(ARRAY[1, 2]) AS x) d", True,
      {"x": []}, True, None, MADE_INSIDE),
+    ("values-over-table-columns-through-a-derived-table", "SELECT d.k FROM (SELECT v.k FROM t, "
+     "LATERAL (VALUES (t.a), (t.b)) v(k)) d", True, {"k": [("t", "a"), ("t", "b")]}, True, None, MADE_INSIDE),
+    ("unnest-over-table-columns-through-a-cte-without-schema", "WITH c AS (SELECT e FROM t, "
+     "unnest(ARRAY[t.a, t.b]) AS e) SELECT e FROM c", False, {"e": [("t", "a"), ("t", "b")]}, True, None,
+     MADE_INSIDE),
+    # Such a relation's columns read what its expressions read: every row of VALUES at the column's place, every
+    # argument of a function, each list of an UNNEST of several at its place; with a schema or without.
+    *[(f"{name}{'' if with_schema else '-without-schema'}", sql, with_schema, expected, True, None, None)
+      for name, sql, expected in [
+          ("lateral-values-rows-read-table-columns", "SELECT v.k FROM t, LATERAL (VALUES (t.a), (t.b)) v(k)",
+           {"k": [("t", "a"), ("t", "b")]}),
+          ("lateral-values-column-places", "SELECT v.k, v.l FROM t CROSS JOIN LATERAL (VALUES (t.a, 1), "
+           "(t.c, t.b + 1)) AS v(k, l)", {"k": [("t", "a"), ("t", "c")], "l": [("t", "b")]}),
+          ("unnest-of-table-columns", "SELECT e FROM t, unnest(ARRAY[t.a, t.b]) AS e",
+           {"e": [("t", "a"), ("t", "b")]}),
+          ("unnest-lists-side-by-side", "SELECT m.k, m.l FROM t, unnest(ARRAY[t.a], ARRAY[t.b]) AS m(k, l)",
+           {"k": [("t", "a")], "l": [("t", "b")]}),
+          ("function-argument-of-a-table-column", "SELECT g.k FROM u, generate_series(1, u.a) AS g(k)",
+           {"k": [("u", "a")]}),
+          ("unnest-in-a-scalar-subquery", "SELECT (SELECT max(x) FROM unnest(ARRAY[t.a, 0]) AS x) AS m FROM t",
+           {"m": [("t", "a")]}),
+          ("function-in-a-scalar-subquery", "SELECT (SELECT max(g.k) FROM generate_series(1, t.a) AS g(k)) AS m "
+           "FROM t", {"m": [("t", "a")]}),
+          ("values-in-a-scalar-subquery", "SELECT (SELECT sum(v.k) FROM (VALUES (t.a), (t.b)) v(k)) AS m FROM t",
+           {"m": [("t", "a"), ("t", "b")]}),
+      ] for with_schema in (True, False)],
     ("using-against-a-derived-table", "SELECT a FROM t JOIN (SELECT a, z FROM u) d USING (a)", True,
      {"a": [("t", "a"), ("u", "a")]}, False, None, None),
     ("using-of-a-derived-table-first", "SELECT a, d.z FROM (SELECT a, z FROM u) d JOIN t USING (a)", True,
@@ -451,6 +477,19 @@ MADE_AND_MERGED = [
      "AS hit FROM t", False, {"hit": [("t", "a"), ("t", "b"), ("u", "a")]}, True, None, None),
     ("in-inside-case", "SELECT CASE WHEN t.a IN (SELECT u.a FROM u WHERE u.z > 7) THEN t.b ELSE 0 END AS k FROM t",
      True, {"k": [("t", "a"), ("t", "b"), ("u", "a"), ("u", "z")]}, True, None, None),
+    # An item that tests a subquery, or reads no column, keeps what it reads through a WITH query or a derived
+    # table, and gains no column of the table its body reads that the table lacks.
+    *[(f"{name}-through-{kind}", wrap.format(item), True, {"f": reads}, True, None, None)
+      for kind, wrap in [("a-cte", "WITH c AS (SELECT {} AS f FROM t) SELECT f FROM c"),
+                         ("a-derived-table", "SELECT d.f FROM (SELECT {} AS f FROM t) d")]
+      for name, item, reads in [
+          ("exists-inside-case", "CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END",
+           [("t", "a"), ("u", "a")]),
+          ("exists", "EXISTS (SELECT 1 FROM u WHERE u.a = t.a)", [("t", "a"), ("u", "a")]),
+          ("in-inside-case", "CASE WHEN t.a IN (SELECT u.a FROM u WHERE u.z > 7) THEN 1 ELSE 0 END",
+           [("t", "a"), ("u", "a"), ("u", "z")]),
+          ("constant", "1", []),
+      ]],
     ("insert-of-a-correlated-scalar-subquery", "INSERT INTO w (k, v) SELECT t.a, (SELECT max(u.z) FROM u "
      "WHERE u.a = t.a) FROM t", True, {"k": [("t", "a")], "v": [("t", "a"), ("u", "a"), ("u", "z")]}, True,
      "SELECT k, v FROM w", None),
@@ -554,6 +593,18 @@ ELSEWHERE_SOURCES = [
         ("SELECT (u).a, (u).z + 1 AS k FROM u", {"a": ["u.a"], "k": ["u.z"]}),
         ("SELECT (x).b + u.z AS k FROM t x, u", {"k": ["t.b", "u.z"]}),
         ("SELECT x.a, (SELECT (x).b) AS m FROM t x", {"a": ["t.a"], "m": ["t.b"]}),
+    ]],
+    # A column of a relation the query makes reads what its rows or arguments read.
+    *[(d, sql, expected) for d in ("postgres", "duckdb") for sql, expected in [
+        ("SELECT v.k FROM t, LATERAL (VALUES (t.a), (t.b)) v(k)", {"k": ["t.a", "t.b"]}),
+        ("SELECT v.k, v.l FROM t JOIN u ON true CROSS JOIN LATERAL (VALUES (t.a, 1), (u.z, t.b + 1)) AS v(k, l)",
+         {"k": ["t.a", "u.z"], "l": ["t.b"]}),
+        ("SELECT e FROM t, unnest(ARRAY[t.a, t.b]) AS e", {"e": ["t.a", "t.b"]}),
+        ("SELECT g.k FROM u, generate_series(1, u.a) AS g(k)", {"k": ["u.a"]}),
+        ("SELECT (SELECT max(x) FROM unnest(ARRAY[t.a, 0]) AS x) AS m FROM t", {"m": ["t.a"]}),
+        # A test of a subquery read through a WITH query.
+        ("WITH c AS (SELECT CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END AS f FROM t) "
+         "SELECT f FROM c", {"f": ["t.a", "u.a"]}),
     ]],
 ]
 
@@ -1079,6 +1130,11 @@ CHAINED_JOINS = [
     "SELECT t.b FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a JOIN s.t y JOIN w ON w.k = y.a ON y.a = t.a",
     "SELECT d.b FROM (SELECT t.b FROM t JOIN u JOIN t2 ON u.a < t2.p ON t.a = u.a) d",
     "SELECT t.b FROM t JOIN (u JOIN t2 ON u.a < t2.p) ON t.a = u.a",
+    # Three or more constraints in a row, an outer join first, another join after the chain.
+    "SELECT t.b FROM t JOIN u JOIN t2 JOIN w ON w.k = t2.p ON u.a < t2.p ON t.a = u.a",
+    "SELECT t.b FROM t LEFT JOIN u JOIN t2 JOIN u AS r ON r.a < t2.p ON u.a < t2.p ON t.a = u.a",
+    "SELECT t.b FROM t JOIN u JOIN t2 JOIN w JOIN s.t y ON y.a = w.k ON w.k = t2.p ON u.a < t2.p ON t.a = u.a "
+    "JOIN t2 AS e ON e.p = t.a",
 ]
 
 

@@ -349,8 +349,20 @@ void projection_lineage(Build& b) {
       else
         collect_projection_refs(body, refs);
       const std::optional<std::vector<WildcardColumn>> shown = derived_scope(body, ctx, env);
+      const MadeColumns made = made_columns(body);
+      ColumnRefs scratch;
       for (const ColumnRef& r : refs) {
         if (shown && read_shown(r, *shown, sources)) continue;
+        // A column of a relation the subquery makes reads what that relation's expressions read,
+        // in the subquery's scope or the enclosing row's.
+        if (const ColumnRefs* reads = made_column_reads(made, r, scratch)) {
+          for (const ColumnRef& inner : *reads) {
+            Keys keys = resolve_column_sources(inner, aliases, res);
+            if (keys.empty()) keys = resolve_column_sources(inner, ctx.alias_map, res);
+            for (std::string& k : keys) sources.insert(std::move(k));
+          }
+          continue;
+        }
         if (const SourceSet* through = cte_column(r, aliases, ctx, b)) {
           sources.insert(through->begin(), through->end());
           continue;

@@ -12,39 +12,11 @@
 namespace quorlane::lineage {
 namespace {
 
-// The alias of a relation the query makes itself: a function in FROM, UNNEST, a VALUES list.
-const gsp::TableAlias* made_relation_alias(const gsp::TableFactor& f) {
-  if (const auto* n = f.as<gsp::NamedTable>()) return n->args && n->alias ? &*n->alias : nullptr;
-  if (const auto* a = f.as<gsp::TableFunctionFactor>()) return a->alias ? &*a->alias : nullptr;
-  if (const auto* b = f.as<gsp::FunctionFactor>()) return b->alias ? &*b->alias : nullptr;
-  if (const auto* c = f.as<gsp::UnnestFactor>()) return c->alias ? &*c->alias : nullptr;
-  if (const auto* d = f.as<gsp::DerivedTable>(); d && d->alias && first_block(d->subquery->body).values)
-    return &*d->alias;
-  return nullptr;
-}
-
-// The lowered names of the columns those relations show in the main query's blocks: the alias's
-// column list, else the alias itself, which names a function's one column; and their aliases.
-std::set<std::string> made_columns(const gsp::SetExpr& body, std::set<std::string>& aliases) {
-  std::set<std::string> out;
-  std::vector<const gsp::Select*> blocks;
-  collect_select_blocks(body, blocks);
-  for (const gsp::Select* s : blocks)
-    for_each_relation(*s, [&](const gsp::TableFactor& f) {
-      const gsp::TableAlias* alias = made_relation_alias(f);
-      if (!alias) return;
-      aliases.insert(lower(alias->name.value));
-      if (alias->columns.empty() && !f.as<gsp::DerivedTable>()) out.insert(lower(alias->name.value));
-      for (const gsp::TableAliasColumn& c : alias->columns) out.insert(lower(c.name.value));
-    });
-  return out;
-}
-
 // One record at a time: the target it feeds and the sources found for it.
 class RecordResolver {
  public:
   RecordResolver(Build& b) : b_(b), env_(b.env()), res_(b.resolution()) {
-    if (b.ctx) made_ = made_columns(b.ctx->body(), made_aliases_);
+    if (b.ctx) made_ = made_columns(b.ctx->body());
   }
 
   void run() {
@@ -118,19 +90,36 @@ class RecordResolver {
   }
 
   // A column a relation the query makes shows is that relation's, not a column of the name of a
-  // table beside it or elsewhere in the schema.
-  bool made_here(const ColumnRecord& r) const {
-    if (!made_.count(lower(r.column))) return false;
-    if (r.qualifier.empty() || made_aliases_.count(lower(r.qualifier))) return true;
-    if (const std::string* t = b_.schema.resolve(r.qualifier)) return !b_.schema.has_column(*t, r.column);
+  // table beside it or elsewhere in the schema; what it reads is what its expressions read.
+  const ColumnRefs* made_here(const ColumnRecord& r) {
+    const std::string column = lower(r.column);
+    if (auto a = made_.find(lower(r.qualifier)); !r.qualifier.empty() && a != made_.end()) {
+      auto c = a->second.find(column);
+      return c == a->second.end() ? nullptr : &c->second;
+    }
+    made_reads_.clear();
+    bool found = false;
+    for (const auto& [alias, columns] : made_)
+      if (auto c = columns.find(column); c != columns.end()) {
+        found = true;
+        made_reads_.insert(made_reads_.end(), c->second.begin(), c->second.end());
+      }
+    if (!found) return nullptr;
+    if (r.qualifier.empty()) return &made_reads_;
+    if (const std::string* t = b_.schema.resolve(r.qualifier))
+      return b_.schema.has_column(*t, r.column) ? nullptr : &made_reads_;
     // Without the schema, a table is not known to have it; a WITH query or a derived table is.
-    return b_.schema.empty() && !cte_named(r.qualifier) && !derived_named(r.qualifier);
+    return b_.schema.empty() && !cte_named(r.qualifier) && !derived_named(r.qualifier) ? &made_reads_ : nullptr;
   }
 
   void one(const ColumnRecord& r) {
     const std::string target = target_key(r);
     if (table_function_shortcut(r, target)) return;
-    if (made_here(r)) return;
+    if (const ColumnRefs* reads = made_here(r)) {
+      if (ctx())
+        for (const ColumnRef& ref : *reads) add(target, resolve_ref_sources(ref, ctx()->alias_map, env_));
+      return;
+    }
     switch (r.kind) {
       case 1:
       case 2:
@@ -455,8 +444,8 @@ class RecordResolver {
   Build& b_;
   Env env_;
   Resolution res_;
-  std::set<std::string> made_;
-  std::set<std::string> made_aliases_;
+  MadeColumns made_;
+  ColumnRefs made_reads_;
 };
 
 }  // namespace

@@ -460,6 +460,91 @@ void collect_table_function_args(const gsp::SetExpr& body, std::map<std::string,
   });
 }
 
+std::vector<ColumnRefs> made_relation_column_refs(const gsp::TableFactor& f, std::size_t columns) {
+  std::vector<ColumnRefs> out(columns);
+  ColumnRefs args;
+  auto each_arg = [&](const std::vector<gsp::FunctionArg>& list) {
+    for (const gsp::FunctionArg& a : list)
+      if (const gsp::Expr* v = argument_value(a)) collect_column_refs(*v, args, RefMode::All);
+  };
+  if (const auto* n = f.as<gsp::NamedTable>()) {
+    if (n->args) each_arg(*n->args);
+  } else if (const auto* g = f.as<gsp::FunctionFactor>()) {
+    each_arg(g->args);
+  } else if (const auto* t = f.as<gsp::TableFunctionFactor>()) {
+    collect_column_refs(t->expr, args, RefMode::All);
+  } else if (const auto* u = f.as<gsp::UnnestFactor>()) {
+    // Lists side by side give one column each; the ordinality after them reads none of them.
+    if (u->arrays.size() > 1 && columns >= u->arrays.size()) {
+      for (std::size_t i = 0; i < u->arrays.size(); ++i) collect_column_refs(u->arrays[i], out[i], RefMode::All);
+      return out;
+    }
+    for (const gsp::Expr& e : u->arrays) collect_column_refs(e, args, RefMode::All);
+  } else if (const auto* d = f.as<gsp::DerivedTable>()) {
+    if (const gsp::Values* v = first_block(d->subquery->body).values)
+      for (const std::vector<gsp::Expr>& row : v->rows)
+        for (std::size_t i = 0; i < row.size() && i < columns; ++i)
+          collect_column_refs(row[i], out[i], RefMode::All);
+    return out;
+  }
+  for (ColumnRefs& c : out) c = args;
+  return out;
+}
+
+namespace {
+
+// The alias of a relation the query makes itself: a function in FROM, UNNEST, a VALUES list.
+const gsp::TableAlias* made_relation_alias(const gsp::TableFactor& f) {
+  if (const auto* n = f.as<gsp::NamedTable>()) return n->args && n->alias ? &*n->alias : nullptr;
+  if (const auto* a = f.as<gsp::TableFunctionFactor>()) return a->alias ? &*a->alias : nullptr;
+  if (const auto* b = f.as<gsp::FunctionFactor>()) return b->alias ? &*b->alias : nullptr;
+  if (const auto* c = f.as<gsp::UnnestFactor>()) return c->alias ? &*c->alias : nullptr;
+  if (const auto* d = f.as<gsp::DerivedTable>(); d && d->alias && first_block(d->subquery->body).values)
+    return &*d->alias;
+  return nullptr;
+}
+
+}  // namespace
+
+MadeColumns made_columns(const gsp::SetExpr& body) {
+  MadeColumns out;
+  std::vector<const gsp::Select*> blocks;
+  collect_select_blocks(body, blocks);
+  for (const gsp::Select* s : blocks)
+    for_each_relation(*s, [&](const gsp::TableFactor& f) {
+      const gsp::TableAlias* alias = made_relation_alias(f);
+      if (!alias) return;
+      std::vector<std::string> names;
+      if (alias->columns.empty() && !f.as<gsp::DerivedTable>()) names.push_back(lower(alias->name.value));
+      for (const gsp::TableAliasColumn& c : alias->columns) names.push_back(lower(c.name.value));
+      std::vector<ColumnRefs> reads = made_relation_column_refs(f, names.size());
+      auto& columns = out[lower(alias->name.value)];
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        ColumnRefs& at = columns[names[i]];
+        at.insert(at.end(), reads[i].begin(), reads[i].end());
+      }
+    });
+  return out;
+}
+
+const ColumnRefs* made_column_reads(const MadeColumns& made, const ColumnRef& ref, ColumnRefs& scratch) {
+  const std::string column = lower(ref.name);
+  if (ref.qualifier) {
+    auto a = made.find(lower(*ref.qualifier));
+    if (a == made.end()) return nullptr;
+    auto c = a->second.find(column);
+    return c == a->second.end() ? nullptr : &c->second;
+  }
+  scratch.clear();
+  bool found = false;
+  for (const auto& [alias, columns] : made)
+    if (auto c = columns.find(column); c != columns.end()) {
+      found = true;
+      scratch.insert(scratch.end(), c->second.begin(), c->second.end());
+    }
+  return found ? &scratch : nullptr;
+}
+
 bool is_aggregate_like(const gsp::Expr& e) {
   return vernatic::maybe_grow([&]() -> bool {
     if (e.as<gsp::BinaryOp>()) {

@@ -54,6 +54,20 @@ void collect_window_partition_refs(const gsp::Expr& e, ColumnRefs& out);
 // Alias of each LATERAL call in FROM -> the references of its arguments.
 void collect_table_function_args(const gsp::SetExpr& body, std::map<std::string, ColumnRefs>& out);
 
+// What each of the `columns` columns of a relation the query makes reads: every argument of a
+// function for each column (an element may come from any of them), each list of an UNNEST of
+// several at its place, each row of a VALUES list at the column's place.
+std::vector<ColumnRefs> made_relation_column_refs(const gsp::TableFactor& f, std::size_t columns);
+
+// Lowered alias -> lowered column -> what the column reads, for each relation the query makes
+// (a function in FROM, UNNEST, a VALUES list) in a body's blocks. Its columns are the alias's
+// column list, else the alias itself, which names a function's one column.
+using MadeColumns = std::map<std::string, std::map<std::string, ColumnRefs>>;
+MadeColumns made_columns(const gsp::SetExpr& body);
+// What a reference to one of those columns reads (`scratch` holds an unqualified name's union), or
+// null where it names none.
+const ColumnRefs* made_column_reads(const MadeColumns& made, const ColumnRef& ref, ColumnRefs& scratch);
+
 // Whether an expression may aggregate rows; an unknown function counts as one that does.
 bool is_aggregate_like(const gsp::Expr& e);
 // Some projection expression of some SELECT of the body is aggregate-like.

@@ -69,13 +69,26 @@ void add_source_columns(std::string_view source, const Env& env, ColumnMap& targ
   for (const std::string& c : *env.schema.columns(*t)) target[fold_name(c, env.fold())].insert(env.key(*t, c));
 }
 
-// What the scalar subqueries of an item's expression give it: what each selects (aggregating,
-// what it groups and filters on too), in its own scope over the item's, and where it reads the
-// item's row, its conditions.
+// What the subqueries of an item's expression give it, each in its own scope over the item's: a
+// scalar one what it selects (aggregating, what it groups and filters on too), and where it reads
+// the item's row, its conditions; an EXISTS or IN test what it selects and tests.
 void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const Env& env, SourceSet& out) {
   walk_operands(e, Walk::Expression, [&](const gsp::Expr& x) {
+    const gsp::Query* test = nullptr;
+    if (const auto* ex = x.as<gsp::Exists>()) test = ex->subquery.get();
+    if (const auto* in = x.as<gsp::InSubquery>()) test = in->subquery.get();
+    if (test) {
+      AliasMap scope = outer;
+      for (const auto& [alias, relation] : build_body_scope(test->body, ScopeStyle::Full))
+        scope.assign(alias, relation);
+      ColumnRefs refs;
+      collect_select_clause_refs(test->body, refs);
+      for (const ColumnRef& r : refs)
+        for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+      return true;
+    }
     const auto* sq = x.as<gsp::Subquery>();
-    if (!sq) return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
+    if (!sq) return false;
     if (!sq->query) return true;
     const gsp::SetExpr& body = sq->query->body;
     AliasMap scope = outer;

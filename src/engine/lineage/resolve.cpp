@@ -150,8 +150,7 @@ Keys resolve_through_source_lists(std::string_view name, std::string_view column
           [&] { return resolve_through_source_lists(f, column, lists, schema, fold, depth + 1); });
       if (!inner.empty()) return inner;
     }
-  if (list->size() == 1)
-    if (const std::string* t = schema.resolve(list->front())) return {qualified_column_key(*t, column, fold)};
+  // The one table a body reads is no source of a column the schema does not give it.
   return {};
 }
 

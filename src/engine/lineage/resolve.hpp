@@ -33,7 +33,7 @@ std::optional<Keys> find_column_in_alias_column_maps(const RelationMaps& relatio
                                                      std::string_view column, bool fold);
 
 // A column of a CTE or derived table followed through the relations it reads (at most 11
-// levels), ending at a schema table that has it, or at the only table it reads.
+// levels), ending at a schema table that has it.
 Keys resolve_through_source_lists(std::string_view name, std::string_view column, const SourceLists& lists,
                                   const SchemaIndex& schema, bool fold, unsigned depth = 0);
 // The same through chains of derived tables only, at most 6 levels, without the last rule.

@@ -113,10 +113,10 @@ TEST(LineageResolve, SourceListDepths) {
   const auto seven = chain(7);
   EXPECT_EQ(keys_text(lin::resolve_through_derived_sources("s0", "x", seven, schema, false)), "");
   EXPECT_EQ(keys_text(lin::resolve_through_derived_sources("s1", "x", seven, schema, false)), "base.x");
-  // A derived source over one table that lacks the column: that table's key, by the first rule only.
+  // A derived source over one table that lacks the column: no key of a column the table lacks.
   lin::SourceLists one;
   one["d"] = {"base"};
-  EXPECT_EQ(keys_text(lin::resolve_through_source_lists("D", "nope", one, schema, false)), "base.nope");
+  EXPECT_EQ(keys_text(lin::resolve_through_source_lists("D", "nope", one, schema, false)), "");
   EXPECT_EQ(keys_text(lin::resolve_through_derived_sources("d", "nope", one, schema, false)), "");
   lin::SourceLists two;
   two["d"] = {"base", "other"};

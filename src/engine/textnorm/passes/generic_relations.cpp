@@ -15,6 +15,20 @@ constexpr auto kLateralAliasStops = word_set("where", "group", "order", "limit",
 constexpr auto kMatchConditionStops =
     word_set("asof", "join", "where", "group", "order", "limit", "union", "having", "except", "qualify", "intersect");
 
+// The ON or USING of one FROM's level from word i on; a group inside it (a chain already
+// bracketed) is passed over, and a JOIN or clause of that level ends the search.
+WordAnswer constraint_of_level(const Source& src, std::size_t i, std::uint32_t depth) {
+  const auto& words = src.words();
+  for (; i < words.size(); ++i) {
+    if (words[i].depth > depth) continue;
+    if (words[i].depth < depth) break;
+    const std::string_view w = words[i].word();
+    if (w == "on" || w == "using") return {true, i};
+    if (w == "join" || kClauseWords.contains(w)) return {false, i};
+  }
+  return {false, words.size()};
+}
+
 }  // namespace
 
 PassResult rewrite_generic_select_join_without_from(const Source& src) {
@@ -61,10 +75,10 @@ PassResult rewrite_generic_chained_join_constraints(const Source& src) {
       if (kClauseWords.contains(w[k].word())) break;
     }
     if (!second) continue;
-    const auto inner = is_join_clause_word(src, *second + 1);
-    if (!inner.found || w[inner.index].depth != depth) continue;
-    const auto outer = is_join_clause_word(src, inner.index + 1);
-    if (!outer.found || w[outer.index].depth != depth) continue;
+    const auto inner = constraint_of_level(src, *second + 1, depth);
+    if (!inner.found) continue;
+    const auto outer = constraint_of_level(src, inner.index + 1, depth);
+    if (!outer.found) continue;
     const auto s = next_pos(src, w[i].end);
     if (!s) return unchanged(src);
     if (t[*s] == '(') {
