@@ -311,7 +311,7 @@ def test_a_query_reading_its_rows_whole_stores_the_whole_numbers_of_its_rows(scr
 ])
 @pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb"])
 def test_a_fraction_sqlite_keeps_in_an_integer_column_is_refused(statement, refused, target):
-    result = q.transpile(f"CREATE TABLE t (id INTEGER PRIMARY KEY, qty INTEGER, note REAL); {statement}", "sqlite", target)
+    result = q.transpile(f"CREATE TABLE t (id INT PRIMARY KEY, qty INTEGER, note REAL); {statement}", "sqlite", target)
     if refused:
         assert not result["success"] and "integer column qty" in result["error"], result
     else:

@@ -21,7 +21,7 @@ ENGINE = {"postgresql": "postgres", "sqlite": "sqlite", "mysql": "mysql", "duckd
 
 TABLES = {
     "postgresql": "CREATE TABLE emp (id INTEGER PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
-    "sqlite": "CREATE TABLE emp (id INTEGER PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
+    "sqlite": "CREATE TABLE emp (id INT PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate NUMERIC(5, 2))",
     "tsql": "CREATE TABLE emp (id INT PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",
     "mysql": "CREATE TABLE emp (id INT PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",
     "duckdb": "CREATE TABLE emp (id INT PRIMARY KEY, dept SMALLINT, salary INT, bonus BIGINT, rate DECIMAL(5, 2))",

@@ -544,7 +544,12 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   }
   if (!no_value.empty()) whens.emplace_back(any_of(std::move(no_value)), cast_node(null_node(), exact_type(type.clock)));
   if (r.hour_24 == Hour24::NextDay && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::DateOnly)) {
-    Expression day = cast_node(call("SUBSTR", args_of(trimmed.clone(), int_lit(1), int_lit(10))), exact_type(Clock::Date));
+    // The substring node, not a call by name: each target writes its own spelling, which reads back as itself.
+    SubstringFunc first_ten;
+    first_ten.this_ = trimmed.clone();
+    first_ten.start = int_lit(1);
+    first_ten.length = int_lit(10);
+    Expression day = cast_node(Expression::make<Kind::Substring>(std::move(first_ten)), exact_type(Clock::Date));
     Expression next;
     if (type.clock == Clock::Date) next = std::move(day);
     else if (type.clock == Clock::Time) next = cast_node(str_lit("00:00:00"), exact_type(Clock::Time));
