@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "base/ascii.hpp"
+#include "engine/equivalence/number_values.hpp"
 #include "engine/planner/functions/builtins.hpp"
 #include "sql/stack.hpp"
 
@@ -1314,16 +1315,6 @@ std::optional<bool> constants_compare(const ScalarValue& k, Operator op, const S
     case Operator::Gt: return *order == Ordering::Greater;
     case Operator::GtEq: return *order != Ordering::Less;
     default: return std::nullopt;
-  }
-}
-
-Operator mirrored(Operator op) {
-  switch (op) {
-    case Operator::Lt: return Operator::Gt;
-    case Operator::LtEq: return Operator::GtEq;
-    case Operator::Gt: return Operator::Lt;
-    case Operator::GtEq: return Operator::LtEq;
-    default: return op;
   }
 }
 

@@ -360,15 +360,6 @@ bool returned_alike(const DataType& a, const DataType& b) {
          (a.kind() == TypeKind::Float64 && b.kind() == TypeKind::Float64);
 }
 
-Operator mirrored(Operator op) {
-  switch (op) {
-    case Operator::Lt: return Operator::Gt;
-    case Operator::LtEq: return Operator::GtEq;
-    case Operator::Gt: return Operator::Lt;
-    case Operator::GtEq: return Operator::LtEq;
-    default: return op;
-  }
-}
 
 // An exact value met for equality by numbers of which some are finer than its type, read in the
 // one decimal type that holds them all, whatever their spelling (2.5, 2.50 and 25e-1 against an
@@ -675,5 +666,15 @@ ExprPtr without_neutral_operand(const ExprPtr& node, const PlanSchema& s) {
 
 IntegerBoundsStep::IntegerBoundsStep() : saved_(tl_integer_steps) { tl_integer_steps = this; }
 IntegerBoundsStep::~IntegerBoundsStep() { tl_integer_steps = saved_; }
+
+planner::Operator mirrored(planner::Operator op) {
+  switch (op) {
+    case planner::Operator::Lt: return planner::Operator::Gt;
+    case planner::Operator::LtEq: return planner::Operator::GtEq;
+    case planner::Operator::Gt: return planner::Operator::Lt;
+    case planner::Operator::GtEq: return planner::Operator::LtEq;
+    default: return op;
+  }
+}
 
 }  // namespace quorlane::equivalence
