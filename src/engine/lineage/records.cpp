@@ -97,14 +97,7 @@ class RecordResolver {
       auto c = a->second.find(column);
       return c == a->second.end() ? nullptr : &c->second;
     }
-    made_reads_.clear();
-    bool found = false;
-    for (const auto& [alias, columns] : made_)
-      if (auto c = columns.find(column); c != columns.end()) {
-        found = true;
-        made_reads_.insert(made_reads_.end(), c->second.begin(), c->second.end());
-      }
-    if (!found) return nullptr;
+    if (!made_column_union(made_, column, made_reads_)) return nullptr;
     if (r.qualifier.empty()) return &made_reads_;
     if (const std::string* t = b_.schema.resolve(r.qualifier))
       return b_.schema.has_column(*t, r.column) ? nullptr : &made_reads_;

@@ -535,10 +535,14 @@ const ColumnRefs* made_column_reads(const MadeColumns& made, const ColumnRef& re
     auto c = a->second.find(column);
     return c == a->second.end() ? nullptr : &c->second;
   }
+  return made_column_union(made, column, scratch);
+}
+
+const ColumnRefs* made_column_union(const MadeColumns& made, const std::string& lowered_column, ColumnRefs& scratch) {
   scratch.clear();
   bool found = false;
   for (const auto& [alias, columns] : made)
-    if (auto c = columns.find(column); c != columns.end()) {
+    if (auto c = columns.find(lowered_column); c != columns.end()) {
       found = true;
       scratch.insert(scratch.end(), c->second.begin(), c->second.end());
     }

@@ -67,6 +67,9 @@ MadeColumns made_columns(const gsp::SetExpr& body);
 // What a reference to one of those columns reads (`scratch` holds an unqualified name's union), or
 // null where it names none.
 const ColumnRefs* made_column_reads(const MadeColumns& made, const ColumnRef& ref, ColumnRefs& scratch);
+// What every made relation's column of the name reads, gathered in `scratch`, or null where none
+// has the column.
+const ColumnRefs* made_column_union(const MadeColumns& made, const std::string& lowered_column, ColumnRefs& scratch);
 
 // Whether an expression may aggregate rows; an unknown function counts as one that does.
 bool is_aggregate_like(const gsp::Expr& e);
