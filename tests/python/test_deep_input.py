@@ -208,9 +208,20 @@ def test_engine_reader_reads_to_the_limit(entry, shape):
     assert not past["success"] and "nesting depth" in past["error"], past
 
 
-@pytest.mark.xfail(strict=True, reason="a step of the translation holds about 80 nodes per node read of a "
-                   "CASE nested 1000 deep, past the copy budget, and is refused as 'a rewrite'")
-@pytest.mark.parametrize("target", ["mysql", "duckdb"])
-def test_a_thousand_nested_cases_translate(target):
-    r = q.transpile(SHAPES["cases"](LIMIT), "postgres", target)
+# Nested branches whose translation is linear: the walk keeps one copy of each branch to fall back
+# on, and a branch inside another is found in the outer one's copy instead of copied again.
+NESTED_BRANCHES = [
+    ("postgres", "mysql", SHAPES["cases"](LIMIT)),
+    ("postgres", "duckdb", SHAPES["cases"](LIMIT)),
+    ("postgres", "tsql", "SELECT " + "CASE WHEN a > 0 THEN " * LIMIT + "a" + " ELSE 0 END" * LIMIT + " AS x FROM t"),
+    # TRUE is respelt at every level, beside the branch below it.
+    ("tsql", "postgres", "SELECT 1 + 1 + 1, " + "CASE WHEN TRUE THEN " * 200 + "b" + " END" * 200 + " FROM t"),
+    ("tsql", "duckdb", "SELECT " + "CASE WHEN TRUE THEN " * LIMIT + "b" + " END" * LIMIT + " FROM t"),
+]
+
+
+@pytest.mark.parametrize("source,target,sql", NESTED_BRANCHES, ids=lambda x: x if len(x) < 20 else None)
+def test_nested_branches_translate_in_linear_size(source, target, sql):
+    r = q.transpile(sql, source, target)
     assert r["success"], r["error"]
+    assert len(r["transpiled_sql"][0]) <= 4 * len(sql)

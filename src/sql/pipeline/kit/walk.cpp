@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "sql/ast/for_each_child.hpp"
+
 namespace vernatic::walk_detail {
 
 Expression* unary_child(Expression& node) noexcept {
@@ -61,8 +63,62 @@ thread_local StorePool tl_pool;
 
 void WalkStore::grow() { tasks.resize(tasks.empty() ? 64 : tasks.size() * 2); }
 
+namespace {
+
+// A slot smaller than this is copied: what a chain of them holds is bounded by the depth.
+constexpr std::size_t kSharedFrom = 64;
+
+// Where `target`, a slot in the subtree at `live`, stands in `original`, a copy of that subtree:
+// the path of child positions from `live` down to it, read in `original`, searched breadth first
+// through at most `most` nodes. Null where it is not found, or what stands there is not as the
+// slot is now (a sibling changed its number of children since the copy was made).
+const Expression* counterpart(const Expression& live, const Expression& original, const Expression* target,
+                              std::size_t most) {
+  struct Seen {
+    const Expression* node;
+    std::size_t parent;
+    std::size_t position;
+  };
+  std::vector<Seen> seen{{&live, 0, 0}};
+  std::vector<const Expression*> children;
+  for (std::size_t at = 0; at < seen.size() && seen.size() <= most; ++at) {
+    children.clear();
+    gather_children(*seen[at].node, children);
+    for (std::size_t k = 0; k < children.size(); ++k) {
+      if (children[k] != target) {
+        seen.push_back({children[k], at, k});
+        continue;
+      }
+      std::vector<std::size_t> path{k};
+      for (std::size_t up = at; up != 0; up = seen[up].parent) path.push_back(seen[up].position);
+      const Expression* there = &original;
+      for (std::size_t step = path.size(); step-- > 0;) {
+        children.clear();
+        gather_children(*there, children);
+        if (path[step] >= children.size()) return nullptr;
+        there = children[path[step]];
+      }
+      return *there == *target ? there : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void WalkStore::copy_uncopied() {
-  for (std::size_t i = kept.size() - uncopied; i < kept.size(); ++i) kept[i].copy = kept[i].slot->clone();
+  for (std::size_t i = kept.size() - uncopied; i < kept.size(); ++i) {
+    KeptSlot& k = kept[i];
+    // Nothing below a slot is touched before its walk began, so a large one is found as it is in
+    // the copy of the slot around it (the outer copy was made before this walk began).
+    if (i > 0) {
+      const KeptSlot& outer = kept[i - 1];
+      const Expression& original = outer.within ? *outer.within : outer.copy;
+      if (const std::size_t size = tree_nodes(*k.slot); size >= kSharedFrom)
+        if ((k.within = counterpart(*outer.slot, original, k.slot, 4 * kSharedFrom + size))) continue;
+    }
+    k.copy = k.slot->clone();
+  }
   uncopied = 0;
 }
 

@@ -228,10 +228,12 @@ struct MatchStep {
 };
 
 // A slot of a tolerant list form whose walk is under way, and the copy that takes its place when
-// the walk fails, once made.
+// the walk fails, once made: its own, or where the slot stands in the copy of the slot it is
+// nested in (`within`), so that nested slots do not each hold a copy of what lies below them.
 struct KeptSlot {
   const Expression* slot;
   Expression copy;
+  const Expression* within = nullptr;
 };
 
 // The stacks of one walk: the tasks (the first `top` of `tasks` are live), the steps of the
@@ -434,8 +436,9 @@ class RewriteWalk {
     const bool copied = s.uncopied == 0;
     if (!copied) --s.uncopied;
     Expression copy = std::move(s.kept.back().copy);
+    const Expression* within = s.kept.back().within;
     s.kept.pop_back();
-    if (failed && copied) slot = std::move(copy);
+    if (failed && copied) slot = within ? within->clone() : std::move(copy);
   }
 
   // The pass on an ORDER BY item or a join, wrapped as a node of its own kind.
