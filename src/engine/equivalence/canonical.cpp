@@ -249,16 +249,6 @@ bool is_commutative(Operator op) {
   }
 }
 
-std::optional<Operator> mirror(Operator op) {
-  switch (op) {
-    case Operator::Lt: return Operator::Gt;
-    case Operator::LtEq: return Operator::GtEq;
-    case Operator::Gt: return Operator::Lt;
-    case Operator::GtEq: return Operator::LtEq;
-    default: return std::nullopt;
-  }
-}
-
 std::optional<Operator> complement(Operator op) {
   switch (op) {
     case Operator::Eq: return Operator::NotEq;
@@ -423,7 +413,7 @@ std::optional<Admitted> admitted(const ExprPtr& when) {
   const ExprPtr* operand = &b->left;
   std::optional<ScalarValue> constant = constant_value(*b->right);
   if (!constant) {
-    auto m = mirror(op);
+    auto m = converse(op);
     constant = constant_value(*b->left);
     operand = &b->right;
     if (m) op = *m;
@@ -496,19 +486,30 @@ const WhenThen* coalesce_branch(const Case& c) {
 
 // COALESCE(COALESCE(a, b), c) is COALESCE(a, b, c): the inner one is NULL only where all its
 // operands are. In CASE form the inner chain's branches come first and its last ELSE meets c.
+// The inner call cast to the outer's type (the planner's widening) is COALESCE of the casts: a
+// cast gives NULL only for NULL.
 std::optional<ExprPtr> flat_coalesce_case(const Case& c) {
   const WhenThen* outer = coalesce_branch(c);
-  const auto* inner = outer ? outer->then->as<Case>() : nullptr;
-  if (!inner || !coalesce_branch(*inner) || !same_text(*unary_operand<IsNotNull>(outer->when), outer->then))
-    return std::nullopt;
+  const auto* widened = outer ? outer->then->as<Cast>() : nullptr;
+  const auto* inner = outer ? (widened ? widened->expr : outer->then)->as<Case>() : nullptr;
+  if (!inner || !coalesce_branch(*inner)) return std::nullopt;
+  // The branch tests the cast value, or the value under it once the cast is read through.
+  const ExprPtr& tested = *unary_operand<IsNotNull>(outer->when);
+  if (!same_text(tested, outer->then) && !(widened && same_text(tested, widened->expr))) return std::nullopt;
+  const auto as_outer = [widened](const ExprPtr& x) { return widened ? cast(x, widened->type) : x; };
   std::vector<WhenThen> chain;
   const Case* link = inner;
   while (const WhenThen* branch = link ? coalesce_branch(*link) : nullptr) {
-    chain.push_back(*branch);
+    if (widened) {
+      const ExprPtr value = as_outer(branch->then);
+      chain.push_back(WhenThen{is_not_null(value), value});
+    } else {
+      chain.push_back(*branch);
+    }
     const ExprPtr& rest = link->else_expr;
     link = rest->as<Case>();
     if (!link || !coalesce_branch(*link)) {
-      ExprPtr tail = coalesce_to_case({rest, c.else_expr});
+      ExprPtr tail = coalesce_to_case({as_outer(rest), c.else_expr});
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) tail = case_(nullptr, {*it}, tail);
       return tail;
     }
@@ -905,7 +906,7 @@ std::optional<ExprPtr> simplify_binary(const BinaryExpr& b, const ExprPtr& node)
   if (op == Operator::Or)  // B17
     if (auto x = merge_or_equalities(l, r)) return x;
   if (is_commutative(op) && text_greater(l, r)) return binary(r, op, l);  // B18
-  if (auto m = mirror(op); m && text_greater(l, r)) return binary(r, *m, l);  // B19
+  if (auto m = converse(op); m && *m != op && text_greater(l, r)) return binary(r, *m, l);  // B19
   return std::nullopt;
 }
 
@@ -1339,8 +1340,8 @@ std::optional<std::pair<ExprPtr, ScalarValue>> coalesced_with_constant(const Exp
   return std::nullopt;
 }
 
-// In a filter NULL drops the row as FALSE does: COALESCE(x, k) > c, where k > c is false, keeps
-// the rows x > c keeps (a NULL x gives FALSE in one, NULL in the other).
+}  // namespace
+
 std::optional<ExprPtr> fallback_that_fails(const ExprPtr& p) {
   const auto* b = p->as<BinaryExpr>();
   if (!b) return std::nullopt;
@@ -1348,16 +1349,19 @@ std::optional<ExprPtr> fallback_that_fails(const ExprPtr& p) {
     const ExprPtr& side = left ? b->left : b->right;
     const ExprPtr& other = left ? b->right : b->left;
     const ScalarValue* r = constant_of(other);
-    auto coalesced = r ? coalesced_with_constant(side) : std::nullopt;
-    if (!coalesced) continue;
-    const Operator op = left ? b->op : mirrored(b->op);
+    // The planner widens an integer COALESCE to the type of the number it is compared with: a cast
+    // of COALESCE(x, k) is COALESCE of the casts, and k keeps its value in a type that holds it.
+    const auto* widened = side->as<Cast>();
+    if (widened && !widened->type.is_signed_integer()) widened = nullptr;
+    auto coalesced = r ? coalesced_with_constant(widened ? widened->expr : side) : std::nullopt;
+    if (!coalesced || (widened && !cast_keeps_values(coalesced->second.data_type(), widened->type))) continue;
+    const Operator op = left ? b->op : converse(b->op).value_or(b->op);
     if (constants_compare(coalesced->second, op, *r) != std::optional<bool>(false)) continue;
-    return left ? binary(coalesced->first, b->op, other) : binary(other, b->op, coalesced->first);
+    const ExprPtr value = widened ? cast(coalesced->first, widened->type) : coalesced->first;
+    return left ? binary(value, b->op, other) : binary(other, b->op, value);
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::vector<ExprPtr> expand_filter_atom(const ExprPtr& p) {
   if (auto kept = fallback_that_fails(p)) return {*kept};

@@ -107,6 +107,9 @@ bool is_non_null_literal(const Expr& e);
 bool is_bool_literal(const Expr& e, bool value);
 
 // Filter predicate preparation.
+// Where NULL drops the row as FALSE does: COALESCE(x, k) > c, where k > c is false, keeps the rows
+// x > c keeps (a NULL x gives FALSE in one, NULL in the other); that comparison, else none.
+std::optional<ExprPtr> fallback_that_fails(const ExprPtr& p);
 std::vector<ExprPtr> expand_filter_atom(const ExprPtr& p);
 ExprPtr prepare_filter_predicate(const ExprPtr& atom);  // null: always true, dropped
 ExprPtr strip_truth_test(const ExprPtr& e);

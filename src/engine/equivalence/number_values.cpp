@@ -501,7 +501,7 @@ ExprPtr compared_by_value(const ExprPtr& node, const PlanSchema& s, const Column
     for (const bool number_right : {true, false}) {
       const ExprPtr& value = number_right ? b->left : b->right;
       const ExprPtr& num = number_right ? b->right : b->left;
-      const Operator op = number_right ? b->op : mirrored(b->op);
+      const Operator op = number_right ? b->op : planner::converse(b->op).value_or(b->op);
       const bool below = op == Operator::Lt || op == Operator::LtEq;
       const bool above = op == Operator::Gt || op == Operator::GtEq;
       const OffGrid mode = below ? OffGrid::Down : above ? OffGrid::Up : OffGrid::None;
@@ -666,15 +666,5 @@ ExprPtr without_neutral_operand(const ExprPtr& node, const PlanSchema& s) {
 
 IntegerBoundsStep::IntegerBoundsStep() : saved_(tl_integer_steps) { tl_integer_steps = this; }
 IntegerBoundsStep::~IntegerBoundsStep() { tl_integer_steps = saved_; }
-
-planner::Operator mirrored(planner::Operator op) {
-  switch (op) {
-    case planner::Operator::Lt: return planner::Operator::Gt;
-    case planner::Operator::LtEq: return planner::Operator::GtEq;
-    case planner::Operator::Gt: return planner::Operator::Lt;
-    case planner::Operator::GtEq: return planner::Operator::LtEq;
-    default: return op;
-  }
-}
 
 }  // namespace quorlane::equivalence

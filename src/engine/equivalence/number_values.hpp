@@ -58,8 +58,4 @@ class IntegerBoundsStep {
   mutable bool stepped_ = false;
 };
 
-// The comparison of the same two operands written the other way round (a < b is b > a); any
-// other operator is its own.
-planner::Operator mirrored(planner::Operator op);
-
 }  // namespace quorlane::equivalence

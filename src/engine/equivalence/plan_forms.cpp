@@ -454,8 +454,7 @@ class Forms {
       // The comparison read as count op n.
       Operator op = b->op;
       if (side == 1)
-        op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
-           : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+        op = converse(op).value_or(op);
       const bool any = (op == Operator::Gt && *n == 0) || (op == Operator::GtEq && *n == 1) ||
                        (op == Operator::NotEq && *n == 0);
       const bool none = (op == Operator::Eq && *n == 0) || (op == Operator::Lt && *n == 1) ||
@@ -1465,13 +1464,9 @@ class Forms {
     };
     if (constant(side)) {
       std::swap(side, bound);
-      switch (op) {
-        case Operator::Lt: op = Operator::Gt; break;
-        case Operator::LtEq: op = Operator::GtEq; break;
-        case Operator::Gt: op = Operator::Lt; break;
-        case Operator::GtEq: op = Operator::LtEq; break;
-        default: return nullptr;
-      }
+      const auto m = converse(op);
+      if (!m || *m == op) return nullptr;
+      op = *m;
     }
     if (!constant(bound)) return nullptr;
     const bool upward = op == Operator::Gt || op == Operator::GtEq;
@@ -1779,6 +1774,9 @@ class Forms {
           record_written_condition(r, as);
           return r;
         };
+        // Read before the comparison's numbers are: its bare form meets the other text's there.
+        if (only_true)
+          if (auto r = fallback_that_fails(node)) node = written_as(std::move(*r), node);
         if (!in_disjunction)
           if (ExprPtr r = meeting_ranges_merged(node)) node = std::move(r);
         if (ExprPtr r = negation_form(node, s)) node = std::move(r);
@@ -2159,13 +2157,11 @@ class Forms {
       return nullptr;
     // The comparison read as x * k op b.
     if (bound_first)
-      op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
-         : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+      op = converse(op).value_or(op);
     if (*k < 0) {
       k = -*k;
       bound = -bound;
-      op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
-         : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+      op = converse(op).value_or(op);
     }
     const std::int64_t floor = bound / *k - (bound % *k != 0 && bound < 0 ? 1 : 0);
     const std::int64_t ceil = floor + (bound % *k != 0 ? 1 : 0);
@@ -2416,10 +2412,7 @@ class Forms {
       }
     const auto* b = node->as<BinaryExpr>();
     if (!b) return nullptr;
-    const auto flipped = [](Operator op) {
-      return op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
-           : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
-    };
+    const auto flipped = [](Operator op) { return converse(op).value_or(op); };
     // A year compared with a whole number N is a bound on the days or instants: the year is N from
     // the start of N up to that of N + 1, at least N from the start of N, past N from that of N + 1.
     for (int side = 0; side < 2; ++side) {
@@ -2569,8 +2562,7 @@ class Forms {
       if (!next) return nullptr;
       Operator op = b->op;
       if (!left)
-        op = op == Operator::Lt ? Operator::Gt : op == Operator::Gt ? Operator::Lt
-           : op == Operator::LtEq ? Operator::GtEq : op == Operator::GtEq ? Operator::LtEq : op;
+        op = converse(op).value_or(op);
       const ExprPtr& at = cut->at;
       switch (op) {
         case Operator::Eq:
@@ -2607,7 +2599,7 @@ class Forms {
     for (const bool left : {true, false}) {
       const auto number = whole_number(left ? b->right : b->left);
       const auto* sum = under_six_digit_casts(left ? b->left : b->right)->as<BinaryExpr>();
-      const std::optional<Operator> op = left ? std::optional<Operator>(b->op) : mirror_of(b->op);
+      const std::optional<Operator> op = left ? std::optional<Operator>(b->op) : converse(b->op);
       if (!number || !sum || sum->op != Operator::Plus || !op) continue;
       const PartReading at_op = reading.bounded(*op == Operator::Eq);
       for (const bool year_first : {true, false}) {
@@ -2700,7 +2692,7 @@ class Forms {
       for (const bool left : {true, false})
         if (!x && (x = part_of(left ? b->left : b->right, s, part, reading))) {
           numbers = {left ? b->right : b->left};
-          const std::optional<Operator> mirrored = left ? std::optional<Operator>(b->op) : mirror_of(b->op);
+          const std::optional<Operator> mirrored = left ? std::optional<Operator>(b->op) : converse(b->op);
           if (!mirrored) return std::nullopt;
           const Operator op = *mirrored;
           keeps = [op](std::int64_t v, const std::vector<std::int64_t>& n) {
@@ -3113,14 +3105,17 @@ class Forms {
     // Typing a node types all below it: only a node of a shape read here is typed, so a long
     // chain of other operators (a AND b AND ..., a + b + ...) is not typed once per link.
     const auto negated = [](const ExprPtr& x) { return x->is<Negative>(); };
-    const bool shaped = mirror_of(b->op) ||
+    // -x < c is x > -c; a comparison that reads NULL as a value is left as it is.
+    const bool null_aware = b->op == Operator::IsDistinctFrom || b->op == Operator::IsNotDistinctFrom;
+    const std::optional<Operator> negated_op = null_aware ? std::nullopt : converse(b->op);
+    const bool shaped = negated_op ||
                         (b->op == Operator::Multiply && (integer_constant(b->left) == -1 || integer_constant(b->right) == -1)) ||
                         (b->op == Operator::Minus && (integer_constant(b->left) == 0 || negated(b->right))) ||
                         (b->op == Operator::Plus && (negated(b->left) || negated(b->right)));
     if (!shaped) return nullptr;
     const auto whole = data_type(*node, s);
     if (!whole || !whole->is_numeric()) {
-      if (auto m = mirror_of(b->op))
+      if (const auto m = negated_op)
         for (int side = 0; side < 2; ++side) {
           const ExprPtr& negated = side == 0 ? b->left : b->right;
           const auto* n = under_casts(*negated).as<Negative>();
@@ -3166,18 +3161,6 @@ class Forms {
     return nullptr;
   }
 
-  // The operator that compares the two operands negated: -x < c is x > -c.
-  static std::optional<Operator> mirror_of(Operator op) {
-    switch (op) {
-      case Operator::Eq: return Operator::Eq;
-      case Operator::NotEq: return Operator::NotEq;
-      case Operator::Lt: return Operator::Gt;
-      case Operator::LtEq: return Operator::GtEq;
-      case Operator::Gt: return Operator::Lt;
-      case Operator::GtEq: return Operator::LtEq;
-      default: return std::nullopt;
-    }
-  }
 
   // --- LIKE ---
 
@@ -3248,14 +3231,19 @@ class Forms {
   // GREATEST(GREATEST(a, b), c) is GREATEST(a, b, c), whether NULLs are left out (the inner one
   // NULL only where all its operands are) or give NULL (any of them does). Only an inner call of
   // the outer's type: a cast between them may not keep the order.
-  static std::vector<ExprPtr> flat_extreme_operands(const ScalarFunction& f) {
+  // An inner call of two operands read already as its CASE (below) counts as the call.
+  static std::vector<ExprPtr> flat_extreme_operands(const ScalarFunction& f, const PlanSchema& s, bool nulls_skipped) {
+    const bool greatest = base::ascii_iequals(f.func->name(), "greatest");
     std::vector<ExprPtr> out;
     for (const ExprPtr& a : f.args) {
       const auto* inner = a->as<ScalarFunction>();
       if (inner && inner->arg_names.empty() && inner->args.size() >= 2 &&
           base::ascii_iequals(inner->func->name(), f.func->name())) {
-        std::vector<ExprPtr> more = flat_extreme_operands(*inner);
+        std::vector<ExprPtr> more = flat_extreme_operands(*inner, s, nulls_skipped);
         out.insert(out.end(), more.begin(), more.end());
+      } else if (auto picked = extreme_of_case(a, greatest, s, nulls_skipped)) {
+        out.push_back(picked->first);
+        out.push_back(picked->second);
       } else {
         out.push_back(a);
       }
@@ -3263,12 +3251,31 @@ class Forms {
     return out;
   }
 
+  // CASE WHEN x < y THEN x ELSE y END is LEAST(x, y) (> and GREATEST alike, either way round)
+  // where NULLs cannot tell the two apart: neither is NULL, or the dialect's call leaves NULLs out
+  // and the ELSE, where a NULL comparison goes, is never NULL.
+  static std::optional<std::pair<ExprPtr, ExprPtr>> extreme_of_case(const ExprPtr& e, bool greatest,
+                                                                    const PlanSchema& s, bool nulls_skipped) {
+    const auto* c = e->as<Case>();
+    if (!c || c->operand || c->when_then.size() != 1 || !c->else_expr) return std::nullopt;
+    const auto* w = c->when_then[0].when->as<BinaryExpr>();
+    if (!w) return std::nullopt;
+    const bool above = w->op == Operator::Gt || w->op == Operator::GtEq;
+    if (!above && w->op != Operator::Lt && w->op != Operator::LtEq) return std::nullopt;
+    const ExprPtr& then = c->when_then[0].then;
+    const bool left_first = equal(*then, *w->left) && equal(*c->else_expr, *w->right);
+    if (!left_first && !(equal(*then, *w->right) && equal(*c->else_expr, *w->left))) return std::nullopt;
+    if ((above == left_first) != greatest) return std::nullopt;
+    if (!never_null(c->else_expr, s) || (!nulls_skipped && !never_null(then, s))) return std::nullopt;
+    return std::pair<ExprPtr, ExprPtr>{then, c->else_expr};
+  }
+
   static ExprPtr extremes_as_case(const ExprPtr& node, const PlanSchema& s, bool nulls_skipped) {
     if (const auto* f = node->as<ScalarFunction>(); f && f->args.size() >= 2) {
       const bool greatest = base::ascii_lower(f->func->name()) == "greatest";
       if (!greatest && base::ascii_lower(f->func->name()) != "least") return node;
       if (f->arg_names.empty()) {
-        std::vector<ExprPtr> flat = flat_extreme_operands(*f);
+        std::vector<ExprPtr> flat = flat_extreme_operands(*f, s, nulls_skipped);
         // Which of equal operands comes back shows only where they print alike.
         if (flat.size() > f->args.size() && all_print_alike(flat, s))
           return extremes_as_case(call(f->func, std::move(flat)), s, nulls_skipped);
