@@ -126,7 +126,28 @@ void BM_TranspileNestedGreatest(benchmark::State& state) {
   finish(state, sql.size(), 1);
 }
 
+// CASE nested `range(0)` levels from PostgreSQL into MySQL: a translation linear in size, whose
+// walk keeps one copy of the outermost branch to fall back on, not one per level.
+void BM_TranspileNestedCase(benchmark::State& state) {
+  std::string sql = "SELECT ";
+  for (std::int64_t i = 0; i < state.range(0); ++i) sql += "CASE WHEN a > 0 THEN ";
+  sql += "a";
+  for (std::int64_t i = 0; i < state.range(0); ++i) sql += " ELSE b END";
+  sql += " AS x FROM t";
+  std::size_t refused = 0;
+  for (auto _ : state) {
+    auto out = vernatic::lib::transpile(sql, vernatic::DialectType::PostgreSQL, vernatic::DialectType::MySQL);
+    refused += out ? 0 : 1;
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["refused"] = static_cast<double>(refused) / static_cast<double>(state.iterations());
+  finish(state, sql.size(), 1);
+}
+
 const int kRegistered = [] {
+  benchmark::RegisterBenchmark("BM_TranspileNestedCase/postgres_to_mysql", BM_TranspileNestedCase)
+      ->Arg(100)->Arg(250)->Arg(1000)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileNestedGreatest/postgres_to_mysql", BM_TranspileNestedGreatest)
       ->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(30)->Arg(1000)
       ->Unit(benchmark::kMillisecond);
