@@ -2582,6 +2582,7 @@ KEPT_RUNS_CHANGE = [
     (MY, MY_DELETES, "SET @x = f()", ["no_delete", "only_delete"]),
     (MY, MY_DELETES, "SET @a = 1, @x = f()", ["no_delete", "only_delete"]),
     (MY, MY_DELETES, "DO f()", ["no_delete", "only_delete"]),
+    (MY, MY_DELETES, "SET SESSION max_error_count = f() + 63", ["no_delete", "only_delete"]),
     (MY, MY_DELETES, "SET STATEMENT max_statement_time = 100 FOR SELECT f()", ["no_delete", "only_delete"]),
     (MY, MY_DELETES, "ANALYZE SELECT f()", ["no_delete", "only_delete"]),
 ]
@@ -2627,7 +2628,8 @@ KEPT_RUNS_READ = [
     (MY, "CREATE FUNCTION f() RETURNS INT RETURN (SELECT count(*) FROM users)", "SET @x = f()"),
     (MY, "", "SET @x = (SELECT max(id) FROM users), @y = 2"),
     (MY, "", "DO (SELECT count(*) FROM orders)"),
-    (MY, "", "SET SESSION max_error_count = (SELECT count(*) FROM orders)"),
+    (MY, "", "SET SESSION max_error_count = (SELECT count(*) FROM orders) + 61"),
+    (MY, "", "SET SESSION sql_mode = CONCAT(@@sql_mode, '')"),
 ]
 
 

@@ -1598,13 +1598,13 @@ namespace {
 // shown, and what it gives a variable is still given.
 std::string shown_by_none(const std::string& select) { return "SELECT 1 FROM (" + select + ") AS assigned"; }
 
-// Whether an expression holds a parenthesised query.
-bool holds_query(std::string_view e) {
-  std::string bare;
-  for (const char c : e)
-    if (!blank(c)) bare.push_back(static_cast<char>(c | 0x20));
-  return bare.find("(select") != std::string::npos || bare.find("(with") != std::string::npos ||
-         bare.find("(values") != std::string::npos || bare.find("(table") != std::string::npos;
+// Whether a value is computed by a call or a query, which run as it is given (a constant, a name or
+// a variable is not).
+bool computed(std::string_view e) {
+  const text::Source src(e);
+  for (text::Cursor c(src); !c.done(); c.next())
+    if (c.ch() == '(') return true;
+  return false;
 }
 
 }  // namespace
@@ -1633,7 +1633,7 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
   }
   if (keyword == "SET") {
     // Variables given values: SET @a = e, @b := f, @@x = g (the settings named bare beside them,
-    // sql_mode = '', are left out unless their value holds a query). A user variable keeps its
+    // sql_mode = '', are left out unless a call or a query computes their value). A user variable keeps its
     // value for the statements after: SELECT @a := e where the dialect reads that.
     std::string select;
     // SET [scope] VARIABLE name = e | TO e keeps e's value for getvariable('name') in the
@@ -1653,10 +1653,10 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
       return std::nullopt;
     }
     for (std::string_view item : top_level_items(rest)) {
-      // A setting named bare takes what its value computes, a query's rows among them.
+      // A setting named bare takes what its value computes: the calls and queries in it run.
       if (!item.starts_with("@")) {
         const std::size_t eq = item.find('=');
-        if (eq != std::string_view::npos && holds_query(item.substr(eq + 1)))
+        if (eq != std::string_view::npos && computed(item.substr(eq + 1)))
           select += (select.empty() ? "SELECT " : ", ") + std::string(trimmed(item.substr(eq + 1)));
         continue;
       }
