@@ -2712,3 +2712,33 @@ def test_duckdb_column_selector_of_any_form_is_judged(duckdb_engine, sql):
     duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
     r = q.check_policy(sql, duck, json.dumps(POLICIES["columns"][0]))
     assert "blocked_columns" in [v["rule"] for v in r["violations"]], r
+
+
+# COLUMNS with a pattern picks the columns of the tables in scope whose names it matches, as DuckDB matches
+# them (anywhere in the name): the blocked column is refused where it is picked, and the others pass. Each runs on DuckDB, and the
+# blocked data shows in its rows exactly where it is picked.
+DUCKDB_COLUMN_PATTERNS = [
+    "SELECT COLUMNS('^n') FROM customers",
+    "SELECT COLUMNS('d$') FROM customers",
+    "SELECT COLUMNS('n') FROM customers",
+    "SELECT COLUMNS('(?i)^S') FROM customers",
+    "SELECT COLUMNS('s+n') FROM customers",
+    "SELECT max(COLUMNS('^n')) FROM customers",
+    "SELECT COLUMNS('^n') FROM customers c JOIN orders o ON o.customer_id = c.id",
+    "SELECT COLUMNS('^a') FROM (SELECT ssn AS a FROM customers) d",
+    "WITH x AS (SELECT name AS a, id AS b FROM customers) SELECT COLUMNS('a') FROM x",
+]
+
+
+@pytest.mark.parametrize("sql", DUCKDB_COLUMN_PATTERNS)
+def test_duckdb_column_pattern_is_matched_against_the_columns(duckdb_engine, sql):
+    for name in ("customers", "orders"):
+        duckdb_engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {t}' for c, t in TABLES[name])})")
+        duckdb_engine.script(f"INSERT INTO {name} VALUES {ROWS[name]}")
+    before = duckdb_engine.run(sql)
+    duckdb_engine.script("UPDATE customers SET ssn = 'changed'")
+    reads = duckdb_engine.run(sql) != before
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in TABLES[t]]} for t in ("customers", "orders")}
+    duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
+    r = q.check_policy(sql, duck, json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != reads, r["violations"]

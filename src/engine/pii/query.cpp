@@ -1007,8 +1007,12 @@ class UnshownReads final : public gsp::Visitor {
       if (!fits) out_.push_back({lower, TextReads::Everything, std::nullopt});
       return;
     }
-    if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls))
-      return out_.push_back({lower, TextReads::Everything, std::nullopt});
+    if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls)) {
+      out_.push_back({lower, TextReads::Everything, std::nullopt});
+      if (args && args->size() == 1 && (*args)[0].arg.kind == gsp::FunctionArgExpr::Kind::Expr)
+        if (const auto* v = literal((*args)[0].arg.expr.get())) out_.back().pattern = v->unquoted();
+      return;
+    }
     for (const auto& row : kUnshownReadCalls) {
       if (row.name != lower) continue;
       UnshownRead read{lower, row.reads, std::nullopt};
