@@ -2727,6 +2727,8 @@ DUCKDB_COLUMN_PATTERNS = [
     "SELECT COLUMNS('^n') FROM customers c JOIN orders o ON o.customer_id = c.id",
     "SELECT COLUMNS('^a') FROM (SELECT ssn AS a FROM customers) d",
     "WITH x AS (SELECT name AS a, id AS b FROM customers) SELECT COLUMNS('a') FROM x",
+    # Columns an alias renames are matched by their new names, which the schema does not give.
+    "SELECT COLUMNS('z') FROM customers AS c(a, b, z)",
 ]
 
 
