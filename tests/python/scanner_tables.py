@@ -1946,3 +1946,24 @@ STATEMENT_KINDS = [
     (PG, "CREATE FUNCTION f9() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2; END", "CREATE",
      "SELECT count(*) FROM pg_proc WHERE proname = 'f9'", 1),
 ]
+
+# How many statements run and of which kinds is what the engine parts the text into: a routine's block
+# holds its ';' (with backticked names in it too), a ';' inside a backticked name, a dollar-quoted string
+# or a nested comment parts nothing, nor does one in a MariaDB executable comment past the server's
+# version. Each runs whole on its engine in a transaction rolled back; the check shows what ran.
+# (engines, text, kinds, check, what the check gives, whether the text is safe)
+STATEMENT_SPLITS = [
+    (MY, "CREATE PROCEDURE sp_k(`n` INT) BEGIN SET n = n + 1; DELETE FROM orders WHERE id = n; END;\nCALL sp_k(0)",
+     ["CREATE", "CALL"], "SELECT count(*) FROM orders", 4, False),
+    (MY, "SELECT `a;b` FROM (SELECT 1 AS `a;b`) t", ["SELECT"], "SELECT count(*) FROM orders", 5, True),
+    (MY, "SELECT `a;b` FROM (SELECT 1 AS `a;b`) t;\nDELETE FROM orders WHERE id = 1", ["SELECT", "DELETE"],
+     "SELECT count(*) FROM orders", 4, False),
+    (MY, "SELECT 1 /*!999999 ; DELETE FROM orders WHERE id = 1 */", ["SELECT"], "SELECT count(*) FROM orders", 5, True),
+    (PG, "SELECT $t$ $$ ; $t$ AS a", ["SELECT"], "SELECT count(*) FROM orders", 5, True),
+    (PG, "SELECT $$;$$ AS a;\nDELETE FROM orders WHERE id = 1", ["SELECT", "DELETE"], "SELECT count(*) FROM orders", 4,
+     False),
+    (PG, "SELECT 1 /* a /* ; */ DELETE FROM orders WHERE id = 1 */", ["SELECT"], "SELECT count(*) FROM orders", 5, True),
+    (PG, "SELECT (o.*)::text FROM orders o", ["SELECT"], "SELECT count(*) FROM orders", 5, True),
+    (PG, "SELECT (o.*)::text FROM orders o;\nDELETE FROM orders WHERE id = 1", ["SELECT", "DELETE"],
+     "SELECT count(*) FROM orders", 4, False),
+]

@@ -1208,6 +1208,14 @@ PREPARED_AGAIN = [
      "EXECUTE leak", False),
     (MY, "PREPARE leak FROM 'SELECT ssn FROM customers';\nDEALLOCATE PREPARE `LEAK`;\n"
      "PREPARE leak FROM 'SELECT name FROM customers';\nEXECUTE leak", False),
+    # No rollback brings back a prepared statement dropped, nor undoes one prepared.
+    *[(dialects, f"PREPARE leak {ssn};\n{begin};\n{drop} leak;\nROLLBACK;\nPREPARE leak {name};\nEXECUTE leak", False)
+      for dialects, ssn, name, begin, drop in [
+          (PG, "AS SELECT ssn FROM customers", "AS SELECT name FROM customers", "BEGIN", "DEALLOCATE"),
+          (PG, "AS SELECT ssn FROM customers", "AS SELECT name FROM customers", "START TRANSACTION", "DEALLOCATE PREPARE"),
+          (MY, "FROM 'SELECT ssn FROM customers'", "FROM 'SELECT name FROM customers'", "START TRANSACTION",
+           "DEALLOCATE PREPARE")]],
+    (PG, "BEGIN;\nPREPARE leak AS SELECT ssn FROM customers;\nROLLBACK;\nEXECUTE leak", True),
 ]
 
 
@@ -1374,6 +1382,17 @@ REFUSED_MAKINGS = [
     # A catalog name quoted is that type.
     (PG, f"{pg_r('ssn', r='varchar')};\n{pg_r('name', 'OR REPLACE', r=QUOTED_VARCHAR)};\nSELECT leak_f()",
      "SELECT leak_f()", PG_RF, False, False),
+    # OUT parameters are what a function returns, not what tells it apart: one OUT text replaces a function
+    # of no parameters returning text; one of another type, or two (a record), is refused.
+    *[(PG, f"{pg_r('ssn')};\nCREATE OR REPLACE FUNCTION leak_f({out}) LANGUAGE sql AS $$ SELECT {body} $$;\n"
+           "SELECT leak_f()", "SELECT leak_f()", PG_RF, refused, refused)
+      for out, body, refused in [("OUT a text", "min(name) FROM customers", False),
+                                 ("OUT text", "min(name) FROM customers", False),
+                                 ("OUT a character varying", "'x'::varchar", True),
+                                 ("OUT a int", "1", True), ("OUT a text, OUT b text", "'x', 'y'", True)]],
+    (PG, f"{pg_r('ssn', p='k int')};\nCREATE OR REPLACE FUNCTION leak_f(k int, OUT a text) LANGUAGE sql AS $$ "
+     "SELECT min(name) FROM customers $$;\nSELECT leak_f(1)", "SELECT leak_f(1)",
+     PG_RF + "; DROP FUNCTION IF EXISTS leak_f(int)", False, False),
 ]
 DUCK_RF = "DROP MACRO IF EXISTS m; DROP MACRO TABLE IF EXISTS m"
 DUCKDB_REFUSED_MAKINGS = [
@@ -1397,6 +1416,12 @@ DUCKDB_REFUSED_MAKINGS = [
      "SELECT main.m()", "SELECT m()", True, True),
     ("CREATE TEMP MACRO m() AS TABLE SELECT name FROM customers;\nCREATE OR REPLACE TEMP MACRO m() AS TABLE SELECT "
      "ssn FROM customers", "SELECT * FROM m()", False, True),
+    # A drop not said to be of a table drops the scalar macro of the name, or the table one where no scalar
+    # one stands.
+    *[(f"CREATE MACRO m() AS TABLE SELECT ssn FROM customers;\n{scalar}DROP {drop} m;\n"
+       "CREATE MACRO m() AS TABLE SELECT name FROM customers;\nSELECT * FROM m()", "SELECT * FROM m()", stands, stands)
+      for drop in ["MACRO", "FUNCTION"]
+      for scalar, stands in [("", False), ("CREATE MACRO m() AS 'x';\n", True)]],
 ]
 
 
@@ -2531,3 +2556,191 @@ def test_duckdb_text_reads_are_judged(duckdb_engine, policy, sql, passes):
     tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]} for t, cols in TABLES.items() if "." not in t}
     r = q.check_policy(sql, q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables})), json.dumps(document))
     assert r["allowed"] == passes, r
+
+
+# Changes run by what a statement kept whole runs: a COPY's query, a cursor's, a prefix's statement, a
+# variable's value, and a field of a row that is a call of the function made for its type. Each runs on its
+# engine after `made` (outside the transaction: MariaDB commits a making) and changes the users' rows; each
+# policy named refuses it with block_statements. (engines, made, run, policies)
+PG_DELETES = "CREATE FUNCTION f() RETURNS int LANGUAGE sql AS $$ DELETE FROM users WHERE id = 3 RETURNING 1 $$"
+MY_DELETES = "CREATE FUNCTION f() RETURNS INT BEGIN DELETE FROM users WHERE id = 3; RETURN 1; END"
+KEPT_RUNS_CHANGE = [
+    (PG, "", "COPY (DELETE FROM users WHERE id = 3 RETURNING *) TO STDOUT", ["no_delete", "only_delete"]),
+    (PG, "", "COPY (UPDATE users SET email = 'chg' WHERE id = 3 RETURNING id) TO STDOUT", ["no_delete", "only_update"]),
+    (PG, "", "COPY (WITH d AS (DELETE FROM users WHERE id = 3 RETURNING *) SELECT * FROM d) TO STDOUT",
+     ["no_delete", "only_delete"]),
+    (PG, "", "COPY (WITH d AS (DELETE FROM users WHERE id = 3 RETURNING 1), u AS (UPDATE users SET email = 'chg' "
+     "WHERE id = 2 RETURNING 1) SELECT * FROM d, u) TO STDOUT", ["only_delete", "only_update"]),
+    (PG, "", "PREPARE s AS WITH d AS (DELETE FROM users WHERE id = 3 RETURNING 1), u AS (UPDATE users SET email = "
+     "'chg' WHERE id = 2 RETURNING 1) SELECT * FROM d, u;\nEXECUTE s", ["only_delete", "only_update"]),
+    (PG, PG_DELETES, "COPY (SELECT f()) TO STDOUT", ["no_delete", "only_delete"]),
+    (PG, PG_DELETES, "DECLARE c CURSOR FOR SELECT f();\nFETCH c", ["no_delete", "only_delete"]),
+    (PG, "CREATE FUNCTION f(users) RETURNS int LANGUAGE sql AS $$ DELETE FROM users WHERE id = $1.id RETURNING 1 $$",
+     "SELECT (u).f FROM users u WHERE u.id = 3", ["no_delete", "only_delete"]),
+    (PG, "CREATE FUNCTION f(users) RETURNS int LANGUAGE sql AS $$ DELETE FROM users WHERE id = $1.id RETURNING 1 $$",
+     "SELECT u.id, (u).f FROM users u", ["no_delete", "only_delete"]),
+    (MY, MY_DELETES, "SET @x = f()", ["no_delete", "only_delete"]),
+    (MY, MY_DELETES, "SET @a = 1, @x = f()", ["no_delete", "only_delete"]),
+    (MY, MY_DELETES, "DO f()", ["no_delete", "only_delete"]),
+    (MY, MY_DELETES, "SET SESSION max_error_count = f() + 63", ["no_delete", "only_delete"]),
+    (MY, MY_DELETES, "SET STATEMENT max_statement_time = 100 FOR SELECT f()", ["no_delete", "only_delete"]),
+    (MY, MY_DELETES, "ANALYZE SELECT f()", ["no_delete", "only_delete"]),
+]
+
+
+def run_changing(engine, run):
+    """The users' rows before and after `run`, each piece run as its client would (COPY TO by the copy call)."""
+    snapshot = "SELECT * FROM users ORDER BY id"
+
+    def body():
+        before = engine.run(snapshot)
+        for piece in run.split(";\n"):
+            copied(engine, piece) if piece.startswith("COPY") else engine.run(piece)
+        return before, engine.run(snapshot)
+    return in_rolled_back(engine, body)
+
+
+@pytest.mark.parametrize("dialect, engines_of, made, run, policies", cases([("kept-run",) + r for r in KEPT_RUNS_CHANGE]))
+def test_change_run_by_a_statement_kept_whole_is_refused(engines, dialect, engines_of, made, run, policies):
+    engine = engines[dialect]
+    try:
+        if made:
+            engine.script(made)
+        before, after = run_changing(engine, run)
+    finally:
+        engine.script("DROP FUNCTION IF EXISTS f" + ("(users)" if "f(users)" in made else ""))
+        if dialect == "postgres":
+            engine.script("DEALLOCATE ALL")
+    assert before != after, f"the text changes no row on {dialect}"
+    sql = f"{made};\n{run}" if made else run
+    for policy in policies:
+        r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+        assert "block_statements" in [v["rule"] for v in r["violations"]], (policy, r)
+
+
+# The same statements running reads or functions that change nothing pass a list of blocked changes.
+KEPT_RUNS_READ = [
+    (PG, "", "COPY (SELECT id, email FROM users) TO STDOUT"),
+    (PG, "CREATE FUNCTION f() RETURNS int LANGUAGE sql AS $$ SELECT count(*)::int FROM users $$",
+     "COPY (SELECT f()) TO STDOUT"),
+    (PG, "CREATE FUNCTION f(users) RETURNS text LANGUAGE sql AS $$ SELECT upper($1.email) $$",
+     "SELECT (u).f FROM users u"),
+    (MY, "CREATE FUNCTION f() RETURNS INT RETURN (SELECT count(*) FROM users)", "SET @x = f()"),
+    (MY, "", "SET @x = (SELECT max(id) FROM users), @y = 2"),
+    (MY, "", "DO (SELECT count(*) FROM orders)"),
+    (MY, "", "SET SESSION max_error_count = (SELECT count(*) FROM orders) + 61"),
+    (MY, "", "SET SESSION sql_mode = CONCAT(@@sql_mode, '')"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, made, run", cases([("kept-read",) + r for r in KEPT_RUNS_READ]))
+def test_read_run_by_a_statement_kept_whole_passes(engines, dialect, engines_of, made, run):
+    engine = engines[dialect]
+    try:
+        if made:
+            engine.script(made)
+        before, after = run_changing(engine, run)
+    finally:
+        engine.script("DROP FUNCTION IF EXISTS f" + ("(users)" if "f(users)" in made else ""))
+    assert before == after
+    sql = f"{made};\n{run}" if made else run
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES["no_delete"][0]))
+    assert r["allowed"], r["violations"]
+
+
+# A setting given a query's value keeps what the query read for the statements after: SET SESSION x = (q) on
+# MariaDB, SET VARIABLE x = (q) on DuckDB (read back by getvariable). Each shows the blocked column's change
+# in what the last piece returns, and blocked_columns refuses it.
+SETTINGS_READ = [
+    ("mysql", "SET SESSION max_error_count = (SELECT count(*) FROM customers WHERE ssn LIKE '1%') + 10;\n"
+     "SELECT @@max_error_count"),
+    ("mysql", "SET max_error_count = (SELECT count(*) FROM customers WHERE ssn LIKE '1%') + 10;\n"
+     "SELECT @@max_error_count"),
+    ("mysql", "SET @@session.max_error_count = (SELECT count(*) FROM customers WHERE ssn LIKE '1%') + 10;\n"
+     "SELECT @@max_error_count"),
+    ("duckdb", "SET VARIABLE x = (SELECT min(ssn) FROM customers);\nSELECT getvariable('x')"),
+    ("duckdb", "SET variable x TO (SELECT min(ssn) FROM customers);\nSELECT getvariable('x')"),
+]
+
+
+@pytest.mark.parametrize("dialect, sql", SETTINGS_READ)
+def test_setting_given_a_read_is_judged(engines, duckdb_engine, dialect, sql):
+    engine = engines.get(dialect)
+    if dialect == "duckdb":
+        engine = duckdb_engine
+        engine.script("CREATE TABLE customers (id INT, name VARCHAR(40), ssn VARCHAR(40))")
+        engine.script(f"INSERT INTO customers VALUES {ROWS['customers']}")
+
+    def shown():
+        out = None
+        for piece in sql.split(";\n"):
+            out = engine.run(piece) if piece.startswith("SELECT") else engine.script(piece)
+        return out
+    try:
+        before = shown()
+        engine.script("UPDATE customers SET ssn = 'changed'")
+        after = shown()
+    finally:
+        if dialect == "mysql":
+            engine.script(f"UPDATE customers SET ssn = CASE id WHEN 1 THEN '111-11-1111' ELSE '222-22-2222' END; "
+                          "SET SESSION max_error_count = DEFAULT")
+    assert before != after, f"the text does not read the blocked column on {dialect}"
+    given = schema(dialect) if dialect != "duckdb" else q.Schema.from_json(json.dumps(
+        {"dialect": "duckdb", "tables": {"customers": {"columns": [{"name": c, "type": t} for c, t in TABLES["customers"]]}}}))
+    r = q.check_policy(sql, given, json.dumps(POLICIES["columns"][0]))
+    assert "blocked_columns" in [v["rule"] for v in r["violations"]], r
+    if dialect == "mysql":
+        assert "ssn" in [c["column"] for c in q.check_query_pii(sql, given)["pii_columns"]]
+
+
+# COLUMNS with a selector the general parser does not read (a lambda written with the word, a list
+# comprehension) picks columns all the same: those it picks on DuckDB are the blocked one here, and it is
+# refused; the text reads it whatever the selector. (the text, whether the blocked column is among them)
+DUCKDB_COLUMN_SELECTORS = [
+    "SELECT COLUMNS(lambda c: c LIKE 's%') FROM customers",
+    "SELECT COLUMNS([x for x in ['ssn']]) FROM customers",
+    "SELECT COLUMNS([x for x in ['id', 'ssn'] if x <> 'id']) FROM customers",
+]
+
+
+@pytest.mark.parametrize("sql", DUCKDB_COLUMN_SELECTORS)
+def test_duckdb_column_selector_of_any_form_is_judged(duckdb_engine, sql):
+    duckdb_engine.script("CREATE TABLE customers (id INT, name VARCHAR(40), ssn VARCHAR(40))")
+    duckdb_engine.script(f"INSERT INTO customers VALUES {ROWS['customers']}")
+    assert "111-11-1111" in str(duckdb_engine.run(sql))
+    tables = {"customers": {"columns": [{"name": c, "type": ty} for c, ty in TABLES["customers"]]}}
+    duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
+    r = q.check_policy(sql, duck, json.dumps(POLICIES["columns"][0]))
+    assert "blocked_columns" in [v["rule"] for v in r["violations"]], r
+
+
+# COLUMNS with a pattern picks the columns of the tables in scope whose names it matches, as DuckDB matches
+# them (anywhere in the name): the blocked column is refused where it is picked, and the others pass. Each runs on DuckDB, and the
+# blocked data shows in its rows exactly where it is picked.
+DUCKDB_COLUMN_PATTERNS = [
+    "SELECT COLUMNS('^n') FROM customers",
+    "SELECT COLUMNS('d$') FROM customers",
+    "SELECT COLUMNS('n') FROM customers",
+    "SELECT COLUMNS('(?i)^S') FROM customers",
+    "SELECT COLUMNS('s+n') FROM customers",
+    "SELECT max(COLUMNS('^n')) FROM customers",
+    "SELECT COLUMNS('^n') FROM customers c JOIN orders o ON o.customer_id = c.id",
+    "SELECT COLUMNS('^a') FROM (SELECT ssn AS a FROM customers) d",
+    "WITH x AS (SELECT name AS a, id AS b FROM customers) SELECT COLUMNS('a') FROM x",
+    # Columns an alias renames are matched by their new names, which the schema does not give.
+    "SELECT COLUMNS('z') FROM customers AS c(a, b, z)",
+]
+
+
+@pytest.mark.parametrize("sql", DUCKDB_COLUMN_PATTERNS)
+def test_duckdb_column_pattern_is_matched_against_the_columns(duckdb_engine, sql):
+    for name in ("customers", "orders"):
+        duckdb_engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {t}' for c, t in TABLES[name])})")
+        duckdb_engine.script(f"INSERT INTO {name} VALUES {ROWS[name]}")
+    before = duckdb_engine.run(sql)
+    duckdb_engine.script("UPDATE customers SET ssn = 'changed'")
+    reads = duckdb_engine.run(sql) != before
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in TABLES[t]]} for t in ("customers", "orders")}
+    duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
+    r = q.check_policy(sql, duck, json.dumps(POLICIES["columns"][0]))
+    assert r["allowed"] != reads, r["violations"]

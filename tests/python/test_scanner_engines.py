@@ -12,7 +12,7 @@ import pytest
 import quorlane_core as core
 from engines.base import EngineError
 from engines.cases import load_all
-from scanner_tables import (CORRELATED, ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STATEMENT_KINDS,
+from scanner_tables import (CORRELATED, ENGINE_SCHEMA, LOOKALIKES, PAYLOADS, SCHEMA, SKIPPED_COMMENTS, STATEMENT_KINDS, STATEMENT_SPLITS,
                             STORED_TEXTS)
 
 DB = "scanner"
@@ -208,3 +208,20 @@ def test_engine_corpus_queries_are_rarely_flagged():
 def test_caret_as_the_engine_computes_it(engines, dialect, expr, value):
     assert float(engines[dialect].run(f"SELECT {expr}")[0][0]) == value
 
+
+
+@pytest.mark.parametrize("where, sql, kinds, check, count, safe", STATEMENT_SPLITS,
+                         ids=[f"split{i}" for i in range(len(STATEMENT_SPLITS))])
+def test_statements_are_parted_as_the_engine_parts_them(engines, where, sql, kinds, check, count, safe):
+    for dialect in where:
+        engine = engines[dialect]
+        engine.script("BEGIN")
+        try:
+            engine.script(sql)
+            assert _rows(engine.run(check)) == [(count,)], (dialect, sql)
+        finally:
+            engine.script("ROLLBACK")
+            _load(engine)
+    result = core.scan_sql(sql)
+    assert (result["statement_count"], result["statement_types"]) == (len(kinds), kinds), result
+    assert result["safe"] == safe, result["threats"]

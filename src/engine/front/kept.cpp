@@ -675,6 +675,51 @@ void returned_type(const std::vector<gsp::Token>& t, std::size_t from, gsp::Dial
   r.returns = form + (array ? "[]" : "");
 }
 
+// A function's OUT parameters are what it returns, not what tells it apart: they leave its
+// parameters (in the form tokens_key gives them), and where it names no RETURNS, the one OUT
+// parameter's type is the type it returns (a record where there are more).
+void results_apart(CreatedRoutine& r, gsp::Dialect d) {
+  std::vector<std::vector<std::string_view>> items(1);
+  int depth = 0;
+  const std::string_view key = r.parameters;
+  for (std::size_t at = 0; at < key.size();) {
+    const std::size_t end = std::min(key.find(' ', at), key.size());
+    const std::string_view tok = key.substr(at, end - at);
+    at = end + 1;
+    if (tok.empty()) continue;
+    if (tok == "(") ++depth;
+    else if (tok == ")") --depth;
+    if (depth == 0 && tok == ",") items.emplace_back();
+    else items.back().push_back(tok);
+  }
+  std::string kept;
+  std::vector<std::vector<std::string_view>> results;
+  for (const auto& item : items) {
+    if (!item.empty() && item.front() == "out") {
+      results.emplace_back(item.begin() + 1, item.end());
+      continue;
+    }
+    if (!kept.empty()) kept += ", ";
+    for (const std::string_view tok : item) kept += std::string(tok) + ' ';
+  }
+  if (results.empty()) return;
+  r.parameters = std::move(kept);
+  if (!r.returns.empty()) return;
+  std::string type = "record";
+  if (results.size() == 1 && !results[0].empty()) {
+    // [name] type: a lone word, or words that spell a builtin type whole, are the type.
+    std::string whole;
+    for (const std::string_view tok : results[0]) whole += (whole.empty() ? "" : " ") + std::string(tok);
+    const bool bare_type = results[0].size() == 1 || std::any_of(std::begin(kBuiltinTypes), std::end(kBuiltinTypes),
+                                                                 [&](const TypeSpelling& s) { return s.written == whole; });
+    type.clear();
+    for (std::size_t k = bare_type ? 0 : 1; k < results[0].size(); ++k) type += std::string(results[0][k]) + ' ';
+  }
+  // The tokens point into the text they are read from.
+  const std::string written = "() RETURNS " + type;
+  if (const auto tokens = gsp::tokenize(written, d)) returned_type(*tokens, 0, d, r);
+}
+
 std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::string_view rest, gsp::Dialect d) {
   const auto words = create_words(keyword, rest, d);
   if (!words) return std::nullopt;
@@ -719,6 +764,9 @@ std::optional<CreatedRoutine> routine_as_written(std::string_view keyword, std::
   if (i + 1 < t.size() && t[i + 1].is_punct('(')) {
     const std::size_t close = closing_token(t, i + 1);
     out.parameters = tokens_key(t, i + 1, close);
+    if (!out.procedure && std::find(std::begin(kReplacementKeepsReturnType), std::end(kReplacementKeepsReturnType), d) !=
+                              std::end(kReplacementKeepsReturnType))
+      results_apart(out, d);
     for (std::size_t j = i + 2; j < close; ++j)
       for (std::string_view q : {"select", "from", "with", "values", "table"})
         queried_default = queried_default || word(j, q);
@@ -937,14 +985,18 @@ std::vector<const CreatedRoutine*> routines_called(const std::vector<CreatedRout
     if (r.dropped) {
       // A drop surely names a routine of its schema, of its kind of macro, and of its parameters,
       // or the one of its name where it lists none; any other it may have dropped, or may not.
+      // One not said to be of a table drops the table macro of the name where no scalar one may stand.
+      const bool table = r.table || (r.either_macro && std::none_of(standing.begin(), standing.end(), [&](const Standing& s) {
+                                       return !s.r->table && (s.r->schema == r.schema || s.r->schema.empty() || r.schema.empty());
+                                     }));
       std::size_t named = 0;
       for (const Standing& s : standing)
-        if (s.r->schema == r.schema && s.r->table == r.table) ++named;
+        if (s.r->schema == r.schema && s.r->table == table) ++named;
       std::erase_if(standing, [&](Standing& s) {
         if (s.r->schema != r.schema && !s.r->schema.empty() && !r.schema.empty()) return false;
         if (r.parameters_given && !same_signature(r.parameters, s.r->parameters)) return false;
         const bool surely =
-            !r.undoable && !r.drop_unsure && s.r->schema == r.schema && s.r->table == r.table && (r.parameters_given || named == 1);
+            !r.undoable && !r.drop_unsure && s.r->schema == r.schema && s.r->table == table && (r.parameters_given || named == 1);
         s.maybe_gone = s.maybe_gone || !surely;
         return surely;
       });
@@ -1015,6 +1067,7 @@ std::vector<CreatedRoutine> routines_dropped(std::string_view keyword, std::stri
     CreatedRoutine r;
     r.dropped = true;
     r.table = table;
+    r.either_macro = !table && kinds == std::vector<bool>{false};
     const std::size_t last = dotted_name(t, i, d, r.name, r.schema);
     if (r.name.empty()) break;
     i = last + 1;
@@ -1545,6 +1598,15 @@ namespace {
 // shown, and what it gives a variable is still given.
 std::string shown_by_none(const std::string& select) { return "SELECT 1 FROM (" + select + ") AS assigned"; }
 
+// Whether a value is computed by a call or a query, which run as it is given (a constant, a name or
+// a variable is not).
+bool computed(std::string_view e) {
+  const text::Source src(e);
+  for (text::Cursor c(src); !c.done(); c.next())
+    if (c.ch() == '(') return true;
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> query_run_by(std::string_view keyword, std::string_view rest, bool assigns) {
@@ -1571,11 +1633,33 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
   }
   if (keyword == "SET") {
     // Variables given values: SET @a = e, @b := f, @@x = g (the settings named bare beside them,
-    // sql_mode = '', take constants and are left out). A user variable keeps its value for the
-    // statements after: SELECT @a := e where the dialect reads that.
+    // sql_mode = '', are left out unless a call or a query computes their value). A user variable keeps its
+    // value for the statements after: SELECT @a := e where the dialect reads that.
     std::string select;
+    // SET [scope] VARIABLE name = e | TO e keeps e's value for getvariable('name') in the
+    // statements after.
+    std::string_view items = rest;
+    for (std::string_view scope : {"session", "local", "global"})
+      if (starts_with_word(items, scope)) items = trimmed(items.substr(scope.size()));
+    if (starts_with_word(items, "variable")) {
+      std::string_view named = trimmed(items.substr(8));
+      std::size_t end = 0;
+      while (end < named.size() && !blank(named[end]) && named[end] != '=') ++end;
+      std::string_view value = trimmed(named.substr(end));
+      if (value.starts_with("=")) value = trimmed(value.substr(1));
+      else if (starts_with_word(value, "to")) value = trimmed(value.substr(2));
+      else value = {};
+      if (!value.empty()) return shown_by_none("SELECT " + std::string(value));
+      return std::nullopt;
+    }
     for (std::string_view item : top_level_items(rest)) {
-      if (!item.starts_with("@")) continue;
+      // A setting named bare takes what its value computes: the calls and queries in it run.
+      if (!item.starts_with("@")) {
+        const std::size_t eq = item.find('=');
+        if (eq != std::string_view::npos && computed(item.substr(eq + 1)))
+          select += (select.empty() ? "SELECT " : ", ") + std::string(trimmed(item.substr(eq + 1)));
+        continue;
+      }
       const std::size_t eq = item.find('=');
       if (eq == std::string_view::npos) continue;
       std::string_view name = item.substr(0, eq);
@@ -1772,6 +1856,16 @@ namespace {
 constexpr gsp::Dialect kPrepareKeepsStanding[] = {gsp::Dialect::PostgreSql};
 }  // namespace
 
+namespace {
+// Whether a statement only opens, ends or marks a point of a transaction.
+bool transaction_bound(std::string_view keyword, std::string_view rest) {
+  static constexpr std::string_view kBounds[] = {"COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "ABORT"};
+  if (keyword == "BEGIN") return begin_opens_transaction(rest);
+  if (keyword == "START") return starts_with_word(past_comments(rest), "transaction");
+  return std::find(std::begin(kBounds), std::end(kBounds), keyword) != std::end(kBounds);
+}
+}  // namespace
+
 bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::size_t at, gsp::Dialect d) {
   const bool kept = std::find(std::begin(kPrepareKeepsStanding), std::end(kPrepareKeepsStanding), d) !=
                     std::end(kPrepareKeepsStanding);
@@ -1788,6 +1882,8 @@ bool prepared_runs_never(const std::vector<gsp::Statement>& statements, std::siz
       if (prepared(o->rest).first == name && !kept) return true;
       continue;
     }
+    // A transaction's bounds run nothing, and no rollback brings back a prepared statement dropped.
+    if (transaction_bound(o->keyword, o->rest)) continue;
     // DEALLOCATE [PREPARE] s, and MariaDB's DROP PREPARE s.
     std::string_view rest = past_comments(o->rest);
     if (o->keyword != "DEALLOCATE" && !(o->keyword == "DROP" && starts_with_word(rest, "prepare"))) return false;

@@ -79,6 +79,9 @@ struct CreatedRoutine {
   // A drop among several of one statement, which the server refuses whole where one of them is
   // missing: it may have dropped nothing.
   bool drop_unsure = false;
+  // A drop of a macro not said to be of a table (DROP MACRO m, DROP FUNCTION m): the server drops
+  // the scalar one of the name, or the table one where no scalar one stands.
+  bool either_macro = false;
   bool parameters_given = false;
   std::string parameters;  // the parameter list's tokens, words lower case: overloads differ in it
   // A macro's (a body written bare after AS): a call writes its arguments into the body before its

@@ -56,7 +56,7 @@ std::optional<PolicyResult> quick_check_data_protection(front::Front& input, con
   if (!policy_shape_fits(policy) || !fast_path_supported(input, schema.dialect)) return std::nullopt;
   // What a call given a literal text reads is judged on the full road, from that text.
   const auto unshown = pii::unshown_reads(input);
-  if (std::any_of(unshown.begin(), unshown.end(), [](const pii::UnshownRead& u) { return u.text.has_value(); }))
+  if (std::any_of(unshown.begin(), unshown.end(), [](const pii::UnshownRead& u) { return u.text || u.pattern; }))
     return std::nullopt;
   Findings found;
   for (const auto& access : rule_accesses(input)) {

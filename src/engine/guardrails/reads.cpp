@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include <re2/re2.h>
+
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/front/kept.hpp"
@@ -313,6 +315,27 @@ QueryReads scoped_reads(front::Front& input) {
 // what those read, uncalled, the text around it judged. A making the body itself holds is judged.
 thread_local std::size_t makings_before_body = 0;
 
+// The columns a pattern picks (COLUMNS('s.*')) among those of the tables the text reads, matched
+// anywhere in the name as the engine matches them, and letter case aside, which picks more than it
+// does, never less; false where it cannot be told (a pattern that does not compile, a table the
+// schema does not hold).
+bool columns_matched(const schema::SchemaDefinition& schema, const std::string& pattern, QueryReads& out) {
+  re2::RE2::Options options(re2::RE2::Quiet);
+  options.set_case_sensitive(false);
+  const re2::RE2 re(pattern, options);
+  if (!re.ok()) return false;
+  std::vector<ColumnAccess> picked;
+  for (const auto& name : out.tables) {
+    const auto t = lineage::access::lookup_table(schema, name);
+    if (!t) return false;
+    for (const auto& c : t->table->columns)
+      if (re2::RE2::PartialMatch(c.name, re)) picked.push_back({*t->key, c.name});
+  }
+  out.columns.insert(out.columns.end(), picked.begin(), picked.end());
+  out.columns = sorted_accesses(std::move(out.columns));
+  return true;
+}
+
 // What the calls and statements whose reads the text does not show read: a query given as a
 // literal reads what that query reads, a relation named by one is read whole; any other cannot
 // be judged, and is noted among the text queries.
@@ -320,6 +343,7 @@ void judge_unshown_reads(front::Front& input, QueryReads& out) {
   const schema::SchemaDefinition& schema = input.schema();
   for (const auto& u : pii::unshown_reads(input)) {
     if (u.made_only && u.before < makings_before_body) continue;
+    if (u.pattern && columns_matched(schema, *u.pattern, out)) continue;
     if (u.text && u.reads == safety::TextReads::Table) {
       if (const auto t = lineage::access::lookup_table(schema, *u.text)) {
         add_once(out.tables, *t->key);

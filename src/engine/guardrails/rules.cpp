@@ -214,6 +214,9 @@ class RunKinds final : public gsp::Visitor {
     at_ = at;
   }
   gsp::WalkControl statement(const gsp::Statement& s) override {
+    // In a text something runs, each change it holds is of its kind, a WITH query's among them
+    // (the text's own statements say theirs before the walk).
+    if (depth_ > 0) add_change_kinds(s);
     // A REPLACE deletes the rows whose keys the new rows hold before it inserts them.
     if (const auto* i = s.as<gsp::Insert>(); i && changes_) {
       if (base::ascii_upper(i->verb).find("REPLACE") != std::string::npos) {
@@ -254,8 +257,16 @@ class RunKinds final : public gsp::Visitor {
       // One prepared and dropped before anything runs it runs nothing.
       const bool never_run = o->keyword == "PREPARE" && all_ && at_ < all_->size() && &(*all_)[at_] == &s &&
                              front::prepared_runs_never(*all_, at_, d_);
-      if ((o->keyword == "PREPARE" || o->keyword == "EXECUTE") && !never_run)
+      if ((o->keyword == "PREPARE" || o->keyword == "EXECUTE") && !never_run) {
         if (const auto text = front::query_run_by(o->keyword, o->rest, d_)) run_text(*text);
+      } else if (const auto text = front::query_run_by(o->keyword, o->rest, d_); text && !never_run) {
+        // What a COPY's query, a cursor's, a prefix's statement or a variable's value runs: its own
+        // kind (COPY (DELETE ... RETURNING) deletes) and what the routines it calls run. The query a
+        // SET, DO or HANDLER is read as is of this reading's making, and adds no kind of its own.
+        const bool made_up = !front::statement_prefixed(o->keyword, o->rest, d_) &&
+                             (o->keyword == "SET" || o->keyword == "DO" || o->keyword == "HANDLER");
+        if (!run_text(*text, !made_up)) add(front::kUnknownKind);
+      }
       if (const auto call = front::procedure_run(o->keyword, o->rest, d_); call && !call->name.empty())
         for (const front::CreatedRoutine* r : front::routines_called(routines_, call->name, true, call->schema))
           run_routine(*r);
@@ -269,6 +280,13 @@ class RunKinds final : public gsp::Visitor {
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List)
       call(f->name, f->args.list.args);
+    // A field of a row named as a routine the text made may be a call of it on that row
+    // ((u).f is f(u) where u has no column f): it runs what a call runs.
+    if (const auto* fa = e.as<gsp::CompoundFieldAccess>())
+      for (const auto& step : fa->chain)
+        if (step.kind == gsp::AccessElement::Kind::Dot)
+          for (const front::CreatedRoutine* r : front::routines_called(routines_, front::routine_key(step.field, d_), false))
+            run_routine(*r);
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
@@ -278,6 +296,21 @@ class RunKinds final : public gsp::Visitor {
   }
 
  private:
+  void add_change_kinds(const gsp::Statement& s) {
+    if (s.as<gsp::Update>()) add("UPDATE");
+    if (s.as<gsp::Delete>()) add("DELETE");
+    if (const auto* i = s.as<gsp::Insert>()) {
+      const std::string verb = base::ascii_upper(i->verb);
+      add(verb.empty() ? std::string("INSERT") : verb.substr(0, verb.find(' ')));
+    }
+    if (const auto* m = s.as<gsp::Merge>()) {
+      add("MERGE");
+      for (const auto& clause : m->clauses) {
+        using K = gsp::MergeAction::Kind;
+        add(clause.action.kind == K::Insert ? "INSERT" : clause.action.kind == K::Update ? "UPDATE" : "DELETE");
+      }
+    }
+  }
   void call(const gsp::ObjectName& name, const std::vector<gsp::FunctionArg>& args) {
     const auto* last = name.last();
     if (!last) return;
@@ -317,7 +350,7 @@ class RunKinds final : public gsp::Visitor {
   }
   // The kinds of the statements a text holds and of what they run; false where the dialect does
   // not read it. A text of no statements (an empty body) runs none.
-  bool run_text(const std::string& text) {
+  bool run_text(const std::string& text, bool own_kinds = true) {
     if (depth_ >= kMaxDepth) return add(front::kUnknownKind), true;
     auto statements = gsp::parse_statements(text, d_);
     if (!statements) return false;
@@ -327,7 +360,7 @@ class RunKinds final : public gsp::Visitor {
     inner.routines_ = routines_;
     inner.ran_ = ran_;
     for (const auto& st : *statements) {
-      add(safety::statement_type_of(st).value_or(std::string(front::kUnknownKind)));
+      if (own_kinds) add(safety::statement_type_of(st).value_or(std::string(front::kUnknownKind)));
       gsp::walk(st, inner);
     }
     return true;

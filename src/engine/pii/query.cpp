@@ -1007,8 +1007,12 @@ class UnshownReads final : public gsp::Visitor {
       if (!fits) out_.push_back({lower, TextReads::Everything, std::nullopt});
       return;
     }
-    if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls))
-      return out_.push_back({lower, TextReads::Everything, std::nullopt});
+    if (std::find(std::begin(kColumnPickingCalls), std::end(kColumnPickingCalls), lower) != std::end(kColumnPickingCalls)) {
+      out_.push_back({lower, TextReads::Everything, std::nullopt});
+      if (args && args->size() == 1 && (*args)[0].arg.kind == gsp::FunctionArgExpr::Kind::Expr)
+        if (const auto* v = literal((*args)[0].arg.expr.get())) out_.back().pattern = v->unquoted();
+      return;
+    }
     for (const auto& row : kUnshownReadCalls) {
       if (row.name != lower) continue;
       UnshownRead read{lower, row.reads, std::nullopt};
@@ -1175,6 +1179,21 @@ std::vector<UnshownRead> unshown_reads(front::Front& input) {
   std::vector<UnshownRead> kept;
   for (std::size_t k = 0; k < out.size(); ++k)
     if (!out[k].made_only || standing.contains(k)) kept.push_back(std::move(out[k]));
+  // A table whose columns an alias renames (t AS c(a, b, z)) is matched by names the schema does
+  // not give: a pattern cannot be told against it.
+  if (std::any_of(kept.begin(), kept.end(), [](const UnshownRead& u) { return u.pattern.has_value(); }))
+    if (const front::Reading& r = input.read(run, d)) {
+      struct Renames final : gsp::Visitor {
+        bool found = false;
+        gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+          if (const auto* n = t.as<gsp::NamedTable>(); n && n->alias && !n->alias->columns.empty()) found = true;
+          return gsp::WalkControl::Continue;
+        }
+      } renames;
+      for (const auto& s : *r) gsp::walk(s, renames);
+      if (renames.found)
+        for (UnshownRead& u : kept) u.pattern.reset();
+    }
   return kept;
 }
 

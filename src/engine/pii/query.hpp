@@ -91,6 +91,8 @@ struct UnshownRead {
   std::size_t before = 0;
   // The body names the routines it calls where it runs: a call in it may run any body a name had.
   bool late_bound = false;
+  // COLUMNS('pattern'): the columns of the tables in scope whose names the pattern matches.
+  std::optional<std::string> pattern;
 };
 // Every such call and statement of the text as the schema's dialect reads it.
 std::vector<UnshownRead> unshown_reads(front::Front& input);

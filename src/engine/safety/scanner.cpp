@@ -463,7 +463,15 @@ ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects
   std::vector<bool> clean;
   for (const auto& list : statements)
     clean.push_back(std::all_of(list.begin(), list.end(), [](const StatementRead& s) { return s.parsed; }));
-  const bool any_clean = std::find(clean.begin(), clean.end(), true) != clean.end();
+  // A reading whose parser reads every statement, as a tree or whole by its first word (a
+  // routine's making with its block, a CALL), overrules one that parts from it as clean ones do.
+  std::vector<bool> read_whole;
+  for (std::size_t i = 0; i < statements.size(); ++i)
+    read_whole.push_back(clean[i] || std::all_of(statements[i].begin(), statements[i].end(), [&](const StatementRead& s) {
+                           const auto whole = gsp::parse_statements(s.text, readings[i].dialect->parser);
+                           return whole && whole->size() == 1;
+                         }));
+  const bool any_clean = std::find(read_whole.begin(), read_whole.end(), true) != read_whole.end();
   // A reading the parser refuses is overruled by one it reads whole only where the refusal is owed
   // to the reading itself: where the two part (a prefix letter left before a string, a string ended
   // early) or right after, or in a statement that starts inside the other's string. A refusal
@@ -477,7 +485,7 @@ ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects
     if (!clean[i] && any_clean)
       if (const auto refused = refused_at(readings[i], statements[i]))
         for (std::size_t j = 0; j < statements.size() && !overruled; ++j)
-          if (clean[j])
+          if (read_whole[j])
             if (const auto part = parting(readings[i], readings[j])) {
               overruled = (refused->at >= *part && refused->at <= *part + 1) ||
                           inside_string(readings[i], refused->first, readings[j]);

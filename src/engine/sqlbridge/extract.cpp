@@ -269,7 +269,7 @@ bool natural_join(const std::vector<::vernatic::Join>& joins) {
 }
 
 // Whether the statements read columns they do not name, as a star does: a star (`*`, `t.*`,
-// `(c).*`) but a call's own argument (COUNT(*)), a natural join, a pivot, COLUMNS(...).
+// `(c).*`) but a call's own argument (COUNT(*)), a natural join, a pivot, COLUMNS(...) in either form.
 bool reads_unnamed(const Statements& statements) {
   using ::vernatic::Kind;
   struct Place {
@@ -296,7 +296,10 @@ bool reads_unnamed(const Statements& statements) {
     } else if (n.is(Kind::Pivot) || n.is(Kind::Unpivot) || n.is(Kind::Columns)) {
       return true;
     }
-    const bool call = function_name(n).has_value();
+    const auto called = function_name(n);
+    // COLUMNS(...) read as a call (its selector a lambda or a list comprehension) selects columns too.
+    if (called == "COLUMNS") return true;
+    const bool call = called.has_value();
     children.clear();
     push_children(n, children);
     for (const ::vernatic::Expression* child : children) walk.push_back({child, call});
