@@ -491,6 +491,14 @@ MADE_AND_MERGED = [
      {"a": [("t", "a"), ("u", "a")], "z": [("u", "z")]}, False, None, None),
     ("using-against-a-cte", "WITH c AS (SELECT a, z FROM u) SELECT a FROM t JOIN c USING (a)", True,
      {"a": [("t", "a"), ("u", "a")]}, False, None, None),
+    # Under an outer join the merged column is the kept side's, in a star and in a target list too.
+    ("star-of-a-right-join-using", "SELECT * FROM t RIGHT JOIN u USING (a)", True,
+     {"a": [("u", "a")], "b": [("t", "b")], "c": [("t", "c")], "s": [("t", "s")], "x": [("t", "x")],
+      "z": [("u", "z")]}, False, None, None),
+    ("insert-of-a-left-join-using-column", "INSERT INTO w (k, v) SELECT a, b FROM t LEFT JOIN u USING (a)", True,
+     {"k": [("t", "a")], "v": [("t", "b")]}, True, "SELECT k, v FROM w", None),
+    ("using-of-a-derived-table-without-schema", "SELECT a FROM t JOIN (SELECT a, z FROM u) d USING (a)", False,
+     {"a": [("t", "a"), ("u", "a")]}, False, None, None),
     ("exists-inside-case", "SELECT t.b, CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END AS hit "
      "FROM t", True, {"b": [("t", "b")], "hit": [("t", "a"), ("u", "a")]}, True, None, None),
     ("exists-inside-case-without-schema", "SELECT CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN t.b END "

@@ -319,6 +319,8 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
   return found;
 }
 
+// The output an item's name stands for once a target's column list took its place (defined below).
+std::optional<std::string> target_of_item(const QueryContext& ctx, std::optional<std::string> name);
 // What an item's references read, an unqualified name of a merged column what that column reads
 // (defined below).
 void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
@@ -550,7 +552,7 @@ bool contains_subquery(const gsp::Expr& e) {
 // column of the name that a relation behind a side holds but does not show under it, unless the
 // output names that column itself.
 void merged_column_values(Build& b) {
-  if (!b.ctx || !b.ctx->target_columns.empty()) return;
+  if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
   const gsp::Select* s = ctx.body().as<gsp::Select>();
   if (!s) return;
@@ -584,7 +586,8 @@ void merged_column_values(Build& b) {
         if (named.count(lower(m.name))) continue;
         std::set<std::string> own;
         for (const std::string& k : m.sources) own.insert(comparable_key(k));
-        narrow(fold_name(m.name, b.fold()), {&m}, own);
+        if (std::optional<std::string> output = target_of_item(ctx, fold_name(m.name, b.fold())))
+          narrow(*output, {&m}, own);
       }
       continue;
     }
@@ -601,7 +604,7 @@ void merged_column_values(Build& b) {
     if (read.empty()) continue;
     std::set<std::string> own;
     add_own_sources(item, ctx.alias_map, env, own, merged);
-    narrow(*name, read, own);
+    if (std::optional<std::string> output = target_of_item(ctx, name)) narrow(*output, read, own);
   }
 }
 
