@@ -621,12 +621,16 @@ ELSEWHERE_SOURCES = [
         ("SELECT (u).a, (u).z + 1 AS k FROM u", {"a": ["u.a"], "k": ["u.z"]}),
         ("SELECT (x).b + u.z AS k FROM t x, u", {"k": ["t.b", "u.z"]}),
         ("SELECT x.a, (SELECT (x).b) AS m FROM t x", {"a": ["t.a"], "m": ["t.b"]}),
+        ("SELECT ((y).a) FROM t y", {"a": ["t.a"]}),
         # A field of a WITH query's or derived table's column that holds a whole row reads that column alone.
         ("SELECT (s.d).z FROM (SELECT u AS d FROM u) s", {"z": ["u.z"]}),
         ("SELECT (d).z FROM (SELECT u AS d FROM u) s", {"z": ["u.z"]}),
         ("WITH c AS (SELECT y AS r FROM t y) SELECT (r).b FROM c", {"b": ["t.b"]}),
         ("WITH c AS (SELECT y AS r FROM t y) SELECT (c.r).a FROM c", {"a": ["t.a"]}),
     ]],
+    # Without a schema a field of a table's whole row is the table's column of the name.
+    *[(d, "SELECT (y).a, (y).b + 1 AS k, (u).z FROM t y, u", {"a": ["t.a"], "k": ["t.b"], "z": ["u.z"]}, False)
+      for d in ("postgres", "duckdb")],
     # A field of a struct of named fields reads that field's expression alone.
     ("duckdb", "SELECT (s).r FROM (SELECT {'p': a, 'r': b} AS s FROM t) d", {"r": ["t.b"]}),
     ("duckdb", "WITH c AS (SELECT {'p': t.a + u.z, 'r': b} AS s FROM t, u) SELECT (c.s).p FROM c", {"p": ["t.a", "u.z"]}),
@@ -665,8 +669,10 @@ ELSEWHERE_SOURCES = [
 ]
 
 
-@pytest.mark.parametrize("dialect, sql, expected", ELSEWHERE_SOURCES)
-def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected):
+@pytest.mark.parametrize("dialect, sql, expected, with_schema", [c if len(c) == 4 else (*c, True)
+                                                                   for c in ELSEWHERE_SOURCES])
+def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
+                                                                          with_schema):
     """The module's sources of each output are exactly the columns whose change changes it on the engine."""
     columns = {"t": ["a", "b"], "u": ["a", "z"]}
     db = scratch_engine(dialect)
@@ -689,7 +695,7 @@ def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratc
                     moves[o].add(f"{table}.{column}")
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
         n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in columns.items()}}))
-    r = q.column_lineage(sql, dialect=dialect, schema=schema)
+    r = q.column_lineage(sql, dialect=dialect, schema=schema) if with_schema else q.column_lineage(sql, dialect=dialect)
     assert r["errors"] == []
     got = {o: sorted(k.replace('"', "") for k in v) for o, v in r["column_dict"].items()}
     assert got == expected

@@ -1816,6 +1816,12 @@ void record_field_values(Build& b) {
   if (!ctx.body().as<gsp::Select>()) return;
   const Env env = b.env();
   const auto items = ctx.projection();
+  // Items of one name are apart only at the end; a star may show the name too.
+  std::map<std::string, std::size_t> named;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (std::optional<std::string> name = select_item_name(items[i], i, b.fold()); name || is_wildcard(items[i]))
+      ++named[is_wildcard(items[i]) ? std::string("*") : lower(*name)];
+  if (named.count("*")) return;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (is_wildcard(items[i])) continue;
     const gsp::Expr* x = &items[i].expr;
@@ -1849,7 +1855,9 @@ void record_field_values(Build& b) {
       found = record_field_sources(env, r, column, access->chain[0].field.value);
     }
     if (count != 1 || !found) continue;
-    const std::optional<std::string> name = target_of_item(ctx, select_item_name(items[i], i, b.fold()));
+    const std::optional<std::string> own = select_item_name(items[i], i, b.fold());
+    if (!own || named[lower(*own)] != 1) continue;
+    const std::optional<std::string> name = target_of_item(ctx, own);
     if (!name) continue;
     b.column_dict[*name] = *found;
   }
