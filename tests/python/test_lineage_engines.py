@@ -422,7 +422,6 @@ CLAUSES = [
 # schema columns or not, beside a table or alone; a merged USING column reads both sides whatever each side is; a
 # test inside an item's expression reads its subquery; a target list takes every place of its query; a chain of
 # joins whose constraints follow one another reads every relation of the chain.
-MADE_INSIDE = "a relation the query makes inside a derived table or a WITH query is traced to schema tables"
 MADE_AND_MERGED = [
     ("unnest-column-named-like-a-table-column", "SELECT x FROM unnest(ARRAY[1, 2]) AS x", True, {"x": []}, True,
      None, None),
@@ -438,12 +437,33 @@ MADE_AND_MERGED = [
      {"a": [], "x": [], "p": [("t2", "p")]}, True, None, None),
     ("values-columns-without-schema", "SELECT v.a FROM (VALUES (1), (2)) AS v(a)", False, {"a": []}, True, None, None),
     ("unnest-column-through-a-derived-table", "SELECT d.x FROM (SELECT x FROM unnest(ARRAY[1, 2]) AS x) d", True,
-     {"x": []}, True, None, MADE_INSIDE),
+     {"x": []}, True, None, None),
     ("values-over-table-columns-through-a-derived-table", "SELECT d.k FROM (SELECT v.k FROM t, "
-     "LATERAL (VALUES (t.a), (t.b)) v(k)) d", True, {"k": [("t", "a"), ("t", "b")]}, True, None, MADE_INSIDE),
+     "LATERAL (VALUES (t.a), (t.b)) v(k)) d", True, {"k": [("t", "a"), ("t", "b")]}, True, None, None),
     ("unnest-over-table-columns-through-a-cte-without-schema", "WITH c AS (SELECT e FROM t, "
      "unnest(ARRAY[t.a, t.b]) AS e) SELECT e FROM c", False, {"e": [("t", "a"), ("t", "b")]}, True, None,
-     MADE_INSIDE),
+     None),
+    # Inside a WITH query or a derived table such a relation's columns read the same, and name no schema table.
+    *[c for c in [(f"made-{name}-through-{kind}{'' if with_schema else '-without-schema'}", wrap.format(col=col,
+                   body=body), with_schema, {col: reads}, True, None, None)
+                  for kind, wrap in [("a-cte", "WITH c AS ({body}) SELECT {col} FROM c"),
+                                     ("a-derived-table", "SELECT d.{col} FROM ({body}) d")]
+                  for name, col, body, reads in [
+                      ("lateral-values-rows", "k", "SELECT v.k FROM t, LATERAL (VALUES (t.a), (t.b)) v(k)",
+                       [("t", "a"), ("t", "b")]),
+                      ("unnest-of-table-columns", "e", "SELECT e FROM t, unnest(ARRAY[t.a, t.b]) AS e",
+                       [("t", "a"), ("t", "b")]),
+                      ("unnest-lists-side-by-side", "l", "SELECT m.l FROM t, unnest(ARRAY[t.a], ARRAY[t.b]) AS m(k, l)",
+                       [("t", "b")]),
+                      ("function-argument", "k", "SELECT g.k FROM u, generate_series(1, u.a) AS g(k)", [("u", "a")]),
+                      ("unnest-of-constants", "x", "SELECT x FROM unnest(ARRAY[1, 2]) AS x", []),
+                      ("function-column-named-like-a-table-column", "z",
+                       "SELECT g.z FROM generate_series(1, 2) AS g(z)", []),
+                  ] for with_schema in (True, False)]
+      if (c[1], c[2]) not in {  # those written out above
+          ("SELECT d.x FROM (SELECT x FROM unnest(ARRAY[1, 2]) AS x) d", True),
+          ("SELECT d.k FROM (SELECT v.k FROM t, LATERAL (VALUES (t.a), (t.b)) v(k)) d", True),
+          ("WITH c AS (SELECT e FROM t, unnest(ARRAY[t.a, t.b]) AS e) SELECT e FROM c", False)}],
     # Such a relation's columns read what its expressions read: every row of VALUES at the column's place, every
     # argument of a function, each list of an UNNEST of several at its place; with a schema or without.
     *[(f"{name}{'' if with_schema else '-without-schema'}", sql, with_schema, expected, True, None, None)
@@ -470,6 +490,14 @@ MADE_AND_MERGED = [
     ("using-of-a-derived-table-first", "SELECT a, d.z FROM (SELECT a, z FROM u) d JOIN t USING (a)", True,
      {"a": [("t", "a"), ("u", "a")], "z": [("u", "z")]}, False, None, None),
     ("using-against-a-cte", "WITH c AS (SELECT a, z FROM u) SELECT a FROM t JOIN c USING (a)", True,
+     {"a": [("t", "a"), ("u", "a")]}, False, None, None),
+    # Under an outer join the merged column is the kept side's, in a star and in a target list too.
+    ("star-of-a-right-join-using", "SELECT * FROM t RIGHT JOIN u USING (a)", True,
+     {"a": [("u", "a")], "b": [("t", "b")], "c": [("t", "c")], "s": [("t", "s")], "x": [("t", "x")],
+      "z": [("u", "z")]}, False, None, None),
+    ("insert-of-a-left-join-using-column", "INSERT INTO w (k, v) SELECT a, b FROM t LEFT JOIN u USING (a)", True,
+     {"k": [("t", "a")], "v": [("t", "b")]}, True, "SELECT k, v FROM w", None),
+    ("using-of-a-derived-table-without-schema", "SELECT a FROM t JOIN (SELECT a, z FROM u) d USING (a)", False,
      {"a": [("t", "a"), ("u", "a")]}, False, None, None),
     ("exists-inside-case", "SELECT t.b, CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END AS hit "
      "FROM t", True, {"b": [("t", "b")], "hit": [("t", "a"), ("u", "a")]}, True, None, None),
@@ -593,7 +621,19 @@ ELSEWHERE_SOURCES = [
         ("SELECT (u).a, (u).z + 1 AS k FROM u", {"a": ["u.a"], "k": ["u.z"]}),
         ("SELECT (x).b + u.z AS k FROM t x, u", {"k": ["t.b", "u.z"]}),
         ("SELECT x.a, (SELECT (x).b) AS m FROM t x", {"a": ["t.a"], "m": ["t.b"]}),
+        ("SELECT ((y).a) FROM t y", {"a": ["t.a"]}),
+        # A field of a WITH query's or derived table's column that holds a whole row reads that column alone.
+        ("SELECT (s.d).z FROM (SELECT u AS d FROM u) s", {"z": ["u.z"]}),
+        ("SELECT (d).z FROM (SELECT u AS d FROM u) s", {"z": ["u.z"]}),
+        ("WITH c AS (SELECT y AS r FROM t y) SELECT (r).b FROM c", {"b": ["t.b"]}),
+        ("WITH c AS (SELECT y AS r FROM t y) SELECT (c.r).a FROM c", {"a": ["t.a"]}),
     ]],
+    # Without a schema a field of a table's whole row is the table's column of the name.
+    *[(d, "SELECT (y).a, (y).b + 1 AS k, (u).z FROM t y, u", {"a": ["t.a"], "k": ["t.b"], "z": ["u.z"]}, False)
+      for d in ("postgres", "duckdb")],
+    # A field of a struct of named fields reads that field's expression alone.
+    ("duckdb", "SELECT (s).r FROM (SELECT {'p': a, 'r': b} AS s FROM t) d", {"r": ["t.b"]}),
+    ("duckdb", "WITH c AS (SELECT {'p': t.a + u.z, 'r': b} AS s FROM t, u) SELECT (c.s).p FROM c", {"p": ["t.a", "u.z"]}),
     # A column of a relation the query makes reads what its rows or arguments read.
     *[(d, sql, expected) for d in ("postgres", "duckdb") for sql, expected in [
         ("SELECT v.k FROM t, LATERAL (VALUES (t.a), (t.b)) v(k)", {"k": ["t.a", "t.b"]}),
@@ -606,11 +646,33 @@ ELSEWHERE_SOURCES = [
         ("WITH c AS (SELECT CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a = t.a) THEN 1 ELSE 0 END AS f FROM t) "
          "SELECT f FROM c", {"f": ["t.a", "u.a"]}),
     ]],
+    # A column a USING or NATURAL join merges is the value of the side whose rows the join keeps (both sides'
+    # under an inner or full join), whatever each side is; a side's column of the name that the side does not
+    # show under it is none of its sources.
+    *[(d, sql.format(join=join, side=side), {out: sorted(reads[join])})
+      for d, joins in [("postgres", ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN")),
+                       ("duckdb", ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN")),
+                       ("sqlite", ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN")),
+                       ("mysql", ("JOIN", "LEFT JOIN", "RIGHT JOIN"))]
+      for join in joins
+      for sql, out, side, reads in [
+          ("SELECT a FROM t {join} {side} USING (a)", "a", side, {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"],
+                                                                   "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]})
+          for side in ("u", "(SELECT a, z FROM u) d")] + [
+          ("SELECT a * 2 AS k FROM t {join} {side} USING (a)", "k", "u",
+           {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
+          ("SELECT a FROM t {join} {side} USING (a)", "a", "(SELECT z - 9 AS a FROM u) d",
+           {"JOIN": ["t.a", "u.z"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.z"], "FULL JOIN": ["t.a", "u.z"]}),
+          ("SELECT a FROM t NATURAL {join} {side}", "a", "(SELECT a, z FROM u) d",
+           {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
+      ]],
 ]
 
 
-@pytest.mark.parametrize("dialect, sql, expected", ELSEWHERE_SOURCES)
-def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected):
+@pytest.mark.parametrize("dialect, sql, expected, with_schema", [c if len(c) == 4 else (*c, True)
+                                                                   for c in ELSEWHERE_SOURCES])
+def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
+                                                                          with_schema):
     """The module's sources of each output are exactly the columns whose change changes it on the engine."""
     columns = {"t": ["a", "b"], "u": ["a", "z"]}
     db = scratch_engine(dialect)
@@ -633,7 +695,7 @@ def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratc
                     moves[o].add(f"{table}.{column}")
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
         n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in columns.items()}}))
-    r = q.column_lineage(sql, dialect=dialect, schema=schema)
+    r = q.column_lineage(sql, dialect=dialect, schema=schema) if with_schema else q.column_lineage(sql, dialect=dialect)
     assert r["errors"] == []
     got = {o: sorted(k.replace('"', "") for k in v) for o, v in r["column_dict"].items()}
     assert got == expected
@@ -1138,7 +1200,17 @@ CHAINED_JOINS = [
 ]
 
 
-@pytest.mark.parametrize("sql", CHAINED_JOINS)
+# A relation the query makes inside a WITH query or a derived table is no table it reads, whatever schema table
+# holds a column of its column's name.
+MADE_TABLES = [
+    "WITH c AS (SELECT g.z FROM generate_series(1, 2) AS g(z)) SELECT z FROM c",
+    "SELECT d.x FROM (SELECT x FROM unnest(ARRAY[1, 2]) AS x) d",
+    "SELECT d.k FROM (SELECT v.k FROM (VALUES (1), (2)) v(k)) d",
+    "WITH c AS (SELECT v.k FROM t, LATERAL (VALUES (t.a), (t.b)) v(k)) SELECT k FROM c",
+]
+
+
+@pytest.mark.parametrize("sql", CHAINED_JOINS + MADE_TABLES)
 def test_the_tables_read_are_those_the_engine_reads(postgres_engine, sql):
     """source_tables holds exactly the tables without which the engine cannot run the query."""
     pg = postgres_engine

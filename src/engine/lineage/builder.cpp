@@ -346,6 +346,8 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   // take every place's sources.
   split_outputs_of_one_name(b, false);
   narrow_sources(b);
+  merged_column_values(b);
+  record_field_values(b);
   lateral_correlations(b);
   after_phase(b, "narrowing");
   derived_column_usage(b);

@@ -70,14 +70,17 @@ void narrow_sources(Build& b) {
   // hands a column through is narrowed to what a derived relation records for that name.
   std::set<std::string> computed, named;
   if (b.ctx) {
-    // A column a USING join merges, read unqualified, is each side's: no one relation's.
+    // A column a USING or NATURAL join merges, read unqualified, is each side's: no one
+    // relation's.
     std::set<std::string> merged;
-    if (const gsp::Select* main = first_select(b.ctx->body()))
+    if (const gsp::Select* main = first_select(b.ctx->body())) {
       for (const gsp::TableWithJoins& from : main->from)
         for (const gsp::Join& j : from.joins)
           if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
             for (const gsp::ObjectName& n : j.constraint.using_columns)
               if (!n.parts.empty()) merged.insert(lower(n.parts.back().value));
+      for (const WildcardColumn& c : merged_columns(*main, *b.ctx, b.env())) merged.insert(lower(c.name));
+    }
     const auto items = b.ctx->projection();
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!is_expression_item(items[i])) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -72,6 +73,10 @@ struct Memo {
   std::unordered_set<const void*> registered_derived;
   std::unordered_set<const void*> registered_nested;
   PassMemo passes;                                      // body_passes_column answers
+  // Relation -> column -> field -> what the field reads, for the columns of CTEs and derived
+  // tables whose values are records of known fields (a relation's whole row, a struct of named
+  // fields); lower case.
+  std::map<std::string, std::map<std::string, std::map<std::string, SourceSet>>> fields;
 };
 
 struct Env {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "engine/lineage/relations.hpp"
@@ -15,6 +16,29 @@
 
 namespace quorlane::lineage {
 namespace {
+
+// The joins whose merged columns show one side's value: the side whose every row they keep.
+bool shows_left_side_only(gsp::JoinOperator op) {
+  return op == gsp::JoinOperator::Left || op == gsp::JoinOperator::LeftOuter;
+}
+bool shows_right_side_only(gsp::JoinOperator op) {
+  return op == gsp::JoinOperator::Right || op == gsp::JoinOperator::RightOuter;
+}
+
+// The right side's column merged into the left's: its value is the side's whose rows an outer join
+// keeps (both where it keeps both or neither); the other side then only picks which rows join.
+void merge_sides(WildcardColumn& left, const WildcardColumn& right, gsp::JoinOperator op) {
+  left.unshown.insert(right.unshown.begin(), right.unshown.end());
+  if (shows_left_side_only(op)) {
+    left.unshown.insert(right.sources.begin(), right.sources.end());
+  } else if (shows_right_side_only(op)) {
+    left.unshown.insert(left.sources.begin(), left.sources.end());
+    left.sources = right.sources;
+  } else {
+    left.sources.insert(right.sources.begin(), right.sources.end());
+  }
+  std::erase_if(left.unshown, [&](const std::string& k) { return left.sources.count(k) > 0; });
+}
 
 bool is_cte(const QueryContext& ctx, std::string_view name) { return ctx.cte_names.key(Fold::Ascii, name) != nullptr; }
 bool is_cte_lower(const QueryContext& ctx, std::string_view name) {
@@ -362,7 +386,7 @@ std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const Query
         return std::nullopt;
       }
       out.push_back(std::move(*l));
-      out.back().sources.insert(r->sources.begin(), r->sources.end());
+      merge_sides(out.back(), *r, j.op);
       out.back().merged_qualifiers.push_back(r->qualifier);
       out.back().merged_qualifiers.insert(out.back().merged_qualifiers.end(), r->merged_qualifiers.begin(),
                                           r->merged_qualifiers.end());
@@ -408,6 +432,74 @@ std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, co
     for (WildcardColumn& c : *part) all.push_back(std::move(c));
   }
   return all;
+}
+
+namespace {
+
+// Without a schema a table's columns are not known, but a USING join names a column each side
+// has: the columns it merges where each side is one relation, or a column merged before.
+std::vector<WildcardColumn> using_columns_without_schema(const gsp::Select& s, const QueryContext& ctx,
+                                                         const Env& env) {
+  std::vector<WildcardColumn> out;
+  const auto side = [&](const gsp::TableFactor& f, const std::string& name) -> std::optional<WildcardColumn> {
+    if (std::optional<Columns> columns = factor_columns(f, ctx, env, 0)) {
+      for (WildcardColumn& c : *columns)
+        if (lower(c.name) == name) return std::move(c);
+      return std::nullopt;
+    }
+    const auto* t = f.as<gsp::NamedTable>();
+    if (!t || t->args || is_cte(ctx, plain_name(t->name))) return std::nullopt;
+    const std::string table = display_name(t->name);
+    return WildcardColumn{name, t->alias ? t->alias->name.value : table, {env.key(table, name)}, {}, true, {}};
+  };
+  for (const gsp::TableWithJoins& from : s.from) {
+    const gsp::TableFactor* only = &from.relation;  // the left side, while it is one relation
+    for (const gsp::Join& j : from.joins) {
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
+        for (const gsp::ObjectName& n : j.constraint.using_columns) {
+          if (n.parts.empty()) continue;
+          const std::string name = lower(n.parts.back().value);
+          std::optional<WildcardColumn> right = side(j.relation, name);
+          if (!right) return {};
+          auto before = std::find_if(out.begin(), out.end(), [&](const WildcardColumn& c) { return c.name == name; });
+          if (before == out.end()) {
+            std::optional<WildcardColumn> left = only ? side(*only, name) : std::nullopt;
+            if (!left) return {};
+            out.push_back(std::move(*left));
+            before = out.end() - 1;
+          }
+          merge_sides(*before, *right, j.op);
+          before->merged_qualifiers.push_back(right->qualifier);
+        }
+      only = nullptr;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<WildcardColumn> merged_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env) {
+  std::set<std::string> names;
+  bool natural = false;
+  for (const gsp::TableWithJoins& from : s.from)
+    for (const gsp::Join& j : from.joins) {
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) natural = true;
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
+        for (const gsp::ObjectName& n : j.constraint.using_columns)
+          if (!n.parts.empty()) names.insert(lower(n.parts.back().value));
+    }
+  if (names.empty() && !natural) return {};
+  std::optional<std::vector<WildcardColumn>> shown = from_columns(s, ctx, env);
+  if (!shown) return env.schema.empty() ? using_columns_without_schema(s, ctx, env) : std::vector<WildcardColumn>{};
+  std::map<std::string, std::size_t> count;
+  for (const WildcardColumn& c : *shown) ++count[lower(c.name)];
+  // A merged column is shown once; a NATURAL join's are those of its names read from two sides.
+  std::erase_if(*shown, [&](const WildcardColumn& c) {
+    const std::string n = lower(c.name);
+    return count[n] != 1 || (!names.count(n) && !(natural && !c.merged_qualifiers.empty()));
+  });
+  return std::move(*shown);
 }
 
 bool for_each_on_condition(const gsp::Select& s, const QueryContext& ctx, const Env& env,

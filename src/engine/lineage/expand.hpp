@@ -53,6 +53,9 @@ struct WildcardColumn {
   std::vector<std::string> merged_qualifiers;
   // The relation gives its rows the dialect's system columns (a stored table, not a query's).
   bool has_row_names = false;
+  // Under an outer join that keeps one side's rows, what the other side read: the merged column
+  // shows the kept side's value, and the other side only picks which rows join.
+  SourceSet unshown;
 };
 // The columns a wildcard of `s` stands for, in their places: each FROM relation's own columns in
 // FROM order, a column a USING or NATURAL join merges once, before the others of that join. None
@@ -61,6 +64,9 @@ std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s
                                                             const QueryContext& ctx, const Env& env);
 // The columns the FROM clause of `s` shows, in the places a plain star gives them.
 std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
+// The columns the joins of `s` merge (USING, NATURAL), with what each reads; empty where it has
+// none or their columns are not known.
+std::vector<WildcardColumn> merged_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
 // Calls `f` with each ON condition of the FROM clause of `s` and the columns it sees: those of its
 // FROM item's relations up to its own join, and `missing` with a USING column one side lacks
 // (true for the left side). False where a relation's columns are not known. Where the dialect's

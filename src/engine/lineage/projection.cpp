@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/lineage/expand.hpp"
 #include "engine/lineage/operands.hpp"
 #include "engine/lineage/relations.hpp"
@@ -318,8 +319,12 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
   return found;
 }
 
-// The columns the joins of `s` merge (USING, NATURAL), with what each reads (defined below).
-std::vector<WildcardColumn> merged_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
+// The output an item's name stands for once a target's column list took its place (defined below).
+std::optional<std::string> target_of_item(const QueryContext& ctx, std::optional<std::string> name);
+// What an item's references read, an unqualified name of a merged column what that column reads
+// (defined below).
+void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
+                     const std::vector<WildcardColumn>& merged);
 
 }  // namespace
 
@@ -527,6 +532,80 @@ void lateral_correlations(Build& b) {
       if (reads) add_set(b.column_dict, *name, correlation);
     }
   });
+}
+
+namespace {
+
+// Whether a query stands anywhere inside the expression.
+bool contains_subquery(const gsp::Expr& e) {
+  struct Finder : gsp::Visitor {
+    gsp::WalkControl enter_query(const gsp::Query&) override { return gsp::WalkControl::Stop; }
+  } finder;
+  return !gsp::walk(e, finder);
+}
+
+}  // namespace
+
+// A column a USING or NATURAL join merges reads what its sides show under the name: under an outer
+// join only the side whose rows it keeps, the other side only picking which rows join. An output
+// that reads it unqualified (or a star that shows it) reads neither the other side's column nor a
+// column of the name that a relation behind a side holds but does not show under it, unless the
+// output names that column itself.
+void merged_column_values(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  const gsp::Select* s = ctx.body().as<gsp::Select>();
+  if (!s) return;
+  const Env env = b.env();
+  const std::vector<WildcardColumn> merged = merged_columns(*s, ctx, env);
+  if (merged.empty()) return;
+  const auto narrow = [&](const std::string& output, const std::vector<const WildcardColumn*>& read,
+                          const std::set<std::string>& own) {
+    SourceSet* sources = b.column_dict.find(output);
+    if (!sources) return;
+    std::set<std::string> hidden, names;
+    for (const WildcardColumn* m : read) {
+      for (const std::string& k : m->unshown) hidden.insert(comparable_key(k));
+      names.insert(lower(m->name));
+    }
+    std::erase_if(*sources, [&](const std::string& k) {
+      const std::string c = comparable_key(k);
+      if (own.count(c)) return false;
+      return hidden.count(c) > 0 || (source_table_part(k) && names.count(lower(unquote_identifier(last_part(k)))));
+    });
+  };
+  const auto items = ctx.projection();
+  std::map<std::string, std::size_t> named;  // how many items give an output of the name
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!is_wildcard(items[i]))
+      if (std::optional<std::string> name = select_item_name(items[i], i, b.fold())) ++named[lower(*name)];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
+    if (item.kind == gsp::SelectItem::Kind::Wildcard) {
+      for (const WildcardColumn& m : merged) {
+        if (named.count(lower(m.name))) continue;
+        std::set<std::string> own;
+        for (const std::string& k : m.sources) own.insert(comparable_key(k));
+        if (std::optional<std::string> output = target_of_item(ctx, fold_name(m.name, b.fold())))
+          narrow(*output, {&m}, own);
+      }
+      continue;
+    }
+    // A subquery inside the item reads names of its own.
+    if (is_wildcard(item) || contains_subquery(item.expr)) continue;
+    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    if (!name || named[lower(*name)] != 1) continue;
+    std::vector<const WildcardColumn*> read;
+    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+      if (ref.qualifier) continue;
+      for (const WildcardColumn& m : merged)
+        if (lower(m.name) == lower(ref.name)) read.push_back(&m);
+    }
+    if (read.empty()) continue;
+    std::set<std::string> own;
+    add_own_sources(item, ctx.alias_map, env, own, merged);
+    if (std::optional<std::string> output = target_of_item(ctx, name)) narrow(*output, read, own);
+  }
 }
 
 void empty_lineage_fallback(Build& b) {
@@ -780,15 +859,21 @@ void report_unreadable_columns(Build& b) {
     std::set<std::string> params;
     collect_lambda_params(e, params);
     ColumnRefs refs = column_refs(e, RefMode::All);
-    // Where a relation's name is its whole row, `(x).f` reads its column f.
-    std::set<std::string> rows;
+    // Where a relation's name is its whole row, `(x).f` reads its column f; where a column of the
+    // name is a record whose fields are known, `(x).f` is one of its fields.
+    const auto shows_record = [&](const std::string& n, const std::string& field) {
+      return std::any_of(shown.begin(), shown.end(), [&](const WildcardColumn& c) {
+        return lower(c.name) == n && record_field_sources(env, c.qualifier, c.name, field);
+      });
+    };
     if (env.rules.relations_are_rows)
       walk_operands(e, Walk::Expression, [&](const gsp::Expr& x) {
         const auto* access = x.as<gsp::CompoundFieldAccess>();
         const gsp::Expr* root = access ? access->root.get() : nullptr;
         while (const auto* n = root ? root->as<gsp::Nested>() : nullptr) root = n->expr.get();
         const auto* id = root ? root->as<gsp::Identifier>() : nullptr;
-        if (id && !access->chain.empty() && access->chain[0].kind == gsp::AccessElement::Kind::Dot)
+        if (id && !access->chain.empty() && access->chain[0].kind == gsp::AccessElement::Kind::Dot &&
+            !shows_record(lower(id->ident.value), access->chain[0].field.value))
           refs.push_back(ColumnRef{access->chain[0].field.value, id->ident.value});
         return false;
       });
@@ -1174,7 +1259,7 @@ struct Place {
 // `merged`: the columns a USING or NATURAL join merges, each reading both sides; an unqualified
 // name of one reads what the merged column does.
 void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
-                     const std::vector<WildcardColumn>& merged = {}) {
+                     const std::vector<WildcardColumn>& merged) {
   for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
     const auto m = ref.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
       return lower(c.name) == lower(ref.name);
@@ -1187,30 +1272,6 @@ void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const
   }
 }
 
-// The columns the joins of `s` merge (USING, NATURAL), with what each reads; empty where it has
-// none or their columns are not known.
-std::vector<WildcardColumn> merged_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env) {
-  std::set<std::string> names;
-  bool natural = false;
-  for (const gsp::TableWithJoins& from : s.from)
-    for (const gsp::Join& j : from.joins) {
-      if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) natural = true;
-      if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
-        for (const gsp::ObjectName& n : j.constraint.using_columns)
-          if (!n.parts.empty()) names.insert(lower(n.parts.back().value));
-    }
-  if (names.empty() && !natural) return {};
-  std::optional<std::vector<WildcardColumn>> shown = from_columns(s, ctx, env);
-  if (!shown) return {};
-  std::map<std::string, std::size_t> count;
-  for (const WildcardColumn& c : *shown) ++count[lower(c.name)];
-  // A merged column is shown once; a NATURAL join's are those of its names read from two sides.
-  std::erase_if(*shown, [&](const WildcardColumn& c) {
-    const std::string n = lower(c.name);
-    return count[n] != 1 || (!names.count(n) && !(natural && c.sources.size() > 1));
-  });
-  return std::move(*shown);
-}
 
 
 std::optional<std::vector<Place>> output_places(Build& b) {
@@ -1242,7 +1303,7 @@ std::optional<std::vector<Place>> output_places(Build& b) {
       } else {
         while (item < items.size() && is_wildcard(items[item])) ++item;
         if (item == items.size()) return std::nullopt;
-        add_own_sources(items[item++], ctx.alias_map, env, p.own);
+        add_own_sources(items[item++], ctx.alias_map, env, p.own, {});
       }
       out.push_back(std::move(p));
     }
@@ -1746,6 +1807,61 @@ std::optional<std::string> target_of_item(const QueryContext& ctx, std::optional
 }
 
 }  // namespace
+
+// An item that reads one field of a WITH query's or derived table's column whose value is a record
+// of known fields (a whole row, a struct of named fields) reads what that field reads alone.
+void record_field_values(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  if (!ctx.body().as<gsp::Select>()) return;
+  const Env env = b.env();
+  const auto items = ctx.projection();
+  // Items of one name are apart only at the end; a star may show the name too.
+  std::map<std::string, std::size_t> named;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (std::optional<std::string> name = select_item_name(items[i], i, b.fold()); name || is_wildcard(items[i]))
+      ++named[is_wildcard(items[i]) ? std::string("*") : lower(*name)];
+  if (named.count("*")) return;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (is_wildcard(items[i])) continue;
+    const gsp::Expr* x = &items[i].expr;
+    while (const auto* n = x->as<gsp::Nested>()) x = n->expr.get();
+    const auto* access = x->as<gsp::CompoundFieldAccess>();
+    if (!access || access->chain.size() != 1 || access->chain[0].kind != gsp::AccessElement::Kind::Dot) continue;
+    const gsp::Expr* root = access->root.get();
+    while (const auto* n = root ? root->as<gsp::Nested>() : nullptr) root = n->expr.get();
+    if (!root) continue;
+    std::string column;
+    std::vector<std::string> relations;  // those the column may stand in
+    if (const auto* id = root->as<gsp::Identifier>()) {
+      column = id->ident.value;
+      for (const auto& [alias, relation] : ctx.alias_map) relations.push_back(relation == kSubquery ? alias : relation);
+    } else if (const auto* c = root->as<gsp::CompoundIdentifier>(); c && c->parts.size() == 2) {
+      column = c->parts[1].value;
+      const std::string* relation = ctx.alias_map.find(Fold::Unquoted, c->parts[0].value);
+      if (!relation) continue;
+      relations.push_back(*relation == kSubquery ? c->parts[0].value : *relation);
+    } else {
+      continue;
+    }
+    const SourceSet* found = nullptr;
+    std::size_t count = 0;
+    for (const std::string& r : relations) {
+      // A stored table beside that shows the name too leaves it ambiguous, which the refusals of
+      // names report.
+      const ColumnMap* map = find_relation_columns(b.subquery_lineage, r);
+      if (!map || !find_column(*map, column)) continue;
+      ++count;
+      found = record_field_sources(env, r, column, access->chain[0].field.value);
+    }
+    if (count != 1 || !found) continue;
+    const std::optional<std::string> own = select_item_name(items[i], i, b.fold());
+    if (!own || named[lower(*own)] != 1) continue;
+    const std::optional<std::string> name = target_of_item(ctx, own);
+    if (!name) continue;
+    b.column_dict[*name] = *found;
+  }
+}
 
 void refine_projection_items(Build& b) {
   if (!b.ctx) return;

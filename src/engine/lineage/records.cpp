@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/scope.hpp"
 #include "engine/lineage/state.hpp"
@@ -16,7 +17,18 @@ namespace {
 class RecordResolver {
  public:
   RecordResolver(Build& b) : b_(b), env_(b.env()), res_(b.resolution()) {
-    if (b.ctx) made_ = made_columns(b.ctx->body());
+    if (!b.ctx) return;
+    made_ = made_columns(b.ctx->body());
+    // The relations the query makes at every level: WITH queries, derived tables, subqueries.
+    struct Made : gsp::Visitor {
+      MadeColumns& out;
+      explicit Made(MadeColumns& o) : out(o) {}
+      gsp::WalkControl enter_query(const gsp::Query& q) override {
+        for (auto& [alias, columns] : made_columns(q.body)) out[alias].insert(columns.begin(), columns.end());
+        return gsp::WalkControl::Continue;
+      }
+    } made(made_anywhere_);
+    gsp::walk(*b.ctx->main_query, made);
   }
 
   void run() {
@@ -229,6 +241,8 @@ class RecordResolver {
   // The qualifier names nothing the query or the schema knows: a relation of some statement, or
   // the one schema table that has the column.
   void unknown_qualifier(const ColumnRecord& r, const std::string& target) {
+    // A relation the query makes is no schema table's, whatever table has a column of the name.
+    if (made_anywhere_.count(lower(r.qualifier))) return;
     if (b_.statements)
       if (Keys k = trace_cte_in_statements(*b_.statements, r.qualifier, r.column, b_.schema, b_.fold()); !k.empty())
         return add(target, k);
@@ -366,8 +380,11 @@ class RecordResolver {
     std::vector<std::string> tables;
     for (const std::string& t : candidates)
       if (!x || !x->derived_table_refs.key(Fold::Ascii, t)) tables.push_back(t);
-    // Of the tables that have the column, those the main query reads, when it reads any.
-    if (x && tables.size() >= 2) {
+    // Of the tables that have the column, those the main query reads, when it reads any; where the
+    // query makes relations, which show columns of their own, only those.
+    const bool makes = !made_anywhere_.empty() && !b_.include_indirect();
+    bool candidates_read = true;  // some table that has the column may be the one read
+    if (x && (tables.size() >= 2 || makes)) {
       std::vector<std::string> read;
       for (const std::string& t : tables)
         for (const std::string& r : x->main_body_reads())
@@ -375,7 +392,10 @@ class RecordResolver {
             read.push_back(t);
             break;
           }
-      if (!read.empty()) tables = std::move(read);
+      if (!read.empty() || makes) {
+        tables = std::move(read);
+        if (tables.empty()) candidates_read = false;
+      }
     }
 
     std::vector<std::string> direct;
@@ -408,7 +428,7 @@ class RecordResolver {
 
     bool took = false;
     if (direct.empty()) {
-      for (const std::string& t : tables.empty() ? candidates : tables) {
+      for (const std::string& t : !candidates_read ? tables : tables.empty() ? candidates : tables) {
         if (filter && !filter->count(base::ascii_upper(t))) continue;
         attribute(target, t, c);
         took = true;
@@ -438,6 +458,7 @@ class RecordResolver {
   Env env_;
   Resolution res_;
   MadeColumns made_;
+  MadeColumns made_anywhere_;
   ColumnRefs made_reads_;
 };
 

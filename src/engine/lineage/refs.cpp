@@ -107,9 +107,14 @@ class RefCollector {
     }
     const gsp::Expr* root = n.root.get();
     while (const auto* nested = root ? root->as<gsp::Nested>() : nullptr) root = nested->expr.get();
-    if (const auto* id = root ? root->as<gsp::Identifier>() : nullptr;
-        id && !n.chain.empty() && n.chain[0].kind == gsp::AccessElement::Kind::Dot) {
-      out_.push_back(ColumnRef{id->ident.value, std::nullopt, n.chain[0].field.value});
+    // `(x.*).f` is the field of x's whole row, as `(x).f` is.
+    const gsp::Ident* row = nullptr;
+    if (const auto* id = root ? root->as<gsp::Identifier>() : nullptr) row = &id->ident;
+    if (const auto* c = root ? root->as<gsp::CompoundIdentifier>() : nullptr;
+        c && c->parts.size() == 2 && c->parts[1].value == "*" && !c->parts[1].quote)
+      row = &c->parts[0];
+    if (row && !n.chain.empty() && n.chain[0].kind == gsp::AccessElement::Kind::Dot) {
+      out_.push_back(ColumnRef{row->value, std::nullopt, n.chain[0].field.value});
       for (std::size_t i = 1; i < n.chain.size(); ++i) {
         visit(n.chain[i].index);
         visit(n.chain[i].upper);

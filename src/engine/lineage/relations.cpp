@@ -23,6 +23,30 @@ SourceSet resolve_refs(const gsp::Expr& e, const AliasMap& aliases, const Env& e
 
 bool unquoted_equal(std::string_view a, std::string_view b) { return unquoted_lower(a) == unquoted_lower(b); }
 
+// What an expression's references read, as expression_sources reads them, but a column of a
+// relation the block makes (a function in FROM, UNNEST, a VALUES list) reads what that relation's
+// expressions read, never a schema table's column of the name.
+void made_aware_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env, const MadeColumns& made,
+                        SourceSet& out, const ColumnMap* current) {
+  if (made.empty()) return expression_sources(e, aliases, env, out, current);
+  ColumnRefs refs;
+  if (env.values_only) {
+    collect_column_refs(e, refs, RefMode::ValuesOnly);
+  } else {
+    collect_column_refs(e, refs, RefMode::NoWindow);
+    if (refs.empty()) collect_column_refs(e, refs, RefMode::All);
+  }
+  ColumnRefs scratch;
+  for (const ColumnRef& r : refs) {
+    if (const ColumnRefs* reads = made_column_reads(made, r, scratch)) {
+      for (const ColumnRef& inner : *reads)
+        for (std::string& k : resolve_ref_sources(inner, aliases, env, current)) out.insert(std::move(k));
+      continue;
+    }
+    for (std::string& k : resolve_ref_sources(r, aliases, env, current)) out.insert(std::move(k));
+  }
+}
+
 // Under its name as written, and upper-cased when that differs.
 void register_map(RelationMaps& relations, const std::string& name, ColumnMap map) {
   const std::string up = upper(name);
@@ -105,7 +129,8 @@ void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const En
   });
 }
 
-void trace_projection_item(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, ColumnMap& target) {
+void trace_projection_item(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, ColumnMap& target,
+                           const MadeColumns& made) {
   using K = gsp::SelectItem::Kind;
   switch (item.kind) {
     case K::Expr:
@@ -123,7 +148,7 @@ void trace_projection_item(const gsp::SelectItem& item, const AliasMap& aliases,
       }
       name = fold_name(name, env.fold());
       SourceSet s;
-      expression_sources(item.expr, aliases, env, s, &target);
+      made_aware_sources(item.expr, aliases, env, made, s, &target);
       scalar_subquery_sources(item.expr, aliases, env, s);
       add_all(target[name], s);
       return;
@@ -192,7 +217,71 @@ OutputColumns select_output_columns(const gsp::Select& s, Env& env, unsigned dep
   return out;
 }
 
-void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target) {
+namespace {
+
+// The fields of an item's value where it is a record of known fields: a relation's whole row (where
+// the dialect reads a relation's name so), a struct of named fields.
+std::optional<std::map<std::string, SourceSet>> record_fields(const gsp::Expr& e, const AliasMap& aliases,
+                                                              const Env& env) {
+  const gsp::Expr* x = &e;
+  while (const auto* n = x->as<gsp::Nested>()) x = n->expr.get();
+  std::map<std::string, SourceSet> out;
+  if (const auto* d = x->as<gsp::Dictionary>()) {
+    for (const gsp::DictionaryEntry& entry : d->entries)
+      if (entry.value) out[lower(entry.key.value)] = resolve_refs(*entry.value, aliases, env);
+    return out;
+  }
+  if (const auto* st = x->as<gsp::StructLiteral>()) {
+    for (std::size_t i = 0; i < st->values.size(); ++i) {
+      const gsp::Expr& v = st->values[i];
+      if (const auto* named = v.as<gsp::Named>(); named && named->expr)
+        out[lower(named->name.value)] = resolve_refs(*named->expr, aliases, env);
+      else if (i < st->declared_fields.size() && st->declared_fields[i].name)
+        out[lower(st->declared_fields[i].name->value)] = resolve_refs(v, aliases, env);
+      else
+        return std::nullopt;  // a field known by its place alone
+    }
+    return out;
+  }
+  const auto* id = x->as<gsp::Identifier>();
+  if (!id || !env.rules.relations_are_rows) return std::nullopt;
+  const std::string* source = aliases.find(Fold::Unquoted, id->ident.value);
+  if (!source) return std::nullopt;
+  // A column of the name is the value, not the row.
+  if (*source == kSubquery || *source == kTableFunction) {
+    const ColumnMap* map = find_relation_columns(env.relations, id->ident.value);
+    if (!map || map->key(Fold::Ascii, id->ident.value)) return std::nullopt;
+    for (const auto& [column, sources] : *map) out[lower(column)] = sources;
+    return out;
+  }
+  if (const ColumnMap* map = find_relation_columns(env.relations, *source)) {
+    if (map->key(Fold::Ascii, id->ident.value)) return std::nullopt;
+    for (const auto& [column, sources] : *map) out[lower(column)] = sources;
+    return out;
+  }
+  const std::string* t = env.schema.resolve(*source);
+  const std::vector<std::string>* columns = t ? env.schema.columns(*t) : nullptr;
+  if (!columns || columns->empty()) return std::nullopt;
+  for (const auto& [alias, relation] : aliases)
+    if (env.schema.has_column(relation, id->ident.value)) return std::nullopt;
+  for (const std::string& c : *columns) out[lower(c)] = {env.key(*t, c)};
+  return out;
+}
+
+}  // namespace
+
+const SourceSet* record_field_sources(const Env& env, std::string_view relation, std::string_view column,
+                                      std::string_view field) {
+  if (!env.memo) return nullptr;
+  const auto r = env.memo->fields.find(unquoted_lower(relation));
+  if (r == env.memo->fields.end()) return nullptr;
+  const auto c = r->second.find(unquoted_lower(column));
+  if (c == r->second.end()) return nullptr;
+  const auto f = c->second.find(unquoted_lower(field));
+  return f == c->second.end() ? nullptr : &f->second;
+}
+
+void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target, std::string_view relation) {
   const gsp::SetExpr& b = unwrap(body);
   if (const auto* s = b.as<gsp::Select>()) {
     AliasMap aliases;
@@ -200,7 +289,16 @@ void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target) {
     register_select_scope(*s, aliases, derived, ScopeStyle::Tables);
     for_each_relation(*s, [&](const gsp::TableFactor& r) { register_derived_table(r, env); });
     for_each_relation(*s, [&](const gsp::TableFactor& r) { register_table_function(r, aliases, env); });
-    for (const gsp::SelectItem& item : s->projection) trace_projection_item(item, aliases, env, target);
+    const MadeColumns made = made_columns(b);
+    for (std::size_t i = 0; i < s->projection.size(); ++i) {
+      const gsp::SelectItem& item = s->projection[i];
+      trace_projection_item(item, aliases, env, target, made);
+      if (relation.empty() || !env.memo || is_wildcard(item)) continue;
+      const std::optional<std::string> name = select_item_name(item, i, false);
+      if (!name) continue;
+      if (std::optional<std::map<std::string, SourceSet>> fields = record_fields(item.expr, aliases, env))
+        env.memo->fields[unquoted_lower(relation)][unquoted_lower(*name)] = std::move(*fields);
+    }
     return;
   }
   if (!b.as<gsp::SetOperation>()) return;
@@ -245,7 +343,7 @@ void register_derived(const gsp::TableFactor& relation, Env& env, bool nested) {
       const std::string name = d->alias ? d->alias->name.value : std::string(kDerived);
       if (find_relation_columns(env.relations, name)) return;
       ColumnMap map;
-      body_column_map(d->subquery->body, env, map);
+      body_column_map(d->subquery->body, env, map, name);
       if (!map.empty()) register_map(env.relations, name, std::move(map));
     });
     return;
@@ -285,7 +383,7 @@ void register_cte_column_maps(const gsp::Query& q, Env& env) {
         register_cte_column_maps(*cte.query, env);
         if (find_relation_columns(env.relations, cte.alias.value)) continue;
         ColumnMap map;
-        body_column_map(cte.query->body, env, map);
+        body_column_map(cte.query->body, env, map, cte.alias.value);
         if (!map.empty()) register_map(env.relations, cte.alias.value, std::move(map));
       }
     register_body_derived_tables(q.body, env);
@@ -416,7 +514,7 @@ void with_lineage(const gsp::Query& q, Env& env, bool nested) {
     vernatic::maybe_grow([&] { with_lineage(*cte.query, env, true); });
     // Recursive or not, every branch of the body counts.
     ColumnMap map;
-    body_column_map(cte.query->body, env, map);
+    body_column_map(cte.query->body, env, map, cte.alias.value);
     register_map(env.relations, cte.alias.value, std::move(map));
   }
 }

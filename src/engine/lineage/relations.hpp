@@ -28,12 +28,20 @@ void add_source_columns(std::string_view source, const Env& env, ColumnMap& targ
 
 // The column map of a body; the branches of a set operation merge by position, or by name
 // when some branch has a wildcard.
-void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target);
+// Under a `relation` name, the fields of its columns that are records of known fields go into the
+// memo's field maps too.
+void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target, std::string_view relation = {});
+// What the field `field` of the relation's column reads, where the column is a record of known
+// fields; none where it is not, or has no such field.
+const SourceSet* record_field_sources(const Env& env, std::string_view relation, std::string_view column,
+                                      std::string_view field);
 // The output columns of one SELECT in projection order, wildcards expanded.
 OutputColumns select_output_columns(const gsp::Select& s, Env& env, unsigned depth);
 OutputColumns select_output_columns(const gsp::SetExpr& body, Env& env, unsigned depth);
 // One projection item of a sub-select into its column map.
-void trace_projection_item(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, ColumnMap& target);
+// A column of a relation the block makes (`made`) reads what that relation's expressions read.
+void trace_projection_item(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, ColumnMap& target,
+                           const MadeColumns& made);
 
 // Derived tables get their column maps before the SELECT that reads them; the first
 // registration of a name wins.

@@ -91,6 +91,12 @@ Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const En
           if (!ref.field || equals_ascii_ci(c, *ref.field)) out.push_back(env.key(*t, c));
         return out;
       }
+  // A field of the whole row of a table the schema does not describe is its column of the name.
+  if (ref.field && env.rules.relations_are_rows)
+    if (const std::string* source = alias_value(aliases, ref.name);
+        source && *source != kSubquery && *source != kTableFunction && !find_relation_columns(env.relations, *source) &&
+        !env.schema.resolve(*source) && !(env.cte_names && env.cte_names->key(Fold::Ascii, *source)))
+      return {env.key(*source, *ref.field)};
   // The one table in scope, when the schema does not describe it, holds what is read unqualified.
   if (aliases.size() == 1) {
     const std::string& source = aliases.begin()->second;

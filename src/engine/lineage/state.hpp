@@ -79,9 +79,11 @@ void apply_wildcard_options(Build& b);     // 12: ILIKE, EXCLUDE, REPLACE, EXIST
 void qualified_wildcard_text(Build& b);    // 13
 void indirect_sources(Build& b);           // 14
 void refine_projection_items(Build& b);    // 15
+void record_field_values(Build& b);        // after 17
 void lambda_parameters_in_text(Build& b);  // 16
 void narrow_sources(Build& b);             // 17
 void lateral_correlations(Build& b);       // after 17
+void merged_column_values(Build& b);   // after 17
 void derived_column_usage(Build& b);       // 18
 void prune_ambiguous_sources(Build& b);    // 19
 void clean_up_column_map(Build& b);        // 20

@@ -343,7 +343,9 @@ bool is_column_identifier(const gsp::Expr& e) {
 }
 
 std::optional<std::string> field_access_name(const gsp::Expr& e) {
-  const auto* access = e.as<gsp::CompoundFieldAccess>();
+  const gsp::Expr* x = &e;
+  for (const auto* n = x->as<gsp::Nested>(); n && n->expr; n = x->as<gsp::Nested>()) x = n->expr.get();
+  const auto* access = x->as<gsp::CompoundFieldAccess>();
   if (!access || access->chain.empty() || access->chain.back().kind != gsp::AccessElement::Kind::Dot)
     return std::nullopt;
   return access->chain.back().field.value;
