@@ -1,4 +1,5 @@
 // ALTER TABLE with its actions and column alterations, and ALTER INDEX.
+#include "sql/dialect_semantics.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -107,6 +108,8 @@ GenStatus Generator::generate_alter_column_action(const AlterColumnAction& a) {
       sp_kw_sp("COLLATE");
       output += *t->collate;
     }
+    // Where the change restates whether the column takes NULL; elsewhere a SET NOT NULL follows.
+    if (t->not_null && dialect_semantics(config_->dialect).type_change_sets_nullability) sp_kw("NOT NULL");
     if (t->using_) {
       sp_kw_sp("USING");
       QL_GEN_TRY(generate_subexpression(*t->using_));

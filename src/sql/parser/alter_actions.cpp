@@ -729,7 +729,8 @@ Result<AlterColumnAction> Parser::parse_alter_column_action() {
     return fail<Msg::expected_after_set_in_alter_column>();
   }
   if (match(TokenType::Type) || match_identifier_word("TYPE")) return parse_alter_column_type(false);
-  if (is_name_token(peek().token_type)) return parse_alter_column_type(false);
+  // ALTER COLUMN c type [NULL | NOT NULL]: the column restated with its type.
+  if (is_name_token(peek().token_type)) return parse_alter_column_type(false, true);
   return fail<Msg::expected_alter_column_action>();
 }
 
@@ -823,8 +824,9 @@ Result<AlterColumnAction> Parser::parse_alter_column_add_identity() {
   return A(std::move(add));
 }
 
-// type [COLLATE c] [USING expr]; after SET DATA TYPE a string collation keeps its quotes.
-Result<AlterColumnAction> Parser::parse_alter_column_type(bool quote_collation) {
+// type [COLLATE c] [USING expr]; after SET DATA TYPE a string collation keeps its quotes. A
+// restated column may say whether it takes NULL.
+Result<AlterColumnAction> Parser::parse_alter_column_type(bool quote_collation, bool restated) {
   AlterColumnAction::SetDataType s;
   QL_TRY_ASSIGN(s.data_type, parse_data_type());
   if (match(TokenType::Collate)) {
@@ -835,6 +837,13 @@ Result<AlterColumnAction> Parser::parse_alter_column_type(bool quote_collation) 
     } else {
       QL_TRY_ASSIGN(s.collate, parse_identifier());
     }
+  }
+  if (restated && check(TokenType::Not) && check_next(TokenType::Null)) {
+    skip();
+    skip();
+    s.not_null = true;
+  } else if (restated) {
+    (void)match(TokenType::Null);
   }
   if (match(TokenType::Using)) QL_TRY_ASSIGN(s.using_, parse_expression());
   return AlterColumnAction(std::move(s));

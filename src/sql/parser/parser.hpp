@@ -1591,7 +1591,7 @@ class Parser {
   Result<AlterTableAction> parse_set_properties(bool properties_form);
   Result<AlterTableAction> parse_set_table_properties();
   Result<AlterTableAction> parse_alter_table_unset();
-  Result<AlterColumnAction> parse_alter_column_type(bool quote_collation);
+  Result<AlterColumnAction> parse_alter_column_type(bool quote_collation, bool restated = false);
   Result<AlterColumnAction> parse_alter_column_add_identity();
   // objects.cpp
   Result<std::string> parse_index_filegroup();

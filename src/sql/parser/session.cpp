@@ -286,6 +286,21 @@ Result<void> Parser::parse_set_value(SetItem& item) {
     else QL_TRY_ASSIGN(item.value, parse_expression());
     return {};
   }
+  // SET IDENTITY_INSERT table ON | OFF: the table's name, then its state, kept as written.
+  if (const auto* id = item.name.get_if<Kind::Identifier>();
+      id && !id->quoted && parser::eq_word(std::string_view(id->name), "IDENTITY_INSERT") && !check(TokenType::On) &&
+      !check_word("OFF")) {
+    const std::size_t open = position();
+    QL_TRY_VOID(parse_table_name());
+    if (!check(TokenType::On) && !check_word("OFF")) return fail<Msg::expected_identity_insert_state>();
+    std::vector<std::pair<std::string, TokenType>> written;
+    for (std::size_t i = open; i < position(); ++i) written.emplace_back(written_token(i, false), tokens()[i].token_type);
+    // Written as read: the option's name is a word T-SQL would otherwise bracket.
+    item.name = Expression::make<Kind::Var>(Var{"IDENTITY_INSERT"});
+    item.value = Expression::make<Kind::Var>(Var{parser::tokens_to_sql(std::move(written)) + " " + upper(take_text())});
+    item.no_equals = true;
+    return {};
+  }
   if (check(TokenType::On) || check_word("OFF")) {
     const std::string state = take_text();
     if (auto* id = item.name.get_if<Kind::Identifier>()) id->name += " " + state;

@@ -184,6 +184,8 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
           const bool drops_default = col->use_modify_keyword;
           if (resets_ && !type->not_null && !(c && (c->key || !c->not_null)))
             then.push_back(alter_column(alter.name, col->name, C(C::DropNotNull{})));
+          if (resets_ && type->not_null && !(c && c->not_null))
+            then.push_back(alter_column(alter.name, col->name, C(C::SetNotNull{})));
           if (resets_ && drops_default && !type->default_ && !(c && !c->default_ && !c->numbered))
             then.push_back(alter_column(alter.name, col->name, C(C::DropDefault{})));
           if (c) {
@@ -201,7 +203,7 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
         if (!c)
           return unexpected(Error::unsupported(
               "ALTER COLUMN ... TYPE of a column whose NOT NULL and DEFAULT the text does not give", dialect_name(target_)));
-        if (!keeps_nullability_) c->not_null = false;
+        if (!keeps_nullability_) c->not_null = type->not_null;
         type->not_null = c->not_null;
         if (c->default_) type->default_ = copy_of(*c->default_);
         type->numbered = c->numbered;
@@ -244,11 +246,17 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
   return {};
 }
 
-GivenNumbers::GivenNumbers(DialectType source, DialectType target)
-    : target_(target),
-      active_(dialect_semantics(source).numbering_follows_given_values &&
-              !dialect_semantics(target).numbering_follows_given_values),
-      moved_(dialect_semantics(target).numbering_moved_by_setval) {}
+GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(target) {
+  const DialectSemantics& from = dialect_semantics(source);
+  const DialectSemantics& to = dialect_semantics(target);
+  catch_up_ = from.numbering_follows_given_values && !to.numbering_follows_given_values;
+  own_count_ = !from.numbering_follows_given_values && to.numbering_follows_given_values;
+  moved_ = to.numbering_moved_by_setval;
+  rewound_ = to.numbering_rewound_by_table_option;
+  zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
+  source_numbers_zero_ = from.numbering_takes_zero;
+  from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
+}
 
 namespace {
 
@@ -257,6 +265,13 @@ bool numbers_itself(const Expression& value) {
   if (value.is(Kind::Null)) return true;
   const Var* v = value.get_if<Kind::Var>();
   return v && normalise::iequals(std::string_view(v->this_), "DEFAULT");
+}
+
+bool zero(const Expression& value) {
+  const CompactText* n = normalise::number_text(value);
+  if (!n) return false;
+  const std::string_view digits(*n);
+  return !digits.empty() && digits.find_first_not_of("0.") == std::string_view::npos;
 }
 
 std::string text_literal(std::string_view text) {
@@ -268,17 +283,78 @@ std::string text_literal(std::string_view text) {
   return out + "'";
 }
 
+std::string backticked(std::string_view name) {
+  std::string out = "`";
+  for (char c : name) {
+    out += c;
+    if (c == '`') out += c;
+  }
+  return out + "`";
+}
+
+// The table's name as the statement wrote it, in the quotes of a target whose names keep their case.
+std::string table_as_written(const TableRef& t) {
+  return (t.schema ? backticked(std::string_view(t.schema->name)) + "." : std::string()) +
+         backticked(std::string_view(t.name.name));
+}
+
+std::string_view last_part(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
 }  // namespace
 
-Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement) {
-  if (!active_) return std::optional<std::string>{};
+Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& insert_table, Numbered& numbered,
+                                                             bool given, std::string_view what) {
+  const auto refused = [&](std::string text) -> Result<std::optional<std::string>> {
+    return unexpected(Error::unsupported(std::move(text), dialect_name(target_)));
+  };
+  // The table's name is read as SQL names are; the column's as it is stored.
+  const std::string table = table_with_quotes(insert_table);
+  const std::string column = numbered.quoted ? numbered.column : folded(numbered.column);
+  const std::string sequence = "pg_get_serial_sequence(" + text_literal(table) + ", " + text_literal(column) + ")";
+  if (numbered.from_largest) {
+    // The source numbers the next row one past the largest id the table holds, 1 where it holds none.
+    if (moved_)
+      return std::optional<std::string>{"SELECT setval(" + sequence + ", GREATEST(COALESCE(MAX(" + quoted_name(column) +
+                                        "), 0) + 1, 1), false) FROM " + table};
+    if (rewound_ && what != "INSERT of a value into")
+      return std::optional<std::string>{"ALTER TABLE " + table_as_written(insert_table) + " AUTO_INCREMENT = 1"};
+    if (!catch_up_ || !given) {
+      if (what != "INSERT of a value into")
+        numbered.diverged = "an INSERT numbering the column " + numbered.column + " after a " +
+                            std::string(what.substr(0, what.find(' '))) +
+                            " of its ids (the source numbers on from the largest id left, the target from its own count)";
+      return std::optional<std::string>{};
+    }
+  }
+  if (catch_up_) {
+    if (!given) return std::optional<std::string>{};
+    if (!moved_)
+      return refused(std::string(what) + " the numbered column " + numbered.column +
+                     ", which the target's numbering would give again");
+    // The count goes on from past the largest value, never back from where it stands: a value at or
+    // below its next one (a negative id, a 0) leaves it there, and is not one the sequence takes.
+    return std::optional<std::string>{"SELECT setval(" + sequence + ", GREATEST(MAX(" + quoted_name(column) +
+                                      ") + 1, nextval(" + sequence + ")), false) FROM " + table};
+  }
+  if (own_count_ && given)
+    numbered.diverged = "an INSERT numbering the column " + numbered.column +
+                        " after rows given their ids (the target numbers on past them, the source from its own count)";
+  return std::optional<std::string>{};
+}
+
+Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement, bool row_id_numbered) {
+  if (!catch_up_ && !own_count_ && !zero_differs_ && !from_largest_) return std::optional<std::string>{};
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
       const ColumnDef& col = table->columns[i];
       if (!auto_numbered(col) && !serial_integer(col.data_type)) continue;
-      tables_.emplace(key, Numbered{std::string(std::string_view(col.name.name)), col.name.quoted, i});
+      tables_.emplace(key, Numbered{std::string(std::string_view(col.name.name)), col.name.quoted, i,
+                                    from_largest_ && row_id_numbered, std::nullopt});
       break;
     }
     return std::optional<std::string>{};
@@ -287,11 +363,30 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     for (const TableRef& t : drop->names) tables_.erase(table_key(t));
     return std::optional<std::string>{};
   }
+  if (const Update* update = statement.get_if<Kind::Update>()) {
+    const auto found = tables_.find(table_key(update->table));
+    if (found == tables_.end()) return std::optional<std::string>{};
+    const std::string want = folded(found->second.column);
+    for (const auto& [name, value] : update->set)
+      if (folded(last_part(std::string_view(name.name))) == want)
+        return ids_changed(update->table, found->second, true, "UPDATE of");
+    return std::optional<std::string>{};
+  }
+  if (const Delete* del = statement.get_if<Kind::Delete>()) {
+    std::vector<const TableRef*> named{&del->table};
+    for (const TableRef& t : del->tables) named.push_back(&t);
+    for (const TableRef* t : named) {
+      const auto found = tables_.find(table_key(*t));
+      if (found != tables_.end() && found->second.from_largest)
+        return ids_changed(*t, found->second, false, "DELETE from");
+    }
+    return std::optional<std::string>{};
+  }
   const Insert* insert = statement.get_if<Kind::Insert>();
   if (!insert) return std::optional<std::string>{};
   const auto found = tables_.find(table_key(insert->table));
   if (found == tables_.end()) return std::optional<std::string>{};
-  const Numbered& numbered = found->second;
+  Numbered& numbered = found->second;
   std::optional<std::size_t> at;
   if (insert->columns.empty()) {
     at = numbered.position;
@@ -300,23 +395,27 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     for (std::size_t i = 0; i < insert->columns.size(); ++i)
       if (folded(std::string_view(insert->columns[i].name)) == want) at = i;
   }
-  if (!at || insert->default_values) return std::optional<std::string>{};
-  bool given = insert->query.has_value() || insert->source.has_value();
-  for (const std::vector<Expression>& row : insert->values)
-    given = given || (*at < row.size() && !numbers_itself(row[*at]));
+  bool given = false;
+  bool numbering = !at || insert->default_values;
+  if (at && !insert->default_values) {
+    given = insert->query.has_value() || insert->source.has_value();
+    for (const std::vector<Expression>& row : insert->values) {
+      if (*at >= row.size()) continue;
+      if (zero_differs_ && zero(row[*at]))
+        return unexpected(Error::unsupported(
+            "INSERT of 0 into the numbered column " + numbered.column + ", which the " +
+                (source_numbers_zero_ ? "source numbers as a new row and the target stores as 0"
+                                      : "source stores as 0 and the target numbers as a new row"),
+            dialect_name(target_)));
+      if (numbers_itself(row[*at]))
+        numbering = true;
+      else
+        given = true;
+    }
+  }
+  if (numbering && numbered.diverged) return unexpected(Error::unsupported(*numbered.diverged, dialect_name(target_)));
   if (!given) return std::optional<std::string>{};
-  if (!moved_)
-    return unexpected(Error::unsupported("INSERT of a value into the numbered column " + numbered.column +
-                                             ", which the target's numbering would give again",
-                                         dialect_name(target_)));
-  // The table's name is read as SQL names are; the column's as it is stored.
-  const std::string table = table_with_quotes(insert->table);
-  const std::string column = numbered.quoted ? numbered.column : folded(numbered.column);
-  // The count goes on from past the largest value, never back from where it stands: a value at or
-  // below its next one (a negative id, a 0) leaves it there, and is not one the sequence takes.
-  const std::string sequence = "pg_get_serial_sequence(" + text_literal(table) + ", " + text_literal(column) + ")";
-  return std::optional<std::string>{"SELECT setval(" + sequence + ", GREATEST(MAX(" + quoted_name(column) + ") + 1, nextval(" +
-                                    sequence + ")), false) FROM " + table};
+  return ids_changed(insert->table, numbered, true, "INSERT of a value into");
 }
 
 }  // namespace vernatic::pipeline

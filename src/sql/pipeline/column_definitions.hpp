@@ -56,26 +56,44 @@ class ColumnDefinitions {
 
 // Where the source's numbered column goes on from the largest value a row gave it
 // (`numbering_follows_given_values`) and the target's from its own count, a row the text gives
-// such a value (a dump's rows with their ids) would leave a later row numbered with a value
-// already taken. After each such INSERT, the target's count is moved on past the column's largest
-// value, never back from where it stands, where it can be (`numbering_moved_by_setval`); elsewhere
-// the INSERT is refused by name.
+// such a value (a dump's rows with their ids, an UPDATE of the id) would leave a later row numbered
+// with a value already taken. After each such statement, the target's count is moved on past the
+// column's largest value, never back from where it stands, where it can be
+// (`numbering_moved_by_setval`); elsewhere the statement is refused by name.
+// A row id the source numbers from the largest id the table holds (a key that is the row id,
+// without AUTOINCREMENT) gives a deleted largest id again: after a DELETE or an UPDATE of it, the
+// target's count is set to one past the largest value (setval, or the table option where
+// `numbering_rewound_by_table_option`), else a later numbered row in the text is refused.
+// The other way, a source that counts on its own past ids given into a target that follows them:
+// a later numbered row in the text is refused. A 0 given where one side numbers it and the other
+// stores it (`numbering_takes_zero`) is refused.
 // Read after the target's numbering is marked on a CREATE TABLE, before it is written.
 class GivenNumbers {
  public:
   GivenNumbers(DialectType source, DialectType target);
   // The statement that moves the count on after this one, or none where it needs none.
-  Result<std::optional<std::string>> follow(const Expression& statement);
+  // `row_id_numbered`: the CREATE TABLE's row id is numbered from the largest id it holds.
+  Result<std::optional<std::string>> follow(const Expression& statement, bool row_id_numbered = false);
 
  private:
   struct Numbered {
     std::string column;  // as written
     bool quoted = false;
     std::size_t position = 0;
+    bool from_largest = false;
+    // Why a later row the target numbers would not get the source's id, once the text gives cause.
+    std::optional<std::string> diverged;
   };
+  Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
+                                                 std::string_view what);
   DialectType target_;
-  bool active_ = false;
+  bool catch_up_ = false;
+  bool own_count_ = false;
   bool moved_ = false;
+  bool rewound_ = false;
+  bool zero_differs_ = false;
+  bool from_largest_ = false;
+  bool source_numbers_zero_ = false;
   std::map<std::string, Numbered> tables_;
 };
 

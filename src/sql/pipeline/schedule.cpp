@@ -766,12 +766,13 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     auto carried = column_definitions.carry(statement);
     if (!carried) return unexpected(std::move(carried).error());
     catalogue.learn(statement);
+    bool row_id_numbered = false;
     if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
-      normalise::number_row_id_key(*table, s, t);
+      row_id_numbered = normalise::number_row_id_key(*table, s, t);
       auto started = normalise::numbering_for_target(*table, t);
       if (!started) return unexpected(std::move(started).error());
     }
-    auto caught_up = given_numbers.follow(statement);
+    auto caught_up = given_numbers.follow(statement, row_id_numbered);
     if (!caught_up) return unexpected(std::move(caught_up).error());
     pipeline::Numbering numbering;
     if (identity_as_sequence) {

@@ -17,7 +17,10 @@ struct SessionOption {
   std::string_view name;
   std::string_view as_elsewhere;
 };
-constexpr std::array<SessionOption, 5> kSessionOptions = {{
+// IDENTITY_INSERT lets the statements give an identity its values, which every other engine's
+// numbered column takes without it (what follows the count past them is the INSERT's own step).
+constexpr std::array<SessionOption, 6> kSessionOptions = {{
+    {"IDENTITY_INSERT", ""},
     {"ANSI_NULLS", "ON"},
     {"QUOTED_IDENTIFIER", "ON"},
     {"ANSI_PADDING", "ON"},

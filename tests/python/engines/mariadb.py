@@ -68,9 +68,10 @@ class MariaDBEngine(Engine):
 
     def reset(self):
         q = self.quote(self.name)
-        # A dump's header turns the session's key checks off; the next test's tables check their keys again.
+        # A dump's header turns the session's key checks off and sets NO_AUTO_VALUE_ON_ZERO; the next test's tables
+        # check their keys and number a 0 again.
         self.script(f"DROP DATABASE IF EXISTS {q}; CREATE DATABASE {q}; USE {q}; "
-                    "SET SESSION foreign_key_checks = DEFAULT, unique_checks = DEFAULT")
+                    "SET SESSION foreign_key_checks = DEFAULT, unique_checks = DEFAULT, sql_mode = DEFAULT")
 
     def close(self):
         self.con.close()

@@ -148,12 +148,13 @@ void type_generated_columns_by_their_cast(CreateTable& table) {
 
 }  // namespace
 
-void number_row_id_key(CreateTable& table, DialectType source, DialectType target) {
-  if (!dialect_semantics(source).integer_key_is_row_id || dialect_semantics(target).integer_key_is_row_id) return;
+bool number_row_id_key(CreateTable& table, DialectType source, DialectType target) {
+  if (!dialect_semantics(source).integer_key_is_row_id || dialect_semantics(target).integer_key_is_row_id) return false;
   ColumnDef* col = row_id_key(table);
-  if (!col || pipeline::auto_numbered(*col)) return;
+  if (!col || pipeline::auto_numbered(*col)) return false;
   col->auto_increment = true;
   if (!col->constraint_order.empty()) col->constraint_order.push_back(ColumnConstraintKind::AutoIncrement);
+  return true;
 }
 
 namespace {

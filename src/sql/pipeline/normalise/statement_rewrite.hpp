@@ -58,8 +58,9 @@ void rewrite_key_constraint_for_target(TableConstraint& c, DialectType source, D
 void rewrite_create_table_for_target(CreateTable& table, DialectType source, DialectType target);
 // The one key column declared INTEGER, where the source reads it as the row id (a 64-bit number the
 // engine gives a row that leaves it out) and the target does not: a numbered BIGINT key. Before the
-// target's numbering is written, which reads the mark.
-void number_row_id_key(CreateTable& table, DialectType source, DialectType target);
+// target's numbering is written, which reads the mark. True where it marks one the text left
+// unnumbered (no AUTOINCREMENT): the source numbers it one past the largest id the table holds.
+bool number_row_id_key(CreateTable& table, DialectType source, DialectType target);
 
 // A numbered whole DECIMAL(p, 0) as the integer that holds it, where the target numbers only
 // integers; refused where no integer holds it. After the column types are the target's.

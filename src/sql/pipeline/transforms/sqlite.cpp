@@ -1565,7 +1565,12 @@ Result<Expression> serial_columns(Expression node) {
     if (!serial && !numbered) continue;
     const bool by_table = key && normalise::iequals(key->columns[0].name, c.name.name);
     if (!(is_column_key(c) || by_table) || composite_key) return unexpected(serial ? serial_refused() : numbered_refused());
-    if (!numbered) continue;
+    // A serial's count never goes back: without AUTOINCREMENT SQLite would number one past the
+    // largest id left, a deleted largest id again.
+    if (!numbered) {
+      c.auto_increment = true;
+      if (!c.constraint_order.empty()) c.constraint_order.push_back(ColumnConstraintKind::AutoIncrement);
+    }
     c.data_type = integer_type();
     c.unsigned_ = false;
     c.zerofill = false;
