@@ -1205,3 +1205,29 @@ def test_several_actions_of_one_alter_leave_the_same_table(scratch_engine, sourc
         engine.script("INSERT INTO ma (id, v) VALUES (1, 7)" if "UNIQUE" in script else "INSERT INTO ma (id) VALUES (1)")
         held[engine_name] = (read_catalog(engine)["relations"], engine.run("SELECT * FROM ma"))
     assert held[target] == held[source], result["transpiled_sql"]
+
+
+# MariaDB keys a TEXT or BLOB column only by a length of its leading characters (error 1170 without one), which
+# would refuse rows the source takes: a primary key on one is refused by name there. Elsewhere the key holds.
+TEXT_KEYS = [("postgres", "CREATE TABLE tk (id TEXT PRIMARY KEY, v INT)"),
+             ("sqlite", "CREATE TABLE tk (id TEXT, v INT, PRIMARY KEY (id))"),
+             ("duckdb", "CREATE TABLE tk (id VARCHAR PRIMARY KEY, v INT)"),
+             ("postgres", "CREATE TABLE tk (id BYTEA, v INT, CONSTRAINT tk_pk PRIMARY KEY (id, v))")]
+
+
+@pytest.mark.parametrize("source,script,target", [
+    pytest.param(source, script, target, id=f"{n}:{source}->{target}")
+    for n, (source, script) in enumerate(TEXT_KEYS) for target in ENGINES if target != source])
+def test_a_key_on_a_text_column_holds_or_is_refused_by_name(scratch_engine, source, script, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target == "mysql":
+        assert not result["success"] and "PRIMARY KEY on a TEXT or BLOB column" in result["error"], result
+        with pytest.raises(Exception, match="1170"):
+            scratch_engine("mysql", "ddl").script(script.replace("BYTEA", "BLOB").replace("VARCHAR", "TEXT"))
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO tk (id, v) VALUES ('a', 1)")
+    with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
+        engine.script("INSERT INTO tk (id, v) VALUES ('a', 1)")

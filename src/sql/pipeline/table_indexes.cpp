@@ -16,6 +16,8 @@
 namespace vernatic::pipeline {
 namespace {
 
+using DT = DataType;
+
 TableRef copy_of_table(const TableRef& t) {
   CloneWork work;
   TableRef out;
@@ -184,6 +186,43 @@ std::vector<TableConstraint> named_column_constraints(ColumnDef& col) {
   }
   col.check_constraint_name.reset();
   return out;
+}
+
+// A type the MySQL family writes TEXT or BLOB: a text or bytes without a length.
+bool long_text_type(const DataType& t) {
+  if (t.is<DT::Text>() || t.is<DT::TextWithLength>() || t.is<DT::Blob>() || t.is<DT::String>()) return true;
+  if (const auto* v = t.get_if<DT::VarChar>()) return !v->length;
+  if (const auto* b = t.get_if<DT::VarBinary>()) return !b->length;
+  const auto* custom = t.get_if<DT::Custom>();
+  if (!custom) return false;
+  for (std::string_view name : {"tinytext", "mediumtext", "longtext", "tinyblob", "mediumblob", "longblob", "clob",
+                                "bytea", "ntext", "image"})
+    if (normalise::iequals(custom->name, name)) return true;
+  return false;
+}
+
+// A primary key of the table on a column of such a type, at the column or among the table's
+// constraints (a key part of leading characters excepted), refused by name where keys need a length.
+Result<void> long_text_keys_kept(const CreateTable& table, DialectType target) {
+  if (!dialect_semantics(target).long_text_keys_refused) return {};
+  const auto refused = [target] {
+    return unexpected(Error::unsupported("a PRIMARY KEY on a TEXT or BLOB column", dialect_name(target)));
+  };
+  for (const ColumnDef& col : table.columns)
+    if (col.primary_key && long_text_type(col.data_type)) return refused();
+  for (const TableConstraint& c : table.constraints) {
+    const auto* pk = c.get_if<TableConstraint::PrimaryKey>();
+    if (!pk) continue;
+    for (const Identifier& written : pk->columns) {
+      const KeyPart part = key_part(written);
+      if (part.prefix) continue;
+      for (const ColumnDef& col : table.columns)
+        if (normalise::iequals(std::string_view(col.name.name), std::string_view(part.column.name)) &&
+            long_text_type(col.data_type))
+          return refused();
+    }
+  }
+  return {};
 }
 
 // A column added with constraints the target's ADD COLUMN takes none of: the column bare, then its
@@ -448,6 +487,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       if (auto kept = key_duplicates_kept(c, target); !kept) return unexpected(std::move(kept).error());
       if (auto kept = constraint_rules_kept(c, target); !kept) return unexpected(std::move(kept).error());
     }
+    if (auto kept = long_text_keys_kept(*table, target); !kept) return unexpected(std::move(kept).error());
     for (ColumnDef& col : table->columns) {
       if (auto kept = column_rules_kept(col, target); !kept) return unexpected(std::move(kept).error());
       if (!engine.column_constraints_unnamed) continue;
