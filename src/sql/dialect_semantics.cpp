@@ -65,6 +65,9 @@ S build(DialectType d) {
   apply<bool>(s, d,
               {{&S::exact_quotient_is_double, true,
                 {D::DuckDB, D::Spark, D::Databricks, D::Hive, D::BigQuery, D::ClickHouse}}});
+  // DuckDB divides a DECIMAL as a DOUBLE too (the engine runs: 5 / 2.0 is 2.5 of type DOUBLE, whose cast
+  // to INTEGER is 2, where an exact 2.5 gives 3).
+  apply<bool>(s, d, {{&S::quotient_is_double, true, {D::DuckDB}}});
   // DuckDB's AVG of a DECIMAL is a DOUBLE (the engine runs); ClickHouse's avg is a Float64 by its
   // documentation.
   apply<bool>(s, d, {{&S::average_is_double, true, {D::DuckDB, D::ClickHouse}}});
@@ -447,6 +450,16 @@ S build(DialectType d) {
   // primary key.
   apply<bool>(s, d, {{&S::alter_adds_constraints, false, {D::SQLite, D::DuckDB}}});
   apply<bool>(s, d, {{&S::alter_adds_keys, false, {D::SQLite}}});
+  // SQLite adds no column of a UNIQUE or PRIMARY KEY, DuckDB none with any constraint (the engines run).
+  apply<bool>(s, d, {{&S::added_column_keys, false, {D::SQLite, D::DuckDB}}});
+  apply<bool>(s, d, {{&S::added_column_rules, false, {D::DuckDB}}});
+  apply<bool>(s, d, {{&S::alter_one_action, true, {D::SQLite, D::DuckDB}}});
+  apply<bool>(s, d, {{&S::alter_renames_alone, true, {D::PostgreSQL}}});
+  // MariaDB's error 1170 (the engine runs); the other two keep MySQL's rule.
+  apply<bool>(s, d, {{&S::long_text_keys_refused, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // MariaDB refuses CONSTRAINT n before a column's PRIMARY KEY, UNIQUE, NOT NULL and CHECK alike (the engine
+  // runs); the other two read a column as MySQL does.
+  apply<bool>(s, d, {{&S::column_constraints_unnamed, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   apply<bool>(s, d, {{&S::alter_column_actions, false, {D::SQLite}}});
   apply<bool>(s, d, {{&S::constraints_switch_off, true, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::index_include_columns, true, {D::PostgreSQL, D::TSQL, D::Fabric}}});

@@ -1,7 +1,8 @@
 """A cast to an integer type of a value that has a fraction by what computes it (an AVG, a quotient the source
 keeps the fraction of) takes the whole number the source's cast takes, ties of both signs included, whatever the
 target reads the value as. Each source an engine runs is its own reference; BigQuery's rows are written by hand
-from its documentation (`/` gives a FLOAT64, a cast of one to INT64 rounds half away from zero)."""
+from its documentation (`/` gives a FLOAT64, a cast of one to INT64 rounds half away from zero), T-SQL's likewise
+(a quotient of a DECIMAL is a DECIMAL, whose cast cuts the fraction)."""
 import pytest
 
 import quorlane_core as q
@@ -20,13 +21,24 @@ FORMS = [
      ("postgres", "mysql", "sqlite", "duckdb", "bigquery")),
     ("quotient-sum", "SELECT g, CAST(SUM(a) / 2 + 0 AS {int}) FROM m GROUP BY g ORDER BY g",
      ("mysql", "duckdb", "bigquery")),
+    # A quotient of an exact number with a fraction: exact in PostgreSQL and MariaDB, a double in DuckDB (whose cast
+    # of one breaks a tie to even) and SQLite (whose cast cuts the fraction).
+    ("exact-quotient", "SELECT g, a, CAST(a / 2.0 AS {int}) FROM m ORDER BY g, a",
+     ("postgres", "mysql", "sqlite", "duckdb", "tsql")),
+    ("decimal-quotient", "SELECT g, a, CAST(CAST(a AS DECIMAL(9, 2)) / b AS {int}) FROM m ORDER BY g, a",
+     ("postgres", "mysql", "duckdb")),
+    ("exact-quotient-sum", "SELECT g, a, CAST(-a / 2.0 + b AS {int}) FROM m ORDER BY g, a",
+     ("postgres", "mysql", "sqlite", "duckdb")),
 ]
-# BigQuery: AVG and / are FLOAT64 here, rounded half away from zero by the cast.
-BIGQUERY = {
-    "average": [(1, 3), (2, -3), (3, 4), (4, 1), (5, 6)],
-    "quotient": [(1, 0, 0), (1, 5, 3), (2, -5, -3), (2, 0, 0), (3, 0, 0), (3, 7, 4), (4, 0, 0), (4, 1, 0),
-                 (5, 5, 1), (5, 6, 2)],
-    "quotient-sum": [(1, 3), (2, -3), (3, 4), (4, 1), (5, 6)],
+# Rows written by hand. BigQuery: AVG and / are FLOAT64 here, rounded half away from zero by the cast.
+BY_HAND = {
+    ("bigquery", "average"): [(1, 3), (2, -3), (3, 4), (4, 1), (5, 6)],
+    ("bigquery", "quotient"): [(1, 0, 0), (1, 5, 3), (2, -5, -3), (2, 0, 0), (3, 0, 0), (3, 7, 4), (4, 0, 0),
+                                  (4, 1, 0), (5, 5, 1), (5, 6, 2)],
+    ("bigquery", "quotient-sum"): [(1, 3), (2, -3), (3, 4), (4, 1), (5, 6)],
+    # T-SQL: a / 2.0 is a DECIMAL, whose cast to INT cuts the fraction.
+    ("tsql", "exact-quotient"): [(1, 0, 0), (1, 5, 2), (2, -5, -2), (2, 0, 0), (3, 0, 0), (3, 7, 3), (4, 0, 0),
+                                    (4, 1, 0), (5, 5, 2), (5, 6, 3)],
 }
 CASES = [pytest.param(name, sql.format(int=INTEGER.get(source, "INT")), source, target,
                       id=f"{name}:{source}->{target}")
@@ -42,7 +54,7 @@ def test_cast_of_a_computed_fraction_is_the_sources_whole_number(scratch_engine,
         engine.script(";\n".join(SEED))
         expected = engine.run(sql)
     else:
-        expected = BIGQUERY[name]
+        expected = BY_HAND[source, name]
     engine = scratch_engine(target, "computed")
     engine.script(";\n".join(SEED))
     got = engine.run(result["transpiled_sql"][-1])

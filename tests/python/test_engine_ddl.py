@@ -1314,3 +1314,113 @@ def test_a_key_that_tells_case_apart_keeps_both_rows(scratch_engine, script):
             engine.script(row)
         rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, name FROM kb ORDER BY id")]
     assert all(r == [(1, "abc"), (2, "ABC")] for r in rows.values()), rows
+
+
+# A column's own constraints, named or not, as CREATE TABLE or ALTER TABLE ADD COLUMN gives them. MariaDB takes no
+# name there, so a named unique key or check is the table's constraint of that name on the column, and NOT NULL and
+# the primary key stay on the column without one. SQLite adds no column of a key and DuckDB none with any
+# constraint: the column is added bare and its key made by the index that enforces it, its NOT NULL and primary key
+# set by their own statements after it; a check or a reference nothing adds after is refused by name. The source
+# runs the script first; each engine must then take the same row and refuse the same others, and a named check must
+# still be dropped by its name where the target drops constraints.
+_ADD_KEY = "CREATE TABLE nc (id INT PRIMARY KEY);\nALTER TABLE nc ADD COLUMN v INT {} NOT NULL {} UNIQUE"
+COLUMN_CONSTRAINTS = [
+    ("postgres", "CREATE TABLE nc (id INT CONSTRAINT nc_pk PRIMARY KEY, v INT CONSTRAINT nc_v_u UNIQUE "
+                 "CONSTRAINT nc_v_nn NOT NULL, w INT CONSTRAINT nc_w_ck CHECK (w > 0))", {}),
+    ("sqlite", "CREATE TABLE nc (id INTEGER CONSTRAINT nc_pk PRIMARY KEY, v INT CONSTRAINT nc_v_nn NOT NULL "
+               "CONSTRAINT nc_v_u UNIQUE, w INT CONSTRAINT nc_w_ck CHECK (w > 0))", {}),
+    ("duckdb", "CREATE TABLE nc (id INT CONSTRAINT nc_pk PRIMARY KEY, v INT CONSTRAINT nc_v_u UNIQUE "
+               "CONSTRAINT nc_v_nn NOT NULL, w INT CONSTRAINT nc_w_ck CHECK (w > 0))", {}),
+    ("postgres", _ADD_KEY.format("CONSTRAINT nc_v_nn", "CONSTRAINT nc_v_u") +
+     ";\nALTER TABLE nc ADD COLUMN w INT CONSTRAINT nc_w_ck CHECK (w > 0)",
+     {"duckdb": "ADD COLUMN with a CHECK"}),
+    ("postgres", _ADD_KEY.format("", "") + ";\nALTER TABLE nc ADD COLUMN w INT DEFAULT 1 NOT NULL;\n"
+     "ALTER TABLE nc ADD CONSTRAINT nc_w_ck CHECK (w > 0)", {"duckdb": "ADD CHECK", "sqlite": "ADD CHECK"}),
+    ("mysql", "CREATE TABLE nc (id INT PRIMARY KEY);\nALTER TABLE nc ADD COLUMN v INT NOT NULL UNIQUE KEY, "
+              "ADD COLUMN w INT CHECK (w > 0)", {"duckdb": "ADD COLUMN with a CHECK"}),
+    ("duckdb", "CREATE TABLE nc (v INT NOT NULL UNIQUE, w INT CHECK (w > 0));\nALTER TABLE nc ADD COLUMN id INT",
+     {}),
+]
+COLUMN_REFUSED = ["INSERT INTO nc (id, v, w) VALUES (1, 2, 1)", "INSERT INTO nc (id, v, w) VALUES (2, 1, 1)",
+                  "INSERT INTO nc (id, v, w) VALUES (2, NULL, 1)", "INSERT INTO nc (id, v, w) VALUES (2, 2, 0)"]
+
+
+@pytest.mark.parametrize("source,script,lacks,target", [
+    pytest.param(source, script, lacks, target, id=f"{n}:{source}->{target}")
+    for n, (source, script, lacks) in enumerate(COLUMN_CONSTRAINTS) for target in ENGINES if target != source])
+def test_a_column_constraint_holds_on_every_engine(scratch_engine, source, script, lacks, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target in lacks:
+        assert not result["success"] and lacks[target] in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO nc (id, v, w) VALUES (1, 1, 1)")
+        for refused in COLUMN_REFUSED[0 if "PRIMARY KEY" in script else 1:]:
+            with pytest.raises(Exception, match="(?i)unique|duplicate|constraint|null|check"):
+                engine.script(refused)
+        assert engine.run("SELECT id, v, w FROM nc") == [(1, 1, 1)], (engine_name, result["transpiled_sql"])
+    if target in ("postgres", "mysql") and "nc_w_ck" in script:
+        dropped = q.transpile(f"{script};\nALTER TABLE nc DROP CONSTRAINT nc_w_ck", DIALECT[source], DIALECT[target])
+        assert dropped["success"], dropped.get("error")
+        engine = scratch_engine(target, "ddl")
+        engine.script(";\n".join(dropped["transpiled_sql"]))
+        engine.script("INSERT INTO nc (id, v, w) VALUES (2, 2, 0)")
+
+
+# SQLite and DuckDB take one action an ALTER TABLE: the others are statements of their own, in their order. The
+# source runs first; each engine must then hold the same table and give a new row the same values.
+SEVERAL_ACTIONS = [
+    ("mysql", "CREATE TABLE ma (id INT PRIMARY KEY, old INT, gone INT);\n"
+              "ALTER TABLE ma ADD COLUMN v INT DEFAULT 4, DROP COLUMN gone, RENAME COLUMN old TO kept"),
+    ("postgres", "CREATE TABLE ma (id INT PRIMARY KEY, prev INT, gone INT);\n"
+                 "ALTER TABLE ma DROP COLUMN gone, ADD COLUMN v INT DEFAULT 4, ALTER COLUMN prev SET DEFAULT 2"),
+    ("mysql", "CREATE TABLE ma (id INT PRIMARY KEY);\nALTER TABLE ma ADD COLUMN v INT NOT NULL UNIQUE KEY, "
+              "ADD COLUMN w INT DEFAULT 1"),
+]
+
+
+@pytest.mark.parametrize("source,script,target", [
+    pytest.param(source, script, target, id=f"{n}:{source}->{target}")
+    for n, (source, script) in enumerate(SEVERAL_ACTIONS) for target in ENGINES if target != source])
+def test_several_actions_of_one_alter_leave_the_same_table(scratch_engine, source, script, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target == "sqlite" and "SET DEFAULT" in script:
+        assert not result["success"] and "ALTER COLUMN" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    held = {}
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO ma (id, v) VALUES (1, 7)" if "UNIQUE" in script else "INSERT INTO ma (id) VALUES (1)")
+        held[engine_name] = (read_catalog(engine)["relations"], engine.run("SELECT * FROM ma"))
+    assert held[target] == held[source], result["transpiled_sql"]
+
+
+# MariaDB keys a TEXT or BLOB column only by a length of its leading characters (error 1170 without one), which
+# would refuse rows the source takes: a primary key on one is refused by name there. Elsewhere the key holds.
+TEXT_KEYS = [("postgres", "CREATE TABLE tk (id TEXT PRIMARY KEY, v INT)"),
+             ("sqlite", "CREATE TABLE tk (id TEXT, v INT, PRIMARY KEY (id))"),
+             ("duckdb", "CREATE TABLE tk (id VARCHAR PRIMARY KEY, v INT)"),
+             ("postgres", "CREATE TABLE tk (id BYTEA, v INT, CONSTRAINT tk_pk PRIMARY KEY (id, v))")]
+
+
+@pytest.mark.parametrize("source,script,target", [
+    pytest.param(source, script, target, id=f"{n}:{source}->{target}")
+    for n, (source, script) in enumerate(TEXT_KEYS) for target in ENGINES if target != source])
+def test_a_key_on_a_text_column_holds_or_is_refused_by_name(scratch_engine, source, script, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target == "mysql":
+        assert not result["success"] and "PRIMARY KEY on a TEXT or BLOB column" in result["error"], result
+        with pytest.raises(Exception, match="1170"):
+            scratch_engine("mysql", "ddl").script(script.replace("BYTEA", "BLOB").replace("VARCHAR", "TEXT"))
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO tk (id, v) VALUES ('a', 1)")
+    with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
+        engine.script("INSERT INTO tk (id, v) VALUES ('a', 1)")

@@ -489,3 +489,27 @@ def test_a_conflict_clause_takes_the_key_the_text_declares(scratch_engine, sourc
     check = "SELECT * FROM kv ORDER BY 1, 2"
     diff = compare(expected.run(check), after.run(check), True)
     assert not diff, f"{result['transpiled_sql'][-1]}\n{diff}"
+
+
+# ON DUPLICATE KEY UPDATE after a query may read the query's row from its own tables: MariaDB reads s.q as the
+# query gives it, before its cast to the column's type (5.4 here, where the inserted row holds 5), and ON CONFLICT
+# sees only the table's row and excluded. Refused by name, never handed over (PostgreSQL and SQLite refuse s.q).
+_QUERY_ROWS = ("CREATE TABLE kv (id INT PRIMARY KEY, qty INT); CREATE TABLE src (id INT, qty DECIMAL(5,1)); "
+               "INSERT INTO src VALUES (1, 5.4); INSERT INTO kv VALUES (1, 1); ")
+QUERY_ROW_UPSERTS = [
+    (_QUERY_ROWS + "INSERT INTO kv SELECT id, qty FROM src ON DUPLICATE KEY UPDATE qty = kv.qty + src.qty * 10", 55),
+    (_QUERY_ROWS + "INSERT INTO kv (id, qty) SELECT s.id, s.qty FROM src AS s ON DUPLICATE KEY UPDATE qty = s.qty * 10",
+     54),
+    (_QUERY_ROWS + "INSERT INTO kv SELECT * FROM (SELECT id, qty FROM src) AS incoming "
+     "ON DUPLICATE KEY UPDATE qty = incoming.qty * 10", 54),
+]
+
+
+@pytest.mark.parametrize("text,qty", QUERY_ROW_UPSERTS)
+def test_upsert_reading_the_querys_row_is_refused_by_name(scratch_engine, text, qty):
+    source = scratch_engine("mysql", "query_rows")
+    source.script(text)
+    assert source.run("SELECT qty FROM kv") == [(qty,)]
+    for target in ("postgres", "sqlite", "duckdb"):
+        result = q.transpile(text, "mysql", target)
+        assert not result["success"] and "ON DUPLICATE KEY UPDATE" in result["error"], result

@@ -53,6 +53,13 @@ FORMS = [
     ("default-null-read", "UPDATE acct SET prev = DEFAULT, n = COALESCE(prev, -1) WHERE id = 2", ("mysql",)),
     ("upsert-default-read", "INSERT INTO acct (id, bal) VALUES (1, 5) "
      "ON DUPLICATE KEY UPDATE lvl = DEFAULT, bal = lvl * 2", ("mysql",)),
+    # DEFAULT where the target's SET takes none (SQLite's UPDATE, SQLite's and DuckDB's upsert): the declared default.
+    ("set-default", "UPDATE acct SET lvl = DEFAULT, tag = DEFAULT, prev = DEFAULT WHERE id = 1",
+     ("mysql", "postgres", "duckdb")),
+    ("upsert-set-default", "INSERT INTO acct (id, bal) VALUES (2, 5) "
+     "ON DUPLICATE KEY UPDATE lvl = DEFAULT, tag = DEFAULT, bal = 9", ("mysql",)),
+    ("conflict-set-default", "INSERT INTO acct (id, bal) VALUES (2, 5) "
+     "ON CONFLICT (id) DO UPDATE SET lvl = DEFAULT, prev = DEFAULT", ("postgres",)),
     # One column set twice.
     ("set-twice", "UPDATE acct SET bal = bal + 1, bal = bal * 10", ("mysql", "sqlite")),
     ("set-twice-read-between", "UPDATE acct SET bal = bal + 1, prev = bal, bal = bal * 10, n = bal",
@@ -79,11 +86,8 @@ def _after(scratch_engine, engine, tables, statement):
 def test_a_set_list_gives_the_sources_rows(scratch_engine, form, sql, source, target):
     result = q.transpile(f"{TABLE}; {sql}", DIALECT.get(source, source), DIALECT.get(target, target))
     if not result["success"]:
-        # Only items reading each other's columns have no order that the target reads as the source; SQLite's
-        # UPDATE and SQLite's and DuckDB's upsert SET take no DEFAULT.
-        swap = "swap" in form and target == "mysql" and "read each other's columns" in result["error"]
-        default = "default" in form and target in ("sqlite", "duckdb") and "DEFAULT in " in result["error"]
-        assert swap or default, result
+        # Only items reading each other's columns have no order that the target reads as the source.
+        assert "swap" in form and target == "mysql" and "read each other's columns" in result["error"], result
         return
     *tables, written = result["transpiled_sql"]
     expected = _after(scratch_engine, source, TABLE, sql)
@@ -116,3 +120,17 @@ def test_a_default_read_by_a_later_item_without_a_constant_is_refused_by_name(sq
     result = q.transpile(text, "mysql", target)
     assert not result["success"], result
     assert "DEFAULT" in result["error"], result
+
+
+# DEFAULT set where the target's SET takes none (SQLite's UPDATE, SQLite's and DuckDB's upsert) and the text shows no
+# constant it gives: refused by name, never written.
+@pytest.mark.parametrize("text,target", [
+    ("UPDATE acct SET lvl = DEFAULT", "sqlite"),
+    ("CREATE TABLE acct (n INT, ts TIMESTAMP DEFAULT CURRENT_TIMESTAMP); UPDATE acct SET ts = DEFAULT", "sqlite"),
+    ("CREATE TABLE acct (n INT, k INT NOT NULL); UPDATE acct SET k = DEFAULT", "sqlite"),
+    ("CREATE TABLE acct (id INT PRIMARY KEY, k INT NOT NULL); INSERT INTO acct VALUES (1, 2) "
+     "ON DUPLICATE KEY UPDATE k = DEFAULT", "duckdb"),
+])
+def test_a_default_set_without_a_constant_is_refused_by_name(text, target):
+    result = q.transpile(text, "mysql", target)
+    assert not result["success"] and "DEFAULT in " in result["error"], result

@@ -250,6 +250,7 @@ const std::vector<Row>& rows() {
       {&F::alter_table_settings, true, {D::ClickHouse}},
       {&F::create_index_as_text, true, {D::ClickHouse}},
       {&F::key_prefix_lengths, true, {D::MySQL, D::TiDB, D::SingleStore}},
+      {&F::column_unique_key_words, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::constraint_checking_actions, true, {D::TSQL, D::Fabric}},
       {&F::view_engine_forms, true, {D::ClickHouse}},
       // routines

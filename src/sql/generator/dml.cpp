@@ -781,6 +781,20 @@ GenStatus Generator::check_upsert(const Insert& x, const OnConflict& c) const {
       const bool own = qualifier.empty() || generator::name_is(qualifier, x.table.name.name) ||
                        (x.alias && generator::name_is(qualifier, x.alias->name));
       if (!own) return refuse("ON DUPLICATE KEY UPDATE of another table's column");
+      // A value reading the row the query gives from its own tables (INSERT ... SELECT ... FROM s ...
+      // UPDATE q = s.q): the other form's clause sees only the table's row and the inserted one, whose
+      // value is s.q cast to the column's type, not s.q.
+      if (!x.query) continue;
+      bool other = false;
+      each_node(eq->right, [&](const Expression& e) {
+        if (other || e.is(Kind::Subquery) || e.is(Kind::Select) || e.is(Kind::Exists)) return false;
+        const Column* col = e.get_if<Kind::Column>();
+        const Identifier* table = col && col->table() ? &*col->table() : nullptr;
+        other = table && !generator::name_is(table->name, x.table.name.name) &&
+                !(x.alias && generator::name_is(table->name, x.alias->name));
+        return !other;
+      });
+      if (other) return refuse("ON DUPLICATE KEY UPDATE reading a column of the query's rows");
     }
     // A value reading a column an item before it sets was written as that item's value where the
     // source assigns left to right.

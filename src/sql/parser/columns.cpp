@@ -265,6 +265,7 @@ Result<bool> Parser::parse_column_option(ColumnDef& c) {
 void Parser::parse_column_unique(ColumnDef& c) {
   skip();
   c.unique = true;
+  if (features_.column_unique_key_words) (void)match(TokenType::Key);
   if (check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) {
     skip(3);
     c.unique_nulls_not_distinct = true;

@@ -114,6 +114,12 @@ Result<Expression> set_earlier_assignments_pass(Expression statement, const Pass
                                              {normalise::created_column_type, normalise::created_column_default});
 }
 
+// DEFAULT in SET is the column's default the text declares.
+Result<Expression> set_defaults_as_values_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return transforms::set_defaults_as_values(std::move(statement), args.target, note,
+                                            {normalise::created_column_type, normalise::created_column_default});
+}
+
 // Target first, source second; a dialect's own list passes its dialect as both.
 Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassArgs& args) {
   return transforms::eliminate_distinct_on(std::move(statement), args.target, args.source);

@@ -104,6 +104,12 @@ bool marks_outer_joins(T d) { return generator_dialect_facts(d).outer_join_marks
 bool writes_outer_join_marker(T d) { return build_generator_config(d).outer_join_marker; }
 bool wraps_integer_casts(T d) { return dialect_semantics(d).integer_casts_wrap; }
 bool values_take_default(T d) { return generator_dialect_facts(d).values_take_default; }
+// A target whose UPDATE SET or upsert SET takes no DEFAULT, from another dialect (its own text
+// keeps what it wrote).
+bool sets_take_no_default(T source, T target) {
+  const auto& f = generator_dialect_facts(target);
+  return source != target && (!f.values_take_default || !f.upsert_set_takes_default);
+}
 bool dml_output_clause(T d) { return generator_dialect_facts(d).dml_output_clause; }
 bool returning_sees_changed_table(T d) {
   const auto& f = generator_dialect_facts(d);

@@ -1,6 +1,7 @@
 #include "sql/pipeline/table_indexes.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,16 @@
 
 namespace vernatic::pipeline {
 namespace {
+
+using DT = DataType;
+
+TableRef copy_of_table(const TableRef& t) {
+  CloneWork work;
+  TableRef out;
+  clone_val(t, out, work);
+  drain_clone(work);
+  return out;
+}
 
 // One key part as the reader keeps it: a name, then an optional "(n)" of leading characters,
 // then an optional " ASC" or " DESC".
@@ -133,6 +144,152 @@ Result<std::vector<Expression>> move_indexes(std::vector<TableConstraint>& const
   }
   constraints = std::move(kept);
   return out;
+}
+
+// A named unique key or check of a column where a column's own take no name: the table's
+// constraint of that name on the column, which a later DROP CONSTRAINT of the name finds. A NOT
+// NULL is no constraint of its own there, and a primary key's name is never kept (the key is
+// PRIMARY): both stay on the column without it.
+std::vector<TableConstraint> named_column_constraints(ColumnDef& col) {
+  std::vector<TableConstraint> out;
+  col.not_null_constraint_name.reset();
+  const auto named = [](std::string& name) {
+    Identifier id;
+    id.name = std::move(name);
+    return std::optional<Identifier>(std::move(id));
+  };
+  const auto unordered = [&col](ColumnConstraintKind kind) {
+    auto& order = col.constraint_order;
+    if (auto at = std::find(order.begin(), order.end(), kind); at != order.end()) order.erase(at);
+  };
+  col.primary_key_constraint_name.reset();
+  if (col.unique && col.unique_constraint_name) {
+    TableConstraint::Unique u;
+    u.name = named(*col.unique_constraint_name);
+    u.columns.push_back(col.name);
+    u.columns_parenthesized = true;
+    u.has_constraint_keyword = true;
+    u.nulls_not_distinct = col.unique_nulls_not_distinct;
+    out.emplace_back(std::move(u));
+    col.unique = false;
+    unordered(ColumnConstraintKind::Unique);
+  }
+  col.unique_constraint_name.reset();
+  // The writer names the check that comes first among the column's constraints.
+  if (col.check_constraint_name && !col.constraints.empty() && col.constraints.front().is<ColumnConstraint::Check>()) {
+    TableConstraint::Check check;
+    check.name = named(*col.check_constraint_name);
+    check.expression = std::move(col.constraints.front().get_if<ColumnConstraint::Check>()->_0);
+    out.emplace_back(std::move(check));
+    col.constraints.erase(col.constraints.begin());
+    unordered(ColumnConstraintKind::Check);
+  }
+  col.check_constraint_name.reset();
+  return out;
+}
+
+// A type the MySQL family writes TEXT or BLOB: a text or bytes without a length.
+bool long_text_type(const DataType& t) {
+  if (t.is<DT::Text>() || t.is<DT::TextWithLength>() || t.is<DT::Blob>() || t.is<DT::String>()) return true;
+  if (const auto* v = t.get_if<DT::VarChar>()) return !v->length;
+  if (const auto* b = t.get_if<DT::VarBinary>()) return !b->length;
+  const auto* custom = t.get_if<DT::Custom>();
+  if (!custom) return false;
+  for (std::string_view name : {"tinytext", "mediumtext", "longtext", "tinyblob", "mediumblob", "longblob", "clob",
+                                "bytea", "ntext", "image"})
+    if (normalise::iequals(custom->name, name)) return true;
+  return false;
+}
+
+// A primary key of the table on a column of such a type, at the column or among the table's
+// constraints (a key part of leading characters excepted), refused by name where keys need a length.
+Result<void> long_text_keys_kept(const CreateTable& table, DialectType target) {
+  if (!dialect_semantics(target).long_text_keys_refused) return {};
+  const auto refused = [target] {
+    return unexpected(Error::unsupported("a PRIMARY KEY on a TEXT or BLOB column", dialect_name(target)));
+  };
+  for (const ColumnDef& col : table.columns)
+    if (col.primary_key && long_text_type(col.data_type)) return refused();
+  for (const TableConstraint& c : table.constraints) {
+    const auto* pk = c.get_if<TableConstraint::PrimaryKey>();
+    if (!pk) continue;
+    for (const Identifier& written : pk->columns) {
+      const KeyPart part = key_part(written);
+      if (part.prefix) continue;
+      for (const ColumnDef& col : table.columns)
+        if (normalise::iequals(std::string_view(col.name.name), std::string_view(part.column.name)) &&
+            long_text_type(col.data_type))
+          return refused();
+    }
+  }
+  return {};
+}
+
+// A column added with constraints the target's ADD COLUMN takes none of: the column bare, then its
+// unique key as the index that enforces it, its NOT NULL set and its primary key added by their
+// own statements after it; a check or a reference, which nothing adds after, refused by name.
+Result<std::vector<Expression>> added_column_constraints(AlterTable& alter, const DialectSemantics& engine,
+                                                         DialectType target) {
+  std::vector<Expression> after;
+  if (engine.added_column_keys && engine.added_column_rules) return after;
+  const auto altering = [&alter](AlterTableAction action) {
+    AlterTable out;
+    out.name = copy_of_table(alter.name);
+    out.actions.push_back(std::move(action));
+    return Expression::make<Kind::AlterTable>(std::move(out));
+  };
+  for (AlterTableAction& a : alter.actions) {
+    auto* add = a.get_if<AlterTableAction::AddColumn>();
+    if (!add) continue;
+    ColumnDef& col = add->column;
+    const auto unordered = [&col](ColumnConstraintKind kind) {
+      auto& order = col.constraint_order;
+      order.erase(std::remove(order.begin(), order.end(), kind), order.end());
+    };
+    if (!engine.added_column_rules) {
+      for (const ColumnConstraint& k : col.constraints) {
+        if (k.is<ColumnConstraint::Check>())
+          return unexpected(Error::unsupported("ALTER TABLE ... ADD COLUMN with a CHECK", dialect_name(target)));
+        if (k.is<ColumnConstraint::References>())
+          return unexpected(Error::unsupported("ALTER TABLE ... ADD COLUMN with REFERENCES", dialect_name(target)));
+      }
+      if (col.nullable == false) {
+        after.push_back(altering(AlterTableAction::AlterColumn{
+            col.name, AlterColumnAction(AlterColumnAction::SetNotNull{}), false}));
+        col.nullable.reset();
+        col.not_null_constraint_name.reset();
+        unordered(ColumnConstraintKind::NotNull);
+      }
+    }
+    if (engine.added_column_keys) continue;
+    if (col.unique) {
+      TableConstraint::Index ix;
+      if (col.unique_constraint_name) {
+        Identifier name;
+        name.name = *col.unique_constraint_name;
+        ix.name = std::move(name);
+      }
+      ix.columns.push_back(col.name);
+      ix.kind = "UNIQUE";
+      auto made = index_statement(ix, alter.name, false, target);
+      if (!made) return unexpected(std::move(made).error());
+      after.push_back(std::move(*made));
+      col.unique = false;
+      col.unique_constraint_name.reset();
+      unordered(ColumnConstraintKind::Unique);
+    }
+    if (col.primary_key) {
+      if (!engine.alter_adds_keys || col.auto_increment)
+        return unexpected(Error::unsupported("ALTER TABLE ... ADD COLUMN with a PRIMARY KEY", dialect_name(target)));
+      TableConstraint::PrimaryKey pk;
+      pk.columns.push_back(col.name);
+      after.push_back(altering(AlterTableAction::AddConstraint{TableConstraint(std::move(pk))}));
+      col.primary_key = false;
+      col.primary_key_constraint_name.reset();
+      unordered(ColumnConstraintKind::PrimaryKey);
+    }
+  }
+  return after;
 }
 
 // ADD CONSTRAINT n DEFAULT v FOR col is the column's default under a name: ALTER COLUMN col SET
@@ -330,8 +487,12 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       if (auto kept = key_duplicates_kept(c, target); !kept) return unexpected(std::move(kept).error());
       if (auto kept = constraint_rules_kept(c, target); !kept) return unexpected(std::move(kept).error());
     }
-    for (const ColumnDef& col : table->columns)
+    if (auto kept = long_text_keys_kept(*table, target); !kept) return unexpected(std::move(kept).error());
+    for (ColumnDef& col : table->columns) {
       if (auto kept = column_rules_kept(col, target); !kept) return unexpected(std::move(kept).error());
+      if (!engine.column_constraints_unnamed) continue;
+      for (TableConstraint& c : named_column_constraints(col)) table->constraints.push_back(std::move(c));
+    }
     if (!engine.table_index_elements) {
       auto moved = move_indexes(table->constraints, table->name, table->if_not_exists, target);
       if (!moved) return unexpected(std::move(moved).error());
@@ -353,6 +514,19 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
         raw && std::string_view(raw->sql).starts_with("RENAME INDEX ") && !engine.alter_table_renames_index)
       return unexpected(Error::unsupported("ALTER TABLE ... RENAME INDEX", dialect_name(target)));
   }
+  if (engine.column_constraints_unnamed) {
+    std::vector<AlterTableAction> actions;
+    for (AlterTableAction& a : alter->actions) {
+      auto* add = a.get_if<AlterTableAction::AddColumn>();
+      std::vector<TableConstraint> named = add ? named_column_constraints(add->column) : std::vector<TableConstraint>{};
+      actions.push_back(std::move(a));
+      for (TableConstraint& c : named) actions.emplace_back(AlterTableAction::AddConstraint{std::move(c)});
+    }
+    alter->actions = std::move(actions);
+  }
+  auto added = added_column_constraints(*alter, engine, target);
+  if (!added) return unexpected(std::move(added).error());
+  after = std::move(*added);
   if (!engine.default_constraints) defaults_as_column_defaults(*alter);
   if (alter->with_check && !engine.constraints_switch_off) {
     // Every constraint added elsewhere is checked against the rows already there, as WITH CHECK asks.
@@ -380,12 +554,31 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     auto moved = move_indexes(added, alter->name, false, target, every_unique);
     if (!moved) return unexpected(std::move(moved).error());
     alter->actions = std::move(kept);
+    moved->insert(moved->end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
     after = std::move(*moved);
     if (alter->actions.empty()) {
       statement = std::move(after.front());
       after.erase(after.begin());
       return after;
     }
+  }
+  // Where ALTER TABLE takes one action, or a rename only alone, each of the others is its own
+  // statement, in their order.
+  const bool renames = std::any_of(alter->actions.begin(), alter->actions.end(), [](const AlterTableAction& a) {
+    return a.is<AlterTableAction::RenameColumn>() || a.is<AlterTableAction::RenameTable>();
+  });
+  if ((engine.alter_one_action || (engine.alter_renames_alone && renames)) && alter->actions.size() > 1) {
+    std::vector<Expression> each;
+    for (std::size_t i = 1; i < alter->actions.size(); ++i) {
+      AlterTable one;
+      one.name = copy_of_table(alter->name);
+      one.if_exists = alter->if_exists;
+      one.actions.push_back(std::move(alter->actions[i]));
+      each.push_back(Expression::make<Kind::AlterTable>(std::move(one)));
+    }
+    alter->actions.resize(1);
+    each.insert(each.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
+    after = std::move(each);
   }
   return after;
 }

@@ -322,6 +322,7 @@ bool shows_double_at(const Expression& x, DialectType d, int depth) {
                        : e->is(Kind::Mul) ? e->get_if<Kind::Mul>()
                        : e->is(Kind::Div) ? e->get_if<Kind::Div>()
                                           : nullptr;
+  if (op && e->is(Kind::Div) && dialect_semantics(d).quotient_is_double) return true;
   if (op) return shows_double_at(op->left, d, depth + 1) || shows_double_at(op->right, d, depth + 1);
   if (const Case* c = e->get_if<Kind::Case>()) {
     bool any = false;
@@ -526,8 +527,12 @@ bool double_casts_differ(DialectType source, DialectType target) {
   if (source != target && ((average != average_cast_reading(target) && computed_reading_differs(average, target)) ||
                            computed_reading_differs(quotient_cast_reading(source), target)))
     return true;
-  // An exponent literal the source reads exact and the target as a double.
+  // An exact number's quotient the target divides as a double.
   const RoundTies exact = dialect_semantics(source).decimal_integer_cast;
+  if (source != target && dialect_semantics(target).quotient_is_double && exact != RoundTies::Unstated &&
+      to != RoundTies::Unstated && to != exact)
+    return true;
+  // An exponent literal the source reads exact and the target as a double.
   return dialect_semantics(source).exponent_literal == ExponentLiteral::Exact &&
          dialect_semantics(target).exponent_literal == ExponentLiteral::Double &&
          (exact == RoundTies::ToEven || exact == RoundTies::AwayFromZero) && to != RoundTies::Unstated && to != exact;

@@ -91,6 +91,11 @@ struct StoredColumns {
 // no constant shown is refused, and of the items that set one column only the last is written.
 Result<Expression> set_earlier_assignments(Expression statement, DialectType target, PassNote& note,
                                            const StoredColumns& stored = {});
+// Where the target's UPDATE SET (or upsert's SET) takes no DEFAULT: each DEFAULT the column's
+// declared constant default, or NULL where it takes NULL and declares none, by `stored`; left as it
+// is where the text shows neither.
+Result<Expression> set_defaults_as_values(Expression statement, DialectType target, PassNote& note,
+                                          const StoredColumns& stored);
 // The other way: each item written before the items that set a column it reads; refused where
 // two read each other's.
 Result<Expression> set_old_values(Expression statement, DialectType target, PassNote& note);

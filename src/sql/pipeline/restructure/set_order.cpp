@@ -12,6 +12,7 @@
 
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
@@ -216,6 +217,25 @@ Result<Expression> set_earlier_assignments(Expression statement, DialectType tar
   const std::vector<std::size_t> kept = last_of_each_column(*items);
   if (kept.size() != items->size()) {
     reorder(statement, kept);
+    note.changed = true;
+  }
+  return statement;
+}
+
+Result<Expression> set_defaults_as_values(Expression statement, DialectType target, PassNote& note,
+                                          const StoredColumns& stored) {
+  note.changed = false;
+  const GeneratorDialectFacts& f = generator_dialect_facts(target);
+  if (statement.is(Kind::Update) ? f.values_take_default : f.upsert_set_takes_default) return statement;
+  Row row;
+  std::optional<std::vector<Item>> items = set_items(statement, row);
+  if (!items || !stored.default_value) return statement;
+  for (Item& item : *items) {
+    if (!is_default_marker(*item.value)) continue;
+    // No constant shown: left to the writer, which refuses DEFAULT by name.
+    std::optional<Expression> value = stored.default_value(row.table, item.column);
+    if (!value) continue;
+    *item.value = std::move(*value);
     note.changed = true;
   }
   return statement;
