@@ -307,7 +307,7 @@ FABRIC_TYPES = (
     ("DATE", "date", None), ("DATETIME2(0)", "datetime2", 0), ("DATETIME2(3)", "datetime2", 3),
     ("DATETIME2(6)", "datetime2", 6), ("TIME(0)", "time", 0), ("TIME(3)", "time", 3), ("TIME(6)", "time", 6),
 )
-DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")
+DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME", "TIMESTAMPTZ")
 BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"), ("TIMESTAMP", "timestamp"))
 SPARK_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"))
 SNOWFLAKE_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"), ("TIMESTAMP_NTZ", "timestamp"), ("TIME", "time"))
@@ -378,7 +378,8 @@ def assert_source_value(scratch_engine, source, target, sql, want):
             pytest.skip("DuckDB's TIME holds 24:00:00, which no other target's does alike")
     r = q.transpile(sql, source, target)
     if not r["success"]:
-        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
+        # (or the zoned type, where the target holds none and the text is not read here)
+        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT|a timestamp with a time zone", r["error"]), r["error"]
         return
     text = r["transpiled_sql"][-1]
     got = engine_value(scratch_engine(target, "safe_casts"), text)
@@ -1021,3 +1022,62 @@ def test_safe_casts_keep_the_source_value_wherever_they_stand(scratch_engine, so
     assert r["success"], r["error"]
     got = _cells(scratch_engine(target, "placed_casts").run(r["transpiled_sql"][-1]))
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]}"
+
+
+# Tabs, line feeds and carriage returns around a text a row computes, as DuckDB reads them (measured on its engine,
+# the reference here): before the text as a blank; after it only by its DATE (its TIMESTAMP and TIME read a blank
+# after a time of day, but no such character). The texts are built with CHR so that every engine gets the character.
+CONTROL_TEXTS = {
+    "tab-before": "CHR(9) || '2024-02-29'", "line-feed-before-time": "CHR(10) || '10:30:00'",
+    "line-feed-after": "'2024-02-29' || CHR(10)", "tab-after-time": "'2024-02-29 10:30:00' || CHR(9)",
+    "return-after": "'2024-02-29 10:30:00' || CHR(13)", "tab-between": "'2024-02-29' || CHR(9) || '10:30:00'",
+}
+
+
+def control_params():
+    for name in sorted(CONTROL_TEXTS):
+        for t in ("DATE", "TIMESTAMP", "TIME"):
+            for target in ("mysql", "sqlite"):
+                marks = ()
+                if name == "line-feed-before-time" and t != "TIME" and target == "sqlite":
+                    marks = pytest.mark.xfail(strict=True, reason="the checks of a time of day alone trim blanks only: "
+                                              "SQLite puts the time on 2000-01-01, where DuckDB reads no date")
+                yield pytest.param(name, t, target, marks=marks, id=f"{name}-{t}-{target}")
+
+
+@pytest.mark.parametrize("name, t, target", control_params())
+def test_duckdb_control_characters_around_a_computed_text(scratch_engine, target, t, name):
+    sql = f"SELECT TRY_CAST(x.s AS {t}) AS v FROM (SELECT {CONTROL_TEXTS[name]} AS s) AS x"
+    want = engine_value(scratch_engine("duckdb", "control_texts"), sql)
+    r = q.transpile(sql, "duckdb", target)
+    assert r["success"], r["error"]
+    got = engine_value(scratch_engine(target, "control_texts"), r["transpiled_sql"][-1])
+    if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
+        got = got[:10]
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
+
+
+# DuckDB's TIMESTAMPTZ is an instant: a text's offset moves it to UTC, the zone the targets hold it in, and its
+# other forms read as its TIMESTAMP's do (the literal texts are in the tables above). A text a row computes with an
+# offset is not moved on MariaDB, which drops the offset.
+ZONED_COMPUTED = ("2024-02-29 10:30:00", "2024-02-29 ", "2024-02-29 24:00:00", "24:00:00", "2024-04-31 10:00:00",
+                  "2024-02-29 10:30:00+05:30")
+
+
+def zoned_params():
+    for text in ZONED_COMPUTED:
+        marks = pytest.mark.xfail(strict=True, reason="MariaDB's CAST drops an offset a row's text carries: the "
+                                  "instant is not moved to UTC") if text.endswith("+05:30") else ()
+        yield pytest.param(text, marks=marks, id=text)
+
+
+@pytest.mark.parametrize("text", zoned_params())
+def test_duckdb_zoned_safe_casts_of_computed_texts_into_mariadb(scratch_engine, text):
+    sql = f"SELECT TRY_CAST(x.s AS TIMESTAMPTZ) AS v FROM (SELECT '{text}' AS s) AS x"
+    duck = scratch_engine("duckdb", "zoned_texts")
+    duck.run("SET TimeZone = 'UTC'")
+    want = engine_value(duck, sql)
+    r = q.transpile(sql, "duckdb", "mysql")
+    assert r["success"], r["error"]
+    got = engine_value(scratch_engine("mysql", "zoned_texts"), r["transpiled_sql"][-1])
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"

@@ -74,6 +74,10 @@ struct Forms {
   // A blank between the time of day and its offset ('12:00:00 +05:30'), per clock (a TIME of a
   // dated text reads it as the TIMESTAMP does).
   std::array<Form, 3> blank_before_offset = {Form::Unread, Form::Unread, Form::Unread};
+  // A tab, line feed or carriage return before the text (read as a blank is, or not known here), and
+  // after it, per clock.
+  Form control_before = Form::Unread;
+  std::array<Form, 3> control_after = {Form::Unread, Form::Unread, Form::Unread};
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -111,14 +115,18 @@ constexpr SafeCastReading kReadings[] = {
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Unread, Form::Unread, Form::Read, Form::Read, Form::Read, Form::Read,
       Form::Null, Form::Null, Form::Unread},
      false, 2049},
+    // DuckDB reads a tab or a line break before the text as a blank; after it, only its DATE reads one
+    // (its TIMESTAMP and TIME read no such character after a time of day, where they read a blank).
     // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity'). Its
-    // TIMESTAMP reads blanks before the text and after a time of day, not after a date alone.
+    // TIMESTAMP reads blanks before the text and after a time of day, not after a date alone. Its
+    // TIMESTAMPTZ is an instant, read as its TIMESTAMP is and moved by an offset (a text of none is
+    // taken in UTC, the zone the targets hold its value in).
     {kDuckDB, Hour24::NextDay, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly, DatelessText::Null,
      true,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
-      std::array{Form::Read, Form::Null, Form::Read}},
-     false, 0, true},
+      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}},
+     true, 0, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
      {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
@@ -497,6 +505,12 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     else if (dated == Form::Null) no_value.push_back(binary<Kind::And>(after_blank(), has_date()));
     else if (dateless == Form::Null) no_value.push_back(binary<Kind::And>(after_blank(), not_node(has_date())));
   }
+  // A tab or a line break after the text, where the source reads none.
+  if (r.forms.control_after[static_cast<std::size_t>(type.clock)] == Form::Null) {
+    std::vector<Expression> after;
+    for (std::string_view c : {"\t", "\n", "\r"}) after.push_back(like_text(written, "%" + std::string(c)));
+    no_value.push_back(paren(any_of(std::move(after))));
+  }
   // Hour 24 as the next day's midnight: a later moment of that hour is none.
   auto midnight_24 = [&like] { return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00"))); };
   if (r.hour_24 == Hour24::NextDay && type.clock != Clock::Date)
@@ -532,7 +546,9 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), not_node(paren(reads_time_of_day()))));
   if (kCastsReadWholeTexts.has(target)) {
     Expression& operand = operand_of(node);
-    if (r.forms.padded[static_cast<std::size_t>(type.clock)] == Form::Read) operand = call("LTRIM", args_of(std::move(operand)));
+    if (r.forms.padded[static_cast<std::size_t>(type.clock)] == Form::Read)
+      operand = r.forms.control_before == Form::Read ? call("LTRIM", args_of(std::move(operand), str_lit(" \t\n\r")))
+                                                     : call("LTRIM", args_of(std::move(operand)));
     if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly)
       operand = call("SUBSTR", args_of(std::move(operand), int_lit(1), int_lit(10)));
   }
