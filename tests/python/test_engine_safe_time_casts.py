@@ -310,7 +310,9 @@ FABRIC_TYPES = (
 DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME", "TIMESTAMPTZ")
 BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"), ("TIMESTAMP", "timestamp"))
 SPARK_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"))
-SNOWFLAKE_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"), ("TIMESTAMP_NTZ", "timestamp"), ("TIME", "time"))
+# (Its DATETIME is its TIMESTAMP_NTZ, of nine digits; its TIMESTAMP_LTZ an instant, read here in UTC.)
+SNOWFLAKE_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"), ("TIMESTAMP_NTZ", "timestamp"), ("TIME", "time"),
+                   ("DATETIME", "timestamp"), ("DATETIME(9)", "timestamp"), ("TIMESTAMP_LTZ", "timestamp"))
 
 
 def decided(model, *args):
@@ -354,11 +356,21 @@ def cases():
 CASES = list(cases())
 
 
+def literal_pending(source, target, call):
+    """The literal casts still wrong, each a family of its own."""
+    if source == "snowflake" and target == "duckdb" and "(9))" in call and re.search(r"'(0001|9999)-", call):
+        return ("Snowflake's nine-digit types reach DuckDB as TIMESTAMP(9), its timestamp of nanoseconds, whose years "
+                "run from 1677 to 2262")
+    return None
+
+
 def params():
     for target in ENGINES:
         for source, call, want in CASES:
             if source != target:
-                yield pytest.param(source, target, call, want, id=f"{source}-{target}-{call}")
+                reason = literal_pending(source, target, call)
+                marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
+                yield pytest.param(source, target, call, want, marks=marks, id=f"{source}-{target}-{call}")
 
 
 def engine_value(engine, sql):

@@ -189,6 +189,8 @@ struct NamedTimeType {
   // The most digits of a second its texts may carry (T-SQL's DATETIME reads three).
   std::uint32_t most_digits;
   Day first, last;
+  // An instant kept as its UTC time, which an offset moves (Snowflake's TIMESTAMP_LTZ).
+  bool instant = false;
 };
 constexpr NamedTimeType kNamedTypes[] = {
     {kTsqlFamily, "DATETIME", 3, Held::Ticks, 3, {1753, 1, 1}, kLastDay},
@@ -198,6 +200,9 @@ constexpr NamedTimeType kNamedTypes[] = {
     {kDuckDB, "TIMESTAMP_MS", 3, Held::Digits, 9, kFirstDay, kLastDay},
     {kBigQuery, "DATETIME", 6, Held::Digits, 6, kFirstDay, kLastDay},
     {kSnowflake, "TIMESTAMPNTZ", 9, Held::Digits, 9, kFirstDay, kLastDay},
+    // (Snowflake's DATETIME is its TIMESTAMP_NTZ.)
+    {kSnowflake, "DATETIME", 9, Held::Digits, 9, kFirstDay, kLastDay},
+    {kSnowflake, "TIMESTAMPLTZ", 9, Held::Digits, 9, kFirstDay, kLastDay, true},
 };
 // TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601, the date alone
 // among them).
@@ -243,7 +248,7 @@ std::optional<TimeType> time_type_of(const DataType& t, const SafeCastReading& r
   for (const NamedTimeType& n : kNamedTypes) {
     if (!n.sources.has(source) || !iequals(name, n.name)) continue;
     if (digits && (n.held != Held::Digits || *digits > n.digits || !named_digits_read(digits, n.digits))) return std::nullopt;
-    return TimeType{Clock::Timestamp, digits.value_or(n.digits), n.held, n.most_digits, n.first, n.last};
+    return TimeType{Clock::Timestamp, digits.value_or(n.digits), n.held, n.most_digits, n.first, n.last, n.instant};
   }
   return std::nullopt;
 }
@@ -945,8 +950,9 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     // A source's own name of a timestamp of six digits or more (BigQuery's DATETIME, Snowflake's
     // TIMESTAMP_NTZ) is the tree's TIMESTAMP(6): the targets write their casts of that with every digit
     // they hold, and check its texts as they check a timestamp's.
+    // (An instant's is the tree's zoned TIMESTAMP(6), which the targets hold as its UTC time.)
     if (to->is<DT::Custom>() && type->clock == Clock::Timestamp && type->held == Held::Digits && type->digits >= 6) {
-      DataType exact = exact_type(Clock::Timestamp);
+      DataType exact = type->instant ? DataType(DT::Timestamp{6u, true}) : exact_type(Clock::Timestamp);
       if (Function* f = node.get_if<Kind::Function>()) f->args[0].get<Kind::DataType>() = std::move(exact);
       else node.get_as<Cast>()->to = std::move(exact);
     }
