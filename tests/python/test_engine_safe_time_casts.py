@@ -941,12 +941,12 @@ def test_nested_safe_casts_give_the_source_value(scratch_engine, source, target,
     texts = NESTED_SOURCE_TEXTS[source]
     sql = "SELECT t.id, " + NESTED_SHAPES[shape].format(**NESTED_TYPES[source]) + " AS v" + nested_from(texts)
     if source == "duckdb":
-        want = [_same_moment(text_of(v)) for _, v in scratch_engine("duckdb", "nested_casts").run(sql)]
+        want = [_same_moment(text_of(v)) for _, v in scratch_engine("duckdb", "safe_casts").run(sql)]
     else:
         want = [_same_moment(tsql_nested(shape, text)) for text in texts]
     r = q.transpile(sql, source, target)
     assert r["success"], r["error"]
-    got = [_same_moment(text_of(v)) for _, v in scratch_engine(target, "nested_casts").run(r["transpiled_sql"][-1])]
+    got = [_same_moment(text_of(v)) for _, v in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]}"
 
 
@@ -1024,7 +1024,7 @@ def test_safe_casts_keep_the_source_value_wherever_they_stand(scratch_engine, so
     sql = query.format(f=_placed_from(), fa=_placed_from("a"), fb=_placed_from("b"), c=cast.format(x="t.s"),
                        ca=cast.format(x="a.s"), cb=cast.format(x="b.s"), lo=lo, T=t)
     if source == "duckdb":
-        want = _cells(scratch_engine("duckdb", "placed_casts").run(sql))
+        want = _cells(scratch_engine("duckdb", "safe_casts").run(sql))
     else:
         values = [(str(i + 1), None if s is None else _same_moment(tsql(s, *reading))) for i, s in enumerate(PLACED_TEXTS)]
         want = [tuple(_same_moment(c) for c in row) for row in by_hand(values, _same_moment(lo))]
@@ -1032,7 +1032,7 @@ def test_safe_casts_keep_the_source_value_wherever_they_stand(scratch_engine, so
         want = _cells(want)
     r = q.transpile(sql, source, target)
     assert r["success"], r["error"]
-    got = _cells(scratch_engine(target, "placed_casts").run(r["transpiled_sql"][-1]))
+    got = _cells(scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1]))
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]}"
 
 
@@ -1060,10 +1060,10 @@ def control_params():
 @pytest.mark.parametrize("name, t, target", control_params())
 def test_duckdb_control_characters_around_a_computed_text(scratch_engine, target, t, name):
     sql = f"SELECT TRY_CAST(x.s AS {t}) AS v FROM (SELECT {CONTROL_TEXTS[name]} AS s) AS x"
-    want = engine_value(scratch_engine("duckdb", "control_texts"), sql)
+    want = engine_value(scratch_engine("duckdb", "safe_casts"), sql)
     r = q.transpile(sql, "duckdb", target)
     assert r["success"], r["error"]
-    got = engine_value(scratch_engine(target, "control_texts"), r["transpiled_sql"][-1])
+    got = engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1])
     if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
         got = got[:10]
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
@@ -1086,10 +1086,10 @@ def zoned_params():
 @pytest.mark.parametrize("text", zoned_params())
 def test_duckdb_zoned_safe_casts_of_computed_texts_into_mariadb(scratch_engine, text):
     sql = f"SELECT TRY_CAST(x.s AS TIMESTAMPTZ) AS v FROM (SELECT '{text}' AS s) AS x"
-    duck = scratch_engine("duckdb", "zoned_texts")
+    duck = scratch_engine("duckdb", "safe_casts")
     duck.run("SET TimeZone = 'UTC'")
     want = engine_value(duck, sql)
     r = q.transpile(sql, "duckdb", "mysql")
     assert r["success"], r["error"]
-    got = engine_value(scratch_engine("mysql", "zoned_texts"), r["transpiled_sql"][-1])
+    got = engine_value(scratch_engine("mysql", "safe_casts"), r["transpiled_sql"][-1])
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
