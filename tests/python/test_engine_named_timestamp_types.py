@@ -42,7 +42,7 @@ def timestamp_cases():
                         if target == source:
                             continue
                         marks = ()
-                        if "LTZ" in name and size is None and target == "mysql":
+                        if "LTZ" in name and size is None and target == "mysql" and (fn == "CAST" or source != "snowflake"):
                             marks = pytest.mark.xfail(strict=True, reason="issue 89: a zoned cast into MariaDB "
                                                       "is written as TIMESTAMP(x), which keeps no digit of a second")
                         elif zoned and size == 0 and target == "duckdb":

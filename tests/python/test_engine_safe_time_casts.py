@@ -307,10 +307,12 @@ FABRIC_TYPES = (
     ("DATE", "date", None), ("DATETIME2(0)", "datetime2", 0), ("DATETIME2(3)", "datetime2", 3),
     ("DATETIME2(6)", "datetime2", 6), ("TIME(0)", "time", 0), ("TIME(3)", "time", 3), ("TIME(6)", "time", 6),
 )
-DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME")
+DUCKDB_TYPES = ("DATE", "TIMESTAMP", "TIMESTAMP_S", "TIMESTAMP_MS", "TIME", "TIMESTAMPTZ")
 BIGQUERY_TYPES = (("DATE", "date"), ("DATETIME", "datetime"), ("TIME", "time"), ("TIMESTAMP", "timestamp"))
 SPARK_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"))
-SNOWFLAKE_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"), ("TIMESTAMP_NTZ", "timestamp"), ("TIME", "time"))
+# (Its DATETIME is its TIMESTAMP_NTZ, of nine digits; its TIMESTAMP_LTZ an instant, read here in UTC.)
+SNOWFLAKE_TYPES = (("DATE", "date"), ("TIMESTAMP", "timestamp"), ("TIMESTAMP_NTZ", "timestamp"), ("TIME", "time"),
+                   ("DATETIME", "timestamp"), ("DATETIME(9)", "timestamp"), ("TIMESTAMP_LTZ", "timestamp"))
 
 
 def decided(model, *args):
@@ -354,11 +356,21 @@ def cases():
 CASES = list(cases())
 
 
+def literal_pending(source, target, call):
+    """The literal casts still wrong, each a family of its own."""
+    if source == "snowflake" and target == "duckdb" and "(9))" in call and re.search(r"'(0001|9999)-", call):
+        return ("Snowflake's nine-digit types reach DuckDB as TIMESTAMP(9), its timestamp of nanoseconds, whose years "
+                "run from 1677 to 2262")
+    return None
+
+
 def params():
     for target in ENGINES:
         for source, call, want in CASES:
             if source != target:
-                yield pytest.param(source, target, call, want, id=f"{source}-{target}-{call}")
+                reason = literal_pending(source, target, call)
+                marks = pytest.mark.xfail(strict=True, reason=reason) if reason else ()
+                yield pytest.param(source, target, call, want, marks=marks, id=f"{source}-{target}-{call}")
 
 
 def engine_value(engine, sql):
@@ -378,7 +390,8 @@ def assert_source_value(scratch_engine, source, target, sql, want):
             pytest.skip("DuckDB's TIME holds 24:00:00, which no other target's does alike")
     r = q.transpile(sql, source, target)
     if not r["success"]:
-        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT", r["error"]), r["error"]
+        # (or the zoned type, where the target holds none and the text is not read here)
+        assert re.search(r"TRY_CAST|SAFE_CAST|TRY_CONVERT|a timestamp with a time zone", r["error"]), r["error"]
         return
     text = r["transpiled_sql"][-1]
     got = engine_value(scratch_engine(target, "safe_casts"), text)
@@ -830,4 +843,253 @@ def test_computed_texts_of_more_than_six_digits_keep_the_source_value_on_sqlite(
     r = q.transpile(sql, source, "sqlite")
     assert r["success"], r["error"]
     got = engine_value(scratch_engine("sqlite", "fine_seconds"), r["transpiled_sql"][-1])
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
+
+
+# A safe cast whose operand holds another: the inner one's checks make the outer operand large as it stands,
+# though it is small as written. Read as written (a safe cast read inside counts as its value), the outer one
+# translates: the text of a date or a timestamp is read by each target as the source reads it, a choice of such a
+# text and another is the choice of their safe casts, and nesting far past the bound is refused by name. The
+# references are DuckDB's engine for DuckDB, and for T-SQL the reading of each text written above from what T-SQL
+# documents (its text of a DATE or a DATETIME2 is the ISO form).
+NESTED_TEXTS = ("2024-02-29", "2024-04-31", "2023-02-29 10:00:00", "2024-02-29 10:30:00", "2024-02-29 10:30:00.123456",
+                "2024-02-29T23:59:59", "10:30:00", "20240229", "x", " 2024-03-01", "2024-02-29 24:00:00")
+# (T-SQL's reading of digits alone in a text a row computes is not written here: see the column cases above.)
+NESTED_SOURCE_TEXTS = {"duckdb": NESTED_TEXTS, "tsql": tuple(t for t in NESTED_TEXTS if not t.isdigit())}
+
+
+def nested_from(texts):
+    return " FROM (" + " UNION ALL ".join(f"SELECT {i + 1} AS id, '{t}' AS s" for i, t in enumerate(texts)) + ") AS t ORDER BY t.id"
+
+
+NESTED_FROM = nested_from(NESTED_TEXTS)
+
+
+def _chain(cast, depth):
+    """A COALESCE of the text and the safe cast's text of the one before, `depth` deep."""
+    x = "t.s"
+    for _ in range(depth):
+        x = "COALESCE(CAST(" + cast.replace("{x}", x) + " AS VARCHAR(40)), t.s)"
+    return x
+
+
+NESTED_SHAPES = {
+    # inner clock, outer clock: (shape with {inner} and {outer} type names)
+    "date-date": "TRY_CAST(CAST(TRY_CAST(t.s AS {d}) AS VARCHAR(40)) AS {d})",
+    "date-timestamp": "TRY_CAST(CAST(TRY_CAST(t.s AS {d}) AS VARCHAR(40)) AS {ts})",
+    "timestamp-date": "TRY_CAST(CAST(TRY_CAST(t.s AS {ts}) AS VARCHAR(40)) AS {d})",
+    "timestamp-timestamp": "TRY_CAST(CAST(TRY_CAST(t.s AS {ts}) AS VARCHAR(40)) AS {ts})",
+    "text-date": "TRY_CAST(TRY_CAST(t.s AS VARCHAR(40)) AS {d})",
+    "text-timestamp": "TRY_CAST(TRY_CAST(t.s AS VARCHAR(40)) AS {ts})",
+    "date-int": "TRY_CAST(CAST(TRY_CAST(t.s AS {d}) AS VARCHAR(40)) AS INT)",
+    "year-int": "TRY_CAST(SUBSTRING(CAST(TRY_CAST(t.s AS {d}) AS VARCHAR(40)), 1, 4) AS INT)",
+    "upper-date": "TRY_CAST(UPPER(CAST(TRY_CAST(t.s AS {d}) AS VARCHAR(40))) AS {d})",
+    "case-timestamp": "TRY_CAST(CASE WHEN t.id > 3 THEN CAST(TRY_CAST(t.s AS {ts}) AS VARCHAR(40)) ELSE t.s END AS {ts})",
+    "chain-1": "TRY_CAST(" + _chain("TRY_CAST({x} AS {d})", 1) + " AS {d})",
+    "chain-3": "TRY_CAST(" + _chain("TRY_CAST({x} AS {d})", 3) + " AS {d})",
+    "chain-5": "TRY_CAST(" + _chain("TRY_CAST({x} AS {ts})", 5) + " AS {ts})",
+}
+NESTED_TYPES = {"duckdb": {"d": "DATE", "ts": "TIMESTAMP"}, "tsql": {"d": "DATE", "ts": "DATETIME2(6)"}}
+
+
+def tsql_nested(shape, text):
+    """T-SQL's value of a nested shape for one text, from its reading of each text in turn."""
+    def cast(value, kind):
+        if value is None:
+            return None
+        if kind == "int":
+            return value if re.fullmatch(r"\s*[-+]?\d+\s*", value) else None
+        return tsql(value, *(("date", None) if kind == "d" else ("datetime2", 6)))
+    def chain(depth, kind):
+        x = text
+        for _ in range(depth):
+            inner = cast(x, kind)
+            x = inner if inner is not None else text
+        return x
+    inner_kind, _, outer_kind = shape.partition("-")
+    kinds = {"date": "d", "timestamp": "ts", "int": "int"}
+    if shape.startswith("chain"):
+        kind = "ts" if shape == "chain-5" else "d"
+        return cast(chain(int(shape[-1]), kind), kind)
+    if shape == "year-int":
+        inner = cast(text, "d")
+        return None if inner is None else inner[:4].lstrip("0")
+    if shape == "upper-date":
+        return cast(cast(text, "d"), "d")
+    if shape == "case-timestamp":
+        return None  # written per row below
+    inner = text if inner_kind == "text" else cast(text, kinds[inner_kind])
+    return cast(inner, kinds[outer_kind])
+
+
+def nested_params():
+    for source in sorted(NESTED_TYPES):
+        for shape in NESTED_SHAPES:
+            if source == "tsql" and shape == "case-timestamp":
+                continue
+            for target in ("mysql", "sqlite", "duckdb"):
+                if source != target:
+                    yield pytest.param(source, target, shape, id=f"{source}-{target}-{shape}")
+
+
+def _same_moment(value):
+    return value[:-9] if value is not None and value.endswith(" 00:00:00") else value
+
+
+@pytest.mark.parametrize("source, target, shape", nested_params())
+def test_nested_safe_casts_give_the_source_value(scratch_engine, source, target, shape):
+    texts = NESTED_SOURCE_TEXTS[source]
+    sql = "SELECT t.id, " + NESTED_SHAPES[shape].format(**NESTED_TYPES[source]) + " AS v" + nested_from(texts)
+    if source == "duckdb":
+        want = [_same_moment(text_of(v)) for _, v in scratch_engine("duckdb", "safe_casts").run(sql)]
+    else:
+        want = [_same_moment(tsql_nested(shape, text)) for text in texts]
+    r = q.transpile(sql, source, target)
+    assert r["success"], r["error"]
+    got = [_same_moment(text_of(v)) for _, v in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]}"
+
+
+# Nesting past the bound is refused by the cast's name, never a crash or a text past the targets' parsers.
+@pytest.mark.parametrize("depth", (8, 12, 40))
+@pytest.mark.parametrize("target", ("mysql", "sqlite"))
+def test_safe_casts_nested_past_the_bound_are_refused_by_name(target, depth):
+    sql = "SELECT t.id, " + _chain("TRY_CAST({x} AS DATE)", depth) + " AS v" + NESTED_FROM
+    r = q.transpile(sql, "duckdb", target)
+    assert not r["success"], len(r["transpiled_sql"][-1])
+    assert re.search(r"TRY_CAST|nested so deeply", r["error"]), r["error"]
+
+
+# A safe cast wherever a value can stand: compared, tested for NULL, aggregated, sorted, grouped, joined on, in a
+# CASE's condition, read from a derived table. MariaDB's CAST, which the safe cast is written as, gives NULL for a
+# day the calendar lacks only where its value is sent as a row's; elsewhere it reads '2024-04-31' as that day (a
+# WHERE keeps the row, MIN gives 0000-00-00). The references are DuckDB's engine, and for T-SQL its reading of each
+# text (written above), put through the query by hand.
+PLACED_TEXTS = ("2024-02-29", "2024-04-31", "2023-02-29 10:00:00", "2100-02-29", "x", None, "2024-03-01 10:30:00",
+                "10:61:00", "10:30:00", "2024-00-10", "0000-00-00")
+PLACED_TYPES = {  # source: (type, its lowest value of the tests, T-SQL's reading kind and digits)
+    "duckdb": (("DATE", "2024-01-01", None), ("TIMESTAMP", "2024-01-01 00:00:00", None), ("TIME", "00:00:00", None)),
+    "tsql": (("DATE", "2024-01-01", ("date", None)), ("DATETIME2(6)", "2024-01-01 00:00:00", ("datetime2", 6)),
+             ("TIME(6)", "00:00:00", ("time", 6))),
+}
+
+
+def _placed_from(alias="t"):
+    rows = " UNION ALL ".join(f"SELECT {i + 1} AS id, " + ("NULL" if s is None else f"'{s}'") + " AS s"
+                              for i, s in enumerate(PLACED_TEXTS))
+    return f"({rows}) AS {alias}"
+
+
+PLACES = {  # name: (query, with {c} the cast of t.s, {ca}/{cb} of a.s/b.s, {lo} the lowest value; T-SQL's rows)
+    "where-compare": ("SELECT t.id FROM {f} WHERE {c} >= CAST('{lo}' AS {T}) ORDER BY t.id",
+                      lambda v, lo: [(i,) for i, x in v if x is not None and x >= lo]),
+    "where-null": ("SELECT t.id FROM {f} WHERE {c} IS NULL ORDER BY t.id", lambda v, lo: [(i,) for i, x in v if x is None]),
+    "min-max": ("SELECT MIN({c}), MAX({c}) FROM {f}",
+                lambda v, lo: [(min(x for _, x in v if x is not None), max(x for _, x in v if x is not None))]),
+    "case-condition": ("SELECT t.id, CASE WHEN {c} >= CAST('{lo}' AS {T}) THEN 1 ELSE 0 END FROM {f} ORDER BY t.id",
+                       lambda v, lo: [(i, "1" if x is not None and x >= lo else "0") for i, x in v]),
+    "derived-table": ("SELECT d.id FROM (SELECT t.id, {c} AS v FROM {f}) AS d WHERE d.v >= CAST('{lo}' AS {T}) ORDER BY d.id",
+                      lambda v, lo: [(i,) for i, x in v if x is not None and x >= lo]),
+    "join-on": ("SELECT a.id, b.id FROM {fa} JOIN {fb} ON {ca} = {cb} AND a.id < b.id ORDER BY a.id, b.id",
+                lambda v, lo: [(i, j) for i, x in v for j, y in v if x is not None and x == y and i < j]),
+    "count-distinct": ("SELECT COUNT(DISTINCT {c}) FROM {f}", lambda v, lo: [(str(len({x for _, x in v if x is not None})),)]),
+    "having": ("SELECT COUNT(*) FROM {f} GROUP BY t.id HAVING MAX({c}) >= CAST('{lo}' AS {T})",
+               lambda v, lo: [("1",)] * sum(1 for _, x in v if x is not None and x >= lo)),
+    "sent-item": ("SELECT t.id, {c} AS v FROM {f} ORDER BY t.id", lambda v, lo: [(i, x) for i, x in v]),
+    "order-by": ("SELECT t.id FROM {f} ORDER BY CASE WHEN {c} IS NULL THEN 0 ELSE 1 END, {c}, t.id",
+                 lambda v, lo: [(i,) for i, _ in sorted(v, key=lambda p: (p[1] is not None, p[1] or "", int(p[0])))]),
+    "group-by": ("SELECT {c} AS v, COUNT(*) FROM {f} GROUP BY {c} ORDER BY CASE WHEN {c} IS NULL THEN 0 ELSE 1 END, 1",
+                 lambda v, lo: sorted({(x, str(sum(1 for _, y in v if y == x))) for _, x in v},
+                                      key=lambda p: (p[0] is not None, p[0] or ""))),
+}
+
+
+def placed_params():
+    for source, types in PLACED_TYPES.items():
+        for t, lo, _ in types:
+            for place in PLACES:
+                for target in ("mysql", "sqlite"):
+                    yield pytest.param(source, target, t, place, id=f"{source}-{target}-{t}-{place}")
+
+
+def _cells(rows):
+    return [tuple(_same_moment(text_of(c)) if c is not None else None for c in row) for row in rows]
+
+
+@pytest.mark.parametrize("source, target, t, place", placed_params())
+def test_safe_casts_keep_the_source_value_wherever_they_stand(scratch_engine, source, target, t, place):
+    lo, reading = next((lo, reading) for name, lo, reading in PLACED_TYPES[source] if name == t)
+    query, by_hand = PLACES[place]
+    cast = "TRY_CAST({x} AS " + t + ")"
+    sql = query.format(f=_placed_from(), fa=_placed_from("a"), fb=_placed_from("b"), c=cast.format(x="t.s"),
+                       ca=cast.format(x="a.s"), cb=cast.format(x="b.s"), lo=lo, T=t)
+    if source == "duckdb":
+        want = _cells(scratch_engine("duckdb", "safe_casts").run(sql))
+    else:
+        values = [(str(i + 1), None if s is None else _same_moment(tsql(s, *reading))) for i, s in enumerate(PLACED_TEXTS)]
+        want = [tuple(_same_moment(c) for c in row) for row in by_hand(values, _same_moment(lo))]
+        want = [tuple(int(c) if isinstance(c, str) and c.isdigit() and len(c) < 4 else c for c in row) for row in want]
+        want = _cells(want)
+    r = q.transpile(sql, source, target)
+    assert r["success"], r["error"]
+    got = _cells(scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1]))
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]}"
+
+
+# Tabs, line feeds and carriage returns around a text a row computes, as DuckDB reads them (measured on its engine,
+# the reference here): before the text as a blank; after it only by its DATE (its TIMESTAMP and TIME read a blank
+# after a time of day, but no such character). The texts are built with CHR so that every engine gets the character.
+CONTROL_TEXTS = {
+    "tab-before": "CHR(9) || '2024-02-29'", "line-feed-before-time": "CHR(10) || '10:30:00'",
+    "line-feed-after": "'2024-02-29' || CHR(10)", "tab-after-time": "'2024-02-29 10:30:00' || CHR(9)",
+    "return-after": "'2024-02-29 10:30:00' || CHR(13)", "tab-between": "'2024-02-29' || CHR(9) || '10:30:00'",
+}
+
+
+def control_params():
+    for name in sorted(CONTROL_TEXTS):
+        for t in ("DATE", "TIMESTAMP", "TIME"):
+            for target in ("mysql", "sqlite"):
+                marks = ()
+                if name == "line-feed-before-time" and t != "TIME" and target == "sqlite":
+                    marks = pytest.mark.xfail(strict=True, reason="the checks of a time of day alone trim blanks only: "
+                                              "SQLite puts the time on 2000-01-01, where DuckDB reads no date")
+                yield pytest.param(name, t, target, marks=marks, id=f"{name}-{t}-{target}")
+
+
+@pytest.mark.parametrize("name, t, target", control_params())
+def test_duckdb_control_characters_around_a_computed_text(scratch_engine, target, t, name):
+    sql = f"SELECT TRY_CAST(x.s AS {t}) AS v FROM (SELECT {CONTROL_TEXTS[name]} AS s) AS x"
+    want = engine_value(scratch_engine("duckdb", "safe_casts"), sql)
+    r = q.transpile(sql, "duckdb", target)
+    assert r["success"], r["error"]
+    got = engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1])
+    if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
+        got = got[:10]
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
+
+
+# DuckDB's TIMESTAMPTZ is an instant: a text's offset moves it to UTC, the zone the targets hold it in, and its
+# other forms read as its TIMESTAMP's do (the literal texts are in the tables above). A text a row computes with an
+# offset is not moved on MariaDB, which drops the offset.
+ZONED_COMPUTED = ("2024-02-29 10:30:00", "2024-02-29 ", "2024-02-29 24:00:00", "24:00:00", "2024-04-31 10:00:00",
+                  "2024-02-29 10:30:00+05:30")
+
+
+def zoned_params():
+    for text in ZONED_COMPUTED:
+        marks = pytest.mark.xfail(strict=True, reason="MariaDB's CAST drops an offset a row's text carries: the "
+                                  "instant is not moved to UTC") if text.endswith("+05:30") else ()
+        yield pytest.param(text, marks=marks, id=text)
+
+
+@pytest.mark.parametrize("text", zoned_params())
+def test_duckdb_zoned_safe_casts_of_computed_texts_into_mariadb(scratch_engine, text):
+    sql = f"SELECT TRY_CAST(x.s AS TIMESTAMPTZ) AS v FROM (SELECT '{text}' AS s) AS x"
+    duck = scratch_engine("duckdb", "safe_casts")
+    duck.run("SET TimeZone = 'UTC'")
+    want = engine_value(duck, sql)
+    r = q.transpile(sql, "duckdb", "mysql")
+    assert r["success"], r["error"]
+    got = engine_value(scratch_engine("mysql", "safe_casts"), r["transpiled_sql"][-1])
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"

@@ -220,7 +220,7 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS DATE) FROM t",
        "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CASE WHEN "
        "(TRIM(CAST(x AS CHAR)) LIKE '24:%' OR TRIM(CAST(x AS CHAR)) LIKE '% 24:%' OR TRIM(CAST(x AS CHAR)) LIKE '%T24:%' "
-       "COLLATE utf8mb4_bin) THEN CAST(NULL AS DATE) ELSE CAST(x AS DATE) END FROM t"},
+       "COLLATE utf8mb4_bin) THEN CAST(NULL AS DATE) ELSE ADDDATE(CAST(x AS DATE), 0) END FROM t"},
       {T::Snowflake, T::MySQL,
        "SELECT DATE_TRUNC('year', d), DATE_TRUNC('hour', d), DATE_TRUNC('minute', d), DATE_TRUNC('week', d) FROM t",
        "SELECT STR_TO_DATE(DATE_FORMAT(d, '%Y-01-01'), '%Y-%m-%d'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:00:00'), "

@@ -155,6 +155,12 @@ Result<Expression> walk_source_datetime_arithmetic(Expression statement, Dialect
 // text to a type that holds it.
 bool safe_time_casts_read(DialectType source, DialectType target);
 Result<Expression> walk_safe_time_casts(Expression statement, DialectType source, DialectType target);
+// Where the target's CAST written for a safe cast reads a day the calendar lacks as a day once it
+// is compared, sorted, grouped or aggregated, or a day of month 0 as a value: each safe cast of a
+// value each row computes to a date or time type (the checks of the source's reading too) is taken
+// through the target's sum of it and nothing.
+bool safe_casts_lax_outside_rows(DialectType source, DialectType target);
+Result<Expression> walk_safe_casts_outside_rows(Expression statement);
 // A safe cast the target writes as its CAST, inside a statement that changes data where that CAST
 // stops the statement on a text it cannot read: refused by name.
 bool safe_casts_fail_in_changes(DialectType source, DialectType target);

@@ -74,6 +74,10 @@ struct Forms {
   // A blank between the time of day and its offset ('12:00:00 +05:30'), per clock (a TIME of a
   // dated text reads it as the TIMESTAMP does).
   std::array<Form, 3> blank_before_offset = {Form::Unread, Form::Unread, Form::Unread};
+  // A tab, line feed or carriage return before the text (read as a blank is, or not known here), and
+  // after it, per clock.
+  Form control_before = Form::Unread;
+  std::array<Form, 3> control_after = {Form::Unread, Form::Unread, Form::Unread};
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -111,14 +115,18 @@ constexpr SafeCastReading kReadings[] = {
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Unread, Form::Unread, Form::Read, Form::Read, Form::Read, Form::Read,
       Form::Null, Form::Null, Form::Unread},
      false, 2049},
+    // DuckDB reads a tab or a line break before the text as a blank; after it, only its DATE reads one
+    // (its TIMESTAMP and TIME read no such character after a time of day, where they read a blank).
     // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity'). Its
-    // TIMESTAMP reads blanks before the text and after a time of day, not after a date alone.
+    // TIMESTAMP reads blanks before the text and after a time of day, not after a date alone. Its
+    // TIMESTAMPTZ is an instant, read as its TIMESTAMP is and moved by an offset (a text of none is
+    // taken in UTC, the zone the targets hold its value in).
     {kDuckDB, Hour24::NextDay, PastMicroseconds::Cut, 9, 6, 6, TimeOfDatedText::Taken, DateOfTimedText::DateOnly, DatelessText::Null,
      true,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
-      std::array{Form::Read, Form::Null, Form::Read}},
-     false, 0, true},
+      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}},
+     true, 0, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
      {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
@@ -181,6 +189,8 @@ struct NamedTimeType {
   // The most digits of a second its texts may carry (T-SQL's DATETIME reads three).
   std::uint32_t most_digits;
   Day first, last;
+  // An instant kept as its UTC time, which an offset moves (Snowflake's TIMESTAMP_LTZ).
+  bool instant = false;
 };
 constexpr NamedTimeType kNamedTypes[] = {
     {kTsqlFamily, "DATETIME", 3, Held::Ticks, 3, {1753, 1, 1}, kLastDay},
@@ -190,6 +200,9 @@ constexpr NamedTimeType kNamedTypes[] = {
     {kDuckDB, "TIMESTAMP_MS", 3, Held::Digits, 9, kFirstDay, kLastDay},
     {kBigQuery, "DATETIME", 6, Held::Digits, 6, kFirstDay, kLastDay},
     {kSnowflake, "TIMESTAMPNTZ", 9, Held::Digits, 9, kFirstDay, kLastDay},
+    // (Snowflake's DATETIME is its TIMESTAMP_NTZ.)
+    {kSnowflake, "DATETIME", 9, Held::Digits, 9, kFirstDay, kLastDay},
+    {kSnowflake, "TIMESTAMPLTZ", 9, Held::Digits, 9, kFirstDay, kLastDay, true},
 };
 // TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601, the date alone
 // among them).
@@ -235,7 +248,7 @@ std::optional<TimeType> time_type_of(const DataType& t, const SafeCastReading& r
   for (const NamedTimeType& n : kNamedTypes) {
     if (!n.sources.has(source) || !iequals(name, n.name)) continue;
     if (digits && (n.held != Held::Digits || *digits > n.digits || !named_digits_read(digits, n.digits))) return std::nullopt;
-    return TimeType{Clock::Timestamp, digits.value_or(n.digits), n.held, n.most_digits, n.first, n.last};
+    return TimeType{Clock::Timestamp, digits.value_or(n.digits), n.held, n.most_digits, n.first, n.last, n.instant};
   }
   return std::nullopt;
 }
@@ -497,6 +510,12 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     else if (dated == Form::Null) no_value.push_back(binary<Kind::And>(after_blank(), has_date()));
     else if (dateless == Form::Null) no_value.push_back(binary<Kind::And>(after_blank(), not_node(has_date())));
   }
+  // A tab or a line break after the text, where the source reads none.
+  if (r.forms.control_after[static_cast<std::size_t>(type.clock)] == Form::Null) {
+    std::vector<Expression> after;
+    for (std::string_view c : {"\t", "\n", "\r"}) after.push_back(like_text(written, "%" + std::string(c)));
+    no_value.push_back(paren(any_of(std::move(after))));
+  }
   // Hour 24 as the next day's midnight: a later moment of that hour is none.
   auto midnight_24 = [&like] { return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00"))); };
   if (r.hour_24 == Hour24::NextDay && type.clock != Clock::Date)
@@ -532,7 +551,9 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("_:%"), like("__:%"))), not_node(paren(reads_time_of_day()))));
   if (kCastsReadWholeTexts.has(target)) {
     Expression& operand = operand_of(node);
-    if (r.forms.padded[static_cast<std::size_t>(type.clock)] == Form::Read) operand = call("LTRIM", args_of(std::move(operand)));
+    if (r.forms.padded[static_cast<std::size_t>(type.clock)] == Form::Read)
+      operand = r.forms.control_before == Form::Read ? call("LTRIM", args_of(std::move(operand), str_lit(" \t\n\r")))
+                                                     : call("LTRIM", args_of(std::move(operand)));
     if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly)
       operand = call("SUBSTR", args_of(std::move(operand), int_lit(1), int_lit(10)));
   }
@@ -627,6 +648,18 @@ void chosen_by_name(const Function& f, std::vector<const Expression*>& values) {
     for (const Expression& a : f.args) values.push_back(&a);
 }
 
+// A cast or a safe cast to a text type.
+const Cast* text_cast(const Expression& v) {
+  const Cast* c = v.is(Kind::Cast)      ? &v.get<Kind::Cast>()
+                  : v.is(Kind::TryCast)  ? &v.get<Kind::TryCast>()
+                  : v.is(Kind::SafeCast) ? &v.get<Kind::SafeCast>()
+                                         : nullptr;
+  return c && !c->format && (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>() ||
+                             c->to.is<DT::TextWithLength>())
+             ? c
+             : nullptr;
+}
+
 bool is_timed_column(const Expression& v, const std::vector<const void*>& timed) {
   return v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end();
 }
@@ -647,7 +680,7 @@ bool row_text(const Expression& value, const std::vector<const void*>& timed, Di
     return (shown(sum->left) && row_text(sum->right, timed, source, depth + 1)) ||
            (shown(sum->right) && row_text(sum->left, timed, source, depth + 1));
   }
-  if (shows_text(v) || std::find(std::begin(kTextCalls), std::end(kTextCalls), v.kind()) != std::end(kTextCalls)) return true;
+  if (shows_text(v) || text_cast(v) || std::find(std::begin(kTextCalls), std::end(kTextCalls), v.kind()) != std::end(kTextCalls)) return true;
   const Function* named = v.get_if<Kind::Function>();
   // The same calls where they still stand by name (a source's LEFT, LTRIM, REPLACE, ...), and the
   // calls of its vocabulary whose value is a text whatever they are given.
@@ -680,27 +713,168 @@ bool row_text(const Expression& value, const std::vector<const void*>& timed, Di
 
 enum class TextCheck { None, Checked, Unrepeatable };
 
+// The safe casts this walk has read, by the node each became, with the type it gives: a nested
+// one's value is known to be of its type, however large its checks made it.
+struct ReadCasts {
+  std::vector<std::pair<const void*, TimeType>> made;
+  // What a reading let go of, held to the walk's end: no later node takes the place of one above.
+  std::vector<Expression> kept;
+
+  Expression made_of(Expression e, const TimeType& type) {
+    made.emplace_back(e.payload_ptr(), type);
+    return e;
+  }
+
+  const TimeType* type_of(const Expression& e) const {
+    for (const auto& [node, type] : made)
+      if (node == e.payload_ptr()) return &type;
+    return nullptr;
+  }
+};
+
+// The size of a value as the source wrote it: a safe cast read here counts as one node. The checks
+// repeat the value a fixed number of times, so its size as it stands now is bounded too, and nesting
+// cannot multiply it without end.
+constexpr std::size_t kWrittenNodes = 64;
+constexpr std::size_t kStandingNodes = 4096;
+// The size a choice's values may stand at, read one at a time.
+constexpr std::size_t kChosenNodes = 8192;
+
+// A value's size as written and as it stands, counted no further than past the bounds, and whether
+// any part of it differs at each reading.
+struct Size {
+  std::size_t written = 0, standing = 0;
+  bool volatile_part = false;
+
+  bool small_enough_to_check() const { return !volatile_part && written <= kWrittenNodes && standing <= kStandingNodes; }
+  // Whether it holds a safe cast read here, whose checks would be repeated.
+  bool holds_read_cast() const { return standing > written; }
+};
+
+Size size_of(const Expression& value, const ReadCasts& read, std::size_t most_standing = kStandingNodes) {
+  Size size;
+  std::vector<std::pair<const Expression*, bool>> work{{&value, false}};
+  std::vector<const Expression*> children;
+  while (!work.empty() && !size.volatile_part && size.written <= kWrittenNodes && size.standing <= most_standing) {
+    const auto [e, inside_read] = work.back();
+    work.pop_back();
+    ++size.standing;
+    size.volatile_part = size.volatile_part || transforms::is_volatile(*e);
+    const bool read_here = inside_read || read.type_of(*e) != nullptr;
+    if (!inside_read) ++size.written;
+    children.clear();
+    gather_children(*e, children);
+    for (const Expression* c : children) work.emplace_back(c, read_here);
+  }
+  return size;
+}
+
+// The type a value is known to hold, where it is a cast or a safe cast to a date or time type (one
+// read here included).
+// The day's and the time's sum with nothing a safe cast is taken through where the target reads it
+// loosely outside a row's value (see kSafeCastsLaxOutsideRows): the same value of the same type.
+constexpr std::string_view kDaySum = "ADDDATE", kTimeSum = "ADDTIME";
+
+const Expression* summed_with_nothing(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || !(iequals(f->name, kDaySum) || iequals(f->name, kTimeSum))) return nullptr;
+  const CompactText* n = number_text(f->args[1]);
+  return n && n->view() == "0" ? &f->args[0] : nullptr;
+}
+
+std::optional<TimeType> typed_value(const Expression& value, const ReadCasts& read, const SafeCastReading& r, DialectType source) {
+  const Expression* through = &without_parens(value);
+  while (const Expression* summed = summed_with_nothing(*through)) through = &without_parens(*summed);
+  const Expression& v = *through;
+  if (const TimeType* t = read.type_of(v)) return *t;
+  if (v.is(Kind::Cast) || v.is(Kind::TryCast) || v.is(Kind::SafeCast)) {
+    const Cast& c = v.is(Kind::Cast) ? v.get<Kind::Cast>() : v.is(Kind::TryCast) ? v.get<Kind::TryCast>() : v.get<Kind::SafeCast>();
+    if (!c.format) return time_type_of(c.to, r, source);
+  }
+  return std::nullopt;
+}
+
+// A date or a timestamp of whole digits over the calendar's whole range: its text is one form
+// wherever it is written, which every reading of a date or such a timestamp takes as it is.
+bool plain_moment(const TimeType& t, const SafeCastReading& r) {
+  return (t.clock == Clock::Date || (t.clock == Clock::Timestamp && t.held == Held::Digits && t.most_digits >= r.most_digits)) &&
+         !t.instant && day_number(t.first) == day_number(kFirstDay) && day_number(t.last) == day_number(kLastDay);
+}
+
+// The date or timestamp whose text (a cast of it to a text type) is read as a date or timestamp, with
+// its type: each target writes and reads that text as the source does, so the target's own cast is
+// right, and one to the same clock of no fewer digits gives the value itself.
+const Expression* moment_under_text(const Expression& value, const TimeType& to, const ReadCasts& read, const SafeCastReading& r,
+                                    DialectType source, TimeType& from) {
+  const Cast* c = text_cast(without_parens(value));
+  if (!c || !plain_moment(to, r)) return nullptr;
+  const std::optional<TimeType> typed = typed_value(c->this_, read, r, source);
+  if (!typed || !plain_moment(*typed, r)) return nullptr;
+  // (A source whose DATE takes no time of day reads a timestamp's text as no date.)
+  if (typed->clock == Clock::Timestamp && to.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::Refused) return nullptr;
+  from = *typed;
+  return &c->this_;
+}
+
 // A value checked as a text on each row: a column, a cast of one to a text, or, into a target of
 // kExpressionTextChecks, a value each row computes as a text, small enough to repeat (a cast to
 // another type is read by the target as that type). A text each row computes that is too large to
 // repeat, or differs at each reading, is Unrepeatable: the target's own cast would read it otherwise.
-TextCheck computed_text(const Expression& value, DialectType source, DialectType target, const std::vector<const void*>& timed) {
+TextCheck computed_text(const Expression& value, DialectType source, DialectType target, const std::vector<const void*>& timed,
+                        const TimeType& to, const SafeCastReading& r, const ReadCasts& read) {
   const Expression& v = without_parens(value);
   if (v.is(Kind::Column)) return is_timed_column(v, timed) ? TextCheck::None : TextCheck::Checked;
-  const Cast* c = v.is(Kind::Cast) ? &v.get<Kind::Cast>() : nullptr;
-  if (c && without_parens(c->this_).is(Kind::Column) &&
-      (c->to.is<DT::VarChar>() || c->to.is<DT::Char>() || c->to.is<DT::Text>() || c->to.is<DT::String>()))
-    return TextCheck::Checked;
+  if (const Cast* c = text_cast(v); c && without_parens(c->this_).is(Kind::Column)) return TextCheck::Checked;
+  TimeType from;
+  if (moment_under_text(v, to, read, r, source, from)) return TextCheck::None;
   if (!kExpressionTextChecks.has(target) || !row_text(v, timed, source)) return TextCheck::None;
-  return transforms::may_repeat_in_checks(v) ? TextCheck::Checked : TextCheck::Unrepeatable;
+  return size_of(v, read).small_enough_to_check() ? TextCheck::Checked : TextCheck::Unrepeatable;
+}
+
+// The values a choice gives, each with the condition under which it gives it, where the choice
+// repeats nothing but those conditions: COALESCE (and IFNULL, NVL, two-argument ISNULL) and a
+// searched CASE. A safe cast of the choice is the choice of the safe casts of its values.
+struct Choice {
+  std::vector<std::pair<Expression, const Expression*>> whens;
+  const Expression* otherwise = nullptr;
+};
+
+std::optional<Choice> choice_of(const Expression& value) {
+  const Expression& v = without_parens(value);
+  std::vector<const Expression*> firsts;
+  if (v.is(Kind::Coalesce)) {
+    for (const Expression& e : v.get<Kind::Coalesce>().expressions) firsts.push_back(&e);
+  } else if (v.is(Kind::IfNull) || v.is(Kind::Nvl)) {
+    const BinaryFunc& f = v.is(Kind::IfNull) ? v.get<Kind::IfNull>() : v.get<Kind::Nvl>();
+    firsts = {&f.this_, &f.expression};
+  } else if (const Function* f = v.get_if<Kind::Function>()) {
+    constexpr std::string_view kFirstOf[] = {"IFNULL", "NVL", "COALESCE", "ISNULL"};
+    if (f->args.size() < 2 || std::none_of(std::begin(kFirstOf), std::end(kFirstOf), [f](std::string_view n) { return iequals(f->name, n); }))
+      return std::nullopt;
+    if (iequals(f->name, "ISNULL") && f->args.size() != 2) return std::nullopt;
+    for (const Expression& e : f->args) firsts.push_back(&e);
+  } else if (const Case* c = v.get_if<Kind::Case>(); c && !c->operand) {
+    Choice choice;
+    for (const auto& [when, then] : c->whens) choice.whens.emplace_back(when.clone(), &then);
+    choice.otherwise = c->else_ ? &*c->else_ : nullptr;
+    return choice;
+  }
+  if (firsts.size() < 2) return std::nullopt;
+  Choice choice;
+  for (std::size_t i = 0; i + 1 < firsts.size(); ++i) choice.whens.emplace_back(not_node(is_null_node(firsts[i]->clone())), firsts[i]);
+  choice.otherwise = firsts.back();
+  return choice;
 }
 
 std::string safe_cast_name(const Expression& node) {
   return node.is(Kind::Function) ? "TRY_CONVERT" : node.is(Kind::SafeCast) ? "SAFE_CAST" : "TRY_CAST";
 }
 
+// How deep choices are read through, a safe cast of each value of one in turn.
+constexpr std::size_t kChoiceDepth = 16;
+
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target,
-                                       const std::vector<const void*>& timed) {
+                                       const std::vector<const void*>& timed, ReadCasts& read, std::size_t depth = 0) {
   const SafeCastReading* r = reading_of(source);
   if (!r) return node;
   const DataType* to = nullptr;
@@ -723,21 +897,66 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
     // A column the text shows holds a date or a time is no text: its own value is cast.
     if (!type || !kComputedTextChecks.has(target)) return node;
-    const TextCheck check = computed_text(*value, source, target, timed);
-    if (check == TextCheck::None) return node;
-    if (check == TextCheck::Unrepeatable)
-      return unexpected(Error::unsupported(safe_cast_name(node) + " of a text each row computes, too large to check or differing at each reading",
-                                           dialect_name(target)));
+    TimeType from;
+    if (const Expression* moment = moment_under_text(*value, *type, read, *r, source, from);
+        moment && from.clock == type->clock && (from.clock == Clock::Date || type->digits >= from.digits)) {
+      Expression same = std::move(const_cast<Expression&>(*moment));
+      read.kept.push_back(std::move(node));
+      return same;
+    }
+    TextCheck check = computed_text(*value, source, target, timed, *type, *r, read);
+    if (check == TextCheck::None) return read.made_of(std::move(node), *type);
+    // A choice holding a safe cast read here is the choice of its values' safe casts, each checked
+    // alone: only the choice's own conditions are repeated, not the checks of the one inside.
+    // (Each value keeps its size: the choice's conditions double it, so past a bound it is refused.)
+    std::optional<Choice> choice;
+    if (check != TextCheck::None && depth < kChoiceDepth) {
+      const Size size = size_of(*value, read, kChosenNodes);
+      if (size.holds_read_cast()) {
+        if (size.standing > kChosenNodes) check = TextCheck::Unrepeatable;
+        else choice = choice_of(*value);
+      }
+    }
+    if (check == TextCheck::Unrepeatable || choice) {
+      if (!choice)
+        return unexpected(Error::unsupported(safe_cast_name(node) + " of a text each row computes, too large to check or differing at each reading",
+                                             dialect_name(target)));
+      // (The choice's values stand in the operand, held on while each is read.)
+      read.kept.push_back(std::move(operand_of(node)));
+      operand_of(node) = null_node();
+      // (Each value is taken out of the operand: a safe cast read in it stays known as one.)
+      auto cast_of_value = [&](const Expression* v) -> Result<Expression> {
+        Expression one = node.clone();
+        operand_of(one) = v ? std::move(const_cast<Expression&>(*v)) : null_node();
+        return read_safe_time_cast(std::move(one), source, target, timed, read, depth + 1);
+      };
+      std::vector<std::pair<Expression, Expression>> whens;
+      for (auto& [when, then] : choice->whens) {
+        Result<Expression> cast = cast_of_value(then);
+        if (!cast) return cast;
+        whens.emplace_back(std::move(when), std::move(*cast));
+      }
+      Result<Expression> otherwise = cast_of_value(choice->otherwise);
+      if (!otherwise) return otherwise;
+      read.kept.push_back(std::move(node));
+      return read.made_of(case_node(std::nullopt, std::move(whens), std::move(*otherwise)), *type);
+    }
     const Expression x = value->clone();
+    // (The cast to whole minutes is built anew: the value as written is held on.)
+    if (type->held == Held::Minutes) {
+      read.kept.push_back(std::move(operand_of(node)));
+      operand_of(node) = x.clone();
+    }
     // A source's own name of a timestamp of six digits or more (BigQuery's DATETIME, Snowflake's
     // TIMESTAMP_NTZ) is the tree's TIMESTAMP(6): the targets write their casts of that with every digit
     // they hold, and check its texts as they check a timestamp's.
+    // (An instant's is the tree's zoned TIMESTAMP(6), which the targets hold as its UTC time.)
     if (to->is<DT::Custom>() && type->clock == Clock::Timestamp && type->held == Held::Digits && type->digits >= 6) {
-      DataType exact = exact_type(Clock::Timestamp);
+      DataType exact = type->instant ? DataType(DT::Timestamp{6u, true}) : exact_type(Clock::Timestamp);
       if (Function* f = node.get_if<Kind::Function>()) f->args[0].get<Kind::DataType>() = std::move(exact);
       else node.get_as<Cast>()->to = std::move(exact);
     }
-    return checked_safe_time_cast(std::move(node), x, *type, *r, target);
+    return read.made_of(checked_safe_time_cast(std::move(node), x, *type, *r, target), *type);
   }
   const std::optional<WrittenMoment> written = type ? written_moment(text->view()) : std::nullopt;
   if (!written) return node;
@@ -798,7 +1017,73 @@ std::optional<std::string> failing_safe_cast(const Expression& e) {
   return std::string("TRY_CONVERT") + (t ? " to " + parser::data_type_to_sql(*t) : std::string());
 }
 
+// Targets whose CAST of a text, written for a safe cast, gives NULL for a day the calendar lacks
+// only where its value is sent as a row's: compared, sorted, grouped or aggregated it is read as
+// that day ('2024-04-31' kept by a WHERE, MIN giving 0000-00-00), and a day of month 0 or year 0
+// is a value even there ('2024-00-10'). A day's sum with nothing, their ADDDATE (ADDTIME of a
+// time), gives NULL for every such text wherever it stands, and keeps the type.
+constexpr DialectSet kSafeCastsLaxOutsideRows = DialectSet::of(DialectType::MySQL);
+
+enum class CastClock { None, Day, Time };
+
+// What a safe cast's type counts: days (a date or a timestamp), a time of day, or neither.
+CastClock clock_of_cast_type(const DataType& t) {
+  if (t.is<DT::Date>() || t.is<DT::Timestamp>()) return CastClock::Day;
+  if (t.is<DT::Time>()) return CastClock::Time;
+  const auto* custom = t.get_if<DT::Custom>();
+  if (!custom) return CastClock::None;
+  std::string_view name = custom->name;
+  if (const std::size_t open = name.find('('); open != std::string_view::npos) name = name.substr(0, open);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (iequals(name, "TIME")) return CastClock::Time;
+  constexpr std::string_view kDayTypes[] = {"DATE", "DATETIME", "DATETIME2", "SMALLDATETIME", "DATETIMEOFFSET", "TIMESTAMP",
+                                            "TIMESTAMPTZ", "TIMESTAMP_NTZ", "TIMESTAMP_LTZ", "TIMESTAMP_TZ", "TIMESTAMP_S",
+                                            "TIMESTAMP_MS", "TIMESTAMP_NS"};
+  return std::any_of(std::begin(kDayTypes), std::end(kDayTypes), [name](std::string_view n) { return iequals(name, n); })
+             ? CastClock::Day
+             : CastClock::None;
+}
+
+// The clock of a safe cast of a value each row computes (a literal text is worked out, and a
+// column the text shows holds a date or a time is of its type already).
+CastClock computed_safe_cast(const Expression& e, const std::vector<const void*>& timed) {
+  const DataType* to = nullptr;
+  const Expression* value = nullptr;
+  if (e.is(Kind::TryCast) || e.is(Kind::SafeCast)) {
+    const Cast& c = e.is(Kind::TryCast) ? e.get<Kind::TryCast>() : e.get<Kind::SafeCast>();
+    to = &c.to;
+    value = &c.this_;
+  } else if (const Function* f = e.get_if<Kind::Function>(); f && iequals(f->name, "TRY_CONVERT") && f->args.size() >= 2) {
+    to = f->args[0].get_if<Kind::DataType>();
+    value = &f->args[1];
+  }
+  if (!to || !value) return CastClock::None;
+  const Expression& v = without_parens(*value);
+  if (v.is(Kind::Null) || string_text(v) || is_timed_column(v, timed)) return CastClock::None;
+  return clock_of_cast_type(*to);
+}
+
 }  // namespace
+
+bool safe_casts_lax_outside_rows(DialectType source, DialectType target) {
+  return source != target && kSafeCastsLaxOutsideRows.has(target) && generator_dialect_facts(target).try_cast_form == TryCastForm::Cast;
+}
+
+Result<Expression> walk_safe_casts_outside_rows(Expression statement) {
+  const std::vector<const void*> timed = shown_timed_columns(statement);
+  // Top-down on a work list of its own; nothing below a safe cast is taken twice.
+  std::vector<Expression*> work{&statement};
+  while (!work.empty()) {
+    Expression* e = work.back();
+    work.pop_back();
+    if (const CastClock clock = computed_safe_cast(*e, timed); clock != CastClock::None) {
+      *e = call(clock == CastClock::Time ? kTimeSum : kDaySum, args_of(std::move(*e), int_lit(0)));
+      e = &e->get<Kind::Function>().args[0];
+    }
+    for_each_child(*e, [&work](Expression& child) { work.push_back(&child); });
+  }
+  return statement;
+}
 
 bool safe_casts_fail_in_changes(DialectType, DialectType target) {
   return kCastsFailInChanges.has(target) &&
@@ -819,8 +1104,9 @@ bool safe_time_casts_read(DialectType source, DialectType target) {
 
 Result<Expression> walk_safe_time_casts(Expression statement, DialectType source, DialectType target) {
   const std::vector<const void*> timed = shown_timed_columns(statement);
+  ReadCasts read;
   return rewrite_walk(std::move(statement), acting_on({Kind::TryCast, Kind::SafeCast, Kind::Function}, [&](Expression node) {
-                        return read_safe_time_cast(std::move(node), source, target, timed);
+                        return read_safe_time_cast(std::move(node), source, target, timed, read);
                       }));
 }
 
