@@ -1097,7 +1097,6 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::add_constraint_own_add, true, {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB, D::Redshift}},
       {&F::add_column_bare_add, true, {D::Snowflake}},
       {&F::alter_table_one_action, true, {D::SQLite, D::DuckDB}},
-      {&F::round_places_integer, true, {D::DuckDB}},
       {&F::add_column_parenthesized, true, {D::Athena}},
       {&F::alter_column_type_as_modify, true, {D::MySQL}},
       {&F::alter_column_type_as_change, true, {D::Hive}},

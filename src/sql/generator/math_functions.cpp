@@ -49,21 +49,7 @@ GenStatus Generator::visit_Floor(const FloorFunc& f) {
   return {};
 }
 
-GenStatus Generator::visit_Round(const RoundFunc& r) {
-  const Expression* shown = r.decimals ? &*r.decimals : nullptr;
-  if (shown && shown->is(Kind::Neg)) shown = &shown->get<Kind::Neg>().this_;
-  const Literal* places = shown ? shown->get_if<Kind::Literal>() : nullptr;
-  if (!r.decimals || !facts_->round_places_integer || (places && places->get_if<Literal::Number>()))
-    return keyword_call(*this, "ROUND", r.this_, r.decimals);
-  // A computed count of places is of the type it is computed in (a length is a BIGINT).
-  kw("ROUND");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(r.this_));
-  output += ", CAST(";
-  QL_GEN_TRY(generate_subexpression(*r.decimals));
-  output += " AS INTEGER))";
-  return {};
-}
+GenStatus Generator::visit_Round(const RoundFunc& r) { return keyword_call(*this, "ROUND", r.this_, r.decimals); }
 
 GenStatus Generator::visit_Power(const BinaryFunc& p) {
   if (!forms_of(*this).power_operator) return generate_function_form(forms_of(*this).power, p.this_, p.expression);
