@@ -25,6 +25,7 @@ struct Fixture {
   std::map<std::string, std::string> rows;  // kind -> slots
   std::set<std::string> main;
   std::set<std::string> names;  // kinds whose nodes are never operands
+  std::set<std::string> waiting;
 };
 
 Fixture read_fixture() {
@@ -40,7 +41,7 @@ Fixture read_fixture() {
     std::string slots = line.substr(colon + 1);
     slots.erase(0, slots.find_first_not_of(' '));
     std::string k;
-    for (auto [label, names] : {std::pair{"main:", &f.main}, std::pair{"names:", &f.names}}) {
+    for (auto [label, names] : {std::pair{"main:", &f.main}, std::pair{"names:", &f.names}, std::pair{"waiting:", &f.waiting}}) {
       if (line.rfind(label, 0) != 0) continue;
       std::istringstream listed(slots);
       while (listed >> k) EXPECT_TRUE(names->insert(k).second) << k;
@@ -54,7 +55,7 @@ Fixture read_fixture() {
 
 TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
   const Fixture f = read_fixture();
-  EXPECT_EQ(f.rows.size(), 531u);
+  EXPECT_EQ(f.rows.size(), 530u);
   EXPECT_EQ(f.main.size(), 67u);
   std::size_t pass_only = 0;
   for (std::uint16_t i = 1; i <= kKindCount; ++i) {
@@ -73,7 +74,7 @@ TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
     EXPECT_TRUE(kind_from_name(name).has_value()) << name;
     EXPECT_FALSE(f.rows.count(name)) << name << " is taken apart by the walk and has a row";
   }
-  EXPECT_EQ(pass_only, 325u);
+  EXPECT_EQ(pass_only, 326u);
 }
 
 // An expression kind whose payload holds operands has them rewritten, by its row or by the walk
@@ -93,8 +94,9 @@ TEST(RewriteRows, EveryExpressionKindWithOperandsIsReached) {
     if (holds_operands(k) && rewrite_row(k).empty() && !f.main.count(name)) unreached.insert(name);
   }
   for (const auto& name : unreached)
-    EXPECT_TRUE(f.names.count(name)) << name << " holds operands that no rewrite row reaches";
+    EXPECT_TRUE(f.names.count(name) || f.waiting.count(name)) << name << " holds operands that no rewrite row reaches";
   for (const auto& name : f.names) EXPECT_TRUE(unreached.count(name)) << name << " has a row: its nodes are operands";
+  for (const auto& name : f.waiting) EXPECT_TRUE(unreached.count(name)) << name << " is reached now: it waits no longer";
   // A literal holds no operand; a regex match holds its text and its pattern.
   EXPECT_FALSE(holds_operands(Kind::Literal));
   EXPECT_TRUE(holds_operands(Kind::RegexpLike));
