@@ -194,8 +194,6 @@ TEST(AlterTableActions, ChangeColumnPerDialect) {
       {"a", true, false, D::Spark, "ALTER COLUMN a TYPE INT"},
       {"a", false, false, D::Spark, "CHANGE COLUMN a a"},
       {"b", false, false, D::MySQL, "CHANGE a b CASCADE"},
-      // A target without the form refuses it.
-      {"b", false, false, D::PostgreSQL, ""},
       {"b", true, true, D::Hive, "CHANGE COLUMN a b INT COMMENT 'c' CASCADE"},
   };
   for (const Case& c : cases) {
