@@ -172,6 +172,33 @@ BY_ARGUMENT = [
     ("teradata", "7 / 2", 3, ()),
     ("teradata", "-7 / 2", -3, ()),
     ("teradata", "7.0 / 2", 3.5, ()),
+    # T-SQL reads a number written with a fraction where a call takes an INT by cutting the fraction away.
+    ("tsql", "CHAR(255.9)", "\u00ff", ()),
+    ("tsql", "CHAR(65.99)", "A", ()),
+    ("tsql", "NCHAR(65.7)", "A", ()),
+    ("tsql", "LEFT('abc', 1.9)", "a", ()),
+    ("tsql", "RIGHT('abc', 1.9)", "c", ()),
+    ("tsql", "LEFT('abc', (2.5))", "ab", ()),
+    ("tsql", "LEFT('abc', COALESCE(NULL, 2.5))", "ab", ()),
+    ("tsql", "LEFT('abc', -0.5)", "", ()),
+    ("tsql", "SUBSTRING('abcd', 1.9, 2.9)", "ab", ()),
+    ("tsql", "REPLICATE('ab', 2.9)", "abab", ()),
+    ("tsql", "SPACE(2.9) + '|'", "  |", ()),
+    ("tsql", "STUFF('abcdef', 2.5, 3.7, 'X')", "aXef", ()),
+    ("tsql", "CHARINDEX('b', 'abcb', 2.9)", 2, ()),
+    ("tsql", "ROUND(1.2345, 2.9)", 1.23, ()),
+    # The name of a numbered date part is its number as text.
+    ("tsql", "DATENAME(year, CAST('2024-03-05' AS DATE))", "2024", ()),
+    ("tsql", "DATENAME(yyyy, CAST('2024-03-05' AS DATE))", "2024", ()),
+    ("tsql", "DATENAME(quarter, CAST('2024-08-05' AS DATE))", "3", ()),
+    ("tsql", "DATENAME(day, CAST('2024-03-05' AS DATE))", "5", ()),
+    ("tsql", "DATENAME(dd, CAST('2024-03-05' AS DATE))", "5", ()),
+    ("tsql", "DATENAME(dayofyear, CAST('2024-03-05' AS DATE))", "65", ()),
+    ("tsql", "DATENAME(hour, CAST('2024-03-05 14:07:09' AS DATETIME2))", "14", ()),
+    ("tsql", "DATENAME(minute, CAST('2024-03-05 14:07:09' AS DATETIME2))", "7", ()),
+    ("tsql", "DATENAME(second, CAST('2024-03-05 14:07:09' AS DATETIME2))", "9", ()),
+    ("tsql", "DATENAME(year, CAST(NULL AS DATE))", None, ()),
+    ("tsql", "DATENAME(month, CAST('2024-03-05' AS DATE))", "March", ()),
 ]
 
 
@@ -180,6 +207,33 @@ BY_ARGUMENT = [
                  marks=[_ANSWERS_OTHERWISE] if target in otherwise else [])
     for source, call, expected, otherwise in BY_ARGUMENT for target in ENGINES])
 def test_a_call_at_the_edge_of_its_arguments(engine_servers, source, call, expected, target):
+    status, text = translated_expression(q, f"SELECT {call} AS p", source, target)
+    assert status == "ok", text
+    [value] = run_batch(engine_servers.get(target).database("call_forms"), [text])
+    assert same(value, expected), f"{call} -> {text}: {value!r}, the source's {expected!r}"
+
+
+# Calls nested in a call of a kind of its own (a prefix test, an arc tangent, a JSON value) are translated as
+# anywhere else. The references are the sources' documented values; DuckDB's run on DuckDB as written too.
+CALLS_INSIDE_CALLS = [
+    ("clickhouse", "startsWith(lowerUTF8('ABC'), 'ab')", 1),
+    ("clickhouse", "endsWith(lowerUTF8('ABC'), 'bc')", 1),
+    ("clickhouse", "endsWith(lowerUTF8('ABC'), 'ab')", 0),
+    ("clickhouse", "atan2(lengthUTF8('ab'), 2)", math.atan2(2, 2)),
+    ("clickhouse", "round(2.3456, lengthUTF8('ab'))", 2.35),
+    ("duckdb", "starts_with(lower(CAST(strlen('ab') AS VARCHAR)), '2')", 1),
+    ("duckdb", "ends_with(CAST(strlen('abc') AS VARCHAR), '2')", 0),
+    ("duckdb", "atan2(strlen('ab'), 2)", math.atan2(2, 2)),
+    ("spark", "startswith(space(2), ' ')", 1),
+    ("spark", "endswith(space(2), 'a')", 0),
+    ("spark", "atan2(length(space(2)), 2)", math.atan2(2, 2)),
+    ("tsql", "JSON_VALUE('{\"a\":\"' + CHAR(65) + '\"}', '$.a')", "A"),
+]
+
+
+@pytest.mark.parametrize("source, call, expected, target", [
+    pytest.param(s, c, v, t, id=f"{s}:{c}->{t}") for s, c, v in CALLS_INSIDE_CALLS for t in ENGINES])
+def test_a_call_inside_a_call_of_its_own_kind_is_translated(engine_servers, source, call, expected, target):
     status, text = translated_expression(q, f"SELECT {call} AS p", source, target)
     assert status == "ok", text
     [value] = run_batch(engine_servers.get(target).database("call_forms"), [text])
@@ -240,6 +294,42 @@ def test_oracle_float_constants_are_their_values(engine_servers, target):
 def test_clickhouse_float_words_are_their_values(engine_servers, target):
     check_float_constants(engine_servers.get(target).database("call_forms"), target, "clickhouse",
                           CLICKHOUSE_FLOAT_WORDS)
+
+
+# ClickHouse divides by zero to an infinity of the dividend's sign, 0 / 0 to NaN (its documentation's values; no
+# ClickHouse engine here): (the division, its value, the specials its form needs, the name a target whose doubles
+# hold too few refuses). A divisor the text shows as zero is judged as written; one it computes is tested for
+# zero where the target's doubles hold both specials.
+CLICKHOUSE_DIVISIONS = [
+    ("1 / 0", math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("-1 / 0", -math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("2.5 / 0.0", math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("0 / 0", "nan", {"nan"}, "0 / 0 giving NaN"),
+    ("(1 + 1) / 0", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
+    ("(1 - 3) / 0", -math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
+    ("(2 - 2) / (1 - 1)", "nan", {"inf", "nan"}, None),
+    ("3 / (2 - 2)", math.inf, {"inf", "nan"}, None),
+    ("3 / (4 - 2)", 1.5, set(), None),
+    ("(1 + 2) / 0 + 1", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
+]
+COMPUTED_ZERO_AS_NULL = pytest.mark.xfail(strict=True, reason="waits on a division by a zero the text computes into "
+                                                              "a target whose doubles hold no infinity or NaN: it "
+                                                              "gives NULL there")
+
+
+@pytest.mark.parametrize("expr, value, needs, refused, target", [
+    pytest.param(e, v, n, r, t, id=f"{e}->{t}",
+                 marks=[COMPUTED_ZERO_AS_NULL] if r is None and n and not n <= HOLDS_SPECIALS[t] else [])
+    for e, v, n, r in CLICKHOUSE_DIVISIONS for t in ENGINES])
+def test_a_clickhouse_division_by_zero_is_an_infinity_or_nan(engine_servers, expr, value, needs, refused, target):
+    result = q.transpile(f"SELECT {expr}", "clickhouse", target)
+    if refused and not needs <= HOLDS_SPECIALS[target]:
+        assert result == {**result, "success": False, "error": f"Unsupported: {refused} is not supported in {target}"}
+        return
+    assert result["success"], result
+    [[got]] = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    ok = got is not None and (math.isnan(float(got)) if value == "nan" else float(got) == pytest.approx(value))
+    assert ok, f"{expr} -> {result['transpiled_sql'][0]}: {got!r}, not {value!r}"
 
 
 def sense_probes(source):

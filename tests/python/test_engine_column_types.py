@@ -190,3 +190,28 @@ def test_an_unsigned_column_refuses_a_number_above_its_largest(scratch_engine, c
         with pytest.raises(EngineError):
             engine.script(f"INSERT INTO t_uns (c) VALUES ({maximum + 1})")
         assert [int(r[0]) for r in engine.run("SELECT c FROM t_uns")] == [maximum], f"{dialect}: {text}"
+
+
+# A signed TINYINT or MEDIUMINT holds one byte's or three bytes' numbers: the column its translation creates holds
+# the same ones where the target's type holds more (a check), or holds no negative number (a wider type). The
+# source engine runs every case as the reference.
+SIGNED_RANGES = [("mysql", "TINYINT", -128, 127), ("mysql", "TINYINT(4)", -128, 127),
+                 ("mysql", "MEDIUMINT", -8388608, 8388607), ("mysql", "MEDIUMINT(9)", -8388608, 8388607),
+                 ("duckdb", "TINYINT", -128, 127)]
+
+
+@pytest.mark.parametrize("source, column, smallest, largest, target", [
+    (s, c, lo, hi, t) for s, c, lo, hi in SIGNED_RANGES for t in ENGINES if t != s])
+def test_a_signed_narrow_integer_column_holds_its_range_alone(scratch_engine, source, column, smallest, largest,
+                                                              target):
+    script = f"CREATE TABLE t_sgn (c {column})"
+    result = q.transpile(script, source, target)
+    assert result["success"], result
+    for dialect, text in ((source, script), (target, "; ".join(result["transpiled_sql"]))):
+        engine = scratch_engine(dialect, "signed_ranges")
+        engine.script(text)
+        engine.script(f"INSERT INTO t_sgn (c) VALUES ({smallest}); INSERT INTO t_sgn (c) VALUES ({largest})")
+        for outside in (smallest - 1, largest + 1):
+            with pytest.raises(EngineError):
+                engine.script(f"INSERT INTO t_sgn (c) VALUES ({outside})")
+        assert sorted(int(r[0]) for r in engine.run("SELECT c FROM t_sgn")) == [smallest, largest], f"{dialect}: {text}"

@@ -1424,3 +1424,56 @@ def test_a_key_on_a_text_column_holds_or_is_refused_by_name(scratch_engine, sour
     engine.script("INSERT INTO tk (id, v) VALUES ('a', 1)")
     with pytest.raises(Exception, match="(?i)unique|duplicate|constraint"):
         engine.script("INSERT INTO tk (id, v) VALUES ('a', 1)")
+
+
+# MySQL's MODIFY and CHANGE restate a column whole (its NOT NULL, its default, its place): a target without the form
+# refuses it by name, one with it runs it. MariaDB, the source, runs each script first.
+RESTATING_ALTERS = [
+    ("ALTER TABLE rw MODIFY v BIGINT NOT NULL", "MODIFY"),
+    ("ALTER TABLE rw MODIFY COLUMN v INT DEFAULT 3 AFTER id", "MODIFY"),
+    ("ALTER TABLE rw CHANGE v w BIGINT", "CHANGE"),
+    ("ALTER TABLE rw CHANGE COLUMN v w INT NOT NULL DEFAULT 0", "CHANGE"),
+    ("ALTER TABLE rw ADD COLUMN x INT, MODIFY v BIGINT NOT NULL", "MODIFY"),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("alter,form", RESTATING_ALTERS)
+def test_a_restating_alter_is_refused_by_name_where_the_target_lacks_it(scratch_engine, alter, form, target):
+    script = f"CREATE TABLE rw (id INT PRIMARY KEY, v INT);\n{alter}"
+    scratch_engine("mysql", "ddl").script(script)
+    result = q.transpile(script, "mysql", DIALECT[target])
+    if target == "mysql":
+        assert result["success"], result
+        scratch_engine("mysql", "ddl").script(";\n".join(result["transpiled_sql"]))
+        return
+    assert not result["success"], result
+    assert result["error"] == f"Unsupported: ALTER TABLE ... {form} is not supported in {DIALECT[target]}", result
+
+
+# An ALTER TABLE of several actions, into a target whose ALTER TABLE takes one, is one statement an action in their
+# order: the table then holds the same columns and rows. The source engine runs the script first.
+SEVERAL_ACTIONS = [
+    ("mysql", "CREATE TABLE ma (id INT PRIMARY KEY, v INT);\nALTER TABLE ma ADD COLUMN x INT, ADD COLUMN y VARCHAR(5)",
+     "INSERT INTO ma (id, v, x, y) VALUES (1, 2, 3, 'a')"),
+    ("mysql", "CREATE TABLE mb (id INT PRIMARY KEY, v INT);\nALTER TABLE mb ADD COLUMN z INT DEFAULT 4, DROP COLUMN v",
+     "INSERT INTO mb (id) VALUES (1)"),
+    ("postgres", "CREATE TABLE mc (id INT PRIMARY KEY, v INT);\nALTER TABLE mc ADD COLUMN w INT, ADD COLUMN u INT DEFAULT 9",
+     "INSERT INTO mc (id, w) VALUES (1, 2)"),
+]
+
+
+@pytest.mark.parametrize("target", ["sqlite", "duckdb"])
+@pytest.mark.parametrize("source,script,insert", SEVERAL_ACTIONS)
+def test_an_alter_of_several_actions_is_one_statement_each_where_the_target_takes_one(scratch_engine, source, script,
+                                                                                     insert, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert result["success"], result
+    table = script.split()[2]
+    rows = {}
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script(insert)
+        rows[engine_name] = [tuple(r) for r in engine.run(f"SELECT * FROM {table} ORDER BY id")]
+    assert rows[target] == rows[source], result["transpiled_sql"]

@@ -864,6 +864,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, add_column_shares_add, false)                                      \
   X(bool, add_column_bare_add, false)                                        \
   X(bool, add_constraint_own_add, false)                                     \
+  /* ALTER TABLE takes one action: several are one statement each */       \
+  X(bool, alter_table_one_action, false)                                     \
   X(bool, add_column_parenthesized, false)                                   \
   X(std::string_view, add_columns_keyword, "ADD COLUMNS")                    \
   X(bool, alter_column_type_as_modify, false)                                \
@@ -898,6 +900,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, auto_increment_seed_step, true)                                    \
   /* ALTER TABLE ... MODIFY COLUMN is a form of the target */                \
   X(bool, modify_column_keyword, true)                                       \
+  /* ALTER TABLE ... CHANGE [COLUMN] old new type is a form of the target */  \
+  X(bool, change_column_keyword, true)                                       \
   /* ALTER ... OWNER TO and ALTER COLUMN ... ADD GENERATED AS IDENTITY */  \
   /* are read; elsewhere they are refused */                                 \
   X(bool, alter_owner_to, true)                                        \

@@ -1096,6 +1096,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       // ADD CONSTRAINT a ..., ADD CONSTRAINT b ...: a run of added constraints repeats ADD there.
       {&F::add_constraint_own_add, true, {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB, D::Redshift}},
       {&F::add_column_bare_add, true, {D::Snowflake}},
+      {&F::alter_table_one_action, true, {D::SQLite, D::DuckDB}},
       {&F::add_column_parenthesized, true, {D::Athena}},
       {&F::alter_column_type_as_modify, true, {D::MySQL}},
       {&F::alter_column_type_as_change, true, {D::Hive}},
@@ -1126,6 +1127,9 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::modify_column_keyword, false,
        {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB, D::Trino,
         D::Presto, D::Athena, D::BigQuery, D::TSQL, D::Fabric}},
+      {&F::change_column_keyword, false,
+       {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB, D::Trino,
+        D::Presto, D::Athena, D::BigQuery, D::TSQL, D::Fabric, D::Oracle, D::Snowflake, D::ClickHouse}},
       {&F::alter_owner_to, false,
        all_but({D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB})},
       {&F::alter_column_add_identity, false, all_but({D::PostgreSQL})},

@@ -2,6 +2,8 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/generator/internal.hpp"
 
+#include "base/ascii.hpp"
+
 namespace vernatic {
 
 namespace {
@@ -515,6 +517,11 @@ GenStatus Generator::write_alter_action(const AlterTableAction::OwnerTo& o, Alte
 
 template <>
 GenStatus Generator::write_alter_action(const AlterTableAction::Raw& r, AlterPlace) {
+  // A column restated whole (its NOT NULL, DEFAULT, place) is kept as written: a target without
+  // the form would read none of it.
+  const std::string_view head = std::string_view(r.sql).substr(0, std::string_view(r.sql).find(' '));
+  if (!facts_->modify_column_keyword && quorlane::base::ascii_iequals(head, "MODIFY")) return refuse("ALTER TABLE ... MODIFY");
+  if (!facts_->change_column_keyword && quorlane::base::ascii_iequals(head, "CHANGE")) return refuse("ALTER TABLE ... CHANGE");
   output += r.sql;
   return {};
 }
@@ -605,6 +612,7 @@ GenStatus Generator::write_change_column_action(const AlterTableAction::ChangeCo
     sp();
     return generate_identifier(c.new_name);
   }
+  if (!facts_->change_column_keyword) return refuse("ALTER TABLE ... CHANGE");
   kw(c.data_type ? "CHANGE COLUMN" : "CHANGE");
   sp();
   QL_GEN_TRY(generate_identifier(c.old_name));

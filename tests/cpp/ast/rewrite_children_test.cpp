@@ -24,6 +24,7 @@ using rewrite_text::row_text;
 struct Fixture {
   std::map<std::string, std::string> rows;  // kind -> slots
   std::set<std::string> main;
+  std::set<std::string> names;  // kinds whose nodes are never operands
   std::set<std::string> waiting;
 };
 
@@ -40,7 +41,7 @@ Fixture read_fixture() {
     std::string slots = line.substr(colon + 1);
     slots.erase(0, slots.find_first_not_of(' '));
     std::string k;
-    for (auto [label, names] : {std::pair{"main:", &f.main}, std::pair{"waiting:", &f.waiting}}) {
+    for (auto [label, names] : {std::pair{"main:", &f.main}, std::pair{"names:", &f.names}, std::pair{"waiting:", &f.waiting}}) {
       if (line.rfind(label, 0) != 0) continue;
       std::istringstream listed(slots);
       while (listed >> k) EXPECT_TRUE(names->insert(k).second) << k;
@@ -54,7 +55,7 @@ Fixture read_fixture() {
 
 TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
   const Fixture f = read_fixture();
-  EXPECT_EQ(f.rows.size(), 242u);
+  EXPECT_EQ(f.rows.size(), 530u);
   EXPECT_EQ(f.main.size(), 67u);
   std::size_t pass_only = 0;
   for (std::uint16_t i = 1; i <= kKindCount; ++i) {
@@ -73,11 +74,11 @@ TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
     EXPECT_TRUE(kind_from_name(name).has_value()) << name;
     EXPECT_FALSE(f.rows.count(name)) << name << " is taken apart by the walk and has a row";
   }
-  EXPECT_EQ(pass_only, 614u);
+  EXPECT_EQ(pass_only, 326u);
 }
 
 // An expression kind whose payload holds operands has them rewritten, by its row or by the walk
-// itself: a kind added without a row fails here, and so does a waiting kind that has one now.
+// itself: a kind added without a row fails here, unless its nodes are only names or path steps.
 TEST(RewriteRows, EveryExpressionKindWithOperandsIsReached) {
   const Fixture f = read_fixture();
   static constexpr KindGroup kExpressionGroups[] = {
@@ -93,7 +94,8 @@ TEST(RewriteRows, EveryExpressionKindWithOperandsIsReached) {
     if (holds_operands(k) && rewrite_row(k).empty() && !f.main.count(name)) unreached.insert(name);
   }
   for (const auto& name : unreached)
-    EXPECT_TRUE(f.waiting.count(name)) << name << " holds operands that no rewrite row reaches";
+    EXPECT_TRUE(f.names.count(name) || f.waiting.count(name)) << name << " holds operands that no rewrite row reaches";
+  for (const auto& name : f.names) EXPECT_TRUE(unreached.count(name)) << name << " has a row: its nodes are operands";
   for (const auto& name : f.waiting) EXPECT_TRUE(unreached.count(name)) << name << " is reached now: it waits no longer";
   // A literal holds no operand; a regex match holds its text and its pattern.
   EXPECT_FALSE(holds_operands(Kind::Literal));
@@ -256,6 +258,25 @@ TEST(RewriteRows, MatcherHandsChildrenOverInRowOrder) {
     t.as_select = col("q");
     cases.push_back({"column defaults, then AS SELECT", Expression::make<Kind::CreateTable>(std::move(t)),
                      {"column_default=d", "column_on_update=u", "column_on_update=u2", "as_select=q"}});
+  }
+  {
+    Anonymous a;
+    a.this_ = col("name");
+    a.expressions.push_back(col("a1"));
+    a.expressions.push_back(col("a2"));
+    cases.push_back({"a call's arguments, not its name", Expression::make<Kind::Anonymous>(std::move(a)),
+                     {"expressions[expressions 2]"}});
+    DecodeFunc d;
+    d.this_ = col("x");
+    d.search_results.emplace_back(col("s"), col("r"));
+    d.default_ = col("e");
+    cases.push_back({"DECODE: its value, the pairs, the default", Expression::make<Kind::Decode>(std::move(d)),
+                     {"this=x", "search_results[key_values 1]", "default=e"}});
+    StructConstructor s;
+    s.fields.emplace_back(std::nullopt, col("f1"));
+    s.fields.emplace_back(make_identifier("k"), col("f2"));
+    cases.push_back({"a struct's values, not its field names", Expression::make<Kind::StructFunc>(std::move(s)),
+                     {"fields=f1", "fields=f2"}});
   }
   {
     Having h;

@@ -193,7 +193,7 @@ TEST(AlterTableActions, ChangeColumnPerDialect) {
       {"a", true, true, D::Databricks, "ALTER COLUMN a COMMENT 'c'"},
       {"a", true, false, D::Spark, "ALTER COLUMN a TYPE INT"},
       {"a", false, false, D::Spark, "CHANGE COLUMN a a"},
-      {"b", false, false, D::PostgreSQL, "CHANGE a b CASCADE"},
+      {"b", false, false, D::MySQL, "CHANGE a b CASCADE"},
       {"b", true, true, D::Hive, "CHANGE COLUMN a b INT COMMENT 'c' CASCADE"},
   };
   for (const Case& c : cases) {

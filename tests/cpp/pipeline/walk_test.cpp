@@ -310,8 +310,8 @@ TEST(RewriteWalk, CountingPassSeesWhatEachKindVisits) {
   };
   auto int64 = [] { return DataType(DataType::BigInt{}); };
   std::vector<Case> cases;
-  // ROUND has no row: the cast inside it is never reached.
-  cases.push_back({"ROUND(CAST(x AS INT64))", round_of(cast_to(col("x"), int64())), 1});
+  // ROUND's row reaches the cast inside it, as the plain call's arguments are.
+  cases.push_back({"ROUND(CAST(x AS INT64))", round_of(cast_to(col("x"), int64())), 4});
   cases.push_back({"round(...) as a plain call", func("ROUND", [&] {
                      std::vector<Expression> a;
                      a.push_back(cast_to(col("x"), int64()));

@@ -2037,7 +2037,7 @@ EXACT_COLUMN_FORMS = (
     ("decimal-column", "SELECT id, price / qty AS q FROM items WHERE qty > 0", "SELECT id, price / qty FROM items WHERE qty > 0"),
 )
 # A zero divisor where the source's division_by_zero fact is "Null": NULL on every target. A source whose
-# division fails has no rows to keep, and no target writes the infinity of one that gives it.
+# division fails has no rows to keep; one that gives an infinity is below.
 ZERO_DIVISION_FORMS = (
     ("zero-literal", "SELECT id, amount / 0 AS z FROM orders", "SELECT id, CAST(NULL AS NUMERIC) FROM orders"),
     ("zero-column", "SELECT id, 10 / (amount - amount) AS z FROM orders",

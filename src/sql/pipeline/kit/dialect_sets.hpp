@@ -119,6 +119,12 @@ inline constexpr DialectSet kNanEqualsItself = DialectSet::of(D::PostgreSQL, D::
 inline constexpr DialectSet kNanComparesUnordered = kTrinoFamily | DialectSet::of(D::ClickHouse);
 // Sources whose bare words nan and inf are the double values, not names.
 inline constexpr DialectSet kFloatSpecialWords = DialectSet::of(D::ClickHouse);
+// Dialects whose TINYINT holds -128 to 127 and nothing past them, and those whose MEDIUMINT holds
+// -8388608 to 8388607: a signed column of one into another dialect's type is checked to that range.
+inline constexpr DialectSet kByteTinyints =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::DuckDB, D::ClickHouse, D::Spark,
+                   D::Databricks, D::Hive, D::Trino, D::Presto, D::Athena);
+inline constexpr DialectSet kMediumInts = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
 // Dialects whose generate_series called as a value gives one list of the steps, and the dialects
 // where the same call sets out one row per step.
 inline constexpr DialectSet kSeriesCallIsList = DialectSet::of(D::DuckDB);

@@ -3981,6 +3981,68 @@ bool division_by_zero_guarded(const Pair& pair) {
          (to == DivisionByZero::Error || to == DivisionByZero::Infinite);
 }
 
+bool plain_operand(const Expression& e, int depth = 0);
+
+// The number the text shows, through brackets and signs; nothing for any other value.
+std::optional<double> shown_number(const Expression& e) {
+  const Expression* at = &e;
+  double sign = 1;
+  for (int depth = 0; depth < 16; ++depth) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* neg = at->get_if<Kind::Neg>()) { at = &neg->this_; sign = -sign; }
+    else break;
+  }
+  const CompactText* text = number_text(*at);
+  if (!text) return std::nullopt;
+  const std::string digits{std::string_view(*text)};
+  char* end = nullptr;
+  const double v = std::strtod(digits.c_str(), &end);
+  if (end == digits.c_str() || *end != '\0') return std::nullopt;
+  return sign * v;
+}
+
+// From a source whose quotient by zero is an infinity of the dividend's sign (NaN for 0 / 0) into a
+// target whose is not: a zero divisor gives the target's infinity or NaN where its doubles hold
+// them, and is refused by what it gives where the text shows it and they do not. A divisor the
+// text does not show, or operands that cannot be written twice, are left to the NULL guard.
+Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
+  if (dialect_semantics(pair.source).division_by_zero != DivisionByZero::Infinite ||
+      dialect_semantics(pair.target).division_by_zero == DivisionByZero::Infinite)
+    return Outcome::decline();
+  const BinaryOp& div = node.get<Kind::Div>();
+  const Function* right = div.right.get_if<Kind::Function>();
+  if (right && upper(right->name) == "NULLIF") return Outcome::decline();
+  const std::optional<double> divisor = shown_number(div.right);
+  if (divisor && *divisor != 0) return Outcome::decline();
+  std::optional<Expression> values[] = {float_special(FloatSpecial::NegativeInfinity, pair.target),
+                                        float_special(FloatSpecial::NaN, pair.target),
+                                        float_special(FloatSpecial::Infinity, pair.target)};
+  const std::optional<double> dividend = shown_number(div.left);
+  if (divisor && dividend) {
+    std::optional<Expression>& value = values[*dividend < 0 ? 0 : *dividend == 0 ? 1 : 2];
+    if (value) return Outcome::done(std::move(*value));
+    return Outcome::done(unexpected(Error::unsupported(
+        *dividend == 0 ? "0 / 0 giving NaN" : "a division by zero giving an infinity", dialect_name(pair.target))));
+  }
+  const bool held = values[0] && values[1] && values[2];
+  if (!held && divisor)
+    return Outcome::done(unexpected(
+        Error::unsupported("a division by zero giving an infinity or NaN", dialect_name(pair.target))));
+  if (!held || !plain_operand(div.left) || !plain_operand(div.right)) return Outcome::decline();
+  // The dividend's sign picks the value; a NULL dividend gives NULL.
+  std::vector<std::pair<Expression, Expression>> signs;
+  signs.emplace_back(binary<Kind::Lt>(div.left.clone(), int_lit(0)), std::move(*values[0]));
+  signs.emplace_back(binary<Kind::Eq>(div.left.clone(), int_lit(0)), std::move(*values[1]));
+  signs.emplace_back(binary<Kind::Gt>(div.left.clone(), int_lit(0)), std::move(*values[2]));
+  Expression by_zero = case_node(std::nullopt, std::move(signs), std::nullopt);
+  if (divisor) return Outcome::done(std::move(by_zero));
+  Expression zero = binary<Kind::Eq>(div.right.clone(), int_lit(0));
+  Outcome guarded = division_by_zero_guarded(pair) ? run_action(Action::DivisionNullIfZero, node, pair) : Outcome::keep();
+  Result<Expression> quotient = std::move(guarded).take(node);
+  if (!quotient) return Outcome::done(std::move(quotient));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), std::move(by_zero)), std::move(*quotient)));
+}
+
 Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
   if (!division_by_zero_guarded(pair)) return Outcome::decline();
   const Function* right = node.get<Kind::Div>().right.get_if<Kind::Function>();
@@ -4005,7 +4067,7 @@ Outcome divisor_guarded(Expression& divisor, const Pair& pair) {
 }
 
 // Columns and literals under a few operators: an operand that costs little to write twice.
-bool plain_operand(const Expression& e, int depth = 0) {
+bool plain_operand(const Expression& e, int depth) {
   if (depth > 4) return false;
   if (repeatable_operand(e)) return true;
   if (const Paren* p = e.get_if<Kind::Paren>()) return plain_operand(p->this_, depth + 1);
@@ -4837,7 +4899,7 @@ constexpr std::array kArrayExceptRules{&array_except_by_target};
 constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
 constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
-constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quotient_scale};
+constexpr std::array kDivRules{&division_by_zero_as_infinity, &division_by_zero_as_null, &bigquery_numeric_quotient_scale};
 constexpr std::array kModRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_by_zero_as_null};
 constexpr std::array kModOperatorRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
@@ -5008,6 +5070,7 @@ constexpr std::array kKindRuleGates{
     RuleGate{&variant_compared_as_scalar, kSnowflake, kJsonEngineTargets | kMysqlPair},
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
     // The division's own test reads the facts.
+    RuleGate{&division_by_zero_as_infinity, sets::kAny, sets::kAny},
     RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&remainder_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&remainder_of_fractions, sets::kAny, sets::kAny},
@@ -5099,6 +5162,7 @@ constexpr std::array kScreens{
     RuleScreen{&interval_unit_into_text, &text_count_apart_from_unit},
     RuleScreen{&interval_text_split_for_mysql, &text_of_count_and_unit},
     RuleScreen{&interval_text_split_as_read, &text_of_count_and_unit},
+    RuleScreen{&division_by_zero_as_infinity, &divides_without_nullif},
     RuleScreen{&division_by_zero_as_null, &divides_without_nullif},
     RuleScreen{&bigquery_numeric_quotient_scale, &divides_a_numeric},
     RuleScreen{&substring_start_rule, &starts_before_one},

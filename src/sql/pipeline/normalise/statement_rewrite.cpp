@@ -555,6 +555,28 @@ void add_check(ColumnDef& column, Kind comparison, std::string_view bound) {
   if (!column.constraint_order.empty()) column.constraint_order.push_back(ColumnConstraintKind::Check);
 }
 
+// A signed one-byte or three-byte integer column of the source holds that range alone: into a target
+// whose type holds more, a check keeps it; where the target's TINYINT holds no number below zero, or
+// it has no MEDIUMINT, the column is the next wider integer. A numbered column's type is the key
+// rules' own.
+void signed_range_for_target(ColumnDef& column, DialectType source, DialectType target,
+                             std::optional<std::string_view> maximum) {
+  if (column.unsigned_ || column.zerofill || pipeline::auto_numbered(column)) return;
+  DataType& t = column.data_type;
+  if (t.is<DT::TinyInt>() && !dialect_semantics(source).tinyint_unsigned && kByteTinyints.has(source) &&
+      !kByteTinyints.has(target)) {
+    if (dialect_semantics(target).tinyint_unsigned) t = DataType(DT::SmallInt{});
+    add_check(column, Kind::Gte, "-128");
+    add_check(column, Kind::Lte, "127");
+    return;
+  }
+  if (maximum && *maximum == "16777215" && kMediumInts.has(source) && !kMediumInts.has(target)) {
+    if (const auto* custom = t.get_if<DT::Custom>(); custom && is_medium_integer(custom->name)) t = DataType(DT::Int{});
+    add_check(column, Kind::Gte, "-8388608");
+    add_check(column, Kind::Lte, "8388607");
+  }
+}
+
 }  // namespace
 
 void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectType target,
@@ -564,6 +586,7 @@ void column_modifiers_for_target(ColumnDef& column, DialectType source, DialectT
   if (column.data_type.is<DT::TinyInt>() && dialect_semantics(source).tinyint_unsigned && !to.tinyint_unsigned &&
       to.unsigned_column_modifier)
     column.unsigned_ = true;
+  signed_range_for_target(column, source, target, maximum);
   if (to.unsigned_column_modifier) return;
   // ZEROFILL makes the column unsigned as well.
   column.unsigned_ = column.unsigned_ || column.zerofill;

@@ -135,7 +135,13 @@ Expression round(Function&& f) {
   for (const Expression& a : f.args)
     if (a.is(Kind::NamedArgument)) return round_named(std::move(f));
   if (argc(f) == 2) {
-    if (f.args[1].is(Kind::Cast) || fractional_literal(f.args[1])) f.args[1] = cast_node(std::move(f.args[1]), int_type());
+    // DuckDB's places are an INTEGER, no wider integer: a count computed in another (a length is a
+    // BIGINT) is cast too.
+    const Expression* places = &f.args[1];
+    if (const UnaryOp* neg = places->get_if<Kind::Neg>()) places = &neg->this_;
+    const bool computed = !places->is(Kind::Literal) && !places->is(Kind::Column) && !places->is(Kind::Null) &&
+                          !places->is(Kind::Placeholder) && !places->is(Kind::Parameter);
+    if (computed || fractional_literal(f.args[1])) f.args[1] = cast_node(std::move(f.args[1]), int_type());
     return renamed(std::move(f), "ROUND");
   }
   if (argc(f) == 3) {

@@ -114,6 +114,52 @@ constexpr NameCall kNameCalls[] = {
     {sets::kTsqlFamily, "DATENAME", "|MONTH|MM|M|", "FORMAT", "MMMM"},
 };
 
+// The name calls whose text of a numbered element is that element's number: the number call of the
+// unit, spelt in full, cast to a text.
+struct NumberNameCall {
+  DialectSet sources;
+  std::string_view name;
+  std::string_view units;  // "|"-separated unit words
+  std::string_view unit;   // the unit in full, as the number call is given it
+  std::string_view number_call;
+};
+
+constexpr NumberNameCall kNumberNameCalls[] = {
+    {sets::kTsqlFamily, "DATENAME", "|YEAR|YY|YYYY|", "year", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|QUARTER|QQ|Q|", "quarter", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|DAYOFYEAR|DY|Y|", "dayofyear", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|DAY|DD|D|", "day", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|WEEK|WK|WW|", "week", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|HOUR|HH|", "hour", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|MINUTE|MI|N|", "minute", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|SECOND|SS|S|", "second", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|MILLISECOND|MS|", "millisecond", "DATEPART"},
+    {sets::kTsqlFamily, "DATENAME", "|ISO_WEEK|ISOWK|ISOWW|", "iso_week", "DATEPART"},
+};
+
+std::optional<std::string> upper_word(const Expression& e) {
+  std::optional<std::string> word = xform::word_text(e);
+  if (word)
+    for (char& ch : *word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return word;
+}
+
+std::optional<Expression> name_as_number_text(Function& f, D source) {
+  if (f.distinct || f.args.size() != 2) return std::nullopt;
+  for (const NumberNameCall& c : kNumberNameCalls) {
+    if (!c.sources.has(source) || !normalise::iequals(f.name, c.name)) continue;
+    const std::optional<std::string> unit = upper_word(f.args[0]);
+    if (!unit || c.units.find("|" + *unit + "|") == std::string_view::npos) continue;
+    Function call;
+    call.name = std::string(c.number_call);
+    call.args = std::move(f.args);
+    if (Var* v = call.args[0].get_if<Kind::Var>()) v->this_ = std::string(c.unit);
+    else if (Column* col = call.args[0].get_if<Kind::Column>()) col->name.name = std::string(c.unit);
+    return normalise::cast_node(Expression::make<Kind::Function>(std::move(call)), DataType(DataType::VarChar{}));
+  }
+  return std::nullopt;
+}
+
 std::optional<Expression> name_as_format_call(Function& f, D source) {
   if (f.distinct) return std::nullopt;
   for (const NameCall& c : kNameCalls) {
@@ -816,6 +862,7 @@ class FormatCalls {
     if (sets::kTsqlFamily.has(source_) && f->args.size() == 3 &&
         (normalise::iequals(f->name, "CONVERT") || normalise::iequals(f->name, "TRY_CONVERT")))
       return convert(std::move(node));
+    if (std::optional<Expression> number = name_as_number_text(*f, source_)) return std::move(*number);
     if (std::optional<Expression> named = name_as_format_call(*f, source_)) {
       node = std::move(*named);
       f = node.get_if<Kind::Function>();

@@ -1004,6 +1004,34 @@ Expression read_as_integer(Expression e, std::size_t bytes, int depth = 0) {
   return e;
 }
 
+// The arguments a T-SQL call reads as an INT (a count, a position, a code), where the call is written
+// by a name of the call table or parsed to a node of its own.
+std::vector<Expression*> integer_arguments(Expression& node) {
+  std::vector<Expression*> out;
+  if (Function* f = node.get_if<Kind::Function>()) {
+    if (f->quoted) return out;
+    std::string name(f->name);
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    if (const call_results::Row* row = call_results::find(name, kBinaryConstantsReader))
+      for (std::size_t i = 0; i < f->args.size() && i < 8; ++i)
+        if ((row->integer_args >> i) & 1) out.push_back(&f->args[i]);
+  } else if (SubstringFunc* sub = node.get_if<Kind::Substring>()) {
+    out.push_back(&sub->start);
+    if (sub->length) out.push_back(&*sub->length);
+  } else if (LeftRightFunc* lr = node.is(Kind::Left) ? node.get_if<Kind::Left>() : node.get_if<Kind::Right>()) {
+    out.push_back(&lr->length);
+  } else if (RepeatFunc* r = node.get_if<Kind::Repeat>()) {
+    out.push_back(&r->times);
+  } else if (DateAddFunc* d = node.get_if<Kind::DateAdd>()) {
+    out.push_back(&d->interval);
+  } else if (StrPosition* s = node.get_if<Kind::StrPosition>()) {
+    if (s->position) out.push_back(&*s->position);
+  } else if (RoundFunc* r = node.get_if<Kind::Round>()) {
+    if (r->decimals) out.push_back(&*r->decimals);
+  }
+  return out;
+}
+
 bool binary_valued(const Expression& e) { return hex_digits(without_parens(e)) != nullptr; }
 
 // The integer type's bytes where the text shows a value is one: a literal in INT's range, a cast or CONVERT
@@ -1271,30 +1299,9 @@ Expression binary_constants_read_as_numbers(Expression node, transforms::Created
         read_as_text(f->args[1], *to);
       return node;
     }
-    if (f->quoted) return node;
-    std::string name(f->name);
-    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    if (const call_results::Row* row = call_results::find(name, kBinaryConstantsReader))
-      for (std::size_t i = 0; i < f->args.size() && i < 8; ++i)
-        if ((row->integer_args >> i) & 1) f->args[i] = read_as_integer(std::move(f->args[i]), 4);
-    return node;
   }
-  // The counts and positions of calls parsed to nodes of their own.
-  if (SubstringFunc* sub = node.get_if<Kind::Substring>()) {
-    sub->start = read_as_integer(std::move(sub->start), 4);
-    if (sub->length) *sub->length = read_as_integer(std::move(*sub->length), 4);
-    return node;
-  }
-  if (LeftRightFunc* lr = node.is(Kind::Left) ? node.get_if<Kind::Left>() : node.get_if<Kind::Right>()) {
-    lr->length = read_as_integer(std::move(lr->length), 4);
-    return node;
-  }
-  if (RepeatFunc* r = node.get_if<Kind::Repeat>()) {
-    r->times = read_as_integer(std::move(r->times), 4);
-    return node;
-  }
-  if (DateAddFunc* d = node.get_if<Kind::DateAdd>()) {
-    d->interval = read_as_integer(std::move(d->interval), 4);
+  if (std::vector<Expression*> args = integer_arguments(node); !args.empty()) {
+    for (Expression* a : args) *a = read_as_integer(std::move(*a), 4);
     return node;
   }
   // TOP, OFFSET and FETCH count rows in a BIGINT.
@@ -1326,6 +1333,47 @@ Result<Expression> walk_binary_constants_as_numbers(Expression statement, transf
   if (!any_node_where(statement, [](const Expression& e) { return hex_digits(e) != nullptr; })) return statement;
   return rewrite_walk(std::move(statement),
                       [widths = created.widths](Expression node) { return binary_constants_read_as_numbers(std::move(node), widths); });
+}
+
+namespace {
+
+// A number written with a fraction, cut toward zero as T-SQL converts it to an INT: the digits before
+// the point ("255.9" is 255, ".5" is 0), or null where the text is a whole number already or has an
+// exponent (1.9E0, whose digits do not show the value).
+std::optional<std::string> whole_part(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.find_first_of("eE") != std::string_view::npos) return std::nullopt;
+  std::string whole(text.substr(0, point));
+  while (whole.size() > 1 && whole.front() == '0') whole.erase(0, 1);
+  return whole.empty() ? std::string("0") : whole;
+}
+
+// The argument with its written fraction cut away, through parentheses, a sign and the values of a
+// conditional; a value computed with a fraction is left to the target.
+void cut_written_fraction(Expression& e, int depth = 0) {
+  if (depth > 64) return;
+  if (const CompactText* n = normalise::number_text(e)) {
+    if (std::optional<std::string> whole = whole_part(std::string_view(*n))) e = normalise::num_lit(*whole);
+    return;
+  }
+  if (Paren* p = e.get_if<Kind::Paren>()) return cut_written_fraction(p->this_, depth + 1);
+  if (UnaryOp* neg = e.get_if<Kind::Neg>()) return cut_written_fraction(neg->this_, depth + 1);
+  for (Expression* x : result_values(e)) cut_written_fraction(*x, depth + 1);
+}
+
+}  // namespace
+
+Result<Expression> walk_integer_argument_fractions(Expression statement) {
+  // Most statements write no number with a fraction: a search costs less than the walk.
+  if (!any_node_where(statement, [](const Expression& e) {
+        const CompactText* n = normalise::number_text(e);
+        return n && std::string_view(*n).find('.') != std::string_view::npos;
+      }))
+    return statement;
+  return rewrite_walk(std::move(statement), [](Expression node) {
+    for (Expression* a : integer_arguments(node)) cut_written_fraction(*a);
+    return node;
+  });
 }
 
 bool is_hex_number(const Expression& node) {

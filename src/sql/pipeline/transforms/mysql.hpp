@@ -41,6 +41,9 @@ Result<Expression> walk_hex_literals(Expression statement);
 // integer, a value stored into an integer column of a table `created` knows): the number their
 // bytes are.
 Result<Expression> walk_binary_constants_as_numbers(Expression statement, transforms::CreatedTables created);
+// T-SQL's numbers written with a fraction where a call reads an INT (a count, a position, a code), cut
+// toward zero as T-SQL converts them: CHAR(255.9) is CHAR(255); the targets round such a number or refuse it.
+Result<Expression> walk_integer_argument_fractions(Expression statement);
 // Other dialects' hexadecimal numbers (0xFF) as decimal numbers for MySQL's family, which keeps
 // its own 0x.. spelling and would read it as bytes.
 // `changed`, when given, is cleared when the statement holds nothing to rewrite.
