@@ -363,8 +363,8 @@ Result<Expression> qualify_outer_column_first_words(Expression statement, Dialec
     if (Levels::read(levels.frames[at], c->name.name, true).reading != Reading::Lacks) return false;
     const auto refuse = [&] {
       return unexpected(Error::unsupported(
-          "a column named " + std::string(c->name.name) + " of an outer query, which the text does not show " +
-              "whose it is, where a bare " + std::string(c->name.name) + " reads as the call",
+          "a subquery's " + std::string(c->name.name) + " of an outer query's tables whose columns the text " +
+              "does not show, where " + std::string(c->name.name) + " alone reads as the call",
           dialect_name(target)));
     };
     for (std::size_t up = query_level(levels, levels.frames[at].parent); up != kNone;
