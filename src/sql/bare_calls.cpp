@@ -21,7 +21,7 @@ constexpr DialectType kTypeOf[] = {
 #undef QL_DIALECT
 };
 
-enum class Part : std::uint8_t { Always, ColumnFirst, BareOnly, CalledAs, Typed };
+enum class Part : std::uint8_t { Always, ColumnFirst, BareOnly, CalledAs, ReadAsWord, Typed };
 struct Row {
   RowDialect dialect;
   Part part;
@@ -33,6 +33,7 @@ constexpr Row kRows[] = {
 #define QL_COLUMN_FIRST_CALLS(d, words) {RowDialect::d, Part::ColumnFirst, words},
 #define QL_CALLS_WITHOUT_PARENTHESES(d, words) {RowDialect::d, Part::BareOnly, words},
 #define QL_CALLED_WITH_PARENTHESES(d, words) {RowDialect::d, Part::CalledAs, words},
+#define QL_CALLS_READ_AS_WORDS(d, words) {RowDialect::d, Part::ReadAsWord, words},
 #define QL_TYPED_CALLS(d, family, words) {RowDialect::d, Part::Typed, words, BareCallType::family},
 #include "sql/bare_calls.def"
 };
@@ -52,10 +53,11 @@ Table build() {
     while (!rest.empty()) {
       const std::size_t comma = rest.find(',');
       const std::string_view item = rest.substr(0, comma);
-      if (row.part == Part::CalledAs) {
+      if (row.part == Part::CalledAs || row.part == Part::ReadAsWord) {
         const std::size_t eq = item.find('=');
+        auto& pairs = row.part == Part::CalledAs ? words->called_as : words->read_as_word;
         if (eq != std::string_view::npos)
-          words->called_as.emplace_back(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
+          pairs.emplace_back(std::string(item.substr(0, eq)), std::string(item.substr(eq + 1)));
       } else {
         set.add(item);
       }
@@ -85,6 +87,13 @@ std::string_view BareCallWords::word_called(std::string_view name) const {
   if (name.size() > 128 || reads_call(name)) return {};
   for (const auto& entry : called_as)
     if (same_folded(entry.second, name)) return entry.first;
+  return {};
+}
+
+std::string_view BareCallWords::word_read_by_call(std::string_view name) const {
+  if (name.size() > 128) return {};
+  for (const auto& entry : read_as_word)
+    if (same_folded(entry.first, name)) return entry.second;
   return {};
 }
 

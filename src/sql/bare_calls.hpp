@@ -25,6 +25,8 @@ struct BareCallWords {
   // Of the column-first words, the call that reads as the word's own with empty parentheses,
   // where the word's own does not; lower case.
   std::vector<std::pair<std::string, std::string>> called_as;
+  // Calls with empty parentheses read as a column-first word alone, and that word; lower case.
+  std::vector<std::pair<std::string, std::string>> read_as_word;
   // Of the words of the first two sets, those whose value is of each family, by BareCallType.
   std::array<ReservedWordSet, 4> typed;
   // The sets hold words of at most 128 bytes, as their length screen wants.
@@ -39,6 +41,8 @@ struct BareCallWords {
   // The word whose call name is this, where the name is no bare call of its own (DuckDB's
   // CURRENT_LOCALTIME is LOCALTIME); empty otherwise.
   std::string_view word_called(std::string_view name) const;
+  // The column-first word a call of this name with empty parentheses reads as; empty otherwise.
+  std::string_view word_read_by_call(std::string_view name) const;
   std::optional<BareCallType> type_of(std::string_view name) const {
     if (name.size() > 128) return std::nullopt;
     for (std::size_t i = 0; i < typed.size(); ++i)

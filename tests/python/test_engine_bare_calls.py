@@ -26,7 +26,7 @@ QUOTE = {"mysql": "`{}`"}
 # reads DuckDB's word as the call, where the table's column of the name wins.
 COLUMN_FIRST = CALLS["QL_COLUMN_FIRST_CALLS"]["DuckDb"]
 CALLED_AS = dict(w.split("=") for w in def_rows("QL_CALLED_WITH_PARENTHESES")["DuckDb"])
-WAITS = ("issue 93: DuckDB reads a bare call word as the column of a FROM item of its name, which transpile, "
+WAITS = ("DuckDB reads a bare call word as the column of a FROM item of its name, which transpile, "
          "without a schema, cannot tell from the call")
 
 
@@ -176,4 +176,100 @@ def test_sqlite_default_of_a_name_is_its_text(acc, target):
                 engine.script("DROP TABLE dflt")
             if len(rows) == 2 and rows[0] != rows[1] and (shape(rows[0]) is None or shape(rows[0]) != shape(rows[1])):
                 differ.append((create, text, rows))
+    assert not differ, "\n".join(map(str, differ))
+
+
+# A column of such a word's name read from an inner query, in each place a subquery stands: the inner query's own
+# FROM items show their columns (none of the name), so the source finds the name in the outer query's item, where
+# DuckDB, looking no further than the inner level, reads the call, quoted or not. The word is spelled bare, bare in
+# capitals and quoted; each text's reading is the value it gives ('COLVAL' when it read the column), or, for a change,
+# whether it touched the row.
+ONE = "(SELECT 1 AS k) one"
+# The value compared as text: a clock's value meets no text that is not a moment in PostgreSQL and DuckDB.
+IS_COLVAL = "CAST({c} AS CHAR(30)) = 'COLVAL'"
+OUTER_PLACES = [
+    "SELECT (SELECT {c}) FROM acc",
+    "SELECT (SELECT (SELECT {c})) FROM acc",
+    f"SELECT 'COLVAL' FROM acc WHERE (SELECT {IS_COLVAL})",
+    f"SELECT 'COLVAL' FROM acc WHERE EXISTS (SELECT 1 FROM {ONE} WHERE {IS_COLVAL})",
+    f"SELECT 'COLVAL' FROM acc WHERE id IN (SELECT k FROM {ONE} WHERE {IS_COLVAL})",
+    f"SELECT 'COLVAL' FROM acc a JOIN plain p ON p.id = a.id AND EXISTS (SELECT 1 FROM {ONE} WHERE {IS_COLVAL})",
+    f"SELECT 'COLVAL' FROM acc GROUP BY id, {{c}} HAVING (SELECT {IS_COLVAL})",
+    "SELECT z.v FROM acc, LATERAL (SELECT {c} AS v) z",
+    "SELECT (SELECT {c}) FROM (SELECT 'COLVAL' AS {q}) d",
+    "WITH d AS (SELECT 'COLVAL' AS {q}) SELECT (SELECT {c}) FROM d",
+    # The word's own level: a derived table's or WITH query's column of its name.
+    "SELECT {c} FROM (SELECT 'COLVAL' AS {q}) d",
+    "WITH d AS (SELECT 'COLVAL' AS {q}) SELECT {c} FROM d",
+    "SELECT x FROM (SELECT {c} AS x FROM (SELECT 'COLVAL' AS {q}) d) e",
+]
+# MariaDB reads no LATERAL, which transpile writes into MySQL as the source has it, and SQLite's one-row form of it
+# is refused for a subquery of one row and column: these wait on that.
+LATERAL_WAITS = "a LATERAL subquery of one row and column into MariaDB and SQLite"
+OUTER_CHANGES = [
+    f"DELETE FROM acc2 WHERE EXISTS (SELECT 1 FROM {ONE} WHERE {IS_COLVAL})",
+    f"UPDATE acc2 SET id = 2 WHERE (SELECT {IS_COLVAL})",
+]
+
+
+def spellings(engine, word):
+    return [word, word.upper(), QUOTE.get(engine, '"{}"').format(word)]
+
+
+def outer_reading(engine, sql):
+    try:
+        if not sql.startswith(("DELETE", "UPDATE")):
+            rows = engine.run(sql)
+            return "column" if rows and rows[0][0] == "COLVAL" else "call"
+        engine.script("DROP TABLE IF EXISTS acc2")
+        engine.script("CREATE TABLE acc2 AS SELECT * FROM acc")
+        engine.script(sql)
+        return "column" if not engine.run("SELECT id FROM acc2 WHERE id = 1") else "call"
+    except EngineError:
+        return "refused"
+
+
+@pytest.mark.parametrize("source,target", [(s, t) for s in ENGINES for t in ENGINES])
+def test_transpile_reads_a_word_where_the_source_finds_it(acc, source, target):
+    differ, waiting = [], set()
+    for word in WORDS:
+        for form in OUTER_PLACES + OUTER_CHANGES:
+            for spelled in spellings(source, word):
+                sql = form.format(c=spelled, q=QUOTE.get(source, '"{}"').format(word))
+                theirs = outer_reading(acc[source], sql)
+                if theirs == "refused":
+                    continue
+                for how, r in rewritings(sql, source, target):
+                    lateral = "LATERAL" in sql and target in ("mysql", "sqlite")
+                    if not r["success"]:
+                        if lateral and "LATERAL" in r["error"]:
+                            waiting.add(sql)
+                        elif word not in r["error"].lower():
+                            differ.append((sql, how, "refused without naming it", r["error"]))
+                        continue
+                    ours = outer_reading(acc[target], r["transpiled_sql"][0])
+                    if ours == "refused" and lateral:
+                        waiting.add(sql)
+                    elif ours != theirs:
+                        differ.append((sql, how, r["transpiled_sql"][0], f"{source} reads the {theirs}, {target} {ours}"))
+    assert not differ, "\n".join(map(str, differ))
+    # Once those targets are given a form they read, the place joins the others.
+    assert bool(waiting) == (source in ("postgres", "duckdb") and target in ("mysql", "sqlite")), (LATERAL_WAITS, waiting)
+
+
+def test_duckdb_reads_a_call_as_its_word_alone(acc):
+    # A call with empty parentheses that DuckDB reads as a word alone reads the column of the word's name beside one,
+    # as the word does; transpile and format_sql keep that reading.
+    rows = def_rows("QL_CALLS_READ_AS_WORDS")["DuckDb"]
+    assert rows
+    differ = []
+    for name, word in (row.split("=") for row in sorted(rows)):
+        sql = f"SELECT {name}() FROM (SELECT 'COLVAL' AS \"{word}\") d"
+        if reading(acc["duckdb"], sql) != "column":
+            differ.append((sql, "DuckDB reads the call"))
+        for target in ENGINES:
+            for how, r in rewritings(sql, "duckdb", target):
+                ours = reading(acc[target], r["transpiled_sql"][0]) if r["success"] else r["error"]
+                if ours != "column":
+                    differ.append((sql, how, target, r.get("transpiled_sql"), ours))
     assert not differ, "\n".join(map(str, differ))

@@ -490,6 +490,31 @@ FAMILIES["interval and day arithmetic"] = [
 ]
 
 # A grouping key given twice, by name or by name and position, groups once.
+# A constant in ORDER BY, GROUP BY or DISTINCT ON that the engine reads as a select item's place: a whole number in
+# any parentheses, negated once (every engine folds -1 and -(1) into a place no item has); MariaDB and SQLite drop a
+# plus, and MariaDB's TRUE and FALSE are the places 1 and 0. Negated twice, or with anything added, it is a value.
+PLACE_KEYS = ["-1", "-(1)", "(-1)", "- 1", "-0", "(2)", "((2))", "-(2)", "+2", "+1", "(1)", "-(-1)", "- -1", "-1 + 0",
+              "TRUE", "FALSE", "-TRUE", "-FALSE", "1.5", "-1.5"]
+FAMILIES["a constant read as a select item's place"] = [
+    f"SELECT id FROM orders ORDER BY {k}" for k in PLACE_KEYS] + [
+    f"SELECT id, COUNT(*) FROM orders GROUP BY {k}" for k in ("-1", "(2)", "-0", "+2", "(1)")] + [
+    "SELECT id FROM orders UNION SELECT id FROM customers ORDER BY -1",
+    "SELECT DISTINCT id FROM orders ORDER BY -1",
+    "SELECT id FROM orders GROUP BY id ORDER BY (-1)"]
+
+# ~ flips an integer's bits in every engine; MariaDB and SQLite apply it to the whole number of any value they compute
+# as a number (a text, a fraction, a moment, a boolean), PostgreSQL and DuckDB to integers only. A negated literal of
+# bytes is MariaDB's and SQLite's number 0; PostgreSQL negates a time of day into an interval.
+BIT_OPERANDS = [("orders", "id"), ("orders", "customer_id + 1"), ("orders", "status"), ("orders", "amount"),
+                ("orders", "ordered_at"), ("customers", "signup_date"), ("products", "active"), ("products", "weight"),
+                ("orders", "1.5"), ("orders", "'7'")]
+FAMILIES["bitwise NOT and the negation of bytes"] = [
+    place.format(t=t, e=f"~{e}" if e[0].isalnum() or e[0] == "'" else f"~({e})")
+    for place in ARITHMETIC_PLACES for t, e in BIT_OPERANDS] + [
+    "SELECT ~id + 1 FROM orders", "SELECT ~(~id) FROM orders", "SELECT id FROM orders WHERE ~id < 0",
+    "SELECT -x'41'", "SELECT -x'41' FROM orders",
+    "SELECT -CAST('10:00:00' AS TIME)"]
+
 FAMILIES["a repeated grouping key"] = [
     "SELECT status, COUNT(*) FROM orders GROUP BY status, status",
     "SELECT status FROM orders GROUP BY status, 1",
@@ -1499,6 +1524,12 @@ DIALECT_FAMILIES["a collated ORDER BY term over a set operation"] = ("pg duck", 
     for key in ('status COLLATE "C"', '2 COLLATE "C"', '(status) COLLATE "C"', 'status COLLATE "C" DESC, 1')])
 
 FAMILY_DIFFERENCES = {
+    **{(f"SELECT id FROM orders ORDER BY {k}", "pg"): "PostgreSQL refuses a constant in ORDER BY that is no whole "
+       "number; validate sorts by it as by any value" for k in ("TRUE", "FALSE", "1.5", "-1.5")},
+    **{("SELECT id FROM orders ORDER BY -1.5", "duck"): "DuckDB refuses a constant in ORDER BY that is no whole "
+       "number; validate sorts by it as by any value",
+       ("SELECT id FROM orders ORDER BY 1.5", "duck"): "DuckDB refuses a constant in ORDER BY that is no whole "
+       "number; validate sorts by it as by any value"},
     **ONE_DIALECT_DIFFERENCES,
     **{(sql, "lite"): "issue 93: SQLite 3.40 reads no ORDER BY inside an aggregate's call; validate takes it"
        for sql in FAMILIES["aggregates apart only by a clause of the call"] if "GROUP_CONCAT(status ORDER BY" in sql},
@@ -2754,8 +2785,8 @@ QUOTED_REFERENCE_WAITS = {
              quoted_waits("duck", ["default except intersect union", "default", "default null"])),
     "lite": ("issue 93: SQLite refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
              quoted_waits("lite", ["default", "default", "default"])),
-    "maria": ("issue 93: MariaDB refuses DEFAULT outside INSERT and UPDATE and ORDER BY a constant that is no position, "
-              "which the binder takes", quoted_waits("maria", ["default", "default", "default false"])),
+    "maria": ("MariaDB refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
+              quoted_waits("maria", ["default", "default", "default"])),
 }
 
 

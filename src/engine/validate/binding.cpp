@@ -189,6 +189,11 @@ BindOptions build(SqlDialect d) {
                             {D::DuckDb}}});
   // MariaDB's GROUP BY finds a name among the select items before the input's columns.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.group_names_output_first = v; }, {{true, {D::MySql}}});
+  // ORDER BY +2 names the second select item in MariaDB and SQLite, an expression elsewhere;
+  // MariaDB's TRUE and FALSE are the numbers 1 and 0 there too.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.position_plus_dropped = v; }, {{true, {D::MySql, D::Sqlite}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.boolean_positions = v; }, {{true, {D::MySql}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.negated_times_are_intervals = v; }, {{true, {D::Postgres}}});
   // ORDER BY a name: PostgreSQL and MariaDB refuse one two different select items carry; DuckDB
   // takes the first alias of it, SQLite only an alias (or a wildcard's column) before the input.
   apply<planner::OrderNames>(o, d, [](BindOptions& b, planner::OrderNames v) { b.order_names = v; },

@@ -130,6 +130,11 @@ GenStatus Generator::generate_identifier_slow(const Identifier& id) {
     if (!id.quoted) c = Case::Lower;
   } else if (facts_->reserved_identifiers_upper && reserved) {
     c = Case::Upper;
+  } else if (reserved && bare_calls_ && bare_calls_->reads_call(n) && config_->dialect &&
+             name_fold(*config_->dialect) == NameFold::Lower) {
+    // A name quoted only as the target reads the word bare as its call is the name the engine
+    // reads bare: in the case it folds bare names to.
+    c = Case::Lower;
   }
   if (c == Case::Keep) {
     if (quote) {

@@ -113,15 +113,20 @@ Result<Expression> Parser::parse_keyword_call() {
 // The name and "(" are consumed (the bitwise chains are read before this). First match wins: the one cast
 // rewrite, the special-syntax families, the registry's dispatch kinds, the generic call.
 Result<Expression> Parser::parse_function_call(std::string_view name, std::string_view upper_name, bool quoted) {
-  // The call a writer gives a word that reads as a column first is that word.
-  if (!quoted && bare_calls_ && check(TokenType::RParen))
-    if (const std::string_view word = bare_calls_->word_called(upper_name); !word.empty()) {
+  // The call a writer gives a word that reads as a column first is that word; a call the engine
+  // reads as such a word alone is that word as the source wrote it alone.
+  if (!quoted && bare_calls_ && check(TokenType::RParen)) {
+    const std::string_view word = bare_calls_->word_called(upper_name);
+    const std::string_view alone = word.empty() ? bare_calls_->word_read_by_call(upper_name) : std::string_view{};
+    if (!word.empty() || !alone.empty()) {
       skip();
       Function f;
-      f.name = upper(word);
+      f.name = upper(word.empty() ? alone : word);
       f.no_parens = true;
+      f.column_first = !alone.empty();
       return Expression::make<Kind::Function>(std::move(f));
     }
+  }
   const std::string_view canonical = function_registry::canonical_typed_function(upper_name);
   if (canonical == "TIME_TO_TIME_STR") {
     QL_TRY(e, parse_expression());

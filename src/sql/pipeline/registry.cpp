@@ -26,6 +26,7 @@
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
 #include "sql/pipeline/transforms/athena.hpp"
+#include "sql/pipeline/transforms/column_first_words.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/integer_division.hpp"

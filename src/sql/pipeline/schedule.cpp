@@ -31,6 +31,7 @@
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/transforms/absent_calls.hpp"
 #include "sql/pipeline/transforms/absent_features.hpp"
+#include "sql/pipeline/transforms/column_first_words.hpp"
 #include "sql/pipeline/transforms/format_calls.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/rollup_levels.hpp"

@@ -841,6 +841,20 @@ Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env)
   return acc;
 }
 
+// A value standing as a number's operand as binary arithmetic reads it: text, bytes, a date and a
+// time of day as the numbers they compute as where the engine reads them so (SQLite, MariaDB:
+// -CURRENT_DATE, -x'41'), a boolean as 0 or 1 where booleans compute as numbers.
+Bound Binder::as_arithmetic_number(Bound b) {
+  if (b.type.kind() == TypeKind::Boolean && options_.integers_meet_booleans.arithmetic)
+    b = Bound{planner::cast(std::move(b.expr), DataType::int64()), DataType::int64()};
+  if (options_.text_arithmetic && b.type.family() == TypeFamily::Binary) b = coerce_to(std::move(b), DataType::utf8());
+  if (options_.text_arithmetic && b.type.family() == TypeFamily::String)
+    b = coerce_to(std::move(b), DataType::float64());
+  if (meets_numbers(b.type, &MeetPlaces::arithmetic))
+    b = coerce_to(coerce_to(std::move(b), DataType::utf8()), DataType::float64());
+  return b;
+}
+
 Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
   switch (u.op) {
     case gsp::UnaryOperator::Not: {
@@ -858,18 +872,23 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
       }
       QL_BIND_TRY(bound, expr(*u.expr, env));
       QL_BIND_TRY(b, widening_kept(std::move(bound)));
-      // Where booleans compute as numbers, -flag is 0 or -1.
-      if (b.type.kind() == TypeKind::Boolean && options_.integers_meet_booleans.arithmetic)
-        b = Bound{planner::cast(std::move(b.expr), DataType::int64()), DataType::int64()};
-      // Text, a date and a time of day are negated as the numbers they compute as where binary
-      // arithmetic reads them so (SQLite, MariaDB: -CURRENT_DATE).
-      if (options_.text_arithmetic && b.type.family() == TypeFamily::String)
-        b = coerce_to(std::move(b), DataType::float64());
-      if (meets_numbers(b.type, &MeetPlaces::arithmetic))
-        b = coerce_to(coerce_to(std::move(b), DataType::utf8()), DataType::float64());
+      b = as_arithmetic_number(std::move(b));
+      // PostgreSQL's negated time of day is the interval back to midnight.
+      if (options_.negated_times_are_intervals && b.type.family() == TypeFamily::Time)
+        return Bound{negative(b.expr), DataType::interval_month_day_nano()};
       if (!b.type.is_null() && !b.type.is_numeric() && b.type.kind() != TypeKind::Interval)
         return fail(PlanError::make(Msg::negation_types, shown_type(b.type)));
       return Bound{negative(b.expr), b.type};
+    }
+    case gsp::UnaryOperator::BitwiseNot: {
+      // ~x is x with every bit flipped, x # -1: an integer's operator, which the engines that
+      // compute text and moments as numbers apply to those numbers' whole parts.
+      QL_BIND_TRY(bound, expr(*u.expr, env));
+      QL_BIND_TRY(b, widening_kept(std::move(bound)));
+      b = as_arithmetic_number(std::move(b));
+      if (options_.text_arithmetic && (b.type.is_float() || b.type.is_decimal()))
+        b = coerce_to(std::move(b), DataType::int64());
+      return binary(std::move(b), Operator::BitwiseXor, Bound{lit_int64(-1), DataType::int64()});
     }
     case gsp::UnaryOperator::Plus: {
       // Where unary plus is an operator on numbers, anything else under it is refused as the

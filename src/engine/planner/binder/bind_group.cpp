@@ -172,14 +172,14 @@ Result<void> check_grouped(const ExprPtr& e, const PlanSchema& grouped) {
 Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env,
                                    std::optional<std::vector<OutputColumn>>& columns) {
   ExprPtr out;
-  if (auto n = position_of(e)) {
+  if (auto n = position_of(e, options_)) {
     if (!columns) {
       QL_BIND_TRY(c, outputs(st));
       columns = std::move(c);
     }
-    if (*n < 1 || *n > columns->size())
+    if (!position_in_range(*n, columns->size()))
       return fail(PlanError::make(Msg::position_out_of_range, "GROUP BY", *n, columns->size()));
-    out = (*columns)[*n - 1].expr;
+    out = (*columns)[static_cast<std::size_t>(*n - 1)].expr;
   } else if (const auto* id = e.as<gsp::Identifier>(); id && options_.group_names_output_first) {
     // The select list's items by their names first, then the input's columns.
     if (!columns) {

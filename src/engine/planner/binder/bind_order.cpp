@@ -18,10 +18,10 @@ Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::Order
     k.asc = item.asc.value_or(true);
     k.nulls_first = item.nulls_first.value_or(options_.default_nulls_first(k.asc));
     k.nulls_written = item.nulls_first.has_value();
-    if (auto n = position_of(item.expr)) {
-      if (*n < 1 || *n > columns.size())
+    if (auto n = position_of(item.expr, options_)) {
+      if (!position_in_range(*n, columns.size()))
         return fail(PlanError::make(Msg::position_out_of_range, "ORDER BY", *n, columns.size()));
-      k.output = *n - 1;
+      k.output = static_cast<std::size_t>(*n - 1);
     } else if (const auto* id = item.expr.as<gsp::Identifier>()) {
       // A bare name is an output column first, then an input column.
       const std::string name = name_of(id->ident);
@@ -61,11 +61,11 @@ Result<void> Binder::distinct_on_clause(SelectState& st) {
   if (!st.select.distinct || st.select.distinct->kind != gsp::Distinct::Kind::On) return {};
   ExprEnv env{&st.scope, ExprContext::DistinctOn, &st.aliases, &st.select.named_windows};
   for (const gsp::Expr& e : st.select.distinct->on) {
-    if (auto n = position_of(e)) {
+    if (auto n = position_of(e, options_)) {
       QL_BIND_TRY(columns, outputs(st));
-      if (*n < 1 || *n > columns.size())
+      if (!position_in_range(*n, columns.size()))
         return fail(PlanError::make(Msg::position_out_of_range, "DISTINCT ON", *n, columns.size()));
-      st.distinct_on.push_back(columns[*n - 1].expr);
+      st.distinct_on.push_back(columns[static_cast<std::size_t>(*n - 1)].expr);
       continue;
     }
     QL_BIND_TRY(b, expr(e, env));

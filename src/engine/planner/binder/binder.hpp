@@ -262,6 +262,12 @@ struct BindOptions {
   std::string_view positional_column_names;
   // A bare name in GROUP BY names a select item of that name before an input column (MariaDB).
   bool group_names_output_first = false;
+  // A place in GROUP BY, ORDER BY or DISTINCT ON may be written with a plus (MariaDB's and
+  // SQLite's ORDER BY +2 is the second item), and TRUE and FALSE are the places 1 and 0 (MariaDB).
+  bool position_plus_dropped = false;
+  bool boolean_positions = false;
+  // A time of day negated is an interval (PostgreSQL's -TIME '10:00' is -10:00:00).
+  bool negated_times_are_intervals = false;
   // What a bare name in ORDER BY finds among the select list's names.
   OrderNames order_names = OrderNames::Ambiguous;
   SetOrderTerms set_order_terms = SetOrderTerms::AnyExpression;

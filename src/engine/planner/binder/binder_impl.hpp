@@ -336,6 +336,7 @@ class Binder {
   Result<void> one_item_named(const TableReference& q, const std::string& name, const ExprEnv& env) const;
   Result<Bound> binary_chain(const gsp::BinaryOp& top, const ExprEnv& env);
   Result<Bound> binary(Bound l, Operator op, Bound r);
+  Bound as_arithmetic_number(Bound b);
   Result<Bound> unary(const gsp::UnaryOp& u, const ExprEnv& env);
   Result<Bound> is_check(const gsp::IsCheck& c, const ExprEnv& env);
   Result<Bound> in_list(const gsp::InList& i, const ExprEnv& env);
@@ -484,8 +485,15 @@ std::optional<std::uint64_t> cut_length(const gsp::DataType& t, const CastTypes&
 // blank-padded CHAR, a zero-padded BINARY(n), a rounded fraction of a second): a cast to it
 // then equals a cast to the same written type only.
 bool held_apart(const gsp::DataType& t, const CastTypes& reading);
-// The number of an integer literal written as a position (GROUP BY 1, ORDER BY 2).
-std::optional<std::size_t> position_of(const gsp::Expr& e);
+// The place of a select item a constant names in GROUP BY, ORDER BY or DISTINCT ON (GROUP BY 1,
+// ORDER BY (2)): a whole number in any parentheses, negated at most once, as every engine folds
+// -1 and -(1) into the constant it reads as a place that no item has; a plus and TRUE or FALSE as
+// the options say the engine reads them.
+std::optional<std::int64_t> position_of(const gsp::Expr& e, const BindOptions& options);
+// Whether a place is that of one of `count` select items.
+inline bool position_in_range(std::int64_t n, std::size_t count) {
+  return n >= 1 && static_cast<std::uint64_t>(n) <= count;
+}
 // "Lambda", "JsonAccess" ...: how refusals name a kind of expression.
 std::string_view expr_kind_text(const gsp::Expr& e);
 

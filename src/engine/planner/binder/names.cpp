@@ -179,15 +179,35 @@ Result<DataType> data_type_of(const gsp::DataType& t, const CastTypes& reading, 
   return r;
 }
 
-std::optional<std::size_t> position_of(const gsp::Expr& e) {
-  const auto* v = e.as<gsp::Value>();
-  if (!v || v->kind != gsp::ValueKind::Number || v->text.empty() || v->text.size() > 18) return std::nullopt;
-  std::size_t n = 0;
-  for (char c : v->text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::size_t>(c - '0');
+std::optional<std::int64_t> position_of(const gsp::Expr& e, const BindOptions& options) {
+  const gsp::Expr* at = &e;
+  bool negated = false;
+  bool signed_once = false;
+  while (true) {
+    if (const auto* n = at->as<gsp::Nested>()) {
+      at = n->expr.get();
+      continue;
+    }
+    const auto* u = at->as<gsp::UnaryOp>();
+    if (!u || signed_once) break;
+    if (u->op == gsp::UnaryOperator::Minus) negated = true;
+    else if (u->op != gsp::UnaryOperator::Plus || !options.position_plus_dropped) return std::nullopt;
+    signed_once = true;
+    at = u->expr.get();
   }
-  return n;
+  const auto* v = at->as<gsp::Value>();
+  if (!v) return std::nullopt;
+  std::int64_t n = 0;
+  if (v->kind == gsp::ValueKind::Boolean && options.boolean_positions) {
+    n = base::ascii_lower(v->text) == "true" ? 1 : 0;
+  } else {
+    if (v->kind != gsp::ValueKind::Number || v->text.empty() || v->text.size() > 18) return std::nullopt;
+    for (char c : v->text) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + (c - '0');
+    }
+  }
+  return negated ? -n : n;
 }
 
 std::string_view expr_kind_text(const gsp::Expr& e) {
