@@ -573,6 +573,9 @@ void merged_column_values(Build& b) {
       if (own.count(c)) return false;
       return hidden.count(c) > 0 || (source_table_part(k) && names.count(lower(unquote_identifier(last_part(k)))));
     });
+    // What the earlier phases resolved the bare name to may be the other side alone (an aggregate
+    // under RIGHT), so the merged column's own sources are the item's whatever was left.
+    for (const WildcardColumn* m : read) sources->insert(m->sources.begin(), m->sources.end());
   };
   const auto items = ctx.projection();
   std::map<std::string, std::size_t> named;  // how many items give an output of the name
