@@ -107,15 +107,8 @@ void BM_TranspileLongMySQL(benchmark::State& state) {
   finish(state, sql.size(), 1);
 }
 
-// A call whose translation repeats an operand, nested `range(0)` levels: GREATEST of two columns
-// from PostgreSQL, which leaves NULLs out, into MySQL, where a NULL wins. Each level copies the one
-// below; the time and the memory stay bounded by the copy budget (deep ones end in its refusal).
-void BM_TranspileNestedGreatest(benchmark::State& state) {
-  std::string sql = "SELECT ";
-  for (std::int64_t i = 0; i < state.range(0); ++i) sql += "greatest(";
-  sql += "a";
-  for (std::int64_t i = 0; i < state.range(0); ++i) sql += ", b)";
-  sql += " AS x FROM t";
+// Translates a nested text from PostgreSQL into MySQL, counting the share of runs refused.
+void transpile_nested_into_mysql(benchmark::State& state, const std::string& sql) {
   std::size_t refused = 0;
   for (auto _ : state) {
     auto out = vernatic::lib::transpile(sql, vernatic::DialectType::PostgreSQL, vernatic::DialectType::MySQL);
@@ -126,6 +119,18 @@ void BM_TranspileNestedGreatest(benchmark::State& state) {
   finish(state, sql.size(), 1);
 }
 
+// A call whose translation repeats an operand, nested `range(0)` levels: GREATEST of two columns
+// from PostgreSQL, which leaves NULLs out, into MySQL, where a NULL wins. Each level copies the one
+// below; the time and the memory stay bounded by the copy budget (deep ones end in its refusal).
+void BM_TranspileNestedGreatest(benchmark::State& state) {
+  std::string sql = "SELECT ";
+  for (std::int64_t i = 0; i < state.range(0); ++i) sql += "greatest(";
+  sql += "a";
+  for (std::int64_t i = 0; i < state.range(0); ++i) sql += ", b)";
+  sql += " AS x FROM t";
+  transpile_nested_into_mysql(state, sql);
+}
+
 // CASE nested `range(0)` levels from PostgreSQL into MySQL: a translation linear in size, whose
 // walk keeps one copy of the outermost branch to fall back on, not one per level.
 void BM_TranspileNestedCase(benchmark::State& state) {
@@ -134,14 +139,7 @@ void BM_TranspileNestedCase(benchmark::State& state) {
   sql += "a";
   for (std::int64_t i = 0; i < state.range(0); ++i) sql += " ELSE b END";
   sql += " AS x FROM t";
-  std::size_t refused = 0;
-  for (auto _ : state) {
-    auto out = vernatic::lib::transpile(sql, vernatic::DialectType::PostgreSQL, vernatic::DialectType::MySQL);
-    refused += out ? 0 : 1;
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["refused"] = static_cast<double>(refused) / static_cast<double>(state.iterations());
-  finish(state, sql.size(), 1);
+  transpile_nested_into_mysql(state, sql);
 }
 
 const int kRegistered = [] {
