@@ -864,8 +864,6 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, add_column_shares_add, false)                                      \
   X(bool, add_column_bare_add, false)                                        \
   X(bool, add_constraint_own_add, false)                                     \
-  /* ALTER TABLE takes one action: several are one statement each */       \
-  X(bool, alter_table_one_action, false)                                     \
   X(bool, add_column_parenthesized, false)                                   \
   X(std::string_view, add_columns_keyword, "ADD COLUMNS")                    \
   X(bool, alter_column_type_as_modify, false)                                \

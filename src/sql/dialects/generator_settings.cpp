@@ -1096,7 +1096,6 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       // ADD CONSTRAINT a ..., ADD CONSTRAINT b ...: a run of added constraints repeats ADD there.
       {&F::add_constraint_own_add, true, {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB, D::Redshift}},
       {&F::add_column_bare_add, true, {D::Snowflake}},
-      {&F::alter_table_one_action, true, {D::SQLite, D::DuckDB}},
       {&F::add_column_parenthesized, true, {D::Athena}},
       {&F::alter_column_type_as_modify, true, {D::MySQL}},
       {&F::alter_column_type_as_change, true, {D::Hive}},

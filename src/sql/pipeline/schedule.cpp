@@ -21,7 +21,6 @@
 #include "sql/pipeline/column_definitions.hpp"
 #include "sql/pipeline/table_indexes.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
-#include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/normalise/assigned_fractions.hpp"
@@ -806,26 +805,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (!text) return unexpected(std::move(text).error());
       out.push_back(std::move(*text));
     }
-    // A target whose ALTER TABLE takes one action gets a statement for each, in their order.
-    std::vector<Expression> actions_after;
-    if (AlterTable* alter = statement.get_if<Kind::AlterTable>();
-        alter && alter->actions.size() > 1 && generator_dialect_facts(t).alter_table_one_action) {
-      for (std::size_t i = 1; i < alter->actions.size(); ++i) {
-        AlterTable one;
-        one.name = normalise::deep_copy(alter->name);
-        one.if_exists = alter->if_exists;
-        one.actions.push_back(std::move(alter->actions[i]));
-        actions_after.push_back(Expression::make<Kind::AlterTable>(std::move(one)));
-      }
-      alter->actions.erase(alter->actions.begin() + 1, alter->actions.end());
-    }
     auto text = generic_pair ? generate_statement_only(std::move(statement), env)
                              : transpile_one_statement(std::move(statement), env);
-    for (Expression& one : actions_after) {
-      if (!text) break;
-      out.push_back(std::move(*text));
-      text = generic_pair ? generate_statement_only(std::move(one), env) : transpile_one_statement(std::move(one), env);
-    }
     if (text && *caught_up) {
       out.push_back(std::move(*text));
       return std::move(**caught_up);
