@@ -45,6 +45,8 @@ struct Relation {
   const gsp::Query* query = nullptr;   // Cte, Derived: the query it stands for
   const gsp::Cte* cte = nullptr;       // Cte: its definition (the column names it gives)
   const Frame* inside = nullptr;       // Join: its relations, hidden from the level's qualifiers
+  // Stands inside a parenthesised join without an alias, whose relations join the level itself.
+  bool joined = false;
 
   // Whether `qualifier` names it, ignoring case: its alias when it has one, else its name or
   // the name's last part.
