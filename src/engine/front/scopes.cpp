@@ -241,6 +241,14 @@ Scopes::Scopes(std::span<const gsp::Statement> statements, const schema::SchemaD
   b.finish();
 }
 
+Scopes Scopes::of(const gsp::Query& query, const schema::SchemaDefinition& schema, ScopeStyle style) {
+  Scopes out;
+  ScopeBuilder b(out, schema, style);
+  gsp::walk(query, b);
+  b.finish();
+  return out;
+}
+
 const Frame* Scopes::frame(const gsp::Select& s) const {
   auto it = by_select_.find(&s);
   return it == by_select_.end() ? nullptr : it->second;

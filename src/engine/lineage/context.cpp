@@ -5,6 +5,7 @@
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/schema/model.hpp"
 #include "engine/lineage/operands.hpp"
 #include "engine/lineage/relations.hpp"
 #include "engine/lineage/scope.hpp"
@@ -168,7 +169,11 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
     ctx.cte_table_refs.assign(c->alias.value, sorted_unique(std::move(expanded)));
   }
 
-  ctx.alias_map = build_body_scope(main_query.body, ctx.derived_table_refs, ScopeStyle::Full);
+  // One walk of the query gives the levels every scope below is read off. The schema plays no
+  // part in them: which relations a level holds and under what names does not depend on it.
+  const schema::SchemaDefinition no_schema;
+  const front::Scopes levels = front::Scopes::of(main_query, no_schema, front::ScopeStyle::Full);
+  ctx.alias_map = frame_body_scope(levels, main_query.body, ctx.derived_table_refs, ScopeStyle::Full);
 
   for (const gsp::Cte* c : ctes) {
     std::vector<std::string> names;
@@ -182,7 +187,7 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
     }
     ctx.cte_output_columns.assign(c->alias.value, std::move(names));
     ctx.cte_alias_maps.assign(c->alias.value,
-                              build_body_scope(c->query->body, ctx.derived_table_refs, ScopeStyle::Full));
+                              frame_body_scope(levels, c->query->body, ctx.derived_table_refs, ScopeStyle::Full));
   }
 
   // What the main body reaches, directly or through other CTEs.

@@ -118,8 +118,11 @@ void register_frame_scope(const front::Scopes& scopes, const front::Frame& frame
 AliasMap frame_body_scope(const front::Scopes& scopes, const gsp::SetExpr& body, SourceLists& derived,
                           ScopeStyle style) {
   AliasMap aliases;
-  if (const gsp::Select* s = first_select(body))
-    if (const front::Frame* f = scopes.frame(*s)) register_frame_scope(scopes, *f, aliases, derived, style);
+  const gsp::Select* s = first_select(body);
+  if (!s) return aliases;
+  // A SELECT the walk did not read (a tree made after it) has its scope from the tree.
+  if (const front::Frame* f = scopes.frame(*s)) register_frame_scope(scopes, *f, aliases, derived, style);
+  else register_select_scope(*s, aliases, derived, style);
   return aliases;
 }
 
