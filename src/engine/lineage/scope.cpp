@@ -115,14 +115,17 @@ void register_frame_scope(const front::Scopes& scopes, const front::Frame& frame
   for (const front::Relation& r : frame.relations) register_frame_relation(scopes, r, aliases, derived, style);
 }
 
+void register_level_scope(const front::Scopes& scopes, const gsp::Select& s, AliasMap& aliases, SourceLists& derived,
+                          ScopeStyle style) {
+  // A SELECT the walk did not read (of a tree made apart from it) has its scope from the tree.
+  if (const front::Frame* f = scopes.frame(s)) register_frame_scope(scopes, *f, aliases, derived, style);
+  else register_select_scope(s, aliases, derived, style);
+}
+
 AliasMap frame_body_scope(const front::Scopes& scopes, const gsp::SetExpr& body, SourceLists& derived,
                           ScopeStyle style) {
   AliasMap aliases;
-  const gsp::Select* s = first_select(body);
-  if (!s) return aliases;
-  // A SELECT the walk did not read (a tree made after it) has its scope from the tree.
-  if (const front::Frame* f = scopes.frame(*s)) register_frame_scope(scopes, *f, aliases, derived, style);
-  else register_select_scope(*s, aliases, derived, style);
+  if (const gsp::Select* s = first_select(body)) register_level_scope(scopes, *s, aliases, derived, style);
   return aliases;
 }
 

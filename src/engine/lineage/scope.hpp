@@ -35,6 +35,9 @@ AliasMap build_body_scope(const gsp::SetExpr& body, ScopeStyle style);
 // front::ScopeStyle::Full): what register_select_scope gives for the level's SELECT.
 void register_frame_scope(const front::Scopes& scopes, const front::Frame& frame, AliasMap& aliases,
                           SourceLists& derived, ScopeStyle style);
+// What register_select_scope gives for `s`, off its level in `scopes`.
+void register_level_scope(const front::Scopes& scopes, const gsp::Select& s, AliasMap& aliases, SourceLists& derived,
+                          ScopeStyle style);
 // What build_body_scope gives for `body`, off its SELECT's level in `scopes`.
 AliasMap frame_body_scope(const front::Scopes& scopes, const gsp::SetExpr& body, SourceLists& derived,
                           ScopeStyle style);
