@@ -128,6 +128,9 @@ class ScopeBuilder final : public gsp::Visitor {
       }
       levels_.pop_back();
       return gsp::WalkControl::SkipChildren;
+    } else if (nj && nj->table) {
+      joined_.insert(&nj->table->relation);
+      for (const auto& j : nj->table->joins) joined_.insert(&j.relation);
     } else if (const auto* d = t.as<gsp::DerivedTable>()) {
       add(f, Relation::Kind::Derived, &t, d->alias ? d->alias->name.value : std::string(), d->subquery.get());
     } else if (style_ == ScopeStyle::Full) {
@@ -167,6 +170,7 @@ class ScopeBuilder final : public gsp::Visitor {
     r.factor = factor;
     r.alias = std::move(alias);
     r.query = query;
+    r.joined = factor && joined_.count(factor);
     return r;
   }
 
@@ -226,6 +230,8 @@ class ScopeBuilder final : public gsp::Visitor {
   std::map<const gsp::Query*, std::vector<InView>> cte_bodies_;
   std::map<const gsp::Query*, std::vector<InView>> cte_siblings_;
   std::vector<std::pair<const Frame*, std::size_t>> found_;
+  // The relations of the parenthesised joins without an alias met so far.
+  std::set<const gsp::TableFactor*> joined_;
 };
 
 Scopes::Scopes(std::span<const gsp::Statement> statements, const schema::SchemaDefinition& schema,
@@ -233,6 +239,14 @@ Scopes::Scopes(std::span<const gsp::Statement> statements, const schema::SchemaD
   ScopeBuilder b(*this, schema, style);
   for (const auto& s : statements) gsp::walk(s, b);
   b.finish();
+}
+
+Scopes Scopes::of(const gsp::Query& query, const schema::SchemaDefinition& schema, ScopeStyle style) {
+  Scopes out;
+  ScopeBuilder b(out, schema, style);
+  gsp::walk(query, b);
+  b.finish();
+  return out;
 }
 
 const Frame* Scopes::frame(const gsp::Select& s) const {

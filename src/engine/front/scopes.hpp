@@ -45,6 +45,8 @@ struct Relation {
   const gsp::Query* query = nullptr;   // Cte, Derived: the query it stands for
   const gsp::Cte* cte = nullptr;       // Cte: its definition (the column names it gives)
   const Frame* inside = nullptr;       // Join: its relations, hidden from the level's qualifiers
+  // Stands inside a parenthesised join without an alias, whose relations join the level itself.
+  bool joined = false;
 
   // Whether `qualifier` names it, ignoring case: its alias when it has one, else its name or
   // the name's last part.
@@ -63,6 +65,8 @@ struct Frame {
 class Scopes {
  public:
   Scopes(std::span<const gsp::Statement> statements, const schema::SchemaDefinition& schema, ScopeStyle style);
+  // The levels of one query, read as a statement of its own.
+  static Scopes of(const gsp::Query& query, const schema::SchemaDefinition& schema, ScopeStyle style);
 
   // The level of one SELECT of the reading; none for a SELECT of another tree.
   const Frame* frame(const gsp::Select& s) const;
@@ -80,6 +84,7 @@ class Scopes {
 
  private:
   friend class ScopeBuilder;
+  Scopes() = default;
   std::deque<Frame> frames_;
   std::unordered_map<const gsp::Select*, const Frame*> by_select_;
   std::unordered_map<const gsp::Statement*, const Frame*> by_statement_;

@@ -5,6 +5,7 @@
 
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
+#include "engine/schema/model.hpp"
 #include "engine/lineage/operands.hpp"
 #include "engine/lineage/relations.hpp"
 #include "engine/lineage/scope.hpp"
@@ -136,6 +137,17 @@ std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& st
   return std::nullopt;
 }
 
+void QueryContext::select_scope(const gsp::Select& s, AliasMap& aliases, SourceLists& derived) const {
+  if (levels) register_level_scope(*levels, s, aliases, derived, ScopeStyle::Full);
+  else register_select_scope(s, aliases, derived, ScopeStyle::Full);
+}
+
+AliasMap QueryContext::body_scope(const gsp::SetExpr& body) const {
+  SourceLists derived;
+  if (levels) return frame_body_scope(*levels, body, derived, ScopeStyle::Full);
+  return build_body_scope(body, derived, ScopeStyle::Full);
+}
+
 QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::string> target_columns) {
   QueryContext ctx;
   ctx.main_query = &main_query;
@@ -168,7 +180,12 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
     ctx.cte_table_refs.assign(c->alias.value, sorted_unique(std::move(expanded)));
   }
 
-  ctx.alias_map = build_body_scope(main_query.body, ctx.derived_table_refs, ScopeStyle::Full);
+  // One walk of the query gives the levels every scope below is read off. The schema plays no
+  // part in them: which relations a level holds and under what names does not depend on it.
+  const schema::SchemaDefinition no_schema;
+  ctx.levels = std::make_unique<const front::Scopes>(front::Scopes::of(main_query, no_schema, front::ScopeStyle::Full));
+  const front::Scopes& levels = *ctx.levels;
+  ctx.alias_map = frame_body_scope(levels, main_query.body, ctx.derived_table_refs, ScopeStyle::Full);
 
   for (const gsp::Cte* c : ctes) {
     std::vector<std::string> names;
@@ -182,7 +199,7 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
     }
     ctx.cte_output_columns.assign(c->alias.value, std::move(names));
     ctx.cte_alias_maps.assign(c->alias.value,
-                              build_body_scope(c->query->body, ctx.derived_table_refs, ScopeStyle::Full));
+                              frame_body_scope(levels, c->query->body, ctx.derived_table_refs, ScopeStyle::Full));
   }
 
   // What the main body reaches, directly or through other CTEs.

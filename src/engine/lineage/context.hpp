@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/front/scopes.hpp"
 #include "engine/lineage/env.hpp"
 #include "engine/lineage/refs.hpp"
 
@@ -31,6 +33,9 @@ struct QueryContext {
   std::string_view names_beyond_places;      // as MainQuery's
   bool view = false;                         // as MainQuery's
   const gsp::Insert* insert = nullptr;       // the INSERT whose source is the main query
+  // The levels of one walk of the main query: the scopes (ScopeStyle::Full) of its SELECTs are
+  // read off them.
+  std::unique_ptr<const front::Scopes> levels;
   AliasMap alias_map;                        // the main body's first SELECT
   NameSet cte_names;
   SourceLists cte_table_refs;   // CTE -> what it reads, CTEs replaced by what they read
@@ -45,6 +50,9 @@ struct QueryContext {
   std::optional<std::string> first_branch_table;
 
   std::span<const gsp::SelectItem> projection() const { return projection_; }
+  // The scope (ScopeStyle::Full) of a SELECT, of a body's first SELECT, off `levels`.
+  void select_scope(const gsp::Select& s, AliasMap& aliases, SourceLists& derived) const;
+  AliasMap body_scope(const gsp::SetExpr& body) const;
   // The CTEs (in name order) whose output columns hold `column` (ASCII case ignored).
   const std::vector<std::string>& ctes_outputting(std::string_view column) const;
   // The relations the main body reads, as printed.

@@ -285,7 +285,7 @@ void add_correlation_sources(const gsp::Query& q, const AliasMap& outer, const Q
   if (q.limit || q.fetch)
     for (const gsp::OrderByItem& o : q.order_by) collect_column_refs(o.expr, refs, RefMode::All);
   AliasMap scope = outer;
-  for (const auto& [alias, relation] : build_body_scope(q.body, ScopeStyle::Full)) scope.assign(alias, relation);
+  for (const auto& [alias, relation] : ctx.body_scope(q.body)) scope.assign(alias, relation);
   const std::optional<std::vector<WildcardColumn>> shown = derived_scope(q.body, ctx, env);
   for (const ColumnRef& r : refs) {
     if (shown) {
@@ -347,7 +347,7 @@ void projection_lineage(Build& b) {
     // subquery inside them does too.
     std::function<void(const gsp::Query&, unsigned)> scalar_subquery = [&](const gsp::Query& q, unsigned depth) {
       const gsp::SetExpr& body = q.body;
-      const AliasMap aliases = build_body_scope(body, ScopeStyle::Full);
+      const AliasMap aliases = ctx.body_scope(body);
       ColumnRefs refs;
       if (projects_aggregate(body))
         collect_select_clause_refs(body, refs);
@@ -387,7 +387,7 @@ void projection_lineage(Build& b) {
         if (!d || !d->subquery) return;
         ColumnRefs filters;
         collect_filter_refs(d->subquery->body, filters);
-        const AliasMap own = build_body_scope(d->subquery->body, ScopeStyle::Full);
+        const AliasMap own = ctx.body_scope(d->subquery->body);
         for (const ColumnRef& r : filters) {
           Keys keys = resolve_column_sources(r, own, res);
           if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
@@ -411,7 +411,7 @@ void projection_lineage(Build& b) {
       ColumnRefs inner;
       collect_select_clause_refs(subquery.body, inner);
       AliasMap scope = ctx.alias_map;
-      for (const auto& [alias, relation] : build_body_scope(subquery.body, ScopeStyle::Full))
+      for (const auto& [alias, relation] : ctx.body_scope(subquery.body))
         scope.assign(alias, relation);
       for (const ColumnRef& r : inner)
         for (std::string& k : resolve_ref_sources(r, scope, env)) sources.insert(std::move(k));
@@ -712,7 +712,7 @@ std::optional<std::vector<std::vector<BlockPlace>>> places_of_branches(const gsp
   for (const gsp::Select* s : branches) {
     AliasMap aliases;
     SourceLists derived;
-    register_select_scope(*s, aliases, derived, ScopeStyle::Full);
+    ctx.select_scope(*s, aliases, derived);
     std::optional<std::vector<BlockPlace>> places = block_places(*s, aliases, ctx, env);
     if (!places) return std::nullopt;
     if (!out.empty() && places->size() != out.front().size()) differ = true;
@@ -1140,7 +1140,7 @@ void merge_set_operation_branches(Build& b) {
     for (const gsp::Select* branch : branches) {
       AliasMap aliases;
       SourceLists derived;
-      register_select_scope(*branch, aliases, derived, ScopeStyle::Full);
+      ctx.select_scope(*branch, aliases, derived);
       bool has_expression = false;
       for (const gsp::SelectItem& item : branch->projection)
         if (is_expression_item(item)) has_expression = true;
@@ -1333,7 +1333,7 @@ std::optional<std::vector<Place>> output_places(Build& b) {
     AliasMap aliases;
     if (!one_block) {
       SourceLists derived;
-      register_select_scope(*s, aliases, derived, ScopeStyle::Full);
+      ctx.select_scope(*s, aliases, derived);
     }
     const std::vector<WildcardColumn> merged = merged_columns(*s, ctx, env);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -1765,13 +1765,13 @@ void indirect_sources(Build& b) {
         const AliasMap* scope = ctx.cte_alias_maps.find(cte.alias.value);
         collect_indirect_columns(cte.query->body, scope ? *scope : AliasMap{}, res, nullptr, indirect);
       }
-    const AliasMap main_scope = build_body_scope(ctx.body(), ScopeStyle::Full);
+    const AliasMap main_scope = ctx.body_scope(ctx.body());
     collect_indirect_columns(ctx.body(), main_scope, res, ctx.main_query, indirect);
     b.indirect_columns = std::move(indirect);
     if (const auto* s = ctx.body().as<gsp::Select>(); s && s->group_by && !s->group_by->all) {
       AliasMap aliases;
       SourceLists derived;
-      register_select_scope(*s, aliases, derived, ScopeStyle::Full);
+      ctx.select_scope(*s, aliases, derived);
       for (const gsp::Expr& g : s->group_by->exprs) {
         auto v = ordinal(g);
         if (!v || *v < 1 || *v > s->projection.size()) continue;

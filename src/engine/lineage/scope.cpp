@@ -1,5 +1,7 @@
 #include "engine/lineage/scope.hpp"
 
+#include <functional>
+
 #include "engine/lineage/tree.hpp"
 #include "sql/stack.hpp"
 
@@ -16,10 +18,12 @@ const gsp::Ident* table_function_alias(const gsp::TableFactor& r) {
   return nullptr;
 }
 
-}  // namespace
+using LiftScope = std::function<void(const gsp::Select&, AliasMap&)>;
 
-void register_from_relation(const gsp::TableFactor& relation, AliasMap& aliases, SourceLists& derived,
-                            ScopeStyle style) {
+// One relation under `style`; `lift` gives the scope of an aliased derived table's SELECT,
+// whose named tables the outer scope sees as well.
+void register_relation(const gsp::TableFactor& relation, AliasMap& aliases, SourceLists& derived, ScopeStyle style,
+                       const LiftScope& lift) {
   if (style == ScopeStyle::Full)
     if (const gsp::Ident* alias = table_function_alias(relation)) {
       aliases.assign(alias->value, std::string(kTableFunction));
@@ -43,8 +47,7 @@ void register_from_relation(const gsp::TableFactor& relation, AliasMap& aliases,
     aliases.assign(alias, std::string(kSubquery));
     if (const auto* inner = d->subquery->body.as<gsp::Select>()) {
       AliasMap inner_aliases;
-      SourceLists inner_derived;
-      vernatic::maybe_grow([&] { register_select_scope(*inner, inner_aliases, inner_derived, style); });
+      vernatic::maybe_grow([&] { lift(*inner, inner_aliases); });
       for (const auto& [k, v] : inner_aliases)
         if (!is_marker(v)) aliases.assign(v, v);
     }
@@ -53,10 +56,20 @@ void register_from_relation(const gsp::TableFactor& relation, AliasMap& aliases,
   if (style == ScopeStyle::Full)
     if (const auto* n = relation.as<gsp::NestedJoin>()) {
       vernatic::maybe_grow([&] {
-        register_from_relation(n->table->relation, aliases, derived, style);
-        for (const gsp::Join& j : n->table->joins) register_from_relation(j.relation, aliases, derived, style);
+        register_relation(n->table->relation, aliases, derived, style, lift);
+        for (const gsp::Join& j : n->table->joins) register_relation(j.relation, aliases, derived, style, lift);
       });
     }
+}
+
+}  // namespace
+
+void register_from_relation(const gsp::TableFactor& relation, AliasMap& aliases, SourceLists& derived,
+                            ScopeStyle style) {
+  register_relation(relation, aliases, derived, style, [style](const gsp::Select& inner, AliasMap& lifted) {
+    SourceLists unused;
+    register_select_scope(inner, lifted, unused, style);
+  });
 }
 
 void register_select_scope(const gsp::Select& s, AliasMap& aliases, SourceLists& derived, ScopeStyle style) {
@@ -72,6 +85,48 @@ AliasMap build_body_scope(const gsp::SetExpr& body, SourceLists& derived, ScopeS
 AliasMap build_body_scope(const gsp::SetExpr& body, ScopeStyle style) {
   SourceLists derived;
   return build_body_scope(body, derived, style);
+}
+
+namespace {
+
+void register_frame_relation(const front::Scopes& scopes, const front::Relation& r, AliasMap& aliases,
+                             SourceLists& derived, ScopeStyle style) {
+  using Kind = front::Relation::Kind;
+  if (!r.factor) return;
+  if (r.kind == Kind::Join) {
+    if (style == ScopeStyle::Full && r.inside)
+      vernatic::maybe_grow([&] {
+        for (const front::Relation& inner : r.inside->relations)
+          register_frame_relation(scopes, inner, aliases, derived, style);
+      });
+    return;
+  }
+  if (r.joined && style != ScopeStyle::Full) return;
+  register_relation(*r.factor, aliases, derived, style, [&](const gsp::Select& inner, AliasMap& lifted) {
+    SourceLists unused;
+    if (const front::Frame* f = scopes.frame(inner)) register_frame_scope(scopes, *f, lifted, unused, style);
+  });
+}
+
+}  // namespace
+
+void register_frame_scope(const front::Scopes& scopes, const front::Frame& frame, AliasMap& aliases,
+                          SourceLists& derived, ScopeStyle style) {
+  for (const front::Relation& r : frame.relations) register_frame_relation(scopes, r, aliases, derived, style);
+}
+
+void register_level_scope(const front::Scopes& scopes, const gsp::Select& s, AliasMap& aliases, SourceLists& derived,
+                          ScopeStyle style) {
+  // A SELECT the walk did not read (of a tree made apart from it) has its scope from the tree.
+  if (const front::Frame* f = scopes.frame(s)) register_frame_scope(scopes, *f, aliases, derived, style);
+  else register_select_scope(s, aliases, derived, style);
+}
+
+AliasMap frame_body_scope(const front::Scopes& scopes, const gsp::SetExpr& body, SourceLists& derived,
+                          ScopeStyle style) {
+  AliasMap aliases;
+  if (const gsp::Select* s = first_select(body)) register_level_scope(scopes, *s, aliases, derived, style);
+  return aliases;
 }
 
 }  // namespace quorlane::lineage

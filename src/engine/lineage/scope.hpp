@@ -1,6 +1,7 @@
 // The names a FROM clause makes visible and what each stands for.
 #pragma once
 
+#include "engine/front/scopes.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/lineage/names.hpp"
 
@@ -29,5 +30,16 @@ void register_select_scope(const gsp::Select& s, AliasMap& aliases, SourceLists&
 // The scope of a body's leftmost SELECT; derived tables also go into `derived`.
 AliasMap build_body_scope(const gsp::SetExpr& body, SourceLists& derived, ScopeStyle style);
 AliasMap build_body_scope(const gsp::SetExpr& body, ScopeStyle style);
+
+// The same scopes read off the levels of one walk of the reading (`scopes` built under
+// front::ScopeStyle::Full): what register_select_scope gives for the level's SELECT.
+void register_frame_scope(const front::Scopes& scopes, const front::Frame& frame, AliasMap& aliases,
+                          SourceLists& derived, ScopeStyle style);
+// What register_select_scope gives for `s`, off its level in `scopes`.
+void register_level_scope(const front::Scopes& scopes, const gsp::Select& s, AliasMap& aliases, SourceLists& derived,
+                          ScopeStyle style);
+// What build_body_scope gives for `body`, off its SELECT's level in `scopes`.
+AliasMap frame_body_scope(const front::Scopes& scopes, const gsp::SetExpr& body, SourceLists& derived,
+                          ScopeStyle style);
 
 }  // namespace quorlane::lineage
