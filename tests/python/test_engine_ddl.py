@@ -1447,8 +1447,18 @@ def test_a_restating_alter_is_refused_by_name_where_the_target_lacks_it(scratch_
         assert result["success"], result
         scratch_engine("mysql", "ddl").script(";\n".join(result["transpiled_sql"]))
         return
+    if result["success"] and form == "MODIFY" and "BIGINT NOT NULL" in alter:
+        # A target that restates the column by its own actions: the column then takes a BIGINT and refuses NULL.
+        engine = scratch_engine(target, "ddl")
+        engine.script(";\n".join(result["transpiled_sql"]))
+        engine.script("INSERT INTO rw (id, v) VALUES (1, 5000000000)")
+        assert [tuple(r) for r in engine.run("SELECT v FROM rw")] == [(5000000000,)], result["transpiled_sql"]
+        with pytest.raises(Exception):
+            engine.script("INSERT INTO rw (id, v) VALUES (2, NULL)")
+        return
     assert not result["success"], result
-    assert result["error"] == f"Unsupported: ALTER TABLE ... {form} is not supported in {DIALECT[target]}", result
+    assert result["error"] in (f"Unsupported: ALTER TABLE ... {form} is not supported in {DIALECT[target]}",
+                               f"Unsupported: ALTER TABLE ... ALTER COLUMN is not supported in {DIALECT[target]}"), result
 
 
 # An ALTER TABLE of several actions, into a target whose ALTER TABLE takes one, is one statement an action in their

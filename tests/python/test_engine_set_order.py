@@ -119,7 +119,8 @@ def test_a_default_read_by_a_later_item_without_a_constant_is_refused_by_name(sq
     text = f"{table}; {sql}" if table else sql
     result = q.transpile(text, "mysql", target)
     assert not result["success"], result
-    assert "DEFAULT" in result["error"], result
+    # A numbered id set again is refused first where the target cannot move its numbering (DuckDB): also by name.
+    assert "DEFAULT" in result["error"] or "numbered column id" in result["error"], result
 
 
 # DEFAULT set where the target's SET takes none (SQLite's UPDATE, SQLite's and DuckDB's upsert) and the text shows no

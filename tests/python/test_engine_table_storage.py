@@ -116,7 +116,8 @@ GENERATED_COLUMNS = [
     ("postgresql", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) STORED CHECK (g <> ''))",
      {"duckdb": "CHECK on a generated column"}),
     ("postgresql", "CREATE TABLE gc_t (s TEXT, g TEXT GENERATED ALWAYS AS (UPPER(s)) STORED PRIMARY KEY)",
-     {"mysql": "PRIMARY KEY on a generated column", "sqlite": "PRIMARY KEY on a generated column",
+     # MariaDB keys no TEXT column either: either refusal names the key.
+     {"mysql": "PRIMARY KEY on a ", "sqlite": "PRIMARY KEY on a generated column",
       "duckdb": "PRIMARY KEY on a generated column"}),
     ("sqlite", "CREATE TABLE gc_t (s TEXT, g TEXT AS (UPPER(s)) STORED)", {}),
     ("sqlite", "CREATE TABLE gc_t (s TEXT, g GENERATED ALWAYS AS (UPPER(s)) VIRTUAL)", UNTYPED),
