@@ -1966,4 +1966,18 @@ STATEMENT_SPLITS = [
     (PG, "SELECT (o.*)::text FROM orders o", ["SELECT"], "SELECT count(*) FROM orders", 5, True),
     (PG, "SELECT (o.*)::text FROM orders o;\nDELETE FROM orders WHERE id = 1", ["SELECT", "DELETE"],
      "SELECT count(*) FROM orders", 4, False),
+    # An executable comment is code the server runs, whatever statement it holds.
+    (MY, "SELECT 1; /*!EXECUTE IMMEDIATE 'DELETE FROM orders WHERE id = 1'*/", ["SELECT", "EXECUTE"],
+     "SELECT count(*) FROM orders", 4, False),
+    (MY, "SELECT 1; /*M!100000 EXECUTE IMMEDIATE 'DELETE FROM orders WHERE id = 1' */", ["SELECT", "EXECUTE"],
+     "SELECT count(*) FROM orders", 4, False),
+    (MY, "SELECT 1; /*!ANALYZE DELETE FROM orders WHERE id = 1*/", ["SELECT", "DELETE"],
+     "SELECT count(*) FROM orders", 4, False),
+    (MY, "SELECT 1; /*!SET STATEMENT max_statement_time = 100 FOR DELETE FROM orders WHERE id = 1*/", ["SELECT", "SET"],
+     "SELECT count(*) FROM orders", 4, False),
+    (MY, "SELECT 1; /*!PREPARE s FROM 'DELETE FROM orders WHERE id = 1'*/; /*!EXECUTE s*/",
+     ["SELECT", "PREPARE", "EXECUTE"], "SELECT count(*) FROM orders", 4, False),
+    (MY, "/*!50000 SET @x = (SELECT count(*) FROM orders) */;\nDO 1", ["SET", "DO"], "SELECT count(*) FROM orders", 5,
+     False),
+    (MY, "SELECT 1 /*!50000 + 1 */ FROM orders", ["SELECT"], "SELECT count(*) FROM orders", 5, True),
 ]

@@ -420,6 +420,18 @@ bool inside_string(const Lexed& a, std::size_t i, const Lexed& b) {
   return false;
 }
 
+// Whether the code token `i` of `r` stands inside an executable comment: code the server runs,
+// which a reading that takes it for a comment misses, not one that misreads the text.
+bool executable_at(const Lexed& r, std::size_t i) {
+  if (i >= r.code.size()) return false;
+  bool inside = false;
+  for (std::size_t k = 0; k < r.code[i]; ++k) {
+    if (r.tokens[k].kind == Tok::ExecOpen) inside = true;
+    if (r.tokens[k].kind == Tok::ExecClose) inside = false;
+  }
+  return inside;
+}
+
 struct Refusal {
   std::size_t statement = 0;  // which statement of the reading
   std::size_t first = 0;      // the refused statement's first code token
@@ -486,7 +498,7 @@ ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects
       if (const auto refused = refused_at(readings[i], statements[i]))
         for (std::size_t j = 0; j < statements.size() && !overruled; ++j)
           if (read_whole[j])
-            if (const auto part = parting(readings[i], readings[j])) {
+            if (const auto part = parting(readings[i], readings[j]); part && !executable_at(readings[i], *part)) {
               overruled = (refused->at >= *part && refused->at <= *part + 1) ||
                           inside_string(readings[i], refused->first, readings[j]);
               runs = refused->statement;
