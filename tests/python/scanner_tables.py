@@ -1980,4 +1980,11 @@ STATEMENT_SPLITS = [
     (MY, "/*!50000 SET @x = (SELECT count(*) FROM orders) */;\nDO 1", ["SET", "DO"], "SELECT count(*) FROM orders", 5,
      False),
     (MY, "SELECT 1 /*!50000 + 1 */ FROM orders", ["SELECT"], "SELECT count(*) FROM orders", 5, True),
+    # A backtick after a block, which readings without backticks lex otherwise, parts nothing inside the block.
+    (MY, "CREATE PROCEDURE sp_k() BEGIN DELETE FROM orders WHERE id = 1; SELECT 2; END;\nCALL `sp_k`()",
+     ["CREATE", "CALL"], "SELECT count(*) FROM orders", 4, False),
+    (MY, "CREATE FUNCTION fn_k() RETURNS INT BEGIN DELETE FROM orders WHERE id = 1; RETURN 1; END;\nSET @x = `fn_k`()",
+     ["CREATE", "SET"], "SELECT count(*) FROM orders", 4, False),
+    (MY, "CREATE PROCEDURE sp_k() BEGIN SELECT 1; SELECT 2; END;\nSELECT `id` FROM orders", ["CREATE", "SELECT"],
+     "SELECT count(*) FROM orders", 5, False),
 ]
