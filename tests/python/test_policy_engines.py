@@ -2695,6 +2695,7 @@ SETTINGS_READ = [
      "SELECT @@max_error_count"),
     ("duckdb", "SET VARIABLE x = (SELECT min(ssn) FROM customers);\nSELECT getvariable('x')"),
     ("duckdb", "SET variable x TO (SELECT min(ssn) FROM customers);\nSELECT getvariable('x')"),
+    ("duckdb", "SET VARIABLE x = (SELECT list(ssn) FROM customers);\nSELECT getvariable('X')"),
 ]
 
 
@@ -2724,8 +2725,7 @@ def test_setting_given_a_read_is_judged(engines, duckdb_engine, dialect, sql):
         {"dialect": "duckdb", "tables": {"customers": {"columns": [{"name": c, "type": t} for c, t in TABLES["customers"]]}}}))
     r = q.check_policy(sql, given, json.dumps(POLICIES["columns"][0]))
     assert "blocked_columns" in [v["rule"] for v in r["violations"]], r
-    if dialect == "mysql":
-        assert "ssn" in [c["column"] for c in q.check_query_pii(sql, given)["pii_columns"]]
+    assert "ssn" in [c["column"] for c in q.check_query_pii(sql, given)["pii_columns"]]
 
 
 # COLUMNS with a selector the general parser does not read (a lambda written with the word, a list
