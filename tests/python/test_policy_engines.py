@@ -2634,6 +2634,14 @@ KEPT_RUNS_READ = [
     (PG, "", "COPY (SELECT (u).email FROM users u) TO STDOUT"),
     (MY, "", "DO concat('a', 'b'), sleep(0)"),
     (MY, "", "SET @x = IFNULL(NULL, 2)"),
+    # An EXPLAIN that only plans runs no routine its statement calls.
+    (PG, PG_DELETES, "EXPLAIN SELECT f()"),
+    (PG, PG_DELETES, "EXPLAIN (ANALYZE false) SELECT f()"),
+    (PG, PG_DELETES.replace("LANGUAGE sql", "STABLE LANGUAGE sql").replace("DELETE FROM users WHERE id = 3 RETURNING 1",
+                                                                           "SELECT 1"), "EXPLAIN SELECT f()"),
+    (MY, MY_DELETES, "EXPLAIN SELECT f()"),
+    (MY, MY_DELETES.replace("RETURNS INT", "RETURNS INT DETERMINISTIC"), "EXPLAIN SELECT f()"),
+    (MY, MY_DELETES.replace("RETURNS INT", "RETURNS INT DETERMINISTIC"), "EXPLAIN SELECT id FROM users WHERE id = f()"),
 ]
 
 

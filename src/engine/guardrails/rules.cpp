@@ -218,6 +218,8 @@ class RunKinds final : public gsp::Visitor {
     at_ = at;
   }
   gsp::WalkControl statement(const gsp::Statement& s) override {
+    // An EXPLAIN that only plans its statement runs none of it, nor the routines it calls.
+    if (const auto* e = s.as<gsp::Explain>(); e && !front::explain_runs(*e)) return gsp::WalkControl::SkipChildren;
     // In a text something runs, each change it holds is of its kind, a WITH query's among them
     // (the text's own statements say theirs before the walk).
     if (depth_ > 0) add_change_kinds(s);
