@@ -538,6 +538,10 @@ UNSHOWN_READS = [
     (PG, "CREATE OR REPLACE FUNCTION public.rf3(k int) RETURNS text LANGUAGE sql RETURN (SELECT min(ssn) FROM people); "
          "SELECT public.rf3(1)", ["ssn"]),
     (PG, "CREATE FUNCTION rf4() RETURNS bigint LANGUAGE sql AS $$ SELECT count(ssn) FROM people $$; SELECT rf4()", []),
+    # Attribute notation: p.rf6 with no column rf6 is rf6(p), a call on the whole row.
+    (PG, "CREATE FUNCTION rf6(people) RETURNS text LANGUAGE sql AS $$ SELECT $1::text $$; SELECT p.rf6 FROM people p",
+     ["email", "ssn"]),
+    (PG, "CREATE FUNCTION rf7(people) RETURNS text LANGUAGE sql AS $$ SELECT $1::text $$; SELECT p.id FROM people p", []),
     (PG, "CREATE FUNCTION rf5() RETURNS SETOF text LANGUAGE plpgsql AS $$ BEGIN RETURN QUERY EXECUTE "
          "'select ssn::text from people'; END $$; SELECT * FROM rf5()", REFUSED),
     (MY, "CREATE FUNCTION rf6() RETURNS TEXT RETURN (SELECT min(ssn) FROM people); SELECT rf6()", ["ssn"]),

@@ -2630,6 +2630,18 @@ KEPT_RUNS_READ = [
     (MY, "", "DO (SELECT count(*) FROM orders)"),
     (MY, "", "SET SESSION max_error_count = (SELECT count(*) FROM orders) + 61"),
     (MY, "", "SET SESSION sql_mode = CONCAT(@@sql_mode, '')"),
+    (PG, "", "SELECT (u).email, (u).id FROM users u"),
+    (PG, "", "COPY (SELECT (u).email FROM users u) TO STDOUT"),
+    (MY, "", "DO concat('a', 'b'), sleep(0)"),
+    (MY, "", "SET @x = IFNULL(NULL, 2)"),
+    # An EXPLAIN that only plans runs no routine its statement calls.
+    (PG, PG_DELETES, "EXPLAIN SELECT f()"),
+    (PG, PG_DELETES, "EXPLAIN (ANALYZE false) SELECT f()"),
+    (PG, PG_DELETES.replace("LANGUAGE sql", "STABLE LANGUAGE sql").replace("DELETE FROM users WHERE id = 3 RETURNING 1",
+                                                                           "SELECT 1"), "EXPLAIN SELECT f()"),
+    (MY, MY_DELETES, "EXPLAIN SELECT f()"),
+    (MY, MY_DELETES.replace("RETURNS INT", "RETURNS INT DETERMINISTIC"), "EXPLAIN SELECT f()"),
+    (MY, MY_DELETES.replace("RETURNS INT", "RETURNS INT DETERMINISTIC"), "EXPLAIN SELECT id FROM users WHERE id = f()"),
 ]
 
 
@@ -2648,6 +2660,37 @@ def test_read_run_by_a_statement_kept_whole_passes(engines, dialect, engines_of,
     assert r["allowed"], r["violations"]
 
 
+# A routine made before the text (on the server, not in it) may change anything: a call of it in any place a
+# statement can hold an expression is refused as it is in a plain SELECT, and so is PostgreSQL's `(u).f`, which
+# is f(u) where the row has no column f. Each place is generated with each call form; the engine shows the row go.
+PG_MADE_BEFORE = {
+    "f()": ("SELECT f()", PG_DELETES),
+    "(u).f": ("SELECT (u).f FROM users u WHERE u.id = 3",
+              "CREATE FUNCTION f(users) RETURNS int LANGUAGE sql AS $$ DELETE FROM users WHERE id = $1.id RETURNING 1 $$"),
+}
+PG_PLACES = ["{q}", "COPY ({q}) TO STDOUT", "DECLARE c CURSOR FOR {q};\nFETCH c", "EXPLAIN ANALYZE {q}"]
+MY_PLACES = ["SELECT {c}", "DO {c}", "SET @x = {c}", "SET @x := {c} + 1", "SET SESSION max_error_count = {c} + 63",
+             "SET STATEMENT max_statement_time = 100 FOR SELECT {c}", "ANALYZE SELECT {c}", "SELECT 1;\n/*!DO {c}*/",
+             "/*M!100000 SET @x = {c} */"]
+MADE_BEFORE_CHANGE = (
+    [(PG, made, place.format(q=query)) for query, made in PG_MADE_BEFORE.values() for place in PG_PLACES]
+    + [(MY, MY_DELETES, place.format(c="f()")) for place in MY_PLACES])
+
+
+@pytest.mark.parametrize("dialect, engines_of, made, run", cases([("made-before",) + r for r in MADE_BEFORE_CHANGE]))
+def test_call_of_a_routine_made_before_the_text_is_refused_wherever_it_stands(engines, dialect, engines_of, made, run):
+    engine = engines[dialect]
+    try:
+        engine.script(made)
+        before, after = run_changing(engine, run)
+    finally:
+        engine.script("DROP FUNCTION IF EXISTS f" + ("(users)" if "f(users)" in made else ""))
+    assert before != after, f"the text changes no row on {dialect}"
+    for policy in ["no_delete", "select_only"]:
+        r = q.check_policy(run, schema(dialect), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"], (policy, run)
+
+
 # A setting given a query's value keeps what the query read for the statements after: SET SESSION x = (q) on
 # MariaDB, SET VARIABLE x = (q) on DuckDB (read back by getvariable). Each shows the blocked column's change
 # in what the last piece returns, and blocked_columns refuses it.
@@ -2660,6 +2703,7 @@ SETTINGS_READ = [
      "SELECT @@max_error_count"),
     ("duckdb", "SET VARIABLE x = (SELECT min(ssn) FROM customers);\nSELECT getvariable('x')"),
     ("duckdb", "SET variable x TO (SELECT min(ssn) FROM customers);\nSELECT getvariable('x')"),
+    ("duckdb", "SET VARIABLE x = (SELECT list(ssn) FROM customers);\nSELECT getvariable('X')"),
 ]
 
 
@@ -2689,8 +2733,7 @@ def test_setting_given_a_read_is_judged(engines, duckdb_engine, dialect, sql):
         {"dialect": "duckdb", "tables": {"customers": {"columns": [{"name": c, "type": t} for c, t in TABLES["customers"]]}}}))
     r = q.check_policy(sql, given, json.dumps(POLICIES["columns"][0]))
     assert "blocked_columns" in [v["rule"] for v in r["violations"]], r
-    if dialect == "mysql":
-        assert "ssn" in [c["column"] for c in q.check_query_pii(sql, given)["pii_columns"]]
+    assert "ssn" in [c["column"] for c in q.check_query_pii(sql, given)["pii_columns"]]
 
 
 # COLUMNS with a selector the general parser does not read (a lambda written with the word, a list

@@ -1649,8 +1649,11 @@ std::optional<std::string> query_run_by(std::string_view keyword, std::string_vi
       if (value.starts_with("=")) value = trimmed(value.substr(1));
       else if (starts_with_word(value, "to")) value = trimmed(value.substr(2));
       else value = {};
-      if (!value.empty()) return shown_by_none("SELECT " + std::string(value));
-      return std::nullopt;
+      if (value.empty()) return std::nullopt;
+      // Kept under its name (as the reading's own call does) for getvariable to read back.
+      std::string key;
+      for (const char c : named.substr(0, end)) key += c == '\'' ? std::string("''") : std::string(1, base::ascii_lower(c));
+      return shown_by_none("SELECT quorlane_set_variable('" + key + "', " + std::string(value) + ")");
     }
     for (std::string_view item : top_level_items(rest)) {
       // A setting named bare takes what its value computes: the calls and queries in it run.

@@ -23,6 +23,8 @@
 #include "engine/safety/lexer.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/safety/text_query_calls.hpp"
+#include "engine/validate/binding.hpp"
+#include "engine/validate/names.hpp"
 
 namespace quorlane::guardrails {
 
@@ -204,16 +206,20 @@ class RunKinds final : public gsp::Visitor {
   // upsert's UPDATE, a COPY FROM's INSERT), which a list of blocked kinds refuses and a list of
   // allowed ones does not ask for.
   // `undoable`: the text rolls back, and a routine it replaces or renames may stand as it was.
-  RunKinds(gsp::Dialect d, bool into_creates, bool changes, std::vector<std::string>& kinds, int depth = 0,
+  RunKinds(SqlDialect dialect, bool into_creates, bool changes, std::vector<std::string>& kinds, int depth = 0,
            bool undoable = false)
-      : d_(d), into_creates_(into_creates), changes_(changes), kinds_(kinds), depth_(depth), undoable_(undoable),
-        runs_(d, undoable) {}
+      : dialect_(dialect), d_(gsp::dialect_for_queries(dialect)), into_creates_(into_creates), changes_(changes),
+        kinds_(kinds), depth_(depth), undoable_(undoable), runs_(d_, undoable) {}
   // The text's statements, and the one the walk is in.
+  // The schema whose tables' columns a field of a row may name.
+  void in_schema(const schema::SchemaDefinition& schema) { schema_ = &schema; }
   void at_statement(const std::vector<gsp::Statement>* all, std::size_t at) {
     all_ = all;
     at_ = at;
   }
   gsp::WalkControl statement(const gsp::Statement& s) override {
+    // An EXPLAIN that only plans its statement runs none of it, nor the routines it calls.
+    if (const auto* e = s.as<gsp::Explain>(); e && !front::explain_runs(*e)) return gsp::WalkControl::SkipChildren;
     // In a text something runs, each change it holds is of its kind, a WITH query's among them
     // (the text's own statements say theirs before the walk).
     if (depth_ > 0) add_change_kinds(s);
@@ -284,9 +290,15 @@ class RunKinds final : public gsp::Visitor {
     // ((u).f is f(u) where u has no column f): it runs what a call runs.
     if (const auto* fa = e.as<gsp::CompoundFieldAccess>())
       for (const auto& step : fa->chain)
-        if (step.kind == gsp::AccessElement::Kind::Dot)
-          for (const front::CreatedRoutine* r : front::routines_called(routines_, front::routine_key(step.field, d_), false))
-            run_routine(*r);
+        if (step.kind == gsp::AccessElement::Kind::Dot) {
+          const auto called = front::routines_called(routines_, front::routine_key(step.field, d_), false);
+          for (const front::CreatedRoutine* r : called) run_routine(*r);
+          // Where a table's name is its whole row, a field no table has is a call of a routine
+          // made before the text on that row, whose body may do anything.
+          if (called.empty() && schema_ && validate::binding_options(dialect_).whole_row_names &&
+              schema::tables_with_column(*schema_, step.field.value).empty())
+            add(front::kUnknownKind);
+        }
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
@@ -354,12 +366,19 @@ class RunKinds final : public gsp::Visitor {
     if (depth_ >= kMaxDepth) return add(front::kUnknownKind), true;
     auto statements = gsp::parse_statements(text, d_);
     if (!statements) return false;
-    RunKinds inner(d_, into_creates_, changes_, kinds_, depth_ + 1, undoable_);
+    RunKinds inner(dialect_, into_creates_, changes_, kinds_, depth_ + 1, undoable_);
     // What the text made and prepared before is there for the statements the text runs.
     inner.runs_ = runs_;
     inner.routines_ = routines_;
     inner.ran_ = ran_;
+    inner.schema_ = schema_;
+    // A call of a function neither the dialect nor the text has is of a routine made before the
+    // text, whose body may do anything: refused here as the validator refuses it in a plain query.
+    std::vector<std::string> made;
+    for (const front::CreatedRoutine& r : routines_)
+      if (!r.dropped) made.push_back(base::ascii_lower(r.name));
     for (const auto& st : *statements) {
+      if (validate::unknown_name(st, dialect_, made)) add(front::kUnknownKind);
       if (own_kinds) add(safety::statement_type_of(st).value_or(std::string(front::kUnknownKind)));
       gsp::walk(st, inner);
     }
@@ -369,6 +388,7 @@ class RunKinds final : public gsp::Visitor {
     if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) kinds_.emplace_back(kind);
   }
   static constexpr int kMaxDepth = 4;
+  SqlDialect dialect_;
   gsp::Dialect d_;
   bool into_creates_;
   bool changes_;
@@ -377,6 +397,7 @@ class RunKinds final : public gsp::Visitor {
   bool undoable_;
   const std::vector<gsp::Statement>* all_ = nullptr;
   std::size_t at_ = 0;
+  const schema::SchemaDefinition* schema_ = nullptr;
   front::UnreadRuns runs_;
   std::vector<front::CreatedRoutine> routines_;
   std::shared_ptr<std::set<std::string>> ran_ = std::make_shared<std::set<std::string>>();
@@ -388,7 +409,9 @@ std::vector<std::string> kinds_of(const RuleInput& in, bool changes) {
     const gsp::Dialect d = gsp::dialect_for_queries(in.schema.dialect);
     std::vector<std::string> kinds = front::statement_kinds(input, d);
     if (const front::Reading& r = input.statements(d)) {
-      RunKinds run(d, safety::lex_dialect(d).select_into_creates, changes, kinds, 0, front::rolls_back(*r, d));
+      RunKinds run(in.schema.dialect, safety::lex_dialect(d).select_into_creates, changes, kinds, 0,
+                   front::rolls_back(*r, d));
+      run.in_schema(in.schema);
       for (std::size_t i = 0; i < r->size(); ++i) {
         run.at_statement(&*r, i);
         gsp::walk((*r)[i], run);

@@ -15,6 +15,7 @@
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/gsp/with_names.hpp"
+#include "engine/lineage/env.hpp"
 #include "engine/lineage/names.hpp"
 #include "engine/lineage/tree.hpp"
 #include "base/ascii.hpp"
@@ -304,6 +305,8 @@ class Walker {
   Walker(const schema::SchemaDefinition& schema, const front::Scopes& scopes) : schema_(schema), scopes_(scopes) {}
 
   void statement(const gsp::Statement& s);
+  SqlDialect dialect() const { return schema_.dialect; }
+  const schema::SchemaDefinition& schema() const { return schema_; }
   std::vector<AccessEdge>& edges() { return edges_; }
   // Every read as a non-select edge, none as direct: for a second look at a text whose
   // outputs are already known.
@@ -746,6 +749,18 @@ class ExprReader : public gsp::Visitor {
     if (found.empty() && !q) {
       found = w_.whole_row(f_, c);
       w_.seen_row(found, c);
+    }
+    // A field the row lacks is a routine called on the row (c.g is g(c)), which may read all of it.
+    // Only the row of a table the schema gives whole: another relation's columns are not all known.
+    if (found.empty() && q && dialect_rules(w_.dialect()).fields_call_on_rows) {
+      Pairs row = w_.whole_row(f_, *q);
+      const auto columns = row.empty() ? std::nullopt : schema::table_column_names(w_.schema(), row.front().first);
+      const bool table_row = columns && columns->size() == row.size() &&
+                             std::all_of(row.begin(), row.end(), [&](const Pair& p) { return p.first == row.front().first; });
+      if (table_row) {
+        found = std::move(row);
+        w_.seen_row(found, *q);
+      }
     }
     w_.seen(found, derived ? &c : nullptr);
     out_.insert(out_.end(), found.begin(), found.end());

@@ -16,7 +16,7 @@ constexpr RulesRow kRulesRows[] = {
     {SqlDialect::TSql, {.fold = false, .schema_wide = true}},
     {SqlDialect::Postgres,
      {.row_names = "ctid,xmin,xmax,cmin,cmax,tableoid", .where_hides_aliases = true, .having_hides_aliases = true,
-      .dots_name_relations = true, .relations_are_rows = true}},
+      .dots_name_relations = true, .relations_are_rows = true, .fields_call_on_rows = true}},
     {SqlDialect::Oracle, {.row_names = "rownum,rowid,level,ora_rowscn,object_id,object_value,connect_by_isleaf"
                                        ",connect_by_iscycle,sysdate,systimestamp,uid,user",
                           .query_row_names = "rownum,level,connect_by_isleaf,connect_by_iscycle,sysdate,systimestamp"

@@ -58,6 +58,8 @@ struct DialectRules {
   bool qualified_names_reach_outward = false;
   // A relation's name read alone is its whole row (and `(x).f` a field of it).
   bool relations_are_rows = false;
+  // x.f where x's row has no column f calls f on that row: it reads the whole row.
+  bool fields_call_on_rows = false;
   // A double-quoted name no relation has is a string.
   bool quoted_unknown_names_are_strings = false;
   // A derived table may read the relations before it in its FROM clause, LATERAL or not.

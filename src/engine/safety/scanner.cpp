@@ -409,6 +409,24 @@ std::optional<std::size_t> parting(const Lexed& a, const Lexed& b) {
   return std::nullopt;
 }
 
+// The first statement of `a` that `b` bounds otherwise though the tokens up to its end are alike
+// (a block's inner ';' that only `b` keeps inside the block); none where they part first.
+std::optional<std::size_t> bounds_part(const Lexed& a, const Lexed& b, std::optional<std::size_t> tokens_part) {
+  for (std::size_t k = 0; k < a.statements.size(); ++k) {
+    if (tokens_part && a.statements[k].first >= *tokens_part) return std::nullopt;
+    if (k >= b.statements.size() || a.statements[k].first != b.statements[k].first ||
+        a.statements[k].last != b.statements[k].last) {
+      // Only a ';' that `a` ends the statement at: a batch's end is no misreading.
+      const std::size_t end = a.statements[k].last + 1;
+      const bool semicolon = end < a.code.size() && a.code_token(end).kind == Tok::Punct &&
+                             a.code_token(end).end == a.code_token(end).start + 1 && a.sql[a.code_token(end).start] == ';';
+      return !semicolon || (tokens_part && a.statements[k].last >= *tokens_part) ? std::nullopt
+                                                                              : std::optional<std::size_t>(k);
+    }
+  }
+  return std::nullopt;
+}
+
 // Whether the code token `i` of `a` starts inside a string `b` reads.
 bool inside_string(const Lexed& a, std::size_t i, const Lexed& b) {
   const std::uint32_t at = a.code_token(i).start;
@@ -418,6 +436,18 @@ bool inside_string(const Lexed& a, std::size_t i, const Lexed& b) {
     if (t.kind == Tok::String && t.end > at) return true;
   }
   return false;
+}
+
+// Whether the code token `i` of `r` stands inside an executable comment: code the server runs,
+// which a reading that takes it for a comment misses, not one that misreads the text.
+bool executable_at(const Lexed& r, std::size_t i) {
+  if (i >= r.code.size()) return false;
+  bool inside = false;
+  for (std::size_t k = 0; k < r.code[i]; ++k) {
+    if (r.tokens[k].kind == Tok::ExecOpen) inside = true;
+    if (r.tokens[k].kind == Tok::ExecClose) inside = false;
+  }
+  return inside;
 }
 
 struct Refusal {
@@ -485,12 +515,19 @@ ScanText::ScanText(std::string_view text, std::span<const gsp::Dialect> dialects
     if (!clean[i] && any_clean)
       if (const auto refused = refused_at(readings[i], statements[i]))
         for (std::size_t j = 0; j < statements.size() && !overruled; ++j)
-          if (read_whole[j])
-            if (const auto part = parting(readings[i], readings[j])) {
+          if (read_whole[j]) {
+            const auto part = parting(readings[i], readings[j]);
+            if (const auto bounds = bounds_part(readings[i], readings[j], part); bounds && *bounds == refused->statement) {
+              // Alike up to a statement that another reading's parser reads whole within other
+              // bounds: the refusal is owed to where this reading ends it.
+              overruled = true;
+              runs = refused->statement;
+            } else if (part && !executable_at(readings[i], *part)) {
               overruled = (refused->at >= *part && refused->at <= *part + 1) ||
                           inside_string(readings[i], refused->first, readings[j]);
               runs = refused->statement;
             }
+          }
     admissible.push_back(!overruled);
     const bool ran = overruled && readings[i].dialect->runs_in_turn && runs > 0;
     if (ran) statements[i].resize(runs);
