@@ -1123,6 +1123,50 @@ def test_a_zero_id_one_side_numbers_is_refused(scratch_engine, source, target):
     assert rows[source] != rows[target]
 
 
+# An id is judged as the column stores it: any constant spelling of 0 is a 0, other constants are ids as given.
+# A value the text cannot tell (a column, a SELECT) is refused only where the target numbers a 0.
+ZERO_SPELLINGS = [("1-1", True), ("'0'", True), ("-0", True), ("(0)", True), ("CAST(0 AS {int})", True),
+                  ("2*0 + 0", True), ("2+3", False), ("'7'", False), ("-(-8)", False), ("CAST(9 AS {int})", False)]
+CAST_INT = {"mysql": "SIGNED", "postgres": "INT", "sqlite": "INTEGER"}
+
+
+@pytest.mark.parametrize("spelling,is_zero", ZERO_SPELLINGS)
+@pytest.mark.parametrize("source,target", [("mysql", "postgres"), ("mysql", "sqlite"), ("postgres", "mysql"),
+                                           ("sqlite", "mysql")])
+def test_a_zero_id_is_judged_as_stored(scratch_engine, source, target, spelling, is_zero):
+    value = spelling.format(int=CAST_INT[source])
+    script = ZERO_IDS[source] + f";\nINSERT INTO nz VALUES ({value}, 'a'), (20, 'b')"
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    rows = {}
+    # Refused, the text run as each statement alone translates shows the rows the refusal guards against.
+    parts = [s for part in script.split(";\n") for s in q.transpile(part, DIALECT[source], DIALECT[target])["transpiled_sql"]]
+    for engine_name, sql in ((source, [script]), (target, parts if is_zero else result.get("transpiled_sql", []))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(";\n".join(sql))
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY v")
+    if is_zero:
+        assert not result["success"] and "INSERT of 0 into the numbered column id" in result["error"], result
+        assert rows[source] != rows[target]
+    else:
+        assert result["success"], result.get("error")
+        assert rows[target] == rows[source], result["transpiled_sql"]
+
+
+@pytest.mark.parametrize("source", ["postgres", "sqlite"])
+def test_ids_from_a_select_are_refused_where_the_target_numbers_a_zero(scratch_engine, source):
+    script = ZERO_IDS[source] + ";\nCREATE TABLE nzs (a INT, b TEXT);\nINSERT INTO nzs VALUES (0, 'x');\n" \
+        "INSERT INTO nz SELECT a, b FROM nzs"
+    result = q.transpile(script, DIALECT[source], "mysql")
+    assert not result["success"] and "ids known only when it runs" in result["error"], result
+    rows = {}
+    for engine_name in (source, "mysql"):
+        engine = scratch_engine(engine_name, "ddl")
+        for part in script.split(";\n"):
+            engine.script(";\n".join(q.transpile(part, DIALECT[source], DIALECT[engine_name])["transpiled_sql"]))
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY v")
+    assert rows[source] != rows["mysql"]
+
+
 # A T-SQL dump gives an identity its ids between SET IDENTITY_INSERT t ON and OFF; a numbered column elsewhere takes
 # them without it. The rows are written by hand from what T-SQL documents: the identity goes on past the largest id.
 TSQL_DUMP = ("CREATE TABLE ti (id INT IDENTITY(1,1) PRIMARY KEY, v VARCHAR(5));\nINSERT INTO ti (v) VALUES ('a');\n"

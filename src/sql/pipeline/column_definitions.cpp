@@ -1,6 +1,10 @@
 #include "sql/pipeline/column_definitions.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -267,11 +271,55 @@ bool numbers_itself(const Expression& value) {
   return v && normalise::iequals(std::string_view(v->this_), "DEFAULT");
 }
 
-bool zero(const Expression& value) {
-  const CompactText* n = normalise::number_text(value);
-  if (!n) return false;
-  const std::string_view digits(*n);
-  return !digits.empty() && digits.find_first_not_of("0.") == std::string_view::npos;
+// The value a constant id stores as, where the text alone tells it: a number, a number written as
+// text (both sides convert it), and signs, brackets, casts and arithmetic over them. Anything else
+// (a column, a call, a subquery) is known only when the statement runs.
+std::optional<double> constant_number(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  const std::string copy(text);
+  char* end = nullptr;
+  const double v = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> constant_value(const Expression& value, int depth) {
+  // Deeper than any id a person writes: judged unknown rather than walked.
+  if (depth > 64) return std::nullopt;
+  if (const CompactText* n = normalise::number_text(value)) return constant_number(std::string_view(*n));
+  if (const CompactText* s = normalise::string_text(value)) return constant_number(std::string_view(*s));
+  if (const Paren* p = value.get_if<Kind::Paren>()) return constant_value(p->this_, depth + 1);
+  if (const UnaryOp* neg = value.get_if<Kind::Neg>()) {
+    const auto v = constant_value(neg->this_, depth + 1);
+    return v ? std::optional<double>{-*v} : std::nullopt;
+  }
+  for (Kind k : {Kind::Cast, Kind::TryCast, Kind::SafeCast})
+    if (value.is(k)) {
+      const Cast* c = k == Kind::Cast ? value.get_if<Kind::Cast>()
+                                      : (k == Kind::TryCast ? value.get_if<Kind::TryCast>() : value.get_if<Kind::SafeCast>());
+      return constant_value(c->this_, depth + 1);
+    }
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul}) {
+    if (!value.is(k)) continue;
+    const BinaryOp* b = k == Kind::Add ? value.get_if<Kind::Add>()
+                                       : (k == Kind::Sub ? value.get_if<Kind::Sub>() : value.get_if<Kind::Mul>());
+    const auto l = constant_value(b->left, depth + 1);
+    const auto r = l ? constant_value(b->right, depth + 1) : std::nullopt;
+    if (!r) return std::nullopt;
+    return k == Kind::Add ? *l + *r : (k == Kind::Sub ? *l - *r : *l * *r);
+  }
+  return std::nullopt;
+}
+
+enum class Stored { zero, other, unknown };
+
+// How an integer id column stores the value: a fraction rounds, so below a half it is 0.
+Stored stored_as(const Expression& value) {
+  const auto v = constant_value(value, 0);
+  if (!v) return Stored::unknown;
+  return std::fabs(*v) < 0.5 ? Stored::zero : Stored::other;
 }
 
 std::string text_literal(std::string_view text) {
@@ -345,6 +393,15 @@ Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& ins
   return std::optional<std::string>{};
 }
 
+// Where the target numbers a 0 and the source stores it, an id the text cannot tell may be 0.
+Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& numbered) const {
+  return unexpected(Error::unsupported("INSERT of ids known only when it runs into the numbered column " +
+                                           numbered.column +
+                                           ", which the target numbers as a new row where one is 0 and the "
+                                           "source stores as 0",
+                                       dialect_name(target_)));
+}
+
 Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement, bool row_id_numbered) {
   if (!catch_up_ && !own_count_ && !zero_differs_ && !from_largest_) return std::optional<std::string>{};
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
@@ -401,17 +458,22 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     given = insert->query.has_value() || insert->source.has_value();
     for (const std::vector<Expression>& row : insert->values) {
       if (*at >= row.size()) continue;
-      if (zero_differs_ && zero(row[*at]))
+      if (numbers_itself(row[*at])) {
+        numbering = true;
+        continue;
+      }
+      given = true;
+      if (!zero_differs_) continue;
+      const Stored stored = stored_as(row[*at]);
+      if (stored == Stored::zero)
         return unexpected(Error::unsupported(
             "INSERT of 0 into the numbered column " + numbered.column + ", which the " +
                 (source_numbers_zero_ ? "source numbers as a new row and the target stores as 0"
                                       : "source stores as 0 and the target numbers as a new row"),
             dialect_name(target_)));
-      if (numbers_itself(row[*at]))
-        numbering = true;
-      else
-        given = true;
+      if (stored == Stored::unknown && !source_numbers_zero_) return zero_unknown(numbered);
     }
+    if (zero_differs_ && !source_numbers_zero_ && (insert->query || insert->source)) return zero_unknown(numbered);
   }
   if (numbering && numbered.diverged) return unexpected(Error::unsupported(*numbered.diverged, dialect_name(target_)));
   if (!given) return std::optional<std::string>{};

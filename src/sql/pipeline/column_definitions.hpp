@@ -66,7 +66,8 @@ class ColumnDefinitions {
 // `numbering_rewound_by_table_option`), else a later numbered row in the text is refused.
 // The other way, a source that counts on its own past ids given into a target that follows them:
 // a later numbered row in the text is refused. A 0 given where one side numbers it and the other
-// stores it (`numbering_takes_zero`) is refused.
+// stores it (`numbering_takes_zero`) is refused, judged as the column stores the value; where the
+// target numbers a 0, an id the text cannot tell (a column, a call, a SELECT) is refused too.
 // Read after the target's numbering is marked on a CREATE TABLE, before it is written.
 class GivenNumbers {
  public:
@@ -86,6 +87,7 @@ class GivenNumbers {
   };
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
+  Result<std::optional<std::string>> zero_unknown(const Numbered& numbered) const;
   DialectType target_;
   bool catch_up_ = false;
   bool own_count_ = false;
