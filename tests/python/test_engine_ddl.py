@@ -1167,6 +1167,40 @@ def test_ids_from_a_select_are_refused_where_the_target_numbers_a_zero(scratch_e
     assert rows[source] != rows["mysql"]
 
 
+# TRUNCATE starts the count again (MySQL, T-SQL, PostgreSQL's RESTART IDENTITY) or lets it go on (PostgreSQL, DuckDB).
+# The target writes its form of the same, or refuses by name where it has none. T-SQL's rows are written by hand from
+# what it documents (TRUNCATE sets an identity back to its seed).
+TRUNCATED = {"mysql": "CREATE TABLE nt (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v TEXT)",
+             "postgres": "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)",
+             "tsql": "CREATE TABLE nt (id INT IDENTITY(1,1) PRIMARY KEY, v VARCHAR(5))"}
+TRUNCATIONS = [("mysql", "TRUNCATE TABLE nt", [(1, "c")]), ("postgres", "TRUNCATE nt", [(3, "c")]),
+               ("postgres", "TRUNCATE nt RESTART IDENTITY", [(1, "c")]), ("postgres", "TRUNCATE nt CONTINUE IDENTITY",
+                                                                          [(3, "c")]),
+               ("tsql", "TRUNCATE TABLE nt", [(1, "c")])]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb"])
+@pytest.mark.parametrize("source,truncate,rows", TRUNCATIONS)
+def test_truncate_sets_the_count_as_the_source_does(scratch_engine, source, truncate, rows, target):
+    script = TRUNCATED[source] + ";\nINSERT INTO nt (v) VALUES ('a'), ('b');\n" + truncate + \
+        ";\nINSERT INTO nt (v) VALUES ('c')"
+    if source != "tsql":
+        engine = scratch_engine(source, "ddl")
+        engine.script(script)
+        assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == rows
+    if source == target:
+        return
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    restarts = rows == [(1, "c")]
+    if (target == "duckdb" and restarts) or (target == "mysql" and not restarts):
+        assert not result["success"] and "TRUNCATE of the table numbering the column id" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == rows, result["transpiled_sql"]
+
+
 # A T-SQL dump gives an identity its ids between SET IDENTITY_INSERT t ON and OFF; a numbered column elsewhere takes
 # them without it. The rows are written by hand from what T-SQL documents: the identity goes on past the largest id.
 TSQL_DUMP = ("CREATE TABLE ti (id INT IDENTITY(1,1) PRIMARY KEY, v VARCHAR(5));\nINSERT INTO ti (v) VALUES ('a');\n"

@@ -259,6 +259,9 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   rewound_ = to.numbering_rewound_by_table_option;
   zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
   source_numbers_zero_ = from.numbering_takes_zero;
+  source_restarts_ = from.truncate_restarts_numbering;
+  target_restarts_ = to.truncate_restarts_numbering;
+  target_says_ = to.truncate_identity_clause;
   from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
 }
 
@@ -393,6 +396,32 @@ Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& ins
   return std::optional<std::string>{};
 }
 
+Result<void> GivenNumbers::truncate(Expression& statement) {
+  Truncate* tr = statement.get_if<Kind::Truncate>();
+  if (!tr || tr->target != TruncateTarget::Table) return {};
+  const bool restarts = tr->identity ? *tr->identity == TruncateIdentity::Restart : source_restarts_;
+  std::vector<const TableRef*> named{&tr->table};
+  for (const TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
+  const Numbered* numbered = nullptr;
+  for (const TableRef* t : named) {
+    const auto found = tables_.find(table_key(*t));
+    if (found != tables_.end()) numbered = &found->second;
+  }
+  if (target_says_) {
+    if (!tr->identity && restarts != target_restarts_)
+      tr->identity = restarts ? TruncateIdentity::Restart : TruncateIdentity::Continue;
+    return {};
+  }
+  const bool said = tr->identity.has_value();
+  tr->identity.reset();
+  if (restarts == target_restarts_ || (!numbered && !said)) return {};
+  return unexpected(Error::unsupported(
+      "TRUNCATE of " + (numbered ? "the table numbering the column " + numbered->column : std::string("a table")) +
+          (restarts ? " whose count the source starts again and the target goes on with"
+                    : " whose count the source goes on with and the target starts again"),
+      dialect_name(target_)));
+}
+
 // Where the target numbers a 0 and the source stores it, an id the text cannot tell may be 0.
 Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& numbered) const {
   return unexpected(Error::unsupported("INSERT of ids known only when it runs into the numbered column " +
@@ -403,7 +432,6 @@ Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& nu
 }
 
 Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement, bool row_id_numbered) {
-  if (!catch_up_ && !own_count_ && !zero_differs_ && !from_largest_) return std::optional<std::string>{};
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);

@@ -75,6 +75,10 @@ class GivenNumbers {
   // The statement that moves the count on after this one, or none where it needs none.
   // `row_id_numbered`: the CREATE TABLE's row id is numbered from the largest id it holds.
   Result<std::optional<std::string>> follow(const Expression& statement, bool row_id_numbered = false);
+  // A TRUNCATE written so the target's count goes on or starts again as the source's does: the
+  // target's clause for it (`truncate_identity_clause`), none where its plain TRUNCATE already does,
+  // else refused by name for a numbered table the text made.
+  Result<void> truncate(Expression& statement);
 
  private:
   struct Numbered {
@@ -96,6 +100,9 @@ class GivenNumbers {
   bool zero_differs_ = false;
   bool from_largest_ = false;
   bool source_numbers_zero_ = false;
+  bool source_restarts_ = false;
+  bool target_restarts_ = false;
+  bool target_says_ = false;
   std::map<std::string, Numbered> tables_;
 };
 
