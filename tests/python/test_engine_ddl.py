@@ -1201,6 +1201,28 @@ def test_truncate_sets_the_count_as_the_source_does(scratch_engine, source, trun
     assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == rows, result["transpiled_sql"]
 
 
+# SQLite's AUTOINCREMENT count moves with INSERTs only; the next row takes one past it or the largest id left.
+# An UPDATE of the id moves the others' count (MariaDB) or not at all (PostgreSQL), so a later numbered row is refused.
+AUTOINCREMENT_UPDATES = [("UPDATE na SET id = 10 WHERE id = 2", [(1, "a"), (10, "b"), (11, "c")]),
+                         ("UPDATE na SET id = 10 WHERE id = 2;\nUPDATE na SET id = 2 WHERE id = 10",
+                          [(1, "a"), (2, "b"), (3, "c")]),
+                         ("UPDATE na SET id = 10 WHERE id = 2;\nDELETE FROM na WHERE id = 10", [(1, "a"), (3, "c")])]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql"])
+@pytest.mark.parametrize("updates,rows", AUTOINCREMENT_UPDATES)
+def test_an_update_of_an_autoincrement_id_then_a_numbered_row_is_refused(scratch_engine, updates, rows, target):
+    script = "CREATE TABLE na (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);\nINSERT INTO na (v) VALUES ('a'), ('b');\n" \
+        + updates + ";\nINSERT INTO na (v) VALUES ('c')"
+    engine = scratch_engine("sqlite", "ddl")
+    engine.script(script)
+    assert [tuple(r) for r in engine.run("SELECT id, v FROM na ORDER BY id")] == rows
+    result = q.transpile(script, "sqlite", DIALECT[target])
+    assert not result["success"] and "after an UPDATE of its ids" in result["error"], result
+    before = script.rsplit(";\n", 1)[0]
+    assert q.transpile(before, "sqlite", DIALECT[target])["success"]
+
+
 # A T-SQL dump gives an identity its ids between SET IDENTITY_INSERT t ON and OFF; a numbered column elsewhere takes
 # them without it. The rows are written by hand from what T-SQL documents: the identity goes on past the largest id.
 TSQL_DUMP = ("CREATE TABLE ti (id INT IDENTITY(1,1) PRIMARY KEY, v VARCHAR(5));\nINSERT INTO ti (v) VALUES ('a');\n"

@@ -260,6 +260,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
   source_numbers_zero_ = from.numbering_takes_zero;
   source_restarts_ = from.truncate_restarts_numbering;
+  update_differs_ = from.update_leaves_numbering && !to.update_leaves_numbering;
   target_restarts_ = to.truncate_restarts_numbering;
   target_says_ = to.truncate_identity_clause;
   from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
@@ -453,8 +454,18 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     if (found == tables_.end()) return std::optional<std::string>{};
     const std::string want = folded(found->second.column);
     for (const auto& [name, value] : update->set)
-      if (folded(last_part(std::string_view(name.name))) == want)
-        return ids_changed(update->table, found->second, true, "UPDATE of");
+      if (folded(last_part(std::string_view(name.name))) == want) {
+        Numbered& numbered = found->second;
+        if (update_differs_ && !numbered.from_largest) {
+          // The source's count stays where its INSERTs left it, the target's moves with the UPDATE:
+          // no statement after it gives both the same next id.
+          numbered.diverged = "an INSERT numbering the column " + numbered.column +
+                              " after an UPDATE of its ids (the source numbers on from its INSERTs' count or the "
+                              "largest id, the target from where the UPDATE moved it)";
+          return std::optional<std::string>{};
+        }
+        return ids_changed(update->table, numbered, true, "UPDATE of");
+      }
     return std::optional<std::string>{};
   }
   if (const Delete* del = statement.get_if<Kind::Delete>()) {

@@ -101,6 +101,7 @@ class GivenNumbers {
   bool from_largest_ = false;
   bool source_numbers_zero_ = false;
   bool source_restarts_ = false;
+  bool update_differs_ = false;
   bool target_restarts_ = false;
   bool target_says_ = false;
   std::map<std::string, Numbered> tables_;
