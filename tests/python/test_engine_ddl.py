@@ -1123,6 +1123,106 @@ def test_a_zero_id_one_side_numbers_is_refused(scratch_engine, source, target):
     assert rows[source] != rows[target]
 
 
+# An id is judged as the column stores it: any constant spelling of 0 is a 0, other constants are ids as given.
+# A value the text cannot tell (a column, a SELECT) is refused only where the target numbers a 0.
+ZERO_SPELLINGS = [("1-1", True), ("'0'", True), ("-0", True), ("(0)", True), ("CAST(0 AS {int})", True),
+                  ("2*0 + 0", True), ("2+3", False), ("'7'", False), ("-(-8)", False), ("CAST(9 AS {int})", False)]
+CAST_INT = {"mysql": "SIGNED", "postgres": "INT", "sqlite": "INTEGER"}
+
+
+@pytest.mark.parametrize("spelling,is_zero", ZERO_SPELLINGS)
+@pytest.mark.parametrize("source,target", [("mysql", "postgres"), ("mysql", "sqlite"), ("postgres", "mysql"),
+                                           ("sqlite", "mysql")])
+def test_a_zero_id_is_judged_as_stored(scratch_engine, source, target, spelling, is_zero):
+    value = spelling.format(int=CAST_INT[source])
+    script = ZERO_IDS[source] + f";\nINSERT INTO nz VALUES ({value}, 'a'), (20, 'b')"
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    rows = {}
+    # Refused, the text run as each statement alone translates shows the rows the refusal guards against.
+    parts = [s for part in script.split(";\n") for s in q.transpile(part, DIALECT[source], DIALECT[target])["transpiled_sql"]]
+    for engine_name, sql in ((source, [script]), (target, parts if is_zero else result.get("transpiled_sql", []))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(";\n".join(sql))
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY v")
+    if is_zero:
+        assert not result["success"] and "INSERT of 0 into the numbered column id" in result["error"], result
+        assert rows[source] != rows[target]
+    else:
+        assert result["success"], result.get("error")
+        assert rows[target] == rows[source], result["transpiled_sql"]
+
+
+@pytest.mark.parametrize("source", ["postgres", "sqlite"])
+def test_ids_from_a_select_are_refused_where_the_target_numbers_a_zero(scratch_engine, source):
+    script = ZERO_IDS[source] + ";\nCREATE TABLE nzs (a INT, b TEXT);\nINSERT INTO nzs VALUES (0, 'x');\n" \
+        "INSERT INTO nz SELECT a, b FROM nzs"
+    result = q.transpile(script, DIALECT[source], "mysql")
+    assert not result["success"] and "ids known only when it runs" in result["error"], result
+    rows = {}
+    for engine_name in (source, "mysql"):
+        engine = scratch_engine(engine_name, "ddl")
+        for part in script.split(";\n"):
+            engine.script(";\n".join(q.transpile(part, DIALECT[source], DIALECT[engine_name])["transpiled_sql"]))
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY v")
+    assert rows[source] != rows["mysql"]
+
+
+# TRUNCATE starts the count again (MySQL, T-SQL, PostgreSQL's RESTART IDENTITY) or lets it go on (PostgreSQL, DuckDB).
+# The target writes its form of the same, or refuses by name where it has none. T-SQL's rows are written by hand from
+# what it documents (TRUNCATE sets an identity back to its seed).
+TRUNCATED = {"mysql": "CREATE TABLE nt (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v TEXT)",
+             "postgres": "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)",
+             "tsql": "CREATE TABLE nt (id INT IDENTITY(1,1) PRIMARY KEY, v VARCHAR(5))"}
+TRUNCATIONS = [("mysql", "TRUNCATE TABLE nt", [(1, "c")]), ("postgres", "TRUNCATE nt", [(3, "c")]),
+               ("postgres", "TRUNCATE nt RESTART IDENTITY", [(1, "c")]), ("postgres", "TRUNCATE nt CONTINUE IDENTITY",
+                                                                          [(3, "c")]),
+               ("tsql", "TRUNCATE TABLE nt", [(1, "c")])]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb"])
+@pytest.mark.parametrize("source,truncate,rows", TRUNCATIONS)
+def test_truncate_sets_the_count_as_the_source_does(scratch_engine, source, truncate, rows, target):
+    script = TRUNCATED[source] + ";\nINSERT INTO nt (v) VALUES ('a'), ('b');\n" + truncate + \
+        ";\nINSERT INTO nt (v) VALUES ('c')"
+    if source != "tsql":
+        engine = scratch_engine(source, "ddl")
+        engine.script(script)
+        assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == rows
+    if source == target:
+        return
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    restarts = rows == [(1, "c")]
+    if (target == "duckdb" and restarts) or (target == "mysql" and not restarts):
+        assert not result["success"] and "TRUNCATE of the table numbering the column id" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == rows, result["transpiled_sql"]
+
+
+# SQLite's AUTOINCREMENT count moves with INSERTs only; the next row takes one past it or the largest id left.
+# An UPDATE of the id moves the others' count (MariaDB) or not at all (PostgreSQL), so a later numbered row is refused.
+AUTOINCREMENT_UPDATES = [("UPDATE na SET id = 10 WHERE id = 2", [(1, "a"), (10, "b"), (11, "c")]),
+                         ("UPDATE na SET id = 10 WHERE id = 2;\nUPDATE na SET id = 2 WHERE id = 10",
+                          [(1, "a"), (2, "b"), (3, "c")]),
+                         ("UPDATE na SET id = 10 WHERE id = 2;\nDELETE FROM na WHERE id = 10", [(1, "a"), (3, "c")])]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql"])
+@pytest.mark.parametrize("updates,rows", AUTOINCREMENT_UPDATES)
+def test_an_update_of_an_autoincrement_id_then_a_numbered_row_is_refused(scratch_engine, updates, rows, target):
+    script = "CREATE TABLE na (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);\nINSERT INTO na (v) VALUES ('a'), ('b');\n" \
+        + updates + ";\nINSERT INTO na (v) VALUES ('c')"
+    engine = scratch_engine("sqlite", "ddl")
+    engine.script(script)
+    assert [tuple(r) for r in engine.run("SELECT id, v FROM na ORDER BY id")] == rows
+    result = q.transpile(script, "sqlite", DIALECT[target])
+    assert not result["success"] and "after an UPDATE of its ids" in result["error"], result
+    before = script.rsplit(";\n", 1)[0]
+    assert q.transpile(before, "sqlite", DIALECT[target])["success"]
+
+
 # A T-SQL dump gives an identity its ids between SET IDENTITY_INSERT t ON and OFF; a numbered column elsewhere takes
 # them without it. The rows are written by hand from what T-SQL documents: the identity goes on past the largest id.
 TSQL_DUMP = ("CREATE TABLE ti (id INT IDENTITY(1,1) PRIMARY KEY, v VARCHAR(5));\nINSERT INTO ti (v) VALUES ('a');\n"

@@ -1,6 +1,10 @@
 #include "sql/pipeline/column_definitions.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -255,6 +259,10 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   rewound_ = to.numbering_rewound_by_table_option;
   zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
   source_numbers_zero_ = from.numbering_takes_zero;
+  source_restarts_ = from.truncate_restarts_numbering;
+  update_differs_ = from.update_leaves_numbering && !to.update_leaves_numbering;
+  target_restarts_ = to.truncate_restarts_numbering;
+  target_says_ = to.truncate_identity_clause;
   from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
 }
 
@@ -267,11 +275,55 @@ bool numbers_itself(const Expression& value) {
   return v && normalise::iequals(std::string_view(v->this_), "DEFAULT");
 }
 
-bool zero(const Expression& value) {
-  const CompactText* n = normalise::number_text(value);
-  if (!n) return false;
-  const std::string_view digits(*n);
-  return !digits.empty() && digits.find_first_not_of("0.") == std::string_view::npos;
+// The value a constant id stores as, where the text alone tells it: a number, a number written as
+// text (both sides convert it), and signs, brackets, casts and arithmetic over them. Anything else
+// (a column, a call, a subquery) is known only when the statement runs.
+std::optional<double> constant_number(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  const std::string copy(text);
+  char* end = nullptr;
+  const double v = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> constant_value(const Expression& value, int depth) {
+  // Deeper than any id a person writes: judged unknown rather than walked.
+  if (depth > 64) return std::nullopt;
+  if (const CompactText* n = normalise::number_text(value)) return constant_number(std::string_view(*n));
+  if (const CompactText* s = normalise::string_text(value)) return constant_number(std::string_view(*s));
+  if (const Paren* p = value.get_if<Kind::Paren>()) return constant_value(p->this_, depth + 1);
+  if (const UnaryOp* neg = value.get_if<Kind::Neg>()) {
+    const auto v = constant_value(neg->this_, depth + 1);
+    return v ? std::optional<double>{-*v} : std::nullopt;
+  }
+  for (Kind k : {Kind::Cast, Kind::TryCast, Kind::SafeCast})
+    if (value.is(k)) {
+      const Cast* c = k == Kind::Cast ? value.get_if<Kind::Cast>()
+                                      : (k == Kind::TryCast ? value.get_if<Kind::TryCast>() : value.get_if<Kind::SafeCast>());
+      return constant_value(c->this_, depth + 1);
+    }
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul}) {
+    if (!value.is(k)) continue;
+    const BinaryOp* b = k == Kind::Add ? value.get_if<Kind::Add>()
+                                       : (k == Kind::Sub ? value.get_if<Kind::Sub>() : value.get_if<Kind::Mul>());
+    const auto l = constant_value(b->left, depth + 1);
+    const auto r = l ? constant_value(b->right, depth + 1) : std::nullopt;
+    if (!r) return std::nullopt;
+    return k == Kind::Add ? *l + *r : (k == Kind::Sub ? *l - *r : *l * *r);
+  }
+  return std::nullopt;
+}
+
+enum class Stored { zero, other, unknown };
+
+// How an integer id column stores the value: a fraction rounds, so below a half it is 0.
+Stored stored_as(const Expression& value) {
+  const auto v = constant_value(value, 0);
+  if (!v) return Stored::unknown;
+  return std::fabs(*v) < 0.5 ? Stored::zero : Stored::other;
 }
 
 std::string text_literal(std::string_view text) {
@@ -345,8 +397,42 @@ Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& ins
   return std::optional<std::string>{};
 }
 
+Result<void> GivenNumbers::truncate(Expression& statement) {
+  Truncate* tr = statement.get_if<Kind::Truncate>();
+  if (!tr || tr->target != TruncateTarget::Table) return {};
+  const bool restarts = tr->identity ? *tr->identity == TruncateIdentity::Restart : source_restarts_;
+  std::vector<const TableRef*> named{&tr->table};
+  for (const TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
+  const Numbered* numbered = nullptr;
+  for (const TableRef* t : named) {
+    const auto found = tables_.find(table_key(*t));
+    if (found != tables_.end()) numbered = &found->second;
+  }
+  if (target_says_) {
+    if (!tr->identity && restarts != target_restarts_)
+      tr->identity = restarts ? TruncateIdentity::Restart : TruncateIdentity::Continue;
+    return {};
+  }
+  const bool said = tr->identity.has_value();
+  tr->identity.reset();
+  if (restarts == target_restarts_ || (!numbered && !said)) return {};
+  return unexpected(Error::unsupported(
+      "TRUNCATE of " + (numbered ? "the table numbering the column " + numbered->column : std::string("a table")) +
+          (restarts ? " whose count the source starts again and the target goes on with"
+                    : " whose count the source goes on with and the target starts again"),
+      dialect_name(target_)));
+}
+
+// Where the target numbers a 0 and the source stores it, an id the text cannot tell may be 0.
+Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& numbered) const {
+  return unexpected(Error::unsupported("INSERT of ids known only when it runs into the numbered column " +
+                                           numbered.column +
+                                           ", which the target numbers as a new row where one is 0 and the "
+                                           "source stores as 0",
+                                       dialect_name(target_)));
+}
+
 Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement, bool row_id_numbered) {
-  if (!catch_up_ && !own_count_ && !zero_differs_ && !from_largest_) return std::optional<std::string>{};
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);
@@ -368,8 +454,18 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     if (found == tables_.end()) return std::optional<std::string>{};
     const std::string want = folded(found->second.column);
     for (const auto& [name, value] : update->set)
-      if (folded(last_part(std::string_view(name.name))) == want)
-        return ids_changed(update->table, found->second, true, "UPDATE of");
+      if (folded(last_part(std::string_view(name.name))) == want) {
+        Numbered& numbered = found->second;
+        if (update_differs_ && !numbered.from_largest) {
+          // The source's count stays where its INSERTs left it, the target's moves with the UPDATE:
+          // no statement after it gives both the same next id.
+          numbered.diverged = "an INSERT numbering the column " + numbered.column +
+                              " after an UPDATE of its ids (the source numbers on from its INSERTs' count or the "
+                              "largest id, the target from where the UPDATE moved it)";
+          return std::optional<std::string>{};
+        }
+        return ids_changed(update->table, numbered, true, "UPDATE of");
+      }
     return std::optional<std::string>{};
   }
   if (const Delete* del = statement.get_if<Kind::Delete>()) {
@@ -401,17 +497,22 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     given = insert->query.has_value() || insert->source.has_value();
     for (const std::vector<Expression>& row : insert->values) {
       if (*at >= row.size()) continue;
-      if (zero_differs_ && zero(row[*at]))
+      if (numbers_itself(row[*at])) {
+        numbering = true;
+        continue;
+      }
+      given = true;
+      if (!zero_differs_) continue;
+      const Stored stored = stored_as(row[*at]);
+      if (stored == Stored::zero)
         return unexpected(Error::unsupported(
             "INSERT of 0 into the numbered column " + numbered.column + ", which the " +
                 (source_numbers_zero_ ? "source numbers as a new row and the target stores as 0"
                                       : "source stores as 0 and the target numbers as a new row"),
             dialect_name(target_)));
-      if (numbers_itself(row[*at]))
-        numbering = true;
-      else
-        given = true;
+      if (stored == Stored::unknown && !source_numbers_zero_) return zero_unknown(numbered);
     }
+    if (zero_differs_ && !source_numbers_zero_ && (insert->query || insert->source)) return zero_unknown(numbered);
   }
   if (numbering && numbered.diverged) return unexpected(Error::unsupported(*numbered.diverged, dialect_name(target_)));
   if (!given) return std::optional<std::string>{};

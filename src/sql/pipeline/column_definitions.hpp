@@ -66,7 +66,8 @@ class ColumnDefinitions {
 // `numbering_rewound_by_table_option`), else a later numbered row in the text is refused.
 // The other way, a source that counts on its own past ids given into a target that follows them:
 // a later numbered row in the text is refused. A 0 given where one side numbers it and the other
-// stores it (`numbering_takes_zero`) is refused.
+// stores it (`numbering_takes_zero`) is refused, judged as the column stores the value; where the
+// target numbers a 0, an id the text cannot tell (a column, a call, a SELECT) is refused too.
 // Read after the target's numbering is marked on a CREATE TABLE, before it is written.
 class GivenNumbers {
  public:
@@ -74,6 +75,10 @@ class GivenNumbers {
   // The statement that moves the count on after this one, or none where it needs none.
   // `row_id_numbered`: the CREATE TABLE's row id is numbered from the largest id it holds.
   Result<std::optional<std::string>> follow(const Expression& statement, bool row_id_numbered = false);
+  // A TRUNCATE written so the target's count goes on or starts again as the source's does: the
+  // target's clause for it (`truncate_identity_clause`), none where its plain TRUNCATE already does,
+  // else refused by name for a numbered table the text made.
+  Result<void> truncate(Expression& statement);
 
  private:
   struct Numbered {
@@ -86,6 +91,7 @@ class GivenNumbers {
   };
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
+  Result<std::optional<std::string>> zero_unknown(const Numbered& numbered) const;
   DialectType target_;
   bool catch_up_ = false;
   bool own_count_ = false;
@@ -94,6 +100,10 @@ class GivenNumbers {
   bool zero_differs_ = false;
   bool from_largest_ = false;
   bool source_numbers_zero_ = false;
+  bool source_restarts_ = false;
+  bool update_differs_ = false;
+  bool target_restarts_ = false;
+  bool target_says_ = false;
   std::map<std::string, Numbered> tables_;
 };
 

@@ -779,6 +779,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       auto started = normalise::numbering_for_target(*table, t);
       if (!started) return unexpected(std::move(started).error());
     }
+    if (auto truncated = given_numbers.truncate(statement); !truncated)
+      return unexpected(std::move(truncated).error());
     auto caught_up = given_numbers.follow(statement, row_id_numbered);
     if (!caught_up) return unexpected(std::move(caught_up).error());
     pipeline::Numbering numbering;
