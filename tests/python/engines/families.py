@@ -1043,6 +1043,14 @@ _PLACES_REFERENCE = {
 _NO_DOUBLE_PLACES = ("postgres", "cockroachdb")
 
 
+# Nested ROUNDs whose outer call meets the ties 0.5 and 1.5 (and 2.5 = 1.5 + 1) that the inner ones keep.
+DOUBLE_NESTED_SQL = ("SELECT id, ROUND(ROUND(CAST(price AS {d}) * 10) / 10) AS r, "
+                     "ROUND(-ROUND(ROUND(CAST(price AS {d}) * 10) / 10)) AS n, "
+                     "ROUND(ROUND(CAST(price AS {d}) * 100) / 100 + 1) AS p FROM items")
+DOUBLE_NESTED_PLACES_SQL = ("SELECT id, ROUND(ROUND(CAST(price AS {d}), 1)) AS r, "
+                            "ROUND(ROUND(ROUND(-CAST(price AS {d}), 2), 1)) AS n FROM items")
+
+
 def documented_ties(facts, fact):
     """{dialect: its ties} as the facts state them."""
     return {d: _FACT_TIES[v[fact]] for d, v in facts.items() if v.get(fact, "Unstated") in _FACT_TIES}
@@ -1071,6 +1079,11 @@ def double_whole_number_cases(facts):
                  DOUBLE_ROUND_SQL.format(d=_rounded_double(source), z=", 0"),
                  _TIE_REFERENCE[DOCUMENTED_DOUBLE_ROUND[source]])
             for source in sorted(documented_ties(facts, "double_round_ties")) if source not in _NO_DOUBLE_PLACES]
+    # A ROUND of a ROUND of a double is a double too: the outer one breaks its ties the source's way as well.
+    out += [case("double-ties", "nested", source, DOUBLE_NESTED_SQL.format(d=_rounded_double(source))) for source in ENGINES
+            if source in documented_ties(facts, "double_round_ties")]
+    out += [case("double-ties", "nested-places", source, DOUBLE_NESTED_PLACES_SQL.format(d=_rounded_double(source)))
+            for source in ENGINES if source in documented_ties(facts, "double_round_ties") and source not in _NO_DOUBLE_PLACES]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
     # A cast that answers NULL takes a double's whole number as the dialect's plain cast does.
@@ -1106,8 +1119,13 @@ ROUND_ARITHMETIC_SQL = ("SELECT id, ROUND(v / 10, 2) AS r, ROUND(-v * 10, 1) AS 
 ROUND_ARITHMETIC_REFERENCE = "SELECT id, ROUND(price / 70, 2), ROUND(-price * 10 / 7, 1) FROM items"
 
 
+# SQLite reads negative digits of ROUND as none (ROUND(1234.5, -2) is 1235.0); a double among them meets its ties.
+SQLITE_NEGATIVE_DIGITS_SQL = ("SELECT id, ROUND(price, -1) AS r, ROUND(CAST(price AS REAL), -2) AS s, "
+                              "ROUND(-CAST(price AS REAL) + 1234, -2) AS t FROM items")
+
+
 def round_digits_cases(facts):
-    return [case("round-digits", form, source, sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
+    return [case("round-digits", "negative", "sqlite", SQLITE_NEGATIVE_DIGITS_SQL)] + [case("round-digits", form, source, sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
                  None if source in ENGINES else reference)
             for form, sql, reference in (("double", ROUND_DIGITS_SQL, ROUND_DIGITS_REFERENCE),
                                          ("arithmetic", ROUND_ARITHMETIC_SQL, ROUND_ARITHMETIC_REFERENCE))

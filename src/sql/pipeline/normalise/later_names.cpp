@@ -317,6 +317,9 @@ bool shows_double_at(const Expression& x, DialectType d, int depth) {
     return false;
   }
   if (const std::optional<bool> math = math_shows_double(*e, d, depth)) return *math;
+  // ROUND keeps its operand's type: of a double, a double (a nested ROUND breaks its ties as the inner one).
+  if (const Function* f = e->get_if<Kind::Function>(); f && iequals(f->name, "ROUND") && !f->args.empty())
+    return shows_double_at(f->args[0], d, depth + 1);
   const BinaryOp* op = e->is(Kind::Add)   ? e->get_if<Kind::Add>()
                        : e->is(Kind::Sub) ? e->get_if<Kind::Sub>()
                        : e->is(Kind::Mul) ? e->get_if<Kind::Mul>()
