@@ -675,13 +675,11 @@ void returned_type(const std::vector<gsp::Token>& t, std::size_t from, gsp::Dial
   r.returns = form + (array ? "[]" : "");
 }
 
-// A function's OUT parameters are what it returns, not what tells it apart: they leave its
-// parameters (in the form tokens_key gives them), and where it names no RETURNS, the one OUT
-// parameter's type is the type it returns (a record where there are more).
-void results_apart(CreatedRoutine& r, gsp::Dialect d) {
+// The items of a parameter list in the form tokens_key gives it (tokens between single blanks),
+// split at its commas outside brackets.
+std::vector<std::vector<std::string_view>> parameter_items(std::string_view key) {
   std::vector<std::vector<std::string_view>> items(1);
   int depth = 0;
-  const std::string_view key = r.parameters;
   for (std::size_t at = 0; at < key.size();) {
     const std::size_t end = std::min(key.find(' ', at), key.size());
     const std::string_view tok = key.substr(at, end - at);
@@ -692,6 +690,14 @@ void results_apart(CreatedRoutine& r, gsp::Dialect d) {
     if (depth == 0 && tok == ",") items.emplace_back();
     else items.back().push_back(tok);
   }
+  return items;
+}
+
+// A function's OUT parameters are what it returns, not what tells it apart: they leave its
+// parameters (in the form tokens_key gives them), and where it names no RETURNS, the one OUT
+// parameter's type is the type it returns (a record where there are more).
+void results_apart(CreatedRoutine& r, gsp::Dialect d) {
+  const std::vector<std::vector<std::string_view>> items = parameter_items(r.parameters);
   std::string kept;
   std::vector<std::vector<std::string_view>> results;
   for (const auto& item : items) {
@@ -1161,25 +1167,17 @@ std::string part_key(const gsp::Token& t, gsp::Dialect d) {
 // The items of a parameter list in the form tokens_key gives it, each the tokens that may give its
 // type: past its mode (IN, OUT, INOUT, VARIADIC) and up to its default.
 std::vector<std::vector<std::string_view>> signature_items(std::string_view key) {
-  std::vector<std::vector<std::string_view>> out(1);
-  int depth = 0;
-  bool defaulted = false;
-  for (std::size_t at = 0; at < key.size();) {
-    const std::size_t end = std::min(key.find(' ', at), key.size());
-    const std::string_view tok = key.substr(at, end - at);
-    at = end + 1;
-    if (tok.empty()) continue;
-    if (tok == "(") ++depth;
-    else if (tok == ")") --depth;
-    if (depth == 0 && tok == ",") {
-      out.emplace_back();
-      defaulted = false;
-      continue;
+  std::vector<std::vector<std::string_view>> out;
+  for (const std::vector<std::string_view>& item : parameter_items(key)) {
+    std::vector<std::string_view>& kept = out.emplace_back();
+    int depth = 0;
+    for (const std::string_view tok : item) {
+      if (tok == "(") ++depth;
+      else if (tok == ")") --depth;
+      if (depth == 0 && (tok == "default" || tok == "=")) break;
+      if (kept.empty() && (tok == "in" || tok == "out" || tok == "inout" || tok == "variadic")) continue;
+      kept.push_back(tok);
     }
-    if (depth == 0 && (tok == "default" || tok == "=")) defaulted = true;
-    if (defaulted) continue;
-    if (out.back().empty() && (tok == "in" || tok == "out" || tok == "inout" || tok == "variadic")) continue;
-    out.back().push_back(tok);
   }
   if (out.size() == 1 && out[0].empty()) out.clear();
   return out;
