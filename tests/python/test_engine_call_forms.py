@@ -198,6 +198,10 @@ BY_ARGUMENT = [
     ("tsql", "DATENAME(minute, CAST('2024-03-05 14:07:09' AS DATETIME2))", "7", ()),
     ("tsql", "DATENAME(second, CAST('2024-03-05 14:07:09' AS DATETIME2))", "9", ()),
     ("tsql", "DATENAME(year, CAST(NULL AS DATE))", None, ()),
+    # A text is read as the date it writes, as DATEPART reads one.
+    ("tsql", "DATENAME(year, '2024-03-05')", "2024", ()),
+    ("tsql", "DATENAME(day, '2024-03-05 10:00')", "5", ()),
+    ("tsql", "DATENAME(hh, '2024-03-05 14:07:09')", "14", ()),
     ("tsql", "DATENAME(month, CAST('2024-03-05' AS DATE))", "March", ()),
 ]
 
