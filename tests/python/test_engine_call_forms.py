@@ -187,6 +187,12 @@ BY_ARGUMENT = [
     ("tsql", "STUFF('abcdef', 2.5, 3.7, 'X')", "aXef", ()),
     ("tsql", "CHARINDEX('b', 'abcb', 2.9)", 2, ()),
     ("tsql", "ROUND(1.2345, 2.9)", 1.23, ()),
+    # Written with an exponent, the number is a float, cut toward zero too.
+    ("tsql", "CHAR(6.55e1)", "A", ()),
+    ("tsql", "SUBSTRING('abcdef', 2, 2.9e0)", "bc", ()),
+    ("tsql", "LEFT('abc', 1.5e0)", "a", ()),
+    ("tsql", "REPLICATE('x', 2.5E0)", "xx", ()),
+    ("tsql", "LEFT('abc', -5e-1)", "", ()),
     # The name of a numbered date part is its number as text.
     ("tsql", "DATENAME(year, CAST('2024-03-05' AS DATE))", "2024", ()),
     ("tsql", "DATENAME(yyyy, CAST('2024-03-05' AS DATE))", "2024", ()),
