@@ -187,6 +187,12 @@ BY_ARGUMENT = [
     ("tsql", "STUFF('abcdef', 2.5, 3.7, 'X')", "aXef", ()),
     ("tsql", "CHARINDEX('b', 'abcb', 2.9)", 2, ()),
     ("tsql", "ROUND(1.2345, 2.9)", 1.23, ()),
+    # Written with an exponent, the number is a float, cut toward zero too.
+    ("tsql", "CHAR(6.55e1)", "A", ()),
+    ("tsql", "SUBSTRING('abcdef', 2, 2.9e0)", "bc", ()),
+    ("tsql", "LEFT('abc', 1.5e0)", "a", ()),
+    ("tsql", "REPLICATE('x', 2.5E0)", "xx", ()),
+    ("tsql", "LEFT('abc', -5e-1)", "", ()),
     # The name of a numbered date part is its number as text.
     ("tsql", "DATENAME(year, CAST('2024-03-05' AS DATE))", "2024", ()),
     ("tsql", "DATENAME(yyyy, CAST('2024-03-05' AS DATE))", "2024", ()),
@@ -198,6 +204,10 @@ BY_ARGUMENT = [
     ("tsql", "DATENAME(minute, CAST('2024-03-05 14:07:09' AS DATETIME2))", "7", ()),
     ("tsql", "DATENAME(second, CAST('2024-03-05 14:07:09' AS DATETIME2))", "9", ()),
     ("tsql", "DATENAME(year, CAST(NULL AS DATE))", None, ()),
+    # A text is read as the date it writes, as DATEPART reads one.
+    ("tsql", "DATENAME(year, '2024-03-05')", "2024", ()),
+    ("tsql", "DATENAME(day, '2024-03-05 10:00')", "5", ()),
+    ("tsql", "DATENAME(hh, '2024-03-05 14:07:09')", "14", ()),
     ("tsql", "DATENAME(month, CAST('2024-03-05' AS DATE))", "March", ()),
 ]
 
@@ -304,10 +314,14 @@ CLICKHOUSE_DIVISIONS = [
     ("1 / 0", math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("-1 / 0", -math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("2.5 / 0.0", math.inf, {"inf"}, "a division by zero giving an infinity"),
-    ("0 / 0", "nan", {"nan"}, "0 / 0 giving NaN"),
+    ("1 / -0.0", -math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("-1 / -0.0", math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("1 / -0", math.inf, {"inf"}, "a division by zero giving an infinity"),
+    # NaN would compare unlike ClickHouse's there: 0 / 0 is NULL, which no comparison holds either.
+    ("0 / 0", None, {"nan"}, "0 / 0 giving NaN"),
     ("(1 + 1) / 0", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
     ("(1 - 3) / 0", -math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
-    ("(2 - 2) / (1 - 1)", "nan", {"inf", "nan"}, None),
+    ("(2 - 2) / (1 - 1)", None, set(), None),
     ("3 / (2 - 2)", math.inf, {"inf", "nan"}, None),
     ("3 / (4 - 2)", 1.5, set(), None),
     ("(1 + 2) / 0 + 1", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
@@ -328,8 +342,36 @@ def test_a_clickhouse_division_by_zero_is_an_infinity_or_nan(engine_servers, exp
         return
     assert result["success"], result
     [[got]] = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
-    ok = got is not None and (math.isnan(float(got)) if value == "nan" else float(got) == pytest.approx(value))
+    ok = got is None if value is None else got is not None and float(got) == pytest.approx(value)
     assert ok, f"{expr} -> {result['transpiled_sql'][0]}: {got!r}, not {value!r}"
+
+
+# Four rows whose quotients are NaN, 1, -inf and inf; ClickHouse's counts (no engine here, written by hand from
+# its IEEE rules: NaN compares false with every number and with itself, so no range or list holds it).
+NAN_ROWS = ("(SELECT 0 AS a, 0 AS b UNION ALL SELECT 1, 1 UNION ALL SELECT -1, 0 UNION ALL SELECT 1, 0) AS t")
+NAN_IS_IEEE = pytest.mark.xfail(strict=True, reason="waits on a NaN compared as IEEE's where a negation turns a "
+                                                    "comparison: NULL is left out by NOT too")
+CLICKHOUSE_NAN_COMPARISONS = [
+    ("a / b > 0.5", 2, []),
+    ("a / b < 0.5", 1, []),
+    ("a / b = a / b", 3, []),
+    ("a / b <> 1", 2, []),
+    ("a / b BETWEEN -1 AND 2", 1, []),
+    ("a / b IN (1, 2)", 1, []),
+    ("if(a / b > 0, 1, 0) = 1", 2, []),
+    ("a / b > 0 OR a = 0", 3, []),
+    ("NOT (a / b > 0.5)", 2, [NAN_IS_IEEE]),
+]
+
+
+@pytest.mark.parametrize("condition, count, target", [
+    pytest.param(c, n, t, id=f"{c}->{t}", marks=m)
+    for c, n, m in CLICKHOUSE_NAN_COMPARISONS for t in ENGINES if HOLDS_SPECIALS[t] >= {"nan", "inf"}])
+def test_a_clickhouse_nan_compares_as_clickhouse_does(engine_servers, condition, count, target):
+    result = q.transpile(f"SELECT count() FROM {NAN_ROWS} WHERE {condition}", "clickhouse", target)
+    assert result["success"], result
+    [[got]] = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert got == count, f"{condition} -> {result['transpiled_sql'][0]}: {got!r}, not {count!r}"
 
 
 def sense_probes(source):

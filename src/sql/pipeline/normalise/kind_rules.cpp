@@ -4001,13 +4001,29 @@ std::optional<double> shown_number(const Expression& e) {
   return sign * v;
 }
 
+// Whether the number the text shows is written with a fraction or an exponent (a double's form).
+bool shown_with_fraction(const Expression& e) {
+  const Expression* at = &e;
+  for (int depth = 0; depth < 16; ++depth) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* neg = at->get_if<Kind::Neg>()) at = &neg->this_;
+    else break;
+  }
+  const CompactText* text = number_text(*at);
+  return text && std::string_view(*text).find_first_of(".eE") != std::string_view::npos;
+}
+
 // From a source whose quotient by zero is an infinity of the dividend's sign (NaN for 0 / 0) into a
 // target whose is not: a zero divisor gives the target's infinity or NaN where its doubles hold
 // them, and is refused by what it gives where the text shows it and they do not. A divisor the
 // text does not show, or operands that cannot be written twice, are left to the NULL guard.
 Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
+  // The target's NaN would sort above every number and equal itself where the source's compares
+  // false with everything: 0 / 0 gives NULL, which no comparison holds either.
+  const bool nan_kept = !dialect_semantics(pair.source).nan_compares_unordered ||
+                        dialect_semantics(pair.target).nan_compares_unordered;
   if (dialect_semantics(pair.source).division_by_zero != DivisionByZero::Infinite ||
-      dialect_semantics(pair.target).division_by_zero == DivisionByZero::Infinite)
+      (dialect_semantics(pair.target).division_by_zero == DivisionByZero::Infinite && nan_kept))
     return Outcome::decline();
   const BinaryOp& div = node.get<Kind::Div>();
   const Function* right = div.right.get_if<Kind::Function>();
@@ -4017,8 +4033,13 @@ Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
   std::optional<Expression> values[] = {float_special(FloatSpecial::NegativeInfinity, pair.target),
                                         float_special(FloatSpecial::NaN, pair.target),
                                         float_special(FloatSpecial::Infinity, pair.target)};
+  // A zero written with a fraction under a minus is the double -0.0, whose quotient has the
+  // dividend's sign turned.
+  if (divisor && std::signbit(*divisor) && shown_with_fraction(div.right)) std::swap(values[0], values[2]);
   const std::optional<double> dividend = shown_number(div.left);
-  if (divisor && dividend) {
+  if (divisor && dividend && *dividend == 0 && !nan_kept && values[1] && division_by_zero_guarded(pair))
+    return Outcome::decline();
+  if (divisor && dividend && (*dividend != 0 || nan_kept || !values[1])) {
     std::optional<Expression>& value = values[*dividend < 0 ? 0 : *dividend == 0 ? 1 : 2];
     if (value) return Outcome::done(std::move(*value));
     return Outcome::done(unexpected(Error::unsupported(
@@ -4032,7 +4053,7 @@ Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
   // The dividend's sign picks the value; a NULL dividend gives NULL.
   std::vector<std::pair<Expression, Expression>> signs;
   signs.emplace_back(binary<Kind::Lt>(div.left.clone(), int_lit(0)), std::move(*values[0]));
-  signs.emplace_back(binary<Kind::Eq>(div.left.clone(), int_lit(0)), std::move(*values[1]));
+  if (nan_kept) signs.emplace_back(binary<Kind::Eq>(div.left.clone(), int_lit(0)), std::move(*values[1]));
   signs.emplace_back(binary<Kind::Gt>(div.left.clone(), int_lit(0)), std::move(*values[2]));
   Expression by_zero = case_node(std::nullopt, std::move(signs), std::nullopt);
   if (divisor) return Outcome::done(std::move(by_zero));

@@ -155,6 +155,9 @@ std::optional<Expression> name_as_number_text(Function& f, D source) {
     call.args = std::move(f.args);
     if (Var* v = call.args[0].get_if<Kind::Var>()) v->this_ = std::string(c.unit);
     else if (Column* col = call.args[0].get_if<Kind::Column>()) col->name.name = std::string(c.unit);
+    // A text is read as the date it writes, as the number call reads one it is given itself.
+    if (xform::string_text(call.args[1]))
+      call.args[1] = normalise::cast_node(std::move(call.args[1]), xform::custom_type("DATETIME2"));
     return normalise::cast_node(Expression::make<Kind::Function>(std::move(call)), DataType(DataType::VarChar{}));
   }
   return std::nullopt;

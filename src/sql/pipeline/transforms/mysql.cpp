@@ -2,6 +2,7 @@
 #include "sql/pipeline/transforms/mysql.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -1338,11 +1339,18 @@ Result<Expression> walk_binary_constants_as_numbers(Expression statement, transf
 namespace {
 
 // A number written with a fraction, cut toward zero as T-SQL converts it to an INT: the digits before
-// the point ("255.9" is 255, ".5" is 0), or null where the text is a whole number already or has an
-// exponent (1.9E0, whose digits do not show the value).
+// the point ("255.9" is 255, ".5" is 0); with an exponent, the float's value cut (6.55e1 is 65) where an
+// INT holds it. Null where the text is a whole number already.
 std::optional<std::string> whole_part(std::string_view text) {
+  if (text.find_first_of("eE") != std::string_view::npos) {
+    const std::string digits(text);
+    char* end = nullptr;
+    const double v = std::strtod(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size() || !(std::fabs(v) < 2147483648.0)) return std::nullopt;
+    return std::to_string(static_cast<long long>(std::trunc(v)));
+  }
   const std::size_t point = text.find('.');
-  if (point == std::string_view::npos || text.find_first_of("eE") != std::string_view::npos) return std::nullopt;
+  if (point == std::string_view::npos) return std::nullopt;
   std::string whole(text.substr(0, point));
   while (whole.size() > 1 && whole.front() == '0') whole.erase(0, 1);
   return whole.empty() ? std::string("0") : whole;
@@ -1367,7 +1375,7 @@ Result<Expression> walk_integer_argument_fractions(Expression statement) {
   // Most statements write no number with a fraction: a search costs less than the walk.
   if (!any_node_where(statement, [](const Expression& e) {
         const CompactText* n = normalise::number_text(e);
-        return n && std::string_view(*n).find('.') != std::string_view::npos;
+        return n && std::string_view(*n).find_first_of(".eE") != std::string_view::npos;
       }))
     return statement;
   return rewrite_walk(std::move(statement), [](Expression node) {
