@@ -190,3 +190,55 @@ def test_declared_integers_reach_tsql_as_the_source_reads_them(scratch_engine, s
         returned, _ = _returned_and_after(scratch_engine, target, create, written)
         diff = compare(expected[0], returned, True)
         assert not diff, f"{target}: {written}\nreturned:\n{format_rows(returned)}\nexpected:\n{format_rows(expected[0])}\n{diff}"
+
+
+# A declared DECIMAL column holding whole values: SQLite stores those as integers, so its `/` would cut where
+# every source here divides the exact number. The rows hold whole values, a fraction and a negative.
+DECIMALS = {
+    "postgresql": "CREATE TABLE dq (id INT PRIMARY KEY, p DECIMAL(10, 2), q NUMERIC, r NUMERIC(10, 2))",
+    "mysql": "CREATE TABLE dq (id INT PRIMARY KEY, p DECIMAL(10, 2), q NUMERIC, r NUMERIC(10, 2))",
+    "duckdb": "CREATE TABLE dq (id INT PRIMARY KEY, p DECIMAL(10, 2), q NUMERIC, r NUMERIC(10, 2))",
+}
+DECIMAL_ROWS = "INSERT INTO dq (id, p, q, r) VALUES (1, 5, 7, 0), (2, 7.0, -3, 0), (3, -3, 10, 0), (4, 2.5, 1, 0)"
+DECIMAL_TABLE = "SELECT id, r FROM dq ORDER BY id"
+_INT = {"postgresql": "INT", "duckdb": "INT", "mysql": "SIGNED"}
+DECIMAL_FORMS = [
+    ("select", "SELECT id, p / 2 AS a, ROUND(p / 2) AS b, q / 4 AS c, ROUND(q / 4, 1) AS d FROM dq ORDER BY id"),
+    ("cast", "SELECT id, CAST(p / 2 AS {int}) AS a, CAST(q / 3 AS {int}) AS b FROM dq ORDER BY id"),
+    ("aliased-where", "SELECT x.id FROM dq AS x WHERE x.p / 2 = 2.5 OR x.q / 4 = -0.75 ORDER BY x.id"),
+    ("update-set", "UPDATE dq SET r = p / 4 WHERE id < 3"),
+    ("derived", "SELECT y.id, y.p / 2 AS a FROM (SELECT id, p FROM dq) AS y ORDER BY y.id"),
+]
+# From PostgreSQL into SQLite, whose `/` of a whole decimal cuts (the sources whose `/` of integers is exact
+# make every quotient real there).
+DECIMAL_WAITING = {("derived", "postgresql", "sqlite"): "a derived table's DECIMAL column is not yet read as one"}
+
+
+def _decimal_cases():
+    for name, statement in DECIMAL_FORMS:
+        for source in DECIMALS:
+            for target in TARGETS:
+                waits = DECIMAL_WAITING.get((name, source, target))
+                marks = pytest.mark.xfail(strict=True, reason=waits) if waits else ()
+                if DIALECT.get(target, target) != source:
+                    yield pytest.param(source, statement.format(int=_INT[source]), target, marks=marks,
+                                       id=f"{name}:{source}->{target}")
+
+
+def _decimal_rows(scratch_engine, engine_name, create, statement):
+    engine = scratch_engine(engine_name, "decimal")
+    engine.script(create)
+    engine.script(DECIMAL_ROWS)
+    return engine.run(statement), engine.run(DECIMAL_TABLE)
+
+
+@pytest.mark.parametrize("source,statement,target", list(_decimal_cases()))
+def test_declared_decimals_divide_exactly_on_every_engine(scratch_engine, source, statement, target):
+    result = q.transpile(f"{DECIMALS[source]}; {statement}", source, DIALECT.get(target, target))
+    assert result["success"], result.get("error")
+    *create, written = result["transpiled_sql"]
+    expected = _decimal_rows(scratch_engine, ENGINE[source], DECIMALS[source], statement)
+    returned, after = _decimal_rows(scratch_engine, target, ";\n".join(create), written)
+    for want, got in ((expected[0], returned), (expected[1], after)):
+        diff = compare(want, got, True)
+        assert not diff, f"{written}\ngot:\n{format_rows(got)}\nexpected:\n{format_rows(want)}\n{diff}"

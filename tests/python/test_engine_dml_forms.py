@@ -513,3 +513,40 @@ def test_upsert_reading_the_querys_row_is_refused_by_name(scratch_engine, text, 
     for target in ("postgres", "sqlite", "duckdb"):
         result = q.transpile(text, "mysql", target)
         assert not result["success"] and "ON DUPLICATE KEY UPDATE" in result["error"], result
+
+
+# ON CONFLICT of one key into MariaDB's ON DUPLICATE KEY UPDATE, which fires on a row in the way of any key:
+# where the text's table has another key, a row in the way of that one is refused by the source and would be
+# updated by MariaDB, so the statement is refused by name; a table whose one key is the target keeps the form.
+_KEYS = "CREATE TABLE kv (id INT PRIMARY KEY, u INT{unique}, qty INT); INSERT INTO kv VALUES (1, 1, 1), (2, 2, 2)"
+ONE_KEY_UPSERTS = [
+    ("other-key", _KEYS.format(unique=" UNIQUE"), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO UPDATE SET qty = 0", False),
+    ("other-key-nothing", _KEYS.format(unique=" UNIQUE"), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO NOTHING", False),
+    ("named-constraint", _KEYS.format(unique=" CONSTRAINT kv_u UNIQUE"),
+     "INSERT INTO kv VALUES (2, 7, 5) ON CONFLICT ON CONSTRAINT kv_u DO UPDATE SET qty = 60", False),
+    ("sole-key", _KEYS.format(unique=""), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (id) DO UPDATE SET qty = 0", True),
+]
+
+
+def _one_key_cases():
+    for name, create, statement, kept in ONE_KEY_UPSERTS:
+        for source in ("postgres", "sqlite", "duckdb"):
+            if "ON CONSTRAINT" in statement and source != "postgres":
+                continue
+            yield pytest.param(source, create, statement, kept, id=f"{name}:{source}")
+
+
+@pytest.mark.parametrize("source,create,statement,kept", list(_one_key_cases()))
+def test_upsert_of_one_key_into_any_key_form(scratch_engine, source, create, statement, kept):
+    result = q.transpile(f"{create}; {statement}", "postgresql" if source == "postgres" else source, "mysql")
+    if not kept:
+        assert not result["success"] and "several unique keys" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    expected_engine = scratch_engine(source, "one_key")
+    expected_engine.script(create)
+    expected_engine.script(statement)
+    target = scratch_engine("mysql", "one_key")
+    target.script(";\n".join(result["transpiled_sql"]))
+    want, got = expected_engine.run("SELECT * FROM kv ORDER BY id"), target.run("SELECT * FROM kv ORDER BY id")
+    assert not compare(want, got, True), f"{result['transpiled_sql']}\n{format_rows(got)}\n{format_rows(want)}"

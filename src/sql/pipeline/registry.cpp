@@ -107,7 +107,7 @@ Result<Expression> merge_returning_pass(Expression statement, const PassArgs& ar
 }
 // The tables the text created before the statement show their integer columns.
 constexpr transforms::CreatedTables kCreatedTables{normalise::created_whole_columns, normalise::created_wide_columns,
-                                                   normalise::created_integer_widths};
+                                                   normalise::created_integer_widths, normalise::created_decimal_columns};
 
 // A later SET item reads what the text's tables store of an earlier one.
 Result<Expression> set_earlier_assignments_pass(Expression statement, const PassArgs& args, PassNote& note) {

@@ -3287,7 +3287,7 @@ void TextCatalogue::learn(const Expression& statement) {
   forget(*named);
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
-  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}, {}, {}};
+  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}, {}, {}, {}};
   // The columns without a default of their own, which a table key makes NOT NULL.
   std::vector<std::string> undeclared;
   for (const ColumnDef& col : c->columns) {
@@ -3311,6 +3311,7 @@ void TextCatalogue::learn(const Expression& statement) {
     table.widths.emplace_back(table.columns.back().first, bytes);
     const bool real = type->is<DataType::Double>() || type->is<DataType::Float>();
     if (real || type->is<DataType::Decimal>()) table.fraction.emplace_back(table.columns.back().first, real);
+    if (type->is<DataType::Decimal>()) table.decimal.push_back(table.columns.back().first);
     if (const auto* decimal = type->get_if<DataType::Decimal>(); decimal && decimal->scale)
       table.scales.emplace_back(table.columns.back().first, *decimal->scale);
     bool keyed = col.primary_key || col.unique;
@@ -3419,6 +3420,17 @@ const std::vector<std::string>* TextCatalogue::wide_columns(std::string_view tab
 
 const std::vector<std::string>* created_wide_columns(std::string_view table) {
   return active_catalogue ? active_catalogue->wide_columns(table) : nullptr;
+}
+
+const std::vector<std::string>* TextCatalogue::decimal_columns(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) return &t.decimal;
+  return nullptr;
+}
+
+const std::vector<std::string>* created_decimal_columns(std::string_view table) {
+  return active_catalogue ? active_catalogue->decimal_columns(table) : nullptr;
 }
 
 const std::vector<std::pair<std::string, std::uint8_t>>* TextCatalogue::integer_widths(std::string_view table) const {

@@ -40,6 +40,7 @@ class TextCatalogue {
   const std::vector<std::string>* whole_columns(std::string_view table) const;
   // Those of them of 64 bits or more.
   const std::vector<std::string>* wide_columns(std::string_view table) const;
+  const std::vector<std::string>* decimal_columns(std::string_view table) const;
   // Each column in its order with the bytes of its integer type (TINYINT 1 to BIGINT 8; 0 for any
   // other type); nothing for a table not known.
   const std::vector<std::pair<std::string, std::uint8_t>>* integer_widths(std::string_view table) const;
@@ -78,6 +79,8 @@ class TextCatalogue {
     std::vector<std::pair<std::string, bool>> timed;
     std::vector<std::string> whole;
     std::vector<std::string> wide;
+    // The columns of an exact DECIMAL type, whose whole values SQLite stores as integers.
+    std::vector<std::string> decimal;
     std::vector<std::pair<std::string, std::uint8_t>> widths;
     std::vector<std::pair<std::string, bool>> fraction;
     std::vector<std::pair<std::string, unsigned>> scales;
@@ -99,6 +102,7 @@ const std::vector<std::string>* created_whole_columns(std::string_view table);
 // Each column of such a table in its order, with whether it is a date.
 const std::vector<std::pair<std::string, bool>>* created_columns(std::string_view table);
 const std::vector<std::string>* created_wide_columns(std::string_view table);
+const std::vector<std::string>* created_decimal_columns(std::string_view table);
 const std::vector<std::pair<std::string, std::uint8_t>>* created_integer_widths(std::string_view table);
 std::optional<bool> created_fraction_column(std::string_view column);
 const std::vector<std::pair<std::string, unsigned>>* created_decimal_scales(std::string_view table);

@@ -60,6 +60,8 @@ struct WholeColumn {
   bool whole = true;
   // A SUM of a 64-bit integer, whole or exact as the source sums it.
   bool wide_sum = false;
+  // A column of an exact DECIMAL type the text created.
+  bool decimal = false;
 };
 using WholeColumns = std::vector<WholeColumn>;
 thread_local const WholeColumns* whole_columns = nullptr;
@@ -376,6 +378,11 @@ void add_created_columns(const TableRef& t, const Identifier* alias, WholeColumn
     out.push_back({reader, column, is_wide});
     if (!other_reader.empty()) out.push_back({std::string(other_reader), column, is_wide});
   }
+  if (const std::vector<std::string>* decimal = created_tables.decimal ? created_tables.decimal(t.name.name) : nullptr)
+    for (const std::string& column : *decimal) {
+      out.push_back({reader, column, false, false, false, true});
+      if (!other_reader.empty()) out.push_back({std::string(other_reader), column, false, false, false, true});
+    }
 }
 
 void add_whole_outputs(const Expression& item, WholeColumns& out) {
@@ -846,6 +853,14 @@ Result<Expression> walk_exact_division(Expression statement, DialectType target)
   return rewrite_walk(std::move(statement), [target](Expression node) { return exact_division(std::move(node), target); });
 }
 
+namespace {
+// A dividend cast to a double already, by a rule before or an earlier walk of this one.
+bool is_float_dividend(const Expression& e) {
+  const Cast* c = e.get_if<Kind::Cast>();
+  return c && c->to.is<DataType::Double>();
+}
+}  // namespace
+
 bool is_decimal_cast(const Expression& e) {
   const Expression* x = &e;
   x = &without_parens(*x);
@@ -853,20 +868,21 @@ bool is_decimal_cast(const Expression& e) {
   if (const Function* f = x->get_if<Kind::Function>();
       f && f->args.size() == 2 && normalise::iequals(f->name, "round"))
     x = &f->args.front();
+  if (const Column* column = x->get_if<Kind::Column>()) {
+    const WholeColumn* k = whole_column(*column);
+    return k && k->decimal;
+  }
   const Cast* c = x->get_if<Kind::Cast>();
   return c && c->to.is<DataType::Decimal>();
 }
 
 Expression decimal_cast_division(Expression node) {
   BinaryOp* op = node.get_if<Kind::Div>();
-  if (!op || !(is_decimal_cast(op->left) || is_decimal_cast(op->right))) return node;
+  if (!op || is_float_dividend(op->left) || !(is_decimal_cast(op->left) || is_decimal_cast(op->right))) return node;
   op->left = cast_node(std::move(op->left), DataType(DataType::Double{}));
   return node;
 }
 
-Result<Expression> walk_decimal_cast_division(Expression statement) {
-  return rewrite_walk(std::move(statement), decimal_cast_division);
-}
 
 // The passes that rewrite every query and change with the whole columns it reads in view, each a
 // row: its name, the kind of node it rewrites and the rule that rewrites one.
@@ -884,5 +900,13 @@ Result<Expression> walk_decimal_cast_division(Expression statement) {
 QL_IN_VIEW_PASSES(QL_IN_VIEW_PASS)
 #undef QL_IN_VIEW_PASS
 #undef QL_IN_VIEW_PASSES
+
+// The casts wherever they stand, then the columns of the queries and changes that read them.
+Result<Expression> walk_decimal_cast_division(Expression statement, DialectType source, CreatedTables created) {
+  auto divided = rewrite_walk(std::move(statement), decimal_cast_division);
+  if (!divided) return divided;
+  rewrite_in_view(*divided, {Kind::Div, decimal_cast_division, true}, created, source);
+  return divided;
+}
 
 }  // namespace vernatic::transforms

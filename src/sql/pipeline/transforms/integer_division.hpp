@@ -32,6 +32,7 @@ struct CreatedTables {
   CreatedColumns whole = nullptr;
   CreatedColumns wide = nullptr;
   CreatedWidths widths = nullptr;
+  CreatedColumns decimal = nullptr;
 };
 // Every such division of the statement; a column is known whole where a derived table, a named
 // query or a table `created` knows shows it whole, in a query and in a change's own clauses. A SUM
@@ -62,9 +63,10 @@ Result<Expression> walk_fractional_average(Expression statement, DialectType sou
 // a fraction already.
 Expression exact_division(Expression node, DialectType target);
 Result<Expression> walk_exact_division(Expression statement, DialectType target);
-// a / b with its dividend cast to a double where an operand is a cast to DECIMAL, for a target
-// whose DECIMAL keeps an integer whole (so that its quotient truncates) and a source whose does not.
+// a / b with its dividend cast to a double where an operand is a cast to DECIMAL or a DECIMAL column
+// of a table `created` knows, for a target whose DECIMAL keeps an integer whole (so that its
+// quotient truncates) and a source whose does not.
 Expression decimal_cast_division(Expression node);
-Result<Expression> walk_decimal_cast_division(Expression statement);
+Result<Expression> walk_decimal_cast_division(Expression statement, DialectType source, CreatedTables created);
 
 }  // namespace vernatic::transforms
