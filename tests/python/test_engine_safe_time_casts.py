@@ -799,14 +799,20 @@ def test_computed_texts_keep_their_microseconds_on_sqlite(scratch_engine, source
 # Past six digits of a second the sources part: PostgreSQL rounds to microseconds, which may carry into the
 # seconds, DuckDB and MariaDB cut. Where a seventh digit below 5 makes both the same, SQLite keeps six; else it
 # reads the text as before, to milliseconds, which is the source's value only where that is the text rounded to
-# milliseconds. The references are written from each source's reading and its engine runs too and must agree.
+# milliseconds. A safe cast of a source that cuts is cut to six before SQLite reads it, wherever it stands.
+# The references are written from each source's reading and its engine runs too and must agree.
 SEVEN_DIGIT_TEXTS = ("2024-02-29 10:30:00.9999996", "2024-02-29 10:30:00.1234567", "2024-02-29 10:30:00.12345678",
                      "2024-02-29 23:59:59.9999999", "2024-02-29 23:59:59.9999994", "2024-02-29 10:30:00.12345649")
 SEVEN_DIGIT_CASTS = (
     ("postgres", "CAST(t.s AS TIMESTAMP)", decimal.ROUND_HALF_EVEN), ("postgres", "CAST(t.s AS TIME)", decimal.ROUND_HALF_EVEN),
     ("duckdb", "TRY_CAST(t.s AS TIMESTAMP)", decimal.ROUND_DOWN), ("duckdb", "CAST(t.s AS TIME)", decimal.ROUND_DOWN),
     ("mysql", "CAST(t.s AS DATETIME(6))", decimal.ROUND_DOWN), ("mysql", "CAST(t.s AS TIME(6))", decimal.ROUND_DOWN),
+    ("duckdb", "TRY_CAST(t.s AS TIME)", decimal.ROUND_DOWN), ("duckdb", "MAX(TRY_CAST(t.s AS TIMESTAMP))", decimal.ROUND_DOWN),
+    ("duckdb", "COALESCE(TRY_CAST(t.s AS TIMESTAMP), TRY_CAST(t.s || 'x' AS TIMESTAMP))", decimal.ROUND_DOWN),
+    ("duckdb", "CASE WHEN t.s > 'a' THEN NULL ELSE TRY_CAST(TRY_CAST(t.s AS VARCHAR) AS TIME) END", decimal.ROUND_DOWN),
 )
+# The casts whose translation cuts the text at six digits, as the source reads it, before SQLite does.
+SEVEN_DIGIT_CUT_FIRST = {("duckdb", cast) for source, cast, _ in SEVEN_DIGIT_CASTS if source == "duckdb" and "TRY_CAST" in cast}
 
 
 def to_digits(text, cast, digits, rounding):
@@ -828,7 +834,8 @@ def seven_digit_params():
         for text in SEVEN_DIGIT_TEXTS:
             want = to_digits(text, cast, 6, rounding)
             seventh = text.partition(".")[2][6]
-            on_sqlite = to_digits(text, cast, 6, decimal.ROUND_DOWN) if seventh < "5" else to_digits(text, cast, 3, decimal.ROUND_HALF_UP)
+            cut = seventh < "5" or (source, cast) in SEVEN_DIGIT_CUT_FIRST
+            on_sqlite = to_digits(text, cast, 6, decimal.ROUND_DOWN) if cut else to_digits(text, cast, 3, decimal.ROUND_HALF_UP)
             marks = ()
             if want != on_sqlite:
                 marks = pytest.mark.xfail(strict=True, reason="SQLite reads a text whose seventh digit of a second is 5 "

@@ -403,6 +403,26 @@ bool iso_style(const Expression& style) {
 // without those before it, and where its DATE reads the date alone, its first ten characters.
 constexpr DialectSet kCastsReadWholeTexts = DialectSet::of(DialectType::SQLite);
 
+// Targets that hold milliseconds and read a text's further digits only as written: where the
+// source's reading cuts a second past six digits, the text is cut there before the target reads it
+// (the six are then the value, whatever a seventh would round to).
+constexpr DialectSet kCastsKeepSixWrittenDigits = DialectSet::of(DialectType::SQLite);
+
+// x with the digits past the sixth of a second cut, where it writes its seconds as a timestamp or,
+// for a TIME, as a time alone does; any other text as it is. x is read several times.
+Expression cut_past_microseconds(Expression x, Clock clock) {
+  std::vector<std::pair<Expression, Expression>> whens;
+  for (const std::int64_t point : {std::int64_t{20}, std::int64_t{9}}) {
+    if (point == 9 && clock != Clock::Time) continue;
+    Expression at_point = binary<Kind::Eq>(call("SUBSTR", args_of(x.clone(), int_lit(point), int_lit(1))), str_lit("."));
+    DPipe joined;
+    joined.this_ = call("SUBSTR", args_of(x.clone(), int_lit(1), int_lit(point + 6)));
+    joined.expression = call("LTRIM", args_of(call("SUBSTR", args_of(x.clone(), int_lit(point + 7))), str_lit("0123456789")));
+    whens.emplace_back(std::move(at_point), Expression::make<Kind::DPipe>(std::move(joined)));
+  }
+  return case_node(std::nullopt, std::move(whens), std::move(x));
+}
+
 Expression& operand_of(Expression& node) {
   if (Function* f = node.get_if<Kind::Function>()) return f->args[1];
   return node.get_as<Cast>()->this_;
@@ -556,6 +576,11 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
                                                      : call("LTRIM", args_of(std::move(operand)));
     if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly)
       operand = call("SUBSTR", args_of(std::move(operand), int_lit(1), int_lit(10)));
+  }
+  if (kCastsKeepSixWrittenDigits.has(target) && type.clock != Clock::Date && type.digits == 6 &&
+      r.past_microseconds == PastMicroseconds::Cut) {
+    Expression& operand = operand_of(node);
+    operand = cut_past_microseconds(std::move(operand), type.clock);
   }
   std::vector<std::pair<Expression, Expression>> whens;
   if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero && !(own && own->forms.empty == Form::Read)) {
