@@ -1050,6 +1050,8 @@ CONTROL_TEXTS = {
     "tab-before": "CHR(9) || '2024-02-29'", "line-feed-before-time": "CHR(10) || '10:30:00'",
     "line-feed-after": "'2024-02-29' || CHR(10)", "tab-after-time": "'2024-02-29 10:30:00' || CHR(9)",
     "return-after": "'2024-02-29 10:30:00' || CHR(13)", "tab-between": "'2024-02-29' || CHR(9) || '10:30:00'",
+    "tab-after-time-alone": "'10:30:00' || CHR(9)", "line-feed-after-time-alone": "'10:30:00.5' || CHR(10)",
+    "return-after-time-alone": "'23:59:59' || CHR(13)",
 }
 
 

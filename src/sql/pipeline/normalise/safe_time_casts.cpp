@@ -78,6 +78,9 @@ struct Forms {
   // after it, per clock.
   Form control_before = Form::Unread;
   std::array<Form, 3> control_after = {Form::Unread, Form::Unread, Form::Unread};
+  // Such a character after a time of day alone, for a TIME, where it is read otherwise than after a
+  // dated text.
+  Form control_after_time_alone = Form::Unread;
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -125,7 +128,7 @@ constexpr SafeCastReading kReadings[] = {
      true,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
-      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}},
+      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read},
      true, 0, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
@@ -534,7 +537,11 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   if (r.forms.control_after[static_cast<std::size_t>(type.clock)] == Form::Null) {
     std::vector<Expression> after;
     for (std::string_view c : {"\t", "\n", "\r"}) after.push_back(like_text(written, "%" + std::string(c)));
-    no_value.push_back(paren(any_of(std::move(after))));
+    if (type.clock == Clock::Time && r.forms.control_after_time_alone == Form::Read)
+      no_value.push_back(binary<Kind::And>(paren(any_of(std::move(after))),
+                                           paren(binary<Kind::Or>(like("%-%-%"), like("%/%/%")))));
+    else
+      no_value.push_back(paren(any_of(std::move(after))));
   }
   // Hour 24 as the next day's midnight: a later moment of that hour is none.
   auto midnight_24 = [&like] { return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00"))); };
@@ -580,7 +587,14 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   if (kCastsKeepSixWrittenDigits.has(target) && type.clock != Clock::Date && type.digits == 6 &&
       r.past_microseconds == PastMicroseconds::Cut) {
     Expression& operand = operand_of(node);
-    operand = cut_past_microseconds(std::move(operand), type.clock);
+    // (Where the cut text is too large for the target's reading to repeat, it reads the text as it is.)
+    Expression cut = cut_past_microseconds(operand.clone(), type.clock);
+    if (transforms::may_repeat_in_checks(cut)) operand = std::move(cut);
+  }
+  if (kCastsReadWholeTexts.has(target) && type.clock == Clock::Time && r.forms.control_after_time_alone == Form::Read) {
+    // (A dated text with one is no value above, so only a time alone reaches here with one.)
+    Expression& operand = operand_of(node);
+    operand = call("RTRIM", args_of(std::move(operand), str_lit(" \t\n\r")));
   }
   std::vector<std::pair<Expression, Expression>> whens;
   if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero && !(own && own->forms.empty == Form::Read)) {
