@@ -1078,6 +1078,34 @@ def test_duckdb_control_characters_around_a_computed_text(scratch_engine, target
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
 
 
+# DuckDB's TIME holds the end of a day, 24:00:00, as a value; a later time of hour 24 is none. The texts are
+# computed, in the select list and where a choice compares them; DuckDB's engine is the reference.
+HOUR_24_TIMES = ("24:00:00", "24:00:00.000", "24:00:00.5", "24:00:01", "23:59:59.999999", "2024-02-29 24:00:00", "25:00:00")
+HOUR_24_SHAPES = ("SELECT TRY_CAST(x.s AS TIME) AS v FROM (SELECT '{t}' || '' AS s) AS x",
+                  "SELECT MAX(TRY_CAST(x.s AS TIME)) AS v FROM (SELECT '{t}' || '' AS s UNION ALL SELECT '10:00:00') AS x")
+
+
+def hour_24_params():
+    for text in HOUR_24_TIMES:
+        for shape, name in zip(HOUR_24_SHAPES, ("select", "max")):
+            for target in ("mysql", "sqlite"):
+                marks = ()
+                if target == "sqlite" and text in ("24:00:00.5", "24:00:01"):
+                    marks = pytest.mark.xfail(strict=True, reason="SQLite's reading keeps a time of hour 24 past its "
+                                              "first moment, where DuckDB's TIME gives none")
+                yield pytest.param(target, shape, text, marks=marks, id=f"{text}-{name}-{target}")
+
+
+@pytest.mark.parametrize("target, shape, text", hour_24_params())
+def test_duckdb_time_of_hour_24_keeps_the_end_of_the_day(scratch_engine, target, shape, text):
+    sql = shape.format(t=text)
+    want = engine_value(scratch_engine("duckdb", "safe_casts"), sql)
+    r = q.transpile(sql, "duckdb", target)
+    assert r["success"], r["error"]
+    got = engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1])
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
+
+
 # DuckDB's TIMESTAMPTZ is an instant: a text's offset moves it to UTC, the zone the targets hold it in, and its
 # other forms read as its TIMESTAMP's do (the literal texts are in the tables above). A text a row computes with an
 # offset is not moved on MariaDB, which drops the offset.

@@ -109,6 +109,8 @@ struct SafeCastReading {
   // Whether a year of five digits or more names a day (that no target holds): where it does not, and
   // the source's dates end at 9999, a text of one is no value.
   bool long_years = false;
+  // Whether its TIME holds 24:00:00, the end of a day, as a value of its own.
+  bool time_of_hour_24 = false;
 };
 constexpr SafeCastReading kReadings[] = {
     // T-SQL as a session of the default language and date format reads it (year, month, day; two-digit years to
@@ -129,7 +131,7 @@ constexpr SafeCastReading kReadings[] = {
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
       std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read},
-     true, 0, true},
+     true, 0, true, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
      {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
@@ -566,8 +568,11 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   auto reads_time_of_day = [&] {
     Expression read = not_node(is_null_node(time_of()));
     if (!kTimeCastsReadDurations.has(target)) return read;
+    Expression end = cast_node(str_lit("24:00:00"), exact_type(Clock::Time));
+    Expression before_end = type.clock == Clock::Time && r.time_of_hour_24 ? binary<Kind::Lte>(time_of(), std::move(end))
+                                                                            : binary<Kind::Lt>(time_of(), std::move(end));
     Expression within = binary<Kind::And>(binary<Kind::Gte>(time_of(), cast_node(str_lit("00:00:00"), exact_type(Clock::Time))),
-                                          binary<Kind::Lt>(time_of(), cast_node(str_lit("24:00:00"), exact_type(Clock::Time))));
+                                          std::move(before_end));
     return binary<Kind::And>(std::move(read), std::move(within));
   };
   // A time alone that is no time of day is no value of any clock (MariaDB reads '25:00:00' as a
