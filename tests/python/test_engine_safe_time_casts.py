@@ -967,6 +967,53 @@ def test_safe_casts_nested_past_the_bound_are_refused_by_name(target, depth):
     assert re.search(r"TRY_CAST|nested so deeply", r["error"]), r["error"]
 
 
+# A choice of safe casts nested in choices, each cast whole (not nested in another): the text is translated or
+# refused by name, and a translation runs on the target.
+def _choice_chain(depth):
+    x = "TRY_CAST(t.s AS DATE)"
+    for _ in range(depth - 1):
+        x = f"COALESCE(TRY_CAST(t.s AS DATE), {x})"
+    return x
+
+
+def choice_chain_params():
+    for depth in (4, 9, 12, 40):
+        for target in ("mysql", "sqlite"):
+            marks = ()
+            if target == "sqlite" and depth >= 12:
+                marks = pytest.mark.xfail(strict=True, reason="a choice of safe casts this deep is written whole, past "
+                                          "SQLite's parser stack, where it should be refused by name")
+            yield pytest.param(target, depth, marks=marks, id=f"{target}-{depth}")
+
+
+@pytest.mark.parametrize("target, depth", choice_chain_params())
+def test_choices_of_safe_casts_nested_deep_run_or_are_refused_by_name(scratch_engine, target, depth):
+    sql = "SELECT t.id, " + _choice_chain(depth) + " AS v" + NESTED_FROM
+    r = q.transpile(sql, "duckdb", target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|nested so deeply", r["error"]), r["error"]
+        return
+    want = [_same_moment(text_of(v)) for _, v in scratch_engine("duckdb", "safe_casts").run(sql)]
+    got = [_same_moment(text_of(v)) for _, v in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == want
+
+
+# Snowflake's safe-cast calls of one text are its TRY_CAST: a text MariaDB's CAST reads as a value where Snowflake
+# has none (a month or day 0) is NULL there too. The reference is written by hand from Snowflake's reading.
+SNOWFLAKE_SAFE_CALLS = (("TRY_CAST('2024-00-10' AS DATE)", None), ("TRY_TO_DATE('2024-00-10')", None),
+                        ("TRY_TO_DATE('0000-00-00')", None), ("TRY_TO_DATE('2024-02-29')", "2024-02-29"))
+
+
+@pytest.mark.parametrize("call, want", [
+    pytest.param(c, w, marks=pytest.mark.xfail(strict=True, reason="TRY_TO_DATE of a literal becomes a safe cast only "
+                                               "after the safe casts are read, so MariaDB gets a bare CAST")
+                 if c.startswith("TRY_TO_DATE") and w is None else (), id=c) for c, w in SNOWFLAKE_SAFE_CALLS])
+def test_snowflake_safe_cast_calls_of_a_literal_into_mariadb(scratch_engine, call, want):
+    r = q.transpile(f"SELECT {call} AS v", "snowflake", "mysql")
+    assert r["success"], r["error"]
+    assert engine_value(scratch_engine("mysql", "safe_casts"), r["transpiled_sql"][-1]) == want, r["transpiled_sql"][-1]
+
+
 # A safe cast wherever a value can stand: compared, tested for NULL, aggregated, sorted, grouped, joined on, in a
 # CASE's condition, read from a derived table. MariaDB's CAST, which the safe cast is written as, gives NULL for a
 # day the calendar lacks only where its value is sent as a row's; elsewhere it reads '2024-04-31' as that day (a
