@@ -593,8 +593,12 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
       r.past_microseconds == PastMicroseconds::Cut) {
     Expression& operand = operand_of(node);
     // (Where the cut text is too large for the target's reading to repeat, it reads the text as it is.)
+    // (A call the target writes in its own way is left to be read as it is.)
+    const Function* trim = operand.get_if<Kind::Function>();
+    const Expression& text = trim && iequals(trim->name, "LTRIM") && !trim->args.empty() ? trim->args[0] : operand;
     Expression cut = cut_past_microseconds(operand.clone(), type.clock);
-    if (transforms::may_repeat_in_checks(cut)) operand = std::move(cut);
+    if (!xform::any_node_where(text, [](const Expression& e) { return e.is(Kind::Function); }) && transforms::may_repeat_in_checks(cut))
+      operand = std::move(cut);
   }
   if (kCastsReadWholeTexts.has(target) && type.clock == Clock::Time && r.forms.control_after_time_alone == Form::Read) {
     // (A dated text with one is no value above, so only a time alone reaches here with one.)
