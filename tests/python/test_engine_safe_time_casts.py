@@ -799,14 +799,20 @@ def test_computed_texts_keep_their_microseconds_on_sqlite(scratch_engine, source
 # Past six digits of a second the sources part: PostgreSQL rounds to microseconds, which may carry into the
 # seconds, DuckDB and MariaDB cut. Where a seventh digit below 5 makes both the same, SQLite keeps six; else it
 # reads the text as before, to milliseconds, which is the source's value only where that is the text rounded to
-# milliseconds. The references are written from each source's reading and its engine runs too and must agree.
+# milliseconds. A safe cast of a source that cuts is cut to six before SQLite reads it, wherever it stands.
+# The references are written from each source's reading and its engine runs too and must agree.
 SEVEN_DIGIT_TEXTS = ("2024-02-29 10:30:00.9999996", "2024-02-29 10:30:00.1234567", "2024-02-29 10:30:00.12345678",
                      "2024-02-29 23:59:59.9999999", "2024-02-29 23:59:59.9999994", "2024-02-29 10:30:00.12345649")
 SEVEN_DIGIT_CASTS = (
     ("postgres", "CAST(t.s AS TIMESTAMP)", decimal.ROUND_HALF_EVEN), ("postgres", "CAST(t.s AS TIME)", decimal.ROUND_HALF_EVEN),
     ("duckdb", "TRY_CAST(t.s AS TIMESTAMP)", decimal.ROUND_DOWN), ("duckdb", "CAST(t.s AS TIME)", decimal.ROUND_DOWN),
     ("mysql", "CAST(t.s AS DATETIME(6))", decimal.ROUND_DOWN), ("mysql", "CAST(t.s AS TIME(6))", decimal.ROUND_DOWN),
+    ("duckdb", "TRY_CAST(t.s AS TIME)", decimal.ROUND_DOWN), ("duckdb", "MAX(TRY_CAST(t.s AS TIMESTAMP))", decimal.ROUND_DOWN),
+    ("duckdb", "COALESCE(TRY_CAST(t.s AS TIMESTAMP), TRY_CAST(t.s || 'x' AS TIMESTAMP))", decimal.ROUND_DOWN),
+    ("duckdb", "CASE WHEN t.s > 'a' THEN NULL ELSE TRY_CAST(TRY_CAST(t.s AS VARCHAR) AS TIME) END", decimal.ROUND_DOWN),
 )
+# The casts whose translation cuts the text at six digits, as the source reads it, before SQLite does.
+SEVEN_DIGIT_CUT_FIRST = {("duckdb", cast) for source, cast, _ in SEVEN_DIGIT_CASTS if source == "duckdb" and "TRY_CAST" in cast}
 
 
 def to_digits(text, cast, digits, rounding):
@@ -828,7 +834,8 @@ def seven_digit_params():
         for text in SEVEN_DIGIT_TEXTS:
             want = to_digits(text, cast, 6, rounding)
             seventh = text.partition(".")[2][6]
-            on_sqlite = to_digits(text, cast, 6, decimal.ROUND_DOWN) if seventh < "5" else to_digits(text, cast, 3, decimal.ROUND_HALF_UP)
+            cut = seventh < "5" or (source, cast) in SEVEN_DIGIT_CUT_FIRST
+            on_sqlite = to_digits(text, cast, 6, decimal.ROUND_DOWN) if cut else to_digits(text, cast, 3, decimal.ROUND_HALF_UP)
             marks = ()
             if want != on_sqlite:
                 marks = pytest.mark.xfail(strict=True, reason="SQLite reads a text whose seventh digit of a second is 5 "
@@ -960,6 +967,53 @@ def test_safe_casts_nested_past_the_bound_are_refused_by_name(target, depth):
     assert re.search(r"TRY_CAST|nested so deeply", r["error"]), r["error"]
 
 
+# A choice of safe casts nested in choices, each cast whole (not nested in another): the text is translated or
+# refused by name, and a translation runs on the target.
+def _choice_chain(depth):
+    x = "TRY_CAST(t.s AS DATE)"
+    for _ in range(depth - 1):
+        x = f"COALESCE(TRY_CAST(t.s AS DATE), {x})"
+    return x
+
+
+def choice_chain_params():
+    for depth in (4, 9, 12, 40):
+        for target in ("mysql", "sqlite"):
+            marks = ()
+            if target == "sqlite" and depth >= 12:
+                marks = pytest.mark.xfail(strict=True, reason="a choice of safe casts this deep is written whole, past "
+                                          "SQLite's parser stack, where it should be refused by name")
+            yield pytest.param(target, depth, marks=marks, id=f"{target}-{depth}")
+
+
+@pytest.mark.parametrize("target, depth", choice_chain_params())
+def test_choices_of_safe_casts_nested_deep_run_or_are_refused_by_name(scratch_engine, target, depth):
+    sql = "SELECT t.id, " + _choice_chain(depth) + " AS v" + NESTED_FROM
+    r = q.transpile(sql, "duckdb", target)
+    if not r["success"]:
+        assert re.search(r"TRY_CAST|nested so deeply", r["error"]), r["error"]
+        return
+    want = [_same_moment(text_of(v)) for _, v in scratch_engine("duckdb", "safe_casts").run(sql)]
+    got = [_same_moment(text_of(v)) for _, v in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == want
+
+
+# Snowflake's safe-cast calls of one text are its TRY_CAST: a text MariaDB's CAST reads as a value where Snowflake
+# has none (a month or day 0) is NULL there too. The reference is written by hand from Snowflake's reading.
+SNOWFLAKE_SAFE_CALLS = (("TRY_CAST('2024-00-10' AS DATE)", None), ("TRY_TO_DATE('2024-00-10')", None),
+                        ("TRY_TO_DATE('0000-00-00')", None), ("TRY_TO_DATE('2024-02-29')", "2024-02-29"))
+
+
+@pytest.mark.parametrize("call, want", [
+    pytest.param(c, w, marks=pytest.mark.xfail(strict=True, reason="TRY_TO_DATE of a literal becomes a safe cast only "
+                                               "after the safe casts are read, so MariaDB gets a bare CAST")
+                 if c.startswith("TRY_TO_DATE") and w is None else (), id=c) for c, w in SNOWFLAKE_SAFE_CALLS])
+def test_snowflake_safe_cast_calls_of_a_literal_into_mariadb(scratch_engine, call, want):
+    r = q.transpile(f"SELECT {call} AS v", "snowflake", "mysql")
+    assert r["success"], r["error"]
+    assert engine_value(scratch_engine("mysql", "safe_casts"), r["transpiled_sql"][-1]) == want, r["transpiled_sql"][-1]
+
+
 # A safe cast wherever a value can stand: compared, tested for NULL, aggregated, sorted, grouped, joined on, in a
 # CASE's condition, read from a derived table. MariaDB's CAST, which the safe cast is written as, gives NULL for a
 # day the calendar lacks only where its value is sent as a row's; elsewhere it reads '2024-04-31' as that day (a
@@ -1043,6 +1097,8 @@ CONTROL_TEXTS = {
     "tab-before": "CHR(9) || '2024-02-29'", "line-feed-before-time": "CHR(10) || '10:30:00'",
     "line-feed-after": "'2024-02-29' || CHR(10)", "tab-after-time": "'2024-02-29 10:30:00' || CHR(9)",
     "return-after": "'2024-02-29 10:30:00' || CHR(13)", "tab-between": "'2024-02-29' || CHR(9) || '10:30:00'",
+    "tab-after-time-alone": "'10:30:00' || CHR(9)", "line-feed-after-time-alone": "'10:30:00.5' || CHR(10)",
+    "return-after-time-alone": "'23:59:59' || CHR(13)",
 }
 
 
@@ -1066,6 +1122,34 @@ def test_duckdb_control_characters_around_a_computed_text(scratch_engine, target
     got = engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1])
     if want is not None and got is not None and len(want) == 10 and got.endswith(" 00:00:00"):
         got = got[:10]
+    assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
+
+
+# DuckDB's TIME holds the end of a day, 24:00:00, as a value; a later time of hour 24 is none. The texts are
+# computed, in the select list and where a choice compares them; DuckDB's engine is the reference.
+HOUR_24_TIMES = ("24:00:00", "24:00:00.000", "24:00:00.5", "24:00:01", "23:59:59.999999", "2024-02-29 24:00:00", "25:00:00")
+HOUR_24_SHAPES = ("SELECT TRY_CAST(x.s AS TIME) AS v FROM (SELECT '{t}' || '' AS s) AS x",
+                  "SELECT MAX(TRY_CAST(x.s AS TIME)) AS v FROM (SELECT '{t}' || '' AS s UNION ALL SELECT '10:00:00') AS x")
+
+
+def hour_24_params():
+    for text in HOUR_24_TIMES:
+        for shape, name in zip(HOUR_24_SHAPES, ("select", "max")):
+            for target in ("mysql", "sqlite"):
+                marks = ()
+                if target == "sqlite" and text in ("24:00:00.5", "24:00:01"):
+                    marks = pytest.mark.xfail(strict=True, reason="SQLite's reading keeps a time of hour 24 past its "
+                                              "first moment, where DuckDB's TIME gives none")
+                yield pytest.param(target, shape, text, marks=marks, id=f"{text}-{name}-{target}")
+
+
+@pytest.mark.parametrize("target, shape, text", hour_24_params())
+def test_duckdb_time_of_hour_24_keeps_the_end_of_the_day(scratch_engine, target, shape, text):
+    sql = shape.format(t=text)
+    want = engine_value(scratch_engine("duckdb", "safe_casts"), sql)
+    r = q.transpile(sql, "duckdb", target)
+    assert r["success"], r["error"]
+    got = engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1])
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
 
 

@@ -78,6 +78,9 @@ struct Forms {
   // after it, per clock.
   Form control_before = Form::Unread;
   std::array<Form, 3> control_after = {Form::Unread, Form::Unread, Form::Unread};
+  // Such a character after a time of day alone, for a TIME, where it is read otherwise than after a
+  // dated text.
+  Form control_after_time_alone = Form::Unread;
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -106,6 +109,8 @@ struct SafeCastReading {
   // Whether a year of five digits or more names a day (that no target holds): where it does not, and
   // the source's dates end at 9999, a text of one is no value.
   bool long_years = false;
+  // Whether its TIME holds 24:00:00, the end of a day, as a value of its own.
+  bool time_of_hour_24 = false;
 };
 constexpr SafeCastReading kReadings[] = {
     // T-SQL as a session of the default language and date format reads it (year, month, day; two-digit years to
@@ -125,8 +130,8 @@ constexpr SafeCastReading kReadings[] = {
      true,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
-      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}},
-     true, 0, true},
+      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read},
+     true, 0, true, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
      {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
@@ -403,6 +408,26 @@ bool iso_style(const Expression& style) {
 // without those before it, and where its DATE reads the date alone, its first ten characters.
 constexpr DialectSet kCastsReadWholeTexts = DialectSet::of(DialectType::SQLite);
 
+// Targets that hold milliseconds and read a text's further digits only as written: where the
+// source's reading cuts a second past six digits, the text is cut there before the target reads it
+// (the six are then the value, whatever a seventh would round to).
+constexpr DialectSet kCastsKeepSixWrittenDigits = DialectSet::of(DialectType::SQLite);
+
+// x with the digits past the sixth of a second cut, where it writes its seconds as a timestamp or,
+// for a TIME, as a time alone does; any other text as it is. x is read several times.
+Expression cut_past_microseconds(Expression x, Clock clock) {
+  std::vector<std::pair<Expression, Expression>> whens;
+  for (const std::int64_t point : {std::int64_t{20}, std::int64_t{9}}) {
+    if (point == 9 && clock != Clock::Time) continue;
+    Expression at_point = binary<Kind::Eq>(call("SUBSTR", args_of(x.clone(), int_lit(point), int_lit(1))), str_lit("."));
+    DPipe joined;
+    joined.this_ = call("SUBSTR", args_of(x.clone(), int_lit(1), int_lit(point + 6)));
+    joined.expression = call("LTRIM", args_of(call("SUBSTR", args_of(x.clone(), int_lit(point + 7))), str_lit("0123456789")));
+    whens.emplace_back(std::move(at_point), Expression::make<Kind::DPipe>(std::move(joined)));
+  }
+  return case_node(std::nullopt, std::move(whens), std::move(x));
+}
+
 Expression& operand_of(Expression& node) {
   if (Function* f = node.get_if<Kind::Function>()) return f->args[1];
   return node.get_as<Cast>()->this_;
@@ -514,7 +539,11 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   if (r.forms.control_after[static_cast<std::size_t>(type.clock)] == Form::Null) {
     std::vector<Expression> after;
     for (std::string_view c : {"\t", "\n", "\r"}) after.push_back(like_text(written, "%" + std::string(c)));
-    no_value.push_back(paren(any_of(std::move(after))));
+    if (type.clock == Clock::Time && r.forms.control_after_time_alone == Form::Read)
+      no_value.push_back(binary<Kind::And>(paren(any_of(std::move(after))),
+                                           paren(binary<Kind::Or>(like("%-%-%"), like("%/%/%")))));
+    else
+      no_value.push_back(paren(any_of(std::move(after))));
   }
   // Hour 24 as the next day's midnight: a later moment of that hour is none.
   auto midnight_24 = [&like] { return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00"))); };
@@ -539,8 +568,11 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   auto reads_time_of_day = [&] {
     Expression read = not_node(is_null_node(time_of()));
     if (!kTimeCastsReadDurations.has(target)) return read;
+    Expression end = cast_node(str_lit("24:00:00"), exact_type(Clock::Time));
+    Expression before_end = type.clock == Clock::Time && r.time_of_hour_24 ? binary<Kind::Lte>(time_of(), std::move(end))
+                                                                            : binary<Kind::Lt>(time_of(), std::move(end));
     Expression within = binary<Kind::And>(binary<Kind::Gte>(time_of(), cast_node(str_lit("00:00:00"), exact_type(Clock::Time))),
-                                          binary<Kind::Lt>(time_of(), cast_node(str_lit("24:00:00"), exact_type(Clock::Time))));
+                                          std::move(before_end));
     return binary<Kind::And>(std::move(read), std::move(within));
   };
   // A time alone that is no time of day is no value of any clock (MariaDB reads '25:00:00' as a
@@ -556,6 +588,22 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
                                                      : call("LTRIM", args_of(std::move(operand)));
     if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly)
       operand = call("SUBSTR", args_of(std::move(operand), int_lit(1), int_lit(10)));
+  }
+  if (kCastsKeepSixWrittenDigits.has(target) && type.clock != Clock::Date && type.digits == 6 &&
+      r.past_microseconds == PastMicroseconds::Cut) {
+    Expression& operand = operand_of(node);
+    // (Where the cut text is too large for the target's reading to repeat, it reads the text as it is.)
+    // (A call the target writes in its own way is left to be read as it is.)
+    const Function* trim = operand.get_if<Kind::Function>();
+    const Expression& text = trim && iequals(trim->name, "LTRIM") && !trim->args.empty() ? trim->args[0] : operand;
+    Expression cut = cut_past_microseconds(operand.clone(), type.clock);
+    if (!xform::any_node_where(text, [](const Expression& e) { return e.is(Kind::Function); }) && transforms::may_repeat_in_checks(cut))
+      operand = std::move(cut);
+  }
+  if (kCastsReadWholeTexts.has(target) && type.clock == Clock::Time && r.forms.control_after_time_alone == Form::Read) {
+    // (A dated text with one is no value above, so only a time alone reaches here with one.)
+    Expression& operand = operand_of(node);
+    operand = call("RTRIM", args_of(std::move(operand), str_lit(" \t\n\r")));
   }
   std::vector<std::pair<Expression, Expression>> whens;
   if (r.forms.empty == Form::Read && r.dateless_text == DatelessText::DayZero && !(own && own->forms.empty == Form::Read)) {
