@@ -113,6 +113,8 @@ const std::vector<Row>& rows() {
       {&F::hash_is_bitwise_xor, true, {D::PostgreSQL, D::Redshift}},
       {&F::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
       {&F::at_sign_is_abs, true, {D::DuckDB}},
+      // Their ~ is one of the generic prefix operators, which bind below + - * / ^ (measured).
+      {&F::tilde_takes_sums, true, {D::PostgreSQL, D::DuckDB}},
       {&F::real_is_double, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::serial_is_bigint, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::exclamation_is_not, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},

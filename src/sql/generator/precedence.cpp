@@ -10,6 +10,7 @@
 // in all of them. Where || binds is the target's own fact (needs_concat_brackets).
 #include <array>
 
+#include "sql/dialects/parser_features.hpp"
 #include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 
@@ -159,6 +160,10 @@ bool Generator::needs_operand_brackets(Binding parent, const Expression& operand
   // arrow too: PostgreSQL reads j ->> 'k' + 1 as j ->> ('k' + 1)); they chain to the left
   // within one level. Where || stands against them is the target's fact.
   if (b <= B::Arrow) return true;
+  // Where ~ takes the sums after it in, ~a + b would read as ~(a + b).
+  if (b == B::Prefix && operand.is(Kind::BitwiseNot) && parent >= B::Additive && parent != B::Concat &&
+      parser_features(config_->dialect).tilde_takes_sums)
+    return true;
   if (b == B::Concat || b == B::Prefix) return false;
   return b < parent || (b == parent && right);
 }

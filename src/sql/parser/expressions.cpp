@@ -689,7 +689,8 @@ bool Parser::may_start_prefix_operator() const {
 Result<std::optional<Expression>> Parser::try_parse_prefix_operator() {
   if (check_in(parser::kUnaryPrefixOperators)) {
     const TokenType op = advance().token_type;
-    QL_TRY(e, guarded([this] { return parse_unary(); }));
+    const bool takes_sums = op == TokenType::Tilde && features_.tilde_takes_sums;
+    QL_TRY(e, guarded([this, takes_sums] { return takes_sums ? parse_additive() : parse_unary(); }));
     switch (op) {
       case TokenType::Dash: return unary<Kind::Neg>(std::move(e));
       case TokenType::PipeSlash: return unary_func<Kind::Sqrt>(std::move(e), std::string("|/"));
