@@ -29,15 +29,8 @@ bool unquoted_equal(std::string_view a, std::string_view b) { return unquoted_lo
 void made_aware_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env, const MadeColumns& made,
                         SourceSet& out, const ColumnMap* current) {
   if (made.empty()) return expression_sources(e, aliases, env, out, current);
-  ColumnRefs refs;
-  if (env.values_only) {
-    collect_column_refs(e, refs, RefMode::ValuesOnly);
-  } else {
-    collect_column_refs(e, refs, RefMode::NoWindow);
-    if (refs.empty()) collect_column_refs(e, refs, RefMode::All);
-  }
   ColumnRefs scratch;
-  for (const ColumnRef& r : refs) {
+  for (const ColumnRef& r : expression_refs(e, env)) {
     if (const ColumnRefs* reads = made_column_reads(made, r, scratch)) {
       for (const ColumnRef& inner : *reads)
         for (std::string& k : resolve_ref_sources(inner, aliases, env, current)) out.insert(std::move(k));

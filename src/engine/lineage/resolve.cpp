@@ -114,8 +114,7 @@ Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const En
   return {};
 }
 
-void expression_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env, SourceSet& out,
-                        const ColumnMap* current) {
+ColumnRefs expression_refs(const gsp::Expr& e, const Env& env) {
   ColumnRefs refs;
   if (env.values_only) {
     collect_column_refs(e, refs, RefMode::ValuesOnly);
@@ -123,7 +122,12 @@ void expression_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& 
     collect_column_refs(e, refs, RefMode::NoWindow);
     if (refs.empty()) collect_column_refs(e, refs, RefMode::All);
   }
-  for (const ColumnRef& r : refs)
+  return refs;
+}
+
+void expression_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env, SourceSet& out,
+                        const ColumnMap* current) {
+  for (const ColumnRef& r : expression_refs(e, env))
     for (std::string& k : resolve_ref_sources(r, aliases, env, current)) out.insert(std::move(k));
 }
 

@@ -23,6 +23,9 @@ std::optional<Keys> column_sources_in_map(std::string_view column, const ColumnM
 // column made earlier in the same SELECT (`current`), or a search of every virtual table.
 Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const Env& env,
                          const ColumnMap* current = nullptr);
+// The references an expression's value reads: its values alone where the environment asks, else
+// those outside window clauses, or every one where only a window clause reads any.
+ColumnRefs expression_refs(const gsp::Expr& e, const Env& env);
 // Every reference of an expression, resolved into `out`.
 void expression_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env, SourceSet& out,
                         const ColumnMap* current = nullptr);
