@@ -13,6 +13,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/quoted_text.hpp"
 
 namespace vernatic::pipeline {
 namespace {
@@ -39,14 +40,7 @@ DataType copy_of(const DataType& t) {
   return out;
 }
 
-std::string quoted_name(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    out += c;
-    if (c == '"') out += c;
-  }
-  return out + "\"";
-}
+std::string quoted_name(std::string_view name) { return quoted_text(name, '"'); }
 
 // A name as the target stores it (unquoted, lower-cased), quoted.
 std::string stored_name(const Identifier& id) {
@@ -326,23 +320,9 @@ Stored stored_as(const Expression& value) {
   return std::fabs(*v) < 0.5 ? Stored::zero : Stored::other;
 }
 
-std::string text_literal(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += c;
-  }
-  return out + "'";
-}
+std::string text_literal(std::string_view text) { return quoted_text(text, '\''); }
 
-std::string backticked(std::string_view name) {
-  std::string out = "`";
-  for (char c : name) {
-    out += c;
-    if (c == '`') out += c;
-  }
-  return out + "`";
-}
+std::string backticked(std::string_view name) { return quoted_text(name, '`'); }
 
 // The table's name as the statement wrote it, in the quotes of a target whose names keep their case.
 std::string table_as_written(const TableRef& t) {
