@@ -463,6 +463,60 @@ Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType t
   return {};
 }
 
+// The columns an ALTER TABLE adds, each with whether its rows come filled: a default other than
+// NULL gives every row already there the same value.
+std::vector<std::pair<std::string, bool>> added_columns(const AlterTable& alter) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (const AlterTableAction& a : alter.actions) {
+    const auto* add = a.get_if<AlterTableAction::AddColumn>();
+    if (!add) continue;
+    const Expression* given = add->column.default_ ? &*add->column.default_ : nullptr;
+    for (const ColumnConstraint& k : add->column.constraints)
+      if (const auto* d = k.get_if<ColumnConstraint::Default>(); d && !given) given = &d->_0;
+    while (given && given->is(Kind::Paren)) given = &given->get<Kind::Paren>().this_;
+    std::string name(add->column.name.name.view());
+    for (char& c : name) c = quorlane::base::ascii_lower(c);
+    out.emplace_back(std::move(name), given && !given->is(Kind::Null));
+  }
+  return out;
+}
+
+// Whether a statement an ALTER TABLE became can be refused by the rows already in the table: a key,
+// a check, a reference, a type or NOT NULL checks them. A column the same ALTER adds holds its
+// default in every row, so a unique index of unfilled ones or NOT NULL of a filled one holds.
+bool may_fail_on_rows(const Expression& statement, const std::vector<std::pair<std::string, bool>>& added) {
+  const auto filled = [&added](std::string_view column) -> std::optional<bool> {
+    std::string name(column);
+    for (char& c : name) c = quorlane::base::ascii_lower(c);
+    for (const auto& [n, f] : added)
+      if (n == name) return f;
+    return std::nullopt;
+  };
+  if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
+    if (!index->unique) return false;
+    return std::ranges::any_of(index->columns, [&](const IndexColumn& c) {
+      return c.expression || filled(c.column.name.view()).value_or(true);
+    });
+  }
+  const AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (!alter) return false;
+  for (const AlterTableAction& a : alter->actions) {
+    if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
+      if (add->_0.is<TableConstraint::PrimaryKey>() || add->_0.is<TableConstraint::Unique>() ||
+          add->_0.is<TableConstraint::ForeignKey>() || add->_0.is<TableConstraint::Check>() ||
+          add->_0.is<TableConstraint::Exclude>())
+        return true;
+      if (const auto* ix = add->_0.get_if<TableConstraint::Index>(); ix && ix->kind && normalise::iequals(*ix->kind, "UNIQUE"))
+        return true;
+    }
+    if (const auto* col = a.get_if<AlterTableAction::AlterColumn>()) {
+      if (col->action.is<AlterColumnAction::SetDataType>()) return true;
+      if (col->action.is<AlterColumnAction::SetNotNull>() && !filled(col->name.name.view()).value_or(false)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
@@ -502,6 +556,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   }
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return after;
+  const std::vector<std::pair<std::string, bool>> adds = added_columns(*alter);
   for (const AlterTableAction& a : alter->actions) {
     if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
       if (auto kept = key_duplicates_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());
@@ -580,6 +635,11 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     each.insert(each.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
     after = std::move(each);
   }
+  // One ALTER TABLE is all or nothing: as several statements, one the rows refuse leaves the
+  // others done.
+  if (std::ranges::any_of(after, [&](const Expression& e) { return may_fail_on_rows(e, adds); }))
+    return unexpected(Error::unsupported("ALTER TABLE as several statements, a later one of which the rows can refuse",
+                                         dialect_name(target)));
   return after;
 }
 

@@ -341,15 +341,20 @@ Result<void> refuse_rows_meeting_twice(const Insert& insert, DialectType source,
 
 Result<void> name_conflict_key(Insert& insert, DialectType source, DialectType target) {
   OnConflict* c = insert.on_conflict ? insert.on_conflict->get_if<Kind::OnConflict>() : nullptr;
-  if (!c || insert.table.schema || insert.table.catalog) return {};
+  if (!c) return {};
   const GeneratorDialectFacts& to = generator_dialect_facts(target);
   const std::string_view table(insert.table.name.name);
   const auto refused = [&](std::string what) { return unexpected(Error::unsupported(std::move(what), dialect_name(target))); };
   // ON DUPLICATE KEY UPDATE fires on a row in the way of any key, where the source's clause of one
-  // key refuses a row in the way of another.
-  if (!c->duplicate && (c->conflict_keys || c->constraint) && to.on_conflict_form == OnConflictForm::DuplicateKeyUpdate &&
-      created_key_count(table).value_or(0) > 1)
-    return refused("ON CONFLICT of one key on a table of several unique keys");
+  // key refuses a row in the way of another: sound only where the text shows that key is the
+  // table's one.
+  if (!c->duplicate && (c->conflict_keys || c->constraint) && to.on_conflict_form == OnConflictForm::DuplicateKeyUpdate) {
+    const std::optional<std::size_t> keys =
+        insert.table.schema || insert.table.catalog ? std::nullopt : created_key_count(table);
+    if (!keys) return refused("ON CONFLICT of one key on a table whose keys the text does not show");
+    if (*keys > 1) return refused("ON CONFLICT of one key on a table of several unique keys");
+  }
+  if (insert.table.schema || insert.table.catalog) return {};
   if (c->conflict_keys) return {};
   if (c->constraint) {
     if (to.conflict_on_constraint || c->duplicate) return {};
