@@ -1587,3 +1587,68 @@ def test_an_alter_of_several_actions_is_one_statement_each_where_the_target_take
         engine.script(insert)
         rows[engine_name] = [tuple(r) for r in engine.run(f"SELECT * FROM {table} ORDER BY id")]
     assert rows[target] == rows[source], result["transpiled_sql"]
+
+
+# One ALTER TABLE of a table holding rows is all or nothing. Where the target takes it as several statements,
+# a later one the rows refuse (a key, a check, NOT NULL) would leave the earlier ones done, so the translation
+# is refused by name; where none of the later ones can be refused (a unique index of a column just added
+# without a default, NOT NULL of one added with a default) it is kept. Each case runs on the source and on
+# every other engine, then one more row goes in, and the tables must match: columns, rows, and whether the
+# ALTER was refused.
+_ALTERED = "CREATE TABLE m (id INT PRIMARY KEY, a INT); INSERT INTO m VALUES (1, 1), (2, 1)"
+ALTERS = [
+    ("key-of-rows-after-add", "ALTER TABLE m ADD COLUMN b INT, ADD CONSTRAINT m_a_u UNIQUE (a)", True),
+    ("filled-unique", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5 UNIQUE", True),
+    # MariaDB fills such a column with its type's zero, so it is no source here.
+    ("unfilled-not-null", "ALTER TABLE m ADD COLUMN b INT NOT NULL", True),
+    ("key-of-filled-after-add", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, ADD COLUMN c INT, ADD UNIQUE (b)", True),
+    ("unfilled-unique", "ALTER TABLE m ADD COLUMN b INT UNIQUE", False),
+    ("filled-not-null", "ALTER TABLE m ADD COLUMN b INT NOT NULL DEFAULT 0", False),
+    ("two-columns", "ALTER TABLE m ADD COLUMN b INT, ADD COLUMN c INT DEFAULT 3", False),
+    ("key-of-added", "ALTER TABLE m ADD COLUMN b INT, ADD CONSTRAINT m_b_u UNIQUE (b)", False),
+]
+
+
+def _table_after(scratch_engine, engine_name, statements):
+    from engines.base import EngineError
+    engine = scratch_engine(engine_name, "atomic_alter")
+    refused = []
+    for statement in statements:
+        try:
+            engine.script(statement)
+            refused.append(False)
+        except EngineError:
+            refused.append(True)
+    return refused, sorted((tuple(canon(v) for v in row) for row in engine.run("SELECT * FROM m")), key=repr)
+
+
+def _alter_cases():
+    for name, alter, rows_refuse in ALTERS:
+        for source in ("postgres", "mysql"):
+            if source == "mysql" and "NOT NULL" in alter and "DEFAULT" not in alter:
+                continue
+            for target in ENGINES:
+                if target == source:
+                    continue
+                marks = []
+                if target == "mysql" and "NOT NULL" in alter and "DEFAULT" not in alter:
+                    marks.append(pytest.mark.xfail(strict=True, reason="an added NOT NULL column of no default is "
+                                                   "filled with zeros by MariaDB, where the source refuses it"))
+                yield pytest.param(source, target, alter, rows_refuse, id=f"{name}:{source}->{target}", marks=marks)
+
+
+@pytest.mark.parametrize("source,target,alter,rows_refuse", list(_alter_cases()))
+def test_altered_table_is_all_or_nothing(scratch_engine, source, target, alter, rows_refuse):
+    insert = "INSERT INTO m (id, a) VALUES (3, 3)"
+    refused, want = _table_after(scratch_engine, source, [_ALTERED, alter, insert])
+    assert refused == [False, rows_refuse, False]
+    result = q.transpile(f"{_ALTERED}; {alter}", DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert rows_refuse and "ALTER TABLE" in result["error"], result["error"]
+        return
+    written = result["transpiled_sql"]
+    setup = [s for s in written if not s.startswith("ALTER") and not s.startswith("CREATE UNIQUE")][:2]
+    changes = written[len(setup):]
+    got_refused, got = _table_after(scratch_engine, target, setup + changes + [insert])
+    assert got == want, f"{written}\n{got}\n{want}"
+    assert any(got_refused) == rows_refuse, f"{written}: {got_refused}"

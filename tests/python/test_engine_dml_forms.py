@@ -517,34 +517,54 @@ def test_upsert_reading_the_querys_row_is_refused_by_name(scratch_engine, text, 
 
 # ON CONFLICT of one key into MariaDB's ON DUPLICATE KEY UPDATE, which fires on a row in the way of any key:
 # where the text's table has another key, a row in the way of that one is refused by the source and would be
-# updated by MariaDB, so the statement is refused by name; a table whose one key is the target keeps the form.
-_KEYS = "CREATE TABLE kv (id INT PRIMARY KEY, u INT{unique}, qty INT); INSERT INTO kv VALUES (1, 1, 1), (2, 2, 2)"
+# updated by MariaDB, so the statement is refused by name; so is a table whose keys the text does not show
+# (made before the text, or in another schema). A table whose one key is the target keeps the form. Keys
+# added later by ALTER TABLE or CREATE UNIQUE INDEX count.
+_KEYS = "CREATE TABLE kv (id INT PRIMARY KEY, u INT{unique}, qty INT)"
+_ROWS = "INSERT INTO kv VALUES (1, 1, 1), (2, 2, 2)"
+_NO_KEY = "CREATE TABLE kv (id INT, u INT, qty INT)"
 ONE_KEY_UPSERTS = [
-    ("other-key", _KEYS.format(unique=" UNIQUE"), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO UPDATE SET qty = 0", False),
-    ("other-key-nothing", _KEYS.format(unique=" UNIQUE"), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO NOTHING", False),
+    ("other-key", _KEYS.format(unique=" UNIQUE"), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO UPDATE SET qty = 0",
+     True, "several unique keys"),
+    ("other-key-nothing", _KEYS.format(unique=" UNIQUE"), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO NOTHING",
+     True, "several unique keys"),
     ("named-constraint", _KEYS.format(unique=" CONSTRAINT kv_u UNIQUE"),
-     "INSERT INTO kv VALUES (2, 7, 5) ON CONFLICT ON CONSTRAINT kv_u DO UPDATE SET qty = 60", False),
-    ("sole-key", _KEYS.format(unique=""), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (id) DO UPDATE SET qty = 0", True),
+     "INSERT INTO kv VALUES (2, 7, 5) ON CONFLICT ON CONSTRAINT kv_u DO UPDATE SET qty = 60", True, "several unique keys"),
+    ("key-by-alter", _KEYS.format(unique="") + "; ALTER TABLE kv ADD CONSTRAINT kv_u UNIQUE (u)",
+     "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO UPDATE SET qty = 0", True, "several unique keys"),
+    ("key-by-index", _KEYS.format(unique="") + "; CREATE UNIQUE INDEX kv_u ON kv (u)",
+     "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO UPDATE SET qty = 0", True, "several unique keys"),
+    ("unknown-keys", _KEYS.format(unique=" UNIQUE"), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (u) DO UPDATE SET qty = 0",
+     False, "keys the text does not show"),
+    ("unknown-sole-key", _KEYS.format(unique=""), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (id) DO UPDATE SET qty = 0",
+     False, "keys the text does not show"),
+    ("sole-key", _KEYS.format(unique=""), "INSERT INTO kv VALUES (1, 9, 5) ON CONFLICT (id) DO UPDATE SET qty = 0",
+     True, None),
+    ("sole-key-by-index", _NO_KEY + "; CREATE UNIQUE INDEX kv_u ON kv (u)",
+     "INSERT INTO kv VALUES (3, 2, 5) ON CONFLICT (u) DO UPDATE SET qty = 0", True, None),
+    ("sole-key-by-alter", _NO_KEY + "; ALTER TABLE kv ADD PRIMARY KEY (id)",
+     "INSERT INTO kv VALUES (2, 9, 5) ON CONFLICT (id) DO NOTHING", True, None),
 ]
 
 
 def _one_key_cases():
-    for name, create, statement, kept in ONE_KEY_UPSERTS:
+    for name, create, statement, shown, refusal in ONE_KEY_UPSERTS:
         for source in ("postgres", "sqlite", "duckdb"):
-            if "ON CONSTRAINT" in statement and source != "postgres":
+            if ("ON CONSTRAINT" in statement or "ALTER TABLE" in create) and source != "postgres":
                 continue
-            yield pytest.param(source, create, statement, kept, id=f"{name}:{source}")
+            yield pytest.param(source, create, statement, shown, refusal, id=f"{name}:{source}")
 
 
-@pytest.mark.parametrize("source,create,statement,kept", list(_one_key_cases()))
-def test_upsert_of_one_key_into_any_key_form(scratch_engine, source, create, statement, kept):
-    result = q.transpile(f"{create}; {statement}", "postgresql" if source == "postgres" else source, "mysql")
-    if not kept:
-        assert not result["success"] and "several unique keys" in result["error"], result
+@pytest.mark.parametrize("source,create,statement,shown,refusal", list(_one_key_cases()))
+def test_upsert_of_one_key_into_any_key_form(scratch_engine, source, create, statement, shown, refusal):
+    text = f"{create}; {_ROWS}; {statement}" if shown else statement
+    result = q.transpile(text, "postgresql" if source == "postgres" else source, "mysql")
+    if refusal:
+        assert not result["success"] and refusal in result["error"], result
         return
     assert result["success"], result.get("error")
     expected_engine = scratch_engine(source, "one_key")
-    expected_engine.script(create)
+    expected_engine.script(f"{create}; {_ROWS}")
     expected_engine.script(statement)
     target = scratch_engine("mysql", "one_key")
     target.script(";\n".join(result["transpiled_sql"]))
