@@ -1609,7 +1609,7 @@ ALTERS = [
 ]
 
 
-def _table_after(scratch_engine, engine_name, statements):
+def _table_after(scratch_engine, engine_name, statements, table="m"):
     from engines.base import EngineError
     engine = scratch_engine(engine_name, "atomic_alter")
     refused = []
@@ -1619,7 +1619,7 @@ def _table_after(scratch_engine, engine_name, statements):
             refused.append(False)
         except EngineError:
             refused.append(True)
-    return refused, sorted((tuple(canon(v) for v in row) for row in engine.run("SELECT * FROM m")), key=repr)
+    return refused, sorted((tuple(canon(v) for v in row) for row in engine.run(f"SELECT * FROM {table}")), key=repr)
 
 
 def _alter_cases():
@@ -1652,3 +1652,25 @@ def test_altered_table_is_all_or_nothing(scratch_engine, source, target, alter, 
     got_refused, got = _table_after(scratch_engine, target, setup + changes + [insert])
     assert got == want, f"{written}\n{got}\n{want}"
     assert any(got_refused) == rows_refuse, f"{written}: {got_refused}"
+
+
+# DROP CONSTRAINT where the target's ALTER TABLE has none: a key the translation made as a unique index is
+# dropped as that index; any other constraint is refused by name, never written as text the target refuses.
+_CONSTRAINED = ("CREATE TABLE c (id INT PRIMARY KEY, v INT CONSTRAINT c_v_ck CHECK (v > 0), w INT, x INT);"
+                " ALTER TABLE c ADD CONSTRAINT c_w_u UNIQUE (w); INSERT INTO c VALUES (1, 1, 1, 1)")
+DROPPED_CONSTRAINTS = [("check", "c_v_ck", "INSERT INTO c VALUES (2, -1, 2, 2)"),
+                       ("key-made-as-index", "c_w_u", "INSERT INTO c VALUES (2, 2, 1, 2)")]
+
+
+@pytest.mark.parametrize("target", ["mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("name,constraint,insert", DROPPED_CONSTRAINTS, ids=[c[0] for c in DROPPED_CONSTRAINTS])
+def test_dropped_constraint_is_dropped_or_refused(scratch_engine, target, name, constraint, insert):
+    statements = [_CONSTRAINED, f"ALTER TABLE c DROP CONSTRAINT {constraint}", insert]
+    refused, want = _table_after(scratch_engine, "postgres", statements, "c")
+    assert refused == [False, False, False]
+    result = q.transpile(";\n".join(statements), "postgresql", DIALECT[target])
+    if not result["success"]:
+        assert "DROP CONSTRAINT" in result["error"] and name == "check", result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, result["transpiled_sql"]

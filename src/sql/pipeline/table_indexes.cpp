@@ -692,6 +692,20 @@ void IndexNames::made_from_key(const Expression& index) {
 }
 
 Result<void> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
+  auto dropped = drop_made_indexes(statement);
+  if (!dropped) return dropped;
+  // A target whose ALTER TABLE adds no constraint has none to drop by name either: only the keys
+  // made here as indexes are found again.
+  const AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (alter && !dialect_semantics(target_).alter_adds_constraints)
+    for (const AlterTableAction& a : alter->actions)
+      if (a.is<AlterTableAction::DropConstraint>() || a.is<AlterTableAction::DropForeignKey>())
+        return unexpected(Error::unsupported("ALTER TABLE ... DROP CONSTRAINT of a constraint the text does not make as an index",
+                                             dialect_name(target_)));
+  return {};
+}
+
+Result<void> IndexNames::drop_made_indexes(Expression& statement) {
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter || keys_as_indexes_.empty()) return {};
   const std::string table = folded(std::string_view(alter->name.name.name));

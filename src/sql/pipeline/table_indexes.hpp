@@ -41,6 +41,7 @@ class IndexNames {
   Result<void> drop_keys_made_as_indexes(Expression& statement);
 
  private:
+  Result<void> drop_made_indexes(Expression& statement);
   Result<void> name_tables(Expression& statement);
 
   DialectType target_;
