@@ -459,6 +459,7 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::added_column_rules, false, {D::DuckDB}}});
   apply<bool>(s, d, {{&S::alter_one_action, true, {D::SQLite, D::DuckDB}}});
   apply<bool>(s, d, {{&S::alter_renames_alone, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::alter_drops_primary_key, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // MariaDB's error 1170 (the engine runs); the other two keep MySQL's rule.
   apply<bool>(s, d, {{&S::long_text_keys_refused, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // MariaDB refuses CONSTRAINT n before a column's PRIMARY KEY, UNIQUE, NOT NULL and CHECK alike (the engine

@@ -1505,7 +1505,11 @@ def test_several_actions_of_one_alter_leave_the_same_table(scratch_engine, sourc
 TEXT_KEYS = [("postgres", "CREATE TABLE tk (id TEXT PRIMARY KEY, v INT)"),
              ("sqlite", "CREATE TABLE tk (id TEXT, v INT, PRIMARY KEY (id))"),
              ("duckdb", "CREATE TABLE tk (id VARCHAR PRIMARY KEY, v INT)"),
-             ("postgres", "CREATE TABLE tk (id BYTEA, v INT, CONSTRAINT tk_pk PRIMARY KEY (id, v))")]
+             ("postgres", "CREATE TABLE tk (id BYTEA, v INT, CONSTRAINT tk_pk PRIMARY KEY (id, v))"),
+             # A key ALTER TABLE adds, on a column the text declared or the one it adds.
+             ("postgres", "CREATE TABLE tk (id TEXT NOT NULL, v INT); ALTER TABLE tk ADD PRIMARY KEY (id)"),
+             ("postgres", "CREATE TABLE tk (id TEXT NOT NULL, v INT); ALTER TABLE tk ADD CONSTRAINT tk_pk PRIMARY KEY (id)"),
+             ("postgres", "CREATE TABLE tk (v INT); ALTER TABLE tk ADD COLUMN id TEXT PRIMARY KEY")]
 
 
 @pytest.mark.parametrize("source,script,target", [
@@ -1513,6 +1517,10 @@ TEXT_KEYS = [("postgres", "CREATE TABLE tk (id TEXT PRIMARY KEY, v INT)"),
     for n, (source, script) in enumerate(TEXT_KEYS) for target in ENGINES if target != source])
 def test_a_key_on_a_text_column_holds_or_is_refused_by_name(scratch_engine, source, script, target):
     result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target == "sqlite" and "ALTER TABLE" in script:
+        # SQLite's ALTER TABLE adds no key at all.
+        assert not result["success"] and "PRIMARY KEY" in result["error"], result
+        return
     if target == "mysql":
         assert not result["success"] and "PRIMARY KEY on a TEXT or BLOB column" in result["error"], result
         with pytest.raises(Exception, match="1170"):
@@ -1673,4 +1681,28 @@ def test_dropped_constraint_is_dropped_or_refused(scratch_engine, target, name, 
         assert "DROP CONSTRAINT" in result["error"] and name == "check", result["error"]
         return
     got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, result["transpiled_sql"]
+
+
+# MySQL's DROP PRIMARY KEY names no constraint: the MySQL family runs it, the other engines are refused it by name.
+# A PostgreSQL column named old is read after ALTER COLUMN as anywhere else a column is named.
+_KEYED = "CREATE TABLE pk (id INT PRIMARY KEY, old INT); INSERT INTO pk VALUES (1, 1)"
+KEY_AND_COLUMN_ALTERS = [("mysql", "ALTER TABLE pk DROP PRIMARY KEY", "INSERT INTO pk VALUES (1, 2)"),
+                         ("postgres", "ALTER TABLE pk ALTER COLUMN old TYPE BIGINT",
+                          "INSERT INTO pk VALUES (2, 5000000000)")]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source,alter,insert", KEY_AND_COLUMN_ALTERS, ids=[c[1] for c in KEY_AND_COLUMN_ALTERS])
+def test_key_and_column_alters_run_or_are_refused_by_name(scratch_engine, source, alter, insert, target):
+    statements = [_KEYED, alter, insert]
+    refused, want = _table_after(scratch_engine, source, statements, "pk")
+    assert refused == [False, False, False]
+    result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        # Refused only by the form's name: SQLite alters no column, only the MySQL family drops a key unnamed.
+        form = "DROP PRIMARY KEY" if "DROP PRIMARY KEY" in alter else "ALTER COLUMN"
+        assert form in result["error"] and (target, form) != ("mysql", "DROP PRIMARY KEY"), result
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "pk")
     assert not any(got_refused) and got == want, result["transpiled_sql"]

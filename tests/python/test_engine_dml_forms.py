@@ -75,10 +75,12 @@ FORMS = [
      "(SELECT 1 FROM items AS i WHERE i.id = o.item_id AND i.qty < 50)", None, "SELECT * FROM orders ORDER BY id",
      None, None),
     # A bare column of DO UPDATE SET is the table's row in these sources; PostgreSQL also finds it in excluded
-    # and refuses it as ambiguous, so it is named by the table there.
+    # and refuses it as ambiguous, so it is named by the table there. The text does not show the keys of orders,
+    # so ON DUPLICATE KEY UPDATE, which fires on any of them, is refused.
     ("upsert-bare-row", ("sqlite", "duckdb"), "INSERT INTO orders (id, item_id, placed, amount) VALUES "
      "(1, 1, '2025-01-01', 5), (20, 2, '2025-01-02', 7) ON CONFLICT (id) DO UPDATE SET amount = amount + "
-     "excluded.amount, note = note || '+'", None, ORDERS, None, None),
+     "excluded.amount, note = note || '+'", None, ORDERS, "!on_conflict_form=DuplicateKeyUpdate",
+     "keys the text does not show"),
     # Within a query the name is that query's own column, the key of items, not the row's.
     ("insert-set-query", ("mysql",), "INSERT INTO orders SET id = 20, item_id = 1, placed = '2025-01-01', "
      "amount = (SELECT MAX(id) FROM items)", None, "SELECT * FROM orders ORDER BY id", None, None),
@@ -86,7 +88,14 @@ FORMS = [
 
 
 def _writes(fact, target):
-    return fact is None or any(FACTS[target].get(f) == "true" for f in fact.split("|"))
+    """Whether the target writes the form: one of the facts (`name` true, or `name=value`) holds, or none is named;
+    a leading `!` takes the facts' opposite."""
+    if fact is None:
+        return True
+    negated = fact.startswith("!")
+    held = any(FACTS[target].get(f.partition("=")[0]) == (f.partition("=")[2] or "true")
+               for f in fact.lstrip("!").split("|"))
+    return held != negated
 
 
 CASES = [(form, source, target, sql, ref, check, _writes(fact, target), refusal)
@@ -306,9 +315,10 @@ def test_row_in_the_way_skipped_or_replaced(harness, form, sql, target, refusal)
 # TiDB and SingleStore read a change as MariaDB does: each form reaches them as it reaches the mysql target, whose
 # text the engine cases run.
 MYSQL_FAMILY_FORMS = [
-    ("postgres", "INSERT INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01') ON CONFLICT (id) DO UPDATE "
-     "SET city = excluded.city"),
-    ("postgres", "INSERT INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01') ON CONFLICT (id) DO NOTHING"),
+    ("postgres", "CREATE TABLE shops (id INT PRIMARY KEY, city TEXT, opened DATE); "
+     "INSERT INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01') ON CONFLICT (id) DO UPDATE SET city = excluded.city"),
+    ("postgres", "CREATE TABLE shops (id INT PRIMARY KEY, city TEXT, opened DATE); "
+     "INSERT INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01') ON CONFLICT (id) DO NOTHING"),
     ("postgres", "DELETE FROM orders USING items WHERE items.id = orders.item_id AND items.qty < 5"),
     ("duckdb", "DELETE FROM orders AS o USING items AS i WHERE i.id = o.item_id AND i.qty < 5"),
     ("sqlite", "INSERT OR IGNORE INTO shops (id, city, opened) VALUES (3, 'A', '2025-01-01')"),

@@ -219,6 +219,10 @@ Result<AlterTableAction> Parser::parse_alter_table_drop() {
     skip(2);
     return raw_action("DROP CLUSTERING KEY");
   }
+  if (check(TokenType::PrimaryKey) && check_next(TokenType::Key)) {
+    skip(2);
+    return raw_action("DROP PRIMARY KEY");
+  }
   if ((named && word_at(0, "SEARCH") && word_at(1, "OPTIMIZATION")) || (named && word_at(0, "ALL") && word_at(1, "ROW")) ||
       (check(TokenType::Row) && word_at(1, "ACCESS")))
     return capture_alter_action("DROP", TokenType::Drop, false);
@@ -342,8 +346,9 @@ Result<AlterTableAction> Parser::parse_alter_table_alter() {
     QL_TRY(column, parse_name_token());
     return Action(Action::AlterDistStyle{"KEY", std::move(column)});
   }
-  (void)match(TokenType::Column);
-  QL_TRY(name, parse_name_token());
+  // After COLUMN, the names ADD COLUMN takes (non-reserved words such as OLD among them).
+  const bool column_word = match(TokenType::Column);
+  QL_TRY(name, column_word ? expect_name_mysql_aware() : parse_name_token());
   if (check(TokenType::Add) && peek_at(1) && peek_at(1)->token_type == TokenType::Generated) {
     QL_TRY(identity, parse_alter_column_add_identity());
     return Action(Action::AlterColumn{std::move(name), std::move(identity), false});

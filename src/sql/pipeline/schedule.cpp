@@ -769,6 +769,27 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   pipeline::IndexNames index_names(s, t);
   pipeline::ColumnDefinitions column_definitions(s, t);
   pipeline::GivenNumbers given_numbers(s, t);
+  // The tables the text made and has put no row in yet, which no ALTER TABLE can find a row of.
+  std::vector<std::string> rowless_tables;
+  const auto folded_table = [](const TableRef& table) {
+    std::string out(table.name.name.view());
+    for (char& c : out) c = quorlane::base::ascii_lower(c);
+    return out;
+  };
+  const auto follow_rows = [&](const Expression& statement) {
+    if (const CreateTable* made = statement.get_if<Kind::CreateTable>()) {
+      if (!made->as_select && !made->name.schema && !made->name.catalog)
+        rowless_tables.push_back(folded_table(made->name));
+      return;
+    }
+    if (const AlterTable* alter = statement.get_if<Kind::AlterTable>()) {
+      if (std::ranges::any_of(alter->actions, [](const AlterTableAction& a) { return a.is<AlterTableAction::RenameTable>(); }))
+        std::erase(rowless_tables, folded_table(alter->name));
+      return;
+    }
+    if (statement.is(Kind::CreateIndex) || statement.is(Kind::DropIndex)) return;
+    rowless_tables.clear();
+  };
   const auto finish = [&](Expression statement) -> Result<std::string> {
     auto carried = column_definitions.carry(statement);
     if (!carried) return unexpected(std::move(carried).error());
@@ -791,7 +812,11 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
     for (Expression& follows : *carried) numbering.after.push_back(std::move(follows));
     const bool altered = statement.is(Kind::AlterTable);
-    auto indexes = pipeline::table_indexes_for_target(statement, s, t);
+    const AlterTable* altering = statement.get_if<Kind::AlterTable>();
+    const bool rowless = altering && !altering->name.schema && !altering->name.catalog &&
+                         std::ranges::find(rowless_tables, folded_table(altering->name)) != rowless_tables.end();
+    follow_rows(statement);
+    auto indexes = pipeline::table_indexes_for_target(statement, s, t, rowless);
     if (!indexes) return unexpected(std::move(indexes).error());
     if (altered) index_names.made_from_key(statement);
     if (auto dropped = index_names.drop_keys_made_as_indexes(statement); !dropped)

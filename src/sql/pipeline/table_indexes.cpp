@@ -11,6 +11,7 @@
 #include "sql/pipeline/identity_sequences.hpp"
 #include "base/ascii.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 
 namespace vernatic::pipeline {
@@ -220,6 +221,39 @@ Result<void> long_text_keys_kept(const CreateTable& table, DialectType target) {
         if (normalise::iequals(std::string_view(col.name.name), std::string_view(part.column.name)) &&
             long_text_type(col.data_type))
           return refused();
+    }
+  }
+  return {};
+}
+
+// The same of a key ALTER TABLE adds: on a column it adds, or one whose type the text declared.
+Result<void> long_text_keys_added(const AlterTable& alter, DialectType target) {
+  if (!dialect_semantics(target).long_text_keys_refused) return {};
+  const auto type_of = [&alter](std::string_view column) -> const DataType* {
+    for (const AlterTableAction& a : alter.actions)
+      if (const auto* add = a.get_if<AlterTableAction::AddColumn>();
+          add && normalise::iequals(std::string_view(add->column.name.name), column))
+        return &add->column.data_type;
+    if (alter.name.schema || alter.name.catalog) return nullptr;
+    return normalise::created_column_type(std::string_view(alter.name.name.name), column);
+  };
+  for (const AlterTableAction& a : alter.actions) {
+    const auto* column = a.get_if<AlterTableAction::AddColumn>();
+    const bool keyed = column && (column->column.primary_key ||
+                                  std::ranges::any_of(column->column.constraints, [](const ColumnConstraint& k) {
+                                    return k.is<ColumnConstraint::PrimaryKey>();
+                                  }));
+    if (keyed && long_text_type(column->column.data_type))
+      return unexpected(Error::unsupported("a PRIMARY KEY on a TEXT or BLOB column", dialect_name(target)));
+    const auto* add = a.get_if<AlterTableAction::AddConstraint>();
+    const auto* pk = add ? add->_0.get_if<TableConstraint::PrimaryKey>() : nullptr;
+    if (!pk) continue;
+    for (const Identifier& written : pk->columns) {
+      const KeyPart part = key_part(written);
+      if (part.prefix) continue;
+      const DataType* type = type_of(std::string_view(part.column.name));
+      if (type && long_text_type(*type))
+        return unexpected(Error::unsupported("a PRIMARY KEY on a TEXT or BLOB column", dialect_name(target)));
     }
   }
   return {};
@@ -520,7 +554,7 @@ bool may_fail_on_rows(const Expression& statement, const std::vector<std::pair<s
 }  // namespace
 
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
-                                                        DialectType target) {
+                                                        DialectType target, bool rowless) {
   const DialectSemantics& engine = dialect_semantics(target);
   std::vector<Expression> after;
   if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
@@ -557,6 +591,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return after;
   const std::vector<std::pair<std::string, bool>> adds = added_columns(*alter);
+  if (auto kept = long_text_keys_added(*alter, target); !kept) return unexpected(std::move(kept).error());
   for (const AlterTableAction& a : alter->actions) {
     if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
       if (auto kept = key_duplicates_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());
@@ -568,6 +603,9 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql).starts_with("RENAME INDEX ") && !engine.alter_table_renames_index)
       return unexpected(Error::unsupported("ALTER TABLE ... RENAME INDEX", dialect_name(target)));
+    if (const auto* raw = a.get_if<AlterTableAction::Raw>();
+        raw && std::string_view(raw->sql) == "DROP PRIMARY KEY" && !engine.alter_drops_primary_key)
+      return unexpected(Error::unsupported("ALTER TABLE ... DROP PRIMARY KEY", dialect_name(target)));
   }
   if (engine.column_constraints_unnamed) {
     std::vector<AlterTableAction> actions;
@@ -637,7 +675,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   }
   // One ALTER TABLE is all or nothing: as several statements, one the rows refuse leaves the
   // others done.
-  if (std::ranges::any_of(after, [&](const Expression& e) { return may_fail_on_rows(e, adds); }))
+  if (!rowless && std::ranges::any_of(after, [&](const Expression& e) { return may_fail_on_rows(e, adds); }))
     return unexpected(Error::unsupported("ALTER TABLE as several statements, a later one of which the rows can refuse",
                                          dialect_name(target)));
   return after;

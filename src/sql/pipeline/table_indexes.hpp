@@ -20,8 +20,10 @@ namespace vernatic::pipeline {
 // ALTER TABLE left with no action becomes the first of those statements. A CREATE INDEX key on a
 // column's first n characters indexes SUBSTR too where keys take no length (`key_prefix_lengths`),
 // and what the target's CREATE INDEX has no place for is dropped or refused (`index_methods` ...).
+// An ALTER TABLE of a table that may hold rows, made several statements, is refused by name where
+// the rows can refuse a later one; `rowless` says the table holds none.
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
-                                                        DialectType target);
+                                                        DialectType target, bool rowless = false);
 
 // The names a text's indexes take on the target, where the source names an index within its table
 // (`index_names_per_table`) and the target within the schema, beside its tables: an index whose
