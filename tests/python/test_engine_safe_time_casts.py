@@ -591,6 +591,13 @@ def computed_cases():
                 yield "snowflake", f"TRY_CAST(t.s AS {name})", text, snowflake(text, kind)
             except Unread:
                 continue
+    # (Snowflake's safe-cast calls of one text are its TRY_CAST to the call's type.)
+    for name, kind in (("TRY_TO_DATE", "date"), ("TRY_TO_TIMESTAMP", "timestamp"), ("TRY_TO_TIME", "time")):
+        for text in COMPUTED_TEXTS:
+            try:
+                yield "snowflake", f"{name}(t.s)", text, snowflake(text, kind)
+            except Unread:
+                continue
     for name in ("DATE", "TIMESTAMP", "TIME"):
         for text in COMPUTED_TEXTS + FORM_TEXTS + DUCKDB_FORM_TEXTS + DUCKDB_TEXTS:
             yield "duckdb", f"TRY_CAST(t.s AS {name})", text, "ENGINE"
@@ -600,7 +607,7 @@ def computed_pending(source, target, call, text, want):
     """The computed casts still wrong, each a family of its own."""
     clock = not call.endswith("DATE)") and "DATE," not in call
     if target == "postgres":
-        return None  # no safe cast of a computed text there: refused by name
+        return None  # DuckDB's are read as its own (see below); the other sources' are refused by name
     if source == "duckdb" and target == "sqlite" and re.match(r"\d{4}(/|-\d-)", text):
         return "SQLite reads no date between slashes or of one-digit fields, which DuckDB reads"
     if source == "duckdb" and target == "sqlite" and clock and re.search(r"\d[+-]\d\d:?\d\d$", text):
@@ -1004,10 +1011,7 @@ SNOWFLAKE_SAFE_CALLS = (("TRY_CAST('2024-00-10' AS DATE)", None), ("TRY_TO_DATE(
                         ("TRY_TO_DATE('0000-00-00')", None), ("TRY_TO_DATE('2024-02-29')", "2024-02-29"))
 
 
-@pytest.mark.parametrize("call, want", [
-    pytest.param(c, w, marks=pytest.mark.xfail(strict=True, reason="TRY_TO_DATE of a literal becomes a safe cast only "
-                                               "after the safe casts are read, so MariaDB gets a bare CAST")
-                 if c.startswith("TRY_TO_DATE") and w is None else (), id=c) for c, w in SNOWFLAKE_SAFE_CALLS])
+@pytest.mark.parametrize("call, want", [pytest.param(c, w, id=c) for c, w in SNOWFLAKE_SAFE_CALLS])
 def test_snowflake_safe_cast_calls_of_a_literal_into_mariadb(scratch_engine, call, want):
     r = q.transpile(f"SELECT {call} AS v", "snowflake", "mysql")
     assert r["success"], r["error"]
@@ -1177,3 +1181,57 @@ def test_duckdb_zoned_safe_casts_of_computed_texts_into_mariadb(scratch_engine, 
     assert r["success"], r["error"]
     got = engine_value(scratch_engine("mysql", "safe_casts"), r["transpiled_sql"][-1])
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]} gives {got!r}"
+
+
+# DuckDB's safe casts of texts each row computes reach PostgreSQL, whose CAST stops on a text that is no
+# value, as the cast of a text of a form both read alike (any other text NULL). One query per type and place
+# over every text; DuckDB's own engine is the reference.
+POSTGRES_TEXTS = tuple(dict.fromkeys(
+    TEXTS + DUCKDB_TEXTS + DUCKDB_FORM_TEXTS + COMPUTED_TEXTS + YEAR_EDGE_TEXTS + FORM_TEXTS
+    + ("2024-02-29T10:30:00Z", "2024-02-29\t10:30:00", "\t2024-02-29", "2024-02-29\n", "2024-02-29 10:30:00.",
+       "2024-02-29 10:30:00.1234567", "2024-12-31 23:59:59.9999999", "10:30:00\t", "\n10:30:00", "2024-00-10",
+       "0000-00-00", "abc", "2024-02-29 10:30:00+05:30", "2024-02-29 10:30:00 +05:30", "2024-03-01 00:00:00")))
+# Texts whose DuckDB value PostgreSQL's cast is not given yet (NULL there): a year of other than four digits,
+# and years before the common era.
+POSTGRES_LEFT = {"24-02-29": "a year of two digits", "0-1-1": "a year of one digit",
+                 "-0044-03-15": "a year before 1", "0044-03-15 (BC)": "a year before 1",
+                 "0045-02-29 (BC)": "a year before 1",
+                 "0000-01-01": "year 0", "0000-01-01 10:00:00": "year 0",
+                 # (by the offset before 0001-01-01 in UTC: PostgreSQL's is a day before the common era)
+                 "0001-01-01 01:00:00+02": ("a moment before 0001-01-01 in UTC", ("TIMESTAMPTZ",))}
+POSTGRES_PLACES = {
+    "select": "SELECT t.id, {c} AS v FROM ({rows}) AS t ORDER BY t.id",
+    "where": "SELECT t.id FROM ({rows}) AS t WHERE {c} IS NULL ORDER BY t.id",
+    "nested": "SELECT t.id, TRY_CAST(TRY_CAST(t.s AS VARCHAR) AS {t}) AS v FROM ({rows}) AS t ORDER BY t.id",
+    "choice": "SELECT t.id, COALESCE({c}, TRY_CAST(TRIM(t.s) AS {t})) AS v FROM ({rows}) AS t ORDER BY t.id",
+}
+
+
+def postgres_params():
+    for name in DUCKDB_TYPES:
+        for place in POSTGRES_PLACES:
+            # (PostgreSQL's driver hands no year past 9999: DuckDB's and PostgreSQL's seconds and milliseconds both
+            # round the last moments of 9999 into the year 10000.)
+            left = {t for t, v in POSTGRES_LEFT.items() if not isinstance(v, tuple) or name in v[1]}
+            past = ("10000",) + (("9999-12-31 23:59:59.9",) if name in ("TIMESTAMP_S", "TIMESTAMP_MS") else ())
+            texts = tuple(t for t in POSTGRES_TEXTS if t not in left and not t.startswith(past))
+            yield pytest.param(name, place, texts, id=f"{name}-{place}")
+        for text, left in POSTGRES_LEFT.items():
+            reason, types = left if isinstance(left, tuple) else (f"{left}: PostgreSQL gives NULL", None)
+            if types is None or name in types:
+                yield pytest.param(name, "select", (text,), id=f"{name}-left-{text}",
+                                   marks=pytest.mark.xfail(strict=True, reason=reason))
+
+
+@pytest.mark.parametrize("name, place, texts", postgres_params())
+def test_duckdb_safe_casts_of_computed_texts_run_on_postgres(scratch_engine, name, place, texts):
+    rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(texts))
+    sql = POSTGRES_PLACES[place].format(c=f"TRY_CAST(t.s AS {name})", t=name, rows=rows)
+    want = [[text_of(v) for v in row] for row in scratch_engine("duckdb", "safe_casts").run(sql)]
+    r = q.transpile(sql, "duckdb", "postgres")
+    assert r["success"], r["error"]
+    got = [[text_of(v) for v in row] for row in scratch_engine("postgres", "safe_casts").run(r["transpiled_sql"][-1])]
+    # (The drivers hand DuckDB's 24:00:00 as a text and PostgreSQL's as midnight.)
+    got = [[w if w == "24:00:00" and g == "00:00:00" else g for g, w in zip(grow, wrow)] for grow, wrow in zip(got, want)]
+    diff = [(texts[int(w[0])], w[1:], g[1:]) for w, g in zip(want, got) if w != g]
+    assert got == want, diff or [(texts[int(i)],) for i in {row[0] for row in want} ^ {row[0] for row in got}]

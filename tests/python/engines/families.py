@@ -397,15 +397,21 @@ def _safe_cast_texts(facts):
                     yield (form, f"{kind}-literal", source, f"SELECT {literals}", "SELECT NULL, 12, 7")
 
 
-def _refuses_untestable(facts, target):
+# The sources whose reading of a date's text is known to the translation, so that a target with no test of one
+# gets the text checked in the form both read alike (any other text NULL).
+DATE_TEXTS_READ = ("duckdb",)
+
+
+def _refuses_untestable(facts, target, source=None):
     # A target with no TRY_CAST whose CAST fails on text it cannot read has no test of a date's text.
-    return facts[target].get("try_cast_form") == "Cast" and facts[target].get("failed_number_cast") == "Error"
+    return facts[target].get("try_cast_form") == "Cast" and facts[target].get("failed_number_cast") == "Error" \
+        and source not in DATE_TEXTS_READ
 
 
 def safe_cast_cases(facts):
     out = []
     for form, kind, source, sql, reference in _safe_cast_texts(facts):
-        targets = [t for t in ENGINES if kind != "date" or not _refuses_untestable(facts, t)]
+        targets = [t for t in ENGINES if kind != "date" or not _refuses_untestable(facts, t, source)]
         out.append(case("safe-cast", f"{form}-{kind}", source, sql, reference, targets=targets))
     return out
 
@@ -666,7 +672,7 @@ def safe_cast_refusals(facts):
     """(source, target, text, name in the error) of every cast that answers NULL that a target cannot test."""
     return [(source, target, sql, f"{'SAFE_CAST' if form == 'safe-cast' else 'TRY_CAST'} to DATE")
             for form, kind, source, sql, _ in _safe_cast_texts(facts) if kind == "date"
-            for target in ENGINES if _refuses_untestable(facts, target)]
+            for target in ENGINES if _refuses_untestable(facts, target, source)]
 
 
 # A safe cast of a text to a double or a decimal, as literals (exponents, a word) and as a computed text: each

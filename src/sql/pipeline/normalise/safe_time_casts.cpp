@@ -111,6 +111,9 @@ struct SafeCastReading {
   bool long_years = false;
   // Whether its TIME holds 24:00:00, the end of a day, as a value of its own.
   bool time_of_hour_24 = false;
+  // Whether the forms it reads as a target's stopping cast does are known (see kCastsStopOnNoValue):
+  // where not, its safe cast of a computed text is left for such a target to refuse.
+  bool forms_alike_known = false;
 };
 constexpr SafeCastReading kReadings[] = {
     // T-SQL as a session of the default language and date format reads it (year, month, day; two-digit years to
@@ -131,7 +134,7 @@ constexpr SafeCastReading kReadings[] = {
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
       std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read},
-     true, 0, true, true},
+     true, 0, true, true, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
      {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
@@ -412,6 +415,82 @@ constexpr DialectSet kCastsReadWholeTexts = DialectSet::of(DialectType::SQLite);
 // source's reading cuts a second past six digits, the text is cut there before the target reads it
 // (the six are then the value, whatever a seventh would round to).
 constexpr DialectSet kCastsKeepSixWrittenDigits = DialectSet::of(DialectType::SQLite);
+// Targets that round a text's digits past the sixth: where the source cuts them, the text is cut
+// there too, a call's text included.
+constexpr DialectSet kCastsRoundPastSixDigits = DialectSet::of(DialectType::PostgreSQL);
+
+// Targets without a safe cast whose cast of a text that is no value of the type stops the query:
+// their cast is reached only by a text of a form both readings take alike, a real day of the
+// calendar, and any other text is NULL.
+constexpr DialectSet kCastsStopOnNoValue = DialectSet::of(DialectType::PostgreSQL);
+
+// The pattern of the texts the source's safe cast reads as a value in the form a stopping cast reads
+// alike: a date of four-digit year (a real day: months of 30 and 31 days, February's 29th in leap
+// years), then for a clock a time of day within a day and an offset, blanks around where the source
+// reads them. The checks before it have taken out what the source reads otherwise.
+// Which texts of a TIME the pattern takes: a time alone, a date and its time (which a stopping TIME
+// reads through its timestamp: it reads no zone letter after a date), or a date alone (which a
+// source's TIME takes as midnight). A DATE's or TIMESTAMP's pattern is one.
+enum class TimeText { Alone, Dated, DateAlone };
+
+std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, TimeText of = TimeText::Alone) {
+  const std::string f = r.forms.short_fields == Form::Read ? "0?" : "";
+  const std::string year = "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9])";
+  const std::string leap = "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00)";
+  auto date_by = [&](const std::string& sep) {
+    return "(" + year + sep + "((" + f + "[13578]|1[02])" + sep + "(" + f + "[1-9]|[12][0-9]|3[01])|(" + f + "[469]|11)" + sep + "(" + f +
+           "[1-9]|[12][0-9]|30)|" + f + "2" + sep + "(" + f + "[1-9]|1[0-9]|2[0-8]))|" + leap + sep + f + "2" + sep + "29)";
+  };
+  std::string date = date_by("-");
+  if (r.forms.slashed == Form::Read) date = "(" + date + "|" + date_by("/") + ")";
+  const std::string sixty = r.forms.short_fields == Form::Read ? "[0-5]?[0-9]" : "[0-5][0-9]";
+  const std::string time = "(" + f + "[0-9]|1[0-9]|2[0-3]):" + sixty + "(:" + sixty + "([.][0-9]*)?)?";
+  const std::string offset = r.forms.offset == Form::Null ? "" : "( ?([+-][0-9]{1,2}(:?[0-9]{2})?|Z|UTC))?";
+  const std::string timed = time + offset;
+  // (A tab between the date and the time reads as a blank does.)
+  const std::string between = r.forms.control_before == Form::Read ? "[ T\t]" : "[ T]";
+  // (The end of a day, where the source's TIME holds it, as a stopping TIME does.)
+  const std::string time_alone = type.clock == Clock::Time && r.time_of_hour_24 ? "(" + timed + "|24:00(:00([.]0*)?)?)" : timed;
+  std::string body;
+  // (A DATE that reads the date alone takes anything after it.)
+  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly) body = date + "(" + between + ".*)?";
+  else if (type.clock != Clock::Time) body = date + "(" + between + timed + ")?";
+  else if (of == TimeText::Dated) body = date + between + timed;
+  else if (of == TimeText::DateAlone) body = date;
+  else body = time_alone;
+  const std::string blanks = r.forms.padded[static_cast<std::size_t>(type.clock)] == Form::Read
+                                 ? (r.forms.control_before == Form::Read ? "[ \t\n\r]*" : " *")
+                                 : "";
+  return "^" + blanks + body + blanks + "$";
+}
+
+// A safe cast as the plain cast of its value, reached only by a text of the pattern above.
+Expression guarded_plain_cast(Expression node, const Expression& x, const TimeType& type, const SafeCastReading& r) {
+  Expression cast;
+  if (Function* f = node.get_if<Kind::Function>()) cast = cast_node(std::move(f->args[1]), std::move(f->args[0].get<Kind::DataType>()));
+  else cast = Expression::make<Kind::Cast>(std::move(*node.get_as<Cast>()));
+  Expression written = without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone();
+  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly) {
+    // The date alone, up to what follows it: the substring a pattern's group matches.
+    SubstringFunc date;
+    date.this_ = text_of(written.clone());
+    date.start = str_lit("^[ \t\n\r]*([^ T\t\n\r]+)");
+    cast.get<Kind::Cast>().this_ = Expression::make<Kind::Substring>(std::move(date));
+  }
+  Expression guard = regexp_like_of(text_of(written.clone()), str_lit(alike_form_pattern(type, r)), std::nullopt);
+  std::vector<std::pair<Expression, Expression>> whens;
+  if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken) {
+    Expression through = cast.clone();
+    Expression& operand = through.get<Kind::Cast>().this_;
+    operand = cast_node(std::move(operand), exact_type(Clock::Timestamp));
+    whens.emplace_back(regexp_like_of(text_of(written.clone()), str_lit(alike_form_pattern(type, r, TimeText::Dated)), std::nullopt),
+                       std::move(through));
+    whens.emplace_back(regexp_like_of(text_of(written.clone()), str_lit(alike_form_pattern(type, r, TimeText::DateAlone)), std::nullopt),
+                       cast_node(str_lit("00:00:00"), exact_type(Clock::Time)));
+  }
+  whens.emplace_back(std::move(guard), std::move(cast));
+  return case_node(std::nullopt, std::move(whens), cast_node(null_node(), exact_type(type.clock)));
+}
 
 // x with the digits past the sixth of a second cut, where it writes its seconds as a timestamp or,
 // for a TIME, as a time alone does; any other text as it is. x is read several times.
@@ -589,15 +668,17 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly)
       operand = call("SUBSTR", args_of(std::move(operand), int_lit(1), int_lit(10)));
   }
-  if (kCastsKeepSixWrittenDigits.has(target) && type.clock != Clock::Date && type.digits == 6 &&
-      r.past_microseconds == PastMicroseconds::Cut) {
+  // (A target that rounds rounds to fewer digits as the source does after its cut.)
+  if (((kCastsKeepSixWrittenDigits.has(target) && type.digits == 6) || (kCastsRoundPastSixDigits.has(target) && type.digits <= 6)) &&
+      type.clock != Clock::Date && r.past_microseconds == PastMicroseconds::Cut) {
     Expression& operand = operand_of(node);
     // (Where the cut text is too large for the target's reading to repeat, it reads the text as it is.)
     // (A call the target writes in its own way is left to be read as it is.)
     const Function* trim = operand.get_if<Kind::Function>();
     const Expression& text = trim && iequals(trim->name, "LTRIM") && !trim->args.empty() ? trim->args[0] : operand;
     Expression cut = cut_past_microseconds(operand.clone(), type.clock);
-    if (!xform::any_node_where(text, [](const Expression& e) { return e.is(Kind::Function); }) && transforms::may_repeat_in_checks(cut))
+    if ((kCastsRoundPastSixDigits.has(target) || !xform::any_node_where(text, [](const Expression& e) { return e.is(Kind::Function); })) &&
+        transforms::may_repeat_in_checks(cut))
       operand = std::move(cut);
   }
   if (kCastsReadWholeTexts.has(target) && type.clock == Clock::Time && r.forms.control_after_time_alone == Form::Read) {
@@ -622,7 +703,8 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     Expression next;
     if (type.clock == Clock::Date) next = std::move(day);
     else if (type.clock == Clock::Time) next = cast_node(str_lit("00:00:00"), exact_type(Clock::Time));
-    else next = cast_node(binary<Kind::Add>(std::move(day), interval_node(int_lit(1), IntervalUnit::Day)), exact_type(Clock::Timestamp));
+    // (A count written as a text: each target's interval reads it, PostgreSQL's among them.)
+    else next = cast_node(binary<Kind::Add>(std::move(day), interval_node(str_lit("1"), IntervalUnit::Day)), exact_type(Clock::Timestamp));
     // (A DATE that reads the date alone reads it before any time of hour 24.)
     whens.emplace_back(type.clock == Clock::Date ? paren(binary<Kind::Or>(like("____-__-__ 24:%"), like("____-__-__T24:%"))) : midnight_24(),
                        std::move(next));
@@ -662,17 +744,20 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     whens.emplace_back(binary<Kind::And>(dated_text(), is_null_node(through())), cast_node(null_node(), exact_type(type.clock)));
     whens.emplace_back(dated_text(), std::move(dated));
   }
+  if (kCastsStopOnNoValue.has(target)) node = guarded_plain_cast(std::move(node), x, type, r);
   if (whens.empty()) return node;
   return case_node(std::nullopt, std::move(whens), std::move(node));
 }
 
 // The targets whose casts of a text are known here, where a computed text is checked by the
 // source's reading: another target's cast is left as it is.
-constexpr DialectSet kComputedTextChecks = DialectSet::of(DialectType::MySQL, DialectType::SQLite, DialectType::DuckDB);
+constexpr DialectSet kComputedTextChecks =
+    DialectSet::of(DialectType::MySQL, DialectType::SQLite, DialectType::DuckDB, DialectType::PostgreSQL);
 
 // Of those, the targets whose own safe casts check a text that is no column as they check a
 // column's.
-constexpr DialectSet kExpressionTextChecks = DialectSet::of(DialectType::MySQL, DialectType::SQLite, DialectType::DuckDB);
+constexpr DialectSet kExpressionTextChecks =
+    DialectSet::of(DialectType::MySQL, DialectType::SQLite, DialectType::DuckDB, DialectType::PostgreSQL);
 
 // The sources whose + of two texts joins them (T-SQL's '2024-01-' + '05').
 constexpr DialectSet kPlusJoinsTexts = kTsqlFamily;
@@ -921,10 +1006,40 @@ std::string safe_cast_name(const Expression& node) {
 // How deep choices are read through, a safe cast of each value of one in turn.
 constexpr std::size_t kChoiceDepth = 16;
 
+// The calls a source writes for a safe cast of a text of one argument to a clock's type, read as that
+// safe cast (its type of no digits named, as the source's own cast names it).
+struct SafeCastCall {
+  DialectSet sources;
+  std::string_view name;
+  Clock clock;
+};
+constexpr SafeCastCall kSafeCastCalls[] = {
+    {kSnowflake, "TRY_TO_DATE", Clock::Date},
+    {kSnowflake, "TRY_TO_TIMESTAMP", Clock::Timestamp},
+    {kSnowflake, "TRY_TO_TIMESTAMP_NTZ", Clock::Timestamp},
+    {kSnowflake, "TRY_TO_TIME", Clock::Time},
+};
+
+std::optional<Expression> safe_cast_of_call(Expression& node, DialectType source) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 1) return std::nullopt;
+  for (const SafeCastCall& c : kSafeCastCalls) {
+    if (!c.sources.has(source) || !iequals(f->name, c.name)) continue;
+    Cast cast;
+    cast.this_ = std::move(f->args[0]);
+    cast.to = c.clock == Clock::Date ? DataType(DT::Date{})
+              : c.clock == Clock::Time ? DataType(DT::Time{std::nullopt, false})
+                                       : DataType(DT::Timestamp{std::nullopt, false});
+    return Expression::make<Kind::TryCast>(std::move(cast));
+  }
+  return std::nullopt;
+}
+
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target,
                                        const std::vector<const void*>& timed, ReadCasts& read, std::size_t depth = 0) {
   const SafeCastReading* r = reading_of(source);
   if (!r) return node;
+  if (std::optional<Expression> cast = safe_cast_of_call(node, source)) node = std::move(*cast);
   const DataType* to = nullptr;
   const Expression* value = nullptr;
   if (node.is(Kind::TryCast) || node.is(Kind::SafeCast)) {
@@ -944,7 +1059,7 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
     // A column the text shows holds a date or a time is no text: its own value is cast.
-    if (!type || !kComputedTextChecks.has(target)) return node;
+    if (!type || !kComputedTextChecks.has(target) || (kCastsStopOnNoValue.has(target) && !r->forms_alike_known)) return node;
     TimeType from;
     if (const Expression* moment = moment_under_text(*value, *type, read, *r, source, from);
         moment && from.clock == type->clock && (from.clock == Clock::Date || type->digits >= from.digits)) {
@@ -953,6 +1068,14 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
       return same;
     }
     TextCheck check = computed_text(*value, source, target, timed, *type, *r, read);
+    if (check == TextCheck::None && kCastsStopOnNoValue.has(target) && !node.is(Kind::Function)) {
+      // A value of a clock the text shows, cast to a clock it always converts to (a timestamp to any,
+      // a date to a day, a time to a time), is the plain cast of it there.
+      const std::optional<TimeType> from = typed_value(*value, read, *r, source);
+      if (from && (from->clock == Clock::Timestamp || from->clock == type->clock ||
+                   (from->clock == Clock::Date && type->clock == Clock::Timestamp)))
+        return read.made_of(Expression::make<Kind::Cast>(std::move(*node.get_as<Cast>())), *type);
+    }
     if (check == TextCheck::None) return read.made_of(std::move(node), *type);
     // A choice holding a safe cast read here is the choice of its values' safe casts, each checked
     // alone: only the choice's own conditions are repeated, not the checks of the one inside.
