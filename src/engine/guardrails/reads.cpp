@@ -21,6 +21,7 @@
 #include "sql/stack.hpp"
 #include "engine/safety/lexer.hpp"
 #include "engine/sqlbridge/extract.hpp"
+#include "engine/validate/names.hpp"
 
 namespace quorlane::guardrails {
 
@@ -110,6 +111,75 @@ class Calls final : public gsp::Visitor {
   std::vector<std::string>& texts_;
   std::vector<std::string>* states_;
 };
+
+// The schemas whose routines are the server's own: a call qualified by one is the dialect's.
+constexpr std::string_view kCatalogSchemas[] = {
+#define QL_CATALOG_SCHEMA(name) name,
+#include "engine/safety/scan_names.def"
+};
+
+}  // namespace
+
+bool routine_of_the_dialect(const gsp::ObjectName& name, SqlDialect dialect) {
+  if (name.parts.empty()) return true;
+  if (name.parts.size() == 1) return validate::function_known(name.parts.back().value, dialect);
+  const std::string schema = base::ascii_lower(name.parts[name.parts.size() - 2].value);
+  return std::find(std::begin(kCatalogSchemas), std::end(kCatalogSchemas), schema) != std::end(kCatalogSchemas) &&
+         validate::function_known(name.parts.back().value, dialect);
+}
+
+namespace {
+
+// The calls of routines neither the dialect nor the text makes, each once: one made before the
+// text may read anything, and the text cannot show what. A call of one the text makes reads what
+// its body reads, which the reading of bodies judges.
+class UnknownRoutines final : public gsp::Visitor {
+ public:
+  UnknownRoutines(SqlDialect dialect, const std::vector<std::string>& made, std::vector<std::string>& out)
+      : dialect_(dialect), made_(made), out_(out) {}
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* f = e.as<gsp::FunctionCall>()) note(f->name);
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (const auto* f = t.as<gsp::FunctionFactor>()) {
+      note(f->name);
+    } else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) {
+      note(n->name);
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  void note(const gsp::ObjectName& name) {
+    if (name.parts.empty()) return;
+    const std::string last = base::ascii_lower(name.parts.back().value);
+    if (std::find(made_.begin(), made_.end(), last) != made_.end() || routine_of_the_dialect(name, dialect_)) return;
+    add_once(out_, last);
+  }
+  SqlDialect dialect_;
+  const std::vector<std::string>& made_;
+  std::vector<std::string>& out_;
+};
+
+// The names (lower case) of the routines the text's statements make, and of the macros.
+std::vector<std::string> routines_made(const front::Statements& statements, gsp::Dialect d) {
+  std::vector<std::string> out;
+  for (const auto& s : statements)
+    if (const auto* o = s.as<gsp::OtherStatement>())
+      for (const auto& r : front::routines_created(o->keyword, o->rest, d)) {
+        add_once(out, base::ascii_lower(r.name));
+        for (const auto& other : r.overloads) add_once(out, base::ascii_lower(other.name));
+      }
+  return out;
+}
+
+void note_unknown_routines(const front::Statements& statements, const front::Statements& made_in, gsp::Dialect d,
+                           SqlDialect dialect, std::vector<std::string>& out) {
+  const std::vector<std::string> made = routines_made(made_in, d);
+  UnknownRoutines calls(dialect, made, out);
+  for (const auto& s : statements) gsp::walk(s, calls);
+}
 
 // The row locks a text takes and the server files it writes (INTO OUTFILE / DUMPFILE), as its
 // dialect's lexer reads it (strings and comments are no clause): for a text only the SQL engine
@@ -376,6 +446,7 @@ std::vector<std::string> text_query_calls(const front::Statements& statements, g
   Calls calls(out, nullptr);
   for (const auto& s : statements) gsp::walk(s, calls);
   note_name_scope_changes(statements, d, schema, out);
+  if (schema) note_unknown_routines(statements, statements, d, schema->dialect, out);
   return out;
 }
 
@@ -414,6 +485,7 @@ QueryReads query_reads(front::Front& input) {
     // a query, and no SET.
     const front::Reading& written = input.read(input.interval_text(), dialect);
     note_name_scope_changes(written ? *written : *r, dialect, &schema, out.text_queries);
+    note_unknown_routines(*r, written ? *written : *r, dialect, schema.dialect, out.text_queries);
     return out;
   }
   // The SQL engine's reading: the tables it names, and each column it references from every
