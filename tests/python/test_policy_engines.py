@@ -2897,8 +2897,9 @@ def test_read_the_schema_decides_passes_though_it_omits_the_blocked_column(three
 # blocked data on its engine through g (a scalar routine) or gt (a table routine); builtins pass.
 MADE_BEFORE_READ = {
     "postgres": ("CREATE FUNCTION g() RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+                 "CREATE FUNCTION g(users) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
                  "CREATE FUNCTION gt() RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
-                 "DROP FUNCTION IF EXISTS g(); DROP FUNCTION IF EXISTS gt()"),
+                 "DROP FUNCTION IF EXISTS g(); DROP FUNCTION IF EXISTS g(users); DROP FUNCTION IF EXISTS gt()"),
     "mysql": ("CREATE FUNCTION g() RETURNS TEXT READS SQL DATA RETURN (SELECT min({c}) FROM {t})", "DROP FUNCTION IF EXISTS g"),
     "duckdb": ("CREATE MACRO g() AS (SELECT min({c}) FROM {t});\nCREATE MACRO gt() AS TABLE SELECT {c} FROM {t}",
                "DROP MACRO IF EXISTS g; DROP MACRO TABLE IF EXISTS gt"),
@@ -2917,9 +2918,14 @@ MADE_BEFORE_PLACES = [
     (("mysql",), "SET @x = g();\nSELECT @x"),
     (("mysql",), "SELECT @x := g()"),
     (("duckdb",), "SET VARIABLE x = g();\nSELECT getvariable('x')"),
+    # g(users) called by a field of the row: PostgreSQL's attribute notation.
+    (("postgres",), "SELECT u.g FROM users u WHERE u.id = 1"),
+    (("postgres",), "SELECT (u).g FROM users u WHERE u.id = 1"),
+    (("postgres",), "SELECT users.g FROM users WHERE id = 1"),
 ]
 MADE_BEFORE_BUILTINS = [
     (ALL3, "SELECT lower(name), length(name) FROM customers"),
+    (("postgres", "duckdb"), "SELECT (c).name, c.id FROM customers c"),
     (("postgres",), "SELECT pg_catalog.upper(name) FROM customers"),
     (("postgres", "duckdb"), "SELECT * FROM generate_series(1, 3)"),
     (("duckdb",), "SELECT * FROM range(3)"),
