@@ -2816,6 +2816,9 @@ GAP_READS = [
     (("postgres",), "SELECT row_to_json(c) FROM customers c"),
     (("postgres", "duckdb"), "TABLE customers"),
     (("duckdb",), "FROM customers"),
+    # Names given by position: where the schema omits the column, any of them may be it.
+    (("postgres", "duckdb"), "SELECT x FROM customers AS t(a, b, x)"),
+    (("postgres", "duckdb"), "SELECT t.x FROM customers t(a, b, x) WHERE t.a = 1"),
     (("duckdb",), "SELECT COLUMNS('{c}') FROM customers"),
     (("duckdb",), "SELECT COLUMNS('s.*') FROM customers"),
     (("duckdb",), "SELECT COLUMNS(*) FROM customers"),

@@ -6,7 +6,10 @@
 
 #include "engine/front/kept.hpp"
 #include "engine/front/settings.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/fast_path.hpp"
 #include "engine/guardrails/names.hpp"
@@ -116,6 +119,41 @@ std::optional<schema::SchemaDefinition> with_blocked_columns(const schema::Schem
   return out;
 }
 
+// The columns a FROM item renames by position over a table the schema lacks a blocked column of
+// (FROM customers AS t(a, b)): where the column stands in the engine's table the schema does not
+// show, and any of the names given may be it. Each such table, with the entry's message.
+class RenamedByPosition final : public gsp::Visitor {
+ public:
+  RenamedByPosition(const schema::SchemaDefinition& given, const PolicyConfig& policy, Findings& out)
+      : given_(given), policy_(policy), out_(out) {}
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    const auto* n = t.as<gsp::NamedTable>();
+    if (!n || n->args || !n->alias || n->alias->columns.empty()) return gsp::WalkControl::Continue;
+    const std::string name = gsp::to_sql(n->name);
+    const auto table = lineage::access::lookup_table(given_, name);
+    for (const auto& entry : policy_.data_protection->blocked_columns) {
+      if (!entry_names_table(given_, entry.table, name)) continue;
+      for (const auto& c : entry.columns) {
+        if (table && std::any_of(table->table->columns.begin(), table->table->columns.end(),
+                                 [&](const schema::ColumnDef& d) { return same_name(d.name, c); }))
+          continue;
+        out_.violations.push_back(
+            {"blocked_columns", PolicyCategory::DataProtection, PolicySeverity::Error,
+             entry.message ? *entry.message
+                           : "Columns of '" + name + "' renamed by position may include the blocked column '" + c +
+                                 "', which the schema does not show",
+             "Name the columns instead of renaming them by position", {BlockedColumn{name, c}}});
+      }
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  const schema::SchemaDefinition& given_;
+  const PolicyConfig& policy_;
+  Findings& out_;
+};
+
 }  // namespace
 
 PolicyResult validation_failure(std::string_view sql, std::uint64_t evaluation_ms) {
@@ -141,6 +179,12 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
     columns_only.data_protection.emplace();
     columns_only.data_protection->blocked_columns = policy.data_protection->blocked_columns;
     PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start);
+    Findings renamed;
+    if (auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect))) {
+      RenamedByPosition v(schema, policy, renamed);
+      for (const auto& st : *statements) gsp::walk(st, v);
+    }
+    for (auto& v : renamed.violations) wide.violations.push_back(std::move(v));
     for (auto& v : wide.violations)
       if (v.rule == "blocked_columns" && std::find(out.violations.begin(), out.violations.end(), v) == out.violations.end())
         out.violations.push_back(std::move(v));
