@@ -254,6 +254,26 @@ def test_a_block_of_statements_is_not_a_transaction(sql, allowed):
     assert core.check_policy(sql, schema, policy)["allowed"] is allowed, sql
 
 
+# T-SQL's `name = expression` in a select list names the column (the alias written first); a variable on the left
+# (`@v = e`) sets it. T-SQL runs on no engine here: the verdicts follow what its documentation says the item reads.
+@pytest.mark.parametrize("sql, allowed", [
+    pytest.param("SELECT [ssn] = id FROM hr.employees", True, marks=pytest.mark.xfail(
+        strict=True, reason="waits on a bracketed name before = read as the alias by the general reading")),
+    ("SELECT ssn = id FROM hr.employees", True),
+    ("SELECT x = id, [y z] = id + 1 FROM hr.employees", True),
+    ("SELECT [id] = ssn FROM hr.employees", False),
+    ("SELECT x = upper(ssn) FROM hr.employees", False),
+    ("SELECT id FROM hr.employees WHERE id IN (SELECT ssn = id FROM hr.employees)", True),
+    ("SELECT id FROM hr.employees WHERE ssn = '1'", False),
+    ("SELECT CASE WHEN ssn = '1' THEN 1 END FROM hr.employees", False),
+    ("DECLARE @v VARCHAR(9); SELECT @v = ssn FROM hr.employees", False),
+])
+def test_tsql_alias_written_first(sql, allowed):
+    schema = _document("tsql", {"hr.employees": {}})
+    policy = json.dumps({"data_protection": {"blocked_columns": [{"table": "hr.employees", "columns": ["ssn"]}]}})
+    assert core.check_policy(sql, schema, policy)["allowed"] is allowed, sql
+
+
 # Where no default schema is known, a bare name may be any schema's table of that name: the document
 # keying one of them by its bare name (its schema beside the key) hides none of the others.
 @pytest.mark.parametrize("tables", [

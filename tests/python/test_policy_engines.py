@@ -2787,3 +2787,212 @@ def test_duckdb_column_pattern_is_matched_against_the_columns(duckdb_engine, sql
     duck = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": tables}))
     r = q.check_policy(sql, duck, json.dumps(POLICIES["columns"][0]))
     assert r["allowed"] != reads, r["violations"]
+
+
+# ---------------------------------------------------------------- a schema that omits the blocked column
+# The schema may lack a column the engine's table has: a read the schema cannot resolve, a star, a whole row or a
+# pattern may still be the blocked column there. Each text below reads ssn on its engine (its rows change with the
+# ssn) and is refused where the schema omits the column and where it omits the table; the texts the schema's own
+# columns decide pass, and the engine shows them reading no ssn.
+ALL3 = ("postgres", "mysql", "duckdb")
+GAP_SCHEMAS = {
+    "no-column": {**TABLES, "customers": [c for c in TABLES["customers"] if c[0] != "ssn"]},
+    "no-table": {t: cols for t, cols in TABLES.items() if t != "customers"},
+}
+GAP_READS = [
+    (ALL3, "SELECT {c} FROM customers"),
+    (ALL3, "SELECT x.{c} FROM customers x"),
+    (ALL3, "SELECT upper({c}) FROM customers"),
+    (ALL3, "SELECT * FROM customers"),
+    (ALL3, "SELECT x.* FROM customers x"),
+    (ALL3, "SELECT count(*) FROM customers WHERE {c} LIKE '1%'"),
+    (ALL3, "SELECT name FROM customers ORDER BY {c} DESC LIMIT 1"),
+    (ALL3, "SELECT id FROM users WHERE id IN (SELECT id FROM customers WHERE {c} LIKE '1%')"),
+    (ALL3, "SELECT n.* FROM (SELECT * FROM customers) n"),
+    (ALL3, "SELECT u.email, c.{c} FROM users u JOIN customers c ON c.id = u.id"),
+    (("postgres", "duckdb"), 'SELECT "{c}" FROM customers'),
+    (("mysql",), "SELECT `{c}` FROM customers"),
+    (("postgres", "duckdb"), "SELECT c FROM customers c"),
+    (("postgres",), "SELECT row_to_json(c) FROM customers c"),
+    (("postgres", "duckdb"), "TABLE customers"),
+    (("duckdb",), "FROM customers"),
+    # Names given by position: where the schema omits the column, any of them may be it.
+    (("postgres", "duckdb"), "SELECT x FROM customers AS t(a, b, x)"),
+    (("postgres", "duckdb"), "SELECT t.x FROM customers t(a, b, x) WHERE t.a = 1"),
+    (("duckdb",), "SELECT COLUMNS('{c}') FROM customers"),
+    (("duckdb",), "SELECT COLUMNS('s.*') FROM customers"),
+    (("duckdb",), "SELECT COLUMNS(*) FROM customers"),
+    (("duckdb",), "SELECT min(COLUMNS(* EXCLUDE (id))) FROM customers"),
+]
+GAP_PASSES = [
+    (ALL3, "SELECT name FROM customers", GAP_SCHEMAS),
+    (ALL3, "SELECT id, upper(name) FROM customers WHERE id = 1", GAP_SCHEMAS),
+    (ALL3, "SELECT count(*) FROM customers", GAP_SCHEMAS),
+    # Over a table the schema lacks, `c.id` may be a routine called on the row (PostgreSQL), which reads it whole.
+    (ALL3, "SELECT u.email FROM users u JOIN customers c ON c.id = u.id", ["no-column"]),
+    (("duckdb",), "SELECT COLUMNS('na.*') FROM customers", ["no-column"]),
+    pytest.param("duckdb", ("duckdb",), "SELECT COLUMNS(* EXCLUDE (ssn)) FROM customers", ["no-column"],
+                 id="gap-pass-duckdb-exclude",
+                 marks=pytest.mark.xfail(strict=True, reason="waits on EXCLUDE (c) read as no read of c")),
+]
+
+
+@pytest.fixture
+def three_engines(engines, duckdb_engine):
+    for name in ("users", "customers"):
+        duckdb_engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {t}' for c, t in TABLES[name])})")
+        duckdb_engine.script(f"INSERT INTO {name} VALUES {ROWS[name]}")
+    for name in ("salaries",):
+        duckdb_engine.script(f"CREATE TABLE {name} ({', '.join(f'{c} {t}' for c, t in TABLES[name])})")
+        duckdb_engine.script(f"INSERT INTO {name} VALUES {ROWS[name]}")
+    return {**engines, "duckdb": duckdb_engine}
+
+
+def shown_by(engine, run):
+    """What the last piece of `run` returns, each piece run as its client would (COPY TO by the copy call)."""
+    out = None
+    for piece in run.split(";\n"):
+        if piece.startswith("COPY"):
+            out = copied(engine, piece)
+        elif piece.startswith(("SELECT", "TABLE", "FROM")):
+            out = engine.run(piece)
+        else:
+            engine.script(piece)
+    return out
+
+
+def shows_change(engine, run, change):
+    return in_rolled_back(engine, lambda: (shown_by(engine, run), (engine.script(change), shown_by(engine, run))[1]))
+
+
+def gap_schema(dialect, gap):
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]} for t, cols in GAP_SCHEMAS[gap].items()}
+    return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("gap-read",) + r for r in GAP_READS]))
+def test_read_of_a_blocked_column_the_schema_omits_is_refused(three_engines, dialect, engines_of, sql):
+    document, change = POLICIES["columns"]
+    sql = sql.format(c="ssn")
+    before, after = shows_change(three_engines[dialect], sql, change)
+    assert before != after, f"the text does not read the ssn on {dialect}"
+    for gap in GAP_SCHEMAS:
+        r = q.check_policy(sql, gap_schema(dialect, gap), json.dumps(document))
+        assert "blocked_columns" in [v["rule"] for v in r["violations"]], (gap, r["violations"])
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql, gaps",
+                         cases([("gap-pass",) + r for r in GAP_PASSES if not hasattr(r, "marks")])
+                         + [r for r in GAP_PASSES if hasattr(r, "marks")])
+def test_read_the_schema_decides_passes_though_it_omits_the_blocked_column(three_engines, dialect, engines_of, sql,
+                                                                            gaps):
+    document, change = POLICIES["columns"]
+    before, after = shows_change(three_engines[dialect], sql, change)
+    assert before == after, f"the text reads the ssn on {dialect}"
+    for gap in gaps:
+        r = q.check_policy(sql, gap_schema(dialect, gap), json.dumps(document))
+        assert r["allowed"], (gap, r["violations"])
+
+
+# ---------------------------------------------------------------- reads through routines made before the text
+# A routine made before the text reads what its body reads, which the text cannot show: a policy that restricts
+# reads refuses its call by name wherever it stands, as one that restricts kinds refuses it. Each text reads the
+# blocked data on its engine through g (a scalar routine) or gt (a table routine); builtins pass.
+MADE_BEFORE_READ = {
+    "postgres": ("CREATE FUNCTION g() RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+                 "CREATE FUNCTION g(users) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+                 "CREATE FUNCTION gt() RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
+                 "DROP FUNCTION IF EXISTS g(); DROP FUNCTION IF EXISTS g(users); DROP FUNCTION IF EXISTS gt()"),
+    "mysql": ("CREATE FUNCTION g() RETURNS TEXT READS SQL DATA RETURN (SELECT min({c}) FROM {t})", "DROP FUNCTION IF EXISTS g"),
+    "duckdb": ("CREATE MACRO g() AS (SELECT min({c}) FROM {t});\nCREATE MACRO gt() AS TABLE SELECT {c} FROM {t}",
+               "DROP MACRO IF EXISTS g; DROP MACRO TABLE IF EXISTS gt"),
+}
+# The policy, and the table and column whose change shows the read.
+MADE_BEFORE_TARGETS = {"columns": ("customers", "ssn"), "tables": ("salaries", "amount")}
+MADE_BEFORE_PLACES = [
+    (ALL3, "SELECT g()"),
+    (ALL3, "SELECT id, g() FROM users"),
+    (ALL3, "SELECT id FROM users WHERE concat(g(), '') LIKE '1%'"),
+    (ALL3, "SELECT (SELECT g()) AS v"),
+    (("postgres",), "SELECT public.g()"),
+    (("postgres",), "COPY (SELECT g()) TO STDOUT"),
+    (("postgres", "duckdb"), "SELECT * FROM gt()"),
+    (("postgres", "duckdb"), "SELECT u.id, x.* FROM users u, gt() x WHERE u.id = 1"),
+    (("mysql",), "SET @x = g();\nSELECT @x"),
+    (("mysql",), "SELECT @x := g()"),
+    (("duckdb",), "SET VARIABLE x = g();\nSELECT getvariable('x')"),
+    # g(users) called by a field of the row: PostgreSQL's attribute notation.
+    (("postgres",), "SELECT u.g FROM users u WHERE u.id = 1"),
+    (("postgres",), "SELECT (u).g FROM users u WHERE u.id = 1"),
+    (("postgres",), "SELECT users.g FROM users WHERE id = 1"),
+]
+MADE_BEFORE_BUILTINS = [
+    (ALL3, "SELECT lower(name), length(name) FROM customers"),
+    (("postgres", "duckdb"), "SELECT (c).name, c.id FROM customers c"),
+    (("postgres",), "SELECT pg_catalog.upper(name) FROM customers"),
+    (("postgres", "duckdb"), "SELECT * FROM generate_series(1, 3)"),
+    (("duckdb",), "SELECT * FROM range(3)"),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("made-before-read",) + r for r in MADE_BEFORE_PLACES]))
+def test_read_through_a_routine_made_before_the_text_is_refused(three_engines, dialect, engines_of, sql, policy):
+    engine = three_engines[dialect]
+    table, column = MADE_BEFORE_TARGETS[policy]
+    made, dropped = MADE_BEFORE_READ[dialect]
+    document, change = POLICIES[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    try:
+        engine.script(dropped)
+        for piece in made.format(c=column, t=table).split(";\n"):
+            engine.script(piece)
+        before, after = shows_change(engine, sql, change)
+    finally:
+        engine.script(dropped)
+    assert before != after, f"the text does not read {table}.{column} on {dialect}"
+    given = schema(dialect)
+    r = q.check_policy(sql, given, json.dumps(document))
+    assert not r["allowed"] and any("reads through g" in v["message"] for v in r["violations"]), r["violations"]
+    # The kinds refuse it too: its body may change anything.
+    assert not q.check_policy(sql, given, json.dumps(POLICIES["select_only"][0]))["allowed"]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("builtin-read",) + r for r in MADE_BEFORE_BUILTINS]))
+def test_builtin_call_passes_a_policy_of_reads(three_engines, dialect, engines_of, sql):
+    for policy in MADE_BEFORE_TARGETS:
+        document, change = POLICIES[policy]
+        before, after = shows_change(three_engines[dialect], sql, change)
+        assert before == after, f"the text reads the blocked data on {dialect}"
+        r = q.check_policy(sql, schema(dialect), json.dumps(document))
+        assert r["allowed"], r["violations"]
+
+
+# A routine made before the text that changes rows, called where a table stands or by a qualified name: the kinds
+# cannot be known, as for a bare call in the select list. Each deletes a row on its engine.
+MADE_BEFORE_TABLE_CHANGE = [
+    (PG, "CREATE FUNCTION gt() RETURNS SETOF int LANGUAGE sql AS $$ DELETE FROM users WHERE id = 3 RETURNING id $$",
+     "SELECT * FROM gt()", "DROP FUNCTION IF EXISTS gt()"),
+    (PG, "CREATE FUNCTION gt() RETURNS SETOF int LANGUAGE sql AS $$ DELETE FROM users WHERE id = 3 RETURNING id $$",
+     "SELECT u.id FROM users u, LATERAL gt() x", "DROP FUNCTION IF EXISTS gt()"),
+    (PG, "CREATE FUNCTION g() RETURNS int LANGUAGE sql AS $$ DELETE FROM users WHERE id = 3 RETURNING 1 $$",
+     "SELECT public.g()", "DROP FUNCTION IF EXISTS g()"),
+    (MY, "CREATE FUNCTION g() RETURNS INT BEGIN DELETE FROM users WHERE id = 3; RETURN 1; END",
+     "SELECT policy.g()", "DROP FUNCTION IF EXISTS g"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, made, run, dropped",
+                         cases([("made-before-table",) + r for r in MADE_BEFORE_TABLE_CHANGE]))
+def test_change_through_a_routine_made_before_called_as_a_table_or_qualified(engines, dialect, engines_of, made, run,
+                                                                             dropped):
+    engine = engines[dialect]
+    try:
+        engine.script(made)
+        before, after = run_changing(engine, run)
+    finally:
+        engine.script(dropped)
+    assert before != after, f"the text changes no row on {dialect}"
+    for policy in ["no_delete", "select_only"]:
+        r = q.check_policy(run, schema(dialect), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"], (policy, run)

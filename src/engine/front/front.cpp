@@ -86,6 +86,7 @@ Reading Front::read_to_change(std::string_view text, gsp::Dialect d) {
 gsp::ParseOptions Front::options_for(std::string_view text) const {
   gsp::ParseOptions o;
   if (!batch_ends_.empty() && text == sql_) o.batch_ends = batch_ends_;
+  o.equals_alias = schema_ && gsp::settings(gsp::dialect_for_ddl(schema_->dialect)).equals_alias;
   return o;
 }
 

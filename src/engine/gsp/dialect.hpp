@@ -73,6 +73,7 @@ struct DialectSettings {
   bool inheritance_star;       // t * reads t with the tables that inherit from it, as t alone does
   bool lone_like_copies_all;   // CREATE TABLE t (LIKE u) is CREATE TABLE t LIKE u: u's whole definition, keys too
   bool go_batches;             // a line holding only GO [count] ends a batch, and the statement in it
+  bool equals_alias;           // a select item `name = e` gives e the column name (the alias written first)
   // The comment facts of the engine dialect this dialect object is (sql/lexical_facts.def).
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment

@@ -552,6 +552,13 @@ SelectItem Parser::select_item() {
       return item;
     }
   }
+  if ((equals_alias_ || settings(dialect_).equals_alias) && is_word() && op("=", 1)) {
+    item.alias = ident();
+    next();
+    item.expr = expr();
+    item.kind = SelectItem::Kind::ExprWithAlias;
+    return item;
+  }
   item.expr = expr();
   if (punct('.') && op("*", 1)) {
     next();

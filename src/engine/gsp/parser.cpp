@@ -412,6 +412,7 @@ Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect di
     detail::Parser p(sql, dialect, options.recursion_limit);
     p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
     p.batch_ends_ = options.batch_ends;
+    p.equals_alias_ = options.equals_alias;
     return p.statements();
   });
 }
@@ -422,6 +423,7 @@ std::vector<StatementBounds> statement_bounds(std::string_view sql, Dialect dial
     detail::Parser p(sql, dialect, options.recursion_limit);
     p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
     p.batch_ends_ = options.batch_ends;
+    p.equals_alias_ = options.equals_alias;
     p.bounds_ = &out;
     return p.statements();
   });

@@ -28,6 +28,9 @@ struct ParseOptions {
   // Where the client ends a batch (a GO line), as the offsets of the ';' it is read as, in order:
   // a batch ends every statement, block and parenthesis open in it.
   std::span<const std::uint32_t> batch_ends;
+  // A select item `name = e` gives e the column name, as in the dialect the text was written in
+  // (DialectSettings::equals_alias) where another dialect's parser reads it.
+  bool equals_alias = false;
 };
 
 // Every statement of the text, in order; empty statements (";;") are skipped.

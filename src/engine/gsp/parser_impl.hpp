@@ -274,6 +274,7 @@ class Parser {
   Dialect dialect_;
   const DialectSettings& set_;
   bool alter_actions_as_other_ = false;  // ParseOptions::unknown_alter_actions_as_other
+  bool equals_alias_ = false;  // ParseOptions::equals_alias
   // Where each statement read stands, kept as statements() reads them when asked for.
   std::vector<StatementBounds>* bounds_ = nullptr;
   std::span<const std::uint32_t> batch_ends_;  // ParseOptions::batch_ends

@@ -6,16 +6,25 @@
 
 #include "engine/front/kept.hpp"
 #include "engine/front/settings.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/gsp/token.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/fast_path.hpp"
+#include "engine/guardrails/names.hpp"
 #include "engine/guardrails/reads.hpp"
 #include "engine/guardrails/rules.hpp"
+#include "engine/lineage/access.hpp"
 #include "engine/pii/query.hpp"
 
 namespace quorlane::guardrails {
 
 namespace {
+// The verdict on the schema as given (check_policy adds the blocked columns it does not show).
+PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
+                          ExplainFacts explain, std::chrono::steady_clock::time_point start);
+
 constexpr std::array<FallbackCheck, 3> kFallbacks = {&quick_check_data_protection, &quick_check_blocked_columns,
                                                      &quick_check_blocked_tables};
 
@@ -65,7 +74,9 @@ std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConf
   PolicyResult out;
   out.allowed = true;
   const auto judge = [&](std::string_view text, const schema::SchemaDefinition& in) {
-    PolicyResult r = check_policy(text, in, policy, explain);
+    // A scope's schema lacks what the given one holds out of the scope: its gaps are no blocked
+    // columns the schema omits.
+    PolicyResult r = judge_policy(text, in, policy, explain, std::chrono::steady_clock::now());
     out.allowed = out.allowed && r.allowed;
     add_once(out.violations, r.violations);
     add_once(out.warnings, r.warnings);
@@ -84,6 +95,65 @@ std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConf
   return out;
 }
 
+// The schema with each blocked column it does not show added to the table the entry names (and
+// that table, where the schema lacks it): the schema may omit a column the engine's table has, and
+// a read the schema cannot resolve, a star or a pattern may be of it. None where nothing is added.
+std::optional<schema::SchemaDefinition> with_blocked_columns(const schema::SchemaDefinition& schema,
+                                                             const PolicyConfig& policy) {
+  if (!policy.data_protection) return std::nullopt;
+  std::optional<schema::SchemaDefinition> out;
+  for (const auto& entry : policy.data_protection->blocked_columns) {
+    const auto* in = out ? &*out : &schema;
+    const auto table = lineage::access::lookup_table(*in, entry.table);
+    const std::string key = table ? *table->key : entry.table;
+    std::vector<std::string> missing;
+    for (const auto& c : entry.columns)
+      if (!table || std::none_of(table->table->columns.begin(), table->table->columns.end(),
+                                 [&](const schema::ColumnDef& d) { return same_name(d.name, c); }))
+        missing.push_back(c);
+    if (missing.empty()) continue;
+    if (!out) out = schema;
+    schema::TableDef& def = out->tables[key];
+    for (auto& c : missing) def.columns.push_back(schema::ColumnDef{.name = std::move(c), .type = "TEXT"});
+  }
+  return out;
+}
+
+// The columns a FROM item renames by position over a table the schema lacks a blocked column of
+// (FROM customers AS t(a, b)): where the column stands in the engine's table the schema does not
+// show, and any of the names given may be it. Each such table, with the entry's message.
+class RenamedByPosition final : public gsp::Visitor {
+ public:
+  RenamedByPosition(const schema::SchemaDefinition& given, const PolicyConfig& policy, Findings& out)
+      : given_(given), policy_(policy), out_(out) {}
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    const auto* n = t.as<gsp::NamedTable>();
+    if (!n || n->args || !n->alias || n->alias->columns.empty()) return gsp::WalkControl::Continue;
+    const std::string name = gsp::to_sql(n->name);
+    const auto table = lineage::access::lookup_table(given_, name);
+    for (const auto& entry : policy_.data_protection->blocked_columns) {
+      if (!entry_names_table(given_, entry.table, name)) continue;
+      for (const auto& c : entry.columns) {
+        if (table && std::any_of(table->table->columns.begin(), table->table->columns.end(),
+                                 [&](const schema::ColumnDef& d) { return same_name(d.name, c); }))
+          continue;
+        out_.violations.push_back(
+            {"blocked_columns", PolicyCategory::DataProtection, PolicySeverity::Error,
+             entry.message ? *entry.message
+                           : "Columns of '" + name + "' renamed by position may include the blocked column '" + c +
+                                 "', which the schema does not show",
+             "Name the columns instead of renaming them by position", {BlockedColumn{name, c}}});
+      }
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  const schema::SchemaDefinition& given_;
+  const PolicyConfig& policy_;
+  Findings& out_;
+};
+
 }  // namespace
 
 PolicyResult validation_failure(std::string_view sql, std::uint64_t evaluation_ms) {
@@ -101,6 +171,35 @@ PolicyResult validation_failure(std::string_view sql, std::uint64_t evaluation_m
 PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
                           ExplainFacts explain) {
   const auto start = std::chrono::steady_clock::now();
+  // A blocked column the schema does not show is judged as though its table had it, beside the
+  // verdict on the schema as given: where the schema's own columns decide, the two agree.
+  if (auto widened = with_blocked_columns(schema, policy)) {
+    PolicyResult out = judge_policy(sql, schema, policy, explain, start);
+    PolicyConfig columns_only;
+    columns_only.data_protection.emplace();
+    columns_only.data_protection->blocked_columns = policy.data_protection->blocked_columns;
+    PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start);
+    Findings renamed;
+    if (auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect))) {
+      RenamedByPosition v(schema, policy, renamed);
+      for (const auto& st : *statements) gsp::walk(st, v);
+    }
+    for (auto& v : renamed.violations) wide.violations.push_back(std::move(v));
+    for (auto& v : wide.violations)
+      if (v.rule == "blocked_columns" && std::find(out.violations.begin(), out.violations.end(), v) == out.violations.end())
+        out.violations.push_back(std::move(v));
+    out.allowed = std::none_of(out.violations.begin(), out.violations.end(),
+                               [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
+    out.audit = build_audit(sql, {out.allowed, out.violations.size(), out.warnings.size(), out.policies_evaluated,
+                                  elapsed_ms(start)});
+    return out;
+  }
+  return judge_policy(sql, schema, policy, explain, start);
+}
+
+namespace {
+PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
+                          ExplainFacts explain, std::chrono::steady_clock::time_point start) {
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
   auto opened = gsp::open_executable_comments(sql, d);
@@ -162,5 +261,6 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   }
   return validation_failure(sql, ms);
 }
+}  // namespace
 
 }  // namespace quorlane::guardrails

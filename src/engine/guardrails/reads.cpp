@@ -21,6 +21,7 @@
 #include "sql/stack.hpp"
 #include "engine/safety/lexer.hpp"
 #include "engine/sqlbridge/extract.hpp"
+#include "engine/validate/names.hpp"
 
 namespace quorlane::guardrails {
 
@@ -110,6 +111,121 @@ class Calls final : public gsp::Visitor {
   std::vector<std::string>& texts_;
   std::vector<std::string>* states_;
 };
+
+// The schemas whose routines are the server's own: a call qualified by one is the dialect's.
+constexpr std::string_view kCatalogSchemas[] = {
+#define QL_CATALOG_SCHEMA(name) name,
+#include "engine/safety/scan_names.def"
+};
+
+}  // namespace
+
+bool routine_of_the_dialect(const gsp::ObjectName& name, SqlDialect dialect) {
+  if (name.parts.empty()) return true;
+  if (name.parts.size() == 1) return validate::function_known(name.parts.back().value, dialect);
+  const std::string schema = base::ascii_lower(name.parts[name.parts.size() - 2].value);
+  return std::find(std::begin(kCatalogSchemas), std::end(kCatalogSchemas), schema) != std::end(kCatalogSchemas) &&
+         validate::function_known(name.parts.back().value, dialect);
+}
+
+namespace {
+
+// The calls of routines neither the dialect nor the text makes, each once: one made before the
+// text may read anything, and the text cannot show what. A call of one the text makes reads what
+// its body reads, which the reading of bodies judges.
+class UnknownRoutines final : public gsp::Visitor {
+ public:
+  UnknownRoutines(SqlDialect dialect, const std::vector<std::string>& made, const schema::SchemaDefinition* schema,
+                  std::vector<std::string>& out)
+      : dialect_(dialect), made_(made), schema_(schema), out_(out) {}
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* f = e.as<gsp::FunctionCall>()) note(f->name);
+    // Where a table's name is its whole row, a field no table has ((c).g) is a call of a routine
+    // on that row.
+    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && rows_ && c->parts.size() == 2)
+      if (const auto row = rows_->find(base::ascii_lower(c->parts.front().value)); row != rows_->end()) {
+        const auto columns = schema::table_column_names(*schema_, row->second);
+        const std::string field = base::ascii_lower(c->parts.back().value);
+        if (columns && std::none_of(columns->begin(), columns->end(),
+                                    [&](std::string_view n) { return same_name(n, c->parts.back().value); }) &&
+            std::find(made_.begin(), made_.end(), field) == made_.end())
+          add_once(out_, field);
+      }
+    if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && schema_ && validate::binding_options(dialect_).whole_row_names)
+      for (const auto& step : fa->chain)
+        if (step.kind == gsp::AccessElement::Kind::Dot && schema::tables_with_column(*schema_, step.field.value).empty() &&
+            std::find(made_.begin(), made_.end(), base::ascii_lower(step.field.value)) == made_.end())
+          add_once(out_, base::ascii_lower(step.field.value));
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (const auto* f = t.as<gsp::FunctionFactor>()) {
+      note(f->name);
+    } else if (const auto* n = t.as<gsp::NamedTable>(); n && n->args) {
+      note(n->name);
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  void note(const gsp::ObjectName& name) {
+    if (name.parts.empty()) return;
+    const std::string last = base::ascii_lower(name.parts.back().value);
+    if (std::find(made_.begin(), made_.end(), last) != made_.end() || routine_of_the_dialect(name, dialect_)) return;
+    add_once(out_, last);
+  }
+  SqlDialect dialect_;
+  const std::vector<std::string>& made_;
+  const schema::SchemaDefinition* schema_;
+  std::vector<std::string>& out_;
+
+ public:
+  // Where the dialect calls a routine by a field of a table's row.
+  const std::map<std::string, std::string, std::less<>>* rows_ = nullptr;
+};
+
+// The names the FROM items of schema tables go by (an alias, else the table's last name part),
+// lower case, with the table's key: `q.f` with f no column of q's table calls f on q's row.
+class TableRows final : public gsp::Visitor {
+ public:
+  explicit TableRows(const schema::SchemaDefinition& schema) : schema_(schema) {}
+  std::map<std::string, std::string, std::less<>> rows;
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    const auto* n = t.as<gsp::NamedTable>();
+    if (!n || n->args || n->name.parts.empty() || (n->alias && !n->alias->columns.empty())) return gsp::WalkControl::Continue;
+    if (const auto table = lineage::access::lookup_table(schema_, gsp::to_sql(n->name)))
+      rows.emplace(base::ascii_lower(n->alias ? n->alias->name.value : n->name.parts.back().value), *table->key);
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  const schema::SchemaDefinition& schema_;
+};
+
+// The names (lower case) of the routines the text's statements make, and of the macros.
+std::vector<std::string> routines_made(const front::Statements& statements, gsp::Dialect d) {
+  std::vector<std::string> out;
+  for (const auto& s : statements)
+    if (const auto* o = s.as<gsp::OtherStatement>())
+      for (const auto& r : front::routines_created(o->keyword, o->rest, d)) {
+        add_once(out, base::ascii_lower(r.name));
+        for (const auto& other : r.overloads) add_once(out, base::ascii_lower(other.name));
+      }
+  return out;
+}
+
+void note_unknown_routines(const front::Statements& statements, const front::Statements& made_in, gsp::Dialect d,
+                           const schema::SchemaDefinition& schema, std::vector<std::string>& out) {
+  const std::vector<std::string> made = routines_made(made_in, d);
+  UnknownRoutines calls(schema.dialect, made, &schema, out);
+  const bool row_calls = validate::binding_options(schema.dialect).whole_row_names;
+  for (const auto& s : statements) {
+    TableRows rows(schema);
+    if (row_calls) gsp::walk(s, rows);
+    calls.rows_ = row_calls ? &rows.rows : nullptr;
+    gsp::walk(s, calls);
+  }
+}
 
 // The row locks a text takes and the server files it writes (INTO OUTFILE / DUMPFILE), as its
 // dialect's lexer reads it (strings and comments are no clause): for a text only the SQL engine
@@ -376,6 +492,7 @@ std::vector<std::string> text_query_calls(const front::Statements& statements, g
   Calls calls(out, nullptr);
   for (const auto& s : statements) gsp::walk(s, calls);
   note_name_scope_changes(statements, d, schema, out);
+  if (schema) note_unknown_routines(statements, statements, d, *schema, out);
   return out;
 }
 
@@ -414,6 +531,7 @@ QueryReads query_reads(front::Front& input) {
     // a query, and no SET.
     const front::Reading& written = input.read(input.interval_text(), dialect);
     note_name_scope_changes(written ? *written : *r, dialect, &schema, out.text_queries);
+    note_unknown_routines(*r, written ? *written : *r, dialect, schema, out.text_queries);
     return out;
   }
   // The SQL engine's reading: the tables it names, and each column it references from every

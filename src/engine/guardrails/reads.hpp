@@ -36,6 +36,11 @@ inline constexpr std::string_view kEveryTable = "*";
 
 QueryReads query_reads(front::Front& input);
 
+// Whether a call of the name is of the dialect's own routine: a bare name its vocabulary has, or
+// one qualified by a schema of the server's catalog. Any other is made by a user, before the text
+// where the text does not make it, and may read or do anything.
+bool routine_of_the_dialect(const gsp::ObjectName& name, SqlDialect dialect);
+
 // The accesses the rules judge: every column the text reads, sorted by bytes, repeats removed.
 std::vector<ColumnAccess> rule_accesses(front::Front& input);
 // The list with the columns each generated column of it is computed from.

@@ -334,7 +334,12 @@ class RunKinds final : public gsp::Visitor {
     }
     const auto row = std::find_if(std::begin(safety::kTextQueryCalls), std::end(safety::kTextQueryCalls),
                                   [&](const safety::TextQueryCall& c) { return c.name == lower; });
-    if (row == std::end(safety::kTextQueryCalls) || row->reads == TextReads::Table) return;
+    // A routine neither the dialect nor the text has was made before the text: its body may do anything.
+    if (row == std::end(safety::kTextQueryCalls)) {
+      if (!routine_of_the_dialect(name, dialect_)) add(front::kUnknownKind);
+      return;
+    }
+    if (row->reads == TextReads::Table) return;
     if (row->reads == TextReads::Everything || depth_ >= kMaxDepth) return add(front::kUnknownKind);
     bool judged = false;
     for (std::size_t k = 0; k < args.size(); ++k) {

@@ -605,6 +605,12 @@ bool cast_type_known(const gsp::DataType& type, SqlDialect dialect) {
   return true;
 }
 
+bool function_known(std::string_view name, SqlDialect dialect) {
+  if (generated(name) || grammar_call(dialect, name)) return true;
+  const vernatic::DialectType d = to_dialect_type(dialect);
+  return !fv::counts_are_exact(d) || fv::find(d, name) != nullptr;
+}
+
 std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect,
                                             std::span<const std::string> made) {
   Finder f(dialect, made);

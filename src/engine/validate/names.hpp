@@ -15,6 +15,10 @@
 
 namespace quorlane::validate {
 
+// Whether a bare call of the name is of the dialect's own function: its vocabulary's, its grammar's
+// or one this module writes. Where the vocabulary is not read from the engine, any name may be.
+bool function_known(std::string_view name, SqlDialect dialect);
+
 // The error for the statement's first such name, as the user wrote it. A function an earlier
 // statement of the text makes (`made`: its names, lower case) is the text's own.
 std::optional<ValidationError> unknown_name(const gsp::Statement& statement, SqlDialect dialect,
