@@ -15,6 +15,8 @@
 
 namespace quorlane::lineage {
 
+struct QueryContext;
+
 // How a dialect changes the builder. Every difference is one of these.
 struct DialectRules {
   bool fold = false;         // names and keys are upper-cased (the dialect folds unquoted names up)
@@ -90,6 +92,8 @@ struct Env {
   bool values_only = false;
   Memo* memo = nullptr;
   const NameSet* cte_names = nullptr;  // the main query's CTEs, when there is one
+  // The main query's context, when there is one: a block inside it reads the relations it names.
+  const QueryContext* ctx = nullptr;
 
   bool fold() const { return rules.fold; }
   std::string key(std::string_view table, std::string_view column) const {

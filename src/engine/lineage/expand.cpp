@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
+#include "engine/gsp/walk.hpp"
 #include "engine/lineage/relations.hpp"
-
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/scope.hpp"
 #include "engine/lineage/trace.hpp"
@@ -535,6 +535,96 @@ std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s
   const std::set<std::string> excluded = wildcard_excluded_names({&star, 1}, env.fold());
   std::erase_if(*all, [&](const WildcardColumn& c) { return excluded.count(c.name) > 0; });
   return all;
+}
+
+bool contains_subquery(const gsp::Expr& e) {
+  struct Finder : gsp::Visitor {
+    gsp::WalkControl enter_query(const gsp::Query&) override { return gsp::WalkControl::Stop; }
+  } finder;
+  return !gsp::walk(e, finder);
+}
+
+std::vector<const WildcardColumn*> merged_read(const gsp::Expr& e, const std::vector<WildcardColumn>& merged) {
+  std::vector<const WildcardColumn*> read;
+  for (const ColumnRef& ref : column_refs(e, RefMode::All)) {
+    if (ref.qualifier) continue;
+    for (const WildcardColumn& m : merged)
+      if (lower(m.name) == lower(ref.name)) read.push_back(&m);
+  }
+  return read;
+}
+
+void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
+                     const std::vector<WildcardColumn>& merged) {
+  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+    const auto m = ref.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
+      return lower(c.name) == lower(ref.name);
+    });
+    if (m != merged.end()) {
+      for (const std::string& key : m->sources) own.insert(comparable_key(key));
+      continue;
+    }
+    for (const std::string& key : resolve_ref_sources(ref, aliases, env)) own.insert(comparable_key(key));
+  }
+}
+
+void narrow_to_merged(SourceSet& sources, const std::vector<const WildcardColumn*>& read,
+                      const std::set<std::string>& own) {
+  std::set<std::string> hidden, names;
+  for (const WildcardColumn* m : read) {
+    for (const std::string& k : m->unshown) hidden.insert(comparable_key(k));
+    names.insert(lower(m->name));
+  }
+  std::erase_if(sources, [&](const std::string& k) {
+    const std::string c = comparable_key(k);
+    if (own.count(c)) return false;
+    return hidden.count(c) > 0 || (source_table_part(k) && names.count(lower(unquote_identifier(last_part(k)))));
+  });
+  // What the names were resolved to may be the other side alone (an aggregate under RIGHT), so the
+  // merged column's own sources are the item's whatever was left.
+  for (const WildcardColumn* m : read) sources.insert(m->sources.begin(), m->sources.end());
+}
+
+void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env,
+                         std::vector<std::pair<std::string, SourceSet*>> outputs) {
+  if (!env.ctx) return;
+  const std::vector<WildcardColumn> merged = merged_columns(s, *env.ctx, env);
+  if (merged.empty()) return;
+  std::map<std::string, std::size_t> named;  // how many items give an output of the name
+  for (std::size_t i = 0; i < s.projection.size(); ++i)
+    if (!is_wildcard(s.projection[i]))
+      if (std::optional<std::string> name = select_item_name(s.projection[i], i, env.fold())) ++named[lower(*name)];
+  const auto output = [&](std::string_view name) -> SourceSet* {
+    for (auto& [n, sources] : outputs)
+      if (lower(n) == lower(name)) return sources;
+    return nullptr;
+  };
+  for (std::size_t i = 0; i < s.projection.size(); ++i) {
+    const gsp::SelectItem& item = s.projection[i];
+    if (item.kind == gsp::SelectItem::Kind::Wildcard) {
+      for (const WildcardColumn& m : merged) {
+        if (named.count(lower(m.name))) continue;
+        std::set<std::string> own;
+        for (const std::string& k : m.sources) own.insert(comparable_key(k));
+        if (SourceSet* sources = output(fold_name(m.name, env.fold()))) narrow_to_merged(*sources, {&m}, own);
+      }
+      continue;
+    }
+    if (is_wildcard(item) || contains_subquery(item.expr)) continue;
+    const std::optional<std::string> name = select_item_name(item, i, env.fold());
+    if (!name || named[lower(*name)] != 1) continue;
+    const std::vector<const WildcardColumn*> read = merged_read(item.expr, merged);
+    if (read.empty()) continue;
+    std::set<std::string> own;
+    add_own_sources(item, aliases, env, own, merged);
+    if (SourceSet* sources = output(*name)) narrow_to_merged(*sources, read, own);
+  }
+}
+
+void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env, ColumnMap& target) {
+  std::vector<std::pair<std::string, SourceSet*>> outputs;
+  for (auto& [name, sources] : target) outputs.emplace_back(name, &sources);
+  merged_block_values(s, aliases, env, std::move(outputs));
 }
 
 }  // namespace quorlane::lineage

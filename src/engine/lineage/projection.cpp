@@ -61,14 +61,6 @@ std::optional<std::string> later_item_key(const gsp::SelectItem& item, const std
   return fold_name(*q, fold) + "." + name;
 }
 
-// A source key as its parts compare: quotes dropped, letters lowered.
-std::string comparable_key(std::string_view key) {
-  std::string out;
-  for (char c : key)
-    if (c != '"') out.push_back(base::ascii_lower(c));
-  return out;
-}
-
 // Whether the key `s` of the map is the key `own` resolved from an item, or that key under a
 // caller's default database and schema; never a table of another schema that ends in its name.
 bool same_source(const std::string& s, const std::string& own, const LineageOptions& options) {
@@ -321,10 +313,6 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
 
 // The output an item's name stands for once a target's column list took its place (defined below).
 std::optional<std::string> target_of_item(const QueryContext& ctx, std::optional<std::string> name);
-// What an item's references read, an unqualified name of a merged column what that column reads
-// (defined below).
-void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
-                     const std::vector<WildcardColumn>& merged);
 
 }  // namespace
 
@@ -537,12 +525,6 @@ void lateral_correlations(Build& b) {
 namespace {
 
 // Whether a query stands anywhere inside the expression.
-bool contains_subquery(const gsp::Expr& e) {
-  struct Finder : gsp::Visitor {
-    gsp::WalkControl enter_query(const gsp::Query&) override { return gsp::WalkControl::Stop; }
-  } finder;
-  return !gsp::walk(e, finder);
-}
 
 }  // namespace
 
@@ -561,21 +543,7 @@ void merged_column_values(Build& b) {
   if (merged.empty()) return;
   const auto narrow = [&](const std::string& output, const std::vector<const WildcardColumn*>& read,
                           const std::set<std::string>& own) {
-    SourceSet* sources = b.column_dict.find(output);
-    if (!sources) return;
-    std::set<std::string> hidden, names;
-    for (const WildcardColumn* m : read) {
-      for (const std::string& k : m->unshown) hidden.insert(comparable_key(k));
-      names.insert(lower(m->name));
-    }
-    std::erase_if(*sources, [&](const std::string& k) {
-      const std::string c = comparable_key(k);
-      if (own.count(c)) return false;
-      return hidden.count(c) > 0 || (source_table_part(k) && names.count(lower(unquote_identifier(last_part(k)))));
-    });
-    // What the earlier phases resolved the bare name to may be the other side alone (an aggregate
-    // under RIGHT), so the merged column's own sources are the item's whatever was left.
-    for (const WildcardColumn* m : read) sources->insert(m->sources.begin(), m->sources.end());
+    if (SourceSet* sources = b.column_dict.find(output)) narrow_to_merged(*sources, read, own);
   };
   const auto items = ctx.projection();
   std::map<std::string, std::size_t> named;  // how many items give an output of the name
@@ -598,12 +566,7 @@ void merged_column_values(Build& b) {
     if (is_wildcard(item) || contains_subquery(item.expr)) continue;
     std::optional<std::string> name = select_item_name(item, i, b.fold());
     if (!name || named[lower(*name)] != 1) continue;
-    std::vector<const WildcardColumn*> read;
-    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
-      if (ref.qualifier) continue;
-      for (const WildcardColumn& m : merged)
-        if (lower(m.name) == lower(ref.name)) read.push_back(&m);
-    }
+    const std::vector<const WildcardColumn*> read = merged_read(item.expr, merged);
     if (read.empty()) continue;
     std::set<std::string> own;
     add_own_sources(item, ctx.alias_map, env, own, merged);
@@ -1259,21 +1222,6 @@ struct Place {
   std::set<std::string> own;
 };
 
-// `merged`: the columns a USING or NATURAL join merges, each reading both sides; an unqualified
-// name of one reads what the merged column does.
-void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
-                     const std::vector<WildcardColumn>& merged) {
-  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
-    const auto m = ref.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
-      return lower(c.name) == lower(ref.name);
-    });
-    if (m != merged.end()) {
-      for (const std::string& key : m->sources) own.insert(comparable_key(key));
-      continue;
-    }
-    for (const std::string& key : resolve_ref_sources(ref, aliases, env)) own.insert(comparable_key(key));
-  }
-}
 
 
 

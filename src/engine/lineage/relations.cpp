@@ -1,6 +1,7 @@
 #include "engine/lineage/relations.hpp"
 
 #include "engine/gsp/printer.hpp"
+#include "engine/lineage/expand.hpp"
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/operands.hpp"
 #include "engine/lineage/refs.hpp"
@@ -207,6 +208,9 @@ OutputColumns select_output_columns(const gsp::Select& s, Env& env, unsigned dep
     if (!name || *name == "*" || (name->size() >= 2 && name->ends_with(".*"))) continue;
     out.push_back(OutputColumn{std::move(*name), resolve_refs(item.expr, aliases, env)});
   }
+  std::vector<std::pair<std::string, SourceSet*>> outputs;
+  for (OutputColumn& c : out) outputs.emplace_back(c.name, &c.sources);
+  merged_block_values(s, aliases, env, std::move(outputs));
   return out;
 }
 
@@ -292,6 +296,7 @@ void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target, std:
       if (std::optional<std::map<std::string, SourceSet>> fields = record_fields(item.expr, aliases, env))
         env.memo->fields[unquoted_lower(relation)][unquoted_lower(*name)] = std::move(*fields);
     }
+    merged_block_values(*s, aliases, env, target);
     return;
   }
   if (!b.as<gsp::SetOperation>()) return;
