@@ -702,6 +702,62 @@ def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratc
     assert {o: sorted(v) for o, v in moves.items()} == expected
 
 
+# The same merged columns read inside a block of the query: a WITH query, a derived table, a branch of a set
+# operation, a scalar subquery. Each level reads them by the rule the top level does.
+MERGED_JOINS = {"postgres": ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"),
+                "duckdb": ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"),
+                "sqlite": ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"), "mysql": ("JOIN", "LEFT JOIN", "RIGHT JOIN")}
+# (item, output, FROM clause, what the output reads by join)
+MERGED_BLOCKS = [
+    ("a", "a", "t {join} u USING (a)", {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"],
+                                        "FULL JOIN": ["t.a", "u.a"]}),
+    ("a", "a", "t {join} (SELECT a, z FROM u) d USING (a)",
+     {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
+    ("a", "a", "(SELECT a, b FROM t) d {join} u USING (a)",
+     {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
+    ("a * 10 AS k", "k", "t {join} u USING (a)", {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"],
+                                                  "FULL JOIN": ["t.a", "u.a"]}),
+    ("a", "a", "t NATURAL {join} (SELECT a, z FROM u) d",
+     {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
+]
+MERGED_LEVELS = {
+    "a-cte": "WITH c AS (SELECT {item} FROM {source}) SELECT {out} FROM c",
+    "a-derived-table": "SELECT e.{out} FROM (SELECT {item} FROM {source}) e",
+    "a-star-of-a-cte": "WITH c AS (SELECT * FROM {source}) SELECT {out} FROM c",
+    "a-union-branch": "SELECT 0 AS {out} UNION ALL SELECT {item} FROM {source}",
+    "a-scalar-subquery": "SELECT (SELECT max({out}) FROM (SELECT {item} FROM {source}) e) AS {out}",
+    "a-scalar-subquery-of-the-join": "SELECT (SELECT max(a) FROM {source}) AS {out}",
+}
+# With a schema an aggregating scalar subquery over such a block reads the block's joins as the conditions that pick
+# its rows: a derived side's other columns and the side an outer join hides come back.
+SCALAR_OVER_A_BLOCK = "an aggregating subquery reads a derived table's join of merged columns as its filter"
+
+
+def merged_level_cases():
+    for dialect, joins in MERGED_JOINS.items():
+        for level, wrap in MERGED_LEVELS.items():
+            for item, out, source, reads in MERGED_BLOCKS:
+                if level == "a-star-of-a-cte" and out != "a" or level.endswith("of-the-join") and out != "a":
+                    continue
+                for join in joins:
+                    for with_schema in (True, False):
+                        if not with_schema and (level == "a-star-of-a-cte" or "NATURAL" in source):
+                            continue  # a star's or a NATURAL join's columns are not known without one
+                        sql = wrap.format(item=item, out=out, source=source.format(join=join))
+                        waits = level == "a-scalar-subquery" and with_schema and (
+                            "(SELECT" in source or join == "RIGHT JOIN")
+                        marks = [pytest.mark.xfail(strict=True, reason=SCALAR_OVER_A_BLOCK)] if waits else []
+                        yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema, marks=marks,
+                                           id=f"{dialect}-{level}-{sql}-{'schema' if with_schema else 'no-schema'}")
+
+
+@pytest.mark.parametrize("dialect, sql, expected, with_schema", list(merged_level_cases()))
+def test_a_merged_column_inside_a_block_reads_what_the_engine_reads(scratch_engine, dialect, sql, expected,
+                                                                     with_schema):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
+                                                                          with_schema)
+
+
 @pytest.mark.parametrize("sql, kept, expected", FILTERS, ids=[f"filtering-side-{i}" for i in range(len(FILTERS))])
 def test_a_side_that_only_filters_gives_no_value(postgres_engine, sql, kept, expected):
     """Whatever a column only the filtering side reads becomes, every value the query shows is one the query

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -81,6 +82,9 @@ struct Memo {
   // tables whose values are records of known fields (a relation's whole row, a struct of named
   // fields); lower case.
   std::map<std::string, std::map<std::string, std::map<std::string, SourceSet>>> fields;
+  // Relation -> column -> the sources a merged column's reading took from that column of a WITH
+  // query or derived table (comparable form): another reading of the column does not bring them back.
+  std::map<std::string, std::map<std::string, std::set<std::string>>> merged_hidden;
 };
 
 struct Env {

@@ -554,22 +554,29 @@ std::vector<const WildcardColumn*> merged_read(const gsp::Expr& e, const std::ve
   return read;
 }
 
-void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
-                     const std::vector<WildcardColumn>& merged) {
-  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+void merged_aware_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env,
+                          const std::vector<WildcardColumn>& merged, SourceSet& out) {
+  for (const ColumnRef& ref : column_refs(e, RefMode::All)) {
     const auto m = ref.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
       return lower(c.name) == lower(ref.name);
     });
     if (m != merged.end()) {
-      for (const std::string& key : m->sources) own.insert(comparable_key(key));
+      out.insert(m->sources.begin(), m->sources.end());
       continue;
     }
-    for (const std::string& key : resolve_ref_sources(ref, aliases, env)) own.insert(comparable_key(key));
+    for (std::string& key : resolve_ref_sources(ref, aliases, env)) out.insert(std::move(key));
   }
 }
 
-void narrow_to_merged(SourceSet& sources, const std::vector<const WildcardColumn*>& read,
-                      const std::set<std::string>& own) {
+void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
+                     const std::vector<WildcardColumn>& merged) {
+  SourceSet read;
+  merged_aware_sources(item.expr, aliases, env, merged, read);
+  for (const std::string& key : read) own.insert(comparable_key(key));
+}
+
+std::set<std::string> narrow_to_merged(SourceSet& sources, const std::vector<const WildcardColumn*>& read,
+                                       const std::set<std::string>& own) {
   std::set<std::string> hidden, names;
   for (const WildcardColumn* m : read) {
     for (const std::string& k : m->unshown) hidden.insert(comparable_key(k));
@@ -578,15 +585,21 @@ void narrow_to_merged(SourceSet& sources, const std::vector<const WildcardColumn
   std::erase_if(sources, [&](const std::string& k) {
     const std::string c = comparable_key(k);
     if (own.count(c)) return false;
-    return hidden.count(c) > 0 || (source_table_part(k) && names.count(lower(unquote_identifier(last_part(k)))));
+    if (hidden.count(c) || (source_table_part(k) && names.count(lower(unquote_identifier(last_part(k)))))) {
+      hidden.insert(c);
+      return true;
+    }
+    return false;
   });
   // What the names were resolved to may be the other side alone (an aggregate under RIGHT), so the
   // merged column's own sources are the item's whatever was left.
   for (const WildcardColumn* m : read) sources.insert(m->sources.begin(), m->sources.end());
+  std::erase_if(hidden, [&](const std::string& c) { return own.count(c) > 0; });
+  return hidden;
 }
 
 void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env,
-                         std::vector<std::pair<std::string, SourceSet*>> outputs) {
+                         std::vector<std::pair<std::string, SourceSet*>> outputs, std::string_view relation) {
   if (!env.ctx) return;
   const std::vector<WildcardColumn> merged = merged_columns(s, *env.ctx, env);
   if (merged.empty()) return;
@@ -599,6 +612,10 @@ void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const En
       if (lower(n) == lower(name)) return sources;
     return nullptr;
   };
+  const auto hide = [&](std::string_view column, std::set<std::string> hidden) {
+    if (relation.empty() || !env.memo || hidden.empty()) return;
+    env.memo->merged_hidden[unquoted_lower(relation)][unquoted_lower(column)].merge(hidden);
+  };
   for (std::size_t i = 0; i < s.projection.size(); ++i) {
     const gsp::SelectItem& item = s.projection[i];
     if (item.kind == gsp::SelectItem::Kind::Wildcard) {
@@ -606,7 +623,8 @@ void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const En
         if (named.count(lower(m.name))) continue;
         std::set<std::string> own;
         for (const std::string& k : m.sources) own.insert(comparable_key(k));
-        if (SourceSet* sources = output(fold_name(m.name, env.fold()))) narrow_to_merged(*sources, {&m}, own);
+        const std::string out = fold_name(m.name, env.fold());
+        if (SourceSet* sources = output(out)) hide(out, narrow_to_merged(*sources, {&m}, own));
       }
       continue;
     }
@@ -617,14 +635,15 @@ void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const En
     if (read.empty()) continue;
     std::set<std::string> own;
     add_own_sources(item, aliases, env, own, merged);
-    if (SourceSet* sources = output(*name)) narrow_to_merged(*sources, read, own);
+    if (SourceSet* sources = output(*name)) hide(*name, narrow_to_merged(*sources, read, own));
   }
 }
 
-void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env, ColumnMap& target) {
+void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env, ColumnMap& target,
+                         std::string_view relation) {
   std::vector<std::pair<std::string, SourceSet*>> outputs;
   for (auto& [name, sources] : target) outputs.emplace_back(name, &sources);
-  merged_block_values(s, aliases, env, std::move(outputs));
+  merged_block_values(s, aliases, env, std::move(outputs), relation);
 }
 
 }  // namespace quorlane::lineage

@@ -343,8 +343,18 @@ void projection_lineage(Build& b) {
         collect_projection_refs(body, refs);
       const std::optional<std::vector<WildcardColumn>> shown = derived_scope(body, ctx, env);
       const MadeColumns made = made_columns(body);
+      const gsp::Select* block = body.as<gsp::Select>();
+      const std::vector<WildcardColumn> merged = block ? merged_columns(*block, ctx, env) : std::vector<WildcardColumn>{};
       ColumnRefs scratch;
       for (const ColumnRef& r : refs) {
+        // An unqualified name of a column its joins merge reads what that column reads.
+        const auto m = r.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
+          return lower(c.name) == lower(r.name);
+        });
+        if (m != merged.end()) {
+          sources.insert(m->sources.begin(), m->sources.end());
+          continue;
+        }
         if (shown && read_shown(r, *shown, sources)) continue;
         // A column of a relation the subquery makes reads what that relation's expressions read,
         // in the subquery's scope or the enclosing row's.
@@ -533,12 +543,78 @@ namespace {
 // that reads it unqualified (or a star that shows it) reads neither the other side's column nor a
 // column of the name that a relation behind a side holds but does not show under it, unless the
 // output names that column itself.
+namespace {
+
+// A column of a WITH query or derived table whose reading of a merged column took sources away
+// reads so here too: an output reading it takes none of those back, unless another of its
+// references reads one.
+void merged_through_relations(Build& b, const QueryContext& ctx, const Env& env) {
+  if (b.memo.merged_hidden.empty()) return;
+  const auto items = ctx.projection();
+  std::map<std::string, std::size_t> named;  // how many items give an output of the name
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!is_wildcard(items[i]))
+      if (std::optional<std::string> name = select_item_name(items[i], i, b.fold())) ++named[lower(*name)];
+  const auto relation_of = [&](const ColumnRef& ref) -> std::optional<std::string> {
+    const auto name_of = [](const std::string& alias, const std::string& relation) {
+      return relation == kSubquery ? alias : relation;
+    };
+    if (ref.qualifier) {
+      const std::string* alias = ctx.alias_map.key(Fold::Unquoted, *ref.qualifier);
+      if (!alias) return std::nullopt;
+      return name_of(*alias, *ctx.alias_map.find(*alias));
+    }
+    std::optional<std::string> only;
+    for (const auto& [alias, relation] : ctx.alias_map) {
+      const std::string name = name_of(alias, relation);
+      const ColumnMap* map = find_relation_columns(b.subquery_lineage, name);
+      const bool holds = map ? find_column(*map, ref.name) != nullptr : b.schema.has_column(relation, ref.name);
+      if (!holds) continue;
+      if (only) return std::nullopt;  // two relations show the name
+      only = name;
+    }
+    return only;
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
+    if (is_wildcard(item) || contains_subquery(item.expr)) continue;
+    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    if (!name || named[lower(*name)] != 1) continue;
+    std::set<std::string> hidden, own;
+    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+      const std::optional<std::string> relation = relation_of(ref);
+      const ColumnMap* map = relation ? find_relation_columns(b.subquery_lineage, *relation) : nullptr;
+      const SourceSet* read = map ? find_column(*map, ref.name) : nullptr;
+      if (read) {
+        for (const std::string& k : *read) own.insert(comparable_key(k));
+        const auto r = b.memo.merged_hidden.find(unquoted_lower(*relation));
+        if (r == b.memo.merged_hidden.end()) continue;
+        const auto c = r->second.find(unquoted_lower(ref.name));
+        if (c != r->second.end()) hidden.insert(c->second.begin(), c->second.end());
+        continue;
+      }
+      for (const std::string& k : resolve_ref_sources(ref, ctx.alias_map, env)) own.insert(comparable_key(k));
+    }
+    if (hidden.empty()) continue;
+    const std::optional<std::string> output = target_of_item(ctx, name);
+    SourceSet* sources = output ? b.column_dict.find(*output) : nullptr;
+    if (!sources) continue;
+    std::erase_if(*sources, [&](const std::string& k) {
+      const std::string c = comparable_key(k);
+      return hidden.count(c) > 0 && !own.count(c);
+    });
+  }
+}
+
+}  // namespace
+
 void merged_column_values(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
   const gsp::Select* s = ctx.body().as<gsp::Select>();
   if (!s) return;
   const Env env = b.env();
+  merged_through_relations(b, ctx, env);
   const std::vector<WildcardColumn> merged = merged_columns(*s, ctx, env);
   if (merged.empty()) return;
   const auto narrow = [&](const std::string& output, const std::vector<const WildcardColumn*>& read,
@@ -620,11 +696,14 @@ struct BlockPlace {
   std::optional<std::string> qualifier;
   SourceSet sources;
   bool whole = true;  // a column or a literal, which reads no more than `sources`
+  // What the sides a merged column it reads hides read: never its place's, unless a branch reads it.
+  SourceSet hidden;
 };
 
 std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const AliasMap& aliases,
                                                     const QueryContext& ctx, const Env& env) {
   std::vector<BlockPlace> out;
+  const std::vector<WildcardColumn> merged = merged_columns(s, ctx, env);
   for (std::size_t i = 0; i < s.projection.size(); ++i) {
     const gsp::SelectItem& item = s.projection[i];
     if (is_wildcard(item)) {
@@ -640,8 +719,8 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
     if (!name) return std::nullopt;
     BlockPlace p{std::move(*name), single_qualifier(item), {},
                  is_column_identifier(item.expr) || item.expr.as<gsp::Value>() != nullptr};
-    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
-      for (std::string& key : resolve_ref_sources(ref, aliases, env)) p.sources.insert(std::move(key));
+    merged_aware_sources(item.expr, aliases, env, merged, p.sources);
+    for (const WildcardColumn* m : merged_read(item.expr, merged)) p.hidden.insert(m->unshown.begin(), m->unshown.end());
     out.push_back(std::move(p));
   }
   return out;
@@ -1093,6 +1172,9 @@ void merge_set_operation_branches(Build& b) {
       }
       for (const std::vector<BlockPlace>& branch : *branches)
         entry.insert(branch[i].sources.begin(), branch[i].sources.end());
+      const std::set<std::string>& reads = placed[first[i].name].first;
+      for (const std::vector<BlockPlace>& branch : *branches)
+        std::erase_if(entry, [&](const std::string& k) { return branch[i].hidden.count(k) && !reads.count(k); });
     }
     return;
   }

@@ -296,7 +296,7 @@ void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target, std:
       if (std::optional<std::map<std::string, SourceSet>> fields = record_fields(item.expr, aliases, env))
         env.memo->fields[unquoted_lower(relation)][unquoted_lower(*name)] = std::move(*fields);
     }
-    merged_block_values(*s, aliases, env, target);
+    merged_block_values(*s, aliases, env, target, relation);
     return;
   }
   if (!b.as<gsp::SetOperation>()) return;
