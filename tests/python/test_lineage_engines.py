@@ -720,6 +720,13 @@ MERGED_BLOCKS = [
     ("a", "a", "t NATURAL {join} (SELECT a, z FROM u) d",
      {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
 ]
+# A side that is a VALUES list reads nothing: where the join keeps its rows the merged column reads nothing of the
+# other side either. (Engines that name a VALUES list's columns in its alias; read at the top level too.)
+MERGED_VALUES = ("postgres", "duckdb")
+MERGED_BLOCKS_OF_VALUES = [
+    ("a", "a", "(VALUES (1), (4)) v(a) {join} u USING (a)",
+     {"JOIN": ["u.a"], "LEFT JOIN": [], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["u.a"]}),
+]
 MERGED_LEVELS = {
     "a-cte": "WITH c AS (SELECT {item} FROM {source}) SELECT {out} FROM c",
     "a-derived-table": "SELECT e.{out} FROM (SELECT {item} FROM {source}) e",
@@ -735,8 +742,12 @@ SCALAR_OVER_A_BLOCK = "an aggregating subquery reads a derived table's join of m
 
 def merged_level_cases():
     for dialect, joins in MERGED_JOINS.items():
-        for level, wrap in MERGED_LEVELS.items():
-            for item, out, source, reads in MERGED_BLOCKS:
+        levels = {"the-top-level": "SELECT {item} FROM {source}", **MERGED_LEVELS}
+        for level, wrap in levels.items():
+            blocks = [] if level == "the-top-level" else MERGED_BLOCKS
+            if dialect in MERGED_VALUES and not level.startswith("a-star") and not level.endswith("of-the-join"):
+                blocks = blocks + MERGED_BLOCKS_OF_VALUES
+            for item, out, source, reads in blocks:
                 if level == "a-star-of-a-cte" and out != "a" or level.endswith("of-the-join") and out != "a":
                     continue
                 for join in joins:
@@ -745,7 +756,7 @@ def merged_level_cases():
                             continue  # a star's or a NATURAL join's columns are not known without one
                         sql = wrap.format(item=item, out=out, source=source.format(join=join))
                         waits = level == "a-scalar-subquery" and with_schema and (
-                            "(SELECT" in source or join == "RIGHT JOIN")
+                            "(SELECT" in source or join == ("LEFT JOIN" if "(VALUES" in source else "RIGHT JOIN"))
                         marks = [pytest.mark.xfail(strict=True, reason=SCALAR_OVER_A_BLOCK)] if waits else []
                         yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema, marks=marks,
                                            id=f"{dialect}-{level}-{sql}-{'schema' if with_schema else 'no-schema'}")

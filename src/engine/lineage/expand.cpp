@@ -325,6 +325,17 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
     found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s, {}, true}); });
     return out;
   }
+  // A VALUES list of values that read no column: the columns its alias names, each reading nothing.
+  if (const auto* values = unwrap(definition->body).as<gsp::Values>()) {
+    if (listed.empty() || values->rows.empty()) return std::nullopt;
+    for (const std::vector<gsp::Expr>& row : values->rows) {
+      if (row.size() != listed.size()) return std::nullopt;
+      for (const gsp::Expr& e : row)
+        if (!column_refs(e, RefMode::All).empty() || contains_subquery(e)) return std::nullopt;
+    }
+    for (const gsp::Ident* name : listed) out.push_back({fold_name(name->value, env.fold()), qualifier, {}, {}, false});
+    return out;
+  }
   // Through the definition, which names every column in its place (one reading no column too);
   // what each reads from the relation's own map where it has one.
   const std::optional<std::vector<std::string>> names = defined_names(*definition, listed, env.fold());
