@@ -631,6 +631,13 @@ ELSEWHERE_SOURCES = [
     # Without a schema a field of a table's whole row is the table's column of the name.
     *[(d, "SELECT (y).a, (y).b + 1 AS k, (u).z FROM t y, u", {"a": ["t.a"], "k": ["t.b"], "z": ["u.z"]}, False)
       for d in ("postgres", "duckdb")],
+    # So too through a WITH query's or derived table's column that is such a row: never a column named after the table.
+    *[(d, sql, expected, False) for d in ("postgres", "duckdb") for sql, expected in [
+        ("SELECT (s.d).b FROM (SELECT t AS d FROM t) s", {"b": ["t.b"]}),
+        ("SELECT (s.d).z FROM (SELECT u AS d FROM u) s", {"z": ["u.z"]}),
+        ("WITH c AS (SELECT u AS r FROM u) SELECT (r).z FROM c", {"z": ["u.z"]}),
+        ("WITH c AS (SELECT y AS r FROM t y) SELECT (c.r).b FROM c", {"b": ["t.b"]}),
+    ]],
     # A field of a struct of named fields reads that field's expression alone.
     ("duckdb", "SELECT (s).r FROM (SELECT {'p': a, 'r': b} AS s FROM t) d", {"r": ["t.b"]}),
     ("duckdb", "WITH c AS (SELECT {'p': t.a + u.z, 'r': b} AS s FROM t, u) SELECT (c.s).p FROM c", {"p": ["t.a", "u.z"]}),

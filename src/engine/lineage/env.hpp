@@ -85,6 +85,9 @@ struct Memo {
   // Relation -> column -> the sources a merged column's reading took from that column of a WITH
   // query or derived table (comparable form): another reading of the column does not bring them back.
   std::map<std::string, std::map<std::string, std::set<std::string>>> merged_hidden;
+  // Relation -> column -> the table whose whole row the column is, where the schema does not know
+  // that table's columns (lower case): a field of the column is that table's column of the name.
+  std::map<std::string, std::map<std::string, std::string>> rows_of_unknown_tables;
 };
 
 struct Env {
