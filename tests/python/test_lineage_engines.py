@@ -631,6 +631,13 @@ ELSEWHERE_SOURCES = [
     # Without a schema a field of a table's whole row is the table's column of the name.
     *[(d, "SELECT (y).a, (y).b + 1 AS k, (u).z FROM t y, u", {"a": ["t.a"], "k": ["t.b"], "z": ["u.z"]}, False)
       for d in ("postgres", "duckdb")],
+    # So too through a WITH query's or derived table's column that is such a row: never a column named after the table.
+    *[(d, sql, expected, False) for d in ("postgres", "duckdb") for sql, expected in [
+        ("SELECT (s.d).b FROM (SELECT t AS d FROM t) s", {"b": ["t.b"]}),
+        ("SELECT (s.d).z FROM (SELECT u AS d FROM u) s", {"z": ["u.z"]}),
+        ("WITH c AS (SELECT u AS r FROM u) SELECT (r).z FROM c", {"z": ["u.z"]}),
+        ("WITH c AS (SELECT y AS r FROM t y) SELECT (c.r).b FROM c", {"b": ["t.b"]}),
+    ]],
     # A field of a struct of named fields reads that field's expression alone.
     ("duckdb", "SELECT (s).r FROM (SELECT {'p': a, 'r': b} AS s FROM t) d", {"r": ["t.b"]}),
     ("duckdb", "WITH c AS (SELECT {'p': t.a + u.z, 'r': b} AS s FROM t, u) SELECT (c.s).p FROM c", {"p": ["t.a", "u.z"]}),
@@ -700,6 +707,73 @@ def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratc
     got = {o: sorted(k.replace('"', "") for k in v) for o, v in r["column_dict"].items()}
     assert got == expected
     assert {o: sorted(v) for o, v in moves.items()} == expected
+
+
+# The same merged columns read inside a block of the query: a WITH query, a derived table, a branch of a set
+# operation, a scalar subquery. Each level reads them by the rule the top level does.
+MERGED_JOINS = {"postgres": ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"),
+                "duckdb": ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"),
+                "sqlite": ("JOIN", "LEFT JOIN", "RIGHT JOIN", "FULL JOIN"), "mysql": ("JOIN", "LEFT JOIN", "RIGHT JOIN")}
+# (item, output, FROM clause, what the output reads by join)
+MERGED_BLOCKS = [
+    ("a", "a", "t {join} u USING (a)", {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"],
+                                        "FULL JOIN": ["t.a", "u.a"]}),
+    ("a", "a", "t {join} (SELECT a, z FROM u) d USING (a)",
+     {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
+    ("a", "a", "(SELECT a, b FROM t) d {join} u USING (a)",
+     {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
+    ("a * 10 AS k", "k", "t {join} u USING (a)", {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"],
+                                                  "FULL JOIN": ["t.a", "u.a"]}),
+    ("a", "a", "t NATURAL {join} (SELECT a, z FROM u) d",
+     {"JOIN": ["t.a", "u.a"], "LEFT JOIN": ["t.a"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.a", "u.a"]}),
+]
+# A side that is a VALUES list reads nothing: where the join keeps its rows the merged column reads nothing of the
+# other side either. (Engines that name a VALUES list's columns in its alias; read at the top level too.)
+MERGED_VALUES = ("postgres", "duckdb")
+MERGED_BLOCKS_OF_VALUES = [
+    ("a", "a", "(VALUES (1), (4)) v(a) {join} u USING (a)",
+     {"JOIN": ["u.a"], "LEFT JOIN": [], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["u.a"]}),
+]
+MERGED_LEVELS = {
+    "a-cte": "WITH c AS (SELECT {item} FROM {source}) SELECT {out} FROM c",
+    "a-derived-table": "SELECT e.{out} FROM (SELECT {item} FROM {source}) e",
+    "a-star-of-a-cte": "WITH c AS (SELECT * FROM {source}) SELECT {out} FROM c",
+    "a-union-branch": "SELECT 0 AS {out} UNION ALL SELECT {item} FROM {source}",
+    "a-scalar-subquery": "SELECT (SELECT max({out}) FROM (SELECT {item} FROM {source}) e) AS {out}",
+    "a-scalar-subquery-of-the-join": "SELECT (SELECT max(a) FROM {source}) AS {out}",
+}
+# With a schema an aggregating scalar subquery over such a block reads the block's joins as the conditions that pick
+# its rows: a derived side's other columns and the side an outer join hides come back.
+SCALAR_OVER_A_BLOCK = "an aggregating subquery reads a derived table's join of merged columns as its filter"
+
+
+def merged_level_cases():
+    for dialect, joins in MERGED_JOINS.items():
+        levels = {"the-top-level": "SELECT {item} FROM {source}", **MERGED_LEVELS}
+        for level, wrap in levels.items():
+            blocks = [] if level == "the-top-level" else MERGED_BLOCKS
+            if dialect in MERGED_VALUES and not level.startswith("a-star") and not level.endswith("of-the-join"):
+                blocks = blocks + MERGED_BLOCKS_OF_VALUES
+            for item, out, source, reads in blocks:
+                if level == "a-star-of-a-cte" and out != "a" or level.endswith("of-the-join") and out != "a":
+                    continue
+                for join in joins:
+                    for with_schema in (True, False):
+                        if not with_schema and (level == "a-star-of-a-cte" or "NATURAL" in source):
+                            continue  # a star's or a NATURAL join's columns are not known without one
+                        sql = wrap.format(item=item, out=out, source=source.format(join=join))
+                        waits = level == "a-scalar-subquery" and with_schema and (
+                            "(SELECT" in source or join == ("LEFT JOIN" if "(VALUES" in source else "RIGHT JOIN"))
+                        marks = [pytest.mark.xfail(strict=True, reason=SCALAR_OVER_A_BLOCK)] if waits else []
+                        yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema, marks=marks,
+                                           id=f"{dialect}-{level}-{sql}-{'schema' if with_schema else 'no-schema'}")
+
+
+@pytest.mark.parametrize("dialect, sql, expected, with_schema", list(merged_level_cases()))
+def test_a_merged_column_inside_a_block_reads_what_the_engine_reads(scratch_engine, dialect, sql, expected,
+                                                                     with_schema):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
+                                                                          with_schema)
 
 
 @pytest.mark.parametrize("sql, kept, expected", FILTERS, ids=[f"filtering-side-{i}" for i in range(len(FILTERS))])

@@ -505,7 +505,7 @@ void wildcard_cleanup_and_refresh(Build& b) {
   // A fresh map of the relations, built counting only what flows into values.
   RelationMaps fresh;
   Memo memo;
-  Env env{b.schema, fresh, b.rules, true, &memo};
+  Env env{b.schema, fresh, b.rules, true, &memo, &ctx.cte_names, &ctx};
   cte_lineage(*ctx.main_query, env);
   register_body_derived_tables(ctx.body(), env);
   if (ctx.main_query->with)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -14,6 +15,8 @@
 #include "engine/lineage/tree.hpp"
 
 namespace quorlane::lineage {
+
+struct QueryContext;
 
 // How a dialect changes the builder. Every difference is one of these.
 struct DialectRules {
@@ -79,6 +82,12 @@ struct Memo {
   // tables whose values are records of known fields (a relation's whole row, a struct of named
   // fields); lower case.
   std::map<std::string, std::map<std::string, std::map<std::string, SourceSet>>> fields;
+  // Relation -> column -> the sources a merged column's reading took from that column of a WITH
+  // query or derived table (comparable form): another reading of the column does not bring them back.
+  std::map<std::string, std::map<std::string, std::set<std::string>>> merged_hidden;
+  // Relation -> column -> the table whose whole row the column is, where the schema does not know
+  // that table's columns (lower case): a field of the column is that table's column of the name.
+  std::map<std::string, std::map<std::string, std::string>> rows_of_unknown_tables;
 };
 
 struct Env {
@@ -90,6 +99,8 @@ struct Env {
   bool values_only = false;
   Memo* memo = nullptr;
   const NameSet* cte_names = nullptr;  // the main query's CTEs, when there is one
+  // The main query's context, when there is one: a block inside it reads the relations it names.
+  const QueryContext* ctx = nullptr;
 
   bool fold() const { return rules.fold; }
   std::string key(std::string_view table, std::string_view column) const {

@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
+#include "engine/gsp/walk.hpp"
 #include "engine/lineage/relations.hpp"
-
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/scope.hpp"
 #include "engine/lineage/trace.hpp"
@@ -325,6 +325,17 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
     found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s, {}, true}); });
     return out;
   }
+  // A VALUES list of values that read no column: the columns its alias names, each reading nothing.
+  if (const auto* values = unwrap(definition->body).as<gsp::Values>()) {
+    if (listed.empty() || values->rows.empty()) return std::nullopt;
+    for (const std::vector<gsp::Expr>& row : values->rows) {
+      if (row.size() != listed.size()) return std::nullopt;
+      for (const gsp::Expr& e : row)
+        if (!column_refs(e, RefMode::All).empty() || contains_subquery(e)) return std::nullopt;
+    }
+    for (const gsp::Ident* name : listed) out.push_back({fold_name(name->value, env.fold()), qualifier, {}, {}, false});
+    return out;
+  }
   // Through the definition, which names every column in its place (one reading no column too);
   // what each reads from the relation's own map where it has one.
   const std::optional<std::vector<std::string>> names = defined_names(*definition, listed, env.fold());
@@ -535,6 +546,115 @@ std::optional<std::vector<WildcardColumn>> wildcard_columns(const gsp::Select& s
   const std::set<std::string> excluded = wildcard_excluded_names({&star, 1}, env.fold());
   std::erase_if(*all, [&](const WildcardColumn& c) { return excluded.count(c.name) > 0; });
   return all;
+}
+
+bool contains_subquery(const gsp::Expr& e) {
+  struct Finder : gsp::Visitor {
+    gsp::WalkControl enter_query(const gsp::Query&) override { return gsp::WalkControl::Stop; }
+  } finder;
+  return !gsp::walk(e, finder);
+}
+
+std::vector<const WildcardColumn*> merged_read(const gsp::Expr& e, const std::vector<WildcardColumn>& merged) {
+  std::vector<const WildcardColumn*> read;
+  for (const ColumnRef& ref : column_refs(e, RefMode::All)) {
+    if (ref.qualifier) continue;
+    for (const WildcardColumn& m : merged)
+      if (lower(m.name) == lower(ref.name)) read.push_back(&m);
+  }
+  return read;
+}
+
+void merged_aware_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env,
+                          const std::vector<WildcardColumn>& merged, SourceSet& out) {
+  for (const ColumnRef& ref : column_refs(e, RefMode::All)) {
+    const auto m = ref.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
+      return lower(c.name) == lower(ref.name);
+    });
+    if (m != merged.end()) {
+      out.insert(m->sources.begin(), m->sources.end());
+      continue;
+    }
+    for (std::string& key : resolve_ref_sources(ref, aliases, env)) out.insert(std::move(key));
+  }
+}
+
+void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
+                     const std::vector<WildcardColumn>& merged) {
+  SourceSet read;
+  merged_aware_sources(item.expr, aliases, env, merged, read);
+  for (const std::string& key : read) own.insert(comparable_key(key));
+}
+
+std::set<std::string> narrow_to_merged(SourceSet& sources, const std::vector<const WildcardColumn*>& read,
+                                       const std::set<std::string>& own) {
+  std::set<std::string> hidden, names;
+  for (const WildcardColumn* m : read) {
+    for (const std::string& k : m->unshown) hidden.insert(comparable_key(k));
+    names.insert(lower(m->name));
+  }
+  std::erase_if(sources, [&](const std::string& k) {
+    const std::string c = comparable_key(k);
+    if (own.count(c)) return false;
+    if (hidden.count(c) || (source_table_part(k) && names.count(lower(unquote_identifier(last_part(k)))))) {
+      hidden.insert(c);
+      return true;
+    }
+    return false;
+  });
+  // What the names were resolved to may be the other side alone (an aggregate under RIGHT), so the
+  // merged column's own sources are the item's whatever was left.
+  for (const WildcardColumn* m : read) sources.insert(m->sources.begin(), m->sources.end());
+  std::erase_if(hidden, [&](const std::string& c) { return own.count(c) > 0; });
+  return hidden;
+}
+
+void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env,
+                         std::vector<std::pair<std::string, SourceSet*>> outputs, std::string_view relation) {
+  if (!env.ctx) return;
+  const std::vector<WildcardColumn> merged = merged_columns(s, *env.ctx, env);
+  if (merged.empty()) return;
+  std::map<std::string, std::size_t> named;  // how many items give an output of the name
+  for (std::size_t i = 0; i < s.projection.size(); ++i)
+    if (!is_wildcard(s.projection[i]))
+      if (std::optional<std::string> name = select_item_name(s.projection[i], i, env.fold())) ++named[lower(*name)];
+  const auto output = [&](std::string_view name) -> SourceSet* {
+    for (auto& [n, sources] : outputs)
+      if (lower(n) == lower(name)) return sources;
+    return nullptr;
+  };
+  const auto hide = [&](std::string_view column, std::set<std::string> hidden) {
+    if (relation.empty() || !env.memo || hidden.empty()) return;
+    env.memo->merged_hidden[unquoted_lower(relation)][unquoted_lower(column)].merge(hidden);
+  };
+  for (std::size_t i = 0; i < s.projection.size(); ++i) {
+    const gsp::SelectItem& item = s.projection[i];
+    if (item.kind == gsp::SelectItem::Kind::Wildcard) {
+      for (const WildcardColumn& m : merged) {
+        if (named.count(lower(m.name))) continue;
+        std::set<std::string> own;
+        for (const std::string& k : m.sources) own.insert(comparable_key(k));
+        const std::string out = fold_name(m.name, env.fold());
+        if (SourceSet* sources = output(out)) hide(out, narrow_to_merged(*sources, {&m}, own));
+      }
+      continue;
+    }
+    if (is_wildcard(item) || contains_subquery(item.expr)) continue;
+    const std::optional<std::string> name = select_item_name(item, i, env.fold());
+    if (!name || named[lower(*name)] != 1) continue;
+    const std::vector<const WildcardColumn*> read = merged_read(item.expr, merged);
+    if (read.empty()) continue;
+    std::set<std::string> own;
+    add_own_sources(item, aliases, env, own, merged);
+    if (SourceSet* sources = output(*name)) hide(*name, narrow_to_merged(*sources, read, own));
+  }
+}
+
+void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env, ColumnMap& target,
+                         std::string_view relation) {
+  std::vector<std::pair<std::string, SourceSet*>> outputs;
+  for (auto& [name, sources] : target) outputs.emplace_back(name, &sources);
+  merged_block_values(s, aliases, env, std::move(outputs), relation);
 }
 
 }  // namespace quorlane::lineage

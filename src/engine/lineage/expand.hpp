@@ -67,6 +67,29 @@ std::optional<std::vector<WildcardColumn>> from_columns(const gsp::Select& s, co
 // The columns the joins of `s` merge (USING, NATURAL), with what each reads; empty where it has
 // none or their columns are not known.
 std::vector<WildcardColumn> merged_columns(const gsp::Select& s, const QueryContext& ctx, const Env& env);
+// A subquery stands inside the expression (its names are its own).
+bool contains_subquery(const gsp::Expr& e);
+// The merged columns of `merged` an expression names unqualified.
+std::vector<const WildcardColumn*> merged_read(const gsp::Expr& e, const std::vector<WildcardColumn>& merged);
+// What an expression's references read, an unqualified name of a merged column what that column reads.
+void merged_aware_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env,
+                          const std::vector<WildcardColumn>& merged, SourceSet& out);
+// The same for an item, in comparable form.
+void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
+                     const std::vector<WildcardColumn>& merged);
+// The sources of an output that reads the merged columns `read` unqualified, once its names were
+// resolved to one relation each: each merged column's own, never what a side it hides read, nor
+// a column of the name that a relation behind a side holds, unless `own` (the item's) holds it.
+// What it takes away, in comparable form.
+std::set<std::string> narrow_to_merged(SourceSet& sources, const std::vector<const WildcardColumn*>& read,
+                                       const std::set<std::string>& own);
+// The same for the outputs of a block inside the main query, as its column map or its list of
+// outputs holds them: each item (and star) of `s` that reads a merged column unqualified. What it
+// takes from a column of the block's `relation` is kept in the memo (merged_hidden).
+void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env, ColumnMap& target,
+                         std::string_view relation);
+void merged_block_values(const gsp::Select& s, const AliasMap& aliases, const Env& env,
+                         std::vector<std::pair<std::string, SourceSet*>> outputs, std::string_view relation = {});
 // Calls `f` with each ON condition of the FROM clause of `s` and the columns it sees: those of its
 // FROM item's relations up to its own join, and `missing` with a USING column one side lacks
 // (true for the left side). False where a relation's columns are not known. Where the dialect's

@@ -164,4 +164,11 @@ std::vector<std::string> OutputMap::keys() const {
   return out;
 }
 
+std::string comparable_key(std::string_view key) {
+  std::string out;
+  for (char c : key)
+    if (c != '"') out.push_back(base::ascii_lower(c));
+  return out;
+}
+
 }  // namespace quorlane::lineage

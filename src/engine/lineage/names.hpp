@@ -52,6 +52,8 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 std::string qualified_column_key(std::string_view table, std::string_view column, bool fold);
 // The second-to-last dotted part, or none with fewer than two parts.
 std::optional<std::string_view> source_table_part(std::string_view key);
+// A source key as its parts compare: quotes dropped, letters lowered.
+std::string comparable_key(std::string_view key);
 // The text after the last dot (the whole key when there is none).
 std::string_view last_part(std::string_view key);
 

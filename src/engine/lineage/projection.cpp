@@ -61,14 +61,6 @@ std::optional<std::string> later_item_key(const gsp::SelectItem& item, const std
   return fold_name(*q, fold) + "." + name;
 }
 
-// A source key as its parts compare: quotes dropped, letters lowered.
-std::string comparable_key(std::string_view key) {
-  std::string out;
-  for (char c : key)
-    if (c != '"') out.push_back(base::ascii_lower(c));
-  return out;
-}
-
 // Whether the key `s` of the map is the key `own` resolved from an item, or that key under a
 // caller's default database and schema; never a table of another schema that ends in its name.
 bool same_source(const std::string& s, const std::string& own, const LineageOptions& options) {
@@ -321,10 +313,6 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
 
 // The output an item's name stands for once a target's column list took its place (defined below).
 std::optional<std::string> target_of_item(const QueryContext& ctx, std::optional<std::string> name);
-// What an item's references read, an unqualified name of a merged column what that column reads
-// (defined below).
-void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
-                     const std::vector<WildcardColumn>& merged);
 
 }  // namespace
 
@@ -355,8 +343,18 @@ void projection_lineage(Build& b) {
         collect_projection_refs(body, refs);
       const std::optional<std::vector<WildcardColumn>> shown = derived_scope(body, ctx, env);
       const MadeColumns made = made_columns(body);
+      const gsp::Select* block = body.as<gsp::Select>();
+      const std::vector<WildcardColumn> merged = block ? merged_columns(*block, ctx, env) : std::vector<WildcardColumn>{};
       ColumnRefs scratch;
       for (const ColumnRef& r : refs) {
+        // An unqualified name of a column its joins merge reads what that column reads.
+        const auto m = r.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
+          return lower(c.name) == lower(r.name);
+        });
+        if (m != merged.end()) {
+          sources.insert(m->sources.begin(), m->sources.end());
+          continue;
+        }
         if (shown && read_shown(r, *shown, sources)) continue;
         // A column of a relation the subquery makes reads what that relation's expressions read,
         // in the subquery's scope or the enclosing row's.
@@ -537,12 +535,6 @@ void lateral_correlations(Build& b) {
 namespace {
 
 // Whether a query stands anywhere inside the expression.
-bool contains_subquery(const gsp::Expr& e) {
-  struct Finder : gsp::Visitor {
-    gsp::WalkControl enter_query(const gsp::Query&) override { return gsp::WalkControl::Stop; }
-  } finder;
-  return !gsp::walk(e, finder);
-}
 
 }  // namespace
 
@@ -551,31 +543,83 @@ bool contains_subquery(const gsp::Expr& e) {
 // that reads it unqualified (or a star that shows it) reads neither the other side's column nor a
 // column of the name that a relation behind a side holds but does not show under it, unless the
 // output names that column itself.
+namespace {
+
+// A column of a WITH query or derived table whose reading of a merged column took sources away
+// reads so here too: an output reading it takes none of those back, unless another of its
+// references reads one.
+void merged_through_relations(Build& b, const QueryContext& ctx, const Env& env) {
+  if (b.memo.merged_hidden.empty()) return;
+  const auto items = ctx.projection();
+  std::map<std::string, std::size_t> named;  // how many items give an output of the name
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!is_wildcard(items[i]))
+      if (std::optional<std::string> name = select_item_name(items[i], i, b.fold())) ++named[lower(*name)];
+  const auto relation_of = [&](const ColumnRef& ref) -> std::optional<std::string> {
+    const auto name_of = [](const std::string& alias, const std::string& relation) {
+      return relation == kSubquery ? alias : relation;
+    };
+    if (ref.qualifier) {
+      const std::string* alias = ctx.alias_map.key(Fold::Unquoted, *ref.qualifier);
+      if (!alias) return std::nullopt;
+      return name_of(*alias, *ctx.alias_map.find(*alias));
+    }
+    std::optional<std::string> only;
+    for (const auto& [alias, relation] : ctx.alias_map) {
+      const std::string name = name_of(alias, relation);
+      const ColumnMap* map = find_relation_columns(b.subquery_lineage, name);
+      const bool holds = map ? find_column(*map, ref.name) != nullptr : b.schema.has_column(relation, ref.name);
+      if (!holds) continue;
+      if (only) return std::nullopt;  // two relations show the name
+      only = name;
+    }
+    return only;
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
+    if (is_wildcard(item) || contains_subquery(item.expr)) continue;
+    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    if (!name || named[lower(*name)] != 1) continue;
+    std::set<std::string> hidden, own;
+    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
+      const std::optional<std::string> relation = relation_of(ref);
+      const ColumnMap* map = relation ? find_relation_columns(b.subquery_lineage, *relation) : nullptr;
+      const SourceSet* read = map ? find_column(*map, ref.name) : nullptr;
+      if (read) {
+        for (const std::string& k : *read) own.insert(comparable_key(k));
+        const auto r = b.memo.merged_hidden.find(unquoted_lower(*relation));
+        if (r == b.memo.merged_hidden.end()) continue;
+        const auto c = r->second.find(unquoted_lower(ref.name));
+        if (c != r->second.end()) hidden.insert(c->second.begin(), c->second.end());
+        continue;
+      }
+      for (const std::string& k : resolve_ref_sources(ref, ctx.alias_map, env)) own.insert(comparable_key(k));
+    }
+    if (hidden.empty()) continue;
+    const std::optional<std::string> output = target_of_item(ctx, name);
+    SourceSet* sources = output ? b.column_dict.find(*output) : nullptr;
+    if (!sources) continue;
+    std::erase_if(*sources, [&](const std::string& k) {
+      const std::string c = comparable_key(k);
+      return hidden.count(c) > 0 && !own.count(c);
+    });
+  }
+}
+
+}  // namespace
+
 void merged_column_values(Build& b) {
   if (!b.ctx) return;
   const QueryContext& ctx = *b.ctx;
   const gsp::Select* s = ctx.body().as<gsp::Select>();
   if (!s) return;
   const Env env = b.env();
+  merged_through_relations(b, ctx, env);
   const std::vector<WildcardColumn> merged = merged_columns(*s, ctx, env);
   if (merged.empty()) return;
   const auto narrow = [&](const std::string& output, const std::vector<const WildcardColumn*>& read,
                           const std::set<std::string>& own) {
-    SourceSet* sources = b.column_dict.find(output);
-    if (!sources) return;
-    std::set<std::string> hidden, names;
-    for (const WildcardColumn* m : read) {
-      for (const std::string& k : m->unshown) hidden.insert(comparable_key(k));
-      names.insert(lower(m->name));
-    }
-    std::erase_if(*sources, [&](const std::string& k) {
-      const std::string c = comparable_key(k);
-      if (own.count(c)) return false;
-      return hidden.count(c) > 0 || (source_table_part(k) && names.count(lower(unquote_identifier(last_part(k)))));
-    });
-    // What the earlier phases resolved the bare name to may be the other side alone (an aggregate
-    // under RIGHT), so the merged column's own sources are the item's whatever was left.
-    for (const WildcardColumn* m : read) sources->insert(m->sources.begin(), m->sources.end());
+    if (SourceSet* sources = b.column_dict.find(output)) narrow_to_merged(*sources, read, own);
   };
   const auto items = ctx.projection();
   std::map<std::string, std::size_t> named;  // how many items give an output of the name
@@ -598,12 +642,7 @@ void merged_column_values(Build& b) {
     if (is_wildcard(item) || contains_subquery(item.expr)) continue;
     std::optional<std::string> name = select_item_name(item, i, b.fold());
     if (!name || named[lower(*name)] != 1) continue;
-    std::vector<const WildcardColumn*> read;
-    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
-      if (ref.qualifier) continue;
-      for (const WildcardColumn& m : merged)
-        if (lower(m.name) == lower(ref.name)) read.push_back(&m);
-    }
+    const std::vector<const WildcardColumn*> read = merged_read(item.expr, merged);
     if (read.empty()) continue;
     std::set<std::string> own;
     add_own_sources(item, ctx.alias_map, env, own, merged);
@@ -657,11 +696,14 @@ struct BlockPlace {
   std::optional<std::string> qualifier;
   SourceSet sources;
   bool whole = true;  // a column or a literal, which reads no more than `sources`
+  // What the sides a merged column it reads hides read: never its place's, unless a branch reads it.
+  SourceSet hidden;
 };
 
 std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const AliasMap& aliases,
                                                     const QueryContext& ctx, const Env& env) {
   std::vector<BlockPlace> out;
+  const std::vector<WildcardColumn> merged = merged_columns(s, ctx, env);
   for (std::size_t i = 0; i < s.projection.size(); ++i) {
     const gsp::SelectItem& item = s.projection[i];
     if (is_wildcard(item)) {
@@ -677,8 +719,8 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
     if (!name) return std::nullopt;
     BlockPlace p{std::move(*name), single_qualifier(item), {},
                  is_column_identifier(item.expr) || item.expr.as<gsp::Value>() != nullptr};
-    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
-      for (std::string& key : resolve_ref_sources(ref, aliases, env)) p.sources.insert(std::move(key));
+    merged_aware_sources(item.expr, aliases, env, merged, p.sources);
+    for (const WildcardColumn* m : merged_read(item.expr, merged)) p.hidden.insert(m->unshown.begin(), m->unshown.end());
     out.push_back(std::move(p));
   }
   return out;
@@ -1130,6 +1172,9 @@ void merge_set_operation_branches(Build& b) {
       }
       for (const std::vector<BlockPlace>& branch : *branches)
         entry.insert(branch[i].sources.begin(), branch[i].sources.end());
+      const std::set<std::string>& reads = placed[first[i].name].first;
+      for (const std::vector<BlockPlace>& branch : *branches)
+        std::erase_if(entry, [&](const std::string& k) { return branch[i].hidden.count(k) && !reads.count(k); });
     }
     return;
   }
@@ -1259,21 +1304,6 @@ struct Place {
   std::set<std::string> own;
 };
 
-// `merged`: the columns a USING or NATURAL join merges, each reading both sides; an unqualified
-// name of one reads what the merged column does.
-void add_own_sources(const gsp::SelectItem& item, const AliasMap& aliases, const Env& env, std::set<std::string>& own,
-                     const std::vector<WildcardColumn>& merged) {
-  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All)) {
-    const auto m = ref.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
-      return lower(c.name) == lower(ref.name);
-    });
-    if (m != merged.end()) {
-      for (const std::string& key : m->sources) own.insert(comparable_key(key));
-      continue;
-    }
-    for (const std::string& key : resolve_ref_sources(ref, aliases, env)) own.insert(comparable_key(key));
-  }
-}
 
 
 

@@ -1,6 +1,7 @@
 #include "engine/lineage/relations.hpp"
 
 #include "engine/gsp/printer.hpp"
+#include "engine/lineage/expand.hpp"
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/operands.hpp"
 #include "engine/lineage/refs.hpp"
@@ -207,6 +208,9 @@ OutputColumns select_output_columns(const gsp::Select& s, Env& env, unsigned dep
     if (!name || *name == "*" || (name->size() >= 2 && name->ends_with(".*"))) continue;
     out.push_back(OutputColumn{std::move(*name), resolve_refs(item.expr, aliases, env)});
   }
+  std::vector<std::pair<std::string, SourceSet*>> outputs;
+  for (OutputColumn& c : out) outputs.emplace_back(c.name, &c.sources);
+  merged_block_values(s, aliases, env, std::move(outputs));
   return out;
 }
 
@@ -261,16 +265,38 @@ std::optional<std::map<std::string, SourceSet>> record_fields(const gsp::Expr& e
   return out;
 }
 
+// The table an item's value is the whole row of, where the dialect reads a relation's name so and
+// nothing says what columns the table has (no schema): its fields are not listed, but each is that
+// table's column of the name.
+std::optional<std::string> row_of_unknown_table(const gsp::Expr& e, const AliasMap& aliases, const Env& env) {
+  if (!env.schema.empty() || !env.rules.relations_are_rows) return std::nullopt;
+  const gsp::Expr* x = &e;
+  while (const auto* n = x->as<gsp::Nested>()) x = n->expr.get();
+  const auto* id = x->as<gsp::Identifier>();
+  if (!id) return std::nullopt;
+  const std::string* source = aliases.find(Fold::Unquoted, id->ident.value);
+  if (!source || *source == kSubquery || *source == kTableFunction || find_relation_columns(env.relations, *source))
+    return std::nullopt;
+  return *source;
+}
+
 }  // namespace
 
 const SourceSet* record_field_sources(const Env& env, std::string_view relation, std::string_view column,
                                       std::string_view field) {
   if (!env.memo) return nullptr;
-  const auto r = env.memo->fields.find(unquoted_lower(relation));
+  const std::string rl = unquoted_lower(relation), cl = unquoted_lower(column), fl = unquoted_lower(field);
+  if (const auto r = env.memo->rows_of_unknown_tables.find(rl); r != env.memo->rows_of_unknown_tables.end())
+    if (const auto c = r->second.find(cl); c != r->second.end()) {
+      SourceSet& sources = env.memo->fields[rl][cl][fl];
+      if (sources.empty()) sources.insert(env.key(c->second, field));
+      return &sources;
+    }
+  const auto r = env.memo->fields.find(rl);
   if (r == env.memo->fields.end()) return nullptr;
-  const auto c = r->second.find(unquoted_lower(column));
+  const auto c = r->second.find(cl);
   if (c == r->second.end()) return nullptr;
-  const auto f = c->second.find(unquoted_lower(field));
+  const auto f = c->second.find(fl);
   return f == c->second.end() ? nullptr : &f->second;
 }
 
@@ -291,7 +317,10 @@ void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target, std:
       if (!name) continue;
       if (std::optional<std::map<std::string, SourceSet>> fields = record_fields(item.expr, aliases, env))
         env.memo->fields[unquoted_lower(relation)][unquoted_lower(*name)] = std::move(*fields);
+      else if (std::optional<std::string> table = row_of_unknown_table(item.expr, aliases, env))
+        env.memo->rows_of_unknown_tables[unquoted_lower(relation)][unquoted_lower(*name)] = std::move(*table);
     }
+    merged_block_values(*s, aliases, env, target, relation);
     return;
   }
   if (!b.as<gsp::SetOperation>()) return;

@@ -52,7 +52,9 @@ struct Build {
 
   bool fold() const { return rules.fold; }
   bool include_indirect() const { return options.include_indirect; }
-  Env env() { return Env{schema, subquery_lineage, rules, false, &memo, ctx ? &ctx->cte_names : nullptr}; }
+  Env env() {
+    return Env{schema, subquery_lineage, rules, false, &memo, ctx ? &ctx->cte_names : nullptr, ctx ? &*ctx : nullptr};
+  }
   Resolution resolution() const {
     static const NameSet kNone;
     static const SourceLists kNoLists;

@@ -2,7 +2,6 @@
 // each against the lineage written down from its SQL (fixtures/*.cases).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "engine/common/sql_dialect.hpp"
@@ -13,14 +12,6 @@
 namespace {
 
 using namespace lineage_test;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();

@@ -3,7 +3,6 @@
 // the queries of the lineage tests), in every parser dialect that reads the text, in both styles.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "engine/front/scopes.hpp"
@@ -73,14 +72,6 @@ std::size_t compare_everywhere(const std::string& sql) {
     n += compare_text(sql, gsp::dialect_for_queries(sd), sd);
   }
   return n;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST(LineageFrameScopes, AgreeWithTheTreeOnTheTestQueries) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ namespace gsp = quorlane::gsp;
 namespace lin = quorlane::lineage;
 using quorlane::SqlDialect;
 using Dict = std::map<std::string, std::set<std::string>>;
+
+// A file's whole text; the test fails when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << path;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 // The statements of a text; the test fails when the text does not parse.
 inline std::vector<gsp::Statement> parse(const std::string& sql, gsp::Dialect d = gsp::Dialect::Generic) {
