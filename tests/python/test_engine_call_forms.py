@@ -374,6 +374,67 @@ def test_a_clickhouse_nan_compares_as_clickhouse_does(engine_servers, condition,
     assert got == count, f"{condition} -> {result['transpiled_sql'][0]}: {got!r}, not {count!r}"
 
 
+# A division by a zero the text shows where no row reaches it, or whose dividend is NULL: no infinity or NaN comes out,
+# so the target's own quotient (NULL in MariaDB and SQLite) stands for the source's, and a target whose doubles hold
+# neither takes it as every other. (the query over ZERO_ROWS, its rows). DuckDB's rows are its engine's (the source
+# runs first); ClickHouse's are the same by its documentation (no engine here), but for an aggregate of no rows,
+# which ClickHouse gives as 0 where the others give NULL.
+ZERO_ROWS = "(SELECT 1 AS k, 3 AS a UNION ALL SELECT 2, NULL UNION ALL SELECT 3, -2) AS t"
+UNREACHED_ZERO_DIVISIONS = [
+    ("SELECT NULL / 0", [(None,)]),
+    ("SELECT CAST(NULL AS INTEGER) / 0", [(None,)]),
+    ("SELECT CAST(NULL AS DOUBLE) / 0.0", [(None,)]),
+    ("SELECT (SELECT NULL) / 0", [(None,)]),
+    ("SELECT k, COALESCE(NULL / 0, 5) FROM {T} ORDER BY k", [(1, 5), (2, 5), (3, 5)]),
+    ("SELECT k, CASE WHEN 1 = 0 THEN a / 0 ELSE a END FROM {T} ORDER BY k", [(1, 3), (2, None), (3, -2)]),
+    ("SELECT k, CASE WHEN FALSE THEN 1 / 0 ELSE 1 END FROM {T} ORDER BY k", [(1, 1), (2, 1), (3, 1)]),
+    ("SELECT k, CASE WHEN TRUE THEN a WHEN a > 0 THEN a / 0 ELSE -1 / 0 END FROM {T} ORDER BY k",
+     [(1, 3), (2, None), (3, -2)]),
+    ("SELECT k, CASE WHEN a > 0 AND 2 = 3 THEN a / 0.0 ELSE 0 END FROM {T} ORDER BY k", [(1, 0), (2, 0), (3, 0)]),
+    ("SELECT k FROM {T} WHERE FALSE AND a / 0 > 1", []),
+    ("SELECT k FROM {T} WHERE a / 0 > 1 AND (1 = 0) ORDER BY k", []),
+    ("SELECT k, a / 0 * 0 FROM {T} WHERE 1 = 0", []),
+    ("SELECT k, SUM(a / 0) FROM {T} WHERE 1 = 0 GROUP BY k", []),
+    ("SELECT SUM(a / 0) FROM {T} WHERE 1 = 0", {"": [(None,)], "clickhouse": [(0,)]}),
+]
+# Where the quotient can reach a row, a target whose doubles lack its value refuses it by name.
+REACHED_ZERO_DIVISIONS = [
+    ("SELECT k, a / 0 FROM {T} ORDER BY k", {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
+    ("SELECT k, COALESCE(a, 1 / 0) FROM {T} ORDER BY k", {"inf"}, "a division by zero giving an infinity"),
+    ("SELECT k, CASE WHEN a > 0 THEN a / 0 ELSE 0 END FROM {T} ORDER BY k", {"inf", "nan"},
+     "a division by zero giving an infinity or NaN"),
+    ("SELECT COUNT(*) + 0 / 0 FROM {T} WHERE 1 = 0", {"nan"}, "0 / 0 giving NaN"),
+]
+
+
+def as_numbers(rows):
+    return [tuple(None if v is None else float(v) for v in row) for row in rows]
+
+
+@pytest.mark.parametrize("sql, want, source, target", [
+    pytest.param(s, w, src, t, id=f"{s}:{src}->{t}")
+    for s, w in UNREACHED_ZERO_DIVISIONS for src in ("duckdb", "clickhouse") for t in ENGINES])
+def test_a_division_by_zero_no_row_reaches_gives_the_targets_quotient(engine_servers, sql, want, source, target):
+    text = sql.format(T=ZERO_ROWS)
+    want = value_for(want, source)
+    if source == "duckdb" and target == "duckdb":
+        assert as_numbers(engine_servers.get("duckdb").database("call_forms").run(text)) == as_numbers(want)
+    result = q.transpile(text, source, target)
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+@pytest.mark.parametrize("sql, needs, refused, source, target", [
+    pytest.param(s, n, r, src, t, id=f"{s}:{src}->{t}")
+    for s, n, r in REACHED_ZERO_DIVISIONS for src in ("duckdb", "clickhouse") for t in ("mysql", "sqlite")
+    if not n <= HOLDS_SPECIALS[t]])
+def test_a_division_by_zero_a_row_reaches_is_refused_where_the_target_lacks_its_value(sql, needs, refused, source,
+                                                                                     target):
+    result = q.transpile(sql.format(T=ZERO_ROWS), source, target)
+    assert result == {**result, "success": False, "error": f"Unsupported: {refused} is not supported in {target}"}
+
+
 def sense_probes(source):
     """(row, expression, value) of every call_senses.def row of the source, for the sources whose list has it."""
     listed = VOCABULARIES.get(source, {})
