@@ -317,11 +317,10 @@ CLICKHOUSE_DIVISIONS = [
     ("1 / -0.0", -math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("-1 / -0.0", math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("1 / -0", math.inf, {"inf"}, "a division by zero giving an infinity"),
-    # NaN would compare unlike ClickHouse's there: 0 / 0 is NULL, which no comparison holds either.
-    ("0 / 0", None, {"nan"}, "0 / 0 giving NaN"),
+    ("0 / 0", "nan", {"nan"}, "0 / 0 giving NaN"),
     ("(1 + 1) / 0", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
     ("(1 - 3) / 0", -math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
-    ("(2 - 2) / (1 - 1)", None, set(), None),
+    ("(2 - 2) / (1 - 1)", "nan", {"nan"}, None),
     ("3 / (2 - 2)", math.inf, {"inf", "nan"}, None),
     ("3 / (4 - 2)", 1.5, set(), None),
     ("(1 + 2) / 0 + 1", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
@@ -342,25 +341,27 @@ def test_a_clickhouse_division_by_zero_is_an_infinity_or_nan(engine_servers, exp
         return
     assert result["success"], result
     [[got]] = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
-    ok = got is None if value is None else got is not None and float(got) == pytest.approx(value)
+    ok = got is not None and (math.isnan(float(got)) if value == "nan" else float(got) == pytest.approx(value))
     assert ok, f"{expr} -> {result['transpiled_sql'][0]}: {got!r}, not {value!r}"
 
 
 # Four rows whose quotients are NaN, 1, -inf and inf; ClickHouse's counts (no engine here, written by hand from
-# its IEEE rules: NaN compares false with every number and with itself, so no range or list holds it).
+# its IEEE rules: NaN compares false with every number and with itself, true by <>, so no range or list holds it).
 NAN_ROWS = ("(SELECT 0 AS a, 0 AS b UNION ALL SELECT 1, 1 UNION ALL SELECT -1, 0 UNION ALL SELECT 1, 0) AS t")
-NAN_IS_IEEE = pytest.mark.xfail(strict=True, reason="waits on a NaN compared as IEEE's where a negation turns a "
-                                                    "comparison: NULL is left out by NOT too")
 CLICKHOUSE_NAN_COMPARISONS = [
     ("a / b > 0.5", 2, []),
     ("a / b < 0.5", 1, []),
     ("a / b = a / b", 3, []),
-    ("a / b <> 1", 2, []),
+    ("a / b <> 1", 3, []),
+    ("a / b <> a / b", 1, []),
     ("a / b BETWEEN -1 AND 2", 1, []),
+    ("a / b NOT BETWEEN -1 AND 2", 3, []),
     ("a / b IN (1, 2)", 1, []),
     ("if(a / b > 0, 1, 0) = 1", 2, []),
     ("a / b > 0 OR a = 0", 3, []),
-    ("NOT (a / b > 0.5)", 2, [NAN_IS_IEEE]),
+    ("NOT (a / b > 0.5)", 2, []),
+    ("NOT (a / b = a / b)", 1, []),
+    ("NOT (a / b <= 1)", 2, []),
 ]
 
 

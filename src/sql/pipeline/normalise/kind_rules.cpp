@@ -4039,17 +4039,21 @@ bool shown_null(const Expression& e) {
 // text does not show, or operands that cannot be written twice, are left to the NULL guard.
 Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
   // The target's NaN would sort above every number and equal itself where the source's compares
-  // false with everything: 0 / 0 gives NULL, which no comparison holds either.
+  // false with everything: 0 / 0 gives NULL, which no comparison holds either, unless the target's
+  // comparisons of a value that may be NaN are written as the source's (a later step).
   const bool nan_kept = !dialect_semantics(pair.source).nan_compares_unordered ||
-                        dialect_semantics(pair.target).nan_compares_unordered;
-  if (dialect_semantics(pair.source).division_by_zero != DivisionByZero::Infinite ||
-      (dialect_semantics(pair.target).division_by_zero == DivisionByZero::Infinite && nan_kept))
-    return Outcome::decline();
+                        dialect_semantics(pair.target).nan_compares_unordered || pair.to(kNanEqualsItself);
+  if (dialect_semantics(pair.source).division_by_zero != DivisionByZero::Infinite) return Outcome::decline();
   const BinaryOp& div = node.get<Kind::Div>();
   const Function* right = div.right.get_if<Kind::Function>();
   if (right && upper(right->name) == "NULLIF") return Outcome::decline();
   const std::optional<double> divisor = shown_number(div.right);
   if (divisor && *divisor != 0) return Outcome::decline();
+  // A target whose own quotient is the source's, but for a -0.0 the text shows, which its reader
+  // may take as 0.
+  const bool negative_zero = divisor && std::signbit(*divisor) && shown_with_fraction(div.right);
+  if (dialect_semantics(pair.target).division_by_zero == DivisionByZero::Infinite && nan_kept && !negative_zero)
+    return Outcome::decline();
   // NULL divided by anything is NULL in every dialect.
   if (shown_null(div.left)) return Outcome::decline();
   std::optional<Expression> values[] = {float_special(FloatSpecial::NegativeInfinity, pair.target),
@@ -4057,7 +4061,7 @@ Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
                                         float_special(FloatSpecial::Infinity, pair.target)};
   // A zero written with a fraction under a minus is the double -0.0, whose quotient has the
   // dividend's sign turned.
-  if (divisor && std::signbit(*divisor) && shown_with_fraction(div.right)) std::swap(values[0], values[2]);
+  if (negative_zero) std::swap(values[0], values[2]);
   const std::optional<double> dividend = shown_number(div.left);
   if (divisor && dividend && *dividend == 0 && !nan_kept && values[1] && division_by_zero_guarded(pair))
     return Outcome::decline();

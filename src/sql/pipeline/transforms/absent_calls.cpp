@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/builders.hpp"
@@ -539,7 +540,17 @@ class AbsentCalls {
     if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return may_be_nan(neg->this_, depth + 1);
     if (e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Div) || e.is(Kind::Mod)) {
       const BinaryOp& b = *e.get_as<BinaryOp>();
+      // A source whose 0 / 0 is NaN: a quotient by a divisor the text does not show to be other than zero.
+      if (e.is(Kind::Div) && dialect_semantics(source_).division_by_zero == DivisionByZero::Infinite) {
+        const CompactText* n = normalise::number_text(b.right);
+        if (!n || std::string_view(*n).find_first_of("123456789") == std::string_view::npos) return true;
+      }
       return may_be_nan(b.left, depth + 1) || may_be_nan(b.right, depth + 1);
+    }
+    // The target's NaN as an earlier rule wrote it.
+    if (const Cast* c = e.get_if<Kind::Cast>()) {
+      const CompactText* t = normalise::string_text(c->this_);
+      return t && normalise::iequals(std::string_view(*t), "NaN");
     }
     if (const Case* c = e.get_if<Kind::Case>()) {
       for (const auto& when : c->whens)
