@@ -375,6 +375,36 @@ def test_a_clickhouse_nan_compares_as_clickhouse_does(engine_servers, condition,
     assert got == count, f"{condition} -> {result['transpiled_sql'][0]}: {got!r}, not {count!r}"
 
 
+# ClickHouse sorts NaN after every number either way, before NULL (after it with NULLS FIRST); PostgreSQL and DuckDB
+# sort it as the greatest number. Rows whose quotients are NaN, 1, -inf, inf and NULL; ClickHouse's orders are
+# written by hand from its documentation of sorting special values (no engine here).
+NAN_SORT_ROWS = ("(SELECT 0 AS a, 0 AS b UNION ALL SELECT 1, 1 UNION ALL SELECT -1, 0 UNION ALL SELECT 1, 0 "
+                 "UNION ALL SELECT NULL, 1) AS t")
+CLICKHOUSE_NAN_ORDERS = [
+    ("SELECT a / b AS x FROM {R} ORDER BY x DESC", [math.inf, 1, -math.inf, "nan", None]),
+    ("SELECT a / b AS x FROM {R} ORDER BY x", [-math.inf, 1, math.inf, "nan", None]),
+    ("SELECT a / b FROM {R} ORDER BY a / b DESC", [math.inf, 1, -math.inf, "nan", None]),
+    ("SELECT a / b AS x FROM {R} ORDER BY x DESC NULLS FIRST", [None, "nan", math.inf, 1, -math.inf]),
+    ("SELECT a / b AS x FROM {R} ORDER BY x NULLS FIRST", [None, -math.inf, 1, math.inf, "nan"]),
+]
+
+
+def same_special(got, want):
+    if want is None or got is None:
+        return got is None and want is None
+    return math.isnan(float(got)) if want == "nan" else float(got) == want
+
+
+@pytest.mark.parametrize("sql, order, target", [
+    pytest.param(s, o, t, id=f"{s}->{t}") for s, o in CLICKHOUSE_NAN_ORDERS for t in ENGINES
+    if HOLDS_SPECIALS[t] >= {"nan", "inf"}])
+def test_a_clickhouse_nan_sorts_as_clickhouse_does(engine_servers, sql, order, target):
+    result = q.transpile(sql.format(R=NAN_SORT_ROWS), "clickhouse", target)
+    assert result["success"], result
+    got = [row[0] for row in engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])]
+    assert len(got) == len(order) and all(map(same_special, got, order)), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
 # A division by a zero the text shows where no row reaches it, or whose dividend is NULL: no infinity or NaN comes out,
 # so the target's own quotient (NULL in MariaDB and SQLite) stands for the source's, and a target whose doubles hold
 # neither takes it as every other. (the query over ZERO_ROWS, its rows). DuckDB's rows are its engine's (the source

@@ -522,6 +522,36 @@ class AbsentCalls {
     return std::move(*filled);
   }
 
+  // A descending sort key that may be NaN, from a source that sorts NaN after every number either
+  // way into a target that sorts it as the greatest: led by whether it is NaN, which puts NaN after
+  // the numbers and before NULL (after it where NULLs come first). A bare name of an output column
+  // is read as its expression; a DISTINCT query sorts only by its items, and keeps its order.
+  Expression unordered_nan_order(Expression node) const {
+    Select* s = node.get_if<Kind::Select>();
+    if (!s || !s->order_by || s->distinct || !dialect_semantics(source_).nan_sorts_last_descending ||
+        dialect_semantics(target_).nan_sorts_last_descending)
+      return node;
+    const std::optional<Expression> nan_value = float_special(FloatSpecial::NaN, target_);
+    if (!nan_value) return node;
+    std::vector<Ordered> items;
+    for (Ordered& o : s->order_by->expressions) {
+      const Expression* key = &o.this_;
+      if (const Column* c = key->get_if<Kind::Column>(); c && !c->table())
+        for (const Expression& item : s->expressions)
+          if (const Alias* a = item.get_if<Kind::Alias>(); a && normalise::iequals(a->alias.name, c->name.name)) key = &a->this_;
+      if (o.desc && may_be_nan(*key, 0) && !unrepeatable(*key)) {
+        Ordered lead;
+        lead.this_ = vernatic::binary<Kind::Eq>(key->clone(), nan_value->clone());
+        lead.desc = o.nulls_first.value_or(false);
+        lead.nulls_first = lead.desc;
+        items.push_back(std::move(lead));
+      }
+      items.push_back(std::move(o));
+    }
+    s->order_by->expressions = std::move(items);
+    return node;
+  }
+
  private:
   // Whether the source may give the value as NaN: a math call it answers NaN outside the domain
   // (unless the text shows the argument inside), its NAN(), and arithmetic or a choice of one.
@@ -1168,7 +1198,7 @@ Result<Expression> walk_remainder_forms(Expression statement, DialectType source
 Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectType source, DialectType target) {
   const AbsentCalls pass(source, target);
   return rewrite_walk(std::move(statement),
-                      [&pass](Expression node) { return pass.unordered_nan_comparison(std::move(node)); });
+                      [&pass](Expression node) { return pass.unordered_nan_comparison(pass.unordered_nan_order(std::move(node))); });
 }
 
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {
