@@ -156,6 +156,7 @@ S build(DialectType d) {
   // and a point alone: '1e3' reaches a decimal through a float only.
   apply<bool>(s, d, {{&S::tinyint_unsigned, true, {D::TSQL}}});
   apply<bool>(s, d, {{&S::nan_compares_unordered, true, {D::ClickHouse}}});
+  apply<bool>(s, d, {{&S::nan_sorts_last_descending, true, {D::ClickHouse}}});
   apply<bool>(s, d, {{&S::unsigned_column_modifier, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   apply<bool>(s, d, {{&S::unsigned_integer_types, true, {D::DuckDB}}});
   apply<bool>(s, d, {{&S::decimal_text_exponent, false, {D::TSQL, D::Fabric}}});

@@ -317,11 +317,10 @@ CLICKHOUSE_DIVISIONS = [
     ("1 / -0.0", -math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("-1 / -0.0", math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("1 / -0", math.inf, {"inf"}, "a division by zero giving an infinity"),
-    # NaN would compare unlike ClickHouse's there: 0 / 0 is NULL, which no comparison holds either.
-    ("0 / 0", None, {"nan"}, "0 / 0 giving NaN"),
+    ("0 / 0", "nan", {"nan"}, "0 / 0 giving NaN"),
     ("(1 + 1) / 0", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
     ("(1 - 3) / 0", -math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
-    ("(2 - 2) / (1 - 1)", None, set(), None),
+    ("(2 - 2) / (1 - 1)", "nan", {"nan"}, None),
     ("3 / (2 - 2)", math.inf, {"inf", "nan"}, None),
     ("3 / (4 - 2)", 1.5, set(), None),
     ("(1 + 2) / 0 + 1", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
@@ -342,25 +341,27 @@ def test_a_clickhouse_division_by_zero_is_an_infinity_or_nan(engine_servers, exp
         return
     assert result["success"], result
     [[got]] = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
-    ok = got is None if value is None else got is not None and float(got) == pytest.approx(value)
+    ok = got is not None and (math.isnan(float(got)) if value == "nan" else float(got) == pytest.approx(value))
     assert ok, f"{expr} -> {result['transpiled_sql'][0]}: {got!r}, not {value!r}"
 
 
 # Four rows whose quotients are NaN, 1, -inf and inf; ClickHouse's counts (no engine here, written by hand from
-# its IEEE rules: NaN compares false with every number and with itself, so no range or list holds it).
+# its IEEE rules: NaN compares false with every number and with itself, true by <>, so no range or list holds it).
 NAN_ROWS = ("(SELECT 0 AS a, 0 AS b UNION ALL SELECT 1, 1 UNION ALL SELECT -1, 0 UNION ALL SELECT 1, 0) AS t")
-NAN_IS_IEEE = pytest.mark.xfail(strict=True, reason="waits on a NaN compared as IEEE's where a negation turns a "
-                                                    "comparison: NULL is left out by NOT too")
 CLICKHOUSE_NAN_COMPARISONS = [
     ("a / b > 0.5", 2, []),
     ("a / b < 0.5", 1, []),
     ("a / b = a / b", 3, []),
-    ("a / b <> 1", 2, []),
+    ("a / b <> 1", 3, []),
+    ("a / b <> a / b", 1, []),
     ("a / b BETWEEN -1 AND 2", 1, []),
+    ("a / b NOT BETWEEN -1 AND 2", 3, []),
     ("a / b IN (1, 2)", 1, []),
     ("if(a / b > 0, 1, 0) = 1", 2, []),
     ("a / b > 0 OR a = 0", 3, []),
-    ("NOT (a / b > 0.5)", 2, [NAN_IS_IEEE]),
+    ("NOT (a / b > 0.5)", 2, []),
+    ("NOT (a / b = a / b)", 1, []),
+    ("NOT (a / b <= 1)", 2, []),
 ]
 
 
@@ -372,6 +373,97 @@ def test_a_clickhouse_nan_compares_as_clickhouse_does(engine_servers, condition,
     assert result["success"], result
     [[got]] = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
     assert got == count, f"{condition} -> {result['transpiled_sql'][0]}: {got!r}, not {count!r}"
+
+
+# ClickHouse sorts NaN after every number either way, before NULL (after it with NULLS FIRST); PostgreSQL and DuckDB
+# sort it as the greatest number. Rows whose quotients are NaN, 1, -inf, inf and NULL; ClickHouse's orders are
+# written by hand from its documentation of sorting special values (no engine here).
+NAN_SORT_ROWS = ("(SELECT 0 AS a, 0 AS b UNION ALL SELECT 1, 1 UNION ALL SELECT -1, 0 UNION ALL SELECT 1, 0 "
+                 "UNION ALL SELECT NULL, 1) AS t")
+CLICKHOUSE_NAN_ORDERS = [
+    ("SELECT a / b AS x FROM {R} ORDER BY x DESC", [math.inf, 1, -math.inf, "nan", None]),
+    ("SELECT a / b AS x FROM {R} ORDER BY x", [-math.inf, 1, math.inf, "nan", None]),
+    ("SELECT a / b FROM {R} ORDER BY a / b DESC", [math.inf, 1, -math.inf, "nan", None]),
+    ("SELECT a / b AS x FROM {R} ORDER BY x DESC NULLS FIRST", [None, "nan", math.inf, 1, -math.inf]),
+    ("SELECT a / b AS x FROM {R} ORDER BY x NULLS FIRST", [None, -math.inf, 1, math.inf, "nan"]),
+]
+
+
+def same_special(got, want):
+    if want is None or got is None:
+        return got is None and want is None
+    return math.isnan(float(got)) if want == "nan" else float(got) == want
+
+
+@pytest.mark.parametrize("sql, order, target", [
+    pytest.param(s, o, t, id=f"{s}->{t}") for s, o in CLICKHOUSE_NAN_ORDERS for t in ENGINES
+    if HOLDS_SPECIALS[t] >= {"nan", "inf"}])
+def test_a_clickhouse_nan_sorts_as_clickhouse_does(engine_servers, sql, order, target):
+    result = q.transpile(sql.format(R=NAN_SORT_ROWS), "clickhouse", target)
+    assert result["success"], result
+    got = [row[0] for row in engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])]
+    assert len(got) == len(order) and all(map(same_special, got, order)), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+# A division by a zero the text shows where no row reaches it, or whose dividend is NULL: no infinity or NaN comes out,
+# so the target's own quotient (NULL in MariaDB and SQLite) stands for the source's, and a target whose doubles hold
+# neither takes it as every other. (the query over ZERO_ROWS, its rows). DuckDB's rows are its engine's (the source
+# runs first); ClickHouse's are the same by its documentation (no engine here), but for an aggregate of no rows,
+# which ClickHouse gives as 0 where the others give NULL.
+ZERO_ROWS = "(SELECT 1 AS k, 3 AS a UNION ALL SELECT 2, NULL UNION ALL SELECT 3, -2) AS t"
+UNREACHED_ZERO_DIVISIONS = [
+    ("SELECT NULL / 0", [(None,)]),
+    ("SELECT CAST(NULL AS INTEGER) / 0", [(None,)]),
+    ("SELECT CAST(NULL AS DOUBLE) / 0.0", [(None,)]),
+    ("SELECT (SELECT NULL) / 0", [(None,)]),
+    ("SELECT k, COALESCE(NULL / 0, 5) FROM {T} ORDER BY k", [(1, 5), (2, 5), (3, 5)]),
+    ("SELECT k, CASE WHEN 1 = 0 THEN a / 0 ELSE a END FROM {T} ORDER BY k", [(1, 3), (2, None), (3, -2)]),
+    ("SELECT k, CASE WHEN FALSE THEN 1 / 0 ELSE 1 END FROM {T} ORDER BY k", [(1, 1), (2, 1), (3, 1)]),
+    ("SELECT k, CASE WHEN TRUE THEN a WHEN a > 0 THEN a / 0 ELSE -1 / 0 END FROM {T} ORDER BY k",
+     [(1, 3), (2, None), (3, -2)]),
+    ("SELECT k, CASE WHEN a > 0 AND 2 = 3 THEN a / 0.0 ELSE 0 END FROM {T} ORDER BY k", [(1, 0), (2, 0), (3, 0)]),
+    ("SELECT k FROM {T} WHERE FALSE AND a / 0 > 1", []),
+    ("SELECT k FROM {T} WHERE a / 0 > 1 AND (1 = 0) ORDER BY k", []),
+    ("SELECT k, a / 0 * 0 FROM {T} WHERE 1 = 0", []),
+    ("SELECT k, SUM(a / 0) FROM {T} WHERE 1 = 0 GROUP BY k", []),
+    ("SELECT SUM(a / 0) FROM {T} WHERE 1 = 0", {"": [(None,)], "clickhouse": [(0,)]}),
+]
+# Where the quotient can reach a row, a target whose doubles lack its value refuses it by name.
+REACHED_ZERO_DIVISIONS = [
+    ("SELECT k, a / 0 FROM {T} ORDER BY k", {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
+    ("SELECT k, COALESCE(a, 1 / 0) FROM {T} ORDER BY k", {"inf"}, "a division by zero giving an infinity"),
+    ("SELECT k, CASE WHEN a > 0 THEN a / 0 ELSE 0 END FROM {T} ORDER BY k", {"inf", "nan"},
+     "a division by zero giving an infinity or NaN"),
+    ("SELECT COUNT(*) + 0 / 0 FROM {T} WHERE 1 = 0", {"nan"}, "0 / 0 giving NaN"),
+]
+
+
+def as_numbers(rows):
+    return [tuple(None if v is None else float(v) for v in row) for row in rows]
+
+
+@pytest.mark.parametrize("sql, want, source, target", [
+    pytest.param(s, w, src, t, id=f"{s}:{src}->{t}")
+    for s, w in UNREACHED_ZERO_DIVISIONS for src in ("duckdb", "clickhouse") for t in ENGINES])
+def test_a_division_by_zero_no_row_reaches_gives_the_targets_quotient(engine_servers, sql, want, source, target):
+    text = sql.format(T=ZERO_ROWS)
+    want = value_for(want, source)
+    if source == "duckdb" and target == "duckdb":
+        assert as_numbers(engine_servers.get("duckdb").database("call_forms").run(text)) == as_numbers(want)
+    result = q.transpile(text, source, target)
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+@pytest.mark.parametrize("sql, needs, refused, source, target", [
+    pytest.param(s, n, r, src, t, id=f"{s}:{src}->{t}")
+    for s, n, r in REACHED_ZERO_DIVISIONS for src in ("duckdb", "clickhouse") for t in ("mysql", "sqlite")
+    if not n <= HOLDS_SPECIALS[t]])
+def test_a_division_by_zero_a_row_reaches_is_refused_where_the_target_lacks_its_value(sql, needs, refused, source,
+                                                                                     target):
+    result = q.transpile(sql.format(T=ZERO_ROWS), source, target)
+    assert result == {**result, "success": False, "error": f"Unsupported: {refused} is not supported in {target}"}
 
 
 def sense_probes(source):

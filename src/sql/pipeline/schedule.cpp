@@ -20,6 +20,7 @@
 #include "sql/pipeline/session_settings.hpp"
 #include "sql/pipeline/column_definitions.hpp"
 #include "sql/pipeline/table_indexes.hpp"
+#include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/print_hooks.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
@@ -137,6 +138,13 @@ bool rounds_decimal_integer_casts(T d) { return dialect_semantics(d).decimal_int
 constexpr bool (*AnyPair)(T, T) = nullptr;
 bool Differ(T s, T t) { return s != t; }
 bool wide_sums_differ(T s, T t) { return sums_wide_exactly(s) != sums_wide_exactly(t); }
+bool divides_by_zero_to_infinity(T d) { return dialect_semantics(d).division_by_zero == DivisionByZero::Infinite; }
+// The target's text writes no infinity or no NaN of its doubles.
+bool infinities_unwritten(T, T t) {
+  using normalise::FloatSpecial;
+  return !normalise::float_special(FloatSpecial::Infinity, t) || !normalise::float_special(FloatSpecial::NegativeInfinity, t) ||
+         !normalise::float_special(FloatSpecial::NaN, t);
+}
 // Each dialect that declares a variable outside a block says it, and reads it, its own way; the T-SQL
 // family's are alike.
 bool declare_forms_differ(T s, T t) { return s != t && !(kTsqlFamily.has(s) && kTsqlFamily.has(t)); }

@@ -189,6 +189,8 @@ constexpr const char* kStatementShapes[] = {
     "UPDATE t SET a = a + 1 WHERE b LIKE 'x%'",
     "CREATE TABLE t (a INT, b TEXT)",
     "DELETE FROM t WHERE a NOT IN (SELECT a FROM u)",
+    "INSERT INTO t (a, b) VALUES (1, 'x')",
+    "DROP TABLE t",
     // Statements that name no column, for the passes that need one.
     "SELECT 1 + 2 AS a, 'x' || 'y' AS b, CAST('2024-01-01' AS DATE) AS c",
     "SELECT COALESCE(NULL, 3), CASE WHEN 1 > 0 THEN 'p' END, -4 * 2",

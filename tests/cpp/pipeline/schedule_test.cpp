@@ -20,6 +20,7 @@ TEST(Schedule, StepsInOrder) {
   std::vector<std::string_view> names;
   for (const ScheduleStep& step : transpile_schedule()) names.push_back(step.name);
   EXPECT_EQ(names, (Steps{"bare-decimal-sizes",
+                         "unreached-zero-divisions",
                          "wrapped-integer-casts",
                          "text-cast-default-lengths",
                          "remap-duckdb-type-kind",

@@ -39,6 +39,10 @@ Result<Expression> walk_double_integer_casts(Expression statement, DialectType s
 // Each cast to a sized integer type of a whole number the text shows, wrapped into the type's range as
 // a source whose casts keep the low bits gives it.
 Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType target);
+// Each division by a zero the text shows where no row reaches it (a branch behind a condition the
+// text shows false, the items of a query whose WHERE is), with its divisor guarded as NULLIF(0, 0):
+// a source whose quotient there is an infinity gives none that reaches a result.
+Result<Expression> walk_unreached_zero_divisions(Expression statement);
 // Each cast to a text type written without a length given the source's length for one (T-SQL's 30),
 // before the type names become the target's, which read no length as any.
 Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target);

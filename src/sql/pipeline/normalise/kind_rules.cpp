@@ -18,7 +18,9 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "sql/ast/aggregate_scope.hpp"
 #include "sql/ast/builders.hpp"
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialects/generator_custom_types.hpp"
@@ -4013,29 +4015,53 @@ bool shown_with_fraction(const Expression& e) {
   return text && std::string_view(*text).find_first_of(".eE") != std::string_view::npos;
 }
 
+// Whether the text shows the value to be NULL: NULL, under brackets and casts, or a scalar
+// subquery that selects only that from no table.
+bool shown_null(const Expression& e) {
+  const Expression* at = &e;
+  for (int depth = 0; depth < 16; ++depth) {
+    if (at->is(Kind::Null)) return true;
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const Cast* c = at->get_if<Kind::Cast>()) at = &c->this_;
+    else if (const Subquery* q = at->get_if<Kind::Subquery>()) at = &q->this_;
+    else if (const Alias* a = at->get_if<Kind::Alias>()) at = &a->this_;
+    else if (const Select* s = at->get_if<Kind::Select>();
+             s && !s->from && s->joins.empty() && !s->where_clause && s->expressions.size() == 1)
+      at = &s->expressions[0];
+    else return false;
+  }
+  return false;
+}
+
 // From a source whose quotient by zero is an infinity of the dividend's sign (NaN for 0 / 0) into a
 // target whose is not: a zero divisor gives the target's infinity or NaN where its doubles hold
 // them, and is refused by what it gives where the text shows it and they do not. A divisor the
 // text does not show, or operands that cannot be written twice, are left to the NULL guard.
 Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
   // The target's NaN would sort above every number and equal itself where the source's compares
-  // false with everything: 0 / 0 gives NULL, which no comparison holds either.
+  // false with everything: 0 / 0 gives NULL, which no comparison holds either, unless the target's
+  // comparisons of a value that may be NaN are written as the source's (a later step).
   const bool nan_kept = !dialect_semantics(pair.source).nan_compares_unordered ||
-                        dialect_semantics(pair.target).nan_compares_unordered;
-  if (dialect_semantics(pair.source).division_by_zero != DivisionByZero::Infinite ||
-      (dialect_semantics(pair.target).division_by_zero == DivisionByZero::Infinite && nan_kept))
-    return Outcome::decline();
+                        dialect_semantics(pair.target).nan_compares_unordered || pair.to(kNanEqualsItself);
+  if (dialect_semantics(pair.source).division_by_zero != DivisionByZero::Infinite) return Outcome::decline();
   const BinaryOp& div = node.get<Kind::Div>();
   const Function* right = div.right.get_if<Kind::Function>();
   if (right && upper(right->name) == "NULLIF") return Outcome::decline();
   const std::optional<double> divisor = shown_number(div.right);
   if (divisor && *divisor != 0) return Outcome::decline();
+  // A target whose own quotient is the source's, but for a -0.0 the text shows, which its reader
+  // may take as 0.
+  const bool negative_zero = divisor && std::signbit(*divisor) && shown_with_fraction(div.right);
+  if (dialect_semantics(pair.target).division_by_zero == DivisionByZero::Infinite && nan_kept && !negative_zero)
+    return Outcome::decline();
+  // NULL divided by anything is NULL in every dialect.
+  if (shown_null(div.left)) return Outcome::decline();
   std::optional<Expression> values[] = {float_special(FloatSpecial::NegativeInfinity, pair.target),
                                         float_special(FloatSpecial::NaN, pair.target),
                                         float_special(FloatSpecial::Infinity, pair.target)};
   // A zero written with a fraction under a minus is the double -0.0, whose quotient has the
   // dividend's sign turned.
-  if (divisor && std::signbit(*divisor) && shown_with_fraction(div.right)) std::swap(values[0], values[2]);
+  if (negative_zero) std::swap(values[0], values[2]);
   const std::optional<double> dividend = shown_number(div.left);
   if (divisor && dividend && *dividend == 0 && !nan_kept && values[1] && division_by_zero_guarded(pair))
     return Outcome::decline();
@@ -5196,6 +5222,119 @@ const std::span<const KindArm> kLaterArms{kLater.data(), kLater.size()};
 
 Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType target) {
   return rewrite_walk(std::move(statement), [=](Expression node) { return wrapped_integer_cast(std::move(node), target); });
+}
+
+namespace {
+// Whether the text shows a condition to hold for every row (`truth`) or for none: TRUE or FALSE,
+// two numbers compared by =, a conjunction with a side that holds for none.
+bool shown_truth(const Expression& e, bool truth, int depth = 0) {
+  if (depth > 16) return false;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shown_truth(p->this_, truth, depth + 1);
+  if (const BooleanLiteral* b = e.get_if<Kind::Boolean>()) return b->value == truth;
+  if (const BinaryOp* eq = e.get_if<Kind::Eq>()) {
+    const std::optional<double> l = shown_number(eq->left);
+    const std::optional<double> r = shown_number(eq->right);
+    return l && r && (*l == *r) == truth;
+  }
+  if (const BinaryOp* a = e.get_if<Kind::And>()) {
+    if (truth) return shown_truth(a->left, true, depth + 1) && shown_truth(a->right, true, depth + 1);
+    return shown_truth(a->left, false, depth + 1) || shown_truth(a->right, false, depth + 1);
+  }
+  return false;
+}
+
+// Each division by a zero the text shows, below e, with its divisor guarded: no row reaches it,
+// so the target's quotient stands for the source's, and none is raised where its division fails.
+Result<Expression> zero_divisions_unreached(Expression e) {
+  return rewrite_walk(std::move(e), [](Expression node) -> Result<Expression> {
+    BinaryOp* d = node.get_if<Kind::Div>();
+    if (!d) return node;
+    const std::optional<double> divisor = shown_number(d->right);
+    if (divisor && *divisor == 0) d->right = call("NULLIF", args_of(std::move(d->right), int_lit(0)));
+    return node;
+  });
+}
+
+// Each aggregate below e with its zero divisions guarded: the rows it reads are none.
+std::optional<Error> aggregated_zero_divisions_unreached(Expression& e) {
+  if (is_aggregate_node(e)) {
+    Result<Expression> r = zero_divisions_unreached(std::move(e));
+    if (!r) return std::move(r).error();
+    e = std::move(*r);
+    return std::nullopt;
+  }
+  if (is_own_scope(e)) return std::nullopt;
+  std::optional<Error> failed;
+  for_each_child(e, [&failed](Expression& child) {
+    if (!failed) failed = aggregated_zero_divisions_unreached(child);
+  });
+  return failed;
+}
+
+// Whether the query's own items compute an aggregate (its subqueries are their own).
+bool aggregates_rows(const Select& s) {
+  std::vector<const Expression*> work;
+  for (const Expression& e : s.expressions) work.push_back(&e);
+  if (s.having) work.push_back(&s.having->this_);
+  while (!work.empty()) {
+    const Expression* x = work.back();
+    work.pop_back();
+    if (is_aggregate_node(*x)) return true;
+    if (is_own_scope(*x)) continue;
+    for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
+  }
+  return false;
+}
+
+// The places of a node that no row reaches, by what the text shows: a CASE or IF branch behind a
+// condition that holds for none (or after one that holds for all), the other side of a conjunction
+// that holds for none, the items of a query whose WHERE holds for none and that gives no row.
+Result<Expression> unreached_zero_divisions(Expression node) {
+  std::optional<Error> failed;
+  const auto unreached = [&failed](Expression& e) {
+    if (failed) return;
+    Result<Expression> r = zero_divisions_unreached(std::move(e));
+    if (!r) failed = std::move(r).error();
+    else e = std::move(*r);
+  };
+  if (Case* c = node.get_if<Kind::Case>(); c && !c->operand) {
+    bool past_true = false;
+    for (auto& [condition, value] : c->whens) {
+      if (past_true) unreached(condition);
+      if (past_true || shown_truth(condition, false)) unreached(value);
+      else if (shown_truth(condition, true)) past_true = true;
+    }
+    if (past_true && c->else_) unreached(*c->else_);
+  } else if (IfFunc* f = node.get_if<Kind::IfFunc>()) {
+    if (shown_truth(f->condition, false)) unreached(f->true_value);
+    else if (shown_truth(f->condition, true) && f->false_value) unreached(*f->false_value);
+  } else if (BinaryOp* a = node.get_if<Kind::And>()) {
+    if (shown_truth(a->left, false)) unreached(a->right);
+    else if (shown_truth(a->right, false)) unreached(a->left);
+  } else if (BinaryOp* d = node.get_if<Kind::Div>(); d && shown_null(d->left)) {
+    // NULL divided by anything is NULL in every dialect.
+    unreached(node);
+  } else if (Select* s = node.get_if<Kind::Select>(); s && s->where_clause && shown_truth(s->where_clause->this_, false)) {
+    if (s->group_by || !aggregates_rows(*s)) {
+      for (Expression& e : s->expressions) unreached(e);
+      if (s->having) unreached(s->having->this_);
+      if (s->order_by)
+        for (Ordered& o : s->order_by->expressions) unreached(o.this_);
+    } else {
+      // Without GROUP BY, an aggregate makes one row of no rows, whose items outside the
+      // aggregates are computed.
+      for (Expression& e : s->expressions)
+        if (!failed) failed = aggregated_zero_divisions_unreached(e);
+      if (s->having && !failed) failed = aggregated_zero_divisions_unreached(s->having->this_);
+    }
+  }
+  if (failed) return unexpected(std::move(*failed));
+  return node;
+}
+}  // namespace
+
+Result<Expression> walk_unreached_zero_divisions(Expression statement) {
+  return rewrite_walk(std::move(statement), unreached_zero_divisions);
 }
 
 Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target) {

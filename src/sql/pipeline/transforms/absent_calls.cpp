@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/builders.hpp"
@@ -521,6 +522,36 @@ class AbsentCalls {
     return std::move(*filled);
   }
 
+  // A descending sort key that may be NaN, from a source that sorts NaN after every number either
+  // way into a target that sorts it as the greatest: led by whether it is NaN, which puts NaN after
+  // the numbers and before NULL (after it where NULLs come first). A bare name of an output column
+  // is read as its expression; a DISTINCT query sorts only by its items, and keeps its order.
+  Expression unordered_nan_order(Expression node) const {
+    Select* s = node.get_if<Kind::Select>();
+    if (!s || !s->order_by || s->distinct || !dialect_semantics(source_).nan_sorts_last_descending ||
+        dialect_semantics(target_).nan_sorts_last_descending)
+      return node;
+    const std::optional<Expression> nan_value = float_special(FloatSpecial::NaN, target_);
+    if (!nan_value) return node;
+    std::vector<Ordered> items;
+    for (Ordered& o : s->order_by->expressions) {
+      const Expression* key = &o.this_;
+      if (const Column* c = key->get_if<Kind::Column>(); c && !c->table())
+        for (const Expression& item : s->expressions)
+          if (const Alias* a = item.get_if<Kind::Alias>(); a && normalise::iequals(a->alias.name, c->name.name)) key = &a->this_;
+      if (o.desc && may_be_nan(*key, 0) && !unrepeatable(*key)) {
+        Ordered lead;
+        lead.this_ = vernatic::binary<Kind::Eq>(key->clone(), nan_value->clone());
+        lead.desc = o.nulls_first.value_or(false);
+        lead.nulls_first = lead.desc;
+        items.push_back(std::move(lead));
+      }
+      items.push_back(std::move(o));
+    }
+    s->order_by->expressions = std::move(items);
+    return node;
+  }
+
  private:
   // Whether the source may give the value as NaN: a math call it answers NaN outside the domain
   // (unless the text shows the argument inside), its NAN(), and arithmetic or a choice of one.
@@ -539,7 +570,17 @@ class AbsentCalls {
     if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return may_be_nan(neg->this_, depth + 1);
     if (e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Div) || e.is(Kind::Mod)) {
       const BinaryOp& b = *e.get_as<BinaryOp>();
+      // A source whose 0 / 0 is NaN: a quotient by a divisor the text does not show to be other than zero.
+      if (e.is(Kind::Div) && dialect_semantics(source_).division_by_zero == DivisionByZero::Infinite) {
+        const CompactText* n = normalise::number_text(b.right);
+        if (!n || std::string_view(*n).find_first_of("123456789") == std::string_view::npos) return true;
+      }
       return may_be_nan(b.left, depth + 1) || may_be_nan(b.right, depth + 1);
+    }
+    // The target's NaN as an earlier rule wrote it.
+    if (const Cast* c = e.get_if<Kind::Cast>()) {
+      const CompactText* t = normalise::string_text(c->this_);
+      return t && normalise::iequals(std::string_view(*t), "NaN");
     }
     if (const Case* c = e.get_if<Kind::Case>()) {
       for (const auto& when : c->whens)
@@ -1157,7 +1198,7 @@ Result<Expression> walk_remainder_forms(Expression statement, DialectType source
 Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectType source, DialectType target) {
   const AbsentCalls pass(source, target);
   return rewrite_walk(std::move(statement),
-                      [&pass](Expression node) { return pass.unordered_nan_comparison(std::move(node)); });
+                      [&pass](Expression node) { return pass.unordered_nan_comparison(pass.unordered_nan_order(std::move(node))); });
 }
 
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {
