@@ -535,6 +535,14 @@ FAMILIES["~ beside arithmetic, bound as the engine binds it"] = [
     "SELECT ~id + 1 FROM orders", "SELECT ~id * 2 FROM orders", "SELECT id FROM orders WHERE ~id + 3 > 0",
     "SELECT ~(id) - 1 FROM orders", "SELECT 1 + ~id * 2 FROM orders", "SELECT ~id | 1 FROM orders"]
 
+# PostgreSQL's and DuckDB's scanners make one operator of a run of symbols, shedding a trailing + or - only where the
+# run holds none of ~ ! @ # % ^ & |: ~-, -~, +~, !=- are operators no one defines. MariaDB and SQLite read each
+# symbol (~~id is ~(~id)); a sign after a comparison or a product is a sign everywhere.
+OPERATOR_RUNS = ["~-id", "-~id", "~~id", "1+~id", "1-~id", "1*~id", "1&~id", "id|~1", "id=~1", "1!=-id", "id<>-1",
+                 "id*-1", "id=-1", "id<=-1", "id>=+1", "2*-(-id)", "id+-1", "id-+1", "~ -id", "- ~id"]
+FAMILIES["a run of operator symbols"] = [f"SELECT {e} FROM orders" for e in OPERATOR_RUNS] + [
+    f"SELECT id FROM orders WHERE {e} IS NOT NULL" for e in OPERATOR_RUNS]
+
 FAMILIES["a repeated grouping key"] = [
     "SELECT status, COUNT(*) FROM orders GROUP BY status, status",
     "SELECT status FROM orders GROUP BY status, 1",
