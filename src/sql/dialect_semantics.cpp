@@ -377,6 +377,13 @@ S build(DialectType d) {
                            D::SQLite, D::Oracle, D::Snowflake, D::BigQuery, D::Spark, D::Databricks, D::Trino,
                            D::Presto, D::Athena, D::TSQL, D::Fabric, D::ClickHouse, D::Exasol}},
                      });
+  // Their scanner makes one operator of a run of symbols (measured: ~-, -~, +~, &~, ^-, !=- and
+  // @- are operators no one defines); elsewhere ~~ is ~ twice and ! ~ NOT and ~ (measured).
+  apply<bool>(s, d, {{&S::operator_runs, true, {D::PostgreSQL, D::DuckDB}}});
+  apply<bool>(s, d, {{&S::tilde_match_operators, false, {D::MySQL, D::SQLite}}});
+  // Their ~ is one of the generic prefix operators, which bind below + - * / ^ (measured); both
+  // parsers read it from here.
+  apply<bool>(s, d, {{&S::tilde_takes_sums, true, {D::PostgreSQL, D::DuckDB}}});
   // || is OR in the default SQL mode of these; both parsers read it from here.
   apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB, D::Solr}}});
   // SELECT total = price * qty names the column total; both parsers read it from here.

@@ -491,8 +491,8 @@ FAMILIES["interval and day arithmetic"] = [
 
 # A grouping key given twice, by name or by name and position, groups once.
 # A constant in ORDER BY, GROUP BY or DISTINCT ON that the engine reads as a select item's place: a whole number in
-# any parentheses, negated once (every engine folds -1 and -(1) into a place no item has); MariaDB and SQLite drop a
-# plus, and MariaDB's TRUE and FALSE are the places 1 and 0. Negated twice, or with anything added, it is a value.
+# any parentheses, its signs folded in at any depth (every engine folds -1, -(1) and -(-1)); MariaDB and SQLite drop a
+# plus, and MariaDB's TRUE and FALSE are the places 1 and 0. With anything added it is a value.
 PLACE_KEYS = ["-1", "-(1)", "(-1)", "- 1", "-0", "(2)", "((2))", "-(2)", "+2", "+1", "(1)", "-(-1)", "- -1", "-1 + 0",
               "TRUE", "FALSE", "-TRUE", "-FALSE", "1.5", "-1.5"]
 FAMILIES["a constant read as a select item's place"] = [
@@ -501,6 +501,18 @@ FAMILIES["a constant read as a select item's place"] = [
     "SELECT id FROM orders UNION SELECT id FROM customers ORDER BY -1",
     "SELECT DISTINCT id FROM orders ORDER BY -1",
     "SELECT id FROM orders GROUP BY id ORDER BY (-1)"]
+
+# Every other constant key, in every place a key stands: a literal that is no place (PostgreSQL refuses it in ORDER BY
+# and GROUP BY, DuckDB in ORDER BY, where its TRUE is an expression; SQLite and MariaDB sort by it, but SQLite's ORDER
+# BY over UNION only by a place or a branch's item); the widest number a place is read from (32 bits in PostgreSQL and
+# SQLite, 64 in DuckDB; MariaDB's low 32 bits of any 64); signs stacked at any depth, a plus as each engine reads it.
+CONSTANT_KEYS = ["2.0", "1e0", "'1'", "'a'", "NULL", "TRUE", "FALSE", "-1.5", "2147483647", "2147483648",
+                 "-2147483649", "4294967297", "9223372036854775807", "9223372036854775808", "18446744073709551617",
+                 "99999999999999999999", "-(-1)", "-(-(1))", "- -1", "+(-(-1))", "-+1", "+-1", "(-(-2))", "-TRUE"]
+CONSTANT_KEY_PLACES = ["SELECT id, status FROM orders ORDER BY {k}", "SELECT id, COUNT(*) FROM orders GROUP BY {k}",
+                       "SELECT id FROM orders UNION SELECT id FROM customers ORDER BY {k}",
+                       "SELECT DISTINCT id, status FROM orders ORDER BY {k}", "SELECT id, status FROM orders ORDER BY id, {k}"]
+FAMILIES["a constant key that may be no place"] = [place.format(k=k) for k in CONSTANT_KEYS for place in CONSTANT_KEY_PLACES]
 
 # ~ flips an integer's bits in every engine; MariaDB and SQLite apply it to the whole number of any value they compute
 # as a number (a text, a fraction, a moment, a boolean), PostgreSQL and DuckDB to integers only. A negated literal of
@@ -514,6 +526,22 @@ FAMILIES["bitwise NOT and the negation of bytes"] = [
     "SELECT ~id + 1 FROM orders", "SELECT ~(~id) FROM orders", "SELECT id FROM orders WHERE ~id < 0",
     "SELECT -x'41'", "SELECT -x'41' FROM orders",
     "SELECT -CAST('10:00:00' AS TIME)"]
+
+# PostgreSQL's and DuckDB's ~ takes the sums and products after it in (~a + b is ~(a + b)), MariaDB's and SQLite's
+# binds tightest: a type the operator refuses lies in one reading only (~id + 1.5 flips a fraction there).
+FAMILIES["~ beside arithmetic, bound as the engine binds it"] = [
+    "SELECT ~id + 1.5 FROM orders", "SELECT ~id * 2.5 FROM orders", "SELECT ~2 + 0.5", "SELECT ~id - amount FROM orders",
+    "SELECT ~('12') + 1 FROM orders", "SELECT ~status + 1 FROM orders", "SELECT ~(id) + 1.5 FROM orders",
+    "SELECT ~id + 1 FROM orders", "SELECT ~id * 2 FROM orders", "SELECT id FROM orders WHERE ~id + 3 > 0",
+    "SELECT ~(id) - 1 FROM orders", "SELECT 1 + ~id * 2 FROM orders", "SELECT ~id | 1 FROM orders"]
+
+# PostgreSQL's and DuckDB's scanners make one operator of a run of symbols, shedding a trailing + or - only where the
+# run holds none of ~ ! @ # % ^ & |: ~-, -~, +~, !=- are operators no one defines. MariaDB and SQLite read each
+# symbol (~~id is ~(~id)); a sign after a comparison or a product is a sign everywhere.
+OPERATOR_RUNS = ["~-id", "-~id", "~~id", "1+~id", "1-~id", "1*~id", "1&~id", "id|~1", "id=~1", "1!=-id", "id<>-1",
+                 "id*-1", "id=-1", "id<=-1", "id>=+1", "2*-(-id)", "id+-1", "id-+1", "~ -id", "- ~id"]
+FAMILIES["a run of operator symbols"] = [f"SELECT {e} FROM orders" for e in OPERATOR_RUNS] + [
+    f"SELECT id FROM orders WHERE {e} IS NOT NULL" for e in OPERATOR_RUNS]
 
 FAMILIES["a repeated grouping key"] = [
     "SELECT status, COUNT(*) FROM orders GROUP BY status, status",
@@ -1524,12 +1552,6 @@ DIALECT_FAMILIES["a collated ORDER BY term over a set operation"] = ("pg duck", 
     for key in ('status COLLATE "C"', '2 COLLATE "C"', '(status) COLLATE "C"', 'status COLLATE "C" DESC, 1')])
 
 FAMILY_DIFFERENCES = {
-    **{(f"SELECT id FROM orders ORDER BY {k}", "pg"): "PostgreSQL refuses a constant in ORDER BY that is no whole "
-       "number; validate sorts by it as by any value" for k in ("TRUE", "FALSE", "1.5", "-1.5")},
-    **{("SELECT id FROM orders ORDER BY -1.5", "duck"): "DuckDB refuses a constant in ORDER BY that is no whole "
-       "number; validate sorts by it as by any value",
-       ("SELECT id FROM orders ORDER BY 1.5", "duck"): "DuckDB refuses a constant in ORDER BY that is no whole "
-       "number; validate sorts by it as by any value"},
     **ONE_DIALECT_DIFFERENCES,
     **{(sql, "lite"): "issue 93: SQLite 3.40 reads no ORDER BY inside an aggregate's call; validate takes it"
        for sql in FAMILIES["aggregates apart only by a clause of the call"] if "GROUP_CONCAT(status ORDER BY" in sql},
@@ -2733,15 +2755,14 @@ def reference_waits(*words_by_form):
 # Each remaining difference is a constant or a niladic call, never a word read as the wrong kind: src/engine/gsp/
 # alias_words.def's rows are what tests/python/engines/keyword_rows.py measures on the engines.
 ALIAS_REFERENCE_WAITS = {
-    "pg": ("issue 93: PostgreSQL refuses ORDER BY a constant that is no position, and DEFAULT outside INSERT and "
-           "UPDATE, which the binder takes",
-           reference_waits("default false null true", "default", "default null")),
-    "duck": ("issue 93: DuckDB refuses ORDER BY NULL, and DEFAULT outside INSERT and UPDATE, which the binder takes; "
+    "pg": ("issue 93: PostgreSQL refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
+           reference_waits("default", "default", "default")),
+    "duck": ("issue 93: DuckDB refuses DEFAULT outside INSERT and UPDATE, which the binder takes; "
              "it groups by a niladic call's value beside a select alias of its name, which the binder refuses",
-             reference_waits("default null",
+             reference_waits("default",
                              "current_catalog current_date current_role current_schema current_time current_timestamp "
                              "current_user default localtime localtimestamp session_user user",
-                             "default null")),
+                             "default")),
 }
 
 
@@ -2778,11 +2799,11 @@ def quoted_waits(engine, words_by_form):
 
 
 QUOTED_REFERENCE_WAITS = {
-    "pg": ("issue 93: PostgreSQL refuses ORDER BY a constant that is no position, and DEFAULT outside INSERT and "
-           "UPDATE, which the binder takes", quoted_waits("pg", ["default", "default", "default false null true"])),
-    "duck": ("issue 93: DuckDB refuses ORDER BY NULL, and DEFAULT outside INSERT and UPDATE, which the binder takes; "
+    "pg": ("issue 93: PostgreSQL refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
+           quoted_waits("pg", ["default", "default", "default"])),
+    "duck": ("issue 93: DuckDB refuses DEFAULT outside INSERT and UPDATE, which the binder takes; "
              "it reads a set operation's word after a select list's comma as the end of the list",
-             quoted_waits("duck", ["default except intersect union", "default", "default null"])),
+             quoted_waits("duck", ["default except intersect union", "default", "default"])),
     "lite": ("issue 93: SQLite refuses DEFAULT outside INSERT and UPDATE, which the binder takes",
              quoted_waits("lite", ["default", "default", "default"])),
     "maria": ("MariaDB refuses DEFAULT outside INSERT and UPDATE, which the binder takes",

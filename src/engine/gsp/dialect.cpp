@@ -24,7 +24,7 @@ constexpr std::array<DialectSettings, kDialectCount> kLexical = {{
     /* singlestore*/ {1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 }};
 
-// Each dialect object reads comments, and ||, as the engine dialect it is made for. Built on
+// Each dialect object reads comments, ||, ~ and runs of operator symbols as the engine dialect it is made for. Built on
 // first use: the engine's semantic facts are not constant expressions.
 std::array<DialectSettings, kDialectCount> engine_settings() {
   std::array<DialectSettings, kDialectCount> out = kLexical;
@@ -45,6 +45,12 @@ std::array<DialectSettings, kDialectCount> engine_settings() {
       out[own].foreign_comment_to = facts.foreign_to;                               \
       out[own].double_pipe_is_or =                                                  \
           !vernatic::dialect_semantics(vernatic::DialectType::type).pipes_concatenate; \
+      out[own].tilde_takes_sums =                                                   \
+          vernatic::dialect_semantics(vernatic::DialectType::type).tilde_takes_sums; \
+      out[own].operator_runs =                                                      \
+          vernatic::dialect_semantics(vernatic::DialectType::type).operator_runs;   \
+      out[own].tilde_match_operators =                                              \
+          vernatic::dialect_semantics(vernatic::DialectType::type).tilde_match_operators; \
     }                                                                               \
   }
 #include "sql/dialect_catalogue.def"

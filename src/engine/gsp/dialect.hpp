@@ -78,6 +78,9 @@ struct DialectSettings {
   bool dash_comment_needs_blank = false;       // "--" opens a comment only before a blank or control character
   bool carriage_return_ends_comment = false;   // a lone \r ends a line comment
   bool double_pipe_is_or = false;              // || is OR (the engine's default mode), not concatenation
+  bool tilde_takes_sums = false;               // prefix ~ takes the sums after its operand in: ~a + b is ~(a + b)
+  bool operator_runs = false;                  // a run of operator symbols is one operator, less a trailing + or -
+  bool tilde_match_operators = true;           // ~~, ~*, !~ ... are match operators, not two prefixes
   // Which numbered executable comments run as code (sql/lexical_facts.def): up to this release,
   // 0 for all, less the other server's versions an unmarked /*! comment skips.
   std::uint32_t executable_comment_version = 0;

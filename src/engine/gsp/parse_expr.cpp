@@ -626,7 +626,9 @@ Expr Parser::prefix() {
         fail("an expression");
       }
       next();
-      u.expr = Own<Expr>(subexpr(prec::kUnary));
+      // Where ~ is a generic prefix operator its operand takes the sums after it: ~a + b is ~(a + b).
+      const bool takes_sums = u.op == UnaryOperator::BitwiseNot && set_.tilde_takes_sums;
+      u.expr = Own<Expr>(subexpr(takes_sums ? prec::kOther : prec::kUnary));
       return Expr(std::move(u));
     }
     case TokenKind::Punct:

@@ -76,6 +76,17 @@ constexpr std::string_view kOperators[] = {
     "@>", "<@", "@@", "@?", "&&", "~~*", "~~", "!~", "~*", "?|", "?&", "^@", "**", "!!",
 };
 constexpr std::string_view kSingleOperators = "+-*/%=<>!~^&|:@?#";
+// The symbols a run of which is one operator where the dialect's scanner reads runs; ? stays a
+// parameter of its own (id=? is = and ?).
+bool is_run_symbol(unsigned char c) {
+  return std::string_view("+-*/<>=~!@#%^&|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+// An operator of the table that holds a ?: where runs are read it is taken whole (jsonb @? path).
+bool question_operator_at(std::string_view rest) {
+  for (std::string_view op : kOperators)
+    if (op.find('?') != std::string_view::npos && rest.starts_with(op)) return true;
+  return false;
+}
 
 class Lexer {
  public:
@@ -274,7 +285,24 @@ class Lexer {
       emit(TokenKind::Operator);
       return std::nullopt;
     }
+    if (set_.operator_runs && is_run_symbol(c) && !question_operator_at(s_.substr(pos_))) {
+      // The whole run is one operator, up to a comment's opening (and a //, which is integer
+      // division only where the dialect says so, above); one that holds none of the symbols
+      // below sheds the + and - it ends in (1*-1 is * and -, 1+~1 the operator +~).
+      std::size_t end = pos_;
+      while (has(end) && is_run_symbol(at(end)) &&
+             !((at(end) == '-' && at(end + 1) == '-') || (at(end) == '/' && at(end + 1) == '*') ||
+               (at(end) == '/' && at(end + 1) == '/')))
+        ++end;
+      std::size_t size = std::max<std::size_t>(end - pos_, 1);
+      if (s_.substr(pos_, size).find_first_of("~!@#%^&|") == std::string_view::npos)
+        while (size > 1 && (at(pos_ + size - 1) == '+' || at(pos_ + size - 1) == '-')) --size;
+      advance(size);
+      emit(TokenKind::Operator);
+      return std::nullopt;
+    }
     for (std::string_view op : kOperators) {
+      if (!set_.tilde_match_operators && op.find('~') != std::string_view::npos) continue;
       if (op[0] == static_cast<char>(c) && s_.substr(pos_, op.size()) == op) {
         advance(op.size());
         emit(TokenKind::Operator);

@@ -193,6 +193,22 @@ BindOptions build(SqlDialect d) {
   // MariaDB's TRUE and FALSE are the numbers 1 and 0 there too.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.position_plus_dropped = v; }, {{true, {D::MySql, D::Sqlite}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.boolean_positions = v; }, {{true, {D::MySql}}});
+  // All four fold stacked signs into a place: -(-1) is the first item. PostgreSQL and SQLite read
+  // a place from 32 bits, a wider number a constant (which PostgreSQL then refuses); DuckDB from
+  // 64, refusing a wider one; MariaDB any number of 64 bits unsigned by its low 32.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.position_signs_nest = v; },
+              {{true, {D::Postgres, D::DuckDb, D::Sqlite, D::MySql}}});
+  apply<std::uint8_t>(o, d, [](BindOptions& b, std::uint8_t v) { b.position_bits = v; },
+                      {{32, {D::Postgres, D::Sqlite, D::MySql}}, {64, {D::DuckDb}}});
+  apply<planner::WidePositions>(o, d, [](BindOptions& b, planner::WidePositions v) { b.wide_positions = v; },
+                                {{planner::WidePositions::Refused, {D::DuckDb}},
+                                 {planner::WidePositions::Wrapped, {D::MySql}}});
+  // A literal that is no place: PostgreSQL refuses it in ORDER BY and GROUP BY, DuckDB in ORDER
+  // BY, where its TRUE and FALSE are expressions; SQLite and MariaDB sort and group by it.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.literal_order_keys_refused = v; },
+              {{true, {D::Postgres, D::DuckDb}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.literal_group_keys_refused = v; }, {{true, {D::Postgres}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.boolean_literal_keys = v; }, {{false, {D::DuckDb}}});
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.negated_times_are_intervals = v; }, {{true, {D::Postgres}}});
   // ORDER BY a name: PostgreSQL and MariaDB refuse one two different select items carry; DuckDB
   // takes the first alias of it, SQLite only an alias (or a wildcard's column) before the input.

@@ -469,7 +469,8 @@ std::optional<ValidationError> ambiguous_set_order_name(const gsp::Query& q, pla
 // A set operation's ORDER BY sorts its output columns: where the engine sorts by nothing else, a
 // term that is not an output's name or place (or a COLLATE of one) is refused, unless the
 // engine matches it to a select item of a branch written the same way.
-std::optional<ValidationError> set_order_expression(const gsp::Query& q, planner::SetOrderTerms terms) {
+std::optional<ValidationError> set_order_expression(const gsp::Query& q, const OutputNameReading& reading) {
+  const planner::SetOrderTerms terms = reading.set_order_terms;
   if (terms == planner::SetOrderTerms::AnyExpression || q.order_by.empty()) return std::nullopt;
   const gsp::SetExpr* body = &q.body;
   while (const auto* b = body->as<gsp::QueryBody>()) {
@@ -512,7 +513,12 @@ std::optional<ValidationError> set_order_expression(const gsp::Query& q, planner
     if (e->as<gsp::Identifier>()) continue;
     // A qualified name elsewhere is no output's: the binder tells whether its table is in view.
     if (e->as<gsp::CompoundIdentifier>() && terms != planner::SetOrderTerms::OutputsOnly) continue;
-    if (const auto* v = e->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Number) continue;
+    // A place (its range the binder checks); any other constant must be a branch's item.
+    if (reading.keys) {
+      if (planner::read_key(o.expr, *reading.keys).kind == planner::KeyReading::Kind::Place) continue;
+    } else if (const auto* v = e->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Number) {
+      continue;
+    }
     const std::string written = gsp::to_sql(o.expr);
     if (std::find(selected.begin(), selected.end(), base::to_lower_full(written)) != selected.end()) continue;
     return other("ORDER BY over UNION, INTERSECT or EXCEPT sorts by an output column's name or position" +
@@ -528,7 +534,7 @@ std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statem
                                                     const schema::SchemaDefinition& schema) {
   const auto* q = statement.as<gsp::Query>();
   if (!q) return std::nullopt;
-  if (auto e = set_order_expression(*q, reading.set_order_terms)) return e;
+  if (auto e = set_order_expression(*q, reading)) return e;
   const planner::OrderNames mode = reading.order_names;
   if (mode == planner::OrderNames::AliasesOnly) return std::nullopt;
   const auto folded = [&](const gsp::Ident& id) {

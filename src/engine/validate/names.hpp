@@ -48,6 +48,8 @@ struct OutputNameReading {
   bool group_names_output_first = false;
   bool aliases_in_order_expressions = false;
   planner::SetOrderTerms set_order_terms = planner::SetOrderTerms::AnyExpression;
+  // How a constant key reads (which constants are places); none: a whole number is one.
+  const planner::BindOptions* keys = nullptr;
 };
 std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, const OutputNameReading& reading,
                                                     const schema::SchemaDefinition& schema);

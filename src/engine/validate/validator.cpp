@@ -432,7 +432,7 @@ Validation validate_sql(front::Front& input, std::optional<SqlDialect> dialect_o
           continue;
         }
       const OutputNameReading reading{options.order_names, options.names_ignore_case, options.group_names_output_first,
-                                      options.aliases.order_by_expression, options.set_order_terms};
+                                      options.aliases.order_by_expression, options.set_order_terms, &options};
       if (auto ambiguous = names_judged ? ambiguous_order_name(written ? (**written)[i] : st, reading, schema)
                                         : std::nullopt) {
         out.result.errors.push_back(std::move(*ambiguous));

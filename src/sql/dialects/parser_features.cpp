@@ -113,8 +113,6 @@ const std::vector<Row>& rows() {
       {&F::hash_is_bitwise_xor, true, {D::PostgreSQL, D::Redshift}},
       {&F::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
       {&F::at_sign_is_abs, true, {D::DuckDB}},
-      // Their ~ is one of the generic prefix operators, which bind below + - * / ^ (measured).
-      {&F::tilde_takes_sums, true, {D::PostgreSQL, D::DuckDB}},
       {&F::real_is_double, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::serial_is_bigint, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::exclamation_is_not, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
@@ -274,6 +272,7 @@ ParserFeatures build(std::optional<DialectType> d) {
   // Facts of the language both parsers read, kept once with the engine's semantics.
   const DialectSemantics& s = dialect_semantics(d);
   f.double_pipe_is_or = !s.pipes_concatenate;
+  f.tilde_takes_sums = s.tilde_takes_sums;
   f.equals_column_alias = s.equals_column_alias;
   if (d) f.bare_calls = bare_call_words(*d);
   return f;

@@ -172,7 +172,8 @@ Result<void> check_grouped(const ExprPtr& e, const PlanSchema& grouped) {
 Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env,
                                    std::optional<std::vector<OutputColumn>>& columns) {
   ExprPtr out;
-  if (auto n = position_of(e, options_)) {
+  QL_BIND_TRY(n, key_place(e, "GROUP BY", true));
+  if (n) {
     if (!columns) {
       QL_BIND_TRY(c, outputs(st));
       columns = std::move(c);

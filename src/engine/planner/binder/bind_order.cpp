@@ -3,9 +3,22 @@
 #include <algorithm>
 
 #include "base/unicode.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
 
 namespace quorlane::planner::bind {
+
+Result<std::optional<std::int64_t>> Binder::key_place(const gsp::Expr& e, std::string_view clause,
+                                                     bool grouping) const {
+  const KeyReading r = read_key(e, options_);
+  if (r.kind == KeyReading::Kind::TooWide)
+    return fail(PlanError::make(Msg::position_too_wide, clause, gsp::to_sql(e)));
+  if (r.kind == KeyReading::Kind::Literal &&
+      (grouping ? options_.literal_group_keys_refused : options_.literal_order_keys_refused))
+    return fail(PlanError::make(Msg::literal_key, clause));
+  if (r.kind == KeyReading::Kind::Place) return std::optional<std::int64_t>(r.place);
+  return std::optional<std::int64_t>();
+}
 
 Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::OrderByItem> order_by) {
   QL_BIND_TRY(columns, outputs(st));
@@ -18,7 +31,8 @@ Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::Order
     k.asc = item.asc.value_or(true);
     k.nulls_first = item.nulls_first.value_or(options_.default_nulls_first(k.asc));
     k.nulls_written = item.nulls_first.has_value();
-    if (auto n = position_of(item.expr, options_)) {
+    QL_BIND_TRY(n, key_place(item.expr, "ORDER BY", false));
+    if (n) {
       if (!position_in_range(*n, columns.size()))
         return fail(PlanError::make(Msg::position_out_of_range, "ORDER BY", *n, columns.size()));
       k.output = static_cast<std::size_t>(*n - 1);
@@ -61,7 +75,8 @@ Result<void> Binder::distinct_on_clause(SelectState& st) {
   if (!st.select.distinct || st.select.distinct->kind != gsp::Distinct::Kind::On) return {};
   ExprEnv env{&st.scope, ExprContext::DistinctOn, &st.aliases, &st.select.named_windows};
   for (const gsp::Expr& e : st.select.distinct->on) {
-    if (auto n = position_of(e, options_)) {
+    QL_BIND_TRY(n, key_place(e, "DISTINCT ON", false));
+    if (n) {
       QL_BIND_TRY(columns, outputs(st));
       if (!position_in_range(*n, columns.size()))
         return fail(PlanError::make(Msg::position_out_of_range, "DISTINCT ON", *n, columns.size()));

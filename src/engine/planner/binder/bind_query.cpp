@@ -427,7 +427,8 @@ Result<PlanPtr> Binder::order_output(PlanPtr plan, std::span<const gsp::OrderByI
   for (const gsp::OrderByItem& item : order_by) {
     const bool asc = item.asc.value_or(true);
     ExprPtr e;
-    if (auto n = position_of(item.expr, options_)) {
+    QL_BIND_TRY(n, key_place(item.expr, "ORDER BY", false));
+    if (n) {
       if (!position_in_range(*n, plan->schema().size()))
         return fail(PlanError::make(Msg::position_out_of_range, "ORDER BY", *n, plan->schema().size()));
       e = column_of(plan->schema().at(static_cast<std::size_t>(*n - 1)));

@@ -52,6 +52,11 @@ enum class OrderNames : std::uint8_t { Ambiguous, FirstAlias, AliasesOnly };
 // (DuckDB, SQLite).
 enum class SetOrderTerms : std::uint8_t { AnyExpression, AnyUnqualified, OutputsOnly, OutputsOrTheirExpressions };
 
+// What a whole number too wide to be a place is as a GROUP BY or ORDER BY key: a constant like
+// any other (SQLite); refused (PostgreSQL's non-integer constant, DuckDB's failed cast); a place
+// still, its low 32 bits read as a signed number, where it fits 64 bits unsigned (MariaDB).
+enum class WidePositions : std::uint8_t { Constant, Refused, Wrapped };
+
 // How many names a WITH entry's column list may give its query's columns.
 enum class WithColumnNames : std::uint8_t { AtMost, Any, Exact };
 
@@ -266,6 +271,17 @@ struct BindOptions {
   // SQLite's ORDER BY +2 is the second item), and TRUE and FALSE are the places 1 and 0 (MariaDB).
   bool position_plus_dropped = false;
   bool boolean_positions = false;
+  // Signs stacked on a place fold into it at any depth (-(-1) is the first item), not once only.
+  bool position_signs_nest = false;
+  // The widest whole number a place is read from, in bits (0: any of up to 18 digits), and what
+  // a wider one is.
+  std::uint8_t position_bits = 0;
+  WidePositions wide_positions = WidePositions::Constant;
+  // A literal that is no place is refused as a sort key (it sorts nothing), as a grouping key,
+  // and TRUE and FALSE are such literals (where not, they are expressions).
+  bool literal_order_keys_refused = false;
+  bool literal_group_keys_refused = false;
+  bool boolean_literal_keys = true;
   // A time of day negated is an interval (PostgreSQL's -TIME '10:00' is -10:00:00).
   bool negated_times_are_intervals = false;
   // What a bare name in ORDER BY finds among the select list's names.
@@ -433,6 +449,16 @@ struct BindOptions {
 Result<PlanPtr> plan_statement(const SessionState& session, const gsp::Statement& statement,
                                const BindOptions& options = {});
 Result<PlanPtr> plan_query(const SessionState& session, const gsp::Query& query, const BindOptions& options = {});
+
+// How the engine reads a GROUP BY, ORDER BY or DISTINCT ON key written as a constant: the place
+// of a select item (GROUP BY 1, ORDER BY (2), ORDER BY -(-1) where signs nest), a literal that is
+// no place (2.0, 'a', NULL; a whole number too wide where that is a constant), one too wide to be
+// read at all, or any other expression.
+struct KeyReading {
+  enum class Kind : std::uint8_t { Expression, Place, Literal, TooWide } kind = Kind::Expression;
+  std::int64_t place = 0;
+};
+KeyReading read_key(const gsp::Expr& e, const BindOptions& options);
 
 // How many statements plan_statement was given in this process, on any thread; tests read it
 // to see that an analysis plans a text once.

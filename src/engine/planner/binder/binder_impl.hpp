@@ -306,6 +306,10 @@ class Binder {
   Result<void> having_clause(SelectState& st);
   Result<void> aggregate(SelectState& st);
   Result<void> having_filter(SelectState& st);
+  // The place a GROUP BY, ORDER BY or DISTINCT ON key names, if any; a literal that is no place
+  // refused where the engine refuses it in that clause (`grouping` for GROUP BY), and a number
+  // too wide to read.
+  Result<std::optional<std::int64_t>> key_place(const gsp::Expr& e, std::string_view clause, bool grouping) const;
   Result<ExprPtr> group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env,
                              std::optional<std::vector<OutputColumn>>& columns);
 
@@ -485,11 +489,6 @@ std::optional<std::uint64_t> cut_length(const gsp::DataType& t, const CastTypes&
 // blank-padded CHAR, a zero-padded BINARY(n), a rounded fraction of a second): a cast to it
 // then equals a cast to the same written type only.
 bool held_apart(const gsp::DataType& t, const CastTypes& reading);
-// The place of a select item a constant names in GROUP BY, ORDER BY or DISTINCT ON (GROUP BY 1,
-// ORDER BY (2)): a whole number in any parentheses, negated at most once, as every engine folds
-// -1 and -(1) into the constant it reads as a place that no item has; a plus and TRUE or FALSE as
-// the options say the engine reads them.
-std::optional<std::int64_t> position_of(const gsp::Expr& e, const BindOptions& options);
 // Whether a place is that of one of `count` select items.
 inline bool position_in_range(std::int64_t n, std::size_t count) {
   return n >= 1 && static_cast<std::uint64_t>(n) <= count;

@@ -1,5 +1,7 @@
 // Identifiers and written types as the planner compares them.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -179,7 +181,17 @@ Result<DataType> data_type_of(const gsp::DataType& t, const CastTypes& reading, 
   return r;
 }
 
-std::optional<std::int64_t> position_of(const gsp::Expr& e, const BindOptions& options) {
+std::string_view expr_kind_text(const gsp::Expr& e) {
+  const auto i = static_cast<std::size_t>(e.kind());
+  return i < std::size(kExprKindNames) ? kExprKindNames[i] : std::string_view("expression");
+}
+
+}  // namespace quorlane::planner::bind
+
+namespace quorlane::planner {
+
+KeyReading read_key(const gsp::Expr& e, const BindOptions& options) {
+  using Kind = KeyReading::Kind;
   const gsp::Expr* at = &e;
   bool negated = false;
   bool signed_once = false;
@@ -189,30 +201,45 @@ std::optional<std::int64_t> position_of(const gsp::Expr& e, const BindOptions& o
       continue;
     }
     const auto* u = at->as<gsp::UnaryOp>();
-    if (!u || signed_once) break;
-    if (u->op == gsp::UnaryOperator::Minus) negated = true;
-    else if (u->op != gsp::UnaryOperator::Plus || !options.position_plus_dropped) return std::nullopt;
+    if (!u || (signed_once && !options.position_signs_nest)) break;
+    if (u->op == gsp::UnaryOperator::Minus) negated = !negated;
+    else if (u->op != gsp::UnaryOperator::Plus || !options.position_plus_dropped) return {};
     signed_once = true;
     at = u->expr.get();
   }
   const auto* v = at->as<gsp::Value>();
-  if (!v) return std::nullopt;
-  std::int64_t n = 0;
-  if (v->kind == gsp::ValueKind::Boolean && options.boolean_positions) {
-    n = base::ascii_lower(v->text) == "true" ? 1 : 0;
-  } else {
-    if (v->kind != gsp::ValueKind::Number || v->text.empty() || v->text.size() > 18) return std::nullopt;
-    for (char c : v->text) {
-      if (c < '0' || c > '9') return std::nullopt;
-      n = n * 10 + (c - '0');
-    }
+  if (!v || v->kind == gsp::ValueKind::Placeholder) return {};
+  const auto place = [&](std::int64_t n) { return KeyReading{Kind::Place, negated ? -n : n}; };
+  if (v->kind == gsp::ValueKind::Boolean) {
+    if (options.boolean_positions) return place(base::ascii_lower(v->text) == "true" ? 1 : 0);
+    return options.boolean_literal_keys && !signed_once ? KeyReading{Kind::Literal} : KeyReading{};
   }
-  return negated ? -n : n;
+  // A sign folds into a number only: -'1' and -NULL are expressions.
+  if (v->kind != gsp::ValueKind::Number) return signed_once ? KeyReading{} : KeyReading{Kind::Literal};
+  if (v->text.empty() || !std::all_of(v->text.begin(), v->text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {Kind::Literal};
+  if (options.position_bits == 0 && v->text.size() > 18) return {Kind::Literal};
+  // The number as 64 bits unsigned, or none where it is wider.
+  std::optional<std::uint64_t> value = 0;
+  for (char c : v->text) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (*value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+      value.reset();
+      break;
+    }
+    *value = *value * 10 + digit;
+  }
+  const auto widest = static_cast<std::uint64_t>(options.position_bits == 32 ? std::numeric_limits<std::int32_t>::max()
+                                                                            : std::numeric_limits<std::int64_t>::max());
+  if (value && (options.position_bits == 0 || *value <= widest)) return place(static_cast<std::int64_t>(*value));
+  switch (options.wide_positions) {
+    case WidePositions::Constant: return {Kind::Literal};
+    case WidePositions::Refused: return {Kind::TooWide};
+    case WidePositions::Wrapped:
+      if (!value) return {Kind::Literal};
+      return place(static_cast<std::int32_t>(static_cast<std::uint32_t>(*value & 0xFFFFFFFFu)));
+  }
+  return {Kind::Literal};
 }
 
-std::string_view expr_kind_text(const gsp::Expr& e) {
-  const auto i = static_cast<std::size_t>(e.kind());
-  return i < std::size(kExprKindNames) ? kExprKindNames[i] : std::string_view("expression");
-}
-
-}  // namespace quorlane::planner::bind
+}  // namespace quorlane::planner
