@@ -269,3 +269,19 @@ def test_deep_nests_compare_within_a_bounded_memory(shape):
     assert same["decidable"] and same["equivalent"], same["errors"]
     other = check(make(300, 1), make(300, 2))
     assert other["decidable"] and not other["equivalent"], other["errors"]
+
+
+# GREATEST and LEAST of a source where one NULL argument gives NULL (MySQL; SQLite's MAX and MIN of several),
+# nested, into a target that passes over NULLs: one guard over the nest's leaves, not a copy of each level in
+# the guard of the level above (ten levels mysql→postgres were 442 times the text).
+NULL_GIVING_EXTREMES = [("mysql", "greatest"), ("mysql", "least"), ("sqlite", "max"), ("sqlite", "min")]
+
+
+@pytest.mark.parametrize("target", ["postgres", "duckdb"])
+@pytest.mark.parametrize("source, call", NULL_GIVING_EXTREMES, ids=[f"{s}-{c}" for s, c in NULL_GIVING_EXTREMES])
+def test_nested_extremes_into_a_null_skipping_target_are_guarded_once(source, call, target):
+    for n in (10, 200):
+        sql = "SELECT " + f"{call}(" * n + "a" + ", b)" * n + " AS x FROM t"
+        r = q.transpile(sql, source, target)
+        assert r["success"], r.get("error")
+        assert len(r["transpiled_sql"][0]) <= 4 * len(sql), (n, len(r["transpiled_sql"][0]))
