@@ -5,11 +5,16 @@
 // calls whose standard form repeats an operand (NULLIF, COALESCE, GREATEST, a simple CASE, a CASE
 // in a CASE's condition, NOT IN and BETWEEN in a CASE's condition) nested n levels, against themselves and against one constant apart at the
 // innermost level, which should grow near linearly where doubling per level was the fault.
+// Last, an IN chain and a CASE in a CASE's condition nested n levels against the same text one
+// constant apart innermost, with the heap's peak: each level is read by every level above it, and
+// its text must be held once, not again for each of them (the peak grew with the square and more).
+#define QL_HEAP_METER_DEFINE
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
 #include <string>
 
+#include "heap_meter.hpp"
 #include "engine/equivalence/check.hpp"
 #include "engine/schema/model.hpp"
 
@@ -117,6 +122,40 @@ void BM_NestedBetween(benchmark::State& state) {
   nested_call(state, "CASE WHEN ", " BETWEEN 1 AND 5 THEN 2 ELSE 3 END", " BETWEEN 2 AND 5 THEN 2 ELSE 3 END");
 }
 
+// `open` n times around "v > k", closed by `close` (given the level), as a filter; k = 0 against
+// k = 1, so that the pair differs only innermost.
+void nested_differing_innermost(benchmark::State& state, const std::string& open, std::string (*close)(int)) {
+  const int n = static_cast<int>(state.range(0));
+  const auto nest = [&](int k) {
+    std::string sql = "SELECT id FROM t0 WHERE ";
+    for (int i = 0; i < n; ++i) sql += open;
+    sql += "v > " + std::to_string(k);
+    for (int i = 0; i < n; ++i) sql += close(i);
+    return sql;
+  };
+  const std::string a = nest(0), b = nest(1);
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    const bench::heap::Counting counting;
+    const std::int64_t before = bench::heap::in_use();
+    bench::heap::reset_peak();
+    auto r = equivalence::check_equivalence(a, b, schema_doc());
+    benchmark::DoNotOptimize(r);
+    peak = bench::heap::peak() - before;
+  }
+  state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1 << 20);
+  state.SetComplexityN(n);
+}
+
+void BM_NestedInDifferingInnermost(benchmark::State& state) {
+  nested_differing_innermost(state, "id IN (SELECT id FROM t0 WHERE ", [](int) { return std::string(")"); });
+}
+void BM_NestedCaseConditionDifferingInnermost(benchmark::State& state) {
+  nested_differing_innermost(state, "(CASE WHEN ", [](int i) {
+    return " THEN v > " + std::to_string(i % 5) + " ELSE v < " + std::to_string(i % 3) + " END)";
+  });
+}
+
 }  // namespace
 
 BENCHMARK(BM_TwentyJoins)->Unit(benchmark::kMillisecond);
@@ -131,4 +170,6 @@ BENCHMARK(BM_NestedGreatest)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedSimpleCase)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedNotIn)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedBetween)->NESTED_CALL_ARGS;
+BENCHMARK(BM_NestedInDifferingInnermost)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_NestedCaseConditionDifferingInnermost)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_MAIN();

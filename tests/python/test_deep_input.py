@@ -2,6 +2,10 @@
 past its depth limit each gives its error, never a crash. Engines run these shapes some hundreds of levels
 deep (PostgreSQL some thousands, DuckDB a thousand)."""
 import json
+import os
+import resource
+import subprocess
+import sys
 
 import pytest
 
@@ -225,3 +229,59 @@ def test_nested_branches_translate_in_linear_size(source, target, sql):
     r = q.transpile(sql, source, target)
     assert r["success"], r["error"]
     assert len(r["transpiled_sql"][0]) <= 4 * len(sql)
+
+
+# Pairs nested some hundreds of levels that differ only innermost: each level of a nest is read by the
+# levels above it, and the comparison must hold it once, not once for each of them. Run in a process capped
+# well below the memory these took when every level wrote the whole nest below it again (an IN chain 200
+# deep held 1.2 GB, a CASE in a condition 500 deep ran past 3 GB and was then refused).
+NESTED_PAIRS = {
+    "in chain": lambda n, v: "SELECT a FROM t WHERE " + "a IN (SELECT a FROM t WHERE " * n + f"a > {v}" + ")" * n,
+    "exists chain": lambda n, v: "SELECT a FROM t WHERE " + "EXISTS (SELECT 1 FROM t WHERE " * n + f"a > {v}" + ")" * n,
+    "case in a condition": lambda n, v: "SELECT a FROM t WHERE "
+    + "(CASE WHEN " * n + f"a > {v}"
+    + "".join(f" THEN a > {i % 5} ELSE a < {i % 3} END)" for i in range(n)),
+}
+
+CAPPED_CHECK = r"""
+import json, sys
+import quorlane_core as q
+schema, a, b = json.loads(sys.stdin.read())
+r = q.check_equivalence(a, b, q.Schema.from_json(schema))
+print(json.dumps({"equivalent": r["equivalent"], "decidable": r["decidable"], "errors": r["validation_errors"]}))
+"""
+
+
+@pytest.mark.parametrize("shape", list(NESTED_PAIRS))
+def test_deep_nests_compare_within_a_bounded_memory(shape):
+    schema = json.dumps({"dialect": "postgres", "tables": {"t": {"columns": [{"name": "a", "type": "INT"}]}}})
+    cap = 1_200_000 * 1024
+
+    def check(a, b):
+        done = subprocess.run([sys.executable, "-c", CAPPED_CHECK], input=json.dumps([schema, a, b]), text=True,
+                              capture_output=True, env=dict(os.environ),
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (cap, cap)))
+        assert done.returncode == 0, done.stderr[-400:]
+        return json.loads(done.stdout)
+
+    make = NESTED_PAIRS[shape]
+    same = check(make(300, 1), make(300, 1))
+    assert same["decidable"] and same["equivalent"], same["errors"]
+    other = check(make(300, 1), make(300, 2))
+    assert other["decidable"] and not other["equivalent"], other["errors"]
+
+
+# GREATEST and LEAST of a source where one NULL argument gives NULL (MySQL; SQLite's MAX and MIN of several),
+# nested, into a target that passes over NULLs: one guard over the nest's leaves, not a copy of each level in
+# the guard of the level above (ten levels mysql→postgres were 442 times the text).
+NULL_GIVING_EXTREMES = [("mysql", "greatest"), ("mysql", "least"), ("sqlite", "max"), ("sqlite", "min")]
+
+
+@pytest.mark.parametrize("target", ["postgres", "duckdb"])
+@pytest.mark.parametrize("source, call", NULL_GIVING_EXTREMES, ids=[f"{s}-{c}" for s, c in NULL_GIVING_EXTREMES])
+def test_nested_extremes_into_a_null_skipping_target_are_guarded_once(source, call, target):
+    for n in (10, 200):
+        sql = "SELECT " + f"{call}(" * n + "a" + ", b)" * n + " AS x FROM t"
+        r = q.transpile(sql, source, target)
+        assert r["success"], r.get("error")
+        assert len(r["transpiled_sql"][0]) <= 4 * len(sql), (n, len(r["transpiled_sql"][0]))

@@ -525,3 +525,28 @@ def test_mysql_blob_of_a_length_keeps_its_size(n, written):
     out = q.transpile(f"CREATE TABLE t (b BLOB({n}))", "mysql", "mysql")
     assert out["success"], out
     assert out["transpiled_sql"] == [f"CREATE TABLE t (b {written})"]
+
+
+# A two-way choice called as a function (T-SQL and SQLite IIF, MySQL, Spark and BigQuery IF, Snowflake IFF) into
+# every dialect: where the target calls no such function it is the searched CASE it means. None of those targets
+# runs here; the reference is the CASE each documents, written by hand.
+IF_CALLS = [("tsql", "IIF"), ("sqlite", "IIF"), ("mysql", "IF"), ("spark", "IF"), ("bigquery", "IF"),
+            ("snowflake", "IFF")]
+IF_AS_CASE = {"postgres", "cockroachdb", "datafusion", "dremio", "druid", "materialize", "oracle", "redshift",
+              "risingwave", "solr", "tableau", "teradata"}
+IF_SHAPES = [
+    ("SELECT {f}(a > b, 1, 2) AS x FROM t", "SELECT CASE WHEN a > b THEN 1 ELSE 2 END AS x FROM t"),
+    ("SELECT a FROM t WHERE {f}(a > b, 1, 0) = 1", "SELECT a FROM t WHERE CASE WHEN a > b THEN 1 ELSE 0 END = 1"),
+    ("SELECT {f}(a > 1, {f}(b > 1, 1, 2), 3) AS x FROM t",
+     "SELECT CASE WHEN a > 1 THEN CASE WHEN b > 1 THEN 1 ELSE 2 END ELSE 3 END AS x FROM t"),
+]
+
+
+@pytest.mark.parametrize("source, call", IF_CALLS, ids=[s for s, _ in IF_CALLS])
+@pytest.mark.parametrize("target", ALL_DIALECTS)
+def test_two_way_choice_calls_reach_every_dialect(source, call, target):
+    for sql, case in IF_SHAPES:
+        r = q.transpile(sql.format(f=call), source, target)
+        assert r["success"], (sql, r.get("error"))
+        if target in IF_AS_CASE:
+            assert r["transpiled_sql"] == [case], r["transpiled_sql"]

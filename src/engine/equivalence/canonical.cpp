@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "base/ascii.hpp"
 #include "engine/equivalence/number_values.hpp"
 #include "engine/planner/functions/builtins.hpp"
+#include "engine/planner/plan/plan.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::equivalence {
@@ -32,6 +34,9 @@ thread_local TextCache tl_cache;
 struct DerivedCache {
   std::unordered_map<const Expr*, std::size_t> sizes;
   FormMemo forms;
+  std::unordered_map<const LogicalPlan*, std::string> plan_names;
+  std::unordered_map<std::string, std::string> named_plans;  // name -> the text it stands for
+  std::vector<PlanPtr> kept_plans;  // a named plan must not be freed and its address reused
 };
 thread_local DerivedCache* tl_derived = nullptr;
 
@@ -157,6 +162,42 @@ std::atomic<std::uint64_t> g_text_bytes{0};
 std::uint64_t text_bytes() { return g_text_bytes.load(std::memory_order_relaxed); }
 void count_text_bytes(std::size_t n) { g_text_bytes.fetch_add(n, std::memory_order_relaxed); }
 
+namespace {
+
+// A subquery's plan by a name its text decides (two plans of one text share it, and a plan of
+// another text never takes it), so that each level of a nest of subqueries holds the names of
+// the plans below it and is written once, not once for every level above it.
+std::string plan_name(const PlanPtr& plan) {
+  DerivedCache& cache = *tl_derived;
+  if (auto it = cache.plan_names.find(plan.get()); it != cache.plan_names.end()) return it->second;
+  std::string shown = display_one_line(*plan);
+  count_text_bytes(shown.size());
+  const std::string stem = "plan<" + std::to_string(std::hash<std::string>{}(shown)) + "." + std::to_string(shown.size());
+  std::string name = stem + ">";
+  for (std::size_t k = 1;; ++k) {
+    auto [slot, fresh] = cache.named_plans.try_emplace(name, shown);
+    if (fresh || slot->second == shown) break;
+    name = stem + "." + std::to_string(k) + ">";
+  }
+  cache.kept_plans.push_back(plan);
+  return cache.plan_names.emplace(plan.get(), std::move(name)).first->second;
+}
+
+struct NamedSubqueries {
+  NamedSubqueries() : saved(set_subquery_namer(&plan_name)) {}
+  ~NamedSubqueries() { set_subquery_namer(saved); }
+  NamedSubqueries(const NamedSubqueries&) = delete;
+  NamedSubqueries& operator=(const NamedSubqueries&) = delete;
+  SubqueryNamer saved;
+};
+
+std::string named_display(const Expr& e) {
+  NamedSubqueries named;
+  return display(e);
+}
+
+}  // namespace
+
 std::string text(const ExprPtr& e) {
   if (tl_cache.depth == 0) {
     std::string t = display(*e);
@@ -166,7 +207,7 @@ std::string text(const ExprPtr& e) {
   auto it = tl_cache.texts.find(e.get());
   if (it != tl_cache.texts.end()) return it->second;
   tl_cache.keep.push_back(e);
-  std::string t = display(*e);
+  std::string t = named_display(*e);
   count_text_bytes(t.size());
   return tl_cache.texts.emplace(e.get(), std::move(t)).first->second;
 }

@@ -66,6 +66,8 @@ class ExpansionScope {
 struct FormMemo {
   std::unordered_map<std::string, std::string> folded;
   std::unordered_map<std::string, ExprPtr> filters;
+  // By node: the node (kept alive, so its address is not reused) and its form.
+  std::unordered_map<const Expr*, std::pair<ExprPtr, ExprPtr>> condition_forms;
 };
 FormMemo* form_memo();  // null when no scope is open
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -129,14 +130,25 @@ ExprPtr with_condition_forms(const ExprPtr& e) {
     return Recursion::Continue;
   });
   if (!has_case) return e;
-  auto r = transform_up(e, [](const ExprPtr& node) -> planner::Result<ExprPtr> {
-    const auto* c = node->as<Case>();
-    if (!c || c->operand) return node;
-    std::vector<WhenThen> branches = c->when_then;
-    for (auto& wt : branches) wt.when = filter_form(wt.when);
-    return case_(nullptr, std::move(branches), c->else_expr);
-  });
-  return r ? *r : e;
+  // Each node's form is kept for the check: a CASE nested in a condition is read again by every
+  // level above it, and a rewrite of the whole tree at every level would write the tree again
+  // for each.
+  FormMemo* memo = form_memo();
+  const std::function<ExprPtr(const ExprPtr&)> form = [&](const ExprPtr& node) -> ExprPtr {
+    return vernatic::maybe_grow([&]() -> ExprPtr {
+      if (memo)
+        if (auto it = memo->condition_forms.find(node.get()); it != memo->condition_forms.end()) return it->second.second;
+      ExprPtr out = with_children_rewritten(node, form);
+      if (const auto* c = out->as<Case>(); c && !c->operand) {
+        std::vector<WhenThen> branches = c->when_then;
+        for (auto& wt : branches) wt.when = filter_form(wt.when);
+        out = case_(nullptr, std::move(branches), c->else_expr);
+      }
+      if (memo) memo->condition_forms.emplace(node.get(), std::pair{node, out});
+      return out;
+    });
+  };
+  return form(e);
 }
 }  // namespace
 

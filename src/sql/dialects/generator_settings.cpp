@@ -725,7 +725,10 @@ const FactRows<TryCastForm>& try_cast_rows() {
 
 const FactRows<IfForm>& if_form_rows() {
   static const FactRows<IfForm> rows = {
-      {&F::if_form, IfForm::Call, all_but({D::PostgreSQL, D::Exasol})},
+      // The targets that call no IF (nor IIF) write the searched CASE it means.
+      {&F::if_form, IfForm::Call,
+       all_but({D::PostgreSQL, D::Exasol, D::CockroachDB, D::DataFusion, D::Dremio, D::Druid, D::Materialize, D::Oracle,
+                D::Redshift, D::RisingWave, D::Solr, D::Tableau, D::Teradata})},
       {&F::if_form, IfForm::ThenEndif, {D::Exasol}},
   };
   return rows;

@@ -350,7 +350,12 @@ TEST(Check, LongOrChainsRunToTheEnd) {
 // the CTEs of a chain, about twice the bytes (a text per prefix of the chain, or a FROM item
 // named after all those below it, would make it four times).
 TEST(Check, TextWrittenGrowsWithTheInput) {
-  const std::vector<std::pair<const char*, std::string (*)(int)>> shapes = {
+  struct Shape {
+    const char* name;
+    std::string (*make)(int);
+    int n = 400;  // then twice as many
+  };
+  const std::vector<Shape> shapes = {
       {"operator chain",
        [](int n) {
          std::string sql = "SELECT amount";
@@ -364,10 +369,18 @@ TEST(Check, TextWrittenGrowsWithTheInput) {
            sql += ", c" + std::to_string(i) + " AS (SELECT id, amount + 1 AS amount FROM c" + std::to_string(i - 1) + ")";
          return sql + " SELECT id, amount FROM c" + std::to_string(n - 1);
        }},
+      // Each level's subquery is read by every level above it.
+      {"IN subqueries nested",
+       [](int n) {
+         std::string sql = "SELECT id, amount FROM (SELECT id, amount FROM orders WHERE ";
+         for (int i = 0; i < n; ++i) sql += "id IN (SELECT id FROM orders WHERE ";
+         return sql + "amount > 0" + std::string(static_cast<std::size_t>(n), ')') + ") s";
+       },
+       100},
   };
   for (const auto& entry : shapes) {
-    const auto& shape = entry.first;
-    const auto& make = entry.second;
+    const auto& shape = entry.name;
+    const auto& make = entry.make;
     const auto bytes = [&](int n) {
       const std::string a = make(n), b = a + " WHERE id > 1";
       const std::uint64_t before = e::text_bytes();
@@ -376,7 +389,7 @@ TEST(Check, TextWrittenGrowsWithTheInput) {
       EXPECT_FALSE(r.equivalent) << shape;
       return e::text_bytes() - before;
     };
-    const std::uint64_t n = bytes(400), n2 = bytes(800);
+    const std::uint64_t n = bytes(entry.n), n2 = bytes(2 * entry.n);
     EXPECT_LE(n2, n * 5 / 2) << shape << ": " << n << " then " << n2;
   }
 }

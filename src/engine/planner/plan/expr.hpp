@@ -575,6 +575,11 @@ ExprPtr lambda_variable(std::string name);
 // their PARTITION BY, ORDER BY and frame; a subquery as its plan on one line.
 std::string display(const Expr& e);
 void append_display(std::string& out, const Expr& e);
+// While set on this thread, the display text shows a subquery by the name this gives its plan
+// instead of the plan's own text: a reader of every level of a deep nest then writes each level
+// once, not once for every level above it. The one it replaces is returned.
+using SubqueryNamer = std::string (*)(const PlanPtr& plan);
+SubqueryNamer set_subquery_namer(SubqueryNamer namer);
 std::string display(const SortExpr& s);  // t.a ASC NULLS LAST
 // The text a user reads, as SQL: literals as SQL writes them ('paid', 5, DATE '2024-01-31'),
 // types by their SQL names, IN (a, b), a window's OVER (...), a subquery elided. What messages

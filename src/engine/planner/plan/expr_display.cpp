@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "engine/planner/plan/expr.hpp"
@@ -46,6 +47,7 @@ bool wrap_right(Operator parent, const ExprPtr& child) {
 }
 
 thread_local SqlSpellings shown_spellings;
+thread_local SubqueryNamer subquery_namer = nullptr;
 
 std::string_view shown_operator(Operator op) {
   for (const OperatorSpelling& s : shown_spellings.operators)
@@ -764,7 +766,12 @@ class Printer {
       out_ += "SELECT ...";
       return;
     }
-    out_ += s.plan ? display_one_line(*s.plan) : std::string();
+    if (!s.plan) return;
+    if (subquery_namer && !schema_) {
+      out_ += subquery_namer(s.plan);
+      return;
+    }
+    out_ += display_one_line(*s.plan);
   }
 
   void node(const Exists& e) {
@@ -896,6 +903,8 @@ class Printer {
 };
 
 }  // namespace
+
+SubqueryNamer set_subquery_namer(SubqueryNamer namer) { return std::exchange(subquery_namer, namer); }
 
 SqlSpellingScope::SqlSpellingScope(const SqlSpellings& spellings) : saved_(shown_spellings) {
   shown_spellings = spellings;

@@ -3,6 +3,7 @@
 // '' is NULL, it is NULL on the target too.
 #include "sql/pipeline/transforms/null_semantics.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
+#include "sql/stack.hpp"
 
 namespace vernatic::transforms {
 namespace {
@@ -128,6 +130,57 @@ bool is_extreme_call(const Expression& e, const Pair& pair) {
   return pair.from(sets::kSQLite) && (iequals(f->name, "MAX") || iequals(f->name, "MIN"));
 }
 
+void disjuncts(const Expression& e, std::vector<const Expression*>& out) {
+  if (const BinaryOp* b = e.is(Kind::Or) ? e.get_as<BinaryOp>() : nullptr) {
+    maybe_grow([&] { disjuncts(b->left, out); });
+    disjuncts(b->right, out);
+    return;
+  }
+  out.push_back(&e);
+}
+
+// Whether the extreme call `g` cannot be NULL where none of `tests` holds: every argument that can
+// be NULL has its IS NULL among them, or is such a call itself.
+bool covered_by(const Expression& g, const std::vector<const Expression*>& tests, const Pair& pair) {
+  if (!is_extreme_call(g, pair)) return false;
+  for (const Expression& a : g.get<Kind::Function>().args) {
+    if (never_null(a)) continue;
+    const Expression test = is_null(a.clone());
+    if (std::any_of(tests.begin(), tests.end(), [&](const Expression* t) { return *t == test; })) continue;
+    if (!maybe_grow([&] { return covered_by(a, tests, pair); })) return false;
+  }
+  return true;
+}
+
+// NULL where any argument is, for a target that passes over NULLs. An argument that is itself
+// such a guard, CASE WHEN p THEN NULL ELSE g END with g NULL only where p holds, is NULL exactly
+// where p holds: its p joins the guard and g stands in it, so a nest is guarded once over its
+// leaves instead of copying each level into the test of the level above.
+Result<Expression> null_if_any_argument_null(Expression node, const Pair& pair) {
+  Function& f = node.get<Kind::Function>();
+  std::vector<Expression> tests;
+  for (Expression& a : f.args) {
+    if (never_null(a)) continue;
+    Case* c = a.get_if<Kind::Case>();
+    if (c && !c->operand && c->whens.size() == 1 && c->whens[0].second.is(Kind::Null) && c->else_) {
+      std::vector<const Expression*> inner;
+      disjuncts(c->whens[0].first, inner);
+      if (covered_by(*c->else_, inner, pair)) {
+        for (const Expression* t : inner) tests.push_back(t->clone());
+        Expression g = std::move(*c->else_);
+        a = std::move(g);
+        continue;
+      }
+    }
+    tests.push_back(is_null(a.clone()));
+  }
+  if (tests.empty()) return node;
+  Expression test = std::move(tests[0]);
+  for (std::size_t i = 1; i < tests.size(); ++i) test = binary<Kind::Or>(std::move(test), std::move(tests[i]));
+  Expression same = call(f.name, std::move(f.args));
+  return case_node(std::nullopt, when_of(std::move(test), null_node()), std::move(same));
+}
+
 Result<Expression> extreme(Expression node, const Pair& pair) {
   std::vector<Expression>& args = node.get<Kind::Function>().args;
   if (pair.from(sets::kGreatestSkipsNulls) && pair.to(sets::kGreatestGivesNull)) {
@@ -135,7 +188,7 @@ Result<Expression> extreme(Expression node, const Pair& pair) {
     return node;
   }
   if (pair.from(sets::kGreatestGivesNull) && pair.to(sets::kGreatestSkipsNulls))
-    return null_if_any_null(std::move(node), pair);
+    return null_if_any_argument_null(std::move(node), pair);
   return node;
 }
 
