@@ -1167,6 +1167,72 @@ def test_ids_from_a_select_are_refused_where_the_target_numbers_a_zero(scratch_e
     assert rows[source] != rows["mysql"]
 
 
+# An id the source numbers (a 0 in MariaDB, a NULL in MariaDB and SQLite) that only the run tells, given where the
+# target would store the 0 or refuse the NULL: written so the target numbers it too (a NULL of the VALUES as DEFAULT,
+# a 0 as NULL where the target numbers a NULL, else the sequence's next value). The whole script runs on both engines
+# and every stored row, ids included, must be the source's.
+_GIVEN_SOURCE = "CREATE TABLE nzs (a INT, b TEXT);\nINSERT INTO nzs VALUES (0, 'x'), (NULL, 'y'), (7, 'z')"
+# DuckDB cannot move its sequence past given ids, and MariaDB numbers a 0 SQLite would store: those are refused by name.
+_GIVEN_REFUSED = {"duckdb": "INSERT of a value into the numbered column id", "mysql": "ids known only when it runs"}
+NUMBERED_AS_SOURCE = [
+    ("mysql", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb"}),
+    ("mysql", "INSERT INTO nz (v, id) SELECT b, a AS given FROM nzs WHERE b <> 'q'", {"duckdb"}),
+    ("mysql", "INSERT INTO nz SELECT 0, b FROM nzs", {"duckdb"}),
+    ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (NULL, 'r'), (5, 's')", {"duckdb"}),
+    ("mysql", "INSERT INTO nz VALUES (NULL, 'r'), (NULL, 's')", set()),
+    ("sqlite", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb", "mysql"}),
+    ("sqlite", "INSERT INTO nz VALUES (NULL, 'r'), ((SELECT MAX(a) FROM nzs), 's')", {"duckdb", "mysql"}),
+    ("sqlite", "INSERT INTO nz VALUES (NULL, 'r'), (NULL, 's')", set()),
+]
+
+
+@pytest.mark.parametrize("target", ["postgres", "sqlite", "duckdb", "mysql"])
+@pytest.mark.parametrize("source,insert,refused", NUMBERED_AS_SOURCE)
+def test_an_id_the_source_numbers_is_numbered_on_the_target(scratch_engine, source, insert, refused, target):
+    if target == source:
+        pytest.skip("one engine")
+    script = f"{ZERO_IDS[source]};\n{_GIVEN_SOURCE};\n{insert};\nINSERT INTO nz (v) VALUES ('w')"
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target in refused:
+        assert not result["success"] and _GIVEN_REFUSED[target] in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY id")
+    assert rows[target] == rows[source], result["transpiled_sql"]
+
+
+# Where the target would number the rows in another order than the source (a sorted or grouped query through a
+# sequence, whose next value is taken before the rows are sorted), or the query's rows would change (DISTINCT, a set
+# operation) or its id is a star, a 0 the source numbers is refused by name; run as each statement alone translates,
+# the rows differ.
+ZERO_QUERIES_REFUSED = [
+    ("postgres", "INSERT INTO nz (v, id) SELECT b, a FROM nzs ORDER BY b DESC"),
+    ("postgres", "INSERT INTO nz SELECT a, b FROM nzs GROUP BY a, b"),
+    ("postgres", "INSERT INTO nz SELECT DISTINCT a, b FROM nzs"),
+    ("postgres", "INSERT INTO nz SELECT a, b FROM nzs UNION SELECT a, b FROM nzs"),
+    ("sqlite", "INSERT INTO nz SELECT * FROM nzs"),
+    ("sqlite", "INSERT INTO nz SELECT DISTINCT a, b FROM nzs"),
+]
+
+
+@pytest.mark.parametrize("target,insert", ZERO_QUERIES_REFUSED)
+def test_a_zero_the_source_numbers_from_a_query_the_target_cannot_number_is_refused(scratch_engine, target, insert):
+    script = f"{ZERO_IDS['mysql']};\nCREATE TABLE nzs (a INT, b TEXT);\nINSERT INTO nzs VALUES (0, 'x'), (7, 'z');\n{insert}"
+    result = q.transpile(script, "mysql", DIALECT[target])
+    assert not result["success"] and "ids known only when it runs" in result["error"], result
+    rows = {}
+    for engine_name in ("mysql", target):
+        engine = scratch_engine(engine_name, "ddl")
+        for part in script.split(";\n"):
+            engine.script(";\n".join(q.transpile(part, "mysql", DIALECT[engine_name])["transpiled_sql"]))
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY v")
+    assert rows["mysql"] != rows[target]
+
+
 # TRUNCATE starts the count again (MySQL, T-SQL, PostgreSQL's RESTART IDENTITY) or lets it go on (PostgreSQL, DuckDB).
 # The target writes its form of the same, or refuses by name where it has none. T-SQL's rows are written by hand from
 # what it documents (TRUNCATE sets an identity back to its seed).

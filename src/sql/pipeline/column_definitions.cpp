@@ -253,6 +253,8 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   rewound_ = to.numbering_rewound_by_table_option;
   zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
   source_numbers_zero_ = from.numbering_takes_zero;
+  target_numbers_null_ = to.numbering_takes_null;
+  null_differs_ = from.numbering_takes_null && !to.numbering_takes_null;
   source_restarts_ = from.truncate_restarts_numbering;
   update_differs_ = from.update_leaves_numbering && !to.update_leaves_numbering;
   target_restarts_ = to.truncate_restarts_numbering;
@@ -403,6 +405,92 @@ Result<void> GivenNumbers::truncate(Expression& statement) {
       dialect_name(target_)));
 }
 
+std::optional<std::size_t> GivenNumbers::position_of(const Insert& insert, const Numbered& numbered) const {
+  if (insert.default_values) return std::nullopt;
+  if (insert.columns.empty()) return numbered.position;
+  const std::string want = folded(numbered.column);
+  std::optional<std::size_t> at;
+  for (std::size_t i = 0; i < insert.columns.size(); ++i)
+    if (folded(std::string_view(insert.columns[i].name)) == want) at = i;
+  return at;
+}
+
+Result<void> GivenNumbers::number_zeros(Expression& statement) {
+  const bool zero = zero_differs_ && source_numbers_zero_;
+  if (!zero && !null_differs_) return {};
+  Insert* insert = statement.get_if<Kind::Insert>();
+  if (!insert) return {};
+  const auto found = tables_.find(table_key(insert->table));
+  if (found == tables_.end()) return {};
+  const Numbered& numbered = found->second;
+  const std::optional<std::size_t> at = position_of(*insert, numbered);
+  if (!at) return {};
+  // A 0 the target would store is a row other than the source's; a NULL it would refuse is no
+  // silent difference, so the text is left as it is where a NULL alone can differ.
+  const auto refused = [&](std::string_view why) -> Result<void> {
+    if (!zero) return {};
+    return unexpected(Error::unsupported(
+        "INSERT of ids known only when it runs (" + std::string(why) + ") into the numbered column " +
+            numbered.column + ", which the source numbers as a new row where one is 0 and the target stores as 0",
+        dialect_name(target_)));
+  };
+  const std::string table = table_with_quotes(insert->table);
+  const std::string column = numbered.quoted ? numbered.column : folded(numbered.column);
+  const auto call = [](std::string_view name, Expression arg, std::optional<Expression> second = std::nullopt) {
+    Anonymous a;
+    a.this_ = Expression::identifier(name);
+    a.expressions.push_back(std::move(arg));
+    if (second) a.expressions.push_back(std::move(*second));
+    return Expression::make<Kind::Anonymous>(std::move(a));
+  };
+  // The value as the target numbers it: a 0 made NULL where the target numbers a NULL, and a NULL
+  // made the sequence's next value where it does not.
+  const auto as_numbered = [&](Expression& value) -> Result<void> {
+    if (value.is(Kind::Alias)) {
+      Expression named = std::move(value.get_if<Kind::Alias>()->this_);
+      value = std::move(named);
+    }
+    if (zero) {
+      Nullif zero_as_null;
+      zero_as_null.this_ = std::move(value);
+      zero_as_null.expression = Expression::integer_literal(0);
+      value = Expression::make<Kind::Nullif>(std::move(zero_as_null));
+    }
+    if (target_numbers_null_) return {};
+    // A target that cannot follow given ids at all refuses them where they are read as given.
+    if (!moved_) return catch_up_ ? Result<void>{} : refused("the target numbers neither a 0 nor a NULL given it");
+    VarArgFunc next;
+    next.expressions.push_back(std::move(value));
+    next.expressions.push_back(call("nextval", call("pg_get_serial_sequence", Expression::string_literal_cloned(table),
+                                                    Expression::string_literal_cloned(column))));
+    value = Expression::make<Kind::Coalesce>(std::move(next));
+    return {};
+  };
+  for (std::vector<Expression>& row : insert->values) {
+    if (*at >= row.size()) continue;
+    Expression& id = row[*at];
+    // A row's own NULL is numbered by the target's DEFAULT; a 0 the text gives is judged later.
+    if (id.is(Kind::Null) && null_differs_) {
+      id = Expression::make<Kind::Var>(Var{"DEFAULT"});
+    } else if (!numbers_itself(id) && stored_as(id) == Stored::unknown) {
+      if (auto numbered_id = as_numbered(id); !numbered_id) return numbered_id;
+    }
+  }
+  if (insert->source) return refused("another table's rows");
+  if (!insert->query) return {};
+  Select* select = insert->query->get_if<Kind::Select>();
+  // A sequence's next value is taken as the row is made, before the rows are sorted, and a group's
+  // in the order the target groups them: in another order than the source numbers them.
+  const bool by_sequence = !target_numbers_null_;
+  if (!select || select->distinct || select->distinct_on || (by_sequence && (select->order_by || select->group_by)))
+    return refused(by_sequence ? "a DISTINCT, sorted, grouped or combined query" : "a DISTINCT or combined query");
+  if (*at >= select->expressions.size()) return {};
+  Expression& id = select->expressions[*at];
+  if (id.is(Kind::Star)) return refused("a query's star");
+  if (stored_as(id.is(Kind::Alias) ? id.get_if<Kind::Alias>()->this_ : id) != Stored::other) return as_numbered(id);
+  return {};
+}
+
 // Where the target numbers a 0 and the source stores it, an id the text cannot tell may be 0.
 Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& numbered) const {
   return unexpected(Error::unsupported("INSERT of ids known only when it runs into the numbered column " +
@@ -463,14 +551,7 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   const auto found = tables_.find(table_key(insert->table));
   if (found == tables_.end()) return std::optional<std::string>{};
   Numbered& numbered = found->second;
-  std::optional<std::size_t> at;
-  if (insert->columns.empty()) {
-    at = numbered.position;
-  } else {
-    const std::string want = folded(numbered.column);
-    for (std::size_t i = 0; i < insert->columns.size(); ++i)
-      if (folded(std::string_view(insert->columns[i].name)) == want) at = i;
-  }
+  const std::optional<std::size_t> at = position_of(*insert, numbered);
   bool given = false;
   bool numbering = !at || insert->default_values;
   if (at && !insert->default_values) {

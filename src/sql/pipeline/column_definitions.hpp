@@ -79,6 +79,12 @@ class GivenNumbers {
   // target's clause for it (`truncate_identity_clause`), none where its plain TRUNCATE already does,
   // else refused by name for a numbered table the text made.
   Result<void> truncate(Expression& statement);
+  // Where the source numbers a 0 or a NULL given it and the target does not (it stores the 0,
+  // refuses the NULL), an INSERT's id is written so the target numbers it too: a NULL of the
+  // VALUES as DEFAULT; an id only the run tells (a column, a call, a SELECT's) with its 0 as NULL
+  // where the target numbers a NULL, its NULL as the column's sequence's next value. Where neither
+  // does, or a SELECT's rows would change (DISTINCT, a set operation, a star), it is refused.
+  Result<void> number_zeros(Expression& statement);
 
  private:
   struct Numbered {
@@ -92,6 +98,7 @@ class GivenNumbers {
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
   Result<std::optional<std::string>> zero_unknown(const Numbered& numbered) const;
+  std::optional<std::size_t> position_of(const Insert& insert, const Numbered& numbered) const;
   DialectType target_;
   bool catch_up_ = false;
   bool own_count_ = false;
@@ -100,6 +107,8 @@ class GivenNumbers {
   bool zero_differs_ = false;
   bool from_largest_ = false;
   bool source_numbers_zero_ = false;
+  bool target_numbers_null_ = false;
+  bool null_differs_ = false;
   bool source_restarts_ = false;
   bool update_differs_ = false;
   bool target_restarts_ = false;

@@ -781,6 +781,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
     if (auto truncated = given_numbers.truncate(statement); !truncated)
       return unexpected(std::move(truncated).error());
+    if (auto zeros = given_numbers.number_zeros(statement); !zeros) return unexpected(std::move(zeros).error());
     auto caught_up = given_numbers.follow(statement, row_id_numbered);
     if (!caught_up) return unexpected(std::move(caught_up).error());
     pipeline::Numbering numbering;
