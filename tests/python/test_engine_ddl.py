@@ -1100,6 +1100,41 @@ def test_a_deleted_largest_id_is_not_numbered_again(scratch_engine, source, targ
     assert rows[target] == rows[source], result["transpiled_sql"]
 
 
+# SQLite numbers a row id on from the largest id the table holds, which may be below 1; PostgreSQL's and MariaDB's
+# counts start at 1. A numbered row after ids below 1 alone is refused by name (run statement by statement, the rows
+# differ); once an id of 1 or more is held, the target's count gives the source's ids.
+BELOW_ONE = [
+    ("INSERT INTO nn VALUES (-3, 'a');\nINSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn VALUES (-3, 'a'), (-1 - 1, 'c');\nINSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn (v) VALUES ('a');\nINSERT INTO nn VALUES (-3, 'c');\nDELETE FROM nn WHERE id = 1;\n"
+     "INSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn VALUES (-3, 'a'), (4, 'c');\nINSERT INTO nn (v) VALUES ('b')", False),
+    ("INSERT INTO nn VALUES (-3, 'a')", False),
+]
+# MariaDB's count moves on past where it stood when it is given an id below 1 (1, then -3, numbers 3), PostgreSQL's
+# does not: only there does a numbered row before the id below 1 put the two back in step.
+_BEFORE_BELOW_ONE = "INSERT INTO nn (v) VALUES ('a');\nINSERT INTO nn VALUES (-3, 'c');\nINSERT INTO nn (v) VALUES ('b')"
+
+
+@pytest.mark.parametrize("target,rows_sql,refused", [(t, r, f) for t in ("postgres", "mysql") for r, f in BELOW_ONE] +
+                         [("postgres", _BEFORE_BELOW_ONE, False), ("mysql", _BEFORE_BELOW_ONE, True)])
+def test_a_row_id_numbered_after_ids_below_one(scratch_engine, target, rows_sql, refused):
+    script = "CREATE TABLE nn (id INTEGER PRIMARY KEY, v TEXT);\n" + rows_sql
+    result = q.transpile(script, "sqlite", DIALECT[target])
+    if refused:
+        assert not result["success"] and "after rows given ids below 1" in result["error"], result
+        sql = [s for part in script.split(";\n") for s in q.transpile(part, "sqlite", DIALECT[target])["transpiled_sql"]]
+    else:
+        assert result["success"], result.get("error")
+        sql = result["transpiled_sql"]
+    rows = {}
+    for engine_name, text in (("sqlite", script), (target, ";\n".join(sql))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(text)
+        rows[engine_name] = engine.run("SELECT id, v FROM nn ORDER BY v")
+    assert (rows["sqlite"] != rows[target]) == refused, (rows, sql)
+
+
 # A 0 given to a numbered column: MariaDB numbers the row as for NULL, the others store 0. Where one side numbers it
 # and the other stores it, the INSERT is refused by name; run on both as written, the rows differ.
 ZERO_IDS = {"mysql": "CREATE TABLE nz (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v TEXT)",

@@ -254,6 +254,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
   source_numbers_zero_ = from.numbering_takes_zero;
   target_numbers_null_ = to.numbering_takes_null;
+  target_follows_ = to.numbering_follows_given_values;
   null_differs_ = from.numbering_takes_null && !to.numbering_takes_null;
   source_restarts_ = from.truncate_restarts_numbering;
   update_differs_ = from.update_leaves_numbering && !to.update_leaves_numbering;
@@ -541,8 +542,11 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     for (const TableRef& t : del->tables) named.push_back(&t);
     for (const TableRef* t : named) {
       const auto found = tables_.find(table_key(*t));
-      if (found != tables_.end() && found->second.from_largest)
+      if (found != tables_.end() && found->second.from_largest) {
+        // The ids of 1 and up may be the ones deleted.
+        found->second.one_up = false;
         return ids_changed(*t, found->second, false, "DELETE from");
+      }
     }
     return std::optional<std::string>{};
   }
@@ -563,6 +567,11 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
         continue;
       }
       given = true;
+      if (numbered.from_largest) {
+        const auto v = constant_value(row[*at], 0);
+        if (v && *v <= -0.5) numbered.below_one = true;
+        if (!v || *v >= 0.5) numbered.one_up = true;
+      }
       if (!zero_differs_) continue;
       const Stored stored = stored_as(row[*at]);
       if (stored == Stored::zero)
@@ -576,6 +585,15 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     if (zero_differs_ && !source_numbers_zero_ && (insert->query || insert->source)) return zero_unknown(numbered);
   }
   if (numbering && numbered.diverged) return unexpected(Error::unsupported(*numbered.diverged, dialect_name(target_)));
+  // The source numbers on from the largest id, which may be below 1, the target's count from 1 up.
+  if (numbering && numbered.below_one && !numbered.one_up)
+    return unexpected(Error::unsupported("an INSERT numbering the column " + numbered.column +
+                                             " after rows given ids below 1 (the source numbers on from the largest "
+                                             "id, the target from 1 up)",
+                                         dialect_name(target_)));
+  // MariaDB's count, given an id below 1, moves on past where it stood: only a given id of 1 or more
+  // after it puts the two back in step.
+  if (numbering && !target_follows_) numbered.one_up = true;
   if (!given) return std::optional<std::string>{};
   return ids_changed(insert->table, numbered, true, "INSERT of a value into");
 }

@@ -94,6 +94,9 @@ class GivenNumbers {
     bool from_largest = false;
     // Why a later row the target numbers would not get the source's id, once the text gives cause.
     std::optional<std::string> diverged;
+    // Of a row id numbered from the largest id: an id below 1 was given, and one of 1 or more may be held.
+    bool below_one = false;
+    bool one_up = false;
   };
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
@@ -109,6 +112,7 @@ class GivenNumbers {
   bool source_numbers_zero_ = false;
   bool target_numbers_null_ = false;
   bool null_differs_ = false;
+  bool target_follows_ = false;
   bool source_restarts_ = false;
   bool update_differs_ = false;
   bool target_restarts_ = false;
