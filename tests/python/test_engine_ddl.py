@@ -1280,7 +1280,7 @@ TRUNCATIONS = [("mysql", "TRUNCATE TABLE nt", [(1, "c")]), ("postgres", "TRUNCAT
                ("tsql", "TRUNCATE TABLE nt", [(1, "c")])]
 
 
-@pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb"])
+@pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb", "sqlite"])
 @pytest.mark.parametrize("source,truncate,rows", TRUNCATIONS)
 def test_truncate_sets_the_count_as_the_source_does(scratch_engine, source, truncate, rows, target):
     script = TRUNCATED[source] + ";\nINSERT INTO nt (v) VALUES ('a'), ('b');\n" + truncate + \
@@ -1300,6 +1300,38 @@ def test_truncate_sets_the_count_as_the_source_does(scratch_engine, source, trun
     engine = scratch_engine(target, "ddl")
     engine.script(";\n".join(result["transpiled_sql"]))
     assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == rows, result["transpiled_sql"]
+
+
+# A transaction MariaDB opens by START TRANSACTION is opened by BEGIN where the target has no START TRANSACTION
+# (SQLite, T-SQL): rolled back on SQLite, its row is gone as on MariaDB. Its modes have no place there: refused.
+def test_start_transaction_into_a_target_without_it(scratch_engine):
+    script = "CREATE TABLE tx (a INT);\nINSERT INTO tx VALUES (1);\nSTART TRANSACTION;\nINSERT INTO tx VALUES (2);\nROLLBACK"
+    rows = {}
+    for engine_name in ("mysql", "sqlite"):
+        result = q.transpile(script, "mysql", DIALECT[engine_name])
+        assert result["success"], result.get("error")
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(";\n".join(result["transpiled_sql"]))
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT a FROM tx ORDER BY a")]
+    assert rows["sqlite"] == rows["mysql"] == [(1,)], rows
+    assert q.transpile("START TRANSACTION", "mysql", "tsql")["transpiled_sql"] == ["BEGIN TRANSACTION"]
+    refused = q.transpile("START TRANSACTION READ ONLY", "mysql", "sqlite")
+    assert not refused["success"] and "START TRANSACTION with a mode" in refused["error"], refused
+
+
+# SQLite has no TRUNCATE: a table the text did not make is emptied by DELETE FROM; several tables, CASCADE or IF
+# EXISTS have no such form and are refused by name.
+@pytest.mark.parametrize("source", ["mysql", "postgres"])
+def test_truncate_into_a_target_without_it(scratch_engine, source):
+    engine = scratch_engine("sqlite", "ddl")
+    engine.script("CREATE TABLE tt (a INT);\nINSERT INTO tt VALUES (1), (2)")
+    result = q.transpile("TRUNCATE TABLE tt", DIALECT[source], "sqlite")
+    assert result["success"], result.get("error")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    assert engine.run("SELECT COUNT(*) FROM tt") == [(0,)], result["transpiled_sql"]
+    for refused in ("TRUNCATE TABLE tt, tu", "TRUNCATE TABLE tt CASCADE" if source == "postgres" else "TRUNCATE tt, tu"):
+        result = q.transpile(refused, DIALECT[source], "sqlite")
+        assert not result["success"] and "TRUNCATE of several tables" in result["error"], result
 
 
 # SQLite's AUTOINCREMENT count moves with INSERTs only; the next row takes one past it or the largest id left.

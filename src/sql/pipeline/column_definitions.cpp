@@ -260,6 +260,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   update_differs_ = from.update_leaves_numbering && !to.update_leaves_numbering;
   target_restarts_ = to.truncate_restarts_numbering;
   target_says_ = to.truncate_identity_clause;
+  target_truncates_ = to.truncate_statement;
   from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
 }
 
@@ -380,9 +381,9 @@ Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& ins
   return std::optional<std::string>{};
 }
 
-Result<void> GivenNumbers::truncate(Expression& statement) {
+Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement) {
   Truncate* tr = statement.get_if<Kind::Truncate>();
-  if (!tr || tr->target != TruncateTarget::Table) return {};
+  if (!tr || tr->target != TruncateTarget::Table) return std::optional<std::string>{};
   const bool restarts = tr->identity ? *tr->identity == TruncateIdentity::Restart : source_restarts_;
   std::vector<const TableRef*> named{&tr->table};
   for (const TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
@@ -391,14 +392,33 @@ Result<void> GivenNumbers::truncate(Expression& statement) {
     const auto found = tables_.find(table_key(*t));
     if (found != tables_.end()) numbered = &found->second;
   }
+  if (!target_truncates_) {
+    // The reader keeps a star of the one table as a copy of it; anything else has no DELETE form.
+    const bool one_table = std::all_of(tr->extra_tables.begin(), tr->extra_tables.end(), [&](const TruncateTableEntry& e) {
+      return table_key(e.table) == table_key(tr->table);
+    });
+    if (!one_table || tr->cascade || tr->if_exists || tr->partition)
+      return unexpected(Error::unsupported("TRUNCATE of several tables, with CASCADE, IF EXISTS or a partition",
+                                           dialect_name(target_)));
+    std::optional<std::string> then;
+    // A numbered table the text made keeps its count in the engine's own table of counts.
+    if (numbered && restarts)
+      then = "DELETE FROM " +
+             (tr->table.schema ? quoted_name(std::string_view(tr->table.schema->name)) + "." : std::string()) +
+             "sqlite_sequence WHERE name = " + text_literal(std::string_view(tr->table.name.name)) + " COLLATE NOCASE";
+    Delete del;
+    del.table = std::move(tr->table);
+    statement = Expression::make<Kind::Delete>(std::move(del));
+    return then;
+  }
   if (target_says_) {
     if (!tr->identity && restarts != target_restarts_)
       tr->identity = restarts ? TruncateIdentity::Restart : TruncateIdentity::Continue;
-    return {};
+    return std::optional<std::string>{};
   }
   const bool said = tr->identity.has_value();
   tr->identity.reset();
-  if (restarts == target_restarts_ || (!numbered && !said)) return {};
+  if (restarts == target_restarts_ || (!numbered && !said)) return std::optional<std::string>{};
   return unexpected(Error::unsupported(
       "TRUNCATE of " + (numbered ? "the table numbering the column " + numbered->column : std::string("a table")) +
           (restarts ? " whose count the source starts again and the target goes on with"

@@ -77,8 +77,10 @@ class GivenNumbers {
   Result<std::optional<std::string>> follow(const Expression& statement, bool row_id_numbered = false);
   // A TRUNCATE written so the target's count goes on or starts again as the source's does: the
   // target's clause for it (`truncate_identity_clause`), none where its plain TRUNCATE already does,
-  // else refused by name for a numbered table the text made.
-  Result<void> truncate(Expression& statement);
+  // else refused by name for a numbered table the text made. Where the target has no TRUNCATE, a
+  // DELETE FROM of its one table, and the statement that starts the count again where the source's
+  // does for a numbered table the text made.
+  Result<std::optional<std::string>> truncate(Expression& statement);
   // Where the source numbers a 0 or a NULL given it and the target does not (it stores the 0,
   // refuses the NULL), an INSERT's id is written so the target numbers it too: a NULL of the
   // VALUES as DEFAULT; an id only the run tells (a column, a call, a SELECT's) with its 0 as NULL
@@ -117,6 +119,7 @@ class GivenNumbers {
   bool update_differs_ = false;
   bool target_restarts_ = false;
   bool target_says_ = false;
+  bool target_truncates_ = true;
   std::map<std::string, Numbered> tables_;
 };
 
