@@ -1208,14 +1208,19 @@ def test_ids_from_a_select_are_refused_where_the_target_numbers_a_zero(scratch_e
 # and every stored row, ids included, must be the source's.
 _GIVEN_SOURCE = "CREATE TABLE nzs (a INT, b TEXT);\nINSERT INTO nzs VALUES (0, 'x'), (NULL, 'y'), (7, 'z')"
 # DuckDB cannot move its sequence past given ids, and MariaDB numbers a 0 SQLite would store: those are refused by name.
-_GIVEN_REFUSED = {"duckdb": "INSERT of a value into the numbered column id", "mysql": "ids known only when it runs"}
+# PostgreSQL's sequence numbers from its own count, not past an id given before in the statement: a query's ids, or a
+# row after a given one, are refused there for a 0.
+_GIVEN_REFUSED = {"duckdb": "into the numbered column id", "mysql": "ids known only when it runs",
+                  "postgres": "ids known only when it runs"}
 NUMBERED_AS_SOURCE = [
-    ("mysql", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb"}),
-    ("mysql", "INSERT INTO nz (v, id) SELECT b, a AS given FROM nzs WHERE b <> 'q'", {"duckdb"}),
-    ("mysql", "INSERT INTO nz SELECT 0, b FROM nzs", {"duckdb"}),
-    ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (NULL, 'r'), (5, 's')", {"duckdb"}),
+    ("mysql", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz (v, id) SELECT b, a AS given FROM nzs WHERE b <> 'q'", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz SELECT 0, b FROM nzs", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (5, 's')", {"duckdb"}),
+    ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (NULL, 'r'), (5, 's')", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz VALUES (NULL, 'r'), (NULL, 's')", set()),
-    ("sqlite", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb", "mysql"}),
+    ("mysql", "INSERT INTO nz VALUES (NULL, 'r'), (7, 's'), (NULL, 't')", {"duckdb", "postgres"}),
+    ("sqlite", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb", "mysql", "postgres-engine"}),
     ("sqlite", "INSERT INTO nz VALUES (NULL, 'r'), ((SELECT MAX(a) FROM nzs), 's')", {"duckdb", "mysql"}),
     ("sqlite", "INSERT INTO nz VALUES (NULL, 'r'), (NULL, 's')", set()),
 ]
@@ -1231,6 +1236,8 @@ def test_an_id_the_source_numbers_is_numbered_on_the_target(scratch_engine, sour
     if target in refused:
         assert not result["success"] and _GIVEN_REFUSED[target] in result["error"], result
         return
+    if target + "-engine" in refused:
+        return  # a NULL among given ids is left to PostgreSQL, which refuses it (see the strict xfail below)
     assert result["success"], result.get("error")
     rows = {}
     for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
@@ -1240,15 +1247,25 @@ def test_an_id_the_source_numbers_is_numbered_on_the_target(scratch_engine, sour
     assert rows[target] == rows[source], result["transpiled_sql"]
 
 
-# Where the target would number the rows in another order than the source (a sorted or grouped query through a
-# sequence, whose next value is taken before the rows are sorted), or the query's rows would change (DISTINCT, a set
-# operation) or its id is a star, a 0 the source numbers is refused by name; run as each statement alone translates,
-# the rows differ.
+@pytest.mark.xfail(strict=True, reason="waits on a NULL id of a query numbered on PostgreSQL past the ids given before "
+                                       "it, as SQLite numbers it (PostgreSQL refuses the NULL)")
+def test_a_null_id_of_a_query_is_numbered_past_given_ids(scratch_engine):
+    script = f"{ZERO_IDS['sqlite']};\n{_GIVEN_SOURCE};\nINSERT INTO nz SELECT a, b FROM nzs"
+    result = q.transpile(script, "sqlite", "postgres")
+    rows = {}
+    for engine_name, sql in (("sqlite", script), ("postgres", ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY id")
+    assert rows["postgres"] == rows["sqlite"]
+
+
+# Where the target numbers by a sequence (a query's rows may give ids before the ones the source numbers), or the
+# query's rows would change (DISTINCT, a set operation) or its id is a star, a 0 the source numbers from a query is
+# refused by name; run as each statement alone translates, the rows differ.
 ZERO_QUERIES_REFUSED = [
     ("postgres", "INSERT INTO nz (v, id) SELECT b, a FROM nzs ORDER BY b DESC"),
-    ("postgres", "INSERT INTO nz SELECT a, b FROM nzs GROUP BY a, b"),
-    ("postgres", "INSERT INTO nz SELECT DISTINCT a, b FROM nzs"),
-    ("postgres", "INSERT INTO nz SELECT a, b FROM nzs UNION SELECT a, b FROM nzs"),
+    ("postgres", "INSERT INTO nz SELECT a, b FROM nzs"),
     ("sqlite", "INSERT INTO nz SELECT * FROM nzs"),
     ("sqlite", "INSERT INTO nz SELECT DISTINCT a, b FROM nzs"),
 ]

@@ -487,24 +487,34 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
     value = Expression::make<Kind::Coalesce>(std::move(next));
     return {};
   };
+  // A sequence numbers a row from its own count, where the source numbers on past an id an earlier
+  // row of the statement gave: a row numbered after one is numbered otherwise.
+  const bool by_sequence = !target_numbers_null_;
+  bool given_before = false;
   for (std::vector<Expression>& row : insert->values) {
     if (*at >= row.size()) continue;
     Expression& id = row[*at];
+    const bool unknown = !numbers_itself(id) && stored_as(id) == Stored::unknown;
+    if (by_sequence && given_before && (unknown || id.is(Kind::Null))) {
+      if (auto kept = refused("a row numbered after one given its id"); !kept) return kept;
+      given_before = true;
+      continue;
+    }
     // A row's own NULL is numbered by the target's DEFAULT; a 0 the text gives is judged later.
     if (id.is(Kind::Null) && null_differs_) {
       id = Expression::make<Kind::Var>(Var{"DEFAULT"});
-    } else if (!numbers_itself(id) && stored_as(id) == Stored::unknown) {
+    } else if (unknown) {
       if (auto numbered_id = as_numbered(id); !numbered_id) return numbered_id;
     }
+    if (!numbers_itself(id)) given_before = true;
   }
   if (insert->source) return refused("another table's rows");
   if (!insert->query) return {};
   Select* select = insert->query->get_if<Kind::Select>();
-  // A sequence's next value is taken as the row is made, before the rows are sorted, and a group's
-  // in the order the target groups them: in another order than the source numbers them.
-  const bool by_sequence = !target_numbers_null_;
-  if (!select || select->distinct || select->distinct_on || (by_sequence && (select->order_by || select->group_by)))
-    return refused(by_sequence ? "a DISTINCT, sorted, grouped or combined query" : "a DISTINCT or combined query");
+  // A query's rows may give ids before the ones the source numbers, which a sequence would number
+  // from its own count instead.
+  if (by_sequence) return refused("a query, whose rows may number after ones given their ids");
+  if (!select || select->distinct || select->distinct_on) return refused("a DISTINCT or combined query");
   if (*at >= select->expressions.size()) return {};
   Expression& id = select->expressions[*at];
   if (id.is(Kind::Star)) return refused("a query's star");

@@ -84,8 +84,10 @@ class GivenNumbers {
   // Where the source numbers a 0 or a NULL given it and the target does not (it stores the 0,
   // refuses the NULL), an INSERT's id is written so the target numbers it too: a NULL of the
   // VALUES as DEFAULT; an id only the run tells (a column, a call, a SELECT's) with its 0 as NULL
-  // where the target numbers a NULL, its NULL as the column's sequence's next value. Where neither
-  // does, or a SELECT's rows would change (DISTINCT, a set operation, a star), it is refused.
+  // where the target numbers a NULL, its NULL as the column's sequence's next value. A sequence
+  // numbers from its own count, not past ids given before in the statement: a SELECT, or a row after
+  // a given one, is refused there for a 0, and so is a SELECT whose rows would change (DISTINCT, a set
+  // operation, a star), or a target that numbers neither.
   Result<void> number_zeros(Expression& statement);
 
  private:
