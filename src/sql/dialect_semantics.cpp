@@ -445,8 +445,10 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::numbering_moved_by_setval, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::numbering_rewound_by_table_option, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::numbering_takes_zero, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  apply<bool>(s, d, {{&S::numbering_takes_null, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}}});
   apply<bool>(s, d, {{&S::truncate_restarts_numbering, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::truncate_identity_clause, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::truncate_statement, false, {D::SQLite}}});
   apply<bool>(s, d, {{&S::update_leaves_numbering, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::index_concurrently, true, {D::PostgreSQL, D::CockroachDB}}});
   apply<bool>(s, d, {{&S::column_on_update, true, {D::MySQL, D::TiDB, D::SingleStore}}});

@@ -1100,6 +1100,41 @@ def test_a_deleted_largest_id_is_not_numbered_again(scratch_engine, source, targ
     assert rows[target] == rows[source], result["transpiled_sql"]
 
 
+# SQLite numbers a row id on from the largest id the table holds, which may be below 1; PostgreSQL's and MariaDB's
+# counts start at 1. A numbered row after ids below 1 alone is refused by name (run statement by statement, the rows
+# differ); once an id of 1 or more is held, the target's count gives the source's ids.
+BELOW_ONE = [
+    ("INSERT INTO nn VALUES (-3, 'a');\nINSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn VALUES (-3, 'a'), (-1 - 1, 'c');\nINSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn (v) VALUES ('a');\nINSERT INTO nn VALUES (-3, 'c');\nDELETE FROM nn WHERE id = 1;\n"
+     "INSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn VALUES (-3, 'a'), (4, 'c');\nINSERT INTO nn (v) VALUES ('b')", False),
+    ("INSERT INTO nn VALUES (-3, 'a')", False),
+]
+# MariaDB's count moves on past where it stood when it is given an id below 1 (1, then -3, numbers 3), PostgreSQL's
+# does not: only there does a numbered row before the id below 1 put the two back in step.
+_BEFORE_BELOW_ONE = "INSERT INTO nn (v) VALUES ('a');\nINSERT INTO nn VALUES (-3, 'c');\nINSERT INTO nn (v) VALUES ('b')"
+
+
+@pytest.mark.parametrize("target,rows_sql,refused", [(t, r, f) for t in ("postgres", "mysql") for r, f in BELOW_ONE] +
+                         [("postgres", _BEFORE_BELOW_ONE, False), ("mysql", _BEFORE_BELOW_ONE, True)])
+def test_a_row_id_numbered_after_ids_below_one(scratch_engine, target, rows_sql, refused):
+    script = "CREATE TABLE nn (id INTEGER PRIMARY KEY, v TEXT);\n" + rows_sql
+    result = q.transpile(script, "sqlite", DIALECT[target])
+    if refused:
+        assert not result["success"] and "after rows given ids below 1" in result["error"], result
+        sql = [s for part in script.split(";\n") for s in q.transpile(part, "sqlite", DIALECT[target])["transpiled_sql"]]
+    else:
+        assert result["success"], result.get("error")
+        sql = result["transpiled_sql"]
+    rows = {}
+    for engine_name, text in (("sqlite", script), (target, ";\n".join(sql))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(text)
+        rows[engine_name] = engine.run("SELECT id, v FROM nn ORDER BY v")
+    assert (rows["sqlite"] != rows[target]) == refused, (rows, sql)
+
+
 # A 0 given to a numbered column: MariaDB numbers the row as for NULL, the others store 0. Where one side numbers it
 # and the other stores it, the INSERT is refused by name; run on both as written, the rows differ.
 ZERO_IDS = {"mysql": "CREATE TABLE nz (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v TEXT)",
@@ -1167,6 +1202,89 @@ def test_ids_from_a_select_are_refused_where_the_target_numbers_a_zero(scratch_e
     assert rows[source] != rows["mysql"]
 
 
+# An id the source numbers (a 0 in MariaDB, a NULL in MariaDB and SQLite) that only the run tells, given where the
+# target would store the 0 or refuse the NULL: written so the target numbers it too (a NULL of the VALUES as DEFAULT,
+# a 0 as NULL where the target numbers a NULL, else the sequence's next value). The whole script runs on both engines
+# and every stored row, ids included, must be the source's.
+_GIVEN_SOURCE = "CREATE TABLE nzs (a INT, b TEXT);\nINSERT INTO nzs VALUES (0, 'x'), (NULL, 'y'), (7, 'z')"
+# DuckDB cannot move its sequence past given ids, and MariaDB numbers a 0 SQLite would store: those are refused by name.
+# PostgreSQL's sequence numbers from its own count, not past an id given before in the statement: a query's ids, or a
+# row after a given one, are refused there for a 0.
+_GIVEN_REFUSED = {"duckdb": "into the numbered column id", "mysql": "ids known only when it runs",
+                  "postgres": "ids known only when it runs"}
+NUMBERED_AS_SOURCE = [
+    ("mysql", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz (v, id) SELECT b, a AS given FROM nzs WHERE b <> 'q'", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz SELECT 0, b FROM nzs", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (5, 's')", {"duckdb"}),
+    ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (NULL, 'r'), (5, 's')", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz VALUES (NULL, 'r'), (NULL, 's')", set()),
+    ("mysql", "INSERT INTO nz VALUES (NULL, 'r'), (7, 's'), (NULL, 't')", {"duckdb", "postgres"}),
+    ("sqlite", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb", "mysql", "postgres-engine"}),
+    ("sqlite", "INSERT INTO nz VALUES (NULL, 'r'), ((SELECT MAX(a) FROM nzs), 's')", {"duckdb", "mysql"}),
+    ("sqlite", "INSERT INTO nz VALUES (NULL, 'r'), (NULL, 's')", set()),
+]
+
+
+@pytest.mark.parametrize("target", ["postgres", "sqlite", "duckdb", "mysql"])
+@pytest.mark.parametrize("source,insert,refused", NUMBERED_AS_SOURCE)
+def test_an_id_the_source_numbers_is_numbered_on_the_target(scratch_engine, source, insert, refused, target):
+    if target == source:
+        pytest.skip("one engine")
+    script = f"{ZERO_IDS[source]};\n{_GIVEN_SOURCE};\n{insert};\nINSERT INTO nz (v) VALUES ('w')"
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target in refused:
+        assert not result["success"] and _GIVEN_REFUSED[target] in result["error"], result
+        return
+    if target + "-engine" in refused:
+        return  # a NULL among given ids is left to PostgreSQL, which refuses it (see the strict xfail below)
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY id")
+    assert rows[target] == rows[source], result["transpiled_sql"]
+
+
+@pytest.mark.xfail(strict=True, reason="waits on a NULL id of a query numbered on PostgreSQL past the ids given before "
+                                       "it, as SQLite numbers it (PostgreSQL refuses the NULL)")
+def test_a_null_id_of_a_query_is_numbered_past_given_ids(scratch_engine):
+    script = f"{ZERO_IDS['sqlite']};\n{_GIVEN_SOURCE};\nINSERT INTO nz SELECT a, b FROM nzs"
+    result = q.transpile(script, "sqlite", "postgres")
+    rows = {}
+    for engine_name, sql in (("sqlite", script), ("postgres", ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY id")
+    assert rows["postgres"] == rows["sqlite"]
+
+
+# Where the target numbers by a sequence (a query's rows may give ids before the ones the source numbers), or the
+# query's rows would change (DISTINCT, a set operation) or its id is a star, a 0 the source numbers from a query is
+# refused by name; run as each statement alone translates, the rows differ.
+ZERO_QUERIES_REFUSED = [
+    ("postgres", "INSERT INTO nz (v, id) SELECT b, a FROM nzs ORDER BY b DESC"),
+    ("postgres", "INSERT INTO nz SELECT a, b FROM nzs"),
+    ("sqlite", "INSERT INTO nz SELECT * FROM nzs"),
+    ("sqlite", "INSERT INTO nz SELECT DISTINCT a, b FROM nzs"),
+]
+
+
+@pytest.mark.parametrize("target,insert", ZERO_QUERIES_REFUSED)
+def test_a_zero_the_source_numbers_from_a_query_the_target_cannot_number_is_refused(scratch_engine, target, insert):
+    script = f"{ZERO_IDS['mysql']};\nCREATE TABLE nzs (a INT, b TEXT);\nINSERT INTO nzs VALUES (0, 'x'), (7, 'z');\n{insert}"
+    result = q.transpile(script, "mysql", DIALECT[target])
+    assert not result["success"] and "ids known only when it runs" in result["error"], result
+    rows = {}
+    for engine_name in ("mysql", target):
+        engine = scratch_engine(engine_name, "ddl")
+        for part in script.split(";\n"):
+            engine.script(";\n".join(q.transpile(part, "mysql", DIALECT[engine_name])["transpiled_sql"]))
+        rows[engine_name] = engine.run("SELECT id, v FROM nz ORDER BY v")
+    assert rows["mysql"] != rows[target]
+
+
 # TRUNCATE starts the count again (MySQL, T-SQL, PostgreSQL's RESTART IDENTITY) or lets it go on (PostgreSQL, DuckDB).
 # The target writes its form of the same, or refuses by name where it has none. T-SQL's rows are written by hand from
 # what it documents (TRUNCATE sets an identity back to its seed).
@@ -1179,7 +1297,7 @@ TRUNCATIONS = [("mysql", "TRUNCATE TABLE nt", [(1, "c")]), ("postgres", "TRUNCAT
                ("tsql", "TRUNCATE TABLE nt", [(1, "c")])]
 
 
-@pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb"])
+@pytest.mark.parametrize("target", ["postgres", "mysql", "duckdb", "sqlite"])
 @pytest.mark.parametrize("source,truncate,rows", TRUNCATIONS)
 def test_truncate_sets_the_count_as_the_source_does(scratch_engine, source, truncate, rows, target):
     script = TRUNCATED[source] + ";\nINSERT INTO nt (v) VALUES ('a'), ('b');\n" + truncate + \
@@ -1199,6 +1317,38 @@ def test_truncate_sets_the_count_as_the_source_does(scratch_engine, source, trun
     engine = scratch_engine(target, "ddl")
     engine.script(";\n".join(result["transpiled_sql"]))
     assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == rows, result["transpiled_sql"]
+
+
+# A transaction MariaDB opens by START TRANSACTION is opened by BEGIN where the target has no START TRANSACTION
+# (SQLite, T-SQL): rolled back on SQLite, its row is gone as on MariaDB. Its modes have no place there: refused.
+def test_start_transaction_into_a_target_without_it(scratch_engine):
+    script = "CREATE TABLE tx (a INT);\nINSERT INTO tx VALUES (1);\nSTART TRANSACTION;\nINSERT INTO tx VALUES (2);\nROLLBACK"
+    rows = {}
+    for engine_name in ("mysql", "sqlite"):
+        result = q.transpile(script, "mysql", DIALECT[engine_name])
+        assert result["success"], result.get("error")
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(";\n".join(result["transpiled_sql"]))
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT a FROM tx ORDER BY a")]
+    assert rows["sqlite"] == rows["mysql"] == [(1,)], rows
+    assert q.transpile("START TRANSACTION", "mysql", "tsql")["transpiled_sql"] == ["BEGIN TRANSACTION"]
+    refused = q.transpile("START TRANSACTION READ ONLY", "mysql", "sqlite")
+    assert not refused["success"] and "START TRANSACTION with a mode" in refused["error"], refused
+
+
+# SQLite has no TRUNCATE: a table the text did not make is emptied by DELETE FROM; several tables, CASCADE or IF
+# EXISTS have no such form and are refused by name.
+@pytest.mark.parametrize("source", ["mysql", "postgres"])
+def test_truncate_into_a_target_without_it(scratch_engine, source):
+    engine = scratch_engine("sqlite", "ddl")
+    engine.script("CREATE TABLE tt (a INT);\nINSERT INTO tt VALUES (1), (2)")
+    result = q.transpile("TRUNCATE TABLE tt", DIALECT[source], "sqlite")
+    assert result["success"], result.get("error")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    assert engine.run("SELECT COUNT(*) FROM tt") == [(0,)], result["transpiled_sql"]
+    for refused in ("TRUNCATE TABLE tt, tu", "TRUNCATE TABLE tt CASCADE" if source == "postgres" else "TRUNCATE tt, tu"):
+        result = q.transpile(refused, DIALECT[source], "sqlite")
+        assert not result["success"] and "TRUNCATE of several tables" in result["error"], result
 
 
 # SQLite's AUTOINCREMENT count moves with INSERTs only; the next row takes one past it or the largest id left.

@@ -805,6 +805,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, function_return_body_as, false)                                    \
   /* START TRANSACTION for every BEGIN */                                    \
   X(bool, start_transaction_form, false)                                     \
+  /* START TRANSACTION is read; elsewhere a transaction opens by BEGIN */    \
+  X(bool, start_transaction_written, true)                                   \
   /* BEGIN TRANSACTION keeps its TRANSACTION word */                         \
   X(bool, begin_transaction_word, true)                                      \
   /* COMMIT and ROLLBACK always write TRANSACTION */                         \

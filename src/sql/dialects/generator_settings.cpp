@@ -1046,6 +1046,7 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
        all_but({D::Generic, D::TSQL, D::Fabric, D::BigQuery, D::Spark, D::Databricks, D::DuckDB})},
       {&F::merge_action_where, false, all_but({D::Generic, D::Oracle})},
       {&F::start_transaction_form, true, {D::Trino, D::Presto, D::Athena}},
+      {&F::start_transaction_written, false, {D::SQLite, D::TSQL, D::Fabric}},
       {&F::begin_transaction_word, false,
        {D::PostgreSQL, D::MySQL, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Redshift, D::Oracle,
         D::ClickHouse, D::Databricks, D::Doris, D::StarRocks, D::Materialize}},

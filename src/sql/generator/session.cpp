@@ -40,11 +40,17 @@ GenStatus Generator::visit_Transaction(const Transaction& t) {
   const Literal* mark_literal = t.mark ? t.mark->get_if<Kind::Literal>() : nullptr;
   const Literal::String* mark_string = mark_literal ? mark_literal->get_if<Literal::String>() : nullptr;
   if (mark_string) mark_text = &mark_string->_0;
-  if ((mark_text && *mark_text == "START") || facts().start_transaction_form) {
+  const bool start = mark_text && *mark_text == "START";
+  if ((start && facts().start_transaction_written) || facts().start_transaction_form) {
     kw("START TRANSACTION");
     QL_GEN_TRY(sp_value(t.modes));
     return {};
   }
+  // A plain START TRANSACTION is the target's BEGIN; its modes (READ ONLY, an isolation level) have
+  // no place there.
+  if (start && t.modes)
+    return unexpected(Error::unsupported("START TRANSACTION with a mode (READ ONLY, ISOLATION LEVEL, ...)",
+                                         config_->dialect ? dialect_name(*config_->dialect) : "generic"));
   kw("BEGIN");
   bool this_written = false;
   if (const CompactText* lock = identifier_text(t.this_)) {
@@ -53,7 +59,7 @@ GenStatus Generator::visit_Transaction(const Transaction& t) {
       this_written = true;
     }
   }
-  if (((mark_text && *mark_text == "TRANSACTION") || mark_string) && facts().begin_transaction_word)
+  if (((mark_text && (*mark_text == "TRANSACTION" || start)) || mark_string) && facts().begin_transaction_word)
     sp_kw("TRANSACTION");
   if (t.this_ && !this_written) {
     sp();

@@ -253,10 +253,14 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   rewound_ = to.numbering_rewound_by_table_option;
   zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
   source_numbers_zero_ = from.numbering_takes_zero;
+  target_numbers_null_ = to.numbering_takes_null;
+  target_follows_ = to.numbering_follows_given_values;
+  null_differs_ = from.numbering_takes_null && !to.numbering_takes_null;
   source_restarts_ = from.truncate_restarts_numbering;
   update_differs_ = from.update_leaves_numbering && !to.update_leaves_numbering;
   target_restarts_ = to.truncate_restarts_numbering;
   target_says_ = to.truncate_identity_clause;
+  target_truncates_ = to.truncate_statement;
   from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
 }
 
@@ -377,9 +381,9 @@ Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& ins
   return std::optional<std::string>{};
 }
 
-Result<void> GivenNumbers::truncate(Expression& statement) {
+Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement) {
   Truncate* tr = statement.get_if<Kind::Truncate>();
-  if (!tr || tr->target != TruncateTarget::Table) return {};
+  if (!tr || tr->target != TruncateTarget::Table) return std::optional<std::string>{};
   const bool restarts = tr->identity ? *tr->identity == TruncateIdentity::Restart : source_restarts_;
   std::vector<const TableRef*> named{&tr->table};
   for (const TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
@@ -388,19 +392,134 @@ Result<void> GivenNumbers::truncate(Expression& statement) {
     const auto found = tables_.find(table_key(*t));
     if (found != tables_.end()) numbered = &found->second;
   }
+  if (!target_truncates_) {
+    // The reader keeps a star of the one table as a copy of it; anything else has no DELETE form.
+    const bool one_table = std::all_of(tr->extra_tables.begin(), tr->extra_tables.end(), [&](const TruncateTableEntry& e) {
+      return table_key(e.table) == table_key(tr->table);
+    });
+    if (!one_table || tr->cascade || tr->if_exists || tr->partition)
+      return unexpected(Error::unsupported("TRUNCATE of several tables, with CASCADE, IF EXISTS or a partition",
+                                           dialect_name(target_)));
+    std::optional<std::string> then;
+    // A numbered table the text made keeps its count in the engine's own table of counts.
+    if (numbered && restarts)
+      then = "DELETE FROM " +
+             (tr->table.schema ? quoted_name(std::string_view(tr->table.schema->name)) + "." : std::string()) +
+             "sqlite_sequence WHERE name = " + text_literal(std::string_view(tr->table.name.name)) + " COLLATE NOCASE";
+    Delete del;
+    del.table = std::move(tr->table);
+    statement = Expression::make<Kind::Delete>(std::move(del));
+    return then;
+  }
   if (target_says_) {
     if (!tr->identity && restarts != target_restarts_)
       tr->identity = restarts ? TruncateIdentity::Restart : TruncateIdentity::Continue;
-    return {};
+    return std::optional<std::string>{};
   }
   const bool said = tr->identity.has_value();
   tr->identity.reset();
-  if (restarts == target_restarts_ || (!numbered && !said)) return {};
+  if (restarts == target_restarts_ || (!numbered && !said)) return std::optional<std::string>{};
   return unexpected(Error::unsupported(
       "TRUNCATE of " + (numbered ? "the table numbering the column " + numbered->column : std::string("a table")) +
           (restarts ? " whose count the source starts again and the target goes on with"
                     : " whose count the source goes on with and the target starts again"),
       dialect_name(target_)));
+}
+
+std::optional<std::size_t> GivenNumbers::position_of(const Insert& insert, const Numbered& numbered) const {
+  if (insert.default_values) return std::nullopt;
+  if (insert.columns.empty()) return numbered.position;
+  const std::string want = folded(numbered.column);
+  std::optional<std::size_t> at;
+  for (std::size_t i = 0; i < insert.columns.size(); ++i)
+    if (folded(std::string_view(insert.columns[i].name)) == want) at = i;
+  return at;
+}
+
+Result<void> GivenNumbers::number_zeros(Expression& statement) {
+  const bool zero = zero_differs_ && source_numbers_zero_;
+  if (!zero && !null_differs_) return {};
+  Insert* insert = statement.get_if<Kind::Insert>();
+  if (!insert) return {};
+  const auto found = tables_.find(table_key(insert->table));
+  if (found == tables_.end()) return {};
+  const Numbered& numbered = found->second;
+  const std::optional<std::size_t> at = position_of(*insert, numbered);
+  if (!at) return {};
+  // A 0 the target would store is a row other than the source's; a NULL it would refuse is no
+  // silent difference, so the text is left as it is where a NULL alone can differ.
+  const auto refused = [&](std::string_view why) -> Result<void> {
+    if (!zero) return {};
+    return unexpected(Error::unsupported(
+        "INSERT of ids known only when it runs (" + std::string(why) + ") into the numbered column " +
+            numbered.column + ", which the source numbers as a new row where one is 0 and the target stores as 0",
+        dialect_name(target_)));
+  };
+  const std::string table = table_with_quotes(insert->table);
+  const std::string column = numbered.quoted ? numbered.column : folded(numbered.column);
+  const auto call = [](std::string_view name, Expression arg, std::optional<Expression> second = std::nullopt) {
+    Anonymous a;
+    a.this_ = Expression::identifier(name);
+    a.expressions.push_back(std::move(arg));
+    if (second) a.expressions.push_back(std::move(*second));
+    return Expression::make<Kind::Anonymous>(std::move(a));
+  };
+  // The value as the target numbers it: a 0 made NULL where the target numbers a NULL, and a NULL
+  // made the sequence's next value where it does not.
+  const auto as_numbered = [&](Expression& value) -> Result<void> {
+    if (value.is(Kind::Alias)) {
+      Expression named = std::move(value.get_if<Kind::Alias>()->this_);
+      value = std::move(named);
+    }
+    if (zero) {
+      Nullif zero_as_null;
+      zero_as_null.this_ = std::move(value);
+      zero_as_null.expression = Expression::integer_literal(0);
+      value = Expression::make<Kind::Nullif>(std::move(zero_as_null));
+    }
+    if (target_numbers_null_) return {};
+    // A target that cannot follow given ids at all refuses them where they are read as given.
+    if (!moved_) return catch_up_ ? Result<void>{} : refused("the target numbers neither a 0 nor a NULL given it");
+    VarArgFunc next;
+    next.expressions.push_back(std::move(value));
+    next.expressions.push_back(call("nextval", call("pg_get_serial_sequence", Expression::string_literal_cloned(table),
+                                                    Expression::string_literal_cloned(column))));
+    value = Expression::make<Kind::Coalesce>(std::move(next));
+    return {};
+  };
+  // A sequence numbers a row from its own count, where the source numbers on past an id an earlier
+  // row of the statement gave: a row numbered after one is numbered otherwise.
+  const bool by_sequence = !target_numbers_null_;
+  bool given_before = false;
+  for (std::vector<Expression>& row : insert->values) {
+    if (*at >= row.size()) continue;
+    Expression& id = row[*at];
+    const bool unknown = !numbers_itself(id) && stored_as(id) == Stored::unknown;
+    if (by_sequence && given_before && (unknown || id.is(Kind::Null))) {
+      if (auto kept = refused("a row numbered after one given its id"); !kept) return kept;
+      given_before = true;
+      continue;
+    }
+    // A row's own NULL is numbered by the target's DEFAULT; a 0 the text gives is judged later.
+    if (id.is(Kind::Null) && null_differs_) {
+      id = Expression::make<Kind::Var>(Var{"DEFAULT"});
+    } else if (unknown) {
+      if (auto numbered_id = as_numbered(id); !numbered_id) return numbered_id;
+    }
+    if (!numbers_itself(id)) given_before = true;
+  }
+  if (insert->source) return refused("another table's rows");
+  if (!insert->query) return {};
+  Select* select = insert->query->get_if<Kind::Select>();
+  // A query's rows may give ids before the ones the source numbers, which a sequence would number
+  // from its own count instead.
+  if (by_sequence) return refused("a query, whose rows may number after ones given their ids");
+  if (!select || select->distinct || select->distinct_on) return refused("a DISTINCT or combined query");
+  if (*at >= select->expressions.size()) return {};
+  Expression& id = select->expressions[*at];
+  if (id.is(Kind::Star)) return refused("a query's star");
+  if (stored_as(id.is(Kind::Alias) ? id.get_if<Kind::Alias>()->this_ : id) != Stored::other) return as_numbered(id);
+  return {};
 }
 
 // Where the target numbers a 0 and the source stores it, an id the text cannot tell may be 0.
@@ -453,8 +572,11 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     for (const TableRef& t : del->tables) named.push_back(&t);
     for (const TableRef* t : named) {
       const auto found = tables_.find(table_key(*t));
-      if (found != tables_.end() && found->second.from_largest)
+      if (found != tables_.end() && found->second.from_largest) {
+        // The ids of 1 and up may be the ones deleted.
+        found->second.one_up = false;
         return ids_changed(*t, found->second, false, "DELETE from");
+      }
     }
     return std::optional<std::string>{};
   }
@@ -463,14 +585,7 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   const auto found = tables_.find(table_key(insert->table));
   if (found == tables_.end()) return std::optional<std::string>{};
   Numbered& numbered = found->second;
-  std::optional<std::size_t> at;
-  if (insert->columns.empty()) {
-    at = numbered.position;
-  } else {
-    const std::string want = folded(numbered.column);
-    for (std::size_t i = 0; i < insert->columns.size(); ++i)
-      if (folded(std::string_view(insert->columns[i].name)) == want) at = i;
-  }
+  const std::optional<std::size_t> at = position_of(*insert, numbered);
   bool given = false;
   bool numbering = !at || insert->default_values;
   if (at && !insert->default_values) {
@@ -482,6 +597,11 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
         continue;
       }
       given = true;
+      if (numbered.from_largest) {
+        const auto v = constant_value(row[*at], 0);
+        if (v && *v <= -0.5) numbered.below_one = true;
+        if (!v || *v >= 0.5) numbered.one_up = true;
+      }
       if (!zero_differs_) continue;
       const Stored stored = stored_as(row[*at]);
       if (stored == Stored::zero)
@@ -495,6 +615,15 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
     if (zero_differs_ && !source_numbers_zero_ && (insert->query || insert->source)) return zero_unknown(numbered);
   }
   if (numbering && numbered.diverged) return unexpected(Error::unsupported(*numbered.diverged, dialect_name(target_)));
+  // The source numbers on from the largest id, which may be below 1, the target's count from 1 up.
+  if (numbering && numbered.below_one && !numbered.one_up)
+    return unexpected(Error::unsupported("an INSERT numbering the column " + numbered.column +
+                                             " after rows given ids below 1 (the source numbers on from the largest "
+                                             "id, the target from 1 up)",
+                                         dialect_name(target_)));
+  // MariaDB's count, given an id below 1, moves on past where it stood: only a given id of 1 or more
+  // after it puts the two back in step.
+  if (numbering && !target_follows_) numbered.one_up = true;
   if (!given) return std::optional<std::string>{};
   return ids_changed(insert->table, numbered, true, "INSERT of a value into");
 }

@@ -77,8 +77,18 @@ class GivenNumbers {
   Result<std::optional<std::string>> follow(const Expression& statement, bool row_id_numbered = false);
   // A TRUNCATE written so the target's count goes on or starts again as the source's does: the
   // target's clause for it (`truncate_identity_clause`), none where its plain TRUNCATE already does,
-  // else refused by name for a numbered table the text made.
-  Result<void> truncate(Expression& statement);
+  // else refused by name for a numbered table the text made. Where the target has no TRUNCATE, a
+  // DELETE FROM of its one table, and the statement that starts the count again where the source's
+  // does for a numbered table the text made.
+  Result<std::optional<std::string>> truncate(Expression& statement);
+  // Where the source numbers a 0 or a NULL given it and the target does not (it stores the 0,
+  // refuses the NULL), an INSERT's id is written so the target numbers it too: a NULL of the
+  // VALUES as DEFAULT; an id only the run tells (a column, a call, a SELECT's) with its 0 as NULL
+  // where the target numbers a NULL, its NULL as the column's sequence's next value. A sequence
+  // numbers from its own count, not past ids given before in the statement: a SELECT, or a row after
+  // a given one, is refused there for a 0, and so is a SELECT whose rows would change (DISTINCT, a set
+  // operation, a star), or a target that numbers neither.
+  Result<void> number_zeros(Expression& statement);
 
  private:
   struct Numbered {
@@ -88,10 +98,14 @@ class GivenNumbers {
     bool from_largest = false;
     // Why a later row the target numbers would not get the source's id, once the text gives cause.
     std::optional<std::string> diverged;
+    // Of a row id numbered from the largest id: an id below 1 was given, and one of 1 or more may be held.
+    bool below_one = false;
+    bool one_up = false;
   };
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
   Result<std::optional<std::string>> zero_unknown(const Numbered& numbered) const;
+  std::optional<std::size_t> position_of(const Insert& insert, const Numbered& numbered) const;
   DialectType target_;
   bool catch_up_ = false;
   bool own_count_ = false;
@@ -100,10 +114,14 @@ class GivenNumbers {
   bool zero_differs_ = false;
   bool from_largest_ = false;
   bool source_numbers_zero_ = false;
+  bool target_numbers_null_ = false;
+  bool null_differs_ = false;
+  bool target_follows_ = false;
   bool source_restarts_ = false;
   bool update_differs_ = false;
   bool target_restarts_ = false;
   bool target_says_ = false;
+  bool target_truncates_ = true;
   std::map<std::string, Numbered> tables_;
 };
 

@@ -808,10 +808,12 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       auto started = normalise::numbering_for_target(*table, t);
       if (!started) return unexpected(std::move(started).error());
     }
-    if (auto truncated = given_numbers.truncate(statement); !truncated)
-      return unexpected(std::move(truncated).error());
+    auto truncated = given_numbers.truncate(statement);
+    if (!truncated) return unexpected(std::move(truncated).error());
+    if (auto zeros = given_numbers.number_zeros(statement); !zeros) return unexpected(std::move(zeros).error());
     auto caught_up = given_numbers.follow(statement, row_id_numbered);
     if (!caught_up) return unexpected(std::move(caught_up).error());
+    if (*truncated && !*caught_up) *caught_up = std::move(*truncated);
     pipeline::Numbering numbering;
     if (identity_as_sequence) {
       auto needed = pipeline::identity_columns_as_sequences(statement);

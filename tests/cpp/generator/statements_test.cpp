@@ -426,6 +426,8 @@ TEST(TransactionWriters, BeginCommitRollbackByTarget) {
       {D::SQLite, "BEGIN IMMEDIATE TRANSACTION", D::SQLite, "BEGIN IMMEDIATE TRANSACTION"},
       {D::PostgreSQL, "BEGIN TRANSACTION", D::PostgreSQL, "BEGIN"},
       {D::MySQL, "START TRANSACTION", D::MySQL, "START TRANSACTION"},
+      {D::MySQL, "START TRANSACTION", D::SQLite, "BEGIN TRANSACTION"},
+      {D::MySQL, "START TRANSACTION", D::TSQL, "BEGIN TRANSACTION"},
       {D::PostgreSQL, "BEGIN", D::Trino, "START TRANSACTION"},
       {D::PostgreSQL, "COMMIT", D::TSQL, "COMMIT TRANSACTION"},
       {D::PostgreSQL, "COMMIT", D::PostgreSQL, "COMMIT"},
