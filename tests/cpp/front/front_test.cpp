@@ -392,7 +392,8 @@ schema::SchemaDefinition shop() {
   s.dialect = SqlDialect::Postgres;
   s.tables["orders"].columns = {{.name = "id", .type = "INT"}, {.name = "customer_id", .type = "INT"},
                                 {.name = "amount", .type = "INT"}};
-  s.tables["customers"].columns = {{.name = "id", .type = "INT"}, {.name = "email", .type = "TEXT"}};
+  s.tables["customers"].columns = {{.name = "id", .type = "INT"}, {.name = "email", .type = "TEXT"},
+                                   {.name = "ssn", .type = "TEXT"}};
   return s;
 }
 
@@ -403,6 +404,8 @@ constexpr const char* kQuery =
 // One reading per dialect the entry's analyses name, one plan per statement.
 TEST(Front, EachEntryReadsItsTextOncePerReading) {
   const schema::SchemaDefinition schema = shop();
+  schema::SchemaDefinition without_ssn = schema;
+  without_ssn.tables["customers"].columns.pop_back();
   const guardrails::PolicyConfig policy =
       *guardrails::PolicyConfig::from_json(R"({"data_protection": {"blocked_columns": [{"table": "customers",
                                                 "columns": ["ssn"]}]}})");
@@ -419,6 +422,10 @@ TEST(Front, EachEntryReadsItsTextOncePerReading) {
       // Generic (the walkers' chain stops there) and the schema's dialect.
       {"check_query_pii", [&] { pii::check_query_pii(kQuery, schema); }, 2, 0},
       {"check_policy", [&] { guardrails::check_policy(kQuery, schema, policy); }, 2, 1},
+      // A blocked column the schema does not show is judged a second time on the schema that has
+      // it, and renames by position are looked for in one more reading.
+      {"check_policy, a blocked column the schema omits",
+       [&] { guardrails::check_policy(kQuery, without_ssn, policy); }, 5, 2},
       // The two texts of a comparison share their readings: the same query twice is read once.
       {"check_equivalence", [&] { equivalence::check_equivalence(kQuery, kQuery, schema); }, 1, 1},
   };

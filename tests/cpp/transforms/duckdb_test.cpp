@@ -129,8 +129,11 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
       // Without a zone no form is written, and DuckDB has no such call.
       {T::Snowflake, T::DuckDB, "SELECT TIMESTAMP_TZ_FROM_PARTS(2024, 1, 1, 0, 0, 0)",
        "error: Unsupported: TIMESTAMP_TZ_FROM_PARTS is not supported in duckdb"},
+      // One argument is Snowflake's own safe cast, hour 24 and all.
       {T::Snowflake, T::DuckDB, "SELECT TRY_TO_DATE(s), TRY_TO_DATE(s, 'YYYY-MM-DD')",
-       "SELECT TRY_CAST(s AS DATE), CAST(TRY_STRPTIME(s, '%Y-%m-%d') AS DATE)"},
+       "SELECT CASE WHEN (TRIM(CAST(s AS TEXT)) LIKE '24:%' OR TRIM(CAST(s AS TEXT)) LIKE '% 24:%' OR "
+       "TRIM(CAST(s AS TEXT)) LIKE '%T24:%') THEN CAST(NULL AS DATE) ELSE TRY_CAST(s AS DATE) END, "
+       "CAST(TRY_STRPTIME(s, '%Y-%m-%d') AS DATE)"},
       // A pattern computed at run time cannot be written in strftime codes.
       {T::Snowflake, T::DuckDB, "SELECT TO_DATE(a, fmt_col)",
        "error: Unsupported: a date format pattern that is not a literal text (TO_DATE) is not supported in duckdb"},
