@@ -384,6 +384,11 @@ S build(DialectType d) {
   // Their ~ is one of the generic prefix operators, which bind below + - * / ^ (measured); both
   // parsers read it from here.
   apply<bool>(s, d, {{&S::tilde_takes_sums, true, {D::PostgreSQL, D::DuckDB}}});
+  // ~(5.0), 5.0 & 3 are refused there (measured); MariaDB and SQLite read a fraction as a number.
+  apply<bool>(s, d, {{&S::bitwise_operands_whole, true, {D::PostgreSQL, D::DuckDB}}});
+  // SQLite's ~(2.5) is ~2 and ~(-2.5) is ~(-2); MariaDB rounds instead (~(2.5) is ~3), measured.
+  apply<bool>(s, d, {{&S::bitwise_cuts_fractions, true, {D::SQLite}}});
+  apply<bool>(s, d, {{&S::bitwise_rounds_fractions, true, {D::MySQL}}});
   // || is OR in the default SQL mode of these; both parsers read it from here.
   apply<bool>(s, d, {{&S::pipes_concatenate, false, {D::MySQL, D::TiDB, D::Solr}}});
   // SELECT total = price * qty names the column total; both parsers read it from here.

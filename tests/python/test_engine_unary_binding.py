@@ -63,3 +63,64 @@ def test_a_prefix_operator_keeps_its_binding(engines, source, target):
         if ours != theirs:
             differ.append((sql, text, theirs, ours))
     assert not differ, "\n".join(map(str, differ))
+
+
+# ~ over a column beside each binary operator, in both orders and bracketed both ways: where ~ takes the
+# arithmetic after it in, what it reads is whole in the source, so a division there cuts the fraction
+# and a remainder needs no cast, and the target must read the same operand.
+# Shifts by a negative count, || of numbers and the xor operators are families of their own.
+BINARY = ["+", "-", "*", "/", "%", "&", "|"]
+COLUMN_SHAPES = ["~id {op} 2", "~(id {op} 2)", "(~id) {op} 2", "3 {op} ~id", "~id {op} 2 + 1"]
+COLUMN_FORMS = [shape.format(op=op) for op in BINARY for shape in COLUMN_SHAPES]
+ROWS = [1, 2, 3, 4, 7, -5]
+
+
+def number(value):
+    return None if value is None else round(float(value), 9)
+
+
+@pytest.fixture(scope="module")
+def column_engines(engine_servers):
+    dbs = {}
+    for name in ENGINES:
+        db = engine_servers.get(name).database("unary_binding_columns")
+        db.reset()
+        db.script("CREATE TABLE t (k INT, id INT)")
+        for k, v in enumerate(ROWS):
+            db.script(f"INSERT INTO t VALUES ({k}, {v})")
+        dbs[name] = db
+    return dbs
+
+
+def column_pairs():
+    for s in ENGINES:
+        for t in ENGINES:
+            if s == t:
+                continue
+            marks = []
+            if (s, t) == ("mysql", "sqlite"):
+                marks = [pytest.mark.xfail(strict=True, reason="MariaDB's unsigned ~ is not yet wrapped into SQLite")]
+            yield pytest.param(s, t, marks=marks, id=f"{s}-{t}")
+
+
+@pytest.mark.parametrize("source,target", column_pairs())
+def test_tilde_over_a_column_keeps_its_binding_beside_every_operator(column_engines, source, target):
+    differ = []
+    for form in COLUMN_FORMS:
+        sql = f"SELECT {form} AS r FROM t ORDER BY k"
+        try:
+            theirs = [number(row[0]) for row in column_engines[source].run(sql)]
+        except EngineError:
+            continue
+        r = q.transpile(sql, source, target)
+        if not r["success"]:
+            continue
+        text = r["transpiled_sql"][0]
+        try:
+            ours = [number(row[0]) for row in column_engines[target].run(text)]
+        except EngineError as e:
+            differ.append((form, text, str(e)[:120]))
+            continue
+        if ours != theirs:
+            differ.append((form, text, theirs, ours))
+    assert not differ, "\n".join(map(str, differ))

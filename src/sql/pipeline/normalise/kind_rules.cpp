@@ -1410,6 +1410,62 @@ Outcome bitwise_signed_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(node), DataType(DT::BigInt{})));
 }
 
+// ---- what a bitwise operator reads, where it takes whole numbers only
+
+std::pair<Expression*, Expression*> remainder_operands(Expression& node);
+
+// A remainder's operand that the remainder rules cast to DECIMAL for a double it might hold: a
+// column read by such an operator was whole, so the cast only makes a NUMERIC the target's bitwise
+// operators refuse.
+bool drop_remainder_casts(Expression& e, int depth = 0) {
+  if (depth > 64) return false;
+  if (e.is(Kind::Paren) || e.is(Kind::Neg) || e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) ||
+      e.is(Kind::IntDiv) || e.is(Kind::Mod) || e.is(Kind::ModFunc)) {
+    bool dropped = false;
+    for_each_child(e, [&](Expression& child) { dropped = drop_remainder_casts(child, depth + 1) || dropped; });
+    if (!e.is(Kind::Mod) && !e.is(Kind::ModFunc)) return dropped;
+    auto [dividend, divisor] = remainder_operands(e);
+    for (Expression* side : {dividend, divisor}) {
+      Expression* at = side;
+      if (Function* guard = at->get_if<Kind::Function>(); guard && iequals(guard->name, "NULLIF") && guard->args.size() == 2)
+        at = &guard->args[0];
+      Cast* c = at->get_if<Kind::Cast>();
+      if (!c || !c->to.is<DT::Decimal>() || !c->this_.is(Kind::Column)) continue;
+      Expression column = std::move(c->this_);
+      *at = std::move(column);
+      dropped = true;
+    }
+    return dropped;
+  }
+  return false;
+}
+
+bool whole_remainders_under_bitwise(Expression& node, const Pair& pair) {
+  if (!dialect_semantics(pair.source).bitwise_operands_whole) return false;
+  bool dropped = false;
+  for_each_child(node, [&](Expression& child) { dropped = drop_remainder_casts(child) || dropped; });
+  return dropped;
+}
+
+bool shows_a_fraction(const Expression& e, int depth = 0);
+
+// Where the source rounds the fraction a bitwise operator reads and the target cuts it or refuses
+// it, a quotient, remainder or number with a fraction is rounded first, as an exact number (a
+// double's ROUND goes to the even neighbour in some targets).
+bool rounded_fractions_under_bitwise(Expression& node, const Pair& pair) {
+  if (!dialect_semantics(pair.source).bitwise_rounds_fractions || dialect_semantics(pair.target).bitwise_rounds_fractions)
+    return false;
+  bool rounded = false;
+  for_each_child(node, [&](Expression& child) {
+    Expression& x = without_parens(child);
+    if (!x.is(Kind::Div) && !x.is(Kind::Mod) && !x.is(Kind::ModFunc) && !shows_a_fraction(x, 0)) return;
+    Expression round = call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Decimal{}))));
+    x = cast_node(std::move(round), DataType(DT::BigInt{}));
+    rounded = true;
+  });
+  return rounded;
+}
+
 // ---- MySQL's unsigned bitwise results elsewhere
 
 constexpr std::string_view kTwoTo64 = "18446744073709551616";
@@ -3908,8 +3964,17 @@ constexpr std::array kRandomRules{&random_between_integer_and_fraction};
 constexpr std::array kTrimRules{&trim_characters_rule};
 constexpr std::array kGlobRules{&glob_by_target};
 constexpr std::array kSimilarToRules{&similar_to_by_target};
-constexpr std::array kBitwiseRules{&bitwise_signed_for_mysql, &bitwise_constant_from_mysql, &shift_in_64_bits,
-                                   &bitwise_unsigned_from_mysql};
+// The operands as the source's operator reads them, then the operator's own rules.
+Outcome bitwise_by_source(Expression& node, const Pair& pair) {
+  const bool read = whole_remainders_under_bitwise(node, pair) || rounded_fractions_under_bitwise(node, pair);
+  for (Rule rule : {&bitwise_signed_for_mysql, &bitwise_constant_from_mysql, &shift_in_64_bits, &bitwise_unsigned_from_mysql}) {
+    Outcome o = rule(node, pair);
+    if (!o.declined()) return o;
+  }
+  return read ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
+constexpr std::array kBitwiseRules{&bitwise_by_source};
 
 constexpr std::array kSubscriptRules{&variant_brackets_as_path, &subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
@@ -4174,7 +4239,7 @@ Outcome double_remainder_as_numeric(Expression& node, const Pair& pair) {
 
 // A number written with a point or an exponent, or a cast to a type with a fraction, or a sum,
 // difference or product of one (2.5 + 5 is 7.5).
-bool shows_a_fraction(const Expression& e, int depth = 0) {
+bool shows_a_fraction(const Expression& e, int depth) {
   const Expression* x = &e;
   x = &without_parens(*x);
   if (depth > 8) return false;

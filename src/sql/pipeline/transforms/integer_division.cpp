@@ -24,6 +24,9 @@ namespace {
 
 using namespace xform;
 
+constexpr std::array kBitwiseKinds{Kind::BitwiseNot, Kind::BitwiseAnd, Kind::BitwiseOr, Kind::BitwiseXor,
+                                   Kind::BitwiseLeftShift, Kind::BitwiseRightShift};
+
 bool known_integer_child(const Expression& e) {
   return maybe_grow([&] { return is_known_integer(e); });
 }
@@ -132,6 +135,9 @@ bool is_known_integer(const Expression& e) {
   if (const Cast* c = e.get_if<Kind::Cast>()) return normalise::is_whole_type(c->to, normalise::WholeReader::Division);
   if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return known_integer_child(u->this_);
+  // Every dialect's bitwise result is a whole number, whatever it read.
+  for (Kind k : kBitwiseKinds)
+    if (e.is(k)) return true;
   if (normalise::has_whole_result(e.kind(), normalise::WholeReader::Division)) return true;
   if (differences_are_integers && std::ranges::find(kDifferences, e.kind()) != kDifferences.end()) return true;
   // A window keeps its call's type, a scalar subquery its value's.
@@ -612,7 +618,38 @@ void rewrite_in_view(Expression& statement, InViewRule rule, CreatedTables creat
 
 }  // namespace
 
+namespace {
+
+// The arithmetic a bitwise operator reads, where it takes whole numbers only: that arithmetic was
+// whole in the source, so each division in it cut the fraction, whatever its operands' types.
+void cut_whole_divisions(Expression& e) {
+  for (Kind k : {Kind::Paren, Kind::Neg, Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod, Kind::Div})
+    if (e.is(k)) for_each_child(e, [](Expression& child) { maybe_grow([&] { cut_whole_divisions(child); }); });
+  if (BinaryOp* op = e.get_if<Kind::Div>()) e = binary_func<Kind::IntDiv>(std::move(op->left), std::move(op->right));
+}
+
+// Where the operator cuts a fraction itself, only a quotient it reads directly: the cut of the
+// quotient is the quotient cut.
+void cut_direct_division(Expression& e) {
+  Expression* at = &e;
+  while (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  if (BinaryOp* op = at->get_if<Kind::Div>()) *at = binary_func<Kind::IntDiv>(std::move(op->left), std::move(op->right));
+}
+
+void cut_divisions_under_bitwise(Expression& e, bool whole) {
+  const bool bitwise = std::ranges::find(kBitwiseKinds, e.kind()) != kBitwiseKinds.end();
+  for_each_child(e, [bitwise, whole](Expression& child) {
+    if (bitwise) maybe_grow([&] { whole ? cut_whole_divisions(child) : cut_direct_division(child); });
+    maybe_grow([&] { cut_divisions_under_bitwise(child, whole); });
+  });
+}
+
+}  // namespace
+
 Result<Expression> walk_truncating_division(Expression statement, DialectType source, CreatedTables created) {
+  const DialectSemantics& from = dialect_semantics(source);
+  if (from.bitwise_operands_whole || from.bitwise_cuts_fractions)
+    cut_divisions_under_bitwise(statement, from.bitwise_operands_whole);
   const bool outer_sums = std::exchange(wide_sums_exact, dialect_semantics(source).wide_sum_exact);
   auto divided = rewrite_walk(std::move(statement), [](Expression node) { return truncating_division(std::move(node)); });
   wide_sums_exact = outer_sums;
