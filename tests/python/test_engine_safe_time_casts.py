@@ -1218,7 +1218,7 @@ POSTGRES_LEFT = {"24-02-29": "a year of two digits", "0-1-1": "a year of one dig
                  "0045-02-29 (BC)": "a year before 1",
                  "0000-01-01": "year 0", "0000-01-01 10:00:00": "year 0",
                  "2024-02-29 24:00:00+05:30": ("hour 24 with an offset: PostgreSQL gives NULL",
-                                               tuple(t for t in DUCKDB_TYPES if t != "DATE")),
+                                               tuple(t for t in DUCKDB_TYPES + ("DATETIME",) if t != "DATE")),
                  # (PostgreSQL holds no offset past 15:59: DuckDB's moves the instant by it)
                  **{f"2024-02-29 10:30:00{fraction}{offset}": ("an offset PostgreSQL does not hold", ("TIMESTAMPTZ",))
                     for fraction in ("", ".", ".5", ".12", ".1234", ".12345", ".1234567") for offset in ("+99:00", "+05:99", "+16:00")},
@@ -1233,7 +1233,8 @@ POSTGRES_PLACES = {
 
 
 def postgres_params():
-    for name in DUCKDB_TYPES:
+    # (DATETIME is DuckDB's name of its TIMESTAMP)
+    for name in DUCKDB_TYPES + ("DATETIME",):
         for place in POSTGRES_PLACES:
             # (PostgreSQL's driver hands no year past 9999: DuckDB's and PostgreSQL's seconds and milliseconds both
             # round the last moments of 9999 into the year 10000.)
