@@ -271,6 +271,14 @@ def spark(text, kind):
 
 
 def snowflake(text, kind):
+    if text.isascii() and text.isdigit():
+        # a count from 1970-01-01 UTC: of seconds, or from 31536000000 on of milliseconds, then of microseconds,
+        # then of nanoseconds
+        count, scale = int(text), 0
+        while scale < 9 and count >= 31536000000 * 10 ** scale:
+            scale += 3
+        at = datetime.datetime(1970, 1, 1) + datetime.timedelta(microseconds=count * 10 ** 6 // 10 ** scale)
+        return text_of(at.date() if kind == "date" else at.time() if kind == "time" else at)
     day, clock, marks = parse(text)
     if marks & {"empty", "no digit"}:
         return None
@@ -1008,7 +1016,11 @@ def test_choices_of_safe_casts_nested_deep_run_or_are_refused_by_name(scratch_en
 # Snowflake's safe-cast calls of one text are its TRY_CAST: a text MariaDB's CAST reads as a value where Snowflake
 # has none (a month or day 0) is NULL there too. The reference is written by hand from Snowflake's reading.
 SNOWFLAKE_SAFE_CALLS = (("TRY_CAST('2024-00-10' AS DATE)", None), ("TRY_TO_DATE('2024-00-10')", None),
-                        ("TRY_TO_DATE('0000-00-00')", None), ("TRY_TO_DATE('2024-02-29')", "2024-02-29"))
+                        ("TRY_TO_DATE('0000-00-00')", None), ("TRY_TO_DATE('2024-02-29')", "2024-02-29"),
+                        # (digits alone count from 1970-01-01: seconds, from 31536000000 on milliseconds)
+                        ("TRY_TO_DATE('20240229')", "1970-08-23"), ("TRY_TO_TIMESTAMP('1700000000')", "2023-11-14 22:13:20"),
+                        ("TRY_TO_TIMESTAMP('1700000000123')", "2023-11-14 22:13:20.123"),
+                        ("TRY_TO_TIME('1700000000')", "22:13:20"))
 
 
 @pytest.mark.parametrize("call, want", [pytest.param(c, w, id=c) for c, w in SNOWFLAKE_SAFE_CALLS])
@@ -1190,13 +1202,26 @@ POSTGRES_TEXTS = tuple(dict.fromkeys(
     TEXTS + DUCKDB_TEXTS + DUCKDB_FORM_TEXTS + COMPUTED_TEXTS + YEAR_EDGE_TEXTS + FORM_TEXTS
     + ("2024-02-29T10:30:00Z", "2024-02-29\t10:30:00", "\t2024-02-29", "2024-02-29\n", "2024-02-29 10:30:00.",
        "2024-02-29 10:30:00.1234567", "2024-12-31 23:59:59.9999999", "10:30:00\t", "\n10:30:00", "2024-00-10",
-       "0000-00-00", "abc", "2024-02-29 10:30:00+05:30", "2024-02-29 10:30:00 +05:30", "2024-03-01 00:00:00")))
+       "0000-00-00", "abc", "2024-02-29 10:30:00+05:30", "2024-02-29 10:30:00 +05:30", "2024-03-01 00:00:00")
+    # (a fraction of any length before an offset, offsets of every width and range, zone letters and words)
+    + tuple(f"2024-02-29 10:30:00{fraction}{offset}" for fraction in (".", ".5", ".12", ".1234", ".12345", ".1234567")
+            for offset in ("+05:30", "-08:00", "+0530", "+05", "-1", "+5:30", "+99:00", "+05:99", "+15:59", "+16:00",
+                           "+05:30:00", "Z", "z", " Z", " UTC", " utc", "UTC", "+053"))
+    + ("2024/2/9 1:2:3.1234567", "2024/2/9 1:2:3.1234567+05:30", "10:30:00.5+05:30", "10:30:00.1234567-08", "10:30:00Z",
+       "10:30:00 utc", "2024-02-29 10:30+05:30", "2024-02-29 10:30Z", "10:30+05:30", "2024-02-29 1:2:3+05:30",
+       "2024-02-29 24:00:00+05:30", "2024-02-29t10:30:00", "2024-02-29x", "2024-02-29-10", "2024-02-290",
+       "+infinity", "epoch", "\tEpoch ", "EPOCH\n", "epochs", "infinite")))
 # Texts whose DuckDB value PostgreSQL's cast is not given yet (NULL there): a year of other than four digits,
 # and years before the common era.
 POSTGRES_LEFT = {"24-02-29": "a year of two digits", "0-1-1": "a year of one digit",
                  "-0044-03-15": "a year before 1", "0044-03-15 (BC)": "a year before 1",
                  "0045-02-29 (BC)": "a year before 1",
                  "0000-01-01": "year 0", "0000-01-01 10:00:00": "year 0",
+                 "2024-02-29 24:00:00+05:30": ("hour 24 with an offset: PostgreSQL gives NULL",
+                                               tuple(t for t in DUCKDB_TYPES + ("DATETIME",) if t != "DATE")),
+                 # (PostgreSQL holds no offset past 15:59: DuckDB's moves the instant by it)
+                 **{f"2024-02-29 10:30:00{fraction}{offset}": ("an offset PostgreSQL does not hold", ("TIMESTAMPTZ",))
+                    for fraction in ("", ".", ".5", ".12", ".1234", ".12345", ".1234567") for offset in ("+99:00", "+05:99", "+16:00")},
                  # (by the offset before 0001-01-01 in UTC: PostgreSQL's is a day before the common era)
                  "0001-01-01 01:00:00+02": ("a moment before 0001-01-01 in UTC", ("TIMESTAMPTZ",))}
 POSTGRES_PLACES = {
@@ -1208,7 +1233,8 @@ POSTGRES_PLACES = {
 
 
 def postgres_params():
-    for name in DUCKDB_TYPES:
+    # (DATETIME is DuckDB's name of its TIMESTAMP)
+    for name in DUCKDB_TYPES + ("DATETIME",):
         for place in POSTGRES_PLACES:
             # (PostgreSQL's driver hands no year past 9999: DuckDB's and PostgreSQL's seconds and milliseconds both
             # round the last moments of 9999 into the year 10000.)
@@ -1221,6 +1247,22 @@ def postgres_params():
             if types is None or name in types:
                 yield pytest.param(name, "select", (text,), id=f"{name}-left-{text}",
                                    marks=pytest.mark.xfail(strict=True, reason=reason))
+
+
+# DuckDB's words for the moments past every day, read as their text (the drivers hand neither engine's as it is).
+INFINITE_TEXTS = ("infinity", "-infinity", "Infinity", " INFINITY ", "\t-Infinity\n", "+infinity", "infinite")
+
+
+@pytest.mark.parametrize("name", DUCKDB_TYPES)
+def test_duckdb_safe_casts_of_infinite_words_run_on_postgres(scratch_engine, name):
+    rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(INFINITE_TEXTS))
+    sql = (f"SELECT t.id, CAST(TRY_CAST(t.s AS {name}) AS VARCHAR) AS v, TRY_CAST(CONCAT(t.s, '') AS {name}) IS NULL AS n "
+           f"FROM ({rows}) AS t ORDER BY t.id")
+    want = scratch_engine("duckdb", "safe_casts").run(sql)
+    r = q.transpile(sql, "duckdb", "postgres")
+    assert r["success"], r["error"]
+    got = scratch_engine("postgres", "safe_casts").run(r["transpiled_sql"][-1])
+    assert [list(row) for row in got] == [list(row) for row in want]
 
 
 @pytest.mark.parametrize("name, place, texts", postgres_params())

@@ -114,6 +114,12 @@ struct SafeCastReading {
   // Whether the forms it reads as a target's stopping cast does are known (see kCastsStopOnNoValue):
   // where not, its safe cast of a computed text is left for such a target to refuse.
   bool forms_alike_known = false;
+  // Whether it reads the words 'infinity', '-infinity' (no TIME) and 'epoch' (of any letter case, blanks
+  // around them) as moments.
+  bool moment_words = false;
+  // Whether a text of digits alone is a count from 1970-01-01 00:00:00 UTC: of seconds below
+  // 31536000000, of milliseconds, microseconds and nanoseconds from each thousandfold of that on.
+  bool digits_count_from_epoch = false;
 };
 constexpr SafeCastReading kReadings[] = {
     // T-SQL as a session of the default language and date format reads it (year, month, day; two-digit years to
@@ -134,7 +140,7 @@ constexpr SafeCastReading kReadings[] = {
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
       std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read},
-     true, 0, true, true, true},
+     true, 0, true, true, true, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
      {{Form::Unread, Form::Unread, Form::Unread}, Form::Read, Form::Unread, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
@@ -149,12 +155,13 @@ constexpr SafeCastReading kReadings[] = {
      false, 0, true},
     // Snowflake's types hold nine digits of a second; its times run from 00:00:00 to 23:59:59.999999999, and its DATE
     // takes any timestamp's text and drops the time (a text that is no timestamp is no date); an empty text, or one of no digit, is no value. Digits alone are a
-    // count of seconds from the epoch, and which other forms, years and offsets it reads depends on its input formats:
+    // count from the epoch, and which other forms, years and offsets it reads depends on its input formats:
     // those are left as written, as is a moment outside the years 1 to 9999.
     {kSnowflake, Hour24::Refused, PastMicroseconds::Round, 9, 9, 9, TimeOfDatedText::Unread, DateOfTimedText::Checked,
      DatelessText::Unread, true,
      {{Form::Unread, Form::Unread, Form::Unread}, Form::Unread, Form::Unread, Form::Unread, Form::Unread, Form::Null,
-      Form::Unread, Form::Unread, Form::Unread, Form::Null, Form::Unread}},
+      Form::Unread, Form::Unread, Form::Unread, Form::Null, Form::Unread},
+     false, 0, false, false, false, false, true},
 };
 
 // What the source makes of the text's form: nothing where it reads it.
@@ -206,6 +213,8 @@ constexpr NamedTimeType kNamedTypes[] = {
     {kTsqlFamily, "DATETIME2", 7, Held::Digits, 7, kFirstDay, kLastDay},
     {kDuckDB, "TIMESTAMP_S", 0, Held::Digits, 9, kFirstDay, kLastDay},
     {kDuckDB, "TIMESTAMP_MS", 3, Held::Digits, 9, kFirstDay, kLastDay},
+    // (DuckDB's DATETIME is its TIMESTAMP.)
+    {kDuckDB, "DATETIME", 6, Held::Digits, 9, kFirstDay, kLastDay},
     {kBigQuery, "DATETIME", 6, Held::Digits, 6, kFirstDay, kLastDay},
     {kSnowflake, "TIMESTAMPNTZ", 9, Held::Digits, 9, kFirstDay, kLastDay},
     // (Snowflake's DATETIME is its TIMESTAMP_NTZ.)
@@ -279,6 +288,27 @@ struct Moment {
   std::uint32_t kept = 0;
 };
 enum class Reading { Null, Value, Unread, PastLastDay, BeforeFirstDay };
+
+// The moment a text of digits alone counts from 1970-01-01 00:00:00 UTC, by its size (see
+// digits_count_from_epoch): nothing for any other text, or a count too large to read.
+std::optional<Moment> moment_of_epoch_count(std::string_view text, Clock clock) {
+  if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::int64_t count = 0;
+  for (char c : text) count = count * 10 + (c - '0');
+  std::int64_t per_second = 1;
+  for (const std::int64_t edge : {std::int64_t{31'536'000'000}, std::int64_t{31'536'000'000'000}, std::int64_t{31'536'000'000'000'000}})
+    if (count >= edge) per_second *= 1000;
+  const std::int64_t seconds = count / per_second;
+  Moment m;
+  m.day = days_from_civil(1970, 1, 1) + seconds / 86400;
+  if (m.day > day_number(kLastDay)) return std::nullopt;
+  if (clock != Clock::Date) {
+    m.nanos = (seconds % 86400) * kSecond + (count % per_second) * (kSecond / per_second);
+    m.kept = 9;
+  }
+  return m;
+}
 
 Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCastReading& r, Moment& out) {
   if (const std::optional<Form> form = form_reading(w, r.forms, type.clock, type.instant))
@@ -444,16 +474,20 @@ std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, T
   std::string date = date_by("-");
   if (r.forms.slashed == Form::Read) date = "(" + date + "|" + date_by("/") + ")";
   const std::string sixty = r.forms.short_fields == Form::Read ? "[0-5]?[0-9]" : "[0-5][0-9]";
-  const std::string time = "(" + f + "[0-9]|1[0-9]|2[0-3]):" + sixty + "(:" + sixty + "([.][0-9]*)?)?";
-  const std::string offset = r.forms.offset == Form::Null ? "" : "( ?([+-][0-9]{1,2}(:?[0-9]{2})?|Z|UTC))?";
-  const std::string timed = time + offset;
+  // An offset follows the seconds: two digits of hours, then minutes and seconds, or a zone letter or
+  // name. An instant is moved by it, so its offset is one the stopping cast holds too (hours to 15); a
+  // type that drops it reads any (the offset is taken off the text before the cast).
+  const std::string numeric = type.instant ? "[+-](0[0-9]|1[0-5])(:?[0-5][0-9](:[0-5][0-9])?)?" : "[+-][0-9]{2}(:?[0-9]{2}(:[0-9]{2})?)?";
+  const std::string offset = r.forms.offset == Form::Null ? "" : "( ?" + numeric + "|Z| [Uu][Tt][Cc])?";
+  const std::string time = "(" + f + "[0-9]|1[0-9]|2[0-3]):" + sixty + "(:" + sixty + "([.][0-9]*)?" + offset + ")?";
+  const std::string timed = time;
   // (A tab between the date and the time reads as a blank does.)
   const std::string between = r.forms.control_before == Form::Read ? "[ T\t]" : "[ T]";
   // (The end of a day, where the source's TIME holds it, as a stopping TIME does.)
   const std::string time_alone = type.clock == Clock::Time && r.time_of_hour_24 ? "(" + timed + "|24:00(:00([.]0*)?)?)" : timed;
   std::string body;
   // (A DATE that reads the date alone takes anything after it.)
-  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly) body = date + "(" + between + ".*)?";
+  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly) body = date + "([^0-9].*)?";
   else if (type.clock != Clock::Time) body = date + "(" + between + timed + ")?";
   else if (of == TimeText::Dated) body = date + between + timed;
   else if (of == TimeText::DateAlone) body = date;
@@ -474,7 +508,7 @@ Expression guarded_plain_cast(Expression node, const Expression& x, const TimeTy
     // The date alone, up to what follows it: the substring a pattern's group matches.
     SubstringFunc date;
     date.this_ = text_of(written.clone());
-    date.start = str_lit("^[ \t\n\r]*([^ T\t\n\r]+)");
+    date.start = str_lit("^[ \t\n\r]*([0-9]+[-/][0-9]+[-/][0-9]+)");
     cast.get<Kind::Cast>().this_ = Expression::make<Kind::Substring>(std::move(date));
   }
   Expression guard = regexp_like_of(text_of(written.clone()), str_lit(alike_form_pattern(type, r)), std::nullopt);
@@ -492,9 +526,15 @@ Expression guarded_plain_cast(Expression node, const Expression& x, const TimeTy
   return case_node(std::nullopt, std::move(whens), cast_node(null_node(), exact_type(type.clock)));
 }
 
+// Targets that replace by a regular expression: the cut takes the digits after the seconds' point
+// wherever it stands (fields of one digit, blanks before the text).
+constexpr DialectSet kCastsCutByPattern = DialectSet::of(DialectType::PostgreSQL);
+
 // x with the digits past the sixth of a second cut, where it writes its seconds as a timestamp or,
 // for a TIME, as a time alone does; any other text as it is. x is read several times.
-Expression cut_past_microseconds(Expression x, Clock clock) {
+Expression cut_past_microseconds(Expression x, Clock clock, DialectType target) {
+  if (kCastsCutByPattern.has(target))
+    return call("REGEXP_REPLACE", args_of(std::move(x), str_lit("([0-9]:[0-9]{1,2}[.][0-9]{6})[0-9]+"), str_lit("\\1")));
   std::vector<std::pair<Expression, Expression>> whens;
   for (const std::int64_t point : {std::int64_t{20}, std::int64_t{9}}) {
     if (point == 9 && clock != Clock::Time) continue;
@@ -676,10 +716,17 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     // (A call the target writes in its own way is left to be read as it is.)
     const Function* trim = operand.get_if<Kind::Function>();
     const Expression& text = trim && iequals(trim->name, "LTRIM") && !trim->args.empty() ? trim->args[0] : operand;
-    Expression cut = cut_past_microseconds(operand.clone(), type.clock);
+    Expression cut = cut_past_microseconds(operand.clone(), type.clock, target);
     if ((kCastsRoundPastSixDigits.has(target) || !xform::any_node_where(text, [](const Expression& e) { return e.is(Kind::Function); })) &&
         transforms::may_repeat_in_checks(cut))
       operand = std::move(cut);
+  }
+  // A type that drops an offset, where the target's cast checks the offset's range all the same.
+  if (kCastsStopOnNoValue.has(target) && type.clock != Clock::Date && !type.instant && r.forms.offset != Form::Null) {
+    Expression& operand = operand_of(node);
+    operand = call("REGEXP_REPLACE", args_of(std::move(operand),
+                                             str_lit("(:[0-9]{1,2}([.][0-9]*)?)( ?[+-][0-9]{2}(:?[0-9]{2}(:[0-9]{2})?)?|Z| [Uu][Tt][Cc])([ \t\n\r]*)$"),
+                                             str_lit("\\1\\6")));
   }
   if (kCastsReadWholeTexts.has(target) && type.clock == Clock::Time && r.forms.control_after_time_alone == Form::Read) {
     // (A dated text with one is no value above, so only a time alone reaches here with one.)
@@ -743,6 +790,22 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     auto dated_text = [&like] { return paren(binary<Kind::Or>(like("%-%"), not_node(like("%:%")))); };
     whens.emplace_back(binary<Kind::And>(dated_text(), is_null_node(through())), cast_node(null_node(), exact_type(type.clock)));
     whens.emplace_back(dated_text(), std::move(dated));
+  }
+  if (kCastsStopOnNoValue.has(target) && r.moment_words) {
+    // The words, blanks around them, before any check of blanks: the stopping cast reads them too, but
+    // no TIME of 'epoch', and only in its own spelling.
+    const Expression written_text = text_of(written.clone());
+    auto word = [&written_text](std::string_view w) {
+      std::string letters;
+      for (char c : w) letters += c == '-' ? std::string("-") : std::string("[") + static_cast<char>(c - 'a' + 'A') + c + "]";
+      return regexp_like_of(written_text.clone(), str_lit("^[ \t\n\r]*" + letters + "[ \t\n\r]*$"), std::nullopt);
+    };
+    const DataType& to = node.is(Kind::Function) ? node.get<Kind::Function>().args[0].get<Kind::DataType>() : node.get_as<Cast>()->to;
+    Moment epoch;
+    epoch.day = days_from_civil(1970, 1, 1);
+    whens.insert(whens.begin(), {word("epoch"), cast_node(str_lit(moment_text(epoch, type.clock) + (type.instant ? "+00" : "")), deep_copy(to))});
+    if (type.clock != Clock::Time)
+      for (std::string_view w : {"infinity", "-infinity"}) whens.insert(whens.begin(), {word(w), cast_node(str_lit(w), deep_copy(to))});
   }
   if (kCastsStopOnNoValue.has(target)) node = guarded_plain_cast(std::move(node), x, type, r);
   if (whens.empty()) return node;
@@ -1129,11 +1192,23 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     }
     return read.made_of(checked_safe_time_cast(std::move(node), x, *type, *r, target), *type);
   }
+  if (type && r->digits_count_from_epoch) {
+    if (const std::optional<Moment> counted = moment_of_epoch_count(text->view(), type->clock))
+      return cast_node(str_lit(moment_text(*counted, type->clock)), exact_type(type->clock));
+  }
+  // A text not read here reaches a target whose cast stops on it as a computed text does: checked
+  // where the query runs.
+  auto left_as_written = [&]() -> Result<Expression> {
+    if (!type || !kComputedTextChecks.has(target) || !kCastsStopOnNoValue.has(target) || !r->forms_alike_known) return std::move(node);
+    const Expression x = value->clone();
+    return read.made_of(checked_safe_time_cast(std::move(node), x, *type, *r, target), *type);
+  };
   const std::optional<WrittenMoment> written = type ? written_moment(text->view()) : std::nullopt;
-  if (!written) return node;
+  if (!written) return left_as_written();
   Moment m;
   const Reading reading = read_moment(*written, *type, *r, m);
-  if (reading == Reading::Unread || (reading == Reading::PastLastDay && !kDatesEndAt9999.has(target))) return node;
+  if (reading == Reading::Unread) return left_as_written();
+  if (reading == Reading::PastLastDay && !kDatesEndAt9999.has(target)) return node;
   if (reading == Reading::PastLastDay || reading == Reading::BeforeFirstDay)
     return unexpected(Error::unsupported(safe_cast_name(node) +
                                              (reading == Reading::PastLastDay ? " of a text whose moment lies past 9999-12-31"
