@@ -345,6 +345,75 @@ def test_a_clickhouse_division_by_zero_is_an_infinity_or_nan(engine_servers, exp
     assert ok, f"{expr} -> {result['transpiled_sql'][0]}: {got!r}, not {value!r}"
 
 
+# A dividend that is a call, an aggregate or a CASE over a zero the text shows: its sign picks the infinity, NaN for
+# zero (one row of no rows counts 0). DuckDB's values are its engine's (the source runs first); ClickHouse's are the
+# same by its documentation (no engine here). A target whose doubles lack them refuses by name.
+SIGN_ROWS = "(SELECT 1 AS k, 10 AS a UNION ALL SELECT 2, -4 UNION ALL SELECT 3, 0 UNION ALL SELECT 4, NULL) AS t"
+CALLED_ZERO_DIVISIONS = [
+    ("SELECT abs(a) / 0 FROM {T} ORDER BY k", [(math.inf,), (math.inf,), ("nan",), (None,)]),
+    ("SELECT coalesce(a, -1) / 0 FROM {T} ORDER BY k", [(math.inf,), (-math.inf,), ("nan",), (-math.inf,)]),
+    ("SELECT CASE WHEN a > 0 THEN 1 ELSE -1 END / 0 FROM {T} ORDER BY k",
+     [(math.inf,), (-math.inf,), (-math.inf,), (-math.inf,)]),
+    ("SELECT CASE WHEN FALSE THEN 0 ELSE 1 END / 0", [(math.inf,)]),
+    ("SELECT count(*) / 0, sum(a) / 0, max(a) / 0, min(a) / 0 FROM {T}",
+     [(math.inf, math.inf, math.inf, -math.inf)]),
+    ("SELECT count(*) / 0 FROM {T} WHERE 1 = 0", [("nan",)]),
+    ("SELECT -(abs(a) / 0) FROM {T} WHERE k = 1", [(-math.inf,)]),
+    # DuckDB reads -0.0 as the decimal 0, ClickHouse as the double -0.0.
+    ("SELECT abs(a) / -0.0 FROM {T} WHERE k = 1", {"": [(-math.inf,)], "duckdb": [(math.inf,)]}),
+]
+
+
+DECIMAL_NEGATIVE_ZERO = pytest.mark.xfail(strict=True, reason="waits on a dialect fact for whether -0.0 is a double "
+                                                              "(ClickHouse) or the decimal 0 (DuckDB): a DuckDB "
+                                                              "divisor -0.0 is taken as the double's and gives -inf")
+
+
+def specials_of(rows):
+    return [tuple(None if v is None else "nan" if math.isnan(float(v)) else float(v) for v in row) for row in rows]
+
+
+@pytest.mark.parametrize("sql, want, source, target", [
+    pytest.param(s, w, src, t, id=f"{s}:{src}->{t}",
+                 marks=[DECIMAL_NEGATIVE_ZERO] if "-0.0" in s and src == "duckdb" and t in ("postgres", "duckdb")
+                 else [])
+    for s, w in CALLED_ZERO_DIVISIONS for src in ("duckdb", "clickhouse") for t in ENGINES])
+def test_a_called_dividend_over_a_shown_zero_is_the_sources_infinity(engine_servers, sql, want, source, target):
+    text, want = sql.format(T=SIGN_ROWS), value_for(want, source)
+    if source == "duckdb" and target == "duckdb":
+        assert specials_of(engine_servers.get("duckdb").database("call_forms").run(text)) == specials_of(want)
+    result = q.transpile(text, source, target)
+    if not HOLDS_SPECIALS[target] >= {"nan", "inf"}:
+        assert not result["success"] and "division by zero giving an infinity" in result["error"], result
+        return
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert specials_of(got) == specials_of(want), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+# ClickHouse's comments are --, #, #! and /* */; `//` is neither a comment nor an operator, so a text with one is
+# refused as unreadable rather than read with the rest of its line dropped (its documentation; no engine here).
+CLICKHOUSE_COMMENTS = [
+    ("SELECT 1 -- one\n, 2", [(1, 2)]),
+    ("SELECT 1 # one\n, 2", [(1, 2)]),
+    ("SELECT 1 #! one\n, 2", [(1, 2)]),
+    ("SELECT 1 /* one */, 2", [(1, 2)]),
+    ("SELECT 7 // 2, 5", None),
+    ("SELECT 1 // one\n, 2", None),
+]
+
+
+@pytest.mark.parametrize("sql, want, target", [
+    pytest.param(s, w, t, id=f"{s!r}->{t}") for s, w in CLICKHOUSE_COMMENTS for t in ENGINES])
+def test_a_clickhouse_comment_is_read_as_clickhouse_reads_it(engine_servers, sql, want, target):
+    result = q.transpile(sql, "clickhouse", target)
+    if want is None:
+        assert not result["success"] and "Parse error" in result["error"], result
+        return
+    assert result["success"], result
+    assert engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0]) == want
+
+
 # Four rows whose quotients are NaN, 1, -inf and inf; ClickHouse's counts (no engine here, written by hand from
 # its IEEE rules: NaN compares false with every number and with itself, true by <>, so no range or list holds it).
 NAN_ROWS = ("(SELECT 0 AS a, 0 AS b UNION ALL SELECT 1, 1 UNION ALL SELECT -1, 0 UNION ALL SELECT 1, 0) AS t")
@@ -403,6 +472,50 @@ def test_a_clickhouse_nan_sorts_as_clickhouse_does(engine_servers, sql, order, t
     assert result["success"], result
     got = [row[0] for row in engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])]
     assert len(got) == len(order) and all(map(same_special, got, order)), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+# A value that may be NaN read past the SELECT that makes it: through a derived table or CTE, a call, arithmetic of
+# infinities, ClickHouse's own NaN, an ORDER BY position or a window. Rows whose quotients are NaN, inf, -inf, 1.5,
+# 0.25 and NULL; ClickHouse's answers written by hand from its IEEE rules and its sorting documentation (no engine
+# here). A form the guard cannot write is refused by name: (the query, the first column's values or the refusal).
+NAN_FLOW_ROWS = ("(SELECT 1 AS k, 0 AS a, 0 AS b UNION ALL SELECT 2, 1, 0 UNION ALL SELECT 3, -1, 0 UNION ALL "
+                 "SELECT 4, 3, 2 UNION ALL SELECT 5, 1, 4 UNION ALL SELECT 6, NULL, 1) AS t")
+NAN_VALUE_ROWS = ("(SELECT 1 AS k, toFloat64('nan') AS x UNION ALL SELECT 2, 2.0 UNION ALL SELECT 3, nan "
+                  "UNION ALL SELECT 4, -inf) AS t")
+CLICKHOUSE_NAN_FLOWS = [
+    ("SELECT k FROM (SELECT k, a / b AS q FROM {N}) s WHERE q > 1 ORDER BY k", [2, 4]),
+    ("SELECT k FROM (SELECT k, a / b AS q FROM {N}) s WHERE q = q ORDER BY k", [2, 3, 4, 5]),
+    ("WITH s AS (SELECT k, a / b AS q FROM {N}) SELECT k FROM s WHERE q > 1 ORDER BY k", [2, 4]),
+    ("SELECT k FROM (SELECT k, a / b AS q FROM {N}) s ORDER BY q DESC", [2, 4, 5, 3, 1, 6]),
+    ("SELECT k FROM (SELECT k, q FROM (SELECT k, a / b AS q FROM {N}) u) s WHERE NOT (q < 1) ORDER BY k",
+     [1, 2, 4]),
+    ("SELECT k FROM {N} WHERE abs(a / b) > 1 ORDER BY k", [2, 3, 4]),
+    ("SELECT (1 / 0) - (1 / 0) > 1", [False]),
+    # PostgreSQL's quotient is a CASE too large to write twice.
+    ("SELECT k FROM {N} WHERE (a / b) - (a / b) > -1 ORDER BY k",
+     {"postgres": "a comparison of a value that may be NaN", "duckdb": [4, 5]}),
+    ("SELECT k FROM {X} WHERE x > 1 ORDER BY k", [2]),
+    ("SELECT k FROM {X} WHERE x = x ORDER BY k", [2, 4]),
+    ("SELECT k FROM {X} WHERE NOT (x > 1) ORDER BY k", [1, 3, 4]),
+    ("SELECT k FROM {X} ORDER BY x DESC, k", [2, 4, 1, 3]),
+    ("SELECT k, a / b FROM {N} ORDER BY 2 DESC", [2, 4, 5, 3, 1, 6]),
+    ("SELECT k, row_number() OVER (ORDER BY a / b DESC) AS r FROM {N} ORDER BY r", [2, 4, 5, 3, 1, 6]),
+    ("SELECT DISTINCT a / b AS q FROM {N} ORDER BY q DESC", "a descending DISTINCT sort of a value that may be NaN"),
+]
+
+
+@pytest.mark.parametrize("sql, want, target", [
+    pytest.param(s, w, t, id=f"{s}->{t}") for s, w in CLICKHOUSE_NAN_FLOWS for t in ENGINES
+    if HOLDS_SPECIALS[t] >= {"nan", "inf"}])
+def test_a_clickhouse_nan_past_its_select_compares_and_sorts_as_clickhouse_does(engine_servers, sql, want, target):
+    result = q.transpile(sql.format(N=NAN_FLOW_ROWS, X=NAN_VALUE_ROWS), "clickhouse", target)
+    want = want.get(target) if isinstance(want, dict) else want
+    if isinstance(want, str):
+        assert not result["success"] and result["error"].startswith(f"Unsupported: {want}"), result
+        return
+    assert result["success"], result
+    got = [row[0] for row in engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])]
+    assert got == want, f"{result['transpiled_sql'][0]}: {got!r}"
 
 
 # A division by a zero the text shows where no row reaches it, or whose dividend is NULL: no infinity or NaN comes out,

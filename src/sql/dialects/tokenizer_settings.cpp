@@ -213,16 +213,17 @@ TokenizerChanges dialect_changes(DialectType d) {
               .add_keywords = {{"MINUS", T::Except}},
               .nest_block_comments = false};
     case D::ClickHouse:
+      // Its comments are --, #, #! and /* */: `//` is neither a comment nor an operator.
       return {.add_identifiers = {kDq, kTick},
               .append_escape_chars = {U'\\'},
               .nest_block_comments = true,
               .digit_led_names = true,
               .hex_literals = true,
               .hex_literals_are_numbers = true,
-              .hash_comments = true,
               .dollar_variables = true,
               .format_raw_data = true,
-              .underscore_digit_separators = true};
+              .underscore_digit_separators = true,
+              .hash_line_comments = true};
     case D::Athena:
       // Its DDL is Hive's, with backslash escapes; its queries have none.
       return {.add_identifiers = {kDq, kTick},

@@ -137,7 +137,9 @@ TEST(DialectTokenizerTest, PerDialectCases) {
       {D::Generic, "1_000", "Number(1_000)"},
       // Comments.
       {D::ClickHouse, "SELECT 1 # note", "Select(SELECT) Number(1)"},
-      {D::ClickHouse, "SELECT 1 // note", "Select(SELECT) Number(1)"},
+      // ClickHouse has no // comment: the text is left to the parser, which refuses it.
+      {D::ClickHouse, "SELECT 1 // note", "Select(SELECT) Number(1) Slash(/) Slash(/) Var(note)"},
+      {D::ClickHouse, "SELECT 1 #! note", "Select(SELECT) Number(1)"},
       {D::BigQuery, "SELECT 1 # note", "Select(SELECT) Number(1)"},
       {D::BigQuery, "SELECT 1 // note", "Select(SELECT) Number(1)"},
       {D::BigQuery, "SELECT 1 -- note\n/* x */", "Select(SELECT) Number(1)"},

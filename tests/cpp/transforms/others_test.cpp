@@ -100,7 +100,7 @@ TEST(OtherDialects, TokenizerSettings) {
       {T::Redshift, T::Redshift, "SELECT a FROM t minus SELECT a FROM u", "SELECT a FROM t EXCEPT SELECT a FROM u"},
       // The first */ ends a Redshift comment, whatever it holds.
       {T::Redshift, T::Redshift, "/* one /* two */ SELECT 1", "/* one / * two */ SELECT 1"},
-      {T::ClickHouse, T::ClickHouse, "SELECT 0xFF, 1_000_000, 1abc FROM t // note",
+      {T::ClickHouse, T::ClickHouse, "SELECT 0xFF, 1_000_000, 1abc FROM t -- note",
        "SELECT 255, 1000000, 1abc FROM t /* note */"},
       {T::ClickHouse, T::ClickHouse, "SELECT 1 # note", "SELECT 1 /* note */"},
   };

@@ -4140,6 +4140,14 @@ Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
   if (!held && divisor)
     return Outcome::done(unexpected(
         Error::unsupported("a division by zero giving an infinity or NaN", dialect_name(pair.target))));
+  // A dividend too dear to write twice (a call, an aggregate, a CASE) over a zero the text shows: its
+  // sign times the infinity is the same value (NaN for zero, as 0 * inf; NULL there where NaN is not
+  // kept), reading the dividend once.
+  if (held && divisor && !plain_operand(div.left)) {
+    Expression sign = call("SIGN", args_of(div.left.clone()));
+    if (!nan_kept) sign = call("NULLIF", args_of(std::move(sign), int_lit(0)));
+    return Outcome::done(paren(binary<Kind::Mul>(std::move(sign), std::move(*values[2]))));
+  }
   if (!held || !plain_operand(div.left) || !plain_operand(div.right)) return Outcome::decline();
   // The dividend's sign picks the value; a NULL dividend gives NULL.
   std::vector<std::pair<Expression, Expression>> signs;

@@ -501,9 +501,14 @@ class AbsentCalls {
     const Expression* sides[] = {&b.left, &b.right};
     const bool nan[] = {may_be_nan(b.left, 0), may_be_nan(b.right, 0)};
     if (!nan[0] && !nan[1]) return node;
-    if (unrepeatable(b.left) || unrepeatable(b.right)) return node;
     const std::optional<Expression> nan_value = float_special(FloatSpecial::NaN, target_);
     if (!nan_value) return node;
+    // The guard writes each side twice; one that cannot be is refused, as the target's answer differs.
+    for (std::size_t i = 0; i < 2; ++i)
+      if (const auto why = unrepeatable(*sides[i]); why && nan[i])
+        return unexpected(Error::unsupported("a comparison of a value that may be NaN (" + std::string(*why) + ")",
+                                             dialect_name(target_)));
+    if (unrepeatable(b.left) || unrepeatable(b.right)) return node;
     static constexpr std::string_view kNames[] = {"_ql_1", "_ql_2"};
     std::vector<TemplateSlot> slots{{"_ql_0", &node}, {"_ql_nan", &*nan_value}};
     std::string ordered;
@@ -524,32 +529,149 @@ class AbsentCalls {
 
   // A descending sort key that may be NaN, from a source that sorts NaN after every number either
   // way into a target that sorts it as the greatest: led by whether it is NaN, which puts NaN after
-  // the numbers and before NULL (after it where NULLs come first). A bare name of an output column
-  // is read as its expression; a DISTINCT query sorts only by its items, and keeps its order.
-  Expression unordered_nan_order(Expression node) const {
-    Select* s = node.get_if<Kind::Select>();
-    if (!s || !s->order_by || s->distinct || !dialect_semantics(source_).nan_sorts_last_descending ||
-        dialect_semantics(target_).nan_sorts_last_descending)
+  // the numbers and before NULL (after it where NULLs come first). A bare name or position of an
+  // output column is read as its expression; a window's keys are led the same way. A DISTINCT
+  // query may sort only by its items, so there such a key is refused.
+  Result<Expression> unordered_nan_order(Expression node) const {
+    if (!dialect_semantics(source_).nan_sorts_last_descending || dialect_semantics(target_).nan_sorts_last_descending)
       return node;
     const std::optional<Expression> nan_value = float_special(FloatSpecial::NaN, target_);
     if (!nan_value) return node;
-    std::vector<Ordered> items;
-    for (Ordered& o : s->order_by->expressions) {
-      const Expression* key = &o.this_;
-      if (const Column* c = key->get_if<Kind::Column>(); c && !c->table())
-        for (const Expression& item : s->expressions)
-          if (const Alias* a = item.get_if<Kind::Alias>(); a && normalise::iequals(a->alias.name, c->name.name)) key = &a->this_;
-      if (o.desc && may_be_nan(*key, 0) && !unrepeatable(*key)) {
-        Ordered lead;
-        lead.this_ = vernatic::binary<Kind::Eq>(key->clone(), nan_value->clone());
-        lead.desc = o.nulls_first.value_or(false);
-        lead.nulls_first = lead.desc;
-        items.push_back(std::move(lead));
-      }
-      items.push_back(std::move(o));
+    std::vector<Ordered>* window = nullptr;
+    if (WindowSpec* w = node.get_if<Kind::Window>()) window = &w->order_by;
+    else if (WindowFunction* f = node.get_if<Kind::WindowFunction>()) window = &f->over.order_by;
+    if (window) {
+      auto led = nan_led(std::move(*window), nullptr, *nan_value);
+      if (!led) return unexpected(std::move(led.error()));
+      *window = std::move(*led);
+      return node;
     }
-    s->order_by->expressions = std::move(items);
+    Select* s = node.get_if<Kind::Select>();
+    if (!s || !s->order_by) return node;
+    if (s->distinct) {
+      for (const Ordered& o : s->order_by->expressions)
+        if (o.desc && may_be_nan(output_key(o.this_, &s->expressions), 0))
+          return unexpected(Error::unsupported("a descending DISTINCT sort of a value that may be NaN",
+                                               dialect_name(target_)));
+      return node;
+    }
+    auto led = nan_led(std::move(s->order_by->expressions), &s->expressions, *nan_value);
+    if (!led) return unexpected(std::move(led.error()));
+    s->order_by->expressions = std::move(*led);
     return node;
+  }
+
+ private:
+  // The expression an ORDER BY key stands for: an output column's, where it names one or counts one.
+  static const Expression& output_key(const Expression& key, const std::vector<Expression>* items) {
+    if (!items) return key;
+    if (const Column* c = key.get_if<Kind::Column>(); c && !c->table())
+      for (const Expression& item : *items)
+        if (const Alias* a = item.get_if<Kind::Alias>(); a && normalise::iequals(a->alias.name, c->name.name))
+          return a->this_;
+    if (const CompactText* n = normalise::number_text(key)) {
+      const std::string digits{std::string_view(*n)};
+      char* end = nullptr;
+      const unsigned long at = std::strtoul(digits.c_str(), &end, 10);
+      if (end != digits.c_str() && *end == '\0' && at >= 1 && at <= items->size()) {
+        const Expression& item = (*items)[at - 1];
+        if (const Alias* a = item.get_if<Kind::Alias>()) return a->this_;
+        return item;
+      }
+    }
+    return key;
+  }
+
+  Result<std::vector<Ordered>> nan_led(std::vector<Ordered> keys, const std::vector<Expression>* items,
+                                       const Expression& nan_value) const {
+    std::vector<Ordered> out;
+    for (Ordered& o : keys) {
+      const Expression& key = output_key(o.this_, items);
+      if (!o.desc || !may_be_nan(key, 0)) {
+        out.push_back(std::move(o));
+        continue;
+      }
+      if (const auto why = unrepeatable(key))
+        return unexpected(Error::unsupported("a descending sort of a value that may be NaN (" + std::string(*why) + ")",
+                                             dialect_name(target_)));
+      Ordered lead;
+      lead.this_ = vernatic::binary<Kind::Eq>(key.clone(), nan_value.clone());
+      lead.desc = o.nulls_first.value_or(false);
+      lead.nulls_first = lead.desc;
+      out.push_back(std::move(lead));
+      out.push_back(std::move(o));
+    }
+    return out;
+  }
+
+ public:
+  // The output names of the derived tables and CTEs of the statement whose values may be NaN: a
+  // reference to one reads such a value. Repeated for tables built on such tables.
+  void gather_nan_columns(const Expression& statement) {
+    for (int round = 0; round < 4; ++round) {
+      const std::size_t before = nan_columns_.size();
+      xform::any_node_where(statement, [this](const Expression& e) {
+        const Expression* body = nullptr;
+        if (const Subquery* q = e.get_if<Kind::Subquery>()) body = &q->this_;
+        if (body) gather_outputs(*body);
+        if (const Select* s = e.get_if<Kind::Select>(); s && s->with)
+          for (const Cte& c : s->with->ctes) gather_outputs(c.this_);
+        return false;
+      });
+      if (nan_columns_.size() == before) return;
+    }
+  }
+
+ private:
+  void gather_outputs(const Expression& body) {
+    std::vector<const Select*> branches;
+    const Expression* at = &body;
+    std::vector<const Expression*> todo{at};
+    while (!todo.empty() && branches.size() < 4096) {
+      const Expression* e = todo.back();
+      todo.pop_back();
+      if (const Paren* p = e->get_if<Kind::Paren>()) todo.push_back(&p->this_);
+      else if (const Select* sel = e->get_if<Kind::Select>()) branches.push_back(sel);
+      else if (e->is(Kind::Union) || e->is(Kind::Intersect) || e->is(Kind::Except)) {
+        const Union& u = *e->get_as<Union>();
+        todo.push_back(&u.right);
+        todo.push_back(&u.left);
+      }
+    }
+    if (branches.empty()) return;
+    const std::vector<Expression>& names = branches.front()->expressions;
+    for (const Select* branch : branches)
+      for (std::size_t i = 0; i < branch->expressions.size() && i < names.size(); ++i) {
+        const Expression& item = branch->expressions[i];
+        const Alias* a = item.get_if<Kind::Alias>();
+        if (!may_be_nan(a ? a->this_ : item, 0)) continue;
+        if (const Alias* named = names[i].get_if<Kind::Alias>()) nan_columns_.push_back(upper(named->alias.name));
+        else if (const Column* c = names[i].get_if<Kind::Column>()) nan_columns_.push_back(upper(c->name.name));
+      }
+  }
+
+  // The float specials' texts, as a cast or a float conversion of one writes them.
+  static bool special_text(const Expression& e, bool infinity) {
+    const CompactText* t = normalise::string_text(e);
+    if (!t) return false;
+    std::string_view v(*t);
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) v.remove_prefix(1);
+    return infinity ? normalise::iequals(v, "inf") || normalise::iequals(v, "infinity") : normalise::iequals(v, "nan");
+  }
+  static const Expression* converted(const Expression& e) {
+    if (const Cast* c = e.get_if<Kind::Cast>()) return &c->this_;
+    if (const Function* f = e.get_if<Kind::Function>(); f && f->args.size() == 1 && !f->quoted &&
+                                                         std::string_view(f->name).size() > 7 &&
+                                                         normalise::iequals(std::string_view(f->name).substr(0, 7), "toFloat"))
+      return &f->args[0];
+    return nullptr;
+  }
+  static bool infinite_special(const Expression& e, int depth) {
+    if (depth > 16) return false;
+    if (const Paren* p = e.get_if<Kind::Paren>()) return infinite_special(p->this_, depth + 1);
+    if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return infinite_special(neg->this_, depth + 1);
+    const Expression* text = converted(e);
+    return text && special_text(*text, true);
   }
 
  private:
@@ -564,17 +686,53 @@ class AbsentCalls {
       if (row.kind == Kind::Function && !function_vocabulary::has(source_, row.name)) continue;
       return !shown_in_domain(row.value, *args->front()).value_or(false);
     }
-    if (const Function* f = e.get_if<Kind::Function>())
-      return !f->quoted && f->args.empty() && normalise::iequals(f->name, "NAN") && function_vocabulary::has(source_, "NAN");
+    // A number's own calls, which give NaN of a NaN.
+    for (Kind k : {Kind::Abs, Kind::Sqrt, Kind::Cbrt, Kind::Exp, Kind::Ln, Kind::Sign})
+      if (const UnaryFunc* u = e.is(k) ? e.get_as<UnaryFunc>() : nullptr) return may_be_nan(u->this_, depth + 1);
+    if (const RoundFunc* r = e.get_if<Kind::Round>()) return may_be_nan(r->this_, depth + 1);
+    if (const FloorFunc* r = e.get_if<Kind::Floor>()) return may_be_nan(r->this_, depth + 1);
+    if (const CeilFunc* r = e.get_if<Kind::Ceil>()) return may_be_nan(r->this_, depth + 1);
+    for (Kind k : {Kind::Sum, Kind::Avg, Kind::Min, Kind::Max})
+      if (const AggFunc* a = e.is(k) ? e.get_as<AggFunc>() : nullptr) return may_be_nan(a->this_, depth + 1);
+    for (Kind k : {Kind::NullIf, Kind::IfNull})
+      if (const BinaryFunc* f = e.is(k) ? e.get_as<BinaryFunc>() : nullptr)
+        return may_be_nan(f->this_, depth + 1) || may_be_nan(f->expression, depth + 1);
+    for (Kind k : {Kind::Greatest, Kind::Least})
+      if (const VarArgFunc* v = e.is(k) ? e.get_as<VarArgFunc>() : nullptr)
+        return std::any_of(v->expressions.begin(), v->expressions.end(),
+                           [this, depth](const Expression& x) { return may_be_nan(x, depth + 1); });
+    if (const Column* c = e.get_if<Kind::Column>())
+      return std::find(nan_columns_.begin(), nan_columns_.end(), upper(c->name.name)) != nan_columns_.end();
+    if (const Expression* text = converted(e); text && special_text(*text, false)) return true;
+    if (const Function* f = e.get_if<Kind::Function>()) {
+      if (f->quoted) return false;
+      if (f->args.empty()) return normalise::iequals(f->name, "NAN") && function_vocabulary::has(source_, "NAN");
+      // A number's own calls, which give NaN of a NaN.
+      static constexpr std::string_view kThrough[] = {"ABS", "ROUND", "FLOOR", "CEIL", "CEILING", "TRUNC", "TRUNCATE",
+                                                      "SQRT", "EXP", "POWER", "POW", "GREATEST", "LEAST", "SUM",
+                                                      "AVG", "MAX", "MIN", "IFNULL", "NULLIF"};
+      if (std::none_of(std::begin(kThrough), std::end(kThrough),
+                       [f](std::string_view n) { return normalise::iequals(f->name, n); }))
+        return false;
+      return std::any_of(f->args.begin(), f->args.end(),
+                         [this, depth](const Expression& x) { return may_be_nan(x, depth + 1); });
+    }
     if (const Paren* p = e.get_if<Kind::Paren>()) return may_be_nan(p->this_, depth + 1);
     if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return may_be_nan(neg->this_, depth + 1);
     if (e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Div) || e.is(Kind::Mod)) {
       const BinaryOp& b = *e.get_as<BinaryOp>();
       // A source whose 0 / 0 is NaN: a quotient by a divisor the text does not show to be other than zero.
       if (e.is(Kind::Div) && dialect_semantics(source_).division_by_zero == DivisionByZero::Infinite) {
-        const CompactText* n = normalise::number_text(b.right);
+        // A divisor an earlier rule guarded as NULLIF(n, 0) is still n.
+        const Expression* divisor = &b.right;
+        if (const Function* f = divisor->get_if<Kind::Function>();
+            f && f->args.size() == 2 && normalise::iequals(f->name, "NULLIF") && normalise::number_text(f->args[1]))
+          divisor = &f->args[0];
+        const CompactText* n = normalise::number_text(*divisor);
         if (!n || std::string_view(*n).find_first_of("123456789") == std::string_view::npos) return true;
       }
+      // An infinity in arithmetic: inf - inf, inf * 0 and inf / inf are NaN.
+      if (infinite_special(b.left, 0) || infinite_special(b.right, 0)) return true;
       return may_be_nan(b.left, depth + 1) || may_be_nan(b.right, depth + 1);
     }
     // The target's NaN as an earlier rule wrote it.
@@ -1143,6 +1301,7 @@ class AbsentCalls {
   const GeneratorDialectFacts& facts_;
   DialectType source_;
   DialectType target_;
+  std::vector<std::string> nan_columns_;
 };
 
 }  // namespace
@@ -1196,9 +1355,13 @@ Result<Expression> walk_remainder_forms(Expression statement, DialectType source
 }
 
 Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectType source, DialectType target) {
-  const AbsentCalls pass(source, target);
-  return rewrite_walk(std::move(statement),
-                      [&pass](Expression node) { return pass.unordered_nan_comparison(pass.unordered_nan_order(std::move(node))); });
+  AbsentCalls pass(source, target);
+  pass.gather_nan_columns(statement);
+  return rewrite_walk(std::move(statement), [&pass](Expression node) -> Result<Expression> {
+    Result<Expression> ordered = pass.unordered_nan_order(std::move(node));
+    if (!ordered) return ordered;
+    return pass.unordered_nan_comparison(std::move(*ordered));
+  });
 }
 
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {
