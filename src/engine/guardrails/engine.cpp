@@ -137,7 +137,9 @@ std::optional<schema::SchemaDefinition> with_blocked_columns(const schema::Schem
     // Where the table is missing, a field read through its name that is no blocked name is a column
     // of it but not the blocked one: c.name cannot be c.ssn.
     if (!table)
-      for (const auto& [qualifier, field] : reads.fields) {
+      for (const auto& read : reads.fields) {
+        const std::string& qualifier = read.first;
+        const std::string& field = read.second;
         const bool of_table = std::any_of(reads.items.begin(), reads.items.end(), [&](const auto& item) {
           return item.first == qualifier && entry_names_table(schema, entry.table, item.second);
         });
