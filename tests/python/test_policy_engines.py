@@ -2833,6 +2833,7 @@ GAP_PASSES = [
     (ALL3, "SELECT c.name FROM customers c", GAP_SCHEMAS),
     (ALL3, "SELECT customers.name FROM customers", GAP_SCHEMAS),
     (ALL3, "SELECT c.id FROM customers c WHERE c.name = 'ann'", GAP_SCHEMAS),
+    (("postgres", "duckdb"), "SELECT (c).name FROM customers c", GAP_SCHEMAS),
     (("duckdb",), "SELECT COLUMNS('na.*') FROM customers", ["no-column"]),
     pytest.param("duckdb", ("duckdb",), "SELECT COLUMNS(* EXCLUDE (ssn)) FROM customers", ["no-column"],
                  id="gap-pass-duckdb-exclude",

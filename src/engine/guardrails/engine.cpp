@@ -108,6 +108,14 @@ class QualifiedReads final : public gsp::Visitor {
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2)
       fields.emplace_back(base::ascii_lower(c->parts[c->parts.size() - 2].value), c->parts.back().value);
+    // (c).name reads the field of c's row as c.name does.
+    if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && !fa->chain.empty() &&
+                                                           fa->chain.front().kind == gsp::AccessElement::Kind::Dot) {
+      const gsp::Expr* root = fa->root.get();
+      while (root && root->as<gsp::Nested>()) root = root->as<gsp::Nested>()->expr.get();
+      if (const auto* i = root ? root->as<gsp::Identifier>() : nullptr)
+        fields.emplace_back(base::ascii_lower(i->ident.value), fa->chain.front().field.value);
+    }
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
