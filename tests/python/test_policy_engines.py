@@ -2828,8 +2828,12 @@ GAP_PASSES = [
     (ALL3, "SELECT name FROM customers", GAP_SCHEMAS),
     (ALL3, "SELECT id, upper(name) FROM customers WHERE id = 1", GAP_SCHEMAS),
     (ALL3, "SELECT count(*) FROM customers", GAP_SCHEMAS),
-    # Over a table the schema lacks, `c.id` may be a routine called on the row (PostgreSQL), which reads it whole.
-    (ALL3, "SELECT u.email FROM users u JOIN customers c ON c.id = u.id", ["no-column"]),
+    # A field read by a name no entry blocks is not the blocked column, though the schema lacks its table.
+    (ALL3, "SELECT u.email FROM users u JOIN customers c ON c.id = u.id", GAP_SCHEMAS),
+    (ALL3, "SELECT c.name FROM customers c", GAP_SCHEMAS),
+    (ALL3, "SELECT customers.name FROM customers", GAP_SCHEMAS),
+    (ALL3, "SELECT c.id FROM customers c WHERE c.name = 'ann'", GAP_SCHEMAS),
+    (("postgres", "duckdb"), "SELECT (c).name FROM customers c", GAP_SCHEMAS),
     (("duckdb",), "SELECT COLUMNS('na.*') FROM customers", ["no-column"]),
     pytest.param("duckdb", ("duckdb",), "SELECT COLUMNS(* EXCLUDE (ssn)) FROM customers", ["no-column"],
                  id="gap-pass-duckdb-exclude",
@@ -2904,8 +2908,9 @@ MADE_BEFORE_READ = {
                  "CREATE FUNCTION gt() RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
                  "DROP FUNCTION IF EXISTS g(); DROP FUNCTION IF EXISTS g(users); DROP FUNCTION IF EXISTS gt()"),
     "mysql": ("CREATE FUNCTION g() RETURNS TEXT READS SQL DATA RETURN (SELECT min({c}) FROM {t})", "DROP FUNCTION IF EXISTS g"),
-    "duckdb": ("CREATE MACRO g() AS (SELECT min({c}) FROM {t});\nCREATE MACRO gt() AS TABLE SELECT {c} FROM {t}",
-               "DROP MACRO IF EXISTS g; DROP MACRO TABLE IF EXISTS gt"),
+    "duckdb": ("CREATE MACRO g() AS (SELECT min({c}) FROM {t});\nCREATE MACRO gt() AS TABLE SELECT {c} FROM {t};\n"
+               "CREATE MACRO g1(x) AS (SELECT min({c}) FROM {t})",
+               "DROP MACRO IF EXISTS g; DROP MACRO TABLE IF EXISTS gt; DROP MACRO IF EXISTS g1"),
 }
 # The policy, and the table and column whose change shows the read.
 MADE_BEFORE_TARGETS = {"columns": ("customers", "ssn"), "tables": ("salaries", "amount")}
@@ -2925,6 +2930,15 @@ MADE_BEFORE_PLACES = [
     (("postgres",), "SELECT u.g FROM users u WHERE u.id = 1"),
     (("postgres",), "SELECT (u).g FROM users u WHERE u.id = 1"),
     (("postgres",), "SELECT users.g FROM users WHERE id = 1"),
+    (("postgres",), "SELECT public.users.g FROM public.users WHERE id = 1"),
+    (("postgres",), "SELECT public.users.g FROM users WHERE id = 1"),
+    (("postgres",), "SELECT x.g FROM users AS x(a, b) WHERE x.a = 1"),
+    # DuckDB's call on a value: (e).f() is f(e), on any expression.
+    (("duckdb",), "SELECT (1).g1()"),
+    (("duckdb",), "SELECT [1].g1()"),
+    (("duckdb",), "SELECT (id).g1() FROM users WHERE id = 1"),
+    (("duckdb",), "SELECT (1).g1().to_json()"),
+    (("duckdb",), "SELECT id FROM users WHERE (id).g1()::VARCHAR LIKE '1%'"),
 ]
 MADE_BEFORE_BUILTINS = [
     (ALL3, "SELECT lower(name), length(name) FROM customers"),
@@ -2932,6 +2946,17 @@ MADE_BEFORE_BUILTINS = [
     (("postgres",), "SELECT pg_catalog.upper(name) FROM customers"),
     (("postgres", "duckdb"), "SELECT * FROM generate_series(1, 3)"),
     (("duckdb",), "SELECT * FROM range(3)"),
+    # A field of a composite value that is no table's row is that value's field.
+    (("postgres",), "SELECT (ROW(1, 2)).f1"),
+    (("postgres",), "SELECT (t.r).f1 FROM (SELECT ROW(1, 2) AS r) t"),
+    (("postgres",), """SELECT (json_each('{"a":1}')).key"""),
+    (("postgres",), "SELECT (x).a FROM (SELECT 1 AS a) x"),
+    (("postgres", "duckdb"), "SELECT x.a FROM customers AS x(a, b)"),
+    (("postgres",), "SELECT public.customers.name FROM customers"),
+    # A builtin called on a column's value.
+    (("duckdb",), "SELECT name.upper() FROM customers"),
+    (("duckdb",), "SELECT name.lower().upper() FROM customers"),
+    (("duckdb",), "SELECT (id).abs(), (name).upper() FROM customers"),
 ]
 
 

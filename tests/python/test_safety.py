@@ -175,3 +175,35 @@ def test_odd_text_is_input():
         assert isinstance(core.scan_sql(sql)["safe"], bool)
         assert isinstance(core.is_safe(sql), bool)
     assert not core.is_safe("SELECT a FROM t WHERE b = '\0' OR 1=1")
+
+
+# Texts that end right after a word the scanner looks past (SELECT ... INTO, x = 1, NEXT VALUE
+# FOR, @v :=, CHAR(): every cut of each at a blank, read by every reader of a text in one process.
+# A read past the last token corrupted memory, and a later call crashed (SELECT x = 1 INTO #t ...).
+CUT_TEXTS = [
+    "SELECT x = 1 INTO #t FROM customers",
+    "SELECT x = ssn INTO #t FROM customers",
+    "SELECT id FROM t UNION SELECT a, b FROM u INTO @a, @b",
+    "SELECT NEXT VALUE FOR s",
+    "SELECT @v := 1 FROM t WHERE a = CHAR ( 65 )",
+    "SELECT a FROM t WHERE id = 1 ; DELETE FROM t WHERE 1 = 1",
+]
+
+
+def test_text_cut_after_a_looked_past_word_is_read_safely():
+    import subprocess, sys, json, os
+    cuts = sorted({" ".join(t.split(" ")[:n]) for t in CUT_TEXTS for n in range(1, len(t.split(" ")) + 1)})
+    program = (
+        "import json, sys, quorlane_core as q\n"
+        "cuts = json.loads(sys.argv[1])\n"
+        "policy = '{\"data_protection\": {\"blocked_columns\": [{\"table\": \"customers\", \"columns\": [\"ssn\"]}]}}'\n"
+        "for d in ('tsql', 'mysql', 'postgres', 'duckdb'):\n"
+        "    s = q.Schema.from_json(json.dumps({'dialect': d, 'tables': {'customers': {'columns': [\n"
+        "        {'name': 'id', 'type': 'INT'}, {'name': 'ssn', 'type': 'VARCHAR(40)'}]}}}))\n"
+        "    for t in cuts:\n"
+        "        q.check_query_pii(t, s); q.is_safe(t); q.scan_sql(t); q.check_policy(t, s, policy)\n"
+        "print('done')\n")
+    env = dict(os.environ)
+    r = subprocess.run([sys.executable, "-c", "import pytest\n" + program, json.dumps(cuts)],
+                       capture_output=True, text=True, env=env, timeout=300)
+    assert r.returncode == 0 and r.stdout.strip() == "done", r.stderr[-2000:]

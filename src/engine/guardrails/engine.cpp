@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "base/ascii.hpp"
 #include "engine/front/kept.hpp"
 #include "engine/front/settings.hpp"
 #include "engine/gsp/parser.hpp"
@@ -98,8 +99,35 @@ std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConf
 // The schema with each blocked column it does not show added to the table the entry names (and
 // that table, where the schema lacks it): the schema may omit a column the engine's table has, and
 // a read the schema cannot resolve, a star or a pattern may be of it. None where nothing is added.
+// The fields the text reads through a qualifier (c.name), with each qualifier's table where a
+// FROM item names it (its alias, else its table's last name), lower case.
+class QualifiedReads final : public gsp::Visitor {
+ public:
+  std::vector<std::pair<std::string, std::string>> fields;  // qualifier, field
+  std::vector<std::pair<std::string, std::string>> items;   // qualifier, table as written
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() >= 2)
+      fields.emplace_back(base::ascii_lower(c->parts[c->parts.size() - 2].value), c->parts.back().value);
+    // (c).name reads the field of c's row as c.name does.
+    if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && !fa->chain.empty() &&
+                                                           fa->chain.front().kind == gsp::AccessElement::Kind::Dot) {
+      const gsp::Expr* root = fa->root.get();
+      while (root && root->as<gsp::Nested>()) root = root->as<gsp::Nested>()->expr.get();
+      if (const auto* i = root ? root->as<gsp::Identifier>() : nullptr)
+        fields.emplace_back(base::ascii_lower(i->ident.value), fa->chain.front().field.value);
+    }
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (const auto* n = t.as<gsp::NamedTable>(); n && !n->args && !n->name.parts.empty())
+      items.emplace_back(base::ascii_lower(n->alias ? n->alias->name.value : n->name.parts.back().value),
+                         gsp::to_sql(n->name));
+    return gsp::WalkControl::Continue;
+  }
+};
+
 std::optional<schema::SchemaDefinition> with_blocked_columns(const schema::SchemaDefinition& schema,
-                                                             const PolicyConfig& policy) {
+                                                             const PolicyConfig& policy, const QualifiedReads& reads) {
   if (!policy.data_protection) return std::nullopt;
   std::optional<schema::SchemaDefinition> out;
   for (const auto& entry : policy.data_protection->blocked_columns) {
@@ -114,6 +142,20 @@ std::optional<schema::SchemaDefinition> with_blocked_columns(const schema::Schem
     if (missing.empty()) continue;
     if (!out) out = schema;
     schema::TableDef& def = out->tables[key];
+    // Where the table is missing, a field read through its name that is no blocked name is a column
+    // of it but not the blocked one: c.name cannot be c.ssn.
+    if (!table)
+      for (const auto& read : reads.fields) {
+        const std::string& qualifier = read.first;
+        const std::string& field = read.second;
+        const bool of_table = std::any_of(reads.items.begin(), reads.items.end(), [&](const auto& item) {
+          return item.first == qualifier && entry_names_table(schema, entry.table, item.second);
+        });
+        const auto same = [&](const std::string& c) { return same_name(c, field); };
+        if (of_table && std::none_of(entry.columns.begin(), entry.columns.end(), same) &&
+            std::none_of(def.columns.begin(), def.columns.end(), [&](const schema::ColumnDef& d) { return same_name(d.name, field); }))
+          def.columns.push_back(schema::ColumnDef{.name = field, .type = "TEXT"});
+      }
     for (auto& c : missing) def.columns.push_back(schema::ColumnDef{.name = std::move(c), .type = "TEXT"});
   }
   return out;
@@ -173,17 +215,21 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   const auto start = std::chrono::steady_clock::now();
   // A blocked column the schema does not show is judged as though its table had it, beside the
   // verdict on the schema as given: where the schema's own columns decide, the two agree.
-  if (auto widened = with_blocked_columns(schema, policy)) {
+  QualifiedReads reads;
+  const bool blocks_columns = policy.data_protection && !policy.data_protection->blocked_columns.empty();
+  std::vector<gsp::Statement> statements;
+  if (blocks_columns)
+    if (auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect))) statements = std::move(*parsed);
+  for (const auto& st : statements) gsp::walk(st, reads);
+  if (auto widened = with_blocked_columns(schema, policy, reads)) {
     PolicyResult out = judge_policy(sql, schema, policy, explain, start);
     PolicyConfig columns_only;
     columns_only.data_protection.emplace();
     columns_only.data_protection->blocked_columns = policy.data_protection->blocked_columns;
     PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start);
     Findings renamed;
-    if (auto statements = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect))) {
-      RenamedByPosition v(schema, policy, renamed);
-      for (const auto& st : *statements) gsp::walk(st, v);
-    }
+    RenamedByPosition v(schema, policy, renamed);
+    for (const auto& st : statements) gsp::walk(st, v);
     for (auto& v : renamed.violations) wide.violations.push_back(std::move(v));
     for (auto& v : wide.violations)
       if (v.rule == "blocked_columns" && std::find(out.violations.begin(), out.violations.end(), v) == out.violations.end())

@@ -130,6 +130,14 @@ bool routine_of_the_dialect(const gsp::ObjectName& name, SqlDialect dialect) {
 
 namespace {
 
+// A FROM item of a schema table, by the name its row goes by: the table's key, the names given
+// by position, and whether an alias names it.
+struct Row {
+  std::string key;
+  std::vector<std::string> renamed;
+  bool aliased = false;
+};
+
 // The calls of routines neither the dialect nor the text makes, each once: one made before the
 // text may read anything, and the text cannot show what. A call of one the text makes reads what
 // its body reads, which the reading of bodies judges.
@@ -140,22 +148,31 @@ class UnknownRoutines final : public gsp::Visitor {
       : dialect_(dialect), made_(made), schema_(schema), out_(out) {}
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* f = e.as<gsp::FunctionCall>()) note(f->name);
-    // Where a table's name is its whole row, a field no table has ((c).g) is a call of a routine
-    // on that row.
-    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && rows_ && c->parts.size() == 2)
-      if (const auto row = rows_->find(base::ascii_lower(c->parts.front().value)); row != rows_->end()) {
-        const auto columns = schema::table_column_names(*schema_, row->second);
-        const std::string field = base::ascii_lower(c->parts.back().value);
-        if (columns && std::none_of(columns->begin(), columns->end(),
-                                    [&](std::string_view n) { return same_name(n, c->parts.back().value); }) &&
-            std::find(made_.begin(), made_.end(), field) == made_.end())
-          add_once(out_, field);
-      }
-    if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && schema_ && validate::binding_options(dialect_).whole_row_names)
-      for (const auto& step : fa->chain)
-        if (step.kind == gsp::AccessElement::Kind::Dot && schema::tables_with_column(*schema_, step.field.value).empty() &&
-            std::find(made_.begin(), made_.end(), base::ascii_lower(step.field.value)) == made_.end())
-          add_once(out_, base::ascii_lower(step.field.value));
+    // (e).f() calls f on e's value, as f(e) does.
+    if (const auto* m = e.as<gsp::MethodCall>())
+      for (const auto& call : m->chain) note(call.name);
+    // Where a table's name is its whole row, a field no column of that row has (q.g, s.q.g,
+    // (q).g) is a call of a routine on the row.
+    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && rows_ && c->parts.size() >= 2)
+      if (const Row* row = row_named(std::span(c->parts).first(c->parts.size() - 1)))
+        note_field(*row, c->parts.back().value);
+    if (const auto* fa = e.as<gsp::CompoundFieldAccess>(); fa && schema_ && rows_ && !fa->chain.empty() &&
+                                                            fa->chain.front().kind == gsp::AccessElement::Kind::Dot) {
+      // Only the first field is of the row; a field of a composite value that is no table's row
+      // ((ROW(1, 2)).f1, (json_each(j)).key, a derived table's column) is that value's field.
+      const gsp::Expr* root = fa->root.get();
+      while (root && root->as<gsp::Nested>()) root = root->as<gsp::Nested>()->expr.get();
+      const Row* row = nullptr;
+      if (const auto* i = root ? root->as<gsp::Identifier>() : nullptr) row = row_named(std::span(&i->ident, 1));
+      if (const auto* ci = root ? root->as<gsp::CompoundIdentifier>() : nullptr) row = row_named(ci->parts);
+      const bool value = root && (root->as<gsp::Identifier>() || root->as<gsp::CompoundIdentifier>() ||
+                                  root->as<gsp::FunctionCall>() || root->as<gsp::MethodCall>() ||
+                                  root->as<gsp::Tuple>() || root->as<gsp::Subquery>() || root->as<gsp::Cast>() ||
+                                  root->as<gsp::CompoundFieldAccess>());
+      if (row) note_field(*row, fa->chain.front().field.value);
+      else if (!value && schema::tables_with_column(*schema_, fa->chain.front().field.value).empty())
+        note_field(Row{}, fa->chain.front().field.value);
+    }
     return gsp::WalkControl::Continue;
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
@@ -171,8 +188,43 @@ class UnknownRoutines final : public gsp::Visitor {
   void note(const gsp::ObjectName& name) {
     if (name.parts.empty()) return;
     const std::string last = base::ascii_lower(name.parts.back().value);
-    if (std::find(made_.begin(), made_.end(), last) != made_.end() || routine_of_the_dialect(name, dialect_)) return;
+    if (std::find(made_.begin(), made_.end(), last) != made_.end()) return;
+    // A call qualified by a column (name.upper(), u.email.lower()) is a call on that column's value
+    // where the dialect has such calls, and one in a schema of no table's column's name elsewhere:
+    // the routine is the one its own name finds.
+    const bool on_column = name.parts.size() >= 2 && schema_ &&
+                           !schema::tables_with_column(*schema_, name.parts[name.parts.size() - 2].value).empty();
+    gsp::ObjectName bare;
+    if (on_column) bare.parts.push_back(name.parts.back());
+    if (routine_of_the_dialect(on_column ? bare : name, dialect_)) return;
     add_once(out_, last);
+  }
+  void note_field(const Row& row, std::string_view field) {
+    const std::string lowered = base::ascii_lower(field);
+    if (std::find(made_.begin(), made_.end(), lowered) != made_.end()) return;
+    if (!row.key.empty()) {
+      const auto columns = schema::table_column_names(*schema_, row.key);
+      const auto named = [&](std::string_view n) { return same_name(n, field); };
+      if (!columns || std::any_of(columns->begin(), columns->end(), named) ||
+          std::any_of(row.renamed.begin(), row.renamed.end(), named))
+        return;
+    }
+    add_once(out_, lowered);
+  }
+  // The row of the FROM item that `parts` name: its alias or its table's last name, or the table's
+  // qualified name where it stands without an alias.
+  const Row* row_named(std::span<const gsp::Ident> parts) const {
+    if (!rows_ || parts.empty()) return nullptr;
+    if (parts.size() == 1) {
+      const auto row = rows_->find(base::ascii_lower(parts.front().value));
+      return row == rows_->end() ? nullptr : &row->second;
+    }
+    std::string dotted;
+    for (const auto& p : parts) dotted += (dotted.empty() ? "" : ".") + p.value;
+    const auto table = lineage::access::lookup_table(*schema_, dotted);
+    if (!table) return nullptr;
+    const auto row = rows_->find(base::ascii_lower(parts.back().value));
+    return row != rows_->end() && row->second.key == *table->key && !row->second.aliased ? &row->second : nullptr;
   }
   SqlDialect dialect_;
   const std::vector<std::string>& made_;
@@ -181,7 +233,7 @@ class UnknownRoutines final : public gsp::Visitor {
 
  public:
   // Where the dialect calls a routine by a field of a table's row.
-  const std::map<std::string, std::string, std::less<>>* rows_ = nullptr;
+  const std::map<std::string, Row, std::less<>>* rows_ = nullptr;
 };
 
 // The names the FROM items of schema tables go by (an alias, else the table's last name part),
@@ -189,12 +241,17 @@ class UnknownRoutines final : public gsp::Visitor {
 class TableRows final : public gsp::Visitor {
  public:
   explicit TableRows(const schema::SchemaDefinition& schema) : schema_(schema) {}
-  std::map<std::string, std::string, std::less<>> rows;
+  std::map<std::string, Row, std::less<>> rows;
   gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
     const auto* n = t.as<gsp::NamedTable>();
-    if (!n || n->args || n->name.parts.empty() || (n->alias && !n->alias->columns.empty())) return gsp::WalkControl::Continue;
-    if (const auto table = lineage::access::lookup_table(schema_, gsp::to_sql(n->name)))
-      rows.emplace(base::ascii_lower(n->alias ? n->alias->name.value : n->name.parts.back().value), *table->key);
+    if (!n || n->args || n->name.parts.empty()) return gsp::WalkControl::Continue;
+    if (const auto table = lineage::access::lookup_table(schema_, gsp::to_sql(n->name))) {
+      Row row{*table->key, {}, n->alias.has_value()};
+      // Names given by position rename the first columns; a field of either name is a column.
+      if (n->alias)
+        for (const auto& c : n->alias->columns) row.renamed.push_back(c.name.value);
+      rows.emplace(base::ascii_lower(n->alias ? n->alias->name.value : n->name.parts.back().value), std::move(row));
+    }
     return gsp::WalkControl::Continue;
   }
 

@@ -286,6 +286,10 @@ class RunKinds final : public gsp::Visitor {
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* f = e.as<gsp::FunctionCall>(); f && f->args.kind == gsp::FunctionArguments::Kind::List)
       call(f->name, f->args.list.args);
+    // (e).f() is f(e).
+    if (const auto* m = e.as<gsp::MethodCall>())
+      for (const auto& c : m->chain)
+        if (c.args.kind == gsp::FunctionArguments::Kind::List) call(c.name, c.args.list.args);
     // A field of a row named as a routine the text made may be a call of it on that row
     // ((u).f is f(u) where u has no column f): it runs what a call runs.
     if (const auto* fa = e.as<gsp::CompoundFieldAccess>())

@@ -105,7 +105,12 @@ struct Lexed {
   std::string live_text;  // comments and executable-comment markers blanked, strings kept
   bool open_string = false;  // the text ends inside a string or quoted name it opened
 
-  const Token& code_token(std::size_t i) const { return tokens[code[i]]; }
+  // Past the last code token, a token of no kind: the rules look ahead of a word (INTO @a, x = 1)
+  // wherever it stands, also where the text ends with it.
+  const Token& code_token(std::size_t i) const {
+    static const Token none;
+    return i < code.size() ? tokens[code[i]] : none;
+  }
   // A token's spelling: its bytes, but NULL for the \N that stands for it.
   std::string_view text(const Token& t) const {
     return t.kind == Tok::Word && t.prefix == '\\' ? std::string_view("NULL") : sql.substr(t.start, t.end - t.start);

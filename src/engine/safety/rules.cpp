@@ -175,7 +175,8 @@ bool dangerous_word(const Code& c, std::size_t i) {
 // The raw tokens between two code tokens (exclusive).
 template <class F>
 bool any_between(const Lexed& r, std::size_t code_a, std::size_t code_b, F&& f) {
-  for (std::size_t k = r.code[code_a] + 1; k < r.code[code_b]; ++k)
+  const std::size_t to = code_b < r.code.size() ? r.code[code_b] : r.tokens.size();
+  for (std::size_t k = code_a < r.code.size() ? r.code[code_a] + 1 : to; k < to; ++k)
     if (f(r.tokens[k])) return true;
   return false;
 }
