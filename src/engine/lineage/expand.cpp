@@ -449,41 +449,68 @@ namespace {
 
 // Without a schema a table's columns are not known, but a USING join names a column each side
 // has: the columns it merges where each side is one relation, or a column merged before.
+// None where a side's column of a USING name cannot be told.
+std::optional<Columns> join_using_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
+                                          unsigned depth);
+
+std::optional<WildcardColumn> using_side(const gsp::TableFactor& f, const std::string& name, const QueryContext& ctx,
+                                         const Env& env, unsigned depth) {
+  if (depth > 32) return std::nullopt;
+  if (std::optional<Columns> columns = factor_columns(f, ctx, env, 0)) {
+    for (WildcardColumn& c : *columns)
+      if (lower(c.name) == name) return std::move(c);
+    return std::nullopt;
+  }
+  // A parenthesised join shows the column its own USING merged.
+  if (const auto* n = f.as<gsp::NestedJoin>()) {
+    std::optional<Columns> inner =
+        vernatic::maybe_grow([&] { return join_using_columns(*n->table, ctx, env, depth + 1); });
+    if (!inner) return std::nullopt;
+    for (WildcardColumn& c : *inner)
+      if (c.name == name) return std::move(c);
+    return std::nullopt;
+  }
+  const auto* t = f.as<gsp::NamedTable>();
+  if (!t || t->args || is_cte(ctx, plain_name(t->name))) return std::nullopt;
+  const std::string table = display_name(t->name);
+  return WildcardColumn{name, t->alias ? t->alias->name.value : table, {env.key(table, name)}, {}, true, {}};
+}
+
+std::optional<Columns> join_using_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
+                                          unsigned depth) {
+  Columns out;
+  const gsp::TableFactor* only = &from.relation;  // the left side, while it is one relation
+  for (const gsp::Join& j : from.joins) {
+    if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
+      for (const gsp::ObjectName& n : j.constraint.using_columns) {
+        if (n.parts.empty()) continue;
+        const std::string name = lower(n.parts.back().value);
+        std::optional<WildcardColumn> right = using_side(j.relation, name, ctx, env, depth);
+        if (!right) return std::nullopt;
+        auto before = std::find_if(out.begin(), out.end(), [&](const WildcardColumn& c) { return c.name == name; });
+        if (before == out.end()) {
+          std::optional<WildcardColumn> left = only ? using_side(*only, name, ctx, env, depth) : std::nullopt;
+          if (!left) return std::nullopt;
+          out.push_back(std::move(*left));
+          before = out.end() - 1;
+        }
+        merge_sides(*before, *right, j.op);
+        before->merged_qualifiers.push_back(right->qualifier);
+        before->merged_qualifiers.insert(before->merged_qualifiers.end(), right->merged_qualifiers.begin(),
+                                         right->merged_qualifiers.end());
+      }
+    only = nullptr;
+  }
+  return out;
+}
+
 std::vector<WildcardColumn> using_columns_without_schema(const gsp::Select& s, const QueryContext& ctx,
                                                          const Env& env) {
   std::vector<WildcardColumn> out;
-  const auto side = [&](const gsp::TableFactor& f, const std::string& name) -> std::optional<WildcardColumn> {
-    if (std::optional<Columns> columns = factor_columns(f, ctx, env, 0)) {
-      for (WildcardColumn& c : *columns)
-        if (lower(c.name) == name) return std::move(c);
-      return std::nullopt;
-    }
-    const auto* t = f.as<gsp::NamedTable>();
-    if (!t || t->args || is_cte(ctx, plain_name(t->name))) return std::nullopt;
-    const std::string table = display_name(t->name);
-    return WildcardColumn{name, t->alias ? t->alias->name.value : table, {env.key(table, name)}, {}, true, {}};
-  };
   for (const gsp::TableWithJoins& from : s.from) {
-    const gsp::TableFactor* only = &from.relation;  // the left side, while it is one relation
-    for (const gsp::Join& j : from.joins) {
-      if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
-        for (const gsp::ObjectName& n : j.constraint.using_columns) {
-          if (n.parts.empty()) continue;
-          const std::string name = lower(n.parts.back().value);
-          std::optional<WildcardColumn> right = side(j.relation, name);
-          if (!right) return {};
-          auto before = std::find_if(out.begin(), out.end(), [&](const WildcardColumn& c) { return c.name == name; });
-          if (before == out.end()) {
-            std::optional<WildcardColumn> left = only ? side(*only, name) : std::nullopt;
-            if (!left) return {};
-            out.push_back(std::move(*left));
-            before = out.end() - 1;
-          }
-          merge_sides(*before, *right, j.op);
-          before->merged_qualifiers.push_back(right->qualifier);
-        }
-      only = nullptr;
-    }
+    std::optional<Columns> part = join_using_columns(from, ctx, env, 0);
+    if (!part) return {};
+    for (WildcardColumn& c : *part) out.push_back(std::move(c));
   }
   return out;
 }
