@@ -741,6 +741,9 @@ MERGED_LEVELS = {
     "a-union-branch": "SELECT 0 AS {out} UNION ALL SELECT {item} FROM {source}",
     "a-scalar-subquery": "SELECT (SELECT max({out}) FROM (SELECT {item} FROM {source}) e) AS {out}",
     "a-scalar-subquery-of-the-join": "SELECT (SELECT max(a) FROM {source}) AS {out}",
+    "a-cte-of-a-scalar-subquery-of-the-join": "WITH c AS (SELECT (SELECT max(a) FROM {source}) AS {out}) SELECT {out} FROM c",
+    "a-derived-table-of-a-scalar-subquery-of-the-join": "SELECT e.{out} FROM (SELECT (SELECT max(a) FROM {source}) AS {out}) e",
+    "a-later-branch-of-a-scalar-subquery-of-the-join": "SELECT 0 AS {out} UNION ALL SELECT (SELECT max(a) FROM {source})",
 }
 # With a schema an aggregating scalar subquery over such a block reads the block's joins as the conditions that pick
 # its rows: a derived side's other columns and the side an outer join hides come back.

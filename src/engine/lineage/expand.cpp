@@ -196,23 +196,26 @@ void expand_derived_columns(OutputMap& out, const gsp::SetExpr& body, const Quer
     for_each_relation(*s, [&](const gsp::TableFactor& r) { expand_relation_columns(r, out, ctx, env, depth); });
     return;
   }
+  // The block's names are its own relations first, wherever it stands in the query.
+  AliasMap scope = ctx.alias_map;
+  for (const auto& [alias, relation] : ctx.body_scope(*b)) scope.assign(alias, relation);
   for (const gsp::SelectItem& item : s->projection) {
     using K = gsp::SelectItem::Kind;
     if (item.kind == K::QualifiedWildcard) {
       expand_qualified_wildcard(item, out, ctx, env);
       continue;
     }
-    add_item_sources(item, out, ctx, env);
+    add_item_sources(item, out, ctx, env, &scope);
   }
 }
 
 std::optional<std::string> add_item_sources(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx,
-                                            const Env& env) {
+                                            const Env& env, const AliasMap* scope) {
   std::optional<std::string> named = projection_output_name(item, false);
   if (!named) return std::nullopt;
   std::string name = fold_name(*named, env.fold());
   for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
-    for (std::string& k : resolve_ref_sources(ref, ctx.alias_map, env)) out[name].insert(std::move(k));
+    for (std::string& k : resolve_ref_sources(ref, scope ? *scope : ctx.alias_map, env)) out[name].insert(std::move(k));
   return name;
 }
 
