@@ -733,6 +733,9 @@ MERGED_VALUES = ("postgres", "duckdb")
 MERGED_BLOCKS_OF_VALUES = [
     ("a", "a", "(VALUES (1), (4)) v(a) {join} u USING (a)",
      {"JOIN": ["u.a"], "LEFT JOIN": [], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["u.a"]}),
+    # A value a subquery computes reads what the subquery reads (t.b's greatest is 20).
+    ("a", "a", "(VALUES ((SELECT max(b) FROM t) / 10), (4)) v(a) {join} u USING (a)",
+     {"JOIN": ["t.b", "u.a"], "LEFT JOIN": ["t.b"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.b", "u.a"]}),
 ]
 MERGED_LEVELS = {
     "a-cte": "WITH c AS (SELECT {item} FROM {source}) SELECT {out} FROM c",
@@ -766,7 +769,7 @@ def merged_level_cases():
                             continue  # a star's or a NATURAL join's columns are not known without one
                         sql = wrap.format(item=item, out=out, source=source.format(join=join))
                         waits = level == "a-scalar-subquery" and with_schema and (
-                            "(SELECT" in source or join == ("LEFT JOIN" if "(VALUES" in source else "RIGHT JOIN"))
+                            join == "LEFT JOIN" if "(VALUES" in source else "(SELECT" in source or join == "RIGHT JOIN")
                         marks = [pytest.mark.xfail(strict=True, reason=SCALAR_OVER_A_BLOCK)] if waits else []
                         yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema, marks=marks,
                                            id=f"{dialect}-{level}-{sql}-{'schema' if with_schema else 'no-schema'}")

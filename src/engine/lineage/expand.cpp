@@ -328,15 +328,19 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
     found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s, {}, true}); });
     return out;
   }
-  // A VALUES list of values that read no column: the columns its alias names, each reading nothing.
+  // A VALUES list of values that read no column of their row: the columns its alias names, each
+  // reading what its subqueries read.
   if (const auto* values = unwrap(definition->body).as<gsp::Values>()) {
     if (listed.empty() || values->rows.empty()) return std::nullopt;
+    for (const gsp::Ident* name : listed) out.push_back({fold_name(name->value, env.fold()), qualifier, {}, {}, false});
     for (const std::vector<gsp::Expr>& row : values->rows) {
       if (row.size() != listed.size()) return std::nullopt;
-      for (const gsp::Expr& e : row)
-        if (!column_refs(e, RefMode::All).empty() || contains_subquery(e)) return std::nullopt;
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (!column_refs(row[i], RefMode::All).empty()) return std::nullopt;
+        // The FROM clause's other relations are not in view of a VALUES list that is not LATERAL.
+        if (contains_subquery(row[i])) scalar_subquery_sources(row[i], AliasMap{}, env, out[i].sources);
+      }
     }
-    for (const gsp::Ident* name : listed) out.push_back({fold_name(name->value, env.fold()), qualifier, {}, {}, false});
     return out;
   }
   // Through the definition, which names every column in its place (one reading no column too);
