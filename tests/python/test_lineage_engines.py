@@ -679,13 +679,13 @@ ELSEWHERE_SOURCES = [
 @pytest.mark.parametrize("dialect, sql, expected, with_schema", [c if len(c) == 4 else (*c, True)
                                                                    for c in ELSEWHERE_SOURCES])
 def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
-                                                                          with_schema):
+                                                                          with_schema, columns=None, rows=None):
     """The module's sources of each output are exactly the columns whose change changes it on the engine."""
-    columns = {"t": ["a", "b"], "u": ["a", "z"]}
+    columns = columns or {"t": ["a", "b"], "u": ["a", "z"]}
     db = scratch_engine(dialect)
     for n, cols in columns.items():
         db.script(f"CREATE TABLE {n} ({', '.join(f'{c} INT' for c in cols)})")
-        db.script(f"INSERT INTO {n} VALUES (1, 10), (2, 20)")
+        db.script(f"INSERT INTO {n} VALUES {(rows or {}).get(n, '(1, 10), (2, 20)')}")
 
     def run():
         rows = db.run(sql)
@@ -733,6 +733,9 @@ MERGED_VALUES = ("postgres", "duckdb")
 MERGED_BLOCKS_OF_VALUES = [
     ("a", "a", "(VALUES (1), (4)) v(a) {join} u USING (a)",
      {"JOIN": ["u.a"], "LEFT JOIN": [], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["u.a"]}),
+    # A value a subquery computes reads what the subquery reads (t.b's greatest is 20).
+    ("a", "a", "(VALUES ((SELECT max(b) FROM t) / 10), (4)) v(a) {join} u USING (a)",
+     {"JOIN": ["t.b", "u.a"], "LEFT JOIN": ["t.b"], "RIGHT JOIN": ["u.a"], "FULL JOIN": ["t.b", "u.a"]}),
 ]
 MERGED_LEVELS = {
     "a-cte": "WITH c AS (SELECT {item} FROM {source}) SELECT {out} FROM c",
@@ -741,6 +744,9 @@ MERGED_LEVELS = {
     "a-union-branch": "SELECT 0 AS {out} UNION ALL SELECT {item} FROM {source}",
     "a-scalar-subquery": "SELECT (SELECT max({out}) FROM (SELECT {item} FROM {source}) e) AS {out}",
     "a-scalar-subquery-of-the-join": "SELECT (SELECT max(a) FROM {source}) AS {out}",
+    "a-cte-of-a-scalar-subquery-of-the-join": "WITH c AS (SELECT (SELECT max(a) FROM {source}) AS {out}) SELECT {out} FROM c",
+    "a-derived-table-of-a-scalar-subquery-of-the-join": "SELECT e.{out} FROM (SELECT (SELECT max(a) FROM {source}) AS {out}) e",
+    "a-later-branch-of-a-scalar-subquery-of-the-join": "SELECT 0 AS {out} UNION ALL SELECT (SELECT max(a) FROM {source})",
 }
 # With a schema an aggregating scalar subquery over such a block reads the block's joins as the conditions that pick
 # its rows: a derived side's other columns and the side an outer join hides come back.
@@ -763,7 +769,7 @@ def merged_level_cases():
                             continue  # a star's or a NATURAL join's columns are not known without one
                         sql = wrap.format(item=item, out=out, source=source.format(join=join))
                         waits = level == "a-scalar-subquery" and with_schema and (
-                            "(SELECT" in source or join == ("LEFT JOIN" if "(VALUES" in source else "RIGHT JOIN"))
+                            join == "LEFT JOIN" if "(VALUES" in source else "(SELECT" in source or join == "RIGHT JOIN")
                         marks = [pytest.mark.xfail(strict=True, reason=SCALAR_OVER_A_BLOCK)] if waits else []
                         yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema, marks=marks,
                                            id=f"{dialect}-{level}-{sql}-{'schema' if with_schema else 'no-schema'}")
@@ -774,6 +780,48 @@ def test_a_merged_column_inside_a_block_reads_what_the_engine_reads(scratch_engi
                                                                      with_schema):
     test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
                                                                           with_schema)
+
+
+# A parenthesised join is one side of the join around it: the column its USING merged meets the other side's by
+# the same rule, at every level. USING itself says each side has the column, so no schema is needed to know it.
+NESTED_SHAPES = [
+    ("({inner}) {outer} w USING (a)", lambda inner, w, outer: merge_reads(inner, w, outer)),
+    ("w {outer} ({inner}) USING (a)", lambda inner, w, outer: merge_reads(w, inner, outer)),
+]
+# Sides that share only some keys (and the inner join a key the outer side lacks), so each side's key shows in
+# the rows a join keeps.
+NESTED_ROWS = {"t": "(1, 10), (2, 20), (5, 50)", "u": "(2, 20), (3, 30), (5, 50)", "w": "(1, 10), (2, 20), (3, 30)"}
+NESTED_LEVELS = {
+    "the-top-level": "SELECT a FROM {source}",
+    "a-cte": "WITH c AS (SELECT a FROM {source}) SELECT a FROM c",
+    "a-derived-table": "SELECT e.a FROM (SELECT a FROM {source}) e",
+}
+
+
+def merge_reads(left, right, join):
+    return {"JOIN": left | right, "FULL JOIN": left | right, "LEFT JOIN": left, "RIGHT JOIN": right}[join]
+
+
+def nested_join_cases():
+    for dialect, joins in MERGED_JOINS.items():
+        for inner_join in joins:
+            inner = merge_reads({"t.a"}, {"u.a"}, inner_join)
+            for outer_join in joins:
+                for shape, reads in NESTED_SHAPES:
+                    source = shape.format(inner=f"t {inner_join} u USING (a)", outer=outer_join)
+                    for level, wrap in NESTED_LEVELS.items():
+                        for with_schema in (True, False):
+                            yield pytest.param(dialect, wrap.format(source=source),
+                                               {"a": sorted(reads(inner, {"w.a"}, outer_join))}, with_schema,
+                                               id=f"{dialect}-{level}-{source}-{'schema' if with_schema else 'no-schema'}")
+
+
+@pytest.mark.parametrize("dialect, sql, expected, with_schema", list(nested_join_cases()))
+def test_a_column_merged_by_a_parenthesised_join_reads_what_the_engine_reads(scratch_engine, dialect, sql, expected,
+                                                                              with_schema):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(
+        scratch_engine, dialect, sql, expected, with_schema, columns={"t": ["a", "b"], "u": ["a", "z"], "w": ["a", "y"]},
+        rows=NESTED_ROWS)
 
 
 @pytest.mark.parametrize("sql, kept, expected", FILTERS, ids=[f"filtering-side-{i}" for i in range(len(FILTERS))])

@@ -196,23 +196,26 @@ void expand_derived_columns(OutputMap& out, const gsp::SetExpr& body, const Quer
     for_each_relation(*s, [&](const gsp::TableFactor& r) { expand_relation_columns(r, out, ctx, env, depth); });
     return;
   }
+  // The block's names are its own relations first, wherever it stands in the query.
+  AliasMap scope = ctx.alias_map;
+  for (const auto& [alias, relation] : ctx.body_scope(*b)) scope.assign(alias, relation);
   for (const gsp::SelectItem& item : s->projection) {
     using K = gsp::SelectItem::Kind;
     if (item.kind == K::QualifiedWildcard) {
       expand_qualified_wildcard(item, out, ctx, env);
       continue;
     }
-    add_item_sources(item, out, ctx, env);
+    add_item_sources(item, out, ctx, env, &scope);
   }
 }
 
 std::optional<std::string> add_item_sources(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx,
-                                            const Env& env) {
+                                            const Env& env, const AliasMap* scope) {
   std::optional<std::string> named = projection_output_name(item, false);
   if (!named) return std::nullopt;
   std::string name = fold_name(*named, env.fold());
   for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
-    for (std::string& k : resolve_ref_sources(ref, ctx.alias_map, env)) out[name].insert(std::move(k));
+    for (std::string& k : resolve_ref_sources(ref, scope ? *scope : ctx.alias_map, env)) out[name].insert(std::move(k));
   return name;
 }
 
@@ -325,15 +328,19 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
     found.for_each([&](const std::string& k, const SourceSet& s) { out.push_back({k, qualifier, s, {}, true}); });
     return out;
   }
-  // A VALUES list of values that read no column: the columns its alias names, each reading nothing.
+  // A VALUES list of values that read no column of their row: the columns its alias names, each
+  // reading what its subqueries read.
   if (const auto* values = unwrap(definition->body).as<gsp::Values>()) {
     if (listed.empty() || values->rows.empty()) return std::nullopt;
+    for (const gsp::Ident* name : listed) out.push_back({fold_name(name->value, env.fold()), qualifier, {}, {}, false});
     for (const std::vector<gsp::Expr>& row : values->rows) {
       if (row.size() != listed.size()) return std::nullopt;
-      for (const gsp::Expr& e : row)
-        if (!column_refs(e, RefMode::All).empty() || contains_subquery(e)) return std::nullopt;
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (!column_refs(row[i], RefMode::All).empty()) return std::nullopt;
+        // The FROM clause's other relations are not in view of a VALUES list that is not LATERAL.
+        if (contains_subquery(row[i])) scalar_subquery_sources(row[i], AliasMap{}, env, out[i].sources);
+      }
     }
-    for (const gsp::Ident* name : listed) out.push_back({fold_name(name->value, env.fold()), qualifier, {}, {}, false});
     return out;
   }
   // Through the definition, which names every column in its place (one reading no column too);
@@ -449,41 +456,68 @@ namespace {
 
 // Without a schema a table's columns are not known, but a USING join names a column each side
 // has: the columns it merges where each side is one relation, or a column merged before.
+// None where a side's column of a USING name cannot be told.
+std::optional<Columns> join_using_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
+                                          unsigned depth);
+
+std::optional<WildcardColumn> using_side(const gsp::TableFactor& f, const std::string& name, const QueryContext& ctx,
+                                         const Env& env, unsigned depth) {
+  if (depth > 32) return std::nullopt;
+  if (std::optional<Columns> columns = factor_columns(f, ctx, env, 0)) {
+    for (WildcardColumn& c : *columns)
+      if (lower(c.name) == name) return std::move(c);
+    return std::nullopt;
+  }
+  // A parenthesised join shows the column its own USING merged.
+  if (const auto* n = f.as<gsp::NestedJoin>()) {
+    std::optional<Columns> inner =
+        vernatic::maybe_grow([&] { return join_using_columns(*n->table, ctx, env, depth + 1); });
+    if (!inner) return std::nullopt;
+    for (WildcardColumn& c : *inner)
+      if (c.name == name) return std::move(c);
+    return std::nullopt;
+  }
+  const auto* t = f.as<gsp::NamedTable>();
+  if (!t || t->args || is_cte(ctx, plain_name(t->name))) return std::nullopt;
+  const std::string table = display_name(t->name);
+  return WildcardColumn{name, t->alias ? t->alias->name.value : table, {env.key(table, name)}, {}, true, {}};
+}
+
+std::optional<Columns> join_using_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
+                                          unsigned depth) {
+  Columns out;
+  const gsp::TableFactor* only = &from.relation;  // the left side, while it is one relation
+  for (const gsp::Join& j : from.joins) {
+    if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
+      for (const gsp::ObjectName& n : j.constraint.using_columns) {
+        if (n.parts.empty()) continue;
+        const std::string name = lower(n.parts.back().value);
+        std::optional<WildcardColumn> right = using_side(j.relation, name, ctx, env, depth);
+        if (!right) return std::nullopt;
+        auto before = std::find_if(out.begin(), out.end(), [&](const WildcardColumn& c) { return c.name == name; });
+        if (before == out.end()) {
+          std::optional<WildcardColumn> left = only ? using_side(*only, name, ctx, env, depth) : std::nullopt;
+          if (!left) return std::nullopt;
+          out.push_back(std::move(*left));
+          before = out.end() - 1;
+        }
+        merge_sides(*before, *right, j.op);
+        before->merged_qualifiers.push_back(right->qualifier);
+        before->merged_qualifiers.insert(before->merged_qualifiers.end(), right->merged_qualifiers.begin(),
+                                         right->merged_qualifiers.end());
+      }
+    only = nullptr;
+  }
+  return out;
+}
+
 std::vector<WildcardColumn> using_columns_without_schema(const gsp::Select& s, const QueryContext& ctx,
                                                          const Env& env) {
   std::vector<WildcardColumn> out;
-  const auto side = [&](const gsp::TableFactor& f, const std::string& name) -> std::optional<WildcardColumn> {
-    if (std::optional<Columns> columns = factor_columns(f, ctx, env, 0)) {
-      for (WildcardColumn& c : *columns)
-        if (lower(c.name) == name) return std::move(c);
-      return std::nullopt;
-    }
-    const auto* t = f.as<gsp::NamedTable>();
-    if (!t || t->args || is_cte(ctx, plain_name(t->name))) return std::nullopt;
-    const std::string table = display_name(t->name);
-    return WildcardColumn{name, t->alias ? t->alias->name.value : table, {env.key(table, name)}, {}, true, {}};
-  };
   for (const gsp::TableWithJoins& from : s.from) {
-    const gsp::TableFactor* only = &from.relation;  // the left side, while it is one relation
-    for (const gsp::Join& j : from.joins) {
-      if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
-        for (const gsp::ObjectName& n : j.constraint.using_columns) {
-          if (n.parts.empty()) continue;
-          const std::string name = lower(n.parts.back().value);
-          std::optional<WildcardColumn> right = side(j.relation, name);
-          if (!right) return {};
-          auto before = std::find_if(out.begin(), out.end(), [&](const WildcardColumn& c) { return c.name == name; });
-          if (before == out.end()) {
-            std::optional<WildcardColumn> left = only ? side(*only, name) : std::nullopt;
-            if (!left) return {};
-            out.push_back(std::move(*left));
-            before = out.end() - 1;
-          }
-          merge_sides(*before, *right, j.op);
-          before->merged_qualifiers.push_back(right->qualifier);
-        }
-      only = nullptr;
-    }
+    std::optional<Columns> part = join_using_columns(from, ctx, env, 0);
+    if (!part) return {};
+    for (WildcardColumn& c : *part) out.push_back(std::move(c));
   }
   return out;
 }

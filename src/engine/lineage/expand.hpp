@@ -40,9 +40,10 @@ void expand_derived_columns(OutputMap& out, const gsp::SetExpr& body, const Quer
                             unsigned depth);
 void expand_relation_columns(const gsp::TableFactor& relation, OutputMap& out, const QueryContext& ctx,
                              const Env& env, unsigned depth);
-// Adds what a named projection item reads under its (folded) output name, which it returns.
+// Adds what a named projection item reads under its (folded) output name, which it returns; its
+// names through `scope`, else the main query's.
 std::optional<std::string> add_item_sources(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx,
-                                            const Env& env);
+                                            const Env& env, const AliasMap* scope = nullptr);
 // One column a wildcard stands for: its name, the relation that shows it as written (its alias,
 // else its name), and what it reads.
 struct WildcardColumn {

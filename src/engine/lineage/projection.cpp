@@ -720,6 +720,7 @@ std::optional<std::vector<BlockPlace>> block_places(const gsp::Select& s, const 
     BlockPlace p{std::move(*name), single_qualifier(item), {},
                  is_column_identifier(item.expr) || item.expr.as<gsp::Value>() != nullptr};
     merged_aware_sources(item.expr, aliases, env, merged, p.sources);
+    scalar_subquery_sources(item.expr, aliases, env, p.sources);
     for (const WildcardColumn* m : merged_read(item.expr, merged)) p.hidden.insert(m->unshown.begin(), m->unshown.end());
     out.push_back(std::move(p));
   }

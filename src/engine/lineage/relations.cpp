@@ -1,5 +1,7 @@
 #include "engine/lineage/relations.hpp"
 
+#include <algorithm>
+
 #include "engine/gsp/printer.hpp"
 #include "engine/lineage/expand.hpp"
 #include "engine/lineage/resolve.hpp"
@@ -87,10 +89,23 @@ void add_source_columns(std::string_view source, const Env& env, ColumnMap& targ
   for (const std::string& c : *env.schema.columns(*t)) target[fold_name(c, env.fold())].insert(env.key(*t, c));
 }
 
-// What the subqueries of an item's expression give it, each in its own scope over the item's: a
-// scalar one what it selects (aggregating, what it groups and filters on too), and where it reads
-// the item's row, its conditions; an EXISTS or IN test what it selects and tests.
 void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const Env& env, SourceSet& out) {
+  // An unqualified name of a column the subquery's own joins merge reads what that column reads.
+  const auto read = [&](const gsp::SetExpr& body, const ColumnRefs& refs, const AliasMap& scope) {
+    const gsp::Select* block = unwrap(body).as<gsp::Select>();
+    const std::vector<WildcardColumn> merged =
+        block && env.ctx ? merged_columns(*block, *env.ctx, env) : std::vector<WildcardColumn>{};
+    for (const ColumnRef& r : refs) {
+      const auto m = r.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
+        return lower(c.name) == lower(r.name);
+      });
+      if (m != merged.end()) {
+        out.insert(m->sources.begin(), m->sources.end());
+        continue;
+      }
+      for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+    }
+  };
   walk_operands(e, Walk::Expression, [&](const gsp::Expr& x) {
     const gsp::Query* test = nullptr;
     if (const auto* ex = x.as<gsp::Exists>()) test = ex->subquery.get();
@@ -101,8 +116,7 @@ void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const En
         scope.assign(alias, relation);
       ColumnRefs refs;
       collect_select_clause_refs(test->body, refs);
-      for (const ColumnRef& r : refs)
-        for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+      read(test->body, refs, scope);
       return true;
     }
     const auto* sq = x.as<gsp::Subquery>();
@@ -117,8 +131,7 @@ void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const En
     else
       collect_projection_refs(body, refs);
     if (references_outer_scope(*sq->query, outer)) collect_filter_refs(body, refs);
-    for (const ColumnRef& r : refs)
-      for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+    read(body, refs, scope);
     return true;
   });
 }
@@ -311,6 +324,11 @@ void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target, std:
     const MadeColumns made = made_columns(b);
     for (std::size_t i = 0; i < s->projection.size(); ++i) {
       const gsp::SelectItem& item = s->projection[i];
+      // A subquery's derived tables are known before its value is read through them.
+      walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
+        if (const auto* sq = x.as<gsp::Subquery>(); sq && sq->query) register_body_derived_tables(sq->query->body, env);
+        return false;
+      });
       trace_projection_item(item, aliases, env, target, made);
       if (relation.empty() || !env.memo || is_wildcard(item)) continue;
       const std::optional<std::string> name = select_item_name(item, i, false);

@@ -26,6 +26,11 @@ void append_source_columns(std::string_view source, const Env& env, const std::s
 // A source's columns added to a column map.
 void add_source_columns(std::string_view source, const Env& env, ColumnMap& target);
 
+// What the subqueries of an item's expression give it, each in its own scope over the item's: a
+// scalar one what it selects (aggregating, what it groups and filters on too), and where it reads
+// the item's row, its conditions; an EXISTS or IN test what it selects and tests.
+void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const Env& env, SourceSet& out);
+
 // The column map of a body; the branches of a set operation merge by position, or by name
 // when some branch has a wildcard.
 // Under a `relation` name, the fields of its columns that are records of known fields go into the
