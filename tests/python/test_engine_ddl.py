@@ -1737,3 +1737,37 @@ def test_key_and_column_alters_run_or_are_refused_by_name(scratch_engine, source
         return
     got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "pk")
     assert not any(got_refused) and got == want, result["transpiled_sql"]
+
+
+# T-SQL gives the rows already there NULL in a column that takes NULL added with a DEFAULT (unless WITH VALUES
+# is said) and the default where the column is NOT NULL; the engines here give both the default. No engine runs
+# T-SQL: the rows are written by hand from what it documents. Into an engine the column is added without the
+# default and given it after, or the ALTER is refused by name where the target alters no column; the other way
+# the T-SQL ADD would need WITH VALUES, which is refused by name.
+_FILLED = "CREATE TABLE m (id INT PRIMARY KEY, a INT); INSERT INTO m VALUES (1, 1); {}; INSERT INTO m (id, a) VALUES (3, 3)"
+TSQL_ADDED_DEFAULTS = [
+    ("nullable", "ALTER TABLE m ADD b INT DEFAULT 5", [(1, 1, None), (3, 3, 5)]),
+    ("said-null", "ALTER TABLE m ADD b INT NULL DEFAULT 5", [(1, 1, None), (3, 3, 5)]),
+    ("not-null", "ALTER TABLE m ADD b INT NOT NULL DEFAULT 5", [(1, 1, 5), (3, 3, 5)]),
+    ("no-default", "ALTER TABLE m ADD b INT", [(1, 1, None), (3, 3, None)]),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("name,alter,want", TSQL_ADDED_DEFAULTS, ids=[c[0] for c in TSQL_ADDED_DEFAULTS])
+def test_added_default_fills_rows_as_the_source(scratch_engine, target, name, alter, want):
+    result = q.transpile(_FILLED.format(alter), "tsql", DIALECT[target])
+    if not result["success"]:
+        assert target == "sqlite" and "takes NULL with a DEFAULT" in result["error"], result["error"]
+        return
+    refused, got = _table_after(scratch_engine, target, result["transpiled_sql"])
+    assert not any(refused) and got == sorted(want, key=repr), result["transpiled_sql"]
+
+
+@pytest.mark.parametrize("source", ["postgres", "mysql"])
+def test_added_default_into_tsql_is_refused_by_name(source):
+    result = q.transpile(_FILLED.format("ALTER TABLE m ADD COLUMN b INT DEFAULT 5"), DIALECT[source], "tsql")
+    assert not result["success"] and "takes NULL with a DEFAULT" in result["error"], result
+    kept = q.transpile(_FILLED.format("ALTER TABLE m ADD COLUMN b INT NOT NULL DEFAULT 5"), DIALECT[source], "tsql")
+    assert kept["success"] and "NOT NULL DEFAULT 5" in kept["transpiled_sql"][2], kept
+

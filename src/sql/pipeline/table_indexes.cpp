@@ -596,6 +596,10 @@ bool follow_actions(AlteredTable& table, const AlterTable& alter) {
       if (!has(renamed->old_name) || has(renamed->new_name)) return true;
       std::erase(columns, lower(renamed->old_name.name.view()));
       columns.push_back(lower(renamed->new_name.name.view()));
+    } else if (const auto* gone = a.get_if<AlterTableAction::DropConstraint>()) {
+      const auto named = std::ranges::find(table.key_names, lower(gone->name.name.view()));
+      if (named == table.key_names.end()) return true;
+      table.key_names.erase(named);
     } else if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
       const TableConstraint& k = add->_0;
       const std::vector<Identifier>* keyed = nullptr;
@@ -695,9 +699,42 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     }
     alter->actions = std::move(actions);
   }
+  std::vector<Expression> defaults;
+  // A column that takes NULL, added with a default, holds NULL in the rows already there on one side
+  // and the default on the other: where the source leaves them NULL, the column is added without the
+  // default and given it after; the other way round the target's ADD has no form here.
+  if (const bool fills = dialect_semantics(source).added_default_fills_rows; fills != engine.added_default_fills_rows)
+    for (AlterTableAction& a : alter->actions) {
+      auto* add = a.get_if<AlterTableAction::AddColumn>();
+      if (!add || add->column.nullable == false || add->column.primary_key) continue;
+      ColumnDef& col = add->column;
+      if (std::ranges::any_of(col.constraints, [](const ColumnConstraint& k) {
+            return k.is<ColumnConstraint::NotNull>() || k.is<ColumnConstraint::PrimaryKey>();
+          }))
+        continue;
+      std::optional<Expression> given;
+      if (col.default_) given = std::move(*col.default_), col.default_.reset();
+      for (auto k = col.constraints.begin(); k != col.constraints.end(); ++k)
+        if (auto* d = k->get_if<ColumnConstraint::Default>()) {
+          if (!given) given = std::move(d->_0);
+          col.constraints.erase(k);
+          break;
+        }
+      if (!given || given->is(Kind::Null)) continue;
+      if (fills || !engine.alter_column_actions)
+        return unexpected(Error::unsupported("ALTER TABLE ADD of a column that takes NULL with a DEFAULT (the rows there "
+                                             "hold the default on one side, NULL on the other)",
+                                             dialect_name(target)));
+      AlterTable set;
+      set.name = copy_of_table(alter->name);
+      set.actions.emplace_back(AlterTableAction::AlterColumn{
+          col.name, AlterColumnAction(AlterColumnAction::SetDefault{std::move(*given)}), false});
+      defaults.push_back(Expression::make<Kind::AlterTable>(std::move(set)));
+    }
   auto added = added_column_constraints(*alter, engine, target);
   if (!added) return unexpected(std::move(added).error());
   after = std::move(*added);
+  after.insert(after.end(), std::make_move_iterator(defaults.begin()), std::make_move_iterator(defaults.end()));
   if (!engine.default_constraints) defaults_as_column_defaults(*alter);
   if (alter->with_check && !engine.constraints_switch_off) {
     // Every constraint added elsewhere is checked against the rows already there, as WITH CHECK asks.
