@@ -1754,6 +1754,7 @@ def test_an_alter_of_several_actions_is_one_statement_each_where_the_target_take
 # every other engine, then one more row goes in, and the tables must match: columns, rows, and whether the
 # ALTER was refused.
 _ALTERED = "CREATE TABLE m (id INT PRIMARY KEY, a INT); INSERT INTO m VALUES (1, 1), (2, 1)"
+_ROWLESS = "CREATE TABLE m (id INT PRIMARY KEY, a INT)"
 ALTERS = [
     ("key-of-rows-after-add", "ALTER TABLE m ADD COLUMN b INT, ADD CONSTRAINT m_a_u UNIQUE (a)", True),
     ("filled-unique", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5 UNIQUE", True),
@@ -1764,6 +1765,24 @@ ALTERS = [
     ("filled-not-null", "ALTER TABLE m ADD COLUMN b INT NOT NULL DEFAULT 0", False),
     ("two-columns", "ALTER TABLE m ADD COLUMN b INT, ADD COLUMN c INT DEFAULT 3", False),
     ("key-of-added", "ALTER TABLE m ADD COLUMN b INT, ADD CONSTRAINT m_b_u UNIQUE (b)", False),
+    # A default that is an expression may give NULL: NOT NULL of the column it fills can be refused.
+    *[(f"null-default-not-null-{n}", f"ALTER TABLE m ADD COLUMN b INT DEFAULT {d} NOT NULL", True)
+      for n, d in (("nullif", "NULLIF(1, 1)"), ("cast", "CAST(NULL AS INT)"), ("case", "CASE WHEN 1 = 0 THEN 1 END"))],
+    ("clock-default-not-null", "ALTER TABLE m ADD COLUMN b DATE DEFAULT CURRENT_DATE NOT NULL", False),
+    # The table's columns and keys refuse an action whether it holds rows or not.
+    *[(f"{n}{':rowless' if rowless else ''}", alter, True, _ROWLESS if rowless else _ALTERED)
+      for n, alter in (("drop-missing", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, DROP COLUMN zz"),
+                       ("add-existing", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, ADD COLUMN a INT"),
+                       ("key-of-missing", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, ADD CONSTRAINT m_u UNIQUE (zz)"),
+                       ("second-primary-key", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, ADD PRIMARY KEY (a)"),
+                       ("added-second-primary-key", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5 PRIMARY KEY"),
+                       ("set-not-null-of-missing", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, ALTER COLUMN zz SET NOT NULL"))
+      for rowless in (False, True)],
+    ("key-of-filled:rowless", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, ADD UNIQUE (b)", False, _ROWLESS),
+    ("not-null-of-rows:rowless", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, ALTER COLUMN a SET NOT NULL", False, _ROWLESS),
+    # MySQL's MODIFY restates NOT NULL: where the target takes several actions, it stays in the one ALTER.
+    ("modify-not-null-of-null-row", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, MODIFY COLUMN a INT NOT NULL", True,
+     _ALTERED.replace("(2, 1)", "(2, NULL)")),
 ]
 
 
@@ -1781,31 +1800,43 @@ def _table_after(scratch_engine, engine_name, statements, table="m"):
 
 
 def _alter_cases():
-    for name, alter, rows_refuse in ALTERS:
+    for name, alter, rows_refuse, *setup in ALTERS:
+        setup = setup[0] if setup else _ALTERED
         for source in ("postgres", "mysql"):
             if source == "mysql" and "NOT NULL" in alter and "DEFAULT" not in alter:
                 continue
+            # MariaDB takes an expression default only in brackets; MODIFY is MySQL's alone.
+            if (source == "mysql") == ("MODIFY" not in alter) and ("null-default" in name or "MODIFY" in alter):
+                continue
+            if source == "mysql" and "SET NOT NULL" in alter:
+                continue
             for target in ENGINES:
-                if target == source:
+                # SQLite alters no column (refused by name): no case of the split there.
+                if target == source or ("ALTER COLUMN" in alter and not rows_refuse and target == "sqlite"):
                     continue
                 marks = []
                 if target == "mysql" and "NOT NULL" in alter and "DEFAULT" not in alter:
                     marks.append(pytest.mark.xfail(strict=True, reason="an added NOT NULL column of no default is "
                                                    "filled with zeros by MariaDB, where the source refuses it"))
-                yield pytest.param(source, target, alter, rows_refuse, id=f"{name}:{source}->{target}", marks=marks)
+                if target == "sqlite" and "CURRENT_DATE" in alter:
+                    marks.append(pytest.mark.xfail(strict=True, reason="SQLite adds no column whose default is not a "
+                                                   "constant; the clock's default is written as it is"))
+                yield pytest.param(source, target, alter, rows_refuse, setup, id=f"{name}:{source}->{target}",
+                                   marks=marks)
 
 
-@pytest.mark.parametrize("source,target,alter,rows_refuse", list(_alter_cases()))
-def test_altered_table_is_all_or_nothing(scratch_engine, source, target, alter, rows_refuse):
+@pytest.mark.parametrize("source,target,alter,rows_refuse,setup", list(_alter_cases()))
+def test_altered_table_is_all_or_nothing(scratch_engine, source, target, alter, rows_refuse, setup):
     insert = "INSERT INTO m (id, a) VALUES (3, 3)"
-    refused, want = _table_after(scratch_engine, source, [_ALTERED, alter, insert])
+    refused, want = _table_after(scratch_engine, source, [setup, alter, insert])
     assert refused == [False, rows_refuse, False]
-    result = q.transpile(f"{_ALTERED}; {alter}", DIALECT[source], DIALECT[target])
+    result = q.transpile(f"{setup}; {alter}", DIALECT[source], DIALECT[target])
     if not result["success"]:
-        assert rows_refuse and "ALTER TABLE" in result["error"], result["error"]
+        assert rows_refuse and "ALTER" in result["error"], result["error"]
         return
     written = result["transpiled_sql"]
-    setup = [s for s in written if not s.startswith("ALTER") and not s.startswith("CREATE UNIQUE")][:2]
+    made = setup.count(";") + 1
+    setup = [s for s in written if not s.startswith("ALTER") and not s.startswith("CREATE UNIQUE")][:made]
     changes = written[len(setup):]
     got_refused, got = _table_after(scratch_engine, target, setup + changes + [insert])
     assert got == want, f"{written}\n{got}\n{want}"
@@ -1856,3 +1887,37 @@ def test_key_and_column_alters_run_or_are_refused_by_name(scratch_engine, source
         return
     got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "pk")
     assert not any(got_refused) and got == want, result["transpiled_sql"]
+
+
+# T-SQL gives the rows already there NULL in a column that takes NULL added with a DEFAULT (unless WITH VALUES
+# is said) and the default where the column is NOT NULL; the engines here give both the default. No engine runs
+# T-SQL: the rows are written by hand from what it documents. Into an engine the column is added without the
+# default and given it after, or the ALTER is refused by name where the target alters no column; the other way
+# the T-SQL ADD would need WITH VALUES, which is refused by name.
+_FILLED = "CREATE TABLE m (id INT PRIMARY KEY, a INT); INSERT INTO m VALUES (1, 1); {}; INSERT INTO m (id, a) VALUES (3, 3)"
+TSQL_ADDED_DEFAULTS = [
+    ("nullable", "ALTER TABLE m ADD b INT DEFAULT 5", [(1, 1, None), (3, 3, 5)]),
+    ("said-null", "ALTER TABLE m ADD b INT NULL DEFAULT 5", [(1, 1, None), (3, 3, 5)]),
+    ("not-null", "ALTER TABLE m ADD b INT NOT NULL DEFAULT 5", [(1, 1, 5), (3, 3, 5)]),
+    ("no-default", "ALTER TABLE m ADD b INT", [(1, 1, None), (3, 3, None)]),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("name,alter,want", TSQL_ADDED_DEFAULTS, ids=[c[0] for c in TSQL_ADDED_DEFAULTS])
+def test_added_default_fills_rows_as_the_source(scratch_engine, target, name, alter, want):
+    result = q.transpile(_FILLED.format(alter), "tsql", DIALECT[target])
+    if not result["success"]:
+        assert target == "sqlite" and "takes NULL with a DEFAULT" in result["error"], result["error"]
+        return
+    refused, got = _table_after(scratch_engine, target, result["transpiled_sql"])
+    assert not any(refused) and got == sorted(want, key=repr), result["transpiled_sql"]
+
+
+@pytest.mark.parametrize("source", ["postgres", "mysql"])
+def test_added_default_into_tsql_is_refused_by_name(source):
+    result = q.transpile(_FILLED.format("ALTER TABLE m ADD COLUMN b INT DEFAULT 5"), DIALECT[source], "tsql")
+    assert not result["success"] and "takes NULL with a DEFAULT" in result["error"], result
+    kept = q.transpile(_FILLED.format("ALTER TABLE m ADD COLUMN b INT NOT NULL DEFAULT 5"), DIALECT[source], "tsql")
+    assert kept["success"] and "NOT NULL DEFAULT 5" in kept["transpiled_sql"][2], kept
+

@@ -112,6 +112,13 @@ Result<std::vector<Expression>> ColumnDefinitions::carry(Expression& statement) 
   }
   if (AlterTable* alter = statement.get_if<Kind::AlterTable>()) {
     if (auto carried = this->alter(*alter, then); !carried) return unexpected(std::move(carried).error());
+    // A target whose ALTER TABLE takes several actions keeps them in the one statement, all or
+    // nothing as the source's: as statements after it, one the rows refuse leaves the rest done.
+    if (!dialect_semantics(target_).alter_one_action) {
+      for (Expression& more : then)
+        for (AlterTableAction& action : more.get<Kind::AlterTable>().actions) alter->actions.push_back(std::move(action));
+      then.clear();
+    }
   }
   return then;
 }

@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -798,10 +800,33 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (statement.is(Kind::CreateIndex) || statement.is(Kind::DropIndex)) return;
     rowless_tables.clear();
   };
+  // The columns and keys of the tables the text made, as its ALTERs leave them.
+  std::map<std::string, pipeline::AlteredTable> shapes;
+  const auto follow_shapes = [&](const Expression& statement) {
+    if (const CreateTable* made = statement.get_if<Kind::CreateTable>()) {
+      const std::string key = folded_table(made->name);
+      shapes.erase(key);
+      if (made->name.schema || made->name.catalog) return;
+      const std::string_view name(made->name.name.name);
+      const auto* columns = normalise::created_columns(name);
+      if (!columns) return;
+      pipeline::AlteredTable shape;
+      shape.columns.emplace();
+      for (const auto& [column, date] : *columns) shape.columns->push_back(column);
+      if (auto keys = normalise::created_key_names(name)) std::tie(shape.key_names, shape.primary_key) = std::move(*keys);
+      shapes.insert_or_assign(key, std::move(shape));
+    } else if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
+      for (const TableRef& gone : drop->names) shapes.erase(folded_table(gone));
+    }
+  };
   const auto finish = [&](Expression statement) -> Result<std::string> {
     auto carried = column_definitions.carry(statement);
     if (!carried) return unexpected(std::move(carried).error());
+    pipeline::AlteredTable shape;
+    if (const AlterTable* a = statement.get_if<Kind::AlterTable>(); a && !a->name.schema && !a->name.catalog)
+      if (const auto known = shapes.find(folded_table(a->name)); known != shapes.end()) shape = known->second;
     catalogue.learn(statement);
+    follow_shapes(statement);
     bool row_id_numbered = false;
     if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
       row_id_numbered = normalise::number_row_id_key(*table, s, t);
@@ -823,10 +848,15 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     for (Expression& follows : *carried) numbering.after.push_back(std::move(follows));
     const bool altered = statement.is(Kind::AlterTable);
     const AlterTable* altering = statement.get_if<Kind::AlterTable>();
-    const bool rowless = altering && !altering->name.schema && !altering->name.catalog &&
-                         std::ranges::find(rowless_tables, folded_table(altering->name)) != rowless_tables.end();
+    shape.rowless = altering && !altering->name.schema && !altering->name.catalog &&
+                    std::ranges::find(rowless_tables, folded_table(altering->name)) != rowless_tables.end();
     follow_rows(statement);
-    auto indexes = pipeline::table_indexes_for_target(statement, s, t, rowless);
+    if (altering) {
+      pipeline::AlteredTable next = shape;
+      if (pipeline::follow_alter(next, *altering)) shapes.erase(folded_table(altering->name));
+      else shapes.insert_or_assign(folded_table(altering->name), std::move(next));
+    }
+    auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape);
     if (!indexes) return unexpected(std::move(indexes).error());
     if (altered) index_names.made_from_key(statement);
     if (auto dropped = index_names.drop_keys_made_as_indexes(statement); !dropped)

@@ -1,6 +1,7 @@
 #include "sql/pipeline/table_indexes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -497,7 +498,20 @@ Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType t
   return {};
 }
 
-// The columns an ALTER TABLE adds, each with whether its rows come filled: a default other than
+// Whether a default gives a value in every row: a constant, a cast of one, the clock's reading.
+// A call or a CASE may give NULL (NULLIF(1, 1), CASE with no match), so only these count.
+bool never_null(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return never_null(p->this_);
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return never_null(neg->this_);
+  if (const Cast* cast = e.get_if<Kind::Cast>()) return never_null(cast->this_);
+  if (const Function* f = e.get_if<Kind::Function>())
+    return std::ranges::any_of(std::array{"CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_DATETIME", "NOW"},
+                               [&](const char* clock) { return normalise::iequals(f->name, clock); });
+  return e.is(Kind::Literal) || e.is(Kind::Boolean) || e.is(Kind::CurrentDate) || e.is(Kind::CurrentTime) ||
+         e.is(Kind::CurrentTimestamp) || e.is(Kind::CurrentDatetime) || e.is(Kind::Localtime);
+}
+
+// The columns an ALTER TABLE adds, each with whether its rows come filled: a default that is never
 // NULL gives every row already there the same value.
 std::vector<std::pair<std::string, bool>> added_columns(const AlterTable& alter) {
   std::vector<std::pair<std::string, bool>> out;
@@ -507,10 +521,9 @@ std::vector<std::pair<std::string, bool>> added_columns(const AlterTable& alter)
     const Expression* given = add->column.default_ ? &*add->column.default_ : nullptr;
     for (const ColumnConstraint& k : add->column.constraints)
       if (const auto* d = k.get_if<ColumnConstraint::Default>(); d && !given) given = &d->_0;
-    while (given && given->is(Kind::Paren)) given = &given->get<Kind::Paren>().this_;
     std::string name(add->column.name.name.view());
     for (char& c : name) c = quorlane::base::ascii_lower(c);
-    out.emplace_back(std::move(name), given && !given->is(Kind::Null));
+    out.emplace_back(std::move(name), given && never_null(*given));
   }
   return out;
 }
@@ -551,10 +564,76 @@ bool may_fail_on_rows(const Expression& statement, const std::vector<std::pair<s
   return false;
 }
 
+// Whether an action of an ALTER TABLE can be refused by the table's columns and keys, with or
+// without rows: each is read over the table as the actions before it leave it. A table the text
+// does not show, or an action not followed here, can be refused.
+bool follow_actions(AlteredTable& table, const AlterTable& alter) {
+  if (!table.columns) return true;
+  std::vector<std::string>& columns = *table.columns;
+  const auto lower = [](std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = quorlane::base::ascii_lower(c);
+    return out;
+  };
+  const auto has = [&](const Identifier& name) { return std::ranges::find(columns, lower(name.name.view())) != columns.end(); };
+  for (const AlterTableAction& a : alter.actions) {
+    if (const auto* add = a.get_if<AlterTableAction::AddColumn>()) {
+      if (has(add->column.name)) return true;
+      if (add->column.data_type.is<DataType::Custom>()) return true;
+      bool primary = add->column.primary_key;
+      for (const ColumnConstraint& k : add->column.constraints) primary = primary || k.is<ColumnConstraint::PrimaryKey>();
+      if (primary && table.primary_key) return true;
+      table.primary_key = table.primary_key || primary;
+      columns.push_back(lower(add->column.name.name.view()));
+    } else if (const auto* drop = a.get_if<AlterTableAction::DropColumn>()) {
+      if (!has(drop->name)) return true;
+      std::erase(columns, lower(drop->name.name.view()));
+    } else if (const auto* col = a.get_if<AlterTableAction::AlterColumn>()) {
+      if (!has(col->name)) return true;
+      if (const auto* type = col->action.get_if<AlterColumnAction::SetDataType>(); type && type->data_type.is<DataType::Custom>())
+        return true;
+    } else if (const auto* renamed = a.get_if<AlterTableAction::RenameColumn>()) {
+      if (!has(renamed->old_name) || has(renamed->new_name)) return true;
+      std::erase(columns, lower(renamed->old_name.name.view()));
+      columns.push_back(lower(renamed->new_name.name.view()));
+    } else if (const auto* gone = a.get_if<AlterTableAction::DropConstraint>()) {
+      const auto named = std::ranges::find(table.key_names, lower(gone->name.name.view()));
+      if (named == table.key_names.end()) return true;
+      table.key_names.erase(named);
+    } else if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
+      const TableConstraint& k = add->_0;
+      const std::vector<Identifier>* keyed = nullptr;
+      const std::optional<Identifier>* name = nullptr;
+      if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>()) keyed = &pk->columns, name = &pk->name;
+      else if (const auto* u = k.get_if<TableConstraint::Unique>()) keyed = &u->columns, name = &u->name;
+      else if (const auto* i = k.get_if<TableConstraint::Index>(); i && !i->expression) keyed = &i->columns, name = &i->name;
+      // A check's or a reference's own refusals are the rows' (above) or another table's.
+      else continue;
+      if (!std::ranges::all_of(*keyed, has)) return true;
+      if (k.is<TableConstraint::PrimaryKey>() && table.primary_key) return true;
+      table.primary_key = table.primary_key || k.is<TableConstraint::PrimaryKey>();
+      if (*name) {
+        const std::string given = lower((*name)->name.view());
+        if (std::ranges::find(table.key_names, given) != table.key_names.end()) return true;
+        table.key_names.push_back(given);
+      }
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
+bool follow_alter(AlteredTable& table, const AlterTable& alter) {
+  const bool refusable = follow_actions(table, alter);
+  if (refusable) table.columns.reset();
+  return refusable;
+}
+
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
-                                                        DialectType target, bool rowless) {
+                                                        DialectType target, const AlteredTable& altered) {
   const DialectSemantics& engine = dialect_semantics(target);
   std::vector<Expression> after;
   if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
@@ -591,6 +670,9 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return after;
   const std::vector<std::pair<std::string, bool>> adds = added_columns(*alter);
+  // Read before the actions are moved to the statements after.
+  AlteredTable after_alter = altered;
+  const bool names_can_refuse = follow_alter(after_alter, *alter);
   if (auto kept = long_text_keys_added(*alter, target); !kept) return unexpected(std::move(kept).error());
   for (const AlterTableAction& a : alter->actions) {
     if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
@@ -617,9 +699,42 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     }
     alter->actions = std::move(actions);
   }
+  std::vector<Expression> defaults;
+  // A column that takes NULL, added with a default, holds NULL in the rows already there on one side
+  // and the default on the other: where the source leaves them NULL, the column is added without the
+  // default and given it after; the other way round the target's ADD has no form here.
+  if (const bool fills = dialect_semantics(source).added_default_fills_rows; fills != engine.added_default_fills_rows)
+    for (AlterTableAction& a : alter->actions) {
+      auto* add = a.get_if<AlterTableAction::AddColumn>();
+      if (!add || add->column.nullable == false || add->column.primary_key) continue;
+      ColumnDef& col = add->column;
+      if (std::ranges::any_of(col.constraints, [](const ColumnConstraint& k) {
+            return k.is<ColumnConstraint::NotNull>() || k.is<ColumnConstraint::PrimaryKey>();
+          }))
+        continue;
+      std::optional<Expression> given;
+      if (col.default_) given = std::move(*col.default_), col.default_.reset();
+      for (auto k = col.constraints.begin(); k != col.constraints.end(); ++k)
+        if (auto* d = k->get_if<ColumnConstraint::Default>()) {
+          if (!given) given = std::move(d->_0);
+          col.constraints.erase(k);
+          break;
+        }
+      if (!given || given->is(Kind::Null)) continue;
+      if (fills || !engine.alter_column_actions)
+        return unexpected(Error::unsupported("ALTER TABLE ADD of a column that takes NULL with a DEFAULT (the rows there "
+                                             "hold the default on one side, NULL on the other)",
+                                             dialect_name(target)));
+      AlterTable set;
+      set.name = copy_of_table(alter->name);
+      set.actions.emplace_back(AlterTableAction::AlterColumn{
+          col.name, AlterColumnAction(AlterColumnAction::SetDefault{std::move(*given)}), false});
+      defaults.push_back(Expression::make<Kind::AlterTable>(std::move(set)));
+    }
   auto added = added_column_constraints(*alter, engine, target);
   if (!added) return unexpected(std::move(added).error());
   after = std::move(*added);
+  after.insert(after.end(), std::make_move_iterator(defaults.begin()), std::make_move_iterator(defaults.end()));
   if (!engine.default_constraints) defaults_as_column_defaults(*alter);
   if (alter->with_check && !engine.constraints_switch_off) {
     // Every constraint added elsewhere is checked against the rows already there, as WITH CHECK asks.
@@ -675,9 +790,13 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   }
   // One ALTER TABLE is all or nothing: as several statements, one the rows refuse leaves the
   // others done.
-  if (!rowless && std::ranges::any_of(after, [&](const Expression& e) { return may_fail_on_rows(e, adds); }))
+  if (!altered.rowless && std::ranges::any_of(after, [&](const Expression& e) { return may_fail_on_rows(e, adds); }))
     return unexpected(Error::unsupported("ALTER TABLE as several statements, a later one of which the rows can refuse",
                                          dialect_name(target)));
+  if (!after.empty() && names_can_refuse && (altered.rowless || altered.columns))
+    return unexpected(Error::unsupported(
+        "ALTER TABLE as several statements, a later one of which the table's columns or keys can refuse",
+        dialect_name(target)));
   return after;
 }
 

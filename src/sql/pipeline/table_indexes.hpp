@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,10 +21,25 @@ namespace vernatic::pipeline {
 // ALTER TABLE left with no action becomes the first of those statements. A CREATE INDEX key on a
 // column's first n characters indexes SUBSTR too where keys take no length (`key_prefix_lengths`),
 // and what the target's CREATE INDEX has no place for is dropped or refused (`index_methods` ...).
-// An ALTER TABLE of a table that may hold rows, made several statements, is refused by name where
-// the rows can refuse a later one; `rowless` says the table holds none.
+// What the text shows of the table an ALTER TABLE alters, before it runs: whether it holds no
+// row, and, where the text made it, its columns (lower-cased), the names it gives its keys and whether it has a primary key.
+struct AlteredTable {
+  bool rowless = false;
+  std::optional<std::vector<std::string>> columns;
+  std::vector<std::string> key_names;
+  bool primary_key = false;
+};
+
+// Reads an ALTER TABLE over what is known of its table, leaving it as the ALTER does: true where an
+// action can be refused by the table's columns and keys, or is not followed, and the table is
+// then no longer known.
+bool follow_alter(AlteredTable& table, const AlterTable& alter);
+
+// An ALTER TABLE made several statements is refused by name where a later one can be refused: by
+// the rows a table that may hold rows has, or by the table's columns and keys (a name missing or
+// taken, a second primary key), which hold whether it has rows or not.
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
-                                                        DialectType target, bool rowless = false);
+                                                        DialectType target, const AlteredTable& altered = {});
 
 // The names a text's indexes take on the target, where the source names an index within its table
 // (`index_names_per_table`) and the target within the schema, beside its tables: an index whose

@@ -13,6 +13,7 @@
 
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
@@ -3287,7 +3288,7 @@ void TextCatalogue::learn(const Expression& statement) {
   forget(*named);
   const CreateTable* c = statement.get_if<Kind::CreateTable>();
   if (!c || named->schema || named->catalog || c->as_select || c->columns.empty()) return;
-  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  Table table{folded_name(named->name.name.view()), {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}};
   // The columns without a default of their own, which a table key makes NOT NULL.
   std::vector<std::string> undeclared;
   for (const ColumnDef& col : c->columns) {
@@ -3317,7 +3318,13 @@ void TextCatalogue::learn(const Expression& statement) {
     bool keyed = col.primary_key || col.unique;
     for (const ColumnConstraint& k : col.constraints)
       keyed = keyed || k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>();
-    if (keyed) table.keys.push_back({{table.columns.back().first}, {}});
+    if (keyed) {
+      const bool primary = col.primary_key || std::ranges::any_of(col.constraints, [](const ColumnConstraint& k) {
+                             return k.is<ColumnConstraint::PrimaryKey>();
+                           });
+      const std::optional<CompactText>& name = primary ? col.primary_key_constraint_name : col.unique_constraint_name;
+      table.keys.push_back({{table.columns.back().first}, name ? folded_name(name->view()) : std::string(), primary});
+    }
   }
   for (const TableConstraint& k : c->constraints) {
     if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>())
@@ -3327,7 +3334,46 @@ void TextCatalogue::learn(const Expression& statement) {
             s.default_value.reset();
     if (std::optional<Key> key = key_of(k)) table.keys.push_back(std::move(*key));
   }
+  // A numbered column leads a key where it is the first column of one, or of a plain index.
+  for (const ColumnDef& col : c->columns) {
+    if (!pipeline::auto_numbered(col) && !pipeline::serial_integer(col.data_type)) continue;
+    const std::string name = folded_name(col.name.name.view());
+    bool leads = std::ranges::any_of(table.keys, [&](const Key& k) { return !k.columns.empty() && k.columns[0] == name; });
+    for (const TableConstraint& k : c->constraints)
+      if (const auto* i = k.get_if<TableConstraint::Index>(); i && !i->columns.empty())
+        leads = leads || folded_name(i->columns.front().name.view()) == name;
+    if (!leads) ++table.unkeyed_numbered;
+  }
   tables_.push_back(std::move(table));
+}
+
+std::optional<std::size_t> TextCatalogue::unkeyed_numbered_count(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) return t.unkeyed_numbered;
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::vector<std::string>, bool>> TextCatalogue::key_names(std::string_view table) const {
+  const std::string key = folded_name(table);
+  for (const Table& t : tables_)
+    if (t.name == key) {
+      std::pair<std::vector<std::string>, bool> out{{}, false};
+      for (const Key& k : t.keys) {
+        out.first.push_back(k.name);
+        out.second = out.second || k.primary;
+      }
+      return out;
+    }
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::vector<std::string>, bool>> created_key_names(std::string_view table) {
+  return active_catalogue ? active_catalogue->key_names(table) : std::nullopt;
+}
+
+std::optional<std::size_t> created_unkeyed_numbered_count(std::string_view table) {
+  return active_catalogue ? active_catalogue->unkeyed_numbered_count(table) : std::nullopt;
 }
 
 std::vector<std::vector<std::string>> TextCatalogue::key_columns(std::string_view table) const {
@@ -3386,6 +3432,7 @@ std::optional<TextCatalogue::Key> TextCatalogue::key_of(const TableConstraint& k
   Key key;
   for (const Identifier& column : *columns) key.columns.push_back(folded_name(column.name.view()));
   if (*name) key.name = folded_name((*name)->name.view());
+  key.primary = k.is<TableConstraint::PrimaryKey>();
   return key;
 }
 

@@ -59,6 +59,12 @@ class TextCatalogue {
   const std::vector<std::string>* named_key(std::string_view table, std::string_view name) const;
   // The columns of each unique key of the table that names them, lower-cased.
   std::vector<std::vector<std::string>> key_columns(std::string_view table) const;
+  // How many numbered columns (an identity, a serial) lead no key of the table: a target that
+  // numbers only a column leading a key gives each one a key of its own. Nothing for a table not known.
+  std::optional<std::size_t> unkeyed_numbered_count(std::string_view table) const;
+  // The names the text gives the table's keys, lower-cased (empty for one it leaves unnamed), and
+  // whether one is its primary key; nothing for a table not known.
+  std::optional<std::pair<std::vector<std::string>, bool>> key_names(std::string_view table) const;
   // The type the table's column is declared with; nothing for a column not known.
   const DataType* column_type(std::string_view table, std::string_view column) const;
   // The value DEFAULT gives the column: its default where that is a constant, NULL where a column
@@ -71,6 +77,7 @@ class TextCatalogue {
   struct Key {
     std::vector<std::string> columns;
     std::string name;
+    bool primary = false;
   };
   static std::optional<Key> key_of(const TableConstraint& k);
   struct Table {
@@ -85,6 +92,7 @@ class TextCatalogue {
     std::vector<std::pair<std::string, bool>> fraction;
     std::vector<std::pair<std::string, unsigned>> scales;
     std::vector<Key> keys;
+    std::size_t unkeyed_numbered = 0;
     // Each column's declared type and the constant DEFAULT gives it, where it is one.
     struct Stored {
       std::string name;
@@ -110,6 +118,8 @@ const std::vector<std::string>* created_sole_key(std::string_view table);
 std::optional<std::size_t> created_key_count(std::string_view table);
 const std::vector<std::string>* created_named_key(std::string_view table, std::string_view name);
 std::vector<std::vector<std::string>> created_key_columns(std::string_view table);
+std::optional<std::size_t> created_unkeyed_numbered_count(std::string_view table);
+std::optional<std::pair<std::vector<std::string>, bool>> created_key_names(std::string_view table);
 const DataType* created_column_type(std::string_view table, std::string_view column);
 std::optional<Expression> created_column_default(std::string_view table, std::string_view column);
 

@@ -290,6 +290,33 @@ Expression key_columns(const std::vector<std::string>& key) {
   return Expression::make<Kind::Tuple>(std::move(keys));
 }
 
+// Whether the clause names the table's one key: its columns in any order, or its constraint's name.
+bool names_sole_key(const OnConflict& c, std::string_view table) {
+  const std::vector<std::string>* key = created_sole_key(table);
+  if (!key) return false;
+  if (c.constraint) {
+    const Identifier* name = c.constraint->get_if<Kind::Identifier>();
+    const Column* as_column = c.constraint->get_if<Kind::Column>();
+    if (!name && as_column && !as_column->table()) name = &as_column->name;
+    return name && created_named_key(table, std::string_view(name->name)) == key;
+  }
+  if (!c.conflict_keys) return false;
+  std::vector<const Expression*> items;
+  if (const Tuple* t = c.conflict_keys->get_if<Kind::Tuple>())
+    for (const Expression& e : t->expressions) items.push_back(&e);
+  else
+    items.push_back(&*c.conflict_keys);
+  std::vector<std::string> named;
+  for (const Expression* e : items) {
+    const Column* column = e->get_if<Kind::Column>();
+    if (!column || column->table()) return false;
+    std::string name = quorlane::base::ascii_lower(column->name.name.view());
+    if (std::ranges::find(named, name) == named.end()) named.push_back(std::move(name));
+  }
+  return named.size() == key->size() &&
+         std::ranges::all_of(named, [&](const std::string& n) { return std::ranges::find(*key, n) != key->end(); });
+}
+
 }  // namespace
 
 Result<void> refuse_rows_meeting_twice(const Insert& insert, DialectType source, DialectType target) {
@@ -352,7 +379,12 @@ Result<void> name_conflict_key(Insert& insert, DialectType source, DialectType t
     const std::optional<std::size_t> keys =
         insert.table.schema || insert.table.catalog ? std::nullopt : created_key_count(table);
     if (!keys) return refused("ON CONFLICT of one key on a table whose keys the text does not show");
-    if (*keys > 1) return refused("ON CONFLICT of one key on a table of several unique keys");
+    // A numbered column that leads no key gains one of its own there, which the clause also meets.
+    if (*keys + created_unkeyed_numbered_count(table).value_or(0) > 1)
+      return refused("ON CONFLICT of one key on a table of several unique keys");
+    // The source refuses a clause whose key is not one of the table's; the target's fires on the
+    // one key there is.
+    if (!names_sole_key(*c, table)) return refused("ON CONFLICT of columns that are not the table's key");
   }
   if (insert.table.schema || insert.table.catalog) return {};
   if (c->conflict_keys) return {};
