@@ -215,11 +215,12 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   const auto start = std::chrono::steady_clock::now();
   // A blocked column the schema does not show is judged as though its table had it, beside the
   // verdict on the schema as given: where the schema's own columns decide, the two agree.
+  // Whether anything is added does not hang on the text's reads: where the schema shows every
+  // blocked column, the text is read once, as any other check reads it.
+  if (!with_blocked_columns(schema, policy, QualifiedReads{})) return judge_policy(sql, schema, policy, explain, start);
   QualifiedReads reads;
-  const bool blocks_columns = policy.data_protection && !policy.data_protection->blocked_columns.empty();
   std::vector<gsp::Statement> statements;
-  if (blocks_columns)
-    if (auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect))) statements = std::move(*parsed);
+  if (auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect))) statements = std::move(*parsed);
   for (const auto& st : statements) gsp::walk(st, reads);
   if (auto widened = with_blocked_columns(schema, policy, reads)) {
     PolicyResult out = judge_policy(sql, schema, policy, explain, start);
