@@ -1110,6 +1110,10 @@ BELOW_ONE = [
      "INSERT INTO nn (v) VALUES ('b')", True),
     ("INSERT INTO nn VALUES (-3, 'a'), (4, 'c');\nINSERT INTO nn (v) VALUES ('b')", False),
     ("INSERT INTO nn VALUES (-3, 'a')", False),
+    ("INSERT INTO nn (v) VALUES ('a');\nUPDATE nn SET id = -1;\nINSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn (v) VALUES ('a'), ('c');\nUPDATE nn SET id = -id;\nINSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn (v) VALUES ('a');\nUPDATE nn SET id = 0;\nINSERT INTO nn (v) VALUES ('b')", False),
+    ("INSERT INTO nn (v) VALUES ('a');\nUPDATE nn SET id = id + 10;\nINSERT INTO nn (v) VALUES ('b')", False),
 ]
 # MariaDB's count moves on past where it stood when it is given an id below 1 (1, then -3, numbers 3), PostgreSQL's
 # does not: only there does a numbered row before the id below 1 put the two back in step.
@@ -1216,6 +1220,9 @@ NUMBERED_AS_SOURCE = [
     ("mysql", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz (v, id) SELECT b, a AS given FROM nzs WHERE b <> 'q'", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz SELECT 0, b FROM nzs", {"duckdb", "postgres"}),
+    # A text zero is the number 0 to the column: numbered by MariaDB.
+    ("mysql", "INSERT INTO nz SELECT CONCAT(a, ''), b FROM nzs", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz SELECT ' 0', 'q'", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (5, 's')", {"duckdb"}),
     ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (NULL, 'r'), (5, 's')", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz VALUES (NULL, 'r'), (NULL, 's')", set()),

@@ -478,6 +478,22 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
     }
     if (zero) {
       Nullif zero_as_null;
+      // NULLIF compares a text '0' as text where the column would have made it the number 0: the
+      // sum makes it a number first, as the column does.
+      if (target_numbers_null_) {
+        const bool bare = value.is(Kind::Column) || value.is(Kind::Paren) || value.is(Kind::Subquery) ||
+                          normalise::number_text(value) || normalise::string_text(value);
+        BinaryOp sum;
+        if (bare) {
+          sum.left = std::move(value);
+        } else {
+          Paren grouped;
+          grouped.this_ = std::move(value);
+          sum.left = Expression::make<Kind::Paren>(std::move(grouped));
+        }
+        sum.right = Expression::integer_literal(0);
+        value = Expression::make<Kind::Add>(std::move(sum));
+      }
       zero_as_null.this_ = std::move(value);
       zero_as_null.expression = Expression::integer_literal(0);
       value = Expression::make<Kind::Nullif>(std::move(zero_as_null));
@@ -643,6 +659,15 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
                               " after an UPDATE of its ids (the source numbers on from its INSERTs' count or the "
                               "largest id, the target from where the UPDATE moved it)";
           return std::optional<std::string>{};
+        }
+        if (numbered.from_largest) {
+          // An id set below 1 (a constant, or the negation of one the run tells) may leave the largest
+          // id below 1, from which the source numbers on; every row set so when no WHERE keeps others.
+          const auto v = constant_value(value, 0);
+          if ((v && *v <= -0.5) || (!v && value.is(Kind::Neg))) {
+            numbered.below_one = true;
+            if (!update->where_clause) numbered.one_up = false;
+          }
         }
         return ids_changed(update->table, numbered, true, "UPDATE of");
       }
