@@ -19,10 +19,17 @@ _DOLLAR_TAG = re.compile(r"\$(?:[A-Za-z_][A-Za-z_0-9]*)?\$")
 
 def _statements(sql):
     """The script's statements, split at semicolons outside quotes, dollar quotes and comments."""
-    start, i, n, depth = 0, 0, len(sql), 0
+    start, i, n, depth, parens, code = 0, 0, len(sql), 0, 0, False
     while i < n:
         c = sql[i]
-        if c in "'\"":
+        # A statement of comments alone is no query to the server.
+        if not c.isspace() and c != ";" and not sql.startswith("--", i) and not sql.startswith("/*", i):
+            code = True
+        if c == "(":
+            parens += 1
+        elif c == ")":
+            parens -= 1
+        elif c in "'\"":
             escapes = c == "'" and i > 0 and sql[i - 1] in "eE"
             i += 1
             while i < n:
@@ -39,12 +46,12 @@ def _statements(sql):
             end = sql.find("\n", i)
             i = n if end < 0 else end
         elif c == "/" and sql.startswith("/*", i):
-            depth, i = 1, i + 2
-            while i < n and depth:
+            nested, i = 1, i + 2
+            while i < n and nested:
                 if sql.startswith("/*", i):
-                    depth, i = depth + 1, i + 2
+                    nested, i = nested + 1, i + 2
                 elif sql.startswith("*/", i):
-                    depth, i = depth - 1, i + 2
+                    nested, i = nested - 1, i + 2
                 else:
                     i += 1
             continue
@@ -52,12 +59,26 @@ def _statements(sql):
             end = sql.find(m.group(0), m.end())
             i = n if end < 0 else end + len(m.group(0))
             continue
-        elif c == ";":
-            if sql[start:i].strip():
+        elif c.isalpha() or c == "_":
+            j = i
+            while j < n and (sql[j].isalnum() or sql[j] in "_$"):
+                j += 1
+            word = sql[i:j].upper()
+            # A BEGIN ATOMIC body's semicolons are its own, up to its END (CASE ... END nests inside).
+            if word == "BEGIN" and re.match(r"\s+ATOMIC\b", sql[j:], re.IGNORECASE):
+                depth += 1
+            elif depth and word == "CASE":
+                depth += 1
+            elif depth and word == "END":
+                depth -= 1
+            i = j
+            continue
+        elif c == ";" and not depth and parens <= 0:
+            if code:
                 yield sql[start:i]
-            start = i + 1
+            start, code = i + 1, False
         i += 1
-    if sql[start:].strip():
+    if code:
         yield sql[start:]
 
 
