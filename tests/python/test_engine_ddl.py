@@ -1110,6 +1110,10 @@ BELOW_ONE = [
      "INSERT INTO nn (v) VALUES ('b')", True),
     ("INSERT INTO nn VALUES (-3, 'a'), (4, 'c');\nINSERT INTO nn (v) VALUES ('b')", False),
     ("INSERT INTO nn VALUES (-3, 'a')", False),
+    ("INSERT INTO nn (v) VALUES ('a');\nUPDATE nn SET id = -1;\nINSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn (v) VALUES ('a'), ('c');\nUPDATE nn SET id = -id;\nINSERT INTO nn (v) VALUES ('b')", True),
+    ("INSERT INTO nn (v) VALUES ('a');\nUPDATE nn SET id = 0;\nINSERT INTO nn (v) VALUES ('b')", False),
+    ("INSERT INTO nn (v) VALUES ('a');\nUPDATE nn SET id = id + 10;\nINSERT INTO nn (v) VALUES ('b')", False),
 ]
 # MariaDB's count moves on past where it stood when it is given an id below 1 (1, then -3, numbers 3), PostgreSQL's
 # does not: only there does a numbered row before the id below 1 put the two back in step.
@@ -1216,6 +1220,9 @@ NUMBERED_AS_SOURCE = [
     ("mysql", "INSERT INTO nz SELECT a, b FROM nzs", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz (v, id) SELECT b, a AS given FROM nzs WHERE b <> 'q'", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz SELECT 0, b FROM nzs", {"duckdb", "postgres"}),
+    # A text zero is the number 0 to the column: numbered by MariaDB.
+    ("mysql", "INSERT INTO nz SELECT CONCAT(a, ''), b FROM nzs", {"duckdb", "postgres"}),
+    ("mysql", "INSERT INTO nz SELECT ' 0', 'q'", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (5, 's')", {"duckdb"}),
     ("mysql", "INSERT INTO nz VALUES ((SELECT MIN(a) FROM nzs), 'q'), (NULL, 'r'), (5, 's')", {"duckdb", "postgres"}),
     ("mysql", "INSERT INTO nz VALUES (NULL, 'r'), (NULL, 's')", set()),
@@ -1334,6 +1341,73 @@ def test_start_transaction_into_a_target_without_it(scratch_engine):
     assert q.transpile("START TRANSACTION", "mysql", "tsql")["transpiled_sql"] == ["BEGIN TRANSACTION"]
     refused = q.transpile("START TRANSACTION READ ONLY", "mysql", "sqlite")
     assert not refused["success"] and "START TRANSACTION with a mode" in refused["error"], refused
+
+
+# What a transaction holds. MariaDB commits the open transaction at a definition or TRUNCATE, and the statement
+# with it, so a later ROLLBACK undoes neither; the others undo both. SQLite's ROLLBACK takes back the ids its rows
+# took, the others' counts keep them. Where source and target differ, the ROLLBACK (or the numbered row after it) is
+# refused by name; written as it would be without that refusal, the rows differ. Elsewhere the script gives the
+# source's rows.
+TRANSACTED = {"mysql": ("CREATE TABLE nx (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v TEXT)", "START TRANSACTION"),
+              "postgres": ("CREATE TABLE nx (id SERIAL PRIMARY KEY, v TEXT)", "BEGIN"),
+              "sqlite": ("CREATE TABLE nx (id INTEGER PRIMARY KEY, v TEXT)", "BEGIN")}
+DEFINITIONS_COMMIT = {"mysql"}
+ROLLBACK_TAKES_NUMBERS = {"sqlite"}
+HELD = "ROLLBACK of a transaction holding a"
+TAKEN_BACK = "after a ROLLBACK of rows numbered in its transaction"
+TRANSACTIONS = [  # (what follows the opening, the refusal where definitions commit on one side only, where ids do)
+    ("INSERT INTO nx (v) VALUES ('c');\nCREATE TABLE nw (a INT);\nROLLBACK", HELD, None),
+    ("INSERT INTO nx (v) VALUES ('c');\nCREATE TABLE nw (a INT);\nCOMMIT", None, None),
+    ("INSERT INTO nx (v) VALUES ('c');\nROLLBACK", None, None),
+    ("INSERT INTO nx (v) VALUES ('c');\nROLLBACK;\nINSERT INTO nx (v) VALUES ('d')", None, TAKEN_BACK),
+    ("INSERT INTO nx VALUES (10, 'c');\nROLLBACK;\nINSERT INTO nx (v) VALUES ('d')", None, TAKEN_BACK),
+    ("INSERT INTO nx (v) VALUES ('c');\nCOMMIT;\nINSERT INTO nx (v) VALUES ('d')", None, None),
+]
+TRUNCATED_IN_TRANSACTION = {"mysql": "TRUNCATE nx;\nROLLBACK", "postgres": "TRUNCATE nx;\nROLLBACK"}
+# Pairs another rule refuses first, by its own name: a given id into DuckDB, an id given in PostgreSQL, whose count
+# does not follow it, into one that does, and a TRUNCATE whose count the target cannot start again or keep.
+REFUSED_BEFORE = {("INSERT INTO nx VALUES (10", "duckdb"), ("INSERT INTO nx VALUES (10", "postgres-mysql"),
+                  ("INSERT INTO nx VALUES (10", "postgres-sqlite"),
+                  ("TRUNCATE", "mysql-duckdb"), ("TRUNCATE", "postgres-mysql")}
+
+
+def _transaction_cases():
+    for source, (_, opening) in TRANSACTED.items():
+        bodies = [(b, d, n) for b, d, n in TRANSACTIONS]
+        if source in TRUNCATED_IN_TRANSACTION:
+            bodies.append((TRUNCATED_IN_TRANSACTION[source], HELD, None))
+        for body, definition, numbers in bodies:
+            for target in ("postgres", "mysql", "sqlite", "duckdb"):
+                if target == source or any(body.startswith(b) and p in (target, source + "-" + target)
+                                           for b, p in REFUSED_BEFORE):
+                    continue
+                refusal = None
+                if definition and ((source in DEFINITIONS_COMMIT) != (target in DEFINITIONS_COMMIT)):
+                    refusal = definition
+                elif numbers and ((source in ROLLBACK_TAKES_NUMBERS) != (target in ROLLBACK_TAKES_NUMBERS)):
+                    refusal = numbers
+                yield source, target, opening + ";\n" + body, refusal
+
+
+@pytest.mark.parametrize("source,target,body,refusal", list(_transaction_cases()))
+def test_a_transaction_holds_what_the_source_says(scratch_engine, source, target, body, refusal):
+    script = TRANSACTED[source][0] + ";\nINSERT INTO nx (v) VALUES ('a'), ('b');\n" + body
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if refusal:
+        assert not result["success"] and refusal in result["error"], result
+        # What would be written without the refusal: the script up to its last statement, which is the refused one,
+        # then that statement alone.
+        before, last = script.rsplit(";\n", 1)
+        sql = [s for part in (before, last) for s in q.transpile(part, DIALECT[source], DIALECT[target])["transpiled_sql"]]
+    else:
+        assert result["success"], result.get("error")
+        sql = result["transpiled_sql"]
+    rows = {}
+    for engine_name, text in ((source, script), (target, ";\n".join(sql))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(text)
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, v FROM nx ORDER BY v")]
+    assert (rows[source] != rows[target]) == bool(refusal), (rows, sql)
 
 
 # SQLite has no TRUNCATE: a table the text did not make is emptied by DELETE FROM; several tables, CASCADE or IF

@@ -269,6 +269,11 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   target_says_ = to.truncate_identity_clause;
   target_truncates_ = to.truncate_statement;
   from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
+  commit_differs_ = from.definitions_commit != to.definitions_commit;
+  source_commits_ = from.definitions_commit;
+  rollback_differs_ = from.rollback_takes_back_numbers != to.rollback_takes_back_numbers;
+  source_rolls_back_numbers_ = from.rollback_takes_back_numbers;
+  source_follows_ = from.numbering_follows_given_values;
 }
 
 namespace {
@@ -480,6 +485,22 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
     }
     if (zero) {
       Nullif zero_as_null;
+      // NULLIF compares a text '0' as text where the column would have made it the number 0: the
+      // sum makes it a number first, as the column does.
+      if (target_numbers_null_) {
+        const bool bare = value.is(Kind::Column) || value.is(Kind::Paren) || value.is(Kind::Subquery) ||
+                          normalise::number_text(value) || normalise::string_text(value);
+        BinaryOp sum;
+        if (bare) {
+          sum.left = std::move(value);
+        } else {
+          Paren grouped;
+          grouped.this_ = std::move(value);
+          sum.left = Expression::make<Kind::Paren>(std::move(grouped));
+        }
+        sum.right = Expression::integer_literal(0);
+        value = Expression::make<Kind::Add>(std::move(sum));
+      }
       zero_as_null.this_ = std::move(value);
       zero_as_null.expression = Expression::integer_literal(0);
       value = Expression::make<Kind::Nullif>(std::move(zero_as_null));
@@ -538,6 +559,82 @@ Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& nu
                                        dialect_name(target_)));
 }
 
+namespace {
+
+// The statements a transaction commits before, where definitions commit: a temporary table is the
+// session's own and commits nothing.
+std::optional<std::string_view> definition(const Expression& statement) {
+  if (const CreateTable* t = statement.get_if<Kind::CreateTable>()) {
+    if (t->temporary) return std::nullopt;
+    return "CREATE TABLE";
+  }
+  static constexpr std::pair<Kind, std::string_view> kinds[] = {
+      {Kind::DropTable, "DROP TABLE"}, {Kind::AlterTable, "ALTER TABLE"},     {Kind::TruncateTable, "TRUNCATE"},   {Kind::Truncate, "TRUNCATE"},
+      {Kind::CreateIndex, "CREATE INDEX"},   {Kind::DropIndex, "DROP INDEX"},     {Kind::CreateView, "CREATE VIEW"},
+      {Kind::DropView, "DROP VIEW"},         {Kind::AlterView, "ALTER VIEW"},     {Kind::CreateSchema, "CREATE SCHEMA"},
+      {Kind::DropSchema, "DROP SCHEMA"},     {Kind::CreateDatabase, "CREATE DATABASE"},
+      {Kind::DropDatabase, "DROP DATABASE"}, {Kind::CreateFunction, "CREATE FUNCTION"},
+      {Kind::DropFunction, "DROP FUNCTION"}, {Kind::CreateProcedure, "CREATE PROCEDURE"},
+      {Kind::DropProcedure, "DROP PROCEDURE"}, {Kind::CreateSequence, "CREATE SEQUENCE"},
+      {Kind::DropSequence, "DROP SEQUENCE"}, {Kind::AlterSequence, "ALTER SEQUENCE"},
+      {Kind::CreateTrigger, "CREATE TRIGGER"}, {Kind::DropTrigger, "DROP TRIGGER"}};
+  for (const auto& [kind, name] : kinds)
+    if (statement.is(kind)) return name;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<void> GivenNumbers::transaction(const Expression& statement) {
+  if (statement.is(Kind::Transaction)) {
+    open_ = true;
+    defined_.reset();
+    inserted_.clear();
+    return {};
+  }
+  if (statement.is(Kind::Commit)) {
+    open_ = false;
+    return {};
+  }
+  if (const Rollback* rollback = statement.get_if<Kind::Rollback>()) {
+    if (rollback->savepoint || !open_) return {};
+    open_ = false;
+    if (commit_differs_ && defined_)
+      return unexpected(Error::unsupported(
+          "ROLLBACK of a transaction holding a " + *defined_ + ", which the " +
+              (source_commits_ ? "source commits at once with the statements before it and the target undoes"
+                               : "source undoes and the target commits at once with the statements before it"),
+          dialect_name(target_)));
+    if (!rollback_differs_) return {};
+    for (const std::string& key : inserted_) {
+      const auto found = tables_.find(key);
+      if (found == tables_.end() || found->second.diverged) continue;
+      found->second.diverged = "an INSERT numbering the column " + found->second.column +
+                               " after a ROLLBACK of rows numbered in its transaction (the " +
+                               (source_rolls_back_numbers_ ? "source takes their numbers back, the target's count keeps them"
+                                                           : "source's count keeps their numbers, the target takes them back") +
+                               ")";
+    }
+    return {};
+  }
+  if (!open_) return {};
+  if (const auto name = definition(statement); name && !defined_) defined_ = std::string(*name);
+  const Insert* insert = statement.get_if<Kind::Insert>();
+  if (!insert || !rollback_differs_) return {};
+  const auto found = tables_.find(table_key(insert->table));
+  if (found == tables_.end()) return {};
+  // The side whose count is not rolled back keeps the numbers its rows took, and a given id where its
+  // count goes on past given ids (on the target, also where the statement after moves it on).
+  const bool keeper_follows = source_rolls_back_numbers_ ? target_follows_ || catch_up_ : source_follows_;
+  const std::optional<std::size_t> at = position_of(*insert, found->second);
+  bool kept = !at || insert->default_values || (keeper_follows && (insert->query || insert->source));
+  if (at && !insert->default_values)
+    for (const std::vector<Expression>& row : insert->values)
+      if (*at < row.size() && (numbers_itself(row[*at]) || keeper_follows)) kept = true;
+  if (kept) inserted_.push_back(found->first);
+  return {};
+}
+
 Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement, bool row_id_numbered) {
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
@@ -569,6 +666,15 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
                               " after an UPDATE of its ids (the source numbers on from its INSERTs' count or the "
                               "largest id, the target from where the UPDATE moved it)";
           return std::optional<std::string>{};
+        }
+        if (numbered.from_largest) {
+          // An id set below 1 (a constant, or the negation of one the run tells) may leave the largest
+          // id below 1, from which the source numbers on; every row set so when no WHERE keeps others.
+          const auto v = constant_value(value, 0);
+          if ((v && *v <= -0.5) || (!v && value.is(Kind::Neg))) {
+            numbered.below_one = true;
+            if (!update->where_clause) numbered.one_up = false;
+          }
         }
         return ids_changed(update->table, numbered, true, "UPDATE of");
       }

@@ -89,6 +89,11 @@ class GivenNumbers {
   // a given one, is refused there for a 0, and so is a SELECT whose rows would change (DISTINCT, a set
   // operation, a star), or a target that numbers neither.
   Result<void> number_zeros(Expression& statement);
+  // Where source and target differ on what a transaction holds: its ROLLBACK is refused where a
+  // definition or TRUNCATE came inside it (one side committed it at once, the other undoes it), and a
+  // later row numbered in a table it numbered rows in is refused where one side's ROLLBACK takes the
+  // numbers back and the other's count keeps them.
+  Result<void> transaction(const Expression& statement);
 
  private:
   struct Numbered {
@@ -123,6 +128,14 @@ class GivenNumbers {
   bool target_says_ = false;
   bool target_truncates_ = true;
   std::map<std::string, Numbered> tables_;
+  bool commit_differs_ = false;
+  bool rollback_differs_ = false;
+  bool source_rolls_back_numbers_ = false;
+  bool source_commits_ = false;
+  bool source_follows_ = false;
+  bool open_ = false;
+  std::optional<std::string> defined_;
+  std::vector<std::string> inserted_;
 };
 
 }  // namespace vernatic::pipeline

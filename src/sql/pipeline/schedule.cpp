@@ -833,6 +833,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       auto started = normalise::numbering_for_target(*table, t);
       if (!started) return unexpected(std::move(started).error());
     }
+    if (auto held = given_numbers.transaction(statement); !held) return unexpected(std::move(held).error());
     auto truncated = given_numbers.truncate(statement);
     if (!truncated) return unexpected(std::move(truncated).error());
     if (auto zeros = given_numbers.number_zeros(statement); !zeros) return unexpected(std::move(zeros).error());

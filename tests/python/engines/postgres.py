@@ -1,5 +1,6 @@
 """PostgreSQL 15: a throwaway cluster reached over its Unix socket only."""
 import glob
+import re
 
 from .base import Engine, EngineError, ProcessServer, find_program
 
@@ -11,6 +12,74 @@ def _bindirs():
     dirs = ["/usr/lib/postgresql/15/bin"]
     dirs += sorted(set(glob.glob("/usr/lib/postgresql/*/bin")) - set(dirs), reverse=True)
     return dirs
+
+
+_DOLLAR_TAG = re.compile(r"\$(?:[A-Za-z_][A-Za-z_0-9]*)?\$")
+
+
+def _statements(sql):
+    """The script's statements, split at semicolons outside quotes, dollar quotes and comments."""
+    start, i, n, depth, parens, code = 0, 0, len(sql), 0, 0, False
+    while i < n:
+        c = sql[i]
+        # A statement of comments alone is no query to the server.
+        if not c.isspace() and c != ";" and not sql.startswith("--", i) and not sql.startswith("/*", i):
+            code = True
+        if c == "(":
+            parens += 1
+        elif c == ")":
+            parens -= 1
+        elif c in "'\"":
+            escapes = c == "'" and i > 0 and sql[i - 1] in "eE"
+            i += 1
+            while i < n:
+                if escapes and sql[i] == "\\":
+                    i += 2
+                    continue
+                if sql[i] == c:
+                    if i + 1 < n and sql[i + 1] == c:
+                        i += 2
+                        continue
+                    break
+                i += 1
+        elif c == "-" and sql.startswith("--", i):
+            end = sql.find("\n", i)
+            i = n if end < 0 else end
+        elif c == "/" and sql.startswith("/*", i):
+            nested, i = 1, i + 2
+            while i < n and nested:
+                if sql.startswith("/*", i):
+                    nested, i = nested + 1, i + 2
+                elif sql.startswith("*/", i):
+                    nested, i = nested - 1, i + 2
+                else:
+                    i += 1
+            continue
+        elif c == "$" and (m := _DOLLAR_TAG.match(sql, i)) and not (i > 0 and (sql[i - 1].isalnum() or sql[i - 1] == "_")):
+            end = sql.find(m.group(0), m.end())
+            i = n if end < 0 else end + len(m.group(0))
+            continue
+        elif c.isalpha() or c == "_":
+            j = i
+            while j < n and (sql[j].isalnum() or sql[j] in "_$"):
+                j += 1
+            word = sql[i:j].upper()
+            # A BEGIN ATOMIC body's semicolons are its own, up to its END (CASE ... END nests inside).
+            if word == "BEGIN" and re.match(r"\s+ATOMIC\b", sql[j:], re.IGNORECASE):
+                depth += 1
+            elif depth and word == "CASE":
+                depth += 1
+            elif depth and word == "END":
+                depth -= 1
+            i = j
+            continue
+        elif c == ";" and not depth and parens <= 0:
+            if code:
+                yield sql[start:i]
+            start, code = i + 1, False
+        i += 1
+    if code:
+        yield sql[start:]
 
 
 class PostgresEngine(Engine):
@@ -43,7 +112,10 @@ class PostgresEngine(Engine):
             cur.close()
 
     def script(self, sql):
-        self._execute(sql).close()
+        # One statement at a time: sent as one string, the statements form one implicit transaction that a
+        # BEGIN inside takes over, so its ROLLBACK would undo the statements before the BEGIN too.
+        for statement in _statements(sql):
+            self._execute(statement).close()
 
     def reset(self):
         schemas = [r[0] for r in self.run("SELECT nspname FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "

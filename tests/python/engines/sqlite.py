@@ -11,6 +11,20 @@ def _regexp(pattern, text):
     return 1 if re.search(str(pattern), str(text)) else 0
 
 
+def _statements(sql):
+    """The script's statements as SQLite splits them (a trigger body's semicolons stay inside)."""
+    statement = ""
+    for piece in sql.split(";"):
+        statement += piece + ";"
+        if sqlite3.complete_statement(statement):
+            if statement.strip(" \t\r\n;"):
+                yield statement
+            statement = ""
+    rest = statement[:-1]
+    if rest.strip():
+        yield rest
+
+
 class SQLiteEngine(Engine):
     dialect = "sqlite"
 
@@ -36,10 +50,13 @@ class SQLiteEngine(Engine):
             raise EngineError(self.label, str(e), sql) from None
 
     def script(self, sql):
-        try:
-            self.con.executescript(sql)
-        except (sqlite3.Error, sqlite3.Warning) as e:
-            raise EngineError(self.label, str(e), sql) from None
+        # One statement at a time: executescript commits an open transaction before it starts, so a
+        # script's own BEGIN ... ROLLBACK would never take effect.
+        for statement in _statements(sql):
+            try:
+                self.con.execute(statement)
+            except (sqlite3.Error, sqlite3.Warning, OverflowError) as e:
+                raise EngineError(self.label, str(e), statement) from None
 
     def reset(self):
         self.con.close()
