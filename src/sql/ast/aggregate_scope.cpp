@@ -1,5 +1,8 @@
 #include "sql/ast/aggregate_scope.hpp"
 
+#include <vector>
+
+#include "sql/ast/for_each_child.hpp"
 #include "sql/ast/kind_info.hpp"
 #include "sql/function_registry.hpp"
 
@@ -39,6 +42,20 @@ bool is_own_scope(const Expression& e) {
     case Kind::Exists: return true;
     default: return false;
   }
+}
+
+bool own_items_hold(const Select& s, bool (*test)(const Expression&)) {
+  std::vector<const Expression*> work;
+  for (const Expression& e : s.expressions) work.push_back(&e);
+  if (s.having) work.push_back(&s.having->this_);
+  while (!work.empty()) {
+    const Expression* x = work.back();
+    work.pop_back();
+    if (test(*x)) return true;
+    if (is_own_scope(*x)) continue;
+    for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
+  }
+  return false;
 }
 
 }  // namespace vernatic

@@ -10,5 +10,8 @@ namespace vernatic {
 bool is_aggregate_node(const Expression& e);
 // A nested query: its aggregates, grouping and order belong to it, not to the query around it.
 bool is_own_scope(const Expression& e);
+// Whether the query's own select list or HAVING holds a node the test takes (its nested queries
+// are their own).
+bool own_items_hold(const Select& s, bool (*test)(const Expression&));
 
 }  // namespace vernatic

@@ -5345,19 +5345,7 @@ std::optional<Error> aggregated_zero_divisions_unreached(Expression& e) {
 }
 
 // Whether the query's own items compute an aggregate (its subqueries are their own).
-bool aggregates_rows(const Select& s) {
-  std::vector<const Expression*> work;
-  for (const Expression& e : s.expressions) work.push_back(&e);
-  if (s.having) work.push_back(&s.having->this_);
-  while (!work.empty()) {
-    const Expression* x = work.back();
-    work.pop_back();
-    if (is_aggregate_node(*x)) return true;
-    if (is_own_scope(*x)) continue;
-    for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
-  }
-  return false;
-}
+bool aggregates_rows(const Select& s) { return own_items_hold(s, &is_aggregate_node); }
 
 // The places of a node that no row reaches, by what the text shows: a CASE or IF branch behind a
 // condition that holds for none (or after one that holds for all), the other side of a conjunction

@@ -271,17 +271,7 @@ bool lacks_grouping_call(DialectType target) {
 
 // Whether GROUPING stands in the query's own list or HAVING.
 bool holds_grouping(const Select& s) {
-  std::vector<const Expression*> work;
-  for (const Expression& e : s.expressions) work.push_back(&e);
-  if (s.having) work.push_back(&s.having->this_);
-  while (!work.empty()) {
-    const Expression* x = work.back();
-    work.pop_back();
-    if (grouping_args(*x)) return true;
-    if (is_own_scope(*x)) continue;
-    for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
-  }
-  return false;
+  return own_items_hold(s, [](const Expression& x) { return grouping_args(x) != nullptr; });
 }
 
 // GROUPING of a plain GROUP BY's keys: every key is grouped in every row, 0.
