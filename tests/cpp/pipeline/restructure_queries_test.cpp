@@ -202,10 +202,11 @@ TEST(EliminateDistinctOn, FirstRowPerKeyGroupForEachTarget) {
        T::PostgreSQL,
        "SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY b DESC NULLS LAST) AS _row_number FROM "
        "t) AS _t WHERE _row_number = 1"},
-      {"qualified column, star; the LIMIT counts key groups", "SELECT DISTINCT ON (t.a) t.a, * FROM t LIMIT 5", T::Spark,
+      // A star would bring the row number out too: refused (the transpile fixtures hold it).
+      {"qualified column; the LIMIT counts key groups", "SELECT DISTINCT ON (t.a) t.a, b FROM t LIMIT 5", T::Spark,
        T::PostgreSQL,
-       "SELECT a, * FROM (SELECT t.a AS a, *, ROW_NUMBER() OVER (PARTITION BY t.a ORDER BY t.a) AS _row_number FROM t) "
-       "AS _t WHERE _row_number = 1 LIMIT 5"},
+       "SELECT a, b FROM (SELECT t.a AS a, b AS b, ROW_NUMBER() OVER (PARTITION BY t.a ORDER BY t.a) AS _row_number FROM "
+       "t) AS _t WHERE _row_number = 1 LIMIT 5"},
       {"the keys order the result; a key by its alias, the rest of the order only picks the row",
        "SELECT DISTINCT ON (t.a, b) t.a, b AS c FROM t ORDER BY b, t.a, d DESC LIMIT 2", T::Snowflake, T::PostgreSQL,
        "SELECT a, c FROM (SELECT t.a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY t.a, b ORDER BY b, t.a, d DESC) AS "

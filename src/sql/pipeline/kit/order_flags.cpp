@@ -12,10 +12,7 @@
 
 namespace vernatic::dialects {
 
-namespace {
-
-// The projection item a sort key by position names (ORDER BY 2), or null: a null test of the
-// number itself would be a constant and leave the NULL rows where they were.
+// A null test of the number itself would be a constant and leave the NULL rows where they were.
 const Expression* positional_item(const Expression& key, std::span<const Expression> projection) {
   const Literal* lit = key.get_if<Kind::Literal>();
   const auto* number = lit ? lit->get_if<Literal::Number>() : nullptr;
@@ -31,6 +28,8 @@ const Expression* positional_item(const Expression& key, std::span<const Express
   if (const Alias* a = item.get_if<Kind::Alias>()) return &a->this_;
   return &item;
 }
+
+namespace {
 
 // Whether the item computes an aggregate or a window function of its own query.
 bool holds_aggregate_or_window(const Expression& item) {

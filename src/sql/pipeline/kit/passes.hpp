@@ -237,6 +237,9 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
 }  // namespace transforms
 
 namespace dialects {
+// The projection item a key by position names (ORDER BY 2), its alias taken off; null for any
+// other key, a place past the list, or a star.
+const Expression* positional_item(const Expression& key, std::span<const Expression> projection);
 // Null ordering of one ORDER BY list for a dialect's default; true when a key was inserted. The
 // projection, when given, is what positional keys refer to; with `aggregate_aliases`, a key that
 // names an aggregate or window item by its alias is tested through the item, where the list stays

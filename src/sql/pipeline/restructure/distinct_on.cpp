@@ -7,6 +7,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/null_placement.hpp"
+#include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 
@@ -136,6 +137,16 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
   if (placing.mode == M::Keep) return statement;
   Select* select = statement.get_if<Kind::Select>();
   if (select && select->distinct_on) {
+    // The derived table's outer query cannot name what a star brings, nor leave out the row number.
+    for (const Expression& item : select->expressions)
+      if (item.is(Kind::Star)) return unexpected(not_rebuilt("DISTINCT ON over a select list with *"));
+    // A key by position names its select item; in the window a number would be a constant.
+    const auto by_item = [&](Expression& key) {
+      if (const Expression* item = dialects::positional_item(key, select->expressions)) key = item->clone();
+    };
+    for (Expression& key : *select->distinct_on) by_item(key);
+    if (select->order_by)
+      for (Ordered& o : select->order_by->expressions) by_item(o.this_);
     const std::size_t carried = order_keys(*select, *select->distinct_on);
     std::vector<Expression> keys = std::move(*select->distinct_on);
     select->distinct_on.reset();
