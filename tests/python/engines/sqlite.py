@@ -54,7 +54,15 @@ class SQLiteEngine(Engine):
         # script's own BEGIN ... ROLLBACK would never take effect.
         for statement in _statements(sql):
             try:
-                self.con.execute(statement)
+                try:
+                    self.con.execute(statement)
+                except sqlite3.ProgrammingError as e:
+                    # A parameter ($a, ?) the script leaves unbound is NULL to SQLite, as a script
+                    # runs it; execute asks for a value for each, and says how many there are.
+                    unbound = re.search(r"statement uses (\d+)", str(e))
+                    if not unbound:
+                        raise
+                    self.con.execute(statement, (None,) * int(unbound.group(1)))
             except (sqlite3.Error, sqlite3.Warning, OverflowError) as e:
                 raise EngineError(self.label, str(e), statement) from None
 
