@@ -30,9 +30,11 @@ def engines(engine_servers):
     return {name: engine_servers.get(name).database("unary_binding") for name in ENGINES}
 
 
-def pairs():
+def pairs(same=True):
     for s in ENGINES:
         for t in ENGINES:
+            if s == t and not same:
+                continue
             marks = []
             if (s, t) == ("mysql", "sqlite"):
                 marks = [pytest.mark.xfail(strict=True, reason="MariaDB's unsigned ~ is not yet wrapped into SQLite")]
@@ -92,18 +94,7 @@ def column_engines(engine_servers):
     return dbs
 
 
-def column_pairs():
-    for s in ENGINES:
-        for t in ENGINES:
-            if s == t:
-                continue
-            marks = []
-            if (s, t) == ("mysql", "sqlite"):
-                marks = [pytest.mark.xfail(strict=True, reason="MariaDB's unsigned ~ is not yet wrapped into SQLite")]
-            yield pytest.param(s, t, marks=marks, id=f"{s}-{t}")
-
-
-@pytest.mark.parametrize("source,target", column_pairs())
+@pytest.mark.parametrize("source,target", pairs(same=False))
 def test_tilde_over_a_column_keeps_its_binding_beside_every_operator(column_engines, source, target):
     differ = []
     for form in COLUMN_FORMS:
