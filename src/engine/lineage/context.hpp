@@ -68,7 +68,7 @@ struct QueryContext {
   // The leftmost-branch restriction is on.
   bool first_branch_filter() const { return is_set_operation && !first_branch_tables.empty(); }
   Resolution resolution(const SchemaIndex& schema, DialectRules rules) const {
-    return Resolution{schema, cte_names, cte_table_refs, derived_table_refs, rules};
+    return Resolution{schema, cte_names, cte_table_refs, derived_table_refs, rules, levels.get()};
   }
 
   std::vector<gsp::SelectItem> values_items;  // a VALUES body's first row

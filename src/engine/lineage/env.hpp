@@ -14,6 +14,10 @@
 #include "engine/lineage/schema_index.hpp"
 #include "engine/lineage/tree.hpp"
 
+namespace quorlane::front {
+class Scopes;
+}
+
 namespace quorlane::lineage {
 
 struct QueryContext;
@@ -116,6 +120,8 @@ struct Resolution {
   const SourceLists& cte_sources;
   const SourceLists& derived_sources;
   DialectRules rules;
+  // The levels of one walk of the query, where there is one: the scopes below are read off them.
+  const front::Scopes* levels = nullptr;
 };
 
 }  // namespace quorlane::lineage

@@ -1,5 +1,6 @@
 // Phase 6: the SQL engine's column records resolved into source keys.
 #include <algorithm>
+#include <optional>
 
 #include "base/ascii.hpp"
 #include "engine/gsp/walk.hpp"
@@ -37,6 +38,14 @@ class RecordResolver {
 
  private:
   const QueryContext* ctx() const { return b_.ctx ? &*b_.ctx : nullptr; }
+  // One walk of the statements, made when a record first needs it; which relations a level
+  // holds does not depend on the schema.
+  const front::Scopes* statement_levels() {
+    static const schema::SchemaDefinition no_schema;
+    if (!statement_levels_ && b_.statements)
+      statement_levels_.emplace(*b_.statements, no_schema, front::ScopeStyle::Full);
+    return statement_levels_ ? &*statement_levels_ : nullptr;
+  }
 
   std::string target_key(const ColumnRecord& r) const { return record_target(r, b_); }
 
@@ -232,7 +241,7 @@ class RecordResolver {
     if (b_.schema.has_column(t, c)) return add(target, b_.key(t, c));
     if (auto found = in_subqueries(c)) return add(target, *found);
     if (b_.statements)
-      if (Keys k = trace_column_in_statements(*b_.statements, c, b_.schema, b_.fold()); !k.empty())
+      if (Keys k = trace_column_in_statements(*b_.statements, c, b_.schema, b_.fold(), statement_levels()); !k.empty())
         return add(target, k);
     if (unless_shadowed && !b_.include_indirect() && ctx() && (computed_alias(c) || shadowed(c, t))) return;
     add(target, b_.key(t, c));
@@ -244,7 +253,7 @@ class RecordResolver {
     // A relation the query makes is no schema table's, whatever table has a column of the name.
     if (made_anywhere_.count(lower(r.qualifier))) return;
     if (b_.statements)
-      if (Keys k = trace_cte_in_statements(*b_.statements, r.qualifier, r.column, b_.schema, b_.fold()); !k.empty())
+      if (Keys k = trace_cte_in_statements(*b_.statements, r.qualifier, r.column, b_.schema, b_.fold(), statement_levels()); !k.empty())
         return add(target, k);
     const auto& tables = b_.schema.tables_with_column(r.column);
     if (tables.size() == 1) return attribute(target, tables.front(), r.column);
@@ -459,6 +468,7 @@ class RecordResolver {
   Resolution res_;
   MadeColumns made_;
   MadeColumns made_anywhere_;
+  std::optional<front::Scopes> statement_levels_;
   ColumnRefs made_reads_;
 };
 

@@ -129,4 +129,16 @@ AliasMap frame_body_scope(const front::Scopes& scopes, const gsp::SetExpr& body,
   return aliases;
 }
 
+void register_level_scope(const front::Scopes* levels, const gsp::Select& s, AliasMap& aliases, SourceLists& derived,
+                          ScopeStyle style) {
+  if (levels) register_level_scope(*levels, s, aliases, derived, style);
+  else register_select_scope(s, aliases, derived, style);
+}
+
+AliasMap level_body_scope(const front::Scopes* levels, const gsp::SetExpr& body, ScopeStyle style) {
+  SourceLists derived;
+  if (levels) return frame_body_scope(*levels, body, derived, style);
+  return build_body_scope(body, derived, style);
+}
+
 }  // namespace quorlane::lineage

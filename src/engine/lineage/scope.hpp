@@ -41,5 +41,9 @@ void register_level_scope(const front::Scopes& scopes, const gsp::Select& s, Ali
 // What build_body_scope gives for `body`, off its SELECT's level in `scopes`.
 AliasMap frame_body_scope(const front::Scopes& scopes, const gsp::SetExpr& body, SourceLists& derived,
                           ScopeStyle style);
+// The same where the levels may be missing (a tree read apart from any walk): then off the tree.
+void register_level_scope(const front::Scopes* levels, const gsp::Select& s, AliasMap& aliases, SourceLists& derived,
+                          ScopeStyle style);
+AliasMap level_body_scope(const front::Scopes* levels, const gsp::SetExpr& body, ScopeStyle style);
 
 }  // namespace quorlane::lineage

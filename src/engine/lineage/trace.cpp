@@ -49,7 +49,7 @@ std::vector<gsp::SelectItem> body_projection(const gsp::SetExpr& body) {
 }
 
 Keys trace_output_column(const gsp::SetExpr& body, std::string_view column, const SchemaIndex& schema, bool fold,
-                         unsigned depth) {
+                         unsigned depth, const front::Scopes* levels) {
   if (depth > 10) return {};
   return vernatic::maybe_grow([&]() -> Keys {
     if (const auto* qb = body.as<gsp::QueryBody>()) {
@@ -60,21 +60,21 @@ Keys trace_output_column(const gsp::SetExpr& body, std::string_view column, cons
           for (const std::string& n : first_block_names(cte.query->body))
             if (n == "*" || equals_ascii_ci(n, column)) supplies = true;
           if (!supplies) continue;
-          Keys found = trace_output_column(cte.query->body, column, schema, fold, depth + 1);
+          Keys found = trace_output_column(cte.query->body, column, schema, fold, depth + 1, levels);
           if (!found.empty()) return found;
         }
-      return trace_output_column(q.body, column, schema, fold, depth + 1);
+      return trace_output_column(q.body, column, schema, fold, depth + 1, levels);
     }
     if (const auto* op = body.as<gsp::SetOperation>()) {
-      Keys found = trace_output_column(*op->left, column, schema, fold, depth + 1);
+      Keys found = trace_output_column(*op->left, column, schema, fold, depth + 1, levels);
       if (!found.empty()) return found;
-      return trace_output_column(*op->right, column, schema, fold, depth + 1);
+      return trace_output_column(*op->right, column, schema, fold, depth + 1, levels);
     }
     const auto* s = body.as<gsp::Select>();
     if (!s) return {};
     AliasMap aliases;
     SourceLists derived;
-    register_select_scope(*s, aliases, derived, ScopeStyle::Tables);
+    register_level_scope(levels, *s, aliases, derived, ScopeStyle::Tables);
     // A base table in FROM that has the column answers before the projection is read.
     for (const auto& [alias, table] : aliases)
       if (table != kSubquery)
@@ -84,7 +84,7 @@ Keys trace_output_column(const gsp::SetExpr& body, std::string_view column, cons
       if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
         std::optional<std::string> name = projection_output_name(item, false);
         if (!name || !equals_ascii_ci(*name, column)) continue;
-        Keys k = resolve_projection_expr(item.expr, aliases, *s, schema, fold, depth);
+        Keys k = resolve_projection_expr(item.expr, aliases, *s, schema, fold, depth, levels);
         if (!k.empty()) return k;
       } else if (item.kind == K::QualifiedWildcard) {
         const std::string* table = alias_ascii(aliases, wildcard_qualifier(item));
@@ -94,12 +94,12 @@ Keys trace_output_column(const gsp::SetExpr& body, std::string_view column, cons
     }
     for (const gsp::TableWithJoins& from : s->from) {
       if (const auto* d = from.relation.as<gsp::DerivedTable>()) {
-        Keys k = trace_output_column(d->subquery->body, column, schema, fold, depth + 1);
+        Keys k = trace_output_column(d->subquery->body, column, schema, fold, depth + 1, levels);
         if (!k.empty()) return k;
       }
       for (const gsp::Join& j : from.joins)
         if (const auto* d = j.relation.as<gsp::DerivedTable>()) {
-          Keys k = trace_output_column(d->subquery->body, column, schema, fold, depth + 1);
+          Keys k = trace_output_column(d->subquery->body, column, schema, fold, depth + 1, levels);
           if (!k.empty()) return k;
         }
     }
@@ -108,7 +108,7 @@ Keys trace_output_column(const gsp::SetExpr& body, std::string_view column, cons
 }
 
 Keys resolve_projection_expr(const gsp::Expr& e, const AliasMap& aliases, const gsp::Select& s,
-                             const SchemaIndex& schema, bool fold, unsigned depth) {
+                             const SchemaIndex& schema, bool fold, unsigned depth, const front::Scopes* levels) {
   Keys out;
   for (const ColumnRef& ref : column_refs(e, RefMode::All)) {
     if (!ref.qualifier) {
@@ -126,7 +126,7 @@ Keys resolve_projection_expr(const gsp::Expr& e, const AliasMap& aliases, const 
         auto try_derived = [&](const gsp::TableFactor& r) {
           const auto* d = r.as<gsp::DerivedTable>();
           if (!d || done) return;
-          Keys k = trace_output_column(d->subquery->body, ref.name, schema, fold, depth + 1);
+          Keys k = trace_output_column(d->subquery->body, ref.name, schema, fold, depth + 1, levels);
           if (!k.empty()) {
             append(out, std::move(k));
             done = true;
@@ -145,7 +145,7 @@ Keys resolve_projection_expr(const gsp::Expr& e, const AliasMap& aliases, const 
       for_each_relation(s, [&](const gsp::TableFactor& r) {
         const auto* d = r.as<gsp::DerivedTable>();
         if (d && d->alias && lower(d->alias->name.value) == q)
-          append(out, trace_output_column(d->subquery->body, ref.name, schema, fold, depth + 1));
+          append(out, trace_output_column(d->subquery->body, ref.name, schema, fold, depth + 1, levels));
       });
     } else {
       append(out, schema_key(schema, table, ref.name, fold));
@@ -155,19 +155,19 @@ Keys resolve_projection_expr(const gsp::Expr& e, const AliasMap& aliases, const 
 }
 
 Keys trace_qualified_column(const gsp::SetExpr& body, std::string_view alias, std::string_view column,
-                            const SchemaIndex& schema, bool fold, unsigned depth) {
+                            const SchemaIndex& schema, bool fold, unsigned depth, const front::Scopes* levels) {
   if (depth > 10) return {};
   return vernatic::maybe_grow([&]() -> Keys {
     if (const auto* qb = body.as<gsp::QueryBody>()) {
       if (qb->query->with)
         for (const gsp::Cte& cte : qb->query->with->ctes)
-          if (equals_ascii_ci(cte.alias.value, alias)) return trace_output_column(cte.query->body, column, schema, fold, 0);
-      return trace_qualified_column(qb->query->body, alias, column, schema, fold, depth + 1);
+          if (equals_ascii_ci(cte.alias.value, alias)) return trace_output_column(cte.query->body, column, schema, fold, 0, levels);
+      return trace_qualified_column(qb->query->body, alias, column, schema, fold, depth + 1, levels);
     }
     if (const auto* op = body.as<gsp::SetOperation>()) {
-      Keys k = trace_qualified_column(*op->left, alias, column, schema, fold, depth + 1);
+      Keys k = trace_qualified_column(*op->left, alias, column, schema, fold, depth + 1, levels);
       if (!k.empty()) return k;
-      return trace_qualified_column(*op->right, alias, column, schema, fold, depth + 1);
+      return trace_qualified_column(*op->right, alias, column, schema, fold, depth + 1, levels);
     }
     const auto* s = body.as<gsp::Select>();
     if (!s) return {};
@@ -178,10 +178,10 @@ Keys trace_qualified_column(const gsp::SetExpr& body, std::string_view alias, st
       const auto* d = r.as<gsp::DerivedTable>();
       if (!d) return;
       if (d->alias && lower(d->alias->name.value) == wanted) {
-        answer = trace_output_column(d->subquery->body, column, schema, fold, 0);
+        answer = trace_output_column(d->subquery->body, column, schema, fold, 0, levels);
         return;
       }
-      Keys k = trace_qualified_column(d->subquery->body, alias, column, schema, fold, depth + 1);
+      Keys k = trace_qualified_column(d->subquery->body, alias, column, schema, fold, depth + 1, levels);
       if (!k.empty()) answer = std::move(k);
     });
     return answer ? std::move(*answer) : Keys{};
@@ -189,27 +189,28 @@ Keys trace_qualified_column(const gsp::SetExpr& body, std::string_view alias, st
 }
 
 Keys trace_column_in_statements(const std::vector<gsp::Statement>& statements, std::string_view column,
-                                const SchemaIndex& schema, bool fold) {
+                                const SchemaIndex& schema, bool fold, const front::Scopes* levels) {
   for (const gsp::Statement& st : statements) {
     const gsp::Query* q = statement_query(st);
     if (!q) continue;
     if (q->with)
       for (const gsp::Cte& cte : q->with->ctes)
-        if (Keys k = trace_output_column(cte.query->body, column, schema, fold, 0); !k.empty()) return k;
-    if (Keys k = trace_output_column(q->body, column, schema, fold, 0); !k.empty()) return k;
+        if (Keys k = trace_output_column(cte.query->body, column, schema, fold, 0, levels); !k.empty()) return k;
+    if (Keys k = trace_output_column(q->body, column, schema, fold, 0, levels); !k.empty()) return k;
   }
   return {};
 }
 
 Keys trace_cte_in_statements(const std::vector<gsp::Statement>& statements, std::string_view relation,
-                             std::string_view column, const SchemaIndex& schema, bool fold) {
+                             std::string_view column, const SchemaIndex& schema, bool fold,
+                             const front::Scopes* levels) {
   for (const gsp::Statement& st : statements) {
     const gsp::Query* q = statement_query(st);
     if (!q) continue;
     if (q->with)
       for (const gsp::Cte& cte : q->with->ctes)
-        if (equals_ascii_ci(cte.alias.value, relation)) return trace_output_column(cte.query->body, column, schema, fold, 0);
-    if (Keys k = trace_qualified_column(q->body, relation, column, schema, fold, 0); !k.empty()) return k;
+        if (equals_ascii_ci(cte.alias.value, relation)) return trace_output_column(cte.query->body, column, schema, fold, 0, levels);
+    if (Keys k = trace_qualified_column(q->body, relation, column, schema, fold, 0, levels); !k.empty()) return k;
   }
   return {};
 }
@@ -220,7 +221,7 @@ Keys trace_cte_column(std::string_view cte, std::string_view column, const gsp::
   for (const gsp::Cte& c : q.with->ctes) {
     if (lower(c.alias.value) != name) continue;
     const std::vector<gsp::SelectItem> items = body_projection(c.query->body);
-    const AliasMap aliases = build_body_scope(c.query->body, ScopeStyle::Tables);
+    const AliasMap aliases = level_body_scope(r.levels, c.query->body, ScopeStyle::Tables);
     for (const gsp::SelectItem& item : items) {
       std::optional<std::string> n = projection_output_name(item, false);
       if (!n || lower(*n) != wanted) continue;
@@ -245,7 +246,7 @@ std::optional<Keys> trace_derived_column(const gsp::TableFactor& relation, std::
   const auto* d = relation.as<gsp::DerivedTable>();
   if (!d || !d->alias || lower(d->alias->name.value) != alias) return std::nullopt;
   const std::vector<gsp::SelectItem> items = body_projection(d->subquery->body);
-  const AliasMap aliases = build_body_scope(d->subquery->body, ScopeStyle::Tables);
+  const AliasMap aliases = level_body_scope(r.levels, d->subquery->body, ScopeStyle::Tables);
   for (const gsp::SelectItem& item : items) {
     std::optional<std::string> n = projection_output_name(item, false);
     if (!n || lower(*n) != column) continue;

@@ -11,19 +11,24 @@
 
 namespace quorlane::lineage {
 
-// Every one answers with the empty list past 10 levels.
+// Every one answers with the empty list past 10 levels. A SELECT's scope is read off its level
+// in `levels` where the walk read it.
 Keys trace_output_column(const gsp::SetExpr& body, std::string_view column, const SchemaIndex& schema, bool fold,
-                         unsigned depth);
+                         unsigned depth, const front::Scopes* levels = nullptr);
 Keys resolve_projection_expr(const gsp::Expr& e, const AliasMap& aliases, const gsp::Select& s,
-                             const SchemaIndex& schema, bool fold, unsigned depth);
+                             const SchemaIndex& schema, bool fold, unsigned depth,
+                             const front::Scopes* levels = nullptr);
 Keys trace_qualified_column(const gsp::SetExpr& body, std::string_view alias, std::string_view column,
-                            const SchemaIndex& schema, bool fold, unsigned depth);
-// Through the CTEs, then the body, of every query of the statements; the first answer.
+                            const SchemaIndex& schema, bool fold, unsigned depth,
+                            const front::Scopes* levels = nullptr);
+// Through the CTEs, then the body, of every query of the statements; the first answer. `levels`
+// are the statements' own, where there are some.
 Keys trace_column_in_statements(const std::vector<gsp::Statement>& statements, std::string_view column,
-                                const SchemaIndex& schema, bool fold);
+                                const SchemaIndex& schema, bool fold, const front::Scopes* levels = nullptr);
 // The column of the CTE (or relation) named `relation`, from the first statement that has it.
 Keys trace_cte_in_statements(const std::vector<gsp::Statement>& statements, std::string_view relation,
-                             std::string_view column, const SchemaIndex& schema, bool fold);
+                             std::string_view column, const SchemaIndex& schema, bool fold,
+                             const front::Scopes* levels = nullptr);
 
 // An output column of a named CTE of `q`: the references of the item that makes it.
 Keys trace_cte_column(std::string_view cte, std::string_view column, const gsp::Query& q, const Resolution& r);
