@@ -98,6 +98,9 @@ std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& st
 
 QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::string> target_columns);
 
+// The levels of the main query's walk, where the environment has a main query.
+inline const front::Scopes* walked_levels(const Env& env) { return env.ctx ? env.ctx->levels.get() : nullptr; }
+
 // The column maps of the CTEs, the derived tables and the table functions of the main query.
 void build_subquery_lineage(const QueryContext& ctx, Env& env);
 

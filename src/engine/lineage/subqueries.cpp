@@ -1,5 +1,6 @@
 #include "engine/lineage/subqueries.hpp"
 
+#include "engine/lineage/context.hpp"
 #include "engine/lineage/operands.hpp"
 #include "engine/lineage/scope.hpp"
 #include "engine/lineage/trace.hpp"
@@ -9,9 +10,9 @@
 namespace quorlane::lineage {
 namespace {
 
-AliasMap merged_scope(const AliasMap& outer, const gsp::SetExpr& body) {
+AliasMap merged_scope(const AliasMap& outer, const gsp::SetExpr& body, const Resolution& r) {
   AliasMap merged = outer;
-  for (const auto& [k, v] : build_body_scope(body, ScopeStyle::Tables)) merged.assign(k, v);
+  for (const auto& [k, v] : level_body_scope(r.levels, body, ScopeStyle::Tables)) merged.assign(k, v);
   return merged;
 }
 
@@ -56,18 +57,18 @@ void collect_filter_subqueries(const gsp::Expr& e, const AliasMap& outer, const 
     if (const auto* in = x.as<gsp::InSubquery>()) {
       const gsp::Query& s = *in->subquery;
       collect_subquery_projection(s.body, outer, r, out);
-      collect_indirect_columns(s.body, merged_scope(outer, s.body), r, &s, out);
+      collect_indirect_columns(s.body, merged_scope(outer, s.body, r), r, &s, out);
       return true;
     }
     if (const auto* ex = x.as<gsp::Exists>()) {
       const gsp::Query& s = *ex->subquery;
-      collect_indirect_columns(s.body, merged_scope(outer, s.body), r, &s, out);
+      collect_indirect_columns(s.body, merged_scope(outer, s.body, r), r, &s, out);
       return true;
     }
     if (const auto* sq = x.as<gsp::Subquery>()) {
       const gsp::Query& s = *sq->query;
       if (unwrap(s.body).as<gsp::SetOperation>()) collect_subquery_projection(s.body, outer, r, out);
-      collect_indirect_columns(s.body, merged_scope(outer, s.body), r, &s, out);
+      collect_indirect_columns(s.body, merged_scope(outer, s.body, r), r, &s, out);
       return true;
     }
     return false;
@@ -79,9 +80,9 @@ void collect_relation_indirect_columns(const gsp::TableFactor& relation, const A
   if (const auto* d = relation.as<gsp::DerivedTable>()) {
     const gsp::SetExpr& body = d->subquery->body;
     if (d->lateral)
-      collect_indirect_columns(body, merged_scope(aliases, body), r, nullptr, out);
+      collect_indirect_columns(body, merged_scope(aliases, body, r), r, nullptr, out);
     else
-      collect_indirect_columns(body, build_body_scope(body, ScopeStyle::Tables), r, nullptr, out);
+      collect_indirect_columns(body, level_body_scope(r.levels, body, ScopeStyle::Tables), r, nullptr, out);
   } else if (const auto* f = relation.as<gsp::FunctionFactor>()) {
     ColumnRefs refs;
     for (const gsp::FunctionArg& a : f->args)
@@ -122,12 +123,13 @@ void collect_indirect_columns(const gsp::SetExpr& body, const AliasMap& aliases,
   vernatic::maybe_grow([&] {
     if (const auto* qb = body.as<gsp::QueryBody>()) {
       const gsp::SetExpr& inner = qb->query->body;
-      collect_indirect_columns(inner, build_body_scope(inner, ScopeStyle::Tables), r, enclosing, out);
+      collect_indirect_columns(inner, level_body_scope(r.levels, inner, ScopeStyle::Tables), r, enclosing, out);
       return;
     }
     if (const auto* op = body.as<gsp::SetOperation>()) {
       collect_indirect_columns(*op->left, aliases, r, enclosing, out);
-      collect_indirect_columns(*op->right, build_body_scope(*op->right, ScopeStyle::Tables), r, enclosing, out);
+      collect_indirect_columns(*op->right, level_body_scope(r.levels, *op->right, ScopeStyle::Tables), r, enclosing,
+                               out);
       return;
     }
     const auto* s = body.as<gsp::Select>();
@@ -172,7 +174,7 @@ void collect_in_subquery_columns(const gsp::Expr& e, const Resolution& r, Source
   walk_operands(e, Walk::InSubquery, [&](const gsp::Expr& x) {
     if (const auto* in = x.as<gsp::InSubquery>()) {
       if (const auto* s = in->subquery->body.as<gsp::Select>()) {
-        const AliasMap aliases = build_body_scope(in->subquery->body, ScopeStyle::Tables);
+        const AliasMap aliases = level_body_scope(r.levels, in->subquery->body, ScopeStyle::Tables);
         for (const gsp::SelectItem& item : s->projection)
           if (is_expression_item(item)) resolve_refs_into(column_refs(item.expr, RefMode::All), aliases, r, nullptr, out);
       }
@@ -226,7 +228,7 @@ void collect_subquery_projection(const gsp::SetExpr& body, const AliasMap& outer
     if (!s) return;
     AliasMap inner;
     SourceLists derived;
-    register_select_scope(*s, inner, derived, ScopeStyle::Tables);
+    register_level_scope(r.levels, *s, inner, derived, ScopeStyle::Tables);
     AliasMap merged = outer;
     for (const auto& [k, v] : inner) merged.assign(k, v);
     for (const gsp::SelectItem& item : s->projection) {
@@ -264,16 +266,16 @@ void collect_filter_refs(const gsp::SetExpr& body, ColumnRefs& out) {
 }
 
 void collect_selected_refs(const gsp::SetExpr& body, const AliasMap& aliases, const SchemaIndex& schema,
-                           ColumnRefs& out) {
+                           ColumnRefs& out, const front::Scopes* levels) {
   vernatic::maybe_grow([&] {
     if (const auto* op = body.as<gsp::SetOperation>()) {
-      collect_selected_refs(*op->left, aliases, schema, out);
-      collect_selected_refs(*op->right, aliases, schema, out);
+      collect_selected_refs(*op->left, aliases, schema, out, levels);
+      collect_selected_refs(*op->right, aliases, schema, out, levels);
       return;
     }
     if (const auto* qb = body.as<gsp::QueryBody>()) {
-      const AliasMap own = build_body_scope(qb->query->body, ScopeStyle::Tables);
-      collect_selected_refs(qb->query->body, own.empty() ? aliases : own, schema, out);
+      const AliasMap own = level_body_scope(levels, qb->query->body, ScopeStyle::Tables);
+      collect_selected_refs(qb->query->body, own.empty() ? aliases : own, schema, out, levels);
       return;
     }
     const auto* s = body.as<gsp::Select>();
@@ -324,9 +326,10 @@ void collect_exists_columns(const gsp::Expr& e, const Env& env, SourceSet& out) 
     const auto* ex = x.as<gsp::Exists>();
     if (!ex) return false;
     const gsp::Query& q = *ex->subquery;
-    const AliasMap scope = build_body_scope(q.body, ScopeStyle::Tables);
+    const front::Scopes* levels = walked_levels(env);
+    const AliasMap scope = level_body_scope(levels, q.body, ScopeStyle::Tables);
     ColumnRefs selected, filters;
-    collect_selected_refs(q.body, scope, env.schema, selected);
+    collect_selected_refs(q.body, scope, env.schema, selected, levels);
     if (selected.empty()) return true;
     collect_filter_refs(q.body, filters);
     for (const gsp::OrderByItem& o : q.order_by) collect_column_refs(o.expr, filters, RefMode::All);

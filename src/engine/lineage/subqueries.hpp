@@ -32,9 +32,10 @@ bool references_outer_scope(const gsp::Query& q, const AliasMap& aliases);
 // What the EXISTS subqueries of an expression select and also filter or order on (all they
 // select when they have no filter); nothing for one that selects a constant.
 void collect_exists_columns(const gsp::Expr& e, const Env& env, SourceSet& out);
-// What a body selects, wildcards written out per scope table.
+// What a body selects, wildcards written out per scope table; a nested query's scope off its
+// level in `levels`, where there are some.
 void collect_selected_refs(const gsp::SetExpr& body, const AliasMap& aliases, const SchemaIndex& schema,
-                           ColumnRefs& out);
+                           ColumnRefs& out, const front::Scopes* levels = nullptr);
 // The references outside the projection: WHERE, HAVING, GROUP BY, QUALIFY, FROM.
 void collect_filter_refs(const gsp::SetExpr& body, ColumnRefs& out);
 
