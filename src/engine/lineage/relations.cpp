@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/gsp/printer.hpp"
+#include "engine/lineage/context.hpp"
 #include "engine/lineage/expand.hpp"
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/operands.hpp"
@@ -112,7 +113,7 @@ void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const En
     if (const auto* in = x.as<gsp::InSubquery>()) test = in->subquery.get();
     if (test) {
       AliasMap scope = outer;
-      for (const auto& [alias, relation] : build_body_scope(test->body, ScopeStyle::Full))
+      for (const auto& [alias, relation] : level_body_scope(walked_levels(env), test->body, ScopeStyle::Full))
         scope.assign(alias, relation);
       ColumnRefs refs;
       collect_select_clause_refs(test->body, refs);
@@ -124,7 +125,8 @@ void scalar_subquery_sources(const gsp::Expr& e, const AliasMap& outer, const En
     if (!sq->query) return true;
     const gsp::SetExpr& body = sq->query->body;
     AliasMap scope = outer;
-    for (const auto& [alias, relation] : build_body_scope(body, ScopeStyle::Full)) scope.assign(alias, relation);
+    for (const auto& [alias, relation] : level_body_scope(walked_levels(env), body, ScopeStyle::Full))
+      scope.assign(alias, relation);
     ColumnRefs refs;
     if (projects_aggregate(body))
       collect_select_clause_refs(body, refs);
@@ -187,7 +189,7 @@ OutputColumns select_output_columns(const gsp::Select& s, Env& env, unsigned dep
   if (depth > 10) return out;
   AliasMap aliases;
   SourceLists derived;
-  register_select_scope(s, aliases, derived, ScopeStyle::Tables);
+  register_level_scope(walked_levels(env), s, aliases, derived, ScopeStyle::Tables);
   for (std::size_t i = 0; i < s.projection.size(); ++i) {
     const gsp::SelectItem& item = s.projection[i];
     if (is_wildcard(item)) {
@@ -318,7 +320,7 @@ void body_column_map(const gsp::SetExpr& body, Env& env, ColumnMap& target, std:
   if (const auto* s = b.as<gsp::Select>()) {
     AliasMap aliases;
     SourceLists derived;
-    register_select_scope(*s, aliases, derived, ScopeStyle::Tables);
+    register_level_scope(walked_levels(env), *s, aliases, derived, ScopeStyle::Tables);
     for_each_relation(*s, [&](const gsp::TableFactor& r) { register_derived_table(r, env); });
     for_each_relation(*s, [&](const gsp::TableFactor& r) { register_table_function(r, aliases, env); });
     const MadeColumns made = made_columns(b);
@@ -528,7 +530,7 @@ void register_table_functions_in_body(const gsp::SetExpr& body, Env& env) {
     if (!s) return;
     AliasMap aliases;
     SourceLists derived;
-    register_select_scope(*s, aliases, derived, ScopeStyle::Tables);
+    register_level_scope(walked_levels(env), *s, aliases, derived, ScopeStyle::Tables);
     for_each_relation(*s, [&](const gsp::TableFactor& r) { register_table_function(r, aliases, env); });
     for_each_relation(*s, [&](const gsp::TableFactor& r) {
       if (const auto* d = r.as<gsp::DerivedTable>()) {
