@@ -676,12 +676,8 @@ ELSEWHERE_SOURCES = [
 ]
 
 
-@pytest.mark.parametrize("dialect, sql, expected, with_schema", [c if len(c) == 4 else (*c, True)
-                                                                   for c in ELSEWHERE_SOURCES])
-def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
-                                                                          with_schema, columns=None, rows=None):
-    """The module's sources of each output are exactly the columns whose change changes it on the engine."""
-    columns = columns or {"t": ["a", "b"], "u": ["a", "z"]}
+def engine_reads(scratch_engine, dialect, sql, outputs, columns, rows=None):
+    """Each output's columns whose change changes it on the engine, over seeded INT tables, and their schema."""
     db = scratch_engine(dialect)
     for n, cols in columns.items():
         db.script(f"CREATE TABLE {n} ({', '.join(f'{c} INT' for c in cols)})")
@@ -689,24 +685,34 @@ def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratc
 
     def run():
         rows = db.run(sql)
-        return {o: sorted(repr(row[i]) for row in rows) for i, o in enumerate(expected)}
-    moves = {o: set() for o in expected}
+        return {o: sorted(repr(row[i]) for row in rows) for i, o in enumerate(outputs)}
+    moves = {o: set() for o in outputs}
     for table, cols in columns.items():
         for column in cols:
             base = run()
             db.script(f"UPDATE {table} SET {column} = {column} * 7 + 3")
             after = run()
             db.script(f"UPDATE {table} SET {column} = ({column} - 3) / 7")
-            for o in expected:
+            for o in outputs:
                 if base[o] != after[o]:
                     moves[o].add(f"{table}.{column}")
     schema = q.Schema.from_json(json.dumps({"dialect": dialect, "tables": {
         n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in columns.items()}}))
+    return {o: sorted(v) for o, v in moves.items()}, schema
+
+
+@pytest.mark.parametrize("dialect, sql, expected, with_schema", [c if len(c) == 4 else (*c, True)
+                                                                   for c in ELSEWHERE_SOURCES])
+def test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
+                                                                          with_schema, columns=None, rows=None):
+    """The module's sources of each output are exactly the columns whose change changes it on the engine."""
+    columns = columns or {"t": ["a", "b"], "u": ["a", "z"]}
+    moves, schema = engine_reads(scratch_engine, dialect, sql, expected, columns, rows)
     r = q.column_lineage(sql, dialect=dialect, schema=schema) if with_schema else q.column_lineage(sql, dialect=dialect)
     assert r["errors"] == []
     got = {o: sorted(k.replace('"', "") for k in v) for o, v in r["column_dict"].items()}
     assert got == expected
-    assert {o: sorted(v) for o, v in moves.items()} == expected
+    assert moves == expected
 
 
 # The same merged columns read inside a block of the query: a WITH query, a derived table, a branch of a set
@@ -822,6 +828,41 @@ def test_a_column_merged_by_a_parenthesised_join_reads_what_the_engine_reads(scr
     test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(
         scratch_engine, dialect, sql, expected, with_schema, columns={"t": ["a", "b"], "u": ["a", "z"], "w": ["a", "y"]},
         rows=NESTED_ROWS)
+
+
+# The script tracker reads a merged column by the same rule with its own reader: its edges name the sides the
+# join shows, never an unknown table.
+TRACKED_MERGES = [
+    ("SELECT a FROM t {join} u USING (a)", "a", lambda join: merge_reads({"t.a"}, {"u.a"}, join)),
+    ("SELECT a * 10 AS k FROM t {join} u USING (a)", "k", lambda join: merge_reads({"t.a"}, {"u.a"}, join)),
+    ("SELECT a FROM t {join} (SELECT a, z FROM u) d USING (a)", "a", lambda join: merge_reads({"t.a"}, {"u.a"}, join)),
+    ("SELECT a FROM (SELECT a, b FROM t) d {join} u USING (a)", "a", lambda join: merge_reads({"t.a"}, {"u.a"}, join)),
+    ("SELECT a FROM t NATURAL {join} u", "a", lambda join: merge_reads({"t.a"}, {"u.a"}, join)),
+    # A later join meets the column the earlier one merged.
+    ("SELECT a FROM t {join} u USING (a) {join} w USING (a)", "a",
+     lambda join: merge_reads(merge_reads({"t.a"}, {"u.a"}, join), {"w.a"}, join)),
+    ("SELECT a FROM t JOIN u USING (a) {join} w USING (a)", "a",
+     lambda join: merge_reads({"t.a", "u.a"}, {"w.a"}, join)),
+]
+
+
+def tracked_merge_cases():
+    for dialect, joins in MERGED_JOINS.items():
+        for shape, out, reads in TRACKED_MERGES:
+            for join in joins:
+                sql = shape.format(join=join)
+                yield pytest.param(dialect, sql, {out: sorted(reads(join))}, id=f"{dialect}-{sql}")
+
+
+@pytest.mark.parametrize("dialect, sql, expected", list(tracked_merge_cases()))
+def test_track_lineage_reads_a_merged_column_as_the_engine_does(scratch_engine, dialect, sql, expected):
+    columns = {"t": ["a", "b"], "u": ["a", "z"], "w": ["a", "y"]}
+    moves, schema = engine_reads(scratch_engine, dialect, sql, expected, columns, NESTED_ROWS)
+    query = q.track_lineage([sql], schema)["queries"][0]
+    got = {o: sorted(f"{e['source']['table']}.{e['source']['column']}" for e in query["edges"]
+                     if e["target"]["column"] == o) for o in expected}
+    assert got == expected
+    assert moves == expected
 
 
 @pytest.mark.parametrize("sql, kept, expected", FILTERS, ids=[f"filtering-side-{i}" for i in range(len(FILTERS))])

@@ -313,6 +313,8 @@ class Walk {
     std::optional<std::string> table;
     DerivedList derived;
   };
+  // A merged column's lower-cased name -> the entries whose value it shows.
+  using Merged = std::map<std::string, std::vector<std::size_t>>;
 
   void select(const gsp::Select& s) {
     ++t_work_units;
@@ -356,7 +358,9 @@ class Walk {
       }
     }
     std::vector<Entry> entries;
+    std::unordered_map<const gsp::TableFactor*, std::size_t> entry_of;
     for (const auto* f : factors) {
+      const std::size_t before = entries.size();
       if (const auto* n = f->as<gsp::NamedTable>()) {
         if (!n->name.last()) continue;
         const std::string key = lower(n->alias ? n->alias->name.value : n->name.last()->value);
@@ -366,7 +370,9 @@ class Walk {
         if (d->alias) entries.push_back({std::nullopt, derived[lower(d->alias->name.value)]});
         else if (d->subquery) entries.push_back({std::nullopt, derived_columns(*d->subquery, {})});
       }
+      if (entries.size() > before) entry_of[f] = before;
     }
+    const Merged merged = merged_columns(s, entries, entry_of);
     std::optional<std::string> default_table;
     if (s.from.size() == 1 && s.from[0].joins.empty()) {
       if (const auto* n = s.from[0].relation.as<gsp::NamedTable>(); n && !n->args && n->name.last()) {
@@ -382,7 +388,7 @@ class Walk {
       if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
         auto written = projection_output_name(item, false);
         std::string name = written ? *written : "col" + std::to_string(++generated);
-        auto [sources, transform] = expression_sources(item.expr, derived, default_table, entries);
+        auto [sources, transform] = expression_sources(item.expr, derived, default_table, entries, merged);
         output(name, sources, transform);
       } else if (item.kind == K::QualifiedWildcard && !item.expr_qualifier && item.qualifier.last()) {
         const std::string& q = item.qualifier.last()->value;
@@ -429,7 +435,8 @@ class Walk {
   std::pair<std::vector<ColumnRef>, std::string> expression_sources(const gsp::Expr& e,
                                                                     const std::map<std::string, DerivedList>& derived,
                                                                     const std::optional<std::string>& default_table,
-                                                                    const std::vector<Entry>& entries) {
+                                                                    const std::vector<Entry>& entries,
+                                                                    const Merged& merged) {
     std::vector<std::pair<std::optional<std::string>, std::string>> refs;
     std::vector<ColumnRef> sources;
     std::set<ColumnRef> listed;
@@ -464,6 +471,13 @@ class Walk {
         table = a != ctx_.aliases.end() ? a->second : *q;
       } else if (default_table) {
         table = *default_table;
+      } else if (auto m = merged.find(lower(column)); m != merged.end()) {
+        // A column USING or NATURAL merged shows the value of the sides whose rows the join keeps.
+        for (std::size_t i : m->second) {
+          if (entries[i].table) add_source({*entries[i].table, column});
+          else from_records(entries[i].derived, column);
+        }
+        continue;
       } else if (const Entry* holder = sole_holder(entries, column)) {
         // The one relation of the FROM clause that has the column.
         if (!holder->table && from_records(holder->derived, column)) continue;
@@ -484,15 +498,76 @@ class Walk {
     return {std::move(sources), std::move(transform)};
   }
 
+  // Whether a relation of the FROM clause has the column: a table the schema or an earlier
+  // statement describes, or a CTE or derived table with such an output.
+  bool holds(const Entry& e, const std::string& column) const {
+    return e.table ? has_column(ctx_.schema, *e.table, column)
+                   : std::any_of(e.derived.begin(), e.derived.end(),
+                                 [&](const Derived& d) { return equals_ascii_ci(d.name, column); });
+  }
+
+  // The columns of each join's USING list, or those NATURAL finds on both sides, with the
+  // relations whose value each shows: under LEFT the left side's, under RIGHT the right one's,
+  // else both. A column whose left holder is not known is left out.
+  Merged merged_columns(const gsp::Select& s, const std::vector<Entry>& entries,
+                        const std::unordered_map<const gsp::TableFactor*, std::size_t>& entry_of) const {
+    Merged merged;
+    for (const auto& from : s.from) {
+      std::vector<std::size_t> left;
+      if (auto it = entry_of.find(&from.relation); it != entry_of.end()) left.push_back(it->second);
+      Merged here;
+      for (const auto& j : from.joins) {
+        const auto right = entry_of.find(&j.relation);
+        std::vector<std::string> columns;
+        if (right != entry_of.end() && j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
+          for (const auto& c : j.constraint.using_columns)
+            if (c.last()) columns.push_back(c.last()->value);
+        } else if (right != entry_of.end() && j.constraint.kind == gsp::JoinConstraint::Kind::Natural) {
+          for (const std::string& c : column_names(entries[right->second]))
+            if (here.count(lower(c)) || std::any_of(left.begin(), left.end(), [&](std::size_t i) { return holds(entries[i], c); }))
+              columns.push_back(c);
+        }
+        for (const std::string& c : columns) {
+          std::vector<std::size_t> shown;
+          if (auto it = here.find(lower(c)); it != here.end()) {
+            shown = it->second;
+          } else {
+            for (std::size_t i : left)
+              if (holds(entries[i], c)) shown.push_back(i);
+            if (shown.empty() && left.size() == 1) shown = left;
+          }
+          if (shown.size() != 1 && !here.count(lower(c))) continue;
+          const bool left_only = j.op == gsp::JoinOperator::Left || j.op == gsp::JoinOperator::LeftOuter;
+          const bool right_only = j.op == gsp::JoinOperator::Right || j.op == gsp::JoinOperator::RightOuter;
+          if (right_only) shown.clear();
+          if (!left_only) shown.push_back(right->second);
+          here[lower(c)] = std::move(shown);
+        }
+        if (right != entry_of.end()) left.push_back(right->second);
+      }
+      merged.insert(here.begin(), here.end());
+    }
+    return merged;
+  }
+
+  // The names a relation of the FROM clause is known to have.
+  std::vector<std::string> column_names(const Entry& e) const {
+    std::vector<std::string> out;
+    if (e.table) {
+      if (const auto* cols = schema_columns(ctx_.schema, *e.table))
+        for (const auto& c : *cols) out.push_back(c.name);
+    } else {
+      for (const Derived& d : e.derived) out.push_back(d.name);
+    }
+    return out;
+  }
+
   // The FROM relation an unqualified column comes from: the only one that has it (a table the
   // schema or an earlier statement describes, or a CTE or derived table with such an output).
   const Entry* sole_holder(const std::vector<Entry>& entries, const std::string& column) const {
     const Entry* found = nullptr;
     for (const Entry& e : entries) {
-      const bool holds = e.table ? has_column(ctx_.schema, *e.table, column)
-                                 : std::any_of(e.derived.begin(), e.derived.end(),
-                                               [&](const Derived& d) { return equals_ascii_ci(d.name, column); });
-      if (!holds) continue;
+      if (!holds(e, column)) continue;
       if (found) return nullptr;
       found = &e;
     }
