@@ -275,13 +275,28 @@ def test_deep_nests_compare_within_a_bounded_memory(shape):
 # nested, into a target that passes over NULLs: one guard over the nest's leaves, not a copy of each level in
 # the guard of the level above (ten levels mysql→postgres were 442 times the text).
 NULL_GIVING_EXTREMES = [("mysql", "greatest"), ("mysql", "least"), ("sqlite", "max"), ("sqlite", "min")]
+# What may stand between two levels of the nest: each is NULL only where the level below is, or
+# never NULL, so the guard of the level below moves up instead of being copied.
+EXTREME_WRAPPERS = {
+    "bare": "{}",
+    "parenthesis": "({})",
+    "plus-one": "{} + 1",
+    "negated": "-{}",
+    "abs": "ABS({})",
+    "coalesce": "COALESCE({}, 0)",
+    "cast": "CAST({} AS INTEGER)",
+}
 
 
+@pytest.mark.parametrize("wrapper", EXTREME_WRAPPERS)
 @pytest.mark.parametrize("target", ["postgres", "duckdb"])
 @pytest.mark.parametrize("source, call", NULL_GIVING_EXTREMES, ids=[f"{s}-{c}" for s, c in NULL_GIVING_EXTREMES])
-def test_nested_extremes_into_a_null_skipping_target_are_guarded_once(source, call, target):
+def test_nested_extremes_into_a_null_skipping_target_are_guarded_once(source, call, target, wrapper):
     for n in (10, 200):
-        sql = "SELECT " + f"{call}(" * n + "a" + ", b)" * n + " AS x FROM t"
+        e = "a"
+        for i in range(n):
+            e = f"{call}({EXTREME_WRAPPERS[wrapper].format(e) if i else e}, b)"
+        sql = f"SELECT {e} AS x FROM t"
         r = q.transpile(sql, source, target)
         assert r["success"], r.get("error")
         assert len(r["transpiled_sql"][0]) <= 4 * len(sql), (n, len(r["transpiled_sql"][0]))
