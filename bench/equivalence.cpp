@@ -8,6 +8,7 @@
 // Last, an IN chain and a CASE in a CASE's condition nested n levels against the same text one
 // constant apart innermost, with the heap's peak: each level is read by every level above it, and
 // its text must be held once, not again for each of them (the peak grew with the square and more).
+// And a CASE whose WHEN compares the CASE below, in WHERE, whose time doubled per level.
 #define QL_HEAP_METER_DEFINE
 #include <benchmark/benchmark.h>
 
@@ -147,6 +148,32 @@ void nested_differing_innermost(benchmark::State& state, const std::string& open
   state.SetComplexityN(n);
 }
 
+// A CASE whose WHEN compares the value of the CASE below, n levels, in WHERE, against the same
+// text one constant apart innermost: each level's form is read once (it doubled per level).
+void BM_NestedValueCaseInWhereDifferingInnermost(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto nest = [&](int k) {
+    std::string e = "v + " + std::to_string(k);
+    for (int i = 0; i < n; ++i) {
+      const std::string l = std::to_string(i);
+      e = "CASE WHEN (" + e + ") > " + std::to_string(i % 4) + " THEN id - " + l + " ELSE v + " + l + " END";
+    }
+    return "SELECT id FROM t0 WHERE " + e + " > 0";
+  };
+  const std::string a = nest(1), b = nest(2);
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    const bench::heap::Counting counting;
+    const std::int64_t before = bench::heap::in_use();
+    bench::heap::reset_peak();
+    auto r = equivalence::check_equivalence(a, b, schema_doc());
+    benchmark::DoNotOptimize(r);
+    peak = bench::heap::peak() - before;
+  }
+  state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1 << 20);
+  state.SetComplexityN(n);
+}
+
 void BM_NestedInDifferingInnermost(benchmark::State& state) {
   nested_differing_innermost(state, "id IN (SELECT id FROM t0 WHERE ", [](int) { return std::string(")"); });
 }
@@ -172,4 +199,5 @@ BENCHMARK(BM_NestedNotIn)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedBetween)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedInDifferingInnermost)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_NestedCaseConditionDifferingInnermost)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_NestedValueCaseInWhereDifferingInnermost)->Arg(10)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_MAIN();

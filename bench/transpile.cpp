@@ -131,6 +131,28 @@ void BM_TranspileNestedGreatest(benchmark::State& state) {
   transpile_nested_into_mysql(state, sql);
 }
 
+// GREATEST of MySQL, where a NULL wins, nested `range(0)` levels into PostgreSQL, which leaves
+// NULLs out, with `+ 1` between the levels (range(1) 1) or none: the nest is guarded once over its
+// leaves, so the text grows linearly either way (it doubled per level through a wrapper).
+void BM_TranspileNestedWrappedGreatestIntoPostgres(benchmark::State& state) {
+  std::string e = "a";
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    e = "GREATEST(" + (i && state.range(1) ? e + " + 1" : e) + ", b)";
+  const std::string sql = "SELECT " + e + " AS x FROM t";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto out = vernatic::lib::transpile(sql, vernatic::DialectType::MySQL, vernatic::DialectType::PostgreSQL);
+    if (!out) {
+      state.SkipWithError(out.error().to_string().c_str());
+      return;
+    }
+    bytes = out->size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["out_per_in"] = static_cast<double>(bytes) / static_cast<double>(sql.size());
+  finish(state, sql.size(), 1);
+}
+
 // CASE nested `range(0)` levels from PostgreSQL into MySQL: a translation linear in size, whose
 // walk keeps one copy of the outermost branch to fall back on, not one per level.
 void BM_TranspileNestedCase(benchmark::State& state) {
@@ -148,6 +170,11 @@ const int kRegistered = [] {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileNestedGreatest/postgres_to_mysql", BM_TranspileNestedGreatest)
       ->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(30)->Arg(1000)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_TranspileNestedWrappedGreatest/mysql_to_postgres",
+                               BM_TranspileNestedWrappedGreatestIntoPostgres)
+      ->ArgsProduct({{10, 100, 1000}, {0, 1}})
+      ->ArgNames({"levels", "wrapped"})
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileLongMySQL/mysql_to_postgres", BM_TranspileLongMySQL)
       ->ArgsProduct({{100, 1000}, {0, 1}})

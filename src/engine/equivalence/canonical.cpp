@@ -1372,7 +1372,23 @@ const ScalarValue* constant_of(const ExprPtr& e) {
 
 // The value and the fallback constant of COALESCE(x, k), read in its canonical CASE form, which
 // every spelling of it (IFNULL, NVL, CASE WHEN x IS NULL ...) meets.
+// Whether `e` can be a spelling of COALESCE: a call, or a CASE that tests a value for NULL. Any
+// other is not canonicalised to find out, which read every level of a nest of CASEs once for
+// each level above it.
+bool may_spell_coalesce(const ExprPtr& e) {
+  if (e->is<ScalarFunction>()) return true;
+  const auto* c = e->as<Case>();
+  if (!c) return false;
+  for (const auto& wt : c->when_then) {
+    const Expr* w = wt.when.get();
+    while (const auto* n = w->as<Not>()) w = n->expr.get();
+    if (w->is<IsNull>() || w->is<IsNotNull>()) return true;
+  }
+  return false;
+}
+
 std::optional<std::pair<ExprPtr, ScalarValue>> coalesced_with_constant(const ExprPtr& written) {
+  if (!may_spell_coalesce(written)) return std::nullopt;
   const ExprPtr e = canonicalize_expr(written);
   if (const auto* c = e->as<Case>())
     if (const WhenThen* branch = coalesce_branch(*c))

@@ -848,55 +848,71 @@ void record_written_condition(const ExprPtr& respelt, const ExprPtr& written) {
     ++parts;
     return Recursion::Continue;
   });
-  std::size_t& widest = tl_written->widest_[tl_written->query_];
-  widest = std::max(widest, parts);
+  tl_written->sizes_[tl_written->query_].insert(parts);
 }
 
 namespace {
 // A written form may hold the very part it was respelt as (x + 0 as x): that part stays.
-// The text of every node is looked up only where it can be a respelt one: a node of far more parts
-// than the widest of them shows a longer text, and printing each node of a long flat condition
-// would print it over and over. `parts` is set to the parts of `e`. A written form holds the
+// The text of every node is looked up only where it can be a respelt one, of as many parts as one
+// of them: printing each node of a long condition would print it over and over. `parts` is set to the parts of `e`. A written form holds the
 // respelt forms of its own parts, which are read again under it: each node's answer is kept, else
-// a nested call doubles the work at every level (one that met an open form is not kept, as it
-// depends on what is open above it).
+// a nested call doubles the work at every level. An answer that met an open form depends on that
+// form being open, so it is kept with the innermost open form it met and dropped when that form
+// closes; one kept with no form open holds everywhere.
 struct WrittenReading {
+  using Done = std::unordered_map<const Expr*, std::pair<ExprPtr, std::size_t>>;
+  struct Open {
+    std::string key;
+    Done done;
+  };
   const std::map<std::string, ExprPtr>& written;
-  std::size_t widest;
-  std::set<std::string> open;
-  std::size_t blocked = 0;
-  std::unordered_map<const Expr*, std::pair<ExprPtr, std::size_t>> done;
+  const std::set<std::size_t>& sizes;
+  std::vector<Open> open;
+  Done done;
 };
 
-ExprPtr as_written_below(const ExprPtr& e, WrittenReading& w, std::size_t& parts) {
+// `met` is raised to the innermost open form (its place in `w.open`, plus one) that `e`'s answer
+// depends on; 0 where it depends on none.
+ExprPtr as_written_below(const ExprPtr& e, WrittenReading& w, std::size_t& parts, std::size_t& met) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
-    if (auto it = w.done.find(e.get()); it != w.done.end()) {
+    const auto found = [&](const WrittenReading::Done& done, std::size_t level) {
+      auto it = done.find(e.get());
+      if (it == done.end()) return false;
       parts = it->second.second;
-      return it->second.first;
-    }
-    const std::size_t blocked = w.blocked;
+      met = std::max(met, level);
+      return true;
+    };
+    if (found(w.done, 0)) return w.done.find(e.get())->second.first;
+    for (std::size_t i = w.open.size(); i-- > 0;)
+      if (found(w.open[i].done, i + 1)) return w.open[i].done.find(e.get())->second.first;
+    std::size_t mine = 0;
     const auto keep = [&](ExprPtr out) {
-      if (w.blocked == blocked) w.done.emplace(e.get(), std::pair{out, parts});
+      (mine == 0 ? w.done : w.open[mine - 1].done).emplace(e.get(), std::pair{out, parts});
+      met = std::max(met, mine);
       return out;
     };
     parts = 1;
     ExprPtr below = with_children_rewritten(e, [&](const ExprPtr& k) {
       std::size_t of_k = 0;
-      ExprPtr r = as_written_below(k, w, of_k);
+      ExprPtr r = as_written_below(k, w, of_k, mine);
       parts += of_k;
       return r;
     });
-    if (parts > 2 * w.widest + 8) return keep(below);
+    if (!w.sizes.count(parts)) return keep(below);
     std::string key = display(*e);
     if (auto it = w.written.find(key); it != w.written.end()) {
-      if (w.open.count(key)) {
-        ++w.blocked;
-        return below;
-      }
-      w.open.insert(key);
+      for (std::size_t i = w.open.size(); i-- > 0;)
+        if (w.open[i].key == key) {
+          mine = std::max(mine, i + 1);
+          return keep(below);
+        }
+      w.open.push_back({std::move(key), {}});
+      const std::size_t level = w.open.size();
       std::size_t of_written = 0;
-      ExprPtr out = as_written_below(it->second, w, of_written);
-      w.open.erase(key);
+      ExprPtr out = as_written_below(it->second, w, of_written, mine);
+      w.open.pop_back();
+      // What met this form alone read it open, as reading `e` does: it holds where the form's parts do.
+      if (mine >= level) mine = level - 1;
       return keep(out);
     }
     return keep(below);
@@ -906,9 +922,9 @@ ExprPtr as_written_below(const ExprPtr& e, WrittenReading& w, std::size_t& parts
 
 ExprPtr conditions_as_written(const ExprPtr& e, int query) {
   if (!tl_written || query < 0 || query > 1 || tl_written->written_[query].empty() || !e) return e;
-  WrittenReading w{tl_written->written_[query], tl_written->widest_[query], {}, 0, {}};
-  std::size_t parts = 0;
-  return as_written_below(e, w, parts);
+  WrittenReading w{tl_written->written_[query], tl_written->sizes_[query], {}, {}};
+  std::size_t parts = 0, met = 0;
+  return as_written_below(e, w, parts, met);
 }
 
 std::string sql_text(const ExprPtr& planned) {

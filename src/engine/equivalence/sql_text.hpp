@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -63,8 +64,8 @@ class WrittenConditions {
   const void* saved_;
   int query_ = 0;
   std::map<std::string, planner::ExprPtr> written_[2];
-  // The most parts a respelt form of each query holds.
-  std::size_t widest_[2] = {0, 0};
+  // The numbers of parts the respelt forms of each query hold.
+  std::set<std::size_t> sizes_[2];
   friend void record_written_condition(const planner::ExprPtr& respelt, const planner::ExprPtr& written);
   friend planner::ExprPtr conditions_as_written(const planner::ExprPtr& e, int query);
 };

@@ -139,36 +139,92 @@ void disjuncts(const Expression& e, std::vector<const Expression*>& out) {
   out.push_back(&e);
 }
 
+// COALESCE with an argument that is never NULL is never NULL either.
+bool cannot_be_null(const Expression& e) {
+  if (never_null(e)) return true;
+  const Expression& x = without_parens(e);
+  const std::vector<Expression>* args = nullptr;
+  if (const VarArgFunc* c = x.get_if<Kind::Coalesce>()) args = &c->expressions;
+  if (const Function* f = x.get_if<Kind::Function>();
+      f && !f->distinct && (iequals(f->name, "COALESCE") || iequals(f->name, "IFNULL")))
+    args = &f->args;
+  return args && std::any_of(args->begin(), args->end(), [](const Expression& a) { return never_null(a); });
+}
+
+// A cast to one of these gives a number for every value that is not NULL (MySQL's SIGNED of a text too).
+bool is_number_type(const DataType& t) {
+  if (const auto* c = t.get_if<DataType::Custom>()) return iequals(c->name, "SIGNED") || iequals(c->name, "UNSIGNED");
+  return t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() ||
+         t.is<DataType::BigInt>() || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
+}
+
+// The operand of a form that is NULL exactly where that operand is: a parenthesis, a sign, ABS,
+// a cast to a number, the rounding of a number, arithmetic with a constant. Null where `e` is no such form.
+Expression* null_passing_operand(Expression& e) {
+  switch (e.kind()) {
+    case Kind::Paren: return &e.get<Kind::Paren>().this_;
+    case Kind::Neg: return &e.get<Kind::Neg>().this_;
+    case Kind::Abs: return &e.get<Kind::Abs>().this_;
+    case Kind::Cast: {
+      Cast& c = e.get<Kind::Cast>();
+      return !c.format && !c.default_ && is_number_type(c.to) ? &c.this_ : nullptr;
+    }
+    case Kind::Add: case Kind::Sub: case Kind::Mul: {
+      BinaryOp& b = *e.get_as<BinaryOp>();
+      if (never_null(b.right)) return &b.left;
+      if (never_null(b.left)) return &b.right;
+      return nullptr;
+    }
+    case Kind::Function: {
+      Function& f = e.get<Kind::Function>();
+      if (f.args.size() != 1 || f.distinct) return nullptr;
+      for (std::string_view n : {"ABS", "TRUNC", "FLOOR", "CEIL", "CEILING", "SIGN"})
+        if (iequals(f.name, n)) return &f.args[0];
+      return nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+const Expression* null_passing_operand(const Expression& e) {
+  return null_passing_operand(const_cast<Expression&>(e));  // NOLINT(cppcoreguidelines-pro-type-const-cast): read only
+}
+
 // Whether the extreme call `g` cannot be NULL where none of `tests` holds: every argument that can
-// be NULL has its IS NULL among them, or is such a call itself.
+// be NULL has its IS NULL among them, or is such a call itself, under forms that pass NULL alone.
 bool covered_by(const Expression& g, const std::vector<const Expression*>& tests, const Pair& pair) {
   if (!is_extreme_call(g, pair)) return false;
   for (const Expression& a : g.get<Kind::Function>().args) {
-    if (never_null(a)) continue;
+    if (cannot_be_null(a)) continue;
     const Expression test = is_null(a.clone());
     if (std::any_of(tests.begin(), tests.end(), [&](const Expression* t) { return *t == test; })) continue;
-    if (!maybe_grow([&] { return covered_by(a, tests, pair); })) return false;
+    const Expression* x = &a;
+    while (const Expression* in = null_passing_operand(*x)) x = in;
+    if (!maybe_grow([&] { return covered_by(*x, tests, pair); })) return false;
   }
   return true;
 }
 
 // NULL where any argument is, for a target that passes over NULLs. An argument that is itself
 // such a guard, CASE WHEN p THEN NULL ELSE g END with g NULL only where p holds, is NULL exactly
-// where p holds: its p joins the guard and g stands in it, so a nest is guarded once over its
-// leaves instead of copying each level into the test of the level above.
+// where p holds, and so is a form over it that passes NULL alone (W(guard) is guard of W(g)):
+// its p joins the guard and g stands in it, so a nest is guarded once over its leaves instead of
+// copying each level into the test of the level above. A COALESCE with a constant needs no test.
 Result<Expression> null_if_any_argument_null(Expression node, const Pair& pair) {
   Function& f = node.get<Kind::Function>();
   std::vector<Expression> tests;
   for (Expression& a : f.args) {
-    if (never_null(a)) continue;
-    Case* c = a.get_if<Kind::Case>();
+    if (cannot_be_null(a)) continue;
+    Expression* at = &a;
+    while (Expression* in = null_passing_operand(*at)) at = in;
+    Case* c = at->get_if<Kind::Case>();
     if (c && !c->operand && c->whens.size() == 1 && c->whens[0].second.is(Kind::Null) && c->else_) {
       std::vector<const Expression*> inner;
       disjuncts(c->whens[0].first, inner);
       if (covered_by(*c->else_, inner, pair)) {
         for (const Expression* t : inner) tests.push_back(t->clone());
         Expression g = std::move(*c->else_);
-        a = std::move(g);
+        *at = std::move(g);
         continue;
       }
     }
