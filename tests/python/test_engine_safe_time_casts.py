@@ -1220,10 +1220,13 @@ POSTGRES_TEXTS = tuple(dict.fromkeys(
             for offset in ("", "+05:30", "-08", "+99:00", "-0530", "+05:30:15", "Z", " UTC", " +05:30", "+5"))
     # (zeros before a year of four digits)
     + ("02024-02-29", "002024-02-29 10:30:00", "02024-02-29 10:30:00+05:30", "0002024-02-29", "02024/02/29",
-       " 02024-02-29", "00024-02-29", "02023-02-29", "02024-02-29T10:30:00.1234567")))
+       " 02024-02-29", "00024-02-29", "02023-02-29", "02024-02-29T10:30:00.1234567")
+    # (years of one to three digits: leap years and centuries among them)
+    + ("1-1-1", "4-2-29", "5-2-29", "024-02-29", "99-12-31 10:30:00", "24/02/29", " 24-02-29", "10-01-01T10:00:00+05:30",
+       "100-02-29", "400-02-29", "7-12-31 23:59:59.1234567", "12-2-9 1:2:3")))
 # Texts whose DuckDB value PostgreSQL's cast is not given yet (NULL there): a year of other than four digits,
 # and years before the common era.
-POSTGRES_LEFT = {"24-02-29": "a year of two digits", "0-1-1": "a year of one digit",
+POSTGRES_LEFT = {"0-1-1": "year 0", "00-01-01": "year 0",
                  "-0044-03-15": "a year before 1", "0044-03-15 (BC)": "a year before 1",
                  "0045-02-29 (BC)": "a year before 1",
                  "0000-01-01": "year 0", "0000-01-01 10:00:00": "year 0",

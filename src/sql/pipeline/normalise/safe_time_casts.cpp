@@ -517,6 +517,15 @@ Expression guarded_plain_cast(Expression node, const Expression& x, const TimeTy
   if (Function* f = node.get_if<Kind::Function>()) cast = cast_node(std::move(f->args[1]), std::move(f->args[0].get<Kind::DataType>()));
   else cast = Expression::make<Kind::Cast>(std::move(*node.get_as<Cast>()));
   Expression written = without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone();
+  if (r.forms.short_year == Form::Read) {
+    // A year of one to three digits is the year of those digits: zeros before it make it one of four (the pattern
+    // takes zeros before a year), which the stopping cast reads as such, not as a year of this century.
+    auto padded = [](Expression text) {
+      return call("REGEXP_REPLACE", args_of(text_of(std::move(text)), str_lit("^([ \t\n\r]*)([0-9]{1,3}[-/])"), str_lit("\\1000\\2")));
+    };
+    written = padded(std::move(written));
+    cast.get<Kind::Cast>().this_ = padded(std::move(cast.get<Kind::Cast>().this_));
+  }
   if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly) {
     // The date alone, up to what follows it: the substring a pattern's group matches.
     SubstringFunc date;
