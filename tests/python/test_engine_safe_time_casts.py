@@ -185,8 +185,8 @@ def tsql_value(text, kind, digits):
         h, mi, s, frac, written, _ = clock
         if h > 23 or mi > 59 or s > 59:
             return None
-    if clock and clock[4] > 7 and kind not in ("datetime", "smalldatetime"):
-        raise Unread(text)  # more digits than T-SQL reads at all, unless its type reads fewer
+    if clock and clock[4] > 7:
+        return None  # more digits of a second than any T-SQL type reads: no value
     if kind == "date":
         return text_of(day)
     if kind == "time":

@@ -120,15 +120,18 @@ struct SafeCastReading {
   // Whether a text of digits alone is a count from 1970-01-01 00:00:00 UTC: of seconds below
   // 31536000000, of milliseconds, microseconds and nanoseconds from each thousandfold of that on.
   bool digits_count_from_epoch = false;
+  // Whether a text of more digits of a second than it reads at all is no value (else it is not known here).
+  bool long_fractions_null = false;
 };
 constexpr SafeCastReading kReadings[] = {
     // T-SQL as a session of the default language and date format reads it (year, month, day; two-digit years to
     // 2049). A year and month alone, or a year of two or three digits, it reads by that format: left as written.
+    // No type of it reads more than seven digits of a second.
     {kTsqlFamily, Hour24::Refused, PastMicroseconds::Round, 7, 7, 7, TimeOfDatedText::Taken, DateOfTimedText::Checked,
      DatelessText::DayZero, false,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Unread, Form::Unread, Form::Read, Form::Read, Form::Read, Form::Read,
       Form::Null, Form::Null, Form::Unread},
-     false, 2049},
+     false, 2049, false, false, false, false, false, true},
     // DuckDB reads a tab or a line break before the text as a blank; after it, only its DATE reads one
     // (its TIMESTAMP and TIME read no such character after a time of day, where they read a blank).
     // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity'). Its
@@ -321,7 +324,7 @@ Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCast
   // A type of fewer digits than its source reads takes no text of more (T-SQL's DATETIME).
   if (w.fraction.size() > std::min(type.most_digits, r.most_digits) && type.most_digits < r.most_digits && !date_only)
     return Reading::Null;
-  if (w.fraction.size() > r.most_digits && !date_only) return Reading::Unread;
+  if (w.fraction.size() > r.most_digits && !date_only) return r.long_fractions_null ? Reading::Null : Reading::Unread;
   if (type.clock == Clock::Time && w.has_date && r.time_of_dated_text == TimeOfDatedText::Refused) return Reading::Null;
   std::int64_t year = w.year;
   if (w.six_digits) year += r.last_two_digit_year / 100 * 100 - (year > r.last_two_digit_year % 100 ? 100 : 0);
