@@ -185,8 +185,8 @@ def tsql_value(text, kind, digits):
         h, mi, s, frac, written, _ = clock
         if h > 23 or mi > 59 or s > 59:
             return None
-    if clock and clock[4] > 7 and kind not in ("datetime", "smalldatetime"):
-        raise Unread(text)  # more digits than T-SQL reads at all, unless its type reads fewer
+    if clock and clock[4] > 7:
+        return None  # more digits of a second than any T-SQL type reads: no value
     if kind == "date":
         return text_of(day)
     if kind == "time":
@@ -1210,25 +1210,37 @@ POSTGRES_TEXTS = tuple(dict.fromkeys(
     + ("2024/2/9 1:2:3.1234567", "2024/2/9 1:2:3.1234567+05:30", "10:30:00.5+05:30", "10:30:00.1234567-08", "10:30:00Z",
        "10:30:00 utc", "2024-02-29 10:30+05:30", "2024-02-29 10:30Z", "10:30+05:30", "2024-02-29 1:2:3+05:30",
        "2024-02-29 24:00:00+05:30", "2024-02-29t10:30:00", "2024-02-29x", "2024-02-29-10", "2024-02-290",
-       "+infinity", "epoch", "\tEpoch ", "EPOCH\n", "epochs", "infinite")))
+       "+infinity", "epoch", "\tEpoch ", "EPOCH\n", "epochs", "infinite")
+    # (offsets past what PostgreSQL holds, of every width, and of minutes and seconds past 59)
+    + tuple(f"{when}{offset}" for when in ("2024-02-29 10:30:00", "2024-02-29T10:30:00.25", "2023-12-31 23:00:00", "0001-01-01 23:00:00")
+            for offset in ("+99", "-99", "+9959", "-99:59", "+16:00:30", "+05:30:99", "-00:99", "+23:59:59", " +99:00"))
+    # (hour 24 with zero digits of a second and with offsets, the end of a year and of February among the days)
+    + tuple(f"{day}{sep}24:00:00{fraction}{offset}" for day in ("2024-02-29", "2023-12-31") for sep in (" ", "T")
+            for fraction in ("", ".000", ".", ".001")
+            for offset in ("", "+05:30", "-08", "+99:00", "-0530", "+05:30:15", "Z", " UTC", " +05:30", "+5"))
+    # (zeros before a year of four digits)
+    + ("02024-02-29", "002024-02-29 10:30:00", "02024-02-29 10:30:00+05:30", "0002024-02-29", "02024/02/29",
+       " 02024-02-29", "00024-02-29", "02023-02-29", "02024-02-29T10:30:00.1234567")
+    # (years of one to three digits: leap years and centuries among them)
+    + ("1-1-1", "4-2-29", "5-2-29", "024-02-29", "99-12-31 10:30:00", "24/02/29", " 24-02-29", "10-01-01T10:00:00+05:30",
+       "100-02-29", "400-02-29", "7-12-31 23:59:59.1234567", "12-2-9 1:2:3")))
 # Texts whose DuckDB value PostgreSQL's cast is not given yet (NULL there): a year of other than four digits,
 # and years before the common era.
-POSTGRES_LEFT = {"24-02-29": "a year of two digits", "0-1-1": "a year of one digit",
+POSTGRES_LEFT = {"0-1-1": "year 0", "00-01-01": "year 0",
                  "-0044-03-15": "a year before 1", "0044-03-15 (BC)": "a year before 1",
                  "0045-02-29 (BC)": "a year before 1",
                  "0000-01-01": "year 0", "0000-01-01 10:00:00": "year 0",
-                 "2024-02-29 24:00:00+05:30": ("hour 24 with an offset: PostgreSQL gives NULL",
-                                               tuple(t for t in DUCKDB_TYPES + ("DATETIME",) if t != "DATE")),
-                 # (PostgreSQL holds no offset past 15:59: DuckDB's moves the instant by it)
-                 **{f"2024-02-29 10:30:00{fraction}{offset}": ("an offset PostgreSQL does not hold", ("TIMESTAMPTZ",))
-                    for fraction in ("", ".", ".5", ".12", ".1234", ".12345", ".1234567") for offset in ("+99:00", "+05:99", "+16:00")},
                  # (by the offset before 0001-01-01 in UTC: PostgreSQL's is a day before the common era)
-                 "0001-01-01 01:00:00+02": ("a moment before 0001-01-01 in UTC", ("TIMESTAMPTZ",))}
+                 **{f"0001-01-01 {when}": ("a moment before 0001-01-01 in UTC", ("TIMESTAMPTZ",))
+                    for when in ("01:00:00+02", "23:00:00+99", "23:00:00+9959", "23:00:00+23:59:59")}}
 POSTGRES_PLACES = {
     "select": "SELECT t.id, {c} AS v FROM ({rows}) AS t ORDER BY t.id",
     "where": "SELECT t.id FROM ({rows}) AS t WHERE {c} IS NULL ORDER BY t.id",
     "nested": "SELECT t.id, TRY_CAST(TRY_CAST(t.s AS VARCHAR) AS {t}) AS v FROM ({rows}) AS t ORDER BY t.id",
     "choice": "SELECT t.id, COALESCE({c}, TRY_CAST(TRIM(t.s) AS {t})) AS v FROM ({rows}) AS t ORDER BY t.id",
+    # (a choice of a text and a call's text under one cast: the seven digits are cut in both)
+    "choice-of-call": "SELECT t.id, TRY_CAST(CASE WHEN t.id % 2 = 0 THEN t.s ELSE UPPER(t.s) END AS {t}) AS v "
+                      "FROM ({rows}) AS t ORDER BY t.id",
 }
 
 

@@ -120,15 +120,18 @@ struct SafeCastReading {
   // Whether a text of digits alone is a count from 1970-01-01 00:00:00 UTC: of seconds below
   // 31536000000, of milliseconds, microseconds and nanoseconds from each thousandfold of that on.
   bool digits_count_from_epoch = false;
+  // Whether a text of more digits of a second than it reads at all is no value (else it is not known here).
+  bool long_fractions_null = false;
 };
 constexpr SafeCastReading kReadings[] = {
     // T-SQL as a session of the default language and date format reads it (year, month, day; two-digit years to
     // 2049). A year and month alone, or a year of two or three digits, it reads by that format: left as written.
+    // No type of it reads more than seven digits of a second.
     {kTsqlFamily, Hour24::Refused, PastMicroseconds::Round, 7, 7, 7, TimeOfDatedText::Taken, DateOfTimedText::Checked,
      DatelessText::DayZero, false,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Unread, Form::Unread, Form::Read, Form::Read, Form::Read, Form::Read,
       Form::Null, Form::Null, Form::Unread},
-     false, 2049},
+     false, 2049, false, false, false, false, false, true},
     // DuckDB reads a tab or a line break before the text as a blank; after it, only its DATE reads one
     // (its TIMESTAMP and TIME read no such character after a time of day, where they read a blank).
     // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity'). Its
@@ -321,7 +324,7 @@ Reading read_moment(const WrittenMoment& w, const TimeType& type, const SafeCast
   // A type of fewer digits than its source reads takes no text of more (T-SQL's DATETIME).
   if (w.fraction.size() > std::min(type.most_digits, r.most_digits) && type.most_digits < r.most_digits && !date_only)
     return Reading::Null;
-  if (w.fraction.size() > r.most_digits && !date_only) return Reading::Unread;
+  if (w.fraction.size() > r.most_digits && !date_only) return r.long_fractions_null ? Reading::Null : Reading::Unread;
   if (type.clock == Clock::Time && w.has_date && r.time_of_dated_text == TimeOfDatedText::Refused) return Reading::Null;
   std::int64_t year = w.year;
   if (w.six_digits) year += r.last_two_digit_year / 100 * 100 - (year > r.last_two_digit_year % 100 ? 100 : 0);
@@ -463,10 +466,23 @@ constexpr DialectSet kCastsStopOnNoValue = DialectSet::of(DialectType::PostgreSQ
 // source's TIME takes as midnight). A DATE's or TIMESTAMP's pattern is one.
 enum class TimeText { Alone, Dated, DateAlone };
 
+// An offset of two digits of hours, then minutes and seconds, as the source reads it: of any size.
+constexpr std::string_view kAnyOffset = "[+-][0-9]{2}(:?[0-9]{2}(:[0-9]{2})?)?";
+
+// The interval of the numeric offset that ends a text, hours, minutes and seconds each of its sign (the
+// minutes and seconds of any size, as the source adds them).
+Expression offset_interval(Expression text) {
+  return cast_node(call("REGEXP_REPLACE", args_of(std::move(text), str_lit("^.*([+-])([0-9]{2}):?([0-9]{2})?(:([0-9]{2}))?[ \t\n\r]*$"),
+                                                  str_lit("\\1\\2 hours \\10\\3 minutes \\10\\5 seconds"))),
+                   DataType(DT::Interval{}));
+}
+
 std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, TimeText of = TimeText::Alone) {
   const std::string f = r.forms.short_fields == Form::Read ? "0?" : "";
-  const std::string year = "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9])";
-  const std::string leap = "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00)";
+  // (Zeros before a year of four digits are read as the year by both: '02024-02-29'.)
+  const std::string zeros = r.years_past_9999 ? "0*" : "";
+  const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9])";
+  const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00)";
   auto date_by = [&](const std::string& sep) {
     return "(" + year + sep + "((" + f + "[13578]|1[02])" + sep + "(" + f + "[1-9]|[12][0-9]|3[01])|(" + f + "[469]|11)" + sep + "(" + f +
            "[1-9]|[12][0-9]|30)|" + f + "2" + sep + "(" + f + "[1-9]|1[0-9]|2[0-8]))|" + leap + sep + f + "2" + sep + "29)";
@@ -477,7 +493,7 @@ std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, T
   // An offset follows the seconds: two digits of hours, then minutes and seconds, or a zone letter or
   // name. An instant is moved by it, so its offset is one the stopping cast holds too (hours to 15); a
   // type that drops it reads any (the offset is taken off the text before the cast).
-  const std::string numeric = type.instant ? "[+-](0[0-9]|1[0-5])(:?[0-5][0-9](:[0-5][0-9])?)?" : "[+-][0-9]{2}(:?[0-9]{2}(:[0-9]{2})?)?";
+  const std::string numeric = type.instant ? "[+-](0[0-9]|1[0-5])(:?[0-5][0-9](:[0-5][0-9])?)?" : std::string(kAnyOffset);
   const std::string offset = r.forms.offset == Form::Null ? "" : "( ?" + numeric + "|Z| [Uu][Tt][Cc])?";
   const std::string time = "(" + f + "[0-9]|1[0-9]|2[0-3]):" + sixty + "(:" + sixty + "([.][0-9]*)?" + offset + ")?";
   const std::string timed = time;
@@ -504,6 +520,15 @@ Expression guarded_plain_cast(Expression node, const Expression& x, const TimeTy
   if (Function* f = node.get_if<Kind::Function>()) cast = cast_node(std::move(f->args[1]), std::move(f->args[0].get<Kind::DataType>()));
   else cast = Expression::make<Kind::Cast>(std::move(*node.get_as<Cast>()));
   Expression written = without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone();
+  if (r.forms.short_year == Form::Read) {
+    // A year of one to three digits is the year of those digits: zeros before it make it one of four (the pattern
+    // takes zeros before a year), which the stopping cast reads as such, not as a year of this century.
+    auto padded = [](Expression text) {
+      return call("REGEXP_REPLACE", args_of(text_of(std::move(text)), str_lit("^([ \t\n\r]*)([0-9]{1,3}[-/])"), str_lit("\\1000\\2")));
+    };
+    written = padded(std::move(written));
+    cast.get<Kind::Cast>().this_ = padded(std::move(cast.get<Kind::Cast>().this_));
+  }
   if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly) {
     // The date alone, up to what follows it: the substring a pattern's group matches.
     SubstringFunc date;
@@ -522,7 +547,21 @@ Expression guarded_plain_cast(Expression node, const Expression& x, const TimeTy
     whens.emplace_back(regexp_like_of(text_of(written.clone()), str_lit(alike_form_pattern(type, r, TimeText::DateAlone)), std::nullopt),
                        cast_node(str_lit("00:00:00"), exact_type(Clock::Time)));
   }
+  // An instant of an offset the stopping cast holds no such offset for: the time read in UTC, moved back by it.
+  std::optional<std::pair<Expression, Expression>> wide;
+  if (type.instant && r.forms.offset != Form::Null) {
+    TimeType any_offset = type;
+    any_offset.instant = false;
+    Expression in_utc = cast.clone();
+    Expression& operand = in_utc.get<Kind::Cast>().this_;
+    operand = call("REGEXP_REPLACE", args_of(std::move(operand),
+                                             str_lit("(:[0-9]{1,2}([.][0-9]*)?) ?" + std::string(kAnyOffset) + "([ \t\n\r]*)$"),
+                                             str_lit("\\1+00\\5")));
+    wide.emplace(regexp_like_of(text_of(written.clone()), str_lit(alike_form_pattern(any_offset, r)), std::nullopt),
+                 binary<Kind::Sub>(std::move(in_utc), offset_interval(text_of(written.clone()))));
+  }
   whens.emplace_back(std::move(guard), std::move(cast));
+  if (wide) whens.push_back(std::move(*wide));
   return case_node(std::nullopt, std::move(whens), cast_node(null_node(), exact_type(type.clock)));
 }
 
@@ -665,7 +704,16 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
       no_value.push_back(paren(any_of(std::move(after))));
   }
   // Hour 24 as the next day's midnight: a later moment of that hour is none.
-  auto midnight_24 = [&like] { return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00"))); };
+  // Where the target reads a pattern, the hour may carry zero digits of a second and an offset (which an
+  // instant is moved by, below).
+  const bool midnight_by_pattern = kCastsStopOnNoValue.has(target) && r.forms.offset != Form::Null;
+  auto midnight_24_of = [&like, &written, midnight_by_pattern](std::string_view offset) {
+    if (!midnight_by_pattern) return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00")));
+    return regexp_like_of(text_of(written.clone()),
+                          str_lit("^ *[0-9]{4}-[0-9]{2}-[0-9]{2}[ T]24:00:00([.]0*)?" + std::string(offset) + " *$"), std::nullopt);
+  };
+  const std::string any_offset = "( ?" + std::string(kAnyOffset) + "|Z| [Uu][Tt][Cc])?";
+  auto midnight_24 = [&midnight_24_of, &any_offset] { return midnight_24_of(any_offset); };
   if (r.hour_24 == Hour24::NextDay && type.clock != Clock::Date)
     no_value.push_back(binary<Kind::And>(paren(binary<Kind::Or>(like("% 24:%"), like("%T24:%"))), not_node(midnight_24())));
   // A year the source's calendar lacks: 0000, before its first day, and one of five digits, past its last.
@@ -752,6 +800,10 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     else if (type.clock == Clock::Time) next = cast_node(str_lit("00:00:00"), exact_type(Clock::Time));
     // (A count written as a text: each target's interval reads it, PostgreSQL's among them.)
     else next = cast_node(binary<Kind::Add>(std::move(day), interval_node(str_lit("1"), IntervalUnit::Day)), exact_type(Clock::Timestamp));
+    if (type.instant && midnight_by_pattern) {
+      Expression moved = binary<Kind::Sub>(next.clone(), offset_interval(text_of(written.clone())));
+      whens.emplace_back(midnight_24_of(" ?" + std::string(kAnyOffset)), std::move(moved));
+    }
     // (A DATE that reads the date alone reads it before any time of hour 24.)
     whens.emplace_back(type.clock == Clock::Date ? paren(binary<Kind::Or>(like("____-__-__ 24:%"), like("____-__-__T24:%"))) : midnight_24(),
                        std::move(next));
