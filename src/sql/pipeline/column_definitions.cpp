@@ -274,6 +274,9 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   rollback_differs_ = from.rollback_takes_back_numbers != to.rollback_takes_back_numbers;
   source_rolls_back_numbers_ = from.rollback_takes_back_numbers;
   source_follows_ = from.numbering_follows_given_values;
+  left_out_ = to.numbering_left_out && !from.numbering_left_out;
+  negative_differs_ = from.negative_id_moves_count != to.negative_id_moves_count;
+  source_numbers_null_ = from.numbering_takes_null;
 }
 
 namespace {
@@ -379,9 +382,17 @@ Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& ins
   }
   if (catch_up_) {
     if (!given) return std::optional<std::string>{};
-    if (!moved_)
-      return refused(std::string(what) + " the numbered column " + numbered.column +
-                     ", which the target's numbering would give again");
+    // Without a way to move the count on, only a row numbered later meets the ids given: that row
+    // is refused, in this statement or a later one.
+    if (!moved_) {
+      if (numbers_after_given_)
+        return refused(std::string(what) + " the numbered column " + numbered.column +
+                       " before a row it numbers, which the target's numbering would give an id already given");
+      numbered.diverged = "an INSERT numbering the column " + numbered.column + " after an " + std::string(what) +
+                          " the numbered column " + numbered.column +
+                          " (the source numbers on past the ids given, the target from its own count)";
+      return std::optional<std::string>{};
+    }
     // The count goes on from past the largest value, never back from where it stands: a value at or
     // below its next one (a negative id, a 0) leaves it there, and is not one the sequence takes.
     return std::optional<std::string>{"SELECT setval(" + sequence + ", GREATEST(MAX(" + quoted_name(column) +
@@ -401,7 +412,9 @@ Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement)
   for (const TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
   const Numbered* numbered = nullptr;
   for (const TableRef* t : named) {
-    const auto found = tables_.find(table_key(*t));
+    auto found = tables_.find(table_key(*t));
+    // A schema the text names may be the one its unqualified table was made in.
+    if (found == tables_.end() && t->schema && !t->catalog) found = tables_.find(folded(std::string_view(t->name.name)));
     if (found != tables_.end()) numbered = &found->second;
   }
   if (!target_truncates_) {
@@ -550,6 +563,42 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
   return {};
 }
 
+Result<void> GivenNumbers::leave_out_numbered(Expression& statement) const {
+  if (!left_out_) return {};
+  Insert* insert = statement.get_if<Kind::Insert>();
+  if (!insert || insert->default_values || insert->values.empty()) return {};
+  const auto found = tables_.find(table_key(insert->table));
+  if (found == tables_.end()) return {};
+  const Numbered& numbered = found->second;
+  const std::optional<std::size_t> at = position_of(*insert, numbered);
+  if (!at) return {};
+  const auto numbers = [this](const Expression& id) {
+    const Var* v = id.get_if<Kind::Var>();
+    return (v && normalise::iequals(std::string_view(v->this_), "DEFAULT")) || (id.is(Kind::Null) && source_numbers_null_);
+  };
+  std::size_t numbered_rows = 0;
+  for (const std::vector<Expression>& row : insert->values)
+    if (*at < row.size() && numbers(row[*at])) ++numbered_rows;
+  if (numbered_rows == 0) return {};
+  const auto refused = [&](std::string_view why) -> Result<void> {
+    return unexpected(Error::unsupported("INSERT numbering the column " + numbered.column + " " + std::string(why) +
+                                             " (the target numbers a row only where the INSERT leaves the column out)",
+                                         dialect_name(target_)));
+  };
+  if (numbered_rows != insert->values.size()) return refused("beside rows given their ids");
+  if (insert->columns.empty()) return refused("without a column list");
+  if (insert->columns.size() == 1) {
+    if (insert->values.size() > 1) return refused("in several rows of it alone");
+    insert->columns.clear();
+    insert->values.clear();
+    insert->default_values = true;
+    return {};
+  }
+  insert->columns.erase(insert->columns.begin() + static_cast<std::ptrdiff_t>(*at));
+  for (std::vector<Expression>& row : insert->values) row.erase(row.begin() + static_cast<std::ptrdiff_t>(*at));
+  return {};
+}
+
 // Where the target numbers a 0 and the source stores it, an id the text cannot tell may be 0.
 Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& numbered) const {
   return unexpected(Error::unsupported("INSERT of ids known only when it runs into the numbered column " +
@@ -636,6 +685,7 @@ Result<void> GivenNumbers::transaction(const Expression& statement) {
 }
 
 Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement, bool row_id_numbered) {
+  numbers_after_given_ = false;
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);
@@ -707,9 +757,18 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
       if (*at >= row.size()) continue;
       if (numbers_itself(row[*at])) {
         numbering = true;
+        numbers_after_given_ = numbers_after_given_ || given;
         continue;
       }
       given = true;
+      // (A row id numbered from the largest id has its own rule for ids below 1.)
+      if (negative_differs_ && !numbered.from_largest && (numbered.counted || numbering) && !numbered.diverged) {
+        const auto v = constant_value(row[*at], 0);
+        if (v && *v <= -0.5)
+          numbered.diverged = "an INSERT numbering the column " + numbered.column +
+                              " after a negative id given past numbered rows (one side's count moves past where it stood, "
+                              "the other's stays)";
+      }
       if (numbered.from_largest) {
         const auto v = constant_value(row[*at], 0);
         if (v && *v <= -0.5) numbered.below_one = true;
@@ -737,6 +796,7 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   // MariaDB's count, given an id below 1, moves on past where it stood: only a given id of 1 or more
   // after it puts the two back in step.
   if (numbering && !target_follows_) numbered.one_up = true;
+  if (numbering) numbered.counted = true;
   if (!given) return std::optional<std::string>{};
   return ids_changed(insert->table, numbered, true, "INSERT of a value into");
 }
