@@ -473,11 +473,16 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
   if (!at) return {};
   // A 0 the target would store is a row other than the source's; a NULL it would refuse is no
   // silent difference, so the text is left as it is where a NULL alone can differ.
+  // A target that can neither follow given ids nor move its count past them (DuckDB) cannot number
+  // a NULL either where it would follow them: refused by name, not left to the engine.
+  const bool unnumbered = catch_up_ && !moved_ && !target_numbers_null_;
   const auto refused = [&](std::string_view why) -> Result<void> {
-    if (!zero) return {};
+    if (!zero && !unnumbered) return {};
     return unexpected(Error::unsupported(
         "INSERT of ids known only when it runs (" + std::string(why) + ") into the numbered column " +
-            numbered.column + ", which the source numbers as a new row where one is 0 and the target stores as 0",
+            numbered.column +
+            (zero ? ", which the source numbers as a new row where one is 0 and the target stores as 0"
+                  : ", which the source numbers as a new row where one is NULL and the target refuses"),
         dialect_name(target_)));
   };
   const std::string table = table_with_quotes(insert->table);
@@ -520,7 +525,7 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
     }
     if (target_numbers_null_) return {};
     // A target that cannot follow given ids at all refuses them where they are read as given.
-    if (!moved_) return catch_up_ ? Result<void>{} : refused("the target numbers neither a 0 nor a NULL given it");
+    if (!moved_) return refused("the target numbers neither a 0 nor a NULL given it");
     VarArgFunc next;
     next.expressions.push_back(std::move(value));
     next.expressions.push_back(call("nextval", call("pg_get_serial_sequence", Expression::string_literal_cloned(table),
