@@ -447,10 +447,16 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::type_change_sets_nullability, true, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::numbering_follows_given_values, true,
                       {D::MySQL, D::TiDB, D::SingleStore, D::SQLite, D::TSQL, D::Fabric}}});
+  // MariaDB as it runs: after a numbered 1, a given -3 leaves the next row numbered 3 (after 1 and 2 numbered in one
+  // statement, 3 as elsewhere).
+  apply<bool>(s, d, {{&S::negative_id_moves_count, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::numbering_moved_by_setval, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::numbering_rewound_by_table_option, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::numbering_takes_zero, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   apply<bool>(s, d, {{&S::numbering_takes_null, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}}});
+  // SQL Server's IDENTITY, as documented (no engine here runs it): an explicit value, DEFAULT and NULL
+  // included, needs IDENTITY_INSERT.
+  apply<bool>(s, d, {{&S::numbering_left_out, true, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::truncate_restarts_numbering, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::truncate_identity_clause, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::truncate_statement, false, {D::SQLite}}});
@@ -480,6 +486,11 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::alter_drops_primary_key, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // MariaDB's error 1170 (the engine runs); the other two keep MySQL's rule.
   apply<bool>(s, d, {{&S::long_text_keys_refused, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // MariaDB's default collations (the engine runs): a unique key refuses 'ABC' beside 'abc', and, PAD SPACE,
+  // 'abc ' too; only its NO PAD binary collation keeps them apart. SingleStore's default collation is
+  // case-blind as documented, and it has no NO PAD one.
+  apply<bool>(s, d, {{&S::text_keys_ignore_case, true, {D::MySQL, D::SingleStore}}});
+  apply<std::string_view>(s, d, {{&S::key_text_collation, "utf8mb4_nopad_bin", {D::MySQL}}});
   // MariaDB refuses CONSTRAINT n before a column's PRIMARY KEY, UNIQUE, NOT NULL and CHECK alike (the engine
   // runs); the other two read a column as MySQL does.
   apply<bool>(s, d, {{&S::column_constraints_unnamed, true, {D::MySQL, D::TiDB, D::SingleStore}}});

@@ -2407,6 +2407,20 @@ REPAIRS = [
      "SELECT g.name, x.n FROM teams g CROSS JOIN (SELECT name AS n FROM users) x"),
     ("WITH big AS (SELECT user_id FROM orders) SELECT id FROM users WHERE usr_id = 1", None),
     ("SELECT u.email FROM users u UNION SELECT id FROM users u JOIN teams g ON g.id = u.team_id", None),
+    # Every slip of a text is mended, wherever it stands: two names each written twice, an aggregate's argument in
+    # HAVING, a WITH query's column, a table in a scalar subquery.
+    ("SELECT emial, nmae FROM users WHERE nmae = 'ann'", "SELECT email, name FROM users WHERE name = 'ann'"),
+    ("SELECT status, sum(totl) FROM orders GROUP BY status HAVING sum(totl) > 10",
+     "SELECT status, sum(total) FROM orders GROUP BY status HAVING sum(total) > 10"),
+    ("WITH t AS (SELECT user_id, sum(total) AS spent FROM orders GROUP BY user_id) SELECT t.spnet FROM t",
+     "WITH t AS (SELECT user_id, sum(total) AS spent FROM orders GROUP BY user_id) SELECT t.spent FROM t"),
+    ("SELECT u.name, (SELECT count(*) FROM ordrs o WHERE o.user_id = u.id) AS n FROM users u",
+     "SELECT u.name, (SELECT count(*) FROM orders o WHERE o.user_id = u.id) AS n FROM users u"),
+    # Across an outer join the two ids differ (the unmatched row's is NULL on one side): no side is claimed.
+    ("SELECT email FROM users u LEFT JOIN orders o ON o.user_id = u.id WHERE id IS NULL", None),
+    # A column of another FROM item than the one written is no slip of a name the written one has.
+    ("SELECT u.email, u.title FROM users u JOIN order_items oi ON oi.id = u.id JOIN products p ON p.id = oi.product_id",
+     None),
 ]
 
 

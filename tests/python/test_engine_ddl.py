@@ -4,6 +4,7 @@ Each block's statements, as written for each engine, must leave every engine wit
 is what the catalogue reader is checked against. Then the statements written for each engine, transpiled
 to each other engine, must leave that engine with the same catalogue as well."""
 import json
+import re
 
 import pytest
 
@@ -60,8 +61,11 @@ def _translations():
 
 @pytest.mark.parametrize("case,source,target", list(_translations()))
 def test_catalogue_after_transpile(scratch_engine, case, source, target):
-    expected = _reference(scratch_engine, case)
     result = q.transpile(case.written[source], DIALECT[source], DIALECT[target])
+    if f"{source}->{target}" in case.refused:
+        assert not result["success"] and case.refused[f"{source}->{target}"] in result["error"], result
+        return
+    expected = _reference(scratch_engine, case)
     assert result["success"], result.get("error")
     sql = ";\n".join(result["transpiled_sql"])
     assert _catalog_after(scratch_engine, target, sql, case) == expected, sql
@@ -531,7 +535,8 @@ def test_a_mysql_setting_is_refused_where_the_target_has_none(scratch_engine, se
 # A key on a column's first characters keeps what it enforces where the engine indexes no prefix: the unique one
 # refuses a second name of the same three letters on every engine, MariaDB first. An unnamed key gets a name where
 # the engine needs one; a FULLTEXT or SPATIAL key is refused by its name where no such index exists.
-PREFIX_KEYS = "CREATE TABLE kp (id INT, name VARCHAR(40), UNIQUE KEY kp_name (name(3)), KEY (id, name(2)))"
+# The binary collation keeps the key as strict as the others' (MariaDB's default one ignores letter case).
+PREFIX_KEYS = "CREATE TABLE kp (id INT, name VARCHAR(40) COLLATE utf8mb4_bin, UNIQUE KEY kp_name (name(3)), KEY (id, name(2)))"
 
 
 @pytest.mark.parametrize("target", ENGINES)
@@ -612,7 +617,7 @@ INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", 
     pytest.param("postgres", "CREATE TABLE ko (id INT, name VARCHAR(40));\n"
                  "CREATE UNIQUE INDEX ko_ux ON ko USING btree (name text_pattern_ops DESC NULLS LAST)",
                  ["INSERT INTO ko (id, name) VALUES (1, 'a')", "INSERT INTO ko (id, name) VALUES (2, 'b')"],
-                 "INSERT INTO ko (id, name) VALUES (3, 'a')", True, {}, id="opclass-method-order"),
+                 "INSERT INTO ko (id, name) VALUES (3, 'a')", True, {"mysql": "text column name"}, id="opclass-method-order"),
     pytest.param("postgres", "CREATE TABLE kg (a INT, b INT);\nCREATE UNIQUE INDEX kg_ux ON kg (a) INCLUDE (b)",
                  ["INSERT INTO kg (a, b) VALUES (1, 1)", "INSERT INTO kg (a, b) VALUES (2, 1)"],
                  "INSERT INTO kg (a, b) VALUES (1, 2)", True, {}, id="include"),
@@ -627,7 +632,7 @@ INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", 
                  "CREATE UNIQUE NONCLUSTERED INDEX [kt_ux] ON [kt] ([code] ASC) INCLUDE ([v]) "
                  "WITH (PAD_INDEX = OFF, ONLINE = OFF) ON [PRIMARY]",
                  ["INSERT INTO kt (code, v) VALUES ('a', 1)", "INSERT INTO kt (code, v) VALUES ('b', 1)"],
-                 "INSERT INTO kt (code, v) VALUES ('a', 2)", True, {}, id="tsql-nonclustered"),
+                 "INSERT INTO kt (code, v) VALUES ('a', 2)", True, {"mysql": "text column code"}, id="tsql-nonclustered"),
     pytest.param("tsql", "CREATE TABLE [ku] ([seen] [int] NULL, [kind] [int] NULL);\n"
                  "CREATE CLUSTERED INDEX [ku_i] ON [ku] ([kind] ASC, [seen] DESC)",
                  ["INSERT INTO ku (seen, kind) VALUES (1, 1)"], "INSERT INTO ku (seen, kind) VALUES (1, 1)", False, {},
@@ -772,7 +777,7 @@ def test_a_unique_added_by_alter_holds_where_alter_adds_none(scratch_engine, sou
 KEYS_MADE_AS_INDEXES = [
     ("postgres", "CREATE TABLE uk (a INT, b INT);\nALTER TABLE uk ADD CONSTRAINT uk_a UNIQUE (a);\n"
                  "ALTER TABLE uk DROP CONSTRAINT uk_a"),
-    ("mysql", "CREATE TABLE uk (a VARCHAR(9), b INT, CONSTRAINT uk_a UNIQUE (a(3)));\nALTER TABLE uk DROP CONSTRAINT uk_a")]
+    ("mysql", "CREATE TABLE uk (a VARCHAR(9) COLLATE utf8mb4_bin, b INT, CONSTRAINT uk_a UNIQUE (a(3)));\nALTER TABLE uk DROP CONSTRAINT uk_a")]
 
 
 @pytest.mark.parametrize("source,script,target", [(source, script, target) for source, script in KEYS_MADE_AS_INDEXES
@@ -813,9 +818,9 @@ def test_an_index_name_each_table_keeps_is_made_apart_where_names_are_shared(scr
 
 # Once a table is renamed, a DROP INDEX by the name its index had in MySQL may name an index the text gave
 # another table on the target: refused by name, never the other table's index dropped.
-RENAMED_BEFORE_DROP = """CREATE TABLE a (id INT PRIMARY KEY, code VARCHAR(9));
+RENAMED_BEFORE_DROP = """CREATE TABLE a (id INT PRIMARY KEY, code INT);
 CREATE UNIQUE INDEX ux ON a (code);
-CREATE TABLE b (id INT PRIMARY KEY, code VARCHAR(9));
+CREATE TABLE b (id INT PRIMARY KEY, code INT);
 CREATE UNIQUE INDEX ux ON b (code);
 ALTER TABLE b RENAME TO c;
 DROP INDEX ux ON c"""
@@ -978,8 +983,9 @@ def test_a_change_of_type_of_a_column_the_text_does_not_define_is_refused(script
 
 # A dump gives each row its id. SQLite and MySQL then number a later row after the largest id given; PostgreSQL's
 # and DuckDB's numbering goes on from its own count, and would give a later row an id already taken. PostgreSQL's
-# count is moved on after each such INSERT; DuckDB, which cannot move it, refuses the INSERT by the column's name.
-# The source runs the script first: a later row must be numbered as it numbers it.
+# count is moved on after each such INSERT; DuckDB, which cannot move it, keeps the given rows and refuses by the
+# column's name a later row of the text that it would number. The source runs the script first: a later row must be
+# numbered as it numbers it.
 GIVEN_IDS = [
     pytest.param("sqlite", "CREATE TABLE dn (id INTEGER PRIMARY KEY, v TEXT);\nINSERT INTO dn VALUES(1,'a');\n"
                  "INSERT INTO dn VALUES(5,'b')", "INSERT INTO dn (v) VALUES ('c')", "dn", id="sqlite-row-id"),
@@ -1018,12 +1024,18 @@ GIVEN_IDS = [
     if target != case.values[0]])
 def test_rows_given_their_ids_leave_the_next_id_free(scratch_engine, source, script, later, table, target):
     result = q.transpile(script, DIALECT[source], DIALECT[target])
-    if target == "duckdb":
-        assert not result["success"] and "numbered column" in result["error"], result
-        return
     assert result["success"], result.get("error")
     rows = {}
     query = f"SELECT * FROM {table} ORDER BY 1"
+    if target == "duckdb":
+        whole = q.transpile(f"{script};\n{later}", DIALECT[source], DIALECT[target])
+        assert not whole["success"] and "column id" in whole["error"].lower(), whole
+        for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+            engine = scratch_engine(engine_name, "ddl")
+            engine.script(sql)
+            rows[engine_name] = engine.run(query)
+        assert rows[target] == rows[source], result["transpiled_sql"]
+        return
     for engine_name in (source, target):
         sql, then = script, [later, query]
         if engine_name == target:
@@ -1425,6 +1437,104 @@ def test_truncate_into_a_target_without_it(scratch_engine, source):
         assert not result["success"] and "TRUNCATE of several tables" in result["error"], result
 
 
+# ONLY names the table without those that inherit from it; the targets have no inheritance, so the table alone is
+# what it names there. A schema the text names beside a table it made unqualified may be the same: its count is set
+# as the source sets it.
+TRUNCATE_FORMS = [
+    ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE ONLY nt RESTART IDENTITY"),
+    ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE TABLE ONLY nt"),
+    ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE public.nt RESTART IDENTITY"),
+    ("mysql", "CREATE TABLE nt (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v TEXT)", "TRUNCATE ddl.nt"),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source,create,truncate", TRUNCATE_FORMS, ids=[c[2] for c in TRUNCATE_FORMS])
+def test_truncate_forms_empty_the_table_and_set_its_count(scratch_engine, source, create, truncate, target):
+    if target == source:
+        return
+    script = f"{create};\nINSERT INTO nt (v) VALUES ('a'), ('b');\n{truncate};\nINSERT INTO nt (v) VALUES ('c')"
+    engine = scratch_engine(source, "ddl")
+    engine.script(script)
+    expected = [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")]
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        # A count the target cannot set as the source does is refused by name.
+        assert "TRUNCATE of the table numbering the column id" in result["error"], result
+        return
+    assert not any(" ONLY " in s for s in result["transpiled_sql"]), result["transpiled_sql"]
+    engine = scratch_engine(target, "ddl")
+    # The schema the source names is the one the table is made in on each engine.
+    sql = ";\n".join(result["transpiled_sql"])
+    if target != "sqlite":
+        sql = re.sub(r'\b(public|ddl|main)\."?nt"?', "nt", sql)
+    else:
+        sql = re.sub(r'"?(public|ddl)"?\.', "main.", sql)
+    engine.script(sql)
+    assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == expected, result["transpiled_sql"]
+
+
+# A numbered row after a negative id given past numbered rows: MariaDB numbers it past where its count stood (1, then
+# -3, numbers 3), the others go on from their count (2). Refused by name from MariaDB where the rows differ; where the
+# negative id comes first, or no row is numbered after it, the rows are the same and the text is translated.
+NEGATIVE_IDS = [
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng (v) VALUES ('c')", True),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-1, 'b');\nINSERT INTO ng (v) VALUES ('c')", True),
+    ("INSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng (v) VALUES ('a'), ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b')", False),
+]
+
+
+@pytest.mark.parametrize("target", ["postgres", "sqlite"])
+@pytest.mark.parametrize("rows_sql,refused", NEGATIVE_IDS)
+def test_a_row_numbered_after_a_negative_id(scratch_engine, target, rows_sql, refused):
+    script = "CREATE TABLE ng (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v VARCHAR(5));\n" + rows_sql
+    result = q.transpile(script, "mysql", DIALECT[target])
+    if refused:
+        assert not result["success"] and "after a negative id" in result["error"], result
+        sql = [s for part in script.split(";\n") for s in q.transpile(part, "mysql", DIALECT[target])["transpiled_sql"]]
+    else:
+        assert result["success"], result.get("error")
+        sql = result["transpiled_sql"]
+    rows = {}
+    for engine_name, text in (("mysql", script), (target, ";\n".join(sql))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(text)
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, v FROM ng ORDER BY v")]
+    assert (rows["mysql"] != rows[target]) == refused, (rows, sql)
+
+
+# SQL Server numbers an IDENTITY row only where the INSERT leaves the column out: DEFAULT and NULL given it are refused
+# without IDENTITY_INSERT. Written by hand from what T-SQL documents (no engine here runs it): a row the source numbers
+# leaves the column out of the list; one beside a row given its id, or without a list, is refused by name.
+TSQL_NUMBERED = [
+    ("mysql", "CREATE TABLE tn (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(5))",
+     "INSERT INTO tn (id, v) VALUES (NULL, 'a'), (NULL, 'b')", "INSERT INTO tn (v) VALUES ('a'), ('b')"),
+    ("mysql", "CREATE TABLE tn (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(5))",
+     "INSERT INTO tn (v, id) VALUES ('a', DEFAULT)", "INSERT INTO tn (v) VALUES ('a')"),
+    ("postgres", "CREATE TABLE tn (id SERIAL PRIMARY KEY, v TEXT)",
+     "INSERT INTO tn (id, v) VALUES (DEFAULT, 'a')", "INSERT INTO tn (v) VALUES ('a')"),
+    ("sqlite", "CREATE TABLE tn (id INTEGER PRIMARY KEY, v TEXT)",
+     "INSERT INTO tn (id, v) VALUES (NULL, 'a')", "INSERT INTO tn (v) VALUES ('a')"),
+    ("postgres", "CREATE TABLE tn (id SERIAL PRIMARY KEY)", "INSERT INTO tn (id) VALUES (DEFAULT)",
+     "INSERT INTO tn DEFAULT VALUES"),
+    ("mysql", "CREATE TABLE tn (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(5))",
+     "INSERT INTO tn VALUES (NULL, 'a')", "without a column list"),
+    ("mysql", "CREATE TABLE tn (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(5))",
+     "INSERT INTO tn (id, v) VALUES (NULL, 'a'), (5, 'b')", "beside rows given their ids"),
+]
+
+
+@pytest.mark.parametrize("source,create,insert,written", TSQL_NUMBERED, ids=[c[2] for c in TSQL_NUMBERED])
+def test_a_row_tsql_numbers_leaves_its_identity_out(source, create, insert, written):
+    result = q.transpile(f"{create};\n{insert}", DIALECT[source], "tsql")
+    if written.startswith("INSERT"):
+        assert result["success"], result.get("error")
+        assert result["transpiled_sql"][-1] == written, result["transpiled_sql"]
+    else:
+        assert not result["success"] and written in result["error"] and "column id" in result["error"], result
+
+
 # SQLite's AUTOINCREMENT count moves with INSERTs only; the next row takes one past it or the largest id left.
 # An UPDATE of the id moves the others' count (MariaDB) or not at all (PostgreSQL), so a later numbered row is refused.
 AUTOINCREMENT_UPDATES = [("UPDATE na SET id = 10 WHERE id = 2", [(1, "a"), (10, "b"), (11, "c")]),
@@ -1592,8 +1702,8 @@ def test_a_renamed_index_is_renamed_or_refused_by_name(scratch_engine, target):
 
 
 # MariaDB compares text without letter case unless a collation says otherwise, and so does a unique key on it: 'ABC'
-# is refused beside 'abc', where the other engines store both. A key on such a column waits on a refusal by name (or a
-# translation); one whose column tells case apart (a binary collation, the table's) keeps both rows as MariaDB does.
+# is refused beside 'abc', where the other engines store both. A key on such a column is refused by name; one whose
+# column tells case apart (a binary collation, the table's) keeps both rows as MariaDB does.
 CASE_BLIND_KEYS = [
     "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE)",
     "CREATE TABLE kb (id INT, name VARCHAR(10) PRIMARY KEY)",
@@ -1602,6 +1712,8 @@ CASE_BLIND_KEYS = [
     "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)",
     "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name VARCHAR(10) UNIQUE",
     "CREATE TABLE kb (id INT, name VARCHAR(10));\nALTER TABLE kb ADD CONSTRAINT kb_u UNIQUE (name)",
+    "CREATE TABLE kb (id INT, name VARCHAR(10) CHARACTER SET utf8mb4 UNIQUE)",
+    "CREATE TABLE kb (id INT, name VARCHAR(10) COLLATE utf8mb4_general_ci UNIQUE) COLLATE=utf8mb4_bin",
 ]
 CASE_KEPT_KEYS = [
     "CREATE TABLE kb (id INT, name VARCHAR(10) COLLATE utf8mb4_bin UNIQUE)",
@@ -1612,8 +1724,6 @@ CASE_KEPT_KEYS = [
 KEY_ROWS = ["INSERT INTO kb (id, name) VALUES (1, 'abc')", "INSERT INTO kb (id, name) VALUES (2, 'ABC')"]
 
 
-@pytest.mark.xfail(strict=True, reason="waits on MariaDB's case-blind text keys being refused by name or translated; "
-                                       "the MySQL text keys of the catalogue, index and migration cases must move with it")
 @pytest.mark.parametrize("script", CASE_BLIND_KEYS)
 def test_a_key_mariadb_compares_without_case_is_refused(scratch_engine, script):
     source = scratch_engine("mysql", "ddl")
@@ -1638,6 +1748,68 @@ def test_a_key_that_tells_case_apart_keeps_both_rows(scratch_engine, script):
             engine.script(row)
         rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, name FROM kb ORDER BY id")]
     assert all(r == [(1, "abc"), (2, "ABC")] for r in rows.values()), rows
+
+
+# The other way, a key on text the source keeps as written takes MariaDB's NO PAD binary collation, which keeps
+# 'abc', 'ABC' and 'abc ' apart as the source does, and still refuses the same value twice. A key made on a column
+# an earlier statement declared has no place for the collation: refused by name.
+KEYS_INTO_MARIADB = [
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) PRIMARY KEY)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10), CONSTRAINT kb_u UNIQUE (name))"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10), PRIMARY KEY (id, name))"),
+    ("postgres", "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name VARCHAR(10) UNIQUE"),
+    ("sqlite", "CREATE TABLE kb (id INTEGER, name VARCHAR(10) UNIQUE)"),
+    ("sqlite", "CREATE TABLE kb (id INTEGER, name VARCHAR(10), UNIQUE (name))"),
+    ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR(10) PRIMARY KEY)"),
+    ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR(10), UNIQUE (name))"),
+]
+KEYS_REFUSED_INTO_MARIADB = [
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nALTER TABLE kb ADD CONSTRAINT kb_u UNIQUE (name)"),
+    ("sqlite", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+]
+APART_ROWS = [(1, "abc"), (2, "ABC"), (3, "abc "), (4, "Abc")]
+
+
+@pytest.mark.parametrize("source, script", KEYS_INTO_MARIADB, ids=[f"{s}:{t}" for s, t in KEYS_INTO_MARIADB])
+def test_a_key_on_text_into_mariadb_keeps_the_source_rows(scratch_engine, source, script):
+    result = q.transpile(script, DIALECT[source], "mysql")
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in ((source, script), ("mysql", ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        for row in APART_ROWS:
+            engine.script(f"INSERT INTO kb (id, name) VALUES ({row[0]}, '{row[1]}')")
+        with pytest.raises(Exception, match="(?i)duplicate|unique|constraint"):
+            engine.script("INSERT INTO kb (id, name) VALUES (2, 'ABC')")
+        rows[engine_name] = sorted((r[0], r[1]) for r in engine.run("SELECT id, name FROM kb"))
+    assert rows[source] == rows["mysql"] == APART_ROWS, (rows, result["transpiled_sql"])
+
+
+# A reference to such a key compares as the key does: MariaDB takes it only between columns of one collation, and
+# a child row must name its parent as written.
+@pytest.mark.parametrize("reference", ["code VARCHAR(5) REFERENCES kp (code)",
+                                       "code VARCHAR(5), FOREIGN KEY (code) REFERENCES kp (code)"])
+def test_a_reference_to_a_text_key_into_mariadb_names_the_parent_as_written(scratch_engine, reference):
+    script = f"CREATE TABLE kp (code VARCHAR(5) PRIMARY KEY);\nCREATE TABLE kc (id INT, {reference})"
+    result = q.transpile(script, "postgresql", "mysql")
+    assert result["success"], result.get("error")
+    for engine_name, sql in (("postgres", script), ("mysql", ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO kp VALUES ('abc'), ('ABC');\nINSERT INTO kc VALUES (1, 'ABC')")
+        with pytest.raises(Exception, match="(?i)foreign|constraint"):
+            engine.script("INSERT INTO kc VALUES (2, 'Abc')")
+        assert sorted(tuple(r) for r in engine.run("SELECT code FROM kp")) == [("ABC",), ("abc",)], engine_name
+
+
+@pytest.mark.parametrize("source, script", KEYS_REFUSED_INTO_MARIADB,
+                         ids=[f"{s}:{t}" for s, t in KEYS_REFUSED_INTO_MARIADB])
+def test_a_key_on_text_declared_earlier_is_refused_into_mariadb(source, script):
+    result = q.transpile(script, DIALECT[source], "mysql")
+    assert not result["success"] and "text column name" in result["error"], result
 
 
 # A column's own constraints, named or not, as CREATE TABLE or ALTER TABLE ADD COLUMN gives them. MariaDB takes no

@@ -389,7 +389,8 @@ _KEYED = [
     ("pair-key", "CREATE TABLE kv (id INT, part INT, qty INT, PRIMARY KEY (id, part))",
      "INSERT INTO kv VALUES (1, 1, 3), (1, 2, 4)",
      "INSERT INTO kv VALUES (1, 2, 10) ON DUPLICATE KEY UPDATE qty = kv.qty - VALUES(qty)"),
-    ("unique-only", "CREATE TABLE kv (id INT, code VARCHAR(5) UNIQUE, qty INT)",
+    # (A binary collation keeps MariaDB's key on text as strict as the others'.)
+    ("unique-only", "CREATE TABLE kv (id INT, code VARCHAR(5) COLLATE utf8mb4_bin UNIQUE, qty INT)",
      "INSERT INTO kv VALUES (1, 'a', 3)",
      "INSERT INTO kv VALUES (9, 'a', 1) ON DUPLICATE KEY UPDATE qty = qty + 1, id = VALUES(id)"),
     ("rows", "CREATE TABLE kv (id INT PRIMARY KEY, qty INT)",
@@ -426,7 +427,7 @@ def test_upsert_into_a_declared_key_leaves_the_source_rows(scratch_engine, creat
 
 # A conflict may be on either of two keys, or on one the text does not show: no key can be named.
 @pytest.mark.parametrize("text", [
-    "CREATE TABLE kv (id INT PRIMARY KEY, code VARCHAR(5) UNIQUE, qty INT); "
+    "CREATE TABLE kv (id INT PRIMARY KEY, code VARCHAR(5) COLLATE utf8mb4_bin UNIQUE, qty INT); "
     "INSERT INTO kv VALUES (1, 'a', 3) ON DUPLICATE KEY UPDATE qty = 1",
     "CREATE TABLE kv (id INT PRIMARY KEY, qty INT); CREATE UNIQUE INDEX kq ON kv (qty); "
     "INSERT INTO kv VALUES (1, 3) ON DUPLICATE KEY UPDATE qty = 1",
@@ -443,6 +444,8 @@ def test_upsert_without_one_declared_key_is_refused_by_name(text):
 # either: refused by name there.
 _SOLE = "CREATE TABLE kv (id INT PRIMARY KEY, qty INT)"
 _PAIR = "CREATE TABLE kv (id INT PRIMARY KEY, code VARCHAR(5) UNIQUE, qty INT)"
+# MariaDB's key on text without a binary collation ignores letter case, which the others' do not.
+_PAIR_MYSQL = "CREATE TABLE kv (id INT PRIMARY KEY, code VARCHAR(5) COLLATE utf8mb4_bin UNIQUE, qty INT)"
 _NAMED = "CREATE TABLE kv (id INT, part INT, qty INT, CONSTRAINT kv_key UNIQUE (id, part))"
 _KEYLESS = "CREATE TABLE kv (id INT, qty INT)"
 CONFLICT_KEYS = [
@@ -453,7 +456,7 @@ CONFLICT_KEYS = [
     ("postgres", _NAMED, "INSERT INTO kv VALUES (1, 1, 3)",
      "INSERT INTO kv VALUES (1, 1, 4), (1, 2, 5) ON CONFLICT ON CONSTRAINT kv_key DO UPDATE SET qty = excluded.qty + 1",
      None),
-    ("mysql", _PAIR, "INSERT INTO kv VALUES (1, 'a', 3)",
+    ("mysql", _PAIR_MYSQL, "INSERT INTO kv VALUES (1, 'a', 3)",
      "INSERT INTO kv VALUES (2, 'a', 4) ON DUPLICATE KEY UPDATE qty = qty + 1",
      "ON DUPLICATE KEY UPDATE"),
     ("sqlite", _PAIR, "INSERT INTO kv VALUES (1, 'a', 3)",

@@ -629,6 +629,7 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, outer_join_marks, false)                                           \
   X(bool, foreign_forms_refused, false)                                      \
   X(bool, dual_table, false)                                                 \
+  X(bool, table_only, false)                                                 \
   X(bool, select_needs_from, false)                                          \
   X(bool, version_for_keyword, true)                                         \
   X(bool, offset_node_rows, false)                                           \

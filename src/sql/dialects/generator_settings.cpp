@@ -259,6 +259,9 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::foreign_forms_refused, true, all_but({D::Generic})},
       // FROM DUAL reads the one row of no table.
       {&F::dual_table, true, {D::Oracle, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::Exasol}},
+      // ONLY t reads, changes or empties t without the tables that inherit from it; where tables inherit
+      // nothing, t alone is what it names, and the word is a syntax error.
+      {&F::table_only, true, {D::PostgreSQL, D::Generic}},
       // A SELECT with no FROM is refused: its one row is read from DUAL.
       {&F::select_needs_from, true, {D::Oracle}},
       {&F::version_for_keyword, false, {D::Hive, D::Spark, D::Databricks}},

@@ -257,7 +257,7 @@ bool Generator::reads_as_dual(const TableRef& t) const {
 }
 
 GenStatus Generator::generate_table(const TableRef& t) {
-  if (t.only) {
+  if (t.only && facts_->table_only) {
     kw("ONLY");
     sp();
   }

@@ -274,6 +274,9 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   rollback_differs_ = from.rollback_takes_back_numbers != to.rollback_takes_back_numbers;
   source_rolls_back_numbers_ = from.rollback_takes_back_numbers;
   source_follows_ = from.numbering_follows_given_values;
+  left_out_ = to.numbering_left_out && !from.numbering_left_out;
+  negative_differs_ = from.negative_id_moves_count != to.negative_id_moves_count;
+  source_numbers_null_ = from.numbering_takes_null;
 }
 
 namespace {
@@ -379,9 +382,17 @@ Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& ins
   }
   if (catch_up_) {
     if (!given) return std::optional<std::string>{};
-    if (!moved_)
-      return refused(std::string(what) + " the numbered column " + numbered.column +
-                     ", which the target's numbering would give again");
+    // Without a way to move the count on, only a row numbered later meets the ids given: that row
+    // is refused, in this statement or a later one.
+    if (!moved_) {
+      if (numbers_after_given_)
+        return refused(std::string(what) + " the numbered column " + numbered.column +
+                       " before a row it numbers, which the target's numbering would give an id already given");
+      numbered.diverged = "an INSERT numbering the column " + numbered.column + " after an " + std::string(what) +
+                          " the numbered column " + numbered.column +
+                          " (the source numbers on past the ids given, the target from its own count)";
+      return std::optional<std::string>{};
+    }
     // The count goes on from past the largest value, never back from where it stands: a value at or
     // below its next one (a negative id, a 0) leaves it there, and is not one the sequence takes.
     return std::optional<std::string>{"SELECT setval(" + sequence + ", GREATEST(MAX(" + quoted_name(column) +
@@ -401,7 +412,9 @@ Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement)
   for (const TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
   const Numbered* numbered = nullptr;
   for (const TableRef* t : named) {
-    const auto found = tables_.find(table_key(*t));
+    auto found = tables_.find(table_key(*t));
+    // A schema the text names may be the one its unqualified table was made in.
+    if (found == tables_.end() && t->schema && !t->catalog) found = tables_.find(folded(std::string_view(t->name.name)));
     if (found != tables_.end()) numbered = &found->second;
   }
   if (!target_truncates_) {
@@ -460,11 +473,16 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
   if (!at) return {};
   // A 0 the target would store is a row other than the source's; a NULL it would refuse is no
   // silent difference, so the text is left as it is where a NULL alone can differ.
+  // A target that can neither follow given ids nor move its count past them (DuckDB) cannot number
+  // a NULL either where it would follow them: refused by name, not left to the engine.
+  const bool unnumbered = catch_up_ && !moved_ && !target_numbers_null_;
   const auto refused = [&](std::string_view why) -> Result<void> {
-    if (!zero) return {};
+    if (!zero && !unnumbered) return {};
     return unexpected(Error::unsupported(
         "INSERT of ids known only when it runs (" + std::string(why) + ") into the numbered column " +
-            numbered.column + ", which the source numbers as a new row where one is 0 and the target stores as 0",
+            numbered.column +
+            (zero ? ", which the source numbers as a new row where one is 0 and the target stores as 0"
+                  : ", which the source numbers as a new row where one is NULL and the target refuses"),
         dialect_name(target_)));
   };
   const std::string table = table_with_quotes(insert->table);
@@ -507,7 +525,7 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
     }
     if (target_numbers_null_) return {};
     // A target that cannot follow given ids at all refuses them where they are read as given.
-    if (!moved_) return catch_up_ ? Result<void>{} : refused("the target numbers neither a 0 nor a NULL given it");
+    if (!moved_) return refused("the target numbers neither a 0 nor a NULL given it");
     VarArgFunc next;
     next.expressions.push_back(std::move(value));
     next.expressions.push_back(call("nextval", call("pg_get_serial_sequence", Expression::string_literal_cloned(table),
@@ -547,6 +565,42 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
   Expression& id = select->expressions[*at];
   if (id.is(Kind::Star)) return refused("a query's star");
   if (stored_as(id.is(Kind::Alias) ? id.get_if<Kind::Alias>()->this_ : id) != Stored::other) return as_numbered(id);
+  return {};
+}
+
+Result<void> GivenNumbers::leave_out_numbered(Expression& statement) const {
+  if (!left_out_) return {};
+  Insert* insert = statement.get_if<Kind::Insert>();
+  if (!insert || insert->default_values || insert->values.empty()) return {};
+  const auto found = tables_.find(table_key(insert->table));
+  if (found == tables_.end()) return {};
+  const Numbered& numbered = found->second;
+  const std::optional<std::size_t> at = position_of(*insert, numbered);
+  if (!at) return {};
+  const auto numbers = [this](const Expression& id) {
+    const Var* v = id.get_if<Kind::Var>();
+    return (v && normalise::iequals(std::string_view(v->this_), "DEFAULT")) || (id.is(Kind::Null) && source_numbers_null_);
+  };
+  std::size_t numbered_rows = 0;
+  for (const std::vector<Expression>& row : insert->values)
+    if (*at < row.size() && numbers(row[*at])) ++numbered_rows;
+  if (numbered_rows == 0) return {};
+  const auto refused = [&](std::string_view why) -> Result<void> {
+    return unexpected(Error::unsupported("INSERT numbering the column " + numbered.column + " " + std::string(why) +
+                                             " (the target numbers a row only where the INSERT leaves the column out)",
+                                         dialect_name(target_)));
+  };
+  if (numbered_rows != insert->values.size()) return refused("beside rows given their ids");
+  if (insert->columns.empty()) return refused("without a column list");
+  if (insert->columns.size() == 1) {
+    if (insert->values.size() > 1) return refused("in several rows of it alone");
+    insert->columns.clear();
+    insert->values.clear();
+    insert->default_values = true;
+    return {};
+  }
+  insert->columns.erase(insert->columns.begin() + static_cast<std::ptrdiff_t>(*at));
+  for (std::vector<Expression>& row : insert->values) row.erase(row.begin() + static_cast<std::ptrdiff_t>(*at));
   return {};
 }
 
@@ -636,6 +690,7 @@ Result<void> GivenNumbers::transaction(const Expression& statement) {
 }
 
 Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statement, bool row_id_numbered) {
+  numbers_after_given_ = false;
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);
@@ -707,9 +762,18 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
       if (*at >= row.size()) continue;
       if (numbers_itself(row[*at])) {
         numbering = true;
+        numbers_after_given_ = numbers_after_given_ || given;
         continue;
       }
       given = true;
+      // (A row id numbered from the largest id has its own rule for ids below 1.)
+      if (negative_differs_ && !numbered.from_largest && (numbered.counted || numbering) && !numbered.diverged) {
+        const auto v = constant_value(row[*at], 0);
+        if (v && *v <= -0.5)
+          numbered.diverged = "an INSERT numbering the column " + numbered.column +
+                              " after a negative id given past numbered rows (one side's count moves past where it stood, "
+                              "the other's stays)";
+      }
       if (numbered.from_largest) {
         const auto v = constant_value(row[*at], 0);
         if (v && *v <= -0.5) numbered.below_one = true;
@@ -737,6 +801,7 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   // MariaDB's count, given an id below 1, moves on past where it stood: only a given id of 1 or more
   // after it puts the two back in step.
   if (numbering && !target_follows_) numbered.one_up = true;
+  if (numbering) numbered.counted = true;
   if (!given) return std::optional<std::string>{};
   return ids_changed(insert->table, numbered, true, "INSERT of a value into");
 }

@@ -89,6 +89,11 @@ class GivenNumbers {
   // a given one, is refused there for a 0, and so is a SELECT whose rows would change (DISTINCT, a set
   // operation, a star), or a target that numbers neither.
   Result<void> number_zeros(Expression& statement);
+  // Where the target numbers a row only where the INSERT leaves the column out
+  // (`numbering_left_out`), an INSERT whose every row numbers the id (DEFAULT, or NULL the source
+  // numbers) leaves it out of its column list; a row given its id beside a numbered one, or an
+  // INSERT without a column list, is refused by name.
+  Result<void> leave_out_numbered(Expression& statement) const;
   // Where source and target differ on what a transaction holds: its ROLLBACK is refused where a
   // definition or TRUNCATE came inside it (one side committed it at once, the other undoes it), and a
   // later row numbered in a table it numbered rows in is refused where one side's ROLLBACK takes the
@@ -106,6 +111,8 @@ class GivenNumbers {
     // Of a row id numbered from the largest id: an id below 1 was given, and one of 1 or more may be held.
     bool below_one = false;
     bool one_up = false;
+    // A row was numbered: a negative id given after it moves one side's count and not the other's.
+    bool counted = false;
   };
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
@@ -115,6 +122,8 @@ class GivenNumbers {
   bool catch_up_ = false;
   bool own_count_ = false;
   bool moved_ = false;
+  // The INSERT being followed numbers a row after one it gives an id.
+  bool numbers_after_given_ = false;
   bool rewound_ = false;
   bool zero_differs_ = false;
   bool from_largest_ = false;
@@ -127,6 +136,9 @@ class GivenNumbers {
   bool target_restarts_ = false;
   bool target_says_ = false;
   bool target_truncates_ = true;
+  bool left_out_ = false;
+  bool negative_differs_ = false;
+  bool source_numbers_null_ = false;
   std::map<std::string, Numbered> tables_;
   bool commit_differs_ = false;
   bool rollback_differs_ = false;

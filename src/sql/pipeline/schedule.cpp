@@ -837,6 +837,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     auto truncated = given_numbers.truncate(statement);
     if (!truncated) return unexpected(std::move(truncated).error());
     if (auto zeros = given_numbers.number_zeros(statement); !zeros) return unexpected(std::move(zeros).error());
+    if (auto left = given_numbers.leave_out_numbered(statement); !left) return unexpected(std::move(left).error());
     auto caught_up = given_numbers.follow(statement, row_id_numbered);
     if (!caught_up) return unexpected(std::move(caught_up).error());
     if (*truncated && !*caught_up) *caught_up = std::move(*truncated);

@@ -12,6 +12,7 @@
 #include "sql/pipeline/identity_sequences.hpp"
 #include "base/ascii.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 
@@ -255,6 +256,169 @@ Result<void> long_text_keys_added(const AlterTable& alter, DialectType target) {
       const DataType* type = type_of(std::string_view(part.column.name));
       if (type && long_text_type(*type))
         return unexpected(Error::unsupported("a PRIMARY KEY on a TEXT or BLOB column", dialect_name(target)));
+    }
+  }
+  return {};
+}
+
+// A type whose values a key compares by the column's collation.
+bool key_text_type(const DataType& t) {
+  if (normalise::is_text_type(t) || t.is<DT::TextWithLength>()) return true;
+  const auto* custom = t.get_if<DT::Custom>();
+  if (!custom) return false;
+  for (std::string_view name : {"tinytext", "mediumtext", "longtext", "nvarchar", "nchar", "national char"})
+    if (normalise::iequals(custom->name, name)) return true;
+  return false;
+}
+
+bool binary_collation(std::string_view name) {
+  return normalise::iequals(name, "binary") ||
+         (name.size() > 4 && normalise::iequals(name.substr(name.size() - 4), "_bin"));
+}
+
+std::optional<std::string_view> column_collation(const ColumnDef& col) {
+  for (const ColumnConstraint& k : col.constraints)
+    if (const auto* c = k.get_if<ColumnConstraint::Collate>()) return std::string_view(c->_0.name);
+  return std::nullopt;
+}
+
+// Whether a table's own collation or character set compares its text as written, for the columns
+// that name neither.
+bool table_tells_case(const CreateTable& table) {
+  for (const auto& [option, value] : table.mysql_table_options) {
+    const bool collation = option.find("COLLATE") != std::string::npos;
+    const bool charset = option.find("CHARACTER SET") != std::string::npos || option.find("CHARSET") != std::string::npos;
+    if ((collation && binary_collation(value)) || (charset && normalise::iequals(value, "binary"))) return true;
+  }
+  return false;
+}
+
+bool column_tells_case(const ColumnDef& col, bool table_binary) {
+  if (const auto named = column_collation(col)) return binary_collation(*named);
+  if (col.character_set) return normalise::iequals(*col.character_set, "binary");
+  return table_binary;
+}
+
+// Where one side's text keys ignore letter case and trailing spaces (`text_keys_ignore_case`) and
+// the other's keep the values as written, the same key refuses other rows. Into such a target the
+// key's column takes the collation that keeps them apart (`key_text_collation`), where the text
+// declares the column there; otherwise, and from such a source unless the column's collation is
+// binary, the key is refused by name.
+class TextKeys {
+ public:
+  TextKeys(DialectType source, DialectType target)
+      : target_(target),
+        source_blind_(dialect_semantics(source).text_keys_ignore_case),
+        target_blind_(dialect_semantics(target).text_keys_ignore_case) {}
+
+  bool differ() const { return source_blind_ != target_blind_; }
+
+  bool into_blind() const { return target_blind_ && !source_blind_; }
+
+  // A key on a column the statement declares, or, into a target whose keys ignore case, a reference
+  // to one (the engine takes a reference only between columns of one collation).
+  Result<void> declared(ColumnDef& col, bool table_binary) const {
+    if (!differ() || !key_text_type(col.data_type)) return {};
+    if (source_blind_) {
+      if (column_tells_case(col, table_binary)) return {};
+      return refused(col.name, "source");
+    }
+    if (column_collation(col) || col.character_set) return {};
+    const std::string_view collation = dialect_semantics(target_).key_text_collation;
+    if (collation.empty()) return refused(col.name, "target");
+    Identifier named;
+    named.name = std::string(collation);
+    // Written first, beside the type, where the column's clauses keep their order.
+    col.constraints.emplace_back(ColumnConstraint::Collate{std::move(named)});
+    if (!col.constraint_order.empty())
+      col.constraint_order.insert(col.constraint_order.begin(), ColumnConstraintKind::Collate);
+    return {};
+  }
+
+  // A key on a column an earlier statement declared, whose collation is not seen here.
+  Result<void> earlier(const TableRef& table, const Identifier& column) const {
+    if (!differ() || table.schema || table.catalog) return {};
+    const DataType* type = normalise::created_column_type(std::string_view(table.name.name), std::string_view(column.name));
+    if (!type || !key_text_type(*type)) return {};
+    return refused(column, source_blind_ ? "source" : "target");
+  }
+
+ private:
+  Result<void> refused(const Identifier& column, std::string_view side) const {
+    return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the text column " + std::string(std::string_view(column.name)) +
+                                             ", which the " + std::string(side) +
+                                             " compares without letter case or trailing spaces",
+                                         dialect_name(target_)));
+  }
+
+  DialectType target_;
+  bool source_blind_;
+  bool target_blind_;
+};
+
+const std::vector<Identifier>* key_columns(const TableConstraint& c) {
+  if (const auto* pk = c.get_if<TableConstraint::PrimaryKey>()) return &pk->columns;
+  if (const auto* u = c.get_if<TableConstraint::Unique>()) return &u->columns;
+  if (const auto* i = c.get_if<TableConstraint::Index>(); i && i->kind && normalise::iequals(*i->kind, "UNIQUE"))
+    return &i->columns;
+  return nullptr;
+}
+
+bool column_keyed(const ColumnDef& col) {
+  return col.primary_key || col.unique || std::ranges::any_of(col.constraints, [](const ColumnConstraint& k) {
+           return k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>();
+         });
+}
+
+Result<void> text_keys_kept(CreateTable& table, const TextKeys& keys) {
+  if (!keys.differ()) return {};
+  const bool binary = table_tells_case(table);
+  std::vector<ColumnDef*> keyed;
+  const auto mark = [&keyed](ColumnDef& col) {
+    if (std::ranges::find(keyed, &col) == keyed.end()) keyed.push_back(&col);
+  };
+  const auto references = [](const ColumnDef& col) {
+    return std::ranges::any_of(col.constraints,
+                               [](const ColumnConstraint& k) { return k.is<ColumnConstraint::References>(); });
+  };
+  for (ColumnDef& col : table.columns)
+    if (column_keyed(col) || (keys.into_blind() && references(col))) mark(col);
+  for (const TableConstraint& c : table.constraints) {
+    const auto* foreign = c.get_if<TableConstraint::ForeignKey>();
+    const auto* columns = foreign && keys.into_blind() ? &foreign->columns : key_columns(c);
+    if (!columns) continue;
+    for (const Identifier& written : *columns) {
+      const KeyPart part = key_part(written);
+      for (ColumnDef& col : table.columns)
+        if (normalise::iequals(std::string_view(col.name.name), std::string_view(part.column.name))) mark(col);
+    }
+  }
+  for (ColumnDef* col : keyed)
+    if (auto kept = keys.declared(*col, binary); !kept) return kept;
+  return {};
+}
+
+Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys) {
+  if (!keys.differ()) return {};
+  for (AlterTableAction& a : alter.actions)
+    if (auto* add = a.get_if<AlterTableAction::AddColumn>(); add && column_keyed(add->column))
+      if (auto kept = keys.declared(add->column, false); !kept) return kept;
+  for (const AlterTableAction& a : alter.actions) {
+    const auto* add = a.get_if<AlterTableAction::AddConstraint>();
+    const auto* columns = add ? key_columns(add->_0) : nullptr;
+    if (!columns) continue;
+    for (const Identifier& written : *columns) {
+      const KeyPart part = key_part(written);
+      const auto same = [&part](const AlterTableAction& other) {
+        const auto* column = other.get_if<AlterTableAction::AddColumn>();
+        return column && normalise::iequals(std::string_view(column->column.name.name), std::string_view(part.column.name));
+      };
+      auto added = std::ranges::find_if(alter.actions, same);
+      if (added != alter.actions.end()) {
+        if (auto kept = keys.declared(added->get_if<AlterTableAction::AddColumn>()->column, false); !kept) return kept;
+      } else if (auto kept = keys.earlier(alter.name, part.column); !kept) {
+        return kept;
+      }
     }
   }
   return {};
@@ -639,6 +803,10 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
     auto made = index_for_target(*index, source, target);
     if (!made) return unexpected(std::move(made).error());
+    if (index->unique)
+      for (const IndexColumn& c : index->columns)
+        if (auto kept = TextKeys(source, target).earlier(index->table, c.column); !kept)
+          return unexpected(std::move(kept).error());
     return after;
   }
   if (const Raw* raw = statement.get_if<Kind::Raw>()) {
@@ -655,6 +823,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       if (auto kept = constraint_rules_kept(c, target); !kept) return unexpected(std::move(kept).error());
     }
     if (auto kept = long_text_keys_kept(*table, target); !kept) return unexpected(std::move(kept).error());
+    if (auto kept = text_keys_kept(*table, TextKeys(source, target)); !kept) return unexpected(std::move(kept).error());
     for (ColumnDef& col : table->columns) {
       if (auto kept = column_rules_kept(col, target); !kept) return unexpected(std::move(kept).error());
       if (!engine.column_constraints_unnamed) continue;
@@ -674,6 +843,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   AlteredTable after_alter = altered;
   const bool names_can_refuse = follow_alter(after_alter, *alter);
   if (auto kept = long_text_keys_added(*alter, target); !kept) return unexpected(std::move(kept).error());
+  if (auto kept = text_keys_added(*alter, TextKeys(source, target)); !kept) return unexpected(std::move(kept).error());
   for (const AlterTableAction& a : alter->actions) {
     if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
       if (auto kept = key_duplicates_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());

@@ -141,7 +141,8 @@ TEST(Tables, OnlyPartitionsFinalHintsAndComments) {
   t.final_ = true;
   t.trailing_comments = {"c"};
   Expression e = Expression::make<Kind::Table>(std::move(t));
-  EXPECT_EQ(gen(e, D::ClickHouse), "ONLY t PARTITION(p1, p2) FINAL /* c */");
+  // ONLY is written where tables inherit; elsewhere t alone is what it names.
+  EXPECT_EQ(gen(e, D::ClickHouse), "t PARTITION(p1, p2) FINAL /* c */");
   EXPECT_EQ(gen(e, D::PostgreSQL), "ONLY t PARTITION(p1, p2) /* c */");
 
   TableRef s = table_ref("t");

@@ -104,8 +104,9 @@ def write_expected_catalogues(failures, path=EXPECTED_CATALOGUES):
 # that wait (all of them, without it). `written` may also hold texts of dialects without an engine here
 # (TRANSLATED_ONLY), which are only translated. `insert` (statements run after the schema on every engine, as
 # written) and `check` (a query) prove what the catalogue cannot show, such as identity columns numbering rows:
-# the check's rows must be the reference engine's.
-_DDL_KEYS = {"id", "sql", "written", "engines", "pending", "failing", "insert", "check"}
+# the check's rows must be the reference engine's. `refused` maps a translation ("source->target") the module
+# refuses by name to the words its error must hold: the engines would keep other rows.
+_DDL_KEYS = {"id", "sql", "written", "engines", "pending", "failing", "insert", "check", "refused"}
 TRANSLATED_ONLY = ("tsql", "snowflake")
 
 
@@ -119,6 +120,7 @@ class DdlCase:
     origin: str
     insert: str = None
     check: str = None
+    refused: dict = dataclasses.field(default_factory=dict)
 
     @property
     def test_id(self):
@@ -147,7 +149,7 @@ def _ddl_from_table(entry, origin):
     failing = entry.get("failing")
     return [DdlCase(id=entry["id"], engines=engines, written=written, pending=entry.get("pending"),
                     failing=None if failing is None else tuple(failing), origin=origin, insert=entry.get("insert"),
-                    check=entry.get("check"))]
+                    check=entry.get("check"), refused=dict(entry.get("refused", {})))]
 
 
 def load_ddl_cases(cases_dir=CASES_DIR):

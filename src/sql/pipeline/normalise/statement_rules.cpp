@@ -277,6 +277,11 @@ Outcome column_character_sets_and_collations(Expression& node, const Pair& pair)
         continue;
       }
       const std::string name = collate->_0.name.str();
+      // The collation a key's text column takes on the target is written for the target already.
+      if (const std::string_view key = dialect_semantics(pair.target).key_text_collation; !key.empty() && name == key) {
+        ++k;
+        continue;
+      }
       if (!binary_collation(*from, name))
         return Outcome::done(unexpected(Error::unsupported("COLLATE " + name, dialect_name(pair.target))));
       changed = true;
