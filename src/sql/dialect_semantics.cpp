@@ -478,6 +478,9 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::added_default_fills_rows, false, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::alter_renames_alone, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::alter_drops_primary_key, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  apply<bool>(s, d, {{&S::alter_drops_index, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}}});
+  apply<bool>(s, d, {{&S::constraint_names_made_up, true, {D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave, D::Redshift}}});
+  apply<bool>(s, d, {{&S::index_names_made_up, true, {D::PostgreSQL, D::CockroachDB, D::Materialize}}});
   // MariaDB's error 1170 (the engine runs); the other two keep MySQL's rule.
   apply<bool>(s, d, {{&S::long_text_keys_refused, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // MariaDB refuses CONSTRAINT n before a column's PRIMARY KEY, UNIQUE, NOT NULL and CHECK alike (the engine
