@@ -475,6 +475,7 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::added_column_keys, false, {D::SQLite, D::DuckDB}}});
   apply<bool>(s, d, {{&S::added_column_rules, false, {D::DuckDB}}});
   apply<bool>(s, d, {{&S::alter_one_action, true, {D::SQLite, D::DuckDB}}});
+  apply<bool>(s, d, {{&S::added_default_constant_only, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::added_default_fills_rows, false, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::alter_renames_alone, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::alter_drops_primary_key, true, {D::MySQL, D::TiDB, D::SingleStore}}});

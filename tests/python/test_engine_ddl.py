@@ -1892,9 +1892,6 @@ def _alter_cases():
                 if target == "mysql" and "NOT NULL" in alter and "DEFAULT" not in alter:
                     marks.append(pytest.mark.xfail(strict=True, reason="an added NOT NULL column of no default is "
                                                    "filled with zeros by MariaDB, where the source refuses it"))
-                if target == "sqlite" and "CURRENT_DATE" in alter:
-                    marks.append(pytest.mark.xfail(strict=True, reason="SQLite adds no column whose default is not a "
-                                                   "constant; the clock's default is written as it is"))
                 yield pytest.param(source, target, alter, rows_refuse, setup, id=f"{name}:{source}->{target}",
                                    marks=marks)
 
@@ -1906,7 +1903,9 @@ def test_altered_table_is_all_or_nothing(scratch_engine, source, target, alter, 
     assert refused == [False, rows_refuse, False]
     result = q.transpile(f"{setup}; {alter}", DIALECT[source], DIALECT[target])
     if not result["success"]:
-        assert rows_refuse and "ALTER" in result["error"], result["error"]
+        # SQLite adds no column whose default is not a constant (the clock's): that is refused whatever the rows.
+        constant_only = target == "sqlite" and "not a constant" in result["error"]
+        assert (rows_refuse or constant_only) and "ALTER" in result["error"], result["error"]
         return
     written = result["transpiled_sql"]
     made = setup.count(";") + 1

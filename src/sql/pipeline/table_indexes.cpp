@@ -407,6 +407,17 @@ Result<void> column_rules_kept(const ColumnDef& col, DialectType target) {
   return {};
 }
 
+// Whether a column's default, if it has one, is a constant: a literal, or one negated.
+bool constant_default(const ColumnDef& col) {
+  const Expression* given = col.default_ ? &*col.default_ : nullptr;
+  for (const ColumnConstraint& k : col.constraints)
+    if (const auto* d = k.get_if<ColumnConstraint::Default>(); d && !given) given = &d->_0;
+  if (!given) return true;
+  const Expression* e = given;
+  if (const UnaryOp* neg = e->get_if<Kind::Neg>()) e = &neg->this_;
+  return e->is(Kind::Literal) || e->is(Kind::Boolean) || e->is(Kind::Null);
+}
+
 Result<void> constraint_rules_kept(const TableConstraint& c, DialectType target) {
   const auto* fk = c.get_if<TableConstraint::ForeignKey>();
   if (!fk) return {};
@@ -770,8 +781,12 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       if (auto kept = key_duplicates_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());
       if (auto kept = constraint_rules_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());
     }
-    if (const auto* add = a.get_if<AlterTableAction::AddColumn>())
+    if (const auto* add = a.get_if<AlterTableAction::AddColumn>()) {
       if (auto kept = column_rules_kept(add->column, target); !kept) return unexpected(std::move(kept).error());
+      if (engine.added_default_constant_only && !constant_default(add->column))
+        return unexpected(Error::unsupported(
+            "ALTER TABLE ADD COLUMN with a default that is not a constant (the clock, an expression)", dialect_name(target)));
+    }
     // Kept as the source wrote it: a target without the form is not handed the source's text.
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql).starts_with("RENAME INDEX ") && !engine.alter_table_renames_index)
