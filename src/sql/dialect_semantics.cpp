@@ -481,9 +481,13 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::added_column_keys, false, {D::SQLite, D::DuckDB}}});
   apply<bool>(s, d, {{&S::added_column_rules, false, {D::DuckDB}}});
   apply<bool>(s, d, {{&S::alter_one_action, true, {D::SQLite, D::DuckDB}}});
+  apply<bool>(s, d, {{&S::added_default_constant_only, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::added_default_fills_rows, false, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::alter_renames_alone, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::alter_drops_primary_key, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  apply<bool>(s, d, {{&S::alter_drops_index, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}}});
+  apply<bool>(s, d, {{&S::constraint_names_made_up, true, {D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave, D::Redshift}}});
+  apply<bool>(s, d, {{&S::index_names_made_up, true, {D::PostgreSQL, D::CockroachDB, D::Materialize}}});
   // MariaDB's error 1170 (the engine runs); the other two keep MySQL's rule.
   apply<bool>(s, d, {{&S::long_text_keys_refused, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // MariaDB's default collations (the engine runs): a unique key refuses 'ABC' beside 'abc', and, PAD SPACE,

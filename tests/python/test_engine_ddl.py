@@ -2064,9 +2064,6 @@ def _alter_cases():
                 if target == "mysql" and "NOT NULL" in alter and "DEFAULT" not in alter:
                     marks.append(pytest.mark.xfail(strict=True, reason="an added NOT NULL column of no default is "
                                                    "filled with zeros by MariaDB, where the source refuses it"))
-                if target == "sqlite" and "CURRENT_DATE" in alter:
-                    marks.append(pytest.mark.xfail(strict=True, reason="SQLite adds no column whose default is not a "
-                                                   "constant; the clock's default is written as it is"))
                 yield pytest.param(source, target, alter, rows_refuse, setup, id=f"{name}:{source}->{target}",
                                    marks=marks)
 
@@ -2078,7 +2075,9 @@ def test_altered_table_is_all_or_nothing(scratch_engine, source, target, alter, 
     assert refused == [False, rows_refuse, False]
     result = q.transpile(f"{setup}; {alter}", DIALECT[source], DIALECT[target])
     if not result["success"]:
-        assert rows_refuse and "ALTER" in result["error"], result["error"]
+        # SQLite adds no column whose default is not a constant (the clock's): that is refused whatever the rows.
+        constant_only = target == "sqlite" and "not a constant" in result["error"]
+        assert (rows_refuse or constant_only) and "ALTER" in result["error"], result["error"]
         return
     written = result["transpiled_sql"]
     made = setup.count(";") + 1
@@ -2167,3 +2166,81 @@ def test_added_default_into_tsql_is_refused_by_name(source):
     kept = q.transpile(_FILLED.format("ALTER TABLE m ADD COLUMN b INT NOT NULL DEFAULT 5"), DIALECT[source], "tsql")
     assert kept["success"] and "NOT NULL DEFAULT 5" in kept["transpiled_sql"][2], kept
 
+
+
+# A list of added columns, in each form a dialect writes one (the dialects whose facts say they have the list, and
+# MySQL's ADD COLUMN (...)); a target without the list adds each column, one statement each where its ALTER TABLE
+# takes one action. Of the engines only MariaDB reads such a list: the reference of the others is written by hand,
+# the same columns added one ADD each (as those dialects document the list) and run on PostgreSQL.
+def _list_sources():
+    from engines.families import load_facts
+    listed = sorted(d for d, facts in load_facts().items() if facts.get("added_column_list") == "true")
+    forms = {"mysql": "ADD COLUMN ({})"}
+    for source in listed:
+        forms[source] = "ADD ({})" if source == "oracle" else "ADD COLUMNS ({})"
+    return forms
+
+
+# Hive's family gives an added column no default.
+_NO_ADDED_DEFAULT = {"hive", "spark", "databricks", "athena"}
+
+
+def _column_list_cases():
+    for source, form in _list_sources().items():
+        columns = "b INT, c INT" if source in _NO_ADDED_DEFAULT else "b INT DEFAULT 5, c INT"
+        for target in ENGINES:
+            if target != source:
+                yield pytest.param(source, target, f"ALTER TABLE pk {form.format(columns)}", columns,
+                                   id=f"{source}->{target}")
+
+
+@pytest.mark.parametrize("source,target,alter,columns", list(_column_list_cases()))
+def test_a_list_of_added_columns_adds_each(scratch_engine, source, target, alter, columns):
+    setup, insert = "CREATE TABLE pk (id INT PRIMARY KEY, old INT); INSERT INTO pk VALUES (1, 1)", \
+        "INSERT INTO pk (id, old) VALUES (2, 2)"
+    each = ", ".join(f"ADD COLUMN {c}" for c in columns.split(", "))
+    refused, want = _table_after(scratch_engine, "postgres", [setup, f"ALTER TABLE pk {each}", insert], "pk")
+    assert not any(refused)
+    result = q.transpile(alter, DIALECT.get(source, source), DIALECT[target])
+    assert result["success"], result
+    got_refused, got = _table_after(scratch_engine, target, [setup] + result["transpiled_sql"] + [insert], "pk")
+    assert not any(got_refused) and got == want, result["transpiled_sql"]
+    for text in result["transpiled_sql"]:
+        assert q.transpile(text, DIALECT[target], DIALECT[target])["success"], text
+
+
+# Dropping a key by its name in the forms each source writes, and a key PostgreSQL names itself, on every engine:
+# the source's rows, or a refusal that names the form. Each case's last insert is refused while the key holds.
+_KEYED_W = "CREATE TABLE c (id INT PRIMARY KEY, w INT{}); INSERT INTO c VALUES (1, 1)"
+DROPPED_KEYS = [
+    ("if-exists", "postgres", _KEYED_W.format(", CONSTRAINT c_w_u UNIQUE (w)"),
+     "ALTER TABLE c DROP CONSTRAINT IF EXISTS c_w_u"),
+    ("cascade", "postgres", _KEYED_W.format(", CONSTRAINT c_w_u UNIQUE (w)"), "ALTER TABLE c DROP CONSTRAINT c_w_u CASCADE"),
+    ("restrict", "postgres", _KEYED_W.format(", CONSTRAINT c_w_u UNIQUE (w)"), "ALTER TABLE c DROP CONSTRAINT c_w_u RESTRICT"),
+    ("drop-index", "mysql", _KEYED_W.format(", UNIQUE KEY c_w_u (w)"), "ALTER TABLE c DROP INDEX c_w_u"),
+    ("drop-key", "mysql", _KEYED_W.format(", UNIQUE KEY c_w_u (w)"), "ALTER TABLE c DROP KEY c_w_u"),
+    ("drop-index-if-exists", "mysql", _KEYED_W.format(", UNIQUE KEY c_w_u (w)"), "ALTER TABLE c DROP INDEX IF EXISTS c_w_u"),
+    ("made-up-index-name", "postgres", _KEYED_W.format("") + "; CREATE UNIQUE INDEX ON c (w)", "DROP INDEX c_w_idx"),
+    ("made-up-key-name", "postgres", _KEYED_W.format(" UNIQUE"), "ALTER TABLE c DROP CONSTRAINT c_w_key"),
+    ("made-up-primary-key-name", "postgres", "CREATE TABLE c (id INT, w INT PRIMARY KEY); INSERT INTO c VALUES (1, 1)",
+     "ALTER TABLE c DROP CONSTRAINT c_pkey"),
+    ("made-up-check-name", "postgres", "CREATE TABLE c (id INT PRIMARY KEY, w INT CHECK (w <> 1)); "
+     "INSERT INTO c VALUES (1, 2)", "ALTER TABLE c DROP CONSTRAINT c_w_check"),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("name,source,setup,drop", DROPPED_KEYS, ids=[c[0] for c in DROPPED_KEYS])
+def test_a_dropped_key_is_dropped_or_refused_by_name(scratch_engine, target, name, source, setup, drop):
+    insert = "INSERT INTO c VALUES (2, 1)"
+    held, _ = _table_after(scratch_engine, source, [setup, insert], "c")
+    assert held[-1], "the key must hold before it is dropped"
+    statements = [setup, drop, insert]
+    refused, want = _table_after(scratch_engine, source, statements, "c")
+    assert not any(refused)
+    result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert "DROP" in result["error"] and target != source, result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, result["transpiled_sql"]

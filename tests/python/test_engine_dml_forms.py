@@ -11,6 +11,7 @@ from engines.harness import CheckFailure
 from engines.rows import compare, format_rows
 
 FACTS = load_facts()
+DIALECT = {"postgres": "postgresql"}
 TARGETS = ("postgres", "mysql", "sqlite", "duckdb")
 ORDER_COUNTS = "SELECT COUNT(*), COUNT(CASE WHEN note = 'x' THEN 1 END) FROM orders"
 SHOPS = "SELECT * FROM shops ORDER BY id"
@@ -136,7 +137,10 @@ UPSERTS = [("postgres", "INSERT INTO t (id) VALUES (1) ON CONFLICT (id) DO NOTHI
            ("mysql", "INSERT IGNORE INTO t (id) VALUES (1), (2)", "INSERT IGNORE"),
            ("sqlite", "INSERT OR IGNORE INTO t (id) VALUES (1)", "INSERT OR IGNORE"),
            ("sqlite", "INSERT OR REPLACE INTO t (id) VALUES (1)", "INSERT OR REPLACE"),
-           ("sqlite", "INSERT OR REPLACE INTO t VALUES (1)", "INSERT OR REPLACE")]
+           ("sqlite", "INSERT OR REPLACE INTO t VALUES (1)", "INSERT OR REPLACE"),
+           # MySQL's name of the row to insert, NEW as its own examples write it.
+           ("mysql", "INSERT INTO t (id) VALUES (1) AS new ON DUPLICATE KEY UPDATE id = new.id + 1",
+            "ON DUPLICATE KEY UPDATE")]
 
 
 @pytest.mark.parametrize("target", sorted(d for d in FACTS if d != "generic"))
@@ -611,3 +615,37 @@ def test_upsert_of_one_key_into_any_key_form(scratch_engine, source, create, sta
     target.script(";\n".join(result["transpiled_sql"]))
     want, got = expected_engine.run("SELECT * FROM kv ORDER BY id"), target.run("SELECT * FROM kv ORDER BY id")
     assert not compare(want, got, True), f"{result['transpiled_sql']}\n{format_rows(got)}\n{format_rows(want)}"
+
+
+# UPDATE ... SET (a, b) = (x, y), from the engines that read it, on every engine: each value reads the row as it
+# was (a swap swaps), so where the target's SET reads the items before it the statement is refused by name.
+SET_ROWS = [("postgres", "UPDATE m SET (a, b) = (b, a) WHERE id = 1"),
+            ("postgres", "UPDATE m SET (a, b) = (b + 10, 7), id = id + 100"),
+            ("postgres", "UPDATE m SET (a) = (SELECT 5)"),
+            ("sqlite", "UPDATE m SET (a, b) = (b, a + b) WHERE id = 2"),
+            ("duckdb", "UPDATE m SET (b, a) = (a, b)")]
+_SET_TABLE = "CREATE TABLE m (id INT PRIMARY KEY, a INT, b INT); INSERT INTO m VALUES (1, 1, 2), (2, 3, 4)"
+
+
+def _m_after(scratch_engine, engine_name, statements):
+    engine = scratch_engine(engine_name, "set_rows")
+    for statement in statements:
+        engine.script(statement)
+    return sorted(tuple(row) for row in engine.run("SELECT id, a, b FROM m"))
+
+
+@pytest.mark.parametrize("target", TARGETS)
+@pytest.mark.parametrize("source,sql", SET_ROWS, ids=[f"{s}:{sql}" for s, sql in SET_ROWS])
+def test_a_set_row_gives_each_column_its_value(scratch_engine, source, sql, target):
+    want = _m_after(scratch_engine, source, [_SET_TABLE, sql])
+    result = q.transpile(sql, DIALECT.get(source, source), DIALECT.get(target, target))
+    if not result["success"]:
+        assert FACTS[target]["set_reads_earlier_assignments"] == "true", result["error"]
+        assert "SET" in result["error"], result["error"]
+        return
+    assert _m_after(scratch_engine, target, [_SET_TABLE] + result["transpiled_sql"]) == want, result["transpiled_sql"]
+
+
+def test_a_set_row_of_another_width_is_a_parse_error():
+    result = q.transpile("UPDATE m SET (a, b) = (1, 2, 3)", "postgresql", "sqlite")
+    assert not result["success"] and "as many values as columns" in result["error"], result

@@ -869,6 +869,9 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, add_constraint_own_add, false)                                     \
   X(bool, add_column_parenthesized, false)                                   \
   X(std::string_view, add_columns_keyword, "ADD COLUMNS")                    \
+  /* ADD (a INT, b INT): several columns in one list, not an ADD each */      \
+  X(bool, added_column_list, false)                                          \
+  X(bool, drop_constraint_cascade, false)                                    \
   X(bool, alter_column_type_as_modify, false)                                \
   X(bool, alter_column_type_as_change, false)                                \
   X(std::string_view, alter_column_type_prefix, "SET DATA TYPE ")            \

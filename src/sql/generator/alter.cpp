@@ -284,6 +284,17 @@ GenStatus Generator::write_alter_action(const AlterTableAction::DropConstraint& 
   kw("DROP CONSTRAINT");
   if (d.if_exists) sp_kw("IF EXISTS");
   sp();
+  QL_GEN_TRY(generate_identifier(d.name));
+  // Elsewhere a constraint others depend on is not dropped at all: the target refuses it.
+  if (d.cascade && facts_->drop_constraint_cascade) sp_kw("CASCADE");
+  return {};
+}
+
+template <>
+GenStatus Generator::write_alter_action(const AlterTableAction::DropIndex& d, AlterPlace) {
+  kw("DROP INDEX");
+  if (d.if_exists) sp_kw("IF EXISTS");
+  sp();
   return generate_identifier(d.name);
 }
 

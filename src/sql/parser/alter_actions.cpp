@@ -118,7 +118,14 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
   }
   if (check(TokenType::Partition)) return parse_alter_table_add_partition(false);
   switch (peek().token_type) {
-    case TokenType::Column: skip(); return parse_alter_table_add_column();
+    case TokenType::Column:
+      skip();
+      // ADD COLUMN (a INT, b INT): several columns in one list.
+      if (match(TokenType::LParen)) {
+        QL_TRY(columns, parse_added_column_list());
+        return Action(Action::AddColumns{std::move(columns), false});
+      }
+      return parse_alter_table_add_column();
     case TokenType::Constraint:
     case TokenType::ForeignKey:
     case TokenType::PrimaryKey:
@@ -242,8 +249,20 @@ Result<AlterTableAction> Parser::parse_alter_table_drop() {
     return Action(std::move(d));
   }
   if (match(TokenType::Constraint)) {
+    if (!if_exists) if_exists = match_if_exists();
     QL_TRY(name, parse_name_token());
-    return Action(Action::DropConstraint{std::move(name), if_exists});
+    const bool cascade = match(TokenType::Cascade);
+    if (!cascade) (void)match(TokenType::Restrict);
+    return Action(Action::DropConstraint{std::move(name), if_exists, cascade});
+  }
+  // DROP INDEX i and DROP KEY i: a table's index by its name.
+  // A bare KEY or INDEX before the end of the action is a column of that name.
+  if ((check(TokenType::Index) || check(TokenType::Key)) && peek_at(1) &&
+      (is_name_token(peek_at(1)->token_type) || peek_at(1)->token_type == TokenType::If)) {
+    skip();
+    if (!if_exists) if_exists = match_if_exists();
+    QL_TRY(name, parse_name_token());
+    return Action(Action::DropIndex{std::move(name), if_exists});
   }
   if (check(TokenType::ForeignKey) && check_next(TokenType::Key)) {
     skip(2);

@@ -371,8 +371,9 @@ Result<void> Parser::parse_insert_tail(Insert& ins) {
     ins.source = Expression::make<Kind::Table>(std::move(r));
   }
   if (match(TokenType::As)) {
-    QL_TRY(alias, expect_identifier());
-    ins.source_alias = ident(std::move(alias));
+    // The names a column takes: NEW, as MySQL's own examples name the row, among them.
+    QL_TRY(alias, expect_name_mysql_aware());
+    ins.source_alias = std::move(alias);
   }
   if (match(TokenType::On)) {
     if (match_word("CONFLICT")) {
@@ -639,6 +640,26 @@ Result<void> Parser::parse_update_joins(Update& u) {
 // target = value, ... with dotted targets kept as one name; OUTPUT ends the list.
 Result<void> Parser::parse_update_assignments(Update& u) {
   while (true) {
+    // (a, b) = (x, y): each column its own value, all of them read from the row as it was.
+    if (match(TokenType::LParen)) {
+      std::vector<Identifier> targets;
+      do {
+        QL_TRY(target, expect_name_mysql_aware());
+        targets.push_back(std::move(target));
+      } while (match(TokenType::Comma));
+      QL_TRY_VOID(expect(TokenType::RParen));
+      QL_TRY_VOID(expect(TokenType::Eq));
+      if (!check(TokenType::LParen)) QL_TRY_VOID(expect(TokenType::LParen));
+      QL_TRY(values, parse_primary());
+      std::vector<Expression> each;
+      if (auto* row = values.get_if<Kind::Tuple>()) each = std::move(row->expressions);
+      else if (targets.size() == 1) each.push_back(std::move(values));
+      if (each.size() != targets.size()) return fail<Msg::set_row_of_other_width>();
+      for (std::size_t i = 0; i < targets.size(); ++i) u.set.emplace_back(std::move(targets[i]), std::move(each[i]));
+      if (match(TokenType::Comma)) continue;
+      if (match(TokenType::Output)) QL_TRY_ASSIGN(u.output, parse_output_clause());
+      return {};
+    }
     QL_TRY(target, expect_name_mysql_aware());
     while (match(TokenType::Dot)) {
       QL_TRY(part, expect_name_mysql_aware());

@@ -19,7 +19,8 @@ Result<Expression> Parser::parse_create_index(bool unique, std::optional<std::st
   ix.clustered = std::move(clustered);
   ix.concurrently = match_identifier_word("CONCURRENTLY");
   ix.if_not_exists = match_seq({TokenType::If, TokenType::Not, TokenType::Exists});
-  if (!(ix.if_not_exists && check(TokenType::On))) QL_TRY_ASSIGN(ix.name, parse_name_token());
+  // ON at once: an index the engine names itself.
+  if (!check(TokenType::On)) QL_TRY_ASSIGN(ix.name, parse_name_token());
   QL_TRY_VOID(expect(TokenType::On));
   QL_TRY_ASSIGN(ix.table, parse_table_name());
   if (match(TokenType::Using)) QL_TRY_ASSIGN(ix.using_, expect_identifier());

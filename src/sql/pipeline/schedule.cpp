@@ -820,6 +820,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
   };
   const auto finish = [&](Expression statement) -> Result<std::string> {
+    if (auto formed = pipeline::index_and_column_forms_for_target(statement, s, t); !formed)
+      return unexpected(std::move(formed).error());
     auto carried = column_definitions.carry(statement);
     if (!carried) return unexpected(std::move(carried).error());
     pipeline::AlteredTable shape;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
 #include "base/ascii.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -570,6 +571,17 @@ Result<void> column_rules_kept(const ColumnDef& col, DialectType target) {
   return {};
 }
 
+// Whether a column's default, if it has one, is a constant: a literal, or one negated.
+bool constant_default(const ColumnDef& col) {
+  const Expression* given = col.default_ ? &*col.default_ : nullptr;
+  for (const ColumnConstraint& k : col.constraints)
+    if (const auto* d = k.get_if<ColumnConstraint::Default>(); d && !given) given = &d->_0;
+  if (!given) return true;
+  const Expression* e = given;
+  if (const UnaryOp* neg = e->get_if<Kind::Neg>()) e = &neg->this_;
+  return e->is(Kind::Literal) || e->is(Kind::Boolean) || e->is(Kind::Null);
+}
+
 Result<void> constraint_rules_kept(const TableConstraint& c, DialectType target) {
   const auto* fk = c.get_if<TableConstraint::ForeignKey>();
   if (!fk) return {};
@@ -796,6 +808,85 @@ bool follow_alter(AlteredTable& table, const AlterTable& alter) {
   return refusable;
 }
 
+namespace {
+
+// The name the engine gives an index the text leaves unnamed: the table's name, each key's column
+// (expr for an expression), then idx, each joined by _; none where it would pass the engine's
+// length of a name and be cut.
+std::optional<std::string> made_up_index_name(const CreateIndex& ix) {
+  constexpr std::size_t kLongestName = 63;
+  std::string name(ix.table.name.name.view());
+  for (const IndexColumn& c : ix.columns) {
+    name += '_';
+    if (c.expression) name += "expr";
+    else name += c.column.name.view();
+  }
+  name += "_idx";
+  if (ix.columns.empty() || name.size() > kLongestName) return std::nullopt;
+  return name;
+}
+
+// Whether a constraint's name has the form the engine gives one the text leaves unnamed: a
+// suffix of its kind, and a number where the name was taken.
+std::string lower_case(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = quorlane::base::ascii_lower(c);
+  return out;
+}
+
+bool made_up_constraint_name(std::string_view name) {
+  while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.remove_suffix(1);
+  const std::string folded = lower_case(name);
+  return std::ranges::any_of(std::array<std::string_view, 5>{"_pkey", "_key", "_fkey", "_check", "_excl"},
+                             [&folded](std::string_view suffix) { return std::string_view(folded).ends_with(suffix); });
+}
+
+}  // namespace
+
+Result<void> index_and_column_forms_for_target(Expression& statement, DialectType source, DialectType target) {
+  const DialectSemantics& engine = dialect_semantics(target);
+  if (CreateIndex* ix = statement.get_if<Kind::CreateIndex>(); ix && ix->name.name.empty() && !engine.index_names_made_up) {
+    std::optional<std::string> name;
+    if (dialect_semantics(source).index_names_made_up) name = made_up_index_name(*ix);
+    if (!name) return unexpected(Error::unsupported("CREATE INDEX without a name", dialect_name(target)));
+    ix->name = Identifier{};
+    ix->name.name = std::move(*name);
+    ix->name.quoted = ix->table.name.quoted || std::ranges::any_of(ix->columns, [](const IndexColumn& c) {
+                        return !c.expression && c.column.quoted;
+                      });
+    return {};
+  }
+  AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (!alter) return {};
+  if (!generator_dialect_facts(target).added_column_list &&
+      std::ranges::any_of(alter->actions, [](const AlterTableAction& a) { return a.is<AlterTableAction::AddColumns>(); })) {
+    std::vector<AlterTableAction> actions;
+    for (AlterTableAction& a : alter->actions) {
+      auto* list = a.get_if<AlterTableAction::AddColumns>();
+      if (!list) {
+        actions.push_back(std::move(a));
+        continue;
+      }
+      if (list->cascade) return unexpected(Error::unsupported("ALTER TABLE ... ADD COLUMNS ... CASCADE", dialect_name(target)));
+      for (ColumnDef& col : list->columns)
+        actions.emplace_back(AlterTableAction::AddColumn{std::move(col), false, std::nullopt});
+    }
+    alter->actions = std::move(actions);
+  }
+  const auto drops_index = [](const AlterTableAction& a) { return a.is<AlterTableAction::DropIndex>(); };
+  if (!engine.alter_drops_index && std::ranges::any_of(alter->actions, drops_index)) {
+    if (alter->actions.size() > 1)
+      return unexpected(Error::unsupported("ALTER TABLE ... DROP INDEX beside other actions", dialect_name(target)));
+    auto& drop = *alter->actions.front().get_if<AlterTableAction::DropIndex>();
+    DropIndex out;
+    out.name = std::move(drop.name);
+    out.if_exists = drop.if_exists;
+    out.table = copy_of_table(alter->name);
+    statement = Expression::make<Kind::DropIndex>(std::move(out));
+  }
+  return {};
+}
+
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
                                                         DialectType target, const AlteredTable& altered) {
   const DialectSemantics& engine = dialect_semantics(target);
@@ -844,13 +935,28 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   const bool names_can_refuse = follow_alter(after_alter, *alter);
   if (auto kept = long_text_keys_added(*alter, target); !kept) return unexpected(std::move(kept).error());
   if (auto kept = text_keys_added(*alter, TextKeys(source, target)); !kept) return unexpected(std::move(kept).error());
+  // The target names a constraint the text leaves unnamed otherwise (or not at all): the source's
+  // made-up name finds nothing there. Where ALTER TABLE adds no constraint, the keys made as indexes
+  // are found by their names later.
+  const bool names_differ = dialect_semantics(source).constraint_names_made_up && !engine.constraint_names_made_up &&
+                            engine.alter_adds_constraints;
   for (const AlterTableAction& a : alter->actions) {
+    if (const auto* drop = a.get_if<AlterTableAction::DropConstraint>();
+        drop && names_differ && made_up_constraint_name(drop->name.name) &&
+        std::ranges::find(altered.key_names, lower_case(drop->name.name.view())) == altered.key_names.end())
+      return unexpected(Error::unsupported(
+          "ALTER TABLE ... DROP CONSTRAINT of a name the source's engine gives a key or check the text leaves unnamed",
+          dialect_name(target)));
     if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
       if (auto kept = key_duplicates_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());
       if (auto kept = constraint_rules_kept(add->_0, target); !kept) return unexpected(std::move(kept).error());
     }
-    if (const auto* add = a.get_if<AlterTableAction::AddColumn>())
+    if (const auto* add = a.get_if<AlterTableAction::AddColumn>()) {
       if (auto kept = column_rules_kept(add->column, target); !kept) return unexpected(std::move(kept).error());
+      if (engine.added_default_constant_only && !constant_default(add->column))
+        return unexpected(Error::unsupported(
+            "ALTER TABLE ADD COLUMN with a default that is not a constant (the clock, an expression)", dialect_name(target)));
+    }
     // Kept as the source wrote it: a target without the form is not handed the source's text.
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql).starts_with("RENAME INDEX ") && !engine.alter_table_renames_index)

@@ -35,6 +35,12 @@ struct AlteredTable {
 // then no longer known.
 bool follow_alter(AlteredTable& table, const AlterTable& alter);
 
+// The forms of adding columns and of naming and dropping indexes the target has: a list of added
+// columns is an ADD each where the target has no list; DROP INDEX inside an ALTER TABLE is the
+// statement DROP INDEX where the target's ALTER has no such action (refused beside other actions);
+// an index the source's engine would name itself gets that name where the target needs one.
+Result<void> index_and_column_forms_for_target(Expression& statement, DialectType source, DialectType target);
+
 // An ALTER TABLE made several statements is refused by name where a later one can be refused: by
 // the rows a table that may hold rows has, or by the table's columns and keys (a name missing or
 // taken, a second primary key), which hold whether it has rows or not.

@@ -41,7 +41,7 @@ TEST(AlterTableFrame, ClausesInOrder) {
   a.partition->emplace_back(ident("ds"), num("1"));
   a.partition->emplace_back(ident("hr"), num("2"));
   a.with_check = "WITH NOCHECK";
-  a.actions = acts(A::DropConstraint{ident("c1"), false});
+  a.actions = acts(A::DropConstraint{ident("c1"), false, false});
   a.algorithm = "INPLACE";
   a.lock = "NONE";
   const Expression e = Expression::make<Kind::AlterTable>(std::move(a));
@@ -64,7 +64,7 @@ TEST(AlterTableFrame, EmptyActionsAndPartition) {
 }
 
 TEST(AlterTableFrame, ConstraintRunsShareOneAdd) {
-  const Expression e = alter_node(acts(add_check("a"), add_check("b"), A::DropConstraint{ident("c"), true},
+  const Expression e = alter_node(acts(add_check("a"), add_check("b"), A::DropConstraint{ident("c"), true, false},
                                        add_check("d")));
   EXPECT_EQ(gen(e), "ALTER TABLE t ADD CONSTRAINT a CHECK (x > 0), CONSTRAINT b CHECK (x > 0), DROP CONSTRAINT IF "
                     "EXISTS c, ADD CONSTRAINT d CHECK (x > 0)");
