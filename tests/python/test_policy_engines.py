@@ -2993,6 +2993,44 @@ def test_builtin_call_passes_a_policy_of_reads(three_engines, dialect, engines_o
         assert r["allowed"], r["violations"]
 
 
+# ---------------------------------------------------------------- builtins' names with other argument types
+# PostgreSQL calls a user's function, operator or cast of a builtin's name where it takes the types given and no
+# builtin does: a call the builtins cannot type reads what that routine's body reads, which the text cannot show.
+# Each text reads the blocked data on PostgreSQL through such a routine made before it, and is refused by name.
+MADE_BEFORE_OVERLOADS = [
+    ("CREATE FUNCTION public.upper(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT upper(1)", "SELECT upper(id) FROM users"]),
+    ("CREATE FUNCTION public.length(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.length(int)", ["SELECT length(1)", "SELECT id FROM users WHERE length(id) LIKE '1%'"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 + 'x'::text", "SELECT id + name FROM customers"]),
+    ("CREATE FUNCTION public.unnest(int) RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.unnest(int)", ["SELECT * FROM unnest(3)"]),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("made, dropped, sql", [pytest.param(m, d, sql, id=f"overload-{i}-{j}")
+                                                for i, (m, d, texts) in enumerate(MADE_BEFORE_OVERLOADS)
+                                                for j, sql in enumerate(texts)])
+def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped, sql, policy):
+    engine = engines["postgres"]
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    try:
+        engine.script(dropped)
+        for piece in made.format(c=column, t=table).split(";\n"):
+            engine.script(piece)
+        before, after = shows_change(engine, sql, change)
+    finally:
+        engine.script(dropped)
+    assert before != after, f"the text does not read {table}.{column}"
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
+
+
 # ---------------------------------------------------------------- relations made before the text
 # A view made before the text that the schema does not list reads what its query reads, which the text cannot
 # show: a policy that restricts reads refuses it by name. Each text reads the blocked data on its engine through

@@ -58,6 +58,32 @@ void add_once(std::vector<T>& to, std::vector<T>& from) {
     if (std::find(to.begin(), to.end(), x) == to.end()) to.push_back(std::move(x));
 }
 
+// Each of `names` as what the policy's read rules cannot judge: a violation of each rule that
+// restricts reads (a warning of tag rules that only warn), said by `say(name, against)`.
+template <class Say, class Remedy>
+void add_unjudged(const PolicyConfig& policy, PolicyResult& r, const std::vector<std::string>& names, Say say,
+                  Remedy remedy) {
+  const auto note = [&](std::string_view rule, PolicyCategory category, std::string_view against, bool refuse) {
+    for (const auto& name : names) {
+      if (!refuse) {
+        PolicyWarning w{std::string(rule), category, say(name, against)};
+        if (std::find(r.warnings.begin(), r.warnings.end(), w) == r.warnings.end()) r.warnings.push_back(std::move(w));
+        continue;
+      }
+      PolicyViolation v{std::string(rule), category, PolicySeverity::Error, say(name, against), remedy(name),
+                        {BlockedPattern{name}}};
+      if (std::find(r.violations.begin(), r.violations.end(), v) == r.violations.end()) r.violations.push_back(std::move(v));
+    }
+  };
+  const auto& data = policy.data_protection;
+  if (data && !data->blocked_columns.empty())
+    note("blocked_columns", PolicyCategory::DataProtection, "the blocked columns", true);
+  if (data && !data->blocked_tables.empty()) note("blocked_tables", PolicyCategory::DataProtection, "the blocked tables", true);
+  if (!policy.tag_rules.empty()) note("tag_rules", PolicyCategory::TagRules, "the tag rules", tag_rules_block(policy));
+  r.allowed = std::none_of(r.violations.begin(), r.violations.end(),
+                           [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
+}
+
 void add_relations_not_described(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
   std::vector<std::string> unknown = relations_not_described(input);
   // A relation an entry names is judged as that entry's table (with the columns it blocks where
@@ -69,28 +95,25 @@ void add_relations_not_described(front::Front& input, const PolicyConfig& policy
              std::any_of(data->blocked_tables.begin(), data->blocked_tables.end(),
                          [&](const auto& e) { return names_table(e.table, name); });
     });
-  if (unknown.empty()) return;
-  const auto note = [&](std::string_view rule, PolicyCategory category, std::string_view against, bool refuse) {
-    for (const auto& name : unknown) {
-      std::string message = "Query reads " + name + ", which the schema does not describe: its reads cannot be checked against " +
-                            std::string(against);
-      if (!refuse) {
-        PolicyWarning w{std::string(rule), category, std::move(message)};
-        if (std::find(r.warnings.begin(), r.warnings.end(), w) == r.warnings.end()) r.warnings.push_back(std::move(w));
-        continue;
-      }
-      PolicyViolation v{std::string(rule), category, PolicySeverity::Error, std::move(message),
-                        "Add " + name + " to the schema, or query the tables it reads directly", {BlockedPattern{name}}};
-      if (std::find(r.violations.begin(), r.violations.end(), v) == r.violations.end()) r.violations.push_back(std::move(v));
-    }
-  };
-  const auto& data = policy.data_protection;
-  if (data && !data->blocked_columns.empty())
-    note("blocked_columns", PolicyCategory::DataProtection, "the blocked columns", true);
-  if (data && !data->blocked_tables.empty()) note("blocked_tables", PolicyCategory::DataProtection, "the blocked tables", true);
-  if (!policy.tag_rules.empty()) note("tag_rules", PolicyCategory::TagRules, "the tag rules", tag_rules_block(policy));
-  r.allowed = std::none_of(r.violations.begin(), r.violations.end(),
-                           [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
+  add_unjudged(
+      policy, r, unknown,
+      [](const std::string& name, std::string_view against) {
+        return "Query reads " + name + ", which the schema does not describe: its reads cannot be checked against " +
+               std::string(against);
+      },
+      [](const std::string& name) { return "Add " + name + " to the schema, or query the tables it reads directly"; });
+}
+
+// A call no builtin takes with the types given runs, where the engine runs it at all, a routine
+// made before the text: as one called by a name the dialect lacks, it is refused by what it says.
+void add_calls_no_builtin_takes(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
+  add_unjudged(
+      policy, r, calls_no_builtin_takes(input),
+      [](const std::string& said, std::string_view against) {
+        return "Query makes a call no builtin takes (" + said +
+               "): only a routine made before it runs it, whose reads cannot be checked against " + std::string(against);
+      },
+      [](const std::string&) { return std::string("Call the builtin with the types it takes"); });
 }
 
 // A text that moves its bare names (USE, SET search_path) is judged a scope at a time: the
@@ -327,6 +350,7 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       // A relation neither the schema nor the text makes was made before it (a view over a
       // blocked column reads it): what it reads cannot be checked.
       if (!scoped) add_relations_not_described(judged, policy, *r);
+      add_calls_no_builtin_takes(judged, policy, *r);
       r->audit = build_audit(sql, {r->allowed, r->violations.size(), r->warnings.size(), r->policies_evaluated, ms});
       return std::move(*r);
     }
