@@ -66,19 +66,27 @@ def test_result_shape(shop):
         "rule": "tag_rules", "category": "tag_rules", "severity": "error",
         "message": "Column 'users.email' has tag 'pii' which is restricted by policy",
         "remediation": "Remove column 'users.email' from the query or request an exception",
-        "detail": {"type": "tag_violation", "tag": "pii", "table": "users", "column": "email"}}]
+        "detail": {"type": "tag_violation", "tag": "pii", "table": "users", "column": "email"}}, {
+        "rule": "tag_rules", "category": "tag_rules", "severity": "error",
+        "message": "Query reads nowhere, which the schema does not describe: its reads cannot be checked against "
+                   "the tag rules",
+        "remediation": "Add nowhere to the schema, or query the tables it reads directly",
+        "detail": {"type": "blocked_pattern", "pattern": "nowhere"}}]
 
 
 # Queries that do not plan are decided from their text when the policy only restricts what is
-# read, else refused.
+# read, else refused. A relation the schema does not list (nowhere) may be a view made before
+# over anything: it is named as what cannot be checked.
 @pytest.mark.parametrize("sql, policy, evaluated, rules, warnings", [
-    ("SELECT email FROM users JOIN nowhere ON 1 = 1", {"tag_rules": [{"tag": "PII", "action": "warn"}]}, 1, [], 1),
+    ("SELECT email FROM users JOIN nowhere ON 1 = 1", {"tag_rules": [{"tag": "PII", "action": "warn"}]}, 1, [], 2),
     ("SELECT * FROM salaries JOIN nowhere ON 1 = 1",
-     {"data_protection": {"blocked_tables": [{"table": "public.salaries"}]}}, 1, ["blocked_tables"], 0),
+     {"data_protection": {"blocked_tables": [{"table": "public.salaries"}]}}, 1, ["blocked_tables"] * 2, 0),
     ("SELECT amount FROM hr.salaries", {"data_protection": {"blocked_tables": [{"table": "public.salaries"}]}},
      1, [], 0),
     ("WITH salaries AS (SELECT 1 AS a) SELECT a FROM salaries, nowhere",
-     {"data_protection": {"blocked_tables": [{"table": "salaries"}]}}, 1, [], 0),
+     {"data_protection": {"blocked_tables": [{"table": "salaries"}]}}, 1, ["blocked_tables"], 0),
+    ("WITH salaries AS (SELECT 1 AS a), nowhere AS (SELECT 2 AS b) SELECT a FROM salaries, nowhere",
+     {"data_protection": {"blocked_tables": [{"table": "salaries"}]}}, 12, [], 0),
     ("SELECT email FROM users, nowhere",
      {"data_protection": {"blocked_columns": [{"table": "users", "columns": ["EMAIL"]}],
                           "blocked_tables": [{"table": "nowhere"}]}, "tag_rules": [{"tag": "pii", "action": "warn"}]},

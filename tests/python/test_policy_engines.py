@@ -2993,6 +2993,108 @@ def test_builtin_call_passes_a_policy_of_reads(three_engines, dialect, engines_o
         assert r["allowed"], r["violations"]
 
 
+# ---------------------------------------------------------------- builtins' names with other argument types
+# PostgreSQL calls a user's function, operator or cast of a builtin's name where it takes the types given and no
+# builtin does: a call the builtins cannot type reads what that routine's body reads, which the text cannot show.
+# Each text reads the blocked data on PostgreSQL through such a routine made before it, and is refused by name.
+MADE_BEFORE_OVERLOADS = [
+    ("CREATE FUNCTION public.upper(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT upper(1)", "SELECT upper(id) FROM users"]),
+    ("CREATE FUNCTION public.length(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.length(int)", ["SELECT length(1)", "SELECT id FROM users WHERE length(id) LIKE '1%'"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 + 'x'::text", "SELECT id + name FROM customers"]),
+    ("CREATE FUNCTION public.unnest(int) RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.unnest(int)", ["SELECT * FROM unnest(3)"]),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("made, dropped, sql", [pytest.param(m, d, sql, id=f"overload-{i}-{j}")
+                                                for i, (m, d, texts) in enumerate(MADE_BEFORE_OVERLOADS)
+                                                for j, sql in enumerate(texts)])
+def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped, sql, policy):
+    engine = engines["postgres"]
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    try:
+        engine.script(dropped)
+        for piece in made.format(c=column, t=table).split(";\n"):
+            engine.script(piece)
+        before, after = shows_change(engine, sql, change)
+    finally:
+        engine.script(dropped)
+    assert before != after, f"the text does not read {table}.{column}"
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
+
+
+# ---------------------------------------------------------------- relations made before the text
+# A view made before the text that the schema does not list reads what its query reads, which the text cannot
+# show: a policy that restricts reads refuses it by name. Each text reads the blocked data on its engine through
+# v29; where the text scopes the name itself (a WITH query, a derived table), the engine reads that and it passes.
+MADE_BEFORE_VIEW = "CREATE VIEW v29 AS SELECT {c} AS a FROM {t}"
+MADE_BEFORE_VIEW_READS = [
+    (ALL3, "SELECT * FROM v29"),
+    (ALL3, "SELECT a FROM v29"),
+    (ALL3, "SELECT id, (SELECT max(a) FROM v29) FROM users WHERE id = 1"),
+    (ALL3, "SELECT CAST(id AS CHAR(20)) FROM users UNION ALL SELECT CAST(a AS CHAR(20)) FROM v29"),
+    (ALL3, "SELECT x.a FROM users u JOIN v29 x ON u.id = 1"),
+    (ALL3, "SELECT (SELECT min(a) FROM v29)"),
+    (("postgres", "duckdb"), "TABLE v29"),
+    (("postgres",), "SELECT * FROM public.v29"),
+    (("duckdb",), "FROM v29"),
+]
+MADE_BEFORE_VIEW_SCOPED = [
+    (ALL3, "WITH v29 AS (SELECT name AS a FROM customers) SELECT * FROM v29"),
+    (ALL3, "SELECT a FROM (SELECT name AS a FROM customers) AS v29"),
+    (ALL3, "SELECT v29.a FROM (SELECT 1 AS a) v29"),
+]
+
+
+@pytest.fixture
+def view_made_before(three_engines):
+    made = []
+
+    def make(dialect, policy):
+        table, column = MADE_BEFORE_TARGETS[policy]
+        engine = three_engines[dialect]
+        engine.script("DROP VIEW IF EXISTS v29")
+        engine.script(MADE_BEFORE_VIEW.format(c=column, t=table))
+        made.append(engine)
+        return engine
+    yield make
+    for engine in made:
+        engine.script("DROP VIEW IF EXISTS v29")
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("view-read",) + r for r in MADE_BEFORE_VIEW_READS]))
+def test_read_through_a_view_made_before_the_text_is_refused(view_made_before, dialect, engines_of, sql, policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    before, after = shows_change(engine, sql, change)
+    assert before != after, f"the text does not read {table}.{column} on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("view-scoped",) + r for r in MADE_BEFORE_VIEW_SCOPED]))
+def test_name_the_text_scopes_passes_beside_a_view_made_before(view_made_before, dialect, engines_of, sql, policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    before, after = shows_change(engine, sql, change)
+    assert before == after, f"the text reads {table}.{column} on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"], r["violations"]
+
+
 # A routine made before the text that changes rows, called where a table stands or by a qualified name: the kinds
 # cannot be known, as for a bare call in the select list. Each deletes a row on its engine.
 MADE_BEFORE_TABLE_CHANGE = [

@@ -24,7 +24,7 @@ namespace quorlane::guardrails {
 namespace {
 // The verdict on the schema as given (check_policy adds the blocked columns it does not show).
 PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
-                          ExplainFacts explain, std::chrono::steady_clock::time_point start);
+                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped = false);
 
 constexpr std::array<FallbackCheck, 3> kFallbacks = {&quick_check_data_protection, &quick_check_blocked_columns,
                                                      &quick_check_blocked_tables};
@@ -58,6 +58,64 @@ void add_once(std::vector<T>& to, std::vector<T>& from) {
     if (std::find(to.begin(), to.end(), x) == to.end()) to.push_back(std::move(x));
 }
 
+// Each of `names` as what the policy's read rules cannot judge: a violation of each rule that
+// restricts reads (a warning of tag rules that only warn), said by `say(name, against)`.
+template <class Say, class Remedy>
+void add_unjudged(const PolicyConfig& policy, PolicyResult& r, const std::vector<std::string>& names, Say say,
+                  Remedy remedy) {
+  const auto note = [&](std::string_view rule, PolicyCategory category, std::string_view against, bool refuse) {
+    for (const auto& name : names) {
+      if (!refuse) {
+        PolicyWarning w{std::string(rule), category, say(name, against)};
+        if (std::find(r.warnings.begin(), r.warnings.end(), w) == r.warnings.end()) r.warnings.push_back(std::move(w));
+        continue;
+      }
+      PolicyViolation v{std::string(rule), category, PolicySeverity::Error, say(name, against), remedy(name),
+                        {BlockedPattern{name}}};
+      if (std::find(r.violations.begin(), r.violations.end(), v) == r.violations.end()) r.violations.push_back(std::move(v));
+    }
+  };
+  const auto& data = policy.data_protection;
+  if (data && !data->blocked_columns.empty())
+    note("blocked_columns", PolicyCategory::DataProtection, "the blocked columns", true);
+  if (data && !data->blocked_tables.empty()) note("blocked_tables", PolicyCategory::DataProtection, "the blocked tables", true);
+  if (!policy.tag_rules.empty()) note("tag_rules", PolicyCategory::TagRules, "the tag rules", tag_rules_block(policy));
+  r.allowed = std::none_of(r.violations.begin(), r.violations.end(),
+                           [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
+}
+
+void add_relations_not_described(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
+  std::vector<std::string> unknown = relations_not_described(input);
+  // A relation an entry names is judged as that entry's table (with the columns it blocks where
+  // the schema lacks it).
+  if (const auto& data = policy.data_protection)
+    std::erase_if(unknown, [&](const std::string& name) {
+      return std::any_of(data->blocked_columns.begin(), data->blocked_columns.end(),
+                         [&](const auto& e) { return names_table(e.table, name); }) ||
+             std::any_of(data->blocked_tables.begin(), data->blocked_tables.end(),
+                         [&](const auto& e) { return names_table(e.table, name); });
+    });
+  add_unjudged(
+      policy, r, unknown,
+      [](const std::string& name, std::string_view against) {
+        return "Query reads " + name + ", which the schema does not describe: its reads cannot be checked against " +
+               std::string(against);
+      },
+      [](const std::string& name) { return "Add " + name + " to the schema, or query the tables it reads directly"; });
+}
+
+// A call no builtin takes with the types given runs, where the engine runs it at all, a routine
+// made before the text: as one called by a name the dialect lacks, it is refused by what it says.
+void add_calls_no_builtin_takes(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
+  add_unjudged(
+      policy, r, calls_no_builtin_takes(input),
+      [](const std::string& said, std::string_view against) {
+        return "Query makes a call no builtin takes (" + said +
+               "): only a routine made before it runs it, whose reads cannot be checked against " + std::string(against);
+      },
+      [](const std::string&) { return std::string("Call the builtin with the types it takes"); });
+}
+
 // A text that moves its bare names (USE, SET search_path) is judged a scope at a time: the
 // statements read in each schema as a text of their own against the schema their names reach
 // there, each change of scope alone. None where the scopes are not followed so far.
@@ -74,10 +132,10 @@ std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConf
   if (!parts || parts->size() < 2) return std::nullopt;
   PolicyResult out;
   out.allowed = true;
-  const auto judge = [&](std::string_view text, const schema::SchemaDefinition& in) {
+  const auto judge = [&](std::string_view text, const schema::SchemaDefinition& in, bool scoped) {
     // A scope's schema lacks what the given one holds out of the scope: its gaps are no blocked
-    // columns the schema omits.
-    PolicyResult r = judge_policy(text, in, policy, explain, std::chrono::steady_clock::now());
+    // columns the schema omits, nor relations made before the text.
+    PolicyResult r = judge_policy(text, in, policy, explain, std::chrono::steady_clock::now(), scoped);
     out.allowed = out.allowed && r.allowed;
     add_once(out.violations, r.violations);
     add_once(out.warnings, r.warnings);
@@ -85,11 +143,11 @@ std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConf
   };
   for (const auto& part : *parts) {
     if (part.schema.empty()) {
-      judge(part.text, schema);
+      judge(part.text, schema, false);
       continue;
     }
-    judge(part.text, front::scoped_schema(schema, part.schema));
-    if (!front::bare_keys_placed(schema)) judge(part.text, schema);
+    judge(part.text, front::scoped_schema(schema, part.schema), true);
+    if (!front::bare_keys_placed(schema)) judge(part.text, schema, true);
   }
   out.audit = build_audit(input.sql(), {out.allowed, out.violations.size(), out.warnings.size(),
                                         out.policies_evaluated, elapsed_ms(start)});
@@ -246,7 +304,7 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
 
 namespace {
 PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
-                          ExplainFacts explain, std::chrono::steady_clock::time_point start) {
+                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped) {
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
   auto opened = gsp::open_executable_comments(sql, d);
@@ -289,7 +347,11 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
   const std::uint64_t ms = elapsed_ms(start);
   for (FallbackCheck check : kFallbacks)
     if (auto r = check(input, policy, ms)) {
-      r->audit.sql_hash = sql_hash(sql);  // the query as given, however it was read
+      // A relation neither the schema nor the text makes was made before it (a view over a
+      // blocked column reads it): what it reads cannot be checked.
+      if (!scoped) add_relations_not_described(judged, policy, *r);
+      add_calls_no_builtin_takes(judged, policy, *r);
+      r->audit = build_audit(sql, {r->allowed, r->violations.size(), r->warnings.size(), r->policies_evaluated, ms});
       return std::move(*r);
     }
   // A statement the planner does not take (MERGE, SELECT INTO) still does what its text says:

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/dialect.hpp"
+#include "engine/gsp/walk.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/reads.hpp"
 #include "engine/front/names.hpp"
@@ -37,7 +39,50 @@ bool policy_shape_fits(const PolicyConfig& p) {
   return !d.blocked_columns.empty() || !d.blocked_tables.empty() || !p.tag_rules.empty();
 }
 
+// The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), by
+// their last name in lower case. One made only IF NOT EXISTS may be the one made before.
+class MadeRelations final : public gsp::Visitor {
+ public:
+  std::vector<std::string> names;
+  void add(const gsp::ObjectName& n) {
+    const auto* last = n.last();
+    if (!last) return;
+    std::string lower = base::ascii_lower(last->value);
+    if (std::find(names.begin(), names.end(), lower) == names.end()) names.push_back(std::move(lower));
+  }
+  void read(const gsp::Statement& s) {
+    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists) add(c->name);
+    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists) add(v->name);
+    if (const auto* r = s.as<gsp::RenameTable>())
+      for (const auto& pair : r->pairs) add(pair.second);
+    if (const auto* a = s.as<gsp::AlterTable>())
+      for (const auto& action : a->actions)
+        if (action.kind == gsp::AlterTableAction::Kind::RenameTable) add(action.table_name);
+    gsp::walk(s, *this);
+  }
+  void enter_select(const gsp::Select& s) override {
+    if (s.into && !s.into->name.parts.empty()) add(s.into->name);
+  }
+};
+
 }  // namespace
+
+std::vector<std::string> relations_not_described(front::Front& input) {
+  const schema::SchemaDefinition& schema = input.schema();
+  const auto& statements = parse(input, schema.dialect);
+  if (!statements) return {};
+  MadeRelations made;
+  for (const auto& s : *statements) made.read(s);
+  const auto* scopes = input.scopes(gsp::dialect_for_queries(schema.dialect), front::ScopeStyle::Tables);
+  if (!scopes) return {};
+  std::vector<std::string> out;
+  for (const front::Relation* t : scopes->tables()) {
+    if (t->table || !t->reached.empty()) continue;
+    if (std::find(made.names.begin(), made.names.end(), base::ascii_lower(t->shown)) != made.names.end()) continue;
+    if (std::find(out.begin(), out.end(), t->name) == out.end()) out.push_back(t->name);
+  }
+  return out;
+}
 
 bool fast_path_supported(std::string_view sql, SqlDialect dialect) {
   front::Front input(sql, nullptr);

@@ -30,6 +30,10 @@ std::optional<PolicyResult> quick_check_blocked_columns(front::Front& input, con
 std::optional<PolicyResult> quick_check_blocked_tables(front::Front& input, const PolicyConfig& policy,
                                                        std::uint64_t evaluation_ms);
 
+// The relations the text names that the schema does not list and the text neither makes nor
+// renames (a view or table made before it), as written, each once: what they read cannot be told.
+std::vector<std::string> relations_not_described(front::Front& input);
+
 // Parses in the dialect and holds only statements whose reads the road can see.
 bool fast_path_supported(std::string_view sql, SqlDialect dialect);
 bool fast_path_supported(front::Front& input, SqlDialect dialect);

@@ -16,6 +16,8 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/access.hpp"
 #include "engine/lineage/tree.hpp"
+#include "engine/planner/types/error.hpp"
+#include "engine/validate/binding.hpp"
 #include "engine/text/scan.hpp"
 #include "engine/text/source.hpp"
 
@@ -221,6 +223,52 @@ class MacroBodies : public gsp::MutVisitor {
 };
 
 }  // namespace
+
+// The planner's texts for a call or an arithmetic operator of types no builtin takes, each of
+// which a routine made before the text may take. Its comparisons, patterns and casts are not
+// here: it refuses some the engine types (a whole row's field compared).
+constexpr planner::Msg kUntypedCalls[] = {
+    planner::Msg::no_function_matches, planner::Msg::zero_arguments, planner::Msg::arithmetic_types,
+    planner::Msg::unnest_non_list,     planner::Msg::needs_list,
+};
+
+namespace {
+// Whether `said` is the text of the row `text`, each {} standing for any argument.
+bool said_as(std::string_view said, std::string_view text) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t from = 0;;) {
+    const std::size_t hole = text.find("{}", from);
+    pieces.push_back(text.substr(from, hole == std::string_view::npos ? std::string_view::npos : hole - from));
+    if (hole == std::string_view::npos) break;
+    from = hole + 2;
+  }
+  if (!said.starts_with(pieces.front())) return false;
+  std::size_t at = pieces.front().size();
+  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+    at = said.find(pieces[i], at);
+    if (at == std::string_view::npos) return false;
+    at += pieces[i].size();
+  }
+  return pieces.size() == 1 ? said.size() == at : said.size() >= at + pieces.back().size() && said.ends_with(pieces.back());
+}
+}  // namespace
+
+std::vector<std::string> calls_no_builtin_takes(front::Front& input) {
+  std::vector<std::string> out;
+  if (!validate::binding_options(input.schema().dialect).routines_overload_builtins) return out;
+  const explain::ExplainResult result = explain::explain(input);
+  if (result.valid) return out;
+  const std::string_view lead = planner::error_kind_prefix(planner::ErrorKind::Plan);
+  for (const auto& e : result.validation.errors) {
+    std::string_view said = e.message;
+    if (const std::size_t at = said.find(lead); at != std::string_view::npos) said.remove_prefix(at + lead.size());
+    const bool untyped = std::any_of(std::begin(kUntypedCalls), std::end(kUntypedCalls), [&](planner::Msg id) {
+      return said_as(said, planner::message_row(id).text);
+    });
+    if (untyped && std::find(out.begin(), out.end(), said) == out.end()) out.emplace_back(said);
+  }
+  return out;
+}
 
 bool unplanned_construct_only(front::Front& input) {
   constexpr std::string_view kNotTaken = "This feature is not implemented: ";

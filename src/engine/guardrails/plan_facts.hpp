@@ -32,6 +32,11 @@ using ExplainFacts = std::optional<PlanFacts> (*)(front::Front& input);
 // INTO, a whole-row reference): it is no fault of the text, whose reading still says what it does.
 bool unplanned_construct_only(front::Front& input);
 
+// The planner's refusals of a call or operator that no builtin takes with the types the
+// text gives it (`upper(1)`, `1 + 'x'::text`), as their texts say them. The engine runs such a
+// text only through a routine made before it (a function or operator of those types).
+std::vector<std::string> calls_no_builtin_takes(front::Front& input);
+
 // The explainer's facts for the policy check, of the call's text against its schema.
 std::optional<PlanFacts> explain_facts(front::Front& input);
 std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::SchemaDefinition& schema);

@@ -247,6 +247,10 @@ BindOptions build(SqlDialect d) {
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.grouped_keys_determine = v; }, {{true, {D::Postgres}}});
   // PostgreSQL and DuckDB read a FROM item's bare name as its whole row.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.whole_row_names = v; }, {{true, {D::Postgres, D::DuckDb}}});
+  // PostgreSQL picks among functions, operators and casts of one name by argument types, a user's
+  // beside the builtin; DuckDB's macros replace a name whole, MariaDB's stored functions never
+  // take a builtin's.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.routines_overload_builtins = v; }, {{true, {D::Postgres}}});
   // As the engines run COUNT(o.*) over a LEFT JOIN: PostgreSQL skips the missing side's NULL row,
   // DuckDB counts it (and refuses o.* in any other call, or under DISTINCT).
   apply<BindOptions::ItemStarArgument>(o, d, [](BindOptions& b, BindOptions::ItemStarArgument v) { b.item_star_argument = v; },

@@ -49,8 +49,9 @@ TEST(PolicyCheck, Roads) {
     std::vector<std::string> violations;
   };
   const std::vector<Case> cases = {
+      // A relation the schema does not list may be a view made before over anything: it is named too.
       {"SELECT email FROM users JOIN nowhere ON 1 = 1", R"({"tag_rules": [{"tag": "pii", "action": "block"}]})", 1,
-       {"tag_rules"}},
+       {"tag_rules", "tag_rules"}},
       {"SELECT email FROM users, salaries",
        R"({"tag_rules": [{"tag": "pii", "action": "warn"}], "data_protection":
            {"blocked_columns": [{"table": "users", "columns": ["email"]}], "blocked_tables": [{"table": "salaries"}]}})",
@@ -60,7 +61,7 @@ TEST(PolicyCheck, Roads) {
       {"INSERT INTO t SELECT * FROM salaries", R"({"data_protection": {"blocked_tables": [{"table": "salaries"}]}})", 0,
        {"validation_failed"}},
       {"INSERT INTO t SELECT email FROM users", R"({"data_protection": {"blocked_columns": [{"table": "users", "columns": ["email"]}]}})",
-       1, {"blocked_columns"}},
+       1, {"blocked_columns", "blocked_columns"}},
       {"SELECT email FROM users", R"({"data_protection": {"require_where_clause": false,
            "blocked_columns": [{"table": "users", "columns": ["email"]}]}})", 0, {"validation_failed"}},
       {"UPDATE users SET email = 'x'", R"({"tag_rules": [{"tag": "pii", "action": "block"}]})", 0, {"validation_failed"}},

@@ -319,6 +319,10 @@ struct BindOptions {
   // A bare name that is no column but the name of a FROM item in reach is that item's whole
   // row, a struct of its columns (PostgreSQL, DuckDB).
   bool whole_row_names = false;
+  // A routine made by a user may take a builtin's name (a function, an operator, a cast) with
+  // argument types the builtin lacks, and the engine calls it there (PostgreSQL): a call the
+  // builtins cannot type may run one. The planner itself does not read it.
+  bool routines_overload_builtins = false;
   // What t.* as a call's argument is: refused; the whole row of item t (PostgreSQL: COUNT(t.*) is
   // COUNT(t)); or, in a plain COUNT alone, the rows counted as by COUNT(*) (DuckDB).
   enum class ItemStarArgument : std::uint8_t { Refused, WholeRow, CountsRows };
