@@ -643,6 +643,7 @@ class Parser {
   Result<Expression> parse_name_led_argument();
   Expression parse_argument_as_alias(Expression item);
   Expression annotate_literal_item(Expression item);
+  Result<Expression> parse_key_expression();
   Result<Ordered> parse_ordering_key();
   Result<std::optional<Ordered>> parse_ordering_term();
   Result<void> parse_nulls_order(Ordered& o);
