@@ -154,8 +154,9 @@ bool Generator::needs_operand_brackets(Binding parent, const Expression& operand
       if (parent == B::Concat && b == B::Concat) return false;
       return (b == B::Other || b == B::Arrow || b == B::Concat) && right;
     case B::Arrow: return !(b == B::Arrow && !right);
-    // An XOR bound as tightly as a sign is still a sign's operand: -(v ^ 2) is not -v ^ 2.
-    case B::Prefix: return b != B::Prefix || operand.is(Kind::BitwiseXor);
+    // An XOR bound as tightly as a sign is still a sign's operand: -(v ^ 2) is not -v ^ 2 (a sign's
+    // operand is written as a right one; a ^ b ^ c stays bare on the left).
+    case B::Prefix: return b != B::Prefix || (right && operand.is(Kind::BitwiseXor));
     default: break;
   }
   // The sums, products and bitwise operators: everything looser than a sum is bracketed (an
