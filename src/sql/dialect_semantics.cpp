@@ -384,6 +384,13 @@ S build(DialectType d) {
   // Their ~ is one of the generic prefix operators, which bind below + - * / ^ (measured); both
   // parsers read it from here.
   apply<bool>(s, d, {{&S::tilde_takes_sums, true, {D::PostgreSQL, D::DuckDB}}});
+  // ORDER BY +1 and ORDER BY -(+1) keep the rows' order there, where MariaDB and SQLite sort by the
+  // first column (measured).
+  apply<bool>(s, d, {{&S::unary_plus_is_operator, true, {D::PostgreSQL, D::DuckDB}}});
+  // 5 | 6 & 3 is 3 there and 7 in MariaDB, 1 << 2 | 1 & 0 is 0 there (measured).
+  apply<bool>(s, d, {{&S::bitwise_one_level, true, {D::PostgreSQL, D::DuckDB, D::SQLite}}});
+  // MariaDB's ^ binds next to the signs: 5 ^ 2 + 1 is 8 there (measured).
+  apply<bool>(s, d, {{&S::xor_binds_tightest, true, {D::MySQL}}});
   // ~(5.0), 5.0 & 3 are refused there (measured); MariaDB and SQLite read a fraction as a number.
   apply<bool>(s, d, {{&S::bitwise_operands_whole, true, {D::PostgreSQL, D::DuckDB}}});
   // SQLite's ~(2.5) is ~2 and ~(-2.5) is ~(-2); MariaDB rounds instead (~(2.5) is ~3), measured.

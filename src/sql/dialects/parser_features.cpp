@@ -273,6 +273,9 @@ ParserFeatures build(std::optional<DialectType> d) {
   const DialectSemantics& s = dialect_semantics(d);
   f.double_pipe_is_or = !s.pipes_concatenate;
   f.tilde_takes_sums = s.tilde_takes_sums;
+  f.unary_plus_is_operator = s.unary_plus_is_operator;
+  f.bitwise_one_level = s.bitwise_one_level;
+  f.xor_binds_tightest = s.xor_binds_tightest;
   f.equals_column_alias = s.equals_column_alias;
   if (d) f.bare_calls = bare_call_words(*d);
   return f;

@@ -112,6 +112,7 @@ Binding Generator::binding_of(const Expression& e) const {
       if (e.is(Kind::ModFunc) && generator::forms_of(*this).mod_operator) return B::Multiplicative;
       return arrow_written(e) ? B::Arrow : B::Primary;
     case B::Concat: return binding_as_parent(e.kind());
+    case B::BitXor: return binding_as_parent(e.kind());
     case B::Multiplicative:
       return e.is(Kind::IntDiv) && (facts_->int_div_form == IntDivForm::DivCall ||
                                     facts_->int_div_form == IntDivForm::TruncatedQuotient)
@@ -153,7 +154,9 @@ bool Generator::needs_operand_brackets(Binding parent, const Expression& operand
       if (parent == B::Concat && b == B::Concat) return false;
       return (b == B::Other || b == B::Arrow || b == B::Concat) && right;
     case B::Arrow: return !(b == B::Arrow && !right);
-    case B::Prefix: return b != B::Prefix;
+    // An XOR bound as tightly as a sign is still a sign's operand: -(v ^ 2) is not -v ^ 2 (a sign's
+    // operand is written as a right one; a ^ b ^ c stays bare on the left).
+    case B::Prefix: return b != B::Prefix || (right && operand.is(Kind::BitwiseXor));
     default: break;
   }
   // The sums, products and bitwise operators: everything looser than a sum is bracketed (an
@@ -165,11 +168,16 @@ bool Generator::needs_operand_brackets(Binding parent, const Expression& operand
       parser_features(config_->dialect).tilde_takes_sums)
     return true;
   if (b == B::Concat || b == B::Prefix) return false;
+  // Where the bitwise operators are one level, a bitwise right operand is bracketed whatever its own.
+  const auto bitwise = [](Binding x) { return x == B::BitOr || x == B::BitXor || x == B::BitAnd || x == B::Shift; };
+  if (right && bitwise(parent) && bitwise(b) && parser_features(config_->dialect).bitwise_one_level) return true;
   return b < parent || (b == parent && right);
 }
 
 Binding Generator::binding_as_parent(Kind parent) const {
   const Binding b = kBindingIndex[static_cast<std::size_t>(parent)];
+  // Where ^ binds next to the signs, the XOR takes only signed operands bare.
+  if (b == B::BitXor) return parser_features(config_->dialect).xor_binds_tightest && facts_->bitwise_xor_operator == "^" ? B::Prefix : b;
   if (b != B::Concat) return b;
   switch (facts_->dpipe_form) {
     case ConcatForm::ConcatCall: return B::Primary;

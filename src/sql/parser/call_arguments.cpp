@@ -253,9 +253,44 @@ Result<OrderBy> Parser::parse_ordering_list(bool siblings) {
   return ob;
 }
 
+namespace {
+
+// A whole number under brackets and minus signs: what a key reads as a place once its plus signs go.
+bool is_signed_whole_number(const Expression& e) {
+  const Expression* at = &e;
+  while (true) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* n = at->get_if<Kind::Neg>()) at = &n->this_;
+    else break;
+  }
+  const Literal* l = at->get_if<Kind::Literal>();
+  const auto* n = l ? l->get_if<Literal::Number>() : nullptr;
+  if (!n || n->_0.empty()) return false;
+  const std::string_view digits = n->_0[0] == '-' ? std::string_view(n->_0).substr(1) : std::string_view(n->_0);
+  return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+// A sort, group or DISTINCT ON key. Where a unary plus is an operator of its own, a signed number
+// with a plus among its signs (+1, -(+1)) is a constant expression there, not a place; the tree
+// drops plus signs, so the key is kept as the number plus 0, which every reader takes as a constant.
+Result<Expression> Parser::parse_key_expression() {
+  bool plus = false;
+  if (features_.unary_plus_is_operator)
+    for (std::size_t k = 0; const Token* at = peek_at(k); ++k) {
+      const TokenType t = at->token_type;
+      if (t == TokenType::Plus) plus = true;
+      else if (t != TokenType::LParen && t != TokenType::Dash) break;
+    }
+  QL_TRY(key, parse_expression());
+  if (!plus || !is_signed_whole_number(key)) return key;
+  return binary<Kind::Add>(std::move(key), number_lit("0"), {});
+}
+
 Result<Ordered> Parser::parse_ordering_key() {
   Ordered o;
-  QL_TRY_ASSIGN(o.this_, parse_expression());
+  QL_TRY_ASSIGN(o.this_, parse_key_expression());
   if (features_.aliased_arguments && check(TokenType::As) &&
       !(check_at(1, TokenType::LParen) || check_at(1, TokenType::Select) || check_at(1, TokenType::With))) {
     skip();

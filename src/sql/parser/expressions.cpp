@@ -470,6 +470,12 @@ Result<Expression> Parser::parse_operator_levels(OperatorLevel top) {
 
 Result<Expression> Parser::continue_operator_levels(OperatorLevel top, Expression left) {
   if (at_end() || !kOperatorLevelTokens.contains(peek().token_type)) return left;
+  // ^ where the XOR binds next to the signs
+  while (features_.xor_binds_tightest && !features_.caret_is_power && check(TokenType::Caret)) {
+    skip();
+    QL_TRY(right, parse_unary());
+    left = binary<Kind::BitwiseXor>(std::move(left), std::move(right));
+  }
   // **
   while (check(TokenType::DStar) || (features_.caret_is_power && check(TokenType::Caret))) {
     const bool dstar = advance().token_type == TokenType::DStar;
@@ -502,6 +508,7 @@ Result<Expression> Parser::continue_operator_levels(OperatorLevel top, Expressio
   // + - || ??
   QL_TRY_ASSIGN(left, continue_binary_chain(std::move(left)));
   if (top == OperatorLevel::Additive) return left;
+  if (features_.bitwise_one_level) return continue_bitwise_one_level(top, std::move(left));
   // << >>
   while (check(TokenType::LtLt) || check(TokenType::GtGt)) {
     const bool shift_left = advance().token_type == TokenType::LtLt;
@@ -539,6 +546,33 @@ Result<Expression> Parser::continue_operator_levels(OperatorLevel top, Expressio
                                 std::move(op.trailing_comments), std::move(trailing));
   }
   return left;
+}
+
+// Where << >> & | (and the XOR #) are one level, each takes the sum after it, left to right.
+Result<Expression> Parser::continue_bitwise_one_level(OperatorLevel top, Expression left) {
+  if (top != OperatorLevel::BitwiseOr) return left;
+  const TokenType xor_op = features_.hash_is_bitwise_xor ? TokenType::Hash : TokenType::Caret;
+  while (true) {
+    if (check(TokenType::DPipe) && features_.double_pipe_below_additive) {
+      std::vector<std::string> left_comments = previous_trailing_comments();
+      Token op = advance();
+      QL_TRY(right, parse_additive());
+      std::vector<std::string> trailing = previous_trailing_comments();
+      left = binary<Kind::Concat>(std::move(left), std::move(right), std::move(left_comments),
+                                  std::move(op.trailing_comments), std::move(trailing));
+      continue;
+    }
+    const TokenType t = at_end() ? TokenType::Semicolon : peek().token_type;
+    if (t != TokenType::LtLt && t != TokenType::GtGt && t != TokenType::Amp && t != TokenType::Pipe && t != xor_op)
+      return left;
+    skip();
+    QL_TRY(right, parse_additive());
+    if (t == TokenType::LtLt) left = binary<Kind::BitwiseLeftShift>(std::move(left), std::move(right));
+    else if (t == TokenType::GtGt) left = binary<Kind::BitwiseRightShift>(std::move(left), std::move(right));
+    else if (t == TokenType::Amp) left = binary<Kind::BitwiseAnd>(std::move(left), std::move(right));
+    else if (t == TokenType::Pipe) left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
+    else left = binary<Kind::BitwiseXor>(std::move(left), std::move(right));
+  }
 }
 
 // The additive level on a given left operand; operands that start mid-chain continue here.

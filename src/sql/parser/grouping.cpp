@@ -78,7 +78,7 @@ Result<Expression> Parser::parse_grouping_element(bool in_group_by) {
     QL_TRY_VOID(expect(TokenType::RParen));
     element = function_expr(cube ? "CUBE" : "ROLLUP", std::move(items));
   } else {
-    QL_TRY_ASSIGN(element, parse_expression());
+    QL_TRY_ASSIGN(element, in_group_by ? parse_key_expression() : parse_expression());
   }
   if (in_group_by && features_.group_by_aliases && check(TokenType::As) && !check_next(TokenType::LParen)) {
     skip();

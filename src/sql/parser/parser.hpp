@@ -275,6 +275,7 @@ class Parser {
   enum class OperatorLevel : std::uint8_t { Power, Concat, Multiplicative, Additive, Shift, BitwiseAnd, BitwiseXor, BitwiseOr };
   // A unary operand and the operator loops of the levels from ** up to `top`.
   Result<Expression> parse_operator_levels(OperatorLevel top);
+  Result<Expression> continue_bitwise_one_level(OperatorLevel top, Expression left);
   // The operator loops of the levels from ** up to `top` on an operand already read.
   Result<Expression> continue_operator_levels(OperatorLevel top, Expression left);
   Expression rebuild_logical_chain(Expression e, bool is_and);
@@ -643,6 +644,7 @@ class Parser {
   Result<Expression> parse_name_led_argument();
   Expression parse_argument_as_alias(Expression item);
   Expression annotate_literal_item(Expression item);
+  Result<Expression> parse_key_expression();
   Result<Ordered> parse_ordering_key();
   Result<std::optional<Ordered>> parse_ordering_term();
   Result<void> parse_nulls_order(Ordered& o);

@@ -103,7 +103,12 @@ Result<void> Parser::parse_distinct_clause(SelectHead& head) {
     head.distinct = true;
     if (!match(TokenType::On)) return {};
     QL_TRY_VOID(expect(TokenType::LParen));
-    QL_TRY_ASSIGN(head.distinct_on, parse_expression_list());
+    std::vector<Expression> keys;
+    do {
+      QL_TRY(key, parse_key_expression());
+      keys.push_back(std::move(key));
+    } while (match(TokenType::Comma));
+    head.distinct_on = std::move(keys);
     QL_TRY_VOID(expect(TokenType::RParen));
   } else if (match_identifier_word("distinctrow")) {
     head.distinct = true;

@@ -14,9 +14,19 @@ namespace vernatic::dialects {
 
 // A null test of the number itself would be a constant and leave the NULL rows where they were.
 const Expression* positional_item(const Expression& key, std::span<const Expression> projection) {
-  const Literal* lit = key.get_if<Kind::Literal>();
+  // Brackets and stacked signs fold into the number: (2) and -(-1) are places too.
+  const Expression* at = &key;
+  bool negated = false;
+  while (true) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* n = at->get_if<Kind::Neg>()) {
+      at = &n->this_;
+      negated = !negated;
+    } else break;
+  }
+  const Literal* lit = at->get_if<Kind::Literal>();
   const auto* number = lit ? lit->get_if<Literal::Number>() : nullptr;
-  if (!number || projection.empty()) return nullptr;
+  if (!number || negated || projection.empty()) return nullptr;
   const std::string_view digits = number->_0;
   if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos)
     return nullptr;

@@ -1,0 +1,67 @@
+"""Signs on a sort, group or DISTINCT ON key decide whether it is a place or a constant. PostgreSQL and DuckDB
+read a unary plus as an operator of its own, so +1 and -(+1) are constants there; MariaDB and SQLite drop the
+plus, so +1 is the place 1. Each form runs on the source engine and, transpiled, on every engine (into itself
+too); the rows must agree, or transpile must refuse the form."""
+import pytest
+
+import quorlane_core as q
+from engines import EngineError
+
+ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
+ROWS = [(1, 20), (2, 30), (3, 10), (4, 40)]
+# Each sign chain over a small whole number; the plain and doubly negated ones are places everywhere.
+KEYS = ["+1", "+(1)", "(+1)", "+ +1", "-(+1)", "+(-1)", "+2", "+(2)", "+0", "1", "-(-1)", "(2)"]
+# The second key (or the empty table) tells a constant from a place whichever way the first is read.
+SHAPES = [
+    "SELECT id, v FROM t ORDER BY {k} DESC, id",
+    "SELECT v, id FROM t ORDER BY {k}, id DESC",
+    "SELECT count(*), min(id) FROM t GROUP BY {k}",
+    "SELECT count(*), min(id) FROM t WHERE id > 99 GROUP BY {k}",
+    "SELECT v % 2, count(*) FROM t GROUP BY {k} ORDER BY 1",
+    "SELECT DISTINCT ON ({k}) id, v FROM t ORDER BY {k}, id",
+    "SELECT id FROM (SELECT id, v FROM t ORDER BY {k} DESC, v LIMIT 2) s ORDER BY id",
+]
+FORMS = [shape.format(k=k) for shape in SHAPES for k in KEYS]
+
+
+@pytest.fixture(scope="module")
+def engines(engine_servers):
+    dbs = {}
+    for name in ENGINES:
+        db = engine_servers.get(name).database("key_signs")
+        db.reset()
+        db.script("CREATE TABLE t (id INT, v INT)")
+        for row in ROWS:
+            db.script(f"INSERT INTO t VALUES {row}")
+        dbs[name] = db
+    return dbs
+
+
+def rows(db, sql):
+    return [tuple(int(v) for v in row) for row in db.run(sql)]
+
+
+@pytest.mark.parametrize("source", ENGINES)
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_signed_key_stays_a_place_or_a_constant(engines, source, target):
+    differ = []
+    ran = 0
+    for sql in FORMS:
+        try:
+            theirs = rows(engines[source], sql)
+        except EngineError:
+            continue
+        r = q.transpile(sql, source, target)
+        if not r["success"]:
+            continue
+        text = r["transpiled_sql"][0]
+        ran += 1
+        try:
+            ours = rows(engines[target], text)
+        except EngineError as e:
+            differ.append((sql, text, str(e)[:120]))
+            continue
+        if ours != theirs:
+            differ.append((sql, text, theirs, ours))
+    assert ran, "no form ran on the source engine"
+    assert not differ, "\n".join(map(str, differ))
