@@ -4163,6 +4163,20 @@ Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
   return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), std::move(by_zero)), std::move(*quotient)));
 }
 
+// From a source whose quotient by zero fails whatever its operands into a target whose gives NULL
+// or an infinity: a zero divisor the text shows is refused by what the source does, where a row may
+// reach it (an earlier step wrote the unreached ones NULLIF(0, 0), which every target computes alike).
+Outcome division_by_zero_raised(Expression& node, const Pair& pair) {
+  if (!dialect_semantics(pair.source).zero_divisor_raises_always) return Outcome::decline();
+  const DivisionByZero to = dialect_semantics(pair.target).division_by_zero;
+  if (to != DivisionByZero::Null && to != DivisionByZero::Infinite) return Outcome::decline();
+  const BinaryOp& div = node.get<Kind::Div>();
+  const std::optional<double> divisor = shown_number(div.right);
+  if (!divisor || *divisor != 0 || shown_null(div.left)) return Outcome::decline();
+  return Outcome::done(
+      unexpected(Error::unsupported("a division by zero that fails in the source", dialect_name(pair.target))));
+}
+
 Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
   if (!division_by_zero_guarded(pair)) return Outcome::decline();
   const Function* right = node.get<Kind::Div>().right.get_if<Kind::Function>();
@@ -5019,7 +5033,7 @@ constexpr std::array kArrayExceptRules{&array_except_by_target};
 constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
 constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
-constexpr std::array kDivRules{&division_by_zero_as_infinity, &division_by_zero_as_null, &bigquery_numeric_quotient_scale};
+constexpr std::array kDivRules{&division_by_zero_raised, &division_by_zero_as_infinity, &division_by_zero_as_null, &bigquery_numeric_quotient_scale};
 constexpr std::array kModRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_by_zero_as_null};
 constexpr std::array kModOperatorRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
@@ -5190,6 +5204,7 @@ constexpr std::array kKindRuleGates{
     RuleGate{&variant_compared_as_scalar, kSnowflake, kJsonEngineTargets | kMysqlPair},
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
     // The division's own test reads the facts.
+    RuleGate{&division_by_zero_raised, sets::kAny, sets::kAny},
     RuleGate{&division_by_zero_as_infinity, sets::kAny, sets::kAny},
     RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&remainder_by_zero_as_null, sets::kAny, sets::kAny},
@@ -5282,6 +5297,7 @@ constexpr std::array kScreens{
     RuleScreen{&interval_unit_into_text, &text_count_apart_from_unit},
     RuleScreen{&interval_text_split_for_mysql, &text_of_count_and_unit},
     RuleScreen{&interval_text_split_as_read, &text_of_count_and_unit},
+    RuleScreen{&division_by_zero_raised, &divides_without_nullif},
     RuleScreen{&division_by_zero_as_infinity, &divides_without_nullif},
     RuleScreen{&division_by_zero_as_null, &divides_without_nullif},
     RuleScreen{&bigquery_numeric_quotient_scale, &divides_a_numeric},
