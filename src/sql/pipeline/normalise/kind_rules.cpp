@@ -29,6 +29,7 @@
 #include "sql/parser/interval_text.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -5366,7 +5367,25 @@ bool aggregates_rows(const Select& s) { return own_items_hold(s, &is_aggregate_n
 // The places of a node that no row reaches, by what the text shows: a CASE or IF branch behind a
 // condition that holds for none (or after one that holds for all), the other side of a conjunction
 // that holds for none, the items of a query whose WHERE holds for none and that gives no row.
-Result<Expression> unreached_zero_divisions(Expression node) {
+// The calls that answer for an error of their arguments (BigQuery's): a division by zero under one
+// fails in no source, and no target gives it an error to catch.
+constexpr std::string_view kErrorCatchingCalls[] = {"IFERROR", "ISERROR", "NULLIFERROR"};
+
+bool divides_by_shown_zero(const Expression& e) {
+  return xform::any_node_where(e, [](const Expression& n) {
+    const BinaryOp* d = n.is(Kind::Div) ? n.get_as<BinaryOp>() : nullptr;
+    if (!d) return false;
+    const std::optional<double> divisor = shown_number(d->right);
+    return divisor && *divisor == 0;
+  });
+}
+
+Result<Expression> unreached_zero_divisions(Expression node, DialectType target) {
+  if (const Function* f = node.get_if<Kind::Function>();
+      f && std::any_of(std::begin(kErrorCatchingCalls), std::end(kErrorCatchingCalls),
+                       [f](std::string_view n) { return iequals(f->name, n); }) &&
+      divides_by_shown_zero(node))
+    return unexpected(Error::unsupported(upper(f->name), dialect_name(target)));
   std::optional<Error> failed;
   const auto unreached = [&failed](Expression& e) {
     if (failed) return;
@@ -5410,8 +5429,8 @@ Result<Expression> unreached_zero_divisions(Expression node) {
 }
 }  // namespace
 
-Result<Expression> walk_unreached_zero_divisions(Expression statement) {
-  return rewrite_walk(std::move(statement), unreached_zero_divisions);
+Result<Expression> walk_unreached_zero_divisions(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), [target](Expression node) { return unreached_zero_divisions(std::move(node), target); });
 }
 
 Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target) {
