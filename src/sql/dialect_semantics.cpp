@@ -207,6 +207,9 @@ S build(DialectType d) {
           {&S::named_parameter, NamedParameter::DollarBrace, {D::Hive, D::Spark, D::Databricks}},
       });
   apply<bool>(s, d, {{&S::remainder_by_zero_is_dividend, true, {D::Oracle}}});
+  // Trino's and Oracle's doubles divide by zero to an infinity, where their integers and decimals fail.
+  apply<bool>(s, d, {{&S::zero_divisor_raises_always, true,
+                      {D::PostgreSQL, D::TSQL, D::Fabric, D::Snowflake, D::BigQuery}}});
   apply<bool>(s, d, {{&S::whole_quotient_divides_fractions, true, {D::DuckDB}}});
   // T-SQL's % takes integers, money and exact decimals, never a float; BigQuery's MOD integers and
   // NUMERICs, never a FLOAT64.

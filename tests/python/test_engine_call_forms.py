@@ -12,7 +12,7 @@ import math
 import pytest
 
 import quorlane_core as q
-from engines import ENGINES
+from engines import ENGINES, EngineError
 from engines.call_forms import PROBES, REFUSED, SEMANTICS, SENSE_PROBES, dialect_sets, probe_sql, rows, senses
 from engines.families import load_facts
 from engines.functions import run_batch, translated_expression, vocabularies
@@ -501,6 +501,17 @@ CLICKHOUSE_NAN_FLOWS = [
     ("SELECT k, a / b FROM {N} ORDER BY 2 DESC", [2, 4, 5, 3, 1, 6]),
     ("SELECT k, row_number() OVER (ORDER BY a / b DESC) AS r FROM {N} ORDER BY r", [2, 4, 5, 3, 1, 6]),
     ("SELECT DISTINCT a / b AS q FROM {N} ORDER BY q DESC", "a descending DISTINCT sort of a value that may be NaN"),
+    # Comparisons the text writes without an operator: a simple CASE, nullIf, IN of a subquery's rows.
+    ("SELECT CASE a / b WHEN a / b THEN 'same' ELSE 'diff' END FROM {N} ORDER BY k",
+     ["diff", "same", "same", "same", "same", "diff"]),
+    ("SELECT CASE x WHEN x THEN 1 ELSE 0 END FROM {X} ORDER BY k", [0, 1, 0, 1]),
+    ("SELECT CASE k WHEN a / b THEN 'hit' ELSE 'miss' END FROM {N} ORDER BY k",
+     ["miss", "miss", "miss", "miss", "miss", "miss"]),
+    ("SELECT k FROM {N} WHERE isNaN(nullIf(a / b, a / b)) ORDER BY k", [1]),
+    ("SELECT k FROM {N} WHERE nullIf(a / b, 1.5) IS NULL ORDER BY k", [4, 6]),
+    ("SELECT k FROM {N} WHERE k < 6 AND a / b IN (SELECT a / b FROM {N} WHERE k = 1) ORDER BY k", []),
+    ("SELECT k FROM {N} WHERE k < 6 AND a / b NOT IN (SELECT a / b FROM {N} WHERE k = 2) ORDER BY k", [1, 3, 4, 5]),
+    ("SELECT k FROM {N} WHERE k < 6 AND a / b IN (SELECT a / b FROM {N} WHERE k = 4) ORDER BY k", [4]),
 ]
 
 
@@ -579,6 +590,51 @@ def test_a_division_by_zero_a_row_reaches_is_refused_where_the_target_lacks_its_
     assert result == {**result, "success": False, "error": f"Unsupported: {refused} is not supported in {target}"}
 
 
+# T-SQL, BigQuery and Snowflake document an error for a division by zero, of doubles too: where a row can
+# reach a zero the text shows, a target whose quotient is NULL or an infinity refuses it by name, and
+# PostgreSQL fails as the source does; where none can, the target's own quotient stands.
+FAILING_SOURCES = ("tsql", "bigquery", "snowflake")
+FAILING_UNREACHED = [
+    ("SELECT NULL / 0", [(None,)]),
+    ("SELECT k, CASE WHEN 1 = 0 THEN a / 0 ELSE a END FROM {T} ORDER BY k", [(1, 3), (2, None), (3, -2)]),
+    ("SELECT k FROM {T} WHERE 1 = 0 AND a / 0 > 1", []),
+    ("SELECT k, a / 0 FROM {T} WHERE 1 = 0", []),
+    ("SELECT k, CASE WHEN a > 0 THEN a WHEN 2 = 3 THEN a / 0.0 END FROM {T} ORDER BY k", [(1, 3), (2, None), (3, None)]),
+]
+FAILING_REACHED = [
+    "SELECT 1 / 0",
+    "SELECT 0 / 0",
+    "SELECT k, a / 0 FROM {T} ORDER BY k",
+    "SELECT k, a / 0.0 FROM {T} ORDER BY k",
+    "SELECT k, CASE WHEN a > 0 THEN a / 0 ELSE 0 END FROM {T} ORDER BY k",
+    "SELECT k, COALESCE(a, 1 / 0) FROM {T} ORDER BY k",
+    "SELECT k FROM {T} WHERE a / 0 > 1",
+]
+
+
+@pytest.mark.parametrize("sql, want, source, target", [
+    pytest.param(s, w, src, t, id=f"{s}:{src}->{t}")
+    for s, w in FAILING_UNREACHED for src in FAILING_SOURCES for t in ENGINES])
+def test_a_failing_division_by_zero_no_row_reaches_gives_the_targets_quotient(engine_servers, sql, want, source, target):
+    result = q.transpile(sql.format(T=ZERO_ROWS), source, target)
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+@pytest.mark.parametrize("sql, source, target", [
+    pytest.param(s, src, t, id=f"{s}:{src}->{t}") for s in FAILING_REACHED for src in FAILING_SOURCES for t in ENGINES])
+def test_a_failing_division_by_zero_a_row_reaches_fails_or_is_refused(engine_servers, sql, source, target):
+    result = q.transpile(sql.format(T=ZERO_ROWS), source, target)
+    if target == "postgres":
+        assert result["success"], result
+        with pytest.raises(EngineError, match="division by zero"):
+            engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+        return
+    refused = "a division by zero that fails in the source"
+    assert result == {**result, "success": False, "error": f"Unsupported: {refused} is not supported in {target}"}
+
+
 def sense_probes(source):
     """(row, expression, value) of every call_senses.def row of the source, for the sources whose list has it."""
     listed = VOCABULARIES.get(source, {})
@@ -621,7 +677,7 @@ def test_a_call_read_otherwise_is_refused_by_name(engine_servers, source, target
             continue
         status, text = translated_expression(q, f"SELECT {sql} AS p", source, target)
         formed = any(row.name.upper() in (n.upper() for n in r.names) and (not r.sources or source in r.sources)
-                     for r in ROWS)
+                     and target not in REFUSED.get(r.name, ()) for r in ROWS)
         if row.reads_otherwise(target, VOCABULARIES[target]) and not formed:
             if not (status == "refused" and text.upper().startswith(f"UNSUPPORTED: {row.name.upper()} ")):
                 failures.append(f"{sql}: refused by name on {target}, which reads it otherwise; given {status}: {text}")

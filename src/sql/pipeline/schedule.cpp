@@ -147,6 +147,13 @@ bool infinities_unwritten(T, T t) {
   return !normalise::float_special(FloatSpecial::Infinity, t) || !normalise::float_special(FloatSpecial::NegativeInfinity, t) ||
          !normalise::float_special(FloatSpecial::NaN, t);
 }
+// The target gives no quotient by zero the source gives: an infinity or NaN it cannot write, or a
+// value where the source's fails whatever the operands.
+bool zero_quotients_unwritten(T s, T t) {
+  if (divides_by_zero_to_infinity(s)) return infinities_unwritten(s, t);
+  const DivisionByZero to = dialect_semantics(t).division_by_zero;
+  return dialect_semantics(s).zero_divisor_raises_always && (to == DivisionByZero::Null || to == DivisionByZero::Infinite);
+}
 // Each dialect that declares a variable outside a block says it, and reads it, its own way; the T-SQL
 // family's are alike.
 bool declare_forms_differ(T s, T t) { return s != t && !(kTsqlFamily.has(s) && kTsqlFamily.has(t)); }

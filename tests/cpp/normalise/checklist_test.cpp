@@ -285,7 +285,7 @@ TEST(NormaliserChecklist, AggregateCatalogueRows) {
       {T::PostgreSQL, T::Spark, "SELECT ARRAY_AGG(x ORDER BY y) FROM t", "SELECT COLLECT_LIST(x) FROM t"},
       {T::PostgreSQL, T::MySQL, "SELECT ARRAY_AGG(x) FROM t", "SELECT GROUP_CONCAT(x) FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) FROM t", "SELECT ARRAY_AGG(x) FILTER(WHERE x IS NOT NULL) FROM t"},
-      {T::Spark, T::Trino, "SELECT COLLECT_SET(y) FROM t", "SELECT ARRAY_AGG(DISTINCT y) FROM t"},
+      {T::Spark, T::Trino, "SELECT COLLECT_SET(y) FROM t", "SELECT ARRAY_AGG(DISTINCT y) FILTER(WHERE y IS NOT NULL) FROM t"},
       {T::Spark, T::Snowflake, "SELECT COLLECT_SET(y) FROM t",
        "SELECT ARRAY_UNIQUE_AGG(y) FROM t"},
       {T::Spark, T::Snowflake, "SELECT COLLECT_LIST(x) FROM t", "error: Unsupported: COLLECT_LIST is not supported in snowflake"},

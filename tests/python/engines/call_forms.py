@@ -145,6 +145,19 @@ PROBES = {
     "trimBoth": [(("'  a b  '",), "a b"), (("NULL",), None)],
     "trimLeft": [(("'  a  '",), "a  "), (("NULL",), None)],
     "trimRight": [(("'  a  '",), "  a"), (("NULL",), None)],
+    # Oracle's empty text is NULL, and its NULL search gives the text back.
+    "REPLACE@oracle": [(("'abcb'", "'b'"), "ac"), (("'bb'", "'b'"), None), (("'abc'", "NULL"), "abc"),
+                       (("NULL", "'b'"), None)],
+    "REPLACE": [(("'abcb'", "'b'"), "ac"), (("'bb'", "'b'"), ""), (("'abc'", "''"), "abc"), (("'abc'", "NULL"), None),
+                (("NULL", "'b'"), None)],
+    "replaceOne": [(("'abcb'", "'b'", "'X'"), "aXcb"), (("'abc'", "'z'", "'X'"), "abc"), (("'abc'", "''", "'X'"), "abc"),
+                   (("'été'", "'t'", "'T'"), "éTé"), (("'abc'", "'c'", "''"), "ab"), (("NULL", "'b'", "'X'"), None),
+                   (("'abc'", "NULL", "'X'"), None), (("'abc'", "'b'", "NULL"), None)],
+    "match": [(("'abc'", "'^a'"), 1), (("'abc'", "'^b'"), 0), (("'abc'", "'B'"), 0), (("'a1'", "'[0-9]$'"), 1),
+              (("NULL", "'a'"), None)],
+    "splitByChar": [(lambda call: call("' ', 'a b c'") + "[2]", "b"), (lambda call: call("',', 'a,,c'") + "[2]", "")],
+    "splitByString": [(lambda call: call("', ', 'a, b, c'") + "[3]", "c")],
+    "arrayStringConcat": [(("['a', 'b']", "'-'"), "a-b"), (("['a', 'b']",), "ab"), (("['a']", "'-'"), "a")],
     "CHAR": [(("65",), "A"), (("233",), "\u00e9"), (("128",), "\u20ac"), (("159",), "\u0178"), (("129",), "\u0081"),
              (("256",), None), (("-1",), None), (("NULL",), None)],
     "QUOTENAME": [(("'abc'",), "[abc]"), (("'a]b[c'",), "[a]]b[c]"), (("''",), "[]"), (("NULL",), None),
@@ -254,6 +267,8 @@ PROBES = {
                (("CAST(NULL AS DOUBLE)",), None)],
     "IS_INFINITE": [(("CAST('Infinity' AS DOUBLE)",), 1), (("CAST('-Infinity' AS DOUBLE)",), 1),
                     (("CAST('NaN' AS DOUBLE)",), 0), (("CAST(2 AS DOUBLE)",), 0), (("CAST(NULL AS DOUBLE)",), None)],
+    "isFinite": [(("CAST(1.5 AS DOUBLE)",), 1), (("CAST('Infinity' AS DOUBLE)",), 0), (("CAST('-Infinity' AS DOUBLE)",), 0),
+                 (("CAST('NaN' AS DOUBLE)",), 0), (("CAST(NULL AS DOUBLE)",), None)],
     "NANVL": [(("CAST('NaN' AS DOUBLE)", "CAST(-1 AS DOUBLE)"), -1.0), (("CAST(1.5 AS DOUBLE)", "CAST(-1 AS DOUBLE)"), 1.5),
               (("CAST(NULL AS DOUBLE)", "CAST(-1 AS DOUBLE)"), None)],
     "WIDTH_BUCKET": [(("5.35", "0.024", "10.06", "5"), 3), (("5", "10", "0", "5"), 3), (("-1", "0", "10", "5"), 0),
@@ -393,6 +408,7 @@ SENSE_PROBES = {
                     (("129",), "\u0081"), (("256",), None), (("-1",), None), (("NULL",), None)],
     "match/2/clickhouse": [(("'abc'", "'^a'"), 1), (("'abc'", "'^b'"), 0)],
     "extract/2/clickhouse": [(("'abc12'", "'[0-9]+'"), "12")],
+    "isFinite/1/clickhouse": [(("CAST(2 AS DOUBLE)",), 1), (("CAST('Infinity' AS DOUBLE)",), 0)],
     "TO_CHAR/1/postgres": [(("1234.5", "'FM9999.00'"), "1234.50"), (("0.5", "'FM0.0'"), "0.5")],
     "TO_SECONDS/1/mysql": [(("DATE '2024-02-29'",), 63876384000), (("TIMESTAMP '2024-02-29 13:45:30'",), 63876433530),
                            (("NULL",), None)],
@@ -417,7 +433,11 @@ REFUSED = {
            "INITCAP/2": ("snowflake>mysql", "bigquery>mysql"),
            # MariaDB's doubles hold no NaN or infinity, SQLite's no NaN (its infinity is no text a cast reads).
            "NAN": ("mysql", "sqlite"), "INFINITY": ("mysql", "sqlite"), "IS_NAN": ("mysql", "sqlite"),
-           "IS_INFINITE": ("mysql", "sqlite"), "NANVL": ("mysql", "sqlite")}
+           "IS_INFINITE": ("mysql", "sqlite"), "NANVL": ("mysql", "sqlite"), "isFinite": ("mysql", "sqlite"),
+           # MariaDB has no arrays, SQLite no split of a text.
+           "splitByChar": ("mysql", "sqlite"), "splitByString": ("mysql", "sqlite"), "arrayStringConcat": ("mysql", "sqlite"),
+           # The form's REGEXP_LIKE is no call of MariaDB's or SQLite's list.
+           "match": ("mysql", "sqlite")}
 
 
 def probe_sql(name, args):

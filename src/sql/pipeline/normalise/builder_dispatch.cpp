@@ -2563,9 +2563,15 @@ Built array_unique_agg_by_target(Expression node, const Pair& pair) {
     a->name = "SET_AGG";
     return node;
   }
+  // The set holds no NULL, where the targets' arrays keep one.
   if (pair.to(kDuckDB | kTrino)) {
     AggFunc out;
-    out.this_ = a->args.empty() ? null_node() : std::move(a->args[0]);
+    if (a->args.empty()) {
+      out.this_ = null_node();
+    } else {
+      out.filter = is_not_null(a->args[0].clone());
+      out.this_ = std::move(a->args[0]);
+    }
     out.distinct = true;
     return Expression::make<Kind::ArrayAgg>(std::move(out));
   }

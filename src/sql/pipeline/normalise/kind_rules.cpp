@@ -29,6 +29,7 @@
 #include "sql/parser/interval_text.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/pipeline/kit/builders.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/date_formats.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
@@ -4163,6 +4164,20 @@ Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
   return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), std::move(by_zero)), std::move(*quotient)));
 }
 
+// From a source whose quotient by zero fails whatever its operands into a target whose gives NULL
+// or an infinity: a zero divisor the text shows is refused by what the source does, where a row may
+// reach it (an earlier step wrote the unreached ones NULLIF(0, 0), which every target computes alike).
+Outcome division_by_zero_raised(Expression& node, const Pair& pair) {
+  if (!dialect_semantics(pair.source).zero_divisor_raises_always) return Outcome::decline();
+  const DivisionByZero to = dialect_semantics(pair.target).division_by_zero;
+  if (to != DivisionByZero::Null && to != DivisionByZero::Infinite) return Outcome::decline();
+  const BinaryOp& div = node.get<Kind::Div>();
+  const std::optional<double> divisor = shown_number(div.right);
+  if (!divisor || *divisor != 0 || shown_null(div.left)) return Outcome::decline();
+  return Outcome::done(
+      unexpected(Error::unsupported("a division by zero that fails in the source", dialect_name(pair.target))));
+}
+
 Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
   if (!division_by_zero_guarded(pair)) return Outcome::decline();
   const Function* right = node.get<Kind::Div>().right.get_if<Kind::Function>();
@@ -5019,7 +5034,7 @@ constexpr std::array kArrayExceptRules{&array_except_by_target};
 constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
 constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
-constexpr std::array kDivRules{&division_by_zero_as_infinity, &division_by_zero_as_null, &bigquery_numeric_quotient_scale};
+constexpr std::array kDivRules{&division_by_zero_raised, &division_by_zero_as_infinity, &division_by_zero_as_null, &bigquery_numeric_quotient_scale};
 constexpr std::array kModRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_by_zero_as_null};
 constexpr std::array kModOperatorRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
@@ -5190,6 +5205,7 @@ constexpr std::array kKindRuleGates{
     RuleGate{&variant_compared_as_scalar, kSnowflake, kJsonEngineTargets | kMysqlPair},
     RuleGate{&interval_sum_for_oracle, kMysqlPair | kBigQuery, kOracle},
     // The division's own test reads the facts.
+    RuleGate{&division_by_zero_raised, sets::kAny, sets::kAny},
     RuleGate{&division_by_zero_as_infinity, sets::kAny, sets::kAny},
     RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&remainder_by_zero_as_null, sets::kAny, sets::kAny},
@@ -5282,6 +5298,7 @@ constexpr std::array kScreens{
     RuleScreen{&interval_unit_into_text, &text_count_apart_from_unit},
     RuleScreen{&interval_text_split_for_mysql, &text_of_count_and_unit},
     RuleScreen{&interval_text_split_as_read, &text_of_count_and_unit},
+    RuleScreen{&division_by_zero_raised, &divides_without_nullif},
     RuleScreen{&division_by_zero_as_infinity, &divides_without_nullif},
     RuleScreen{&division_by_zero_as_null, &divides_without_nullif},
     RuleScreen{&bigquery_numeric_quotient_scale, &divides_a_numeric},
@@ -5350,7 +5367,25 @@ bool aggregates_rows(const Select& s) { return own_items_hold(s, &is_aggregate_n
 // The places of a node that no row reaches, by what the text shows: a CASE or IF branch behind a
 // condition that holds for none (or after one that holds for all), the other side of a conjunction
 // that holds for none, the items of a query whose WHERE holds for none and that gives no row.
-Result<Expression> unreached_zero_divisions(Expression node) {
+// The calls that answer for an error of their arguments (BigQuery's): a division by zero under one
+// fails in no source, and no target gives it an error to catch.
+constexpr std::string_view kErrorCatchingCalls[] = {"IFERROR", "ISERROR", "NULLIFERROR"};
+
+bool divides_by_shown_zero(const Expression& e) {
+  return xform::any_node_where(e, [](const Expression& n) {
+    const BinaryOp* d = n.is(Kind::Div) ? n.get_as<BinaryOp>() : nullptr;
+    if (!d) return false;
+    const std::optional<double> divisor = shown_number(d->right);
+    return divisor && *divisor == 0;
+  });
+}
+
+Result<Expression> unreached_zero_divisions(Expression node, DialectType target) {
+  if (const Function* f = node.get_if<Kind::Function>();
+      f && std::any_of(std::begin(kErrorCatchingCalls), std::end(kErrorCatchingCalls),
+                       [f](std::string_view n) { return iequals(f->name, n); }) &&
+      divides_by_shown_zero(node))
+    return unexpected(Error::unsupported(upper(f->name), dialect_name(target)));
   std::optional<Error> failed;
   const auto unreached = [&failed](Expression& e) {
     if (failed) return;
@@ -5394,8 +5429,8 @@ Result<Expression> unreached_zero_divisions(Expression node) {
 }
 }  // namespace
 
-Result<Expression> walk_unreached_zero_divisions(Expression statement) {
-  return rewrite_walk(std::move(statement), unreached_zero_divisions);
+Result<Expression> walk_unreached_zero_divisions(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), [target](Expression node) { return unreached_zero_divisions(std::move(node), target); });
 }
 
 Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target) {

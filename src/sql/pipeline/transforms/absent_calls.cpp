@@ -492,6 +492,9 @@ class AbsentCalls {
   // everything (true by <>) into a target whose NaN equals itself and is above every number: the
   // comparison where neither side is NaN, else the source's answer (NULL where a side is NULL).
   Result<Expression> unordered_nan_comparison(Expression node) const {
+    if (node.is(Kind::Case) || node.is(Kind::NullIf) || node.is(Kind::Nullif) || node.is(Kind::In) ||
+        node.is(Kind::Function))
+      return unwritten_nan_comparison(std::move(node));
     static constexpr std::pair<Kind, bool> kComparisons[] = {{Kind::Eq, false}, {Kind::Neq, true}, {Kind::Lt, false},
                                                              {Kind::Lte, false}, {Kind::Gt, false}, {Kind::Gte, false}};
     const auto* op = std::find_if(std::begin(kComparisons), std::end(kComparisons),
@@ -523,6 +526,57 @@ class AbsentCalls {
     std::string form = "SELECT CASE WHEN " + ordered + " THEN _ql_0 ";
     form += known.empty() ? "ELSE " + std::string(answer) : "WHEN " + known + " THEN " + std::string(answer);
     auto filled = fill_template(form + " END", slots, false);
+    if (!filled) return node;
+    return std::move(*filled);
+  }
+
+  // The comparisons the text writes otherwise, of values that may both be NaN (the target's NaN
+  // equals only itself): a simple CASE's operand with each WHEN value (each an equality, guarded as
+  // one), NULLIF's two values (NULL where they are equal), and IN of a subquery's rows (false for
+  // NaN, true under NOT, as no row equals it).
+  Result<Expression> unwritten_nan_comparison(Expression node) const {
+    const std::optional<Expression> nan_value = float_special(FloatSpecial::NaN, target_);
+    if (!nan_value) return node;
+    const auto refused = [this](std::string_view why) {
+      return unexpected(Error::unsupported("a comparison of a value that may be NaN (" + std::string(why) + ")",
+                                           dialect_name(target_)));
+    };
+    if (Case* c = node.get_if<Kind::Case>(); c && c->operand) {
+      const bool nan = may_be_nan(*c->operand, 0) &&
+                       std::any_of(c->whens.begin(), c->whens.end(),
+                                   [this](const auto& w) { return may_be_nan(w.first, 0); });
+      if (!nan) return node;
+      if (const auto why = unrepeatable(*c->operand)) return refused(*why);
+      for (auto& when : c->whens) {
+        const bool guard = may_be_nan(when.first, 0);
+        Expression equal = vernatic::binary<Kind::Eq>(paren(c->operand->clone()), paren(std::move(when.first)));
+        Result<Expression> guarded = guard ? unordered_nan_comparison(std::move(equal)) : Result<Expression>(std::move(equal));
+        if (!guarded) return guarded;
+        when.first = std::move(*guarded);
+      }
+      c->operand.reset();
+      return node;
+    }
+    Expression* values[2] = {nullptr, nullptr};
+    if (BinaryFunc* f = node.get_if<Kind::NullIf>()) values[0] = &f->this_, values[1] = &f->expression;
+    else if (Nullif* n = node.get_if<Kind::Nullif>()) values[0] = &n->this_, values[1] = &n->expression;
+    else if (Function* g = node.get_if<Kind::Function>(); g && g->args.size() == 2 && normalise::iequals(g->name, "NULLIF"))
+      values[0] = &g->args[0], values[1] = &g->args[1];
+    if (values[0]) {
+      if (!may_be_nan(*values[0], 0) || !may_be_nan(*values[1], 0)) return node;
+      if (const auto why = unrepeatable(*values[0])) return refused(*why);
+      Result<Expression> equal =
+          unordered_nan_comparison(vernatic::binary<Kind::Eq>(paren(values[0]->clone()), paren(values[1]->clone())));
+      if (!equal) return equal;
+      return case_node(std::nullopt, when_of(std::move(*equal), null_node()), std::move(*values[0]));
+    }
+    In* in = node.get_if<Kind::In>();
+    if (!in || !in->query || !may_be_nan(in->this_, 0)) return node;
+    if (const auto why = unrepeatable(in->this_)) return refused(*why);
+    std::vector<TemplateSlot> slots{{"_ql_0", &node}, {"_ql_1", &in->this_}, {"_ql_nan", &*nan_value}};
+    const std::string answer = in->not_ ? "TRUE" : "FALSE";
+    auto filled = fill_template(
+        "SELECT CASE WHEN _ql_1 <> _ql_nan THEN _ql_0 WHEN _ql_1 IS NOT NULL THEN " + answer + " END", slots, false);
     if (!filled) return node;
     return std::move(*filled);
   }
