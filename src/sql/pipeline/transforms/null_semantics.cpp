@@ -190,19 +190,57 @@ const Expression* null_passing_operand(const Expression& e) {
   return null_passing_operand(const_cast<Expression&>(e));  // NOLINT(cppcoreguidelines-pro-type-const-cast): read only
 }
 
+// Whether `t` is `x IS NULL`, read without a copy of x.
+bool is_null_test_of(const Expression& t, const Expression& x) {
+  const IsNull* n = t.get_if<Kind::IsNull>();
+  return n && !n->not_ && n->this_ == x;
+}
+
 // Whether the extreme call `g` cannot be NULL where none of `tests` holds: every argument that can
 // be NULL has its IS NULL among them, or is such a call itself, under forms that pass NULL alone.
-bool covered_by(const Expression& g, const std::vector<const Expression*>& tests, const Pair& pair) {
+// The guard below was built over its leaves in the order they stand, so they are matched in that
+// order first: each node is read once, and a deep nest answers in time linear in its size. Any
+// other order is searched for, within `work` comparisons (past them the guard is kept, which is
+// only longer).
+bool covered_in_order(const Expression& g, const std::vector<const Expression*>& tests, std::size_t& next,
+                      const Pair& pair) {
   if (!is_extreme_call(g, pair)) return false;
   for (const Expression& a : g.get<Kind::Function>().args) {
     if (cannot_be_null(a)) continue;
-    const Expression test = is_null(a.clone());
-    if (std::any_of(tests.begin(), tests.end(), [&](const Expression* t) { return *t == test; })) continue;
+    if (next < tests.size() && is_null_test_of(*tests[next], a)) {
+      ++next;
+      continue;
+    }
     const Expression* x = &a;
     while (const Expression* in = null_passing_operand(*x)) x = in;
-    if (!maybe_grow([&] { return covered_by(*x, tests, pair); })) return false;
+    if (!maybe_grow([&] { return covered_in_order(*x, tests, next, pair); })) return false;
   }
   return true;
+}
+
+bool covered_in_any_order(const Expression& g, const std::vector<const Expression*>& tests, const Pair& pair,
+                          std::size_t& work) {
+  if (!is_extreme_call(g, pair)) return false;
+  for (const Expression& a : g.get<Kind::Function>().args) {
+    if (cannot_be_null(a)) continue;
+    if (work < tests.size()) return false;
+    work -= tests.size();
+    if (std::any_of(tests.begin(), tests.end(), [&](const Expression* t) { return is_null_test_of(*t, a); }))
+      continue;
+    const Expression* x = &a;
+    while (const Expression* in = null_passing_operand(*x)) x = in;
+    if (!maybe_grow([&] { return covered_in_any_order(*x, tests, pair, work); })) return false;
+  }
+  return true;
+}
+
+constexpr std::size_t kCoverSearchWork = std::size_t{1} << 14;
+
+bool covered_by(const Expression& g, const std::vector<const Expression*>& tests, const Pair& pair) {
+  std::size_t next = 0;
+  if (covered_in_order(g, tests, next, pair)) return true;
+  std::size_t work = kCoverSearchWork;
+  return covered_in_any_order(g, tests, pair, work);
 }
 
 // NULL where any argument is, for a target that passes over NULLs. An argument that is itself
