@@ -309,7 +309,20 @@ EXTREME_WRAPPERS = {
     "abs": "ABS({})",
     "coalesce": "COALESCE({}, 0)",
     "cast": "CAST({} AS INTEGER)",
+    "floor": "FLOOR({})",
+    "ceiling": "CEILING({})",
+    "round": "ROUND({}, 1)",
+    "divided": "{} / 2",
+    "remainder": "{} % 3",
+    "mod": "MOD({}, 3)",
+    "coalesce-null": "COALESCE({}, NULL)",
+    "abs-coalesce": "ABS(COALESCE({}, -5))",
 }
+
+
+# Each level's own text is wider in the target: a MySQL division is written as a division of doubles by
+# NULLIF(2, 0).
+WRAPPER_WIDENS = {"divided": 6}
 
 
 @pytest.mark.parametrize("wrapper", EXTREME_WRAPPERS)
@@ -323,7 +336,7 @@ def test_nested_extremes_into_a_null_skipping_target_are_guarded_once(source, ca
         sql = f"SELECT {e} AS x FROM t"
         r = q.transpile(sql, source, target)
         assert r["success"], r.get("error")
-        assert len(r["transpiled_sql"][0]) <= 4 * len(sql), (n, len(r["transpiled_sql"][0]))
+        assert len(r["transpiled_sql"][0]) <= WRAPPER_WIDENS.get(wrapper, 4) * len(sql), (n, len(r["transpiled_sql"][0]))
 
 
 CAPPED_TRANSPILE = r"""

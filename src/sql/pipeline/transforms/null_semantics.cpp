@@ -4,6 +4,8 @@
 #include "sql/pipeline/transforms/null_semantics.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -139,17 +141,21 @@ void disjuncts(const Expression& e, std::vector<const Expression*>& out) {
   out.push_back(&e);
 }
 
-// COALESCE with an argument that is never NULL is never NULL either.
-bool cannot_be_null(const Expression& e) {
-  if (never_null(e)) return true;
+// A number written out that is not zero: a divisor that never gives NULL.
+bool nonzero_number(const Expression& e) {
   const Expression& x = without_parens(e);
-  const std::vector<Expression>* args = nullptr;
-  if (const VarArgFunc* c = x.get_if<Kind::Coalesce>()) args = &c->expressions;
-  if (const Function* f = x.get_if<Kind::Function>();
-      f && !f->distinct && (iequals(f->name, "COALESCE") || iequals(f->name, "IFNULL")))
-    args = &f->args;
-  return args && std::any_of(args->begin(), args->end(), [](const Expression& a) { return never_null(a); });
+  if (const BinaryFunc* n = x.get_if<Kind::NullIf>()) return nonzero_number(n->this_) && never_null(n->expression);
+  const Literal* lit = x.get_if<Kind::Literal>();
+  const auto* number = lit ? lit->get_if<Literal::Number>() : nullptr;
+  if (!number) return false;
+  for (char ch : number->_0) {
+    if (ch == 'e' || ch == 'E') break;
+    if (ch >= '1' && ch <= '9') return true;
+  }
+  return false;
 }
+
+bool is_null_literal(const Expression& e) { return without_parens(e).is(Kind::Null); }
 
 // A cast to one of these gives a number for every value that is not NULL (MySQL's SIGNED of a text too).
 bool is_number_type(const DataType& t) {
@@ -158,16 +164,71 @@ bool is_number_type(const DataType& t) {
          t.is<DataType::BigInt>() || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
 }
 
+// What the arguments after the first of a call must be for the call to be NULL exactly where its
+// first argument is.
+enum class Rest : std::uint8_t {
+  None,      // no other argument
+  Constant,  // a number or text written out: the digits of a rounding
+  Divisor,   // a number written out that is not zero
+  Nulls,     // NULL written out: COALESCE(e, NULL) is e
+};
+
+struct PassingCall {
+  std::string_view name;
+  std::size_t most_args;
+  Rest rest;
+};
+
+// The calls, by name, that pass NULL through their first argument alone.
+constexpr PassingCall kPassingCalls[] = {
+    {"ABS", 1, Rest::None},         {"SIGN", 1, Rest::None},         {"FLOOR", 1, Rest::None},
+    {"CEIL", 1, Rest::None},        {"CEILING", 1, Rest::None},      {"ROUND", 2, Rest::Constant},
+    {"TRUNC", 2, Rest::Constant},   {"TRUNCATE", 2, Rest::Constant}, {"MOD", 2, Rest::Divisor},
+    {"DIV", 2, Rest::Divisor},      {"COALESCE", 16, Rest::Nulls},   {"IFNULL", 2, Rest::Nulls},
+};
+
+bool rest_passes(Rest rest, const Expression& arg) {
+  switch (rest) {
+    case Rest::None: return false;
+    case Rest::Constant: return never_null(arg);
+    case Rest::Divisor: return nonzero_number(arg);
+    case Rest::Nulls: return is_null_literal(arg);
+  }
+  return false;
+}
+
+Expression* first_if_rest_passes(Expression& first, const Expression* second, Rest rest) {
+  return !second || rest_passes(rest, *second) ? &first : nullptr;
+}
+
 // The operand of a form that is NULL exactly where that operand is: a parenthesis, a sign, ABS,
-// a cast to a number, the rounding of a number, arithmetic with a constant. Null where `e` is no such form.
+// a cast to a number, the rounding of a number, arithmetic with a constant, division by a number
+// that is not zero, COALESCE with NULL. Null where `e` is no such form.
 Expression* null_passing_operand(Expression& e) {
   switch (e.kind()) {
     case Kind::Paren: return &e.get<Kind::Paren>().this_;
     case Kind::Neg: return &e.get<Kind::Neg>().this_;
     case Kind::Abs: return &e.get<Kind::Abs>().this_;
+    case Kind::Sign: return &e.get<Kind::Sign>().this_;
     case Kind::Cast: {
       Cast& c = e.get<Kind::Cast>();
       return !c.format && !c.default_ && is_number_type(c.to) ? &c.this_ : nullptr;
+    }
+    case Kind::Round: {
+      RoundFunc& r = e.get<Kind::Round>();
+      return first_if_rest_passes(r.this_, r.decimals ? &*r.decimals : nullptr, Rest::Constant);
+    }
+    case Kind::Floor: {
+      FloorFunc& f = e.get<Kind::Floor>();
+      return f.to ? nullptr : first_if_rest_passes(f.this_, f.scale ? &*f.scale : nullptr, Rest::Constant);
+    }
+    case Kind::Ceil: {
+      CeilFunc& c = e.get<Kind::Ceil>();
+      return c.to ? nullptr : first_if_rest_passes(c.this_, c.decimals ? &*c.decimals : nullptr, Rest::Constant);
+    }
+    case Kind::TruncFunc: {
+      TruncateFunc& t = e.get<Kind::TruncFunc>();
+      return first_if_rest_passes(t.this_, t.decimals ? &*t.decimals : nullptr, Rest::Constant);
     }
     case Kind::Add: case Kind::Sub: case Kind::Mul: {
       BinaryOp& b = *e.get_as<BinaryOp>();
@@ -175,11 +236,30 @@ Expression* null_passing_operand(Expression& e) {
       if (never_null(b.left)) return &b.right;
       return nullptr;
     }
+    case Kind::Div: case Kind::Mod: {
+      BinaryOp& b = *e.get_as<BinaryOp>();
+      return nonzero_number(b.right) ? &b.left : nullptr;
+    }
+    case Kind::IntDiv: case Kind::ModFunc: {
+      BinaryFunc& b = *e.get_as<BinaryFunc>();
+      return nonzero_number(b.expression) ? &b.this_ : nullptr;
+    }
+    case Kind::Coalesce: {
+      VarArgFunc& c = e.get<Kind::Coalesce>();
+      if (c.expressions.empty()) return nullptr;
+      return std::all_of(c.expressions.begin() + 1, c.expressions.end(), is_null_literal) ? &c.expressions[0] : nullptr;
+    }
+    case Kind::IfNull: {
+      BinaryFunc& n = e.get<Kind::IfNull>();
+      return is_null_literal(n.expression) ? &n.this_ : nullptr;
+    }
     case Kind::Function: {
       Function& f = e.get<Kind::Function>();
-      if (f.args.size() != 1 || f.distinct) return nullptr;
-      for (std::string_view n : {"ABS", "TRUNC", "FLOOR", "CEIL", "CEILING", "SIGN"})
-        if (iequals(f.name, n)) return &f.args[0];
+      if (f.args.empty() || f.distinct) return nullptr;
+      for (const PassingCall& p : kPassingCalls)
+        if (iequals(f.name, p.name) && f.args.size() <= p.most_args &&
+            std::all_of(f.args.begin() + 1, f.args.end(), [&](const Expression& x) { return rest_passes(p.rest, x); }))
+          return &f.args[0];
       return nullptr;
     }
     default: return nullptr;
@@ -188,6 +268,21 @@ Expression* null_passing_operand(Expression& e) {
 
 const Expression* null_passing_operand(const Expression& e) {
   return null_passing_operand(const_cast<Expression&>(e));  // NOLINT(cppcoreguidelines-pro-type-const-cast): read only
+}
+
+// A COALESCE with an argument that is never NULL is never NULL either, nor a form over it that is
+// NULL only where it is.
+bool cannot_be_null(const Expression& e) {
+  const Expression* at = &e;
+  while (const Expression* in = null_passing_operand(*at)) at = in;
+  if (never_null(*at)) return true;
+  const Expression& x = *at;
+  const std::vector<Expression>* args = nullptr;
+  if (const VarArgFunc* c = x.get_if<Kind::Coalesce>()) args = &c->expressions;
+  if (const Function* f = x.get_if<Kind::Function>();
+      f && !f->distinct && (iequals(f->name, "COALESCE") || iequals(f->name, "IFNULL")))
+    args = &f->args;
+  return args && std::any_of(args->begin(), args->end(), [](const Expression& a) { return never_null(a); });
 }
 
 // Whether `t` is `x IS NULL`, read without a copy of x.
