@@ -141,18 +141,23 @@ void disjuncts(const Expression& e, std::vector<const Expression*>& out) {
   out.push_back(&e);
 }
 
-// A number written out that is not zero: a divisor that never gives NULL.
-bool nonzero_number(const Expression& e) {
-  const Expression& x = without_parens(e);
-  if (const BinaryFunc* n = x.get_if<Kind::NullIf>()) return nonzero_number(n->this_) && never_null(n->expression);
-  const Literal* lit = x.get_if<Kind::Literal>();
+// Whether `e` is a number written out, and if so whether it is zero.
+std::optional<bool> written_number_is_zero(const Expression& e) {
+  const Literal* lit = without_parens(e).get_if<Kind::Literal>();
   const auto* number = lit ? lit->get_if<Literal::Number>() : nullptr;
-  if (!number) return false;
+  if (!number) return std::nullopt;
   for (char ch : number->_0) {
     if (ch == 'e' || ch == 'E') break;
-    if (ch >= '1' && ch <= '9') return true;
+    if (ch >= '1' && ch <= '9') return false;
   }
-  return false;
+  return true;
+}
+
+// A number written out that is not zero, also as NULLIF(k, 0): a divisor that never gives NULL.
+bool nonzero_number(const Expression& e) {
+  if (const BinaryFunc* n = without_parens(e).get_if<Kind::NullIf>())
+    return written_number_is_zero(n->this_) == false && written_number_is_zero(n->expression) == true;
+  return written_number_is_zero(e) == false;
 }
 
 bool is_null_literal(const Expression& e) { return without_parens(e).is(Kind::Null); }
