@@ -309,7 +309,20 @@ EXTREME_WRAPPERS = {
     "abs": "ABS({})",
     "coalesce": "COALESCE({}, 0)",
     "cast": "CAST({} AS INTEGER)",
+    "floor": "FLOOR({})",
+    "ceiling": "CEILING({})",
+    "round": "ROUND({}, 1)",
+    "divided": "{} / 2",
+    "remainder": "{} % 3",
+    "mod": "MOD({}, 3)",
+    "coalesce-null": "COALESCE({}, NULL)",
+    "abs-coalesce": "ABS(COALESCE({}, -5))",
 }
+
+
+# Each level's own text is wider in the target: a MySQL division is written as a division of doubles by
+# NULLIF(2, 0).
+WRAPPER_WIDENS = {"divided": 6}
 
 
 @pytest.mark.parametrize("wrapper", EXTREME_WRAPPERS)
@@ -323,4 +336,38 @@ def test_nested_extremes_into_a_null_skipping_target_are_guarded_once(source, ca
         sql = f"SELECT {e} AS x FROM t"
         r = q.transpile(sql, source, target)
         assert r["success"], r.get("error")
-        assert len(r["transpiled_sql"][0]) <= 4 * len(sql), (n, len(r["transpiled_sql"][0]))
+        assert len(r["transpiled_sql"][0]) <= WRAPPER_WIDENS.get(wrapper, 4) * len(sql), (n, len(r["transpiled_sql"][0]))
+
+
+CAPPED_TRANSPILE = r"""
+import json, sys
+import quorlane_core as q
+sql, source, target = json.loads(sys.stdin.read())
+r = q.transpile(sql, source, target)
+print(json.dumps({"success": r["success"], "size": len("".join(r.get("transpiled_sql") or [])), "error": r.get("error")}))
+"""
+
+
+def capped_briefly(memory):
+    resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+    resource.setrlimit(resource.RLIMIT_CPU, (20, 20))
+
+
+# A thousand levels, next to the parser's depth limit: the guard of each level is matched against the
+# level below once, not searched again under every level above (the search took time cubic in the
+# depth: 800 levels ran 15 s before being refused, 1000 never came back).
+@pytest.mark.parametrize("wrapper", ["bare", "plus-one", "negated"])
+@pytest.mark.parametrize("source, call, target", [("mysql", "greatest", "postgres"), ("mysql", "least", "duckdb"),
+                                                  ("sqlite", "max", "postgres")])
+def test_a_thousand_nested_extremes_are_guarded_within_bounded_work(source, call, target, wrapper):
+    e = "a"
+    for i in range(1000):
+        e = f"{call}({EXTREME_WRAPPERS[wrapper].format(e) if i else e}, b{i % 3})"
+    sql = f"SELECT {e} AS x FROM t"
+    done = subprocess.run([sys.executable, "-c", CAPPED_TRANSPILE], input=json.dumps([sql, source, target]),
+                          text=True, capture_output=True, env=dict(os.environ),
+                          preexec_fn=lambda: capped_briefly(1_200_000 * 1024))
+    assert done.returncode == 0, done.stderr[-400:]
+    r = json.loads(done.stdout)
+    assert r["success"], r["error"]
+    assert r["size"] <= 4 * len(sql)

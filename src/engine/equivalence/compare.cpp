@@ -1747,7 +1747,7 @@ void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, front::
   const bool limited = !sa.empty() || !sb.empty();
   if (la != lb) {
     if (limited)
-      append(out, "ordering", "ORDER BY differs under LIMIT/OFFSET \u2014 different rows survive: A: " +
+      append(out, "ordering", "ORDER BY differs under LIMIT/OFFSET \u2014 other rows can survive: A: " +
                                   as_written(a, [&] { return orders_sql(a); }) + "; B: " +
                                   as_written(b, [&] { return orders_sql(b); }), DifferenceSeverity::Semantic);
     else

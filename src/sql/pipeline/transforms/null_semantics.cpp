@@ -4,6 +4,8 @@
 #include "sql/pipeline/transforms/null_semantics.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -139,17 +141,26 @@ void disjuncts(const Expression& e, std::vector<const Expression*>& out) {
   out.push_back(&e);
 }
 
-// COALESCE with an argument that is never NULL is never NULL either.
-bool cannot_be_null(const Expression& e) {
-  if (never_null(e)) return true;
-  const Expression& x = without_parens(e);
-  const std::vector<Expression>* args = nullptr;
-  if (const VarArgFunc* c = x.get_if<Kind::Coalesce>()) args = &c->expressions;
-  if (const Function* f = x.get_if<Kind::Function>();
-      f && !f->distinct && (iequals(f->name, "COALESCE") || iequals(f->name, "IFNULL")))
-    args = &f->args;
-  return args && std::any_of(args->begin(), args->end(), [](const Expression& a) { return never_null(a); });
+// Whether `e` is a number written out, and if so whether it is zero.
+std::optional<bool> written_number_is_zero(const Expression& e) {
+  const Literal* lit = without_parens(e).get_if<Kind::Literal>();
+  const auto* number = lit ? lit->get_if<Literal::Number>() : nullptr;
+  if (!number) return std::nullopt;
+  for (char ch : number->_0) {
+    if (ch == 'e' || ch == 'E') break;
+    if (ch >= '1' && ch <= '9') return false;
+  }
+  return true;
 }
+
+// A number written out that is not zero, also as NULLIF(k, 0): a divisor that never gives NULL.
+bool nonzero_number(const Expression& e) {
+  if (const BinaryFunc* n = without_parens(e).get_if<Kind::NullIf>())
+    return written_number_is_zero(n->this_) == false && written_number_is_zero(n->expression) == true;
+  return written_number_is_zero(e) == false;
+}
+
+bool is_null_literal(const Expression& e) { return without_parens(e).is(Kind::Null); }
 
 // A cast to one of these gives a number for every value that is not NULL (MySQL's SIGNED of a text too).
 bool is_number_type(const DataType& t) {
@@ -158,16 +169,71 @@ bool is_number_type(const DataType& t) {
          t.is<DataType::BigInt>() || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
 }
 
+// What the arguments after the first of a call must be for the call to be NULL exactly where its
+// first argument is.
+enum class Rest : std::uint8_t {
+  None,      // no other argument
+  Constant,  // a number or text written out: the digits of a rounding
+  Divisor,   // a number written out that is not zero
+  Nulls,     // NULL written out: COALESCE(e, NULL) is e
+};
+
+struct PassingCall {
+  std::string_view name;
+  std::size_t most_args;
+  Rest rest;
+};
+
+// The calls, by name, that pass NULL through their first argument alone.
+constexpr PassingCall kPassingCalls[] = {
+    {"ABS", 1, Rest::None},         {"SIGN", 1, Rest::None},         {"FLOOR", 1, Rest::None},
+    {"CEIL", 1, Rest::None},        {"CEILING", 1, Rest::None},      {"ROUND", 2, Rest::Constant},
+    {"TRUNC", 2, Rest::Constant},   {"TRUNCATE", 2, Rest::Constant}, {"MOD", 2, Rest::Divisor},
+    {"DIV", 2, Rest::Divisor},      {"COALESCE", 16, Rest::Nulls},   {"IFNULL", 2, Rest::Nulls},
+};
+
+bool rest_passes(Rest rest, const Expression& arg) {
+  switch (rest) {
+    case Rest::None: return false;
+    case Rest::Constant: return never_null(arg);
+    case Rest::Divisor: return nonzero_number(arg);
+    case Rest::Nulls: return is_null_literal(arg);
+  }
+  return false;
+}
+
+Expression* first_if_rest_passes(Expression& first, const Expression* second, Rest rest) {
+  return !second || rest_passes(rest, *second) ? &first : nullptr;
+}
+
 // The operand of a form that is NULL exactly where that operand is: a parenthesis, a sign, ABS,
-// a cast to a number, the rounding of a number, arithmetic with a constant. Null where `e` is no such form.
+// a cast to a number, the rounding of a number, arithmetic with a constant, division by a number
+// that is not zero, COALESCE with NULL. Null where `e` is no such form.
 Expression* null_passing_operand(Expression& e) {
   switch (e.kind()) {
     case Kind::Paren: return &e.get<Kind::Paren>().this_;
     case Kind::Neg: return &e.get<Kind::Neg>().this_;
     case Kind::Abs: return &e.get<Kind::Abs>().this_;
+    case Kind::Sign: return &e.get<Kind::Sign>().this_;
     case Kind::Cast: {
       Cast& c = e.get<Kind::Cast>();
       return !c.format && !c.default_ && is_number_type(c.to) ? &c.this_ : nullptr;
+    }
+    case Kind::Round: {
+      RoundFunc& r = e.get<Kind::Round>();
+      return first_if_rest_passes(r.this_, r.decimals ? &*r.decimals : nullptr, Rest::Constant);
+    }
+    case Kind::Floor: {
+      FloorFunc& f = e.get<Kind::Floor>();
+      return f.to ? nullptr : first_if_rest_passes(f.this_, f.scale ? &*f.scale : nullptr, Rest::Constant);
+    }
+    case Kind::Ceil: {
+      CeilFunc& c = e.get<Kind::Ceil>();
+      return c.to ? nullptr : first_if_rest_passes(c.this_, c.decimals ? &*c.decimals : nullptr, Rest::Constant);
+    }
+    case Kind::TruncFunc: {
+      TruncateFunc& t = e.get<Kind::TruncFunc>();
+      return first_if_rest_passes(t.this_, t.decimals ? &*t.decimals : nullptr, Rest::Constant);
     }
     case Kind::Add: case Kind::Sub: case Kind::Mul: {
       BinaryOp& b = *e.get_as<BinaryOp>();
@@ -175,11 +241,30 @@ Expression* null_passing_operand(Expression& e) {
       if (never_null(b.left)) return &b.right;
       return nullptr;
     }
+    case Kind::Div: case Kind::Mod: {
+      BinaryOp& b = *e.get_as<BinaryOp>();
+      return nonzero_number(b.right) ? &b.left : nullptr;
+    }
+    case Kind::IntDiv: case Kind::ModFunc: {
+      BinaryFunc& b = *e.get_as<BinaryFunc>();
+      return nonzero_number(b.expression) ? &b.this_ : nullptr;
+    }
+    case Kind::Coalesce: {
+      VarArgFunc& c = e.get<Kind::Coalesce>();
+      if (c.expressions.empty()) return nullptr;
+      return std::all_of(c.expressions.begin() + 1, c.expressions.end(), is_null_literal) ? &c.expressions[0] : nullptr;
+    }
+    case Kind::IfNull: {
+      BinaryFunc& n = e.get<Kind::IfNull>();
+      return is_null_literal(n.expression) ? &n.this_ : nullptr;
+    }
     case Kind::Function: {
       Function& f = e.get<Kind::Function>();
-      if (f.args.size() != 1 || f.distinct) return nullptr;
-      for (std::string_view n : {"ABS", "TRUNC", "FLOOR", "CEIL", "CEILING", "SIGN"})
-        if (iequals(f.name, n)) return &f.args[0];
+      if (f.args.empty() || f.distinct) return nullptr;
+      for (const PassingCall& p : kPassingCalls)
+        if (iequals(f.name, p.name) && f.args.size() <= p.most_args &&
+            std::all_of(f.args.begin() + 1, f.args.end(), [&](const Expression& x) { return rest_passes(p.rest, x); }))
+          return &f.args[0];
       return nullptr;
     }
     default: return nullptr;
@@ -190,19 +275,72 @@ const Expression* null_passing_operand(const Expression& e) {
   return null_passing_operand(const_cast<Expression&>(e));  // NOLINT(cppcoreguidelines-pro-type-const-cast): read only
 }
 
+// A COALESCE with an argument that is never NULL is never NULL either, nor a form over it that is
+// NULL only where it is.
+bool cannot_be_null(const Expression& e) {
+  const Expression* at = &e;
+  while (const Expression* in = null_passing_operand(*at)) at = in;
+  if (never_null(*at)) return true;
+  const Expression& x = *at;
+  const std::vector<Expression>* args = nullptr;
+  if (const VarArgFunc* c = x.get_if<Kind::Coalesce>()) args = &c->expressions;
+  if (const Function* f = x.get_if<Kind::Function>();
+      f && !f->distinct && (iequals(f->name, "COALESCE") || iequals(f->name, "IFNULL")))
+    args = &f->args;
+  return args && std::any_of(args->begin(), args->end(), [](const Expression& a) { return never_null(a); });
+}
+
+// Whether `t` is `x IS NULL`, read without a copy of x.
+bool is_null_test_of(const Expression& t, const Expression& x) {
+  const IsNull* n = t.get_if<Kind::IsNull>();
+  return n && !n->not_ && n->this_ == x;
+}
+
 // Whether the extreme call `g` cannot be NULL where none of `tests` holds: every argument that can
 // be NULL has its IS NULL among them, or is such a call itself, under forms that pass NULL alone.
-bool covered_by(const Expression& g, const std::vector<const Expression*>& tests, const Pair& pair) {
+// The guard below was built over its leaves in the order they stand, so they are matched in that
+// order first: each node is read once, and a deep nest answers in time linear in its size. Any
+// other order is searched for, within `work` comparisons (past them the guard is kept, which is
+// only longer).
+bool covered_in_order(const Expression& g, const std::vector<const Expression*>& tests, std::size_t& next,
+                      const Pair& pair) {
   if (!is_extreme_call(g, pair)) return false;
   for (const Expression& a : g.get<Kind::Function>().args) {
     if (cannot_be_null(a)) continue;
-    const Expression test = is_null(a.clone());
-    if (std::any_of(tests.begin(), tests.end(), [&](const Expression* t) { return *t == test; })) continue;
+    if (next < tests.size() && is_null_test_of(*tests[next], a)) {
+      ++next;
+      continue;
+    }
     const Expression* x = &a;
     while (const Expression* in = null_passing_operand(*x)) x = in;
-    if (!maybe_grow([&] { return covered_by(*x, tests, pair); })) return false;
+    if (!maybe_grow([&] { return covered_in_order(*x, tests, next, pair); })) return false;
   }
   return true;
+}
+
+bool covered_in_any_order(const Expression& g, const std::vector<const Expression*>& tests, const Pair& pair,
+                          std::size_t& work) {
+  if (!is_extreme_call(g, pair)) return false;
+  for (const Expression& a : g.get<Kind::Function>().args) {
+    if (cannot_be_null(a)) continue;
+    if (work < tests.size()) return false;
+    work -= tests.size();
+    if (std::any_of(tests.begin(), tests.end(), [&](const Expression* t) { return is_null_test_of(*t, a); }))
+      continue;
+    const Expression* x = &a;
+    while (const Expression* in = null_passing_operand(*x)) x = in;
+    if (!maybe_grow([&] { return covered_in_any_order(*x, tests, pair, work); })) return false;
+  }
+  return true;
+}
+
+constexpr std::size_t kCoverSearchWork = std::size_t{1} << 14;
+
+bool covered_by(const Expression& g, const std::vector<const Expression*>& tests, const Pair& pair) {
+  std::size_t next = 0;
+  if (covered_in_order(g, tests, next, pair)) return true;
+  std::size_t work = kCoverSearchWork;
+  return covered_in_any_order(g, tests, pair, work);
 }
 
 // NULL where any argument is, for a target that passes over NULLs. An argument that is itself
