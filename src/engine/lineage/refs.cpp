@@ -390,50 +390,6 @@ bool join_keeps_a_side(gsp::JoinOperator op) {
   }
 }
 
-namespace {
-
-void row_filter_relation_refs(const gsp::TableFactor& relation, ColumnRefs& out) {
-  if (const auto* d = relation.as<gsp::DerivedTable>()) {
-    if (d->subquery) collect_row_filter_refs(d->subquery->body, out);
-  } else if (const auto* n = relation.as<gsp::NestedJoin>()) {
-    if (!n->table) return;
-    vernatic::maybe_grow([&] {
-      row_filter_relation_refs(n->table->relation, out);
-      for (const gsp::Join& j : n->table->joins) {
-        row_filter_relation_refs(j.relation, out);
-        if (!join_keeps_a_side(j.op)) visit_join_constraint(j, out);
-      }
-    });
-  }
-}
-
-}  // namespace
-
-void collect_row_filter_refs(const gsp::SetExpr& body, ColumnRefs& out) {
-  vernatic::maybe_grow([&] {
-    const gsp::SetExpr& b = unwrap(body);
-    if (const auto* op = b.as<gsp::SetOperation>()) {
-      collect_row_filter_refs(*op->left, out);
-      collect_row_filter_refs(*op->right, out);
-      return;
-    }
-    const auto* s = b.as<gsp::Select>();
-    if (!s) return;
-    if (s->selection) collect_column_refs(*s->selection, out, RefMode::All);
-    if (s->having) collect_column_refs(*s->having, out, RefMode::All);
-    if (s->group_by && !s->group_by->all)
-      for (const gsp::Expr& g : s->group_by->exprs) collect_column_refs(g, out, RefMode::All);
-    if (s->qualify) collect_column_refs(*s->qualify, out, RefMode::All);
-    for (const gsp::TableWithJoins& item : s->from) {
-      row_filter_relation_refs(item.relation, out);
-      for (const gsp::Join& j : item.joins) {
-        row_filter_relation_refs(j.relation, out);
-        if (!join_keeps_a_side(j.op)) visit_join_constraint(j, out);
-      }
-    }
-  });
-}
-
 void collect_relation_column_refs(const gsp::TableFactor& relation, ColumnRefs& out) {
   if (const auto* d = relation.as<gsp::DerivedTable>()) {
     visit_query_refs(*d->subquery, out);
@@ -445,6 +401,25 @@ void collect_relation_column_refs(const gsp::TableFactor& relation, ColumnRefs& 
   }
 }
 
+namespace {
+
+void select_clause_refs(const gsp::Select& s, ColumnRefs& out, bool outer_joins) {
+  for (const gsp::SelectItem& item : s.projection)
+    if (is_expression_item(item)) collect_column_refs(item.expr, out, RefMode::All);
+  if (s.selection) collect_column_refs(*s.selection, out, RefMode::All);
+  if (s.having) collect_column_refs(*s.having, out, RefMode::All);
+  if (s.group_by && !s.group_by->all)
+    for (const gsp::Expr& g : s.group_by->exprs)
+      if (!is_numeric_literal(g)) collect_column_refs(g, out, RefMode::All);
+  for (const gsp::TableWithJoins& item : s.from)
+    for (const gsp::Join& j : item.joins)
+      if (join_is_inner_or_outer(j.op) && j.constraint.kind == gsp::JoinConstraint::Kind::On &&
+          (outer_joins || !join_keeps_a_side(j.op)))
+        collect_column_refs(j.constraint.on, out, RefMode::All);
+}
+
+}  // namespace
+
 void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out) {
   vernatic::maybe_grow([&] {
     const gsp::SetExpr& b = unwrap(body);
@@ -453,20 +428,12 @@ void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out) {
       collect_select_clause_refs(*op->right, out);
       return;
     }
-    const auto* s = b.as<gsp::Select>();
-    if (!s) return;
-    for (const gsp::SelectItem& item : s->projection)
-      if (is_expression_item(item)) collect_column_refs(item.expr, out, RefMode::All);
-    if (s->selection) collect_column_refs(*s->selection, out, RefMode::All);
-    if (s->having) collect_column_refs(*s->having, out, RefMode::All);
-    if (s->group_by && !s->group_by->all)
-      for (const gsp::Expr& g : s->group_by->exprs)
-        if (!is_numeric_literal(g)) collect_column_refs(g, out, RefMode::All);
-    for (const gsp::TableWithJoins& item : s->from)
-      for (const gsp::Join& j : item.joins)
-        if (join_is_inner_or_outer(j.op) && j.constraint.kind == gsp::JoinConstraint::Kind::On)
-          collect_column_refs(j.constraint.on, out, RefMode::All);
+    if (const auto* s = b.as<gsp::Select>()) select_clause_refs(*s, out, true);
   });
+}
+
+void collect_select_clause_refs_of_inner_joins(const gsp::Select& s, ColumnRefs& out) {
+  select_clause_refs(s, out, false);
 }
 
 void collect_projection_refs(const gsp::SetExpr& body, ColumnRefs& out) {
